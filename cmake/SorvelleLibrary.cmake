@@ -1,0 +1,11 @@
+# One static library per subsystem folder. Sources are picked up from the folder and its
+# sub-folders so that adding a file needs no edit here; the link line states the layering.
+function(sorvelle_add_subsystem name)
+  cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+  list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
+  add_library(sorvelle_${name} STATIC ${sources})
+  target_include_directories(sorvelle_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(sorvelle_${name} PUBLIC ${ARG_LINKS})
+endfunction()

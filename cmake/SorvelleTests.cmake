@@ -1,0 +1,22 @@
+# Every tests/<subsystem>/tst_<unit>.cpp becomes the QtTest executable and CTest test
+# "<subsystem>.<unit>", linked with its subsystem's library and the shared test support.
+# A unit that needs more (extra sources, data, properties) may set them after the call
+# on the target "<subsystem>.<unit>".
+function(sorvelle_add_tests subsystem)
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tst_*.cpp)
+  foreach(test_source ${tests})
+    get_filename_component(unit ${test_source} NAME_WE)
+    string(REGEX REPLACE "^tst_" "" unit ${unit})
+    set(target ${subsystem}.${unit})
+    add_executable(${target} ${test_source})
+    target_link_libraries(${target} PRIVATE sorvelle_${subsystem} sorvelle_testsupport Qt6::Test)
+    target_compile_definitions(${target} PRIVATE
+      SORVELLE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+      SORVELLE_BINARY_DIR="${PROJECT_BINARY_DIR}")
+    add_test(NAME ${target} COMMAND ${target})
+    set_tests_properties(${target} PROPERTIES
+      LABELS ${subsystem}
+      TIMEOUT 300
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=0:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+  endforeach()
+endfunction()

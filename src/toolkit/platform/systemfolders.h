@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+// Kind 1: the user's documents folder; 2: the roaming application-data folder
+// ($XDG_CONFIG_HOME); 3: the local application-data folder ($XDG_DATA_HOME). Any other kind,
+// or a folder that cannot be found, gives the empty text. With create set a missing folder
+// is made.
+QString specialFolder(int kind, bool create);
+
+// The full path of the running executable; false when it is not known.
+bool executablePath(QString &out);
+
+// A path under the installation directory (the registry's "InstallDir"); empty when unset.
+QString installPath(const QString &relative);

@@ -1,0 +1,100 @@
+#include "toolkit/util/safewrite.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+bool syncDescriptor(int fd)
+{
+    while (::fsync(fd) != 0) {
+        if (errno != EINTR)
+            return false;
+    }
+    return true;
+}
+
+// Makes the rename itself durable: the new directory entry reaches the disk.
+void syncParentDirectory(const QString &path)
+{
+    const QByteArray dir = QFile::encodeName(QFileInfo(path).absolutePath());
+    const int fd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    syncDescriptor(fd);
+    ::close(fd);
+}
+
+bool syncExistingFile(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = syncDescriptor(fd);
+    ::close(fd);
+    return synced;
+}
+
+bool renameOver(const QString &source, const QString &target)
+{
+    if (::rename(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) != 0)
+        return false;
+    syncParentDirectory(target);
+    return true;
+}
+
+} // namespace
+
+bool writeFileSafely(const QString &path, const QByteArray &data, QFileDevice::Permissions permissions)
+{
+    const QString temporary = path + QLatin1Char('~');
+    QFile file(temporary);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    if (permissions && !file.setPermissions(permissions)) {
+        file.close();
+        QFile::remove(temporary);
+        return false;
+    }
+    const bool written = file.write(data) == data.size() && file.flush() && syncDescriptor(file.handle());
+    file.close();
+    if (!written) {
+        QFile::remove(temporary);
+        return false;
+    }
+    return renameOver(temporary, path);
+}
+
+bool replaceFile(const QString &source, const QString &target)
+{
+    // The writer may not have synced its "~" file; without this a crash after the rename
+    // could leave an empty file under the store's name.
+    syncExistingFile(source);
+    return renameOver(source, target);
+}
+
+bool copyFile(const QString &source, const QString &target, bool move)
+{
+    if (move && renameOver(source, target))
+        return true;
+
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    const qint64 size = in.size();
+    const QByteArray data = in.readAll();
+    in.close();
+    if (data.size() < size)
+        return false;
+
+    if (!writeFileSafely(target, data))
+        return false;
+    if (move)
+        return QFile::remove(source);
+    return true;
+}
