@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 QString specialFolder(int kind, bool create)
@@ -32,7 +33,10 @@ QString specialFolder(int kind, bool create)
 
 bool executablePath(QString &out)
 {
-    const QString path = QCoreApplication::applicationFilePath();
+    // Without an application object Qt cannot tell; the kernel's link still can.
+    const QString path = QCoreApplication::instance()
+                             ? QCoreApplication::applicationFilePath()
+                             : QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
     if (path.isEmpty())
         return false;
     out = path;

@@ -2,6 +2,7 @@
 
 #include "toolkit/settings/configkey.h"
 
+#include <QByteArray>
 #include <QFont>
 #include <QLinkedList>
 #include <QRect>
@@ -42,6 +43,13 @@ bool read(bool fromBackup);
 bool write(bool force);
 bool isDirty();
 QString filePath();
+
+// Takes the "name=value" lines of a settings file over the current values; true when the
+// file's closing "end" line was among them.
+bool takeFileText(const QByteArray &fileBytes);
+
+// Back to the state before start-up: every value zero, empty or false, clean, never written.
+void resetStateForTesting();
 
 QFont readFont();
 QFont appFont();

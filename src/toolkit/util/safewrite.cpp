@@ -40,6 +40,12 @@ bool syncExistingFile(const QString &path)
     return synced;
 }
 
+std::function<void(const QString &)> &beforeRenameHook()
+{
+    static std::function<void(const QString &)> hook;
+    return hook;
+}
+
 bool renameOver(const QString &source, const QString &target)
 {
     if (::rename(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) != 0)
@@ -50,12 +56,21 @@ bool renameOver(const QString &source, const QString &target)
 
 } // namespace
 
+void setBeforeRenameHookForTesting(std::function<void(const QString &)> hook)
+{
+    beforeRenameHook() = std::move(hook);
+}
+
 bool writeFileSafely(const QString &path, const QByteArray &data, QFileDevice::Permissions permissions)
 {
     const QString temporary = path + QLatin1Char('~');
     QFile file(temporary);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
+    // A rewrite must not widen the rights of an existing file (a 0600 store would become
+    // world-readable under the usual umask), so those carry over unless new ones are given.
+    if (!permissions && QFileInfo::exists(path))
+        permissions = QFileInfo(path).permissions();
     if (permissions && !file.setPermissions(permissions)) {
         file.close();
         QFile::remove(temporary);
@@ -67,6 +82,8 @@ bool writeFileSafely(const QString &path, const QByteArray &data, QFileDevice::P
         QFile::remove(temporary);
         return false;
     }
+    if (beforeRenameHook())
+        beforeRenameHook()(temporary);
     return renameOver(temporary, path);
 }
 

@@ -1,0 +1,47 @@
+// libFuzzer target: a message built from arbitrary bytes, its header block, header
+// access, accessors, overview line, header editing and junk tokens.
+#include "message/headertext.h"
+#include "message/message.h"
+#include "message/rawlines.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QByteArray input(reinterpret_cast<const char *>(data), qsizetype(size));
+
+    const QByteArray unfolded = unfoldHeaders(input);
+    // Unfolding only ever joins lines.
+    if (unfolded.size() > input.size())
+        abort();
+    findHeader(input, "Subject");
+    findHeader(input, QByteArray());
+    rawHeaderValue(input, "Received", true);
+    headerValue(input, "From", true);
+
+    Message message(input);
+    if (message.rawData().contains('\r'))
+        abort();
+    if (message.headerBytes().size() + message.bodyBytes().size() < message.contentBytes().size())
+        abort();
+    message.header(QStringLiteral("Received"), true);
+    message.from();
+    message.to();
+    message.subject();
+    message.referenceIds();
+    message.overviewLine(1);
+    message.headerFields({QStringLiteral("received")});
+    message.date();
+    message.receivedDate();
+    message.isNews();
+
+    Message copy(message);
+    copy.addHeaders(input.left(64));
+    copy = message;
+
+    removeHeader(input, QStringLiteral("Received"), true);
+    removeHeader(input, QStringLiteral("Bcc"), false);
+    splitLines(input, true);
+    return 0;
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "app/instancemessagegate.h"
+#include "app/singleinstance.h"
+
+#include <QApplication>
+#include <QLoggingCategory>
+#include <QStringList>
+
+Q_DECLARE_LOGGING_CATEGORY(lcInstance)
+
+// The display name "Sorvelle", set when the application object is made.
+extern QString applicationName;
+
+// The application object: one instance per user, the start-up sequence, the one-second
+// tick and the quit path.
+class Orvane : public QApplication
+{
+    Q_OBJECT
+public:
+    Orvane(int &argc, char **argv);
+    ~Orvane() override;
+
+    // Every argument escaped with blanks as "\s", joined by single blanks.
+    static QString ownMessage(const QStringList &arguments);
+
+    // True when a running instance took the command line; this process then ends.
+    bool sendToRunningInstance(const QString &message, int timeoutMs);
+
+    // Runs the whole start-up; false means the program must end with exit code 1.
+    bool startUp(const QString &ownMessage);
+
+    int tickCount = 0;
+
+public slots:
+    void slotAboutToQuit();
+    void slotTimeout();
+    void processMessage(const QString &message);
+
+private:
+    void registerOwnSteps();
+
+    SingleInstance instance;
+    InstanceMessageGate gate;
+};

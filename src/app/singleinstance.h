@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class QLocalServer;
+class QLocalSocket;
+
+// Keeps the program to one instance per user. A later start sends its command line to the
+// running one over a per-user local socket; the running one emits messageReceived.
+//
+// Wire form of one message: a 4-byte big-endian length, then that many bytes of UTF-8.
+// The receiver answers with the single byte 0x06 once it has the whole message, so the
+// sender knows it was taken.
+class SingleInstance : public QObject
+{
+    Q_OBJECT
+public:
+    explicit SingleInstance(const QString &id, QObject *parent = nullptr);
+    ~SingleInstance() override;
+
+    // True when a running instance took the message within timeoutMs.
+    bool sendMessage(const QString &message, int timeoutMs);
+
+    // Makes this process the running instance; a socket left by a crashed instance is
+    // removed first. False when another live instance holds the name.
+    bool listen();
+    bool isListening() const;
+
+    // The socket's path: in the per-user runtime directory, else a per-user name in the
+    // temporary directory.
+    QString socketPath() const { return path; }
+
+signals:
+    void messageReceived(const QString &message);
+
+private slots:
+    void acceptConnection();
+
+private:
+    void readFrom(QLocalSocket *socket);
+
+    QString path;
+    QLocalServer *server = nullptr;
+};

@@ -1,0 +1,180 @@
+#include "message/addresses.h"
+
+#include <QRegularExpression>
+
+QString removeQuotes(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    bool quoted = false;
+    bool escaped = false;
+    for (const QChar c : text) {
+        if (escaped) {
+            out.append(c);
+            escaped = false;
+        } else if (c == QLatin1Char('"')) {
+            quoted = !quoted;
+        } else if (quoted && c == QLatin1Char('\\')) {
+            escaped = true;
+        } else {
+            out.append(c);
+        }
+    }
+    return out;
+}
+
+QStringList splitAddressList(const QString &text)
+{
+    const QString simplified = text.simplified();
+    QStringList entries;
+    bool quoted = false;
+    bool escaped = false;
+    qsizetype start = 0;
+    const qsizetype size = simplified.size();
+    for (qsizetype i = 0; i <= size; ++i) {
+        if (i < size) {
+            const QChar c = simplified.at(i);
+            if (escaped) {
+                escaped = false;
+                continue;
+            }
+            if (c == QLatin1Char('\\')) {
+                escaped = true;
+                continue;
+            }
+            if (c == QLatin1Char('"')) {
+                quoted = !quoted;
+                continue;
+            }
+            if (quoted || c != QLatin1Char(','))
+                continue;
+        }
+        const QString entry = simplified.mid(start, i - start).trimmed();
+        if (!entry.isEmpty())
+            entries.append(entry);
+        start = i + 1;
+    }
+    return entries;
+}
+
+QString extractAddress(const QString &entry, bool list)
+{
+    if (list && entry.contains(QLatin1Char(',')))
+        return joinAddresses(splitAddressList(entry));
+    if (entry.isEmpty())
+        return QString();
+    QString chosen = entry;
+    const qsizetype open = entry.indexOf(QLatin1Char('<'));
+    const qsizetype close = open < 0 ? -1 : entry.indexOf(QLatin1Char('>'), open + 1);
+    if (close >= 0) {
+        chosen = entry.mid(open + 1, close - open - 1);
+    } else {
+        const qsizetype parenOpen = entry.indexOf(QLatin1Char('('));
+        const qsizetype parenClose = parenOpen < 0 ? -1 : entry.indexOf(QLatin1Char(')'), parenOpen + 1);
+        if (parenClose >= 0)
+            chosen = entry.left(parenOpen);
+    }
+    return removeQuotes(chosen).trimmed();
+}
+
+QString extractRealName(const QString &entry, bool list, bool fallbackToEntry)
+{
+    if (list && entry.contains(QLatin1Char(',')))
+        return joinRealNames(splitAddressList(entry));
+    if (entry.isEmpty())
+        return QString();
+    QString chosen;
+    const qsizetype open = entry.indexOf(QLatin1Char('<'));
+    const qsizetype close = open < 0 ? -1 : entry.indexOf(QLatin1Char('>'), open + 1);
+    if (close >= 0) {
+        if (open == 0)
+            return extractAddress(entry);
+        chosen = entry.left(open);
+    } else {
+        const qsizetype parenOpen = entry.indexOf(QLatin1Char('('));
+        const qsizetype parenClose = parenOpen < 0 ? -1 : entry.indexOf(QLatin1Char(')'), parenOpen + 1);
+        if (parenClose >= 0)
+            chosen = entry.mid(parenOpen + 1, parenClose - parenOpen - 1);
+        else if (fallbackToEntry)
+            chosen = entry;
+        else
+            return QString();
+    }
+    return removeQuotes(chosen).trimmed();
+}
+
+QStringList extractAddresses(const QStringList &entries)
+{
+    QStringList addresses;
+    addresses.reserve(entries.size());
+    for (const QString &entry : entries)
+        addresses.append(extractAddress(entry));
+    return addresses;
+}
+
+QStringList splitAddresses(const QString &text)
+{
+    return extractAddresses(splitAddressList(text));
+}
+
+QString joinAddresses(const QStringList &entries)
+{
+    return extractAddresses(entries).join(QLatin1String(", "));
+}
+
+QString joinRealNames(const QStringList &entries)
+{
+    QStringList names;
+    names.reserve(entries.size());
+    for (const QString &entry : entries)
+        names.append(extractRealName(entry, false, true));
+    return names.join(QLatin1String(", "));
+}
+
+namespace {
+
+QRegularExpression buildAddressPattern()
+{
+    const QString letter = QStringLiteral("A-Za-z\\x{C0}-\\x{D6}\\x{D8}-\\x{F6}\\x{F8}-\\x{FF}");
+    const QString blank = QStringLiteral("(?: |\\n +)");
+    const QString atomChar = QStringLiteral("[") + letter
+                             + QStringLiteral("0-9\\-#$%&'*+/=?^_{}~\\x{60}\\x{7C}]");
+    const QString localPart = atomChar + QStringLiteral("+(?:\\.") + atomChar + QStringLiteral("+)*");
+    const QString label = QStringLiteral("[") + letter + QStringLiteral("0-9\\-]+");
+    const QString domain = QStringLiteral("(?:") + label + QStringLiteral("(?:\\.") + label
+                           + QStringLiteral(")+|\\[[0-9]{1,3}(?:\\.[0-9]{1,3}){3}\\])");
+    const QString addrSpec = localPart + QStringLiteral("@") + domain;
+    const QString charsetChar = QStringLiteral("[") + letter
+                                + QStringLiteral("0-9\\-#$%&'*+^_{}~\\x{60}\\x{7C}]");
+    const QString textChar = QStringLiteral("[") + letter
+                             + QStringLiteral("0-9\\[\\]\\-!\"#$%&'()*+,./:;<=>\\\\^_{}~\\x{60}\\x{7C}@]");
+    const QString encodedWord = QStringLiteral("=\\?") + charsetChar + QStringLiteral("+\\?")
+                                + charsetChar + QStringLiteral("+\\?") + textChar
+                                + QStringLiteral("+\\?=");
+    const QString commentChars = QStringLiteral("0-9\\[\\]@\\-!\"#$%&'*+,./:;=?^_{}~\\x{60}\\x{7C}");
+    const QString commentItem = QStringLiteral("(?:[") + letter + commentChars + QStringLiteral("]|")
+                                + blank + QStringLiteral("|") + encodedWord + QStringLiteral(")");
+    const QString comment = blank + QStringLiteral("\\(") + commentItem + QStringLiteral("+\\)");
+    const QString quotedChars = QStringLiteral("0-9\\[\\]@\\-!#$%&'*+,./:;=?^_{}~\\x{60}\\x{7C}");
+    const QString quotedItem = QStringLiteral("(?:[") + letter + quotedChars + QStringLiteral("]|")
+                               + blank + QStringLiteral(")");
+    const QString quotedString = QStringLiteral("\"") + quotedItem + QStringLiteral("+\"");
+    const QString word = QStringLiteral("(?:") + atomChar + QStringLiteral("+|") + quotedString
+                         + QStringLiteral("|") + encodedWord + QStringLiteral(")");
+    const QString phrase = word + QStringLiteral("(?:") + blank + word + QStringLiteral(")*");
+    const QString form1 = addrSpec + QStringLiteral("(?:") + comment + QStringLiteral(")?");
+    const QString form2 = QStringLiteral("(?:") + phrase + blank + QStringLiteral(")?<") + addrSpec
+                          + QStringLiteral(">");
+    return QRegularExpression(QStringLiteral("\\A(?:") + form1 + QStringLiteral("|") + form2
+                              + QStringLiteral(")\\z"));
+}
+
+} // namespace
+
+bool isValidAddress(const QString &text)
+{
+    static const QRegularExpression pattern = buildAddressPattern();
+    // A pattern that hits the engine's backtracking limit reports no match, so a hostile
+    // text costs bounded time and is simply not valid.
+    return pattern.match(text).hasMatch();
+}

@@ -1,0 +1,137 @@
+#include "message/headertext.h"
+
+#include "message/headerwords.h"
+
+namespace {
+
+bool isWhite(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+char asciiLower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
+} // namespace
+
+QByteArray unfoldHeaders(const QByteArray &headers)
+{
+    QByteArray out;
+    out.reserve(headers.size());
+    bool escaped = false;
+    bool quoted = false;
+    const qsizetype size = headers.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char c = headers.at(i);
+        if (escaped) {
+            escaped = false;
+            out.append(c);
+            continue;
+        }
+        if (c == '\\') {
+            escaped = true;
+        } else if (c == '"') {
+            quoted = !quoted;
+        } else if (c == '\n') {
+            if (i + 1 < size && isWhite(headers.at(i + 1))) {
+                ++i;
+                if (!quoted)
+                    out.append(' ');
+                continue;
+            }
+            // A quoted string never spans header fields: an unbalanced quote in one
+            // header must not change how every later header unfolds.
+            quoted = false;
+        }
+        out.append(c);
+    }
+    return out;
+}
+
+QByteArray findHeader(const QByteArray &text, const QByteArray &name)
+{
+    qsizetype areaEnd = text.indexOf("\n\n");
+    if (areaEnd < 0)
+        areaEnd = text.size();
+    if (areaEnd == 0)
+        return QByteArray();
+
+    const char *data = text.constData();
+    const qsizetype nameSize = name.size();
+    qsizetype lineStart = 0;
+    while (lineStart < areaEnd) {
+        if (nameSize >= areaEnd - lineStart)
+            return QByteArray();
+        qsizetype i = 0;
+        while (i < nameSize && asciiLower(data[lineStart + i]) == asciiLower(name.at(i)))
+            ++i;
+        if (i == nameSize) {
+            qsizetype pos = lineStart + nameSize;
+            while (pos < areaEnd && isWhite(data[pos]))
+                ++pos;
+            // Only blanks may stand between the name and its colon, so "Toto:" is
+            // not a "To" header.
+            if (pos < areaEnd && data[pos] == ':') {
+                ++pos;
+                while (pos < areaEnd && isWhite(data[pos]))
+                    ++pos;
+                qsizetype lineEnd = text.indexOf('\n', pos);
+                if (lineEnd < 0 || lineEnd > areaEnd)
+                    lineEnd = areaEnd;
+                QByteArray value(data + pos, lineEnd - pos);
+                while (lineEnd + 1 < areaEnd && isWhite(data[lineEnd + 1])) {
+                    const qsizetype next = lineEnd + 2;
+                    qsizetype nextEnd = text.indexOf('\n', next);
+                    if (nextEnd < 0 || nextEnd > areaEnd)
+                        nextEnd = areaEnd;
+                    value.append(' ');
+                    value.append(data + next, nextEnd - next);
+                    lineEnd = nextEnd;
+                }
+                return value;
+            }
+        }
+        // Next line start that is not a continuation line.
+        qsizetype next = lineStart;
+        do {
+            next = text.indexOf('\n', next);
+            if (next < 0 || next >= areaEnd)
+                return QByteArray();
+            ++next;
+        } while (next < areaEnd && isWhite(data[next]));
+        lineStart = next;
+    }
+    return QByteArray();
+}
+
+QByteArray stripHeaderComments(const QByteArray &value)
+{
+    QByteArray out;
+    out.reserve(value.size());
+    qsizetype pos = 0;
+    while (pos < value.size()) {
+        const qsizetype open = value.indexOf('(', pos);
+        if (open < 0)
+            break;
+        const qsizetype close = value.indexOf(')', open + 1);
+        if (close < 0)
+            break;
+        out.append(value.constData() + pos, open - pos);
+        pos = close + 1;
+    }
+    out.append(value.constData() + pos, value.size() - pos);
+    return out;
+}
+
+QByteArray rawHeaderValue(const QByteArray &text, const QByteArray &name, bool stripComments)
+{
+    const QByteArray value = findHeader(text, name);
+    return stripComments ? stripHeaderComments(value) : value;
+}
+
+QString headerValue(const QByteArray &text, const QByteArray &name, bool stripComments)
+{
+    return decodeEncodedWords(rawHeaderValue(text, name, stripComments)).trimmed();
+}

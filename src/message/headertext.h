@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Header text of messages, part headers and outgoing messages. Accepted on purpose,
+// because real mail carries them: LF-only line ends (CRs are gone before this runs),
+// 8-bit bytes in names and values, blanks between a name and its colon.
+
+// Joins folded lines: an LF and the one blank or TAB after it become one blank, or
+// vanish inside a quoted string, so a folded quoted name keeps its spelling.
+QByteArray unfoldHeaders(const QByteArray &headers);
+
+// The raw value of the first header of that name (ASCII case-insensitive) before the
+// first empty line, continuation lines joined; empty when absent.
+QByteArray findHeader(const QByteArray &text, const QByteArray &name);
+
+// findHeader, optionally without the "(...)" comments (not nested).
+QByteArray rawHeaderValue(const QByteArray &text, const QByteArray &name, bool stripComments);
+
+// rawHeaderValue with encoded words decoded, trimmed.
+QString headerValue(const QByteArray &text, const QByteArray &name, bool stripComments);
+
+// Removes every "(" up to the next ")", both included; an unclosed "(" stays.
+QByteArray stripHeaderComments(const QByteArray &value);

@@ -1,0 +1,304 @@
+#include "message/headerwords.h"
+
+#include "message/charsets.h"
+#include "message/transferencoding.h"
+
+#include <QStringConverter>
+
+// Accepted deviations from RFC 2047 when reading: raw 8-bit header bytes are read as
+// UTF-8 when the whole value is valid UTF-8 (RFC 6532), else as Latin-1; words inside
+// quoted strings and in the middle of atoms are decoded like any other.
+
+namespace {
+
+bool isWhite(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+bool allWhite(QByteArrayView piece)
+{
+    for (const char c : piece) {
+        if (!isWhite(c))
+            return false;
+    }
+    return true;
+}
+
+bool readsAsUtf8(QByteArrayView value)
+{
+    bool eightBit = false;
+    for (const char c : value) {
+        if (uchar(c) >= 0x80) {
+            eightBit = true;
+            break;
+        }
+    }
+    if (!eightBit)
+        return false;
+    QStringDecoder decoder(QStringConverter::Utf8);
+    [[maybe_unused]] const QString text = decoder.decode(value);
+    return !decoder.hasError();
+}
+
+// The payload of one encoded word, when it has the B or Q form.
+struct DecodedWord
+{
+    QString charset;
+    QByteArray bytes;
+};
+
+// The last "?<marker>?" after the charset's start that leaves the "?=" for the end: the
+// charset part of the word is the longest one possible.
+qsizetype findMarker(QByteArrayView word, char lower, char upper)
+{
+    for (qsizetype i = word.size() - 5; i >= 2; --i) {
+        if (word[i] == '?' && (word[i + 1] == lower || word[i + 1] == upper) && word[i + 2] == '?')
+            return i;
+    }
+    return -1;
+}
+
+bool decodeWord(QByteArrayView word, DecodedWord &out)
+{
+    bool base64 = true;
+    qsizetype marker = findMarker(word, 'b', 'B');
+    if (marker < 0) {
+        base64 = false;
+        marker = findMarker(word, 'q', 'Q');
+        if (marker < 0)
+            return false;
+    }
+    const QByteArrayView text = word.sliced(marker + 3, word.size() - 2 - (marker + 3));
+    QString charset = QString::fromLatin1(word.sliced(2, marker - 2)).toLower().trimmed();
+    // An RFC 2231 language suffix ("utf-8*en") names no charset of its own.
+    const qsizetype star = charset.indexOf(QLatin1Char('*'));
+    if (star >= 0)
+        charset.truncate(star);
+    out.charset = charset;
+    out.bytes = base64 ? QByteArray::fromBase64(text.toByteArray())
+                       : decodeQuotedPrintable(text.toByteArray(), true);
+    return true;
+}
+
+QString convertWordBytes(const QByteArray &bytes, const QString &charset)
+{
+    if (std::optional<QString> text = decodeCharset(bytes, charset))
+        return *text;
+    const qsizetype nul = bytes.indexOf('\0');
+    return QString::fromLatin1(nul < 0 ? bytes : bytes.left(nul));
+}
+
+class WordDecoder
+{
+public:
+    WordDecoder(QByteArrayView value, bool quoteSpecials)
+        : value(value)
+        , utf8(readsAsUtf8(value))
+        , quoteSpecials(quoteSpecials)
+    {
+    }
+
+    QString run()
+    {
+        qsizetype literalStart = 0;
+        qsizetype search = 0;
+        while (true) {
+            const qsizetype start = value.indexOf("=?", search);
+            if (start < 0)
+                break;
+            const qsizetype first = value.indexOf('?', start + 2);
+            if (first < 0)
+                break;
+            const qsizetype second = value.indexOf('?', first + 1);
+            if (second < 0)
+                break;
+            const qsizetype closing = value.indexOf("?=", second + 1);
+            if (closing < 0)
+                break;
+            const qsizetype end = closing + 2;
+            DecodedWord word;
+            if (!decodeWord(value.sliced(start, end - start), word)) {
+                // Not a B or Q word: it stays as it stands, and the search goes on after it.
+                search = end;
+                continue;
+            }
+            const QByteArrayView between = value.sliced(literalStart, start - literalStart);
+            if (runOpen && allWhite(between) && word.charset == runCharset) {
+                runBytes.append(word.bytes);
+            } else {
+                if (!(runOpen && allWhite(between))) {
+                    flushRun();
+                    appendLiteral(between);
+                } else {
+                    flushRun();
+                }
+                runOpen = true;
+                runCharset = word.charset;
+                runBytes = word.bytes;
+            }
+            literalStart = search = end;
+        }
+        flushRun();
+        appendLiteral(value.sliced(literalStart));
+        return out;
+    }
+
+private:
+    void appendLiteral(QByteArrayView piece)
+    {
+        if (piece.isEmpty())
+            return;
+        const QString text = utf8 ? QString::fromUtf8(piece) : QString::fromLatin1(piece);
+        if (quoteSpecials) {
+            bool escapedNext = false;
+            for (const QChar c : text) {
+                if (escapedNext)
+                    escapedNext = false;
+                else if (c == QLatin1Char('\\'))
+                    escapedNext = insideQuotes;
+                else if (c == QLatin1Char('"'))
+                    insideQuotes = !insideQuotes;
+            }
+        }
+        out.append(text);
+    }
+
+    void flushRun()
+    {
+        if (!runOpen)
+            return;
+        runOpen = false;
+        const QString text = convertWordBytes(runBytes, runCharset);
+        if (quoteSpecials && !insideQuotes && needsQuoting(text)) {
+            out.append(QLatin1Char('"'));
+            for (const QChar c : text) {
+                if (c == QLatin1Char('"') || c == QLatin1Char('\\'))
+                    out.append(QLatin1Char('\\'));
+                out.append(c);
+            }
+            out.append(QLatin1Char('"'));
+        } else {
+            out.append(text);
+        }
+    }
+
+    static bool needsQuoting(const QString &text)
+    {
+        for (const QChar c : text) {
+            if (c == QLatin1Char(',') || c == QLatin1Char(';') || c == QLatin1Char('<') || c == QLatin1Char('>')
+                || c == QLatin1Char('"'))
+                return true;
+        }
+        return false;
+    }
+
+    QByteArrayView value;
+    bool utf8;
+    bool quoteSpecials;
+    bool insideQuotes = false;
+    QString out;
+    bool runOpen = false;
+    QString runCharset;
+    QByteArray runBytes;
+};
+
+QByteArray qEncode(const QByteArray &bytes, bool phrase)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    QByteArray out;
+    out.reserve(bytes.size() * 3);
+    for (const char c : bytes) {
+        const uchar b = uchar(c);
+        bool literal;
+        if (phrase)
+            literal = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '!'
+                      || b == '*' || b == '+' || b == '-' || b == '/';
+        else
+            literal = b > 0x20 && b <= 0x7E && b != '=' && b != '?' && b != '_';
+        if (b == ' ') {
+            out.append('_');
+        } else if (literal) {
+            out.append(char(b));
+        } else {
+            out.append('=');
+            out.append(hex[b >> 4]);
+            out.append(hex[b & 15]);
+        }
+    }
+    return out;
+}
+
+QByteArray encodeWords(const QString &text, const QString &charset, bool phrase)
+{
+    // RFC 2047 limits an encoded word to 75 characters; longer ones break folding.
+    constexpr qsizetype maximumWord = 75;
+    const QByteArray prefix = "=?" + charset.toLatin1() + "?q?";
+    const QByteArray suffix = "?=";
+    auto encodeChunk = [&](qsizetype from, qsizetype to) {
+        const QString chunk = text.mid(from, to - from);
+        std::optional<QByteArray> bytes = encodeCharset(chunk, charset);
+        return qEncode(bytes ? *bytes : chunk.toLatin1(), phrase);
+    };
+
+    QByteArray out;
+    auto appendWord = [&](const QByteArray &encoded) {
+        if (!out.isEmpty())
+            out.append(' ');
+        out.append(prefix + encoded + suffix);
+    };
+
+    qsizetype start = 0;
+    qsizetype i = 0;
+    QByteArray current;
+    const qsizetype size = text.size();
+    while (i < size) {
+        qsizetype next = i + 1;
+        if (text.at(i).isHighSurrogate() && next < size && text.at(next).isLowSurrogate())
+            ++next;
+        // Each word is encoded on its own, so stateful charsets start afresh in each.
+        const QByteArray candidate = encodeChunk(start, next);
+        if (i > start && prefix.size() + candidate.size() + suffix.size() > maximumWord) {
+            appendWord(current);
+            start = i;
+            current.clear();
+            continue;
+        }
+        current = candidate;
+        i = next;
+    }
+    if (start < size || out.isEmpty())
+        appendWord(current);
+    return out;
+}
+
+} // namespace
+
+QString decodeEncodedWords(const QByteArray &value, bool quoteAddressSpecials)
+{
+    QByteArrayView view(value);
+    const qsizetype nul = view.indexOf('\0');
+    if (nul >= 0)
+        view = view.first(nul);
+    return WordDecoder(view, quoteAddressSpecials).run();
+}
+
+QByteArray encodeHeaderWord(const QString &text, const QString &charset)
+{
+    return encodeWords(text, charset, false);
+}
+
+QByteArray encodePhraseWord(const QString &text, const QString &charset)
+{
+    return encodeWords(text, charset, true);
+}
+
+bool needsEncoding(const QString &text)
+{
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if ((u < 0x20 && u != '\t' && u != '\n') || u > 0x7E)
+            return true;
+    }
+    return false;
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Decodes the RFC 2047 encoded words of a header value. Adjacent encoded words lose the
+// white space between them and, in one charset, are converted together, so a character
+// split over two words survives. With quoteAddressSpecials a decoded text holding
+// ",", ";", "<", ">" or a double quote is written as a quoted string, so that an address
+// list keeps one entry per address.
+QString decodeEncodedWords(const QByteArray &value, bool quoteAddressSpecials = false);
+
+// The text as Q-encoded words of at most 75 characters, separated by blanks.
+QByteArray encodeHeaderWord(const QString &text, const QString &charset);
+
+// The same, restricted to the characters RFC 2047 allows in a phrase (display names).
+QByteArray encodePhraseWord(const QString &text, const QString &charset);
+
+bool needsEncoding(const QString &text);
+
+// An address list for an outgoing header: each entry as name + " <address>", the names
+// outside ASCII as encoded words, ASCII names holding specials as quoted strings.
+QByteArray encodeAddressList(const QString &addressList, const QString &charset);

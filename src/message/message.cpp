@@ -1,0 +1,309 @@
+#include "message/message.h"
+
+#include "message/addresses.h"
+#include "message/headertext.h"
+#include "message/headerwords.h"
+#include "message/messageservices.h"
+#include "toolkit/util/escaping.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+constexpr int AccountTypeNews = 3;
+constexpr int GroupTypeNews = 97;
+
+bool isMailGroupType(int type)
+{
+    return type == 1 || type == 2 || type == 25 || type == 80 || type == 81 || type == 88;
+}
+
+// Marks the address-header entries of the cache apart from the plain decoded values; no
+// header name holds an LF.
+const QString addressKeySuffix = QStringLiteral("\n@");
+
+} // namespace
+
+Message::Message(const QByteArray &rawBytes, Group *group_, int number_, Account *account_)
+    : group(group_), number(number_), account(account_)
+{
+    raw = rawBytes;
+    raw.replace('\r', QByteArray());
+    content = raw;
+    if (!account && group && messageServices().groupAccount)
+        account = messageServices().groupAccount(group);
+    splitHeaderBlock();
+}
+
+Message::Message(Group *group_, int number_)
+    : Message(messageServices().messageData && group_ ? messageServices().messageData(group_, number_)
+                                                      : QByteArray(),
+              group_, number_, nullptr)
+{
+}
+
+Message::Message(const Message &other)
+    : groupList(other.groupList), group(other.group), number(other.number),
+      pgpSeen(other.pgpSeen), pgpVerified(other.pgpVerified), pgpGood(other.pgpGood),
+      account(other.account), serverId(other.serverId), colour(other.colour),
+      score(other.score), read(other.read), replied(other.replied),
+      hasAttachments(other.hasAttachments), flagged(other.flagged), junk(other.junk),
+      headerOnly(other.headerOnly), composed(other.composed), raw(other.raw),
+      content(other.content), headerBlock(other.headerBlock), bodyOffset(other.bodyOffset),
+      headerCache(other.headerCache)
+{
+    if (other.mime && mimeStructureHooks().copy)
+        mime = mimeStructureHooks().copy(other.mime);
+}
+
+Message &Message::operator=(const Message &other)
+{
+    if (this == &other)
+        return *this;
+    MIMEStructure *copied = nullptr;
+    if (other.mime && mimeStructureHooks().copy)
+        copied = mimeStructureHooks().copy(other.mime);
+    setMimeStructure(copied);
+    groupList = other.groupList;
+    group = other.group;
+    number = other.number;
+    pgpSeen = other.pgpSeen;
+    pgpVerified = other.pgpVerified;
+    pgpGood = other.pgpGood;
+    account = other.account;
+    serverId = other.serverId;
+    colour = other.colour;
+    score = other.score;
+    read = other.read;
+    replied = other.replied;
+    hasAttachments = other.hasAttachments;
+    flagged = other.flagged;
+    junk = other.junk;
+    headerOnly = other.headerOnly;
+    composed = other.composed;
+    raw = other.raw;
+    content = other.content;
+    headerBlock = other.headerBlock;
+    bodyOffset = other.bodyOffset;
+    headerCache = other.headerCache;
+    return *this;
+}
+
+Message::~Message()
+{
+    setMimeStructure(nullptr);
+}
+
+void Message::setMimeStructure(MIMEStructure *structure)
+{
+    if (mime == structure)
+        return;
+    if (mime && mimeStructureHooks().destroy)
+        mimeStructureHooks().destroy(mime);
+    mime = structure;
+}
+
+bool Message::parseMIME(bool reparse, bool handlePGP)
+{
+    if (mime && !reparse)
+        return true;
+    if (!mimeStructureHooks().parse)
+        return false;
+    return mimeStructureHooks().parse(*this, reparse, handlePGP);
+}
+
+void Message::splitHeaderBlock()
+{
+    const qsizetype end = content.indexOf("\n\n");
+    if (end >= 0) {
+        headerBlock = unfoldHeaders(content.left(end + 1));
+        bodyOffset = int(end + 2);
+    } else {
+        headerBlock = unfoldHeaders(content);
+        bodyOffset = -1;
+    }
+}
+
+void Message::setContent(const QByteArray &text)
+{
+    content = text;
+    content.replace('\r', QByteArray());
+    splitHeaderBlock();
+}
+
+QString Message::header(const QString &name, bool stripComments) const
+{
+    const QString key = name.toLower();
+    auto found = headerCache.constFind(key);
+    if (found == headerCache.constEnd())
+        found = headerCache.insert(key, headerValue(headerBlock, name.toLatin1(), false));
+    if (!stripComments)
+        return *found;
+    static const QRegularExpression comment(QStringLiteral("\\(.*\\)"));
+    QString value = *found;
+    value.remove(comment);
+    return value;
+}
+
+QByteArray Message::rawHeader(const QString &name, bool stripComments) const
+{
+    return rawHeaderValue(raw, name.toLatin1(), stripComments);
+}
+
+QByteArray Message::headerBytes() const
+{
+    return bodyOffset < 0 ? QByteArray() : content.left(bodyOffset);
+}
+
+QByteArray Message::bodyBytes() const
+{
+    return bodyOffset < 0 ? content : content.mid(bodyOffset);
+}
+
+QMap<QString, QString> Message::headerFields(const QStringList &excluded) const
+{
+    QMap<QString, QString> fields;
+    for (const QByteArray &line : headerBlock.split('\n')) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon < 0)
+            continue;
+        const QString name = QString::fromLatin1(line.left(colon)).trimmed();
+        if (excluded.contains(name, Qt::CaseInsensitive))
+            continue;
+        const QString value = QString::fromLatin1(line.mid(colon + 1)).trimmed();
+        auto existing = fields.find(name);
+        if (existing == fields.end())
+            fields.insert(name, value);
+        else
+            *existing += QLatin1Char('\n') + value;
+    }
+    return fields;
+}
+
+QList<Group *> Message::groups() const
+{
+    if (!groupList.isEmpty())
+        return groupList;
+    if (group)
+        return {group};
+    return {};
+}
+
+int Message::pgpStatus() const
+{
+    if (!pgpSeen)
+        return 0;
+    if (!pgpVerified)
+        return 1;
+    return pgpGood ? 2 : 3;
+}
+
+bool Message::isNews() const
+{
+    const MessageServices &services = messageServices();
+    if (account)
+        return services.accountType && services.accountType(account) == AccountTypeNews;
+    if (group && services.groupType) {
+        const int type = services.groupType(group);
+        if (type == GroupTypeNews)
+            return true;
+        if (isMailGroupType(type))
+            return false;
+    }
+    return !rawHeader(QStringLiteral("Newsgroups")).isEmpty();
+}
+
+bool Message::isHighImportance() const
+{
+    return header(QStringLiteral("Importance")).trimmed().toLower() == QLatin1String("high");
+}
+
+bool Message::isLowImportance() const
+{
+    return header(QStringLiteral("Importance")).trimmed().toLower() == QLatin1String("low");
+}
+
+QString Message::overviewLine(int number_) const
+{
+    static const QRegularExpression messageIdSpan(QStringLiteral("(<.+>)"));
+    QString refs = removeQuotes(references());
+    const QString replyTo_ = removeQuotes(inReplyTo());
+    const QRegularExpressionMatch match = messageIdSpan.match(replyTo_);
+    if (match.hasMatch() && !refs.contains(match.captured(1))) {
+        if (!refs.isEmpty())
+            refs += QLatin1Char(' ');
+        refs += match.captured(1);
+    }
+    const QChar tab(QLatin1Char('\t'));
+    return QString::number(number_) + tab + escapeText(subject()) + tab
+           + escapeText(removeQuotes(from())) + tab + escapeText(messageId()) + tab
+           + escapeText(refs) + tab + tab + escapeText(removeQuotes(to())) + tab + tab
+           + escapeText(removeQuotes(newsgroups()));
+}
+
+void Message::addHeaders(const QByteArray &lines)
+{
+    if (lines.isEmpty())
+        return;
+    QByteArray insert = lines;
+    insert.replace('\r', QByteArray());
+    if (!insert.endsWith('\n'))
+        insert.append('\n');
+    if (raw.startsWith("\n\n")) {
+        // An empty header block: the lines take its place, the body stays as it was.
+        raw = insert + raw.mid(1);
+    } else {
+        const qsizetype end = raw.indexOf("\n\n");
+        raw.insert(end < 0 ? 0 : end + 1, insert);
+    }
+    content = raw;
+    splitHeaderBlock();
+    if (mime)
+        parseMIME(true, true);
+}
+
+QString Message::firstHeader(std::initializer_list<const char *> names) const
+{
+    for (const char *name : names) {
+        const QString value = header(QLatin1String(name));
+        if (!value.isEmpty())
+            return value;
+    }
+    return QString();
+}
+
+QString Message::addressHeader(std::initializer_list<const char *> names) const
+{
+    for (const char *name : names) {
+        const QString key = QString::fromLatin1(name).toLower() + addressKeySuffix;
+        auto found = headerCache.constFind(key);
+        if (found == headerCache.constEnd()) {
+            const QByteArray rawValue = rawHeaderValue(headerBlock, QByteArray(name), false);
+            found = headerCache.insert(key, decodeEncodedWords(rawValue, true).trimmed());
+        }
+        if (!found->isEmpty())
+            return *found;
+    }
+    return QString();
+}
+
+QString Message::from() const { return addressHeader({"From"}); }
+QString Message::sender() const { return addressHeader({"Sender"}); }
+QString Message::replyTo() const { return addressHeader({"Reply-To"}); }
+QString Message::to() const { return addressHeader({"To"}); }
+QString Message::cc() const { return addressHeader({"CC"}); }
+QString Message::bcc() const { return addressHeader({"BCC"}); }
+QString Message::mailCopiesTo() const { return addressHeader({"Mail-Copies-To"}); }
+QString Message::receiptAddress() const
+{
+    return addressHeader({"Disposition-Notification-To", "Return-Receipt-To"});
+}
+QString Message::newsgroups() const { return firstHeader({"Newsgroups"}); }
+QString Message::followupTo() const { return firstHeader({"Followup-To"}); }
+QString Message::messageId() const { return firstHeader({"Message-ID"}); }
+QString Message::references() const { return firstHeader({"References"}); }
+QString Message::inReplyTo() const { return firstHeader({"In-Reply-To"}); }
+QString Message::xref() const { return firstHeader({"XRef"}); }
+QString Message::contentType() const { return firstHeader({"Content-Type"}); }
+QString Message::organization() const { return firstHeader({"Organization", "X-Organization"}); }
+QString Message::dateText() const { return firstHeader({"Date", "Resent-Date"}); }

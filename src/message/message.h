@@ -1,0 +1,123 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+class Account;
+class Group;
+class Identity;
+class MIMEStructure;
+
+// One e-mail message or news article, passed around by value. Raw text carries LF line
+// ends only: the constructor drops every CR.
+class Message
+{
+public:
+    Message(const QByteArray &rawBytes = QByteArray(), Group *group = nullptr, int number = 0,
+            Account *account = nullptr);
+    // Reads the stored message quietly; a missing one gives an empty message.
+    Message(Group *group, int number);
+    Message(const Message &other);
+    Message &operator=(const Message &other);
+    ~Message();
+
+    // Header access. Names match ASCII case-insensitively.
+    QString header(const QString &name, bool stripComments = false) const;
+    QByteArray rawHeader(const QString &name, bool stripComments = false) const;
+    QByteArray rawData() const { return raw; }
+    QByteArray headerBytes() const;
+    QByteArray bodyBytes() const;
+    QMap<QString, QString> headerFields(const QStringList &excluded = QStringList()) const;
+
+    const QByteArray &contentBytes() const { return content; }
+    const QByteArray &headerBlockBytes() const { return headerBlock; }
+    int bodyStart() const { return bodyOffset; }
+    // Replaces the text headers and parts are read from (the unwrapped text of a PGP
+    // message); the raw bytes stay.
+    void setContent(const QByteArray &text);
+
+    QList<Group *> groups() const;
+    void setGroups(const QList<Group *> &groups) { groupList = groups; }
+    int pgpStatus() const;
+    bool isNews() const;
+    bool isHighImportance() const;
+    bool isLowImportance() const;
+    QString overviewLine(int number) const;
+    void addHeaders(const QByteArray &lines);
+
+    // Address headers: an encoded word whose text holds an address-list special comes
+    // back quoted, so the list keeps one entry per address.
+    QString from() const;
+    QString sender() const;
+    QString replyTo() const;
+    QString to() const;
+    QString cc() const;
+    QString bcc() const;
+    QString mailCopiesTo() const;
+    QString receiptAddress() const;
+
+    QString newsgroups() const;
+    QString followupTo() const;
+    QString messageId() const;
+    QString references() const;
+    QString inReplyTo() const;
+    QString xref() const;
+    QString contentType() const;
+    QString organization() const;
+    QString dateText() const;
+
+    QString subject() const;
+    QStringList referenceIds() const;
+    QMap<Group *, int> xrefArticles() const;
+    bool isAddressedToMe(bool includeMailingLists) const;
+
+    qint64 date() const;
+    qint64 receivedDate() const;
+
+    bool searchTexts(QByteArray &headers, QByteArray &partHeaders, QString &text, QByteArray &body);
+    QString junkText();
+    QStringList junkTokens(const QSet<QString> &ignored);
+
+    // The MIME structure, built by the MIME parser through its hook.
+    bool parseMIME(bool reparse, bool handlePGP);
+    MIMEStructure *mimeStructure() const { return mime; }
+    // Takes ownership; the previous structure is deleted.
+    void setMimeStructure(MIMEStructure *structure);
+
+    QList<Group *> groupList;
+    Group *group = nullptr;
+    int number = 0;
+    bool pgpSeen = false;
+    bool pgpVerified = false;
+    bool pgpGood = false;
+    Account *account = nullptr;
+    int serverId = 0;
+    int colour = 0;
+    int score = 0;
+    bool read = false;
+    bool replied = false;
+    bool hasAttachments = false;
+    bool flagged = false;
+    bool junk = false;
+    bool headerOnly = false;
+    // Recorded as the index flag 0x40 (no sent copy) on messages the compose window queues.
+    bool composed = false;
+
+private:
+    void splitHeaderBlock();
+    QString firstHeader(std::initializer_list<const char *> names) const;
+    QString addressHeader(std::initializer_list<const char *> names) const;
+
+    QByteArray raw;
+    QByteArray content;
+    QByteArray headerBlock;
+    int bodyOffset = -1;
+    MIMEStructure *mime = nullptr;
+    // Decoded values by lower-cased name; implicitly shared between copies. Never
+    // cleared, so values read before PGP unwrapping or addHeaders stay as first read.
+    mutable QMap<QString, QString> headerCache;
+};

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+
+class Account;
+class Group;
+class Identity;
+class Message;
+class MIMEStructure;
+
+// The store, account, filter and identity services a message asks about. The message
+// library sits below them, so each subsystem installs its part at start-up; an unset
+// service answers as if the thing asked about did not exist.
+struct MessageServices
+{
+    // The stored bytes of a message, empty when the group has none (quiet: no box).
+    std::function<QByteArray(Group *group, int number)> messageData;
+    std::function<Account *(Group *group)> groupAccount;
+    // AccountType and GroupType codes.
+    std::function<int(Account *account)> accountType;
+    std::function<int(Group *group)> groupType;
+    // True when a mailing list uses the group as its folder.
+    std::function<bool(Group *group)> isMailingListFolder;
+    // The subject with the tag of the group's list removed when that list's flags ask
+    // for it; the subject unchanged otherwise.
+    std::function<QString(Group *group, const QString &subject)> stripListSubjectTag;
+    // An existing newsgroup of that name; never creates one.
+    std::function<Group *(const QString &name)> findNewsgroup;
+    std::function<QString(const Identity *identity)> identityHostName;
+    std::function<bool(const QString &addressList)> hasIdentityAddress;
+    std::function<bool(const QString &addressList)> hasMailingListAddress;
+};
+
+const MessageServices &messageServices();
+void setMessageServices(const MessageServices &services);
+
+// The MIME structure is built by the MIME parser, which lives beside this class and
+// plugs in here; the message only owns the pointer.
+struct MIMEStructureHooks
+{
+    // Builds (or rebuilds, with reparse) message.mime; false when it cannot be parsed.
+    std::function<bool(Message &message, bool reparse, bool handlePGP)> parse;
+    std::function<MIMEStructure *(const MIMEStructure *other)> copy;
+    std::function<void(MIMEStructure *structure)> destroy;
+    std::function<int(const MIMEStructure *structure)> partCount;
+    // Parts are numbered from 1.
+    std::function<int(const MIMEStructure *structure, int part)> partKind;
+    std::function<QByteArray(const MIMEStructure *structure, int part)> partHeaders;
+    std::function<QString(const MIMEStructure *structure, int part, bool stripBlocks)> partText;
+};
+
+const MIMEStructureHooks &mimeStructureHooks();
+void setMIMEStructureHooks(const MIMEStructureHooks &hooks);

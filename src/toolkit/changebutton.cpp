@@ -1,0 +1,13 @@
+#include "toolkit/changebutton.h"
+
+ChangeButton::ChangeButton(bool compact, QWidget *parent) : QPushButton(parent)
+{
+    if (compact) {
+        setText(QStringLiteral("..."));
+        const int side = fontMetrics().horizontalAdvance(text()) + 12;
+        setFixedSize(side, side);
+    } else {
+        setText(tr("Change..."));
+        setFixedSize(sizeHint());
+    }
+}

@@ -1,0 +1,6 @@
+#include "toolkit/hqlineedit.h"
+
+hQLineEdit::hQLineEdit(bool readOnly, QWidget *parent) : QLineEdit(parent)
+{
+    setReadOnly(readOnly);
+}

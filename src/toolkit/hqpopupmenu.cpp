@@ -1,0 +1,3 @@
+#include "toolkit/hqpopupmenu.h"
+
+hQPopupMenu::hQPopupMenu(QWidget *parent) : QMenu(parent) {}

@@ -1,0 +1,6 @@
+#include "toolkit/hqwindowline.h"
+
+hQWindowLine::hQWindowLine(QWidget *parent) : QFrame(parent)
+{
+    setFrameStyle(QFrame::HLine | QFrame::Sunken);
+}

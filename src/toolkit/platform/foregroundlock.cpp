@@ -1,0 +1,10 @@
+#include "toolkit/platform/foregroundlock.h"
+
+bool readForegroundLockTimeout(quint32 &)
+{
+    return false;
+}
+
+void setForegroundLockTimeout(quint32)
+{
+}

@@ -1,0 +1,8 @@
+#include "toolkit/platform/md5hex.h"
+
+#include <QCryptographicHash>
+
+QString md5Hex(const QString &text)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(text.toLatin1(), QCryptographicHash::Md5).toHex());
+}

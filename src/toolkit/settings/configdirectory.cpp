@@ -1,0 +1,142 @@
+#include "toolkit/settings/configdirectory.h"
+
+#include "toolkit/platform/registry.h"
+#include "toolkit/platform/systemfolders.h"
+#include "toolkit/util/showmessage.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+bool configBesideExecutable = false;
+
+namespace {
+
+QString &cachedDirectory()
+{
+    static QString directory;
+    return directory;
+}
+
+QString &testExecutablePath()
+{
+    static QString path;
+    return path;
+}
+
+bool runningExecutablePath(QString &out)
+{
+    if (!testExecutablePath().isEmpty()) {
+        out = testExecutablePath();
+        return true;
+    }
+    return executablePath(out);
+}
+
+// Installers write the value the Windows way, often quoted and with a trailing separator.
+QString directoryFromRegistryValue(QString value)
+{
+    if (value.size() >= 2 && value.startsWith(QLatin1Char('"')) && value.endsWith(QLatin1Char('"')))
+        value = value.mid(1, value.size() - 2);
+    value.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (value.endsWith(QLatin1Char('/')))
+        value.chop(1);
+    return value;
+}
+
+QString resolveConfigDirectory()
+{
+    QString registryValue;
+    if (readRegistryString(RegistryRoot::LocalMachine, QString::fromLatin1(programRegistryKey),
+                           QStringLiteral("ConfigDir"), registryValue)
+        && !registryValue.isEmpty())
+        return directoryFromRegistryValue(registryValue);
+
+    QString executable;
+    if (runningExecutablePath(executable)) {
+        const int slash = executable.lastIndexOf(QLatin1Char('/'));
+        const QString directory = slash >= 0 ? executable.left(slash) : executable;
+        if (QFileInfo::exists(directory + QStringLiteral("/Config"))) {
+            configBesideExecutable = true;
+            return directory;
+        }
+    }
+
+    const QString roaming = specialFolder(2, false);
+    if (!roaming.isEmpty()) {
+        const QString directory = roaming + QStringLiteral("/halcotrine/orvane");
+        if (QFileInfo(directory).isDir())
+            return directory;
+    }
+
+    const QString local = specialFolder(3, true);
+    if (!local.isEmpty())
+        return local + QStringLiteral("/halcotrine/orvane");
+
+    showMessage(MessageWarning, "Unable to determine configuration directory");
+    return {};
+}
+
+} // namespace
+
+QString configDirectory()
+{
+    if (cachedDirectory().isEmpty())
+        cachedDirectory() = resolveConfigDirectory();
+    return cachedDirectory();
+}
+
+bool configPath(QString &name, bool isDirectory)
+{
+    const QString directory = configDirectory();
+    if (directory.isEmpty()) {
+        // Without this the name would become a path at the file system's root.
+        name.clear();
+        return false;
+    }
+    name = directory + QLatin1Char('/') + name;
+
+    QString needed = name;
+    if (!isDirectory) {
+        needed = name.count(QLatin1Char('/')) < 2 ? directory
+                                                  : name.left(name.lastIndexOf(QLatin1Char('/')));
+    }
+    if (createDirectoryPath(needed))
+        return true;
+    showMessage(MessageWarning, "Unable to create configuration directory - %s",
+                QFile::encodeName(needed).constData());
+    return false;
+}
+
+bool createConfigDirectories()
+{
+    QString accounts = QStringLiteral("Accounts");
+    if (!configPath(accounts, true))
+        return false;
+    QString groups = QStringLiteral("Groups");
+    return configPath(groups, true);
+}
+
+bool createDirectoryPath(const QString &path)
+{
+    if (QFileInfo(path).isDir())
+        return true;
+    if (path.count(QLatin1Char('/')) >= 2) {
+        const QString parent = path.left(path.lastIndexOf(QLatin1Char('/')));
+        if (!QFileInfo(parent).isDir() && !createDirectoryPath(parent))
+            return false;
+    }
+    // With a trailing "/" the parent step has already made this level, and mkdir then
+    // reports false for a directory that is there.
+    return QDir().mkdir(path) || QFileInfo(path).isDir();
+}
+
+void setExecutablePathForTesting(const QString &path)
+{
+    testExecutablePath() = path;
+}
+
+void resetConfigDirectoryForTesting()
+{
+    cachedDirectory().clear();
+    configBesideExecutable = false;
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+// Set when the configuration directory in use is the one beside the executable (a portable
+// installation); start-up then does not offer to become the default mail and news client.
+extern bool configBesideExecutable;
+
+// The configuration directory without a trailing "/", resolved on the first call and kept
+// for the run; empty when it cannot be determined (a later call tries again).
+QString configDirectory();
+
+// Turns name, in place, into its full path in the configuration directory and makes the
+// directory it needs: the path itself with isDirectory, else the file's parent directory.
+// False, after a message, when that directory cannot be made; false with name emptied when
+// there is no configuration directory at all.
+bool configPath(QString &name, bool isDirectory);
+
+// The two top directories every store needs, "Accounts" and "Groups".
+bool createConfigDirectories();
+
+// Makes a directory and its missing parents; only "/" separates levels.
+bool createDirectoryPath(const QString &path);
+
+// Test hooks: the executable's path as the resolution sees it (empty restores the real one),
+// and forgetting the resolved directory so the next call resolves it again.
+void setExecutablePathForTesting(const QString &path);
+void resetConfigDirectoryForTesting();

@@ -1,0 +1,158 @@
+#include "toolkit/util/escaping.h"
+
+QString escapeText(const QString &text, const QString &extra, bool escapeSpaces)
+{
+    QString out;
+    out.reserve(text.size() + text.size() / 8);
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '\t':
+            out += QLatin1String("\\t");
+            break;
+        case '\n':
+            out += QLatin1String("\\n");
+            break;
+        case '\r':
+            out += QLatin1String("\\r");
+            break;
+        case '\\':
+            out += QLatin1String("\\\\");
+            break;
+        default:
+            if (c == QLatin1Char(' ') && escapeSpaces) {
+                out += QLatin1String("\\s");
+            } else {
+                if (extra.contains(c))
+                    out += QLatin1Char('\\');
+                out += c;
+            }
+        }
+    }
+    return out;
+}
+
+QString unescapeText(const QString &text, bool unescapeSpaces)
+{
+    QString out;
+    out.reserve(text.size());
+    bool pending = false;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == '\\') {
+            if (pending)
+                out += c;
+            pending = !pending;
+            continue;
+        }
+        if (pending && u == 'n')
+            out += QLatin1Char('\n');
+        else if (pending && u == 'r')
+            out += QLatin1Char('\r');
+        else if (pending && u == 't')
+            out += QLatin1Char('\t');
+        else if (pending && u == 's' && unescapeSpaces)
+            out += QLatin1Char(' ');
+        else
+            out += c;
+        pending = false;
+    }
+    return out;
+}
+
+QString joinEscapedList(const QStringList &list)
+{
+    QStringList escaped;
+    escaped.reserve(list.size());
+    for (const QString &item : list)
+        escaped << escapeText(item);
+    return escapeText(escaped.join(QLatin1Char('\t')));
+}
+
+QStringList splitEscapedList(const QString &field)
+{
+    const QString joined = unescapeText(field);
+    if (joined.isEmpty())
+        return {};
+    QStringList items = joined.split(QLatin1Char('\t'), Qt::KeepEmptyParts);
+    for (QString &item : items)
+        item = unescapeText(item);
+    return items;
+}
+
+QString quoteString(const QString &text, bool addQuotes)
+{
+    QString out;
+    out.reserve(text.size() + 2);
+    if (addQuotes)
+        out += QLatin1Char('"');
+    for (const QChar c : text) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('\\'))
+            out += QLatin1Char('\\');
+        out += c;
+    }
+    if (addQuotes)
+        out += QLatin1Char('"');
+    return out;
+}
+
+QString unquoteString(const QString &text, bool stripQuotes)
+{
+    QStringView body(text);
+    if (stripQuotes && body.startsWith(QLatin1Char('"')) && body.endsWith(QLatin1Char('"')))
+        body = body.size() < 2 ? QStringView() : body.mid(1, body.size() - 2);
+
+    QString out;
+    out.reserve(body.size());
+    bool pending = false;
+    for (const QChar c : body) {
+        if (c == QLatin1Char('\\')) {
+            if (pending)
+                out += c;
+            pending = !pending;
+        } else {
+            out += c;
+            pending = false;
+        }
+    }
+    return out;
+}
+
+QStringList splitQuoted(const QString &separator, const QString &text, bool keepEmpty)
+{
+    QStringList fields;
+    // An empty separator would match at every position and never advance.
+    if (separator.isEmpty()) {
+        if (!text.isEmpty() || keepEmpty)
+            fields << text;
+        return fields;
+    }
+
+    const QStringView whole(text);
+    bool inQuotes = false;
+    qsizetype start = 0;
+    bool splitAtEnd = false;
+    qsizetype i = 0;
+    while (i < whole.size()) {
+        if (whole[i] == QLatin1Char('"')) {
+            inQuotes = !inQuotes;
+            ++i;
+            continue;
+        }
+        if (!inQuotes && whole.mid(i).startsWith(separator)) {
+            const QStringView part = whole.mid(start, i - start);
+            if (!part.isEmpty() || keepEmpty)
+                fields << part.toString();
+            i += separator.size();
+            start = i;
+            splitAtEnd = i >= whole.size();
+            continue;
+        }
+        ++i;
+    }
+    if (!splitAtEnd) {
+        const QStringView rest = whole.mid(start);
+        if (!rest.isEmpty() || keepEmpty)
+            fields << rest.toString();
+    }
+    return fields;
+}

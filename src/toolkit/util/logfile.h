@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QFile>
+#include <QString>
+
+// What a log echoes its lines into while a window shows it live (the log viewer).
+class LogEcho
+{
+public:
+    virtual ~LogEcho() = default;
+    // The line exactly as written to the file, its LF included.
+    virtual void append(const QString &line) = 0;
+};
+
+// A plain-text log: one time-stamped physical line per entry, appended as UTF-8. A file
+// that grows beyond maxBytes (0: no limit) becomes the ".old" generation and a new file
+// starts, so the line that crossed the limit ends the older generation.
+class LogFile
+{
+public:
+    LogFile(const QString &path, quint32 maxBytes);
+    ~LogFile();
+
+    LogFile(const LogFile &) = delete;
+    LogFile &operator=(const LogFile &) = delete;
+
+    // Opens for appending, creating the file; true when open afterwards.
+    bool open();
+    // Owners close the log before they show, delete or replace the file; the next
+    // write reopens it.
+    void close();
+    bool isOpen() const { return file.isOpen(); }
+    void rotate();
+
+    // A line that cannot be written (the file does not open) is dropped. The "FlushLogs"
+    // setting forces flushing whatever flush says.
+    void write(const QString &text, bool flush);
+    // For lines that carry a password or other secret: every occurrence of secret is
+    // written, and echoed, as asterisks, so the secret never reaches the file.
+    void writeMasked(const QString &text, const QString &secret, bool flush);
+
+    QString path() const { return logPath; }
+
+    // The window showing this log live, or null; not owned. The owner sets it when it
+    // opens a viewer and clears it when the viewer reports that it closed.
+    LogEcho *viewer = nullptr;
+
+private:
+    QFile file;
+    QString logPath;
+    quint32 limit;
+};

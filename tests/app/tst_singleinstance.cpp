@@ -1,0 +1,129 @@
+#include "app/singleinstance.h"
+
+#include "testenvironment.h"
+
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+class TestSingleInstance : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void messageReachesRunningInstance();
+    void noInstanceMeansNotDelivered();
+    void staleSocketIsReplaced();
+    void secondLiveInstanceCannotListen();
+    void realSecondStartHandsOverArguments_data();
+    void realSecondStartHandsOverArguments();
+
+private:
+    TestEnvironment *environment = nullptr;
+};
+
+void TestSingleInstance::initTestCase()
+{
+    environment = new TestEnvironment;
+}
+
+void TestSingleInstance::messageReachesRunningInstance()
+{
+    SingleInstance first(QStringLiteral("gate-a"));
+    QVERIFY(first.listen());
+    QVERIFY(first.socketPath().startsWith(environment->runtimeDir()));
+    QSignalSpy received(&first, &SingleInstance::messageReceived);
+
+    // The sender blocks, so it runs in a child process while this loop serves the server.
+    QProcess sender;
+    sender.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--send"), QStringLiteral("gate-a"),
+                                                           QStringLiteral("-file C:\\x\\s y")});
+    QVERIFY(received.wait(20000));
+    QCOMPARE(received.first().first().toString(), QStringLiteral("-file C:\\x\\s y"));
+    QVERIFY(sender.waitForFinished(20000));
+    QCOMPARE(sender.exitCode(), 0);
+}
+
+void TestSingleInstance::noInstanceMeansNotDelivered()
+{
+    SingleInstance nobody(QStringLiteral("gate-none"));
+    QVERIFY(!nobody.sendMessage(QStringLiteral("x"), 500));
+}
+
+void TestSingleInstance::staleSocketIsReplaced()
+{
+    SingleInstance probe(QStringLiteral("gate-stale"));
+    // A socket file without a listener, as a killed instance leaves it.
+    const QByteArray path = QFile::encodeName(probe.socketPath());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    qstrncpy(address.sun_path, path.constData(), sizeof address.sun_path);
+    QCOMPARE(::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    ::close(fd);
+    QVERIFY(QFile::exists(probe.socketPath()));
+
+    QVERIFY(probe.listen());
+    QVERIFY(probe.isListening());
+}
+
+void TestSingleInstance::secondLiveInstanceCannotListen()
+{
+    SingleInstance first(QStringLiteral("gate-b"));
+    QVERIFY(first.listen());
+    SingleInstance second(QStringLiteral("gate-b"));
+    QVERIFY(!second.listen());
+    QVERIFY(first.isListening());
+}
+
+void TestSingleInstance::realSecondStartHandsOverArguments_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no arguments") << QStringList() << QString();
+    QTest::newRow("url with blank") << QStringList{"-url", "mailto:a b@example.org"}
+                                    << QStringLiteral("-url mailto:a\\sb@example.org");
+    QTest::newRow("tab, backslash and non-ASCII")
+        << QStringList{"-attach", "C:\\dir\tname", "r\u00e9sum\u00e9.pdf"}
+        << QStringLiteral("-attach C:\\\\dir\\tname r\u00e9sum\u00e9.pdf");
+}
+
+void TestSingleInstance::realSecondStartHandsOverArguments()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+
+    // Stands in for the running program under its real id.
+    SingleInstance first(QStringLiteral("halcotrine-Orvane-Qt"));
+    QVERIFY(first.listen());
+    QSignalSpy received(&first, &SingleInstance::messageReceived);
+
+    QProcess second;
+    second.start(QStringLiteral(SORVELLE_EXECUTABLE), arguments);
+    QVERIFY(received.wait(30000));
+    QCOMPARE(received.first().first().toString(), message);
+    QVERIFY(second.waitForFinished(30000));
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second.exitCode(), 0);
+    // A handed-over start never touches the configuration.
+    QVERIFY(!QFile::exists(environment->defaultConfigDirectory()));
+}
+
+// "--send ID TEXT": the sending half of messageReachesRunningInstance.
+int main(int argc, char *argv[])
+{
+    if (argc == 4 && qstrcmp(argv[1], "--send") == 0) {
+        QCoreApplication app(argc, argv);
+        SingleInstance sender(QString::fromLocal8Bit(argv[2]));
+        return sender.sendMessage(QString::fromLocal8Bit(argv[3]), 10000) ? 0 : 1;
+    }
+    QCoreApplication app(argc, argv);
+    TestSingleInstance test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_singleinstance.moc"

@@ -1,0 +1,161 @@
+#include "message/dates.h"
+#include "message/message.h"
+#include "toolkit/util/clock.h"
+
+#include <QTest>
+
+#include <cstdlib>
+#include <ctime>
+
+// 2010-12-14 05:15:28 UTC and 05:15:00 UTC.
+static const qint64 base = 1292303728;
+static const qint64 baseMinute = 1292303700;
+
+class TestDates : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase() { setClockForTesting({}); }
+    void parse_data();
+    void parse();
+    void garbage_data();
+    void garbage();
+    void rfc822();
+    void asctime();
+    void display();
+    void messageDates_data();
+    void messageDates();
+};
+
+void TestDates::initTestCase()
+{
+    qputenv("TZ", "UTC");
+    tzset();
+    // 2026-06-01 12:00:00 UTC: the "current year" the two-digit window is based on.
+    setClockForTesting([] { return qint64(1780315200); });
+}
+
+void TestDates::parse_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qint64>("time");
+
+    QTest::newRow("rfc 822 +0000") << "Tue, 14 Dec 2010 05:15:28 +0000" << base;
+    QTest::newRow("GMT") << "14 Dec 2010 05:15:28 GMT" << base;
+    QTest::newRow("missing weekday") << "14 Dec 2010 05:15:28 +0000" << base;
+    QTest::newRow("-0500 is 5 hours later") << "Tue, 14 Dec 2010 05:15:28 -0500" << base + 5 * 3600;
+    QTest::newRow("EST like -0500") << "14 Dec 2010 00:15:28 EST" << base;
+    QTest::newRow("EDT") << "14 Dec 2010 01:15:28 EDT" << base;
+    QTest::newRow("CST") << "13 Dec 2010 23:15:28 CST" << base;
+    QTest::newRow("CDT") << "14 Dec 2010 00:15:28 cdt" << base;
+    QTest::newRow("MST") << "13 Dec 2010 22:15:28 MST" << base;
+    QTest::newRow("MDT") << "13 Dec 2010 23:15:28 MDT" << base;
+    QTest::newRow("PST") << "13 Dec 2010 21:15:28 PST" << base;
+    QTest::newRow("PDT") << "13 Dec 2010 22:15:28 PDT" << base;
+    QTest::newRow("BST") << "14 Dec 2010 06:15:28 BST" << base;
+    QTest::newRow("numeric zone wins over name") << "14 Dec 2010 05:15:28 +0000 (EST)" << base;
+    QTest::newRow("CEST is not EST") << "14 Dec 2010 05:15:28 CEST" << base;
+    QTest::newRow("+0530") << "14 Dec 2010 10:45:28 +0530" << base;
+    QTest::newRow("+5") << "14 Dec 2010 10:15:28 +5" << base;
+    QTest::newRow("+05") << "14 Dec 2010 10:15:28 +05" << base;
+    QTest::newRow("year first") << "2010-12-14 05:15" << baseMinute;
+    QTest::newRow("month first") << "12/14/2010 05:15" << baseMinute;
+    QTest::newRow("day first since 14 is no month") << "14/12/2010 05:15" << baseMinute;
+    QTest::newRow("dotted") << "14.12.2010 05:15" << baseMinute;
+    QTest::newRow("day-name-year with hyphens") << "14-Dec-2010 05:15" << baseMinute;
+    QTest::newRow("ordinal") << "14th December 2010 05:15" << baseMinute;
+    QTest::newRow("no seconds") << "Tue, 14 Dec 2010 05:15 +0000" << baseMinute;
+    QTest::newRow("unknown month is January") << "1 Foo 2010 10:00" << qint64(1262340000);
+    QTest::newRow("two-digit year 10") << "14 Dec 10 05:15" << baseMinute;
+    QTest::newRow("two-digit year 99") << "14 Dec 99 05:15" << qint64(945148500);
+    QTest::newRow("four-digit 1965 stays") << "14 Dec 1965 05:15" << qint64(-127766700);
+    QTest::newRow("1:30 pm") << "14 Dec 2010 1:30 pm" << qint64(1292333400);
+    QTest::newRow("12:30 pm stays") << "14 Dec 2010 12:30 pm" << qint64(1292329800);
+    QTest::newRow("12:30 am is just after midnight") << "14 Dec 2010 12:30 am" << qint64(1292286600);
+    QTest::newRow("pm glued to time") << "14 Dec 2010 1:30pm" << qint64(1292333400);
+    QTest::newRow("pm elsewhere ignored") << "14 Dec 2010 1:30 (sent by pmail)" << qint64(1292290200);
+    QTest::newRow("seconds roll over") << "14 Dec 2010 05:14:88 +0000" << base;
+    QTest::newRow("day past month end rolls over") << "32 Dec 2010 00:00 +0000" << qint64(1293840000);
+    QTest::newRow("folded and odd blanks") << "  Tue,\n 14   Dec 2010\t05:15:28   +0000 " << base;
+}
+
+void TestDates::parse()
+{
+    QFETCH(QString, text);
+    QFETCH(qint64, time);
+    QCOMPARE(parseDate(text), time);
+}
+
+void TestDates::garbage_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("no time") << "14 Dec 2010";
+    QTest::newRow("no date") << "05:15:28 +0000";
+    QTest::newRow("words") << "yesterday at noon";
+    QTest::newRow("punctuation") << ":::---///...";
+    QTest::newRow("year 0000") << "14 Dec 0000 05:15"; // Qt has no year 0
+}
+
+void TestDates::garbage()
+{
+    QFETCH(QString, text);
+    QCOMPARE(parseDate(text), qint64(0));
+}
+
+void TestDates::rfc822()
+{
+    const QDateTime local(QDate(2009, 1, 5), QTime(10, 3, 7));
+    QCOMPARE(rfc822Date(local), QStringLiteral("Mon, 5 Jan 2009 10:03:07 +0000"));
+    QCOMPARE(parseDate(rfc822Date(local)), local.toSecsSinceEpoch());
+    QCOMPARE(rfc822DateNow(), QStringLiteral("Mon, 1 Jun 2026 12:00:00 +0000"));
+    QCOMPARE(rfc822Date(QDateTime()), QString());
+}
+
+void TestDates::asctime()
+{
+    QCOMPARE(asctimeDate(QDateTime(QDate(2009, 1, 5), QTime(10, 3, 7))), QStringLiteral("Mon Jan 05 10:03:07 2009"));
+    QCOMPARE(asctimeDate(QDateTime(QDate(2010, 12, 14), QTime(23, 59, 0))), QStringLiteral("Tue Dec 14 23:59:00 2010"));
+}
+
+void TestDates::display()
+{
+    QCOMPARE(formatDisplayDate(qint64(0)), QString());
+    QVERIFY(formatDisplayDate(base).contains(QStringLiteral("2010 05:15")));
+    QVERIFY(formatLongDate(0).contains(QStringLiteral("1970 00:00")));
+}
+
+void TestDates::messageDates_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<qint64>("date");
+    QTest::addColumn<qint64>("received");
+
+    QTest::newRow("received with trailing comment")
+        << QByteArray("Received: from a (helo x) by b (y) with SMTP;\n Tue, 14 Dec 2010 05:15:28 +0000 (UTC)\n"
+                      "Date: Tue, 14 Dec 2010 04:15:28 +0000\n\n")
+        << base - 3600 << base;
+    QTest::newRow("first Received counts")
+        << QByteArray("Received: by b; Tue, 14 Dec 2010 05:15:28 +0000\nReceived: by c; 1 Jan 2000 00:00 +0000\n\n")
+        << qint64(0) << base;
+    QTest::newRow("received without semicolon falls back to Date")
+        << QByteArray("Received: from a by b\nDate: Tue, 14 Dec 2010 05:15:28 +0000\n\n") << base << base;
+    QTest::newRow("no Received") << QByteArray("Date: Tue, 14 Dec 2010 05:15:28 +0000\n\n") << base << base;
+    QTest::newRow("unreadable Received date")
+        << QByteArray("Received: by b; soon\nDate: Tue, 14 Dec 2010 05:15:28 +0000\n\n") << base << qint64(0);
+    QTest::newRow("Resent-Date fallback") << QByteArray("Resent-Date: 14 Dec 2010 05:15:28 GMT\n\n") << base << base;
+}
+
+void TestDates::messageDates()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(qint64, date);
+    QFETCH(qint64, received);
+    const Message message(bytes);
+    QCOMPARE(message.date(), date);
+    QCOMPARE(message.receivedDate(), received);
+}
+
+QTEST_GUILESS_MAIN(TestDates)
+#include "tst_dates.moc"

@@ -1,0 +1,125 @@
+#include "message/headertext.h"
+
+#include <QTest>
+
+class TestHeaderText : public QObject
+{
+    Q_OBJECT
+private slots:
+    void unfold_data();
+    void unfold();
+    void find_data();
+    void find();
+    void rawValue_data();
+    void rawValue();
+    void decodedValue_data();
+    void decodedValue();
+};
+
+void TestHeaderText::unfold_data()
+{
+    QTest::addColumn<QByteArray>("headers");
+    QTest::addColumn<QByteArray>("unfolded");
+
+    QTest::newRow("blank fold") << QByteArray("Subject: a\n b\n") << QByteArray("Subject: a b\n");
+    QTest::newRow("only first white byte replaced")
+        << QByteArray("Subject: a\n\t\tb\n") << QByteArray("Subject: a \tb\n");
+    QTest::newRow("fold inside quotes vanishes")
+        << QByteArray("From: \"Smith,\n John\" <j@x.org>\n") << QByteArray("From: \"Smith,John\" <j@x.org>\n");
+    QTest::newRow("escaped quote keeps the quote open")
+        << QByteArray("From: \"a\\\"\n b\" <c@d.e>\n") << QByteArray("From: \"a\\\"b\" <c@d.e>\n");
+    QTest::newRow("unbalanced quote stays in its header")
+        << QByteArray("Subject: 5\" disk\nTo: a,\n b\n") << QByteArray("Subject: 5\" disk\nTo: a, b\n");
+    QTest::newRow("no fold") << QByteArray("A: 1\nB: 2\n") << QByteArray("A: 1\nB: 2\n");
+    QTest::newRow("8-bit bytes pass") << QByteArray("Subject: caf\xe9\n \xff\n") << QByteArray("Subject: caf\xe9 \xff\n");
+    QTest::newRow("final LF then blank") << QByteArray("A: 1\n ") << QByteArray("A: 1 ");
+    QTest::newRow("empty") << QByteArray() << QByteArray();
+}
+
+void TestHeaderText::unfold()
+{
+    QFETCH(QByteArray, headers);
+    QFETCH(QByteArray, unfolded);
+    QCOMPARE(unfoldHeaders(headers), unfolded);
+}
+
+void TestHeaderText::find_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QByteArray>("value");
+
+    QTest::newRow("simple") << QByteArray("To: a@b.c\n\nbody") << QByteArray("To") << QByteArray("a@b.c");
+    QTest::newRow("odd case") << QByteArray("cC: a@b.c\n") << QByteArray("CC") << QByteArray("a@b.c");
+    QTest::newRow("blank before colon") << QByteArray("To : a@b.c\n") << QByteArray("To") << QByteArray("a@b.c");
+    QTest::newRow("tab before colon") << QByteArray("To\t: a@b.c\n") << QByteArray("To") << QByteArray("a@b.c");
+    QTest::newRow("longer name not matched") << QByteArray("Toto: x\n") << QByteArray("To") << QByteArray();
+    QTest::newRow("prefix name then the real one")
+        << QByteArray("Toto: x\nTo: y\n") << QByteArray("To") << QByteArray("y");
+    QTest::newRow("name without colon") << QByteArray("To x\nTo: y\n") << QByteArray("To") << QByteArray("y");
+    QTest::newRow("first of duplicates") << QByteArray("Received: one\nReceived: two\n")
+                                         << QByteArray("Received") << QByteArray("one");
+    QTest::newRow("continuation lines joined")
+        << QByteArray("Subject: a\n b\n\tc\nX: y\n") << QByteArray("Subject") << QByteArray("a b c");
+    QTest::newRow("continuation line skipped as a start")
+        << QByteArray("X: y\n To: no\nTo: yes\n") << QByteArray("To") << QByteArray("yes");
+    QTest::newRow("after empty line not found")
+        << QByteArray("From: a\n\nTo: b\n") << QByteArray("To") << QByteArray();
+    QTest::newRow("text starting with empty line") << QByteArray("\n\nTo: b\n") << QByteArray("To") << QByteArray();
+    QTest::newRow("blanks after colon skipped") << QByteArray("To:  \t x\n") << QByteArray("To") << QByteArray("x");
+    QTest::newRow("empty value") << QByteArray("To:\nCc: x\n") << QByteArray("To") << QByteArray();
+    QTest::newRow("no final LF") << QByteArray("A: 1\nTo: z") << QByteArray("To") << QByteArray("z");
+    QTest::newRow("name as long as the rest") << QByteArray("To") << QByteArray("To") << QByteArray();
+    QTest::newRow("8-bit value") << QByteArray("Subject: \xe9t\xe9\n") << QByteArray("subject") << QByteArray("\xe9t\xe9");
+    QTest::newRow("empty text") << QByteArray() << QByteArray("To") << QByteArray();
+}
+
+void TestHeaderText::find()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, value);
+    QCOMPARE(findHeader(text, name), value);
+}
+
+void TestHeaderText::rawValue_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("strip");
+    QTest::addColumn<QByteArray>("value");
+
+    const QByteArray received("Received: from a (x) by b (y); Tue, 14 Dec 2010 (UTC)\n");
+    QTest::newRow("kept") << received << false << QByteArray("from a (x) by b (y); Tue, 14 Dec 2010 (UTC)");
+    QTest::newRow("pairwise") << received << true << QByteArray("from a  by b ; Tue, 14 Dec 2010 ");
+    QTest::newRow("stray close stays") << QByteArray("Received: a) b (c) d\n") << true << QByteArray("a) b  d");
+    QTest::newRow("unclosed open stays") << QByteArray("Received: a (b\n") << true << QByteArray("a (b");
+    QTest::newRow("no nesting") << QByteArray("Received: a (b (c) d) e\n") << true << QByteArray("a  d) e");
+}
+
+void TestHeaderText::rawValue()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(bool, strip);
+    QFETCH(QByteArray, value);
+    QCOMPARE(rawHeaderValue(text, "Received", strip), value);
+}
+
+void TestHeaderText::decodedValue_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("value");
+
+    QTest::newRow("utf-8 q word") << QByteArray("Subject: =?utf-8?q?caf=C3=A9?=\n") << QString::fromUtf8("café");
+    QTest::newRow("trimmed") << QByteArray("Subject:   x   \n") << QStringLiteral("x");
+    QTest::newRow("plain") << QByteArray("Subject: hello world\n") << QStringLiteral("hello world");
+}
+
+void TestHeaderText::decodedValue()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QString, value);
+    QCOMPARE(headerValue(text, "Subject", false), value);
+}
+
+QTEST_GUILESS_MAIN(TestHeaderText)
+#include "tst_headertext.moc"

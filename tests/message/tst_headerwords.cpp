@@ -1,0 +1,220 @@
+#include "message/headerwords.h"
+
+#include <QtTest>
+
+class TestHeaderWords : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void decode_data();
+    void decode();
+    void decodeForAddresses_data();
+    void decodeForAddresses();
+    void encodeWord_data();
+    void encodeWord();
+    void longTextIsSplit_data();
+    void longTextIsSplit();
+    void phraseWord();
+    void addressList_data();
+    void addressList();
+    void needsEncodingRule_data();
+    void needsEncodingRule();
+};
+
+void TestHeaderWords::decode_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("Q word") << QByteArray("=?ISO-8859-1?Q?Caf=E9_au_lait?=") << QStringLiteral("Café au lait");
+    QTest::newRow("B word") << QByteArray("=?utf-8?B?w6k=?=") << QStringLiteral("é");
+    QTest::newRow("lower-case markers") << QByteArray("=?utf-8?b?w6k=?= =?iso-8859-1?q?=E9?=")
+                                        << QStringLiteral("éé");
+    QTest::newRow("unknown charset gives Latin-1")
+        << QByteArray("=?x-unknown?Q?caf=E9?=") << QStringLiteral("café");
+    QTest::newRow("unknown charset stops at NUL") << QByteArray("=?x-unknown?Q?ab=00cd?=") << QStringLiteral("ab");
+    QTest::newRow("language suffix") << QByteArray("=?utf-8*en?Q?=C3=A9t=C3=A9?=") << QStringLiteral("été");
+    QTest::newRow("charset in blanks and capitals") << QByteArray("=? UTF-8 ?Q?=C3=A9?=") << QStringLiteral("é");
+    QTest::newRow("text around words") << QByteArray("Re: =?utf-8?q?gr=C3=BC=C3=9Fe?= (fwd)")
+                                       << QStringLiteral("Re: grüße (fwd)");
+    QTest::newRow("adjacent words lose the blank")
+        << QByteArray("=?utf-8?q?a?= =?utf-8?q?b?=") << QStringLiteral("ab");
+    QTest::newRow("adjacent words across a fold")
+        << QByteArray("=?utf-8?q?a?=\n\t =?utf-8?q?b?=") << QStringLiteral("ab");
+    QTest::newRow("character split over two words")
+        << QByteArray("=?utf-8?B?ww==?= =?utf-8?B?qQ==?=") << QStringLiteral("é");
+    QTest::newRow("character split over two Q words")
+        << QByteArray("=?UTF-8?Q?=C3?= =?utf-8?Q?=A9?=") << QStringLiteral("é");
+    QTest::newRow("adjacent words of two charsets")
+        << QByteArray("=?iso-8859-1?q?=E9?= =?utf-8?q?=C3=A9?=") << QStringLiteral("éé");
+    QTest::newRow("words separated by text keep it")
+        << QByteArray("=?utf-8?q?a?= and =?utf-8?q?b?=") << QStringLiteral("a and b");
+    QTest::newRow("underscore blank inside") << QByteArray("=?utf-8?q?a_?= =?utf-8?q?b?=")
+                                             << QStringLiteral("a b");
+    QTest::newRow("unterminated word stays") << QByteArray("=?utf-8?q?abc") << QStringLiteral("=?utf-8?q?abc");
+    QTest::newRow("unterminated after a word")
+        << QByteArray("=?utf-8?q?a?= =?utf-8?q?b") << QStringLiteral("a =?utf-8?q?b");
+    QTest::newRow("other form stays") << QByteArray("=?utf-8?x?abc?=") << QStringLiteral("=?utf-8?x?abc?=");
+    QTest::newRow("other form then a word")
+        << QByteArray("=?utf-8?x?abc?= =?utf-8?q?d?=") << QStringLiteral("=?utf-8?x?abc?= d");
+    QTest::newRow("decoded text is not decoded again")
+        << QByteArray("=?utf-8?q?=3D=3Futf-8=3Fq=3Fx=3F=3D?=") << QStringLiteral("=?utf-8?q?x?=");
+    QTest::newRow("run of question marks") << QByteArray("=???????????????") << QStringLiteral("=???????????????");
+    QTest::newRow("Q drops literal control bytes") << QByteArray("=?utf-8?q?a\x01\rb?=") << QStringLiteral("ab");
+    QTest::newRow("Q keeps raw 8-bit bytes") << QByteArray("=?utf-8?q?caf\xc3\xa9?=") << QStringLiteral("café");
+    QTest::newRow("empty Q word") << QByteArray("=?utf-8?q?" "?=") << QString();
+    QTest::newRow("raw UTF-8") << QByteArray("Gr\xc3\xbc\xc3\x9f" "e") << QStringLiteral("Grüße");
+    QTest::newRow("raw Latin-1") << QByteArray("Gr\xfc\xdf" "e") << QStringLiteral("Grüße");
+    QTest::newRow("raw UTF-8 beside a word")
+        << QByteArray("\xc3\xa9 =?iso-8859-1?q?=E9?=") << QStringLiteral("é é");
+    QTest::newRow("NUL ends the value") << QByteArray("ab\0=?utf-8?q?c?=", 16) << QStringLiteral("ab");
+    QTest::newRow("Japanese") << QByteArray("=?iso-2022-jp?B?GyRCRnxLXDhsGyhC?=") << QStringLiteral("日本語");
+    QTest::newRow("empty") << QByteArray() << QString();
+}
+
+void TestHeaderWords::decode()
+{
+    QFETCH(QByteArray, value);
+    QFETCH(QString, expected);
+    QCOMPARE(decodeEncodedWords(value), expected);
+}
+
+void TestHeaderWords::decodeForAddresses_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("comma in a name") << QByteArray("=?utf-8?q?M=C3=BCller=2C_Hans?= <h@x>")
+                                     << QStringLiteral("\"Müller, Hans\" <h@x>");
+    QTest::newRow("quote in a name") << QByteArray("=?utf-8?q?say_=22hi=22?= <h@x>")
+                                     << QStringLiteral("\"say \\\"hi\\\"\" <h@x>");
+    QTest::newRow("plain name") << QByteArray("=?utf-8?q?M=C3=BCller?= <m@x>, b@y")
+                                << QStringLiteral("Müller <m@x>, b@y");
+    QTest::newRow("already quoted") << QByteArray("\"=?utf-8?q?M=C3=BCller=2C_Hans?=\" <h@x>")
+                                    << QStringLiteral("\"Müller, Hans\" <h@x>");
+}
+
+void TestHeaderWords::decodeForAddresses()
+{
+    QFETCH(QByteArray, value);
+    QFETCH(QString, expected);
+    QCOMPARE(decodeEncodedWords(value, true), expected);
+}
+
+void TestHeaderWords::encodeWord_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("charset");
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("blank and equals") << QStringLiteral("a b=c") << QStringLiteral("iso-8859-1")
+                                      << QByteArray("=?iso-8859-1?q?a_b=3Dc?=");
+    QTest::newRow("underscore and question mark")
+        << QStringLiteral("a_b?") << QStringLiteral("iso-8859-1") << QByteArray("=?iso-8859-1?q?a=5Fb=3F?=");
+    QTest::newRow("UTF-8") << QStringLiteral("Grüße") << QStringLiteral("UTF-8")
+                           << QByteArray("=?UTF-8?q?Gr=C3=BC=C3=9Fe?=");
+    QTest::newRow("no codec gives Latin-1")
+        << QStringLiteral("é") << QStringLiteral("x-none") << QByteArray("=?x-none?q?=E9?=");
+    QTest::newRow("TAB and DEL") << QStringLiteral("a\tb\x7f") << QStringLiteral("us-ascii")
+                                 << QByteArray("=?us-ascii?q?a=09b=7F?=");
+}
+
+void TestHeaderWords::encodeWord()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, charset);
+    QFETCH(QByteArray, expected);
+    const QByteArray encoded = encodeHeaderWord(text, charset);
+    QCOMPARE(encoded, expected);
+    QCOMPARE(decodeEncodedWords(encoded), text);
+}
+
+void TestHeaderWords::longTextIsSplit_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("charset");
+
+    QTest::newRow("ASCII") << QStringLiteral("x").repeated(200) << QStringLiteral("utf-8");
+    QTest::newRow("umlauts") << QStringLiteral("ü").repeated(80) << QStringLiteral("utf-8");
+    QTest::newRow("emoji") << QString::fromUtf8("\xf0\x9f\x98\x80").repeated(40) << QStringLiteral("utf-8");
+    QTest::newRow("words and blanks") << QStringLiteral("Grüße aus Köln und ").repeated(8) << QStringLiteral("iso-8859-1");
+    QTest::newRow("Japanese stateful") << QStringLiteral("日本語のテキスト").repeated(6) << QStringLiteral("iso-2022-jp");
+}
+
+void TestHeaderWords::longTextIsSplit()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, charset);
+    const QByteArray encoded = encodeHeaderWord(text, charset);
+    const QList<QByteArray> words = encoded.split(' ');
+    QVERIFY(words.size() > 1);
+    for (const QByteArray &word : words) {
+        QVERIFY2(word.size() <= 75, word.constData());
+        QVERIFY(word.startsWith("=?" + charset.toLatin1() + "?q?"));
+        QVERIFY(word.endsWith("?="));
+        // Each word stands alone: no character is split between two words.
+        QVERIFY2(!decodeEncodedWords(word).contains(QChar::ReplacementCharacter), word.constData());
+    }
+    QCOMPARE(decodeEncodedWords(encoded), text);
+}
+
+void TestHeaderWords::phraseWord()
+{
+    // In a display name "(", ")", "," and quotes are specials and must be escaped.
+    QCOMPARE(encodePhraseWord(QStringLiteral("Jörg (Büro), \"x\""), QStringLiteral("iso-8859-1")),
+             QByteArray("=?iso-8859-1?q?J=F6rg_=28B=FCro=29=2C_=22x=22?="));
+}
+
+void TestHeaderWords::addressList_data()
+{
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("encoded and plain names")
+        << QStringLiteral("Jörg <j@x.de>, Ann <a@y.org>")
+        << QByteArray("=?iso-8859-1?q?J=F6rg?= <j@x.de>, Ann <a@y.org>");
+    QTest::newRow("quoted name with a comma stays one entry")
+        << QStringLiteral("\"Smith, John\" <j@x>") << QByteArray("\"Smith, John\" <j@x>");
+    QTest::newRow("bare address") << QStringLiteral("a@y.org") << QByteArray("<a@y.org>");
+    QTest::newRow("address in brackets") << QStringLiteral("<a@y.org>") << QByteArray("<a@y.org>");
+    QTest::newRow("name with a dot is quoted")
+        << QStringLiteral("John Q. Public <jqp@x>") << QByteArray("\"John Q. Public\" <jqp@x>");
+    QTest::newRow("encoded name with a comma")
+        << QStringLiteral("\"Müller, Hans\" <h@x>") << QByteArray("=?iso-8859-1?q?M=FCller=2C_Hans?= <h@x>");
+}
+
+void TestHeaderWords::addressList()
+{
+    QFETCH(QString, list);
+    QFETCH(QByteArray, expected);
+    const QByteArray encoded = encodeAddressList(list, QStringLiteral("iso-8859-1"));
+    QCOMPARE(encoded, expected);
+    // Read back the way the address accessors read it, the entries survive.
+    const QString decoded = decodeEncodedWords(encoded, true);
+    QCOMPARE(decoded.count(QLatin1Char('<')), list.count(QLatin1Char('@')));
+}
+
+void TestHeaderWords::needsEncodingRule_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("needed");
+
+    QTest::newRow("ASCII") << QStringLiteral("Hello, World!") << false;
+    QTest::newRow("TAB and LF") << QStringLiteral("a\tb\nc") << false;
+    QTest::newRow("CR") << QStringLiteral("a\rb") << true;
+    QTest::newRow("DEL") << QStringLiteral("a\x7f") << true;
+    QTest::newRow("Latin-1") << QStringLiteral("Jörg") << true;
+    QTest::newRow("tilde") << QStringLiteral("~") << false;
+    QTest::newRow("empty") << QString() << false;
+}
+
+void TestHeaderWords::needsEncodingRule()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, needed);
+    QCOMPARE(needsEncoding(text), needed);
+}
+
+QTEST_GUILESS_MAIN(TestHeaderWords)
+#include "tst_headerwords.moc"

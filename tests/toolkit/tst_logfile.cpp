@@ -1,0 +1,301 @@
+#include "testenvironment.h"
+#include "toolkit/settings/config.h"
+#include "toolkit/util/clock.h"
+#include "toolkit/util/logfile.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimeZone>
+
+#include <cstdlib>
+#include <ctime>
+
+namespace {
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return f.readAll();
+}
+
+void putFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+// The stamp every line of these tests carries: 5 March 2026, 14:03:09 local (TZ is UTC).
+const QByteArray stamp("Mar 05 14:03:09 ");
+
+class RecordingEcho : public LogEcho
+{
+public:
+    void append(const QString &line) override { lines << line; }
+    QStringList lines;
+};
+} // namespace
+
+class TestLogFile : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+    void lineFormat_data();
+    void lineFormat();
+    void englishMonthsInAnyLocale();
+    void appendsToExistingLog();
+    void rotatesPastLimit_data();
+    void rotatesPastLimit();
+    void exactlyAtLimitStays();
+    void zeroLimitNeverRotates();
+    void failedRotationRetries();
+    void unopenableLogDropsLine();
+    void flushing_data();
+    void flushing();
+    void echoesToViewer();
+    void masksSecrets_data();
+    void masksSecrets();
+    void closeAndReopen();
+
+private:
+    QString logPath() const { return dir.filePath(QStringLiteral("Log")); }
+    TestEnvironment environment;
+    QTemporaryDir dir;
+};
+
+void TestLogFile::initTestCase()
+{
+    qputenv("TZ", "UTC0");
+    tzset();
+    const qint64 when = QDateTime(QDate(2026, 3, 5), QTime(14, 3, 9), Qt::UTC).toSecsSinceEpoch();
+    setClockForTesting([when] { return when; });
+}
+
+void TestLogFile::init()
+{
+    QVERIFY(dir.isValid());
+    QFile::remove(logPath());
+    QFile::remove(logPath() + QStringLiteral(".old"));
+    Config::setBool(ConfigKey::FlushLogs, false);
+}
+
+void TestLogFile::cleanupTestCase()
+{
+    setClockForTesting({});
+    QLocale::setDefault(QLocale::system());
+}
+
+void TestLogFile::lineFormat_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("line");
+    QTest::newRow("plain") << "RETR 1" << stamp + "RETR 1\n";
+    QTest::newRow("ending in CR LF") << "+OK\r\n" << stamp + "+OK  \n";
+    QTest::newRow("embedded breaks") << "a\nb\rc\r\nd" << stamp + "a b c  d\n";
+    QTest::newRow("empty") << "" << stamp + "\n";
+    QTest::newRow("UTF-8") << QString::fromUtf8("Subject: Привет") << stamp + "Subject: \xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82\n";
+}
+
+void TestLogFile::lineFormat()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, line);
+    {
+        LogFile log(logPath(), 0);
+        log.write(text, false);
+    }
+    QCOMPARE(fileBytes(logPath()), line);
+}
+
+void TestLogFile::englishMonthsInAnyLocale()
+{
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    {
+        LogFile log(logPath(), 0);
+        log.write(QStringLiteral("x"), false);
+    }
+    QLocale::setDefault(QLocale::system());
+    QCOMPARE(fileBytes(logPath()), stamp + "x\n");
+}
+
+void TestLogFile::appendsToExistingLog()
+{
+    putFile(logPath(), "earlier line\n");
+    {
+        LogFile log(logPath(), 0);
+        log.write(QStringLiteral("later"), false);
+    }
+    QCOMPARE(fileBytes(logPath()), "earlier line\n" + stamp + "later\n");
+}
+
+void TestLogFile::rotatesPastLimit_data()
+{
+    QTest::addColumn<bool>("flush");
+    QTest::newRow("flushed") << true;
+    // Account logs pass false: the size check must still see the unflushed line.
+    QTest::newRow("not flushed") << false;
+}
+
+void TestLogFile::rotatesPastLimit()
+{
+    QFETCH(bool, flush);
+    const QByteArray existing(1000, 'x');
+    putFile(logPath(), existing);
+    putFile(logPath() + QStringLiteral(".old"), "stale older generation\n");
+
+    LogFile log(logPath(), 1024);
+    // 16 bytes of stamp + 23 of text + LF: 1000 -> 1040 bytes.
+    log.write(QStringLiteral("crossing the limit here"), flush);
+    const QByteArray crossing = stamp + "crossing the limit here\n";
+    QCOMPARE(crossing.size(), 40);
+    QCOMPARE(fileBytes(logPath() + QStringLiteral(".old")), existing + crossing);
+    QVERIFY(QFile::exists(logPath()));
+    QCOMPARE(fileBytes(logPath()), QByteArray());
+
+    log.write(QStringLiteral("fresh"), true);
+    QCOMPARE(fileBytes(logPath()), stamp + "fresh\n");
+    QCOMPARE(fileBytes(logPath() + QStringLiteral(".old")), existing + crossing);
+}
+
+void TestLogFile::exactlyAtLimitStays()
+{
+    const QByteArray existing(1000, 'x');
+    putFile(logPath(), existing);
+    LogFile log(logPath(), 1024);
+    log.write(QStringLiteral("1234567"), true); // 16 + 7 + 1 = 24 -> exactly 1024
+    QCOMPARE(fileBytes(logPath()).size(), 1024);
+    QVERIFY(!QFile::exists(logPath() + QStringLiteral(".old")));
+    log.write(QString(), true);
+    QCOMPARE(fileBytes(logPath() + QStringLiteral(".old")).size(), 1024 + 17);
+}
+
+void TestLogFile::zeroLimitNeverRotates()
+{
+    putFile(logPath(), QByteArray(100000, 'x'));
+    LogFile log(logPath(), 0);
+    for (int i = 0; i < 10; ++i)
+        log.write(QStringLiteral("line"), true);
+    QVERIFY(!QFile::exists(logPath() + QStringLiteral(".old")));
+    QCOMPARE(fileBytes(logPath()).size(), 100000 + 10 * 21);
+}
+
+void TestLogFile::failedRotationRetries()
+{
+    // An older generation that cannot be deleted: a directory with something in it.
+    const QString older = logPath() + QStringLiteral(".old");
+    QVERIFY(QDir().mkpath(older + QStringLiteral("/blocker")));
+    putFile(logPath(), QByteArray(1020, 'x'));
+
+    LogFile log(logPath(), 1024);
+    log.write(QStringLiteral("one"), true);
+    QCOMPARE(fileBytes(logPath()), QByteArray(1020, 'x') + stamp + "one\n");
+    log.write(QStringLiteral("two"), true);
+    QCOMPARE(fileBytes(logPath()), QByteArray(1020, 'x') + stamp + "one\n" + stamp + "two\n");
+
+    QVERIFY(QDir(older).removeRecursively());
+    log.write(QStringLiteral("three"), true);
+    QCOMPARE(fileBytes(older), QByteArray(1020, 'x') + stamp + "one\n" + stamp + "two\n" + stamp + "three\n");
+    QCOMPARE(fileBytes(logPath()), QByteArray());
+}
+
+void TestLogFile::unopenableLogDropsLine()
+{
+    const QString sub = dir.filePath(QStringLiteral("account"));
+    const QString path = sub + QStringLiteral("/log");
+    LogFile log(path, 0);
+    RecordingEcho echo;
+    log.viewer = &echo;
+    log.write(QStringLiteral("dropped"), true);
+    QVERIFY(!log.isOpen());
+    QVERIFY(echo.lines.isEmpty());
+
+    QVERIFY(QDir().mkpath(sub));
+    log.write(QStringLiteral("kept"), true);
+    QCOMPARE(fileBytes(path), stamp + "kept\n");
+    QCOMPARE(echo.lines, QStringList{QString::fromLatin1(stamp + "kept\n")});
+}
+
+void TestLogFile::flushing_data()
+{
+    QTest::addColumn<bool>("flushArgument");
+    QTest::addColumn<bool>("flushSetting");
+    QTest::newRow("argument") << true << false;
+    QTest::newRow("FlushLogs setting") << false << true;
+}
+
+void TestLogFile::flushing()
+{
+    QFETCH(bool, flushArgument);
+    QFETCH(bool, flushSetting);
+    Config::setBool(ConfigKey::FlushLogs, flushSetting);
+    LogFile log(logPath(), 0);
+    log.write(QStringLiteral("visible at once"), flushArgument);
+    // Read while the log is still open: the line must already be with the system.
+    QCOMPARE(fileBytes(logPath()), stamp + "visible at once\n");
+}
+
+void TestLogFile::echoesToViewer()
+{
+    LogFile log(logPath(), 0);
+    log.write(QStringLiteral("before"), false);
+    RecordingEcho echo;
+    log.viewer = &echo;
+    log.write(QStringLiteral("during\r\n"), false);
+    log.viewer = nullptr;
+    log.write(QStringLiteral("after"), false);
+    QCOMPARE(echo.lines, QStringList{QString::fromLatin1(stamp + "during  \n")});
+}
+
+void TestLogFile::masksSecrets_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("secret");
+    QTest::addColumn<QByteArray>("line");
+    QTest::newRow("POP3 PASS") << "PASS hunter2\r\n" << "hunter2" << stamp + "PASS ********  \n";
+    QTest::newRow("IMAP LOGIN") << "a1 LOGIN joe \"s3cr3t\"" << "s3cr3t" << stamp + "a1 LOGIN joe \"********\"\n";
+    QTest::newRow("twice") << "pw pw" << "pw" << stamp + "******** ********\n";
+    QTest::newRow("short secret, fixed mask") << "AUTH x" << "x" << stamp + "AUTH ********\n";
+    QTest::newRow("no secret given") << "NOOP" << "" << stamp + "NOOP\n";
+}
+
+void TestLogFile::masksSecrets()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, secret);
+    QFETCH(QByteArray, line);
+    RecordingEcho echo;
+    {
+        LogFile log(logPath(), 0);
+        log.viewer = &echo;
+        log.writeMasked(text, secret, false);
+    }
+    QCOMPARE(fileBytes(logPath()), line);
+    QCOMPARE(echo.lines, QStringList{QString::fromLatin1(line)});
+}
+
+void TestLogFile::closeAndReopen()
+{
+    LogFile log(logPath(), 0);
+    QVERIFY(log.open());
+    QVERIFY(log.open());
+    log.write(QStringLiteral("one"), false);
+    log.close();
+    QVERIFY(!log.isOpen());
+    QCOMPARE(fileBytes(logPath()), stamp + "one\n");
+    QVERIFY(QFile::remove(logPath()));
+    log.write(QStringLiteral("two"), false);
+    QVERIFY(log.isOpen());
+    log.close();
+    QCOMPARE(fileBytes(logPath()), stamp + "two\n");
+}
+
+QTEST_GUILESS_MAIN(TestLogFile)
+#include "tst_logfile.moc"
