@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev qt6-5compat-dev qt6-svg-dev qt6-multimedia-dev qt6-tools-dev qt6-l10n-tools
   libgl-dev libssl-dev
   xvfb xauth
+  gnupg
 )
 
 missing=()

@@ -1,5 +1,6 @@
 #include "app/orvane.h"
 
+#include "toolkit/platform/extratrust.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/settings/configdirectory.h"
 #include "toolkit/util/escaping.h"
@@ -50,6 +51,8 @@ Orvane::Orvane(int &argc, char **argv)
     setApplicationName(QStringLiteral("sorvelle"));
     setApplicationDisplayName(::applicationName);
     setQuitOnLastWindowClosed(true);
+    // Before any connection can start; the program's only way to add a trusted CA.
+    installExtraTrustFromEnvironment();
     registerOwnSteps();
 }
 

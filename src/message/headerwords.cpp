@@ -36,7 +36,9 @@ bool readsAsUtf8(QByteArrayView value)
     }
     if (!eightBit)
         return false;
-    QStringDecoder decoder(QStringConverter::Utf8);
+    // Stateless: a stateful decoder keeps a trailing partial sequence pending instead of
+    // reporting it, and "caf\xe9" would then pass for UTF-8.
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
     [[maybe_unused]] const QString text = decoder.decode(value);
     return !decoder.hasError();
 }

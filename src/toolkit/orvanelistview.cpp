@@ -11,6 +11,7 @@
 #include <QItemSelectionModel>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QSet>
 #include <QTimer>
 
 namespace {
@@ -27,6 +28,30 @@ QList<int> treePath(QModelIndex index)
     for (; index.isValid(); index = index.parent())
         path.prepend(index.row());
     return path;
+}
+
+// The selected rows (column 0), read from the selection's ranges: selectedRows() asks every
+// range about every row, which grows with the square of the number of selected rows.
+QModelIndexList selectedRowIndexes(const QItemSelectionModel *selection)
+{
+    QModelIndexList rows;
+    QSet<QPair<QModelIndex, int>> seen;
+    const QItemSelection ranges = selection->selection();
+    for (const QItemSelectionRange &range : ranges) {
+        if (range.left() != 0)
+            continue;
+        const QModelIndex parent = range.parent();
+        for (int row = range.top(); row <= range.bottom(); ++row) {
+            if (ranges.size() > 1) {
+                const QPair<QModelIndex, int> key(parent, row);
+                if (seen.contains(key))
+                    continue;
+                seen.insert(key);
+            }
+            rows.append(range.model()->index(row, 0, parent));
+        }
+    }
+    return rows;
 }
 
 } // namespace
@@ -57,12 +82,12 @@ void OrvaneListView::setDropsEnabled(bool enabled)
 
 int OrvaneListView::selectedCount() const
 {
-    return int(selectionModel()->selectedRows().size());
+    return int(selectedRowIndexes(selectionModel()).size());
 }
 
 QTreeWidgetItem *OrvaneListView::selectedItem(bool requireSingle) const
 {
-    const QModelIndexList rows = selectionModel()->selectedRows();
+    const QModelIndexList rows = selectedRowIndexes(selectionModel());
     if (rows.isEmpty() || (requireSingle && rows.size() != 1))
         return nullptr;
     QModelIndex first = rows.first();
@@ -81,7 +106,7 @@ void OrvaneListView::deselectNestedItems()
 {
     QItemSelectionModel *selection = selectionModel();
     QList<QTreeWidgetItem *> nested;
-    for (const QModelIndex &row : selection->selectedRows()) {
+    for (const QModelIndex &row : selectedRowIndexes(selection)) {
         for (QModelIndex above = row.parent(); above.isValid(); above = above.parent()) {
             if (selection->isSelected(above)) {
                 nested.append(itemFromIndex(row));

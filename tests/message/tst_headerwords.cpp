@@ -66,6 +66,7 @@ void TestHeaderWords::decode_data()
     QTest::newRow("empty Q word") << QByteArray("=?utf-8?q?" "?=") << QString();
     QTest::newRow("raw UTF-8") << QByteArray("Gr\xc3\xbc\xc3\x9f" "e") << QStringLiteral("Grüße");
     QTest::newRow("raw Latin-1") << QByteArray("Gr\xfc\xdf" "e") << QStringLiteral("Grüße");
+    QTest::newRow("raw Latin-1 ending in a lead byte") << QByteArray("caf\xe9") << QStringLiteral("caf\u00e9");
     QTest::newRow("raw UTF-8 beside a word")
         << QByteArray("\xc3\xa9 =?iso-8859-1?q?=E9?=") << QStringLiteral("é é");
     QTest::newRow("NUL ends the value") << QByteArray("ab\0=?utf-8?q?c?=", 16) << QStringLiteral("ab");

@@ -1,0 +1,372 @@
+#include "message/mimeparser.h"
+
+#include "message/charsets.h"
+#include "message/headertext.h"
+#include "message/headerwords.h"
+#include "message/mimestructure.h"
+#include "message/parameters.h"
+#include "message/transferencoding.h"
+
+// Deviations from the MIME rules accepted on purpose, because real mail carries them:
+// - LF-only line ends; a CR before an LF is tolerated and never counted into a line.
+// - 8-bit bytes in header values (read by decodeEncodedWords) and bodies.
+// - A missing close delimiter: the last part runs to the end of the content.
+// - A boundary line inside a part's header is a header line; that part then has no body
+//   header ending and its body starts right after its boundary line.
+// - Inline uuencode and yEnc blocks in any body, found by their begin and end lines.
+
+namespace {
+
+// Body lines after the first header in which PGP armour still counts as the message's.
+constexpr int armourLines = 5;
+
+bool isType(const QString &type, QLatin1String major)
+{
+    return type == major || (type.startsWith(major) && type.size() > major.size()
+                             && type.at(major.size()) == QLatin1Char('/'));
+}
+
+int kindOfType(const QString &type, const MIMEContentType &contentType)
+{
+    if (isType(type, QLatin1String("text"))) {
+        if (type.endsWith(QLatin1String("/html")))
+            return MIMEKindHTML;
+        if (type == QLatin1String("text") || type.endsWith(QLatin1String("/plain")))
+            return MIMEKindPlainText;
+        if (type.endsWith(QLatin1String("/x-vcard"))
+            || (type.endsWith(QLatin1String("/directory"))
+                && contentType.parameter(QStringLiteral("profile")).compare(QLatin1String("vcard"),
+                                                                             Qt::CaseInsensitive)
+                       == 0))
+            return MIMEKindVCard;
+        return MIMEKindOtherText;
+    }
+    if (type.startsWith(QLatin1String("application/"))) {
+        if (type.endsWith(QLatin1String("/pgp-encrypted")))
+            return MIMEKindPGPEncrypted;
+        if (type.endsWith(QLatin1String("/pgp-signature")))
+            return MIMEKindPGPSignature;
+        return MIMEKindApplication;
+    }
+    if (type.startsWith(QLatin1String("image/")))
+        return MIMEKindImage;
+    if (isType(type, QLatin1String("multipart"))) {
+        if (type.endsWith(QLatin1String("/digest")))
+            return MIMEKindDigest;
+        if (type.endsWith(QLatin1String("/alternative")))
+            return MIMEKindAlternative;
+        if (type.endsWith(QLatin1String("/encrypted")))
+            return MIMEKindEncrypted;
+        if (type.endsWith(QLatin1String("/signed")))
+            return MIMEKindSigned;
+        return MIMEKindMixed;
+    }
+    if (isType(type, QLatin1String("message"))) {
+        if (type == QLatin1String("message") || type.endsWith(QLatin1String("/rfc822"))
+            || type.endsWith(QLatin1String("/delivery-status")))
+            return MIMEKindMessage;
+        if (type.endsWith(QLatin1String("/partial")))
+            return MIMEKindPartial;
+        if (type.endsWith(QLatin1String("/news")))
+            return MIMEKindNews;
+    }
+    return MIMEKindApplication;
+}
+
+bool startsWithNoCase(QByteArrayView line, QByteArrayView prefix)
+{
+    return line.size() >= prefix.size()
+           && line.first(prefix.size()).compare(prefix, Qt::CaseInsensitive) == 0;
+}
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// "begin " and a three-digit mode: the start of a uuencoded file.
+bool isUUBeginLine(QByteArrayView line)
+{
+    return line.size() >= 9 && line.startsWith("begin ") && isDigit(line[6]) && isDigit(line[7])
+           && isDigit(line[8]);
+}
+
+bool isYEncBeginLine(QByteArrayView line)
+{
+    return line.startsWith("=ybegin ") && line.indexOf("line=") >= 0 && line.indexOf("size=") >= 0
+           && line.indexOf("name=") >= 0;
+}
+
+QString yEncName(QByteArrayView line)
+{
+    const qsizetype at = line.indexOf("name=");
+    if (at < 0)
+        return QString();
+    return QString::fromLatin1(line.mid(at + 5)).trimmed();
+}
+
+// The armour test reads a line as text in the part's encoding; other encodings give none.
+QByteArray armourText(QByteArrayView line, int encoding)
+{
+    if (encoding == Encoding7Bit || encoding == Encoding8Bit)
+        return line.toByteArray();
+    if (encoding == EncodingQuotedPrintable)
+        return decodeQuotedPrintable(line.toByteArray(), true);
+    return QByteArray();
+}
+
+struct PendingBlock
+{
+    MIMEBlock block;
+    bool open = false;
+};
+
+} // namespace
+
+int matchBoundary(QByteArrayView line, const QList<QByteArray> &boundaries, QByteArray *matched,
+                  int *index)
+{
+    if (!line.startsWith("--"))
+        return BoundaryNone;
+    const QByteArrayView text = line.trimmed().sliced(2);
+    for (int i = 0; i < boundaries.size(); ++i) {
+        const QByteArray &boundary = boundaries.at(i);
+        if (!text.startsWith(boundary))
+            continue;
+        const QByteArrayView rest = text.sliced(boundary.size());
+        int result = BoundaryNone;
+        if (rest.isEmpty())
+            result = BoundarySeparator;
+        else if (rest == QByteArrayView("--"))
+            result = BoundaryClose;
+        if (result == BoundaryNone)
+            continue;
+        if (matched)
+            *matched = boundary;
+        if (index)
+            *index = i;
+        return result;
+    }
+    return BoundaryNone;
+}
+
+void MIMEStructure::setContentType(const QString &value, MIMEPart &part, QList<QByteArray> &boundaries) const
+{
+    if (!parseParameterList(value, part.contentType))
+        return;
+    part.contentType.type = part.contentType.type.toLower();
+    const QString &type = part.contentType.type;
+    if (part.name.isEmpty()) {
+        const QString name = part.contentType.parameter(QStringLiteral("name"));
+        if (!name.isEmpty())
+            part.name = name;
+    }
+    part.kind = kindOfType(type, part.contentType);
+    if (isMultipartKind(part.kind)) {
+        const QByteArray boundary = part.contentType.parameter(QStringLiteral("boundary")).toLatin1();
+        if (!boundary.isEmpty() && kind != MIMEKindSigned && boundaries.size() < maxMIMEBoundaries)
+            boundaries.prepend(boundary);
+    } else if (isType(type, QLatin1String("text"))) {
+        part.charset = part.contentType.parameter(QStringLiteral("charset"));
+        if (part.charset.isEmpty() || part.charset.compare(QLatin1String("us-ascii"), Qt::CaseInsensitive) == 0)
+            part.charset = QStringLiteral("iso-8859-1");
+        else if (!hasCharsetCodec(part.charset))
+            part.kind = MIMEKindOtherText;
+    }
+}
+
+void MIMEStructure::setDisposition(const QString &value, QString &name)
+{
+    MIMEContentType disposition;
+    parseParameterList(value, disposition);
+    const QString fileName = disposition.parameter(QStringLiteral("filename"));
+    if (!fileName.isEmpty())
+        name = fileName;
+}
+
+void MIMEStructure::parse(const QByteArray &content)
+{
+    parsedContent = content;
+    kind = 0;
+    const char *data = content.constData();
+    const int size = int(qMin<qsizetype>(content.size(), INT_MAX - 1));
+
+    MIMEPart current;
+    bool inHeader = true;
+    bool firstHeader = true;
+    bool stored = false;
+    int armourLinesLeft = 0;
+    int tableCountdown = -1;
+    int tableOffset = 0;
+    PendingBlock uuBlock;
+    PendingBlock yBlock;
+    QList<QByteArray> boundaries;
+
+    // The line [start, end) without its LF; a CR before the LF is left out of `line`.
+    auto lineAt = [&](int start, int &next) {
+        const void *lf = memchr(data + start, '\n', size_t(size - start));
+        const int end = lf ? int(static_cast<const char *>(lf) - data) : size;
+        next = end + 1;
+        int stop = end;
+        if (stop > start && data[stop - 1] == '\r')
+            --stop;
+        return QByteArrayView(data + start, stop - start);
+    };
+
+    auto storeCurrent = [&](bool whateverKind) {
+        if (whateverKind || !isMultipartKind(current.kind)
+            || (kind == MIMEKindSigned && current.kind != MIMEKindSigned))
+            parts.append(current);
+    };
+
+    int start = 0;
+    // A content ending in LF has a last empty line, as its lines would be split.
+    while (start <= size) {
+        int offset = 0;
+        QByteArrayView line = lineAt(start, offset);
+        const int lineStart = start;
+        start = offset;
+
+        if (inHeader && !line.isEmpty()) {
+            // Continuation lines belong to this header line.
+            int headerEnd = offset;
+            while (offset < size && (data[offset] == ' ' || data[offset] == '\t')) {
+                lineAt(offset, offset);
+                headerEnd = offset;
+            }
+            start = offset;
+            if (!startsWithNoCase(line, "content-"))
+                continue;
+            QByteArray header(data + lineStart, qMin(headerEnd, size) - lineStart);
+            header.replace('\r', QByteArray());
+            if (header.endsWith('\n'))
+                header.chop(1);
+            header = unfoldHeaders(header);
+            const qsizetype colon = header.indexOf(':');
+            if (colon > 0) {
+                const QByteArray name = header.left(colon).toLower();
+                const QByteArray rawValue = header.mid(colon + 1);
+                if (name == "content-type") {
+                    setContentType(decodeEncodedWords(rawValue), current, boundaries);
+                } else if (name == "content-disposition") {
+                    setDisposition(decodeEncodedWords(rawValue), current.name);
+                } else if (name == "content-transfer-encoding") {
+                    transferEncodingCode(decodeEncodedWords(rawValue).toLower().trimmed(), current);
+                } else if (name == "content-description") {
+                    current.description = decodeEncodedWords(rawValue).trimmed();
+                } else if (name == "content-id") {
+                    current.contentId = decodeEncodedWords(rawValue).trimmed();
+                } else if (name == "content-location") {
+                    QString location = decodeEncodedWords(rawValue).trimmed();
+                    location.remove(QLatin1Char(' '));
+                    location.remove(QLatin1Char('\t'));
+                    current.contentLocation = location;
+                }
+            }
+            // A message holding a multipart/alternative anywhere reads as one, unless signed.
+            if (kind != 0 && kind != MIMEKindSigned && current.kind == MIMEKindAlternative)
+                kind = MIMEKindAlternative;
+            continue;
+        }
+
+        if (inHeader) {
+            current.bodyOffset = qMin(offset, size);
+            inHeader = false;
+            if (firstHeader) {
+                armourLinesLeft = armourLines;
+                firstHeader = false;
+            }
+        }
+
+        if (armourLinesLeft > 0) {
+            --armourLinesLeft;
+            const QByteArray text = armourText(line, current.encoding);
+            if (text.startsWith("-----BEGIN PGP SIGNED MESSAGE-----")) {
+                isSigned = true;
+                current.hasInlineData = true;
+            } else if (text.startsWith("-----BEGIN PGP MESSAGE-----")) {
+                isEncrypted = true;
+                current.hasInlineData = true;
+            }
+        }
+
+        if (tableCountdown >= 0)
+            --tableCountdown;
+
+        const int lineEnd = qMin(offset, size);
+        // A second "=ybegin" restarts the block, so an unterminated one is not decoded
+        // together with the next.
+        if (isYEncBeginLine(line)) {
+            const QString name = yEncName(line);
+            if (!name.isEmpty()) {
+                yBlock.block = MIMEBlock{name, current.encoding, lineStart, 0, MIMEBlockYEnc};
+                yBlock.open = true;
+                current.hasInlineData = true;
+            }
+        } else if (yBlock.open && line.startsWith("=yend ")) {
+            yBlock.block.length = lineEnd - yBlock.block.offset;
+            blocks.append(yBlock.block);
+            yBlock.open = false;
+        }
+
+        if (!uuBlock.open && line == QByteArrayView("table")) {
+            tableCountdown = 3;
+            tableOffset = lineStart;
+            continue;
+        }
+        if (!uuBlock.open && isUUBeginLine(line)) {
+            const QString name = QString::fromLatin1(line.sliced(9)).trimmed();
+            if (!name.isEmpty()) {
+                const int blockOffset = tableCountdown == 0 ? tableOffset : lineStart;
+                uuBlock.block = MIMEBlock{name, current.encoding, blockOffset, 0, MIMEBlockUUEncode};
+                uuBlock.open = true;
+                current.hasInlineData = true;
+            }
+            continue;
+        }
+        if (uuBlock.open && line == QByteArrayView("end")) {
+            uuBlock.block.length = lineEnd - uuBlock.block.offset;
+            blocks.append(uuBlock.block);
+            uuBlock.open = false;
+            continue;
+        }
+
+        int matchedIndex = -1;
+        const int match = boundaries.isEmpty() ? BoundaryNone
+                                               : matchBoundary(line, boundaries, nullptr, &matchedIndex);
+        if (match == BoundaryNone)
+            continue;
+        if (kind == 0)
+            kind = current.kind;
+        // A block left open by its part would otherwise take in the bytes of the next.
+        uuBlock.open = false;
+        yBlock.open = false;
+        // The LF (and a CR) before a boundary line belongs to the boundary.
+        int bodyEnd = lineStart - 1;
+        if (bodyEnd > current.bodyOffset && data[bodyEnd - 1] == '\r')
+            --bodyEnd;
+        current.bodyLength = qMax(0, bodyEnd - current.bodyOffset);
+        if (!stored)
+            storeCurrent(false);
+        stored = true;
+        if (match == BoundaryClose) {
+            boundaries.removeAt(matchedIndex);
+        } else {
+            current = MIMEPart();
+            current.headerOffset = current.bodyOffset = lineEnd;
+            inHeader = true;
+            stored = false;
+        }
+    }
+
+    if (!stored) {
+        if (kind == 0)
+            kind = current.kind;
+        current.bodyLength = qMax(0, size - current.bodyOffset);
+        storeCurrent(true);
+    }
+    if (kind == MIMEKindSigned)
+        isSigned = true;
+    else if (kind == MIMEKindEncrypted)
+        isEncrypted = true;
+}

@@ -1,0 +1,212 @@
+#include "store/binfile.h"
+
+#include "store/filesync.h"
+#include "store/indexfile.h"
+#include "toolkit/settings/config.h"
+#include "toolkit/util/showmessage.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QtEndian>
+
+#include <array>
+
+namespace {
+
+void warn(const char *text)
+{
+    showMessage(MessageWarning, "%s",
+                QCoreApplication::translate("BinFile", text).toUtf8().constData());
+}
+
+// zlib cannot expand data by more than about 1032 to 1; a length prefix beyond that is
+// corruption, and believing it would allocate up to 2 GB before inflating fails.
+bool plausibleExpansion(qint64 compressedSize, qint64 expandedSize)
+{
+    return expandedSize >= 0 && expandedSize <= compressedSize * 1040 + 1024;
+}
+
+} // namespace
+
+QString binFilePath(const QString &groupDirectory, int bin)
+{
+    return groupDirectory + QLatin1String("/Bin") + QString::number(bin);
+}
+
+bool shouldStoreCompressed(qint64 compressedSize, qint64 fullLength, int threshold)
+{
+    if (threshold <= 0 || compressedSize <= 0)
+        return false;
+    return compressedSize < fullLength * threshold / 100;
+}
+
+bool appendToBin(BinOwner &owner, QFile &file, const QByteArray &message, IndexRecord &record,
+                 bool syncNow)
+{
+    const qint64 offset = file.pos();
+    const int threshold = Config::getInt(ConfigKey::CompressionThreshold);
+
+    QByteArray compressed;
+    if (!owner.isImapGroup() && threshold > 0) {
+        compressed = qCompress(message);
+        if (!shouldStoreCompressed(compressed.size(), message.size(), threshold))
+            compressed.clear();
+    }
+    const QByteArray &body = compressed.isEmpty() ? message : compressed;
+
+    if (offset + binEntryHeaderSize + body.size() > maxBinPosition) {
+        warn("Failed to write to message bin file");
+        return false;
+    }
+
+    record.offset = qint32(offset);
+    record.fullLength = qint32(message.size());
+    record.storedLength = qint32(body.size());
+    if (compressed.isEmpty())
+        record.flags &= ~IndexFlag::Compressed;
+    else
+        record.flags |= IndexFlag::Compressed;
+
+    QByteArray entry;
+    entry.reserve(binEntryHeaderSize + body.size());
+    entry.append(binMagic, binMagicSize);
+    entry.append(record.toBytes());
+    entry.append(body);
+
+    const bool written = file.write(entry) == entry.size() && file.flush()
+                         && (!syncNow || syncToDisk(file));
+    if (!written) {
+        // Leave no half entry behind for the next append to follow.
+        file.resize(offset);
+        file.seek(offset);
+        warn("Failed to write to message bin file");
+        return false;
+    }
+    return true;
+}
+
+bool parseBinEntryHeader(const QByteArray &header, IndexRecord *record)
+{
+    if (header.size() < binEntryHeaderSize || !header.startsWith(binMagic))
+        return false;
+    *record = IndexRecord::deserialise(reinterpret_cast<const uchar *>(header.constData())
+                                       + binMagicSize);
+    return true;
+}
+
+QByteArray readFromBin(BinOwner &owner, QFile &file, qint64 offset, qint32 expectedNumber,
+                       bool quiet)
+{
+    if (offset < 0 || !file.seek(offset)) {
+        if (!quiet)
+            warn("Unable to seek to message in bin file");
+        return {};
+    }
+    const QByteArray header = file.read(binEntryHeaderSize);
+    if (header.size() != binEntryHeaderSize) {
+        if (!quiet)
+            warn("Unable to read message from bin file");
+        return {};
+    }
+    IndexRecord record;
+    if (!parseBinEntryHeader(header, &record) || record.number != expectedNumber) {
+        owner.markNeedsRepair(false);
+        if (!quiet)
+            warn("Message has invalid header in bin file");
+        return {};
+    }
+    return readBinBody(file, record, quiet);
+}
+
+QByteArray readBinBody(QFile &file, const IndexRecord &record, bool quiet)
+{
+    const qint64 available = file.size() - file.pos();
+    const bool plain = record.storedLength == record.fullLength;
+    const bool olderForm = !plain && !record.has(IndexFlag::Compressed);
+
+    QByteArray stored;
+    bool ok = record.storedLength >= 0 && record.storedLength <= available
+              && (!olderForm || record.fullLength >= 0);
+    if (ok) {
+        // The older form lacks qCompress's length prefix; put it back in front.
+        const int gap = olderForm ? 4 : 0;
+        stored.resize(gap + record.storedLength);
+        if (olderForm)
+            qToBigEndian<quint32>(quint32(record.fullLength), stored.data());
+        ok = file.read(stored.data() + gap, record.storedLength) == record.storedLength;
+    }
+    if (!ok) {
+        if (!quiet)
+            warn("Unable to read message from bin file");
+        return {};
+    }
+    if (plain)
+        return stored;
+
+    QByteArray message;
+    if (stored.size() >= 4) {
+        const qint64 expanded = qFromBigEndian<quint32>(stored.constData());
+        if (plausibleExpansion(stored.size() - 4, expanded))
+            message = qUncompress(stored);
+    }
+    if (message.isEmpty() && !quiet)
+        warn("Decompression failure when reading message");
+    return message;
+}
+
+HeaderRewrite rewriteBinHeader(BinOwner &owner, QFile &file, const IndexRecord &record)
+{
+    if (record.offset < 0 || !file.seek(record.offset)) {
+        warn("Unable to seek to message in bin file");
+        return HeaderRewrite::Failed;
+    }
+    QByteArray header = file.read(binEntryHeaderSize);
+    if (header.size() != binEntryHeaderSize) {
+        warn("Unable to read header from bin file");
+        return HeaderRewrite::Failed;
+    }
+    IndexRecord onDisk;
+    // A header of another message at this offset would be overwritten with the wrong record.
+    if (!parseBinEntryHeader(header, &onDisk) || onDisk.number != record.number) {
+        warn("Message has invalid header in bin file");
+        owner.markNeedsRepair(true);
+        return HeaderRewrite::Invalid;
+    }
+    record.serialise(reinterpret_cast<uchar *>(header.data()) + binMagicSize);
+    if (!file.seek(record.offset) || file.write(header) != header.size() || !file.flush()) {
+        warn("Unable to write header to bin file");
+        return HeaderRewrite::Failed;
+    }
+    return HeaderRewrite::Written;
+}
+
+bool writeBackDirtyRecords(BinOwner &owner, const QString &groupDirectory,
+                           QList<IndexRecord> &records, bool checkBins)
+{
+    std::array<QList<qsizetype>, binCount> dirtyByBin;
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        const IndexRecord &record = records[i];
+        if (record.has(IndexFlag::Dirty) && record.bin >= 0 && record.bin < binCount)
+            dirtyByBin[record.bin].append(i);
+    }
+
+    for (int bin = 0; bin < binCount; ++bin) {
+        if (dirtyByBin[bin].isEmpty())
+            continue;
+        if (checkBins && indexBinBytes(records, bin, true) == 0)
+            continue;
+        QFile file(binFilePath(groupDirectory, bin));
+        if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly)) {
+            warn("Unable to open message bin file");
+            return false;
+        }
+        for (const qsizetype i : dirtyByBin[bin]) {
+            IndexRecord written = records[i];
+            written.flags &= ~IndexFlag::Dirty;
+            if (rewriteBinHeader(owner, file, written) == HeaderRewrite::Failed)
+                return false;
+            records[i].flags &= ~IndexFlag::Dirty;
+        }
+    }
+    return true;
+}

@@ -1,0 +1,112 @@
+#include "store/indexfile.h"
+
+#include "store/binfile.h"
+#include "store/filesync.h"
+#include "toolkit/util/safewrite.h"
+
+#include <QFile>
+
+namespace L = IndexRecordLayout;
+
+QList<IndexRecord> parseIndexBytes(const QByteArray &bytes)
+{
+    const qsizetype count = bytes.size() / L::Size;
+    QList<IndexRecord> records;
+    records.reserve(count);
+    const auto *data = reinterpret_cast<const uchar *>(bytes.constData());
+    for (qsizetype i = 0; i < count; ++i)
+        records.append(IndexRecord::deserialise(data + i * L::Size));
+    return records;
+}
+
+QByteArray indexFileBytes(const QList<IndexRecord> &records)
+{
+    QByteArray bytes(records.size() * L::Size, '\0');
+    auto *data = reinterpret_cast<uchar *>(bytes.data());
+    for (qsizetype i = 0; i < records.size(); ++i)
+        records[i].serialise(data + i * L::Size);
+    return bytes;
+}
+
+bool readIndexFile(const QString &path, QList<IndexRecord> *records, qint64 *fileSize)
+{
+    records->clear();
+    if (fileSize)
+        *fileSize = 0;
+    QFile file(path);
+    if (!file.exists())
+        return true;
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const qint64 size = file.size();
+    const QByteArray bytes = file.read(size - size % L::Size);
+    if (bytes.size() != size - size % L::Size)
+        return false;
+    *records = parseIndexBytes(bytes);
+    if (fileSize)
+        *fileSize = size;
+    return true;
+}
+
+qsizetype firstOutOfOrder(const QList<IndexRecord> &records)
+{
+    qint32 previous = 0;
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        if (records[i].number <= previous)
+            return i;
+        previous = records[i].number;
+    }
+    return -1;
+}
+
+bool writeIndexFile(const QString &path, QList<IndexRecord> &records, bool removedSinceLoad)
+{
+    if (!removedSinceLoad)
+        return writeFileSafely(path, indexFileBytes(records));
+
+    QList<IndexRecord> kept;
+    kept.reserve(records.size());
+    for (IndexRecord &record : records) {
+        record.flags &= ~(IndexFlag::Deleted | IndexFlag::Dirty);
+        if (!record.has(IndexFlag::Removed))
+            kept.append(record);
+    }
+    return writeFileSafely(path, indexFileBytes(kept));
+}
+
+bool appendToIndexFile(const QString &path, qint64 expectedSize, const QList<IndexRecord> &records,
+                       qsizetype from)
+{
+    QFile file(path);
+    if (file.size() != expectedSize || expectedSize % L::Size != 0)
+        return false;
+    if (!file.open(QIODevice::ReadWrite) || file.size() != expectedSize || !file.seek(expectedSize))
+        return false;
+    const QByteArray bytes = indexFileBytes(records.mid(from));
+    if (file.write(bytes) != bytes.size() || !syncToDisk(file)) {
+        file.resize(expectedSize);
+        return false;
+    }
+    return true;
+}
+
+qint64 indexBinBytes(const QList<IndexRecord> &records, int bin, bool liveOnly)
+{
+    qint64 sum = 0;
+    for (const IndexRecord &record : records) {
+        if (record.bin != bin || (liveOnly && record.has(IndexFlag::Removed)))
+            continue;
+        sum += qint64(record.storedLength) + binEntryHeaderSize;
+    }
+    return sum;
+}
+
+qint64 indexBinFullBytes(const QList<IndexRecord> &records, int bin)
+{
+    qint64 sum = 0;
+    for (const IndexRecord &record : records) {
+        if (record.bin == bin)
+            sum += record.fullLength;
+    }
+    return sum;
+}
