@@ -13,10 +13,13 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    // The replay driver brings its own application object; libFuzzer does not.
     static int argc = 1;
     static char name[] = "fuzz_shortcutfile";
     static char *argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
+    static QCoreApplication *app =
+        QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
+    (void)app;
 
     const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
 
