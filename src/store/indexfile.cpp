@@ -77,10 +77,10 @@ bool writeIndexFile(const QString &path, QList<IndexRecord> &records, bool remov
 bool appendToIndexFile(const QString &path, qint64 expectedSize, const QList<IndexRecord> &records,
                        qsizetype from)
 {
+    // A missing file gets the full write, which also makes its directory entry durable.
     QFile file(path);
-    if (file.size() != expectedSize || expectedSize % L::Size != 0)
-        return false;
-    if (!file.open(QIODevice::ReadWrite) || file.size() != expectedSize || !file.seek(expectedSize))
+    if (expectedSize % L::Size != 0 || !file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly)
+        || file.size() != expectedSize || !file.seek(expectedSize))
         return false;
     const QByteArray bytes = indexFileBytes(records.mid(from));
     if (file.write(bytes) != bytes.size() || !syncToDisk(file)) {

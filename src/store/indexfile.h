@@ -26,7 +26,7 @@ bool writeIndexFile(const QString &path, QList<IndexRecord> &records, bool remov
 
 // The short form of a flush when the only change since the last write is new records at
 // the end: appends records[from..] and fsyncs. Refuses (false, nothing written) unless the
-// file still has expectedSize bytes, so a file changed behind our back gets the full
+// file exists and still has expectedSize bytes, so a file changed behind our back gets the full
 // rewrite instead. A torn append is cut back to expectedSize.
 bool appendToIndexFile(const QString &path, qint64 expectedSize, const QList<IndexRecord> &records,
                        qsizetype from);

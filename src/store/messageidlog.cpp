@@ -1,0 +1,75 @@
+#include "store/messageidlog.h"
+
+#include "toolkit/util/showmessage.h"
+
+#include <QFileInfo>
+
+MessageIdLog::MessageIdLog(const QString &path) : logPath(path), file(path) {}
+
+bool MessageIdLog::exists() const
+{
+    return QFileInfo::exists(logPath);
+}
+
+bool MessageIdLog::openForAppend()
+{
+    if (mode == Mode::Append && file.isOpen())
+        return true;
+    close();
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        showMessage(MessageWarning, "Unable to open ID file");
+        return false;
+    }
+    mode = Mode::Append;
+    // A power cut can leave a torn last line; without an LF here the next line would be
+    // read as the tail of that one and give its copy to the wrong identifier.
+    const qint64 length = file.size();
+    if (length > 0) {
+        QFile reader(logPath);
+        if (reader.open(QIODevice::ReadOnly) && reader.seek(length - 1)) {
+            char last = '\n';
+            if (reader.getChar(&last) && last != '\n')
+                file.write("\n", 1);
+        }
+    }
+    return true;
+}
+
+bool MessageIdLog::openForReading()
+{
+    if (mode == Mode::Read && file.isOpen())
+        return file.seek(0);
+    close();
+    if (!file.open(QIODevice::ReadOnly)) {
+        showMessage(MessageWarning, "Unable to open ID file");
+        return false;
+    }
+    mode = Mode::Read;
+    return true;
+}
+
+void MessageIdLog::close()
+{
+    if (file.isOpen())
+        file.close();
+    mode = Mode::Closed;
+}
+
+bool MessageIdLog::append(const QString &identifier, qint32 groupId, qint32 number)
+{
+    if (!openForAppend())
+        return false;
+    const QByteArray line = identifier.toUtf8() + " (" + QByteArray::number(groupId) + ','
+                            + QByteArray::number(number) + ")\n";
+    return file.write(line) == line.size() && file.flush();
+}
+
+bool MessageIdLog::readLine(QByteArray &line)
+{
+    if (mode != Mode::Read || file.atEnd())
+        return false;
+    line = file.readLine();
+    if (line.endsWith('\n'))
+        line.chop(1);
+    return true;
+}

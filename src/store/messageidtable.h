@@ -1,0 +1,86 @@
+#pragma once
+
+#include "store/messageidlog.h"
+#include "store/messageref.h"
+
+#include <QByteArray>
+#include <QMap>
+#include <QString>
+#include <functional>
+
+// What the table asks of the groups it points into. The defaults, for as long as no group
+// list is installed, treat every positive group id as an existing mail group whose
+// messages are all live and complete.
+struct MessageIdGroupHooks
+{
+    enum class CopyState { Live, Deleted, Removed, Missing };
+
+    std::function<bool(qint32 groupId)> groupExists;
+    std::function<bool(qint32 groupId)> isNewsgroup;
+    std::function<qint32(qint32 groupId)> lowestNumber;
+    std::function<CopyState(qint32 groupId, qint32 number)> copyState;
+    std::function<bool(qint32 groupId, qint32 number)> isHeaderOnly;
+    // A line for the global log.
+    std::function<void(const QString &line)> log;
+    // The status bar's text and progress while the log is expired; total 0 resets it.
+    std::function<void(const QString &text, qint64 done, qint64 total)> progress;
+};
+
+// The identifier a Message-ID is filed under: cut at its first blank (or control
+// character, which would break the log's lines) and without its angle brackets when it
+// has both.
+QString messageIdKey(const QString &messageId);
+
+// Finds every stored copy of a message by its Message-ID: the log "MsgIDs" and the table
+// file "MsgIDIndex" in one directory.
+class MessageIdTable
+{
+public:
+    struct Entry
+    {
+        StoredCopyList copies;
+        quint32 reserved = 0;
+        QList<quint32> reservedList;
+    };
+
+    explicit MessageIdTable(const QString &directory);
+
+    void setHooks(const MessageIdGroupHooks &hooks);
+
+    bool loadIdIndex();
+    bool saveIdIndex(bool force);
+    bool addMessageId(const QString &messageId, qint32 groupId, qint32 number, bool appendToLog);
+    bool lookupMessageId(const QString &messageId, StoredCopyList &copies);
+    StoredCopyList findMessagesById(const QString &messageId);
+    bool isIdStored(const QString &messageId, bool countHeaderOnly, bool newsgroupsOnly);
+    bool restartIdLog();
+    bool rebuildIdIndex();
+    bool expireIds(bool checkDeleted);
+
+    // The table file's bytes for the maps as they are, and reading such bytes into the
+    // maps; false (maps untouched) when the bytes are damaged or cut short.
+    QByteArray tableBytes() const;
+    bool readTableBytes(const QByteArray &bytes);
+
+    QString logPath() const { return log.path(); }
+    QString tablePath() const { return tableFile; }
+    QString crashPath() const { return tableFile + QStringLiteral(".crash"); }
+    bool isChanged() const { return changed; }
+    quint32 keyCounter() const { return counter; }
+
+private:
+    bool rebuildIfLogExists();
+    void writeLog(const QString &line);
+
+    MessageIdGroupHooks hooks;
+    QString tableFile;
+    MessageIdLog log;
+    quint32 counter = 0;
+    QMap<QString, quint32> keys;
+    QMap<quint32, Entry> entries;
+    bool changed = false;
+    qint64 lastActivity = 0;
+};
+
+// The program's one table, in the configuration directory.
+MessageIdTable &messageIdTable();

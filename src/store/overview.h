@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <functional>
+
+class Group;
+class Overview;
+
+// Summaries in thread or list order. They are not owned by the list.
+using OverviewList = QList<Overview *>;
+
+// A short summary of one stored message: the texts of its Overview line and the numbers,
+// dates and size of its index record. A group's cache owns its summaries; a standalone
+// one belongs to whoever asked for it.
+class Overview
+{
+public:
+    Overview(Group *group, int number, const QString &messageId, const QDateTime &sent,
+             const QString &from, const QString &subject, const QString &references,
+             qint64 storedSeconds, qint64 receivedSeconds, const QString &to,
+             const QString &newsgroups, int size);
+    // The summary of the new-mail notifier: sender and subject only.
+    Overview(Group *group, int number, const QString &from, const QString &subject);
+
+    // The texts are public fields; date is the sent date under the list's name for it.
+    QDateTime date() const { return sent; }
+
+    void setSubject(const QString &text) { subject = text; }
+    void setFrom(const QString &text) { from = text; }
+    void setMessageId(const QString &text) { messageId = text; }
+    void setReferences(const QString &text) { references = text; }
+    void setTo(const QString &text) { to = text; }
+    void setNewsgroups(const QString &text) { newsgroups = text; }
+    void setSent(const QDateTime &when) { sent = when; }
+    void setStored(const QDateTime &when) { stored = when; }
+    void setReceived(const QDateTime &when) { received = when; }
+
+    // Read from the message's index record through the installed record hook; 0 without
+    // group, number or hook.
+    int score() const;
+    int colour() const;
+    // The cached junk percentage, asked of the group (through its hook) the first time.
+    int junkProbability();
+
+    Group *group = nullptr;
+    int number = 0;
+    QString messageId;
+    QString subject;
+    QString from;
+    QString references;
+    QString to;
+    QString newsgroups;
+    QDateTime sent;
+    QDateTime stored;
+    QDateTime received;
+    int size = 0;
+    int junkPercent = -1;
+    Overview *parent = nullptr;
+    OverviewList children;
+    Overview *rootMark = nullptr;
+    bool standalone = false;
+};
+
+// Display order of summaries: subjects as compareSubjects orders them, then the earlier
+// sent date first.
+bool overviewLessThan(const Overview *a, const Overview *b);
+
+// Splits one Overview line into its texts. Fields 6 and 8 are passed over; missing fields
+// leave their outputs empty. With truncate the subject, sender, recipients and newsgroups
+// are cut to 256 characters for display. Never fails: a damaged line gives what it has.
+bool parseOverviewLine(const QString &line, QString *number, QString *subject, QString *from,
+                       QString *messageId, QString *references, QString *to,
+                       QString *newsgroups, bool truncate);
+
+// The decimal number at the start of a line, 0 when it does not start with one.
+int overviewLineNumber(const QString &line);
+
+// Hooks the group store installs; unset they give 0.
+struct OverviewRecordFields
+{
+    int score = 0;
+    int colour = 0;
+};
+using OverviewRecordLookup = std::function<bool(Group *, int number, OverviewRecordFields *)>;
+void setOverviewRecordLookup(OverviewRecordLookup lookup);
+using OverviewJunkLookup = std::function<int(Group *, int number)>;
+void setOverviewJunkLookup(OverviewJunkLookup lookup);

@@ -1,0 +1,120 @@
+#include "store/overviewfile.h"
+
+#include "store/filesync.h"
+#include "toolkit/util/safewrite.h"
+#include "toolkit/util/showmessage.h"
+
+#include <QFileInfo>
+
+OverviewFile::OverviewFile(const QString &path) : filePath(path), file(path) {}
+
+OverviewFile::~OverviewFile()
+{
+    close();
+}
+
+bool OverviewFile::append(const QString &line)
+{
+    QByteArray bytes;
+    if (!file.isOpen()) {
+        if (!file.open(QIODevice::ReadWrite | QIODevice::Append))
+            return false;
+        // A process killed halfway through an append leaves a last line without its LF;
+        // the next line must not be glued onto that fragment.
+        const qint64 size = file.size();
+        if (size > 0) {
+            char last = 0;
+            if (!file.seek(size - 1) || file.read(&last, 1) != 1) {
+                file.close();
+                return false;
+            }
+            if (last != '\n')
+                bytes.append('\n');
+        }
+    }
+    bytes.append(line.toUtf8());
+    bytes.append('\n');
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        file.close();
+        return false;
+    }
+    return true;
+}
+
+bool OverviewFile::sync()
+{
+    if (!file.isOpen())
+        return true;
+    return syncToDisk(file);
+}
+
+void OverviewFile::close()
+{
+    if (file.isOpen())
+        file.close();
+}
+
+bool OverviewFile::readLines(QStringList *lines)
+{
+    close();
+    lines->clear();
+    const QFileInfo info(filePath);
+    if (!info.exists() || info.size() == 0)
+        return true;
+    QFile reader(filePath);
+    if (!reader.open(QIODevice::ReadOnly)) {
+        showMessage(MessageWarning, "Unable to open overview file");
+        return false;
+    }
+    *lines = splitOverviewText(reader.readAll());
+    return true;
+}
+
+QString OverviewFile::lastLine()
+{
+    if (file.isOpen() && !file.flush())
+        return QString();
+    QFile reader(filePath);
+    if (!reader.open(QIODevice::ReadOnly))
+        return QString();
+    const qint64 size = reader.size();
+    // Read backwards in blocks until the LF before the last line is in view.
+    constexpr qint64 block = 4096;
+    QByteArray tail;
+    qint64 start = size;
+    for (;;) {
+        const qint64 from = qMax<qint64>(0, start - block);
+        if (!reader.seek(from))
+            return QString();
+        tail.prepend(reader.read(start - from));
+        start = from;
+        QByteArray trimmed = tail;
+        while (trimmed.endsWith('\n'))
+            trimmed.chop(1);
+        const qsizetype lf = trimmed.lastIndexOf('\n');
+        if (lf >= 0)
+            return QString::fromUtf8(trimmed.mid(lf + 1));
+        if (start == 0)
+            return QString::fromUtf8(trimmed);
+    }
+}
+
+QStringList splitOverviewText(const QByteArray &bytes)
+{
+    return QString::fromUtf8(bytes).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+QByteArray overviewFileBytes(const QStringList &lines)
+{
+    QByteArray bytes;
+    for (const QString &line : lines) {
+        bytes.append(line.toUtf8());
+        bytes.append('\n');
+    }
+    return bytes;
+}
+
+bool writeOverviewFile(const QString &path, const QStringList &lines)
+{
+    return writeFileSafely(path, overviewFileBytes(lines));
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QFile>
+#include <QString>
+#include <QStringList>
+
+// A group's "Overview" file: UTF-8 text, one Overview line per message ending in LF, in
+// ascending order of number. Stores only append to it; the index's rewrite replaces it
+// whole. Lines of removed messages stay until then, so readers skip lines without a record.
+class OverviewFile
+{
+public:
+    explicit OverviewFile(const QString &path);
+    ~OverviewFile();
+    OverviewFile(const OverviewFile &) = delete;
+    OverviewFile &operator=(const OverviewFile &) = delete;
+
+    QString path() const { return filePath; }
+
+    // Appends one line (a final LF is added) and hands the bytes to the OS before it
+    // returns; the file stays open for the next append. False when it cannot be written.
+    bool append(const QString &line);
+    // Waits until the appended lines are on the disk; true when nothing is open.
+    bool sync();
+    void close();
+    bool isOpenForAppending() const { return file.isOpen(); }
+
+    // The file's lines, empty ones dropped; closes the append handle first. A missing or
+    // empty file gives no lines and true; one that exists but cannot be read warns
+    // "Unable to open overview file" and gives false.
+    bool readLines(QStringList *lines);
+
+    // The last line (without its LF), read from the end of the file; empty when none.
+    QString lastLine();
+
+private:
+    QString filePath;
+    QFile file;
+};
+
+// Splits file bytes into lines at LF, dropping empty pieces.
+QStringList splitOverviewText(const QByteArray &bytes);
+// The bytes of a whole file holding these lines.
+QByteArray overviewFileBytes(const QStringList &lines);
+// The full rewrite through "~", fsync and rename.
+bool writeOverviewFile(const QString &path, const QStringList &lines);
