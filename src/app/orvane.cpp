@@ -1,5 +1,8 @@
 #include "app/orvane.h"
 
+#include "app/commandline.h"
+#include "app/defaultclient.h"
+#include "message/mimeparser.h"
 #include "toolkit/platform/extratrust.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/settings/configdirectory.h"
@@ -53,6 +56,8 @@ Orvane::Orvane(int &argc, char **argv)
     setQuitOnLastWindowClosed(true);
     // Before any connection can start; the program's only way to add a trusted CA.
     installExtraTrustFromEnvironment();
+    // Messages build their MIME structure through this hook from now on.
+    installMIMEParser();
     registerOwnSteps();
 }
 
@@ -90,6 +95,7 @@ void Orvane::registerOwnSteps()
     steps.setStartStep(StartStep::ConfigDirectories, QStringLiteral("configuration directory"),
                        createConfigDirectories);
     steps.setStartStep(StartStep::Settings, QStringLiteral("settings"), [] { return Config::read(false); });
+    steps.setStartStep(StartStep::DefaultClient, QStringLiteral("default client"), defaultClientStartStep);
 
     steps.setQuitStep(QuitStep::Settings, QStringLiteral("settings"), saveSettingsAtQuit);
     steps.setQuitStep(QuitStep::TemporaryFiles, QStringLiteral("temporary files"),
@@ -131,4 +137,7 @@ void Orvane::slotTimeout()
 void Orvane::processMessage(const QString &message)
 {
     qCDebug(lcInstance) << "command line:" << message;
+    const CommandLineRequest request = dispatchCommandLine(message);
+    if (!request.isEmpty())
+        qCDebug(lcInstance) << "launched:" << request.launchUrl() << "attachments:" << request.attachments;
 }

@@ -7,12 +7,15 @@
 #include "message/parameters.h"
 #include "message/transferencoding.h"
 
+#include <climits>
+#include <cstring>
+
 // Deviations from the MIME rules accepted on purpose, because real mail carries them:
 // - LF-only line ends; a CR before an LF is tolerated and never counted into a line.
 // - 8-bit bytes in header values (read by decodeEncodedWords) and bodies.
 // - A missing close delimiter: the last part runs to the end of the content.
-// - A boundary line inside a part's header is a header line; that part then has no body
-//   header ending and its body starts right after its boundary line.
+// - A boundary line inside a part's header (no blank line before it) is read as a header
+//   line, as the header has not ended.
 // - Inline uuencode and yEnc blocks in any body, found by their begin and end lines.
 
 namespace {
@@ -102,7 +105,7 @@ QString yEncName(QByteArrayView line)
     const qsizetype at = line.indexOf("name=");
     if (at < 0)
         return QString();
-    return QString::fromLatin1(line.mid(at + 5)).trimmed();
+    return QString::fromLatin1(line.sliced(at + 5)).trimmed();
 }
 
 // The armour test reads a line as text in the part's encoding; other encodings give none.
@@ -213,9 +216,12 @@ void MIMEStructure::parse(const QByteArray &content)
         return QByteArrayView(data + start, stop - start);
     };
 
-    auto storeCurrent = [&](bool whateverKind) {
+    // A container is left out for its sub-parts; one ended by an enclosing boundary
+    // before its own appeared has none, and its body would be lost without it.
+    auto storeCurrent = [&](bool whateverKind, const QByteArray &matched) {
         if (whateverKind || !isMultipartKind(current.kind)
-            || (kind == MIMEKindSigned && current.kind != MIMEKindSigned))
+            || (kind == MIMEKindSigned && current.kind != MIMEKindSigned)
+            || current.contentType.parameter(QStringLiteral("boundary")).toLatin1() != matched)
             parts.append(current);
     };
 
@@ -332,8 +338,9 @@ void MIMEStructure::parse(const QByteArray &content)
         }
 
         int matchedIndex = -1;
+        QByteArray matched;
         const int match = boundaries.isEmpty() ? BoundaryNone
-                                               : matchBoundary(line, boundaries, nullptr, &matchedIndex);
+                                               : matchBoundary(line, boundaries, &matched, &matchedIndex);
         if (match == BoundaryNone)
             continue;
         if (kind == 0)
@@ -347,7 +354,7 @@ void MIMEStructure::parse(const QByteArray &content)
             --bodyEnd;
         current.bodyLength = qMax(0, bodyEnd - current.bodyOffset);
         if (!stored)
-            storeCurrent(false);
+            storeCurrent(false, matched);
         stored = true;
         if (match == BoundaryClose) {
             boundaries.removeAt(matchedIndex);
@@ -363,7 +370,7 @@ void MIMEStructure::parse(const QByteArray &content)
         if (kind == 0)
             kind = current.kind;
         current.bodyLength = qMax(0, size - current.bodyOffset);
-        storeCurrent(true);
+        storeCurrent(true, QByteArray());
     }
     if (kind == MIMEKindSigned)
         isSigned = true;

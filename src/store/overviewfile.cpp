@@ -1,6 +1,7 @@
 #include "store/overviewfile.h"
 
 #include "store/filesync.h"
+#include "store/overview.h"
 #include "toolkit/util/safewrite.h"
 #include "toolkit/util/showmessage.h"
 
@@ -17,20 +18,18 @@ bool OverviewFile::append(const QString &line)
 {
     QByteArray bytes;
     if (!file.isOpen()) {
-        if (!file.open(QIODevice::ReadWrite | QIODevice::Append))
-            return false;
         // A process killed halfway through an append leaves a last line without its LF;
         // the next line must not be glued onto that fragment.
-        const qint64 size = file.size();
-        if (size > 0) {
+        QFile reader(filePath);
+        if (reader.open(QIODevice::ReadOnly) && reader.size() > 0) {
             char last = 0;
-            if (!file.seek(size - 1) || file.read(&last, 1) != 1) {
-                file.close();
+            if (!reader.seek(reader.size() - 1) || reader.read(&last, 1) != 1)
                 return false;
-            }
             if (last != '\n')
                 bytes.append('\n');
         }
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+            return false;
     }
     bytes.append(line.toUtf8());
     bytes.append('\n');
@@ -117,4 +116,29 @@ QByteArray overviewFileBytes(const QStringList &lines)
 bool writeOverviewFile(const QString &path, const QStringList &lines)
 {
     return writeFileSafely(path, overviewFileBytes(lines));
+}
+
+OverviewScan scanOverviewLines(const QStringList &lines,
+                               const std::function<OverviewLineRecord(int number)> &recordOf)
+{
+    OverviewScan scan;
+    int previous = 0;
+    for (const QString &line : lines) {
+        const int number = overviewLineNumber(line);
+        if (number <= previous) {
+            scan.damaged = true;
+            break;
+        }
+        const OverviewLineRecord record = recordOf(number);
+        if (record == OverviewLineRecord::Missing)
+            continue;
+        previous = number;
+        if (scan.count == 0)
+            scan.firstNumber = number;
+        scan.lastNumber = number;
+        ++scan.count;
+        if (record == OverviewLineRecord::Shown)
+            scan.shownLines.append(line);
+    }
+    return scan;
 }

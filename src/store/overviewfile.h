@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 // A group's "Overview" file: UTF-8 text, one Overview line per message ending in LF, in
 // ascending order of number. Stores only append to it; the index's rewrite replaces it
@@ -44,3 +45,21 @@ QStringList splitOverviewText(const QByteArray &bytes);
 QByteArray overviewFileBytes(const QStringList &lines);
 // The full rewrite through "~", fsync and rename.
 bool writeOverviewFile(const QString &path, const QStringList &lines);
+
+// What opening a group makes of its Overview lines. The line's record decides: a removed
+// or missing one is passed over; a hidden one (deleted while the group hides those)
+// counts for the index check but is not cached.
+enum class OverviewLineRecord { Missing, Hidden, Shown };
+
+struct OverviewScan
+{
+    // A number not above the one before: the file must be rebuilt.
+    bool damaged = false;
+    int firstNumber = 0;
+    int lastNumber = 0;
+    int count = 0;
+    QStringList shownLines;
+};
+
+OverviewScan scanOverviewLines(const QStringList &lines,
+                               const std::function<OverviewLineRecord(int number)> &recordOf);

@@ -7,6 +7,8 @@
 #include <QAction>
 #include <QFontDialog>
 #include <QGuiApplication>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMenu>
 
 namespace {
@@ -56,6 +58,10 @@ public:
         case PromptKind::Menu:
             if (request.menu)
                 result.action = request.menu->exec(request.position);
+            break;
+        case PromptKind::Password:
+            result.text = QInputDialog::getText(request.parent, request.caption, request.text,
+                                                QLineEdit::Password, QString(), &result.accepted);
             break;
         }
         return result;
@@ -227,4 +233,12 @@ QAction *execPopupMenu(QMenu *menu, const QPoint &pos)
                 request.menuTexts << action->text();
     }
     return promptService().answer(request).action;
+}
+
+QString promptPassword(QWidget *parent, const QString &caption, const QString &label)
+{
+    PromptRequest request = newRequest(PromptKind::Password, parent, caption);
+    request.text = label;
+    const PromptAnswer answer = promptService().answer(request);
+    return answer.accepted ? answer.text : QString();
 }

@@ -25,7 +25,8 @@ enum class PromptKind {
     Directory,
     Font,
     Colour,
-    Menu        // a popup menu run with exec
+    Menu,       // a popup menu run with exec
+    Password    // one line of text typed with password echo (a passphrase)
 };
 
 struct PromptRequest
@@ -60,6 +61,7 @@ struct PromptAnswer
     QFont font;
     QColor colour;
     QAction *action = nullptr; // Menu: the chosen action, null when closed
+    QString text;             // Password: what was typed (accepted tells OK from cancel)
 };
 
 class PromptService
@@ -98,5 +100,7 @@ bool promptFont(QFont &font, QWidget *parent, const QString &caption = QString()
 // An invalid colour when the user cancelled.
 QColor promptColour(const QColor &initial, QWidget *parent, const QString &caption = QString(),
                     QColorDialog::ColorDialogOptions options = {});
+// A text-input dialog with password echo and an empty start text; empty when cancelled.
+QString promptPassword(QWidget *parent, const QString &caption, const QString &label);
 // The popup menu run at pos; the chosen action or null.
 QAction *execPopupMenu(QMenu *menu, const QPoint &pos);

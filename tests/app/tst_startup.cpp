@@ -1,5 +1,7 @@
 #include "testenvironment.h"
 
+#include "toolkit/platform/registry.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -36,6 +38,11 @@ void TestStartUp::init()
     env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("sorvelle.instance.debug=true"));
     first->setProcessEnvironment(env);
     first->setProcessChannelMode(QProcess::SeparateChannels);
+    // Registered already, so start-up asks no default-client question nobody would answer.
+    QVERIFY(setRegistryString(RegistryRoot::CurrentUser, QStringLiteral("Software\\Clients\\Mail"), QString(),
+                              QStringLiteral("Orvane")));
+    QVERIFY(setRegistryString(RegistryRoot::CurrentUser, QStringLiteral("Software\\Clients\\News"), QString(),
+                              QStringLiteral("Orvane")));
 }
 
 void TestStartUp::cleanup()

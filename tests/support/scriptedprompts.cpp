@@ -40,6 +40,7 @@ const char *promptKindName(PromptKind kind)
     case PromptKind::Font: return "font dialog";
     case PromptKind::Colour: return "colour dialog";
     case PromptKind::Menu: return "popup menu";
+    case PromptKind::Password: return "password dialog";
     }
     return "prompt";
 }

@@ -1,0 +1,51 @@
+// libFuzzer target: the MIME structure of arbitrary bytes, on its own and through a
+// message, with every part and block decoded and the offsets checked against the content.
+#include "message/message.h"
+#include "message/mimeparser.h"
+#include "message/mimestructure.h"
+
+#include <QSet>
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+void decodeEverything(const MIMEStructure &structure, const QByteArray &content)
+{
+    for (int n = 1; n <= structure.parts.size(); ++n) {
+        const MIMEPart part = structure.part(n);
+        if (part.headerOffset > part.bodyOffset || part.bodyLength < 0
+            || qsizetype(part.bodyOffset) + part.bodyLength > content.size())
+            abort();
+        MIMEStructure::decodePart(content, part, true, false);
+        MIMEStructure::decodePart(content, part, false, true);
+        MIMEStructure::partText(content, part, true);
+        MIMEStructure::partText(content, part, false);
+    }
+    for (int n = 1; n <= structure.blocks.size(); ++n) {
+        const MIMEBlock block = structure.block(n);
+        if (block.offset < 0 || block.length <= 0 || qsizetype(block.offset) + block.length > content.size())
+            abort();
+        MIMEStructure::decodeBlock(content, block);
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QByteArray input(reinterpret_cast<const char *>(data), qsizetype(size));
+
+    MIMEStructure structure;
+    structure.parse(input);
+    decodeEverything(structure, input);
+
+    static const bool installed = (installMIMEParser(), true);
+    (void)installed;
+    Message message(input);
+    if (message.parseMIME(false, false) && message.mimeStructure())
+        decodeEverything(*message.mimeStructure(), message.contentBytes());
+    message.junkTokens(QSet<QString>());
+    return 0;
+}

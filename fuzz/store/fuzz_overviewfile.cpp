@@ -1,0 +1,73 @@
+// libFuzzer target: any bytes as a group's Overview file. Every line parses, the fields
+// written back escaped read the same again, and threading the summaries leaves each one
+// exactly once in the display order, loops or not.
+#include "store/overview.h"
+#include "store/overviewfile.h"
+#include "store/threading.h"
+#include "toolkit/util/escaping.h"
+
+#include <QSet>
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    const QStringList lines = splitOverviewText(bytes);
+    if (splitOverviewText(overviewFileBytes(lines)) != lines)
+        abort();
+
+    std::vector<std::unique_ptr<Overview>> owned;
+    OverviewCache cache;
+    QMap<int, int> stored;
+    ThreadParents parents{[&stored](int number) { return stored.value(number); },
+                          [&stored](int number, int parent) { stored[number] = parent; }};
+    for (const QString &line : lines) {
+        QString number, subject, from, messageId, references, to, newsgroups;
+        parseOverviewLine(line, &number, &subject, &from, &messageId, &references, &to,
+                          &newsgroups, true);
+        QString full[7];
+        parseOverviewLine(line, &full[0], &full[1], &full[2], &full[3], &full[4], &full[5],
+                          &full[6], false);
+        if (subject.size() > 256 || from.size() > 256 || to.size() > 256 || newsgroups.size() > 256)
+            abort();
+
+        const QChar tab(QLatin1Char('\t'));
+        const QString rewritten = escapeText(full[0]) + tab + escapeText(full[1]) + tab
+                                  + escapeText(full[2]) + tab + escapeText(full[3]) + tab
+                                  + escapeText(full[4]) + tab + tab + escapeText(full[5]) + tab
+                                  + tab + escapeText(full[6]);
+        QString again[7];
+        parseOverviewLine(rewritten, &again[0], &again[1], &again[2], &again[3], &again[4],
+                          &again[5], &again[6], false);
+        for (int i = 0; i < 7; ++i) {
+            if (again[i] != full[i])
+                abort();
+        }
+
+        const int n = overviewLineNumber(line);
+        if (n <= 0 || cache.byNumber.contains(n))
+            continue;
+        // Stored parent numbers drawn from the input, so damaged ones get climbed too.
+        stored[n] = overviewLineNumber(to);
+        owned.push_back(std::make_unique<Overview>(
+            nullptr, n, messageId, QDateTime(), from, subject,
+            referencesWithoutOwnId(references, messageId), 0, 0, to, newsgroups, 0));
+        insertIntoCache(cache, owned.back().get());
+    }
+
+    threadAll(cache, parents);
+    const OverviewList order = buildThreadOrder(cache);
+    QSet<const Overview *> seen;
+    for (const Overview *overview : order) {
+        if (seen.contains(overview))
+            abort();
+        seen.insert(overview);
+    }
+    if (seen.size() != cache.byNumber.size())
+        abort();
+    return 0;
+}

@@ -1,0 +1,440 @@
+#include "store/messageidtable.h"
+
+#include "toolkit/settings/configdirectory.h"
+#include "toolkit/util/clock.h"
+#include "toolkit/util/safewrite.h"
+#include "toolkit/util/showmessage.h"
+
+#include <QDataStream>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <memory>
+
+namespace {
+
+// The table file's stream version is pinned so a later Qt cannot change its bytes.
+constexpr QDataStream::Version tableStreamVersion = QDataStream::Qt_6_0;
+
+constexpr qint64 quietSecondsBeforeSave = 10;
+
+// Smallest encodings, to refuse a count that cannot fit in the bytes left before
+// allocating for it: an identifier pair is a string length and a key, an entry its key,
+// copy count, reserved word and reserved count.
+constexpr qint64 minimumKeyPairBytes = 8;
+constexpr qint64 minimumEntryBytes = 16;
+constexpr qint64 copyBytes = 8;
+constexpr qint64 reservedWordBytes = 4;
+
+QString stripAngleBrackets(const QString &messageId)
+{
+    if (messageId.size() >= 2 && messageId.startsWith(QLatin1Char('<'))
+        && messageId.endsWith(QLatin1Char('>')))
+        return messageId.mid(1, messageId.size() - 2);
+    return messageId;
+}
+
+bool isCutCharacter(QChar c)
+{
+    return c == QLatin1Char(' ') || c.unicode() < 0x20 || c.unicode() == 0x7F;
+}
+
+bool hasRoomFor(const QDataStream &stream, quint32 count, qint64 eachBytes)
+{
+    const QIODevice *device = stream.device();
+    return qint64(count) * eachBytes <= device->bytesAvailable();
+}
+
+MessageIdGroupHooks defaultHooks()
+{
+    MessageIdGroupHooks hooks;
+    hooks.groupExists = [](qint32 groupId) { return groupId > 0; };
+    hooks.isNewsgroup = [](qint32) { return false; };
+    hooks.lowestNumber = [](qint32) { return 0; };
+    hooks.copyState = [](qint32, qint32) { return MessageIdGroupHooks::CopyState::Live; };
+    hooks.isHeaderOnly = [](qint32, qint32) { return false; };
+    hooks.log = [](const QString &) {};
+    hooks.progress = [](const QString &, qint64, qint64) {};
+    return hooks;
+}
+
+} // namespace
+
+QString messageIdKey(const QString &messageId)
+{
+    qsizetype end = 0;
+    while (end < messageId.size() && !isCutCharacter(messageId.at(end)))
+        ++end;
+    return stripAngleBrackets(messageId.left(end));
+}
+
+MessageIdTable::MessageIdTable(const QString &directory)
+    : hooks(defaultHooks()),
+      tableFile(directory.isEmpty() ? QString() : directory + QStringLiteral("/MsgIDIndex")),
+      log(directory.isEmpty() ? QString() : directory + QStringLiteral("/MsgIDs"))
+{
+}
+
+void MessageIdTable::setHooks(const MessageIdGroupHooks &newHooks)
+{
+    const MessageIdGroupHooks fallback = defaultHooks();
+    hooks = newHooks;
+    if (!hooks.groupExists)
+        hooks.groupExists = fallback.groupExists;
+    if (!hooks.isNewsgroup)
+        hooks.isNewsgroup = fallback.isNewsgroup;
+    if (!hooks.lowestNumber)
+        hooks.lowestNumber = fallback.lowestNumber;
+    if (!hooks.copyState)
+        hooks.copyState = fallback.copyState;
+    if (!hooks.isHeaderOnly)
+        hooks.isHeaderOnly = fallback.isHeaderOnly;
+    if (!hooks.log)
+        hooks.log = fallback.log;
+    if (!hooks.progress)
+        hooks.progress = fallback.progress;
+}
+
+void MessageIdTable::writeLog(const QString &line)
+{
+    hooks.log(line);
+}
+
+bool MessageIdTable::addMessageId(const QString &messageId, qint32 groupId, qint32 number,
+                                  bool appendToLog)
+{
+    if (messageId.isEmpty())
+        return true;
+    const QString identifier = messageIdKey(messageId);
+    // Nothing could find such a copy again, and its log line would have no identifier.
+    if (identifier.isEmpty())
+        return true;
+    quint32 key = keys.value(identifier, 0);
+    if (key == 0) {
+        key = ++counter;
+        keys.insert(identifier, key);
+    }
+    entries[key].copies.append(StoredCopy{groupId, number});
+    changed = true;
+    if (!appendToLog)
+        return true;
+    lastActivity = currentTimeSeconds();
+    return log.append(identifier, groupId, number);
+}
+
+bool MessageIdTable::lookupMessageId(const QString &messageId, StoredCopyList &copies)
+{
+    if (messageId.isEmpty())
+        return true;
+    writeLog(QStringLiteral("Looking up ID %1...").arg(messageId));
+    lastActivity = currentTimeSeconds();
+    const auto key = keys.constFind(stripAngleBrackets(messageId));
+    if (key == keys.constEnd())
+        return false;
+    const auto entry = entries.constFind(key.value());
+    if (entry != entries.constEnd())
+        copies = entry->copies;
+    return true;
+}
+
+StoredCopyList MessageIdTable::findMessagesById(const QString &messageId)
+{
+    StoredCopyList copies;
+    lookupMessageId(messageId, copies);
+    return copies;
+}
+
+bool MessageIdTable::isIdStored(const QString &messageId, bool countHeaderOnly,
+                                bool newsgroupsOnly)
+{
+    if (messageId.isEmpty())
+        return true;
+    StoredCopyList copies;
+    if (!lookupMessageId(messageIdKey(messageId), copies))
+        return false;
+    for (const StoredCopy &copy : copies) {
+        if (copy.groupId == 0 || !hooks.groupExists(copy.groupId))
+            continue;
+        const auto state = hooks.copyState(copy.groupId, copy.number);
+        if (state == MessageIdGroupHooks::CopyState::Removed
+            || state == MessageIdGroupHooks::CopyState::Missing)
+            continue;
+        if (newsgroupsOnly && !hooks.isNewsgroup(copy.groupId))
+            continue;
+        if (!countHeaderOnly && hooks.isHeaderOnly(copy.groupId, copy.number))
+            continue;
+        return true;
+    }
+    return false;
+}
+
+QByteArray MessageIdTable::tableBytes() const
+{
+    QByteArray bytes;
+    QDataStream stream(&bytes, QIODevice::WriteOnly);
+    stream.setVersion(tableStreamVersion);
+    stream.setByteOrder(QDataStream::BigEndian);
+    stream << counter << quint32(keys.size());
+    // Descending order, as the file has always been written; readers take any order.
+    for (auto it = keys.constEnd(); it != keys.constBegin();) {
+        --it;
+        stream << it.key() << it.value();
+    }
+    stream << quint32(entries.size());
+    for (auto it = entries.constEnd(); it != entries.constBegin();) {
+        --it;
+        stream << it.key();
+        writeStoredCopies(stream, it->copies);
+        stream << quint32(0) << quint32(0);
+    }
+    return bytes;
+}
+
+bool MessageIdTable::readTableBytes(const QByteArray &bytes)
+{
+    QDataStream stream(bytes);
+    stream.setVersion(tableStreamVersion);
+    stream.setByteOrder(QDataStream::BigEndian);
+
+    quint32 readCounter = 0;
+    quint32 keyCount = 0;
+    stream >> readCounter >> keyCount;
+    if (stream.status() != QDataStream::Ok || !hasRoomFor(stream, keyCount, minimumKeyPairBytes))
+        return false;
+    QMap<QString, quint32> readKeys;
+    quint32 highestKey = 0;
+    for (quint32 i = 0; i < keyCount; ++i) {
+        QString identifier;
+        quint32 key = 0;
+        stream >> identifier >> key;
+        if (stream.status() != QDataStream::Ok)
+            return false;
+        readKeys.insert(identifier, key);
+        highestKey = qMax(highestKey, key);
+    }
+
+    quint32 entryCount = 0;
+    stream >> entryCount;
+    if (stream.status() != QDataStream::Ok || !hasRoomFor(stream, entryCount, minimumEntryBytes))
+        return false;
+    QMap<quint32, Entry> readEntries;
+    for (quint32 i = 0; i < entryCount; ++i) {
+        quint32 key = 0;
+        quint32 copyCount = 0;
+        stream >> key >> copyCount;
+        if (stream.status() != QDataStream::Ok || !hasRoomFor(stream, copyCount, copyBytes))
+            return false;
+        Entry entry;
+        entry.copies.reserve(copyCount);
+        for (quint32 c = 0; c < copyCount; ++c) {
+            StoredCopy copy;
+            stream >> copy.groupId >> copy.number;
+            if (copy.groupId != 0 && !hooks.groupExists(copy.groupId))
+                copy.groupId = 0;
+            entry.copies.append(copy);
+        }
+        quint32 reserved = 0;
+        quint32 reservedCount = 0;
+        stream >> reserved >> reservedCount;
+        if (stream.status() != QDataStream::Ok
+            || !hasRoomFor(stream, reservedCount, reservedWordBytes))
+            return false;
+        stream.skipRawData(int(reservedCount) * int(reservedWordBytes));
+        if (stream.status() != QDataStream::Ok)
+            return false;
+        readEntries.insert(key, entry);
+        highestKey = qMax(highestKey, key);
+    }
+
+    // A counter below a key in use would hand that key to a second identifier, which would
+    // then find the first one's copies.
+    counter = qMax(readCounter, highestKey);
+    keys = readKeys;
+    entries = readEntries;
+    return true;
+}
+
+bool MessageIdTable::saveIdIndex(bool force)
+{
+    if (!changed)
+        return true;
+    const qint64 now = currentTimeSeconds();
+    if (!force && now - lastActivity < quietSecondsBeforeSave)
+        return true;
+    lastActivity = now;
+    if (!writeFileSafely(tableFile, tableBytes())) {
+        showMessage(MessageWarning, "Unable to write ID hash table");
+        return false;
+    }
+    changed = false;
+    return true;
+}
+
+bool MessageIdTable::rebuildIfLogExists()
+{
+    if (log.exists())
+        return rebuildIdIndex();
+    keys.clear();
+    entries.clear();
+    return true;
+}
+
+bool MessageIdTable::loadIdIndex()
+{
+    bool rebuild = false;
+    if (QFileInfo::exists(crashPath())) {
+        // The last start died reading the table file: whatever it holds is suspect.
+        if (!QFile::remove(crashPath()))
+            return false;
+        rebuild = true;
+    }
+
+    const QFileInfo table(tableFile);
+    const QFileInfo logInfo(log.path());
+    if (!table.exists() || table.size() == 0)
+        rebuild = true;
+    // Copies appended after the last save are in the log only; loading the older table
+    // would lose them until the next expiry.
+    else if (logInfo.exists() && logInfo.lastModified() > table.lastModified())
+        rebuild = true;
+
+    if (rebuild) {
+        if (!rebuildIfLogExists())
+            return false;
+        const QFileInfo rebuilt(tableFile);
+        if (!rebuilt.exists() || rebuilt.size() == 0) {
+            changed = false;
+            lastActivity = currentTimeSeconds();
+            return true;
+        }
+    }
+
+    if (!QFile::rename(tableFile, crashPath()))
+        return false;
+    QFile file(crashPath());
+    if (!file.open(QIODevice::ReadOnly)) {
+        showMessage(MessageWarning, "Unable to read ID hash table");
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    file.close();
+    if (!QFile::rename(crashPath(), tableFile))
+        return false;
+
+    if (!readTableBytes(bytes)) {
+        // A damaged table file counts as missing: the log has every copy.
+        if (!rebuildIfLogExists())
+            return false;
+    }
+    changed = false;
+    lastActivity = currentTimeSeconds();
+    return true;
+}
+
+bool MessageIdTable::rebuildIdIndex()
+{
+    writeLog(QStringLiteral("Rebuilding ID hash table..."));
+    keys.clear();
+    entries.clear();
+    if (!log.openForReading())
+        return false;
+    if (QFileInfo::exists(tableFile) && !QFile::remove(tableFile)) {
+        showMessage(MessageWarning, "Unable to delete ID hash table");
+        return false;
+    }
+
+    static const QRegularExpression pairPattern(QStringLiteral("\\((\\d+),(\\d+)\\)"));
+    QByteArray rawLine;
+    while (log.readLine(rawLine)) {
+        const QString line = QString::fromUtf8(rawLine);
+        const qsizetype blank = line.indexOf(QLatin1Char(' '));
+        if (blank < 0)
+            continue;
+        const QString identifier = line.left(blank);
+        const QStringList pieces = line.mid(blank + 1).split(QLatin1Char(' '));
+        for (const QString &piece : pieces) {
+            const QRegularExpressionMatch match = pairPattern.match(piece);
+            if (!match.hasMatch())
+                continue;
+            bool groupOk = false;
+            bool numberOk = false;
+            const qint32 groupId = match.captured(1).toInt(&groupOk);
+            const qint32 number = match.captured(2).toInt(&numberOk);
+            if (!groupOk || !numberOk || number == 0 || !hooks.groupExists(groupId))
+                continue;
+            if (hooks.copyState(groupId, number) != MessageIdGroupHooks::CopyState::Live)
+                continue;
+            if (!addMessageId(identifier, groupId, number, false))
+                return false;
+        }
+    }
+    log.close();
+
+    if (!saveIdIndex(true))
+        return false;
+    writeLog(QStringLiteral("ID hash table rebuild complete"));
+    return true;
+}
+
+bool MessageIdTable::restartIdLog()
+{
+    log.close();
+    QFile::remove(log.path());
+    return !log.exists();
+}
+
+bool MessageIdTable::expireIds(bool checkDeleted)
+{
+    log.close();
+    const QFileInfo info(log.path());
+    if (!info.exists() || info.size() == 0)
+        return true;
+    if (!log.openForReading())
+        return false;
+
+    static const QRegularExpression linePattern(QStringLiteral(".+ \\((\\d+),(\\d+)\\)"));
+    const QString status = QStringLiteral("Expiring IDs...");
+    const qint64 total = log.size();
+    hooks.progress(status, 0, total);
+    QByteArray kept;
+    QByteArray rawLine;
+    while (log.readLine(rawLine)) {
+        const QRegularExpressionMatch match = linePattern.match(QString::fromUtf8(rawLine));
+        hooks.progress(status, log.position(), total);
+        if (!match.hasMatch())
+            continue;
+        bool groupOk = false;
+        bool numberOk = false;
+        const qint32 groupId = match.captured(1).toInt(&groupOk);
+        const qint32 number = match.captured(2).toInt(&numberOk);
+        if (!groupOk || !numberOk || !hooks.groupExists(groupId)
+            || number < hooks.lowestNumber(groupId))
+            continue;
+        if (checkDeleted
+            && hooks.copyState(groupId, number) != MessageIdGroupHooks::CopyState::Live)
+            continue;
+        kept += rawLine;
+        kept += '\n';
+    }
+    hooks.progress(QString(), 0, 0);
+    log.close();
+
+    if (!writeFileSafely(log.path(), kept)) {
+        showMessage(MessageWarning, "Unable to write new MsgIDs file");
+        return false;
+    }
+    return rebuildIdIndex();
+}
+
+MessageIdTable &messageIdTable()
+{
+    static std::unique_ptr<MessageIdTable> table;
+    if (!table) {
+        QString name = QStringLiteral("MsgIDs");
+        const QString directory =
+            configPath(name, false) ? QFileInfo(name).absolutePath() : QString();
+        table = std::make_unique<MessageIdTable>(directory);
+    }
+    return *table;
+}

@@ -1,0 +1,632 @@
+#include "store/messageidtable.h"
+
+#include "messagerecorder.h"
+#include "toolkit/util/clock.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+
+using CopyState = MessageIdGroupHooks::CopyState;
+
+Q_DECLARE_METATYPE(StoredCopyList)
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+void setModified(const QString &path, qint64 seconds)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.setFileTime(QDateTime::fromSecsSinceEpoch(seconds),
+                             QFileDevice::FileModificationTime));
+}
+
+// Two identifiers, "a@x" with copies (5,10) and (6,3) under key 1 and "b@y" with (7,11)
+// under key 2: the table file as the format lays it out, big-endian, descending order.
+const QByteArray twoIdTableBytes = QByteArray::fromHex(
+    "00000002"                              // key counter
+    "00000002"                              // identifiers
+    "00000006" "006200400079" "00000002"    // "b@y" -> 2
+    "00000006" "006100400078" "00000001"    // "a@x" -> 1
+    "00000002"                              // entries
+    "00000002" "00000001" "00000007" "0000000B" "00000000" "00000000"
+    "00000001" "00000002" "00000005" "0000000A" "00000006" "00000003" "00000000"
+    "00000000");
+
+// A group list for the tests: state per (group, number), newsgroups, lowest numbers.
+struct FakeGroups
+{
+    QSet<qint32> groups{3, 4, 5, 6, 7, 12};
+    QSet<qint32> newsgroups;
+    QMap<qint32, qint32> lowest;
+    QMap<QPair<qint32, qint32>, CopyState> states;
+    QSet<QPair<qint32, qint32>> headerOnly;
+    QStringList logLines;
+
+    MessageIdGroupHooks hooks()
+    {
+        MessageIdGroupHooks h;
+        h.groupExists = [this](qint32 id) { return groups.contains(id); };
+        h.isNewsgroup = [this](qint32 id) { return newsgroups.contains(id); };
+        h.lowestNumber = [this](qint32 id) { return lowest.value(id, 0); };
+        h.copyState = [this](qint32 id, qint32 number) {
+            return states.value({id, number}, CopyState::Live);
+        };
+        h.isHeaderOnly = [this](qint32 id, qint32 number) {
+            return headerOnly.contains({id, number});
+        };
+        h.log = [this](const QString &line) { logLines.append(line); };
+        return h;
+    }
+};
+
+} // namespace
+
+class TestMessageIdTable : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void identifierForms_data();
+    void identifierForms();
+    void lookupCaseAndBrackets_data();
+    void lookupCaseAndBrackets();
+    void sameMessageTwiceGivesTwoCopies();
+    void everyCopyInOrderAdded();
+    void emptyIdentifier();
+    void logLineBytes();
+    void controlCharactersCannotForgeLogLines();
+    void tableFileGoldenBytes();
+    void tableFileReadsGoldenBytes();
+    void tableFileAnyOrder();
+    void saveAndLoadRoundTrip();
+    void dragPayloadBytes();
+    void dragPayloadCutShort();
+    void saveWaitsForQuiet();
+    void crashFileRebuildsFromLog();
+    void crashFileRenamedWhileReading();
+    void logNewerThanTableRebuilds();
+    void damagedTableRebuildsFromLog_data();
+    void damagedTableRebuildsFromLog();
+    void everyCutOfTableIsSafe();
+    void counterBelowKeysInUse();
+    void rebuildTakesEveryPair();
+    void rebuildDropsDeadCopies();
+    void expireDecidesByLastPair_data();
+    void expireDecidesByLastPair();
+    void expireDropsDeletedCopies();
+    void isIdStored_data();
+    void isIdStored();
+    void tornLogLineStaysApart();
+    void restartIdLogRemovesLog();
+    void unwritableDirectoryFails();
+    void freshStartLoadsEmpty();
+
+private:
+    QTemporaryDir *dir = nullptr;
+    MessageRecorder *messages = nullptr;
+    FakeGroups groups;
+    qint64 now = 1'000'000'000;
+
+    MessageIdTable *newTable()
+    {
+        auto *table = new MessageIdTable(dir->path());
+        table->setHooks(groups.hooks());
+        return table;
+    }
+    QString path(const char *name) const { return dir->filePath(QString::fromLatin1(name)); }
+};
+
+void TestMessageIdTable::init()
+{
+    dir = new QTemporaryDir;
+    QVERIFY(dir->isValid());
+    messages = new MessageRecorder;
+    groups = FakeGroups();
+    now = 1'000'000'000;
+    setClockForTesting([this] { return now; });
+}
+
+void TestMessageIdTable::cleanup()
+{
+    setClockForTesting({});
+    delete messages;
+    messages = nullptr;
+    delete dir;
+    dir = nullptr;
+}
+
+void TestMessageIdTable::identifierForms_data()
+{
+    QTest::addColumn<QString>("messageId");
+    QTest::addColumn<QString>("identifier");
+    QTest::newRow("plain") << "abc@x" << "abc@x";
+    QTest::newRow("brackets") << "<abc@x>" << "abc@x";
+    QTest::newRow("brackets and comment") << "<abc@x> (from a list)" << "abc@x";
+    QTest::newRow("opening bracket only") << "<abc@x" << "<abc@x";
+    QTest::newRow("closing bracket only") << "abc@x>" << "abc@x>";
+    QTest::newRow("bracket before the blank") << "<abc@x >" << "<abc@x";
+    QTest::newRow("case kept") << "<AbC@X>" << "AbC@X";
+    QTest::newRow("empty brackets") << "<>" << "";
+    QTest::newRow("leading blank") << " <abc@x>" << "";
+    QTest::newRow("tab") << "<abc@x>\tjunk" << "abc@x";
+    QTest::newRow("line feed") << "<abc@x>\nxyz (1,2)" << "abc@x";
+    QTest::newRow("8-bit") << QString::fromUtf8("<\xc3\xa9t\xc3\xa9@x>")
+                           << QString::fromUtf8("\xc3\xa9t\xc3\xa9@x");
+}
+
+void TestMessageIdTable::identifierForms()
+{
+    QFETCH(QString, messageId);
+    QFETCH(QString, identifier);
+    QCOMPARE(messageIdKey(messageId), identifier);
+}
+
+void TestMessageIdTable::lookupCaseAndBrackets_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<bool>("known");
+    QTest::newRow("in brackets") << "<abc@x>" << true;
+    QTest::newRow("bare") << "abc@x" << true;
+    QTest::newRow("bare with comment") << "abc@x (comment)" << false;
+    QTest::newRow("other case") << "<ABC@x>" << false;
+    QTest::newRow("unknown") << "<zzz@x>" << false;
+}
+
+void TestMessageIdTable::lookupCaseAndBrackets()
+{
+    QFETCH(QString, query);
+    QFETCH(bool, known);
+    std::unique_ptr<MessageIdTable> table(newTable());
+    QVERIFY(table->addMessageId(QStringLiteral("<abc@x> (comment)"), 5, 10, true));
+    StoredCopyList copies;
+    QCOMPARE(table->lookupMessageId(query, copies), known);
+    QCOMPARE(copies, known ? StoredCopyList({{5, 10}}) : StoredCopyList());
+    QVERIFY(groups.logLines.contains(QStringLiteral("Looking up ID %1...").arg(query)));
+}
+
+void TestMessageIdTable::sameMessageTwiceGivesTwoCopies()
+{
+    std::unique_ptr<MessageIdTable> table(newTable());
+    QVERIFY(table->addMessageId(QStringLiteral("<a@x>"), 5, 10, true));
+    QVERIFY(table->addMessageId(QStringLiteral("<a@x>"), 5, 10, true));
+    QCOMPARE(table->findMessagesById(QStringLiteral("<a@x>")), (StoredCopyList{{5, 10}, {5, 10}}));
+    QCOMPARE(readAll(table->logPath()), QByteArray("a@x (5,10)\na@x (5,10)\n"));
+}
+
+void TestMessageIdTable::everyCopyInOrderAdded()
+{
+    std::unique_ptr<MessageIdTable> table(newTable());
+    QVERIFY(table->addMessageId(QStringLiteral("<a@x>"), 7, 3, true));
+    QVERIFY(table->addMessageId(QStringLiteral("<b@x>"), 7, 4, true));
+    QVERIFY(table->addMessageId(QStringLiteral("a@x"), 5, 1, true));
+    QVERIFY(table->addMessageId(QStringLiteral("<a@x> again"), 6, 9, false));
+    QCOMPARE(table->findMessagesById(QStringLiteral("<a@x>")),
+             (StoredCopyList{{7, 3}, {5, 1}, {6, 9}}));
+    QCOMPARE(table->findMessagesById(QStringLiteral("b@x")), (StoredCopyList{{7, 4}}));
+    QCOMPARE(table->findMessagesById(QStringLiteral("c@x")), StoredCopyList{});
+    // The copy added without the log is in memory only.
+    QCOMPARE(readAll(table->logPath()), QByteArray("a@x (7,3)\nb@x (7,4)\na@x (5,1)\n"));
+}
+
+void TestMessageIdTable::emptyIdentifier()
+{
+    std::unique_ptr<MessageIdTable> table(newTable());
+    QVERIFY(table->addMessageId(QString(), 5, 10, true));
+    QVERIFY(table->addMessageId(QStringLiteral("<>"), 5, 10, true));
+    QVERIFY(!table->isChanged());
+    QVERIFY(!QFile::exists(table->logPath()));
+    StoredCopyList copies{{1, 1}};
+    QVERIFY(table->lookupMessageId(QString(), copies));
+    QCOMPARE(copies, (StoredCopyList{{1, 1}}));
+}
+
+void TestMessageIdTable::logLineBytes()
+{
+    std::unique_ptr<MessageIdTable> table(newTable());
+    QVERIFY(table->addMessageId(QStringLiteral("<abc@x>"), 12, 345, true));
+    QCOMPARE(readAll(path("MsgIDs")), QByteArray("abc@x (12,345)\n"));
+}
+
+void TestMessageIdTable::controlCharactersCannotForgeLogLines()
+{
+    std::unique_ptr<MessageIdTable> table(newTable());
+    QVERIFY(table->addMessageId(QStringLiteral("<a@x>\r\nb@x (3,99)"), 5, 1, true));
+    QCOMPARE(readAll(path("MsgIDs")), QByteArray("a@x (5,1)\n"));
+    QVERIFY(table->rebuildIdIndex());
+    StoredCopyList copies;
+    QVERIFY(!table->lookupMessageId(QStringLiteral("b@x"), copies));
+}
+
+void TestMessageIdTable::tableFileGoldenBytes()
+{
+    std::unique_ptr<MessageIdTable> table(newTable());
+    QVERIFY(table->addMessageId(QStringLiteral("<a@x>"), 5, 10, true));
+    QVERIFY(table->addMessageId(QStringLiteral("<b@y>"), 7, 11, true));
+    QVERIFY(table->addMessageId(QStringLiteral("<a@x>"), 6, 3, true));
+    QVERIFY(table->saveIdIndex(true));
+    QVERIFY(!table->isChanged());
+    QCOMPARE(readAll(path("MsgIDIndex")).toHex(), twoIdTableBytes.toHex());
+    QVERIFY(!QFile::exists(path("MsgIDIndex~")));
+}
+
+void TestMessageIdTable::tableFileReadsGoldenBytes()
+{
+    std::unique_ptr<MessageIdTable> table(newTable());
+    QVERIFY(table->readTableBytes(twoIdTableBytes));
+    QCOMPARE(table->keyCounter(), 2u);
+    QCOMPARE(table->findMessagesById(QStringLiteral("a@x")), (StoredCopyList{{5, 10}, {6, 3}}));
+    QCOMPARE(table->findMessagesById(QStringLiteral("b@y")), (StoredCopyList{{7, 11}}));
+    QCOMPARE(table->tableBytes().toHex(), twoIdTableBytes.toHex());
+}
+
+void TestMessageIdTable::tableFileAnyOrder()
+{
+    // Ascending order, reserved list of two words, a copy of a group that is gone.
+    const QByteArray ascending = QByteArray::fromHex(
+        "00000002" "00000002"
+        "00000006" "006100400078" "00000001"
+        "00000006" "006200400079" "00000002"
+        "00000002"
+        "00000001" "00000001" "00000063" "0000000A" "00000009" "00000002" "0000000100000002"
+        "00000002" "00000001" "00000007" "0000000B" "00000000" "00000000");
+    std::unique_ptr<MessageIdTable> table(newTable());
+    QVERIFY(table->readTableBytes(ascending));
+    QCOMPARE(table->findMessagesById(QStringLiteral("a@x")), (StoredCopyList{{0, 10}}));
+    QCOMPARE(table->findMessagesById(QStringLiteral("b@y")), (StoredCopyList{{7, 11}}));
+}
+
+void TestMessageIdTable::saveAndLoadRoundTrip()
+{
+    {
+        std::unique_ptr<MessageIdTable> table(newTable());
+        QVERIFY(table->addMessageId(QStringLiteral("<a@x>"), 5, 10, true));
+        QVERIFY(table->addMessageId(QStringLiteral("<b@y>"), 7, 11, true));
+        QVERIFY(table->addMessageId(QStringLiteral("<a@x>"), 6, 3, true));
+        QVERIFY(table->saveIdIndex(true));
+    }
+    // The log stays as it was; the table alone is loaded.
+    setModified(path("MsgIDs"), now - 100);
+    setModified(path("MsgIDIndex"), now - 50);
+    writeAll(path("MsgIDs"), QByteArray());
+    setModified(path("MsgIDs"), now - 100);
+    std::unique_ptr<MessageIdTable> table(newTable());
+    QVERIFY(table->loadIdIndex());
+    QVERIFY(!table->isChanged());
+    QVERIFY(!QFile::exists(table->crashPath()));
+    QCOMPARE(table->findMessagesById(QStringLiteral("<a@x>")), (StoredCopyList{{5, 10}, {6, 3}}));
+    QCOMPARE(table->tableBytes(), twoIdTableBytes);
+    // A new identifier after loading gets a key of its own.
+    QVERIFY(table->addMessageId(QStringLiteral("<c@z>"), 3, 1, false));
+    QCOMPARE(table->keyCounter(), 3u);
+    QCOMPARE(table->findMessagesById(QStringLiteral("a@x")).size(), 2);
+}
+
+void TestMessageIdTable::dragPayloadBytes()
+{
+    const QByteArray expected = QByteArray::fromHex("00000002" "00000005" "0000000A"
+                                                    "00000007" "0000000B");
+    QCOMPARE(storedCopiesPayload({{5, 10}, {7, 11}}).toHex(), expected.toHex());
+    QCOMPARE(storedCopiesFromPayload(expected), (StoredCopyList{{5, 10}, {7, 11}}));
+}
+
+void TestMessageIdTable::dragPayloadCutShort()
+{
+    const QByteArray bytes = QByteArray::fromHex("00000003" "00000005" "0000000A" "00000007");
+    QCOMPARE(storedCopiesFromPayload(bytes), (StoredCopyList{{5, 10}}));
+    QCOMPARE(storedCopiesFromPayload(QByteArray::fromHex("ffffffff")), StoredCopyList{});
+    QCOMPARE(storedCopiesFromPayload(QByteArray()), StoredCopyList{});
+}
+
+void TestMessageIdTable::saveWaitsForQuiet()
+{
+    std::unique_ptr<MessageIdTable> table(newTable());
+    for (int i = 0; i < 5; ++i) {
+        QVERIFY(table->addMessageId(QStringLiteral("<m%1@x>").arg(i), 5, i + 1, true));
+        now += 9;
+        QVERIFY(table->saveIdIndex(false));
+        QVERIFY(!QFile::exists(path("MsgIDIndex")));
+    }
+    now += 1;
+    QVERIFY(table->saveIdIndex(false));
+    QVERIFY(QFile::exists(path("MsgIDIndex")));
+    QVERIFY(!table->isChanged());
+
+    QVERIFY(table->addMessageId(QStringLiteral("<late@x>"), 5, 99, true));
+    const QByteArray before = readAll(path("MsgIDIndex"));
+    QVERIFY(table->saveIdIndex(false));
+    QCOMPARE(readAll(path("MsgIDIndex")), before);
+    QVERIFY(table->saveIdIndex(true));
+    QVERIFY(readAll(path("MsgIDIndex")) != before);
+}
+
+void TestMessageIdTable::crashFileRebuildsFromLog()
+{
+    writeAll(path("MsgIDs"), "a@x (5,10)\nb@y (7,11)\n");
+    writeAll(path("MsgIDIndex.crash"), twoIdTableBytes.left(20));
+    std::unique_ptr<MessageIdTable> table(newTable());
+    QVERIFY(table->loadIdIndex());
+    QVERIFY(!QFile::exists(path("MsgIDIndex.crash")));
+    QCOMPARE(table->findMessagesById(QStringLiteral("a@x")), (StoredCopyList{{5, 10}}));
+    QCOMPARE(table->findMessagesById(QStringLiteral("b@y")), (StoredCopyList{{7, 11}}));
+    QVERIFY(QFile::exists(path("MsgIDIndex")));
+    QVERIFY(groups.logLines.contains(QStringLiteral("Rebuilding ID hash table...")));
+    QVERIFY(groups.logLines.contains(QStringLiteral("ID hash table rebuild complete")));
+    QVERIFY(messages->reports().isEmpty());
+}
+
+void TestMessageIdTable::crashFileRenamedWhileReading()
+{
+    // A table file beside a stale ".crash": the crash file goes, the log decides.
+    writeAll(path("MsgIDs"), "a@x (5,10)\n");
+    writeAll(path("MsgIDIndex"), twoIdTableBytes);
+    writeAll(path("MsgIDIndex.crash"), "junk");
+    setModified(path("MsgIDs"), now - 100);
+    setModified(path("MsgIDIndex"), now - 50);
+    std::unique_ptr<MessageIdTable> table(newTable());
+    QVERIFY(table->loadIdIndex());
+    QVERIFY(!QFile::exists(path("MsgIDIndex.crash")));
+    QCOMPARE(table->findMessagesById(QStringLiteral("a@x")), (StoredCopyList{{5, 10}}));
+    QCOMPARE(table->findMessagesById(QStringLiteral("b@y")), StoredCopyList{});
+}
+
+void TestMessageIdTable::logNewerThanTableRebuilds()
+{
+    {
+        std::unique_ptr<MessageIdTable> table(newTable());
+        QVERIFY(table->addMessageId(QStringLiteral("<a@x>"), 5, 10, true));
+        QVERIFY(table->saveIdIndex(true));
+        // Stored after the last save, then the process dies.
+        QVERIFY(table->addMessageId(QStringLiteral("<late@x>"), 5, 11, true));
+    }
+    setModified(path("MsgIDIndex"), now - 100);
+    setModified(path("MsgIDs"), now - 50);
+    std::unique_ptr<MessageIdTable> table(newTable());
+    QVERIFY(table->loadIdIndex());
+    QCOMPARE(table->findMessagesById(QStringLiteral("late@x")), (StoredCopyList{{5, 11}}));
+    QCOMPARE(table->findMessagesById(QStringLiteral("a@x")), (StoredCopyList{{5, 10}}));
+}
+
+void TestMessageIdTable::damagedTableRebuildsFromLog_data()
+{
+    QTest::addColumn<QByteArray>("tableBytes");
+    QTest::newRow("garbage") << QByteArray("this is not a table at all\n");
+    QTest::newRow("cut in an identifier") << twoIdTableBytes.left(14);
+    QTest::newRow("cut in an entry") << twoIdTableBytes.left(twoIdTableBytes.size() - 6);
+    QTest::newRow("identifier count too big")
+        << QByteArray::fromHex("00000001" "7fffffff" "00000002" "0061");
+    QTest::newRow("entry count too big")
+        << QByteArray::fromHex("00000001" "00000000" "ffffffff" "00000001");
+    QTest::newRow("copy count too big")
+        << QByteArray::fromHex("00000001" "00000000" "00000001" "00000001" "40000000"
+                               "0000000000000000");
+    QTest::newRow("reserved count too big")
+        << QByteArray::fromHex("00000001" "00000000" "00000001" "00000001" "00000000"
+                               "00000000" "10000000");
+    QTest::newRow("odd string length")
+        << QByteArray::fromHex("00000001" "00000001" "00000003" "006100" "00000001");
+    QTest::newRow("huge string length")
+        << QByteArray::fromHex("00000001" "00000001" "7ffffffe" "0061" "00000001");
+}
+
+void TestMessageIdTable::damagedTableRebuildsFromLog()
+{
+    QFETCH(QByteArray, tableBytes);
+    writeAll(path("MsgIDs"), "a@x (5,10)\n");
+    writeAll(path("MsgIDIndex"), tableBytes);
+    setModified(path("MsgIDs"), now - 100);
+    setModified(path("MsgIDIndex"), now - 50);
+    std::unique_ptr<MessageIdTable> table(newTable());
+    QVERIFY(table->loadIdIndex());
+    QCOMPARE(table->findMessagesById(QStringLiteral("a@x")), (StoredCopyList{{5, 10}}));
+    QVERIFY(!QFile::exists(path("MsgIDIndex.crash")));
+    // The rebuilt table replaced the damaged one.
+    QVERIFY(readAll(path("MsgIDIndex")) != tableBytes);
+}
+
+void TestMessageIdTable::everyCutOfTableIsSafe()
+{
+    std::unique_ptr<MessageIdTable> table(newTable());
+    for (qsizetype length = 0; length < twoIdTableBytes.size(); ++length)
+        QVERIFY2(!table->readTableBytes(twoIdTableBytes.left(length)),
+                 qPrintable(QString::number(length)));
+    QVERIFY(table->readTableBytes(twoIdTableBytes));
+}
+
+void TestMessageIdTable::counterBelowKeysInUse()
+{
+    QByteArray bytes = twoIdTableBytes;
+    bytes[3] = 0; // counter 0 while keys 1 and 2 are in use
+    std::unique_ptr<MessageIdTable> table(newTable());
+    QVERIFY(table->readTableBytes(bytes));
+    QVERIFY(table->addMessageId(QStringLiteral("<new@x>"), 3, 1, false));
+    QCOMPARE(table->findMessagesById(QStringLiteral("new@x")), (StoredCopyList{{3, 1}}));
+    QCOMPARE(table->findMessagesById(QStringLiteral("a@x")), (StoredCopyList{{5, 10}, {6, 3}}));
+}
+
+void TestMessageIdTable::rebuildTakesEveryPair()
+{
+    writeAll(path("MsgIDs"), "id@x (3,10) (4,20)\n"
+                             "no-blank-line\n"
+                             "b@y junk (7,11)x (5,0)\n"
+                             "c@z (99999999999,1) (12,345)\n");
+    std::unique_ptr<MessageIdTable> table(newTable());
+    QVERIFY(table->rebuildIdIndex());
+    QCOMPARE(table->findMessagesById(QStringLiteral("id@x")), (StoredCopyList{{3, 10}, {4, 20}}));
+    QCOMPARE(table->findMessagesById(QStringLiteral("b@y")), (StoredCopyList{{7, 11}}));
+    QCOMPARE(table->findMessagesById(QStringLiteral("c@z")), (StoredCopyList{{12, 345}}));
+    StoredCopyList copies;
+    QVERIFY(!table->lookupMessageId(QStringLiteral("no-blank-line"), copies));
+    QVERIFY(QFile::exists(path("MsgIDIndex")));
+}
+
+void TestMessageIdTable::rebuildDropsDeadCopies()
+{
+    groups.states[{5, 2}] = CopyState::Deleted;
+    groups.states[{5, 3}] = CopyState::Removed;
+    groups.states[{5, 4}] = CopyState::Missing;
+    writeAll(path("MsgIDs"), "a@x (5,1)\na@x (5,2)\na@x (5,3)\na@x (5,4)\na@x (8,1)\n"
+                             "gone@x (8,2)\n");
+    std::unique_ptr<MessageIdTable> table(newTable());
+    QVERIFY(table->rebuildIdIndex());
+    QCOMPARE(table->findMessagesById(QStringLiteral("a@x")), (StoredCopyList{{5, 1}}));
+    StoredCopyList copies;
+    QVERIFY(!table->lookupMessageId(QStringLiteral("gone@x"), copies));
+}
+
+void TestMessageIdTable::expireDecidesByLastPair_data()
+{
+    QTest::addColumn<qint32>("lowestOf3");
+    QTest::addColumn<qint32>("lowestOf4");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("both live") << 1 << 1 << true;
+    QTest::newRow("first pair expired") << 11 << 20 << true;
+    QTest::newRow("last pair expired") << 1 << 21 << false;
+}
+
+void TestMessageIdTable::expireDecidesByLastPair()
+{
+    QFETCH(qint32, lowestOf3);
+    QFETCH(qint32, lowestOf4);
+    QFETCH(bool, kept);
+    groups.lowest[3] = lowestOf3;
+    groups.lowest[4] = lowestOf4;
+    writeAll(path("MsgIDs"), "id@x (3,10) (4,20)\nother@x (5,1)\n");
+    std::unique_ptr<MessageIdTable> table(newTable());
+    QVERIFY(table->expireIds(true));
+    QCOMPARE(readAll(path("MsgIDs")),
+             kept ? QByteArray("id@x (3,10) (4,20)\nother@x (5,1)\n")
+                  : QByteArray("other@x (5,1)\n"));
+    QCOMPARE(table->findMessagesById(QStringLiteral("id@x")).isEmpty(), !kept);
+    QVERIFY(!QFile::exists(path("MsgIDs~")));
+}
+
+void TestMessageIdTable::expireDropsDeletedCopies()
+{
+    groups.states[{5, 2}] = CopyState::Deleted;
+    writeAll(path("MsgIDs"), "a@x (5,1)\nb@x (5,2)\nc@x (99,1)\nno pair here\n");
+    std::unique_ptr<MessageIdTable> table(newTable());
+    QVERIFY(table->expireIds(false));
+    QCOMPARE(readAll(path("MsgIDs")), QByteArray("a@x (5,1)\nb@x (5,2)\n"));
+    QVERIFY(table->expireIds(true));
+    QCOMPARE(readAll(path("MsgIDs")), QByteArray("a@x (5,1)\n"));
+    QCOMPARE(table->findMessagesById(QStringLiteral("a@x")), (StoredCopyList{{5, 1}}));
+    // New copies keep arriving in the rewritten log.
+    QVERIFY(table->addMessageId(QStringLiteral("<d@x>"), 5, 9, true));
+    QCOMPARE(readAll(path("MsgIDs")), QByteArray("a@x (5,1)\nd@x (5,9)\n"));
+}
+
+void TestMessageIdTable::isIdStored_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<bool>("countHeaderOnly");
+    QTest::addColumn<bool>("newsgroupsOnly");
+    QTest::addColumn<bool>("stored");
+    QTest::newRow("live mail") << "live" << false << false << true;
+    QTest::newRow("live mail, newsgroups only") << "live" << false << true << false;
+    QTest::newRow("live news, newsgroups only") << "news" << false << true << true;
+    QTest::newRow("header-only") << "header" << false << false << false;
+    QTest::newRow("header-only counted") << "header" << true << false << true;
+    QTest::newRow("deleted, not removed") << "deleted" << false << false << true;
+    QTest::newRow("removed") << "removed" << true << false << false;
+    QTest::newRow("no record") << "missing" << true << false << false;
+    QTest::newRow("group gone") << "gone" << true << false << false;
+}
+
+void TestMessageIdTable::isIdStored()
+{
+    QFETCH(QString, state);
+    QFETCH(bool, countHeaderOnly);
+    QFETCH(bool, newsgroupsOnly);
+    QFETCH(bool, stored);
+    qint32 group = 5;
+    if (state == QLatin1String("news"))
+        groups.newsgroups.insert(5);
+    else if (state == QLatin1String("header"))
+        groups.headerOnly.insert({5, 10});
+    else if (state == QLatin1String("deleted"))
+        groups.states[{5, 10}] = CopyState::Deleted;
+    else if (state == QLatin1String("removed"))
+        groups.states[{5, 10}] = CopyState::Removed;
+    else if (state == QLatin1String("missing"))
+        groups.states[{5, 10}] = CopyState::Missing;
+    else if (state == QLatin1String("gone"))
+        group = 50;
+    std::unique_ptr<MessageIdTable> table(newTable());
+    QVERIFY(table->addMessageId(QStringLiteral("<a@x>"), group, 10, false));
+    QCOMPARE(table->isIdStored(QStringLiteral("<a@x> comment"), countHeaderOnly, newsgroupsOnly),
+             stored);
+    QVERIFY(table->isIdStored(QString(), false, true));
+    QVERIFY(!table->isIdStored(QStringLiteral("<b@x>"), true, false));
+}
+
+void TestMessageIdTable::tornLogLineStaysApart()
+{
+    writeAll(path("MsgIDs"), "a@x (5,1)\nb@x (5,");
+    std::unique_ptr<MessageIdTable> table(newTable());
+    QVERIFY(table->addMessageId(QStringLiteral("<c@x>"), 6, 2, true));
+    QCOMPARE(readAll(path("MsgIDs")), QByteArray("a@x (5,1)\nb@x (5,\nc@x (6,2)\n"));
+    QVERIFY(table->rebuildIdIndex());
+    QCOMPARE(table->findMessagesById(QStringLiteral("b@x")), StoredCopyList{});
+    QCOMPARE(table->findMessagesById(QStringLiteral("c@x")), (StoredCopyList{{6, 2}}));
+}
+
+void TestMessageIdTable::restartIdLogRemovesLog()
+{
+    std::unique_ptr<MessageIdTable> table(newTable());
+    QVERIFY(table->addMessageId(QStringLiteral("<a@x>"), 5, 1, true));
+    QVERIFY(table->restartIdLog());
+    QVERIFY(!QFile::exists(path("MsgIDs")));
+    QVERIFY(table->addMessageId(QStringLiteral("<b@x>"), 5, 2, true));
+    QCOMPARE(readAll(path("MsgIDs")), QByteArray("b@x (5,2)\n"));
+}
+
+void TestMessageIdTable::unwritableDirectoryFails()
+{
+    MessageIdTable table(path("no-such-directory"));
+    table.setHooks(groups.hooks());
+    QVERIFY(!table.addMessageId(QStringLiteral("<a@x>"), 5, 1, true));
+    QCOMPARE(messages->texts(), QStringList{QStringLiteral("Unable to open ID file")});
+    // The copy is still known for this run.
+    QCOMPARE(table.findMessagesById(QStringLiteral("a@x")), (StoredCopyList{{5, 1}}));
+    messages->clear();
+    QVERIFY(!table.saveIdIndex(true));
+    QCOMPARE(messages->texts(), QStringList{QStringLiteral("Unable to write ID hash table")});
+    QVERIFY(table.isChanged());
+    messages->clear();
+    QVERIFY(!table.rebuildIdIndex());
+    QCOMPARE(messages->texts(), QStringList{QStringLiteral("Unable to open ID file")});
+}
+
+void TestMessageIdTable::freshStartLoadsEmpty()
+{
+    std::unique_ptr<MessageIdTable> table(newTable());
+    QVERIFY(table->loadIdIndex());
+    QVERIFY(!table->isChanged());
+    QVERIFY(!QFile::exists(path("MsgIDIndex")));
+    QVERIFY(!QFile::exists(path("MsgIDs")));
+    QVERIFY(messages->reports().isEmpty());
+    QVERIFY(table->addMessageId(QStringLiteral("<a@x>"), 5, 1, true));
+    QCOMPARE(table->keyCounter(), 1u);
+}
+
+QTEST_GUILESS_MAIN(TestMessageIdTable)
+#include "tst_messageidtable.moc"

@@ -1,0 +1,240 @@
+#include "store/overviewfile.h"
+
+#include "messagerecorder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.readAll();
+}
+
+void putBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+} // namespace
+
+class TestOverviewFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void readLines_data();
+    void readLines();
+    void appendGolden();
+    void appendAfterTornLine();
+    void roundTrip();
+    void lastLine_data();
+    void lastLine();
+    void missingFile();
+    void unreadableFile();
+    void scan_data();
+    void scan();
+
+private:
+    QTemporaryDir dir;
+    QString path() const { return dir.filePath(QStringLiteral("Overview")); }
+};
+
+void TestOverviewFile::init()
+{
+    QFile::remove(path());
+}
+
+void TestOverviewFile::readLines_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("two lines") << QByteArray("1\ta\t\t\t\t\t\t\t\n2\tb\t\t\t\t\t\t\t\n")
+                               << QStringList{"1\ta\t\t\t\t\t\t\t", "2\tb\t\t\t\t\t\t\t"};
+    QTest::newRow("empty lines dropped") << QByteArray("\n\n1\tx\n\n\n2\ty\n")
+                                         << QStringList{"1\tx", "2\ty"};
+    QTest::newRow("last line without LF") << QByteArray("1\tx\n2\ty")
+                                          << QStringList{"1\tx", "2\ty"};
+    QTest::newRow("UTF-8") << QByteArray("3\tGr\xC3\xBC\xC3\x9F" "e\n")
+                           << QStringList{QStringLiteral("3\tGr\u00FC\u00DFe")};
+    QTest::newRow("CR kept in line") << QByteArray("4\tx\r\n") << QStringList{"4\tx\r"};
+    QTest::newRow("invalid UTF-8 survives") << QByteArray("5\t\xFF\xFE\n")
+                                            << QStringList{QStringLiteral("5\t\uFFFD\uFFFD")};
+    QTest::newRow("empty file") << QByteArray() << QStringList();
+    QTest::newRow("only LFs") << QByteArray("\n\n\n") << QStringList();
+}
+
+void TestOverviewFile::readLines()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, lines);
+    putBytes(path(), bytes);
+    OverviewFile file(path());
+    QStringList read{"left over"};
+    QVERIFY(file.readLines(&read));
+    QCOMPARE(read, lines);
+}
+
+void TestOverviewFile::appendGolden()
+{
+    {
+        OverviewFile file(path());
+        QVERIFY(file.append(QStringLiteral("1\tHello\tAnn\t<1@x>\t\t\tBob\t\tcomp.a")));
+        QVERIFY(file.isOpenForAppending());
+        // Handed to the OS on return: another reader sees it before any close or sync.
+        QCOMPARE(fileBytes(path()), QByteArray("1\tHello\tAnn\t<1@x>\t\t\tBob\t\tcomp.a\n"));
+        QVERIFY(file.append(QStringLiteral("2\tJos\u00E9\t\t\t\t\t\t\t")));
+        QVERIFY(file.sync());
+    }
+    QCOMPARE(fileBytes(path()), QByteArray("1\tHello\tAnn\t<1@x>\t\t\tBob\t\tcomp.a\n"
+                                           "2\tJos\xC3\xA9\t\t\t\t\t\t\t\n"));
+}
+
+void TestOverviewFile::appendAfterTornLine()
+{
+    // What a process killed inside an append leaves behind.
+    putBytes(path(), QByteArray("1\ta\t\t\t\t\t\t\t\n2\tb\t\t"));
+    OverviewFile file(path());
+    QVERIFY(file.append(QStringLiteral("2\tc\t\t\t\t\t\t\t")));
+    file.close();
+    QCOMPARE(fileBytes(path()), QByteArray("1\ta\t\t\t\t\t\t\t\n2\tb\t\t\n2\tc\t\t\t\t\t\t\t\n"));
+    QStringList lines;
+    QVERIFY(file.readLines(&lines));
+    QCOMPARE(lines.last(), QStringLiteral("2\tc\t\t\t\t\t\t\t"));
+}
+
+void TestOverviewFile::roundTrip()
+{
+    const QByteArray golden("1\tTab\\there\tA\\\\B\t<1@x>\t\t\t\t\tx.y\n"
+                            "3\tLine\\nfeed\t\t<3@x>\t<1@x>\t\t\t\t\n");
+    putBytes(path(), golden);
+    OverviewFile file(path());
+    QStringList lines;
+    QVERIFY(file.readLines(&lines));
+    QCOMPARE(lines.size(), 2);
+    const QString copy = dir.filePath(QStringLiteral("Overview.copy"));
+    QVERIFY(writeOverviewFile(copy, lines));
+    QCOMPARE(fileBytes(copy), golden);
+    QVERIFY(!QFile::exists(copy + QLatin1Char('~')));
+    QCOMPARE(overviewFileBytes(splitOverviewText(golden)), golden);
+}
+
+void TestOverviewFile::lastLine_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("last");
+    QTest::newRow("two lines") << QByteArray("1\ta\n22\tb\n") << QStringLiteral("22\tb");
+    QTest::newRow("torn last line") << QByteArray("1\ta\n2\tb") << QStringLiteral("2\tb");
+    QTest::newRow("trailing empty lines") << QByteArray("1\ta\n7\tb\n\n\n") << QStringLiteral("7\tb");
+    QTest::newRow("one line") << QByteArray("9\tz\n") << QStringLiteral("9\tz");
+    QTest::newRow("empty") << QByteArray() << QString();
+    QTest::newRow("only LF") << QByteArray("\n") << QString();
+    const QByteArray longSubject(10000, 'L');
+    QTest::newRow("line longer than a block")
+        << QByteArray("1\ta\n5\t" + longSubject + "\n") << QString("5\t" + QString::fromLatin1(longSubject));
+    QTest::newRow("long line first")
+        << QByteArray("5\t" + longSubject + "\n") << QString("5\t" + QString::fromLatin1(longSubject));
+}
+
+void TestOverviewFile::lastLine()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, last);
+    putBytes(path(), bytes);
+    OverviewFile file(path());
+    QCOMPARE(file.lastLine(), last);
+}
+
+void TestOverviewFile::missingFile()
+{
+    MessageRecorder recorder;
+    OverviewFile file(path());
+    QStringList lines{"x"};
+    QVERIFY(file.readLines(&lines));
+    QVERIFY(lines.isEmpty());
+    QCOMPARE(file.lastLine(), QString());
+    QVERIFY(recorder.reports().isEmpty());
+    QVERIFY(file.sync());
+}
+
+void TestOverviewFile::unreadableFile()
+{
+    // A directory where the file should be cannot be read as one.
+    QVERIFY(QDir().mkpath(path()));
+    QFile placeholder(path() + QStringLiteral("/x"));
+    QVERIFY(placeholder.open(QIODevice::WriteOnly));
+    placeholder.close();
+    MessageRecorder recorder;
+    OverviewFile file(path());
+    QStringList lines;
+    const bool result = file.readLines(&lines);
+    QVERIFY(!file.append(QStringLiteral("1\tx")));
+    QFile::remove(path() + QStringLiteral("/x"));
+    QDir().rmdir(path());
+    QVERIFY(!result);
+    QCOMPARE(recorder.reports().size(), 1);
+    QCOMPARE(recorder.reports().first().level, 2);
+    QCOMPARE(recorder.reports().first().text, QStringLiteral("Unable to open overview file"));
+}
+
+void TestOverviewFile::scan_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("damaged");
+    QTest::addColumn<QList<int>>("firstLastCount");
+    QTest::addColumn<QList<int>>("shown");
+    // Records: 1, 2 and 4 shown, 3 hidden (deleted), 5 removed, others missing.
+    QTest::newRow("all live") << QByteArray("1\ta\n2\tb\n4\tc\n") << false
+                              << QList<int>{1, 4, 3} << QList<int>{1, 2, 4};
+    QTest::newRow("removed line passed over") << QByteArray("1\ta\n5\tgone\n") << false
+                                              << QList<int>{1, 1, 1} << QList<int>{1};
+    QTest::newRow("hidden counts, not shown") << QByteArray("2\tb\n3\thidden\n4\tc\n") << false
+                                              << QList<int>{2, 4, 3} << QList<int>{2, 4};
+    QTest::newRow("descending") << QByteArray("1\ta\n4\tc\n2\tb\n") << true
+                                << QList<int>{1, 4, 2} << QList<int>{1, 4};
+    QTest::newRow("repeated number") << QByteArray("1\ta\n1\ta\n") << true
+                                     << QList<int>{1, 1, 1} << QList<int>{1};
+    QTest::newRow("no number") << QByteArray("1\ta\ngarbage\n2\tb\n") << true
+                               << QList<int>{1, 1, 1} << QList<int>{1};
+    QTest::newRow("removed line does not raise the bar")
+        << QByteArray("2\tb\n5\tgone\n4\tc\n") << false << QList<int>{2, 4, 2} << QList<int>{2, 4};
+    QTest::newRow("empty") << QByteArray() << false << QList<int>{0, 0, 0} << QList<int>{};
+}
+
+void TestOverviewFile::scan()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, damaged);
+    QFETCH(QList<int>, firstLastCount);
+    QFETCH(QList<int>, shown);
+    const OverviewScan result = scanOverviewLines(splitOverviewText(bytes), [](int number) {
+        switch (number) {
+        case 1:
+        case 2:
+        case 4:
+            return OverviewLineRecord::Shown;
+        case 3:
+            return OverviewLineRecord::Hidden;
+        default:
+            return OverviewLineRecord::Missing;
+        }
+    });
+    QCOMPARE(result.damaged, damaged);
+    QCOMPARE((QList<int>{result.firstNumber, result.lastNumber, result.count}), firstLastCount);
+    QList<int> shownNumbers;
+    for (const QString &line : result.shownLines)
+        shownNumbers.append(line.section(QLatin1Char('\t'), 0, 0).toInt());
+    QCOMPARE(shownNumbers, shown);
+}
+
+QTEST_GUILESS_MAIN(TestOverviewFile)
+#include "tst_overviewfile.moc"

@@ -1,0 +1,238 @@
+#include "store/threading.h"
+
+#include <QTest>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+// A cache built from (number, subject, Message-ID, references, sent hour) rows, with the
+// stored parent numbers kept in a map as the index would keep them.
+struct Fixture
+{
+    std::vector<std::unique_ptr<Overview>> owned;
+    OverviewCache cache;
+    QMap<int, int> stored;
+    ThreadParents parents{[this](int number) { return stored.value(number); },
+                          [this](int number, int parent) { stored[number] = parent; }};
+
+    Overview *add(int number, const QString &subject, const QString &id, const QString &refs,
+                  int hour)
+    {
+        owned.push_back(std::make_unique<Overview>(
+            nullptr, number, id, QDateTime::fromSecsSinceEpoch(hour * 3600, Qt::UTC), QString(),
+            subject, referencesWithoutOwnId(refs, id), 0, 0, QString(), QString(), 0));
+        insertIntoCache(cache, owned.back().get());
+        return owned.back().get();
+    }
+
+    QList<int> order() const
+    {
+        QList<int> numbers;
+        for (const Overview *overview : buildThreadOrder(cache))
+            numbers.append(overview->number);
+        return numbers;
+    }
+};
+
+QSet<int> asSet(const QList<int> &numbers)
+{
+    return QSet<int>(numbers.cbegin(), numbers.cend());
+}
+
+int parentNumber(const Overview *overview)
+{
+    return overview->parent ? overview->parent->number : 0;
+}
+
+} // namespace
+
+class TestThreading : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void simpleThread();
+    void nearestReferenceWins();
+    void mutualReferences();
+    void ownIdInReferences();
+    void storedParentClimb();
+    void storedParentLoopNotCached();
+    void storedRootEndsClimb();
+    void replyRootsJoin();
+    void differentSubjectsStayApart();
+    void parentLoopOfThree();
+    void deepThreadOrder();
+};
+
+void TestThreading::simpleThread()
+{
+    Fixture f;
+    Overview *root = f.add(1, "Plans", "<1@x>", "", 10);
+    Overview *reply = f.add(2, "Re: Plans", "<2@x>", "<1@x>", 11);
+    Overview *other = f.add(3, "Apples", "<3@x>", "", 12);
+    Overview *second = f.add(4, "Re: Plans", "<4@x>", "<1@x>", 9);
+    threadAll(f.cache, f.parents);
+    QCOMPARE(parentNumber(reply), 1);
+    QCOMPARE(parentNumber(second), 1);
+    QCOMPARE(root->children, (OverviewList{reply, second}));
+    QVERIFY(!other->parent);
+    QCOMPARE(f.order(), (QList<int>{3, 1, 2, 4}));
+    // The direct parents are remembered; a root without references is marked as one.
+    QCOMPARE(f.stored.value(2), 1);
+    QCOMPARE(f.stored.value(4), 1);
+    QCOMPARE(f.stored.value(1), -1);
+}
+
+void TestThreading::nearestReferenceWins()
+{
+    Fixture f;
+    f.add(1, "s", "<1@x>", "", 1);
+    f.add(2, "s", "<2@x>", "<1@x>", 2);
+    // Its direct parent <9@x> is not stored: the nearest known one is taken, not remembered.
+    Overview *late = f.add(3, "s", "<3@x>", "<1@x> <2@x> <9@x>", 3);
+    threadAll(f.cache, f.parents);
+    QCOMPARE(parentNumber(late), 2);
+    QCOMPARE(f.stored.value(3), 0);
+}
+
+void TestThreading::mutualReferences()
+{
+    Fixture f;
+    Overview *a = f.add(1, "Loop", "<a@x>", "<b@x>", 10);
+    Overview *b = f.add(2, "Loop", "<b@x>", "<a@x>", 11);
+    threadAll(f.cache, f.parents);
+    QVERIFY((a->parent == nullptr) != (b->parent == nullptr));
+    Overview *root = a->parent ? b : a;
+    Overview *child = a->parent ? a : b;
+    QCOMPARE(child->parent, root);
+    QCOMPARE(root->children, OverviewList{child});
+    QVERIFY(child->children.isEmpty());
+    QCOMPARE(f.order().size(), 2);
+    QCOMPARE(asSet(f.order()), (QSet<int>{1, 2}));
+
+    // Opened again, the stored numbers form the same loop and it is broken again.
+    threadAll(f.cache, f.parents);
+    QVERIFY((a->parent == nullptr) != (b->parent == nullptr));
+    QCOMPARE(f.order().size(), 2);
+}
+
+void TestThreading::ownIdInReferences()
+{
+    Fixture f;
+    Overview *self = f.add(1, "s", "<1@x>", "<1@x>", 1);
+    QCOMPARE(self->references.trimmed(), QString());
+    threadAll(f.cache, f.parents);
+    QVERIFY(!self->parent);
+    QCOMPARE(f.order(), QList<int>{1});
+}
+
+void TestThreading::storedParentClimb()
+{
+    Fixture f;
+    Overview *root = f.add(1, "s", "<1@x>", "", 1);
+    // Message 5 (not cached, a hidden deleted one) was the parent of 6.
+    Overview *grandchild = f.add(6, "s", "<6@x>", "<1@x> <5@x>", 3);
+    f.stored[6] = 5;
+    f.stored[5] = 1;
+    threadAll(f.cache, f.parents);
+    QCOMPARE(grandchild->parent, root);
+    QCOMPARE(f.stored.value(6), 5);
+}
+
+void TestThreading::storedParentLoopNotCached()
+{
+    Fixture f;
+    Overview *root = f.add(1, "s", "<1@x>", "", 1);
+    Overview *child = f.add(2, "s", "<2@x>", "<1@x>", 2);
+    // 7 and 8 name each other and neither is cached: the climb must end and fall back on
+    // the references.
+    f.stored[2] = 7;
+    f.stored[7] = 8;
+    f.stored[8] = 7;
+    threadAll(f.cache, f.parents);
+    QCOMPARE(child->parent, root);
+    QCOMPARE(f.stored.value(2), 1);
+
+    Fixture self;
+    Overview *lone = self.add(3, "s", "<3@x>", "<0@x>", 1);
+    self.stored[3] = 3;
+    threadAll(self.cache, self.parents);
+    QVERIFY(!lone->parent);
+}
+
+void TestThreading::storedRootEndsClimb()
+{
+    Fixture f;
+    f.add(1, "s", "<1@x>", "", 1);
+    Overview *child = f.add(2, "s", "<2@x>", "<1@x>", 2);
+    f.stored[2] = 4;
+    f.stored[4] = -1;
+    threadAll(f.cache, f.parents);
+    QVERIFY(!child->parent);
+}
+
+void TestThreading::replyRootsJoin()
+{
+    Fixture f;
+    Overview *meeting = f.add(1, "Meeting", "<1@x>", "", 10);
+    Overview *reply = f.add(2, "Re: Meeting", "<2@x>", "<gone@x>", 11);
+    Overview *other = f.add(3, "Lunch", "<3@x>", "", 9);
+    Overview *third = f.add(4, "re:  meeting", "<4@x>", "", 12);
+    threadAll(f.cache, f.parents);
+    QCOMPARE(f.order(), (QList<int>{3, 1, 2, 4}));
+    QCOMPARE(reply->parent, meeting);
+    QCOMPARE(third->parent, meeting);
+    QVERIFY(!other->parent);
+    // The join changes the parent link only, not the order or the children.
+    QVERIFY(meeting->children.isEmpty());
+}
+
+void TestThreading::differentSubjectsStayApart()
+{
+    QVERIFY(sameThreadSubject("Meeting", "Re: Meeting"));
+    QVERIFY(sameThreadSubject("  MEETING ", "re:meeting"));
+    QVERIFY(!sameThreadSubject("Meeting", "Re: Re: Meeting"));
+    QVERIFY(!sameThreadSubject("Meeting", "Meetings"));
+
+    Fixture f;
+    f.add(1, "Alpha", "<1@x>", "", 1);
+    Overview *beta = f.add(2, "Beta", "<2@x>", "", 2);
+    threadAll(f.cache, f.parents);
+    QCOMPARE(f.order(), (QList<int>{1, 2}));
+    QVERIFY(!beta->parent);
+}
+
+void TestThreading::parentLoopOfThree()
+{
+    Fixture f;
+    Overview *a = f.add(1, "s", "<a@x>", "<c@x>", 1);
+    Overview *b = f.add(2, "s", "<b@x>", "<a@x>", 2);
+    Overview *c = f.add(3, "s", "<c@x>", "<b@x>", 3);
+    threadAll(f.cache, f.parents);
+    int roots = 0;
+    for (Overview *o : {a, b, c})
+        roots += o->parent ? 0 : 1;
+    QCOMPARE(roots, 1);
+    const QList<int> order = f.order();
+    QCOMPARE(order.size(), 3);
+    QCOMPARE(asSet(order), (QSet<int>{1, 2, 3}));
+}
+
+void TestThreading::deepThreadOrder()
+{
+    Fixture f;
+    constexpr int depth = 20000;
+    f.add(1, "deep", "<1@x>", "", 0);
+    for (int n = 2; n <= depth; ++n)
+        f.add(n, "Re: deep", QStringLiteral("<%1@x>").arg(n), QStringLiteral("<%1@x>").arg(n - 1), n);
+    threadAll(f.cache, f.parents);
+    const QList<int> order = f.order();
+    QCOMPARE(order.size(), depth);
+    for (int i = 0; i < depth; ++i)
+        QCOMPARE(order.at(i), i + 1);
+}
+
+QTEST_GUILESS_MAIN(TestThreading)
+#include "tst_threading.moc"
