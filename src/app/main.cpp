@@ -2,6 +2,8 @@
 #include "app/terminationsignal.h"
 
 #include <QDateTime>
+#include <QTimer>
+#include <QWidget>
 #include <cstdlib>
 
 int main(int argc, char *argv[])
@@ -14,12 +16,35 @@ int main(int argc, char *argv[])
     if (app.sendToRunningInstance(ownMessage, 5000))
         return 0;
 
-    // Installed before start-up so that a termination request during loading is kept and
-    // served by the event loop as an ordinary quit, with the stores saved.
+    // Installed before start-up, so that a termination request during loading is kept and
+    // served as an ordinary quit (stores saved) once the event loop runs. A question that
+    // start-up shows meanwhile is closed as if the user had closed its window, so the
+    // request cannot wait on an answer nobody gives.
     TerminationSignal termination;
-    QObject::connect(&termination, &TerminationSignal::terminationRequested, &app, &QCoreApplication::quit,
-                     Qt::QueuedConnection);
+    bool running = false;
+    bool terminationPending = false;
+    QTimer closeStartUpPrompts;
+    closeStartUpPrompts.setInterval(100);
+    QObject::connect(&closeStartUpPrompts, &QTimer::timeout, [] {
+        if (QWidget *prompt = QApplication::activeModalWidget())
+            prompt->close();
+    });
+    QObject::connect(&termination, &TerminationSignal::terminationRequested, &app, [&] {
+        if (running) {
+            app.quit();
+            return;
+        }
+        terminationPending = true;
+        closeStartUpPrompts.start();
+        if (QWidget *prompt = QApplication::activeModalWidget())
+            prompt->close();
+    });
+
     if (!app.startUp(ownMessage))
         return 1;
+    closeStartUpPrompts.stop();
+    running = true;
+    if (terminationPending)
+        QTimer::singleShot(0, &app, &QCoreApplication::quit);
     return app.exec();
 }

@@ -19,6 +19,7 @@ private slots:
     void firstStartCreatesConfigurationAndSavesOnTerminate();
     void secondStartHandsOverAndExits();
     void keptSettingsSurviveARestart();
+    void terminateWhileStartUpAsks();
 
 private:
     bool startFirst();
@@ -140,6 +141,25 @@ void TestStartUp::keptSettingsSurviveARestart()
     QFile backup(dir + QStringLiteral("/Config.backup"));
     QVERIFY(backup.open(QIODevice::ReadOnly));
     QCOMPARE(backup.readAll(), QByteArray("MainLogSize=77\nQuotePrefix=| \nend\n"));
+}
+
+void TestStartUp::terminateWhileStartUpAsks()
+{
+    // Not yet the default client: start-up asks, and nobody answers.
+    QVERIFY(QFile::remove(environment->registryFile()));
+    first->start(QStringLiteral(SORVELLE_EXECUTABLE), QStringList());
+    QVERIFY(first->waitForStarted(10000));
+    const QString socket = environment->runtimeDir() + QStringLiteral("/halcotrine-Orvane-Qt");
+    QDeadlineTimer deadline(30000);
+    while (!QFile::exists(socket) && !deadline.hasExpired() && first->state() == QProcess::Running)
+        QTest::qWait(50);
+    QVERIFY(QFile::exists(socket));
+
+    ::kill(pid_t(first->processId()), SIGTERM);
+    QVERIFY(first->waitForFinished(30000));
+    QCOMPARE(first->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(first->exitCode(), 0);
+    QCOMPARE(configLines().size(), 206);
 }
 
 QTEST_GUILESS_MAIN(TestStartUp)
