@@ -1,3 +1,4 @@
+#include "testfiles.h"
 #include "messagerecorder.h"
 #include "store/binfile.h"
 #include "toolkit/settings/config.h"
@@ -66,14 +67,6 @@ QByteArray randomMessage(int size)
     return message;
 }
 
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
-}
-
 } // namespace
 
 class TestBinFile : public QObject
@@ -137,7 +130,7 @@ void TestBinFile::goldenPlainEntry()
     QVERIFY(appendToBin(owner, file, QByteArray("Hi!\r\n\r\nx"), record));
     file.close();
 
-    QCOMPARE(fileBytes(binPath(14)).toHex(' '),
+    QCOMPARE(fileBytesOrEmpty(binPath(14)).toHex(' '),
              QByteArray(reinterpret_cast<const char *>(plainEntryBytes), sizeof plainEntryBytes)
                  .toHex(' '));
     QCOMPARE(record.offset, 0);
@@ -228,7 +221,7 @@ void TestBinFile::bodies()
     QCOMPARE(record.has(IndexFlag::Compressed), compressed);
     QCOMPARE(record.fullLength, qint32(message.size()));
     QCOMPARE(file.size(), qint64(84) + record.storedLength);
-    const QByteArray body = fileBytes(binPath(7)).mid(84);
+    const QByteArray body = fileBytesOrEmpty(binPath(7)).mid(84);
     if (compressed) {
         QVERIFY(record.storedLength < record.fullLength / 2);
         QCOMPARE(qFromBigEndian<quint32>(body.constData()), quint32(message.size()));
@@ -435,14 +428,14 @@ void TestBinFile::writeBack()
             records.append(record);
         }
     }
-    const QByteArray before = fileBytes(binPath(14));
+    const QByteArray before = fileBytesOrEmpty(binPath(14));
     records[1].flags |= IndexFlag::Read | IndexFlag::Flagged | IndexFlag::Dirty;
     records[1].score = -40;
     records[1].reserved[15] = 0x99;
     QVERIFY(writeBackDirtyRecords(owner, dir->path(), records, false));
 
     QVERIFY(!records[1].has(IndexFlag::Dirty));
-    const QByteArray after = fileBytes(binPath(14));
+    const QByteArray after = fileBytesOrEmpty(binPath(14));
     QCOMPARE(after.size(), before.size());
     const qint64 at = records[1].offset;
     QCOMPARE(after.left(at + 4), before.left(at + 4));
@@ -469,14 +462,14 @@ void TestBinFile::writeBackSkipsInvalidHeader()
     records[0].offset = records[1].offset;
     records[0].flags |= IndexFlag::Dirty | IndexFlag::Read;
     records[1].flags |= IndexFlag::Dirty | IndexFlag::Replied;
-    const QByteArray before = fileBytes(binPath(9));
+    const QByteArray before = fileBytesOrEmpty(binPath(9));
     QVERIFY(writeBackDirtyRecords(owner, dir->path(), records, true));
 
     QCOMPARE(recorder->texts(), QStringList{QStringLiteral("Message has invalid header in bin file")});
     QCOMPARE(owner.repairSaves, 1);
     QVERIFY(!records[0].has(IndexFlag::Dirty));
     QVERIFY(!records[1].has(IndexFlag::Dirty));
-    const QByteArray after = fileBytes(binPath(9));
+    const QByteArray after = fileBytesOrEmpty(binPath(9));
     QCOMPARE(after.mid(records[1].offset + 4, 80), records[1].toBytes());
     QCOMPARE(after.left(records[1].offset), before.left(records[1].offset));
 }

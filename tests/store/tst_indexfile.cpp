@@ -1,3 +1,4 @@
+#include "testfiles.h"
 #include "store/binfile.h"
 #include "store/indexfile.h"
 
@@ -51,21 +52,6 @@ QList<qint32> numbersOf(const QList<IndexRecord> &records)
     return numbers;
 }
 
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
-}
-
-void putFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
 } // namespace
 
 class TestIndexFile : public QObject
@@ -105,7 +91,7 @@ void TestIndexFile::goldenFileAfterOneStore()
 {
     QList<IndexRecord> records{recordFive()};
     QVERIFY(writeIndexFile(indexPath, records, false));
-    QCOMPARE(fileBytes(indexPath).toHex(' '),
+    QCOMPARE(fileBytesOrEmpty(indexPath).toHex(' '),
              QByteArray(reinterpret_cast<const char *>(recordFiveBytes), 80).toHex(' '));
 }
 
@@ -171,14 +157,14 @@ void TestIndexFile::roundTrip()
                                numbered(12, 0xFFFFFFFF)};
     records[3].reserved.fill(0xA5);
     QVERIFY(writeIndexFile(indexPath, records, false));
-    const QByteArray first = fileBytes(indexPath);
+    const QByteArray first = fileBytesOrEmpty(indexPath);
     QCOMPARE(first.size(), 4 * 80);
 
     QList<IndexRecord> read;
     QVERIFY(readIndexFile(indexPath, &read));
     QVERIFY(read == records);
     QVERIFY(writeIndexFile(indexPath, read, false));
-    QCOMPARE(fileBytes(indexPath), first);
+    QCOMPARE(fileBytesOrEmpty(indexPath), first);
 }
 
 void TestIndexFile::writeAfterRemoval()
@@ -245,10 +231,10 @@ void TestIndexFile::appendMatchesFullRewrite()
     records.append(recordFive());
     records.append(numbered(6));
     QVERIFY(appendToIndexFile(indexPath, 160, records, 2));
-    const QByteArray appended = fileBytes(indexPath);
+    const QByteArray appended = fileBytesOrEmpty(indexPath);
 
     QVERIFY(writeIndexFile(indexPath, records, false));
-    QCOMPARE(appended, fileBytes(indexPath));
+    QCOMPARE(appended, fileBytesOrEmpty(indexPath));
 }
 
 void TestIndexFile::appendRefusedWhenFileChanged_data()
@@ -274,7 +260,7 @@ void TestIndexFile::appendRefusedWhenFileChanged()
     const QList<IndexRecord> records{numbered(1), numbered(2), numbered(3), numbered(4)};
     QVERIFY(!appendToIndexFile(indexPath, expectedSize, records, 2));
     if (actualSize >= 0)
-        QCOMPARE(fileBytes(indexPath), bytes);
+        QCOMPARE(fileBytesOrEmpty(indexPath), bytes);
     else
         QVERIFY(!QFile::exists(indexPath));
 }

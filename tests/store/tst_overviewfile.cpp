@@ -1,3 +1,4 @@
+#include "testfiles.h"
 #include "store/overviewfile.h"
 
 #include "messagerecorder.h"
@@ -8,14 +9,6 @@
 #include <QTest>
 
 namespace {
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return file.readAll();
-}
 
 void putBytes(const QString &path, const QByteArray &bytes)
 {
@@ -91,11 +84,11 @@ void TestOverviewFile::appendGolden()
         QVERIFY(file.append(QStringLiteral("1\tHello\tAnn\t<1@x>\t\t\tBob\t\tcomp.a")));
         QVERIFY(file.isOpenForAppending());
         // Handed to the OS on return: another reader sees it before any close or sync.
-        QCOMPARE(fileBytes(path()), QByteArray("1\tHello\tAnn\t<1@x>\t\t\tBob\t\tcomp.a\n"));
+        QCOMPARE(fileBytesOrEmpty(path()), QByteArray("1\tHello\tAnn\t<1@x>\t\t\tBob\t\tcomp.a\n"));
         QVERIFY(file.append(QStringLiteral("2\tJos\u00E9\t\t\t\t\t\t\t")));
         QVERIFY(file.sync());
     }
-    QCOMPARE(fileBytes(path()), QByteArray("1\tHello\tAnn\t<1@x>\t\t\tBob\t\tcomp.a\n"
+    QCOMPARE(fileBytesOrEmpty(path()), QByteArray("1\tHello\tAnn\t<1@x>\t\t\tBob\t\tcomp.a\n"
                                            "2\tJos\xC3\xA9\t\t\t\t\t\t\t\n"));
 }
 
@@ -106,7 +99,7 @@ void TestOverviewFile::appendAfterTornLine()
     OverviewFile file(path());
     QVERIFY(file.append(QStringLiteral("2\tc\t\t\t\t\t\t\t")));
     file.close();
-    QCOMPARE(fileBytes(path()), QByteArray("1\ta\t\t\t\t\t\t\t\n2\tb\t\t\n2\tc\t\t\t\t\t\t\t\n"));
+    QCOMPARE(fileBytesOrEmpty(path()), QByteArray("1\ta\t\t\t\t\t\t\t\n2\tb\t\t\n2\tc\t\t\t\t\t\t\t\n"));
     QStringList lines;
     QVERIFY(file.readLines(&lines));
     QCOMPARE(lines.last(), QStringLiteral("2\tc\t\t\t\t\t\t\t"));
@@ -123,7 +116,7 @@ void TestOverviewFile::roundTrip()
     QCOMPARE(lines.size(), 2);
     const QString copy = dir.filePath(QStringLiteral("Overview.copy"));
     QVERIFY(writeOverviewFile(copy, lines));
-    QCOMPARE(fileBytes(copy), golden);
+    QCOMPARE(fileBytesOrEmpty(copy), golden);
     QVERIFY(!QFile::exists(copy + QLatin1Char('~')));
     QCOMPARE(overviewFileBytes(splitOverviewText(golden)), golden);
 }

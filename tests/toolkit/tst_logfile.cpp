@@ -1,3 +1,4 @@
+#include "testfiles.h"
 #include "testenvironment.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/util/clock.h"
@@ -15,21 +16,6 @@
 #include <ctime>
 
 namespace {
-QByteArray fileBytes(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return f.readAll();
-}
-
-void putFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
-
 // The stamp every line of these tests carries: 5 March 2026, 14:03:09 local (TZ is UTC).
 const QByteArray stamp("Mar 05 14:03:09 ");
 
@@ -112,7 +98,7 @@ void TestLogFile::lineFormat()
         LogFile log(logPath(), 0);
         log.write(text, false);
     }
-    QCOMPARE(fileBytes(logPath()), line);
+    QCOMPARE(fileBytesOrEmpty(logPath()), line);
 }
 
 void TestLogFile::englishMonthsInAnyLocale()
@@ -123,7 +109,7 @@ void TestLogFile::englishMonthsInAnyLocale()
         log.write(QStringLiteral("x"), false);
     }
     QLocale::setDefault(QLocale::system());
-    QCOMPARE(fileBytes(logPath()), stamp + "x\n");
+    QCOMPARE(fileBytesOrEmpty(logPath()), stamp + "x\n");
 }
 
 void TestLogFile::appendsToExistingLog()
@@ -133,7 +119,7 @@ void TestLogFile::appendsToExistingLog()
         LogFile log(logPath(), 0);
         log.write(QStringLiteral("later"), false);
     }
-    QCOMPARE(fileBytes(logPath()), "earlier line\n" + stamp + "later\n");
+    QCOMPARE(fileBytesOrEmpty(logPath()), "earlier line\n" + stamp + "later\n");
 }
 
 void TestLogFile::rotatesPastLimit_data()
@@ -156,13 +142,13 @@ void TestLogFile::rotatesPastLimit()
     log.write(QStringLiteral("crossing the limit here"), flush);
     const QByteArray crossing = stamp + "crossing the limit here\n";
     QCOMPARE(crossing.size(), 40);
-    QCOMPARE(fileBytes(logPath() + QStringLiteral(".old")), existing + crossing);
+    QCOMPARE(fileBytesOrEmpty(logPath() + QStringLiteral(".old")), existing + crossing);
     QVERIFY(QFile::exists(logPath()));
-    QCOMPARE(fileBytes(logPath()), QByteArray());
+    QCOMPARE(fileBytesOrEmpty(logPath()), QByteArray());
 
     log.write(QStringLiteral("fresh"), true);
-    QCOMPARE(fileBytes(logPath()), stamp + "fresh\n");
-    QCOMPARE(fileBytes(logPath() + QStringLiteral(".old")), existing + crossing);
+    QCOMPARE(fileBytesOrEmpty(logPath()), stamp + "fresh\n");
+    QCOMPARE(fileBytesOrEmpty(logPath() + QStringLiteral(".old")), existing + crossing);
 }
 
 void TestLogFile::exactlyAtLimitStays()
@@ -171,10 +157,10 @@ void TestLogFile::exactlyAtLimitStays()
     putFile(logPath(), existing);
     LogFile log(logPath(), 1024);
     log.write(QStringLiteral("1234567"), true); // 16 + 7 + 1 = 24 -> exactly 1024
-    QCOMPARE(fileBytes(logPath()).size(), 1024);
+    QCOMPARE(fileBytesOrEmpty(logPath()).size(), 1024);
     QVERIFY(!QFile::exists(logPath() + QStringLiteral(".old")));
     log.write(QString(), true);
-    QCOMPARE(fileBytes(logPath() + QStringLiteral(".old")).size(), 1024 + 17);
+    QCOMPARE(fileBytesOrEmpty(logPath() + QStringLiteral(".old")).size(), 1024 + 17);
 }
 
 void TestLogFile::zeroLimitNeverRotates()
@@ -184,7 +170,7 @@ void TestLogFile::zeroLimitNeverRotates()
     for (int i = 0; i < 10; ++i)
         log.write(QStringLiteral("line"), true);
     QVERIFY(!QFile::exists(logPath() + QStringLiteral(".old")));
-    QCOMPARE(fileBytes(logPath()).size(), 100000 + 10 * 21);
+    QCOMPARE(fileBytesOrEmpty(logPath()).size(), 100000 + 10 * 21);
 }
 
 void TestLogFile::failedRotationRetries()
@@ -196,14 +182,14 @@ void TestLogFile::failedRotationRetries()
 
     LogFile log(logPath(), 1024);
     log.write(QStringLiteral("one"), true);
-    QCOMPARE(fileBytes(logPath()), QByteArray(1020, 'x') + stamp + "one\n");
+    QCOMPARE(fileBytesOrEmpty(logPath()), QByteArray(1020, 'x') + stamp + "one\n");
     log.write(QStringLiteral("two"), true);
-    QCOMPARE(fileBytes(logPath()), QByteArray(1020, 'x') + stamp + "one\n" + stamp + "two\n");
+    QCOMPARE(fileBytesOrEmpty(logPath()), QByteArray(1020, 'x') + stamp + "one\n" + stamp + "two\n");
 
     QVERIFY(QDir(older).removeRecursively());
     log.write(QStringLiteral("three"), true);
-    QCOMPARE(fileBytes(older), QByteArray(1020, 'x') + stamp + "one\n" + stamp + "two\n" + stamp + "three\n");
-    QCOMPARE(fileBytes(logPath()), QByteArray());
+    QCOMPARE(fileBytesOrEmpty(older), QByteArray(1020, 'x') + stamp + "one\n" + stamp + "two\n" + stamp + "three\n");
+    QCOMPARE(fileBytesOrEmpty(logPath()), QByteArray());
 }
 
 void TestLogFile::unopenableLogDropsLine()
@@ -219,7 +205,7 @@ void TestLogFile::unopenableLogDropsLine()
 
     QVERIFY(QDir().mkpath(sub));
     log.write(QStringLiteral("kept"), true);
-    QCOMPARE(fileBytes(path), stamp + "kept\n");
+    QCOMPARE(fileBytesOrEmpty(path), stamp + "kept\n");
     QCOMPARE(echo.lines, QStringList{QString::fromLatin1(stamp + "kept\n")});
 }
 
@@ -239,7 +225,7 @@ void TestLogFile::flushing()
     LogFile log(logPath(), 0);
     log.write(QStringLiteral("visible at once"), flushArgument);
     // Read while the log is still open: the line must already be with the system.
-    QCOMPARE(fileBytes(logPath()), stamp + "visible at once\n");
+    QCOMPARE(fileBytesOrEmpty(logPath()), stamp + "visible at once\n");
 }
 
 void TestLogFile::echoesToViewer()
@@ -277,7 +263,7 @@ void TestLogFile::masksSecrets()
         log.viewer = &echo;
         log.writeMasked(text, secret, false);
     }
-    QCOMPARE(fileBytes(logPath()), line);
+    QCOMPARE(fileBytesOrEmpty(logPath()), line);
     QCOMPARE(echo.lines, QStringList{QString::fromLatin1(line)});
 }
 
@@ -289,12 +275,12 @@ void TestLogFile::closeAndReopen()
     log.write(QStringLiteral("one"), false);
     log.close();
     QVERIFY(!log.isOpen());
-    QCOMPARE(fileBytes(logPath()), stamp + "one\n");
+    QCOMPARE(fileBytesOrEmpty(logPath()), stamp + "one\n");
     QVERIFY(QFile::remove(logPath()));
     log.write(QStringLiteral("two"), false);
     QVERIFY(log.isOpen());
     log.close();
-    QCOMPARE(fileBytes(logPath()), stamp + "two\n");
+    QCOMPARE(fileBytesOrEmpty(logPath()), stamp + "two\n");
 }
 
 QTEST_GUILESS_MAIN(TestLogFile)

@@ -1,3 +1,4 @@
+#include "testfiles.h"
 #include "toolkit/util/safewrite.h"
 
 #include <QCoreApplication>
@@ -13,21 +14,6 @@
 
 namespace {
 const char childArgument[] = "--write-and-die-before-rename";
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return QByteArray("<unreadable>");
-    return f.readAll();
-}
-
-void putFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
 
 QFileDevice::Permissions modeBits(const QString &path)
 {

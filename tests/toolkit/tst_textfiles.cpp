@@ -1,3 +1,4 @@
+#include "testfiles.h"
 #include "messagerecorder.h"
 #include "toolkit/util/textfiles.h"
 
@@ -11,21 +12,6 @@
 Q_DECLARE_METATYPE(TextEncoding)
 
 namespace {
-void putFile(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return QByteArray("<unreadable>");
-    return f.readAll();
-}
-
 bool runningAsRoot()
 {
     return ::geteuid() == 0;
