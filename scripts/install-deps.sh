@@ -7,8 +7,9 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-5compat-dev qt6-svg-dev qt6-multimedia-dev qt6-tools-dev qt6-l10n-tools
   libgl-dev libssl-dev
-  xvfb xauth
-  gnupg
+  xvfb xauth xdotool wmsystemtray xfonts-base
+  gnupg openssl python3
+  clang libpython3.11-testsuite
 )
 
 missing=()
