@@ -6,6 +6,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <memory>
+
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -23,12 +25,12 @@ private slots:
     void realSecondStartHandsOverArguments();
 
 private:
-    TestEnvironment *environment = nullptr;
+    std::unique_ptr<TestEnvironment> environment;
 };
 
 void TestSingleInstance::initTestCase()
 {
-    environment = new TestEnvironment;
+    environment.reset(new TestEnvironment);
 }
 
 void TestSingleInstance::messageReachesRunningInstance()
