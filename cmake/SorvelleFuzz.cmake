@@ -1,8 +1,21 @@
 # Every fuzz/<subsystem>/fuzz_<unit>.cpp is a libFuzzer target. In the normal build it is
 # linked with a replay driver and run by CTest as "<subsystem>.fuzz_<unit>": its inputs in
-# fuzz/<subsystem>/inputs/<unit>/ (seeds and the crashes found so far) are replayed, then a
-# fixed set of made inputs. With SORVELLE_FUZZ (clang only) it is built for libFuzzer instead.
+# fuzz/<subsystem>/inputs/<unit>/ (seeds) and tests/fuzz/regressions/<subsystem>/<unit>/
+# (the crashes found so far) are replayed, then a fixed set of made inputs. With
+# SORVELLE_FUZZ (clang only, in a build directory of its own) it is built for libFuzzer.
+#
+# Included before the subsystems, so that in a fuzz build their libraries carry the
+# coverage hooks libFuzzer steers by.
 option(SORVELLE_FUZZ "Build the fuzz targets for libFuzzer (clang)" OFF)
+
+if(SORVELLE_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "SORVELLE_FUZZ needs clang: configure with CC=clang CXX=clang++")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
 
 function(sorvelle_add_fuzz_targets subsystem)
   file(GLOB targets CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/fuzz/${subsystem}/fuzz_*.cpp)
@@ -17,12 +30,18 @@ function(sorvelle_add_fuzz_targets subsystem)
     else()
       add_executable(${target} ${target_source} ${PROJECT_SOURCE_DIR}/fuzz/replaymain.cpp)
       set(inputs ${PROJECT_SOURCE_DIR}/fuzz/${subsystem}/inputs/${unit})
-      add_test(NAME ${target} COMMAND ${target} ${inputs})
+      set(regressions ${PROJECT_SOURCE_DIR}/tests/fuzz/regressions/${subsystem}/${unit})
+      add_test(NAME ${target} COMMAND ${target} ${inputs} ${regressions})
       set_tests_properties(${target} PROPERTIES
         LABELS ${subsystem}
         TIMEOUT 300
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=0:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
     endif()
-    target_link_libraries(${target} PRIVATE sorvelle_${subsystem})
+    # A fuzz build links the slim copy of the library where there is one (fuzz/CMakeLists.txt).
+    if(SORVELLE_FUZZ AND TARGET sorvelle_fuzz_${subsystem})
+      target_link_libraries(${target} PRIVATE sorvelle_fuzz_${subsystem})
+    else()
+      target_link_libraries(${target} PRIVATE sorvelle_${subsystem})
+    endif()
   endforeach()
 endfunction()

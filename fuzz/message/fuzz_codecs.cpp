@@ -19,6 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (const QByteArray &line : input.split('\n'))
         uudecodeLine(line);
 
+    // The part decoder's base64 reads exactly as Qt's.
+    if (decodeBase64(input) != QByteArray::fromBase64(input))
+        abort();
     if (decodeQuotedPrintable(encodeQuotedPrintable(input, false), false) != input)
         abort();
     if (decodeQuotedPrintable(encodeQuotedPrintable(input, true), false) != input)

@@ -1,27 +1,45 @@
-// libFuzzer target: header words, parameter lists and charset conversion on arbitrary
-// header bytes.
+// libFuzzer target: what the program reads out of header values: encoded words,
+// parameter lists (with their RFC 2231 continuations and charsets), the address
+// functions and dates, on arbitrary header bytes, with the round trips that must hold.
+#include "message/addresses.h"
 #include "message/charsets.h"
+#include "message/dates.h"
 #include "message/headerwords.h"
 #include "message/parameters.h"
 
 #include <cstdint>
 #include <cstdlib>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+namespace {
+
+void addressFunctions(const QString &text)
 {
-    const QByteArray input(reinterpret_cast<const char *>(data), qsizetype(size));
+    const QStringList entries = splitAddressList(text);
+    for (const QString &entry : entries) {
+        // Entries are trimmed and never empty.
+        if (entry.isEmpty() || entry != entry.trimmed())
+            abort();
+        extractAddress(entry);
+        extractRealName(entry, false, true);
+        extractRealName(entry, false, false);
+        isValidAddress(entry);
+    }
+    extractAddress(text, true);
+    extractRealName(text, true, false);
+    extractAddresses(entries);
+    splitAddresses(text);
+    joinAddresses(entries);
+    joinRealNames(entries);
+    removeQuotes(text);
+    isValidAddress(text);
+}
 
-    const QString decoded = decodeEncodedWords(input);
-    decodeEncodedWords(input, true);
-
-    MIMEContentType type;
-    parseParameterList(decoded, type);
-    parseParameterList(QString::fromLatin1(input), type);
-
+void encodingRoundTrips(const QByteArray &input)
+{
     // What we encode must decode to the same text, whatever the charset byte picks.
     const QString text = QString::fromUtf8(input);
     const QList<CharsetEntry> &table = charsetTable();
-    const QString charset = QString::fromLatin1(table.at(size % table.size()).name);
+    const QString charset = QString::fromLatin1(table.at(input.size() % table.size()).name);
     // A leading byte-order mark is eaten by the UTF-8 decoder; that is no fault.
     if (canEncodeCharset(text, charset) && !text.contains(QChar::ReplacementCharacter)
         && !text.contains(QChar(0xFEFF)) && charset != QLatin1String("utf-16")) {
@@ -32,5 +50,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     MIMEContentType parsed;
     if (!parseParameterList(QStringLiteral("a; n*=") + QString::fromLatin1(value), parsed))
         abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QByteArray input(reinterpret_cast<const char *>(data), qsizetype(size));
+
+    const QString decoded = decodeEncodedWords(input);
+    const QString quoted = decodeEncodedWords(input, true);
+
+    MIMEContentType type;
+    parseParameterList(decoded, type);
+    parseParameterList(QString::fromLatin1(input), type);
+
+    addressFunctions(quoted);
+    addressFunctions(QString::fromUtf8(input));
+
+    const qint64 time = parseDate(decoded);
+    parseDate(QString::fromLatin1(input));
+    formatDisplayDate(time);
+    rfc822Date(QDateTime::fromSecsSinceEpoch(time).toLocalTime());
+
+    // Encoding is for what a user types into a header; a few hundred bytes give several
+    // words and keep the runs fast (each word is re-encoded as it grows).
+    encodingRoundTrips(input.left(300));
     return 0;
 }

@@ -5,7 +5,9 @@
 
 // The way a command line reaches the windows above the shell: the URL launcher (compose
 // window for "mailto:", message window for a message file, the system handler otherwise).
-// Its owner installs it at start-up; until then a command line does nothing.
+// The defaults pass the call to the shell record's launchURLWithAttachments
+// (toolkit/util/shellhooks.h), which the launcher's owner fills; until then a command line
+// does nothing.
 class CommandLineHooks
 {
 public:
@@ -13,11 +15,7 @@ public:
 
     // url is never empty ("mailto:" when only attachments were given); there is no parent
     // window, viewer or mouse event behind a command line.
-    virtual void launchURLWithAttachments(const QString &url, const QStringList &attachments)
-    {
-        Q_UNUSED(url);
-        Q_UNUSED(attachments);
-    }
+    virtual void launchURLWithAttachments(const QString &url, const QStringList &attachments);
 };
 
 // The hooks in charge: the ones installed last, else the do-nothing defaults.

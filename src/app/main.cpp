@@ -1,10 +1,36 @@
+#include "app/appoptionshooks.h"
+#include "app/createmainwindow.h"
 #include "app/orvane.h"
 #include "app/terminationsignal.h"
+#include "app/urlregistration.h"
+#include "store/grouplist.h"
+#include "store/storemaintenance.h"
+#include "store/storemessagefilehooks.h"
+#include "toolkit/util/shellhooks.h"
 
 #include <QDateTime>
 #include <QTimer>
 #include <QWidget>
 #include <cstdlib>
+
+namespace {
+
+// Every subsystem above the toolkit fills its part of the shell record here, before start-up
+// runs; the slots keep their fixed order whatever the order of these calls.
+void registerSubsystems(ShellHooks &hooks)
+{
+    registerStoreLifecycle();
+    registerStoreMaintenance();
+    installStoreMessageFileHooks();
+    registerURLShellHooks(hooks);
+    registerMainWindowShellHooks(hooks);
+    registerOptionsHooks();
+    // Still to come, each from its own subsystem as it lands: identities, accounts (with
+    // the automatic transfers and the close check on running transfers), filters and the
+    // junk filter, contacts, mailing lists, calendar, PGP and the transfer status window.
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -17,32 +43,33 @@ int main(int argc, char *argv[])
         return 0;
 
     // Installed before start-up, so that a termination request during loading is kept and
-    // served as an ordinary quit (stores saved) once the event loop runs. A question that
-    // start-up shows meanwhile is closed as if the user had closed its window, so the
-    // request cannot wait on an answer nobody gives.
+    // served as an ordinary quit (stores saved) once the event loop runs. A question or menu
+    // open meanwhile is closed as if the user had pressed Escape, so the request cannot wait
+    // on an answer nobody gives; closing goes on until the program has ended, because
+    // closing one box may let the next one open.
     TerminationSignal termination;
     bool running = false;
     bool terminationPending = false;
-    QTimer closeStartUpPrompts;
-    closeStartUpPrompts.setInterval(100);
-    QObject::connect(&closeStartUpPrompts, &QTimer::timeout, [] {
+    QTimer closePrompts;
+    closePrompts.setInterval(100);
+    auto closeOpenPrompts = [&] {
+        if (QWidget *popup = QApplication::activePopupWidget())
+            popup->close();
         if (QWidget *prompt = QApplication::activeModalWidget())
             prompt->close();
-    });
-    QObject::connect(&termination, &TerminationSignal::terminationRequested, &app, [&] {
-        if (running) {
+        if (running)
             app.quit();
-            return;
-        }
+    };
+    QObject::connect(&closePrompts, &QTimer::timeout, closeOpenPrompts);
+    QObject::connect(&termination, &TerminationSignal::terminationRequested, &app, [&] {
         terminationPending = true;
-        closeStartUpPrompts.start();
-        if (QWidget *prompt = QApplication::activeModalWidget())
-            prompt->close();
+        closePrompts.start();
+        closeOpenPrompts();
     });
 
+    registerSubsystems(shellHooks());
     if (!app.startUp(ownMessage))
         return 1;
-    closeStartUpPrompts.stop();
     running = true;
     if (terminationPending)
         QTimer::singleShot(0, &app, &QCoreApplication::quit);

@@ -2,12 +2,19 @@
 
 #include "app/commandline.h"
 #include "app/defaultclient.h"
+#include "app/newmail.h"
+#include "app/tick.h"
+#include "app/updatecheck.h"
 #include "message/mimeparser.h"
+#include "message/pgpmessage.h"
+#include "toolkit/images.h"
 #include "toolkit/platform/extratrust.h"
+#include "toolkit/platform/foregroundlock.h"
+#include "toolkit/promptscript.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/settings/configdirectory.h"
 #include "toolkit/util/escaping.h"
-#include "toolkit/util/lifecycle.h"
+#include "toolkit/util/shellhooks.h"
 #include "toolkit/util/tempfiles.h"
 
 #include <QDir>
@@ -43,6 +50,15 @@ void saveSettingsAtQuit()
     Config::write(true);
 }
 
+bool createMainWindowStep()
+{
+    const ShellHooks &hooks = shellHooks();
+    // Until the main-window code fills the slot the program runs without a window.
+    if (!hooks.createMainWindow)
+        return true;
+    return hooks.createMainWindow() != nullptr;
+}
+
 } // namespace
 
 Orvane::Orvane(int &argc, char **argv)
@@ -53,11 +69,17 @@ Orvane::Orvane(int &argc, char **argv)
     ::applicationName = QStringLiteral("Sorvelle");
     setApplicationName(QStringLiteral("sorvelle"));
     setApplicationDisplayName(::applicationName);
-    setQuitOnLastWindowClosed(true);
+    // The main window quits the program itself when it closes; the new-mail pop-up or a
+    // message window closing last must not end the run.
+    setQuitOnLastWindowClosed(false);
     // Before any connection can start; the program's only way to add a trusted CA.
     installExtraTrustFromEnvironment();
+    // Answers from a file instead of real prompts, when a test asks for it.
+    installPromptScriptFromEnvironment();
     // Messages build their MIME structure through this hook from now on.
     installMIMEParser();
+    // ...and verify, decrypt and unwrap signed or encrypted messages through gpg.
+    installPGPMessageHandling();
     registerOwnSteps();
 }
 
@@ -81,7 +103,7 @@ bool Orvane::sendToRunningInstance(const QString &message, int timeoutMs)
 
 void Orvane::registerOwnSteps()
 {
-    Lifecycle &steps = lifecycle();
+    ShellHooks &steps = shellHooks();
     steps.setStartStep(StartStep::PluginPath, QStringLiteral("plug-in path"), addPluginPath);
     steps.setStartStep(StartStep::SingleInstance, QStringLiteral("single instance"), [this] {
         // From here on later starts find this process. Messages are held by the gate until
@@ -92,25 +114,40 @@ void Orvane::registerOwnSteps()
         instance.listen();
         return true;
     });
+    steps.setStartStep(StartStep::ForegroundLock, QStringLiteral("foreground lock"), [this] {
+        if (readForegroundLockTimeout(savedForegroundLockTimeout))
+            setForegroundLockTimeout(0);
+        else
+            savedForegroundLockTimeout = 0;
+        return true;
+    });
     steps.setStartStep(StartStep::ConfigDirectories, QStringLiteral("configuration directory"),
                        createConfigDirectories);
     steps.setStartStep(StartStep::Settings, QStringLiteral("settings"), [] { return Config::read(false); });
+    steps.setStartStep(StartStep::Images, QStringLiteral("images"), initImages);
+    steps.setStartStep(StartStep::WindowIcon, QStringLiteral("window icon"), [this] {
+        setWindowIcon(getIcon(QStringLiteral("orvaneicon")));
+        return true;
+    });
+    steps.setStartStep(StartStep::MainWindow, QStringLiteral("main window"), createMainWindowStep);
+    steps.setStartStep(StartStep::NewMailNotifier, QStringLiteral("new-mail notifier"), createNewMailNotifier);
     steps.setStartStep(StartStep::DefaultClient, QStringLiteral("default client"), defaultClientStartStep);
+
+    steps.setTickStep(TickStep::Settings, QStringLiteral("settings"), [] { Config::write(false); });
 
     steps.setQuitStep(QuitStep::Settings, QStringLiteral("settings"), saveSettingsAtQuit);
     steps.setQuitStep(QuitStep::TemporaryFiles, QStringLiteral("temporary files"),
                       [] { removeTempFiles(nullptr); });
-
-    // Every fifth tick, the first included, saves what changed.
-    steps.addTickDuty(QStringLiteral("settings"), [](int tick) {
-        if (tick % 5 == 1)
-            Config::write(false);
+    steps.setQuitStep(QuitStep::ForegroundLock, QStringLiteral("foreground lock"), [this] {
+        if (savedForegroundLockTimeout != 0)
+            setForegroundLockTimeout(savedForegroundLockTimeout);
     });
+    steps.setQuitStep(QuitStep::TrayIcons, QStringLiteral("tray icons"), deleteNewMailNotifier);
 }
 
 bool Orvane::startUp(const QString &ownMessage)
 {
-    if (!lifecycle().runStartUp())
+    if (!shellHooks().runStartUp())
         return false;
 
     connect(this, &QCoreApplication::aboutToQuit, this, &Orvane::slotAboutToQuit);
@@ -119,19 +156,22 @@ bool Orvane::startUp(const QString &ownMessage)
     connect(timer, &QTimer::timeout, this, &Orvane::slotTimeout);
     timer->start(1000);
 
+    // The own command line first, then whatever later starts handed over meanwhile.
     gate.open(ownMessage);
+
+    if (Config::getBool(ConfigKey::CheckForUpdates))
+        checkForUpdates(false);
     return true;
 }
 
 void Orvane::slotAboutToQuit()
 {
-    lifecycle().runQuit();
+    shellHooks().runQuit();
 }
 
 void Orvane::slotTimeout()
 {
-    ++tickCount;
-    lifecycle().runTick(tickCount);
+    runHousekeepingTick(tickCount);
 }
 
 void Orvane::processMessage(const QString &message)

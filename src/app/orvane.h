@@ -13,7 +13,8 @@ Q_DECLARE_LOGGING_CATEGORY(lcInstance)
 extern QString applicationName;
 
 // The application object: one instance per user, the start-up sequence, the one-second
-// tick and the quit path.
+// tick and the quit path. The steps run from the shell record (toolkit/util/shellhooks.h):
+// the subsystems fill their slots before startUp, the object fills its own.
 class Orvane : public QApplication
 {
     Q_OBJECT
@@ -27,9 +28,12 @@ public:
     // True when a running instance took the command line; this process then ends.
     bool sendToRunningInstance(const QString &message, int timeoutMs);
 
-    // Runs the whole start-up; false means the program must end with exit code 1.
+    // Runs the whole start-up; false means the program must end with exit code 1. Nothing
+    // is saved after a failed start-up: the quit handler is connected only once every step
+    // has passed.
     bool startUp(const QString &ownMessage);
 
+    // Ticks of the housekeeping timer since start-up; the first tick sees 0.
     int tickCount = 0;
 
 public slots:
@@ -42,4 +46,5 @@ private:
 
     SingleInstance instance;
     InstanceMessageGate gate;
+    quint32 savedForegroundLockTimeout = 0;
 };

@@ -135,3 +135,13 @@ QString headerValue(const QByteArray &text, const QByteArray &name, bool stripCo
 {
     return decodeEncodedWords(rawHeaderValue(text, name, stripComments)).trimmed();
 }
+
+QString headerValue(const QByteArray &text, const QString &name, bool stripComments)
+{
+    return headerValue(text, name.toLatin1(), stripComments);
+}
+
+QString headerValue(const QByteArray &text, const char *name, bool stripComments)
+{
+    return headerValue(text, QByteArray(name), stripComments);
+}

@@ -20,6 +20,10 @@ QByteArray rawHeaderValue(const QByteArray &text, const QByteArray &name, bool s
 
 // rawHeaderValue with encoded words decoded, trimmed.
 QString headerValue(const QByteArray &text, const QByteArray &name, bool stripComments);
+// The same for a name held as text (the store and the filters keep names as QString);
+// the overload for literals keeps a call with "Subject" unambiguous.
+QString headerValue(const QByteArray &text, const QString &name, bool stripComments);
+QString headerValue(const QByteArray &text, const char *name, bool stripComments);
 
 // Removes every "(" up to the next ")", both included; an unclosed "(" stays.
 QByteArray stripHeaderComments(const QByteArray &value);

@@ -28,7 +28,10 @@ Message::Message(const QByteArray &rawBytes, Group *group_, int number_, Account
     : group(group_), number(number_), account(account_)
 {
     raw = rawBytes;
-    raw.replace('\r', QByteArray());
+    // Most stored messages hold no CR at all: a memchr finds that without a copy, where
+    // the general replace runs a pattern search over every byte.
+    if (raw.contains('\r'))
+        raw.removeIf([](char c) { return c == '\r'; });
     content = raw;
     if (!account && group && messageServices().groupAccount)
         account = messageServices().groupAccount(group);

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QMap>
+#include <QPair>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -11,6 +12,9 @@ class Account;
 class Group;
 class Identity;
 class MIMEStructure;
+class QWidget;
+struct MIMEBlock;
+struct MIMEPart;
 
 // One e-mail message or news article, passed around by value. Raw text carries LF line
 // ends only: the constructor drops every CR.
@@ -87,6 +91,46 @@ public:
     MIMEStructure *mimeStructure() const { return mime; }
     // Takes ownership; the previous structure is deleted.
     void setMimeStructure(MIMEStructure *structure);
+
+    // Derived messages, message files and parts (receipts, cancels, quoting, mbox and
+    // message files, part access and saving, PGP unwrapping).
+    Identity *identity(bool preferSender) const;
+    QByteArray createReadReceipt() const;
+    QByteArray createCancel() const;
+    QString attribution(bool personal) const;
+    QString quoteHeader() const;
+    QList<QPair<QString, QString>> displayHeaders() const;
+
+    QByteArray mboxEntry() const;
+    bool appendToMbox(const QString &fileName) const;
+    bool saveAsText(const QString &fileName, bool crlf, int part);
+
+    bool verifySignature(QWidget *parent);
+    int partCount() const;
+    bool isSinglePart() const;
+    bool getPart(int n, MIMEPart &part, MIMEBlock &block, bool &isMimePart) const;
+    int partKind(int n) const;
+    QString partName(int n) const;
+    QString partContentType(int n, bool asDeclared = false) const;
+    QString partCharset(int n) const;
+    QString partContentId(int n) const;
+    QString partContentLocation(int n) const;
+    QByteArray partData(int n) const;
+    QString partUnicodeText(int n) const;
+    QString partText(int n, bool preferPlain, bool htmlToText) const;
+    QString bodyText(int &n, bool preferPlain, bool htmlToText) const;
+    int displayPart(bool preferPlain) const;
+    bool isHtmlPart(int n) const;
+    bool isTextPart(int n) const;
+    bool isImagePart(int n) const;
+    int partForContentId(const QString &id) const;
+    int partForLocation(const QString &location) const;
+    bool savePart(int n, const QString &fileName, QWidget *parent) const;
+    bool saveAttachments(const QString &directory) const;
+
+    // The PGP step of parseMIME, run by the parse hook of installPGPMessageHandling on a
+    // freshly parsed structure: verifies or decrypts and re-parses the unwrapped content.
+    bool unwrapPGP();
 
     QList<Group *> groupList;
     Group *group = nullptr;

@@ -73,7 +73,7 @@ QByteArray MIMEStructure::decodePart(const QByteArray &content, const MIMEPart &
         result += decodeQuotedPrintable(body, false);
         break;
     case EncodingBase64:
-        result += QByteArray::fromBase64(body);
+        result += decodeBase64(body);
         break;
     case EncodingUUEncode:
         result += uudecode(body);

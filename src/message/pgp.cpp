@@ -4,7 +4,8 @@
 #include "toolkit/promptservice.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/util/showmessage.h"
-#include "toolkit/util/tempfiles.h"
+#include "toolkit/util/globallog.h"
+#include "toolkit/util/privatetemp.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -67,26 +68,50 @@ QByteArray local(const QString &text)
     return text.toUtf8();
 }
 
-// The files of one gpg run, in the private temporary directory, gone when it ends.
+// The files of one gpg run, in the run's private temporary directory, gone when it ends.
 class RunFiles
 {
 public:
-    ~RunFiles() { removeTempFiles(this); }
-
-    QString input(const QString &name, const QByteArray &data)
+    ~RunFiles()
     {
-        return createTempFile(this, name, data);
+        for (const QString &path : std::as_const(paths))
+            QFile::remove(path);
+    }
+
+    // False also when no name could be had; tempFileName has warned about that already.
+    bool input(const QByteArray &data, QString &path)
+    {
+        path = tempFileName();
+        if (path.isEmpty())
+            return false;
+        paths << path;
+        return writeNewPrivateFile(path, data);
     }
 
     // A fresh name gpg creates itself: gpg in batch mode refuses to overwrite a file.
-    QString output(const QString &name)
+    QString output()
     {
-        const QString path = createTempFile(this, name, QByteArray());
+        const QString path = tempFileName();
         if (!path.isEmpty())
-            QFile::remove(path);
+            paths << path;
         return path;
     }
+
+private:
+    QStringList paths;
 };
+
+// The input file of a run; a write failure is reported here, a missing name was reported
+// by tempFileName.
+bool writeInput(RunFiles &files, const QByteArray &data, QString &path, QWidget *parent)
+{
+    if (files.input(data, path))
+        return true;
+    if (!path.isEmpty())
+        showMessageTo(parent, MessageWarning, "%s",
+                      QCoreApplication::translate("PGP", "Unable to write temporary file").toUtf8().constData());
+    return false;
+}
 
 bool readFile(const QString &path, QByteArray &bytes)
 {
@@ -204,16 +229,18 @@ int PGP::runGpg(const QStringList &arguments, const QString &passphrase)
 
 void PGP::logOutput() const
 {
-    if (!Config::getBool(ConfigKey::LogGnuPGOutput) || !hooks().log)
+    if (!Config::getBool(ConfigKey::LogGnuPGOutput))
         return;
+    const std::function<void(const QString &)> log =
+        hooks().log ? hooks().log : [](const QString &line) { globalLog(line); };
     const QString dashes = QStringLiteral("GNUPG:--------------------------------------------------");
-    hooks().log(dashes);
+    log(dashes);
     for (const QByteArray &line : collectedOutput.split('\n')) {
         const QByteArray bare = QByteArray(line).replace('\r', "");
         if (!bare.isEmpty())
-            hooks().log(QStringLiteral("GNUPG: ") + QString::fromUtf8(bare));
+            log(QStringLiteral("GNUPG: ") + QString::fromUtf8(bare));
     }
-    hooks().log(dashes);
+    log(dashes);
 }
 
 bool PGP::isAvailable()
@@ -274,16 +301,16 @@ int PGP::runSigning(QByteArray &data, const QString &address, QWidget *parent,
         return PGPNoPassphrase;
     data = toCrLf(data);
     RunFiles files;
-    const QString in = files.input(QStringLiteral("message.txt"), data);
-    if (in.isEmpty()) {
-        showMessageTo(parent, MessageWarning, "%s", local(tr("Unable to write temporary file")).constData());
+    QString in;
+    if (!writeInput(files, data, in, parent))
         return PGPTempFileFailed;
-    }
-    const QString out = files.output(QStringLiteral("message.asc"));
+    const QString out = files.output();
+    if (out.isEmpty())
+        return PGPTempFileFailed;
     QStringList arguments = baseArguments() + passphraseArguments() + statusArguments();
     arguments << QStringLiteral("--output") << out << QStringLiteral("--local-user")
               << keyIdForIdentity(address) << modeArguments << in;
-    const int code = out.isEmpty() ? PGPTempFileFailed : runGpg(arguments, pass);
+    const int code = runGpg(arguments, pass);
     if (code == PGPBadPassphrase)
         forgetPassphrase(address);
     if (code != PGPSuccess) {
@@ -333,12 +360,12 @@ bool PGP::encrypt(QByteArray &data, const QString &address, const QStringList &r
     }
     const QString user = keyIdForIdentity(address);
     RunFiles files;
-    const QString in = files.input(QStringLiteral("message.txt"), toCrLf(data));
-    if (in.isEmpty()) {
-        showMessageTo(parent, MessageWarning, "%s", local(tr("Unable to write temporary file")).constData());
+    QString in;
+    if (!writeInput(files, toCrLf(data), in, parent))
         return false;
-    }
-    const QString out = files.output(QStringLiteral("message.asc"));
+    const QString out = files.output();
+    if (out.isEmpty())
+        return false;
     QStringList arguments = baseArguments();
     if (sign)
         arguments << passphraseArguments();
@@ -355,7 +382,7 @@ bool PGP::encrypt(QByteArray &data, const QString &address, const QStringList &r
         arguments << QStringLiteral("--always-trust");
     arguments << QStringLiteral("--encrypt") << in;
 
-    const int code = out.isEmpty() ? PGPTempFileFailed : runGpg(arguments, pass);
+    const int code = runGpg(arguments, pass);
     if (code == PGPBadPassphrase)
         forgetPassphrase(address);
     if (code != PGPSuccess) {
@@ -378,14 +405,11 @@ bool PGP::verify(const QByteArray &data, bool &good, const QByteArray &signature
     good = false;
     signatureSeen = GpgSignature();
     RunFiles files;
-    const QString dataFile = files.input(QStringLiteral("message.txt"), toCrLf(data));
+    QString dataFile;
     QString signatureFile;
-    if (!signature.isEmpty())
-        signatureFile = files.input(QStringLiteral("message.sig"), signature);
-    if (dataFile.isEmpty() || (!signature.isEmpty() && signatureFile.isEmpty())) {
-        showMessageTo(parent, MessageWarning, "%s", local(tr("Unable to write temporary file")).constData());
+    if (!writeInput(files, toCrLf(data), dataFile, parent)
+        || (!signature.isEmpty() && !writeInput(files, signature, signatureFile, parent)))
         return false;
-    }
     QStringList arguments = baseArguments() + statusArguments() + keyServerArguments();
     arguments << QStringLiteral("--verify");
     if (!signatureFile.isEmpty())
@@ -412,12 +436,12 @@ int PGP::decrypt(QByteArray &data, const QString &address, QWidget *parent)
     if (pass.isEmpty())
         return PGPNoPassphrase;
     RunFiles files;
-    const QString in = files.input(QStringLiteral("message.asc"), data);
-    const QString out = in.isEmpty() ? QString() : files.output(QStringLiteral("message.txt"));
-    if (out.isEmpty()) {
-        showMessageTo(parent, MessageWarning, "%s", local(tr("Unable to write temporary file")).constData());
+    QString in;
+    if (!writeInput(files, data, in, parent))
         return PGPTempFileFailed;
-    }
+    const QString out = files.output();
+    if (out.isEmpty())
+        return PGPTempFileFailed;
     QStringList arguments = baseArguments() + passphraseArguments() + statusArguments()
         + keyServerArguments();
     arguments << QStringLiteral("--output") << out << QStringLiteral("--decrypt") << in;

@@ -40,7 +40,7 @@ struct PGPHooks
 {
     // The GnuPG user ID of the identity with that address; empty when none is set.
     std::function<QString(const QString &address)> identityUserId;
-    // One line for the global log.
+    // One line of gpg's output while "LogGnuPGOutput" is on; the global log when empty.
     std::function<void(const QString &line)> log;
 };
 void setPGPHooks(const PGPHooks &hooks);

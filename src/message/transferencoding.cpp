@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <array>
+
 namespace {
 
 const char upperHex[] = "0123456789ABCDEF";
@@ -277,10 +279,11 @@ QByteArray encodeYEncFile(const QString &path, QWidget *parent)
 
 QByteArray decodeQuotedPrintable(const QByteArray &data, bool headerMode)
 {
-    QByteArray out;
     if (data.isEmpty())
-        return out;
-    out.reserve(data.size());
+        return QByteArray();
+    // Decoding never grows the text: written straight into a buffer of the input's size.
+    QByteArray out(data.size(), Qt::Uninitialized);
+    char *o = out.data();
     forEachLine(data, [&](const char *begin, const char *end, bool endedByLF) {
         // A CR before the LF belongs to the line end (CR LF input), so that trailing
         // white space and a soft break before it are seen.
@@ -298,23 +301,68 @@ QByteArray decodeQuotedPrintable(const QByteArray &data, bool headerMode)
                     const int high = hexValue(p[1]);
                     const int low = hexValue(p[2]);
                     if (high >= 0 && low >= 0)
-                        out.append(char(high * 16 + low));
+                        *o++ = char(high * 16 + low);
                     p += 2;
                 }
                 // "=" with only one character after it is dropped; that character is
                 // read normally on the next round.
             } else if (headerMode && c == '_') {
-                out.append(' ');
+                *o++ = ' ';
             } else if ((c >= '!' && c <= '~') || c == ' ' || c == '\t' || c >= 0x80) {
                 // Raw 8-bit bytes are kept: mailers put them into quoted-printable bodies
                 // and dropping them corrupts the text.
-                out.append(char(c));
+                *o++ = char(c);
             }
         }
         if (!headerMode && !softBreak && endedByLF)
-            out.append('\n');
+            *o++ = '\n';
         return true;
     });
+    out.truncate(o - out.constData());
+    return out;
+}
+
+QByteArray decodeBase64(const QByteArray &data)
+{
+    static const auto values = [] {
+        std::array<signed char, 256> table;
+        table.fill(-1);
+        const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        for (int i = 0; i < 64; ++i)
+            table[static_cast<unsigned char>(alphabet[i])] = static_cast<signed char>(i);
+        return table;
+    }();
+    QByteArray out(data.size() / 4 * 3 + 3, Qt::Uninitialized);
+    char *o = out.data();
+    const unsigned char *p = reinterpret_cast<const unsigned char *>(data.constData());
+    const unsigned char *end = p + data.size();
+    unsigned int bits = 0;
+    int count = 0;
+    while (p < end) {
+        // Whole groups of four between line breaks take the quick way.
+        if (count == 0 && end - p >= 4) {
+            const int a = values[p[0]], b = values[p[1]], c = values[p[2]], d = values[p[3]];
+            if ((a | b | c | d) >= 0) {
+                const unsigned int group = unsigned(a) << 18 | unsigned(b) << 12 | unsigned(c) << 6 | unsigned(d);
+                *o++ = char(group >> 16);
+                *o++ = char(group >> 8);
+                *o++ = char(group);
+                p += 4;
+                continue;
+            }
+        }
+        const int value = values[*p++];
+        if (value < 0)
+            continue;
+        bits = bits << 6 | unsigned(value);
+        count += 6;
+        if (count >= 8) {
+            count -= 8;
+            *o++ = char(bits >> count);
+            bits &= (1u << count) - 1;
+        }
+    }
+    out.truncate(o - out.constData());
     return out;
 }
 
@@ -442,6 +490,10 @@ QByteArray ydecode(const QByteArray &text, QString &name)
             return true;
         for (const char *p = begin; p < end; ++p) {
             const unsigned char c = static_cast<unsigned char>(*p);
+            // Writers always escape a CR of the data, so a literal one is the line end of a
+            // CR LF text (a saved article, a file from another system), never a byte.
+            if (c == '\r')
+                continue;
             if (c == '=' && !escaped) {
                 escaped = true;
                 continue;

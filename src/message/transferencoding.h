@@ -44,6 +44,9 @@ QByteArray encodeYEncFile(const QString &path, QWidget *parent);
 
 QByteArray decodeQuotedPrintable(const QByteArray &data, bool headerMode);
 QByteArray decodeQuotedPrintableValue(const QByteArray &value);
+// Base64 as QByteArray::fromBase64 reads it (every character outside the alphabet,
+// padding and line breaks included, is skipped), in one pass without per-byte calls.
+QByteArray decodeBase64(const QByteArray &data);
 
 bool isUULine(const QByteArray &line);
 QByteArray uudecodeLine(const QByteArray &line);

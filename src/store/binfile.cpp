@@ -2,6 +2,7 @@
 
 #include "store/filesync.h"
 #include "store/indexfile.h"
+#include "store/messagecompression.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/util/showmessage.h"
 
@@ -48,7 +49,7 @@ bool appendToBin(BinOwner &owner, QFile &file, const QByteArray &message, IndexR
 
     QByteArray compressed;
     if (!owner.isImapGroup() && threshold > 0) {
-        compressed = qCompress(message);
+        compressed = compressMessage(message);
         if (!shouldStoreCompressed(compressed.size(), message.size(), threshold))
             compressed.clear();
     }

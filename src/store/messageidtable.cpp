@@ -381,6 +381,10 @@ bool MessageIdTable::restartIdLog()
 {
     log.close();
     QFile::remove(log.path());
+    // The full rebuild adds every live copy again; refs kept from before would double.
+    keys.clear();
+    entries.clear();
+    changed = true;
     return !log.exists();
 }
 

@@ -56,6 +56,9 @@ public:
     bool restartIdLog();
     bool rebuildIdIndex();
     bool expireIds(bool checkDeleted);
+    // Forgets every copy in the group, in memory and in the log (rewritten through
+    // "MsgIDs~"): for a group whose numbers start again after it was emptied or renumbered.
+    bool removeGroupIds(qint32 groupId);
 
     // The table file's bytes for the maps as they are, and reading such bytes into the
     // maps; false (maps untouched) when the bytes are damaged or cut short.

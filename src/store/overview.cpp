@@ -3,6 +3,9 @@
 #include "message/headerfields.h"
 #include "toolkit/util/escaping.h"
 
+#include <QStringTokenizer>
+#include <QVarLengthArray>
+
 namespace {
 
 OverviewRecordLookup &recordLookup()
@@ -89,9 +92,17 @@ bool parseOverviewLine(const QString &line, QString *number, QString *subject, Q
     // Some older writers escaped the separators too; such a line has no TAB left, and
     // unescaping it first turns its "\t" escapes back into separators.
     const QString text = line.contains(QLatin1Char('\t')) ? line : unescapeText(line);
-    const QStringList fields = text.split(QLatin1Char('\t'), Qt::KeepEmptyParts);
+    // Views into the line: opening a large group parses every line, and a copied list of
+    // fields plus an unescaped copy of each was most of that time.
+    QVarLengthArray<QStringView, 12> fields;
+    for (const QStringView part : QStringView(text).tokenize(QLatin1Char('\t')))
+        fields.append(part);
     auto field = [&fields](int position) {
-        return position <= fields.size() ? unescapeText(fields.at(position - 1)) : QString();
+        if (position > fields.size())
+            return QString();
+        const QStringView value = fields.at(position - 1);
+        return value.contains(QLatin1Char('\\')) ? unescapeText(value.toString())
+                                                 : value.toString();
     };
     auto shown = [truncate](const QString &value) { return truncate ? truncated(value) : value; };
     if (number)

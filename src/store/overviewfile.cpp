@@ -100,7 +100,21 @@ QString OverviewFile::lastLine()
 
 QStringList splitOverviewText(const QByteArray &bytes)
 {
-    return QString::fromUtf8(bytes).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    // Line by line from the bytes: decoding the whole file first and then splitting it held
+    // two UTF-16 copies of a large group's Overview at once. An LF byte never occurs inside
+    // a UTF-8 sequence, so the lines are the same.
+    QStringList lines;
+    lines.reserve(bytes.count('\n') + 1);
+    qsizetype start = 0;
+    while (start < bytes.size()) {
+        qsizetype end = bytes.indexOf('\n', start);
+        if (end < 0)
+            end = bytes.size();
+        if (end > start)
+            lines.append(QString::fromUtf8(bytes.constData() + start, end - start));
+        start = end + 1;
+    }
+    return lines;
 }
 
 QByteArray overviewFileBytes(const QStringList &lines)

@@ -15,13 +15,38 @@ void linkToParent(Overview *child, Overview *parent)
         parent->children.append(child);
 }
 
-QString subjectWithoutReply(const QString &subject)
+// What the subject order compares, worked out once per root: simplifying and lowering
+// every subject inside each comparison made sorting a large group take seconds. The same
+// steps as compareSubjects, whose order this must keep.
+struct SubjectKey
 {
-    QString text = subject.simplified().toLower();
-    if (text.startsWith(QLatin1String("re:")))
-        text = text.mid(3).simplified();
-    return text;
+    QString text;
+    int reply = 0;
+};
+
+SubjectKey subjectKey(const QString &subject)
+{
+    SubjectKey key;
+    key.text = subject.simplified().toLower();
+    if (key.text.startsWith(QLatin1String("re:"))) {
+        key.text = key.text.mid(3).simplified();
+        key.reply = 1;
+    }
+    return key;
 }
+
+int compareKeys(const SubjectKey &a, const SubjectKey &b)
+{
+    // Equal texts are equal in any collation; most replies share their root's subject.
+    const int order = a.text == b.text ? 0 : QString::localeAwareCompare(a.text, b.text);
+    return order != 0 ? order : a.reply - b.reply;
+}
+
+struct KeyedRoot
+{
+    Overview *overview;
+    SubjectKey key;
+};
 
 } // namespace
 
@@ -68,15 +93,25 @@ Overview *findParent(Overview *overview, const OverviewCache &cache, const Threa
         n = parents.parentOf ? parents.parentOf(n) : 0;
     }
 
-    const QStringList ids = overview->references.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    for (qsizetype i = ids.size() - 1; i >= 0; --i) {
-        Overview *found = cache.byId.value(ids.at(i));
-        if (!found || found == overview)
+    // From the last id backwards, copying out only the ids looked at: the direct parent is
+    // usually found first, and long news threads carry dozens of references.
+    const QStringView references(overview->references);
+    bool directParent = true;
+    qsizetype end = references.size();
+    while (end > 0) {
+        const qsizetype blank = references.lastIndexOf(QLatin1Char(' '), end - 1);
+        const QStringView id = references.sliced(blank + 1, end - blank - 1);
+        end = blank < 0 ? 0 : blank;
+        if (id.isEmpty())
             continue;
-        if (i == ids.size() - 1 && parents.setParent)
-            parents.setParent(overview->number, found->number);
-        linkToParent(overview, found);
-        return found;
+        Overview *found = cache.byId.value(id.toString());
+        if (found && found != overview) {
+            if (directParent && parents.setParent)
+                parents.setParent(overview->number, found->number);
+            linkToParent(overview, found);
+            return found;
+        }
+        directParent = false;
     }
     return nullptr;
 }
@@ -108,21 +143,34 @@ void threadAll(const OverviewCache &cache, const ThreadParents &parents)
 
 bool sameThreadSubject(const QString &a, const QString &b)
 {
-    return QString::localeAwareCompare(subjectWithoutReply(a), subjectWithoutReply(b)) == 0;
+    const QString left = subjectKey(a).text;
+    const QString right = subjectKey(b).text;
+    return left == right || QString::localeAwareCompare(left, right) == 0;
 }
 
 OverviewList buildThreadOrder(const OverviewCache &cache)
 {
-    OverviewList roots;
+    QList<KeyedRoot> keyed;
     for (Overview *overview : cache.byNumber) {
         if (!overview->parent)
-            roots.append(overview);
+            keyed.append({overview, subjectKey(overview->subject)});
     }
-    std::stable_sort(roots.begin(), roots.end(), overviewLessThan);
+    // The order of overviewLessThan: subject, then the earlier sent date.
+    std::stable_sort(keyed.begin(), keyed.end(), [](const KeyedRoot &a, const KeyedRoot &b) {
+        const int bySubject = compareKeys(a.key, b.key);
+        if (bySubject != 0)
+            return bySubject < 0;
+        return a.overview->sent < b.overview->sent;
+    });
+    OverviewList roots;
+    roots.reserve(keyed.size());
+    for (const KeyedRoot &root : std::as_const(keyed))
+        roots.append(root.overview);
 
     OverviewList order;
     order.reserve(cache.byNumber.size());
     QSet<const Overview *> placed;
+    placed.reserve(cache.byNumber.size());
     // Depth first without recursion: a thread may be thousands of replies deep.
     QList<Overview *> pending;
     for (Overview *root : roots) {
@@ -147,12 +195,14 @@ OverviewList buildThreadOrder(const OverviewCache &cache)
         }
     }
 
-    Overview *subjectStart = nullptr;
-    for (Overview *root : roots) {
-        if (subjectStart && sameThreadSubject(subjectStart->subject, root->subject))
-            root->parent = subjectStart;
+    const KeyedRoot *subjectStart = nullptr;
+    for (const KeyedRoot &root : std::as_const(keyed)) {
+        if (subjectStart
+            && (subjectStart->key.text == root.key.text
+                || QString::localeAwareCompare(subjectStart->key.text, root.key.text) == 0))
+            root.overview->parent = subjectStart->overview;
         else
-            subjectStart = root;
+            subjectStart = &root;
     }
     return order;
 }

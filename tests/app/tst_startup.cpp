@@ -1,10 +1,14 @@
+#include "httpsfixture.h"
 #include "testenvironment.h"
+#include "testfiles.h"
 
 #include "toolkit/platform/registry.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
@@ -20,10 +24,20 @@ private slots:
     void secondStartHandsOverAndExits();
     void keptSettingsSurviveARestart();
     void terminateWhileStartUpAsks();
+    void emptySecondStartDoesNothing();
+    void addressAndAttachmentReachTheFirst();
+    void staleSocketGivesANormalStart();
+    void unusableConfigDirectoryEndsStartUp();
+    void unreadableSettingsEndStartUpUnsaved();
+    void terminateAfterUpdateOffer();
 
 private:
     bool startFirst();
+    bool waitForLog(const QString &text, int timeoutMs = 30000);
+    int secondStart(const QStringList &arguments, const QProcessEnvironment &env = QProcessEnvironment());
     QStringList configLines() const;
+    QString configFile() const { return environment->defaultConfigDirectory() + QStringLiteral("/Config"); }
+    void withPromptLog();
 
     TestEnvironment *environment = nullptr;
     QProcess *first = nullptr;
@@ -58,18 +72,49 @@ void TestStartUp::cleanup()
 
 bool TestStartUp::startFirst()
 {
-    first->start(QStringLiteral(SORVELLE_EXECUTABLE), {QStringLiteral("-url"), QStringLiteral("news:own")});
+    first->start(QStringLiteral(SORVELLE_EXECUTABLE), {QStringLiteral("-url"), QStringLiteral("file:///nothing/own.txt")});
     if (!first->waitForStarted(10000))
         return false;
     // Start-up is over once the program has handled its own command line.
     QDeadlineTimer deadline(30000);
-    while (!firstLog.contains(QLatin1String("\"-url news:own\""))) {
+    while (!firstLog.contains(QLatin1String("\"-url file:///nothing/own.txt\""))) {
         if (deadline.hasExpired() || first->state() == QProcess::NotRunning)
             return false;
         first->waitForReadyRead(100);
         firstLog += QString::fromUtf8(first->readAllStandardError());
     }
     return true;
+}
+
+bool TestStartUp::waitForLog(const QString &text, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!firstLog.contains(text)) {
+        if (deadline.hasExpired() || first->state() == QProcess::NotRunning)
+            return false;
+        first->waitForReadyRead(100);
+        firstLog += QString::fromUtf8(first->readAllStandardError());
+    }
+    return true;
+}
+
+int TestStartUp::secondStart(const QStringList &arguments, const QProcessEnvironment &env)
+{
+    QProcess second;
+    if (!env.isEmpty())
+        second.setProcessEnvironment(env);
+    second.start(QStringLiteral(SORVELLE_EXECUTABLE), arguments);
+    if (!second.waitForFinished(30000) || second.exitStatus() != QProcess::NormalExit)
+        return -1;
+    return second.exitCode();
+}
+
+// Boxes are logged and closed at once instead of waiting for a user.
+void TestStartUp::withPromptLog()
+{
+    QProcessEnvironment env = first->processEnvironment();
+    env.insert(QStringLiteral("SORVELLE_PROMPT_LOG"), environment->root() + QStringLiteral("/prompts.log"));
+    first->setProcessEnvironment(env);
 }
 
 QStringList TestStartUp::configLines() const
@@ -116,7 +161,7 @@ void TestStartUp::secondStartHandsOverAndExits()
     QVERIFY(first->waitForFinished(30000));
     const QString log = firstLog + QString::fromUtf8(first->readAllStandardError());
     // The first handled its own command line, then the one handed over.
-    const int own = log.indexOf(QStringLiteral("\"-url news:own\""));
+    const int own = log.indexOf(QStringLiteral("\"-url file:///nothing/own.txt\""));
     const int handed = log.indexOf(QStringLiteral("\"-email a\\\\sb@example.org\""));
     QVERIFY2(own >= 0 && handed > own, qPrintable(log));
 }
@@ -160,6 +205,152 @@ void TestStartUp::terminateWhileStartUpAsks()
     QCOMPARE(first->exitStatus(), QProcess::NormalExit);
     QCOMPARE(first->exitCode(), 0);
     QCOMPARE(configLines().size(), 206);
+}
+
+void TestStartUp::emptySecondStartDoesNothing()
+{
+    QVERIFY(startFirst());
+    QCOMPARE(secondStart({}), 0);
+    QVERIFY(waitForLog(QStringLiteral("command line: \"\"")));
+    ::kill(pid_t(first->processId()), SIGTERM);
+    QVERIFY(first->waitForFinished(30000));
+    QCOMPARE(first->exitCode(), 0);
+    const QString log = firstLog + QString::fromUtf8(first->readAllStandardError());
+    // Nothing was launched for it.
+    QVERIFY2(!log.mid(log.indexOf(QStringLiteral("command line: \"\""))).contains(QLatin1String("launched:")),
+             qPrintable(log));
+}
+
+void TestStartUp::addressAndAttachmentReachTheFirst()
+{
+    QVERIFY(startFirst());
+    const QString file = environment->root() + QStringLiteral("/a report.txt");
+    putFile(file, "text\n");
+
+    // The second start has a home of its own: it must not make anything there.
+    QTemporaryDir otherHome;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"})
+        env.insert(QString::fromLatin1(name), otherHome.path());
+    env.insert(QStringLiteral("SORVELLE_REGISTRY"), otherHome.path() + QStringLiteral("/registry.ini"));
+    QCOMPARE(secondStart({QStringLiteral("-email"), QStringLiteral("a@b"), QStringLiteral("-attach"), file}, env), 0);
+    QVERIFY(QDir(otherHome.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+
+    QVERIFY2(waitForLog(QStringLiteral("launched: \"mailto:a@b\" attachments: QList(\"%1\")").arg(file)),
+             qPrintable(firstLog));
+    ::kill(pid_t(first->processId()), SIGTERM);
+    QVERIFY(first->waitForFinished(30000));
+    QCOMPARE(first->exitCode(), 0);
+}
+
+void TestStartUp::staleSocketGivesANormalStart()
+{
+    // What a crashed instance leaves: a socket file nobody listens on.
+    const QString socket = environment->runtimeDir() + QStringLiteral("/halcotrine-Orvane-Qt");
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"), QStringLiteral("import socket,sys; s=socket.socket(socket.AF_UNIX); s.bind(sys.argv[1])"),
+                  socket});
+    QVERIFY(python.waitForFinished(10000));
+    QVERIFY(QFileInfo(socket).exists());
+
+    QVERIFY(startFirst());
+    QCOMPARE(secondStart({QStringLiteral("-url"), QStringLiteral("file:///nothing/later.txt")}), 0);
+    QVERIFY(waitForLog(QStringLiteral("\"-url file:///nothing/later.txt\"")));
+    ::kill(pid_t(first->processId()), SIGTERM);
+    QVERIFY(first->waitForFinished(30000));
+    QCOMPARE(first->exitCode(), 0);
+}
+
+void TestStartUp::unusableConfigDirectoryEndsStartUp()
+{
+    // The data home is a file: no configuration directory can be made under it.
+    const QString blocker = environment->dataHome();
+    QVERIFY(QDir(blocker).removeRecursively());
+    putFile(blocker, "not a directory\n");
+    QVERIFY(QFile::remove(environment->registryFile()));
+    withPromptLog();
+
+    first->start(QStringLiteral(SORVELLE_EXECUTABLE), QStringList());
+    QVERIFY(first->waitForFinished(30000));
+    QCOMPARE(first->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(first->exitCode(), 1);
+    QCOMPARE(fileBytes(blocker), QByteArray("not a directory\n"));
+    QVERIFY(!QFile::exists(environment->registryFile()));
+    QVERIFY(QDir(environment->configHome()).isEmpty());
+    QVERIFY(QDir(environment->home()).isEmpty());
+    const QByteArray prompts = fileBytes(environment->root() + QStringLiteral("/prompts.log"));
+    // The directory's own warning, closed by the prompt log; start-up adds nothing to it.
+    QVERIFY2(prompts.startsWith("message\tSorvelle\tUnable to ") && prompts.contains("configuration directory")
+                 && prompts.count('\n') == 1,
+             prompts.constData());
+}
+
+void TestStartUp::unreadableSettingsEndStartUpUnsaved()
+{
+    // "Config" that cannot be read as a file stops start-up at the settings.
+    QVERIFY(QDir().mkpath(configFile()));
+    withPromptLog();
+    first->start(QStringLiteral(SORVELLE_EXECUTABLE), QStringList());
+    QVERIFY(first->waitForFinished(30000));
+    QCOMPARE(first->exitCode(), 1);
+    const QByteArray prompts = fileBytes(environment->root() + QStringLiteral("/prompts.log"));
+    QVERIFY2(prompts.contains("Unable to read configuration file"), prompts.constData());
+    QVERIFY(QFileInfo(configFile()).isDir());
+    const QStringList left = QDir(environment->defaultConfigDirectory()).entryList(QDir::Files | QDir::Hidden);
+    QVERIFY2(left.isEmpty(), qPrintable(left.join(' ')));
+}
+
+void TestStartUp::terminateAfterUpdateOffer()
+{
+    HttpsFixture https;
+    QVERIFY2(https.makeCertificates(), qPrintable(https.why()));
+    const QString base = https.start(HttpsFixture::GoodLeaf);
+    QVERIFY2(!base.isEmpty(), qPrintable(https.why()));
+    https.setReply(200, "2,2,9.0,9.0\n", 1.5);
+
+    QVERIFY(QDir().mkpath(environment->defaultConfigDirectory()));
+    putFile(configFile(), "CheckForUpdates=true\nIgnoreOnlineStatus=true\nOnline=true\nend\n");
+    const QString answers = environment->root() + QStringLiteral("/answers");
+    putFile(answers, "&No\n");
+    const QString promptLog = environment->root() + QStringLiteral("/prompts.log");
+    QProcessEnvironment env = first->processEnvironment();
+    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("sorvelle.instance.debug=true\nsorvelle.update.debug=true"));
+    env.insert(QStringLiteral("SORVELLE_PROMPT_ANSWERS"), answers);
+    env.insert(QStringLiteral("SORVELLE_PROMPT_LOG"), promptLog);
+    env.insert(QStringLiteral("SORVELLE_EXTRA_CA_FILE"), https.caFile());
+    env.insert(QStringLiteral("SORVELLE_UPDATE_URL"), base);
+    first->setProcessEnvironment(env);
+
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    QVERIFY(startFirst());
+    QVERIFY2(waitForLog(QStringLiteral("update check done: answered")), qPrintable(firstLog));
+    // Before the fifth tick: the new version reaches the file through the quit alone.
+    QVERIFY(sinceStart.elapsed() < 5000);
+    ::kill(pid_t(first->processId()), SIGTERM);
+    QVERIFY(first->waitForFinished(30000));
+    QCOMPARE(first->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(first->exitCode(), 0);
+    QCOMPARE(fileBytes(promptLog),
+             QByteArray("msgbox\tSorvelle\tThere is a newer version of Sorvelle available, V9.0\\nWould you like "
+                        "to download it?\t&Download|&View Changes|&No\t&No\n"));
+    QStringList lines = configLines();
+    QVERIFY(lines.contains(QStringLiteral("LastKnownVersion=9.0")));
+    QCOMPARE(lines.last(), QStringLiteral("end"));
+
+    // Again: the same offer stays unannounced and the settings stay as they were.
+    const QByteArray bytes = fileBytes(configFile());
+    QFile::remove(promptLog);
+    firstLog.clear();
+    QVERIFY(startFirst());
+    QVERIFY2(waitForLog(QStringLiteral("update check done: answered")), qPrintable(firstLog));
+    ::kill(pid_t(first->processId()), SIGTERM);
+    QVERIFY(first->waitForFinished(30000));
+    QCOMPARE(first->exitCode(), 0);
+    QVERIFY(!QFile::exists(promptLog));
+    QCOMPARE(fileBytes(configFile()), bytes);
+    QCOMPARE(https.requestedPaths().size(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestStartUp)

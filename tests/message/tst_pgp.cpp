@@ -4,8 +4,9 @@
 #include "testenvironment.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/util/clock.h"
-#include "toolkit/util/tempfiles.h"
+#include "toolkit/util/privatetemp.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -143,8 +144,9 @@ void TestPGP::init()
 
 void TestPGP::cleanup()
 {
-    // Every operation leaves the private temporary directory as it found it.
-    QCOMPARE(tempFiles(), QStringList());
+    // Every operation leaves the private temporary directory empty.
+    QCOMPARE(QDir(privateTempDirectory()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList());
     setClockForTesting({});
     qputenv("PATH", originalPath);
 }

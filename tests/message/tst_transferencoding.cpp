@@ -19,6 +19,10 @@ private slots:
     void base64Encode_data();
     void base64Encode();
     void base64DecodeSkipsForeignCharacters();
+    void base64Decode_data();
+    void base64Decode();
+    void base64DecodeReadsAsQt_data();
+    void base64DecodeReadsAsQt();
     void uuencode_data();
     void uuencode();
     void uuLines_data();
@@ -147,6 +151,55 @@ void TestTransferEncoding::base64DecodeSkipsForeignCharacters()
     QCOMPARE(QByteArray::fromBase64("YW\nJj\r\n*YQ=="), QByteArray("abca"));
 }
 
+void TestTransferEncoding::base64Decode_data()
+{
+    QTest::addColumn<QByteArray>("encoded");
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("one group") << QByteArray("YWJj") << QByteArray("abc");
+    QTest::newRow("line breaks") << QByteArray("YW\nJj\r\n*YQ==") << QByteArray("abca");
+    QTest::newRow("two padded") << QByteArray("YQ==") << QByteArray("a");
+    QTest::newRow("one padded") << QByteArray("YWI=\n") << QByteArray("ab");
+    QTest::newRow("blanks inside a group") << QByteArray("Y W\tJ j") << QByteArray("abc");
+    QTest::newRow("8-bit and controls skipped") << QByteArray("\xffYW\x01Jj\x80") << QByteArray("abc");
+    QTest::newRow("all bits set") << QByteArray("////") << QByteArray("\xff\xff\xff", 3);
+    QTest::newRow("plus and slash") << QByteArray("+/+/") << QByteArray("\xfb\xff\xbf", 3);
+    QTest::newRow("empty") << QByteArray() << QByteArray();
+    QTest::newRow("nothing of the alphabet") << QByteArray("==\n-_*") << QByteArray();
+    QTest::newRow("dangling character") << QByteArray("YWJjZ") << QByteArray("abc");
+}
+
+void TestTransferEncoding::base64Decode()
+{
+    QFETCH(QByteArray, encoded);
+    QFETCH(QByteArray, expected);
+    QCOMPARE(decodeBase64(encoded), expected);
+}
+
+void TestTransferEncoding::base64DecodeReadsAsQt_data()
+{
+    QTest::addColumn<quint32>("seed");
+    for (quint32 seed : {7u, 99u, 2026u})
+        QTest::newRow(qPrintable(QStringLiteral("seed %1").arg(seed))) << seed;
+}
+
+// Parts used to be decoded by QByteArray::fromBase64; every attachment must still come out
+// the same, padding in the middle and stray characters included.
+void TestTransferEncoding::base64DecodeReadsAsQt()
+{
+    QFETCH(quint32, seed);
+    QRandomGenerator random(seed);
+    static const char pieces[] = "ABCXYZabcxyz0189+/=\n\r \t*-_\x80\xff";
+    for (int round = 0; round < 200; ++round) {
+        QByteArray encoded(int(random.bounded(300)), '\0');
+        for (char &c : encoded)
+            c = pieces[random.bounded(int(sizeof pieces - 1))];
+        if (round % 3 == 0)
+            encoded = encodeBase64(encoded, false) + encoded.left(int(random.bounded(5)));
+        QCOMPARE(decodeBase64(encoded), QByteArray::fromBase64(encoded));
+    }
+}
+
 void TestTransferEncoding::uuencode_data()
 {
     QTest::addColumn<QString>("name");
@@ -270,6 +323,12 @@ void TestTransferEncoding::yEncDecode_data()
     QTest::newRow("escape across a line end")
         << QByteArray("=ybegin line=128 size=2 name=x\nb=\nJ\n=yend size=2\n") << QByteArray("8\xe0", 2)
         << QStringLiteral("x");
+    QTest::newRow("CR LF line ends")
+        << QByteArray("=ybegin line=128 size=3 name=x\r\nbc\r\nd\r\n=yend size=3\r\n") << QByteArray("89:")
+        << QStringLiteral("x");
+    QTest::newRow("escape across a CR LF line end")
+        << QByteArray("=ybegin line=128 size=2 name=x\r\nb=\r\nJ\r\n=yend size=2\r\n")
+        << QByteArray("8\xe0", 2) << QStringLiteral("x");
     QTest::newRow("text outside blocks is ignored")
         << QByteArray("hello\n=ybegin line=128 size=1 name=one\nb\n=yend size=1 crc32=deadbeef\nbetween\n"
                       "=ybegin part=2 line=128 size=1 name= two \n=ypart begin=1 end=1\nc\n=yend size=1 part=2 "
@@ -344,6 +403,7 @@ void TestTransferEncoding::roundTrips()
         QCOMPARE(decodeQuotedPrintable(encodeQuotedPrintable(data, false), false), data);
         QCOMPARE(QByteArray::fromBase64(encodeBase64(data, false)), data);
         QCOMPARE(QByteArray::fromBase64(encodeBase64(data, true)), data);
+        QCOMPARE(decodeBase64(encodeBase64(data, false)), data);
         QCOMPARE(uudecode(encodeUU(QStringLiteral("r"), data)), data);
         QString name;
         QCOMPARE(ydecode(encodeYEnc(QStringLiteral("r"), data), name), data);

@@ -10,6 +10,8 @@
 #include <QGuiApplication>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 using IntList = QLinkedList<int>;
 using TextGetter = QString (*)();
 Q_DECLARE_METATYPE(ConfigKey)
@@ -47,6 +49,7 @@ private slots:
     void forcedWriteWhenCleanDoesNothing();
     void flushingSetterWritesAtOnce();
     void setterMarksDirtyForSameValue();
+    void saveOfUnchangedValuesKeepsTheFile();
     void writeFailureRetriesAfterInterval_data();
     void writeFailureRetriesAfterInterval();
     void goldenBytes();
@@ -380,6 +383,40 @@ void TestSettings::setterMarksDirtyForSameValue()
     QVERIFY(!Config::isDirty());
     Config::setInt(ConfigKey::FetchConcurrency, Config::getInt(ConfigKey::FetchConcurrency));
     QVERIFY(Config::isDirty());
+}
+
+static ino_t inodeOf(const QString &path)
+{
+    struct stat status = {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_ino : 0;
+}
+
+// A quit that stores the same window geometry again must not replace the file: same bytes,
+// same inode, and nothing written for a backup program to pick up.
+void TestSettings::saveOfUnchangedValuesKeepsTheFile()
+{
+    QVERIFY(Config::read(false));
+    Config::setInt(ConfigKey::BayesThreshold, 61);
+    QVERIFY(Config::write(true));
+    const QString file = path(QStringLiteral("Config"));
+    const QByteArray before = get(QStringLiteral("Config"));
+    const auto inode = inodeOf(file);
+
+    Config::setInt(ConfigKey::BayesThreshold, 61);
+    QVERIFY(Config::isDirty());
+    QVERIFY(Config::write(true));
+    QVERIFY(!Config::isDirty());
+    QCOMPARE(inodeOf(file), inode);
+    QCOMPARE(get(QStringLiteral("Config")), before);
+
+    // Read back from disk, the same holds; a real change is written.
+    QVERIFY(Config::read(false));
+    Config::setInt(ConfigKey::BayesThreshold, 61);
+    QVERIFY(Config::write(true));
+    QCOMPARE(inodeOf(file), inode);
+    Config::setInt(ConfigKey::BayesThreshold, 62);
+    QVERIFY(Config::write(true));
+    QCOMPARE(lineOf(get(QStringLiteral("Config")), "BayesThreshold"), QByteArray("BayesThreshold=62"));
 }
 
 void TestSettings::writeFailureRetriesAfterInterval_data()

@@ -18,6 +18,10 @@ ConfigValue values[configKeyCount];
 namespace {
 
 bool dirty = false;
+// The bytes the file held when last read or written: a save that would write them again
+// leaves the file (and its inode) alone.
+QByteArray fileOnDisk;
+QString fileOnDiskPath;
 qint64 lastWriteAttempt = 0;
 
 // Minimum spacing of throttled writes, in seconds.
@@ -258,12 +262,15 @@ bool read(bool fromBackup)
         showMessage(MessageWarning, "Unable to read configuration file");
         return false;
     }
-    const bool complete = takeFileText(file.readAll());
+    const QByteArray bytes = file.readAll();
+    const bool complete = takeFileText(bytes);
     file.close();
 
     if (!fromBackup) {
         if (!complete)
             return read(true);
+        fileOnDisk = bytes;
+        fileOnDiskPath = path;
         if (!copyFile(path, path + QStringLiteral(".backup"), false))
             showMessage(MessageWarning, "Unable to backup config file");
     }
@@ -282,10 +289,17 @@ bool write(bool force)
     lastWriteAttempt = now;
 
     const QString path = filePath();
-    if (path.isEmpty() || !writeFileSafely(path, fileText())) {
+    const QByteArray text = fileText();
+    if (path == fileOnDiskPath && text == fileOnDisk && QFile::exists(path)) {
+        dirty = false;
+        return true;
+    }
+    if (path.isEmpty() || !writeFileSafely(path, text)) {
         showMessage(MessageWarning, "Unable to write configuration file");
         return false;
     }
+    fileOnDisk = text;
+    fileOnDiskPath = path;
     dirty = false;
     return true;
 }
@@ -309,6 +323,8 @@ void resetStateForTesting()
         slot = ConfigValue();
     dirty = false;
     lastWriteAttempt = 0;
+    fileOnDisk.clear();
+    fileOnDiskPath.clear();
 }
 
 QFont readFont()

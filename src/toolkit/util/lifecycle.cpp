@@ -1,10 +1,17 @@
 #include "toolkit/util/lifecycle.h"
 
+#include "toolkit/util/shellhooks.h"
+
 #include <QList>
 
 void Lifecycle::setStartStep(StartStep slot, const QString &name, Step step)
 {
     startSteps[static_cast<int>(slot)] = {name, std::move(step)};
+}
+
+void Lifecycle::setTickStep(TickStep slot, const QString &name, Saver saver)
+{
+    tickSteps[static_cast<int>(slot)] = {name, std::move(saver)};
 }
 
 void Lifecycle::setQuitStep(QuitStep slot, const QString &name, Saver saver)
@@ -20,6 +27,16 @@ void Lifecycle::addTickDuty(const QString &name, TickDuty duty)
 bool Lifecycle::hasStartStep(StartStep slot) const
 {
     return bool(startSteps[static_cast<int>(slot)].step);
+}
+
+bool Lifecycle::hasTickStep(TickStep slot) const
+{
+    return bool(tickSteps[static_cast<int>(slot)].saver);
+}
+
+bool Lifecycle::hasQuitStep(QuitStep slot) const
+{
+    return bool(quitSteps[static_cast<int>(slot)].saver);
 }
 
 bool Lifecycle::runStartUp()
@@ -47,15 +64,23 @@ void Lifecycle::runQuit()
     }
 }
 
-void Lifecycle::runTick(int tickNumber)
+void Lifecycle::runTick(int tickCount)
 {
+    if (tickCount % 5 == 0) {
+        for (const NamedSaver &entry : tickSteps) {
+            if (entry.saver)
+                entry.saver();
+        }
+    }
     for (const NamedDuty &entry : tickDuties)
-        entry.duty(tickNumber);
+        entry.duty(tickCount + 1);
 }
 
 void Lifecycle::clear()
 {
     for (NamedStep &entry : startSteps)
+        entry = {};
+    for (NamedSaver &entry : tickSteps)
         entry = {};
     for (NamedSaver &entry : quitSteps)
         entry = {};
@@ -66,6 +91,5 @@ void Lifecycle::clear()
 
 Lifecycle &lifecycle()
 {
-    static Lifecycle instance;
-    return instance;
+    return shellHooks();
 }

@@ -35,6 +35,26 @@ enum class StartStep {
     Count
 };
 
+// The duties of every fifth tick (the first included), in the order they run; each shows
+// its own box on failure and the tick goes on with the next.
+enum class TickStep {
+    RepairGroups,
+    Alarms,
+    Groups,
+    Accounts,
+    Identities,
+    Settings,
+    Filters,
+    MailingLists,
+    Contacts,
+    Calendar,
+    SavedUrls,
+    JunkFilter,
+    TidyGroups,
+    NewGroupLists,
+    Count
+};
+
 // Savers in the order the quit handler runs them; every saver runs whatever the others did.
 enum class QuitStep {
     Groups,
@@ -57,12 +77,15 @@ enum class QuitStep {
 class Lifecycle
 {
 public:
+    virtual ~Lifecycle() = default;
+
     using Step = std::function<bool()>;
     using Saver = std::function<void()>;
-    // Duties of the one-second tick; tickNumber counts from 1.
+    // Extra duties of every tick, after the fifth-tick steps; tickNumber counts from 1.
     using TickDuty = std::function<void(int tickNumber)>;
 
     void setStartStep(StartStep slot, const QString &name, Step step);
+    void setTickStep(TickStep slot, const QString &name, Saver saver);
     void setQuitStep(QuitStep slot, const QString &name, Saver saver);
     void addTickDuty(const QString &name, TickDuty duty);
 
@@ -73,12 +96,17 @@ public:
 
     // Runs every filled quit slot in order, once per run.
     void runQuit();
-    void runTick(int tickNumber);
+    bool quitHasRun() const { return quitDone; }
+    // tickCount counts completed ticks, the first tick seeing 0: the fifth-tick steps run
+    // when it is a multiple of 5, then the extra duties.
+    void runTick(int tickCount);
 
     bool hasStartStep(StartStep slot) const;
+    bool hasTickStep(TickStep slot) const;
+    bool hasQuitStep(QuitStep slot) const;
 
     // Empties every slot (tests build their own sequences).
-    void clear();
+    virtual void clear();
 
 private:
     struct NamedStep
@@ -98,11 +126,13 @@ private:
     };
 
     NamedStep startSteps[static_cast<int>(StartStep::Count)];
+    NamedSaver tickSteps[static_cast<int>(TickStep::Count)];
     NamedSaver quitSteps[static_cast<int>(QuitStep::Count)];
     QList<NamedDuty> tickDuties;
     QString failed;
     bool quitDone = false;
 };
 
-// The one sequence of this run.
+// The one sequence of this run: the start-up, tick and quit part of shellHooks()
+// (toolkit/util/shellhooks.h).
 Lifecycle &lifecycle();

@@ -1,5 +1,6 @@
 // libFuzzer target: the MIME structure of arbitrary bytes, on its own and through a
-// message, with every part and block decoded and the offsets checked against the content.
+// message, with every part and block decoded every way a caller asks for it, the
+// offsets checked against the content, and the filters' search texts and junk tokens.
 #include "message/message.h"
 #include "message/mimeparser.h"
 #include "message/mimestructure.h"
@@ -15,10 +16,12 @@ void decodeEverything(const MIMEStructure &structure, const QByteArray &content)
 {
     for (int n = 1; n <= structure.parts.size(); ++n) {
         const MIMEPart part = structure.part(n);
-        if (part.headerOffset > part.bodyOffset || part.bodyLength < 0
+        if (part.headerOffset < 0 || part.headerOffset > part.bodyOffset || part.bodyLength < 0
             || qsizetype(part.bodyOffset) + part.bodyLength > content.size())
             abort();
+        MIMEStructure::partHeaders(content, part);
         MIMEStructure::decodePart(content, part, true, false);
+        MIMEStructure::decodePart(content, part, false, false);
         MIMEStructure::decodePart(content, part, false, true);
         MIMEStructure::partText(content, part, true);
         MIMEStructure::partText(content, part, false);
@@ -46,6 +49,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     Message message(input);
     if (message.parseMIME(false, false) && message.mimeStructure())
         decodeEverything(*message.mimeStructure(), message.contentBytes());
+    QByteArray headers;
+    QByteArray partHeaders;
+    QString text;
+    QByteArray body;
+    message.searchTexts(headers, partHeaders, text, body);
     message.junkTokens(QSet<QString>());
+    message.junkTokens(QSet<QString>{QStringLiteral("subject"), QStringLiteral("received")});
     return 0;
 }

@@ -1,0 +1,357 @@
+// Run by hand (see bench/README): the cost of storing must stay flat as a group grows, a
+// group of 100,000 messages must open in well under a second, and Message-ID look-ups must
+// stay cheap. For scale it times notmuch and mu indexing the same messages as a Maildir.
+//
+//   store_bench [messages] [blockSize] [flushMessages]
+//
+// Defaults 110000, 10000 and the same count for the runs with FlushMail (three fsyncs per
+// message: a slow disk may want fewer there; 0 leaves them out). Those runs use blocks of a
+// fifth of their count when that is smaller.
+//
+// The program runs each measurement in a child process of its own (a fresh process for the
+// open), each in a throwaway home that it removes afterwards.
+#include "store/group.h"
+#include "store/groupindex.h"
+#include "store/grouplist.h"
+#include "store/messageidtable.h"
+#include "store/storehooks.h"
+#include "store/storing.h"
+#include "toolkit/settings/config.h"
+#include "toolkit/settings/configdirectory.h"
+#include "toolkit/util/showmessage.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <ctime>
+#include <sys/stat.h>
+
+namespace {
+
+const QString groupName = QStringLiteral("Bench");
+
+QByteArray benchMessage(int i, bool compressible)
+{
+    QRandomGenerator random{quint32(i) * 2654435761u};
+    QByteArray body;
+    const int size = 2000 + int(random.bounded(2000));
+    if (compressible) {
+        static const char *const words[] = {"mail ", "store ", "index ", "message ", "group ",
+                                            "thread ", "reply ", "header ", "body ", "news "};
+        while (body.size() < size) {
+            body += words[random.bounded(10)];
+            if (random.bounded(12) == 0)
+                body += '\n';
+        }
+    } else {
+        body.resize(size);
+        for (char &c : body) {
+            c = char(random.bounded(256));
+            if (c == '\r')
+                c = 'x';
+        }
+    }
+    const QByteArray n = QByteArray::number(i);
+    return "From: Sender " + QByteArray::number(i % 101) + " <s" + QByteArray::number(i % 101)
+           + "@example.org>\nTo: bench@example.net\nSubject: Bench message " + n
+           + "\nDate: Mon, 13 Dec 2010 10:00:00 +0000\nMessage-ID: <bench" + n
+           + "@example.org>\n" + (i % 3 ? "References: <bench" + QByteArray::number(i - 1) + "@example.org>\n" : QByteArray())
+           + "\n" + body + "\n";
+}
+
+qint64 sizeOf(const QString &path)
+{
+    return QFileInfo(path).size();
+}
+
+qint64 groupBytes(Group *group)
+{
+    qint64 total = 0;
+    const QFileInfoList files = QDir(group->directory()).entryInfoList(QDir::Files);
+    for (const QFileInfo &file : files)
+        total += file.size();
+    QString idLog = QStringLiteral("MsgIDs");
+    return total + (configPath(idLog, false) ? sizeOf(idLog) : 0);
+}
+
+quint64 inodeOf(const QString &path)
+{
+    struct stat info;
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? quint64(info.st_ino) : 0;
+}
+
+int indexLoads = 0;
+
+// Processor time of this process: on a shared, busy machine the wall clock mostly measures
+// the wait for a processor.
+double cpuMs()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+bool startStore()
+{
+    setMessageHandler([](QWidget *, int, const QString &text) {
+        std::fprintf(stderr, "box: %s\n", qPrintable(text));
+    });
+    StoreHooks hooks;
+    hooks.log = [](const QString &line) {
+        if (line.startsWith(QLatin1String("Loading index")))
+            ++indexLoads;
+    };
+    setStoreHooks(hooks);
+    Config::resetToDefaults();
+    return loadGroups();
+}
+
+// Child: stores the messages in blocks and prints one line per block.
+int storeChild(int total, int block, bool flushMail, bool compressible)
+{
+    if (!startStore())
+        return 2;
+    Config::setBool(ConfigKey::FlushMail, flushMail);
+    Group *group = findOrCreateGroup(groupName, GroupType::Folder, nullptr, true);
+    const QString index = group->filePath(QStringLiteral("Index"));
+    QElapsedTimer all;
+    all.start();
+    double firstBlock = 0;
+    double lastBlock = 0;
+    for (int start = 1; start <= total; start += block) {
+        const int loadsBefore = indexLoads;
+        const qint64 bytesBefore = groupBytes(group);
+        const qint64 indexBefore = sizeOf(index);
+        int rewrites = 0;
+        QElapsedTimer timer;
+        timer.start();
+        const double cpuBefore = cpuMs();
+        for (int i = start; i < start + block && i <= total; ++i) {
+            FetchedMessage fetched;
+            fetched.target = group;
+            fetched.raw = benchMessage(i, compressible);
+            if (!storeFetchedMessage(fetched))
+                return 3;
+            if (flushMail) {
+                const quint64 inode = inodeOf(index);
+                if (!group->flush(true))
+                    return 4;
+                rewrites += inode != inodeOf(index) ? 1 : 0;
+            }
+        }
+        const double ms = timer.nsecsElapsed() / 1e6;
+        const double cpu = cpuMs() - cpuBefore;
+        const int count = qMin(block, total - start + 1);
+        if (start == 1)
+            firstBlock = ms;
+        lastBlock = ms;
+        std::printf("  block %6d-%6d: %8.1f ms, %7.1f us/msg (%.1f us processor), %6.0f bytes/msg,"
+                    " Index +%.1f bytes/store, %d Index rewrites, %d Index loads\n",
+                    start, start + count - 1, ms, ms * 1000 / count, cpu * 1000 / count,
+                    double(groupBytes(group) - bytesBefore) / count,
+                    flushMail ? double(sizeOf(index) - indexBefore) / count : 0.0, rewrites,
+                    indexLoads - loadsBefore);
+    }
+    if (!saveGroups(true))
+        return 5;
+    std::printf("  store total %.1f s; slope last/first block %.3f\n", all.nsecsElapsed() / 1e9,
+                lastBlock / firstBlock);
+    std::printf("STORETIME %.3f\n", all.nsecsElapsed() / 1e9);
+    return 0;
+}
+
+// Child: a fresh process opens the group (summaries and threading).
+int openChild()
+{
+    QElapsedTimer timer;
+    timer.start();
+    if (!startStore())
+        return 2;
+    const double loadMs = timer.nsecsElapsed() / 1e6;
+    Group *group = findGroup(groupName, GroupType::Folder);
+    if (!group)
+        return 3;
+    timer.restart();
+    const double cpuBefore = cpuMs();
+    if (!group->open(nullptr, 0))
+        return 4;
+    const double openMs = timer.nsecsElapsed() / 1e6;
+    std::printf("  open of %d messages: %.1f ms, %.1f ms processor time (groups and Message-ID"
+                " table load before it %.1f ms)\n",
+                int(group->threadOrder.size()), openMs, cpuMs() - cpuBefore, loadMs);
+    return 0;
+}
+
+// Child: look-ups of stored and unknown Message-IDs.
+int lookupChild(int total)
+{
+    if (!startStore())
+        return 2;
+    QRandomGenerator random(5);
+    for (const bool hits : {true, false}) {
+        StoredCopyList copies;
+        int found = 0;
+        QElapsedTimer timer;
+        timer.start();
+        const int lookups = 100000;
+        for (int n = 0; n < lookups; ++n) {
+            const int i = 1 + int(random.bounded(total));
+            const QString id = hits ? QStringLiteral("<bench%1@example.org>").arg(i)
+                                    : QStringLiteral("<missing%1@example.org>").arg(i);
+            copies.clear();
+            found += messageIdTable().lookupMessageId(id, copies) && !copies.isEmpty() ? 1 : 0;
+        }
+        std::printf("  %d look-ups (%s): %.2f us each, %d found\n", lookups,
+                    hits ? "hits" : "misses", timer.nsecsElapsed() / 1e3 / lookups, found);
+    }
+    return 0;
+}
+
+// Child: the same messages as a Maildir, for the reference indexers.
+int maildirChild(const QString &maildir, int total)
+{
+    for (const char *sub : {"cur", "new", "tmp"})
+        QDir().mkpath(maildir + QLatin1Char('/') + QLatin1String(sub));
+    for (int i = 1; i <= total; ++i) {
+        QFile file(maildir + QStringLiteral("/cur/%1.bench:2,S").arg(i));
+        if (!file.open(QIODevice::WriteOnly) || file.write(benchMessage(i, true)) < 0)
+            return 2;
+    }
+    return 0;
+}
+
+struct Run
+{
+    int exitCode = -1;
+    QByteArray output;
+    double seconds = 0;
+};
+
+Run runChild(const QString &home, const QStringList &arguments)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("TZ"), QStringLiteral("UTC"));
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QElapsedTimer timer;
+    timer.start();
+    const QString program = arguments.first();
+    child.start(program, arguments.mid(1));
+    child.waitForFinished(-1);
+    Run run;
+    run.seconds = timer.nsecsElapsed() / 1e9;
+    run.exitCode = child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
+    run.output = child.readAllStandardOutput();
+    return run;
+}
+
+void show(const Run &run)
+{
+    std::fputs(run.output.constData(), stdout);
+    if (run.exitCode != 0)
+        std::printf("  (failed with %d)\n", run.exitCode);
+    std::fflush(stdout);
+}
+
+double storeTime(const Run &run)
+{
+    const qsizetype at = run.output.indexOf("STORETIME ");
+    return at < 0 ? 0 : run.output.mid(at + 10).split('\n').first().toDouble();
+}
+
+int orchestrate(int total, int block, int flushTotal)
+{
+    const QString self = QCoreApplication::applicationFilePath();
+    double referenceStore = 0;
+    for (const bool flushMail : {false, true}) {
+        for (const bool compressible : {true, false}) {
+            QTemporaryDir home;
+            const int count = flushMail ? flushTotal : total;
+            if (count <= 0)
+                continue;
+            std::printf("Storing %d messages, FlushMail %s, %s bodies:\n", count,
+                        flushMail ? "on" : "off", compressible ? "compressible" : "incompressible");
+            std::fflush(stdout);
+            const Run stored = runChild(home.path(), {self, QStringLiteral("store"),
+                                                      QString::number(count),
+                                                      QString::number(flushMail ? qMax(1, qMin(block, count / 5)) : block),
+                                                      flushMail ? "1" : "0", compressible ? "1" : "0"});
+            show(stored);
+            if (!flushMail && compressible)
+                referenceStore = storeTime(stored);
+            if (flushMail)
+                continue;
+            show(runChild(home.path(), {self, QStringLiteral("open")}));
+            show(runChild(home.path(), {self, QStringLiteral("lookup"), QString::number(total)}));
+        }
+    }
+
+    QTemporaryDir home;
+    const QString maildir = home.path() + QStringLiteral("/Maildir");
+    show(runChild(home.path(), {self, QStringLiteral("maildir"), maildir, QString::number(total)}));
+    if (!QStandardPaths::findExecutable(QStringLiteral("notmuch")).isEmpty()) {
+        const QString config = home.path() + QStringLiteral("/notmuch-config");
+        QFile file(config);
+        if (file.open(QIODevice::WriteOnly)) {
+            file.write("[database]\npath=" + QFile::encodeName(maildir)
+                       + "\n[user]\nname=Bench\nprimary_email=bench@example.org\n"
+                         "[new]\ntags=unread;inbox\n");
+            file.close();
+        }
+        const Run notmuch = runChild(home.path(), {QStringLiteral("notmuch"),
+                                                   QStringLiteral("--config=") + config,
+                                                   QStringLiteral("new"), QStringLiteral("--quiet")});
+        std::printf("notmuch new: %.1f s (exit %d); store time / index time %.2f\n",
+                    notmuch.seconds, notmuch.exitCode, referenceStore / notmuch.seconds);
+    }
+    if (!QStandardPaths::findExecutable(QStringLiteral("mu")).isEmpty()) {
+        const QString muHome = home.path() + QStringLiteral("/mu");
+        runChild(home.path(), {QStringLiteral("mu"), QStringLiteral("init"),
+                               QStringLiteral("--muhome=") + muHome,
+                               QStringLiteral("--maildir=") + maildir});
+        const Run mu = runChild(home.path(), {QStringLiteral("mu"), QStringLiteral("index"),
+                                              QStringLiteral("--muhome=") + muHome,
+                                              QStringLiteral("--quiet")});
+        std::printf("mu index: %.1f s (exit %d); store time / index time %.2f\n", mu.seconds,
+                    mu.exitCode, referenceStore / mu.seconds);
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // Lines reach the orchestrating parent as they are printed, even from a child that fails.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const QString mode = args.value(1);
+    if (mode == QLatin1String("store"))
+        return storeChild(args.value(2).toInt(), args.value(3).toInt(), args.value(4) == "1",
+                          args.value(5) == "1");
+    if (mode == QLatin1String("open"))
+        return openChild();
+    if (mode == QLatin1String("lookup"))
+        return lookupChild(args.value(2).toInt());
+    if (mode == QLatin1String("maildir"))
+        return maildirChild(args.value(2), args.value(3).toInt());
+    const int total = mode.isEmpty() ? 110000 : mode.toInt();
+    const int block = args.size() > 2 ? args.value(2).toInt() : 10000;
+    const int flushTotal = args.size() > 3 ? args.value(3).toInt() : total;
+    return orchestrate(total, block, flushTotal);
+}

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Screenshots of the main window in its four layouts, for a developer to look at (not run
+# by CI). Builds the window test into build-screenshots/ unless a build directory is given,
+# then shows each layout under Xvfb and captures it with ImageMagick's import.
+#   scripts/screenshots.sh [build-dir] [output-dir]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build=${1:-build-screenshots}
+out=${2:-screenshots}
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+
+if [ ! -f "$build/build.ninja" ]; then
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug
+fi
+cmake --build "$build" --target app.mainwindowpanes
+
+home=$(mktemp -d)
+trap 'rm -rf "$home"' EXIT
+export HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data"
+export XDG_RUNTIME_DIR="$home/runtime" SORVELLE_REGISTRY="$home/registry.ini"
+mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+export SORVELLE_SCREENSHOT_DIR="$out" QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0
+
+xvfb-run -a -s "-screen 0 1280x1024x24" "$build/tests/app/app.mainwindowpanes" screenshots
+ls -l "$out"/main.png "$out"/grouplist.png "$out"/groupview.png "$out"/messageview.png

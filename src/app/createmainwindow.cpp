@@ -1,0 +1,49 @@
+#include "app/createmainwindow.h"
+
+#include "app/mainwindow.h"
+#include "app/mainwindowhooks.h"
+#include "app/updatecheck.h"
+#include "toolkit/settings/config.h"
+#include "toolkit/util/shellhooks.h"
+
+void createMainWindow()
+{
+    // Deleted rather than closed: the window being replaced neither asks nor saves.
+    delete mainWindow.data();
+    mainWindow = new MainWindow();
+    mainWindow->show();
+
+    const MainWindowHooks &hooks = mainWindowHooks();
+    const QLinkedList<int> tabIds = Config::getIntList(ConfigKey::GroupTabs);
+    const bool separate = Config::getBool(ConfigKey::SeparateWindows);
+    if (!tabIds.isEmpty() && !separate) {
+        for (int id : tabIds)
+            if (Group *group = hooks.findGroupById ? hooks.findGroupById(id) : nullptr)
+                mainWindow->openGroupTab(group, 0, true);
+        if (Group *first = hooks.findGroupById ? hooks.findGroupById(tabIds.first()) : nullptr)
+            mainWindow->findGroupTab(first);
+    } else if (Config::getBool(ConfigKey::AutoDisplayInbox)) {
+        Group *group = hooks.findGroupById
+            ? hooks.findGroupById(Config::getInt(ConfigKey::AutoOpenGroup))
+            : nullptr;
+        if (!group && hooks.inboxGroup)
+            group = hooks.inboxGroup();
+        if (group) {
+            if (separate)
+                (new MainWindow(group, 0, nullptr, 0))->show();
+            else
+                mainWindow->showGroup(group, 0);
+        }
+    }
+    mainWindow->updateActions();
+}
+
+void registerMainWindowShellHooks(ShellHooks &hooks)
+{
+    hooks.createMainWindow = []() -> QWidget * {
+        createMainWindow();
+        return mainWindow.data();
+    };
+    hooks.mainWindow = []() -> QWidget * { return mainWindow.data(); };
+    mainWindowHooks().checkForUpdates = [](QWidget *) { checkForUpdates(true); };
+}

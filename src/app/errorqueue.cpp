@@ -1,0 +1,13 @@
+#include "app/errorqueue.h"
+
+#include "toolkit/util/shellhooks.h"
+#include "toolkit/util/showmessage.h"
+
+void showQueuedErrorTexts(QWidget *parent)
+{
+    while (!queuedErrorTexts.isEmpty()) {
+        const QByteArray text = queuedErrorTexts.takeFirst().toUtf8();
+        // Server replies are data: never the format.
+        showMessageTo(parent, MessageWarning, "%s", text.constData());
+    }
+}

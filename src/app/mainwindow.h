@@ -1,0 +1,234 @@
+#pragma once
+
+#include "toolkit/hqmainwindow.h"
+#include "toolkit/shortcuteditor.h"
+
+#include <QHash>
+#include <QKeySequence>
+#include <QList>
+#include <QMap>
+#include <QPointer>
+#include <QToolButton>
+#include <optional>
+
+class Group;
+class GroupList;
+class GroupViewer;
+class Message;
+class MsgViewer;
+class QActionGroup;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QShortcut;
+class QSplitter;
+class QToolBar;
+class QWidgetAction;
+class hQPopupMenu;
+class hQTabWidget;
+
+// The four pane arrangements of a main window. A window's layout is fixed when it is built.
+enum class WindowLayout {
+    Main,        // folder tree, group tabs and (unless "DisableMessagePane") the message pane
+    GroupList,   // folder tree only ("SeparateWindows")
+    GroupView,   // group tabs only: a separate window on one group
+    MessageView  // message pane only: a separate window on one message
+};
+
+// Where a menu entry or action appears, by the panes the window has.
+enum class PaneNeed {
+    Always,
+    Tree,
+    Tabs,
+    Pane,
+    NoTree,
+    TreeOrTabs,
+    TabsOrPane,
+    TreeAndPane,
+    PaneAndTreeOrTabs,
+    JunkFlags // "SupportIMAPJunkFlags" set when the window is built
+};
+
+// The program's browsing window in one of the four layouts.
+class MainWindow : public hQMainWindow
+{
+    Q_OBJECT
+
+public:
+    // No group: the program's main window (Main or GroupList by "SeparateWindows"). A group
+    // and a message number other than 0: a message window that opens that message. A group
+    // and message 0: a group window showing the group with the display mode.
+    explicit MainWindow(Group *group = nullptr, int message = 0, GroupViewer *source = nullptr,
+                        int displayMode = 0);
+    // A message window on a message that belongs to no group; the caller shows it.
+    explicit MainWindow(const Message &message);
+    // A window of the layout with nothing opened in it. The Main layout follows
+    // "DisableMessagePane".
+    explicit MainWindow(WindowLayout layout);
+    ~MainWindow() override;
+
+    // One entry of the menu tables.
+    struct MenuRow;
+
+    GroupList *folderTree() const { return groupList; }
+    hQTabWidget *tabWidget() const { return groupTabs; }
+    MsgViewer *messageViewer() const { return messagePane; }
+    QSplitter *horizontalSplitter() const { return outerSplitter; }
+    QSplitter *verticalSplitter() const { return innerSplitter; }
+    QToolBar *mainBar() const { return mainToolBar; }
+    QToolBar *groupBar() const { return groupToolBar; }
+    QToolBar *messageBar() const { return messageToolBar; }
+    QToolButton *replyToolButton() const { return replyButton; }
+    QToolButton *threadingToolButton() const { return threadingButton; }
+    QShortcut *tabCloseShortcut() const { return tabCloseKey; }
+    QLabel *statusLabel() const { return readyLabel; }
+    // The actions the toolbars may show, with their codes, in creation order.
+    const QList<QPair<hQAction *, char>> &toolbarActions() const { return customActions; }
+
+    // The layout whose settings the window reads and writes; none for a window with tabs and
+    // a message pane but no folder tree.
+    std::optional<WindowLayout> layout() const;
+    bool has(PaneNeed need) const;
+
+    void setShortcut(const QString &name, const QKeySequence &key) override;
+    void setDefaultShortcuts() override;
+
+    // The font of the window's texts: "AppFont" with "OverrideSystemFont", else the system's.
+    void applyAppFont();
+    void restoreWindowSettings();
+    void saveWindowSettings();
+    void saveGroupTabs();
+
+    // Group tabs.
+    GroupViewer *findGroupTab(Group *group);
+    GroupViewer *unlockedGroupTab() const;
+    GroupViewer *openGroupTab(Group *group, int displayMode, bool locked);
+    GroupViewer *showGroup(Group *group, int displayMode);
+    void updateGroupTab(GroupViewer *tab, Group *group);
+    GroupViewer *currentTab() const;
+
+    // Empties a toolbar and fills it from a layout text: one code per item, a blank for a
+    // separator.
+    void fillToolBar(QToolBar *bar, const QString &layoutText);
+
+public slots:
+    void updateActions();
+    void closeGroupTab(GroupViewer *tab);
+    void closeGroupTab();
+    void slotGroupViewerChanged(int index);
+    void slotCustomize();
+    void slotToolbarsChanged(const QMap<QString, QString> &layouts);
+    void slotCheckUpdates();
+    void slotEditShortcuts();
+    void slotAboutToShowSendTemplateMenu();
+    void slotAboutToShowRespondTemplateMenu();
+    void slotAboutToShowTransferLogMenu();
+    void slotAboutToShowSendAccountMenu();
+    void slotAboutToShowTransferAccountMenu();
+
+    // Commands whose windows live elsewhere: mainwindowcommands.cpp.
+    void slotOptions();
+    void slotHelpAbout();
+    void slotShowGlobalLog();
+    void slotShowKeyring();
+    void slotDeferredURLs();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildMessageView();
+    void buildGroupView();
+    void buildGroupList();
+    void buildMain();
+    void build(WindowLayout layout);
+    void setUpGroupTabs();
+    void initWindow();
+
+    // Menus and actions.
+    void createFileMenu();
+    void createEditMenu();
+    void createViewMenu();
+    void createGoMenu();
+    void createMessageMenu();
+    void createToolsMenu();
+    void createHelpMenu();
+    void addRows(QMenu *menu, const QList<MenuRow> &rows);
+    QMenu *submenu(QMenu *parent, const char *key);
+    hQAction *addCommand(QMenu *menu, const MenuRow &row, QObject *owner);
+    // Connects the action to the window's slot of that signature when the window has it;
+    // otherwise the command is not built yet and the action stays disabled.
+    bool connectCommand(QObject *sender, const char *signal, const char *slotSignature);
+    void connectBuilderMenu(QMenu *menu, const char *aboutToShowSlot, const char *selectedSlot,
+                            QAction *entry);
+
+    // Toolbars.
+    void createToolBars();
+    void loadToolBars();
+    QString toolbarText(QToolBar *bar) const;
+    void storeToolbarText(QToolBar *bar, const QString &text);
+    QToolButton *makeToolButton(QToolBar *bar, char code);
+    void removeToolButtons(QToolBar *bar);
+
+    // Shortcuts.
+    void applyShortcutFile();
+    void writeShortcutFile();
+    void updateBuiltInKeys();
+    bool keyTakenByAction(const QKeySequence &key) const;
+
+    // Geometry.
+    void applyDefaultGeometry();
+
+    void createStatusBar();
+    void showTabMenu(GroupViewer *page);
+
+    GroupList *groupList = nullptr;
+    hQTabWidget *groupTabs = nullptr;
+    MsgViewer *messagePane = nullptr;
+    QSplitter *outerSplitter = nullptr;
+    QSplitter *innerSplitter = nullptr;
+    QShortcut *tabCloseKey = nullptr;
+
+    QToolBar *mainToolBar = nullptr;
+    QToolBar *groupToolBar = nullptr;
+    QToolBar *messageToolBar = nullptr;
+    QPointer<QToolButton> replyButton;
+    QPointer<QToolButton> threadingButton;
+    QHash<QToolBar *, QList<QWidgetAction *>> toolButtons;
+
+    QActionGroup *groupingGroup = nullptr;
+    QMenu *sendTemplateMenu = nullptr;
+    QMenu *respondTemplateMenu = nullptr;
+    QMenu *transferLogMenu = nullptr;
+    QMenu *sendAccountMenu = nullptr;
+    QMenu *transferAccountMenu = nullptr;
+    QMenu *groupingMenu = nullptr;
+    // Submenu entries whose state the action state follows.
+    QAction *sendTemplateItem = nullptr;
+    QAction *transferLogItem = nullptr;
+    QAction *columnsItem = nullptr;
+    QAction *respondTemplateItem = nullptr;
+    QAction *junkFilteringItem = nullptr;
+    QAction *sendAccountItem = nullptr;
+    bool junkFlags = false;
+
+    QPointer<hQShortcutDialog> wiredShortcutDialog;
+
+    QLabel *readyLabel = nullptr;
+    QProgressBar *progressBar = nullptr;
+    QString restingStatus;
+};
+
+// The program's main window; null once it is gone.
+extern QPointer<MainWindow> mainWindow;
+// The separate group and message windows opened last.
+extern QPointer<MainWindow> lastGroupWindow;
+extern QPointer<MainWindow> lastMessageWindow;
+// Set while the user is asked about running transfers and left set when the user exits;
+// no transfer starts while it is set.
+extern bool appClosing;
+// The keys of every main window, by action name as passed: what "ShortcutsMain" holds.
+extern QMap<QString, QKeySequence> mainShortcuts;
+// Every open main window.
+extern QList<MainWindow *> MainWindowList;

@@ -1,0 +1,146 @@
+#include "app/mainwindow.h"
+
+#include "app/mainwindowhooks.h"
+#include "app/panes.h"
+#include "toolkit/hqpopupmenu.h"
+#include "toolkit/hqtabwidget.h"
+#include "toolkit/msgbox.h"
+#include "toolkit/promptservice.h"
+#include "toolkit/settings/config.h"
+#include "toolkit/util/shellhooks.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QMouseEvent>
+#include <QTabBar>
+
+namespace {
+
+int hookCount(const std::function<int()> &hook)
+{
+    return hook ? hook() : 0;
+}
+
+} // namespace
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    if (groupList) {
+        const MainWindowHooks &hooks = mainWindowHooks();
+        if (hookCount(hooks.composeWindowCount) > 0
+            && !MsgBox::confirm(this,
+                                tr("You are currently editing outgoing messages.\nPlease confirm "
+                                   "that you wish to close\nthese messages without sending them."),
+                                tr("Discard Messages and &Exit"), tr("&Don't Exit"), 2)) {
+            event->ignore();
+            return;
+        }
+        if (hookCount(hooks.busyTransferCount) > 0) {
+            // Set before asking, so no account starts a transfer while the user decides.
+            appClosing = true;
+            if (!MsgBox::confirm(this,
+                                 tr("There are transfers currently in progress.\nPlease confirm "
+                                    "that you wish to abort\nthese transfers."),
+                                 tr("Abort Transfers and &Exit"), tr("&Don't Exit"), 2)) {
+                appClosing = false;
+                event->ignore();
+                return;
+            }
+        }
+        // Checks other parts registered with the shell, asked in turn after the two above.
+        for (const auto &check : std::as_const(shellHooks().closeChecks)) {
+            if (check && !check(this)) {
+                event->ignore();
+                return;
+            }
+        }
+    }
+    saveWindowSettings();
+    event->accept();
+    if (mainWindow == this)
+        QCoreApplication::quit();
+}
+
+void MainWindow::saveGroupTabs()
+{
+    if (!groupTabs)
+        return;
+    const auto &idOf = mainWindowHooks().groupId;
+    QLinkedList<int> ids;
+    for (int i = 0; i < groupTabs->count(); ++i) {
+        auto *page = qobject_cast<GroupViewer *>(groupTabs->widget(i));
+        if (!page || !page->group())
+            continue;
+        page->setLocked(true);
+        ids.append(idOf ? idOf(page->group()) : 0);
+    }
+    Config::setIntList(ConfigKey::GroupTabs, ids);
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (!groupTabs || watched != groupTabs->tabBar())
+        return false;
+    const bool press = event->type() == QEvent::MouseButtonPress;
+    const bool doubleClick = event->type() == QEvent::MouseButtonDblClick;
+    if (!press && !doubleClick)
+        return false;
+    auto *mouse = static_cast<QMouseEvent *>(event);
+    auto *page = qobject_cast<GroupViewer *>(groupTabs->widgetAt(mouse->position().toPoint()));
+    if (!page)
+        return false;
+
+    if (doubleClick) {
+        if (mouse->button() != Qt::LeftButton)
+            return false;
+        if (Group *group = page->group()) {
+            auto *window = new MainWindow(group, 0, nullptr, 0);
+            window->show();
+        }
+        return true;
+    }
+
+    switch (mouse->button()) {
+    case Qt::LeftButton:
+        groupTabs->setCurrentWidget(page);
+        page->setFocus();
+        return true;
+    case Qt::RightButton:
+        showTabMenu(page);
+        return true;
+    case Qt::MiddleButton:
+        if (groupTabs->count() > 0)
+            closeGroupTab(page);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void MainWindow::showTabMenu(GroupViewer *page)
+{
+    hQPopupMenu menu(this);
+    QAction *close = menu.addAction(tr("&Close\tCtrl+W"));
+    close->setEnabled(!page->isLocked() && groupTabs->count() > 0);
+    QAction *lock = menu.addAction(tr("&Lock Tab"));
+    lock->setCheckable(true);
+    lock->setChecked(page->isLocked());
+    menu.addSeparator();
+    QAction *save = menu.addAction(tr("&Save Tabs"));
+    QAction *clear = menu.addAction(tr("C&lear Saved Tabs"));
+
+    // The page may go while the menu is open (a tab closed from elsewhere).
+    QPointer<GroupViewer> guarded(page);
+    QAction *chosen = execPopupMenu(&menu, QCursor::pos());
+    if (!chosen || !guarded)
+        return;
+    if (chosen == close)
+        closeGroupTab(page);
+    else if (chosen == lock)
+        page->setLocked(!page->isLocked());
+    else if (chosen == save)
+        saveGroupTabs();
+    else if (chosen == clear)
+        Config::setIntList(ConfigKey::GroupTabs, QLinkedList<int>());
+}

@@ -1,0 +1,7 @@
+#include "app/mainwindowhooks.h"
+
+MainWindowHooks &mainWindowHooks()
+{
+    static MainWindowHooks hooks;
+    return hooks;
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QIcon>
+#include <QString>
+#include <functional>
+
+class Group;
+class QMenu;
+class QWidget;
+
+// What the main window asks of the parts of the program built above it: the compose
+// windows, the transfers, the message store, the template and account menus and the update
+// check. Each part fills its members when it registers; an empty member means that part is
+// not there, and the window then behaves as with nothing to report (no compose window, no
+// transfer, no group) and keeps the commands that need it disabled.
+struct MainWindowHooks
+{
+    // Close questions: open compose windows and running transfers.
+    std::function<int()> composeWindowCount;
+    std::function<int()> busyTransferCount;
+
+    // The update check started by hand from a window.
+    std::function<void(QWidget *parent)> checkForUpdates;
+
+    // The message store.
+    std::function<Group *(int id)> findGroupById;
+    std::function<Group *()> inboxGroup;
+    std::function<int(Group *)> groupId;
+    // The tab label: the display name without parents.
+    std::function<QString(Group *)> groupTabName;
+    std::function<QIcon(Group *)> groupIcon;
+
+    // Menu builders, run when their submenu is about to show: templates (for new messages
+    // and for responses), the accounts that keep logs, outgoing accounts and all accounts.
+    std::function<void(QMenu *)> fillTemplatesMenu;
+    std::function<void(QMenu *)> fillTransferLogMenu;
+    std::function<void(QMenu *)> fillSendAccountMenu;
+    std::function<void(QMenu *)> fillTransferAccountMenu;
+};
+
+MainWindowHooks &mainWindowHooks();

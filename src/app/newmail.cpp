@@ -1,0 +1,208 @@
+#include "app/newmail.h"
+
+#include "toolkit/images.h"
+#include "toolkit/platform/soundplayback.h"
+#include "toolkit/settings/config.h"
+#include "toolkit/util/appinfo.h"
+#include "toolkit/util/shellhooks.h"
+
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+QPointer<NewMail> newMailNotifier;
+
+namespace {
+
+int hookCount(const std::function<int()> &count)
+{
+    return count ? count() : 0;
+}
+
+void showMainWindowNormally()
+{
+    const ShellHooks &hooks = shellHooks();
+    if (QWidget *window = hooks.mainWindow ? hooks.mainWindow() : nullptr)
+        window->showNormal();
+}
+
+} // namespace
+
+NewMail::NewMail(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 6);
+    layout->setSpacing(6);
+    auto *label = new QLabel(tr("You have new messages"), this);
+    label->setAlignment(Qt::AlignCenter);
+    layout->addWidget(label);
+
+    arrivals = new QTreeWidget(this);
+    arrivals->setHeaderLabels({tr("Subject"), tr("From")});
+    arrivals->setRootIsDecorated(false);
+    arrivals->header()->setStretchLastSection(true);
+    layout->addWidget(arrivals);
+
+    auto *line = new QFrame(this);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    layout->addWidget(line);
+
+    auto *row = new QHBoxLayout;
+    row->setDirection(QBoxLayout::RightToLeft);
+    auto *close = new QPushButton(tr("Close"), this);
+    connect(close, &QPushButton::clicked, this, &NewMail::reject);
+    row->addWidget(close);
+    row->addStretch();
+    layout->addLayout(row);
+
+    setWindowTitle(tr("New Messages - %1").arg(appName()));
+    setFixedSize(325, 200);
+
+    if (shellHooks().watchInboxAndOutbox)
+        shellHooks().watchInboxAndOutbox(this, [this] { slotGroupUpdated(nullptr, 0); });
+    setTrayIconsEnabled(Config::getBool(ConfigKey::UseSystemTray));
+}
+
+NewMail::~NewMail()
+{
+    delete unreadIcon;
+    delete outboxIcon;
+}
+
+void NewMail::messageArrived(Group *group, int number, const QString &from, const QString &subject)
+{
+    const ShellHooks &hooks = shellHooks();
+    if (hooks.isMessageRead && hooks.isMessageRead(group, number))
+        return;
+    if (!shown) {
+        // This batch has chimed already and the pop-up was closed since (or announcing is
+        // off): the rest of the batch stays silent.
+        if (!chimeArmed)
+            return;
+        chimeArmed = false;
+        if (Config::getBool(ConfigKey::ChimeNewMail)) {
+            QString sample = hooks.contactSampleForAddress ? hooks.contactSampleForAddress(from) : QString();
+            if (sample.isEmpty() && hooks.groupArrivalSound)
+                sample = hooks.groupArrivalSound(group);
+            if (sample.isEmpty())
+                sample = Config::getString(ConfigKey::NewMailSample);
+            if (!sample.isEmpty())
+                playSample(sample);
+        }
+        if (!Config::getBool(ConfigKey::AnnounceNewArrivals))
+            return;
+        if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+            const QRect area = screen->availableGeometry();
+            move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
+        }
+        show();
+        shown = true;
+    }
+    raise();
+    activateWindow();
+    auto *item = new QTreeWidgetItem(arrivals, {subject, from});
+    Q_UNUSED(item);
+}
+
+void NewMail::setTransfersActive(bool busy)
+{
+    if (!busy)
+        chimeArmed = true;
+}
+
+void NewMail::reject()
+{
+    shown = false;
+    arrivals->clear();
+    QDialog::reject();
+}
+
+QSystemTrayIcon *NewMail::makeTrayIcon(const QString &imageName)
+{
+    // Parented to the notifier so that the context menu outlives no icon.
+    auto *icon = new QSystemTrayIcon(getIcon(imageName), this);
+    auto *menu = new QMenu(this);
+    menu->addAction(tr("&Open"), this, showMainWindowNormally);
+    icon->setContextMenu(menu);
+    connect(icon, &QSystemTrayIcon::activated, this, [] { showMainWindowNormally(); });
+    connect(icon, &QObject::destroyed, menu, &QObject::deleteLater);
+    return icon;
+}
+
+void NewMail::setTrayIconsEnabled(bool enabled)
+{
+    if (!enabled) {
+        delete unreadIcon;
+        delete outboxIcon;
+        return;
+    }
+    if (unreadIcon && outboxIcon)
+        return;
+    delete unreadIcon;
+    delete outboxIcon;
+    unreadIcon = makeTrayIcon(QStringLiteral("unread"));
+    unreadIconShown = hookCount(shellHooks().inboxUnreadCount) != 0;
+    unreadIcon->setVisible(unreadIconShown);
+    outboxIcon = makeTrayIcon(QStringLiteral("outbox"));
+    outboxIconShown = hookCount(shellHooks().outboxMessageCount) != 0;
+    outboxIcon->setVisible(outboxIconShown);
+}
+
+void NewMail::slotGroupUpdated(Group *, int)
+{
+    syncTrayIcons();
+}
+
+void NewMail::syncTrayIcons()
+{
+    const bool unread = hookCount(shellHooks().inboxUnreadCount) != 0;
+    if (unread != unreadIconShown) {
+        unreadIconShown = unread;
+        if (unreadIcon)
+            unreadIcon->setVisible(unread);
+    }
+    const bool waiting = hookCount(shellHooks().outboxMessageCount) != 0;
+    if (waiting != outboxIconShown) {
+        outboxIconShown = waiting;
+        if (outboxIcon)
+            outboxIcon->setVisible(waiting);
+    }
+}
+
+bool createNewMailNotifier()
+{
+    newMailNotifier = new NewMail(nullptr);
+    ShellHooks &hooks = shellHooks();
+    hooks.notifyMessageArrived = [](Group *group, int number, const QString &from, const QString &subject) {
+        if (newMailNotifier)
+            newMailNotifier->messageArrived(group, number, from, subject);
+    };
+    hooks.setTransfersActive = [](bool busy) {
+        if (newMailNotifier)
+            newMailNotifier->setTransfersActive(busy);
+    };
+    hooks.setTrayIconsEnabled = [](bool enabled) {
+        if (newMailNotifier)
+            newMailNotifier->setTrayIconsEnabled(enabled);
+    };
+    return true;
+}
+
+void deleteNewMailNotifier()
+{
+    ShellHooks &hooks = shellHooks();
+    hooks.notifyMessageArrived = {};
+    hooks.setTransfersActive = {};
+    hooks.setTrayIconsEnabled = {};
+    delete newMailNotifier;
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+
+class Group;
+#include <QSystemTrayIcon>
+class QTreeWidget;
+
+// The new-mail notifier: one chime per batch of transfers, a pop-up listing the unread
+// arrivals (subject and sender), and two tray icons, "unread" while the Inbox holds unread
+// messages and "outbox" while the Outbox holds any. Exactly one exists from start-up to quit.
+class NewMail : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit NewMail(QWidget *parent = nullptr);
+    ~NewMail() override;
+
+    // An arrival the store stored in a group that notifies; from and subject as the
+    // message has them.
+    void messageArrived(Group *group, int number, const QString &from, const QString &subject);
+    // True while any incoming transfer runs; the end of the last one re-arms the chime.
+    void setTransfersActive(bool busy);
+    void setTrayIconsEnabled(bool enabled);
+
+    bool isShown() const { return shown; }
+    bool isChimeArmed() const { return chimeArmed; }
+    QSystemTrayIcon *unreadTrayIcon() const { return unreadIcon; }
+    QSystemTrayIcon *outboxTrayIcon() const { return outboxIcon; }
+    bool isUnreadIconShown() const { return unreadIconShown; }
+    bool isOutboxIconShown() const { return outboxIconShown; }
+    // The pop-up's list, one row per arrival: column 0 the subject, column 1 the sender.
+    QTreeWidget *arrivalList() const { return arrivals; }
+
+public slots:
+    void reject() override;
+    void slotGroupUpdated(Group *group, int number);
+
+private:
+    QSystemTrayIcon *makeTrayIcon(const QString &imageName);
+    void syncTrayIcons();
+
+    bool shown = false;
+    bool chimeArmed = true;
+    QPointer<QSystemTrayIcon> unreadIcon;
+    QPointer<QSystemTrayIcon> outboxIcon;
+    bool unreadIconShown = false;
+    bool outboxIconShown = false;
+    QTreeWidget *arrivals = nullptr;
+};
+
+// The program's notifier while it exists.
+extern QPointer<NewMail> newMailNotifier;
+
+// Makes the notifier and routes the store's and the accounts' calls to it through the
+// shell record; false when it could not be made.
+bool createNewMailNotifier();
+// Deletes the notifier (its tray icons go with it) and unhooks it.
+void deleteNewMailNotifier();

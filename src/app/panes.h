@@ -1,0 +1,128 @@
+#pragma once
+
+#include <QFrame>
+#include <QList>
+#include <functional>
+
+class Group;
+class MainWindow;
+class Message;
+class MsgViewer;
+class Overview;
+class GroupViewer;
+
+// The three panes of a main window as the window and the new-mail notifier see them. The
+// folder and message-list windows and the message viewer derive their widgets from these
+// classes and register a factory; until a factory is registered each pane is an empty
+// sunken frame that shows no group, holds no message and has nothing selected.
+
+// The folder tree.
+class GroupList : public QFrame
+{
+    Q_OBJECT
+
+public:
+    GroupList(QWidget *parent, MainWindow *owner);
+
+    // Selected rows of the given kinds; all false counts every selected row.
+    virtual int selectedCount(bool groups, bool accounts, bool roots) const;
+    // The group of the first selected row, or null.
+    virtual Group *selectedGroup(bool expand) const;
+    virtual void selectedGroups(QList<Group *> &groups) const;
+    // The message list the tree feeds when a group is chosen in it.
+    virtual void setCurrentList(GroupViewer *list);
+    virtual GroupViewer *currentList() const;
+    // Stores the widths of the tree's columns in the settings.
+    virtual void saveColumnWidths();
+
+protected:
+    MainWindow *window = nullptr;
+
+private:
+    GroupViewer *fedList = nullptr;
+};
+
+// One message list: a page of a window's group tabs, a search result list or the list of the
+// new-mail pop-up.
+class GroupViewer : public QFrame
+{
+    Q_OBJECT
+
+public:
+    GroupViewer(QWidget *parent, bool searchResults, bool inTab, MainWindow *window,
+                bool newMailList, bool history);
+
+    // The group shown, null for an empty list.
+    virtual Group *group() const;
+    // Shows the group; displayMode 0 is the group's default view, 3 every message. False
+    // when nothing changed.
+    virtual bool setGroup(Group *group, int displayMode, bool force);
+    virtual int selectedCount() const;
+    // Puts the list's counts into the window's resting status text.
+    virtual void updateStatus(Group *group);
+    // The new-mail list's rows.
+    virtual void addMessage(Overview *summary);
+    virtual void clear();
+
+    // A locked page is never reused for another group and cannot be closed.
+    bool isLocked() const { return locked; }
+    void setLocked(bool on) { locked = on; }
+    // The window's message pane, which shows the message selected in this list.
+    MsgViewer *messagePane() const { return pane; }
+    void setMessagePane(MsgViewer *viewer) { pane = viewer; }
+    bool isInTab() const { return inTab; }
+    bool isNewMailList() const { return newMailList; }
+
+protected:
+    MainWindow *window = nullptr;
+
+private:
+    MsgViewer *pane = nullptr;
+    bool locked = false;
+    bool inTab = false;
+    bool newMailList = false;
+};
+
+// The message pane, embedded in a Main window or alone in a message window.
+class MsgViewer : public QFrame
+{
+    Q_OBJECT
+
+public:
+    MsgViewer(QWidget *parent, bool embedded, MainWindow *owner);
+
+    // Whether a message is shown (its raw text is not empty).
+    virtual bool hasMessage() const;
+    virtual Group *group() const;
+    virtual int messageNumber() const;
+    // A stored message; follow is the list whose order the Go commands use.
+    virtual bool openMessage(Group *group, int number, bool reload, GroupViewer *follow,
+                             bool keepOrigin, bool setCurrent, bool userAction);
+    // A message that belongs to no group (a message file).
+    virtual void showMessage(const Message &message);
+
+    bool isEmbedded() const { return embedded; }
+
+protected:
+    MainWindow *window = nullptr;
+
+private:
+    bool embedded = false;
+};
+
+// Factories of the real panes. An empty function brings back the empty frame.
+using GroupListFactory = std::function<GroupList *(QWidget *parent, MainWindow *owner)>;
+using GroupViewerFactory =
+    std::function<GroupViewer *(QWidget *parent, bool searchResults, bool inTab, MainWindow *window,
+                                bool newMailList, bool history)>;
+using MsgViewerFactory =
+    std::function<MsgViewer *(QWidget *parent, bool embedded, MainWindow *owner)>;
+
+void setGroupListFactory(GroupListFactory factory);
+void setGroupViewerFactory(GroupViewerFactory factory);
+void setMsgViewerFactory(MsgViewerFactory factory);
+
+GroupList *createGroupList(QWidget *parent, MainWindow *owner);
+GroupViewer *createGroupViewer(QWidget *parent, bool searchResults, bool inTab,
+                               MainWindow *window, bool newMailList, bool history);
+MsgViewer *createMsgViewer(QWidget *parent, bool embedded, MainWindow *owner);

@@ -1,0 +1,94 @@
+#include "app/statusbarcounts.h"
+
+#include "app/statusbariconbutton.h"
+#include "store/group.h"
+#include "store/grouplist.h"
+#include "toolkit/images.h"
+#include "toolkit/settings/config.h"
+
+#include <QIcon>
+#include <QLabel>
+#include <QWidget>
+
+namespace {
+
+// The count goes in after translation; a translated format is never handed to printf.
+QString withCount(QString format, int count)
+{
+    return format.replace(QLatin1String("%d"), QString::number(count));
+}
+
+} // namespace
+
+IndicatorRoute indicatorRoute(bool shift, bool windowHasTabs)
+{
+    return shift || !windowHasTabs ? IndicatorRoute::SeparateWindow : IndicatorRoute::ThisWindow;
+}
+
+Group *unreadIndicatorGroup()
+{
+    if (Group *named = findGroupById(Config::getInt(ConfigKey::AutoOpenGroup)))
+        return named;
+    return inboxGroup;
+}
+
+GroupCountIndicators::GroupCountIndicators(IconTextButton *outbox, IconTextButton *unread,
+                                           QWidget *window, bool windowHasTabs, OpenGroup open)
+    : QObject(window)
+    , outbox(outbox)
+    , unread(unread)
+    , window(window)
+    , hasTabs(windowHasTabs)
+    , open(std::move(open))
+{
+    if (outbox)
+        connect(outbox, &IconTextButton::doubleClicked, this,
+                &GroupCountIndicators::slotQueueDoubleClicked);
+    if (unread)
+        connect(unread, &IconTextButton::doubleClicked, this,
+                &GroupCountIndicators::slotUnreadDoubleClicked);
+}
+
+void GroupCountIndicators::watchGroups()
+{
+    for (Group *group : {inboxGroup, outboxGroup}) {
+        if (!group)
+            continue;
+        connect(group, &Group::groupUpdated, this, &GroupCountIndicators::slotGroupUpdated);
+        slotGroupUpdated(group, 0);
+    }
+}
+
+void GroupCountIndicators::slotGroupUpdated(Group *group, int)
+{
+    if (!group)
+        return;
+    if (group == inboxGroup && unread) {
+        const int count = group->unreadCount;
+        unread->pixmapLabel()->setEnabled(count > 0);
+        unread->textLabel()->setText(count > 0 ? withCount(tr("Inbox (%d)"), count) : tr("Inbox"));
+        if (window) {
+            const QPixmap *icon = count > 0 ? getPixmap(QStringLiteral("message"), QSize(18, 18))
+                                            : builtinPixmap(QStringLiteral("orvaneicon"));
+            window->setWindowIcon(icon ? QIcon(*icon) : QIcon());
+        }
+    } else if (group == outboxGroup && outbox) {
+        const int count = group->messageCount;
+        outbox->pixmapLabel()->setEnabled(count > 0);
+        outbox->textLabel()->setText(count > 0 ? withCount(tr("Outbox (%d)"), count)
+                                               : tr("Outbox"));
+    }
+}
+
+void GroupCountIndicators::slotQueueDoubleClicked(bool shift)
+{
+    if (open && outboxGroup)
+        open(outboxGroup, indicatorRoute(shift, hasTabs));
+}
+
+void GroupCountIndicators::slotUnreadDoubleClicked(bool shift)
+{
+    Group *group = unreadIndicatorGroup();
+    if (open && group)
+        open(group, indicatorRoute(shift, hasTabs));
+}

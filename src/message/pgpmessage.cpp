@@ -1,0 +1,271 @@
+// Unwrapping PGP-signed and PGP-encrypted messages while their MIME structure is built.
+#include "message/pgpmessage.h"
+
+#include "message/addresses.h"
+#include "message/message.h"
+#include "message/messagefilehooks.h"
+#include "message/messageservices.h"
+#include "message/mimestructure.h"
+#include "message/pgp.h"
+#include "toolkit/settings/config.h"
+
+namespace {
+
+// Each unwrapping step parses again; a hostile message nesting signatures thousands deep
+// would otherwise run gpg as often and exhaust the stack.
+constexpr int maxUnwrapDepth = 16;
+int unwrapDepth = 0;
+
+struct DepthGuard
+{
+    DepthGuard() { ++unwrapDepth; }
+    ~DepthGuard() { --unwrapDepth; }
+};
+
+enum Verdict { Unverified = 1, Good = 2, Failed = 3 };
+
+PGP *availableDriver()
+{
+    PGP *driver = pgp();
+    return driver && driver->isAvailable() ? driver : nullptr;
+}
+
+// The header lines of content without the "content-" lines and their continuations: the
+// signed or decrypted entity brings its own.
+QByteArray outerHeadersWithoutContent(const QByteArray &content, int bodyOffset)
+{
+    const QByteArray headers = bodyOffset < 0 ? content : content.left(bodyOffset - 1);
+    QList<QByteArray> kept;
+    bool skipping = false;
+    for (const QByteArray &line : headers.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        const bool continuation = line.startsWith(' ') || line.startsWith('\t');
+        if (continuation && skipping)
+            continue;
+        skipping = !continuation && line.toLower().startsWith("content-");
+        if (!skipping)
+            kept.append(line);
+    }
+    return kept.join('\n');
+}
+
+QStringList userIdsOfKey(PGP &driver, const GpgSignature &signature)
+{
+    const QString wanted = signature.primaryFingerprint.isEmpty() ? signature.fingerprint
+                                                                  : signature.primaryFingerprint;
+    if (wanted.isEmpty())
+        return {};
+    for (const PGPKey &key : driver.listKeys())
+        if (key.fingerprint.compare(wanted, Qt::CaseInsensitive) == 0)
+            return key.userIds;
+    return {};
+}
+
+} // namespace
+
+int signatureVerdict(const GpgSignature &signature, const QString &fromAddress,
+                     const QStringList &keyUserIds, bool partlySigned)
+{
+    if (signature.bad || !signature.good)
+        return partlySigned ? Unverified : Failed;
+    const QString from = extractAddress(fromAddress).toLower();
+    bool named = false;
+    for (const QString &userId : keyUserIds)
+        if (!from.isEmpty() && extractAddress(userId).toLower() == from)
+            named = true;
+    if (!named)
+        return partlySigned ? Unverified : Failed;
+    const bool trusted = signature.trust == GpgSignature::TrustMarginal
+        || signature.trust == GpgSignature::TrustFully
+        || signature.trust == GpgSignature::TrustUltimate;
+    if (!trusted || signature.keyExpired || signature.keyRevoked || signature.signatureExpired
+        || partlySigned)
+        return Unverified;
+    return Good;
+}
+
+bool hasTextOutsideClearSignature(const QByteArray &text)
+{
+    bool inside = false;
+    for (const QByteArray &line : text.split('\n')) {
+        if (!inside && line.startsWith("-----BEGIN PGP SIGNED MESSAGE-----")) {
+            inside = true;
+            continue;
+        }
+        if (inside) {
+            if (line.startsWith("-----END PGP SIGNATURE-----"))
+                inside = false;
+            continue;
+        }
+        if (!line.trimmed().isEmpty())
+            return true;
+    }
+    return false;
+}
+
+void installPGPMessageHandling()
+{
+    MIMEStructureHooks hooks = mimeStructureHooks();
+    const auto parse = hooks.parse;
+    if (!parse)
+        return;
+    hooks.parse = [parse](Message &message, bool reparse, bool handlePGP) {
+        if (!parse(message, reparse, handlePGP))
+            return false;
+        return handlePGP ? message.unwrapPGP() : true;
+    };
+    setMIMEStructureHooks(hooks);
+}
+
+namespace {
+
+// Runs gpg on the signed data and sets the message's PGP state from what it said.
+void verifyInto(Message &message, PGP &driver, const QByteArray &signedData,
+                const QByteArray &signature, bool partlySigned, bool reportErrors, QWidget *parent)
+{
+    bool good = false;
+    message.pgpVerified = false;
+    message.pgpGood = false;
+    if (!driver.verify(signedData, good, signature, reportErrors, parent))
+        return;
+    const GpgSignature seen = driver.lastSignature();
+    const QStringList userIds = good ? userIdsOfKey(driver, seen) : QStringList();
+    const int verdict = signatureVerdict(seen, message.from(), userIds, partlySigned);
+    message.pgpVerified = verdict != Unverified;
+    message.pgpGood = verdict == Good;
+}
+
+} // namespace
+
+bool Message::unwrapPGP()
+{
+    if (!mime || unwrapDepth >= maxUnwrapDepth)
+        return true;
+    const DepthGuard depth;
+    const MIMEStructure &structure = *mime;
+
+    if (structure.isSigned) {
+        pgpSeen = true;
+        pgpVerified = false;
+        pgpGood = false;
+        PGP *driver = Config::getBool(ConfigKey::VerifySigs) ? availableDriver() : nullptr;
+        if (structure.kind == MIMEKindSigned && structure.parts.size() == 2) {
+            const MIMEPart signedPart = structure.part(1);
+            const QByteArray signedData = MIMEStructure::decodePart(content, signedPart, true, true);
+            const QByteArray signature = MIMEStructure::decodePart(content, structure.part(2), false, false);
+            if (signedData.isEmpty() || signature.isEmpty())
+                return false;
+            if (driver)
+                verifyInto(*this, *driver, signedData, signature, false, false, nullptr);
+            setContent(outerHeadersWithoutContent(content, bodyOffset) + '\n' + signedData);
+            return parseMIME(true, true);
+        }
+        if (structure.kind != MIMEKindSigned) {
+            if (structure.parts.isEmpty())
+                return true;
+            const MIMEPart first = structure.part(1);
+            const QByteArray signedText = MIMEStructure::decodePart(content, first, true, false);
+            if (signedText.isEmpty())
+                return true;
+            const bool partly =
+                hasTextOutsideClearSignature(MIMEStructure::decodePart(content, first, false, false));
+            if (driver)
+                verifyInto(*this, *driver, signedText, QByteArray(), partly, false, nullptr);
+            const qsizetype end = qsizetype(first.bodyOffset) + first.bodyLength;
+            setContent(content.left(first.headerOffset) + stripClearSignature(signedText) + '\n'
+                       + content.mid(end));
+            return parseMIME(true, true);
+        }
+    }
+
+    PGP *driver = structure.isEncrypted ? availableDriver() : nullptr;
+    if (!driver)
+        return true;
+
+    const MessageFileHooks &hooks = messageFileHooks();
+    const Identity *keyUser = nullptr;
+    if (hooks.identityForAddresses) {
+        keyUser = hooks.identityForAddresses(to() + QLatin1Char(',') + cc());
+        if (!keyUser)
+            keyUser = hooks.identityForAddresses(from());
+    }
+    if (!keyUser && hooks.primaryIdentity)
+        keyUser = hooks.primaryIdentity();
+    const QString keyAddress = identityFacts(keyUser).address;
+
+    QByteArray data;
+    const bool multipart = structure.kind == MIMEKindEncrypted;
+    if (multipart) {
+        int encrypted = 0;
+        for (int n = 1; n <= structure.parts.size() && !encrypted; ++n)
+            if (structure.part(n).kind == MIMEKindApplication)
+                encrypted = n;
+        if (!encrypted)
+            return true;
+        data = MIMEStructure::decodePart(content, structure.part(encrypted), false, false);
+        if (data.isEmpty())
+            return false;
+    } else {
+        data = bodyOffset < 0 ? QByteArray() : content.mid(bodyOffset);
+    }
+
+    const int code = driver->decrypt(data, keyAddress, nullptr);
+    if (code == PGPSuccess) {
+        // A signature inside the encrypted data is checked in the same run; without this
+        // a signed and encrypted message would show as carrying no signature at all.
+        const GpgSignature seen = driver->lastSignature();
+        if (seen.present()) {
+            pgpSeen = true;
+            const QStringList userIds = seen.good && !seen.bad ? userIdsOfKey(*driver, seen)
+                                                               : QStringList();
+            const int verdict = signatureVerdict(seen, from(), userIds, false);
+            pgpVerified = verdict != Unverified;
+            pgpGood = verdict == Good;
+        }
+    } else if (code == PGPBadSignature) {
+        pgpSeen = true;
+        pgpVerified = true;
+        pgpGood = false;
+    } else if (code == PGPNoPublicKey) {
+        pgpSeen = true;
+        pgpVerified = false;
+        pgpGood = false;
+    } else {
+        return false;
+    }
+    if (multipart)
+        setContent(outerHeadersWithoutContent(content, bodyOffset) + '\n' + data);
+    else
+        setContent(content.left(bodyOffset) + data);
+    return parseMIME(true, true);
+}
+
+bool Message::verifySignature(QWidget *parent)
+{
+    MIMEStructure structure;
+    structure.parse(raw);
+    PGP *driver = availableDriver();
+    if (!structure.isSigned || !driver)
+        return true;
+    pgpSeen = true;
+    pgpVerified = false;
+    pgpGood = false;
+    if (structure.kind == MIMEKindSigned) {
+        const QByteArray signedData = MIMEStructure::decodePart(raw, structure.part(1), true, true);
+        const QByteArray signature = MIMEStructure::decodePart(raw, structure.part(2), false, false);
+        if (structure.parts.size() < 2 || signedData.isEmpty() || signature.isEmpty())
+            return false;
+        verifyInto(*this, *driver, signedData, signature, false, true, parent);
+        return true;
+    }
+    if (structure.parts.isEmpty())
+        return false;
+    const MIMEPart first = structure.part(1);
+    const QByteArray signedText = MIMEStructure::decodePart(raw, first, true, false);
+    if (signedText.isEmpty())
+        return false;
+    const bool partly = hasTextOutsideClearSignature(MIMEStructure::decodePart(raw, first, false, false));
+    verifyInto(*this, *driver, signedText, QByteArray(), partly, true, parent);
+    return true;
+}

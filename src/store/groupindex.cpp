@@ -1,0 +1,946 @@
+#include "store/groupindex.h"
+
+#include "store/binfile.h"
+#include "store/filesync.h"
+#include "store/group.h"
+#include "store/grouplist.h"
+#include "store/indexfile.h"
+#include "store/overview.h"
+#include "store/overviewfile.h"
+#include "store/storehooks.h"
+
+#include "toolkit/util/clock.h"
+#include "toolkit/util/showmessage.h"
+
+#include <QFile>
+#include <QSet>
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+// A slot not used for longer than this is written and released by the periodic save.
+constexpr qint64 idleSeconds = 5;
+
+struct IndexCache
+{
+    std::array<GroupIndex, indexSlotCount> entries;
+    GroupIndex *lastSlot = nullptr;
+    Group *lastGroup = nullptr;
+};
+
+IndexCache &cache()
+{
+    static IndexCache instance;
+    return instance;
+}
+
+void releaseSlot(GroupIndex &slot)
+{
+    IndexCache &c = cache();
+    if (c.lastSlot == &slot) {
+        c.lastSlot = nullptr;
+        c.lastGroup = nullptr;
+    }
+    slot = GroupIndex();
+}
+
+GroupIndex *slotHolding(const Group *group)
+{
+    for (GroupIndex &slot : cache().entries) {
+        if (slot.group == group)
+            return &slot;
+    }
+    return nullptr;
+}
+
+QString indexPath(const Group *group)
+{
+    return group->filePath(QStringLiteral("Index"));
+}
+
+QString overviewPath(const Group *group)
+{
+    return group->filePath(QStringLiteral("Overview"));
+}
+
+// Position of the record with this number, -1 when there is none.
+qsizetype findPosition(const GroupIndex &slot, int number)
+{
+    const auto it = std::lower_bound(slot.records.cbegin(), slot.records.cend(), number,
+                                     [](const IndexRecord &r, int n) { return r.number < n; });
+    if (it == slot.records.cend() || it->number != number)
+        return -1;
+    return it - slot.records.cbegin();
+}
+
+// fsync of a file by path: the data another handle appended reaches the disk too.
+bool syncPath(const QString &path)
+{
+    QFile file(path);
+    if (!file.exists())
+        return true;
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    return syncToDisk(file);
+}
+
+// Bin entries and Overview lines of the records about to be written must be on the disk
+// before the Index that points at them, or a crash leaves records naming lost bytes.
+bool syncAppendedData(GroupIndex &slot)
+{
+    Group *group = slot.group;
+    const qsizetype from = slot.fileSize < 0 ? 0 : slot.recordsOnDisk;
+    if (from >= slot.records.size())
+        return true;
+    QSet<int> bins;
+    for (qsizetype i = from; i < slot.records.size(); ++i)
+        bins.insert(slot.records.at(i).bin);
+    for (int bin : std::as_const(bins)) {
+        if (bin < 0 || bin >= binCount)
+            continue;
+        if (group->openBinFile && group->openBinWritable && group->openBinNumber == bin) {
+            if (!syncToDisk(*group->openBinFile))
+                return false;
+        } else if (!syncPath(group->binPath(bin))) {
+            return false;
+        }
+    }
+    if (group->overviewFile && group->overviewFile->isOpenForAppending())
+        return group->overviewFile->sync();
+    return syncPath(overviewPath(group));
+}
+
+bool writeIndex(GroupIndex &slot)
+{
+    const QString path = indexPath(slot.group);
+    const bool canAppend = !slot.removedSinceLoad && !slot.diskRecordsChanged
+                           && slot.fileSize >= 0
+                           && slot.fileSize == qint64(slot.recordsOnDisk) * IndexRecordLayout::Size
+                           && slot.recordsOnDisk <= slot.records.size();
+    if (canAppend && slot.recordsOnDisk == slot.records.size()) {
+        QFile file(path);
+        if (file.exists() && file.size() == slot.fileSize)
+            return true;
+    }
+    if (canAppend && slot.recordsOnDisk > 0
+        && appendToIndexFile(path, slot.fileSize, slot.records, slot.recordsOnDisk)) {
+        slot.recordsOnDisk = slot.records.size();
+        slot.fileSize = qint64(slot.recordsOnDisk) * IndexRecordLayout::Size;
+        return true;
+    }
+    if (!writeIndexFile(path, slot.records, slot.removedSinceLoad))
+        return false;
+    if (slot.removedSinceLoad) {
+        slot.records.removeIf([](const IndexRecord &r) { return r.has(IndexFlag::Removed); });
+        slot.removedSinceLoad = false;
+    }
+    slot.recordsOnDisk = slot.records.size();
+    slot.fileSize = qint64(slot.recordsOnDisk) * IndexRecordLayout::Size;
+    slot.diskRecordsChanged = false;
+    return true;
+}
+
+bool flushSlot(GroupIndex &slot, bool release, bool checkBins)
+{
+    Group *group = slot.group;
+    if (group)
+        storeLog(QStringLiteral("Flushing index for group %1...").arg(group->name(true, false)));
+    if (group && slot.dirty) {
+        if (slot.removedSinceLoad && !indexRewriteOverview(group, QString()))
+            return false;
+        // The write-back clears Dirty; a record that came off the disk with it set then
+        // differs from its bytes in the file, which an append would leave behind.
+        for (qsizetype i = 0; i < slot.recordsOnDisk && i < slot.records.size(); ++i) {
+            if (slot.records.at(i).has(IndexFlag::Dirty)) {
+                slot.diskRecordsChanged = true;
+                break;
+            }
+        }
+        if (!writeBackDirtyRecords(*group, group->directory(), slot.records, checkBins))
+            return false;
+        if (!syncAppendedData(slot) || !writeIndex(slot))
+            return false;
+        slot.dirty = false;
+    }
+    storeLog(QStringLiteral("Index flush complete"));
+    if (release)
+        releaseSlot(slot);
+    return true;
+}
+
+// The number of the Overview's last line; a kill between the Overview append and the
+// Index write leaves lines (and bin entries) past the last record.
+int lastOverviewNumber(Group *group)
+{
+    if (group->overviewFile && group->overviewFile->isOpenForAppending())
+        return overviewLineNumber(group->overviewFile->lastLine());
+    OverviewFile file(overviewPath(group));
+    return overviewLineNumber(file.lastLine());
+}
+
+bool loadSlot(GroupIndex &slot, Group *group, int arrivingNumber)
+{
+    storeLog(QStringLiteral("Loading index for group %1...").arg(group->name(true, false)));
+    QList<IndexRecord> records;
+    qint64 size = 0;
+    if (!readIndexFile(indexPath(group), &records, &size))
+        return false;
+
+    slot = GroupIndex();
+    slot.group = group;
+    slot.records = std::move(records);
+    slot.recordsOnDisk = slot.records.size();
+    slot.fileSize = size;
+
+    if (firstOutOfOrder(slot.records) >= 0) {
+        group->markNeedsRepair(true);
+        return true;
+    }
+
+    int count = 0;
+    int unread = 0;
+    int flagged = 0;
+    for (const IndexRecord &record : std::as_const(slot.records)) {
+        if (record.has(IndexFlag::Removed))
+            continue;
+        ++count;
+        if (!record.has(IndexFlag::Read))
+            ++unread;
+        if (record.has(IndexFlag::Flagged))
+            ++flagged;
+    }
+    if (group->messageCount != count || group->unreadCount != unread
+        || group->flaggedCount != flagged) {
+        group->messageCount = count;
+        group->unreadCount = unread;
+        group->flaggedCount = flagged;
+        groupsDirty = true;
+    }
+    const int first = slot.records.isEmpty() ? 0 : slot.records.first().number;
+    const int last = slot.records.isEmpty() ? 0 : slot.records.last().number;
+    if (group->lowestNumber != first) {
+        group->lowestNumber = first;
+        groupsDirty = true;
+    }
+    if (last > group->highestNumber) {
+        group->highestNumber = last;
+        groupsDirty = true;
+    }
+
+    const int overviewLast = lastOverviewNumber(group);
+    if (overviewLast > last && overviewLast != arrivingNumber)
+        group->markNeedsRepair(true);
+    return true;
+}
+
+GroupIndex *claimSlot(Group *group, int arrivingNumber, bool load)
+{
+    IndexCache &c = cache();
+    const qint64 now = currentTimeSeconds();
+    if (c.lastGroup == group && c.lastSlot && c.lastSlot->group == group) {
+        c.lastSlot->lastUse = now;
+        return c.lastSlot;
+    }
+
+    GroupIndex *hit = nullptr;
+    GroupIndex *victim = &c.entries[0];
+    for (GroupIndex &slot : c.entries) {
+        if (slot.group == group) {
+            hit = &slot;
+            continue;
+        }
+        if (!slot.group) {
+            victim = &slot;
+            continue;
+        }
+        ++slot.age;
+        if (victim->group && slot.age > victim->age)
+            victim = &slot;
+    }
+
+    if (!hit) {
+        if (victim->group && !flushSlot(*victim, true, false))
+            return nullptr;
+        if (load) {
+            if (!loadSlot(*victim, group, arrivingNumber)) {
+                *victim = GroupIndex();
+                return nullptr;
+            }
+        } else {
+            *victim = GroupIndex();
+            victim->group = group;
+        }
+        hit = victim;
+    }
+    hit->age = 0;
+    hit->lastUse = now;
+    c.lastSlot = hit;
+    c.lastGroup = group;
+    return hit;
+}
+
+IndexRecord *mutableRecord(Group *group, int number, GroupIndex **slotOut = nullptr,
+                           qsizetype *positionOut = nullptr)
+{
+    GroupIndex *slot = indexFor(group);
+    if (!slot)
+        return nullptr;
+    const qsizetype pos = findPosition(*slot, number);
+    if (pos < 0)
+        return nullptr;
+    IndexRecord *record = &slot->records[pos];
+    if (record->has(IndexFlag::Removed))
+        return nullptr;
+    if (record->has(IndexFlag::Link)) {
+        Group *target = findGroupById(record->accountId);
+        const int targetNumber = record->serverId;
+        if (!target || target == group)
+            return nullptr;
+        GroupIndex *targetSlot = indexFor(target);
+        if (!targetSlot)
+            return nullptr;
+        const qsizetype targetPos = findPosition(*targetSlot, targetNumber);
+        if (targetPos < 0)
+            return nullptr;
+        slot = targetSlot;
+        record = &targetSlot->records[targetPos];
+        if (positionOut)
+            *positionOut = targetPos;
+    } else if (positionOut) {
+        *positionOut = pos;
+    }
+    if (record->has(IndexFlag::Removed))
+        return nullptr;
+    if (slotOut)
+        *slotOut = slot;
+    return record;
+}
+
+void markChanged(GroupIndex &slot, qsizetype position)
+{
+    slot.dirty = true;
+    if (position < slot.recordsOnDisk)
+        slot.diskRecordsChanged = true;
+}
+
+bool setFlagBit(Group *group, int number, quint32 bit, bool value, bool markSync,
+                quint32 refuseIf = 0)
+{
+    GroupIndex *slot = nullptr;
+    qsizetype pos = -1;
+    IndexRecord *record = mutableRecord(group, number, &slot, &pos);
+    if (!record)
+        return false;
+    if (refuseIf != 0 && record->has(refuseIf))
+        return true;
+    if (record->has(bit) == value)
+        return true;
+    if (value)
+        record->flags |= bit;
+    else
+        record->flags &= ~bit;
+    record->flags |= IndexFlag::Dirty;
+    if (markSync)
+        record->flags |= IndexFlag::SyncPending;
+    markChanged(*slot, pos);
+    return true;
+}
+
+template <typename Field, typename Value>
+bool setValue(Group *group, int number, Field IndexRecord::*field, Value value, bool always)
+{
+    GroupIndex *slot = nullptr;
+    qsizetype pos = -1;
+    IndexRecord *record = mutableRecord(group, number, &slot, &pos);
+    if (!record)
+        return false;
+    if (!always && record->*field == static_cast<Field>(value))
+        return true;
+    record->*field = static_cast<Field>(value);
+    record->flags |= IndexFlag::Dirty;
+    markChanged(*slot, pos);
+    return true;
+}
+
+bool flagOf(Group *group, int number, quint32 bit, bool fallback)
+{
+    const IndexRecord *record = indexRecord(group, number, true);
+    return record ? record->has(bit) : fallback;
+}
+
+// Puts the renumbered record into the header of its bin entry, which still carries the
+// old number. An entry that is not the message's own is left alone (the group is marked
+// for repair); only an I/O failure fails.
+bool renumberBinHeader(Group &group, IndexRecord &record, int oldNumber)
+{
+    if (record.bin < 0 || record.bin >= binCount)
+        return true;
+    QFile file(group.binPath(record.bin));
+    if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly)) {
+        showMessage(MessageWarning, "Unable to open message bin file");
+        return false;
+    }
+    if (record.offset < 0 || !file.seek(record.offset))
+        return false;
+    QByteArray header = file.read(binEntryHeaderSize);
+    IndexRecord onDisk;
+    if (header.size() != binEntryHeaderSize || !parseBinEntryHeader(header, &onDisk)
+        || onDisk.number != oldNumber) {
+        group.markNeedsRepair(true);
+        return true;
+    }
+    record.flags &= ~quint32(IndexFlag::Dirty);
+    record.serialise(reinterpret_cast<uchar *>(header.data()) + binMagicSize);
+    return file.seek(record.offset) && file.write(header) == header.size() && syncToDisk(file);
+}
+
+} // namespace
+
+GroupIndex *indexFor(Group *group)
+{
+    if (!group)
+        return nullptr;
+    return claimSlot(group, 0, true);
+}
+
+bool flushIndex(Group *group, bool force)
+{
+    GroupIndex *slot = slotHolding(group);
+    if (!group || !slot)
+        return true;
+    const bool idle = currentTimeSeconds() - slot->lastUse > idleSeconds;
+    if (!force && !idle)
+        return true;
+    // Flushing after every message must not throw away and reload the whole index each
+    // time; only a slot nobody is using is given back.
+    return flushSlot(*slot, idle, false);
+}
+
+bool indexReset(Group *group)
+{
+    if (!group)
+        return false;
+    if (GroupIndex *slot = slotHolding(group)) {
+        if (!flushSlot(*slot, true, false))
+            return false;
+    }
+    GroupIndex *slot = claimSlot(group, 0, false);
+    if (!slot)
+        return false;
+    slot->dirty = true;
+    slot->fileSize = -1;
+    return true;
+}
+
+void indexForget(Group *group)
+{
+    if (GroupIndex *slot = slotHolding(group))
+        releaseSlot(*slot);
+}
+
+void indexDropAllSlotsForTesting()
+{
+    for (GroupIndex &slot : cache().entries)
+        releaseSlot(slot);
+}
+
+QList<Group *> indexSlotGroups()
+{
+    QList<Group *> groups;
+    for (const GroupIndex &slot : cache().entries)
+        groups.append(slot.group);
+    return groups;
+}
+
+const IndexRecord *indexRecord(Group *group, int number, bool followLinks)
+{
+    if (followLinks)
+        return mutableRecord(group, number);
+    const IndexRecord *record = indexRawRecord(group, number);
+    return record && !record->has(IndexFlag::Removed) ? record : nullptr;
+}
+
+const IndexRecord *indexRawRecord(Group *group, int number)
+{
+    GroupIndex *slot = indexFor(group);
+    if (!slot)
+        return nullptr;
+    const qsizetype pos = findPosition(*slot, number);
+    return pos < 0 ? nullptr : &slot->records[pos];
+}
+
+bool indexAppend(Group *group, const IndexRecord &record)
+{
+    if (!group)
+        return false;
+    GroupIndex *slot = claimSlot(group, record.number, true);
+    if (!slot)
+        return false;
+    slot->records.append(record);
+    slot->dirty = true;
+    return true;
+}
+
+bool indexRemove(Group *group, int number)
+{
+    GroupIndex *slot = indexFor(group);
+    if (!slot)
+        return false;
+    // The group's own record goes, also when it is a link: removing here must never
+    // remove the message another group holds.
+    const qsizetype pos = findPosition(*slot, number);
+    if (pos < 0)
+        return false;
+    IndexRecord &record = slot->records[pos];
+    if (record.has(IndexFlag::Locked))
+        return false;
+    if (!record.has(IndexFlag::Removed)) {
+        record.flags = (record.flags & ~quint32(IndexFlag::Deleted)) | IndexFlag::Removed
+                       | IndexFlag::Dirty;
+        slot->dirty = true;
+        slot->removedSinceLoad = true;
+        markChanged(*slot, pos);
+    }
+    if (record.number == group->lowestNumber) {
+        int lowest = 0;
+        for (const IndexRecord &r : std::as_const(slot->records)) {
+            if (!r.has(IndexFlag::Removed)) {
+                lowest = r.number;
+                break;
+            }
+        }
+        group->lowestNumber = lowest;
+        groupsDirty = true;
+    }
+    return true;
+}
+
+bool indexReplaceRecord(Group *group, const IndexRecord &record)
+{
+    GroupIndex *slot = indexFor(group);
+    if (!slot) {
+        showMessage(MessageInformation, "Unable to load group index");
+        return false;
+    }
+    const qsizetype pos = findPosition(*slot, record.number);
+    if (pos < 0) {
+        showMessage(MessageInformation,
+                    "Unable to find index entry for message - index may be corrupt");
+        group->setFlag(GroupFlag::NeedsRepair, true);
+        return false;
+    }
+    slot->records[pos] = record;
+    markChanged(*slot, pos);
+    return true;
+}
+
+int indexNumberAt(Group *group, int position)
+{
+    GroupIndex *slot = indexFor(group);
+    if (!slot || position < 1)
+        return 0;
+    int seen = 0;
+    for (const IndexRecord &record : std::as_const(slot->records)) {
+        if (record.has(IndexFlag::Removed))
+            continue;
+        if (++seen == position)
+            return record.number;
+    }
+    return 0;
+}
+
+bool indexSummary(Group *group, int *first, int *last, int *count, int *unread, int *flagged)
+{
+    GroupIndex *slot = indexFor(group);
+    if (!slot)
+        return false;
+    int f = 0, l = 0, c = 0, u = 0, fl = 0;
+    for (const IndexRecord &record : std::as_const(slot->records)) {
+        if (record.has(IndexFlag::Removed))
+            continue;
+        if (c == 0)
+            f = record.number;
+        l = record.number;
+        ++c;
+        if (!record.has(IndexFlag::Read))
+            ++u;
+        if (record.has(IndexFlag::Flagged))
+            ++fl;
+    }
+    if (first)
+        *first = f;
+    if (last)
+        *last = l;
+    if (count)
+        *count = c;
+    if (unread)
+        *unread = u;
+    if (flagged)
+        *flagged = fl;
+    return true;
+}
+
+bool indexMatches(Group *group, int first, int last, int count)
+{
+    int f = 0, l = 0, c = 0;
+    if (!indexSummary(group, &f, &l, &c, nullptr, nullptr))
+        return false;
+    return f == first && l == last && c == count;
+}
+
+QList<int> indexNumbers(Group *group)
+{
+    QList<int> numbers;
+    if (GroupIndex *slot = indexFor(group)) {
+        numbers.reserve(slot->records.size());
+        for (const IndexRecord &record : std::as_const(slot->records))
+            numbers.append(record.number);
+    }
+    return numbers;
+}
+
+QList<int> indexNumbersByBin(Group *group, const Account *account)
+{
+    QList<int> numbers;
+    GroupIndex *slot = indexFor(group);
+    if (!slot)
+        return numbers;
+    const int wanted = accountIdOf(account);
+    QList<const IndexRecord *> chosen;
+    for (const IndexRecord &record : std::as_const(slot->records)) {
+        if (record.has(IndexFlag::Removed) || record.has(IndexFlag::Locked)
+            || record.bin < 0 || record.bin >= binCount)
+            continue;
+        if (account && record.accountId != wanted)
+            continue;
+        chosen.append(&record);
+    }
+    std::stable_sort(chosen.begin(), chosen.end(), [](const IndexRecord *a, const IndexRecord *b) {
+        return a->bin != b->bin ? a->bin < b->bin : a->number < b->number;
+    });
+    for (const IndexRecord *record : std::as_const(chosen))
+        numbers.append(record->number);
+    return numbers;
+}
+
+QMap<int, int> indexNumberMap(Group *group, const Account *account)
+{
+    QMap<int, int> map;
+    for (int number : indexNumbersByBin(group, account))
+        map.insert(number, number);
+    return map;
+}
+
+qint64 indexBinBytes(Group *group, int bin, bool liveOnly)
+{
+    GroupIndex *slot = indexFor(group);
+    return slot ? indexBinBytes(slot->records, bin, liveOnly) : -1;
+}
+
+qint64 indexBinFullBytes(Group *group, int bin)
+{
+    GroupIndex *slot = indexFor(group);
+    return slot ? indexBinFullBytes(slot->records, bin) : -1;
+}
+
+QString indexOverviewLine(Group *group, int number, bool reload)
+{
+    GroupIndex *slot = indexFor(group);
+    if (!slot)
+        return QString();
+    if (reload) {
+        slot->overviewLines.clear();
+        slot->overviewLinesRead = false;
+    }
+    if (!slot->overviewLinesRead) {
+        QFile file(overviewPath(group));
+        if (file.open(QIODevice::ReadOnly)) {
+            for (const QString &line : splitOverviewText(file.readAll()))
+                slot->overviewLines.insert(overviewLineNumber(line), line);
+        }
+        slot->overviewLinesRead = true;
+    }
+    return slot->overviewLines.value(number);
+}
+
+bool indexRewriteOverview(Group *group, const QString &replacement)
+{
+    GroupIndex *slot = indexFor(group);
+    if (!slot)
+        return false;
+    group->closeOverviewFile();
+    const QString path = overviewPath(group);
+    QFile file(path);
+    if (file.exists() && !file.open(QIODevice::ReadOnly))
+        return false;
+    const QStringList lines = file.isOpen() ? splitOverviewText(file.readAll()) : QStringList();
+    file.close();
+    const int replacementNumber = replacement.isEmpty() ? 0 : overviewLineNumber(replacement);
+
+    QStringList kept;
+    kept.reserve(lines.size());
+    qsizetype pos = 0;
+    const QList<IndexRecord> &records = slot->records;
+    for (const QString &line : lines) {
+        const int number = overviewLineNumber(line);
+        while (pos < records.size() && records.at(pos).number < number)
+            ++pos;
+        if (pos >= records.size())
+            break;
+        const IndexRecord &record = records.at(pos);
+        if (record.number != number || record.has(IndexFlag::Removed))
+            continue;
+        kept.append(replacementNumber != 0 && number == replacementNumber ? replacement : line);
+    }
+    if (!writeOverviewFile(path, kept))
+        return false;
+    slot->overviewLines.clear();
+    slot->overviewLinesRead = false;
+    return true;
+}
+
+QList<int> indexAncestors(Group *group, int number)
+{
+    QList<int> ancestors;
+    QSet<int> seen{number};
+    const IndexRecord *record = indexRecord(group, number, true);
+    while (record && record->parent > 0 && !seen.contains(record->parent)) {
+        const int parent = record->parent;
+        record = indexRecord(group, parent, true);
+        if (!record)
+            break;
+        ancestors.append(parent);
+        seen.insert(parent);
+    }
+    return ancestors;
+}
+
+QList<int> indexSiblings(Group *group, int number)
+{
+    QList<int> siblings;
+    const IndexRecord *own = indexRecord(group, number, true);
+    GroupIndex *slot = own ? indexFor(group) : nullptr;
+    if (!slot || own->parent == 0 || own->parent == -1)
+        return siblings;
+    const int parent = own->parent;
+    for (const IndexRecord &record : std::as_const(slot->records)) {
+        if (record.number != number && record.parent == parent
+            && !record.has(IndexFlag::Removed))
+            siblings.append(record.number);
+    }
+    return siblings;
+}
+
+QList<int> indexChildren(Group *group, int number)
+{
+    QList<int> children;
+    GroupIndex *slot = indexFor(group);
+    if (!slot)
+        return children;
+    for (const IndexRecord &record : std::as_const(slot->records)) {
+        if (record.parent == number && !record.has(IndexFlag::Removed))
+            children.append(record.number);
+    }
+    return children;
+}
+
+bool indexRenumber(Group *group)
+{
+    GroupIndex *slot = indexFor(group);
+    if (!slot)
+        return false;
+    QStringList lines;
+    if (!group->readOverviewLines(lines))
+        return false;
+    if (lines.size() < slot->records.size())
+        return false;
+
+    struct Pair
+    {
+        IndexRecord record;
+        QString line;
+        int oldNumber = 0;
+    };
+    QList<Pair> pairs;
+    pairs.reserve(slot->records.size());
+    for (qsizetype i = 0; i < slot->records.size(); ++i) {
+        Pair pair{slot->records.at(i), lines.at(i), slot->records.at(i).number};
+        if (pair.record.number < 1) {
+            pair.record.number = ++group->highestNumber;
+            pair.record.flags |= IndexFlag::Dirty;
+            groupsDirty = true;
+        }
+        pairs.append(pair);
+    }
+    const auto byNumber = [](const Pair &a, const Pair &b) {
+        return a.record.number < b.record.number;
+    };
+    std::stable_sort(pairs.begin(), pairs.end(), byNumber);
+    bool changed = false;
+    for (qsizetype i = 0; i + 1 < pairs.size(); ++i) {
+        if (pairs[i].record.number != pairs[i + 1].record.number)
+            continue;
+        pairs[i].record.number = group->highestNumber + 1;
+        pairs[i + 1].record.number = group->highestNumber + 2;
+        group->highestNumber += 2;
+        pairs[i].record.flags |= IndexFlag::Dirty;
+        pairs[i + 1].record.flags |= IndexFlag::Dirty;
+        groupsDirty = true;
+        changed = true;
+        ++i;
+    }
+    if (changed)
+        std::stable_sort(pairs.begin(), pairs.end(), byNumber);
+
+    QStringList newLines;
+    newLines.reserve(pairs.size());
+    for (qsizetype i = 0; i < pairs.size(); ++i) {
+        Pair &pair = pairs[i];
+        const bool renumbered = pair.record.number != pair.oldNumber;
+        // The bin header must carry the new number too, or reading the message by its
+        // number would refuse the entry.
+        if (renumbered && !renumberBinHeader(*group, pair.record, pair.oldNumber))
+            return false;
+        slot->records[i] = pair.record;
+        if (renumbered) {
+            const qsizetype tab = pair.line.indexOf(QLatin1Char('\t'));
+            newLines.append(QString::number(pair.record.number)
+                            + (tab >= 0 ? pair.line.mid(tab) : QString()));
+        } else {
+            newLines.append(pair.line);
+        }
+    }
+    if (!writeOverviewFile(group->filePath(QStringLiteral("Overview")), newLines))
+        return false;
+    slot->dirty = true;
+    slot->diskRecordsChanged = true;
+    return flushSlot(*slot, true, false);
+}
+
+bool indexIsRead(Group *g, int n) { return flagOf(g, n, IndexFlag::Read, false); }
+bool indexIsReplied(Group *g, int n) { return flagOf(g, n, IndexFlag::Replied, false); }
+bool indexIsFlagged(Group *g, int n) { return flagOf(g, n, IndexFlag::Flagged, false); }
+bool indexIsLocked(Group *g, int n) { return flagOf(g, n, IndexFlag::Locked, false); }
+bool indexIsJunk(Group *g, int n) { return flagOf(g, n, IndexFlag::Junk, false); }
+bool indexIsLearned(Group *g, int n) { return flagOf(g, n, IndexFlag::Learned, false); }
+bool indexDealtWith(Group *g, int n) { return flagOf(g, n, IndexFlag::DealtWith, false); }
+bool indexLockedUnread(Group *g, int n) { return flagOf(g, n, IndexFlag::LockedUnread, false); }
+bool indexSyncPending(Group *g, int n) { return flagOf(g, n, IndexFlag::SyncPending, false); }
+bool indexIsHeaderOnly(Group *g, int n) { return flagOf(g, n, IndexFlag::HeaderOnly, false); }
+bool indexHasAttachments(Group *g, int n) { return flagOf(g, n, IndexFlag::Attachments, false); }
+bool indexIsHighImportance(Group *g, int n) { return flagOf(g, n, IndexFlag::HighImportance, false); }
+bool indexIsLowImportance(Group *g, int n) { return flagOf(g, n, IndexFlag::LowImportance, false); }
+bool indexNoSentCopy(Group *g, int n) { return flagOf(g, n, IndexFlag::NoSentCopy, true); }
+bool indexReceiptHandled(Group *g, int n) { return flagOf(g, n, IndexFlag::ReceiptHandled, true); }
+
+bool indexIsDeleted(Group *group, int number, bool removedOnly)
+{
+    const IndexRecord *record = indexRecord(group, number, true);
+    if (!record)
+        return true;
+    return !removedOnly && record->has(IndexFlag::Deleted);
+}
+
+quint32 indexStoredTime(Group *g, int n)
+{
+    const IndexRecord *r = indexRecord(g, n, true);
+    return r ? r->storedTime : 0;
+}
+
+quint32 indexDeadline(Group *g, int n)
+{
+    const IndexRecord *r = indexRecord(g, n, true);
+    return r ? r->deadline : 0;
+}
+
+int indexColour(Group *g, int n)
+{
+    const IndexRecord *r = indexRecord(g, n, true);
+    return r ? r->colour : 0;
+}
+
+int indexParent(Group *g, int n)
+{
+    const IndexRecord *r = indexRecord(g, n, true);
+    return r ? r->parent : 0;
+}
+
+int indexBin(Group *g, int n)
+{
+    const IndexRecord *r = indexRecord(g, n, true);
+    return r ? r->bin : -1;
+}
+
+int indexScore(Group *g, int n)
+{
+    const IndexRecord *r = indexRecord(g, n, true);
+    return r ? r->score : -1;
+}
+
+int indexAccountId(Group *g, int n)
+{
+    const IndexRecord *r = indexRecord(g, n, true);
+    return r ? r->accountId : -1;
+}
+
+Group *indexOriginalGroup(Group *g, int n)
+{
+    const IndexRecord *r = indexRecord(g, n, true);
+    return r ? findGroupById(r->originalGroupId) : nullptr;
+}
+
+bool indexSetRead(Group *g, int n, bool v, bool sync) { return setFlagBit(g, n, IndexFlag::Read, v, sync); }
+bool indexSetReplied(Group *g, int n, bool v, bool sync) { return setFlagBit(g, n, IndexFlag::Replied, v, sync); }
+bool indexSetFlagged(Group *g, int n, bool v, bool sync) { return setFlagBit(g, n, IndexFlag::Flagged, v, sync); }
+bool indexSetJunk(Group *g, int n, bool v, bool sync) { return setFlagBit(g, n, IndexFlag::Junk, v, sync); }
+
+bool indexSetDeleted(Group *g, int n, bool v, bool sync)
+{
+    return setFlagBit(g, n, IndexFlag::Deleted, v, sync, IndexFlag::Locked);
+}
+
+bool indexSetLocked(Group *g, int n, bool v) { return setFlagBit(g, n, IndexFlag::Locked, v, false); }
+bool indexSetLockedUnread(Group *g, int n, bool v) { return setFlagBit(g, n, IndexFlag::LockedUnread, v, false); }
+bool indexSetLearned(Group *g, int n, bool v) { return setFlagBit(g, n, IndexFlag::Learned, v, false); }
+bool indexSetDealtWith(Group *g, int n, bool v) { return setFlagBit(g, n, IndexFlag::DealtWith, v, false); }
+bool indexSetSyncPending(Group *g, int n, bool v) { return setFlagBit(g, n, IndexFlag::SyncPending, v, false); }
+bool indexSetReceiptHandled(Group *g, int n, bool v) { return setFlagBit(g, n, IndexFlag::ReceiptHandled, v, false); }
+
+bool indexSetParent(Group *g, int n, int parent) { return setValue(g, n, &IndexRecord::parent, parent, false); }
+bool indexSetScore(Group *g, int n, int score) { return setValue(g, n, &IndexRecord::score, score, false); }
+bool indexSetColour(Group *g, int n, int colour) { return setValue(g, n, &IndexRecord::colour, colour, false); }
+
+bool indexSetDeadline(Group *group, int number, quint32 deadline)
+{
+    GroupIndex *slot = nullptr;
+    qsizetype pos = -1;
+    IndexRecord *record = mutableRecord(group, number, &slot, &pos);
+    if (!record)
+        return false;
+    if (record->deadline == deadline)
+        return true;
+    record->deadline = deadline;
+    record->flags = (record->flags & ~quint32(IndexFlag::DealtWith)) | IndexFlag::Dirty;
+    markChanged(*slot, pos);
+    return true;
+}
+
+bool indexSetOriginalGroup(Group *g, int n, const Group *original)
+{
+    return setValue(g, n, &IndexRecord::originalGroupId, original ? original->id : 0, true);
+}
+
+bool indexSetAccountId(Group *group, int number, int accountId)
+{
+    const IndexRecord *before = indexRecord(group, number, true);
+    if (!before)
+        return false;
+    const bool changed = before->accountId != accountId;
+    if (!setValue(group, number, &IndexRecord::accountId, accountId, false))
+        return false;
+    if (changed)
+        group->notifyUpdated(number);
+    return true;
+}

@@ -1,0 +1,175 @@
+#include "store/grouplist.h"
+
+#include "store/group.h"
+#include "store/groupindex.h"
+#include "store/groupsfile.h"
+#include "store/messageidtable.h"
+#include "store/storehooks.h"
+
+#include "message/messageservices.h"
+#include "toolkit/util/lifecycle.h"
+
+#include <QSet>
+
+#include <algorithm>
+
+GroupPtrList groupList;
+QHash<int, Group *> groupsById;
+int lastGroupId = 0;
+bool groupsLoaded = false;
+bool groupsDirty = false;
+
+Group *inboxGroup = nullptr;
+Group *outboxGroup = nullptr;
+Group *wasteBasketGroup = nullptr;
+Group *draftsGroup = nullptr;
+Group *sentMailGroup = nullptr;
+Group *sentNewsGroup = nullptr;
+Group *junkGroup = nullptr;
+
+namespace {
+
+bool typeMatches(int wanted, int actual)
+{
+    return actual == wanted
+           || (wanted == GroupType::IMAPFolder && actual == GroupType::IMAPInbox);
+}
+
+// The group followed by its ancestors, nearest first; a parent cycle in the groups file
+// ends the chain where it would repeat.
+QList<const Group *> chainOf(const Group *group)
+{
+    QList<const Group *> chain{group};
+    QSet<const Group *> seen{group};
+    for (const Group *up = findGroupById(group->parentId); up && !seen.contains(up);
+         up = findGroupById(up->parentId)) {
+        chain.append(up);
+        seen.insert(up);
+    }
+    return chain;
+}
+
+} // namespace
+
+Group *findGroupById(int id)
+{
+    return groupsById.value(id, nullptr);
+}
+
+Group *findGroup(const QString &name, int type, const Group *parent)
+{
+    for (Group *group : std::as_const(groupList)) {
+        if (group->rawName == name && (!parent || group->parentId == parent->id)
+            && typeMatches(type, group->type))
+            return group;
+    }
+    return nullptr;
+}
+
+Group *findOrCreateGroup(const QString &name, int type, Account *account, bool create,
+                         bool firstOfType)
+{
+    const int wantedAccount = accountIdOf(account);
+    for (Group *group : std::as_const(groupList)) {
+        if (firstOfType) {
+            if (group->type == type)
+                return group;
+            continue;
+        }
+        if (group->rawName == name && (!account || group->accountId == wantedAccount)
+            && typeMatches(type, group->type))
+            return group;
+    }
+    if (!create)
+        return nullptr;
+    int newType = type;
+    if (type == GroupType::IMAPFolder && name.toLower() == QLatin1String("inbox"))
+        newType = GroupType::IMAPInbox;
+    return new Group(name, newType, 0, 0, 0, 0, account, 0, 0, 0, 0, 0, nullptr, 0, QString(),
+                     QString(), QString(), QString(), QString(), 0, QString());
+}
+
+bool ensureSpecialGroups()
+{
+    static const struct
+    {
+        const char *name;
+        int type;
+    } specials[] = {
+        {"Inbox", GroupType::Inbox},         {"Waste basket", GroupType::WasteBasket},
+        {"Outbox", GroupType::Outbox},       {"Drafts", GroupType::Drafts},
+        {"Sent mail", GroupType::SentMail},  {"Sent news", GroupType::SentNews},
+        {"Junk", GroupType::JunkFolder},
+    };
+    for (const auto &special : specials) {
+        if (!findOrCreateGroup(QString::fromLatin1(special.name), special.type, nullptr, true, true))
+            return false;
+    }
+    return true;
+}
+
+int compareGroups(const Group *a, const Group *b, bool rawType)
+{
+    const int typeA = a->effectiveType(rawType);
+    const int typeB = b->effectiveType(rawType);
+    if (typeA != typeB)
+        return typeA - typeB;
+    return a->name(true, false).toLower().compare(b->name(true, false).toLower());
+}
+
+int compareInTree(const Group *a, const Group *b)
+{
+    if (a == b)
+        return 0;
+    QList<const Group *> chainA = chainOf(a);
+    QList<const Group *> chainB = chainOf(b);
+    if (chainA.contains(b))
+        return 1;
+    if (chainB.contains(a))
+        return -1;
+    if (chainA.last() != chainB.last())
+        return compareGroups(chainA.last(), chainB.last());
+    // Same tree: lift the deeper group to the other's depth, then both until siblings.
+    qsizetype ia = 0;
+    qsizetype ib = 0;
+    while (chainA.size() - ia > chainB.size() - ib)
+        ++ia;
+    while (chainB.size() - ib > chainA.size() - ia)
+        ++ib;
+    while (ia + 1 < chainA.size() && chainA.at(ia + 1) != chainB.at(ib + 1)) {
+        ++ia;
+        ++ib;
+    }
+    return compareGroups(chainA.at(ia), chainB.at(ib));
+}
+
+void sortGroupList()
+{
+    std::stable_sort(groupList.begin(), groupList.end(),
+                     [](const Group *a, const Group *b) { return compareInTree(a, b) < 0; });
+}
+
+GroupPtrList groupIterator(bool sorted)
+{
+    if (sorted)
+        sortGroupList();
+    return groupList;
+}
+
+bool isInWasteBasket(const Group *group)
+{
+    if (!group)
+        return false;
+    for (const Group *up : chainOf(group)) {
+        if (up->type == GroupType::WasteBasket)
+            return true;
+    }
+    return false;
+}
+
+void deleteAllGroups()
+{
+    while (!groupList.isEmpty())
+        delete groupList.last();
+    groupsById.clear();
+}

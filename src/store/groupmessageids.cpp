@@ -1,0 +1,53 @@
+#include "store/groupmessageids.h"
+
+#include "store/group.h"
+#include "store/groupindex.h"
+#include "store/grouplist.h"
+#include "store/storehooks.h"
+
+MessageIdGroupHooks groupMessageIdHooks()
+{
+    MessageIdGroupHooks hooks;
+    hooks.groupExists = [](qint32 groupId) { return findGroupById(groupId) != nullptr; };
+    hooks.isNewsgroup = [](qint32 groupId) {
+        const Group *group = findGroupById(groupId);
+        return group && group->isNewsgroup();
+    };
+    hooks.lowestNumber = [](qint32 groupId) {
+        const Group *group = findGroupById(groupId);
+        return group ? group->lowestNumber : 0;
+    };
+    hooks.copyState = [](qint32 groupId, qint32 number) {
+        using State = MessageIdGroupHooks::CopyState;
+        Group *group = findGroupById(groupId);
+        if (!group)
+            return State::Missing;
+        const IndexRecord *own = indexRawRecord(group, number);
+        if (!own)
+            return State::Missing;
+        if (own->has(IndexFlag::Removed))
+            return State::Removed;
+        const IndexRecord *live = indexRecord(group, number, true);
+        if (!live)
+            return State::Missing;
+        return live->has(IndexFlag::Deleted) ? State::Deleted : State::Live;
+    };
+    hooks.isHeaderOnly = [](qint32 groupId, qint32 number) {
+        Group *group = findGroupById(groupId);
+        return group && indexIsHeaderOnly(group, number);
+    };
+    hooks.log = [](const QString &line) { storeLog(line); };
+    hooks.progress = [](const QString &text, qint64 done, qint64 total) {
+        const StoreHooks &store = storeHooks();
+        if (total == 0) {
+            if (store.progress)
+                store.progress(0, 0);
+            return;
+        }
+        if (done == 0 && store.setStatus)
+            store.setStatus(text, false, true);
+        if (store.progress)
+            store.progress(done, total);
+    };
+    return hooks;
+}

@@ -1,0 +1,166 @@
+// Reading stored messages, asking the server for the bodies of header-only ones, and
+// putting a fetched body in place of its stored header block.
+#include "store/group.h"
+
+#include "store/binfile.h"
+#include "store/groupindex.h"
+#include "store/grouplist.h"
+#include "store/keptconnection.h"
+#include "store/storehooks.h"
+#include "store/storing.h"
+
+#include "message/headertext.h"
+#include "toolkit/settings/config.h"
+#include "toolkit/util/onlinestate.h"
+#include "toolkit/util/showmessage.h"
+
+#include <QFile>
+
+namespace {
+
+// Account type codes of the accounts file.
+constexpr int pop3Account = 2;
+constexpr int nntpAccount = 3;
+constexpr int imapAccount = 1;
+constexpr int onlineImapAccount = 4;
+
+bool queueBodyRequest(Group *group, const IndexRecord &record)
+{
+    Account *owner = accountFor(record.accountId);
+    const StoreHooks &hooks = storeHooks();
+    if (!owner || (hooks.accountDisabled && hooks.accountDisabled(owner)))
+        return false;
+    const int type = hooks.accountType ? hooks.accountType(owner) : 0;
+    if (type == pop3Account) {
+        const QString uidl =
+            hooks.accountUidl ? hooks.accountUidl(owner, record.serverId) : QString();
+        if (uidl.isEmpty())
+            return false;
+        KeptConnection *connection = keptConnection(owner, group, KeptSession::Pop);
+        return connection && connection->fetchMessage(group, record.number, uidl);
+    }
+    if (type == nntpAccount) {
+        KeptConnection *connection = keptConnection(owner, group, KeptSession::Nntp);
+        return connection && connection->fetchArticle(group, record.serverId, record.number);
+    }
+    if (type == imapAccount || type == onlineImapAccount) {
+        KeptConnection *connection = keptConnection(owner, group, KeptSession::Imap);
+        return connection
+            && connection->fetchBody(group, quint32(record.serverId), record.number);
+    }
+    return false;
+}
+
+} // namespace
+
+QByteArray Group::messageData(int number, bool quiet)
+{
+    const IndexRecord *found = indexRecord(this, number, true);
+    if (!found) {
+        if (!quiet)
+            showMessage(MessageInformation, "Message does not exist");
+        return {};
+    }
+    const IndexRecord record = *found;
+    // A reading handle of its own: the group's kept handle stays open for appending.
+    QFile file(binPath(record.bin));
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (!quiet)
+            showMessage(MessageWarning, "Unable to open message bin file");
+        return {};
+    }
+    return readFromBin(*this, file, record.offset, record.number, quiet);
+}
+
+bool Group::emitStoredCopy(int number)
+{
+    const QByteArray raw = messageData(number, false);
+    if (raw.isEmpty())
+        return false;
+    Message message(raw, this, number, messageAccount(number));
+    emit messageFetched(this, number, message);
+    return true;
+}
+
+bool Group::fetchMessage(int number)
+{
+    const IndexRecord *found = indexRecord(this, number, true);
+    if (found && found->has(IndexFlag::HeaderOnly)
+        && Config::getBool(ConfigKey::AutoFetchBodies) && isOnline()) {
+        const IndexRecord record = *found;
+        if (queueBodyRequest(this, record))
+            return true;
+        // The request could not go out: the header block is still worth showing, as it
+        // would be offline.
+    }
+    return emitStoredCopy(number);
+}
+
+void Group::slotMessageFetched(Group *group, int number, QByteArray &raw)
+{
+    if (group != this)
+        return;
+    if (isNewsgroup())
+        insertXref(raw, "XRef: orvane " + rawName.toUtf8() + ':' + QByteArray::number(number));
+
+    const QString storedId =
+        headerValue(messageData(number, true), "Message-ID", false).trimmed();
+    Message message(raw, this, number, messageAccount(number));
+    if (message.messageId().trimmed() != storedId) {
+        showMessage(MessageInformation,
+                    "The ID of the message just fetched doesn't match the ID originally "
+                    "fetched");
+        return;
+    }
+    if (!replaceMessage(number, raw, false))
+        return;
+
+    QList<PendingCopy> waiting;
+    for (qsizetype i = 0; i < pendingCopies.size();) {
+        const PendingCopy &copy = pendingCopies.at(i);
+        if (copy.source == this && copy.number == number) {
+            waiting.append(copy);
+            pendingCopies.removeAt(i);
+        } else {
+            ++i;
+        }
+    }
+    for (const PendingCopy &copy : std::as_const(waiting)) {
+        // The target may have been deleted while the body was on its way.
+        if (groupList.contains(copy.target))
+            copyMessage(number, copy.target, copy.move);
+    }
+    emit messageFetched(this, number, message);
+}
+
+bool Group::replaceMessage(int number, const QByteArray &raw, bool rewriteOverview)
+{
+    const IndexRecord *found = indexRecord(this, number, true);
+    if (!found)
+        return false;
+    const IndexRecord old = *found;
+    Message message(raw);
+
+    IndexRecord fresh = old;
+    fresh.flags &= ~(IndexFlag::HeaderOnly | IndexFlag::Dirty);
+    if (hasAttachments(message.contentType(), raw))
+        fresh.flags |= IndexFlag::Attachments;
+    if (rewriteOverview) {
+        fresh.sentDate = recordTime(message.date());
+        fresh.receivedDate = recordTime(message.receivedDate());
+    }
+    IndexRecord removed = old;
+    removed.flags |= IndexFlag::Removed;
+    removed.flags &= ~IndexFlag::Dirty;
+
+    if (!writeMessageToBin(raw, fresh) || !rewriteBinHeader(removed)
+        || !indexReplaceRecord(this, fresh))
+        return false;
+    if (rewriteOverview) {
+        const QString line = message.overviewLine(number);
+        if (!indexRewriteOverview(this, line) || !updateOverview(number, line))
+            return false;
+    }
+    notifyUpdated(number);
+    return true;
+}

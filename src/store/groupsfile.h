@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QtGlobal>
+
+class Group;
+
+// One group's line of the groups file "Groups/Index": the escaped name, then TAB-separated
+// fields, each a tag letter and its value.
+struct GroupsFileEntry
+{
+    QString name;
+    int id = 0;
+    int type = 0;
+    int messageCount = 0;
+    int lowestNumber = 0;
+    int unreadCount = 0;
+    int highestNumber = 0;
+    int accountId = 0;
+    int tidyDays = 0;
+    int flaggedCount = 0;
+    quint32 flags = 0;
+    int parentId = 0;
+    int identityId = 0;
+    int tidyTargetId = 0;
+    QString columnString;
+    QString sortString;
+    QString grouping;
+    int deadlineOffset = 0;
+    QString arrivalSound;
+    QString signatureName;
+    QString extraText;
+
+    bool operator==(const GroupsFileEntry &) const = default;
+};
+
+struct GroupsFileContents
+{
+    int lastGroupId = 0;
+    QList<GroupsFileEntry> entries;
+    // The closing "end" line was read; a file without it was cut short.
+    bool endMark = false;
+};
+
+// Lines of fewer than six parts (the name and five fields) make no entry; unknown tags
+// are passed over; a line "end" stops the reading.
+GroupsFileContents parseGroupsFile(const QByteArray &bytes);
+QByteArray groupsFileLine(const GroupsFileEntry &entry);
+QByteArray groupsFileBytes(const GroupsFileContents &contents);
+
+GroupsFileEntry groupsFileEntry(const Group &group);
+
+QString groupsFilePath();
+// Reads the groups file (or its ".backup" copy) into groupList; both missing gives the
+// special groups of a fresh configuration.
+bool readGroupsFile(bool fromBackup);
+// Writes the groups file when loaded and dirty, then every IMAP group's IMAP file.
+bool writeGroupsFile();

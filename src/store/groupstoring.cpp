@@ -1,0 +1,267 @@
+// The one path every message takes into a group: its bin entry, its Overview line, its
+// index record and its Message-ID, then the counts and the windows.
+#include "store/group.h"
+
+#include "store/binfile.h"
+#include "store/filesync.h"
+#include "store/groupindex.h"
+#include "store/grouplist.h"
+#include "store/messageidtable.h"
+#include "store/storehooks.h"
+#include "store/storing.h"
+#include "toolkit/util/clock.h"
+#include "toolkit/util/showmessage.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+// Files opened for writing stay open this long between stores before a periodic save
+// closes them.
+constexpr qint64 filesIdleSeconds = 6;
+
+void warn(const char *text)
+{
+    showMessage(MessageWarning, "%s",
+                QCoreApplication::translate("Group", text).toUtf8().constData());
+}
+
+quint32 recordFlags(const Message &message)
+{
+    quint32 flags = IndexFlag::Stored;
+    if (message.junk)
+        flags |= IndexFlag::Junk;
+    if (message.composed)
+        flags |= IndexFlag::NoSentCopy;
+    if (message.headerOnly)
+        flags |= IndexFlag::HeaderOnly;
+    if (message.read)
+        flags |= IndexFlag::Read;
+    if (message.replied)
+        flags |= IndexFlag::Replied;
+    if (message.flagged)
+        flags |= IndexFlag::Flagged;
+    if (message.isHighImportance())
+        flags |= IndexFlag::HighImportance;
+    else if (message.isLowImportance())
+        flags |= IndexFlag::LowImportance;
+    if (hasAttachments(message.contentType(), message.rawData()))
+        flags |= IndexFlag::Attachments;
+    return flags;
+}
+
+std::function<void(StoreStep, int)> &storeStepHook()
+{
+    static std::function<void(StoreStep, int)> hook;
+    return hook;
+}
+
+void reachedStep(StoreStep step, int number)
+{
+    if (storeStepHook())
+        storeStepHook()(step, number);
+}
+
+// Whether the newsgroup already holds the article: a live copy in this group, header-only
+// copies counting only against a header-only article. Copies in other newsgroups do not
+// count, or a cross-posted article could only ever be filed into the first of its groups.
+bool holdsArticle(Group *group, const QString &messageId, bool headerOnly)
+{
+    const StoredCopyList copies = messageIdTable().findMessagesById(messageId);
+    for (const StoredCopy &copy : copies) {
+        if (copy.groupId != group->id || !indexRecord(group, copy.number, false))
+            continue;
+        if (!headerOnly && indexIsHeaderOnly(group, copy.number))
+            continue;
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void setStoreStepHookForTesting(std::function<void(StoreStep step, int number)> hook)
+{
+    storeStepHook() = std::move(hook);
+}
+
+int Group::storeMessage(Message &message, int number)
+{
+    const QString messageId = message.messageId();
+    // An article without a Message-ID cannot be a duplicate; the table counts the empty
+    // identifier as stored, which would drop every such article unseen.
+    if (type == GroupType::Newsgroup && !messageId.isEmpty()
+        && holdsArticle(this, messageId, message.headerOnly))
+        return -1;
+
+    if (number == 0)
+        number = highestNumber + 1;
+    if (number > highestNumber)
+        highestNumber = number;
+
+    const qint64 now = currentTimeSeconds();
+    IndexRecord record;
+    record.number = number;
+    record.flags = recordFlags(message);
+    record.bin = binForStoring(currentDateTime());
+    record.storedTime = recordTime(now);
+    record.sentDate = recordTime(message.date());
+    record.receivedDate = recordTime(message.receivedDate());
+    record.accountId = accountIdOf(message.account);
+    record.serverId = message.serverId;
+    record.score = message.score;
+    record.colour = message.colour;
+    record.deadline = deadlineOffset != 0 ? recordTime(now + deadlineOffset) : 0;
+
+    if (!openBin(record.bin, true) || !writeMessageToBin(message.rawData(), record))
+        return 0;
+    reachedStep(StoreStep::BinEntryWritten, number);
+
+    const QString line = message.overviewLine(number);
+    if (!appendOverviewLine(record, line))
+        return 0;
+    reachedStep(StoreStep::OverviewLineWritten, number);
+
+    ++messageCount;
+    if (!message.read)
+        ++unreadCount;
+    if (message.flagged)
+        ++flaggedCount;
+
+    if (!messageIdTable().addMessageId(messageId, id, number, true))
+        return 0;
+
+    groupsDirty = true;
+    storeStatus(QCoreApplication::translate("Group", "Stored %1:%2")
+                    .arg(name(true, false), QString::number(messageCount)));
+
+    if (openCount > 0)
+        addOverview(line, true);
+    else if (!message.read || message.flagged)
+        setNewArrivals(true);
+
+    notifyUpdated(0);
+    emit messageAdded(this, number);
+
+    const StoreHooks &hooks = storeHooks();
+    if (!message.read && hooks.messageArrived && hasFlag(GroupFlag::Notify))
+        hooks.messageArrived(this, number, message.from(), message.subject());
+    return number;
+}
+
+int Group::storeMessageData(const QByteArray &raw, bool headerOnly, Account *account,
+                            int serverId, int number, bool read, bool replied, bool flagged,
+                            int score, int colour, bool junk)
+{
+    Message message(raw);
+    message.headerOnly = headerOnly;
+    message.account = account;
+    message.serverId = serverId;
+    message.read = read;
+    message.replied = replied;
+    message.flagged = flagged;
+    message.score = score;
+    message.colour = colour;
+    message.junk = junk;
+    return storeMessage(message, number);
+}
+
+bool Group::appendMessage(Message &message)
+{
+    if (isImap())
+        return appendMessageToServer(message);
+    return storeMessage(message, 0) != 0;
+}
+
+bool Group::appendMessageToServer(Message &message)
+{
+    const StoreHooks &hooks = storeHooks();
+    if (!account() || !hooks.imapAppend)
+        return false;
+    return hooks.imapAppend(this, message.rawData(), message.read, message.replied,
+                            message.flagged);
+}
+
+bool Group::openBin(int bin, bool write)
+{
+    if (openBinFile && openBinNumber == bin && openBinWritable == write)
+        return true;
+    openBinFile.reset();
+    openBinNumber = -1;
+    openBinWritable = false;
+
+    auto file = std::make_unique<QFile>(binPath(bin));
+    const QIODevice::OpenMode mode = write ? QIODevice::WriteOnly | QIODevice::Append
+                                           : QIODevice::ReadOnly;
+    if (!file->open(mode)) {
+        warn("Unable to open message bin file");
+        return false;
+    }
+    openBinFile = std::move(file);
+    openBinNumber = bin;
+    openBinWritable = write;
+    if (write)
+        filesOpenedAt = currentTimeSeconds();
+    return true;
+}
+
+bool Group::writeMessageToBin(const QByteArray &raw, IndexRecord &record)
+{
+    if (!openBinFile || !openBinWritable || openBinNumber != record.bin) {
+        if (!openBin(record.bin, true))
+            return false;
+    }
+    return appendToBin(*this, *openBinFile, raw, record);
+}
+
+bool Group::openOverviewFile()
+{
+    if (overviewFile && overviewFile->isOpenForAppending())
+        return true;
+    const QString path = filePath(QStringLiteral("Overview"));
+    if (!overviewFile)
+        overviewFile = std::make_unique<OverviewFile>(path);
+    // The file itself is opened by its first append; find out now whether that can work,
+    // so the failure is reported here, before anything of the message is counted.
+    QFile probe(path);
+    if (!probe.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        warn("Unable to open overview file");
+        return false;
+    }
+    filesOpenedAt = currentTimeSeconds();
+    return true;
+}
+
+bool Group::appendOverviewLine(const IndexRecord &record, const QString &line)
+{
+    if (!openOverviewFile() || !overviewFile->append(line))
+        return false;
+    return indexAppend(this, record);
+}
+
+bool Group::closeOverviewFile()
+{
+    if (overviewFile)
+        overviewFile->close();
+    return true;
+}
+
+bool Group::flush(bool force)
+{
+    // The index must never point at bytes that could still be lost, so the bin entries and
+    // Overview lines reach the disk before the records that name them.
+    bool synced = true;
+    if (openBinFile && openBinWritable)
+        synced = syncToDisk(*openBinFile);
+    if (synced && overviewFile)
+        synced = overviewFile->sync();
+    const bool flushed = synced && flushIndex(this, force);
+
+    if (force || currentTimeSeconds() - filesOpenedAt >= filesIdleSeconds) {
+        openBinFile.reset();
+        openBinNumber = -1;
+        openBinWritable = false;
+        closeOverviewFile();
+    }
+    return flushed;
+}

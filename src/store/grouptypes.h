@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QtGlobal>
+
+// Type codes of a group, as stored in the groups file's "T" field.
+namespace GroupType {
+enum : int {
+    Inbox = 1,
+    Mailbox = 2,
+    Outbox = 17,
+    SentMail = 25,
+    SentNews = 26,
+    WasteBasket = 33,
+    Drafts = 49,
+    Folder = 65,
+    JunkFolder = 74,
+    IMAPInbox = 80,
+    IMAPFolder = 81,
+    MailingListFolder = 88,
+    Newsgroup = 97,
+    Feed = 113,
+};
+}
+
+// Bits of a group's flags ("F" field).
+namespace GroupFlag {
+enum : quint32 {
+    Threads = 0x1,
+    ShowReadAndUnread = 0x2,
+    Moderated = 0x4,
+    NewArrivals = 0x8,
+    HeadersOnly = 0x10,
+    StatusKnown = 0x20,
+    PostingAllowed = 0x40,
+    NeedsRepair = 0x80,
+    StopFetching = 0x100,
+    TidyOnlyRead = 0x200,
+    Notify = 0x400,
+    TidyFilters = 0x800,
+    ListIfAllRead = 0x1000,
+    CountChildren = 0x2000,
+    NoArchive = 0x4000,
+    RandomSignature = 0x8000,
+    NoSignature = 0x10000,
+    HideDeleted = 0x20000,
+    NewSubscription = 0x40000,
+    HideIfEmpty = 0x80000,
+    Tagline = 0x100000,
+    Sign = 0x200000,
+    // Server state of a group, never taken over from a model group.
+    StateMask = 0x400E4,
+};
+}

@@ -1,0 +1,66 @@
+#include "store/group.h"
+#include "store/groupindex.h"
+#include "store/groupmessageids.h"
+#include "store/grouplist.h"
+#include "store/groupsfile.h"
+#include "store/messageidtable.h"
+#include "store/storehooks.h"
+
+#include "message/messageservices.h"
+#include "toolkit/util/lifecycle.h"
+
+namespace {
+
+// The message library asks the store about groups through its services.
+void installMessageServices()
+{
+    MessageServices services = messageServices();
+    services.groupAccount = [](Group *group) { return group ? group->account() : nullptr; };
+    services.groupType = [](Group *group) { return group ? group->type : 0; };
+    services.isMailingListFolder = [](Group *group) { return group && group->isMailingList(); };
+    services.findNewsgroup = [](const QString &name) {
+        return findGroup(name, GroupType::Newsgroup);
+    };
+    setMessageServices(services);
+
+    setOverviewRecordLookup([](Group *group, int number, OverviewRecordFields *fields) {
+        const IndexRecord *record = indexRecord(group, number, true);
+        if (!record)
+            return false;
+        fields->score = record->score;
+        fields->colour = record->colour;
+        return true;
+    });
+}
+
+} // namespace
+
+bool loadGroups()
+{
+    if (!readGroupsFile(false))
+        return false;
+    installMessageServices();
+    messageIdTable().setHooks(groupMessageIdHooks());
+    return messageIdTable().loadIdIndex();
+}
+
+bool saveGroups(bool force)
+{
+    const GroupPtrList groups = groupList;
+    for (Group *group : groups) {
+        if (!group->flush(force))
+            return false;
+    }
+    if (!writeGroupsFile())
+        return false;
+    return messageIdTable().saveIdIndex(force);
+}
+
+void registerStoreLifecycle()
+{
+    Lifecycle &sequence = lifecycle();
+    sequence.setStartStep(StartStep::GroupsAndMessageIds, QStringLiteral("groups"),
+                          [] { return loadGroups(); });
+    sequence.setQuitStep(QuitStep::Groups, QStringLiteral("groups"), [] { saveGroups(true); });
+    sequence.setTickStep(TickStep::Groups, QStringLiteral("groups"), [] { saveGroups(false); });
+}

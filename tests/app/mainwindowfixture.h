@@ -1,0 +1,184 @@
+#pragma once
+
+// Shared by the main window tests: building each layout from a clean state, reading a
+// menu bar back as text, and stand-in panes and groups for windows that need a group.
+
+#include "app/mainwindow.h"
+#include "app/mainwindowhooks.h"
+#include "app/panes.h"
+#include "toolkit/hqaction.h"
+#include "toolkit/settings/config.h"
+#include "toolkit/settings/configdirectory.h"
+#include "toolkit/util/shellhooks.h"
+
+#include <QFile>
+#include <QMap>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStringList>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+#include <QWidgetAction>
+#include <memory>
+
+// The five pane arrangements: the four layouts, with Main once with and once without the
+// message pane.
+enum class Arrangement { Main, MainNoPane, GroupList, GroupView, MessageView };
+Q_DECLARE_METATYPE(Arrangement)
+Q_DECLARE_METATYPE(ConfigKey)
+
+inline std::unique_ptr<MainWindow> buildWindow(Arrangement arrangement)
+{
+    Config::setBool(ConfigKey::DisableMessagePane, arrangement == Arrangement::MainNoPane);
+    switch (arrangement) {
+    case Arrangement::Main:
+    case Arrangement::MainNoPane:
+        return std::make_unique<MainWindow>(WindowLayout::Main);
+    case Arrangement::GroupList:
+        return std::make_unique<MainWindow>(WindowLayout::GroupList);
+    case Arrangement::GroupView:
+        return std::make_unique<MainWindow>(WindowLayout::GroupView);
+    case Arrangement::MessageView:
+        break;
+    }
+    return std::make_unique<MainWindow>(WindowLayout::MessageView);
+}
+
+// Back to a first start: default settings, no shortcut file, no shared keys, no hooks.
+inline void resetWindowState()
+{
+    Config::resetToDefaults();
+    mainShortcuts.clear();
+    mainWindowHooks() = MainWindowHooks();
+    shellHooks().clear();
+    appClosing = false;
+    QString path = QStringLiteral("ShortcutsMain");
+    if (configPath(path, false))
+        QFile::remove(path);
+    setGroupListFactory({});
+    setGroupViewerFactory({});
+    setMsgViewerFactory({});
+}
+
+inline QString shortcutFile()
+{
+    QString path = QStringLiteral("ShortcutsMain");
+    return configPath(path, false) ? path : QString();
+}
+
+// A menu's entries joined by "|": a separator is "-", a submenu its title and ">".
+inline QString menuEntries(const QMenu *menu)
+{
+    QStringList entries;
+    for (QAction *item : menu->actions()) {
+        if (item->isSeparator())
+            entries << QStringLiteral("-");
+        else if (item->menu())
+            entries << item->text() + QLatin1Char('>');
+        else
+            entries << item->text();
+    }
+    return entries.join(QLatin1Char('|'));
+}
+
+// Every menu and submenu of the menu bar by its path of titles ("&File/&New").
+inline QMap<QString, QString> menuTree(QMenuBar *bar)
+{
+    QMap<QString, QString> tree;
+    std::function<void(const QMenu *, const QString &)> walk = [&](const QMenu *menu,
+                                                                   const QString &path) {
+        tree.insert(path, menuEntries(menu));
+        for (QAction *item : menu->actions())
+            if (item->menu())
+                walk(item->menu(), path + QLatin1Char('/') + item->text());
+    };
+    QStringList top;
+    for (QAction *item : bar->actions()) {
+        if (item->isSeparator()) {
+            top << QStringLiteral("-");
+            continue;
+        }
+        top << item->text();
+        if (item->menu())
+            walk(item->menu(), item->text());
+    }
+    tree.insert(QString(), top.join(QLatin1Char('|')));
+    return tree;
+}
+
+// A toolbar read back: action names, "[Label]" for a tool button, "-" for a separator.
+inline QString toolbarItems(const QToolBar *bar)
+{
+    QStringList items;
+    for (QAction *item : bar->actions()) {
+        if (item->isSeparator())
+            items << QStringLiteral("-");
+        else if (auto *holder = qobject_cast<QWidgetAction *>(item))
+            items << QStringLiteral("[%1]").arg(
+                static_cast<QToolButton *>(holder->defaultWidget())->text());
+        else
+            items << item->objectName();
+    }
+    return items.join(QLatin1Char(' '));
+}
+
+// Stand-ins for groups: distinct non-null pointers that only the hooks below look at.
+inline Group *fakeGroup(int id)
+{
+    return reinterpret_cast<Group *>(quintptr(id) * 64);
+}
+
+inline int fakeGroupId(Group *group)
+{
+    return int(reinterpret_cast<quintptr>(group) / 64);
+}
+
+// Groups 1 to maxId exist; group 1 is the inbox. Tab labels read "Group <id>".
+inline void installFakeStore(int maxId)
+{
+    MainWindowHooks &hooks = mainWindowHooks();
+    hooks.findGroupById = [maxId](int id) {
+        return id >= 1 && id <= maxId ? fakeGroup(id) : nullptr;
+    };
+    hooks.inboxGroup = [] { return fakeGroup(1); };
+    hooks.groupId = fakeGroupId;
+    hooks.groupTabName = [](Group *group) {
+        return QStringLiteral("Group %1").arg(fakeGroupId(group));
+    };
+}
+
+// A message list that shows the group it is given and reports its tab, as the real list
+// does.
+class FakeGroupViewer : public GroupViewer
+{
+public:
+    FakeGroupViewer(QWidget *parent, bool searchResults, bool inTab, MainWindow *owner,
+                    bool newMailList, bool history)
+        : GroupViewer(parent, searchResults, inTab, owner, newMailList, history)
+    {
+    }
+
+    Group *group() const override { return shown; }
+    bool setGroup(Group *group, int displayMode, bool force) override
+    {
+        if (group == shown && !force)
+            return false;
+        shown = group;
+        lastDisplayMode = displayMode;
+        if (window)
+            window->updateGroupTab(this, group);
+        return true;
+    }
+
+    Group *shown = nullptr;
+    int lastDisplayMode = -1;
+};
+
+inline void installFakeGroupViewers()
+{
+    setGroupViewerFactory([](QWidget *parent, bool searchResults, bool inTab, MainWindow *owner,
+                             bool newMailList, bool history) -> GroupViewer * {
+        return new FakeGroupViewer(parent, searchResults, inTab, owner, newMailList, history);
+    });
+}

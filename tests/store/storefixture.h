@@ -1,0 +1,79 @@
+#pragma once
+
+// Shared by the storing tests: made-up accounts, message bytes and reading a stored
+// message straight from its bin file.
+#include "store/binfile.h"
+#include "store/group.h"
+#include "store/groupindex.h"
+#include "store/storehooks.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+class Account;
+
+namespace storefixture {
+
+// The store only passes accounts through its hooks, so an account is any distinct pointer
+// with an id the hooks answer. Ids 1 to 7.
+inline Account *account(int id)
+{
+    static char storage[8];
+    return id <= 0 || id > 7 ? nullptr : reinterpret_cast<Account *>(&storage[id]);
+}
+
+inline int accountNumber(const Account *account)
+{
+    for (int id = 1; id <= 7; ++id) {
+        if (storefixture::account(id) == account)
+            return id;
+    }
+    return 0;
+}
+
+// Hooks that know the made-up accounts; account 7 is an online IMAP account.
+inline StoreHooks accountHooks()
+{
+    StoreHooks hooks;
+    hooks.accountId = [](const Account *a) { return accountNumber(a); };
+    hooks.accountById = [](int id) { return account(id); };
+    hooks.accountOnlineImap = [](const Account *a) { return accountNumber(a) == 7; };
+    return hooks;
+}
+
+inline QByteArray mail(const QByteArray &messageId, const QByteArray &subject,
+                       const QByteArray &body = "Hello.\n", const QByteArray &extra = {})
+{
+    QByteArray bytes = "From: Ann Example <ann@example.org>\n"
+                       "To: bob@example.net\n"
+                       "Subject: " + subject + "\n"
+                       "Date: Tue, 14 Dec 2010 05:15:28 +0000\n";
+    if (!messageId.isEmpty())
+        bytes += "Message-ID: " + messageId + "\n";
+    bytes += extra;
+    bytes += "\n";
+    bytes += body;
+    return bytes;
+}
+
+// The stored bytes of a message as its record names them, empty when it has none.
+inline QByteArray storedBytes(Group *group, int number)
+{
+    const IndexRecord *found = indexRecord(group, number, false);
+    if (!found)
+        return {};
+    const IndexRecord record = *found;
+    QFile file(group->binPath(record.bin));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return readFromBin(*group, file, record.offset, record.number, true);
+}
+
+inline IndexRecord recordOf(Group *group, int number)
+{
+    const IndexRecord *found = indexRecord(group, number, false);
+    return found ? *found : IndexRecord();
+}
+
+} // namespace storefixture

@@ -1,0 +1,445 @@
+#include "groupfixture.h"
+#include "messagerecorder.h"
+#include "testenvironment.h"
+#include "testfiles.h"
+
+#include "toolkit/util/clock.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+using namespace groupfixture;
+
+namespace {
+
+// 2026-12-15 10:00:00 UTC.
+constexpr qint64 tenOClock = 1797328800;
+
+struct Shown
+{
+    QList<int> numbers;
+    int batches = 0;
+};
+
+Shown *shown = nullptr;
+
+// One message of a table row: number, subject, Message-ID, references, minutes after ten.
+struct Line
+{
+    int number;
+    QString subject;
+    QString id;
+    QString references;
+    int minutes;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Line)
+
+namespace {
+
+Group *groupOf(const QList<Line> &lines, quint32 extraFlags = 0, QList<int> parents = {},
+               const QString &name = QStringLiteral("Folder"))
+{
+    QList<IndexRecord> records;
+    QStringList overview;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const Line &line = lines.at(i);
+        IndexRecord r = record(line.number, IndexFlag::Stored | extraFlags);
+        r.sentDate = quint32(tenOClock + line.minutes * 60);
+        r.fullLength = 100 + line.number;
+        if (i < parents.size())
+            r.parent = parents.at(i);
+        records << r;
+        overview << overviewLine(line.number, line.subject, line.id, line.references);
+    }
+    return folderWith(records, overview, name);
+}
+
+// The thread order as "number" for a root and "number>parent" for a reply.
+QStringList threadShape(const Group *group)
+{
+    QStringList shape;
+    for (const Overview *o : group->threadOrder)
+        shape << (o->parent ? QStringLiteral("%1>%2").arg(o->number).arg(o->parent->number)
+                            : QString::number(o->number));
+    return shape;
+}
+
+GroupViewer *someViewer()
+{
+    static char viewer;
+    return reinterpret_cast<GroupViewer *>(&viewer);
+}
+
+} // namespace
+
+class TestGroupOpen : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void threading_data();
+    void threading();
+    void subjectLength_data();
+    void subjectLength();
+    void hideDuplicates_data();
+    void hideDuplicates();
+    void removedLineIsPassedOver();
+    void damagedFilesMarkRepair_data();
+    void damagedFilesMarkRepair();
+    void hideDeletedCountsButHides();
+    void unreadOnlyMode();
+    void secondOpenSharesCache();
+    void reopenLeavesIndexClean();
+    void storedWhileOpenJoinsThread();
+    void openClearsNewArrivals();
+    void stripRe();
+    void standaloneSummary();
+    void openFiltersCanRefuse();
+    void lineWithoutTabIsUnescapedFirst();
+    void recordLookupGivesScore();
+
+private:
+    std::unique_ptr<TestEnvironment> environment;
+    std::unique_ptr<MessageRecorder> messages;
+    Shown record_;
+};
+
+void TestGroupOpen::initTestCase()
+{
+    environment = std::make_unique<TestEnvironment>();
+    messages = std::make_unique<MessageRecorder>();
+    QVERIFY(createConfigDirectories());
+}
+
+void TestGroupOpen::init()
+{
+    Config::resetToDefaults();
+    resetStore();
+    setClockForTesting([] { return tenOClock; });
+    record_ = Shown();
+    shown = &record_;
+    StoreHooks hooks;
+    hooks.addMessage = [](GroupViewer *, Overview *o) {
+        if (o)
+            shown->numbers << o->number;
+        else
+            ++shown->batches;
+    };
+    setStoreHooks(hooks);
+    messages->clear();
+}
+
+void TestGroupOpen::cleanup()
+{
+    for (Group *group : std::as_const(groupList)) {
+        while (group->openCount > 0)
+            group->close();
+    }
+    resetStore();
+    setClockForTesting({});
+    shown = nullptr;
+}
+
+void TestGroupOpen::threading_data()
+{
+    QTest::addColumn<QList<Line>>("lines");
+    QTest::addColumn<QList<int>>("storedParents");
+    QTest::addColumn<QStringList>("shape");
+
+    QTest::newRow("reply chain")
+        << QList<Line>{{1, "Hello", "<a@x>", "", 0},
+                       {2, "Re: Hello", "<b@x>", "<a@x>", 5},
+                       {3, "Re: Hello", "<c@x>", "<a@x> <b@x>", 9}}
+        << QList<int>{} << QStringList{"1", "2>1", "3>2"};
+    QTest::newRow("nearest cached reference")
+        << QList<Line>{{1, "Hello", "<a@x>", "", 0}, {2, "Re: Hello", "<c@x>", "<a@x> <gone@x>", 5}}
+        << QList<int>{} << QStringList{"1", "2>1"};
+    QTest::newRow("mutual references")
+        << QList<Line>{{1, "Loop", "<a@x>", "<b@x>", 0}, {2, "Loop", "<b@x>", "<a@x>", 5}}
+        << QList<int>{} << QStringList{"2", "1>2"};
+    QTest::newRow("re: roots sort together")
+        << QList<Line>{{1, "Re: Meeting", "<r@x>", "<lost@x>", 60},
+                       {2, "Agenda", "<g@x>", "", 30},
+                       {3, "Meeting", "<m@x>", "", 0}}
+        << QList<int>{} << QStringList{"2", "3", "1>3"};
+    QTest::newRow("stored parent loop")
+        << QList<Line>{{1, "A", "<a@x>", "<z@x>", 0}, {2, "B", "<b@x>", "<z@x>", 5}}
+        << QList<int>{2, 1} << QStringList{"2", "1>2"};
+    QTest::newRow("own id in references")
+        << QList<Line>{{1, "Self", "<s@x>", "<s@x>", 0}} << QList<int>{} << QStringList{"1"};
+    QTest::newRow("roots by subject then date")
+        << QList<Line>{{1, "beta", "<1@x>", "", 0}, {2, "Alpha", "<2@x>", "", 10},
+                       {3, "alpha", "<3@x>", "", 5}}
+        << QList<int>{} << QStringList{"3", "2>3", "1"};
+    QTest::newRow("blanks and case in subjects")
+        << QList<Line>{{1, "  Hello   World ", "<h1@x>", "", 0},
+                       {2, "Re:  HELLO world", "<h3@x>", "<lost@x>", 1},
+                       {3, "hello world", "<h2@x>", "", 5}}
+        << QList<int>{} << QStringList{"1", "3>1", "2>1"};
+}
+
+void TestGroupOpen::threading()
+{
+    QFETCH(QList<Line>, lines);
+    QFETCH(QList<int>, storedParents);
+    Group *group = groupOf(lines, 0, storedParents);
+    QVERIFY(group->open(someViewer(), 0));
+    QTEST(threadShape(group), "shape");
+    QCOMPARE(group->threadOrder.size(), lines.size());
+    QCOMPARE(shown->numbers.size(), lines.size());
+    QCOMPARE(shown->batches, 1);
+}
+
+void TestGroupOpen::subjectLength_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::addColumn<int>("shownLength");
+    QTest::addColumn<bool>("dots");
+    QTest::newRow("255") << 255 << 255 << false;
+    QTest::newRow("256 stays whole") << 256 << 256 << false;
+    QTest::newRow("257 is cut") << 257 << 256 << true;
+    QTest::newRow("1000 is cut") << 1000 << 256 << true;
+}
+
+void TestGroupOpen::subjectLength()
+{
+    QFETCH(int, length);
+    QFETCH(int, shownLength);
+    QFETCH(bool, dots);
+    const QString subject(length, QLatin1Char('s'));
+    Group *group = groupOf({{1, subject, "<a@x>", "", 0}});
+    QVERIFY(group->open(someViewer(), 0));
+    const QString cached = group->threadOrder.first()->subject;
+    QCOMPARE(cached.size(), shownLength);
+    QCOMPARE(cached.endsWith(QLatin1String("...")), dots);
+    QVERIFY(subject.startsWith(cached.left(253)));
+}
+
+void TestGroupOpen::hideDuplicates_data()
+{
+    QTest::addColumn<bool>("hide");
+    QTest::addColumn<QString>("secondId");
+    QTest::addColumn<QList<int>>("cached");
+    QTest::addColumn<bool>("secondRead");
+    QTest::newRow("off") << false << "<same@x>" << QList<int>{1, 2, 3} << false;
+    QTest::newRow("on") << true << "<same@x>" << QList<int>{1, 3} << true;
+    QTest::newRow("on, no id") << true << "" << QList<int>{1, 2, 3} << false;
+}
+
+void TestGroupOpen::hideDuplicates()
+{
+    QFETCH(bool, hide);
+    QFETCH(QString, secondId);
+    Config::setBool(ConfigKey::HideDuplicates, hide);
+    const QString firstId = secondId.isEmpty() ? QString() : QStringLiteral("<same@x>");
+    Group *group = groupOf({{1, "One", firstId, "", 0}, {2, "One again", secondId, "", 1},
+                            {3, "Other", "<o@x>", "", 2}},
+                           IndexFlag::Flagged);
+    QVERIFY(indexFor(group));
+    QCOMPARE(group->unreadCount, 3);
+    QVERIFY(group->open(someViewer(), 0));
+    QList<int> cached = group->overviews.byNumber.keys();
+    QTEST(cached, "cached");
+    QFETCH(bool, secondRead);
+    QCOMPARE(indexIsRead(group, 2), secondRead);
+    QCOMPARE(indexIsFlagged(group, 2), !secondRead);
+    QCOMPARE(group->unreadCount, secondRead ? 2 : 3);
+    QCOMPARE(group->flaggedCount, secondRead ? 2 : 3);
+}
+
+void TestGroupOpen::removedLineIsPassedOver()
+{
+    QList<IndexRecord> records{record(1, IndexFlag::Stored | IndexFlag::Removed), record(2)};
+    Group *group = folderWith(records, {overviewLine(1, "Gone", "<g@x>"), overviewLine(2, "Here", "<h@x>"),
+                                        overviewLine(3, "No record", "<n@x>")});
+    // Line 3 has no record at all: a crash would look like that, so the load marks it...
+    QVERIFY(indexFor(group));
+    group->flags &= ~quint32(GroupFlag::NeedsRepair);
+    // ...but opening passes over lines without a live record.
+    QVERIFY(group->open(someViewer(), 0));
+    QCOMPARE(threadShape(group), QStringList{"2"});
+    QVERIFY(!group->hasFlag(GroupFlag::NeedsRepair));
+}
+
+void TestGroupOpen::damagedFilesMarkRepair_data()
+{
+    QTest::addColumn<QList<int>>("indexNumbers");
+    QTest::addColumn<QList<int>>("lineNumbers");
+    QTest::newRow("lines not ascending") << QList<int>{1, 2} << QList<int>{2, 1};
+    QTest::newRow("repeated line") << QList<int>{1, 2} << QList<int>{1, 1, 2};
+    QTest::newRow("record without line") << QList<int>{1, 2, 3} << QList<int>{1, 3};
+    QTest::newRow("first record without line") << QList<int>{1, 2} << QList<int>{2};
+}
+
+void TestGroupOpen::damagedFilesMarkRepair()
+{
+    QFETCH(QList<int>, indexNumbers);
+    QFETCH(QList<int>, lineNumbers);
+    QList<IndexRecord> records;
+    for (int n : indexNumbers)
+        records << record(n);
+    QStringList lines;
+    for (int n : lineNumbers)
+        lines << overviewLine(n, QStringLiteral("S%1").arg(n), QStringLiteral("<%1@x>").arg(n));
+    Group *group = folderWith(records, lines);
+    groupsLoaded = true;
+    QVERIFY(!group->open(someViewer(), 0));
+    QVERIFY(group->hasFlag(GroupFlag::NeedsRepair));
+    QCOMPARE(group->openCount, 0);
+    QVERIFY(!group->cacheBuilt);
+    QVERIFY(group->threadOrder.isEmpty());
+    // The mark reached the groups file at once.
+    QVERIFY(fileBytes(configFile(QStringLiteral("Groups/Index"))).contains("\tF4226\t"));
+}
+
+void TestGroupOpen::hideDeletedCountsButHides()
+{
+    QList<IndexRecord> records{record(1), record(2, IndexFlag::Stored | IndexFlag::Deleted), record(3)};
+    Group *group = folderWith(records, {overviewLine(1, "a", "<1@x>"), overviewLine(2, "b", "<2@x>"),
+                                        overviewLine(3, "c", "<3@x>")});
+    group->flags |= GroupFlag::HideDeleted;
+    QVERIFY(group->open(someViewer(), 0));
+    QCOMPARE(group->overviews.byNumber.keys(), (QList<int>{1, 3}));
+    QCOMPARE(shown->numbers, (QList<int>{1, 3}));
+}
+
+void TestGroupOpen::unreadOnlyMode()
+{
+    QList<IndexRecord> records{record(1, IndexFlag::Stored | IndexFlag::Read), record(2),
+                               record(3, IndexFlag::Stored | IndexFlag::Read | IndexFlag::Flagged)};
+    Group *group = folderWith(records, {overviewLine(1, "a", "<1@x>"), overviewLine(2, "b", "<2@x>"),
+                                        overviewLine(3, "c", "<3@x>")});
+    QVERIFY(group->open(someViewer(), 1));
+    QCOMPARE(shown->numbers, (QList<int>{2, 3}));
+    shown->numbers.clear();
+    QVERIFY(group->open(someViewer(), 0));
+    QCOMPARE(shown->numbers, (QList<int>{1, 2, 3}));
+}
+
+void TestGroupOpen::secondOpenSharesCache()
+{
+    Group *group = groupOf({{1, "a", "<1@x>", "", 0}, {2, "b", "<2@x>", "", 1}});
+    QVERIFY(group->open(someViewer(), 0));
+    Overview *first = group->threadOrder.first();
+    QVERIFY(group->open(someViewer(), 0));
+    QCOMPARE(group->openCount, 2);
+    QCOMPARE(group->threadOrder.first(), first);
+    QCOMPARE(shown->batches, 2);
+    group->close();
+    QVERIFY(group->cacheBuilt);
+    group->close();
+    QVERIFY(!group->cacheBuilt);
+    QVERIFY(group->threadOrder.isEmpty());
+    group->close();
+    QCOMPARE(group->openCount, 0);
+}
+
+// Threading stores each message's parent; once stored, opening the group again must not
+// dirty the index, or the next flush rewrites every bin header of the group.
+void TestGroupOpen::reopenLeavesIndexClean()
+{
+    const QList<Line> lines{{1, "Hello", "<a@x>", "", 0},
+                            {2, "Re: Hello", "<b@x>", "<a@x>", 5},
+                            {3, "Other", "<c@x>", "", 9}};
+    Group *fresh = groupOf(lines, 0, {}, QStringLiteral("Fresh"));
+    QVERIFY(fresh->open(someViewer(), 0));
+    QVERIFY(indexFor(fresh)->dirty);
+    QCOMPARE(indexParent(fresh, 1), -1);
+    QCOMPARE(indexParent(fresh, 2), 1);
+    QCOMPARE(indexParent(fresh, 3), -1);
+
+    Group *threaded = groupOf(lines, 0, {-1, 1, -1}, QStringLiteral("Threaded"));
+    QVERIFY(threaded->open(someViewer(), 0));
+    QVERIFY(!indexFor(threaded)->dirty);
+    QCOMPARE(threadShape(threaded), QStringList({"1", "2>1", "3"}));
+}
+
+void TestGroupOpen::storedWhileOpenJoinsThread()
+{
+    Group *group = groupOf({{1, "Topic", "<t@x>", "", 0}});
+    QVERIFY(group->open(someViewer(), 0));
+    QSignalSpy added(group, qOverload<Group *, Overview *>(&Group::messageAdded));
+    QVERIFY(indexAppend(group, record(2)));
+    QVERIFY(group->addOverview(overviewLine(2, "Re: Topic", "<r@x>", "<t@x>"), true));
+    QCOMPARE(added.size(), 1);
+    QCOMPARE(threadShape(group), (QStringList{"1", "2>1"}));
+    QCOMPARE(indexParent(group, 2), 1);
+    QCOMPARE(group->overviewById(QStringLiteral("<r@x>"))->number, 2);
+}
+
+void TestGroupOpen::openClearsNewArrivals()
+{
+    Group *group = groupOf({{1, "a", "<1@x>", "", 0}});
+    group->setNewArrivals(true);
+    QVERIFY(group->open(someViewer(), 0));
+    QVERIFY(!group->hasFlag(GroupFlag::NewArrivals));
+}
+
+void TestGroupOpen::stripRe()
+{
+    Config::setBool(ConfigKey::StripRe, true);
+    Group *group = groupOf({{1, "Re: RE: re:Topic Re:", "<1@x>", "", 0}, {2, "rE: x", "<2@x>", "", 1}});
+    QVERIFY(group->open(someViewer(), 0));
+    QCOMPARE(group->overviews.byNumber.value(1)->subject, QStringLiteral("Topic "));
+    QCOMPARE(group->overviews.byNumber.value(2)->subject, QStringLiteral("x"));
+}
+
+void TestGroupOpen::standaloneSummary()
+{
+    Group *group = groupOf({{1, "Single", "<1@x>", "<p@x>", 30}});
+    std::unique_ptr<Overview> summary(group->overview(1, true));
+    QVERIFY(summary);
+    QVERIFY(summary->standalone);
+    QCOMPARE(summary->subject, QStringLiteral("Single"));
+    QCOMPARE(summary->references, QStringLiteral("<p@x>"));
+    QCOMPARE(summary->size, 101);
+    QCOMPARE(summary->sent, QDateTime::fromSecsSinceEpoch(tenOClock + 1800, Qt::UTC));
+    QCOMPARE(group->overview(2, true), nullptr);
+}
+
+void TestGroupOpen::openFiltersCanRefuse()
+{
+    StoreHooks hooks = storeHooks();
+    hooks.applyOpenFilters = [](Group *) { return false; };
+    setStoreHooks(hooks);
+    Group *group = groupOf({{1, "a", "<1@x>", "", 0}});
+    QVERIFY(!group->open(someViewer(), 0));
+    QCOMPARE(group->openCount, 0);
+    QVERIFY(!group->hasFlag(GroupFlag::NeedsRepair));
+}
+
+void TestGroupOpen::lineWithoutTabIsUnescapedFirst()
+{
+    Group *group = folderWith({record(1)}, {});
+    putFile(group->filePath(QStringLiteral("Overview")),
+            "1\\tWhole line escaped\\tann@example.org\\t<w@x>\\t\\t\\tbob\\t\\t\n");
+    QVERIFY(group->open(someViewer(), 0));
+    QCOMPARE(group->threadOrder.size(), 1);
+    QCOMPARE(group->threadOrder.first()->subject, QStringLiteral("Whole line escaped"));
+    QCOMPARE(group->threadOrder.first()->messageId, QStringLiteral("<w@x>"));
+}
+
+void TestGroupOpen::recordLookupGivesScore()
+{
+    resetStore();
+    QVERIFY(loadGroups());
+    IndexRecord r = record(1);
+    r.score = 42;
+    r.colour = 0xFF0000;
+    Group *group = folderWith({r}, {overviewLine(1, "s", "<s@x>")});
+    QVERIFY(group->open(someViewer(), 0));
+    QCOMPARE(group->threadOrder.first()->score(), 42);
+    QCOMPARE(group->threadOrder.first()->colour(), 0xFF0000);
+}
+
+QTEST_MAIN(TestGroupOpen)
+#include "tst_groupopen.moc"

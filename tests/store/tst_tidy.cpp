@@ -1,0 +1,273 @@
+// Ageing messages out of groups: the per-group tidy and the daily run over all groups.
+#include "maintenancefixture.h"
+#include "messagerecorder.h"
+#include "testenvironment.h"
+#include "testfiles.h"
+
+#include "store/grouplist.h"
+#include "store/indextidy.h"
+#include "store/tidy.h"
+#include "toolkit/settings/config.h"
+#include "toolkit/util/datehelpers.h"
+
+#include <QFileInfo>
+#include <QTest>
+
+#include <memory>
+
+using namespace maintenancefixture;
+using namespace storefixture;
+
+class TestTidy : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void age_data();
+    void age();
+    void folderInWasteBasket();
+    void tidyTarget();
+    void onceADay();
+    void failingGroupDoesNotStopTheRest();
+    void emptyFoldersInWasteBasketGo();
+    void tidyDaysZeroStillCompacted();
+    void deleteMarked();
+
+private:
+    Group *newFolder(const QString &name, int tidyDays, Group *parent = nullptr);
+
+    std::unique_ptr<TestEnvironment> environment;
+    std::unique_ptr<MessageRecorder> messages;
+    QList<QPointer<Group>> made;
+};
+
+void TestTidy::initTestCase()
+{
+    qputenv("TZ", "UTC");
+    tzset();
+    environment = std::make_unique<TestEnvironment>();
+    messages = std::make_unique<MessageRecorder>();
+    Config::resetToDefaults();
+    QVERIFY(loadGroups());
+    QVERIFY(wasteBasketGroup);
+}
+
+void TestTidy::init()
+{
+    installClock();
+    Config::resetToDefaults();
+    setStoreHooks(accountHooks());
+    wasteBasketGroup->tidyDays = 3;
+    messages->clear();
+}
+
+void TestTidy::cleanup()
+{
+    deleteGroups(made);
+    setStoreHooks(StoreHooks());
+}
+
+Group *TestTidy::newFolder(const QString &name, int tidyDays, Group *parent)
+{
+    auto *group = new Group(name, GroupType::Folder, parent);
+    group->tidyDays = tidyDays;
+    made.append(group);
+    return group;
+}
+
+void TestTidy::age_data()
+{
+    QTest::addColumn<int>("tidyDays");
+    QTest::addColumn<int>("daysAgo");
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<bool>("onlyRead");
+    QTest::addColumn<bool>("tidied");
+    QTest::newRow("8 days at tidyDays 7") << 7 << 8 << "" << false << true;
+    QTest::newRow("6 days at tidyDays 7") << 7 << 6 << "" << false << false;
+    QTest::newRow("7 days, later in the day than the cutoff") << 7 << 7 << "" << false << false;
+    QTest::newRow("flagged stays") << 7 << 30 << "flagged" << false << false;
+    QTest::newRow("locked stays") << 7 << 30 << "locked" << false << false;
+    QTest::newRow("TidyOnlyRead keeps unread") << 7 << 30 << "" << true << false;
+    QTest::newRow("TidyOnlyRead takes read") << 7 << 30 << "read" << true << true;
+    QTest::newRow("tidyDays 0 tidies nothing") << 0 << 300 << "" << false << false;
+}
+
+void TestTidy::age()
+{
+    QFETCH(int, tidyDays);
+    QFETCH(int, daysAgo);
+    QFETCH(QString, state);
+    QFETCH(bool, onlyRead);
+    QFETCH(bool, tidied);
+    Group *group = newFolder(QStringLiteral("Aged"), tidyDays);
+    group->setFlag(GroupFlag::TidyOnlyRead, onlyRead);
+    const int young = storeOn(group, 0, mail("<young@x>", "Young"));
+    const int old = storeOn(group, daysAgo, mail("<old@x>", "Old"), state == "read",
+                            state == "flagged");
+    if (state == "locked")
+        QVERIFY(indexSetLocked(group, old, true));
+    QStringList statuses;
+    StoreHooks hooks = accountHooks();
+    hooks.setStatus = [&statuses](const QString &text, bool, bool) { statuses << text; };
+    setStoreHooks(hooks);
+
+    QVERIFY(group->tidy());
+    indexDropAllSlotsForTesting();
+    QCOMPARE(group->hasMessage(old), !tidied);
+    QVERIFY(group->hasMessage(young));
+    QCOMPARE(group->messageCount, tidied ? 1 : 2);
+    if (tidyDays != 0)
+        QVERIFY(statuses.contains(QStringLiteral("Tidying Aged...")));
+    else
+        QVERIFY(statuses.isEmpty());
+    QCOMPARE(storedBytes(group, young), mail("<young@x>", "Young"));
+}
+
+void TestTidy::folderInWasteBasket()
+{
+    Group *target = newFolder(QStringLiteral("Target"), 0);
+    Group *folder = newFolder(QStringLiteral("Binned"), 30, wasteBasketGroup);
+    folder->setFlag(GroupFlag::TidyFilters, true);
+    folder->setTidyTarget(target);
+    int filtersRun = 0;
+    StoreHooks hooks = accountHooks();
+    hooks.applyTidyFilters = [&filtersRun](Group *, qint64) { ++filtersRun; return true; };
+    setStoreHooks(hooks);
+    const int four = storeOn(folder, 4, mail("<four@x>", "Four"));
+    const int two = storeOn(folder, 2, mail("<two@x>", "Two"));
+
+    QVERIFY(folder->tidy());
+    QVERIFY(!folder->hasMessage(four));
+    QVERIFY(folder->hasMessage(two));
+    QCOMPARE(filtersRun, 0);
+    QCOMPARE(target->messageCount, 0);
+}
+
+void TestTidy::tidyTarget()
+{
+    Group *target = newFolder(QStringLiteral("Archive"), 0);
+    Group *folder = newFolder(QStringLiteral("Busy"), 7);
+    folder->setTidyTarget(target);
+    const QByteArray raw = mail("<archived@x>", "Archived", "Caf\xe9\n");
+    const int old = storeOn(folder, 10, raw, true, false, true);
+    QVERIFY(indexSetLearned(folder, old, true));
+    QVERIFY(indexSetJunk(folder, old, true));
+
+    QVERIFY(folder->tidy());
+    QVERIFY(!folder->hasMessage(old));
+    QCOMPARE(target->messageCount, 1);
+    const int moved = target->highestNumber;
+    QCOMPARE(storedBytes(target, moved), raw);
+    const IndexRecord record = recordOf(target, moved);
+    QVERIFY(record.has(IndexFlag::Read));
+    QVERIFY(record.has(IndexFlag::Replied));
+    QVERIFY(record.has(IndexFlag::Learned));
+    QVERIFY(!record.has(IndexFlag::Junk));
+    // Stored anew: the target's tidy does not take it at once.
+    QCOMPARE(record.storedTime, quint32(fixedNow));
+    QVERIFY(messageIdTable().findMessagesById(QStringLiteral("archived@x"))
+                .contains(StoredCopy{target->id, moved}));
+}
+
+void TestTidy::onceADay()
+{
+    Group *folder = newFolder(QStringLiteral("Daily"), 7);
+    const int first = storeOn(folder, 10, mail("<first@x>", "First"));
+    QVERIFY(tidyAllGroups(false));
+    QVERIFY(!folder->hasMessage(first));
+    QCOMPARE(Config::getInt(ConfigKey::LastTidy), todayNumber());
+
+    const int second = storeOn(folder, 10, mail("<second@x>", "Second"));
+    QVERIFY(tidyAllGroups(false));
+    QVERIFY(folder->hasMessage(second));
+    QVERIFY(tidyAllGroups(true));
+    QVERIFY(!folder->hasMessage(second));
+
+    // The next day runs again.
+    testNow() += day;
+    const int third = storeOn(folder, 10, mail("<third@x>", "Third"));
+    QVERIFY(tidyAllGroups(false));
+    QVERIFY(!folder->hasMessage(third));
+}
+
+void TestTidy::failingGroupDoesNotStopTheRest()
+{
+    Group *failing = newFolder(QStringLiteral("Failing"), 7);
+    failing->setFlag(GroupFlag::TidyFilters, true);
+    Group *later = newFolder(QStringLiteral("Later"), 7);
+    StoreHooks hooks = accountHooks();
+    hooks.applyTidyFilters = [failing](Group *group, qint64) { return group != failing; };
+    setStoreHooks(hooks);
+    const int kept = storeOn(failing, 10, mail("<kept@x>", "Kept"));
+    const int gone = storeOn(later, 10, mail("<gone@x>", "Gone"));
+    QVERIFY(groupList.indexOf(failing) < groupList.indexOf(later));
+    messages->clear();
+
+    QVERIFY(!tidyAllGroups(true));
+    QVERIFY(failing->hasMessage(kept));
+    QVERIFY(!later->hasMessage(gone));
+    // The expiry still ran: the tidied message's line left the log.
+    QVERIFY(!fileBytes(messageIdTable().logPath()).contains("gone@x"));
+    QVERIFY(fileBytes(messageIdTable().logPath()).contains("kept@x"));
+    QCOMPARE(messages->texts(),
+             QStringList{QStringLiteral("The tidy could not finish these groups: Failing")});
+}
+
+void TestTidy::emptyFoldersInWasteBasketGo()
+{
+    QPointer<Group> empty = newFolder(QStringLiteral("Empty"), 0, wasteBasketGroup);
+    QPointer<Group> below = newFolder(QStringLiteral("Below"), 0, empty);
+    QPointer<Group> full = newFolder(QStringLiteral("Full"), 0, wasteBasketGroup);
+    QPointer<Group> outside = newFolder(QStringLiteral("Outside"), 0);
+    storeOn(full, 0, mail("<full@x>", "Full"));
+    const QString emptyDirectory = empty->directory();
+
+    QVERIFY(tidyAllGroups(true));
+    QVERIFY(!empty);
+    QVERIFY(!below);
+    QVERIFY(full);
+    QVERIFY(outside);
+    QVERIFY(wasteBasketGroup);
+    QVERIFY(!QFileInfo::exists(emptyDirectory));
+}
+
+void TestTidy::tidyDaysZeroStillCompacted()
+{
+    Group *folder = newFolder(QStringLiteral("Never"), 0);
+    const int doomed = storeOn(folder, 0, mail("<doomed@x>", "Doomed", compressible(50)));
+    const int kept = storeOn(folder, 0, mail("<kept0@x>", "Kept"));
+    QVERIFY(folder->deleteMessage(doomed, false, true, true));
+    QVERIFY(folder->flush(true));
+    const qint64 before = QFileInfo(folder->binPath(15)).size();
+
+    QVERIFY(folder->tidy());
+    QVERIFY(QFileInfo(folder->binPath(15)).size() < before);
+    indexDropAllSlotsForTesting();
+    QCOMPARE(storedBytes(folder, kept), mail("<kept0@x>", "Kept"));
+}
+
+void TestTidy::deleteMarked()
+{
+    Group *folder = newFolder(QStringLiteral("Marked"), 0);
+    const int a = storeOn(folder, 0, mail("<a@x>", "A"));
+    const int b = storeOn(folder, 0, mail("<b@x>", "B"));
+    const int c = storeOn(folder, 0, mail("<c@x>", "C"));
+    QVERIFY(indexSetDeleted(folder, a, true));
+    QVERIFY(indexSetDeleted(folder, c, true));
+    QList<int> removedNotices;
+    connect(folder, &Group::messageDeleted, this,
+            [&removedNotices](Group *, int number) { removedNotices << number; });
+    QVERIFY(indexDeleteMarked(folder, false));
+    QCOMPARE(removedNotices, (QList<int>{a, c, 0}));
+    QVERIFY(!folder->hasMessage(a));
+    QVERIFY(folder->hasMessage(b));
+    QVERIFY(!folder->hasMessage(c));
+    QCOMPARE(folder->messageCount, 1);
+}
+
+QTEST_MAIN(TestTidy)
+#include "tst_tidy.moc"
