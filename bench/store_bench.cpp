@@ -8,7 +8,7 @@
 // message: a slow disk may want fewer there; 0 leaves them out). Those runs use blocks of a
 // fifth of their count when that is smaller.
 //
-// The program runs each measurement in a child process of its own (a fresh process for the
+// The program runs each measurement in a child process of its own (a fresh process for each
 // open), each in a throwaway home that it removes afterwards.
 #include "store/group.h"
 #include "store/groupindex.h"
@@ -32,6 +32,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
@@ -168,8 +169,30 @@ int storeChild(int total, int block, bool flushMail, bool compressible)
     return 0;
 }
 
-// Child: a fresh process opens the group (summaries and threading).
-int openChild()
+struct Usage
+{
+    double userMs = 0;
+    double systemMs = 0;
+    long pageFaults = 0;
+};
+
+// User and system time apart: on a virtual machine each first touch of fresh heap memory is
+// a page fault that costs far more than on bare metal, so memory touched shows as system time.
+Usage usageNow()
+{
+    rusage now{};
+    ::getrusage(RUSAGE_SELF, &now);
+    Usage usage;
+    usage.userMs = now.ru_utime.tv_sec * 1e3 + now.ru_utime.tv_usec / 1e3;
+    usage.systemMs = now.ru_stime.tv_sec * 1e3 + now.ru_stime.tv_usec / 1e3;
+    usage.pageFaults = now.ru_minflt + now.ru_majflt;
+    return usage;
+}
+
+// Child: a fresh process opens the group (summaries and threading). The first open after
+// storing records every thread parent in the index; with save the index is written after
+// the measurement, so that the next open finds them.
+int openChild(bool save)
 {
     QElapsedTimer timer;
     timer.start();
@@ -181,12 +204,18 @@ int openChild()
         return 3;
     timer.restart();
     const double cpuBefore = cpuMs();
+    const Usage before = usageNow();
     if (!group->open(nullptr, 0))
         return 4;
     const double openMs = timer.nsecsElapsed() / 1e6;
-    std::printf("  open of %d messages: %.1f ms, %.1f ms processor time (groups and Message-ID"
-                " table load before it %.1f ms)\n",
-                int(group->threadOrder.size()), openMs, cpuMs() - cpuBefore, loadMs);
+    const Usage after = usageNow();
+    std::printf("  %s of %d messages: %.1f ms, %.1f ms processor time (%.1f user, %.1f system,"
+                " %ld page faults); groups and Message-ID table load before it %.1f ms\n",
+                save ? "first open" : "open", int(group->threadOrder.size()), openMs,
+                cpuMs() - cpuBefore, after.userMs - before.userMs,
+                after.systemMs - before.systemMs, after.pageFaults - before.pageFaults, loadMs);
+    if (save && !saveGroups(true))
+        return 5;
     return 0;
 }
 
@@ -295,6 +324,7 @@ int orchestrate(int total, int block, int flushTotal)
                 referenceStore = storeTime(stored);
             if (flushMail)
                 continue;
+            show(runChild(home.path(), {self, QStringLiteral("open"), QStringLiteral("save")}));
             show(runChild(home.path(), {self, QStringLiteral("open")}));
             show(runChild(home.path(), {self, QStringLiteral("lookup"), QString::number(total)}));
         }
@@ -345,7 +375,7 @@ int main(int argc, char **argv)
         return storeChild(args.value(2).toInt(), args.value(3).toInt(), args.value(4) == "1",
                           args.value(5) == "1");
     if (mode == QLatin1String("open"))
-        return openChild();
+        return openChild(args.value(2) == QLatin1String("save"));
     if (mode == QLatin1String("lookup"))
         return lookupChild(args.value(2).toInt());
     if (mode == QLatin1String("maildir"))

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Screenshots of the main window in its four layouts, for a developer to look at (not run
-# by CI). Builds the window test into build-screenshots/ unless a build directory is given,
-# then shows each layout under Xvfb and captures it with ImageMagick's import.
+# Screenshots of the main window in its four layouts and of a Main window's status bar, for a
+# developer to look at (not run by CI). Builds the window tests into build-screenshots/ unless
+# a build directory is given, then shows each layout under Xvfb and captures it with
+# ImageMagick's import; the status bar is saved by its own test.
 #   scripts/screenshots.sh [build-dir] [output-dir]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,7 +15,7 @@ out=$(cd "$out" && pwd)
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug
 fi
-cmake --build "$build" --target app.mainwindowpanes
+cmake --build "$build" --target app.mainwindowpanes app.mainwindowstatus
 
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
@@ -24,4 +25,6 @@ mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 export SORVELLE_SCREENSHOT_DIR="$out" QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_leaks=0
 
 xvfb-run -a -s "-screen 0 1280x1024x24" "$build/tests/app/app.mainwindowpanes" screenshots
-ls -l "$out"/main.png "$out"/grouplist.png "$out"/groupview.png "$out"/messageview.png
+xvfb-run -a -s "-screen 0 1280x1024x24" "$build/tests/app/app.mainwindowstatus" screenshot
+ls -l "$out"/main.png "$out"/grouplist.png "$out"/groupview.png "$out"/messageview.png \
+  "$out"/statusbar.png

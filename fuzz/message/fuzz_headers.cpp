@@ -1,7 +1,7 @@
 // libFuzzer target: what the program reads out of header values: encoded words,
 // parameter lists (with their RFC 2231 continuations and charsets), the address
 // functions and dates, on arbitrary header bytes, with the round trips that must hold.
-#include "message/addresses.h"
+#include "addressfuzzing.h"
 #include "message/charsets.h"
 #include "message/dates.h"
 #include "message/headerwords.h"
@@ -11,28 +11,6 @@
 #include <cstdlib>
 
 namespace {
-
-void addressFunctions(const QString &text)
-{
-    const QStringList entries = splitAddressList(text);
-    for (const QString &entry : entries) {
-        // Entries are trimmed and never empty.
-        if (entry.isEmpty() || entry != entry.trimmed())
-            abort();
-        extractAddress(entry);
-        extractRealName(entry, false, true);
-        extractRealName(entry, false, false);
-        isValidAddress(entry);
-    }
-    extractAddress(text, true);
-    extractRealName(text, true, false);
-    extractAddresses(entries);
-    splitAddresses(text);
-    joinAddresses(entries);
-    joinRealNames(entries);
-    removeQuotes(text);
-    isValidAddress(text);
-}
 
 void encodingRoundTrips(const QByteArray &input)
 {
@@ -65,8 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     parseParameterList(decoded, type);
     parseParameterList(QString::fromLatin1(input), type);
 
-    addressFunctions(quoted);
-    addressFunctions(QString::fromUtf8(input));
+    fuzzAddressFunctions(quoted);
+    fuzzAddressFunctions(QString::fromUtf8(input));
 
     const qint64 time = parseDate(decoded);
     parseDate(QString::fromLatin1(input));
@@ -74,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     rfc822Date(QDateTime::fromSecsSinceEpoch(time).toLocalTime());
 
     // Encoding is for what a user types into a header; a few hundred bytes give several
-    // words and keep the runs fast (each word is re-encoded as it grows).
+    // words and keep the runs fast.
     encodingRoundTrips(input.left(300));
     return 0;
 }

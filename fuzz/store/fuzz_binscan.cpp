@@ -27,6 +27,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const bool whole = scanner.bodyIsWhole(*entry);
         if (whole && BinScanner::bodyEnd(*entry) > qint64(size))
             abort();
+        // A sound body comes back as the bytes behind its header.
+        if (whole
+            && scanner.body(*entry)
+                   != bytes.mid(entry->position + binEntryHeaderSize,
+                                entry->record.storedLength))
+            abort();
         scanner.headerOverlapsEntry(*entry);
         from = whole && !scanner.headerOverlapsEntry(*entry) ? BinScanner::bodyEnd(*entry)
                                                              : entry->position + 1;

@@ -1,6 +1,8 @@
 // libFuzzer target: any bytes as a group's Overview file. Every line parses, the fields
-// written back escaped read the same again, and threading the summaries leaves each one
-// exactly once in the display order, loops or not.
+// written back escaped read the same again, parsing straight from the bytes (as opening a
+// group does) gives the same texts as parsing the decoded line, the scan of the bytes sees
+// the same lines, and threading the summaries leaves each one exactly once in the display
+// order, loops or not.
 #include "store/overview.h"
 #include "store/overviewfile.h"
 #include "store/threading.h"
@@ -19,6 +21,40 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QStringList lines = splitOverviewText(bytes);
     if (splitOverviewText(overviewFileBytes(lines)) != lines)
         abort();
+
+    const OverviewScan scan = scanOverviewLines(bytes, [](int) { return OverviewLineRecord::Shown; });
+    if (scan.lineCount != lines.size() || scan.shownLines.size() > lines.size())
+        abort();
+    for (qsizetype i = 0; i < scan.shownLines.size(); ++i) {
+        if (QString::fromUtf8(scan.shownLines.at(i)) != lines.at(i))
+            abort();
+    }
+
+    OverviewTextPool pools[2];
+    qsizetype start = 0;
+    while (start < bytes.size()) {
+        qsizetype end = bytes.indexOf('\n', start);
+        if (end < 0)
+            end = bytes.size();
+        const QByteArrayView raw = QByteArrayView(bytes).sliced(start, end - start);
+        start = end + 1;
+        for (const bool truncate : {false, true}) {
+            QString text[6];
+            parseOverviewLine(QString::fromUtf8(raw), nullptr, &text[0], &text[1], &text[2],
+                              &text[3], &text[4], &text[5], truncate);
+            OverviewTexts plain, pooled;
+            parseOverviewBytes(raw, &plain, truncate);
+            parseOverviewBytes(raw, &pooled, truncate, &pools[truncate ? 1 : 0]);
+            for (const OverviewTexts *texts : {&plain, &pooled}) {
+                if (texts->subject != text[0] || texts->from != text[1]
+                    || texts->messageId != text[2] || texts->references != text[3]
+                    || texts->to != text[4] || texts->newsgroups != text[5])
+                    abort();
+            }
+        }
+        if (overviewLineNumber(raw) != overviewLineNumber(QString::fromUtf8(raw)))
+            abort();
+    }
 
     std::vector<std::unique_ptr<Overview>> owned;
     OverviewCache cache;

@@ -45,5 +45,13 @@ void registerMainWindowShellHooks(ShellHooks &hooks)
         return mainWindow.data();
     };
     hooks.mainWindow = []() -> QWidget * { return mainWindow.data(); };
+    // Once a second: a passing status report gives way to the resting text after its six
+    // seconds, and the online indicator follows a change of the connection.
+    hooks.refreshStatusAndOnlineState = [] {
+        if (!mainWindow)
+            return;
+        mainWindow->setStatus(QString(), false, false);
+        mainWindow->refreshOnlineState(false);
+    };
     mainWindowHooks().checkForUpdates = [](QWidget *) { checkForUpdates(true); };
 }

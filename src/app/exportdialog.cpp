@@ -1,11 +1,10 @@
 #include "app/exportdialog.h"
 
+#include "toolkit/dialogbuttonrow.h"
 #include "toolkit/hqbuttongroupbox.h"
 #include "toolkit/hqwindowline.h"
 
 #include <QButtonGroup>
-#include <QHBoxLayout>
-#include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
@@ -34,19 +33,7 @@ ExportDialog::ExportDialog(QWidget *parent)
 
     layout->addWidget(new hQWindowLine(this));
 
-    auto *buttonRow = new QHBoxLayout;
-    buttonRow->setDirection(QBoxLayout::RightToLeft);
-    buttonRow->setSpacing(6);
-    auto *cancelButton = new QPushButton(tr("Cancel"), this);
-    auto *okButton = new QPushButton(tr("OK"), this);
-    okButton->setDefault(true);
-    buttonRow->addWidget(cancelButton);
-    buttonRow->addWidget(okButton);
-    buttonRow->addStretch();
-    layout->addLayout(buttonRow);
-
-    connect(okButton, &QPushButton::clicked, this, &ExportDialog::accept);
-    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    addDialogButtonRow(this, layout);
 }
 
 void ExportDialog::accept()

@@ -3,14 +3,13 @@
 #include "app/groupchoicebox.h"
 #include "store/grouplist.h"
 #include "store/grouptypes.h"
+#include "toolkit/dialogbuttonrow.h"
 #include "toolkit/hqwindowline.h"
 #include "toolkit/util/showmessage.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QGroupBox>
-#include <QHBoxLayout>
-#include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
@@ -57,21 +56,10 @@ ImportDialog::ImportDialog(QWidget *parent)
 
     layout->addWidget(new hQWindowLine(this));
 
-    auto *buttonRow = new QHBoxLayout;
-    buttonRow->setDirection(QBoxLayout::RightToLeft);
-    buttonRow->setSpacing(6);
-    auto *cancelButton = new QPushButton(tr("Cancel"), this);
-    auto *okButton = new QPushButton(tr("OK"), this);
-    okButton->setDefault(true);
-    buttonRow->addWidget(cancelButton);
-    buttonRow->addWidget(okButton);
-    buttonRow->addStretch();
-    layout->addLayout(buttonRow);
+    addDialogButtonRow(this, layout);
 
     connect(groupButton, &QRadioButton::toggled, this, &ImportDialog::slotMailToggled);
     connect(debatchButton, &QRadioButton::toggled, this, &ImportDialog::slotNewsToggled);
-    connect(okButton, &QPushButton::clicked, this, &ImportDialog::accept);
-    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
     groupButton->setChecked(true);
 }
 

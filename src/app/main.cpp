@@ -1,4 +1,5 @@
 #include "app/appoptionshooks.h"
+#include "app/appstorehooks.h"
 #include "app/createmainwindow.h"
 #include "app/orvane.h"
 #include "app/terminationsignal.h"
@@ -21,6 +22,7 @@ void registerSubsystems(ShellHooks &hooks)
 {
     registerStoreLifecycle();
     registerStoreMaintenance();
+    installAppStoreHooks();
     installStoreMessageFileHooks();
     registerURLShellHooks(hooks);
     registerMainWindowShellHooks(hooks);

@@ -231,26 +231,9 @@ bool MainWindow::has(PaneNeed need) const
     return false;
 }
 
-void MainWindow::createStatusBar()
-{
-    readyLabel = new QLabel(tr("Ready"), statusBar());
-    statusBar()->addWidget(readyLabel, 4);
-    if (!groupList && !groupTabs)
-        return;
-    progressBar = new QProgressBar(statusBar());
-    progressBar->setTextVisible(false);
-    statusBar()->addWidget(progressBar, 1);
-}
-
 void MainWindow::applyAppFont()
 {
     setFont(Config::getBool(ConfigKey::OverrideSystemFont) ? Config::appFont()
                                                            : QApplication::font());
     update();
-}
-
-void MainWindow::updateActions()
-{
-    // Which commands are enabled follows the panes' state once the panes and their
-    // commands exist; until then every command without an owner stays disabled.
 }

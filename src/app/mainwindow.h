@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/actionstate.h"
+#include "app/statusbartext.h"
 #include "toolkit/hqmainwindow.h"
 #include "toolkit/shortcuteditor.h"
 
@@ -12,7 +14,10 @@
 #include <optional>
 
 class Group;
+class GroupCountIndicators;
 class GroupList;
+class IconTextButton;
+class OnlineIndicator;
 class GroupViewer;
 class Message;
 class MsgViewer;
@@ -218,6 +223,71 @@ private:
     QLabel *readyLabel = nullptr;
     QProgressBar *progressBar = nullptr;
     QString restingStatus;
+
+    // --- Status bar, online indicator and action state (mainwindowstatus.cpp,
+    // mainwindowactions.cpp) ---
+public:
+    // Permanent sets the resting text (empty: "Ready"); temporary shows or clears the status
+    // bar's own message; neither shows a passing report, and an empty one brings the resting
+    // text back once the last report is 6 seconds old.
+    void setStatus(const QString &text, bool temporary = false, bool permanent = false);
+    void setProgressTotal(int total);
+    void setProgress(int step);
+    void resetProgress();
+    // The accounts report the number of running transfers.
+    void updateOnlineIndicator(int transfers);
+    int activeTransfers() const;
+    void refreshOnlineState(bool force);
+
+    QProgressBar *progressIndicator() const { return progressBar; }
+    IconTextButton *onlineIndicatorButton() const { return onlineButton; }
+    IconTextButton *outboxIndicatorButton() const { return outboxButton; }
+    IconTextButton *unreadIndicatorButton() const { return unreadButton; }
+
+    // Which pane the message commands act on.
+    bool viewerIsTarget() const;
+    bool listIsTarget() const;
+    // The panes' state as the action state sees it, and the states last computed from it
+    // (commands not built yet stay disabled whatever these say).
+    ActionContext actionContext() const;
+    const ActionFlags &computedActionFlags() const { return lastActionFlags; }
+    void updateLockActions(bool outbox);
+    void updateGroupingActions(int grouping, bool threaded);
+
+public slots:
+    void slotWorkOffline(bool checked);
+    void slotGroupUpdated(Group *group, int number);
+    void slotOnlineDoubleClicked(bool shift);
+    void slotOnlineMenuClicked();
+    void slotQueueDoubleClicked(bool shift);
+    void slotUnreadDoubleClicked(bool shift);
+
+private:
+    QObject *actionStateTarget(const QString &name) const;
+
+    std::optional<StatusText> statusText;
+    IconTextButton *onlineButton = nullptr;
+    IconTextButton *outboxButton = nullptr;
+    IconTextButton *unreadButton = nullptr;
+    OnlineIndicator *onlineIndicator = nullptr;
+    GroupCountIndicators *countIndicators = nullptr;
+    ActionStateWriter actionWriter{[this](const QString &name) { return actionStateTarget(name); }};
+    ActionFlags lastActionFlags;
+    // --- end of status bar, online indicator and action state ---
+
+    // --- File-menu open, import and export, and the store's Tools commands
+    // (mainwindowfilecommands.cpp, mainwindowstorecommands.cpp) ---
+public slots:
+    void slotFileOpen();
+    void slotImportBatch();
+    void slotExport();
+    void slotEmptyWasteBasket();
+    void slotToolsTidy();
+    void slotRepairGroups();
+    void slotRepairUndeleteGroups();
+    void slotScanGroups();
+    void slotRebuildIDIndex();
+    // --- end of file and store commands ---
 };
 
 // The program's main window; null once it is gone.

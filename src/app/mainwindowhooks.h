@@ -36,6 +36,14 @@ struct MainWindowHooks
     std::function<void(QMenu *)> fillTransferLogMenu;
     std::function<void(QMenu *)> fillSendAccountMenu;
     std::function<void(QMenu *)> fillTransferAccountMenu;
+
+    // --- Status bar: the transfers behind the online indicator ---
+    // Going offline stops every running transfer.
+    std::function<void()> abortAllTransfers;
+    // Whether any account holds transfer errors (the indicator's warning picture).
+    std::function<bool()> hasFetcherErrors;
+    // The transfer status window (show, automatic).
+    std::function<void(bool show, bool automatic)> showFetcherWindow;
 };
 
 MainWindowHooks &mainWindowHooks();

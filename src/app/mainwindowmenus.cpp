@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QMenuBar>
 #include <QMetaMethod>
+#include <QSignalBlocker>
 
 // One entry of a menu: a command, a separator, a submenu or an action that belongs to no
 // menu and serves the toolbars only.
@@ -681,8 +682,12 @@ void MainWindow::createFileMenu()
     menu->setTitle(tr("&File"));
     addRows(menu, fileRows());
     runMenuFillers(menu, "&File", this);
-    if (hQAction *offline = action(QStringLiteral("WorkOffline")))
+    // The check mark mirrors the state; only the user's toggle may store it through
+    // slotWorkOffline, or a passing loss of connection would become a choice to stay offline.
+    if (hQAction *offline = action(QStringLiteral("WorkOffline"))) {
+        const QSignalBlocker blocker(offline);
         offline->setChecked(!isOnline());
+    }
     menuBar()->addMenu(menu);
 }
 

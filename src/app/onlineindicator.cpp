@@ -27,7 +27,8 @@ void resetOnlineStateForTesting()
 }
 
 OnlineIndicator::OnlineIndicator(IconTextButton *button, QAction *workOffline,
-                                 TransferControl transfers, QObject *parent)
+                                 TransferControl transfers, QObject *parent,
+                                 ToggleWiring wiring)
     : QObject(parent)
     , button(button)
     , workOffline(workOffline)
@@ -39,7 +40,7 @@ OnlineIndicator::OnlineIndicator(IconTextButton *button, QAction *workOffline,
         connect(button, &IconTextButton::menuClicked, this,
                 &OnlineIndicator::slotOnlineMenuClicked);
     }
-    if (workOffline)
+    if (workOffline && wiring == ToggleWiring::Connect)
         connect(workOffline, &QAction::toggled, this, &OnlineIndicator::slotWorkOffline);
 }
 

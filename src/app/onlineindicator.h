@@ -23,9 +23,13 @@ class OnlineIndicator : public QObject
     Q_OBJECT
 
 public:
+    // Whether the indicator runs slotWorkOffline on the action's toggle itself, or its owner
+    // routes the toggle to slotWorkOffline and the indicator only sets the check mark.
+    enum class ToggleWiring { Connect, MirrorOnly };
+
     // button is null in a window without the folder tree; workOffline may be null too.
     OnlineIndicator(IconTextButton *button, QAction *workOffline, TransferControl transfers,
-                    QObject *parent = nullptr);
+                    QObject *parent = nullptr, ToggleWiring wiring = ToggleWiring::Connect);
 
     // Reads the online state for the first time when the window's status bar is built.
     void start();

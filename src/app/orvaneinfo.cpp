@@ -1,12 +1,12 @@
 #include "app/orvaneinfo.h"
 
+#include "toolkit/dialogbuttonrow.h"
+#include "toolkit/hqwindowline.h"
 #include "toolkit/images.h"
 #include "toolkit/util/appinfo.h"
 
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 OrvaneInfo::OrvaneInfo(QWidget *parent)
@@ -27,19 +27,9 @@ OrvaneInfo::OrvaneInfo(QWidget *parent)
     label->setTextFormat(Qt::RichText);
     row->addWidget(label, 0, Qt::AlignTop | Qt::AlignLeft);
 
-    auto *line = new QFrame(this);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    layout->addWidget(line);
+    layout->addWidget(new hQWindowLine(this));
 
-    auto *bottom = new QHBoxLayout;
-    bottom->setDirection(QBoxLayout::RightToLeft);
-    layout->addLayout(bottom);
-    auto *close = new QPushButton(tr("Close"), this);
-    close->setDefault(true);
-    bottom->addWidget(close);
-    bottom->addStretch();
-    connect(close, &QPushButton::clicked, this, &OrvaneInfo::accept);
+    addCloseButtonRow(this, layout);
 
     setWindowIcon(getIcon(QStringLiteral("orvaneicon")));
     setWindowTitle(tr("About %1").arg(appName()));

@@ -1,5 +1,7 @@
 #include "app/panes.h"
 
+#include <QApplication>
+
 namespace {
 
 GroupListFactory &groupListFactory()
@@ -18,6 +20,12 @@ MsgViewerFactory &msgViewerFactory()
 {
     static MsgViewerFactory factory;
     return factory;
+}
+
+bool focusWithin(const QWidget *pane)
+{
+    const QWidget *focus = QApplication::focusWidget();
+    return focus && (focus == pane || pane->isAncestorOf(focus));
 }
 
 void makeSunken(QFrame *frame)
@@ -40,6 +48,7 @@ void GroupList::selectedGroups(QList<Group *> &) const {}
 void GroupList::setCurrentList(GroupViewer *list) { fedList = list; }
 GroupViewer *GroupList::currentList() const { return fedList; }
 void GroupList::saveColumnWidths() {}
+bool GroupList::hasFocusInside() const { return focusWithin(this); }
 
 GroupViewer::GroupViewer(QWidget *parent, bool, bool inTabFlag, MainWindow *owner,
                          bool newMailListFlag, bool)
@@ -55,6 +64,9 @@ int GroupViewer::selectedCount() const { return 0; }
 void GroupViewer::updateStatus(Group *) {}
 void GroupViewer::addMessage(Overview *) {}
 void GroupViewer::clear() {}
+bool GroupViewer::hasFocusInside() const { return focusWithin(this); }
+bool GroupViewer::canCopy() const { return false; }
+bool GroupViewer::canPaste() const { return false; }
 
 MsgViewer::MsgViewer(QWidget *parent, bool embeddedFlag, MainWindow *owner)
     : QFrame(parent), window(owner), embedded(embeddedFlag)
@@ -68,6 +80,16 @@ Group *MsgViewer::group() const { return nullptr; }
 int MsgViewer::messageNumber() const { return 0; }
 bool MsgViewer::openMessage(Group *, int, bool, GroupViewer *, bool, bool, bool) { return false; }
 void MsgViewer::showMessage(const Message &) {}
+bool MsgViewer::hasFocusInside() const { return focusWithin(this); }
+bool MsgViewer::canCut() const { return false; }
+bool MsgViewer::canCopy() const { return false; }
+bool MsgViewer::canPaste() const { return false; }
+bool MsgViewer::hasStoredMessage() const { return false; }
+bool MsgViewer::isEditing() const { return false; }
+bool MsgViewer::canNavigateMessages() const { return false; }
+bool MsgViewer::canNavigateThreads() const { return false; }
+bool MsgViewer::messageIsNews() const { return false; }
+bool MsgViewer::messageIsSigned() const { return false; }
 
 void setGroupListFactory(GroupListFactory factory) { groupListFactory() = std::move(factory); }
 void setGroupViewerFactory(GroupViewerFactory factory) { groupViewerFactory() = std::move(factory); }

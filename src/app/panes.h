@@ -35,6 +35,18 @@ public:
     // Stores the widths of the tree's columns in the settings.
     virtual void saveColumnWidths();
 
+    // --- File and Tools commands of the main window ---
+    // Writes the selected groups into one batch file, asking for the file and the form.
+    virtual void exportSelected();
+    // Rebuilds each selected group from its bin files; an IMAP group is only marked for the
+    // housekeeping repair, which fetches it again. Undelete brings deleted messages back.
+    virtual void repairSelected(bool undelete);
+    // --- end of file and Tools commands ---
+
+    // --- What the window's action state reads ---
+    // Whether the keyboard focus lies in the pane or a widget inside it.
+    virtual bool hasFocusInside() const;
+
 protected:
     MainWindow *window = nullptr;
 
@@ -63,6 +75,18 @@ public:
     // The new-mail list's rows.
     virtual void addMessage(Overview *summary);
     virtual void clear();
+
+    // --- File and Tools commands of the main window ---
+    // Writes the selected messages to a message file or a batch file. The list's selection is
+    // not part of this interface, so the list without a subclass exports nothing.
+    virtual void exportMessages();
+    // --- end of file and Tools commands ---
+
+    // --- What the window's action state reads ---
+    virtual bool hasFocusInside() const;
+    // Whether the selected messages can go to the clipboard, and the clipboard into the list.
+    virtual bool canCopy() const;
+    virtual bool canPaste() const;
 
     // A locked page is never reused for another group and cannot be closed.
     bool isLocked() const { return locked; }
@@ -100,6 +124,21 @@ public:
                              bool keepOrigin, bool setCurrent, bool userAction);
     // A message that belongs to no group (a message file).
     virtual void showMessage(const Message &message);
+
+    // --- What the window's action state reads ---
+    virtual bool hasFocusInside() const;
+    virtual bool canCut() const;
+    virtual bool canCopy() const;
+    virtual bool canPaste() const;
+    // The message shown is one of the store's (not a message file).
+    virtual bool hasStoredMessage() const;
+    virtual bool isEditing() const;
+    // Whether the Go commands have a list to move along, and threads in it.
+    virtual bool canNavigateMessages() const;
+    virtual bool canNavigateThreads() const;
+    // The shown message: news rather than mail; PGP-signed, as found while it was parsed.
+    virtual bool messageIsNews() const;
+    virtual bool messageIsSigned() const;
 
     bool isEmbedded() const { return embedded; }
 

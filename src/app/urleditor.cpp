@@ -1,13 +1,12 @@
 #include "app/urleditor.h"
 
 #include "app/savedurls.h"
+#include "toolkit/dialogbuttonrow.h"
+#include "toolkit/hqwindowline.h"
 
-#include <QFrame>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 URLEditor::URLEditor(QWidget *parent, URL *entry) : QDialog(parent), url(entry)
@@ -33,22 +32,8 @@ URLEditor::URLEditor(QWidget *parent, URL *entry) : QDialog(parent), url(entry)
     grid->addWidget(descriptionLabel, 1, 0);
     grid->addWidget(descriptionField, 1, 1);
 
-    auto *line = new QFrame(this);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    layout->addWidget(line);
-
-    auto *buttons = new QHBoxLayout;
-    buttons->setDirection(QBoxLayout::RightToLeft);
-    layout->addLayout(buttons);
-    auto *cancel = new QPushButton(tr("Cancel"), this);
-    auto *ok = new QPushButton(tr("OK"), this);
-    ok->setDefault(true);
-    buttons->addWidget(cancel);
-    buttons->addWidget(ok);
-    buttons->addStretch();
-    connect(cancel, &QPushButton::clicked, this, &URLEditor::reject);
-    connect(ok, &QPushButton::clicked, this, &URLEditor::accept);
+    layout->addWidget(new hQWindowLine(this));
+    addDialogButtonRow(this, layout);
 
     if (url) {
         urlField->setText(url->url());

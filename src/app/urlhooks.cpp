@@ -1,5 +1,6 @@
 #include "app/urlhooks.h"
 
+#include "app/openmessagefile.h"
 #include "toolkit/util/shellhooks.h"
 
 #include <QDesktopServices>
@@ -18,7 +19,8 @@ UrlHooks *&installed()
 
 void UrlHooks::composeMailTo(const QString &, const QStringList &, QWidget *) {}
 
-void UrlHooks::openMessageFile(const QString &, QWidget *) {}
+// The message window belongs to nobody, so the parent is not needed.
+void UrlHooks::openMessageFile(const QString &path, QWidget *) { ::openMessageFile(path); }
 
 void UrlHooks::viewMessageById(MsgViewer *, const QString &) {}
 

@@ -10,7 +10,7 @@ class QWidget;
 // What the URL launcher reaches above the shell: the compose window, the message viewer and
 // the message-file opener, the desktop's URL handler and the one-line question of a deferred
 // URL. The windows install their hooks at start-up; until then the defaults do nothing
-// (opening and asking use the desktop).
+// (opening and asking use the desktop, message files open in a message window).
 class UrlHooks
 {
 public:

@@ -1,12 +1,13 @@
 #include "app/urlmanager.h"
 
 #include "app/urleditor.h"
+#include "toolkit/dialogbuttonrow.h"
+#include "toolkit/hqwindowline.h"
 #include "toolkit/images.h"
 #include "toolkit/msgbox.h"
 #include "toolkit/orvanelistview.h"
 #include "toolkit/settings/config.h"
 
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPointer>
@@ -70,24 +71,14 @@ URLManager::URLManager(QWidget *parent) : QDialog(parent)
         column->addWidget(button);
     column->addStretch();
 
-    auto *line = new QFrame(this);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    layout->addWidget(line);
+    layout->addWidget(new hQWindowLine(this));
 
-    auto *bottom = new QHBoxLayout;
-    bottom->setDirection(QBoxLayout::RightToLeft);
-    layout->addLayout(bottom);
-    auto *close = new QPushButton(tr("Close"), this);
-    close->setDefault(true);
-    bottom->addWidget(close);
-    bottom->addStretch();
+    addCloseButtonRow(this, layout);
 
     connect(add, &QPushButton::clicked, this, &URLManager::slotAddURL);
     connect(edit, &QPushButton::clicked, this, qOverload<>(&URLManager::slotEditURL));
     connect(remove, &QPushButton::clicked, this, &URLManager::slotRemoveURL);
     connect(launch, &QPushButton::clicked, this, &URLManager::slotLaunchURL);
-    connect(close, &QPushButton::clicked, this, &URLManager::accept);
     connect(list, &QTreeWidget::itemSelectionChanged, this, &URLManager::slotSelectionChanged);
     connect(list, &QTreeWidget::itemDoubleClicked, this,
             [this](QTreeWidgetItem *item) { slotEditURL(item); });

@@ -3,7 +3,11 @@
 #include "message/charsets.h"
 #include "message/transferencoding.h"
 
+#include <QHash>
+#include <QList>
 #include <QStringConverter>
+
+#include <algorithm>
 
 // Accepted deviations from RFC 2047 when reading: raw 8-bit header bytes are read as
 // UTF-8 when the whole value is valid UTF-8 (RFC 6532), else as Latin-1; words inside
@@ -237,10 +241,28 @@ QByteArray encodeWords(const QString &text, const QString &charset, bool phrase)
     constexpr qsizetype maximumWord = 75;
     const QByteArray prefix = "=?" + charset.toLatin1() + "?q?";
     const QByteArray suffix = "?=";
-    auto encodeChunk = [&](qsizetype from, qsizetype to) {
-        const QString chunk = text.mid(from, to - from);
+    const qsizetype room = maximumWord - prefix.size() - suffix.size();
+
+    // Where each character starts; a surrogate pair is one character, never split.
+    QList<qsizetype> starts;
+    starts.reserve(text.size() + 1);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        starts.append(i);
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+    }
+    const qsizetype count = starts.size();
+    starts.append(text.size());
+
+    // Each word is encoded on its own, so stateful charsets start afresh in each.
+    auto encodeChunk = [&](qsizetype first, qsizetype end) {
+        const QString chunk = text.mid(starts[first], starts[end] - starts[first]);
         std::optional<QByteArray> bytes = encodeCharset(chunk, charset);
         return qEncode(bytes ? *bytes : chunk.toLatin1(), phrase);
+    };
+    // A word takes characters while it fits; its first character goes in regardless.
+    auto fits = [&](qsizetype first, qsizetype end) {
+        return end == first + 1 || encodeChunk(first, end).size() <= room;
     };
 
     QByteArray out;
@@ -249,28 +271,72 @@ QByteArray encodeWords(const QString &text, const QString &charset, bool phrase)
             out.append(' ');
         out.append(prefix + encoded + suffix);
     };
-
-    qsizetype start = 0;
-    qsizetype i = 0;
-    QByteArray current;
-    const qsizetype size = text.size();
-    while (i < size) {
-        qsizetype next = i + 1;
-        if (text.at(i).isHighSurrogate() && next < size && text.at(next).isLowSurrogate())
-            ++next;
-        // Each word is encoded on its own, so stateful charsets start afresh in each.
-        const QByteArray candidate = encodeChunk(start, next);
-        if (i > start && prefix.size() + candidate.size() + suffix.size() > maximumWord) {
-            appendWord(current);
-            start = i;
-            current.clear();
-            continue;
-        }
-        current = candidate;
-        i = next;
+    if (count == 0) {
+        appendWord(QByteArray());
+        return out;
     }
-    if (start < size || out.isEmpty())
-        appendWord(current);
+
+    // A character's encoding is looked up once: texts repeat few characters many times.
+    QHash<char32_t, QByteArray> pieces;
+    auto pieceAt = [&](qsizetype character) -> const QByteArray & {
+        const qsizetype at = starts[character];
+        const char32_t key = starts[character + 1] - at == 2
+            ? QChar::surrogateToUcs4(text.at(at), text.at(at + 1))
+            : char32_t(text.at(at).unicode());
+        auto found = pieces.find(key);
+        if (found == pieces.end())
+            found = pieces.insert(key, encodeChunk(character, character + 1));
+        return *found;
+    };
+
+    // Most charsets encode a text as the concatenation of its characters' encodings, so a
+    // word grows by one character's encoding at a time. A stateful charset (ISO-2022-JP's
+    // escapes, UTF-16's byte-order mark) breaks that; it is caught when the word is encoded
+    // whole, and from then on each word's end is found by bisection, since a longer text
+    // never encodes shorter.
+    bool stateful = false;
+    qsizetype first = 0;
+    qsizetype previousLength = 0;
+    while (first < count) {
+        qsizetype end = first;
+        QByteArray word;
+        if (!stateful) {
+            while (end < count) {
+                const QByteArray &piece = pieceAt(end);
+                if (end > first && word.size() + piece.size() > room)
+                    break;
+                word += piece;
+                ++end;
+            }
+            stateful = encodeChunk(first, end) != word || (end < count && fits(first, end + 1));
+        }
+        if (stateful) {
+            qsizetype low = first + 1;
+            qsizetype high = std::min(count, first + room);
+            // Words of an even text hold about as many characters as the one before.
+            const qsizetype guess = first + previousLength;
+            if (guess > low && guess <= high) {
+                if (fits(first, guess))
+                    low = guess;
+                else
+                    high = guess - 1;
+                if (low == guess && low < high && !fits(first, low + 1))
+                    high = low;
+            }
+            while (low < high) {
+                const qsizetype middle = (low + high + 1) / 2;
+                if (fits(first, middle))
+                    low = middle;
+                else
+                    high = middle - 1;
+            }
+            end = low;
+            word = encodeChunk(first, end);
+        }
+        appendWord(word);
+        previousLength = end - first;
+        first = end;
+    }
     return out;
 }
 

@@ -1,5 +1,7 @@
 #include "message/keyringwindow.h"
 
+#include "toolkit/dialogbuttonrow.h"
+#include "toolkit/hqwindowline.h"
 #include "toolkit/images.h"
 #include "toolkit/msgbox.h"
 #include "toolkit/orvanelistview.h"
@@ -8,7 +10,6 @@
 #include "toolkit/settings/config.h"
 #include "toolkit/util/pathhelpers.h"
 
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPointer>
@@ -62,24 +63,13 @@ PGPManager::PGPManager(QWidget *parent) : QDialog(parent)
     column->addWidget(removeButton);
     column->addStretch();
 
-    auto *line = new QFrame(this);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    layout->addWidget(line);
+    layout->addWidget(new hQWindowLine(this));
 
-    auto *bottom = new QHBoxLayout;
-    bottom->setDirection(QBoxLayout::RightToLeft);
-    bottom->setSpacing(6);
-    layout->addLayout(bottom);
-    auto *close = new QPushButton(tr("Close"), this);
-    close->setDefault(true);
-    bottom->addWidget(close);
-    bottom->addStretch();
+    addCloseButtonRow(this, layout);
 
     connect(importButton, &QPushButton::clicked, this, &PGPManager::slotImportKey);
     connect(exportButton, &QPushButton::clicked, this, &PGPManager::slotExportKey);
     connect(removeButton, &QPushButton::clicked, this, &PGPManager::slotRemoveKey);
-    connect(close, &QPushButton::clicked, this, &PGPManager::accept);
     connect(list, &QTreeWidget::itemDoubleClicked, this, &PGPManager::slotEditKey);
 
     setWindowTitle(tr("Keyring"));

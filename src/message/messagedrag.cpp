@@ -120,14 +120,17 @@ QByteArray MessageDrag::uriListData() const
         if (!ref.group)
             continue;
         const Message message(storedBytes(ref));
-        QString base = message.subject();
-        if (base.isEmpty())
-            base = untitled;
+        QString subject = message.subject();
+        if (subject.isEmpty())
+            subject = untitled;
+        // Made safe before the " (n)" suffix goes on, or safeFileName would turn its blank
+        // into "_"; names that only become equal once safe are told apart as well.
+        const QString base = safeFileName(subject);
         QString name = base;
         for (int n = 2; used.contains(name.toLower()); ++n)
             name = QString::asprintf("%s (%d)", base.toUtf8().constData(), n);
         used.insert(name.toLower());
-        name = safeFileName(name + messageFileExtension(message));
+        name += messageFileExtension(message);
         // Private to this user, in a directory of its own so the drop target sees the
         // name unchanged; it reads the file after the drag has ended.
         const QString path = uniqueTempPath(name);

@@ -113,6 +113,16 @@ bool writeInput(RunFiles &files, const QByteArray &data, QString &path, QWidget 
     return false;
 }
 
+// A run's input file holding data and a fresh name for its output; false when either
+// cannot be had, the reason already shown.
+bool prepareRun(RunFiles &files, const QByteArray &data, QString &in, QString &out, QWidget *parent)
+{
+    if (!writeInput(files, data, in, parent))
+        return false;
+    out = files.output();
+    return !out.isEmpty();
+}
+
 bool readFile(const QString &path, QByteArray &bytes)
 {
     QFile file(path);
@@ -302,10 +312,8 @@ int PGP::runSigning(QByteArray &data, const QString &address, QWidget *parent,
     data = toCrLf(data);
     RunFiles files;
     QString in;
-    if (!writeInput(files, data, in, parent))
-        return PGPTempFileFailed;
-    const QString out = files.output();
-    if (out.isEmpty())
+    QString out;
+    if (!prepareRun(files, data, in, out, parent))
         return PGPTempFileFailed;
     QStringList arguments = baseArguments() + passphraseArguments() + statusArguments();
     arguments << QStringLiteral("--output") << out << QStringLiteral("--local-user")
@@ -361,10 +369,8 @@ bool PGP::encrypt(QByteArray &data, const QString &address, const QStringList &r
     const QString user = keyIdForIdentity(address);
     RunFiles files;
     QString in;
-    if (!writeInput(files, toCrLf(data), in, parent))
-        return false;
-    const QString out = files.output();
-    if (out.isEmpty())
+    QString out;
+    if (!prepareRun(files, toCrLf(data), in, out, parent))
         return false;
     QStringList arguments = baseArguments();
     if (sign)
@@ -437,10 +443,8 @@ int PGP::decrypt(QByteArray &data, const QString &address, QWidget *parent)
         return PGPNoPassphrase;
     RunFiles files;
     QString in;
-    if (!writeInput(files, data, in, parent))
-        return PGPTempFileFailed;
-    const QString out = files.output();
-    if (out.isEmpty())
+    QString out;
+    if (!prepareRun(files, data, in, out, parent))
         return PGPTempFileFailed;
     QStringList arguments = baseArguments() + passphraseArguments() + statusArguments()
         + keyServerArguments();

@@ -197,7 +197,9 @@ bool writeBackDirtyRecords(BinOwner &owner, const QString &groupDirectory,
         if (checkBins && indexBinBytes(records, bin, true) == 0)
             continue;
         QFile file(binFilePath(groupDirectory, bin));
-        if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly)) {
+        // Unbuffered: each header is a small read and write at its own offset, and a
+        // buffered file reads 16 KiB ahead for every one of them.
+        if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly | QIODevice::Unbuffered)) {
             warn("Unable to open message bin file");
             return false;
         }

@@ -82,7 +82,6 @@ EntryStanding standingOf(Group *group, int bin, const CopiedEntry &entry)
 bool copyEntries(Group *group, QFile &in, QFile &out, QList<CopiedEntry> &copied)
 {
     BinScanner scanner(in);
-    QByteArray buffer;
     qint64 from = 0;
     while (const std::optional<BinEntryFound> entry = scanner.find(from)) {
         const IndexRecord &header = entry->record;
@@ -104,18 +103,16 @@ bool copyEntries(Group *group, QFile &in, QFile &out, QList<CopiedEntry> &copied
             group->markNeedsRepair(true);
             return false;
         }
-        if (buffer.size() < header.storedLength)
-            buffer.resize(header.storedLength + 1024);
-        if (!in.seek(entry->position + binEntryHeaderSize)
-            || in.read(buffer.data(), header.storedLength) != header.storedLength) {
+        // The body comes out of the scan's own reading, so the bin is read once.
+        const QByteArray body = scanner.body(*entry);
+        if (body.size() != header.storedLength) {
             warn("Unable to read message bin file");
             return false;
         }
         CopiedEntry done{header, entry->position};
         done.header.offset = qint32(out.pos());
         const QByteArray head = QByteArray(binMagic, binMagicSize) + done.header.toBytes();
-        if (out.write(head) != head.size()
-            || out.write(buffer.constData(), header.storedLength) != header.storedLength) {
+        if (out.write(head) != head.size() || out.write(body) != body.size()) {
             warn("Unable to write new bin file");
             return false;
         }
@@ -259,6 +256,7 @@ bool rescanBin(Group *group, int bin, bool undelete, int *lost)
             marked.flags |= IndexFlag::Unreadable;
             if (rewriteBinHeader(*group, file, marked) == HeaderRewrite::Failed)
                 return false;
+            scanner.forget();
             ++*lost;
             from = at + 1;
             continue;

@@ -7,9 +7,13 @@
 
 namespace {
 
-// Read in pieces this big while looking for the next magic; a magic that straddles two
-// pieces is found because each piece overlaps the next by the magic's length minus one.
-constexpr qint64 searchChunk = 64 * 1024;
+// Looked through in pieces this big while searching for the next magic; a magic that
+// straddles two pieces is found because each piece overlaps the next by the magic's length
+// minus one.
+constexpr qint64 searchChunk = 4 * 1024;
+// Bytes read from the file at a time. A piece that reaches past the window is read again
+// from its start, so pieces are kept far smaller than the window.
+constexpr qint64 windowSize = 1024 * 1024;
 
 } // namespace
 
@@ -24,9 +28,7 @@ std::optional<BinEntryFound> BinScanner::find(qint64 from, qint64 limit)
     const qint64 end = limit < 0 ? size : qMin(limit, size);
     qint64 position = qMax<qint64>(from, 0);
     while (position < end) {
-        if (!device.seek(position))
-            return std::nullopt;
-        const QByteArray chunk = device.read(qMin(searchChunk, size - position));
+        const QByteArrayView chunk = bytesAt(position, qMin(searchChunk, size - position));
         if (chunk.size() < binMagicSize)
             return std::nullopt;
         const qsizetype at = chunk.indexOf(QByteArrayView(binMagic, binMagicSize));
@@ -39,9 +41,7 @@ std::optional<BinEntryFound> BinScanner::find(qint64 from, qint64 limit)
             return std::nullopt;
         BinEntryFound entry;
         entry.position = found;
-        if (!device.seek(found))
-            return std::nullopt;
-        const QByteArray header = device.read(binEntryHeaderSize);
+        const QByteArray header = bytesAt(found, binEntryHeaderSize).toByteArray();
         entry.headerComplete = parseBinEntryHeader(header, &entry.record);
         return entry;
     }
@@ -55,9 +55,36 @@ qint64 BinScanner::bodyEnd(const BinEntryFound &entry)
 
 bool BinScanner::magicAt(qint64 position)
 {
-    if (!device.seek(position))
-        return false;
-    return device.read(binMagicSize) == QByteArrayView(binMagic, binMagicSize);
+    return bytesAt(position, binMagicSize) == QByteArrayView(binMagic, binMagicSize);
+}
+
+QByteArrayView BinScanner::bytesAt(qint64 position, qint64 length)
+{
+    const qint64 windowEnd = windowStart + window.size();
+    if (position < windowStart || position + length > windowEnd) {
+        window.clear();
+        windowStart = position;
+        if (position < 0 || !device.seek(position))
+            return {};
+        window = device.read(qMax(length, windowSize));
+    }
+    const qint64 from = position - windowStart;
+    return QByteArrayView(window).sliced(from, qMin(length, window.size() - from));
+}
+
+QByteArray BinScanner::body(const BinEntryFound &entry)
+{
+    const qint64 length = entry.record.storedLength;
+    if (!entry.headerComplete || length < 0)
+        return {};
+    const QByteArrayView bytes = bytesAt(entry.position + binEntryHeaderSize, length);
+    return bytes.size() == length ? bytes.toByteArray() : QByteArray();
+}
+
+void BinScanner::forget()
+{
+    window.clear();
+    windowStart = 0;
 }
 
 bool BinScanner::bodyIsWhole(const BinEntryFound &entry)

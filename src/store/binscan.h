@@ -2,6 +2,8 @@
 
 #include "store/indexrecord.h"
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QtGlobal>
 
 #include <optional>
@@ -42,8 +44,21 @@ public:
     // Where a sound entry's body ends.
     static qint64 bodyEnd(const BinEntryFound &entry);
 
+    // The stored body of a sound entry (as the file holds it, compressed or not); empty
+    // when it cannot be read in full.
+    QByteArray body(const BinEntryFound &entry);
+
+    // Forgets what was read: the caller has written to the file.
+    void forget();
+
 private:
     bool magicAt(qint64 position);
+    // Up to length bytes at position (fewer at the end of the file), served from one
+    // window that moves forward with the scan: a pass over the file reads each byte of it
+    // once, however often the checks above look at the same entry.
+    QByteArrayView bytesAt(qint64 position, qint64 length);
 
     QIODevice &device;
+    qint64 windowStart = 0;
+    QByteArray window;
 };

@@ -4,8 +4,8 @@
 #include "store/groupindex.h"
 #include "store/grouplist.h"
 #include "store/groupsfile.h"
+#include "store/keptconnection.h"
 #include "store/messageidtable.h"
-#include "store/storehooks.h"
 
 #include "toolkit/settings/config.h"
 #include "toolkit/settings/configdirectory.h"
@@ -74,7 +74,11 @@ bool Group::clear(bool removeFiles)
         flags &= ~quint32(GroupFlag::NeedsRepair);
         notifyUpdated(0);
     }
-    writeGroupsFile();
+    // A group whose files are gone is about to be destroyed; the groups file still lists
+    // it here, and writing it would put the group's IMAP file back into the directory just
+    // removed. The deletion writes the groups file once the group is off the list.
+    if (!removeFiles)
+        writeGroupsFile();
     return true;
 }
 
@@ -86,9 +90,8 @@ bool Group::deleteGroup(bool useWasteBasket, bool localOnly)
 
     if (!localOnly) {
         if (isImap()) {
-            if (!account() || !storeHooks().imapDeleteFolder)
-                return false;
-            return storeHooks().imapDeleteFolder(this);
+            KeptConnection *connection = keptConnection(account(), this, KeptSession::Imap);
+            return connection && connection->deleteFolder(this, rawName);
         }
         if (this != wasteBasketGroup && useWasteBasket && wasteBasketGroup) {
             setParentGroup(wasteBasketGroup);
@@ -126,6 +129,7 @@ bool Group::deleteGroup(bool useWasteBasket, bool localOnly)
     if (!keep) {
         emit groupDeleted(this);
         delete this;
+        writeGroupsFile();
     }
     return true;
 }

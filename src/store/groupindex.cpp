@@ -232,6 +232,14 @@ bool loadSlot(GroupIndex &slot, Group *group, int arrivingNumber)
     const int overviewLast = lastOverviewNumber(group);
     if (overviewLast > last && overviewLast != arrivingNumber)
         group->markNeedsRepair(true);
+    // Those lines' numbers are not given out again: a second line of the same number would
+    // show the lost message's texts for the new one and break the Overview's order, and the
+    // repair would then have to renumber the new message away from the number its
+    // Message-ID points at.
+    if (overviewLast > group->highestNumber) {
+        group->highestNumber = overviewLast;
+        groupsDirty = true;
+    }
     return true;
 }
 

@@ -31,12 +31,76 @@ ThreadParents threadParentsOf(Group *group)
 }
 
 Overview *summaryFrom(Group *group, int number, const IndexRecord &record,
-                      const QString &messageId, const QString &from, const QString &subject,
-                      const QString &references, const QString &to, const QString &newsgroups)
+                      const OverviewTexts &texts, const QString &references)
 {
-    return new Overview(group, number, messageId, recordDate(record.sentDate), from, subject,
-                        references, record.storedTime, record.receivedDate, to, newsgroups,
-                        record.fullLength);
+    return new Overview(group, number, texts.messageId, recordDate(record.sentDate), texts.from,
+                        texts.subject, references, record.storedTime, record.receivedDate,
+                        texts.to, texts.newsgroups, record.fullLength);
+}
+
+// The settings that shape a summary as it is cached, read once per group open rather than
+// once per line.
+struct SummaryRules
+{
+    bool stripListPrefix = false;
+    bool stripRe = false;
+    bool hideDuplicates = false;
+};
+
+SummaryRules summaryRulesFor(Group *group)
+{
+    SummaryRules rules;
+    rules.stripListPrefix = group->isMailingList() && storeHooks().stripListSubject;
+    rules.stripRe = Config::getBool(ConfigKey::StripRe);
+    rules.hideDuplicates = Config::getBool(ConfigKey::HideDuplicates);
+    return rules;
+}
+
+// One summary into the group's cache or, with a viewer, into that message list alone.
+void addSummary(Group *group, int number, OverviewTexts &texts, bool notify, GroupViewer *viewer,
+                const SummaryRules &rules)
+{
+    const StoreHooks &hooks = storeHooks();
+    if (rules.stripListPrefix)
+        texts.subject = hooks.stripListSubject(group, texts.subject);
+    if (rules.stripRe) {
+        static const QRegularExpression reply(QStringLiteral("[Rr][Ee]: *"));
+        texts.subject.remove(reply);
+    }
+
+    const IndexRecord *found = indexRecord(group, number, true);
+    if (!found)
+        return;
+    const IndexRecord record = *found;
+
+    if (viewer) {
+        Overview *summary = summaryFrom(group, number, record, texts, texts.references);
+        summary->standalone = true;
+        if (hooks.addMessage)
+            hooks.addMessage(viewer, summary);
+        else
+            delete summary;
+        return;
+    }
+
+    OverviewCache &cache = group->overviews;
+    if (rules.hideDuplicates && !texts.messageId.isEmpty() && cache.byId.contains(texts.messageId)) {
+        group->setRead(number, true);
+        group->setFlagged(number, false);
+        return;
+    }
+    // A damaged file can repeat a number; the summary cached first stays.
+    if (cache.byNumber.contains(number))
+        return;
+
+    Overview *summary = summaryFrom(group, number, record, texts,
+                                    referencesWithoutOwnId(texts.references, texts.messageId));
+    insertIntoCache(cache, summary);
+    if (notify && group->openCount > 0) {
+        findParent(summary, cache, threadParentsOf(group));
+        group->threadOrder.append(summary);
+        emit group->messageAdded(group, summary);
+    }
 }
 
 } // namespace
@@ -80,12 +144,16 @@ bool Group::open(GroupViewer *viewer, int mode)
         return false;
     clearOverviewCache();
     cacheBuilt = false;
-    QStringList lines;
-    if (!readOverviewLines(lines))
+    // The file's bytes stay whole for the open: lines and fields are views into them, and
+    // only the texts a summary keeps are decoded.
+    closeOverviewFile();
+    OverviewFileBytes file;
+    if (!file.load(filePath(QStringLiteral("Overview"))))
         return false;
+    const QByteArrayView bytes = file.bytes();
 
     const bool hideDeleted = hasFlag(GroupFlag::HideDeleted);
-    const OverviewScan scan = scanOverviewLines(lines, [this, hideDeleted](int number) {
+    const OverviewScan scan = scanOverviewLines(bytes, [this, hideDeleted](int number) {
         const IndexRecord *record = indexRawRecord(this, number);
         if (!record || record->has(IndexFlag::Removed))
             return OverviewLineRecord::Missing;
@@ -95,13 +163,18 @@ bool Group::open(GroupViewer *viewer, int mode)
     });
 
     if (hooks.viewerProgress)
-        hooks.viewerProgress(viewer, 0, int(lines.size()));
+        hooks.viewerProgress(viewer, 0, scan.lineCount);
+    overviews.byNumber.reserve(scan.shownLines.size());
     overviews.byId.reserve(scan.shownLines.size());
+    const SummaryRules rules = summaryRulesFor(this);
+    OverviewTextPool pool;
+    OverviewTexts texts;
     int cached = 0;
-    for (const QString &line : scan.shownLines) {
-        addOverview(line, false);
+    for (const QByteArrayView line : std::as_const(scan.shownLines)) {
+        parseOverviewBytes(line, &texts, true, &pool);
+        addSummary(this, overviewLineNumber(line), texts, false, nullptr, rules);
         if (++cached % progressStep == 0 && hooks.viewerProgress)
-            hooks.viewerProgress(viewer, cached, int(lines.size()));
+            hooks.viewerProgress(viewer, cached, scan.lineCount);
     }
     if (hooks.viewerProgress)
         hooks.viewerProgress(viewer, 0, 0);
@@ -152,63 +225,20 @@ void Group::fillViewer(GroupViewer *viewer, int mode)
 
 bool Group::addOverview(const QString &line, bool notify, GroupViewer *viewer, Overview *existing)
 {
-    QString subject, from, messageId, references, to, newsgroups;
+    OverviewTexts texts;
     if (existing) {
-        subject = existing->subject;
-        from = existing->from;
-        messageId = existing->messageId;
-        references = existing->references;
-        to = existing->to;
-        newsgroups = existing->newsgroups;
+        texts.subject = existing->subject;
+        texts.from = existing->from;
+        texts.messageId = existing->messageId;
+        texts.references = existing->references;
+        texts.to = existing->to;
+        texts.newsgroups = existing->newsgroups;
     } else {
-        parseOverviewLine(line, nullptr, &subject, &from, &messageId, &references, &to,
-                          &newsgroups, true);
+        parseOverviewLine(line, nullptr, &texts.subject, &texts.from, &texts.messageId,
+                          &texts.references, &texts.to, &texts.newsgroups, true);
     }
     const int number = existing ? existing->number : overviewLineNumber(line);
-
-    const StoreHooks &hooks = storeHooks();
-    if (isMailingList() && hooks.stripListSubject)
-        subject = hooks.stripListSubject(this, subject);
-    if (Config::getBool(ConfigKey::StripRe)) {
-        static const QRegularExpression reply(QStringLiteral("[Rr][Ee]: *"));
-        subject.remove(reply);
-    }
-
-    const IndexRecord *found = indexRecord(this, number, true);
-    if (!found)
-        return true;
-    const IndexRecord record = *found;
-
-    if (viewer) {
-        Overview *summary = summaryFrom(this, number, record, messageId, from, subject,
-                                        references, to, newsgroups);
-        summary->standalone = true;
-        if (hooks.addMessage)
-            hooks.addMessage(viewer, summary);
-        else
-            delete summary;
-        return true;
-    }
-
-    if (Config::getBool(ConfigKey::HideDuplicates) && !messageId.isEmpty()
-        && overviews.byId.contains(messageId)) {
-        setRead(number, true);
-        setFlagged(number, false);
-        return true;
-    }
-    // A damaged file can repeat a number; the summary cached first stays.
-    if (overviews.byNumber.contains(number))
-        return true;
-
-    Overview *summary = summaryFrom(this, number, record, messageId, from, subject,
-                                    referencesWithoutOwnId(references, messageId), to,
-                                    newsgroups);
-    insertIntoCache(overviews, summary);
-    if (notify && openCount > 0) {
-        findParent(summary, overviews, threadParentsOf(this));
-        threadOrder.append(summary);
-        emit messageAdded(this, summary);
-    }
+    addSummary(this, number, texts, notify, viewer, summaryRulesFor(this));
     return true;
 }
 
@@ -232,11 +262,10 @@ Overview *Group::overview(int number, bool truncate)
     }
     if (line.isEmpty())
         return nullptr;
-    QString numberText, subject, from, messageId, references, to, newsgroups;
-    parseOverviewLine(line, &numberText, &subject, &from, &messageId, &references, &to,
-                      &newsgroups, truncate);
-    Overview *summary = summaryFrom(this, number, record, messageId, from, subject, references,
-                                    to, newsgroups);
+    OverviewTexts texts;
+    parseOverviewLine(line, nullptr, &texts.subject, &texts.from, &texts.messageId,
+                      &texts.references, &texts.to, &texts.newsgroups, truncate);
+    Overview *summary = summaryFrom(this, number, record, texts, texts.references);
     summary->standalone = true;
     return summary;
 }

@@ -51,6 +51,20 @@ bool queueBodyRequest(Group *group, const IndexRecord &record)
     return false;
 }
 
+// The group whose bin files hold the message: a link record's message lives in the group
+// it names, and its record's offset means nothing in this group's bins (where it could
+// land on another message of the same number).
+Group *messageHolder(Group *group, int number)
+{
+    const IndexRecord *own = indexRawRecord(group, number);
+    if (own && own->has(IndexFlag::Link) && !own->has(IndexFlag::Removed)) {
+        Group *target = findGroupById(own->accountId);
+        if (target && target != group)
+            return target;
+    }
+    return group;
+}
+
 } // namespace
 
 QByteArray Group::messageData(int number, bool quiet)
@@ -62,14 +76,15 @@ QByteArray Group::messageData(int number, bool quiet)
         return {};
     }
     const IndexRecord record = *found;
+    Group *holder = messageHolder(this, number);
     // A reading handle of its own: the group's kept handle stays open for appending.
-    QFile file(binPath(record.bin));
+    QFile file(holder->binPath(record.bin));
     if (!file.open(QIODevice::ReadOnly)) {
         if (!quiet)
             showMessage(MessageWarning, "Unable to open message bin file");
         return {};
     }
-    return readFromBin(*this, file, record.offset, record.number, quiet);
+    return readFromBin(*holder, file, record.offset, record.number, quiet);
 }
 
 bool Group::emitStoredCopy(int number)
@@ -135,6 +150,11 @@ void Group::slotMessageFetched(Group *group, int number, QByteArray &raw)
 
 bool Group::replaceMessage(int number, const QByteArray &raw, bool rewriteOverview)
 {
+    // The bytes belong where the message lives; a link's own record stays as it is.
+    if (Group *holder = messageHolder(this, number); holder != this) {
+        const IndexRecord *link = indexRawRecord(this, number);
+        return link && holder->replaceMessage(link->serverId, raw, rewriteOverview);
+    }
     const IndexRecord *found = indexRecord(this, number, true);
     if (!found)
         return false;

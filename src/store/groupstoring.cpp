@@ -6,6 +6,7 @@
 #include "store/filesync.h"
 #include "store/groupindex.h"
 #include "store/grouplist.h"
+#include "store/keptconnection.h"
 #include "store/messageidtable.h"
 #include "store/storehooks.h"
 #include "store/storing.h"
@@ -94,6 +95,11 @@ int Group::storeMessage(Message &message, int number)
         && holdsArticle(this, messageId, message.headerOnly))
         return -1;
 
+    // The groups file on disk may be older than the Index (it is written by the periodic
+    // save, the Index by every flush): the index must be loaded before a number is given
+    // out, or a store after a crash hands out a number an Index record already has.
+    if (!indexFor(this))
+        return 0;
     if (number == 0)
         number = highestNumber + 1;
     if (number > highestNumber)
@@ -175,11 +181,10 @@ bool Group::appendMessage(Message &message)
 
 bool Group::appendMessageToServer(Message &message)
 {
-    const StoreHooks &hooks = storeHooks();
-    if (!account() || !hooks.imapAppend)
-        return false;
-    return hooks.imapAppend(this, message.rawData(), message.read, message.replied,
-                            message.flagged);
+    KeptConnection *connection = keptConnection(account(), this, KeptSession::Imap);
+    return connection
+        && connection->appendMessage(this, message.rawData(), message.read, message.replied,
+                                     message.flagged, currentTimeSeconds(), nullptr, 0, false);
 }
 
 bool Group::openBin(int bin, bool write)
@@ -255,6 +260,10 @@ bool Group::flush(bool force)
         synced = syncToDisk(*openBinFile);
     if (synced && overviewFile)
         synced = overviewFile->sync();
+    // A store flushed at once counts as done only when its Message-ID can be found again
+    // after a crash, too.
+    if (synced)
+        synced = messageIdTable().syncLog();
     const bool flushed = synced && flushIndex(this, force);
 
     if (force || currentTimeSeconds() - filesOpenedAt >= filesIdleSeconds) {

@@ -3,9 +3,14 @@
 #include "store/binfile.h"
 #include "store/group.h"
 #include "store/groupindex.h"
-#include "store/storehooks.h"
+#include "store/indexfile.h"
+
+#include "toolkit/util/showmessage.h"
 
 #include <QFile>
+
+#include <algorithm>
+#include <array>
 
 namespace {
 
@@ -25,28 +30,51 @@ bool tidiable(const IndexRecord &record, qint64 cutoff, bool onlyRead)
     return !onlyRead || record.has(IndexFlag::Read);
 }
 
-// The local copy with move into the tidy target: the target stores the bytes as a new
-// message (new number, storing time, bin and deadline; Junk, Deleted and DealtWith not
-// carried), Learned carries over, and the source message goes.
-bool moveToTarget(Group *source, const IndexRecord &record, Group *target)
+// The tidy's write-back of changed records into their bin headers, before the flush writes
+// the Index. A bin left without live records is passed over: the compaction that follows
+// deletes it whole. The others are patched in the order of their offsets through unbuffered
+// files, so each 84-byte header costs 84 bytes read rather than a whole read buffer, which
+// over the thousands of records of a tidy came to many times the bins' size.
+bool writeBackTidiedHeaders(Group *group)
 {
-    QByteArray raw;
-    {
-        QFile bin(source->binPath(record.bin));
-        if (bin.open(QIODevice::ReadOnly))
-            raw = readFromBin(*source, bin, record.offset, record.number, false);
+    GroupIndex *slot = indexFor(group);
+    if (!slot)
+        return false;
+    QList<IndexRecord> &records = slot->records;
+    std::array<QList<qsizetype>, binCount> byBin;
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        const IndexRecord &record = records.at(i);
+        if (record.has(IndexFlag::Dirty) && record.bin >= 0 && record.bin < binCount)
+            byBin[record.bin].append(i);
     }
-    if (raw.isEmpty())
-        return false;
-    const int number = target->storeMessageData(
-        raw, record.has(IndexFlag::HeaderOnly), accountFor(record.accountId), record.serverId, 0,
-        record.has(IndexFlag::Read), record.has(IndexFlag::Replied),
-        record.has(IndexFlag::Flagged), record.score, record.colour, false);
-    if (number == 0)
-        return false;
-    if (number > 0 && record.has(IndexFlag::Learned))
-        indexSetLearned(target, number, true);
-    return source->deleteMessage(record.number, false, false, false);
+    for (int bin = 0; bin < binCount; ++bin) {
+        QList<qsizetype> &changed = byBin[bin];
+        if (changed.isEmpty())
+            continue;
+        if (indexBinBytes(records, bin, true) == 0) {
+            for (const qsizetype i : std::as_const(changed)) {
+                if (records.at(i).has(IndexFlag::Removed))
+                    records[i].flags &= ~IndexFlag::Dirty;
+            }
+            continue;
+        }
+        std::sort(changed.begin(), changed.end(), [&records](qsizetype a, qsizetype b) {
+            return records.at(a).offset < records.at(b).offset;
+        });
+        QFile file(group->binPath(bin));
+        if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered | QIODevice::ExistingOnly)) {
+            showMessage(MessageWarning, "Unable to open message bin file");
+            return false;
+        }
+        for (const qsizetype i : std::as_const(changed)) {
+            IndexRecord written = records.at(i);
+            written.flags &= ~IndexFlag::Dirty;
+            if (rewriteBinHeader(*group, file, written) == HeaderRewrite::Failed)
+                return false;
+            records[i].flags &= ~IndexFlag::Dirty;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -68,28 +96,56 @@ bool tidyIndex(Group *group, qint64 cutoff, bool onlyRead, Group *moveTo)
         if (tidiable(record, cutoff, onlyRead))
             numbers.append(record.number);
     }
-    // An IMAP target is filled through its server; the tidy has no route there and leaves
-    // the messages where they are rather than losing them.
-    if (moveTo && moveTo->isImap())
-        numbers.clear();
 
-    for (const int number : std::as_const(numbers)) {
+    const auto stillTidiable = [&](int number) {
         const IndexRecord *found = indexRawRecord(group, number);
-        if (!found || !tidiable(*found, cutoff, onlyRead))
-            continue;
-        const IndexRecord record = *found;
-        if (moveTo) {
-            if (!moveToTarget(group, record, moveTo))
-                return false;
-        } else {
+        return found && tidiable(*found, cutoff, onlyRead);
+    };
+    // Messages leave from the highest number down. Removing the group's lowest message
+    // makes the index look for the next live one from its first record, so going upwards
+    // (oldest first, which is what a tidy takes) would walk every record removed before,
+    // once per message.
+    if (!moveTo) {
+        for (auto it = numbers.crbegin(); it != numbers.crend(); ++it) {
+            if (!stillTidiable(*it))
+                continue;
+            const IndexRecord record = *indexRawRecord(group, *it);
             group->messageRemoved(&record);
-            if (!indexRemove(group, number))
+            if (!indexRemove(group, *it))
                 return false;
         }
+    } else if (moveTo->isImap()) {
+        // Appended on the target's server; each source goes when the server has it.
+        for (const int number : std::as_const(numbers)) {
+            if (stillTidiable(number) && group->copyMessage(number, moveTo, true) == 0)
+                return false;
+        }
+    } else {
+        // The copy with move in two passes: the target stores the messages in age order
+        // under the copy rules (a link record giving the bytes of the message it names),
+        // then the sources go from the top down. A failed copy still lets the messages
+        // copied before it leave, so none stays in both groups.
+        QList<int> copied;
+        bool allCopied = true;
+        for (const int number : std::as_const(numbers)) {
+            if (!stillTidiable(number))
+                continue;
+            if (group->copyMessage(number, moveTo, false) == 0) {
+                allCopied = false;
+                break;
+            }
+            copied.append(number);
+        }
+        for (auto it = copied.crbegin(); it != copied.crend(); ++it) {
+            if (!group->deleteMessage(*it, false, false, false))
+                return false;
+        }
+        if (!allCopied)
+            return false;
     }
     if (tidyHook())
         tidyHook()(group);
-    if (!flushIndex(group, true))
+    if (!writeBackTidiedHeaders(group) || !flushIndex(group, true))
         return false;
     indexForget(group);
     return true;

@@ -1,5 +1,6 @@
 #include "store/messageidlog.h"
 
+#include "store/filesync.h"
 #include "toolkit/util/showmessage.h"
 
 #include <QFileInfo>
@@ -50,9 +51,50 @@ bool MessageIdLog::openForReading()
 
 void MessageIdLog::close()
 {
-    if (file.isOpen())
+    if (file.isOpen()) {
+        // Closing gives up the handle a later sync would need; the lines written through
+        // it must not stay behind in the cache unnoticed.
+        if (mode == Mode::Append && unsynced)
+            syncToDisk(file);
         file.close();
+    }
+    unsynced = false;
     mode = Mode::Closed;
+}
+
+bool MessageIdLog::sync()
+{
+    if (!unsynced)
+        return true;
+    if (!file.isOpen() || mode != Mode::Append || !syncToDisk(file))
+        return false;
+    unsynced = false;
+    return true;
+}
+
+QByteArray MessageIdLog::lastLine() const
+{
+    QFile reader(logPath);
+    if (!reader.open(QIODevice::ReadOnly))
+        return {};
+    constexpr qint64 block = 4096;
+    QByteArray tail;
+    qint64 start = reader.size();
+    for (;;) {
+        const qint64 from = qMax<qint64>(0, start - block);
+        if (!reader.seek(from))
+            return {};
+        tail.prepend(reader.read(start - from));
+        start = from;
+        QByteArray trimmed = tail;
+        while (trimmed.endsWith('\n'))
+            trimmed.chop(1);
+        const qsizetype lf = trimmed.lastIndexOf('\n');
+        if (lf >= 0)
+            return trimmed.mid(lf + 1);
+        if (start == 0)
+            return trimmed;
+    }
 }
 
 bool MessageIdLog::append(const QString &identifier, qint32 groupId, qint32 number)
@@ -61,7 +103,10 @@ bool MessageIdLog::append(const QString &identifier, qint32 groupId, qint32 numb
         return false;
     const QByteArray line = identifier.toUtf8() + " (" + QByteArray::number(groupId) + ','
                             + QByteArray::number(number) + ")\n";
-    return file.write(line) == line.size() && file.flush();
+    if (file.write(line) != line.size() || !file.flush())
+        return false;
+    unsynced = true;
+    return true;
 }
 
 bool MessageIdLog::readLine(QByteArray &line)

@@ -22,6 +22,13 @@ public:
     // Appends "identifier (group,number)" as one line. The line reaches the OS in one
     // write before this returns, so a killed process leaves whole lines behind.
     bool append(const QString &identifier, qint32 groupId, qint32 number);
+    // Waits until the lines appended since the last sync are on the disk; true when there
+    // are none. A flush of stored mail calls it before the store counts as done.
+    bool sync();
+
+    // The file's last line without its LF, read from the end through a handle of its own;
+    // empty when the file is missing or empty.
+    QByteArray lastLine() const;
 
     // The next line without its LF; false at the end. Only in read mode.
     bool readLine(QByteArray &line);
@@ -34,4 +41,5 @@ private:
     QString logPath;
     QFile file;
     Mode mode = Mode::Closed;
+    bool unsynced = false;
 };

@@ -295,7 +295,10 @@ bool MessageIdTable::loadIdIndex()
     if (!table.exists() || table.size() == 0)
         rebuild = true;
     // Copies appended after the last save are in the log only; loading the older table
-    // would lose them until the next expiry.
+    // would lose them until the next expiry. The log being newer is only a hint: file times
+    // come from a kernel clock that moves in steps of a few milliseconds, so a line appended
+    // just after the save can carry the table's time or an earlier one. The table's
+    // contents decide below.
     else if (logInfo.exists() && logInfo.lastModified() > table.lastModified())
         rebuild = true;
 
@@ -322,14 +325,43 @@ bool MessageIdTable::loadIdIndex()
     if (!QFile::rename(crashPath(), tableFile))
         return false;
 
-    if (!readTableBytes(bytes)) {
-        // A damaged table file counts as missing: the log has every copy.
+    // A damaged table file counts as missing: the log has every copy. So does one that
+    // lacks the copy of the log's last line: the lines are appended in the order the copies
+    // were added, and the table is a picture of every copy added before it was saved.
+    if (!readTableBytes(bytes) || !holdsLastLogLine()) {
         if (!rebuildIfLogExists())
             return false;
     }
     changed = false;
     lastActivity = currentTimeSeconds();
     return true;
+}
+
+bool MessageIdTable::holdsLastLogLine() const
+{
+    const QByteArray line = log.lastLine();
+    if (line.isEmpty())
+        return true;
+    // The log's own form: identifier, blank, "(group,number)"; the last pair is the one
+    // written last. A line that does not parse (torn by a power cut) proves nothing
+    // either way, so it asks for the rebuild.
+    static const QRegularExpression linePattern(QStringLiteral("^(\\S+) .*\\((\\d+),(\\d+)\\)"));
+    const QRegularExpressionMatch match = linePattern.match(QString::fromUtf8(line));
+    if (!match.hasMatch())
+        return false;
+    bool groupOk = false;
+    bool numberOk = false;
+    StoredCopy copy{match.captured(2).toInt(&groupOk), match.captured(3).toInt(&numberOk)};
+    if (!groupOk || !numberOk)
+        return false;
+    // Reading the table turned the refs into groups that are gone into group 0.
+    if (copy.groupId != 0 && !hooks.groupExists(copy.groupId))
+        copy.groupId = 0;
+    const auto key = keys.constFind(match.captured(1));
+    if (key == keys.constEnd())
+        return false;
+    const auto entry = entries.constFind(key.value());
+    return entry != entries.constEnd() && entry->copies.contains(copy);
 }
 
 bool MessageIdTable::rebuildIdIndex()

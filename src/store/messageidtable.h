@@ -59,6 +59,8 @@ public:
     // Forgets every copy in the group, in memory and in the log (rewritten through
     // "MsgIDs~"): for a group whose numbers start again after it was emptied or renumbered.
     bool removeGroupIds(qint32 groupId);
+    // Puts the log lines appended so far on the disk (fsync); true when there are none.
+    bool syncLog() { return log.sync(); }
 
     // The table file's bytes for the maps as they are, and reading such bytes into the
     // maps; false (maps untouched) when the bytes are damaged or cut short.
@@ -73,6 +75,7 @@ public:
 
 private:
     bool rebuildIfLogExists();
+    bool holdsLastLogLine() const;
     void writeLog(const QString &line);
 
     MessageIdGroupHooks hooks;

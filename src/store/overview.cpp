@@ -29,6 +29,19 @@ QString truncated(const QString &text)
     return text.left(limit - 3) + QStringLiteral("...");
 }
 
+// One field of a line as the file's bytes hold it. Decoding the field alone gives what
+// decoding the whole line gives there: a TAB byte is never part of a UTF-8 sequence, and a
+// damaged sequence cut short by it decodes to one replacement character either way. The
+// text is unescaped after decoding, as before, so that a backslash between the bytes of a
+// damaged sequence leaves the same characters.
+QString fieldText(QByteArrayView field)
+{
+    QString text = QString::fromUtf8(field);
+    if (field.contains('\\'))
+        text = unescapeText(text);
+    return text;
+}
+
 QDateTime fromSeconds(qint64 seconds)
 {
     return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);
@@ -122,18 +135,92 @@ bool parseOverviewLine(const QString &line, QString *number, QString *subject, Q
     return true;
 }
 
-int overviewLineNumber(const QString &line)
+namespace {
+
+template<typename Text>
+int leadingNumber(const Text &line)
 {
     qint64 value = 0;
-    for (const QChar c : line) {
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+    for (const auto c : line) {
+        const int u = int(QChar(c).unicode());
+        if (u < '0' || u > '9')
             break;
-        value = value * 10 + (c.unicode() - '0');
+        value = value * 10 + (u - '0');
         // Message numbers are positive 32-bit values; a longer run of digits is damage.
         if (value > 0x7FFFFFFF)
             return 0;
     }
     return int(value);
+}
+
+} // namespace
+
+int overviewLineNumber(const QString &line)
+{
+    return leadingNumber(QStringView(line));
+}
+
+int overviewLineNumber(QByteArrayView line)
+{
+    return leadingNumber(line);
+}
+
+QString OverviewTextPool::text(QByteArrayView field, bool truncate)
+{
+    // Where every sender differs the table would only grow; past this size texts are
+    // decoded without being kept.
+    constexpr qsizetype limit = 4096;
+    const auto found = texts.constFind(field);
+    if (found != texts.cend())
+        return found.value();
+    const QString value = truncate ? truncated(fieldText(field)) : fieldText(field);
+    if (texts.size() < limit)
+        texts.insert(field, value);
+    return value;
+}
+
+void parseOverviewBytes(QByteArrayView line, OverviewTexts *texts, bool truncate,
+                        OverviewTextPool *pool)
+{
+    *texts = OverviewTexts();
+    if (!line.contains('\t')) {
+        // An older writer's line with escaped separators, rare enough for the text path.
+        parseOverviewLine(QString::fromUtf8(line), nullptr, &texts->subject, &texts->from,
+                          &texts->messageId, &texts->references, &texts->to,
+                          &texts->newsgroups, truncate);
+        return;
+    }
+    // Fields 1 to 9 as views into the line; what follows a ninth TAB is passed over.
+    constexpr int fieldCount = 9;
+    QByteArrayView fields[fieldCount];
+    int count = 0;
+    qsizetype start = 0;
+    while (count < fieldCount) {
+        const qsizetype tab = line.indexOf('\t', start);
+        if (tab < 0) {
+            fields[count++] = line.sliced(start);
+            break;
+        }
+        fields[count++] = line.sliced(start, tab - start);
+        start = tab + 1;
+    }
+    auto plain = [&](int position) {
+        return position <= count ? fieldText(fields[position - 1]) : QString();
+    };
+    auto shown = [&](int position, OverviewTextPool *shared) {
+        if (position > count)
+            return QString();
+        if (shared)
+            return shared->text(fields[position - 1], truncate);
+        const QString value = fieldText(fields[position - 1]);
+        return truncate ? truncated(value) : value;
+    };
+    texts->subject = shown(2, nullptr);
+    texts->from = shown(3, pool);
+    texts->messageId = plain(4);
+    texts->references = plain(5);
+    texts->to = shown(7, pool);
+    texts->newsgroups = shown(9, pool);
 }
 
 void setOverviewRecordLookup(OverviewRecordLookup lookup)

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <functional>
@@ -76,6 +78,35 @@ bool parseOverviewLine(const QString &line, QString *number, QString *subject, Q
 
 // The decimal number at the start of a line, 0 when it does not start with one.
 int overviewLineNumber(const QString &line);
+int overviewLineNumber(QByteArrayView line);
+
+// The texts of one Overview line that a summary keeps.
+struct OverviewTexts
+{
+    QString subject;
+    QString from;
+    QString messageId;
+    QString references;
+    QString to;
+    QString newsgroups;
+};
+
+// Senders, recipients and newsgroups repeat through a group (a mailing list's address, a
+// newsgroup's name): while a group opens, equal field bytes share one decoded text.
+class OverviewTextPool
+{
+public:
+    QString text(QByteArrayView field, bool truncate);
+
+private:
+    QHash<QByteArrayView, QString> texts;
+};
+
+// parseOverviewLine of the line's UTF-8 decoding, read straight from the bytes of the
+// Overview file: only the fields kept are decoded. A pool given must not outlive the bytes
+// its texts were read from, and serves lines parsed with one truncate setting.
+void parseOverviewBytes(QByteArrayView line, OverviewTexts *texts, bool truncate,
+                        OverviewTextPool *pool = nullptr);
 
 // Hooks the group store installs; unset they give 0.
 struct OverviewRecordFields

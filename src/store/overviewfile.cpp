@@ -55,8 +55,18 @@ void OverviewFile::close()
 
 bool OverviewFile::readLines(QStringList *lines)
 {
-    close();
     lines->clear();
+    QByteArray bytes;
+    if (!readBytes(&bytes))
+        return false;
+    *lines = splitOverviewText(bytes);
+    return true;
+}
+
+bool OverviewFile::readBytes(QByteArray *bytes)
+{
+    close();
+    bytes->clear();
     const QFileInfo info(filePath);
     if (!info.exists() || info.size() == 0)
         return true;
@@ -65,7 +75,21 @@ bool OverviewFile::readLines(QStringList *lines)
         showMessage(MessageWarning, "Unable to open overview file");
         return false;
     }
-    *lines = splitOverviewText(reader.readAll());
+    // One read into a buffer of the file's size: readAll grows its buffer step by step,
+    // copying a large group's Overview several times over.
+    const qint64 size = reader.size();
+    bytes->resize(size);
+    qint64 done = 0;
+    while (done < size) {
+        const qint64 got = reader.read(bytes->data() + done, size - done);
+        if (got <= 0)
+            break;
+        done += got;
+    }
+    bytes->truncate(done);
+    // A file that grew since its size was taken keeps its tail.
+    if (!reader.atEnd())
+        bytes->append(reader.readAll());
     return true;
 }
 
@@ -96,6 +120,38 @@ QString OverviewFile::lastLine()
         if (start == 0)
             return QString::fromUtf8(trimmed);
     }
+}
+
+OverviewFileBytes::~OverviewFileBytes()
+{
+    if (mapped)
+        file.unmap(mapped);
+}
+
+bool OverviewFileBytes::load(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists() || info.size() == 0)
+        return true;
+    file.setFileName(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        showMessage(MessageWarning, "Unable to open overview file");
+        return false;
+    }
+    mappedSize = file.size();
+    mapped = mappedSize > 0 ? file.map(0, mappedSize) : nullptr;
+    if (mapped)
+        return true;
+    mappedSize = 0;
+    buffer = file.readAll();
+    return true;
+}
+
+QByteArrayView OverviewFileBytes::bytes() const
+{
+    if (mapped)
+        return QByteArrayView(reinterpret_cast<const char *>(mapped), mappedSize);
+    return buffer;
 }
 
 QStringList splitOverviewText(const QByteArray &bytes)
@@ -132,16 +188,27 @@ bool writeOverviewFile(const QString &path, const QStringList &lines)
     return writeFileSafely(path, overviewFileBytes(lines));
 }
 
-OverviewScan scanOverviewLines(const QStringList &lines,
+OverviewScan scanOverviewLines(QByteArrayView bytes,
                                const std::function<OverviewLineRecord(int number)> &recordOf)
 {
     OverviewScan scan;
     int previous = 0;
-    for (const QString &line : lines) {
+    qsizetype start = 0;
+    while (start < bytes.size()) {
+        qsizetype end = bytes.indexOf('\n', start);
+        if (end < 0)
+            end = bytes.size();
+        const QByteArrayView line = bytes.sliced(start, end - start);
+        start = end + 1;
+        if (line.isEmpty())
+            continue;
+        ++scan.lineCount;
+        if (scan.damaged)
+            continue;
         const int number = overviewLineNumber(line);
         if (number <= previous) {
             scan.damaged = true;
-            break;
+            continue;
         }
         const OverviewLineRecord record = recordOf(number);
         if (record == OverviewLineRecord::Missing)

@@ -30,6 +30,8 @@ public:
     // empty file gives no lines and true; one that exists but cannot be read warns
     // "Unable to open overview file" and gives false.
     bool readLines(QStringList *lines);
+    // The same as bytes, undecoded and unsplit: opening a large group reads these.
+    bool readBytes(QByteArray *bytes);
 
     // The last line (without its LF), read from the end of the file; empty when none.
     QString lastLine();
@@ -37,6 +39,29 @@ public:
 private:
     QString filePath;
     QFile file;
+};
+
+// An Overview file's bytes held for one pass over them, as opening a group makes: the file
+// mapped into memory where it can be (no copy, and no fresh heap pages to fault in), else
+// read whole. The views it gives last as long as the object.
+class OverviewFileBytes
+{
+public:
+    OverviewFileBytes() = default;
+    ~OverviewFileBytes();
+    OverviewFileBytes(const OverviewFileBytes &) = delete;
+    OverviewFileBytes &operator=(const OverviewFileBytes &) = delete;
+
+    // A missing or empty file gives no bytes and true; one that exists but cannot be read
+    // warns "Unable to open overview file" and gives false.
+    bool load(const QString &path);
+    QByteArrayView bytes() const;
+
+private:
+    QFile file;
+    uchar *mapped = nullptr;
+    qint64 mappedSize = 0;
+    QByteArray buffer;
 };
 
 // Splits file bytes into lines at LF, dropping empty pieces.
@@ -58,8 +83,13 @@ struct OverviewScan
     int firstNumber = 0;
     int lastNumber = 0;
     int count = 0;
-    QStringList shownLines;
+    // Every line of the file, empty ones dropped, counted to the end even past damage.
+    int lineCount = 0;
+    // Views into the scanned bytes, without their LF.
+    QList<QByteArrayView> shownLines;
 };
 
-OverviewScan scanOverviewLines(const QStringList &lines,
+// The lines of the file's bytes as splitOverviewText splits them, in order, up to the
+// first one whose number does not ascend.
+OverviewScan scanOverviewLines(QByteArrayView bytes,
                                const std::function<OverviewLineRecord(int number)> &recordOf);

@@ -75,12 +75,8 @@ struct StoreHooks
     std::function<bool(const Account *account)> accountOnlineImap;
     std::function<QString(const Account *account)> accountDelimiter;
     std::function<QString(const Account *account)> accountName;
-    // Queues an IMAP APPEND of raw into the group's folder; false without a connection.
-    std::function<bool(Group *group, const QByteArray &raw, bool seen, bool answered,
-                       bool flagged)>
-        imapAppend;
 
-    // --- Tidy, compaction and repair (tidy.cpp, grouprepair.cpp, groupclear.cpp) ---
+    // --- Tidy, compaction and repair (tidy.cpp, grouprepair.cpp) ---
     // The tidy filters of a group with TidyFilters over the messages stored before cutoff
     // (seconds since 1970); false ends the group's tidy. Unset: no tidy filters.
     std::function<bool(Group *group, qint64 cutoff)> applyTidyFilters;
@@ -88,9 +84,6 @@ struct StoreHooks
     std::function<void(Account *account)> abortTransfers;
     // Holds (true) and releases (false) the account's transfers around a box about it.
     std::function<void(Account *account, bool suspend)> suspendTransfers;
-    // Queues DELETE of the group's folder on its account's kept IMAP connection; false
-    // without a ready connection.
-    std::function<bool(Group *group)> imapDeleteFolder;
 
     // --- Kept connections (keptconnection.h; copy, move, delete, flags, bodies) ---
     // The account's kept connection of that kind for the group; null (the default) when

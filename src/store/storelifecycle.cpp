@@ -3,6 +3,7 @@
 #include "store/groupmessageids.h"
 #include "store/grouplist.h"
 #include "store/groupsfile.h"
+#include "store/idexpiry.h"
 #include "store/messageidtable.h"
 #include "store/storehooks.h"
 
@@ -41,7 +42,7 @@ bool loadGroups()
         return false;
     installMessageServices();
     messageIdTable().setHooks(groupMessageIdHooks());
-    return messageIdTable().loadIdIndex();
+    return loadStoredIds(messageIdTable());
 }
 
 bool saveGroups(bool force)

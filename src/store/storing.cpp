@@ -185,6 +185,9 @@ bool storeNewsArticle(const QByteArray &raw, bool headerOnly, Account *account, 
         if (!group || groups.contains(group))
             continue;
         groups.append(group);
+        // Loading the index brings highestNumber up to what the group's files hold, so the
+        // predicted number is one the store can really give.
+        indexFor(group);
         listed.append({group, group->highestNumber + 1});
     }
     message.setGroups(groups);

@@ -24,10 +24,37 @@ struct SubjectKey
     int reply = 0;
 };
 
+// simplified().toLower() in one pass for the common all-ASCII subject; null for any other.
+QString asciiKeyText(const QString &subject)
+{
+    QString text(subject.size(), Qt::Uninitialized);
+    QChar *out = text.data();
+    qsizetype length = 0;
+    bool blank = false;
+    for (const QChar c : subject) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80)
+            return QString();
+        // The ASCII characters QChar::isSpace accepts.
+        if (u == ' ' || (u >= '\t' && u <= '\r')) {
+            blank = length > 0;
+            continue;
+        }
+        if (blank)
+            out[length++] = QLatin1Char(' ');
+        blank = false;
+        out[length++] = QChar(u >= 'A' && u <= 'Z' ? char16_t(u + ('a' - 'A')) : u);
+    }
+    text.truncate(length);
+    return text;
+}
+
 SubjectKey subjectKey(const QString &subject)
 {
     SubjectKey key;
-    key.text = subject.simplified().toLower();
+    key.text = asciiKeyText(subject);
+    if (key.text.isNull())
+        key.text = subject.simplified().toLower();
     if (key.text.startsWith(QLatin1String("re:"))) {
         key.text = key.text.mid(3).simplified();
         key.reply = 1;
@@ -59,9 +86,53 @@ QString referencesWithoutOwnId(const QString &references, const QString &message
     return text;
 }
 
+qsizetype OverviewsByNumber::position(int number) const
+{
+    const auto at = std::lower_bound(items.cbegin(), items.cend(), number,
+                                     [](const Overview *o, int n) { return o->number < n; });
+    return at - items.cbegin();
+}
+
+void OverviewsByNumber::insert(Overview *overview)
+{
+    if (items.isEmpty() || items.constLast()->number < overview->number) {
+        items.append(overview);
+        return;
+    }
+    const qsizetype at = position(overview->number);
+    if (items.at(at)->number == overview->number)
+        items[at] = overview;
+    else
+        items.insert(at, overview);
+}
+
+Overview *OverviewsByNumber::value(int number) const
+{
+    const qsizetype at = position(number);
+    return at < items.size() && items.at(at)->number == number ? items.at(at) : nullptr;
+}
+
+bool OverviewsByNumber::remove(int number)
+{
+    const qsizetype at = position(number);
+    if (at >= items.size() || items.at(at)->number != number)
+        return false;
+    items.remove(at);
+    return true;
+}
+
+QList<int> OverviewsByNumber::keys() const
+{
+    QList<int> numbers;
+    numbers.reserve(items.size());
+    for (const Overview *overview : items)
+        numbers.append(overview->number);
+    return numbers;
+}
+
 void insertIntoCache(OverviewCache &cache, Overview *overview)
 {
-    cache.byNumber.insert(overview->number, overview);
+    cache.byNumber.insert(overview);
     if (!overview->messageId.isEmpty())
         cache.byId.insert(overview->messageId, overview);
 }
@@ -104,7 +175,8 @@ Overview *findParent(Overview *overview, const OverviewCache &cache, const Threa
         end = blank < 0 ? 0 : blank;
         if (id.isEmpty())
             continue;
-        Overview *found = cache.byId.value(id.toString());
+        // A key over the references' own characters: no copy for each id looked up.
+        Overview *found = cache.byId.value(QString::fromRawData(id.constData(), id.size()));
         if (found && found != overview) {
             if (directParent && parents.setParent)
                 parents.setParent(overview->number, found->number);
@@ -151,6 +223,7 @@ bool sameThreadSubject(const QString &a, const QString &b)
 OverviewList buildThreadOrder(const OverviewCache &cache)
 {
     QList<KeyedRoot> keyed;
+    keyed.reserve(cache.byNumber.size());
     for (Overview *overview : cache.byNumber) {
         if (!overview->parent)
             keyed.append({overview, subjectKey(overview->subject)});
@@ -169,17 +242,19 @@ OverviewList buildThreadOrder(const OverviewCache &cache)
 
     OverviewList order;
     order.reserve(cache.byNumber.size());
-    QSet<const Overview *> placed;
-    placed.reserve(cache.byNumber.size());
+    // The loop check's scratch mark, free again once threadAll is done, marks the summaries
+    // already placed: pointing at itself means placed.
+    for (Overview *overview : cache.byNumber)
+        overview->rootMark = nullptr;
     // Depth first without recursion: a thread may be thousands of replies deep.
     QList<Overview *> pending;
     for (Overview *root : roots) {
         pending.append(root);
         while (!pending.isEmpty()) {
             Overview *next = pending.takeLast();
-            if (placed.contains(next))
+            if (next->rootMark == next)
                 continue;
-            placed.insert(next);
+            next->rootMark = next;
             order.append(next);
             for (qsizetype i = next->children.size() - 1; i >= 0; --i)
                 pending.append(next->children.at(i));
@@ -190,7 +265,7 @@ OverviewList buildThreadOrder(const OverviewCache &cache)
     // still belong in the order, which owns them.
     if (order.size() < cache.byNumber.size()) {
         for (Overview *overview : cache.byNumber) {
-            if (!placed.contains(overview))
+            if (overview->rootMark != overview)
                 order.append(overview);
         }
     }

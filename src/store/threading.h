@@ -3,14 +3,40 @@
 #include "store/overview.h"
 
 #include <QHash>
-#include <QMap>
 #include <functional>
+
+// Summaries by their numbers, iterated in ascending order. A sorted array rather than a
+// tree: summaries arrive in ascending order (the Overview file's, then each new message's),
+// and a tree node per summary was a large part of opening a big group.
+class OverviewsByNumber
+{
+public:
+    using const_iterator = QList<Overview *>::const_iterator;
+
+    // Keyed by the summary's own number; replaces a summary with the same number.
+    void insert(Overview *overview);
+    Overview *value(int number) const;
+    bool contains(int number) const { return value(number) != nullptr; }
+    bool remove(int number);
+    QList<int> keys() const;
+    qsizetype size() const { return items.size(); }
+    bool isEmpty() const { return items.isEmpty(); }
+    void clear() { items.clear(); }
+    void reserve(qsizetype count) { items.reserve(count); }
+    const_iterator begin() const { return items.cbegin(); }
+    const_iterator end() const { return items.cend(); }
+
+private:
+    qsizetype position(int number) const;
+
+    QList<Overview *> items;
+};
 
 // A group's cached summaries as threading sees them: by number (ascending) and by
 // Message-ID (each id maps to the last summary inserted with it).
 struct OverviewCache
 {
-    QMap<int, Overview *> byNumber;
+    OverviewsByNumber byNumber;
     QHash<QString, Overview *> byId;
 };
 

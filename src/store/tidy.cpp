@@ -3,6 +3,7 @@
 
 #include "store/group.h"
 #include "store/grouplist.h"
+#include "store/idexpiry.h"
 #include "store/indextidy.h"
 #include "store/messageidtable.h"
 #include "store/storehooks.h"
@@ -77,7 +78,7 @@ bool tidyAllGroups(bool force)
     bool result = failed.isEmpty();
     if (wasteBasketGroup && !deleteEmptyGroups(wasteBasketGroup, true))
         result = false;
-    if (!messageIdTable().expireIds(true))
+    if (!expireStoredIds(messageIdTable(), true))
         result = false;
     if (!failed.isEmpty()) {
         showMessage(MessageWarning, "%s",

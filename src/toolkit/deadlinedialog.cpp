@@ -1,6 +1,7 @@
 #include "toolkit/deadlinedialog.h"
 
 #include "toolkit/dateedit.h"
+#include "toolkit/dialogbuttonrow.h"
 #include "toolkit/hqwindowline.h"
 
 #include <QGroupBox>
@@ -47,22 +48,11 @@ DeadlineDialog::DeadlineDialog(const QDateTime &initial, QWidget *parent)
 
     layout->addWidget(new hQWindowLine(this));
 
-    auto *buttonRow = new QHBoxLayout;
-    buttonRow->setDirection(QBoxLayout::RightToLeft);
-    buttonRow->setSpacing(6);
-    auto *cancelButton = new QPushButton(tr("Cancel"), this);
-    auto *okButton = new QPushButton(tr("OK"), this);
-    okButton->setDefault(true);
-    buttonRow->addWidget(cancelButton);
-    buttonRow->addWidget(okButton);
-    buttonRow->addStretch();
-    layout->addLayout(buttonRow);
+    addDialogButtonRow(this, layout);
 
     connect(dayButton, &QPushButton::clicked, this, &DeadlineDialog::slotOneDay);
     connect(weekButton, &QPushButton::clicked, this, &DeadlineDialog::slotOneWeek);
     connect(monthButton, &QPushButton::clicked, this, &DeadlineDialog::slotOneMonth);
-    connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 QDateTime DeadlineDialog::deadline() const

@@ -1,14 +1,11 @@
 #pragma once
 
-#include <QDialog>
-#include <QMessageBox>
-
-class QCheckBox;
+#include "toolkit/buttonpromptdialog.h"
 
 // The toolkit's twin of MsgBox with the same arguments and results; it keeps the style's
 // metrics, puts its text at the top and can be resized. The static functions ask through the
 // prompt service.
-class hQPromptBox : public QDialog
+class hQPromptBox : public ButtonPromptDialog
 {
     Q_OBJECT
 
@@ -17,21 +14,10 @@ public:
                 const QString &button1, const QString &button2, const QString &button3,
                 const QString &checkText, int defaultButton);
 
-    // False when there is no check box.
-    bool isTicked() const;
-
     static bool confirmWithCheck(QWidget *parent, const QString &text, const QString &button1,
                                  const QString &button2, const QString &checkText, bool *ticked,
                                  int defaultButton);
     static int choose(QWidget *parent, const QString &text, const QString &button1,
                       const QString &button2, const QString &button3, const QString &checkText,
                       bool *ticked, int defaultButton);
-
-public slots:
-    void slotButton1();
-    void slotButton2();
-    void slotButton3();
-
-private:
-    QCheckBox *checkBox = nullptr;
 };

@@ -1,12 +1,11 @@
 #include "toolkit/logviewer.h"
 
+#include "toolkit/dialogbuttonrow.h"
 #include "toolkit/hqwindowline.h"
 #include "toolkit/util/textfiles.h"
 
 #include <QCloseEvent>
-#include <QHBoxLayout>
 #include <QPlainTextEdit>
-#include <QPushButton>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -25,15 +24,7 @@ LogViewer::LogViewer(const QString &logPath, QWidget *parent)
     layout->addWidget(view);
     layout->addWidget(new hQWindowLine(this));
 
-    auto *buttonRow = new QHBoxLayout;
-    buttonRow->setSpacing(6);
-    buttonRow->setDirection(QBoxLayout::RightToLeft);
-    auto *closeButton = new QPushButton(tr("Close"), this);
-    closeButton->setDefault(true);
-    buttonRow->addWidget(closeButton);
-    buttonRow->addStretch();
-    layout->addLayout(buttonRow);
-    connect(closeButton, &QPushButton::clicked, this, &LogViewer::accept);
+    addCloseButtonRow(this, layout);
 
     QString text = readTextFile(logPath + QStringLiteral(".old"), nullptr)
         + readTextFile(logPath, nullptr);

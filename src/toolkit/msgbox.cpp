@@ -1,28 +1,14 @@
 #include "toolkit/msgbox.h"
 
-#include "toolkit/promptboxlayout.h"
 #include "toolkit/promptservice.h"
-
-#include <QCheckBox>
 
 MsgBox::MsgBox(QWidget *parent, QMessageBox::Icon icon, const QString &text,
                const QString &button1, const QString &button2, const QString &button3,
                const QString &checkText, int defaultButton)
-    : QDialog(parent)
+    : ButtonPromptDialog(parent, PromptBoxStyle{true, false, true}, icon, text, button1, button2,
+                         button3, checkText, defaultButton)
 {
-    const PromptBoxStyle style{true, false, true};
-    checkBox = buildPromptBox(this, style, icon, text, button1, button2, button3, checkText,
-                              defaultButton);
 }
-
-bool MsgBox::isTicked() const
-{
-    return checkBox && checkBox->isChecked();
-}
-
-void MsgBox::slotButton1() { done(1); }
-void MsgBox::slotButton2() { done(2); }
-void MsgBox::slotButton3() { done(3); }
 
 bool MsgBox::confirm(QWidget *parent, const QString &text, const QString &button1,
                      const QString &button2, int defaultButton)

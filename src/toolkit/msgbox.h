@@ -1,14 +1,11 @@
 #pragma once
 
-#include <QDialog>
-#include <QMessageBox>
-
-class QCheckBox;
+#include "toolkit/buttonpromptdialog.h"
 
 // The program's modal prompt: an icon, a word-wrapped text, an optional centred check box
 // and up to three buttons; button n ends it with the result n, closing it otherwise with 0.
 // The static functions ask through the prompt service, so tests answer them from a script.
-class MsgBox : public QDialog
+class MsgBox : public ButtonPromptDialog
 {
     Q_OBJECT
 
@@ -16,9 +13,6 @@ public:
     MsgBox(QWidget *parent, QMessageBox::Icon icon, const QString &text, const QString &button1,
            const QString &button2, const QString &button3, const QString &checkText,
            int defaultButton);
-
-    // False when there is no check box.
-    bool isTicked() const;
 
     static bool confirm(QWidget *parent, const QString &text, const QString &button1,
                         const QString &button2, int defaultButton);
@@ -30,12 +24,4 @@ public:
     static int choose(QWidget *parent, const QString &text, const QString &button1,
                       const QString &button2, const QString &button3, const QString &checkText,
                       bool *ticked, int defaultButton);
-
-public slots:
-    void slotButton1();
-    void slotButton2();
-    void slotButton3();
-
-private:
-    QCheckBox *checkBox = nullptr;
 };

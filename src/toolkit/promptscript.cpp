@@ -13,6 +13,7 @@ const char *kindName(PromptKind kind)
     case PromptKind::MsgBox: return "msgbox";
     case PromptKind::PromptBox: return "promptbox";
     case PromptKind::OpenFile: return "openfile";
+    case PromptKind::OpenFiles: return "openfiles";
     case PromptKind::SaveFile: return "savefile";
     case PromptKind::Directory: return "directory";
     case PromptKind::Font: return "font";

@@ -34,6 +34,13 @@ public:
                                                        &result.selectedFilter,
                                                        request.fileOptions);
             break;
+        case PromptKind::OpenFiles:
+            result.selectedFilter = request.filter.section(QStringLiteral(";;"), 0, 0);
+            result.paths = QFileDialog::getOpenFileNames(request.parent, request.caption,
+                                                         request.startPath, request.filter,
+                                                         &result.selectedFilter,
+                                                         request.fileOptions);
+            break;
         case PromptKind::SaveFile:
             result.selectedFilter = request.filter.section(QStringLiteral(";;"), 0, 0);
             result.path = QFileDialog::getSaveFileName(request.parent, request.caption,
@@ -176,6 +183,20 @@ QString promptOpenFileName(QWidget *parent, const QString &caption, const QStrin
     if (selectedFilter && !answer.path.isEmpty())
         *selectedFilter = answer.selectedFilter;
     return answer.path;
+}
+
+QStringList promptOpenFileNames(QWidget *parent, const QString &caption, const QString &start,
+                                const QString &filter, QString *selectedFilter,
+                                QFileDialog::Options options)
+{
+    PromptRequest request = newRequest(PromptKind::OpenFiles, parent, caption);
+    request.startPath = start;
+    request.filter = filter;
+    request.fileOptions = options;
+    const PromptAnswer answer = promptService().answer(request);
+    if (selectedFilter && !answer.paths.isEmpty())
+        *selectedFilter = answer.selectedFilter;
+    return answer.paths;
 }
 
 QString promptSaveFileName(QWidget *parent, const QString &caption, const QString &start,

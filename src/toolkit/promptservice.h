@@ -21,6 +21,7 @@ enum class PromptKind {
     MsgBox,     // the program's prompt of up to three buttons
     PromptBox,  // the toolkit's twin of MsgBox
     OpenFile,
+    OpenFiles,  // one or more existing files
     SaveFile,
     Directory,
     Font,
@@ -56,6 +57,7 @@ struct PromptAnswer
     int button = 0;           // MsgBox, PromptBox: 1 to 3, 0 when closed
     bool ticked = false;      // the check box
     QString path;             // file and directory dialogs: empty when cancelled
+    QStringList paths;        // OpenFiles: the chosen files in order, empty when cancelled
     QString selectedFilter;   // file dialogs
     bool accepted = false;    // Font, Colour
     QFont font;
@@ -90,6 +92,10 @@ int runButtonPrompt(PromptKind kind, QWidget *parent, QMessageBox::Icon icon,
 QString promptOpenFileName(QWidget *parent, const QString &caption, const QString &start,
                            const QString &filter, QString *selectedFilter = nullptr,
                            QFileDialog::Options options = {});
+// The chosen files in the dialog's order; empty when cancelled.
+QStringList promptOpenFileNames(QWidget *parent, const QString &caption, const QString &start,
+                                const QString &filter, QString *selectedFilter = nullptr,
+                                QFileDialog::Options options = {});
 QString promptSaveFileName(QWidget *parent, const QString &caption, const QString &start,
                            const QString &filter, QString *selectedFilter = nullptr,
                            QFileDialog::Options options = {});

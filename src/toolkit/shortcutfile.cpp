@@ -27,7 +27,10 @@ QMap<QString, QKeySequence> parseShortcutText(const QString &text)
 {
     QMap<QString, QKeySequence> shortcuts;
     const QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    for (const QString &line : lines) {
+    for (QString line : lines) {
+        // A file edited on Windows ends its lines in CR LF; the CR would spoil the key text.
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
         const QStringList fields = line.split(QLatin1Char('\t'));
         if (fields.size() < 2)
             continue;

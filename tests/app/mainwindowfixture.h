@@ -6,12 +6,16 @@
 #include "app/mainwindow.h"
 #include "app/mainwindowhooks.h"
 #include "app/panes.h"
+#include "store/group.h"
+#include "store/grouptypes.h"
 #include "toolkit/hqaction.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/settings/configdirectory.h"
 #include "toolkit/util/shellhooks.h"
 
 #include <QFile>
+#include <QHash>
+#include <QPointer>
 #include <QMap>
 #include <QMenu>
 #include <QMenuBar>
@@ -123,15 +127,22 @@ inline QString toolbarItems(const QToolBar *bar)
     return items.join(QLatin1Char(' '));
 }
 
-// Stand-ins for groups: distinct non-null pointers that only the hooks below look at.
+// Stand-ins for groups: local folders named "Group <id>" made on first use and kept for the
+// run (made again after a test deletes the store's groups). Nothing is written for them.
 inline Group *fakeGroup(int id)
 {
-    return reinterpret_cast<Group *>(quintptr(id) * 64);
+    static QHash<int, QPointer<Group>> groups;
+    QPointer<Group> &group = groups[id];
+    if (!group)
+        group = new Group(QStringLiteral("Group %1").arg(id), GroupType::Folder, id, 0, 0, 0,
+                          nullptr, 0, 0, 0, 0, 0, nullptr, 0, QString(), QString(), QString(),
+                          QString(), QString(), 0, QString());
+    return group;
 }
 
 inline int fakeGroupId(Group *group)
 {
-    return int(reinterpret_cast<quintptr>(group) / 64);
+    return group ? group->id : 0;
 }
 
 // Groups 1 to maxId exist; group 1 is the inbox. Tab labels read "Group <id>".
@@ -171,8 +182,83 @@ public:
         return true;
     }
 
+    int selectedCount() const override { return selected; }
+    void updateStatus(Group *group) override { statusUpdates.append(group); }
+    bool hasFocusInside() const override { return focused; }
+    bool canCopy() const override { return copyable; }
+    bool canPaste() const override { return pastable; }
+
     Group *shown = nullptr;
     int lastDisplayMode = -1;
+    // What the action state reads, set by the test.
+    int selected = 0;
+    bool focused = false;
+    bool copyable = false;
+    bool pastable = false;
+    QList<Group *> statusUpdates;
+};
+
+// A folder tree whose selection and focus the test sets.
+class FakeGroupList : public GroupList
+{
+public:
+    FakeGroupList(QWidget *parent, MainWindow *owner) : GroupList(parent, owner) {}
+
+    int selectedCount(bool groups, bool accounts, bool roots) const override
+    {
+        if (!groups && !accounts && !roots)
+            groups = accounts = roots = true;
+        return (groups ? selectedGroupRows : 0) + (accounts ? selectedAccountRows : 0)
+            + (roots ? selectedRootRows : 0);
+    }
+    bool hasFocusInside() const override { return focused; }
+
+    int selectedGroupRows = 0;
+    int selectedAccountRows = 0;
+    int selectedRootRows = 0;
+    bool focused = false;
+};
+
+// A message pane showing what the test says: a message or none, its kind and its group.
+class FakeMsgViewer : public MsgViewer
+{
+public:
+    FakeMsgViewer(QWidget *parent, bool embedded, MainWindow *owner)
+        : MsgViewer(parent, embedded, owner)
+    {
+    }
+
+    bool hasMessage() const override { return holdsMessage; }
+    Group *group() const override { return messageGroup; }
+    bool openMessage(Group *group, int number, bool, GroupViewer *, bool, bool, bool) override
+    {
+        opened.append({group, number});
+        return true;
+    }
+    bool hasFocusInside() const override { return focused; }
+    bool canCut() const override { return cuttable; }
+    bool canCopy() const override { return copyable; }
+    bool canPaste() const override { return pastable; }
+    bool hasStoredMessage() const override { return stored; }
+    bool isEditing() const override { return editing; }
+    bool canNavigateMessages() const override { return navigatesMessages; }
+    bool canNavigateThreads() const override { return navigatesThreads; }
+    bool messageIsNews() const override { return news; }
+    bool messageIsSigned() const override { return signedMessage; }
+
+    bool holdsMessage = false;
+    Group *messageGroup = nullptr;
+    bool focused = false;
+    bool cuttable = false;
+    bool copyable = false;
+    bool pastable = false;
+    bool stored = false;
+    bool editing = false;
+    bool navigatesMessages = false;
+    bool navigatesThreads = false;
+    bool news = false;
+    bool signedMessage = false;
+    QList<QPair<Group *, int>> opened;
 };
 
 inline void installFakeGroupViewers()
@@ -180,5 +266,17 @@ inline void installFakeGroupViewers()
     setGroupViewerFactory([](QWidget *parent, bool searchResults, bool inTab, MainWindow *owner,
                              bool newMailList, bool history) -> GroupViewer * {
         return new FakeGroupViewer(parent, searchResults, inTab, owner, newMailList, history);
+    });
+}
+
+// All three fake panes; the window's panes can then be cast to them.
+inline void installFakePanes()
+{
+    installFakeGroupViewers();
+    setGroupListFactory([](QWidget *parent, MainWindow *owner) -> GroupList * {
+        return new FakeGroupList(parent, owner);
+    });
+    setMsgViewerFactory([](QWidget *parent, bool embedded, MainWindow *owner) -> MsgViewer * {
+        return new FakeMsgViewer(parent, embedded, owner);
     });
 }

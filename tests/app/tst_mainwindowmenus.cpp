@@ -410,18 +410,29 @@ void TestMainWindowMenus::onlyBuiltCommandsEnabled_data()
 {
     QTest::addColumn<Arrangement>("arrangement");
     QTest::addColumn<QStringList>("enabled");
-    // Customising, the options, the about box, the global log, the key ring and the saved
-    // URLs have their windows; everything else waits for its owner.
+    // Customising, the options, the about box, the global log, the key ring, the saved URLs,
+    // opening, importing and the database maintenance have their code; everything else
+    // waits for its owner. This is the state a window is built in, before the first
+    // updateActions narrows it to the selection.
     const QStringList common = {QStringLiteral("CustomizeToolbars"), QStringLiteral("Shortcuts"),
                                 QStringLiteral("Options"), QStringLiteral("AboutOrvane"),
-                                QStringLiteral("Keyring"), QStringLiteral("URLs")};
-    // The global log is a command of windows with the folder tree.
-    const QString log = QStringLiteral("GlobalLog");
-    QTest::newRow("main") << Arrangement::Main << common + QStringList{QStringLiteral("Exit"), log};
-    QTest::newRow("main without pane") << Arrangement::MainNoPane << common + QStringList{QStringLiteral("Exit"), log};
-    QTest::newRow("group list") << Arrangement::GroupList << common + QStringList{QStringLiteral("Exit"), log};
-    QTest::newRow("group view") << Arrangement::GroupView << common + QStringList{QStringLiteral("Close")};
-    QTest::newRow("message view") << Arrangement::MessageView << common + QStringList{QStringLiteral("Close")};
+                                QStringLiteral("Keyring"), QStringLiteral("URLs"),
+                                QStringLiteral("OpenMessage"), QStringLiteral("Tidy"),
+                                QStringLiteral("Repair"), QStringLiteral("RepairUndelete"),
+                                QStringLiteral("ScanLostGroups"),
+                                QStringLiteral("RebuildIDIndex")};
+    // The global log, import, the waste basket and the offline switch are commands of
+    // windows with the folder tree; export also of windows with tabs.
+    const QStringList tree = {QStringLiteral("Exit"), QStringLiteral("GlobalLog"),
+                              QStringLiteral("ImportBatch"), QStringLiteral("ExportBatch"),
+                              QStringLiteral("EmptyWaste"), QStringLiteral("WorkOffline")};
+    const QString close = QStringLiteral("Close");
+    QTest::newRow("main") << Arrangement::Main << common + tree;
+    QTest::newRow("main without pane") << Arrangement::MainNoPane << common + tree;
+    QTest::newRow("group list") << Arrangement::GroupList << common + tree;
+    QTest::newRow("group view") << Arrangement::GroupView
+                                << common + QStringList{close, QStringLiteral("ExportBatch")};
+    QTest::newRow("message view") << Arrangement::MessageView << common + QStringList{close};
 }
 
 // Commands whose code is not there yet are shown greyed, tool buttons and submenus of

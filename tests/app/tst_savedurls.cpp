@@ -29,8 +29,6 @@ class TestSavedURLs : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
-    void cleanupTestCase();
     void init();
     void cleanup();
 
@@ -48,32 +46,22 @@ private slots:
 private:
     QString path(const QString &name = QStringLiteral("URLs")) const
     {
-        return environment->defaultConfigDirectory() + QLatin1Char('/') + name;
+        return environment.defaultConfigDirectory() + QLatin1Char('/') + name;
     }
-    TestEnvironment *environment = nullptr;
+    TestEnvironment environment;
 };
-
-void TestSavedURLs::initTestCase()
-{
-    environment = new TestEnvironment;
-}
-
-void TestSavedURLs::cleanupTestCase()
-{
-    delete environment;
-}
 
 void TestSavedURLs::init()
 {
     resetConfigDirectoryForTesting();
-    QVERIFY(QDir().mkpath(environment->defaultConfigDirectory()));
+    QVERIFY(QDir().mkpath(environment.defaultConfigDirectory()));
 }
 
 void TestSavedURLs::cleanup()
 {
     clearURLs();
     urlsModified = false;
-    QDir(environment->defaultConfigDirectory()).removeRecursively();
+    QDir(environment.defaultConfigDirectory()).removeRecursively();
 }
 
 void TestSavedURLs::read_data()

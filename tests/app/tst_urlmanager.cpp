@@ -60,8 +60,6 @@ class TestURLManager : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
-    void cleanupTestCase();
     void init();
     void cleanup();
 
@@ -76,20 +74,10 @@ private slots:
     void oneManager();
 
 private:
-    TestEnvironment *environment = nullptr;
+    TestEnvironment environment;
     RecordingHooks hooks;
     UrlHooks *previous = nullptr;
 };
-
-void TestURLManager::initTestCase()
-{
-    environment = new TestEnvironment;
-}
-
-void TestURLManager::cleanupTestCase()
-{
-    delete environment;
-}
 
 void TestURLManager::init()
 {

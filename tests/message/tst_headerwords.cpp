@@ -2,6 +2,8 @@
 
 #include <QtTest>
 
+#include <ctime>
+
 class TestHeaderWords : public QObject
 {
     Q_OBJECT
@@ -15,6 +17,10 @@ private slots:
     void encodeWord();
     void longTextIsSplit_data();
     void longTextIsSplit();
+    void wordsAreFilled_data();
+    void wordsAreFilled();
+    void longValueIsQuick_data();
+    void longValueIsQuick();
     void phraseWord();
     void addressList_data();
     void addressList();
@@ -157,6 +163,72 @@ void TestHeaderWords::longTextIsSplit()
         // Each word stands alone: no character is split between two words.
         QVERIFY2(!decodeEncodedWords(word).contains(QChar::ReplacementCharacter), word.constData());
     }
+    QCOMPARE(decodeEncodedWords(encoded), text);
+}
+
+void TestHeaderWords::wordsAreFilled_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("charset");
+
+    const QString mixed = QString::fromUtf8("Grüße aus Köln, 日本語 and \xf0\x9f\x98\x80 = ? _ ").repeated(6);
+    QTest::newRow("UTF-8") << mixed << QStringLiteral("utf-8");
+    QTest::newRow("Latin-1") << QStringLiteral("Grüße aus Köln = ? _ ").repeated(10) << QStringLiteral("iso-8859-1");
+    QTest::newRow("ISO-2022-JP, ASCII first") << QStringLiteral("plain ascii words ").repeated(5)
+                                                    + QStringLiteral("日本語のテキスト").repeated(6)
+                                              << QStringLiteral("iso-2022-jp");
+    QTest::newRow("ISO-2022-JP mixed") << QStringLiteral("日本 ab 語の x テキスト ").repeated(8)
+                                       << QStringLiteral("iso-2022-jp");
+    QTest::newRow("UTF-16") << mixed << QStringLiteral("utf-16");
+    QTest::newRow("Shift_JIS") << QStringLiteral("日本語 text ").repeated(12) << QStringLiteral("shift_jis");
+    QTest::newRow("no codec") << QStringLiteral("café ").repeated(30) << QStringLiteral("x-none");
+}
+
+void TestHeaderWords::wordsAreFilled()
+{
+    // Every word but the last is as long as it may be: with the next character added it
+    // would no longer fit into one encoded word.
+    QFETCH(QString, text);
+    QFETCH(QString, charset);
+    const QList<QByteArray> words = encodeHeaderWord(text, charset).split(' ');
+    QVERIFY(words.size() > 2);
+    qsizetype done = 0;
+    for (qsizetype k = 0; k < words.size(); ++k) {
+        QVERIFY2(words.at(k).size() <= 75, words.at(k).constData());
+        const QString piece = decodeEncodedWords(words.at(k));
+        QVERIFY(!piece.isEmpty());
+        QCOMPARE(text.mid(done, piece.size()), piece);
+        QCOMPARE(encodeHeaderWord(piece, charset), words.at(k));
+        done += piece.size();
+        if (k + 1 < words.size()) {
+            const qsizetype next = text.at(done).isHighSurrogate() ? 2 : 1;
+            QVERIFY2(encodeHeaderWord(text.mid(done - piece.size(), piece.size() + next), charset).contains(' '),
+                     words.at(k).constData());
+        }
+    }
+    QCOMPARE(done, text.size());
+}
+
+void TestHeaderWords::longValueIsQuick_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("charset");
+
+    QTest::newRow("100 kB ASCII") << QStringLiteral("0123456789").repeated(10000) << QStringLiteral("utf-8");
+    QTest::newRow("100 kB umlauts") << QStringLiteral("Grüße aus Köln ").repeated(6700) << QStringLiteral("iso-8859-1");
+    QTest::newRow("100 kB Japanese") << QStringLiteral("日本語のテキスト").repeated(12500) << QStringLiteral("iso-2022-jp");
+}
+
+void TestHeaderWords::longValueIsQuick()
+{
+    // A pasted or generated subject can be huge; encoding it must not stall sending.
+    QFETCH(QString, text);
+    QFETCH(QString, charset);
+    // Processor time, not wall time: other tests and builds share the machine.
+    const std::clock_t before = std::clock();
+    const QByteArray encoded = encodeHeaderWord(text, charset);
+    const qint64 milliseconds = qint64(std::clock() - before) * 1000 / CLOCKS_PER_SEC;
+    QVERIFY2(milliseconds < 1000, QByteArray::number(milliseconds).constData());
     QCOMPARE(decodeEncodedWords(encoded), text);
 }
 

@@ -1,5 +1,6 @@
 #include "message/keyringwindow.h"
 
+#include "gpghomefixture.h"
 #include "scriptedprompts.h"
 #include "testenvironment.h"
 #include "testfiles.h"
@@ -10,7 +11,6 @@
 
 #include <QDir>
 #include <QPointer>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -19,25 +19,11 @@
 
 namespace {
 
-bool runFixtureGpg(const QString &home, const QStringList &arguments, QByteArray *output = nullptr)
-{
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("GNUPGHOME"), home);
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral("gpg"), arguments);
-    const bool ok = process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit
-        && process.exitCode() == 0;
-    if (output)
-        *output = process.readAllStandardOutput();
-    return ok;
-}
-
 // gpg's own word on which primary keys a ring holds, by fingerprint.
-QStringList fingerprintsIn(const QString &home)
+QStringList fingerprintsIn(const GpgHome &home)
 {
     QByteArray listing;
-    if (!runFixtureGpg(home, {"--with-colons", "--list-keys"}, &listing))
+    if (!home.gpg({"--with-colons", "--list-keys"}, &listing))
         return {};
     QStringList fingerprints;
     bool wantFingerprint = false;
@@ -51,29 +37,6 @@ QStringList fingerprintsIn(const QString &home)
         }
     }
     return fingerprints;
-}
-
-void killAgent(const QString &home)
-{
-    QProcess kill;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("GNUPGHOME"), home);
-    kill.setProcessEnvironment(env);
-    kill.start(QStringLiteral("gpgconf"), {QStringLiteral("--kill"), QStringLiteral("all")});
-    kill.waitForFinished(30000);
-}
-
-bool makeHome(QTemporaryDir &home)
-{
-    if (!home.isValid())
-        return false;
-    QFile::setPermissions(home.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QFile conf(home.path() + QStringLiteral("/gpg-agent.conf"));
-    if (!conf.open(QIODevice::WriteOnly))
-        return false;
-    // The agent must never supply a passphrase the driver has forgotten.
-    conf.write("default-cache-ttl 0\nmax-cache-ttl 0\n");
-    return true;
 }
 
 QStringList rowUserIds(PGPManager &manager)
@@ -117,19 +80,17 @@ private slots:
     void gpgMissing();
 
 private:
-    void useHome(const QString &home) { qputenv("GNUPGHOME", QFile::encodeName(home)); }
-    QString fillSharedRing();
-    QString newRing();
+    const GpgHome *fillSharedRing();
+    const GpgHome *newRing();
 
     TestEnvironment *environment = nullptr;
-    QTemporaryDir mainHome{QStringLiteral("/tmp/sg.XXXXXX")};
-    QTemporaryDir carolHome{QStringLiteral("/tmp/sg.XXXXXX")};
+    GpgHome mainHome;
+    GpgHome carolHome;
     QTemporaryDir files;
     QStringList carolFingerprints;
     QByteArray originalPath;
-    // Rings of a single test, removed by cleanup() once their agent is gone: gpg would
-    // create a missing home again just to stop its agent.
-    std::vector<std::unique_ptr<QTemporaryDir>> rings;
+    // Rings of a single test, removed with their agents by cleanup().
+    std::vector<std::unique_ptr<GpgHome>> rings;
 };
 
 void TestKeyringWindow::initTestCase()
@@ -137,26 +98,22 @@ void TestKeyringWindow::initTestCase()
     environment = new TestEnvironment;
     QVERIFY(initImages());
     originalPath = qgetenv("PATH");
-    QVERIFY(makeHome(mainHome) && makeHome(carolHome) && files.isValid());
+    QVERIFY(mainHome.isValid() && carolHome.isValid() && files.isValid());
     for (const char *user : {"Alice <alice@example.org>", "Bob <bob@example.org>"})
-        QVERIFY(runFixtureGpg(mainHome.path(), {"--batch", "--pinentry-mode", "loopback", "--passphrase", "pw",
-                                                "--quick-gen-key", user, "future-default", "default", "never"}));
-    // Two keys under one user ID; the second needs "--yes".
+        QVERIFY(mainHome.generateKey(QString::fromLatin1(user), QStringLiteral("pw")));
+    // Two keys under one user ID.
     for (int i = 0; i < 2; ++i)
-        QVERIFY(runFixtureGpg(carolHome.path(), {"--batch", "--yes", "--pinentry-mode", "loopback", "--passphrase", "pw",
-                                                 "--quick-gen-key", "Carol <carol@example.org>", "future-default",
-                                                 "default", "never"}));
-    carolFingerprints = fingerprintsIn(carolHome.path());
+        QVERIFY(carolHome.generateKey(QStringLiteral("Carol <carol@example.org>"), QStringLiteral("pw")));
+    carolFingerprints = fingerprintsIn(carolHome);
     QCOMPARE(carolFingerprints.size(), 2);
-    QVERIFY(runFixtureGpg(carolHome.path(), {"--batch", "--armor", "--output",
-                                             files.filePath(QStringLiteral("carol.asc")), "--export"}));
+    QVERIFY(carolHome.gpg({"--batch", "--armor", "--output", files.filePath(QStringLiteral("carol.asc")), "--export"}));
 }
 
 void TestKeyringWindow::init()
 {
     Config::resetStateForTesting();
     qputenv("PATH", originalPath);
-    useHome(mainHome.path());
+    mainHome.use();
     createPGP();
 }
 
@@ -164,34 +121,29 @@ void TestKeyringWindow::cleanup()
 {
     delete pgpManager();
     qputenv("PATH", originalPath);
-    for (const auto &ring : rings)
-        killAgent(ring->path());
     rings.clear();
     QVERIFY(privateDirectoryEmpty());
 }
 
 void TestKeyringWindow::cleanupTestCase()
 {
-    killAgent(mainHome.path());
-    killAgent(carolHome.path());
     delete environment;
 }
 
-QString TestKeyringWindow::newRing()
+const GpgHome *TestKeyringWindow::newRing()
 {
-    rings.push_back(std::make_unique<QTemporaryDir>(QStringLiteral("/tmp/sg.XXXXXX")));
-    return makeHome(*rings.back()) ? rings.back()->path() : QString();
+    rings.push_back(std::make_unique<GpgHome>());
+    return rings.back()->isValid() ? rings.back().get() : nullptr;
 }
 
 // A fresh ring holding public copies of the two Carol keys (a ring with the secret keys
 // refuses to delete the public ones in batch mode); the driver works on it from now on.
-QString TestKeyringWindow::fillSharedRing()
+const GpgHome *TestKeyringWindow::fillSharedRing()
 {
-    const QString ring = newRing();
-    if (ring.isEmpty()
-        || !runFixtureGpg(ring, {"--batch", "--import", files.filePath(QStringLiteral("carol.asc"))}))
-        return QString();
-    useHome(ring);
+    const GpgHome *ring = newRing();
+    if (!ring || !ring->gpg({"--batch", "--import", files.filePath(QStringLiteral("carol.asc"))}))
+        return nullptr;
+    ring->use();
     return ring;
 }
 
@@ -202,7 +154,7 @@ void TestKeyringWindow::listsUserIds()
     QCOMPARE(manager.windowTitle(), QStringLiteral("Keyring"));
     QCOMPARE(manager.keyList()->headerItem()->text(0), QStringLiteral("Key"));
     QCOMPARE(rowUserIds(manager), QStringList({"Alice <alice@example.org>", "Bob <bob@example.org>"}));
-    QCOMPARE(row(manager, 0)->fingerprint(), fingerprintsIn(mainHome.path()).at(0));
+    QCOMPARE(row(manager, 0)->fingerprint(), fingerprintsIn(mainHome).at(0));
     QVERIFY(row(manager, 0)->fingerprint().endsWith(row(manager, 0)->keyId()));
     QVERIFY(!row(manager, 0)->icon(0).isNull());
     QCOMPARE(manager.keyList()->selectionMode(), QAbstractItemView::SingleSelection);
@@ -249,9 +201,9 @@ void TestKeyringWindow::exportThenImport()
     QCOMPARE(saves.at(0).filter, QStringLiteral("Text Files (*.txt);;All Files (*.*)"));
     QVERIFY(fileBytes(exported).startsWith("-----BEGIN PGP PUBLIC KEY BLOCK-----"));
 
-    const QString empty = newRing();
-    QVERIFY(!empty.isEmpty());
-    useHome(empty);
+    const GpgHome *empty = newRing();
+    QVERIFY(empty);
+    empty->use();
     manager.fillKeyList();
     QCOMPARE(rowUserIds(manager), QStringList());
 
@@ -262,7 +214,7 @@ void TestKeyringWindow::exportThenImport()
     QCOMPARE(opens.at(0).caption, QStringLiteral("Import Keys From File"));
     QCOMPARE(opens.at(0).filter, QStringLiteral("Text Files (*.txt);;All Files (*.*)"));
     QCOMPARE(rowUserIds(manager), QStringList("Bob <bob@example.org>"));
-    QCOMPARE(fingerprintsIn(empty), QStringList(fingerprintsIn(mainHome.path()).at(1)));
+    QCOMPARE(fingerprintsIn(*empty), QStringList(fingerprintsIn(mainHome).at(1)));
 
     // The directories chosen are where the next dialogs start.
     row(manager, 0)->setSelected(true);
@@ -292,9 +244,9 @@ void TestKeyringWindow::cancelledDialogsDoNothing()
 
 void TestKeyringWindow::removesTheSelectedKeyOfTwoSharingAUserId()
 {
-    const QString ring = fillSharedRing();
-    QVERIFY(!ring.isEmpty());
-    QCOMPARE(fingerprintsIn(ring), carolFingerprints);
+    const GpgHome *ring = fillSharedRing();
+    QVERIFY(ring);
+    QCOMPARE(fingerprintsIn(*ring), carolFingerprints);
     ScriptedPrompts prompts;
     PGPManager manager(nullptr);
     QCOMPARE(rowUserIds(manager), QStringList({"Carol <carol@example.org>", "Carol <carol@example.org>"}));
@@ -303,7 +255,7 @@ void TestKeyringWindow::removesTheSelectedKeyOfTwoSharingAUserId()
 
     prompts.button(1);
     manager.slotRemoveKey();
-    QCOMPARE(fingerprintsIn(ring), QStringList(carolFingerprints.at(0)));
+    QCOMPARE(fingerprintsIn(*ring), QStringList(carolFingerprints.at(0)));
     QCOMPARE(rowUserIds(manager), QStringList("Carol <carol@example.org>"));
     QCOMPARE(row(manager, 0)->fingerprint(), carolFingerprints.at(0));
 }
@@ -331,9 +283,9 @@ void TestKeyringWindow::removalQuestion()
     QFETCH(int, keysLeft);
     QFETCH(bool, silencedAfter);
 
-    const QString ring = fillSharedRing();
-    QVERIFY(!ring.isEmpty());
-    QCOMPARE(fingerprintsIn(ring), carolFingerprints);
+    const GpgHome *ring = fillSharedRing();
+    QVERIFY(ring);
+    QCOMPARE(fingerprintsIn(*ring), carolFingerprints);
     Config::setInt(ConfigKey::DisabledConfirmations, silenced ? 0x4801 : 0x4001);
     ScriptedPrompts prompts;
     PGPManager manager(nullptr);
@@ -342,7 +294,7 @@ void TestKeyringWindow::removalQuestion()
         prompts.button(answer, tick);
     manager.slotRemoveKey();
 
-    QCOMPARE(fingerprintsIn(ring).size(), keysLeft);
+    QCOMPARE(fingerprintsIn(*ring).size(), keysLeft);
     QCOMPARE(manager.keyList()->topLevelItemCount(), keysLeft);
     QCOMPARE(bool(Config::getInt(ConfigKey::DisabledConfirmations) & 0x800), silencedAfter);
     QCOMPARE(Config::getInt(ConfigKey::DisabledConfirmations) & 0x4001, 0x4001);
@@ -360,7 +312,7 @@ void TestKeyringWindow::removalQuestion()
         // A ticked box silences the next question.
         if (tick && keysLeft == 2) {
             manager.slotRemoveKey();
-            QCOMPARE(fingerprintsIn(ring).size(), 1);
+            QCOMPARE(fingerprintsIn(*ring).size(), 1);
             QCOMPARE(prompts.requests(PromptKind::MsgBox).size(), 1);
         }
     }

@@ -68,6 +68,7 @@ private slots:
     void singleMessageBytes();
     void plainText();
     void messageFiles();
+    void namesUniqueWithinDrag_data();
     void namesUniqueWithinDrag();
     void keepFilesSetting();
     void unwritableTempBase();
@@ -88,7 +89,11 @@ void TestMessageDrag::initTestCase()
     mail.messages = {{7, "From: a@b\nSubject: Hello\n\nline one\nline two\n"},
                      {8, "From: a@b\n\nno subject\n"},
                      {9, "From: a@b\nSubject: HELLO\n\nshout\n"},
-                     {10, "From: a@b\nSubject: \n\nblank subject\n"}};
+                     {10, "From: a@b\nSubject: \n\nblank subject\n"},
+                     {11, "From: a@b\nSubject: Two words\n\nx\n"},
+                     {12, "From: a@b\nSubject: Two_words\n\nx\n"},
+                     {13, "From: a@b\nSubject: two words\n\nx\n"},
+                     {14, "From: a@b\nSubject: What? Re: a/b\n\nx\n"}};
     news.id = 6;
     news.type = 97;
     news.messages = {{1, "Newsgroups: a.b\nSubject: Post\n\nbody\n"}, {2, "Newsgroups: a.b\n\nx\n"}};
@@ -204,8 +209,7 @@ void TestMessageDrag::messageFiles()
                             QFileInfo(paths.at(2)).path(), QFileInfo(paths.at(3)).path()})
                  .size(),
              4);
-    // Blanks in names become "_" on the way to a file name.
-    QCOMPARE(names, QStringList({"Untitled.eml", "Post.nws", "Untitled_(2).eml", "Hello.eml"}));
+    QCOMPARE(names, QStringList({"Untitled.eml", "Post.nws", "Untitled (2).eml", "Hello.eml"}));
     QCOMPARE(fileBytes(paths.at(3)), QByteArray("From: a@b\r\nSubject: Hello\r\n\r\nline one\r\nline two\r\n"));
     QCOMPARE(tempFiles(&drag), paths);
 
@@ -216,14 +220,34 @@ void TestMessageDrag::messageFiles()
     QVERIFY(QFile::exists(paths.at(0)));
 }
 
+void TestMessageDrag::namesUniqueWithinDrag_data()
+{
+    QTest::addColumn<QList<int>>("numbers");   // messages of the mail group, in drag order
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("three without subject") << QList<int>{8, 8, 8}
+                                           << QStringList{"Untitled.eml", "Untitled (2).eml", "Untitled (3).eml"};
+    QTest::newRow("differ only in case") << QList<int>{7, 9} << QStringList{"Hello.eml", "HELLO (2).eml"};
+    QTest::newRow("blanks in the subject") << QList<int>{11, 13, 11}
+                                           << QStringList{"Two_words.eml", "two_words (2).eml",
+                                                          "Two_words (3).eml"};
+    QTest::newRow("equal once made safe") << QList<int>{11, 12}
+                                          << QStringList{"Two_words.eml", "Two_words (2).eml"};
+    QTest::newRow("characters file systems refuse") << QList<int>{14, 14}
+                                                    << QStringList{"What#_Re;_a-b.eml", "What#_Re;_a-b (2).eml"};
+}
+
 void TestMessageDrag::namesUniqueWithinDrag()
 {
-    MessageDrag drag({{&mail, 8}, {&mail, 8}, {&mail, 8}, {&mail, 7}, {&mail, 9}});
-    QStringList names;
+    QFETCH(QList<int>, numbers);
+    QFETCH(QStringList, names);
+    MessageRefList refs;
+    for (int number : numbers)
+        refs.append({&mail, number});
+    MessageDrag drag(refs);
+    QStringList written;
     for (const QString &path : pathsOf(drag.data(QStringLiteral("text/uri-list"))))
-        names << QFileInfo(path).fileName();
-    QCOMPARE(names, QStringList({"Untitled.eml", "Untitled_(2).eml", "Untitled_(3).eml", "Hello.eml",
-                                 "HELLO_(2).eml"}));
+        written << QFileInfo(path).fileName();
+    QCOMPARE(written, names);
 }
 
 void TestMessageDrag::keepFilesSetting()

@@ -1,5 +1,6 @@
 #include "message/pgp.h"
 
+#include "gpghomefixture.h"
 #include "scriptedprompts.h"
 #include "testenvironment.h"
 #include "toolkit/settings/config.h"
@@ -7,7 +8,6 @@
 #include "toolkit/util/privatetemp.h"
 
 #include <QDir>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -25,17 +25,6 @@ void answerPassphrase(ScriptedPrompts &prompts, const QString &text)
     answer.accepted = !text.isEmpty();
     answer.text = text;
     prompts.script(PromptKind::Password, answer);
-}
-
-bool runFixtureGpg(const QString &home, const QStringList &arguments)
-{
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("GNUPGHOME"), home);
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral("gpg"), arguments);
-    return process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit
-        && process.exitCode() == 0;
 }
 
 } // namespace
@@ -89,11 +78,10 @@ private:
             return {};
         return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
     }
-    void useHome(const QString &home) { qputenv("GNUPGHOME", QFile::encodeName(home)); }
 
     TestEnvironment *environment = nullptr;
-    QTemporaryDir mainHome{QStringLiteral("/tmp/sg.XXXXXX")};
-    QTemporaryDir emptyHome{QStringLiteral("/tmp/sg.XXXXXX")};
+    GpgHome mainHome;
+    GpgHome emptyHome;
     QTemporaryDir fakeBin;
     QByteArray originalPath;
 };
@@ -103,24 +91,11 @@ void TestPGP::initTestCase()
     environment = new TestEnvironment;
     originalPath = qgetenv("PATH");
     QVERIFY(mainHome.isValid() && emptyHome.isValid() && fakeBin.isValid());
-    for (const QTemporaryDir *home : {&mainHome, &emptyHome}) {
-        QFile::setPermissions(home->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QFile conf(home->path() + QStringLiteral("/gpg-agent.conf"));
-        QVERIFY(conf.open(QIODevice::WriteOnly));
-        // The agent must never supply a passphrase the driver has forgotten.
-        conf.write("default-cache-ttl 0\nmax-cache-ttl 0\n");
-    }
-    QVERIFY(runFixtureGpg(mainHome.path(),
-                          {"--batch", "--pinentry-mode", "loopback", "--passphrase", AlicePass,
-                           "--quick-gen-key", "Alice <alice@example.org>", "future-default",
-                           "default", "never"}));
-    QVERIFY(runFixtureGpg(mainHome.path(),
-                          {"--batch", "--pinentry-mode", "loopback", "--passphrase", BobPass,
-                           "--quick-gen-key", "Bob <bob@example.org>", "future-default",
-                           "default", "never"}));
+    QVERIFY(mainHome.generateKey(QStringLiteral("Alice <alice@example.org>"), AlicePass));
+    QVERIFY(mainHome.generateKey(QStringLiteral("Bob <bob@example.org>"), BobPass));
     // The driver passes --no-auto-check-trustdb, so the fixture brings the trust
     // database up to date once, as gpg's ordinary use does for a user.
-    QVERIFY(runFixtureGpg(mainHome.path(), {"--batch", "--check-trustdb"}));
+    QVERIFY(mainHome.gpg({"--batch", "--check-trustdb"}));
 
     QFile script(fakeBin.path() + QStringLiteral("/gpg"));
     QVERIFY(script.open(QIODevice::WriteOnly));
@@ -135,7 +110,7 @@ void TestPGP::initTestCase()
 
 void TestPGP::init()
 {
-    useHome(mainHome.path());
+    mainHome.use();
     qputenv("PATH", originalPath);
     Config::setInt(ConfigKey::RememberPassphrases, 0);
     Config::setBool(ConfigKey::AlwaysTrust, false);
@@ -153,14 +128,6 @@ void TestPGP::cleanup()
 
 void TestPGP::cleanupTestCase()
 {
-    for (const QTemporaryDir *home : {&mainHome, &emptyHome}) {
-        QProcess kill;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("GNUPGHOME"), home->path());
-        kill.setProcessEnvironment(env);
-        kill.start(QStringLiteral("gpgconf"), {QStringLiteral("--kill"), QStringLiteral("all")});
-        kill.waitForFinished(30000);
-    }
     delete environment;
 }
 
@@ -236,7 +203,7 @@ void TestPGP::verifyReportsSigner()
     QCOMPARE(driver.lastSignature().trust, GpgSignature::TrustUltimate);
 
     // A key gpg does not have: a verdict cannot be reached.
-    useHome(emptyHome.path());
+    emptyHome.use();
     good = true;
     QVERIFY(!driver.verify(data, good, signature, true, nullptr));
     QVERIFY(!good);
@@ -307,7 +274,7 @@ void TestPGP::noSecretKey()
     QByteArray data("for Bob only\n");
     QVERIFY(driver.encrypt(data, Bob, {Bob}, false, nullptr));
     const QByteArray armoured = data;
-    useHome(emptyHome.path());
+    emptyHome.use();
     answerPassphrase(prompts, AlicePass);
     QCOMPARE(driver.decrypt(data, Alice, nullptr), 3);
     QCOMPARE(data, armoured);
@@ -580,9 +547,9 @@ void TestPGP::keyRing()
     QVERIFY(exported.open(QIODevice::ReadOnly));
     QVERIFY(exported.readAll().startsWith("-----BEGIN PGP PUBLIC KEY BLOCK-----"));
 
-    QTemporaryDir ring(QStringLiteral("/tmp/sg.XXXXXX"));
-    QFile::setPermissions(ring.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    useHome(ring.path());
+    const GpgHome ring;
+    QVERIFY(ring.isValid());
+    ring.use();
     QVERIFY(driver.listKeys().isEmpty());
     QVERIFY(!driver.importKeys(file));
     const QList<PGPKey> imported = driver.listKeys();

@@ -3,13 +3,13 @@
 #include "message/mimeparser.h"
 #include "message/pgp.h"
 #include "message/pgpmessage.h"
+#include "gpghomefixture.h"
 #include "scriptedprompts.h"
 #include "testenvironment.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/util/privatetemp.h"
 
 #include <QDir>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -36,17 +36,6 @@ void answerPassphrase(ScriptedPrompts &prompts, const QString &text)
     answer.accepted = !text.isEmpty();
     answer.text = text;
     prompts.script(PromptKind::Password, answer);
-}
-
-bool runFixtureGpg(const QString &home, const QStringList &arguments)
-{
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("GNUPGHOME"), home);
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral("gpg"), arguments);
-    return process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit
-        && process.exitCode() == 0;
 }
 
 void installIdentities()
@@ -121,13 +110,12 @@ private slots:
     void textOutsideSignature();
 
 private:
-    void useHome(const QString &home) { qputenv("GNUPGHOME", QFile::encodeName(home)); }
     QByteArray clearSigned(const QString &signer, const QString &pass, const QByteArray &text);
 
     TestEnvironment *environment = nullptr;
-    QTemporaryDir mainHome{QStringLiteral("/tmp/sg.XXXXXX")};
-    QTemporaryDir untrustedHome{QStringLiteral("/tmp/sg.XXXXXX")};
-    QTemporaryDir emptyHome{QStringLiteral("/tmp/sg.XXXXXX")};
+    GpgHome mainHome;
+    GpgHome untrustedHome;
+    GpgHome emptyHome;
     QByteArray originalPath;
 
     QByteArray aliceSignature;   // detached, over signedPart
@@ -160,26 +148,15 @@ void TestPGPMessages::initTestCase()
     createPGP();
     originalPath = qgetenv("PATH");
     QVERIFY(mainHome.isValid() && untrustedHome.isValid() && emptyHome.isValid());
-    for (const QTemporaryDir *home : {&mainHome, &untrustedHome, &emptyHome}) {
-        QFile::setPermissions(home->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QFile conf(home->path() + QStringLiteral("/gpg-agent.conf"));
-        QVERIFY(conf.open(QIODevice::WriteOnly));
-        // The agent must never supply a passphrase the driver has forgotten.
-        conf.write("default-cache-ttl 0\nmax-cache-ttl 0\n");
-    }
-    QVERIFY(runFixtureGpg(mainHome.path(),
-                          {"--batch", "--pinentry-mode", "loopback", "--passphrase", AlicePass,
-                           "--quick-gen-key", "Alice <alice@example.org>", "future-default", "default", "never"}));
-    QVERIFY(runFixtureGpg(mainHome.path(),
-                          {"--batch", "--pinentry-mode", "loopback", "--passphrase", BobPass,
-                           "--quick-gen-key", "Bob <bob@example.org>", "future-default", "default", "never"}));
-    QVERIFY(runFixtureGpg(mainHome.path(), {"--batch", "--check-trustdb"}));
+    QVERIFY(mainHome.generateKey(QStringLiteral("Alice <alice@example.org>"), AlicePass));
+    QVERIFY(mainHome.generateKey(QStringLiteral("Bob <bob@example.org>"), BobPass));
+    QVERIFY(mainHome.gpg({"--batch", "--check-trustdb"}));
     // The second ring holds Alice's public key, never given any trust.
-    const QString exported = untrustedHome.path() + QStringLiteral("/alice.asc");
-    QVERIFY(runFixtureGpg(mainHome.path(), {"--batch", "--armor", "-o", exported, "--export", Alice}));
-    QVERIFY(runFixtureGpg(untrustedHome.path(), {"--batch", "--import", exported}));
+    const QString exported = untrustedHome.filePath(QStringLiteral("alice.asc"));
+    QVERIFY(mainHome.gpg({"--batch", "--armor", "-o", exported, "--export", Alice}));
+    QVERIFY(untrustedHome.gpg({"--batch", "--import", exported}));
 
-    useHome(mainHome.path());
+    mainHome.use();
     Config::setInt(ConfigKey::RememberPassphrases, 0);
     ScriptedPrompts prompts;
     for (int i = 0; i < 2; ++i)
@@ -213,7 +190,7 @@ void TestPGPMessages::initTestCase()
 
 void TestPGPMessages::init()
 {
-    useHome(mainHome.path());
+    mainHome.use();
     qputenv("PATH", originalPath);
     Config::setInt(ConfigKey::RememberPassphrases, 0);
     Config::setBool(ConfigKey::VerifySigs, true);
@@ -232,14 +209,6 @@ void TestPGPMessages::cleanup()
 void TestPGPMessages::cleanupTestCase()
 {
     delete pgp();
-    for (const QTemporaryDir *home : {&mainHome, &untrustedHome, &emptyHome}) {
-        QProcess kill;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("GNUPGHOME"), home->path());
-        kill.setProcessEnvironment(env);
-        kill.start(QStringLiteral("gpgconf"), {QStringLiteral("--kill"), QStringLiteral("all")});
-        kill.waitForFinished(30000);
-    }
     removePrivateTempDirectory();
     setMessageFileHooks({});
     delete environment;
@@ -287,7 +256,7 @@ void TestPGPMessages::signedMessages()
     QFETCH(int, status);
 
     ScriptedPrompts prompts;
-    useHome(home == 0 ? mainHome.path() : home == 1 ? untrustedHome.path() : emptyHome.path());
+    (home == 0 ? mainHome : home == 1 ? untrustedHome : emptyHome).use();
     Config::setBool(ConfigKey::VerifySigs, verifySigs);
     Message message(raw);
     QVERIFY(message.parseMIME(false, true));
@@ -344,7 +313,7 @@ void TestPGPMessages::explicitVerify()
     QCOMPARE(forged.pgpStatus(), 3);
 
     // Reports go to the user on the explicit command.
-    useHome(emptyHome.path());
+    emptyHome.use();
     Message unknown(inlineMessage("Alice <alice@example.org>", "bob@example.org", aliceClear));
     QVERIFY(unknown.verifySignature(nullptr));
     QCOMPARE(unknown.pgpStatus(), 1);
@@ -426,7 +395,7 @@ void TestPGPMessages::noSecretKey()
 {
     ScriptedPrompts prompts;
     answerPassphrase(prompts, AlicePass);
-    useHome(emptyHome.path());
+    emptyHome.use();
     const QByteArray raw = pgpMimeEncrypted("Bob <bob@example.org>", "alice@example.org", entityToAlice);
     Message message(raw);
     QVERIFY(!message.parseMIME(false, true));

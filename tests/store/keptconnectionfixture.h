@@ -1,21 +1,29 @@
 #pragma once
 
-// Shared by the copy, delete, flag and body tests: a recording stand-in for the accounts'
-// kept connections, and the made-up accounts it serves.
+// Shared by the copy, delete, flag, lock and body tests: a recording stand-in for the
+// accounts' kept connections, the made-up accounts it serves, and the tests' set-up.
 #include "groupfixture.h"
+#include "messagerecorder.h"
 #include "storefixture.h"
+#include "testenvironment.h"
 
 #include "store/group.h"
 #include "store/keptconnection.h"
 #include "store/storehooks.h"
+#include "toolkit/settings/config.h"
+#include "toolkit/util/clock.h"
 
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QTest>
 
+#include <ctime>
 #include <functional>
+#include <memory>
 
 namespace keptfixture {
 
@@ -96,6 +104,23 @@ public:
     bool expunge(Group *group) override
     {
         return queue(QStringLiteral("expunge %1").arg(group->rawName), [] {});
+    }
+    bool renameFolder(Group *group, const QString &oldName, const QString &newName) override
+    {
+        QPointer<Group> guarded(group);
+        return queue(QStringLiteral("rename %1 to %2").arg(oldName, newName), [guarded, newName] {
+            if (guarded)
+                guarded->rename(newName, true, true);
+        });
+    }
+    // The client's answer to a DELETE: the group goes locally, without the waste basket.
+    bool deleteFolder(Group *group, const QString &rawName) override
+    {
+        QPointer<Group> guarded(group);
+        return queue(QStringLiteral("delete folder %1").arg(rawName), [guarded] {
+            if (guarded)
+                guarded->deleteGroup(false, true);
+        });
     }
     bool fetchBody(Group *group, quint32 uid, int number) override
     {
@@ -188,5 +213,51 @@ inline int store(Group *group, const QByteArray &messageId, bool read = false,
                                    headerOnly, storefixture::account(group->accountId),
                                    serverId, 0, read, false, flagged, 0, 0, false);
 }
+
+// The set-up of a test on kept connections: one temporary HOME per test process; for
+// every test function the settings at their defaults, an empty store, the given clock, a
+// fresh connection that is connected, and the given hooks (by default those handing out
+// that connection). A test class derives from it after QObject and calls these from its
+// own initTestCase, init and cleanup.
+class KeptConnectionTest
+{
+protected:
+    void startProcess()
+    {
+        storefixture::startTestProcess(environment, messages);
+        QVERIFY(createConfigDirectories());
+    }
+
+    // With specialGroups the inbox, outbox, waste basket and the others exist.
+    void startTest(std::function<qint64()> clock, bool specialGroups)
+    {
+        startTest(std::move(clock), connectionHooks(), specialGroups);
+    }
+    void startTest(std::function<qint64()> clock, const StoreHooks &hooks, bool specialGroups)
+    {
+        Config::resetToDefaults();
+        groupfixture::resetStore();
+        setClockForTesting(std::move(clock));
+        connection = RecordingConnection();
+        connected = true;
+        setStoreHooks(hooks);
+        if (specialGroups)
+            QVERIFY(ensureSpecialGroups());
+        messages->clear();
+    }
+
+    void endTest()
+    {
+        groupfixture::resetStore();
+        setClockForTesting({});
+    }
+
+    StoreHooks connectionHooks() { return hooksWith(&connection, &connected); }
+
+    std::unique_ptr<TestEnvironment> environment;
+    std::unique_ptr<MessageRecorder> messages;
+    RecordingConnection connection;
+    bool connected = true;
+};
 
 } // namespace keptfixture

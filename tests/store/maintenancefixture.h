@@ -1,19 +1,27 @@
 #pragma once
 
-// Shared by the tidy, compaction and repair tests: messages stored on chosen days, and a
-// snapshot of what a group holds to compare after its files were rewritten or rebuilt.
+// Shared by the tests that work on a loaded store (tidy, compaction, repair, clearing,
+// renaming, menus, exports, storing): their common set-up, messages stored on chosen days,
+// and a snapshot of what a group holds to compare after its files were rewritten or rebuilt.
+#include "messagerecorder.h"
 #include "storefixture.h"
+#include "testenvironment.h"
 
 #include "store/group.h"
 #include "store/groupindex.h"
 #include "store/grouplist.h"
 #include "store/messageidtable.h"
+#include "toolkit/settings/config.h"
 #include "toolkit/util/clock.h"
 
 #include <QDir>
 #include <QMap>
 #include <QPointer>
 #include <QRandomGenerator>
+#include <QTest>
+
+#include <ctime>
+#include <memory>
 
 namespace maintenancefixture {
 
@@ -149,5 +157,49 @@ inline void deleteGroups(QList<QPointer<Group>> &groups)
     }
     groups.clear();
 }
+
+// The set-up of a test on a loaded store: one temporary HOME per test process with the
+// groups loaded (the special groups among them); for every test function the clock at
+// fixedNow, the settings at their defaults, the made-up accounts' hooks, and afterwards the
+// groups it made deleted with their directories. A test class derives from it after QObject
+// and calls these from its own initTestCase, init and cleanup.
+class LoadedStoreTest
+{
+protected:
+    void startProcess()
+    {
+        storefixture::startTestProcess(environment, messages);
+        Config::resetToDefaults();
+        QVERIFY(loadGroups());
+    }
+
+    // resetSettings false keeps what earlier test functions set.
+    void startTest(const StoreHooks &hooks = storefixture::accountHooks(),
+                   bool resetSettings = true)
+    {
+        installClock();
+        if (resetSettings)
+            Config::resetToDefaults();
+        setStoreHooks(hooks);
+        messages->clear();
+    }
+
+    void endTest()
+    {
+        deleteGroups(made);
+        setStoreHooks(StoreHooks());
+    }
+
+    // A group that endTest deletes.
+    Group *keep(Group *group)
+    {
+        made.append(group);
+        return group;
+    }
+
+    std::unique_ptr<TestEnvironment> environment;
+    std::unique_ptr<MessageRecorder> messages;
+    QList<QPointer<Group>> made;
+};
 
 } // namespace maintenancefixture

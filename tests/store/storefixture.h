@@ -1,7 +1,10 @@
 #pragma once
 
 // Shared by the storing tests: made-up accounts, message bytes and reading a stored
-// message straight from its bin file.
+// message or its entry header straight from its bin file.
+#include "messagerecorder.h"
+#include "testenvironment.h"
+
 #include "store/binfile.h"
 #include "store/group.h"
 #include "store/groupindex.h"
@@ -11,9 +14,22 @@
 #include <QFile>
 #include <QString>
 
+#include <ctime>
+#include <memory>
+
 class Account;
 
 namespace storefixture {
+
+// The start of every store test process: UTC, a temporary HOME and recorded message boxes.
+inline void startTestProcess(std::unique_ptr<TestEnvironment> &environment,
+                             std::unique_ptr<MessageRecorder> &messages)
+{
+    qputenv("TZ", "UTC");
+    tzset();
+    environment = std::make_unique<TestEnvironment>();
+    messages = std::make_unique<MessageRecorder>();
+}
 
 // The store only passes accounts through its hooks, so an account is any distinct pointer
 // with an id the hooks answer. Ids 1 to 7.
@@ -68,6 +84,18 @@ inline QByteArray storedBytes(Group *group, int number)
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return readFromBin(*group, file, record.offset, record.number, true);
+}
+
+// The record in the bin entry header at offset of the file, as the bin holds it.
+inline IndexRecord binHeaderAt(const QString &path, qint64 offset)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(offset))
+        return {};
+    IndexRecord record;
+    if (!parseBinEntryHeader(file.read(binEntryHeaderSize), &record))
+        return {};
+    return record;
 }
 
 inline IndexRecord recordOf(Group *group, int number)

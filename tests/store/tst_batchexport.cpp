@@ -1,7 +1,5 @@
 // Batch export in the four forms, byte for byte, and back in through the batch import.
 #include "maintenancefixture.h"
-#include "messagerecorder.h"
-#include "testenvironment.h"
 #include "testfiles.h"
 
 #include "store/batchexport.h"
@@ -51,7 +49,7 @@ QByteArray ofSize(int size, const QByteArray &id)
 
 } // namespace
 
-class TestBatchExport : public QObject
+class TestBatchExport : public QObject, private LoadedStoreTest
 {
     Q_OBJECT
 
@@ -75,44 +73,31 @@ private:
     Group *newFolder(const QString &name);
     QString path(const QString &name) const { return dir->filePath(name); }
 
-    std::unique_ptr<TestEnvironment> environment;
-    std::unique_ptr<MessageRecorder> messages;
     std::unique_ptr<QTemporaryDir> dir;
-    QList<QPointer<Group>> made;
 };
 
 void TestBatchExport::initTestCase()
 {
-    qputenv("TZ", "UTC");
-    tzset();
-    environment = std::make_unique<TestEnvironment>();
-    messages = std::make_unique<MessageRecorder>();
-    Config::resetToDefaults();
-    QVERIFY(loadGroups());
+    startProcess();
     installStoreMessageFileHooks();
 }
 
 void TestBatchExport::init()
 {
-    installClock();
-    setStoreHooks(accountHooks());
-    messages->clear();
+    startTest(accountHooks(), false);
     dir = std::make_unique<QTemporaryDir>();
     QVERIFY(dir->isValid());
 }
 
 void TestBatchExport::cleanup()
 {
-    deleteGroups(made);
+    endTest();
     dir.reset();
-    setStoreHooks(StoreHooks());
 }
 
 Group *TestBatchExport::newFolder(const QString &name)
 {
-    auto *group = new Group(name, GroupType::Folder);
-    made.append(group);
-    return group;
+    return keep(new Group(name, GroupType::Folder));
 }
 
 void TestBatchExport::goldenForms_data()

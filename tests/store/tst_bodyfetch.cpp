@@ -1,6 +1,4 @@
 #include "keptconnectionfixture.h"
-#include "messagerecorder.h"
-#include "testenvironment.h"
 
 #include "store/binfile.h"
 #include "store/groupindex.h"
@@ -33,20 +31,9 @@ const QByteArray fullMessage = "From: Ann Example <ann@example.org>\n"
                                "\n"
                                "Caf\xe9 at ten.\n";
 
-IndexRecord headerAt(const QString &path, qint64 offset)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || !file.seek(offset))
-        return {};
-    IndexRecord record;
-    if (!parseBinEntryHeader(file.read(binEntryHeaderSize), &record))
-        return {};
-    return record;
-}
-
 } // namespace
 
-class TestBodyFetch : public QObject
+class TestBodyFetch : public QObject, private KeptConnectionTest
 {
     Q_OBJECT
 
@@ -68,46 +55,30 @@ private:
     // What the group handed to the viewer, in order.
     void listen(Group *group);
 
-    std::unique_ptr<TestEnvironment> environment;
-    std::unique_ptr<MessageRecorder> messages;
-    RecordingConnection connection;
-    bool connected = true;
     QList<QByteArray> shown;
 };
 
 void TestBodyFetch::initTestCase()
 {
-    qputenv("TZ", "UTC");
-    tzset();
-    environment = std::make_unique<TestEnvironment>();
-    messages = std::make_unique<MessageRecorder>();
-    QVERIFY(createConfigDirectories());
+    startProcess();
 }
 
 void TestBodyFetch::init()
 {
-    Config::resetToDefaults();
-    Config::setBool(ConfigKey::AutoFetchBodies, true);
-    Config::setBool(ConfigKey::IgnoreOnlineStatus, true);
-    Config::setBool(ConfigKey::Online, true);
-    groupfixture::resetStore();
-    setClockForTesting([] { return fixedNow; });
-    connection = RecordingConnection();
-    connected = true;
-    StoreHooks hooks = hooksWith(&connection, &connected);
+    StoreHooks hooks = connectionHooks();
     hooks.accountUidl = [](Account *, int serverId) {
         return serverId == 21 ? QStringLiteral("UIDL-21") : QString();
     };
-    setStoreHooks(hooks);
-    QVERIFY(ensureSpecialGroups());
+    startTest([] { return fixedNow; }, hooks, true);
+    Config::setBool(ConfigKey::AutoFetchBodies, true);
+    Config::setBool(ConfigKey::IgnoreOnlineStatus, true);
+    Config::setBool(ConfigKey::Online, true);
     shown.clear();
-    messages->clear();
 }
 
 void TestBodyFetch::cleanup()
 {
-    groupfixture::resetStore();
-    setClockForTesting({});
+    endTest();
 }
 
 Group *TestBodyFetch::headerOnlyIn(int type, int accountId, int serverId)
@@ -216,7 +187,7 @@ void TestBodyFetch::bodyReplacesHeaderBlock()
     QVERIFY(after.offset > before.offset);
     QCOMPARE(after.serverId, 99);
     QCOMPARE(storefixture::storedBytes(group, number), fullMessage);
-    const IndexRecord old = headerAt(group->binPath(before.bin), before.offset);
+    const IndexRecord old = storefixture::binHeaderAt(group->binPath(before.bin), before.offset);
     QCOMPARE(old.number, number);
     QVERIFY(old.has(IndexFlag::Removed));
     QCOMPARE(group->messageCount, 2);

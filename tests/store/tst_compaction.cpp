@@ -1,7 +1,5 @@
 // Compaction of bin files and the disk-usage figures.
 #include "maintenancefixture.h"
-#include "messagerecorder.h"
-#include "testenvironment.h"
 #include "testfiles.h"
 
 #include "store/binmaintenance.h"
@@ -29,7 +27,7 @@ quint64 inodeOf(const QString &path)
 
 } // namespace
 
-class TestCompaction : public QObject
+class TestCompaction : public QObject, private LoadedStoreTest
 {
     Q_OBJECT
 
@@ -51,33 +49,21 @@ private slots:
 private:
     Group *newFolder();
 
-    std::unique_ptr<TestEnvironment> environment;
-    std::unique_ptr<MessageRecorder> messages;
-    QList<QPointer<Group>> made;
 };
 
 void TestCompaction::initTestCase()
 {
-    qputenv("TZ", "UTC");
-    tzset();
-    environment = std::make_unique<TestEnvironment>();
-    messages = std::make_unique<MessageRecorder>();
-    Config::resetToDefaults();
-    QVERIFY(loadGroups());
+    startProcess();
 }
 
 void TestCompaction::init()
 {
-    installClock();
-    Config::resetToDefaults();
-    setStoreHooks(accountHooks());
-    messages->clear();
+    startTest();
 }
 
 void TestCompaction::cleanup()
 {
-    deleteGroups(made);
-    setStoreHooks(StoreHooks());
+    endTest();
 }
 
 Group *TestCompaction::newFolder()

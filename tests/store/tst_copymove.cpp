@@ -1,6 +1,4 @@
 #include "keptconnectionfixture.h"
-#include "messagerecorder.h"
-#include "testenvironment.h"
 
 #include "store/groupindex.h"
 #include "store/grouplist.h"
@@ -23,7 +21,7 @@ constexpr qint64 copiedAt = 1797314400;
 
 } // namespace
 
-class TestCopyMove : public QObject
+class TestCopyMove : public QObject, private KeptConnectionTest
 {
     Q_OBJECT
 
@@ -43,39 +41,23 @@ private slots:
     void queuedCopyWithoutConnection();
 
 private:
-    std::unique_ptr<TestEnvironment> environment;
-    std::unique_ptr<MessageRecorder> messages;
-    RecordingConnection connection;
-    bool connected = true;
     qint64 now = storedAt;
 };
 
 void TestCopyMove::initTestCase()
 {
-    qputenv("TZ", "UTC");
-    tzset();
-    environment = std::make_unique<TestEnvironment>();
-    messages = std::make_unique<MessageRecorder>();
-    QVERIFY(createConfigDirectories());
+    startProcess();
 }
 
 void TestCopyMove::init()
 {
-    Config::resetToDefaults();
-    groupfixture::resetStore();
     now = storedAt;
-    setClockForTesting([this] { return now; });
-    connection = RecordingConnection();
-    connected = true;
-    setStoreHooks(hooksWith(&connection, &connected));
-    QVERIFY(ensureSpecialGroups());
-    messages->clear();
+    startTest([this] { return now; }, true);
 }
 
 void TestCopyMove::cleanup()
 {
-    groupfixture::resetStore();
-    setClockForTesting({});
+    endTest();
 }
 
 void TestCopyMove::localCopy_data()

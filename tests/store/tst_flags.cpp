@@ -1,6 +1,4 @@
 #include "keptconnectionfixture.h"
-#include "messagerecorder.h"
-#include "testenvironment.h"
 
 #include "store/groupindex.h"
 #include "store/grouplist.h"
@@ -57,7 +55,7 @@ bool callSetter(Group *group, int setter, int number, bool value)
 
 } // namespace
 
-class TestFlags : public QObject
+class TestFlags : public QObject, private KeptConnectionTest
 {
     Q_OBJECT
 
@@ -76,37 +74,21 @@ private slots:
     void markAllReadAfterDelete();
     void markAllReadOnServer();
 
-private:
-    std::unique_ptr<TestEnvironment> environment;
-    std::unique_ptr<MessageRecorder> messages;
-    RecordingConnection connection;
-    bool connected = true;
 };
 
 void TestFlags::initTestCase()
 {
-    qputenv("TZ", "UTC");
-    tzset();
-    environment = std::make_unique<TestEnvironment>();
-    messages = std::make_unique<MessageRecorder>();
-    QVERIFY(createConfigDirectories());
+    startProcess();
 }
 
 void TestFlags::init()
 {
-    Config::resetToDefaults();
-    groupfixture::resetStore();
-    setClockForTesting([] { return fixedNow; });
-    connection = RecordingConnection();
-    connected = true;
-    setStoreHooks(hooksWith(&connection, &connected));
-    messages->clear();
+    startTest([] { return fixedNow; }, false);
 }
 
 void TestFlags::cleanup()
 {
-    groupfixture::resetStore();
-    setClockForTesting({});
+    endTest();
 }
 
 void TestFlags::setter_data()

@@ -1,22 +1,23 @@
 // Emptying and deleting groups, and the Message-ID refs of messages that are gone.
+#include "keptconnectionfixture.h"
 #include "maintenancefixture.h"
-#include "messagerecorder.h"
-#include "testenvironment.h"
 #include "testfiles.h"
 
 #include "store/grouplist.h"
+#include "store/groupsfile.h"
 #include "store/idrebuild.h"
 #include "toolkit/settings/config.h"
 
 #include <QFileInfo>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 using namespace maintenancefixture;
 using namespace storefixture;
 
-class TestGroupClear : public QObject
+class TestGroupClear : public QObject, private LoadedStoreTest
 {
     Q_OBJECT
 
@@ -31,48 +32,36 @@ private slots:
     void folderWithChildrenGoesUnderWasteBasket_data();
     void folderWithChildrenGoesUnderWasteBasket();
     void localDeleteRemovesTree();
+    void imapDeleteWaitsForServer_data();
+    void imapDeleteWaitsForServer();
     void rebuildGivesOneRefPerLiveCopy();
     void removeGroupIdsRewritesLog();
 
 private:
     Group *newFolder(const QString &name, Group *parent = nullptr);
 
-    std::unique_ptr<TestEnvironment> environment;
-    std::unique_ptr<MessageRecorder> messages;
-    QList<QPointer<Group>> made;
 };
 
 void TestGroupClear::initTestCase()
 {
-    qputenv("TZ", "UTC");
-    tzset();
-    environment = std::make_unique<TestEnvironment>();
-    messages = std::make_unique<MessageRecorder>();
-    Config::resetToDefaults();
-    QVERIFY(loadGroups());
+    startProcess();
     QVERIFY(wasteBasketGroup);
 }
 
 void TestGroupClear::init()
 {
-    installClock();
-    Config::resetToDefaults();
-    setStoreHooks(accountHooks());
-    messages->clear();
+    startTest();
 }
 
 void TestGroupClear::cleanup()
 {
-    deleteGroups(made);
+    endTest();
     wasteBasketGroup->clear(false);
-    setStoreHooks(StoreHooks());
 }
 
 Group *TestGroupClear::newFolder(const QString &name, Group *parent)
 {
-    auto *group = new Group(name, GroupType::Folder, parent);
-    made.append(group);
-    return group;
+    return keep(new Group(name, GroupType::Folder, parent));
 }
 
 void TestGroupClear::nextNumberAfterClearIsOne()
@@ -171,6 +160,58 @@ void TestGroupClear::localDeleteRemovesTree()
     QVERIFY(!child);
     QCOMPARE(deleted.size(), 1);
     QVERIFY(!QFileInfo::exists(directory));
+}
+
+void TestGroupClear::imapDeleteWaitsForServer_data()
+{
+    QTest::addColumn<bool>("connected");
+    QTest::addColumn<bool>("refuse");
+    QTest::addColumn<bool>("queued");
+    QTest::newRow("kept connection queues") << true << false << true;
+    QTest::newRow("connection refuses") << true << true << false;
+    QTest::newRow("no kept connection") << false << false << false;
+}
+
+void TestGroupClear::imapDeleteWaitsForServer()
+{
+    QFETCH(bool, connected);
+    QFETCH(bool, refuse);
+    QFETCH(bool, queued);
+    keptfixture::RecordingConnection connection;
+    connection.refuse = refuse;
+    setStoreHooks(keptfixture::hooksWith(&connection, &connected));
+    Config::setBool(ConfigKey::UseWasteBasket, true);
+    QPointer<Group> folder = keptfixture::imapFolder(QStringLiteral("Projects.Old"), 0);
+    made.append(folder);
+    folder->accountId = keptfixture::imapAccount;
+    folder->uidValidity = 77;
+    storeOn(folder, 0, mail("<imapdel@x>", "On the server"));
+    groupsDirty = true;
+    QVERIFY(writeGroupsFile());
+    const QString directory = folder->directory();
+    QVERIFY(QFileInfo::exists(folder->filePath(QStringLiteral("IMAP"))));
+
+    QCOMPARE(folder->deleteGroup(true, false), queued);
+    // Nothing changes locally before the server has answered, and no IMAP folder goes
+    // into the waste basket.
+    QVERIFY(folder);
+    QVERIFY(!isInWasteBasket(folder));
+    QCOMPARE(folder->messageCount, 1);
+    const QString call = QStringLiteral("delete folder Projects.Old");
+    QCOMPARE(connection.calls, connected ? QStringList{refuse ? call + QStringLiteral(" refused")
+                                                              : call}
+                                         : QStringList());
+
+    // The client's answer deletes the group locally, leaving nothing of it on the disk,
+    // and the groups file no longer names it.
+    const int id = folder->id;
+    connection.answerAll();
+    QCOMPARE(folder.isNull(), queued);
+    QCOMPARE(QFileInfo::exists(directory), !queued);
+    const GroupsFileContents written = parseGroupsFile(fileBytes(groupsFilePath()));
+    const bool listed = std::any_of(written.entries.cbegin(), written.entries.cend(),
+                                    [id](const GroupsFileEntry &e) { return e.id == id; });
+    QCOMPARE(listed, !queued);
 }
 
 void TestGroupClear::rebuildGivesOneRefPerLiveCopy()

@@ -1,8 +1,6 @@
 // Renaming groups with their IMAP children, IMAP parents from names, a new UIDVALIDITY and
 // the groups of a removed account.
 #include "maintenancefixture.h"
-#include "messagerecorder.h"
-#include "testenvironment.h"
 #include "testfiles.h"
 
 #include "store/grouplist.h"
@@ -60,7 +58,7 @@ constexpr int otherImapAccount = 4;
 
 } // namespace
 
-class TestGroupRename : public QObject
+class TestGroupRename : public QObject, private LoadedStoreTest
 {
     Q_OBJECT
 
@@ -83,26 +81,16 @@ private slots:
 private:
     Group *newGroup(const QString &name, int type, int accountNumber = 0);
 
-    std::unique_ptr<TestEnvironment> environment;
-    std::unique_ptr<MessageRecorder> messages;
     std::unique_ptr<RecordingConnection> connection;
-    QList<QPointer<Group>> made;
 };
 
 void TestGroupRename::initTestCase()
 {
-    qputenv("TZ", "UTC");
-    tzset();
-    environment = std::make_unique<TestEnvironment>();
-    messages = std::make_unique<MessageRecorder>();
-    Config::resetToDefaults();
-    QVERIFY(loadGroups());
+    startProcess();
 }
 
 void TestGroupRename::init()
 {
-    installClock();
-    Config::resetToDefaults();
     connection = std::make_unique<RecordingConnection>();
     currentConnection() = connection.get();
     StoreHooks hooks = accountHooks();
@@ -115,14 +103,12 @@ void TestGroupRename::init()
         return accountNumber(a) == imapAccount && kind == KeptSession::Imap ? currentConnection()
                                                                             : nullptr;
     };
-    setStoreHooks(hooks);
-    messages->clear();
+    startTest(hooks);
 }
 
 void TestGroupRename::cleanup()
 {
-    deleteGroups(made);
-    setStoreHooks(StoreHooks());
+    endTest();
     currentConnection() = nullptr;
     connection.reset();
 }
@@ -132,8 +118,7 @@ Group *TestGroupRename::newGroup(const QString &name, int type, int accountNumbe
     auto *group = new Group(name, type, 0, 0, 0, 0, account(accountNumber), 0, 0, 0, 0, 0,
                             nullptr, 0, QString(), QString(), QString(), QString(), QString(), 0,
                             QString());
-    made.append(group);
-    return group;
+    return keep(group);
 }
 
 void TestGroupRename::renameToTakenNameRefused_data()
@@ -315,7 +300,6 @@ void TestGroupRename::accountGroupsDeleted()
     QVERIFY(!QFileInfo::exists(childDirectory + QStringLiteral("/Group")));
     QVERIFY(!QFileInfo::exists(childDirectory + QStringLiteral("/Bin15")));
     // A directory left behind would come back as a lost group at the next scan.
-    QEXPECT_FAIL("", "clear's closing groups-file write puts the IMAP file back", Continue);
     QVERIFY(!QFileInfo::exists(childDirectory));
     // No server was asked, and nothing went into the waste basket.
     QVERIFY(connection->deletes.isEmpty());

@@ -1,6 +1,4 @@
 #include "keptconnectionfixture.h"
-#include "messagerecorder.h"
-#include "testenvironment.h"
 
 #include "store/binfile.h"
 #include "store/groupindex.h"
@@ -23,20 +21,9 @@ namespace {
 // 14 December 2026, noon: today's bin is 14.
 constexpr qint64 onThe14th = 1797249600;
 
-IndexRecord headerAt(const QString &path, qint64 offset)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || !file.seek(offset))
-        return {};
-    IndexRecord record;
-    if (!parseBinEntryHeader(file.read(binEntryHeaderSize), &record))
-        return {};
-    return record;
-}
-
 } // namespace
 
-class TestLocks : public QObject
+class TestLocks : public QObject, private KeptConnectionTest
 {
     Q_OBJECT
 
@@ -51,35 +38,21 @@ private slots:
     void unlockingLockedUnreadMarksRead();
     void imapGroupsAreNotLocked();
     void brokenHeaderMarksForRepair();
-
-private:
-    std::unique_ptr<TestEnvironment> environment;
-    std::unique_ptr<MessageRecorder> messages;
 };
 
 void TestLocks::initTestCase()
 {
-    qputenv("TZ", "UTC");
-    tzset();
-    environment = std::make_unique<TestEnvironment>();
-    messages = std::make_unique<MessageRecorder>();
-    QVERIFY(createConfigDirectories());
+    startProcess();
 }
 
 void TestLocks::init()
 {
-    Config::resetToDefaults();
-    groupfixture::resetStore();
-    setStoreHooks(storefixture::accountHooks());
-    setClockForTesting([] { return onThe14th; });
-    QVERIFY(ensureSpecialGroups());
-    messages->clear();
+    startTest([] { return onThe14th; }, storefixture::accountHooks(), true);
 }
 
 void TestLocks::cleanup()
 {
-    groupfixture::resetStore();
-    setClockForTesting({});
+    endTest();
 }
 
 void TestLocks::lockMovesIntoBinZero_data()
@@ -119,17 +92,17 @@ void TestLocks::lockMovesIntoBinZero()
     if (outbox) {
         QCOMPARE(after.bin, 14);
         QCOMPARE(after.offset, before.offset);
-        QVERIFY(!headerAt(group->binPath(14), before.offset).has(IndexFlag::Removed));
+        QVERIFY(!storefixture::binHeaderAt(group->binPath(14), before.offset).has(IndexFlag::Removed));
         return;
     }
     QCOMPARE(after.bin, 0);
     QCOMPARE(qint64(after.offset), bin0Size);
     QCOMPARE(QFileInfo(group->binPath(0)).size(),
              bin0Size + binEntryHeaderSize + after.storedLength);
-    const IndexRecord left = headerAt(group->binPath(14), before.offset);
+    const IndexRecord left = storefixture::binHeaderAt(group->binPath(14), before.offset);
     QCOMPARE(left.number, number);
     QVERIFY(left.has(IndexFlag::Removed));
-    QCOMPARE(headerAt(group->binPath(0), after.offset).number, number);
+    QCOMPARE(storefixture::binHeaderAt(group->binPath(0), after.offset).number, number);
     QCOMPARE(group->messageCount, 2);
 }
 
@@ -186,7 +159,7 @@ void TestLocks::brokenHeaderMarksForRepair()
     stale.flags |= IndexFlag::Removed;
     QVERIFY(!group->rewriteBinHeader(stale));
     QVERIFY(group->hasFlag(GroupFlag::NeedsRepair));
-    QCOMPARE(headerAt(group->binPath(14), record.offset).number, number);
+    QCOMPARE(storefixture::binHeaderAt(group->binPath(14), record.offset).number, number);
 }
 
 QTEST_GUILESS_MAIN(TestLocks)

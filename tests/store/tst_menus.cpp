@@ -1,7 +1,5 @@
 // The thread menu of a message and the folder menu of the copy and move commands.
 #include "maintenancefixture.h"
-#include "messagerecorder.h"
-#include "testenvironment.h"
 
 #include "store/foldermenu.h"
 #include "store/grouplist.h"
@@ -56,7 +54,7 @@ QByteArray reply(const QByteArray &id, const QByteArray &from, const QByteArray 
 
 } // namespace
 
-class TestMenus : public QObject
+class TestMenus : public QObject, private LoadedStoreTest
 {
     Q_OBJECT
 
@@ -80,39 +78,29 @@ private slots:
 private:
     Group *newGroup(const QString &name, int type, int accountNumber = 0, Group *parent = nullptr);
 
-    std::unique_ptr<TestEnvironment> environment;
-    std::unique_ptr<MessageRecorder> messages;
-    QList<QPointer<Group>> made;
     QStringList fetches;
 };
 
 void TestMenus::initTestCase()
 {
-    qputenv("TZ", "UTC");
-    tzset();
-    environment = std::make_unique<TestEnvironment>();
-    messages = std::make_unique<MessageRecorder>();
-    Config::resetToDefaults();
-    QVERIFY(loadGroups());
+    startProcess();
 }
 
 void TestMenus::init()
 {
-    installClock();
     StoreHooks hooks = accountHooks();
     hooks.accountName = [](const Account *a) {
         return QStringLiteral("Account %1").arg(accountNumber(a));
     };
-    setStoreHooks(hooks);
+    startTest(hooks, false);
     fetches.clear();
     setMessageFetchRequest([this](const QString &id, QWidget *) { fetches.append(id); });
 }
 
 void TestMenus::cleanup()
 {
-    deleteGroups(made);
+    endTest();
     setMessageFetchRequest({});
-    setStoreHooks(StoreHooks());
 }
 
 Group *TestMenus::newGroup(const QString &name, int type, int accountNumber, Group *parent)
@@ -120,8 +108,7 @@ Group *TestMenus::newGroup(const QString &name, int type, int accountNumber, Gro
     auto *group = new Group(name, type, 0, 0, 0, 0, account(accountNumber), 0, 0, 0, 0,
                             parent ? parent->id : 0, nullptr, 0, QString(), QString(), QString(),
                             QString(), QString(), 0, QString());
-    made.append(group);
-    return group;
+    return keep(group);
 }
 
 void TestMenus::lonelyMessageOffersNothing()

@@ -12,6 +12,10 @@ private slots:
     void overviewLineGolden();
     void parseLine_data();
     void parseLine();
+    void parseBytes_data();
+    void parseBytes();
+    void bytesTruncation();
+    void sharedTexts();
     void truncation_data();
     void truncation();
     void roundTripThroughLine();
@@ -97,6 +101,132 @@ void TestOverview::parseLine()
     QCOMPARE((QStringList{number, subject, from, messageId, references, to, newsgroups}), fields);
 }
 
+namespace {
+
+QStringList textsOf(const OverviewTexts &texts)
+{
+    return {texts.subject, texts.from, texts.messageId, texts.references, texts.to,
+            texts.newsgroups};
+}
+
+QStringList parsedText(const QString &line, bool truncate)
+{
+    OverviewTexts texts;
+    parseOverviewLine(line, nullptr, &texts.subject, &texts.from, &texts.messageId,
+                      &texts.references, &texts.to, &texts.newsgroups, truncate);
+    return textsOf(texts);
+}
+
+} // namespace
+
+void TestOverview::parseBytes_data()
+{
+    // The line as the Overview file holds it (no LF) and the texts: subject, from, id,
+    // references, to, newsgroups.
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QStringList>("texts");
+
+    QTest::newRow("nine fields")
+        << QByteArray("5\tSubj\tAnn\t<5@x>\t<4@x>\tignored\tBob\tignored\tcomp.a")
+        << QStringList{"Subj", "Ann", "<5@x>", "<4@x>", "Bob", "comp.a"};
+    QTest::newRow("escapes in fields")
+        << QByteArray("6\ta\\tb\\nc\\\\d\\re\tx\t\t\t\t\t\t")
+        << QStringList{"a\tb\nc\\d\re", "x", "", "", "", ""};
+    QTest::newRow("fields missing") << QByteArray("8\tOnly subject")
+                                    << QStringList{"Only subject", "", "", "", "", ""};
+    QTest::newRow("line ends in a TAB") << QByteArray("8\ts\tf\t")
+                                        << QStringList{"s", "f", "", "", "", ""};
+    QTest::newRow("extra fields passed over")
+        << QByteArray("9\ts\tf\ti\tr\t\tt\t\tn\textra\tmore")
+        << QStringList{"s", "f", "i", "r", "t", "n"};
+    QTest::newRow("no tab, escaped separators")
+        << QByteArray("10\\tSubj\\tAnn\\t<10@x>\\t\\t\\tBob\\t\\tcomp.b")
+        << QStringList{"Subj", "Ann", "<10@x>", "", "Bob", "comp.b"};
+    QTest::newRow("empty line") << QByteArray() << QStringList{"", "", "", "", "", ""};
+    QTest::newRow("number only") << QByteArray("11") << QStringList{"", "", "", "", "", ""};
+    QTest::newRow("trailing lone backslash")
+        << QByteArray("12\tend\\") << QStringList{"end", "", "", "", "", ""};
+    QTest::newRow("raw CR kept in a field")
+        << QByteArray("13\tsub\rject\tAnn\r\t<13@x>\r")
+        << QStringList{"sub\rject", "Ann\r", "<13@x>\r", "", "", ""};
+    QTest::newRow("UTF-8 text")
+        << QByteArray("14\tGr\xC3\xBC\xC3\x9F" "e\tJos\xC3\xA9\t\t\t\t\xE2\x82\xAC\t\t\xF0\x9F\x98\x80")
+        << QStringList{QStringLiteral("Gr\u00FC\u00DFe"), QStringLiteral("Jos\u00E9"), "", "",
+                       QStringLiteral("\u20AC"), QStringLiteral("\U0001F600")};
+    QTest::newRow("Latin-1 bytes of an older writer")
+        << QByteArray("15\tCaf\xE9\t\xE9t\xE9")
+        << QStringList{QStringLiteral("Caf\uFFFD"), QStringLiteral("\uFFFDt\uFFFD"), "", "", "", ""};
+    QTest::newRow("sequence cut short by a TAB")
+        << QByteArray("16\tab\xC3\tAnn\xF0\x9F\x98\t<16@x>")
+        << QStringList{QStringLiteral("ab\uFFFD"), QStringLiteral("Ann\uFFFD\uFFFD\uFFFD"), "<16@x>",
+                       "", "", ""};
+    QTest::newRow("backslash inside a damaged sequence")
+        << QByteArray("17\t\xC3\\\xA9\tx")
+        << QStringList{QStringLiteral("\uFFFD\uFFFD"), "x", "", "", "", ""};
+    QTest::newRow("bytes that are no UTF-8 at all")
+        << QByteArray("18\t\xFF\xFE\t\xC0\x80")
+        << QStringList{QStringLiteral("\uFFFD\uFFFD"), QStringLiteral("\uFFFD\uFFFD"), "", "", "", ""};
+}
+
+void TestOverview::parseBytes()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QStringList, texts);
+    OverviewTexts parsed;
+    parseOverviewBytes(line, &parsed, false);
+    QCOMPARE(textsOf(parsed), texts);
+    // The same texts as the whole line decoded first, cut for display or not, shared or not.
+    OverviewTextPool pool;
+    for (const bool truncate : {false, true}) {
+        parseOverviewBytes(line, &parsed, truncate);
+        QCOMPARE(textsOf(parsed), parsedText(QString::fromUtf8(line), truncate));
+        parseOverviewBytes(line, &parsed, truncate, &pool);
+        QCOMPARE(textsOf(parsed), parsedText(QString::fromUtf8(line), truncate));
+        pool = OverviewTextPool();
+    }
+}
+
+void TestOverview::bytesTruncation()
+{
+    // 257 two-byte characters: the cut counts characters, not bytes.
+    QByteArray long257;
+    for (int i = 0; i < 257; ++i)
+        long257 += "\xC3\xA9";
+    const QByteArray line = "1\t" + long257 + "\t" + long257 + "\t<1@x>\t\t\t" + long257.left(512)
+                            + "\t\t" + long257;
+    OverviewTextPool pool;
+    OverviewTexts texts;
+    parseOverviewBytes(line, &texts, true, &pool);
+    const QString cut = QString(253, QChar(0xE9)) + QStringLiteral("...");
+    QCOMPARE(texts.subject, cut);
+    QCOMPARE(texts.from, cut);
+    QCOMPARE(texts.to, QString(256, QChar(0xE9)));
+    QCOMPARE(texts.newsgroups, cut);
+}
+
+void TestOverview::sharedTexts()
+{
+    // Many senders, some repeated, more than the pool keeps: every line still gets its own.
+    // The pool's keys are views into the file's bytes, which outlive it as in a group open.
+    QByteArray file;
+    QList<qsizetype> starts;
+    for (int i = 0; i < 9000; ++i) {
+        starts.append(file.size());
+        file += QByteArray::number(i + 1) + "\tSubject " + QByteArray::number(i) + "\tSender "
+                + QByteArray::number(i % 6000) + "\t<" + QByteArray::number(i) + "@x>\t\t\tlist@x\t\t\n";
+    }
+    OverviewTextPool pool;
+    OverviewTexts texts;
+    for (int i = 0; i < 9000; ++i) {
+        const qsizetype end = file.indexOf('\n', starts.at(i));
+        parseOverviewBytes(QByteArrayView(file).sliced(starts.at(i), end - starts.at(i)), &texts,
+                           true, &pool);
+        QCOMPARE(texts.from, QStringLiteral("Sender %1").arg(i % 6000));
+        QCOMPARE(texts.to, QStringLiteral("list@x"));
+        QCOMPARE(texts.subject, QStringLiteral("Subject %1").arg(i));
+    }
+}
+
 void TestOverview::truncation_data()
 {
     QTest::addColumn<int>("length");
@@ -161,6 +291,7 @@ void TestOverview::lineNumber_data()
     QTest::newRow("too large") << QStringLiteral("2147483648\t") << 0;
     QTest::newRow("huge") << QStringLiteral("99999999999999999999999\t") << 0;
     QTest::newRow("negative") << QStringLiteral("-3\t") << 0;
+    QTest::newRow("digits then 8-bit") << QStringLiteral("12\u00E9\t") << 12;
 }
 
 void TestOverview::lineNumber()
@@ -168,6 +299,7 @@ void TestOverview::lineNumber()
     QFETCH(QString, line);
     QFETCH(int, number);
     QCOMPARE(overviewLineNumber(line), number);
+    QCOMPARE(overviewLineNumber(QByteArrayView(line.toUtf8())), number);
 }
 
 void TestOverview::displayOrder()

@@ -27,6 +27,7 @@ private slots:
     void init();
     void readLines_data();
     void readLines();
+    void readBytesWhole();
     void appendGolden();
     void appendAfterTornLine();
     void roundTrip();
@@ -75,6 +76,41 @@ void TestOverviewFile::readLines()
     QStringList read{"left over"};
     QVERIFY(file.readLines(&read));
     QCOMPARE(read, lines);
+}
+
+void TestOverviewFile::readBytesWhole()
+{
+    // Larger than any one read the file layer does, with bytes of every value.
+    QByteArray bytes;
+    for (int i = 0; i < 300000; ++i)
+        bytes += char((i * 31) % 256);
+    bytes += '\n';
+    putBytes(path(), bytes);
+    OverviewFile file(path());
+    QVERIFY(file.append(QStringLiteral("9\tlast")));
+    QByteArray read("left over");
+    QVERIFY(file.readBytes(&read));
+    // The append handle is closed first, so the appended line is there too.
+    QVERIFY(!file.isOpenForAppending());
+    QCOMPARE(read.size(), bytes.size() + 7);
+    QCOMPARE(read.left(bytes.size()), bytes);
+    QVERIFY(read.endsWith("9\tlast\n"));
+    {
+        OverviewFileBytes held;
+        QVERIFY(held.load(path()));
+        QCOMPARE(held.bytes().toByteArray(), read);
+    }
+
+    QFile::remove(path());
+    QVERIFY(file.readBytes(&read));
+    QVERIFY(read.isEmpty());
+    OverviewFileBytes missing;
+    QVERIFY(missing.load(path()));
+    QVERIFY(missing.bytes().isEmpty());
+    putBytes(path(), QByteArray());
+    OverviewFileBytes empty;
+    QVERIFY(empty.load(path()));
+    QVERIFY(empty.bytes().isEmpty());
 }
 
 void TestOverviewFile::appendGolden()
@@ -171,45 +207,70 @@ void TestOverviewFile::unreadableFile()
     QStringList lines;
     const bool result = file.readLines(&lines);
     QVERIFY(!file.append(QStringLiteral("1\tx")));
+    OverviewFileBytes held;
+    const bool loaded = held.load(path());
     QFile::remove(path() + QStringLiteral("/x"));
     QDir().rmdir(path());
     QVERIFY(!result);
-    QCOMPARE(recorder.reports().size(), 1);
-    QCOMPARE(recorder.reports().first().level, 2);
-    QCOMPARE(recorder.reports().first().text, QStringLiteral("Unable to open overview file"));
+    QVERIFY(!loaded);
+    QVERIFY(held.bytes().isEmpty());
+    QCOMPARE(recorder.reports().size(), 2);
+    for (const auto &report : recorder.reports()) {
+        QCOMPARE(report.level, 2);
+        QCOMPARE(report.text, QStringLiteral("Unable to open overview file"));
+    }
 }
 
 void TestOverviewFile::scan_data()
 {
+    using Lines = QList<QByteArray>;
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<bool>("damaged");
     QTest::addColumn<QList<int>>("firstLastCount");
-    QTest::addColumn<QList<int>>("shown");
+    QTest::addColumn<int>("lineCount");
+    QTest::addColumn<Lines>("shown");
     // Records: 1, 2 and 4 shown, 3 hidden (deleted), 5 removed, others missing.
     QTest::newRow("all live") << QByteArray("1\ta\n2\tb\n4\tc\n") << false
-                              << QList<int>{1, 4, 3} << QList<int>{1, 2, 4};
+                              << QList<int>{1, 4, 3} << 3 << Lines{"1\ta", "2\tb", "4\tc"};
     QTest::newRow("removed line passed over") << QByteArray("1\ta\n5\tgone\n") << false
-                                              << QList<int>{1, 1, 1} << QList<int>{1};
+                                              << QList<int>{1, 1, 1} << 2 << Lines{"1\ta"};
     QTest::newRow("hidden counts, not shown") << QByteArray("2\tb\n3\thidden\n4\tc\n") << false
-                                              << QList<int>{2, 4, 3} << QList<int>{2, 4};
+                                              << QList<int>{2, 4, 3} << 3 << Lines{"2\tb", "4\tc"};
     QTest::newRow("descending") << QByteArray("1\ta\n4\tc\n2\tb\n") << true
-                                << QList<int>{1, 4, 2} << QList<int>{1, 4};
+                                << QList<int>{1, 4, 2} << 3 << Lines{"1\ta", "4\tc"};
     QTest::newRow("repeated number") << QByteArray("1\ta\n1\ta\n") << true
-                                     << QList<int>{1, 1, 1} << QList<int>{1};
+                                     << QList<int>{1, 1, 1} << 2 << Lines{"1\ta"};
     QTest::newRow("no number") << QByteArray("1\ta\ngarbage\n2\tb\n") << true
-                               << QList<int>{1, 1, 1} << QList<int>{1};
+                               << QList<int>{1, 1, 1} << 3 << Lines{"1\ta"};
     QTest::newRow("removed line does not raise the bar")
-        << QByteArray("2\tb\n5\tgone\n4\tc\n") << false << QList<int>{2, 4, 2} << QList<int>{2, 4};
-    QTest::newRow("empty") << QByteArray() << false << QList<int>{0, 0, 0} << QList<int>{};
+        << QByteArray("2\tb\n5\tgone\n4\tc\n") << false << QList<int>{2, 4, 2} << 3
+        << Lines{"2\tb", "4\tc"};
+    QTest::newRow("empty") << QByteArray() << false << QList<int>{0, 0, 0} << 0 << Lines{};
+    QTest::newRow("blank lines not counted")
+        << QByteArray("\n\n1\ta\n\n\n2\tb\n\n") << false << QList<int>{1, 2, 2} << 2
+        << Lines{"1\ta", "2\tb"};
+    QTest::newRow("last line without LF (killed append)")
+        << QByteArray("1\ta\n2\tb") << false << QList<int>{1, 2, 2} << 2 << Lines{"1\ta", "2\tb"};
+    QTest::newRow("CR stays in the line") << QByteArray("1\ta\r\n2\tb\r\n") << false
+                                          << QList<int>{1, 2, 2} << 2
+                                          << Lines{"1\ta\r", "2\tb\r"};
+    QTest::newRow("lines after damage still counted")
+        << QByteArray("2\tb\n1\ta\n4\tc\n\n") << true << QList<int>{2, 2, 1} << 3
+        << Lines{"2\tb"};
+    QTest::newRow("8-bit bytes kept as they are")
+        << QByteArray("1\tCaf\xc3\xa9\n2\t\xff\xfe\n") << false << QList<int>{1, 2, 2} << 2
+        << Lines{"1\tCaf\xc3\xa9", "2\t\xff\xfe"};
 }
 
 void TestOverviewFile::scan()
 {
+    using Lines = QList<QByteArray>;
     QFETCH(QByteArray, bytes);
     QFETCH(bool, damaged);
     QFETCH(QList<int>, firstLastCount);
-    QFETCH(QList<int>, shown);
-    const OverviewScan result = scanOverviewLines(splitOverviewText(bytes), [](int number) {
+    QFETCH(int, lineCount);
+    QFETCH(Lines, shown);
+    const OverviewScan result = scanOverviewLines(bytes, [](int number) {
         switch (number) {
         case 1:
         case 2:
@@ -223,10 +284,11 @@ void TestOverviewFile::scan()
     });
     QCOMPARE(result.damaged, damaged);
     QCOMPARE((QList<int>{result.firstNumber, result.lastNumber, result.count}), firstLastCount);
-    QList<int> shownNumbers;
-    for (const QString &line : result.shownLines)
-        shownNumbers.append(line.section(QLatin1Char('\t'), 0, 0).toInt());
-    QCOMPARE(shownNumbers, shown);
+    QCOMPARE(result.lineCount, lineCount);
+    Lines shownLines;
+    for (const QByteArrayView line : result.shownLines)
+        shownLines.append(line.toByteArray());
+    QCOMPARE(shownLines, shown);
 }
 
 QTEST_GUILESS_MAIN(TestOverviewFile)

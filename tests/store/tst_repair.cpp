@@ -1,9 +1,7 @@
 // Rebuilding a group from its bin files after the Index, the Overview or the bins were
 // damaged; the housekeeping pass; the scan for lost group directories.
 #include "maintenancefixture.h"
-#include "messagerecorder.h"
 #include "scriptedprompts.h"
-#include "testenvironment.h"
 #include "testfiles.h"
 
 #include "store/binmaintenance.h"
@@ -67,7 +65,7 @@ QString renumbered(const QString &line, int number)
 
 } // namespace
 
-class TestRepair : public QObject
+class TestRepair : public QObject, private LoadedStoreTest
 {
     Q_OBJECT
 
@@ -91,34 +89,22 @@ private slots:
 private:
     Group *fixture();
 
-    std::unique_ptr<TestEnvironment> environment;
-    std::unique_ptr<MessageRecorder> messages;
-    QList<QPointer<Group>> made;
 };
 
 void TestRepair::initTestCase()
 {
-    qputenv("TZ", "UTC");
-    tzset();
-    environment = std::make_unique<TestEnvironment>();
-    messages = std::make_unique<MessageRecorder>();
-    Config::resetToDefaults();
-    QVERIFY(loadGroups());
+    startProcess();
 }
 
 void TestRepair::init()
 {
-    installClock();
-    Config::resetToDefaults();
+    startTest();
     Config::setInt(ConfigKey::CompressionThreshold, 50);
-    setStoreHooks(accountHooks());
-    messages->clear();
 }
 
 void TestRepair::cleanup()
 {
-    deleteGroups(made);
-    setStoreHooks(StoreHooks());
+    endTest();
 }
 
 // Six messages over bins 13, 14 and 15: a compressed one, an 8-bit one, an incompressible

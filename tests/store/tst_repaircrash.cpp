@@ -3,6 +3,7 @@
 // old offsets, and in the middle of the tidy before its flush. A fresh process then reads
 // every message, runs the housekeeping repair and checks that no message was lost or
 // altered (one the tidy was to remove may remain).
+#include "childrunner.h"
 #include "maintenancefixture.h"
 #include "testenvironment.h"
 
@@ -18,10 +19,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <csignal>
 #include <ctime>
 #include <unistd.h>
 
+using namespace childrunner;
 using namespace maintenancefixture;
 using namespace storefixture;
 
@@ -51,24 +52,6 @@ bool flaggedOf(int i) { return i == 4 || i == 8; }
 qint64 daysAgoOf(int i)
 {
     return i > 12 ? 10 : 2 - (i - 1) / 4;
-}
-
-void say(const QByteArray &line)
-{
-    const QByteArray bytes = line + '\n';
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(1, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n <= 0)
-            return;
-        done += n;
-    }
-}
-
-[[noreturn]] void killSelf()
-{
-    ::kill(::getpid(), SIGKILL);
-    ::_exit(99);
 }
 
 bool prepareChild()
@@ -194,26 +177,13 @@ void TestRepairCrash::initTestCase()
 QList<QByteArray> TestRepairCrash::run(const QString &home, const QString &mode,
                                        const QByteArray &kill, bool *killed)
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home);
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QString::fromLatin1(childModeVariable), mode);
-    env.insert(QStringLiteral("SORVELLE_REPAIRCRASH_KILL"), QString::fromLatin1(kill));
-    QProcess child;
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), {});
-    if (!child.waitForStarted(10000) || !child.waitForFinished(120000)) {
-        child.kill();
-        child.waitForFinished();
-    }
+    QProcessEnvironment extra;
+    extra.insert(QString::fromLatin1(childModeVariable), mode);
+    extra.insert(QStringLiteral("SORVELLE_REPAIRCRASH_KILL"), QString::fromLatin1(kill));
+    const ChildRun child = runChild(home, extra);
     if (killed)
-        *killed = child.exitStatus() == QProcess::CrashExit;
-    QList<QByteArray> lines = child.readAllStandardOutput().split('\n');
-    lines.removeLast();
-    return lines;
+        *killed = child.killed;
+    return child.lines;
 }
 
 void TestRepairCrash::killPoints_data()

@@ -1,6 +1,8 @@
 // A child process stores messages and reports each one the store acknowledged; it is killed
 // at named points of a store or at random moments, and a fresh process then checks that no
 // acknowledged message is lost and that no record ever yields another message's bytes.
+#include "childrunner.h"
+#include "messagerecorder.h"
 #include "storefixture.h"
 #include "testenvironment.h"
 #include "testfiles.h"
@@ -18,15 +20,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <csignal>
 #include <ctime>
 #include <unistd.h>
 
+using namespace childrunner;
 using namespace storefixture;
 
 namespace {
@@ -70,25 +73,6 @@ int messageIndex(const QByteArray &raw)
     if (!id.startsWith(prefix))
         return 0;
     return id.mid(prefix.size()).section(QLatin1Char('@'), 0, 0).toInt();
-}
-
-void say(const QByteArray &line)
-{
-    const QByteArray bytes = line + '\n';
-    // Unbuffered: a line that reached the pipe was said before the kill.
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(1, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n <= 0)
-            return;
-        done += n;
-    }
-}
-
-[[noreturn]] void killSelf()
-{
-    ::kill(::getpid(), SIGKILL);
-    ::_exit(99);
 }
 
 bool prepareChild()
@@ -239,7 +223,7 @@ int runVerifyingChild()
         else if (storedBytes(group, group->highestNumber) != fetched.raw)
             say("appendbad");
         else
-            say("appendok");
+            say("appendok " + QByteArray::number(group->highestNumber));
     }
     say("done");
     return 0;
@@ -289,6 +273,11 @@ private slots:
     void garbageTable();
     void tornIndex();
     void binCutInsideLastEntry();
+    void tableNotNewerThanLog_data();
+    void tableNotNewerThanLog();
+    void staleGroupsFileNumber();
+    void logTailAgainstTable_data();
+    void logTailAgainstTable();
 
 private:
     ChildResult runStore(const QString &home, bool flushMail, int first, int last,
@@ -325,40 +314,13 @@ QString TestStoreCrash::groupFile(const QString &home, const ChildResult &stored
 ChildResult TestStoreCrash::run(const QString &home, const QProcessEnvironment &extra,
                                 int killAfterMs)
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), home);
-    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    for (const QString &key : extra.keys())
-        env.insert(key, extra.value(key));
-
-    QProcess child;
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), {});
+    // Count from the moment it is ready to store, not from its start-up, and kill only once
+    // it has stored something, so every run has acknowledgements to lose.
+    const ChildRun child = runChild(home, extra, ChildKill{killAfterMs, "\nack "});
     ChildResult result;
-    if (!child.waitForStarted(10000))
-        return result;
-    if (killAfterMs >= 0) {
-        // Count from the moment it is ready to store, not from its start-up.
-        // Kill only once it has stored something, so every run has acknowledgements to lose.
-        while (!child.peek(1 << 24).contains("\nack ") && child.waitForReadyRead(20000)) {
-        }
-        if (!child.waitForFinished(killAfterMs)) {
-            child.kill();
-            result.killed = true;
-        }
-    }
-    child.waitForFinished(120000);
-    if (child.exitStatus() == QProcess::CrashExit)
-        result.killed = true;
-    const QByteArray out = child.readAllStandardOutput();
-    QList<QByteArray> lines = out.split('\n');
-    // A line without its LF was cut by the kill.
-    lines.removeLast();
-    result.lines = lines;
-    for (const QByteArray &line : std::as_const(lines)) {
+    result.killed = child.killed;
+    result.lines = child.lines;
+    for (const QByteArray &line : std::as_const(result.lines)) {
         const QList<QByteArray> words = line.split(' ');
         if (words.value(0) == "ack" && words.size() == 3)
             result.acked.insert(words[1].toInt(), words[2].toInt());
@@ -396,11 +358,8 @@ void TestStoreCrash::checkFlushedRun(const ChildResult &verify)
 {
     QVERIFY2(verify.starting("done").size() == 1, verify.lines.join('\n').constData());
     QCOMPARE(verify.starting("wrong"), QList<QByteArray>());
-    // Known open fault: after a kill with FlushMail on, one acknowledged message can be
-    // missing from the index or from the Message-ID table. Reported loudly, not hidden.
-    if (!verify.starting("missing").isEmpty() || !verify.starting("notfound").isEmpty())
-        QSKIP(qPrintable(QStringLiteral("known fault, acknowledged message lost: ")
-                         + QString::fromLatin1(verify.lines.join(' '))));
+    QCOMPARE(verify.starting("missing"), QList<QByteArray>());
+    QCOMPARE(verify.starting("notfound"), QList<QByteArray>());
 }
 
 void TestStoreCrash::checkUnflushedRun(const ChildResult &stored, const ChildResult &verify)
@@ -418,12 +377,15 @@ void TestStoreCrash::namedKillPoints_data()
 {
     QTest::addColumn<bool>("flushMail");
     QTest::addColumn<QByteArray>("kill");
+    // The number the next store gives: above every line the Overview holds, so a line the
+    // kill left behind never shares its number with a new message's.
+    QTest::addColumn<int>("appendNumber");
     for (const bool flush : {true, false}) {
         const char *mode = flush ? "FlushMail" : "no FlushMail";
-        QTest::addRow("%s, after the bin append", mode) << flush << QByteArray("bin:9");
-        QTest::addRow("%s, after the Overview line", mode) << flush << QByteArray("overview:10");
-        QTest::addRow("%s, halfway through the Index append", mode) << flush << QByteArray("indexhalf:11");
-        QTest::addRow("%s, before a \"~\" file is renamed", mode) << flush << QByteArray("tilde:14");
+        QTest::addRow("%s, after the bin append", mode) << flush << QByteArray("bin:9") << 9;
+        QTest::addRow("%s, after the Overview line", mode) << flush << QByteArray("overview:10") << 11;
+        QTest::addRow("%s, halfway through the Index append", mode) << flush << QByteArray("indexhalf:11") << 12;
+        QTest::addRow("%s, before a \"~\" file is renamed", mode) << flush << QByteArray("tilde:14") << 15;
     }
 }
 
@@ -431,6 +393,7 @@ void TestStoreCrash::namedKillPoints()
 {
     QFETCH(bool, flushMail);
     QFETCH(QByteArray, kill);
+    QFETCH(int, appendNumber);
     QTemporaryDir home;
     const ChildResult stored = runStore(home.path(), flushMail, 1, 16, kill);
     QVERIFY(stored.killed);
@@ -449,7 +412,7 @@ void TestStoreCrash::namedKillPoints()
         checkFlushedRun(verify);
     else
         checkUnflushedRun(stored, verify);
-    QCOMPARE(verify.starting("appendok").size(), 1);
+    QCOMPARE(verify.starting("appendok"), QList<QByteArray>{"appendok " + QByteArray::number(appendNumber)});
 }
 
 void TestStoreCrash::randomKills_data()
@@ -551,6 +514,114 @@ void TestStoreCrash::binCutInsideLastEntry()
     // behind the fragment where it reads back whole.
     QCOMPARE(verify.starting("unreadable"), QList<QByteArray>{"unreadable 12"});
     QCOMPARE(verify.starting("appendok").size(), 1);
+}
+
+void TestStoreCrash::tableNotNewerThanLog_data()
+{
+    // File times come from a coarse clock: a log line appended just after the table was
+    // saved can carry the table's time, or an earlier one.
+    QTest::addColumn<int>("tableLaterMs");
+    QTest::newRow("table as old as the log") << 0;
+    QTest::newRow("table a second newer than the log") << 1000;
+}
+
+void TestStoreCrash::tableNotNewerThanLog()
+{
+    QFETCH(int, tableLaterMs);
+    QTemporaryDir home;
+    const QString table = configDir(home.path()) + QStringLiteral("/MsgIDIndex");
+    const QString log = configDir(home.path()) + QStringLiteral("/MsgIDs");
+    const auto dateTable = [&] {
+        QFile file(table);
+        const QDateTime logTime = QFileInfo(log).lastModified();
+        return file.open(QIODevice::ReadWrite)
+               && file.setFileTime(logTime.addMSecs(tableLaterMs), QFileDevice::FileModificationTime);
+    };
+
+    // The table is saved with message 7; message 8 reaches the log only.
+    const ChildResult first = runStore(home.path(), true, 1, 16, "bin:9");
+    QCOMPARE(first.acked.size(), 8);
+    QVERIFY(dateTable());
+    const ChildResult second = runStore(home.path(), true, 402, 404, QByteArray());
+    QVERIFY(second.finished);
+    QVERIFY(dateTable());
+
+    QMap<int, int> acked = first.acked;
+    acked.insert(second.acked);
+    // The second run's messages follow the first's Index, not the groups file's older count.
+    QCOMPARE(second.acked.value(402), 9);
+    const ChildResult verify = runVerify(home.path(), acked, true);
+    checkFlushedRun(verify);
+    QCOMPARE(verify.starting("needsrepair"), QList<QByteArray>{"needsrepair 0"});
+    QCOMPARE(verify.starting("appendok"), QList<QByteArray>{"appendok 12"});
+}
+
+void TestStoreCrash::staleGroupsFileNumber()
+{
+    // The groups file is written by the periodic save, the Index by every flush, so after a
+    // crash the highest number the groups file gives can lag the Index's last record.
+    MessageRecorder messages;
+    Config::resetToDefaults();
+    QVERIFY(loadGroups());
+    Group *group = findOrCreateGroup(QStringLiteral("Stale"), GroupType::Folder, nullptr, true);
+    QVERIFY(group);
+    for (int i = 501; i <= 504; ++i) {
+        if (i == 504) {
+            QVERIFY(group->flush(true));
+            indexDropAllSlotsForTesting();
+            group->highestNumber = 1;
+        }
+        FetchedMessage fetched;
+        fetched.target = group;
+        fetched.raw = generated(i);
+        QVERIFY(storeFetchedMessage(fetched));
+    }
+    QCOMPARE(indexNumbers(group), (QList<int>{1, 2, 3, 4}));
+    QCOMPARE(storedBytes(group, 2), generated(502));
+    QCOMPARE(storedBytes(group, 4), generated(504));
+}
+
+void TestStoreCrash::logTailAgainstTable_data()
+{
+    // Bytes appended to "MsgIDs" after the table was saved with a@x (1,1) and b@x (1,2);
+    // the table file's time stays later than the log's, as a coarse clock can leave it.
+    QTest::addColumn<QByteArray>("appended");
+    QTest::addColumn<bool>("cFound");
+    QTest::newRow("nothing after the save") << QByteArray() << false;
+    QTest::newRow("one line after the save") << QByteArray("c@x (1,3)\n") << true;
+    QTest::newRow("no LF after the last line") << QByteArray("c@x (1,3)") << true;
+    QTest::newRow("two lines after the save") << QByteArray("c@x (1,3)\ne@x (1,4)\n") << true;
+    QTest::newRow("torn line behind a whole one") << QByteArray("c@x (1,3)\nd@x (1,") << true;
+    QTest::newRow("two refs on the last line") << QByteArray("c@x (1,3) (2,5)\n") << true;
+}
+
+void TestStoreCrash::logTailAgainstTable()
+{
+    QFETCH(QByteArray, appended);
+    QFETCH(bool, cFound);
+    MessageRecorder messages;
+    QTemporaryDir directory;
+    {
+        MessageIdTable table(directory.path());
+        QVERIFY(table.addMessageId(QStringLiteral("<a@x>"), 1, 1, true));
+        QVERIFY(table.addMessageId(QStringLiteral("<b@x>"), 1, 2, true));
+        QVERIFY(table.saveIdIndex(true));
+        QVERIFY(table.syncLog());
+    }
+    MessageIdTable probe(directory.path());
+    QFile log(probe.logPath());
+    QVERIFY(log.open(QIODevice::WriteOnly | QIODevice::Append));
+    QCOMPARE(log.write(appended), appended.size());
+    log.close();
+    QFile table(probe.tablePath());
+    QVERIFY(table.open(QIODevice::ReadWrite));
+    QVERIFY(table.setFileTime(QFileInfo(probe.logPath()).lastModified().addSecs(5),
+                              QFileDevice::FileModificationTime));
+    table.close();
+
+    QVERIFY(probe.loadIdIndex());
+    QCOMPARE(probe.findMessagesById(QStringLiteral("<c@x>")).contains(StoredCopy{1, 3}), cFound);
+    QCOMPARE(probe.findMessagesById(QStringLiteral("<b@x>")), (StoredCopyList{StoredCopy{1, 2}}));
 }
 
 QTEST_GUILESS_MAIN(TestStoreCrash)

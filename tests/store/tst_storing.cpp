@@ -1,7 +1,7 @@
-#include "messagerecorder.h"
+#include "keptconnectionfixture.h"
+#include "maintenancefixture.h"
 #include "scriptedprompts.h"
 #include "storefixture.h"
-#include "testenvironment.h"
 #include "testfiles.h"
 
 #include "store/group.h"
@@ -38,7 +38,7 @@ Recorded *recorded = nullptr;
 
 } // namespace
 
-class TestStoring : public QObject
+class TestStoring : public QObject, private maintenancefixture::LoadedStoreTest
 {
     Q_OBJECT
 
@@ -80,34 +80,25 @@ private slots:
     void failingFilterStoresNothing();
     void givenNumberSkipsFilters();
     void newsFilterTarget();
+    void appendMessageRoutes_data();
     void appendMessageRoutes();
     void flushClosesFilesWhenDue();
 
 private:
     Group *newGroup(const QString &name, int type);
 
-    std::unique_ptr<TestEnvironment> environment;
-    std::unique_ptr<MessageRecorder> messages;
     Recorded record;
-    QList<Group *> made;
     qint64 now = fixedNow;
 };
 
 Group *TestStoring::newGroup(const QString &name, int type)
 {
-    auto *group = new Group(name, type);
-    made.append(group);
-    return group;
+    return keep(new Group(name, type));
 }
 
 void TestStoring::initTestCase()
 {
-    qputenv("TZ", "UTC");
-    tzset();
-    environment = std::make_unique<TestEnvironment>();
-    messages = std::make_unique<MessageRecorder>();
-    Config::resetToDefaults();
-    QVERIFY(loadGroups());
+    startProcess();
     QVERIFY(junkGroup && inboxGroup && wasteBasketGroup);
 }
 
@@ -127,10 +118,7 @@ void TestStoring::init()
 
 void TestStoring::cleanup()
 {
-    for (Group *group : std::as_const(made))
-        delete group;
-    made.clear();
-    setStoreHooks(StoreHooks());
+    endTest();
     setClockForTesting({});
     recorded = nullptr;
 }
@@ -833,32 +821,48 @@ void TestStoring::newsFilterTarget()
     QVERIFY(!storedBytes(chosen, 1).contains("Xref: orvane"));
 }
 
+void TestStoring::appendMessageRoutes_data()
+{
+    QTest::addColumn<int>("accountNumber");
+    QTest::addColumn<bool>("connected");
+    QTest::addColumn<bool>("refuse");
+    QTest::addColumn<bool>("queued");
+    QTest::newRow("kept connection queues") << keptfixture::imapAccount << true << false << true;
+    QTest::newRow("connection refuses") << keptfixture::imapAccount << true << true << false;
+    QTest::newRow("no kept connection") << keptfixture::imapAccount << false << false << false;
+    QTest::newRow("no account") << 0 << true << false << false;
+}
+
 void TestStoring::appendMessageRoutes()
 {
+    QFETCH(int, accountNumber);
+    QFETCH(bool, connected);
+    QFETCH(bool, refuse);
+    QFETCH(bool, queued);
     Group *local = newGroup(QStringLiteral("Local"), GroupType::Folder);
     Message message(mail("<append@x>", "A"));
     message.read = true;
     QVERIFY(local->appendMessage(message));
     QVERIFY(indexIsRead(local, 1));
 
-    // An IMAP folder appends on the server; without account or connection nothing happens.
+    // An IMAP folder appends on the server, dated now; nothing is stored locally.
+    keptfixture::RecordingConnection connection;
+    connection.refuse = refuse;
+    setStoreHooks(keptfixture::hooksWith(&connection, &connected));
     Group *imap = newGroup(QStringLiteral("INBOX.Folder"), GroupType::IMAPFolder);
-    QVERIFY(!imap->appendMessage(message));
-    QCOMPARE(imap->messageCount, 0);
-
-    static QList<QByteArray> appended;
-    appended.clear();
-    StoreHooks hooks = storeHooks();
-    hooks.imapAppend = [](Group *, const QByteArray &raw, bool seen, bool answered, bool flagged) {
-        appended.append(raw + (seen ? "S" : "") + (answered ? "A" : "") + (flagged ? "F" : ""));
-        return true;
-    };
-    setStoreHooks(hooks);
-    imap->accountId = 1;
+    imap->accountId = accountNumber;
     message.flagged = true;
-    QVERIFY(imap->appendMessage(message));
-    QCOMPARE(appended, QList<QByteArray>{mail("<append@x>", "A") + "SF"});
+    QCOMPARE(imap->appendMessage(message), queued);
     QCOMPARE(imap->messageCount, 0);
+    const bool asked = accountNumber != 0 && connected;
+    const QString call = QStringLiteral("append to INBOX.Folder seen 1 answered 0 flagged 1 "
+                                        "date %1 from 0")
+                             .arg(fixedNow);
+    QCOMPARE(connection.calls,
+             asked ? QStringList{refuse ? call + QStringLiteral(" refused") : call}
+                   : QStringList());
+    QCOMPARE(connection.appended,
+             asked ? QList<QByteArray>{mail("<append@x>", "A")} : QList<QByteArray>());
 }
 
 void TestStoring::flushClosesFilesWhenDue()

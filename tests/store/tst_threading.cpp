@@ -64,6 +64,9 @@ private slots:
     void differentSubjectsStayApart();
     void parentLoopOfThree();
     void deepThreadOrder();
+    void subjectsTogether_data();
+    void subjectsTogether();
+    void rootOrderBySubject();
 };
 
 void TestThreading::simpleThread()
@@ -232,6 +235,58 @@ void TestThreading::deepThreadOrder()
     QCOMPARE(order.size(), depth);
     for (int i = 0; i < depth; ++i)
         QCOMPARE(order.at(i), i + 1);
+}
+
+void TestThreading::subjectsTogether_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<bool>("together");
+    QTest::newRow("case and blanks") << QStringLiteral("Meeting  plan") << QStringLiteral("meeting plan")
+                                     << true;
+    QTest::newRow("TAB, CR and LF are blanks")
+        << QStringLiteral("\tMeeting\r\nplan ") << QStringLiteral("meeting plan") << true;
+    QTest::newRow("vertical tab and form feed")
+        << QStringLiteral("a\x0b\x0c" "b") << QStringLiteral("A B") << true;
+    QTest::newRow("reply with blanks") << QStringLiteral("Re:   Meeting") << QStringLiteral(" meeting")
+                                       << true;
+    QTest::newRow("reply, capitals") << QStringLiteral("RE:meeting") << QStringLiteral("Meeting")
+                                     << true;
+    QTest::newRow("two replies") << QStringLiteral("Re: Re: meeting") << QStringLiteral("meeting")
+                                 << false;
+    QTest::newRow("control character is no blank")
+        << QStringLiteral("meeting\x1f") << QStringLiteral("meeting") << false;
+    QTest::newRow("no-break space is a blank")
+        << QStringLiteral("Caf\u00E9\u00A0Bar") << QStringLiteral("caf\u00C9 bar") << true;
+    QTest::newRow("accented capitals") << QStringLiteral("\u00C9T\u00C9") << QStringLiteral("\u00E9t\u00E9")
+                                       << true;
+    QTest::newRow("empty and blank") << QString() << QStringLiteral("  ") << true;
+}
+
+void TestThreading::subjectsTogether()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(bool, together);
+    QCOMPARE(sameThreadSubject(first, second), together);
+    QCOMPARE(sameThreadSubject(second, first), together);
+}
+
+void TestThreading::rootOrderBySubject()
+{
+    // Roots sorted by subject (case, blanks and one "re:" ignored), then by date; a root
+    // whose subject matches the one before joins it.
+    Fixture f;
+    f.add(1, QStringLiteral("zebra"), QStringLiteral("<1@x>"), QString(), 9);
+    f.add(2, QStringLiteral("Re:  Apple\tpie"), QStringLiteral("<2@x>"), QString(), 8);
+    f.add(3, QStringLiteral("apple pie"), QStringLiteral("<3@x>"), QString(), 10);
+    f.add(4, QStringLiteral("Mango"), QStringLiteral("<4@x>"), QString(), 7);
+    f.add(5, QStringLiteral("APPLE PIE"), QStringLiteral("<5@x>"), QString(), 11);
+    threadAll(f.cache, f.parents);
+    QCOMPARE(f.order(), (QList<int>{3, 5, 2, 4, 1}));
+    QCOMPARE(parentNumber(f.cache.byNumber.value(5)), 3);
+    QCOMPARE(parentNumber(f.cache.byNumber.value(2)), 3);
+    QCOMPARE(parentNumber(f.cache.byNumber.value(3)), 0);
 }
 
 QTEST_GUILESS_MAIN(TestThreading)

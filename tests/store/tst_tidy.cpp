@@ -1,7 +1,6 @@
 // Ageing messages out of groups: the per-group tidy and the daily run over all groups.
+#include "keptconnectionfixture.h"
 #include "maintenancefixture.h"
-#include "messagerecorder.h"
-#include "testenvironment.h"
 #include "testfiles.h"
 
 #include "store/grouplist.h"
@@ -18,7 +17,7 @@
 using namespace maintenancefixture;
 using namespace storefixture;
 
-class TestTidy : public QObject
+class TestTidy : public QObject, private LoadedStoreTest
 {
     Q_OBJECT
 
@@ -31,51 +30,41 @@ private slots:
     void age();
     void folderInWasteBasket();
     void tidyTarget();
+    void tidyTargetTakesLinkedMessage();
+    void imapTidyTargetAppendsOnServer();
     void onceADay();
     void failingGroupDoesNotStopTheRest();
     void emptyFoldersInWasteBasketGo();
     void tidyDaysZeroStillCompacted();
+    void keptMessageSharesItsBin();
     void deleteMarked();
 
 private:
     Group *newFolder(const QString &name, int tidyDays, Group *parent = nullptr);
 
-    std::unique_ptr<TestEnvironment> environment;
-    std::unique_ptr<MessageRecorder> messages;
-    QList<QPointer<Group>> made;
 };
 
 void TestTidy::initTestCase()
 {
-    qputenv("TZ", "UTC");
-    tzset();
-    environment = std::make_unique<TestEnvironment>();
-    messages = std::make_unique<MessageRecorder>();
-    Config::resetToDefaults();
-    QVERIFY(loadGroups());
+    startProcess();
     QVERIFY(wasteBasketGroup);
 }
 
 void TestTidy::init()
 {
-    installClock();
-    Config::resetToDefaults();
-    setStoreHooks(accountHooks());
+    startTest();
     wasteBasketGroup->tidyDays = 3;
-    messages->clear();
 }
 
 void TestTidy::cleanup()
 {
-    deleteGroups(made);
-    setStoreHooks(StoreHooks());
+    endTest();
 }
 
 Group *TestTidy::newFolder(const QString &name, int tidyDays, Group *parent)
 {
-    auto *group = new Group(name, GroupType::Folder, parent);
+    Group *group = keep(new Group(name, GroupType::Folder, parent));
     group->tidyDays = tidyDays;
-    made.append(group);
     return group;
 }
 
@@ -150,27 +139,101 @@ void TestTidy::folderInWasteBasket()
 void TestTidy::tidyTarget()
 {
     Group *target = newFolder(QStringLiteral("Archive"), 0);
+    target->deadlineOffset = 3600;
     Group *folder = newFolder(QStringLiteral("Busy"), 7);
     folder->setTidyTarget(target);
+    const int already = storeOn(target, 20, mail("<already@x>", "Already"));
     const QByteArray raw = mail("<archived@x>", "Archived", "Caf\xe9\n");
     const int old = storeOn(folder, 10, raw, true, false, true);
     QVERIFY(indexSetLearned(folder, old, true));
     QVERIFY(indexSetJunk(folder, old, true));
+    QVERIFY(indexSetDealtWith(folder, old, true));
+    QVERIFY(indexSetDeleted(folder, old, true));
+    QVERIFY(indexSetScore(folder, old, 42));
+    QVERIFY(indexSetColour(folder, old, 0x336699));
 
     QVERIFY(folder->tidy());
     QVERIFY(!folder->hasMessage(old));
-    QCOMPARE(target->messageCount, 1);
+    QCOMPARE(target->messageCount, 2);
     const int moved = target->highestNumber;
+    QCOMPARE(moved, already + 1);
     QCOMPARE(storedBytes(target, moved), raw);
     const IndexRecord record = recordOf(target, moved);
     QVERIFY(record.has(IndexFlag::Read));
     QVERIFY(record.has(IndexFlag::Replied));
     QVERIFY(record.has(IndexFlag::Learned));
     QVERIFY(!record.has(IndexFlag::Junk));
+    QVERIFY(!record.has(IndexFlag::DealtWith));
+    QVERIFY(!record.has(IndexFlag::Deleted));
+    QCOMPARE(record.score, 42);
+    QCOMPARE(record.colour, 0x336699);
+    // The bin of the day and the target's own deadline.
+    QCOMPARE(record.bin, 15);
+    QCOMPARE(record.deadline, quint32(fixedNow + 3600));
     // Stored anew: the target's tidy does not take it at once.
     QCOMPARE(record.storedTime, quint32(fixedNow));
     QVERIFY(messageIdTable().findMessagesById(QStringLiteral("archived@x"))
                 .contains(StoredCopy{target->id, moved}));
+}
+
+void TestTidy::tidyTargetTakesLinkedMessage()
+{
+    Group *target = newFolder(QStringLiteral("Archive"), 0);
+    Group *elsewhere = newFolder(QStringLiteral("Elsewhere"), 0);
+    Group *folder = newFolder(QStringLiteral("Linking"), 7);
+    folder->setTidyTarget(target);
+    const QByteArray raw = mail("<linked@x>", "Linked");
+    const int original = storeOn(elsewhere, 10, raw);
+    const int own = storeOn(folder, 10, mail("<own@x>", "Own"));
+    // A record of this group that names a message kept in another group.
+    IndexRecord link = recordOf(folder, own);
+    link.number = own + 1;
+    link.flags = IndexFlag::Stored | IndexFlag::Link;
+    link.accountId = elsewhere->id;
+    link.serverId = original;
+    QVERIFY(indexAppend(folder, link));
+    folder->highestNumber = link.number;
+
+    QVERIFY(folder->tidy());
+    QVERIFY(!folder->hasMessage(link.number));
+    QCOMPARE(target->messageCount, 2);
+    QList<QByteArray> moved;
+    for (const int number : indexNumbers(target))
+        moved << storedBytes(target, number);
+    QCOMPARE(moved, (QList<QByteArray>{mail("<own@x>", "Own"), raw}));
+    // Only the link went; the message it named stays where it is.
+    QCOMPARE(storedBytes(elsewhere, original), raw);
+}
+
+void TestTidy::imapTidyTargetAppendsOnServer()
+{
+    keptfixture::RecordingConnection connection;
+    bool connected = true;
+    setStoreHooks(keptfixture::hooksWith(&connection, &connected));
+    Group *target = keptfixture::imapFolder(QStringLiteral("Archive"), keptfixture::imapAccount);
+    made.append(target);
+    Group *folder = newFolder(QStringLiteral("Busy"), 7);
+    folder->setTidyTarget(target);
+    const int old = storeOn(folder, 10, mail("<toserver@x>", "To the server"), true);
+
+    QVERIFY(folder->tidy());
+    // Appended with its state and storing time; the source waits for the server.
+    QCOMPARE(connection.calls,
+             QStringList{QStringLiteral("append to Archive seen 1 answered 0 flagged 0 date %1 "
+                                        "from %2 move")
+                             .arg(fixedNow - 10 * day)
+                             .arg(old)});
+    QCOMPARE(connection.appended, QList<QByteArray>{mail("<toserver@x>", "To the server")});
+    QVERIFY(folder->hasMessage(old));
+    connection.answerAll();
+    QVERIFY(!folder->hasMessage(old));
+    QCOMPARE(target->messageCount, 0);
+
+    // Without a connection the message stays and the tidy reports it.
+    const int stays = storeOn(folder, 10, mail("<stays@x>", "Stays"));
+    connected = false;
+    QVERIFY(!folder->tidy());
+    QVERIFY(folder->hasMessage(stays));
 }
 
 void TestTidy::onceADay()
@@ -248,6 +311,28 @@ void TestTidy::tidyDaysZeroStillCompacted()
     QVERIFY(QFileInfo(folder->binPath(15)).size() < before);
     indexDropAllSlotsForTesting();
     QCOMPARE(storedBytes(folder, kept), mail("<kept0@x>", "Kept"));
+}
+
+void TestTidy::keptMessageSharesItsBin()
+{
+    Group *folder = newFolder(QStringLiteral("Shared"), 7);
+    const QByteArray keptRaw = mail("<keptflag@x>", "Kept");
+    const int gone = storeOn(folder, 10, mail("<gonesame@x>", "Gone", compressible(40)));
+    const int kept = storeOn(folder, 10, keptRaw, false, true);
+    const int alsoGone = storeOn(folder, 10, mail("<gonetoo@x>", "Gone too"));
+    const int bin = recordOf(folder, kept).bin;
+    QCOMPARE(recordOf(folder, gone).bin, bin);
+
+    QVERIFY(folder->tidy());
+    QVERIFY(messages->texts().isEmpty());
+    QVERIFY(!folder->hasFlag(GroupFlag::NeedsRepair));
+    indexDropAllSlotsForTesting();
+    QVERIFY(!folder->hasMessage(gone));
+    QVERIFY(!folder->hasMessage(alsoGone));
+    QCOMPARE(storedBytes(folder, kept), keptRaw);
+    // The bin was compacted down to the flagged message: the tidied entries' headers said
+    // Removed by the time the compaction read them.
+    QCOMPARE(QFileInfo(folder->binPath(bin)).size(), qint64(binEntryHeaderSize + keptRaw.size()));
 }
 
 void TestTidy::deleteMarked()

@@ -1,6 +1,4 @@
 #include "keptconnectionfixture.h"
-#include "messagerecorder.h"
-#include "testenvironment.h"
 
 #include "store/groupindex.h"
 #include "store/grouplist.h"
@@ -22,7 +20,7 @@ constexpr qint64 fixedNow = 1797314400;
 
 } // namespace
 
-class TestWasteBasket : public QObject
+class TestWasteBasket : public QObject, private KeptConnectionTest
 {
     Q_OBJECT
 
@@ -41,39 +39,22 @@ private slots:
     void expungeLocal();
     void expungeImap();
 
-private:
-    std::unique_ptr<TestEnvironment> environment;
-    std::unique_ptr<MessageRecorder> messages;
-    RecordingConnection connection;
-    bool connected = true;
 };
 
 void TestWasteBasket::initTestCase()
 {
-    qputenv("TZ", "UTC");
-    tzset();
-    environment = std::make_unique<TestEnvironment>();
-    messages = std::make_unique<MessageRecorder>();
-    QVERIFY(createConfigDirectories());
+    startProcess();
 }
 
 void TestWasteBasket::init()
 {
-    Config::resetToDefaults();
-    groupfixture::resetStore();
-    setClockForTesting([] { return fixedNow; });
-    connection = RecordingConnection();
-    connected = true;
-    setStoreHooks(hooksWith(&connection, &connected));
-    QVERIFY(ensureSpecialGroups());
+    startTest([] { return fixedNow; }, true);
     QVERIFY(wasteBasketGroup);
-    messages->clear();
 }
 
 void TestWasteBasket::cleanup()
 {
-    groupfixture::resetStore();
-    setClockForTesting({});
+    endTest();
 }
 
 void TestWasteBasket::deleteRoutes_data()

@@ -35,6 +35,7 @@ const char *promptKindName(PromptKind kind)
     case PromptKind::MsgBox: return "MsgBox";
     case PromptKind::PromptBox: return "hQPromptBox";
     case PromptKind::OpenFile: return "open-file dialog";
+    case PromptKind::OpenFiles: return "open-files dialog";
     case PromptKind::SaveFile: return "save-file dialog";
     case PromptKind::Directory: return "directory dialog";
     case PromptKind::Font: return "font dialog";
@@ -69,6 +70,14 @@ void ScriptedPrompts::file(PromptKind kind, const QString &path, const QString &
     answer.path = path;
     answer.selectedFilter = selectedFilter;
     script(kind, answer);
+}
+
+void ScriptedPrompts::files(const QStringList &paths, const QString &selectedFilter)
+{
+    PromptAnswer answer;
+    answer.paths = paths;
+    answer.selectedFilter = selectedFilter;
+    script(PromptKind::OpenFiles, answer);
 }
 
 void ScriptedPrompts::font(const QFont &chosen)

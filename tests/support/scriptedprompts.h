@@ -19,6 +19,8 @@ public:
     void button(int n, bool ticked = false, PromptKind kind = PromptKind::MsgBox);
     // The next file or directory dialog returns path (empty = cancelled) and filter.
     void file(PromptKind kind, const QString &path, const QString &selectedFilter = QString());
+    // The next open-files dialog returns these paths (none = cancelled).
+    void files(const QStringList &paths, const QString &selectedFilter = QString());
     void font(const QFont &chosen);
     void colour(const QColor &chosen);
     void cancel(PromptKind kind);

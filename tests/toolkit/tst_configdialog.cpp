@@ -1,9 +1,8 @@
 // The options dialog against the real settings store: each row starts from a "Config" file,
 // sets controls as a user would, presses Apply, forces the write and reads the file back.
+#include "configdialogfixture.h"
 #include "messagerecorder.h"
 #include "scriptedprompts.h"
-#include "testenvironment.h"
-#include "testfiles.h"
 
 #include "toolkit/dateedit.h"
 #include "toolkit/fontedit.h"
@@ -25,27 +24,6 @@
 #include <functional>
 
 namespace {
-
-using Edit = std::function<void(ConfigDialog *)>;
-
-template<typename Control>
-Control *control(ConfigDialog *dialog, const char *name)
-{
-    auto *found = dialog->findChild<Control *>(QLatin1String(name));
-    if (!found)
-        qFatal("no control %s", name);
-    return found;
-}
-
-QTreeWidgetItem *listItem(ConfigDialog *dialog, const QString &text)
-{
-    for (QTreeWidget *list : dialog->findChildren<OptionsCheckList *>()) {
-        const QList<QTreeWidgetItem *> found = list->findItems(text, Qt::MatchExactly);
-        if (!found.isEmpty())
-            return found.first();
-    }
-    qFatal("no check item %s", qPrintable(text));
-}
 
 void untick(ConfigDialog *dialog, const QString &text)
 {
@@ -76,9 +54,7 @@ QString fontDescription(const QString &family, int points)
 
 } // namespace
 
-Q_DECLARE_METATYPE(Edit)
-
-class TestConfigDialog : public QObject
+class TestConfigDialog : public QObject, public ConfigDialogFixture
 {
     Q_OBJECT
 
@@ -99,37 +75,11 @@ private slots:
     void promptSilencedBetweenOpenings();
 
 private:
-    QString configFile() const { return env.defaultConfigDirectory() + QStringLiteral("/Config"); }
-    void startFrom(const QByteArray &lines);
     QByteArray lineOf(const QByteArray &name);
-    ConfigDialog *open();
-
-    TestEnvironment env;
 };
 
-void TestConfigDialog::init()
-{
-    setExecutablePathForTesting(env.root() + QStringLiteral("/bin/sorvelle"));
-    resetConfigDirectoryForTesting();
-    QDir(env.dataHome() + QStringLiteral("/halcotrine")).removeRecursively();
-    Config::resetStateForTesting();
-    setClockForTesting([] { return qint64(1700000000); });
-}
-
-void TestConfigDialog::cleanup()
-{
-    delete ConfigDialog::openDialog();
-    setClockForTesting({});
-    setExecutablePathForTesting(QString());
-    resetConfigDirectoryForTesting();
-}
-
-void TestConfigDialog::startFrom(const QByteArray &lines)
-{
-    QDir().mkpath(env.defaultConfigDirectory());
-    putFile(configFile(), lines + "end\n");
-    QVERIFY(Config::read(false));
-}
+void TestConfigDialog::init() { beginDialogTest(); }
+void TestConfigDialog::cleanup() { endDialogTest(); }
 
 QByteArray TestConfigDialog::lineOf(const QByteArray &name)
 {
@@ -137,12 +87,6 @@ QByteArray TestConfigDialog::lineOf(const QByteArray &name)
         if (line.startsWith(name + '='))
             return line;
     return "<missing " + name + ">";
-}
-
-ConfigDialog *TestConfigDialog::open()
-{
-    ConfigDialog::showDialog(nullptr);
-    return ConfigDialog::openDialog();
 }
 
 void TestConfigDialog::readBack_data()

@@ -1,9 +1,8 @@
 // What the options dialog asks of the windows and subsystems above the toolkit: a recording
 // double stands in for all of them.
+#include "configdialogfixture.h"
 #include "messagerecorder.h"
 #include "scriptedprompts.h"
-#include "testenvironment.h"
-#include "testfiles.h"
 
 #include "toolkit/colouredit.h"
 #include "toolkit/fontedit.h"
@@ -34,27 +33,6 @@
 #include <functional>
 
 namespace {
-
-using Edit = std::function<void(ConfigDialog *)>;
-
-template<typename Control>
-Control *control(ConfigDialog *dialog, const char *name)
-{
-    auto *found = dialog->findChild<Control *>(QLatin1String(name));
-    if (!found)
-        qFatal("no control %s", name);
-    return found;
-}
-
-QTreeWidgetItem *listItem(ConfigDialog *dialog, const QString &text)
-{
-    for (QTreeWidget *list : dialog->findChildren<OptionsCheckList *>()) {
-        const QList<QTreeWidgetItem *> found = list->findItems(text, Qt::MatchExactly);
-        if (!found.isEmpty())
-            return found.first();
-    }
-    qFatal("no check item %s", qPrintable(text));
-}
 
 const QString trayItem = QStringLiteral("Indicate unread and queued mail in the system tray");
 
@@ -167,9 +145,7 @@ QStringList refreshes(std::initializer_list<int> indexes)
 
 } // namespace
 
-Q_DECLARE_METATYPE(Edit)
-
-class TestConfigDialogHooks : public QObject
+class TestConfigDialogHooks : public QObject, public ConfigDialogFixture
 {
     Q_OBJECT
 
@@ -202,46 +178,24 @@ private slots:
     void captionAndWindowKind();
 
 private:
-    QString configFile() const { return env.defaultConfigDirectory() + QStringLiteral("/Config"); }
-    void startFrom(const QByteArray &lines);
-    ConfigDialog *open();
     static void closeAndDelete(ConfigDialog *dialog);
 
-    TestEnvironment env;
     RecordingHooks hooks;
 };
 
 void TestConfigDialogHooks::init()
 {
-    setExecutablePathForTesting(env.root() + QStringLiteral("/bin/sorvelle"));
-    resetConfigDirectoryForTesting();
-    QDir(env.dataHome() + QStringLiteral("/halcotrine")).removeRecursively();
-    Config::resetStateForTesting();
-    setClockForTesting([] { return qint64(1700000000); });
+    beginDialogTest();
     hooks = RecordingHooks();
     setOptionsHooks(&hooks);
 }
 
 void TestConfigDialogHooks::cleanup()
 {
+    // The dialog goes first: closing it may still call the hooks.
     delete ConfigDialog::openDialog();
     setOptionsHooks(nullptr);
-    setClockForTesting({});
-    setExecutablePathForTesting(QString());
-    resetConfigDirectoryForTesting();
-}
-
-void TestConfigDialogHooks::startFrom(const QByteArray &lines)
-{
-    QDir().mkpath(env.defaultConfigDirectory());
-    putFile(configFile(), lines + "end\n");
-    QVERIFY(Config::read(false));
-}
-
-ConfigDialog *TestConfigDialogHooks::open()
-{
-    ConfigDialog::showDialog(nullptr);
-    return ConfigDialog::openDialog();
+    endDialogTest();
 }
 
 void TestConfigDialogHooks::closeAndDelete(ConfigDialog *dialog)

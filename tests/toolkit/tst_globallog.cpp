@@ -29,8 +29,6 @@ class TestGlobalLog : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
-    void cleanupTestCase();
     void init();
     void cleanup();
 
@@ -42,19 +40,9 @@ private slots:
     void unopenableFileRetried();
 
 private:
-    QString logPath() const { return environment->defaultConfigDirectory() + QStringLiteral("/Log"); }
-    TestEnvironment *environment = nullptr;
+    QString logPath() const { return environment.defaultConfigDirectory() + QStringLiteral("/Log"); }
+    TestEnvironment environment;
 };
-
-void TestGlobalLog::initTestCase()
-{
-    environment = new TestEnvironment;
-}
-
-void TestGlobalLog::cleanupTestCase()
-{
-    delete environment;
-}
 
 void TestGlobalLog::init()
 {

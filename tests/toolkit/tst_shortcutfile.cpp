@@ -97,6 +97,14 @@ void TestShortcutFile::parse_data()
         << QByteArray("A\tCtrl+X, Ctrl+C")
         << ShortcutMap{{"A", QKeySequence(Qt::CTRL | Qt::Key_X, Qt::CTRL | Qt::Key_C)}};
     QTest::newRow("empty name") << QByteArray("\tF4") << ShortcutMap{{"", QKeySequence(Qt::Key_F4)}};
+    QTest::newRow("CR LF line ends")
+        << QByteArray("A\tCtrl+N\r\nB\t\r\nC\tF6\tjunk\r\nD\tShift+F7\r\n")
+        << ShortcutMap{{"A", QKeySequence(Qt::CTRL | Qt::Key_N)}, {"B", QKeySequence()},
+                       {"C", QKeySequence(Qt::Key_F6)}, {"D", QKeySequence(Qt::SHIFT | Qt::Key_F7)}};
+    QTest::newRow("CR LF, none after the last line")
+        << QByteArray("A\tF2\r\nB\tCtrl+X, Ctrl+C")
+        << ShortcutMap{{"A", QKeySequence(Qt::Key_F2)},
+                       {"B", QKeySequence(Qt::CTRL | Qt::Key_X, Qt::CTRL | Qt::Key_C)}};
 }
 
 void TestShortcutFile::parse()

@@ -1,5 +1,7 @@
 #include "toolkit/util/tempfiles.h"
 
+#include "toolkit/util/privatetemp.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -37,6 +39,7 @@ private slots:
     void createdNameCannotEscape_data();
     void createdNameCannotEscape();
     void quitRemovesPrivateDirectory();
+    void sharesThePrivateDirectory();
 
 private:
     QTemporaryDir dir;
@@ -159,7 +162,7 @@ void TestTempFiles::createdNameCannotEscape()
     const QString path = createTempFile(&ownerA, fileName, "data");
     QVERIFY(!path.isEmpty());
     QCOMPARE(QFileInfo(path).fileName(), leaf);
-    QVERIFY(QFileInfo(path).absolutePath().startsWith(QDir::tempPath() + QStringLiteral("/sorvelle-")));
+    QCOMPARE(QFileInfo(path).absolutePath(), privateTempDirectory());
 }
 
 void TestTempFiles::quitRemovesPrivateDirectory()
@@ -177,6 +180,22 @@ void TestTempFiles::quitRemovesPrivateDirectory()
     QVERIFY(QFile::exists(again));
     removeTempFiles(nullptr);
     QVERIFY(!QFileInfo::exists(QFileInfo(again).absolutePath()));
+}
+
+void TestTempFiles::sharesThePrivateDirectory()
+{
+    // One private directory per run: drag files sit beside gpg's input and output.
+    const QString gpgFile = tempFileName();
+    QVERIFY(writeNewPrivateFile(gpgFile, "gpg"));
+    const QString path = createTempFile(&ownerA, QStringLiteral("a.txt"), "a");
+    QCOMPARE(QFileInfo(path).absolutePath(), QFileInfo(gpgFile).absolutePath());
+
+    // At quit a directory still holding another file stays, and so does that file.
+    removeTempFiles(nullptr);
+    QVERIFY(!QFile::exists(path));
+    QVERIFY(QFile::exists(gpgFile));
+    removePrivateTempDirectory();
+    QVERIFY(!QFileInfo::exists(QFileInfo(gpgFile).absolutePath()));
 }
 
 QTEST_GUILESS_MAIN(TestTempFiles)

@@ -1,15 +1,14 @@
 #include "toolkit/util/tempfiles.h"
 
 #include "toolkit/util/pathhelpers.h"
+#include "toolkit/util/privatetemp.h"
 
 #include <QDir>
 #include <QFile>
 #include <QList>
-#include <QTemporaryDir>
 
 #include <cerrno>
 #include <fcntl.h>
-#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -26,27 +25,12 @@ QList<TempFileEntry> &entries()
     return list;
 }
 
-std::unique_ptr<QTemporaryDir> &privateDirectory()
+// The private directory createTempFile last put a file in, so that quit can take it away
+// once it is empty; it is the one gpg's files use as well.
+QString &usedDirectory()
 {
-    static std::unique_ptr<QTemporaryDir> dir;
-    return dir;
-}
-
-// QTemporaryDir makes the directory with mkdtemp, so it is 0700 from the start.
-QString privateDirectoryPath()
-{
-    auto &dir = privateDirectory();
-    if (!dir || !dir->isValid() || !QDir(dir->path()).exists()) {
-        dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/sorvelle-XXXXXX"));
-        if (!dir->isValid()) {
-            dir.reset();
-            return QString();
-        }
-        // The quit handling removes the directory itself, and only when it is empty, so
-        // a file that could not be deleted is not swept away with it.
-        dir->setAutoRemove(false);
-    }
-    return dir->path();
+    static QString path;
+    return path;
 }
 
 // A name from outside (an attachment's file name) must not climb out of the directory.
@@ -95,19 +79,20 @@ void removeTempFiles(const void *owner)
         }
     }
     if (!owner) {
-        auto &dir = privateDirectory();
-        if (dir) {
-            QDir().rmdir(dir->path());
-            dir.reset();
-        }
+        // Only when empty: a file that could not be deleted is not swept away with it.
+        QString &dir = usedDirectory();
+        if (!dir.isEmpty())
+            QDir().rmdir(dir);
+        dir.clear();
     }
 }
 
 QString createTempFile(const void *owner, const QString &fileName, const QByteArray &data)
 {
-    const QString dir = privateDirectoryPath();
+    const QString dir = privateTempDirectory();
     if (dir.isEmpty())
         return QString();
+    usedDirectory() = dir;
 
     QString path = dir + QLatin1Char('/') + leafName(fileName);
     int fd = -1;

@@ -10,11 +10,11 @@ void addTempFile(const void *owner, const QString &path);
 
 // Deletes the files of owner's entries, or of every entry when owner is null (at quit),
 // and forgets those entries whether or not the deletion succeeded. At quit the private
-// directory of createTempFile goes as well once it is empty.
+// directory createTempFile used goes as well once it is empty.
 void removeTempFiles(const void *owner);
 
-// Creates a new file holding data, readable by this user only, in a directory of its own
-// that no other user can enter, and records it for owner. fileName is the name the drop
+// Creates a new file holding data, readable by this user only, in the private temporary
+// directory of privatetemp.h that no other user can enter, and records it for owner. fileName is the name the drop
 // target should see; only its last path component is used, and a number is added when
 // the name is taken. Returns the full path, or empty when the file could not be written.
 QString createTempFile(const void *owner, const QString &fileName, const QByteArray &data);

@@ -1,0 +1,71 @@
+// The File menu's commands that bring messages in from files and write them out.
+#include "app/mainwindow.h"
+
+#include "app/importdialog.h"
+#include "app/openmessagefile.h"
+#include "app/panes.h"
+#include "message/batchfile.h"
+#include "toolkit/promptservice.h"
+#include "toolkit/savefileprompt.h"
+#include "toolkit/util/pathhelpers.h"
+
+namespace {
+
+// Each remembered for the run from the first use on, not stored.
+QString &lastOpenDirectory()
+{
+    static QString directory = defaultDirectory();
+    return directory;
+}
+
+QString &lastImportDirectory()
+{
+    static QString directory = defaultDirectory();
+    return directory;
+}
+
+} // namespace
+
+void MainWindow::slotFileOpen()
+{
+    const QString path =
+        promptOpenFileName(this, tr("Open"), lastOpenDirectory(),
+                           tr("Message Files (*.eml *.nws);;Text Files (*.txt);;All Files (*.*)"));
+    if (path.isEmpty())
+        return;
+    lastOpenDirectory() = dirName(path);
+    openMessageFile(path);
+}
+
+void MainWindow::slotImportBatch()
+{
+    const QStringList paths = promptOpenFileNames(this, tr("Import Messages"),
+                                                  lastImportDirectory(), tr("All Files (*.*)"));
+    if (paths.isEmpty())
+        return;
+    lastImportDirectory() = dirName(paths.first());
+
+    ImportDialog dialog(this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    Group *target = dialog.targetGroup();
+    const bool mailFilters = dialog.applyMailFilters();
+    const bool newsFilters = dialog.applyNewsFilters();
+    for (const QString &path : paths) {
+        // The importer has reported why; what came in before stays.
+        if (!importBatchFile(path, target, mailFilters, newsFilters, nullptr))
+            break;
+    }
+}
+
+void MainWindow::slotExport()
+{
+    if (groupList && groupList->hasFocusInside()) {
+        groupList->exportSelected();
+        return;
+    }
+    if (!listIsTarget())
+        return;
+    if (GroupViewer *tab = currentTab())
+        tab->exportMessages();
+}

@@ -1,0 +1,107 @@
+#include "store/idexpiry.h"
+
+#include "store/group.h"
+#include "store/groupindex.h"
+#include "store/grouplist.h"
+#include "store/groupmessageids.h"
+#include "store/messageidtable.h"
+
+#include <QHash>
+#include <QList>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+using CopyState = MessageIdGroupHooks::CopyState;
+
+// The states of one group's records, ascending by number.
+struct GroupStates
+{
+    QList<qint32> numbers;
+    QList<CopyState> states;
+};
+
+class CopyStates
+{
+public:
+    explicit CopyStates(MessageIdGroupHooks groups) : groups(std::move(groups)) {}
+
+    CopyState stateOf(qint32 groupId, qint32 number)
+    {
+        auto found = read.find(groupId);
+        if (found == read.end())
+            found = read.insert(groupId, statesOf(groupId));
+        const GroupStates &group = *found;
+        const auto at = std::lower_bound(group.numbers.cbegin(), group.numbers.cend(), number);
+        if (at == group.numbers.cend() || *at != number)
+            return CopyState::Missing;
+        return group.states.at(at - group.numbers.cbegin());
+    }
+
+private:
+    GroupStates statesOf(qint32 groupId)
+    {
+        GroupStates result;
+        Group *group = findGroupById(groupId);
+        GroupIndex *slot = group ? indexFor(group) : nullptr;
+        if (!slot)
+            return result;
+        QList<qsizetype> links;
+        result.numbers.reserve(slot->records.size());
+        result.states.reserve(slot->records.size());
+        for (const IndexRecord &record : std::as_const(slot->records)) {
+            result.numbers.append(record.number);
+            if (record.has(IndexFlag::Removed)) {
+                result.states.append(CopyState::Removed);
+            } else if (record.has(IndexFlag::Link)) {
+                links.append(result.states.size());
+                result.states.append(CopyState::Missing);
+            } else {
+                result.states.append(record.has(IndexFlag::Deleted) ? CopyState::Deleted
+                                                                    : CopyState::Live);
+            }
+        }
+        // A link's state is its target's; asked after the walk, since that loads the
+        // target's index (and may take this group's slot).
+        for (const qsizetype at : std::as_const(links))
+            result.states[at] = groups.copyState(groupId, result.numbers.at(at));
+        return result;
+    }
+
+    MessageIdGroupHooks groups;
+    QHash<qint32, GroupStates> read;
+};
+
+} // namespace
+
+namespace {
+
+// Runs a pass of the table with the copy states answered from one reading per group.
+template<typename Pass>
+bool withStatesReadOnce(MessageIdTable &table, Pass pass)
+{
+    const MessageIdGroupHooks groups = groupMessageIdHooks();
+    auto states = std::make_shared<CopyStates>(groups);
+    MessageIdGroupHooks hooks = groups;
+    hooks.copyState = [states](qint32 groupId, qint32 number) {
+        return states->stateOf(groupId, number);
+    };
+    table.setHooks(hooks);
+    const bool done = pass();
+    table.setHooks(groups);
+    return done;
+}
+
+} // namespace
+
+bool expireStoredIds(MessageIdTable &table, bool checkDeleted)
+{
+    return withStatesReadOnce(table, [&] { return table.expireIds(checkDeleted); });
+}
+
+bool loadStoredIds(MessageIdTable &table)
+{
+    return withStatesReadOnce(table, [&] { return table.loadIdIndex(); });
+}

@@ -1,0 +1,155 @@
+// What the store says reaches the program: its log lines the global log, its status texts
+// and progress the main window, its new arrivals the notifier's entry in the shell record.
+#include "mainwindowfixture.h"
+#include "app/appstorehooks.h"
+#include "store/storehooks.h"
+#include "testenvironment.h"
+#include "toolkit/util/globallog.h"
+#include "toolkit/util/logfile.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QStatusBar>
+#include <QTest>
+#include <memory>
+
+namespace {
+
+struct EchoRecorder : LogEcho
+{
+    QStringList lines;
+    void append(const QString &line) override { lines << line; }
+};
+
+} // namespace
+
+class AppStoreHooksTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { environment = std::make_unique<TestEnvironment>(); }
+    void init()
+    {
+        resetWindowState();
+        setStoreHooks(StoreHooks());
+        installAppStoreHooks();
+    }
+    void cleanup()
+    {
+        mainWindow = nullptr;
+        setStoreHooks(StoreHooks());
+        setGlobalLogEcho(nullptr);
+    }
+    void otherHooksKept();
+    void logLinesReachTheGlobalLog();
+    void statusTextsReachTheWindow_data();
+    void statusTextsReachTheWindow();
+    void nothingHappensWithoutAWindow();
+    void progress_data();
+    void progress();
+    void arrivalsReachTheNotifier();
+
+private:
+    std::unique_ptr<TestEnvironment> environment;
+};
+
+void AppStoreHooksTest::otherHooksKept()
+{
+    StoreHooks hooks;
+    hooks.accountId = [](const Account *) { return 4; };
+    setStoreHooks(hooks);
+    installAppStoreHooks();
+    QVERIFY(storeHooks().accountId);
+    QCOMPARE(storeHooks().accountId(nullptr), 4);
+}
+
+void AppStoreHooksTest::logLinesReachTheGlobalLog()
+{
+    Config::setBool(ConfigKey::EnableLogging, true);
+    resetGlobalLogForTesting();
+    EchoRecorder echo;
+    globalLog(QStringLiteral("opening"));
+    setGlobalLogEcho(&echo);
+    storeLog(QStringLiteral("Rebuilding ID hash table..."));
+    QCOMPARE(echo.lines.size(), 1);
+    QVERIFY2(echo.lines.first().contains(QStringLiteral("Rebuilding ID hash table...")),
+             qPrintable(echo.lines.first()));
+}
+
+void AppStoreHooksTest::statusTextsReachTheWindow_data()
+{
+    QTest::addColumn<bool>("permanent");
+    QTest::addColumn<bool>("temporary");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("barMessage");
+    const QString text = QStringLiteral("Storing message 3");
+    QTest::newRow("passing") << false << false << text << QString();
+    QTest::newRow("permanent") << true << false << text << QString();
+    QTest::newRow("temporary") << false << true << QStringLiteral("Ready") << text;
+}
+
+// The store names its flags permanent, temporary; the window takes them the other way round.
+void AppStoreHooksTest::statusTextsReachTheWindow()
+{
+    QFETCH(bool, permanent);
+    QFETCH(bool, temporary);
+    QFETCH(QString, label);
+    QFETCH(QString, barMessage);
+    auto window = buildWindow(Arrangement::Main);
+    mainWindow = window.get();
+    storeHooks().setStatus(QStringLiteral("Storing message 3"), permanent, temporary);
+    QCOMPARE(window->statusLabel()->text(), label);
+    QCOMPARE(window->statusBar()->currentMessage(), barMessage);
+}
+
+void AppStoreHooksTest::nothingHappensWithoutAWindow()
+{
+    storeStatus(QStringLiteral("no window"));
+    storeHooks().progress(1, 2);
+    storeHooks().progress(0, 0);
+}
+
+void AppStoreHooksTest::progress_data()
+{
+    QTest::addColumn<qint64>("done");
+    QTest::addColumn<qint64>("total");
+    QTest::addColumn<int>("percent");
+    QTest::newRow("messages") << qint64(3) << qint64(12) << 25;
+    QTest::newRow("bytes past what an int holds")
+        << qint64(3) * 1024 * 1024 * 1024 << qint64(12) * 1024 * 1024 * 1024 << 25;
+    QTest::newRow("finished") << qint64(5'000'000'000) << qint64(5'000'000'000) << 100;
+}
+
+void AppStoreHooksTest::progress()
+{
+    QFETCH(qint64, done);
+    QFETCH(qint64, total);
+    QFETCH(int, percent);
+    auto window = buildWindow(Arrangement::Main);
+    mainWindow = window.get();
+    QProgressBar *bar = window->progressIndicator();
+    QVERIFY(bar);
+    storeHooks().progress(done, total);
+    QVERIFY(bar->maximum() > 0);
+    QCOMPARE(qRound(100.0 * bar->value() / bar->maximum()), percent);
+    storeHooks().progress(0, 0);
+    QVERIFY(bar->value() <= bar->minimum());
+}
+
+void AppStoreHooksTest::arrivalsReachTheNotifier()
+{
+    QStringList arrived;
+    shellHooks().notifyMessageArrived = [&](Group *, int number, const QString &from,
+                                            const QString &subject) {
+        arrived << QString::number(number) + QLatin1Char('|') + from + QLatin1Char('|') + subject;
+    };
+    storeHooks().messageArrived(nullptr, 7, QStringLiteral("Ann"), QStringLiteral("Hello"));
+    QCOMPARE(arrived, QStringList{QStringLiteral("7|Ann|Hello")});
+    shellHooks().notifyMessageArrived = {};
+    storeHooks().messageArrived(nullptr, 8, QStringLiteral("Ann"), QStringLiteral("Again"));
+    QCOMPARE(arrived.size(), 1);
+}
+
+QTEST_MAIN(AppStoreHooksTest)
+#include "tst_appstorehooks.moc"
