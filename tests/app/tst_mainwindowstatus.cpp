@@ -1,6 +1,7 @@
 // The main window's status bar: its widgets per layout, the status text through the tick, the
 // progress bar, the online indicator with the WorkOffline check mark, and the outbox and
 // unread indicators following the store's real inbox and outbox.
+#include "connectiondouble.h"
 #include "mainwindowfixture.h"
 
 #include "../store/groupfixture.h"
@@ -27,30 +28,6 @@
 using namespace groupfixture;
 
 namespace {
-
-// The system's connection: a link that is up or down, and the offline mode the program sets.
-class ConnectionDouble : public ConnectionStateBackend
-{
-public:
-    bool linkUp = true;
-    bool offlineMode = false;
-    int setCalls = 0;
-
-    bool canQueryState() override { return true; }
-    bool queryState(quint32 &flags) override
-    {
-        flags = offlineMode ? connectionOfflineMode : 0;
-        return linkUp;
-    }
-    bool canSetState() override { return true; }
-    void setState(quint32 state, quint32) override
-    {
-        ++setCalls;
-        offlineMode = state == connectionStateDisconnectedByUser;
-    }
-    bool canAttemptConnect() override { return true; }
-    quint32 attemptConnection() override { return 0; }
-};
 
 // The transfers as the window's hooks reach them.
 struct TransferRecord
