@@ -127,6 +127,16 @@ PromptRequest newRequest(PromptKind kind, QWidget *parent, const QString &captio
     return request;
 }
 
+PromptAnswer askFile(PromptKind kind, QWidget *parent, const QString &caption,
+                     const QString &start, const QString &filter, QFileDialog::Options options)
+{
+    PromptRequest request = newRequest(kind, parent, caption);
+    request.startPath = start;
+    request.filter = filter;
+    request.fileOptions = options;
+    return promptService().answer(request);
+}
+
 } // namespace
 
 PromptService &defaultPromptService()
@@ -175,11 +185,8 @@ QString promptOpenFileName(QWidget *parent, const QString &caption, const QStrin
                            const QString &filter, QString *selectedFilter,
                            QFileDialog::Options options)
 {
-    PromptRequest request = newRequest(PromptKind::OpenFile, parent, caption);
-    request.startPath = start;
-    request.filter = filter;
-    request.fileOptions = options;
-    const PromptAnswer answer = promptService().answer(request);
+    const PromptAnswer answer =
+        askFile(PromptKind::OpenFile, parent, caption, start, filter, options);
     if (selectedFilter && !answer.path.isEmpty())
         *selectedFilter = answer.selectedFilter;
     return answer.path;
@@ -189,11 +196,8 @@ QStringList promptOpenFileNames(QWidget *parent, const QString &caption, const Q
                                 const QString &filter, QString *selectedFilter,
                                 QFileDialog::Options options)
 {
-    PromptRequest request = newRequest(PromptKind::OpenFiles, parent, caption);
-    request.startPath = start;
-    request.filter = filter;
-    request.fileOptions = options;
-    const PromptAnswer answer = promptService().answer(request);
+    const PromptAnswer answer =
+        askFile(PromptKind::OpenFiles, parent, caption, start, filter, options);
     if (selectedFilter && !answer.paths.isEmpty())
         *selectedFilter = answer.selectedFilter;
     return answer.paths;
@@ -203,11 +207,8 @@ QString promptSaveFileName(QWidget *parent, const QString &caption, const QStrin
                            const QString &filter, QString *selectedFilter,
                            QFileDialog::Options options)
 {
-    PromptRequest request = newRequest(PromptKind::SaveFile, parent, caption);
-    request.startPath = start;
-    request.filter = filter;
-    request.fileOptions = options;
-    const PromptAnswer answer = promptService().answer(request);
+    const PromptAnswer answer =
+        askFile(PromptKind::SaveFile, parent, caption, start, filter, options);
     if (selectedFilter)
         *selectedFilter = answer.selectedFilter;
     return answer.path;
