@@ -34,7 +34,7 @@ function(sorvelle_add_fuzz_targets subsystem)
       add_test(NAME ${target} COMMAND ${target} ${inputs} ${regressions})
       set_tests_properties(${target} PROPERTIES
         LABELS ${subsystem}
-        TIMEOUT 300
+        TIMEOUT ${SORVELLE_TEST_TIMEOUT}
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=0:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
     endif()
     # A fuzz build links the slim copy of the library where there is one (fuzz/CMakeLists.txt).

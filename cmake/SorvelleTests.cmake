@@ -4,19 +4,23 @@
 # on the target "<subsystem>.<unit>".
 function(sorvelle_add_tests subsystem)
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tst_*.cpp)
+  if(tests)
+    sorvelle_test_pch_target(${subsystem} pch_target)
+  endif()
   foreach(test_source ${tests})
     get_filename_component(unit ${test_source} NAME_WE)
     string(REGEX REPLACE "^tst_" "" unit ${unit})
     set(target ${subsystem}.${unit})
     add_executable(${target} ${test_source})
     target_link_libraries(${target} PRIVATE sorvelle_${subsystem} sorvelle_testsupport Qt6::Test)
-    target_compile_definitions(${target} PRIVATE
-      SORVELLE_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-      SORVELLE_BINARY_DIR="${PROJECT_BINARY_DIR}")
+    sorvelle_test_definitions(${target})
+    if(pch_target)
+      target_precompile_headers(${target} REUSE_FROM ${pch_target})
+    endif()
     add_test(NAME ${target} COMMAND ${target})
     set_tests_properties(${target} PROPERTIES
       LABELS ${subsystem}
-      TIMEOUT 300
+      TIMEOUT ${SORVELLE_TEST_TIMEOUT}
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=0:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
   endforeach()
 endfunction()

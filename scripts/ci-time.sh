@@ -43,7 +43,8 @@ grep -E "tests passed|tests failed" "$log" | cut -d' ' -f2- || true
 for dir in build-test build-fuzz; do
   ninja_log=$work/main/$dir/.ninja_log
   [ -f "$ninja_log" ] || continue
-  awk -v dir="$dir" '!/^#/ {
+  # An edge with several outputs has one line per output: count it once.
+  awk -v dir="$dir" '!/^#/ && !seen[$1 " " $2 " " $5]++ {
       ms = $2 - $1; out = $4
       if (out ~ /\.o$/) kind = "compile"
       else if (out ~ /\.a$/) kind = "archive"

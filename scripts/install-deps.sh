@@ -9,7 +9,7 @@ packages=(
   libgl-dev libssl-dev
   xvfb xauth xdotool wmsystemtray xfonts-base
   gnupg openssl python3
-  clang libclang-rt-14-dev libpython3.11-testsuite
+  clang lld libclang-rt-14-dev libpython3.11-testsuite
 )
 
 missing=()

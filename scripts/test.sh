@@ -7,8 +7,12 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 
 jobs=$(nproc)
+# clang reads Qt's headers from a precompiled header several times faster than gcc does,
+# which is most of this build's time; the release build (scripts/run.sh) stays on gcc.
+export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 echo "test: configuring build-test/ (sanitizers on)"
-cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSORVELLE_SANITIZE=ON
+cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSORVELLE_SANITIZE=ON \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 echo "test: building with $jobs jobs"
 cmake --build build-test -j "$jobs"
 

@@ -14,7 +14,7 @@
 
 namespace {
 
-const QSize indicatorSize(18, 18);
+const QSize statusIndicatorSize(18, 18);
 
 // The hooks are read at each call: the transfers register after the first window is made.
 TransferControl transferControl()
@@ -35,7 +35,7 @@ TransferControl transferControl()
 
 QPixmap indicatorPixmap(const char *name)
 {
-    const QPixmap *pixmap = getPixmap(QLatin1String(name), indicatorSize);
+    const QPixmap *pixmap = getPixmap(QLatin1String(name), statusIndicatorSize);
     return pixmap ? *pixmap : QPixmap();
 }
 

@@ -22,7 +22,7 @@ QPointer<NewMail> newMailNotifier;
 
 namespace {
 
-int hookCount(const std::function<int()> &count)
+int countFromHook(const std::function<int()> &count)
 {
     return count ? count() : 0;
 }
@@ -151,10 +151,10 @@ void NewMail::setTrayIconsEnabled(bool enabled)
     delete unreadIcon;
     delete outboxIcon;
     unreadIcon = makeTrayIcon(QStringLiteral("unread"));
-    unreadIconShown = hookCount(shellHooks().inboxUnreadCount) != 0;
+    unreadIconShown = countFromHook(shellHooks().inboxUnreadCount) != 0;
     unreadIcon->setVisible(unreadIconShown);
     outboxIcon = makeTrayIcon(QStringLiteral("outbox"));
-    outboxIconShown = hookCount(shellHooks().outboxMessageCount) != 0;
+    outboxIconShown = countFromHook(shellHooks().outboxMessageCount) != 0;
     outboxIcon->setVisible(outboxIconShown);
 }
 
@@ -165,13 +165,13 @@ void NewMail::slotGroupUpdated(Group *, int)
 
 void NewMail::syncTrayIcons()
 {
-    const bool unread = hookCount(shellHooks().inboxUnreadCount) != 0;
+    const bool unread = countFromHook(shellHooks().inboxUnreadCount) != 0;
     if (unread != unreadIconShown) {
         unreadIconShown = unread;
         if (unreadIcon)
             unreadIcon->setVisible(unread);
     }
-    const bool waiting = hookCount(shellHooks().outboxMessageCount) != 0;
+    const bool waiting = countFromHook(shellHooks().outboxMessageCount) != 0;
     if (waiting != outboxIconShown) {
         outboxIconShown = waiting;
         if (outboxIcon)

@@ -16,7 +16,7 @@ namespace {
 bool onlineStateKnown = false;
 bool lastOnlineState = false;
 
-const QSize indicatorSize(18, 18);
+const QSize onlineIndicatorSize(18, 18);
 
 } // namespace
 
@@ -83,7 +83,7 @@ void OnlineIndicator::updateOnlineIndicator(int transfers)
     const bool errors = this->transfers.hasFetcherErrors && this->transfers.hasFetcherErrors();
     const char *name = online ? (errors ? "onlineerr" : "online")
                               : (errors ? "offlineerr" : "offline");
-    button->pixmapLabel()->setPixmap(*getPixmap(QLatin1String(name), indicatorSize));
+    button->pixmapLabel()->setPixmap(*getPixmap(QLatin1String(name), onlineIndicatorSize));
 }
 
 void OnlineIndicator::refreshOnlineState(bool force)

@@ -42,7 +42,7 @@ QString urlText(const QString &url)
     return text;
 }
 
-void warn(const char *text)
+void warnSavedURLs(const char *text)
 {
     showMessage(MessageWarning, "%s", QCoreApplication::translate("URL", text).toUtf8().constData());
 }
@@ -132,7 +132,7 @@ bool writeURLs()
     if (!configPath(path, false))
         return false;
     if (!writeFileSafely(path, formatURLFile(entries()))) {
-        warn("Unable to write URLs file");
+        warnSavedURLs("Unable to write URLs file");
         return false;
     }
     urlsModified = false;
@@ -152,12 +152,12 @@ bool readURLs(bool fromBackup)
 
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        warn("Unable to read URLs file");
+        warnSavedURLs("Unable to read URLs file");
         return false;
     }
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
-        warn("Unable to read URLs file");
+        warnSavedURLs("Unable to read URLs file");
         return false;
     }
     file.close();
@@ -173,6 +173,6 @@ bool readURLs(bool fromBackup)
     if (!contents.complete)
         return readURLs(true);
     if (!copyFile(path, path + QStringLiteral(".backup"), false))
-        warn("Unable to backup URLs file");
+        warnSavedURLs("Unable to backup URLs file");
     return true;
 }

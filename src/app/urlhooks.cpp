@@ -9,7 +9,7 @@
 
 namespace {
 
-UrlHooks *&installed()
+UrlHooks *&installedUrlHooks()
 {
     static UrlHooks *hooks = nullptr;
     return hooks;
@@ -42,12 +42,12 @@ QWidget *UrlHooks::mainWidget()
 UrlHooks &urlHooks()
 {
     static UrlHooks defaults;
-    return installed() ? *installed() : defaults;
+    return installedUrlHooks() ? *installedUrlHooks() : defaults;
 }
 
 UrlHooks *setUrlHooks(UrlHooks *hooks)
 {
-    UrlHooks *previous = installed();
-    installed() = hooks;
+    UrlHooks *previous = installedUrlHooks();
+    installedUrlHooks() = hooks;
     return previous;
 }

@@ -15,7 +15,7 @@
 
 namespace {
 
-QString tr(const char *text)
+QString urlLaunchText(const char *text)
 {
     return QCoreApplication::translate("URL", text);
 }
@@ -48,10 +48,10 @@ bool opensWithoutAsking(const QUrl &url)
 void offerMessage(const QString &messageId, QWidget *parent, MsgViewer *viewer)
 {
     QMenu menu(parent);
-    QAction *view = menu.addAction(tr("&View Message"));
+    QAction *view = menu.addAction(urlLaunchText("&View Message"));
     menu.addSeparator();
-    QAction *google = menu.addAction(tr("View Message using &Google"));
-    QAction *defer = menu.addAction(tr("View Message using Google (&Defer)"));
+    QAction *google = menu.addAction(urlLaunchText("View Message using &Google"));
+    QAction *defer = menu.addAction(urlLaunchText("View Message using Google (&Defer)"));
     QAction *chosen = execPopupMenu(&menu, QCursor::pos());
     if (!chosen)
         return;
@@ -104,11 +104,11 @@ bool launchURLWithAttachments(const QString &url, const QStringList &attachments
 
     const QUrl external(target);
     if (!opensWithoutAsking(external)
-        && !MsgBox::confirm(parent, tr("Open '%1' with an external program?").arg(target),
-                            tr("&Open"), tr("&Don't Open"), 2))
+        && !MsgBox::confirm(parent, urlLaunchText("Open '%1' with an external program?").arg(target),
+                            urlLaunchText("&Open"), urlLaunchText("&Don't Open"), 2))
         return true;
     if (!urlHooks().openExternal(external)) {
-        const QString text = tr("Unable to find an application to handle this URL.\n\n") + target;
+        const QString text = urlLaunchText("Unable to find an application to handle this URL.\n\n") + target;
         showMessageTo(parent, MessageWarning, "%s", text.toUtf8().constData());
         return false;
     }
@@ -129,7 +129,7 @@ bool launchGoogleMessageURL(const QString &messageId, QWidget *parent, MsgViewer
 bool deferURL(const QString &url, QWidget *parent)
 {
     const QString description = urlHooks().askText(
-        parent, tr("Save '%1'").arg(cleanURL(url)), tr("Description"));
+        parent, urlLaunchText("Save '%1'").arg(cleanURL(url)), urlLaunchText("Description"));
     new URL(url, description);
     return true;
 }

@@ -60,7 +60,7 @@ void chopLineEnd(QByteArray &line)
         line.chop(1);
 }
 
-QString tr(const char *text)
+QString batchFileText(const char *text)
 {
     return QCoreApplication::translate("Message", text);
 }
@@ -172,7 +172,7 @@ bool importBatch(QIODevice &device, Group *target, bool applyMailFilters, bool a
         hooks.resetProgress();
     if (result == BatchReader::ReadError) {
         showMessage(MessageWarning, "%s",
-                    tr("An error occurred while reading the batch file").toUtf8().constData());
+                    batchFileText("An error occurred while reading the batch file").toUtf8().constData());
         return false;
     }
     // The store has reported why it refused.
@@ -190,7 +190,7 @@ bool importBatchFile(const QString &fileName, Group *target, bool applyMailFilte
     WaitCursor busy(qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr);
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
-        showMessage(MessageWarning, "%s", tr("Unable to open batch file").toUtf8().constData());
+        showMessage(MessageWarning, "%s", batchFileText("Unable to open batch file").toUtf8().constData());
         return false;
     }
     return importBatch(file, target, applyMailFilters, applyNewsFilters, account);

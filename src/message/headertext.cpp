@@ -4,7 +4,7 @@
 
 namespace {
 
-bool isWhite(char c)
+bool isFoldingBlank(char c)
 {
     return c == ' ' || c == '\t';
 }
@@ -35,7 +35,7 @@ QByteArray unfoldHeaders(const QByteArray &headers)
         } else if (c == '"') {
             quoted = !quoted;
         } else if (c == '\n') {
-            if (i + 1 < size && isWhite(headers.at(i + 1))) {
+            if (i + 1 < size && isFoldingBlank(headers.at(i + 1))) {
                 ++i;
                 if (!quoted)
                     out.append(' ');
@@ -69,19 +69,19 @@ QByteArray findHeader(const QByteArray &text, const QByteArray &name)
             ++i;
         if (i == nameSize) {
             qsizetype pos = lineStart + nameSize;
-            while (pos < areaEnd && isWhite(data[pos]))
+            while (pos < areaEnd && isFoldingBlank(data[pos]))
                 ++pos;
             // Only blanks may stand between the name and its colon, so "Toto:" is
             // not a "To" header.
             if (pos < areaEnd && data[pos] == ':') {
                 ++pos;
-                while (pos < areaEnd && isWhite(data[pos]))
+                while (pos < areaEnd && isFoldingBlank(data[pos]))
                     ++pos;
                 qsizetype lineEnd = text.indexOf('\n', pos);
                 if (lineEnd < 0 || lineEnd > areaEnd)
                     lineEnd = areaEnd;
                 QByteArray value(data + pos, lineEnd - pos);
-                while (lineEnd + 1 < areaEnd && isWhite(data[lineEnd + 1])) {
+                while (lineEnd + 1 < areaEnd && isFoldingBlank(data[lineEnd + 1])) {
                     const qsizetype next = lineEnd + 2;
                     qsizetype nextEnd = text.indexOf('\n', next);
                     if (nextEnd < 0 || nextEnd > areaEnd)
@@ -100,7 +100,7 @@ QByteArray findHeader(const QByteArray &text, const QByteArray &name)
             if (next < 0 || next >= areaEnd)
                 return QByteArray();
             ++next;
-        } while (next < areaEnd && isWhite(data[next]));
+        } while (next < areaEnd && isFoldingBlank(data[next]));
         lineStart = next;
     }
     return QByteArray();

@@ -10,7 +10,7 @@
 
 namespace {
 
-QString tr(const char *text)
+QString quotingText(const char *text)
 {
     return QCoreApplication::translate("Message", text);
 }
@@ -48,7 +48,7 @@ QString Message::attribution(bool personal) const
 
 QString Message::quoteHeader() const
 {
-    QString out = tr("Date: %1\n").arg(formatLongDate(date()));
+    QString out = quotingText("Date: %1\n").arg(formatLongDate(date()));
     const struct
     {
         const char *format;
@@ -60,14 +60,14 @@ QString Message::quoteHeader() const
                  {"Subject: %1\n", subject()}};
     for (const auto &line : lines)
         if (!line.value.isEmpty())
-            out += tr(line.format).arg(line.value);
+            out += quotingText(line.format).arg(line.value);
     return out + QLatin1Char('\n');
 }
 
 QList<QPair<QString, QString>> Message::displayHeaders() const
 {
     QList<QPair<QString, QString>> pairs;
-    pairs.append({tr("Date"), formatLongDate(date())});
+    pairs.append({quotingText("Date"), formatLongDate(date())});
     const struct
     {
         const char *label;
@@ -75,9 +75,9 @@ QList<QPair<QString, QString>> Message::displayHeaders() const
     } addressed[] = {{"From", from()}, {"To", to()}, {"CC", cc()}, {"Newsgroups", newsgroups()}};
     for (const auto &entry : addressed)
         if (!entry.value.isEmpty())
-            pairs.append({tr(entry.label), removeQuotes(entry.value)});
+            pairs.append({quotingText(entry.label), removeQuotes(entry.value)});
     const QString text = subject();
     if (!text.isEmpty())
-        pairs.append({tr("Subject"), text});
+        pairs.append({quotingText("Subject"), text});
     return pairs;
 }

@@ -14,7 +14,7 @@
 
 namespace {
 
-void warn(const char *text)
+void warnBinFile(const char *text)
 {
     showMessage(MessageWarning, "%s",
                 QCoreApplication::translate("BinFile", text).toUtf8().constData());
@@ -56,7 +56,7 @@ bool appendToBin(BinOwner &owner, QFile &file, const QByteArray &message, IndexR
     const QByteArray &body = compressed.isEmpty() ? message : compressed;
 
     if (offset + binEntryHeaderSize + body.size() > maxBinPosition) {
-        warn("Failed to write to message bin file");
+        warnBinFile("Failed to write to message bin file");
         return false;
     }
 
@@ -80,7 +80,7 @@ bool appendToBin(BinOwner &owner, QFile &file, const QByteArray &message, IndexR
         // Leave no half entry behind for the next append to follow.
         file.resize(offset);
         file.seek(offset);
-        warn("Failed to write to message bin file");
+        warnBinFile("Failed to write to message bin file");
         return false;
     }
     return true;
@@ -100,20 +100,20 @@ QByteArray readFromBin(BinOwner &owner, QFile &file, qint64 offset, qint32 expec
 {
     if (offset < 0 || !file.seek(offset)) {
         if (!quiet)
-            warn("Unable to seek to message in bin file");
+            warnBinFile("Unable to seek to message in bin file");
         return {};
     }
     const QByteArray header = file.read(binEntryHeaderSize);
     if (header.size() != binEntryHeaderSize) {
         if (!quiet)
-            warn("Unable to read message from bin file");
+            warnBinFile("Unable to read message from bin file");
         return {};
     }
     IndexRecord record;
     if (!parseBinEntryHeader(header, &record) || record.number != expectedNumber) {
         owner.markNeedsRepair(false);
         if (!quiet)
-            warn("Message has invalid header in bin file");
+            warnBinFile("Message has invalid header in bin file");
         return {};
     }
     return readBinBody(file, record, quiet);
@@ -138,7 +138,7 @@ QByteArray readBinBody(QFile &file, const IndexRecord &record, bool quiet)
     }
     if (!ok) {
         if (!quiet)
-            warn("Unable to read message from bin file");
+            warnBinFile("Unable to read message from bin file");
         return {};
     }
     if (plain)
@@ -151,31 +151,31 @@ QByteArray readBinBody(QFile &file, const IndexRecord &record, bool quiet)
             message = qUncompress(stored);
     }
     if (message.isEmpty() && !quiet)
-        warn("Decompression failure when reading message");
+        warnBinFile("Decompression failure when reading message");
     return message;
 }
 
 HeaderRewrite rewriteBinHeader(BinOwner &owner, QFile &file, const IndexRecord &record)
 {
     if (record.offset < 0 || !file.seek(record.offset)) {
-        warn("Unable to seek to message in bin file");
+        warnBinFile("Unable to seek to message in bin file");
         return HeaderRewrite::Failed;
     }
     QByteArray header = file.read(binEntryHeaderSize);
     if (header.size() != binEntryHeaderSize) {
-        warn("Unable to read header from bin file");
+        warnBinFile("Unable to read header from bin file");
         return HeaderRewrite::Failed;
     }
     IndexRecord onDisk;
     // A header of another message at this offset would be overwritten with the wrong record.
     if (!parseBinEntryHeader(header, &onDisk) || onDisk.number != record.number) {
-        warn("Message has invalid header in bin file");
+        warnBinFile("Message has invalid header in bin file");
         owner.markNeedsRepair(true);
         return HeaderRewrite::Invalid;
     }
     record.serialise(reinterpret_cast<uchar *>(header.data()) + binMagicSize);
     if (!file.seek(record.offset) || file.write(header) != header.size() || !file.flush()) {
-        warn("Unable to write header to bin file");
+        warnBinFile("Unable to write header to bin file");
         return HeaderRewrite::Failed;
     }
     return HeaderRewrite::Written;
@@ -200,7 +200,7 @@ bool writeBackDirtyRecords(BinOwner &owner, const QString &groupDirectory,
         // Unbuffered: each header is a small read and write at its own offset, and a
         // buffered file reads 16 KiB ahead for every one of them.
         if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly | QIODevice::Unbuffered)) {
-            warn("Unable to open message bin file");
+            warnBinFile("Unable to open message bin file");
             return false;
         }
         for (const qsizetype i : dirtyByBin[bin]) {

@@ -18,7 +18,7 @@
 
 namespace {
 
-void warn(const char *text)
+void warnBinMaintenance(const char *text)
 {
     showMessage(MessageWarning, "%s",
                 QCoreApplication::translate("BinFile", text).toUtf8().constData());
@@ -99,21 +99,21 @@ bool copyEntries(Group *group, QFile &in, QFile &out, QList<CopiedEntry> &copied
             // A torn entry: copying it would swallow what follows, dropping it would lose
             // bytes nobody has looked at. The repair marks it, and the next compaction
             // can go ahead.
-            warn("Unable to read message bin file");
+            warnBinMaintenance("Unable to read message bin file");
             group->markNeedsRepair(true);
             return false;
         }
         // The body comes out of the scan's own reading, so the bin is read once.
         const QByteArray body = scanner.body(*entry);
         if (body.size() != header.storedLength) {
-            warn("Unable to read message bin file");
+            warnBinMaintenance("Unable to read message bin file");
             return false;
         }
         CopiedEntry done{header, entry->position};
         done.header.offset = qint32(out.pos());
         const QByteArray head = QByteArray(binMagic, binMagicSize) + done.header.toBytes();
         if (out.write(head) != head.size() || out.write(body) != body.size()) {
-            warn("Unable to write new bin file");
+            warnBinMaintenance("Unable to write new bin file");
             return false;
         }
         copied.append(done);
@@ -141,12 +141,12 @@ bool compactBin(Group *group, int bin)
         return false;
     const qint64 indexed = indexBinBytes(group, bin, false);
     if (indexed < 0) {
-        warn("Unable to determine bin size");
+        warnBinMaintenance("Unable to determine bin size");
         return false;
     }
     if (indexed == 0) {
         if (!QFile::remove(path)) {
-            warn("Unable to delete empty bin file");
+            warnBinMaintenance("Unable to delete empty bin file");
             return false;
         }
         return true;
@@ -158,7 +158,7 @@ bool compactBin(Group *group, int bin)
     QFile in(path);
     QFile out(temporary);
     if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        warn("Unable to open message bin file");
+        warnBinMaintenance("Unable to open message bin file");
         return false;
     }
     QList<CopiedEntry> copied;
@@ -173,7 +173,7 @@ bool compactBin(Group *group, int bin)
     out.close();
     if (!synced) {
         QFile::remove(temporary);
-        warn("Unable to write new bin file");
+        warnBinMaintenance("Unable to write new bin file");
         return false;
     }
     reached(CompactionStep::NewBinWritten, bin);
@@ -184,7 +184,7 @@ bool compactBin(Group *group, int bin)
     if (!replaceFile(temporary, path)) {
         QFile::remove(temporary);
         setRepairMark(group, false);
-        warn("Unable to update bin file");
+        warnBinMaintenance("Unable to update bin file");
         return false;
     }
     reached(CompactionStep::NewBinInPlace, bin);
@@ -221,7 +221,7 @@ bool rescanBin(Group *group, int bin, bool undelete, int *lost)
     if (!file.exists() || file.size() == 0)
         return true;
     if (!file.open(QIODevice::ReadWrite)) {
-        warn("Unable to open message bin file");
+        warnBinMaintenance("Unable to open message bin file");
         return false;
     }
 

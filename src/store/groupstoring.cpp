@@ -21,7 +21,7 @@ namespace {
 // closes them.
 constexpr qint64 filesIdleSeconds = 6;
 
-void warn(const char *text)
+void warnGroupStoring(const char *text)
 {
     showMessage(MessageWarning, "%s",
                 QCoreApplication::translate("Group", text).toUtf8().constData());
@@ -199,7 +199,7 @@ bool Group::openBin(int bin, bool write)
     const QIODevice::OpenMode mode = write ? QIODevice::WriteOnly | QIODevice::Append
                                            : QIODevice::ReadOnly;
     if (!file->open(mode)) {
-        warn("Unable to open message bin file");
+        warnGroupStoring("Unable to open message bin file");
         return false;
     }
     openBinFile = std::move(file);
@@ -230,7 +230,7 @@ bool Group::openOverviewFile()
     // so the failure is reported here, before anything of the message is counted.
     QFile probe(path);
     if (!probe.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        warn("Unable to open overview file");
+        warnGroupStoring("Unable to open overview file");
         return false;
     }
     filesOpenedAt = currentTimeSeconds();

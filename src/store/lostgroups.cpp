@@ -21,7 +21,7 @@
 
 namespace {
 
-QString tr(const char *text)
+QString lostGroupsText(const char *text)
 {
     return QCoreApplication::translate("LostGroups", text);
 }
@@ -68,7 +68,7 @@ bool scanForLostGroups()
 
     const QList<int> ids = unownedDirectoryIds(groupsDirectory);
     for (const int id : ids) {
-        QString name = tr("Untitled");
+        QString name = lostGroupsText("Untitled");
         int type = GroupType::Folder;
         Account *account = nullptr;
         QFile file(groupFilePathById(id));
@@ -81,9 +81,9 @@ bool scanForLostGroups()
         file.close();
 
         const QString question =
-            tr("%1 has found the group '%2'\nDo you wish to add this group, skip it, or delete it completely?")
+            lostGroupsText("%1 has found the group '%2'\nDo you wish to add this group, skip it, or delete it completely?")
                 .arg(appName(), name);
-        switch (MsgBox::choose(nullptr, question, tr("&Add"), tr("&Skip"), tr("&Delete"),
+        switch (MsgBox::choose(nullptr, question, lostGroupsText("&Add"), lostGroupsText("&Skip"), lostGroupsText("&Delete"),
                                QString(), nullptr, 1)) {
         case 1:
             new Group(name, type, id, 0, 0, 0, account, 0, 0, 0, 0, 0, nullptr, 0, QString(),

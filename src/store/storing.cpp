@@ -15,7 +15,7 @@ namespace {
 
 bool createAllChosen = false;
 
-QString tr(const char *text)
+QString storingText(const char *text)
 {
     return QCoreApplication::translate("Storing", text);
 }
@@ -69,11 +69,11 @@ Group *newsgroupFor(const QString &name, bool askCreate)
     if (!askCreate)
         return nullptr;
     if (!createAllChosen) {
-        const QString text = tr("The newsgroup '") + name + tr("' doesn't exist.\n")
-                             + tr("Do you want to create (and subscribe) to it?");
+        const QString text = storingText("The newsgroup '") + name + storingText("' doesn't exist.\n")
+                             + storingText("Do you want to create (and subscribe) to it?");
         const int button = runButtonPrompt(PromptKind::MsgBox, nullptr,
-                                           QMessageBox::Information, text, tr("&Create"),
-                                           tr("Create &All"), tr("&Don't Create"), QString(),
+                                           QMessageBox::Information, text, storingText("&Create"),
+                                           storingText("Create &All"), storingText("&Don't Create"), QString(),
                                            nullptr, 1);
         if (button == 2)
             createAllChosen = true;

@@ -21,7 +21,7 @@ namespace {
 
 constexpr qint64 secondsPerDay = 86400;
 
-QString tr(const char *text)
+QString tidyText(const char *text)
 {
     return QCoreApplication::translate("Tidy", text);
 }
@@ -37,7 +37,7 @@ bool Group::tidy()
     const int age = inWasteBasket && wasteBasketGroup ? wasteBasketGroup->tidyDays : tidyDays;
     if (age != 0) {
         if (storeHooks().setStatus)
-            storeHooks().setStatus(tr("Tidying %1...").arg(rawName), false, false);
+            storeHooks().setStatus(tidyText("Tidying %1...").arg(rawName), false, false);
         // The start, in UTC, of the day age days before today.
         const qint64 cutoff = (currentTimeSeconds() / secondsPerDay - age) * secondsPerDay;
         Group *target = nullptr;
@@ -82,7 +82,7 @@ bool tidyAllGroups(bool force)
         result = false;
     if (!failed.isEmpty()) {
         showMessage(MessageWarning, "%s",
-                    tr("The tidy could not finish these groups: %1")
+                    tidyText("The tidy could not finish these groups: %1")
                         .arg(failed.join(QStringLiteral(", ")))
                         .toUtf8()
                         .constData());

@@ -16,7 +16,7 @@ QHBoxLayout *addButtonRow(QBoxLayout *layout)
     return row;
 }
 
-QString tr(const char *text)
+QString buttonRowText(const char *text)
 {
     return QCoreApplication::translate("DialogButtonRow", text);
 }
@@ -26,8 +26,8 @@ QString tr(const char *text)
 DialogButtons addDialogButtonRow(QDialog *dialog, QBoxLayout *layout)
 {
     QHBoxLayout *row = addButtonRow(layout);
-    auto *cancelButton = new QPushButton(tr("Cancel"), dialog);
-    auto *okButton = new QPushButton(tr("OK"), dialog);
+    auto *cancelButton = new QPushButton(buttonRowText("Cancel"), dialog);
+    auto *okButton = new QPushButton(buttonRowText("OK"), dialog);
     okButton->setDefault(true);
     row->addWidget(cancelButton);
     row->addWidget(okButton);
@@ -41,7 +41,7 @@ DialogButtons addDialogButtonRow(QDialog *dialog, QBoxLayout *layout)
 QPushButton *addCloseButtonRow(QDialog *dialog, QBoxLayout *layout)
 {
     QHBoxLayout *row = addButtonRow(layout);
-    auto *closeButton = new QPushButton(tr("Close"), dialog);
+    auto *closeButton = new QPushButton(buttonRowText("Close"), dialog);
     closeButton->setDefault(true);
     row->addWidget(closeButton);
     row->addStretch();

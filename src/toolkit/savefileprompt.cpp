@@ -14,7 +14,7 @@
 
 namespace {
 
-QString tr(const char *text)
+QString saveFilePromptText(const char *text)
 {
     return QCoreApplication::translate("SaveFilePrompt", text);
 }
@@ -40,7 +40,7 @@ QString defaultDirectory()
         return configured;
     const QString documents = specialFolder(1, true);
     if (documents.isEmpty())
-        showMessage(MessageWarning, "%s", tr("Unable to locate My Documents").toLocal8Bit().constData());
+        showMessage(MessageWarning, "%s", saveFilePromptText("Unable to locate My Documents").toLocal8Bit().constData());
     return documents;
 }
 
@@ -70,13 +70,13 @@ QString askSaveFileName(const QString &start, const QString &filter, QWidget *pa
             return name;
 
         const QString question =
-            tr("The file name you have specified already exists.\n\nDo you want to overwrite the "
+            saveFilePromptText("The file name you have specified already exists.\n\nDo you want to overwrite the "
                "file, choose another name,\nor have %1 generate a unique name for you?")
                 .arg(QGuiApplication::applicationDisplayName());
         bool ticked = false;
-        const int answer = MsgBox::choose(parent, question, tr("&Overwrite"),
-                                          tr("&Choose Another"), tr("&Generate Unique Name"),
-                                          tr("Don't ask me this again"), &ticked, 2);
+        const int answer = MsgBox::choose(parent, question, saveFilePromptText("&Overwrite"),
+                                          saveFilePromptText("&Choose Another"), saveFilePromptText("&Generate Unique Name"),
+                                          saveFilePromptText("Don't ask me this again"), &ticked, 2);
         if (ticked)
             Config::setInt(ConfigKey::DisabledConfirmations,
                            Config::getInt(ConfigKey::DisabledConfirmations)
