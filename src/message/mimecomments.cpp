@@ -8,8 +8,10 @@ bool isCommentBlank(char c)
 }
 
 // The end of the encoded word starting at "=?" at `at`, or -1 when none starts there.
-// Encoded words hold no blanks, so the search stops at the first one.
-qsizetype encodedWordEnd(const QByteArray &value, qsizetype at)
+// Encoded words hold no blanks, so the search for the closing "?=" stops at the first
+// one; noCloseUntil remembers where a failed search stopped, as a later start before
+// that point would search the same bytes again (a long value of "=?a?q?" pieces).
+qsizetype encodedWordEnd(const QByteArray &value, qsizetype at, qsizetype &noCloseUntil)
 {
     qsizetype i = at + 2;
     const qsizetype size = value.size();
@@ -20,10 +22,14 @@ qsizetype encodedWordEnd(const QByteArray &value, qsizetype at)
     const char form = value.at(i + 1);
     if (form != 'b' && form != 'B' && form != 'q' && form != 'Q')
         return -1;
-    for (i += 3; i + 1 < size && !isCommentBlank(value.at(i)); ++i) {
+    i += 3;
+    if (i <= noCloseUntil)
+        return -1;
+    for (; i + 1 < size && !isCommentBlank(value.at(i)); ++i) {
         if (value.at(i) == '?' && value.at(i + 1) == '=')
             return i + 2;
     }
+    noCloseUntil = i;
     return -1;
 }
 
@@ -53,6 +59,7 @@ QByteArray removeMIMEComments(const QByteArray &value)
     out.reserve(value.size());
     const qsizetype size = value.size();
     bool quoted = false;
+    qsizetype noCloseUntil = -1;
     for (qsizetype i = 0; i < size; ++i) {
         const char c = value.at(i);
         if (quoted) {
@@ -66,7 +73,7 @@ QByteArray removeMIMEComments(const QByteArray &value)
         if (c == '"') {
             quoted = true;
         } else if (c == '=' && i + 1 < size && value.at(i + 1) == '?') {
-            const qsizetype end = encodedWordEnd(value, i);
+            const qsizetype end = encodedWordEnd(value, i, noCloseUntil);
             if (end > 0) {
                 out.append(value.constData() + i, end - i);
                 i = end - 1;

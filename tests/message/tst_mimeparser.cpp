@@ -699,6 +699,11 @@ void TestMIMEParser::hostile_data()
     QTest::newRow("100000 continuation lines") << folded + "\n\nbody";
     QTest::newRow("question marks in a header")
         << QByteArray("Content-Type: =?" + QByteArray(200000, '?') + "\n\nbody");
+    QTest::newRow("comment beside encoded-word openings that never close")
+        << QByteArray("Content-Type: text/plain (x) " + QByteArray("=?a?q?x").repeated(100000) + "\n\nbody");
+    QTest::newRow("comments nested deep, then unclosed ones")
+        << QByteArray("Content-Type: text/plain; " + QByteArray(100000, '(') + QByteArray(100000, ')')
+                      + QByteArray(100000, '(') + "\n\nbody");
     QTest::newRow("never closed")
         << QByteArray("Content-Type: multipart/mixed; boundary=b\n\n--b\nContent-Type: multipart/mixed; boundary=c\n\n--c\n");
     QTest::newRow("boundary of blanks")
