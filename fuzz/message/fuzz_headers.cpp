@@ -1,10 +1,12 @@
 // libFuzzer target: what the program reads out of header values: encoded words,
-// parameter lists (with their RFC 2231 continuations and charsets), the address
-// functions and dates, on arbitrary header bytes, with the round trips that must hold.
+// parameter lists (with their RFC 2231 continuations and charsets, with and without
+// their comments), the address functions and dates, on arbitrary header bytes, with the
+// round trips that must hold.
 #include "addressfuzzing.h"
 #include "message/charsets.h"
 #include "message/dates.h"
 #include "message/headerwords.h"
+#include "message/mimecomments.h"
 #include "message/parameters.h"
 
 #include <cstdint>
@@ -42,6 +44,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     MIMEContentType type;
     parseParameterList(decoded, type);
     parseParameterList(QString::fromLatin1(input), type);
+    const QByteArray withoutComments = removeMIMEComments(input);
+    // Comments only ever go: nothing is added, and what has none is left alone.
+    if (withoutComments.size() > input.size() || (!input.contains('(') && withoutComments != input))
+        abort();
+    parseParameterList(decodeEncodedWords(withoutComments), type);
 
     fuzzAddressFunctions(quoted);
     fuzzAddressFunctions(QString::fromUtf8(input));

@@ -33,23 +33,16 @@ int monthFromName(const QString &text)
     return int(months.indexOf(text.left(3))) / 3 + 1;
 }
 
-int currentYear()
+// RFC 5322's reading of obsolete short years, which does not move with the clock:
+// 00-49 are 2000-2049, 50-99 are 1900-1999, three digits count from 1900.
+int fullYear(const QString &digits)
 {
-    static const int year = currentDateTime().date().year();
-    return year;
-}
-
-int windowedYear(const QString &digits)
-{
-    int year = digits.toInt();
-    // Four digits name the year itself: 1965 is 1965 whatever today is.
+    const int year = digits.toInt();
     if (digits.size() >= 4)
         return year;
-    if (year < 1900)
-        year += 1900;
-    while (currentYear() - year > 50)
-        year += 100;
-    return year;
+    if (digits.size() == 3)
+        return year + 1900;
+    return year < 50 ? year + 2000 : year + 1900;
 }
 
 } // namespace
@@ -136,7 +129,7 @@ qint64 parseDate(const QString &input)
         }
     }
 
-    const int year = windowedYear(yearDigits);
+    const int year = fullYear(yearDigits);
     const QDate first(year, 1, 1);
     if (!first.isValid())
         return 0;

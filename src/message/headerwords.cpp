@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QList>
 #include <QStringConverter>
+#include <QVarLengthArray>
 
 #include <algorithm>
 
@@ -131,7 +132,7 @@ public:
             }
             const QByteArrayView between = value.sliced(literalStart, start - literalStart);
             if (runOpen && allWhite(between) && word.charset == runCharset) {
-                runBytes.append(word.bytes);
+                appendToRun(word.bytes);
             } else {
                 if (!(runOpen && allWhite(between))) {
                     flushRun();
@@ -141,7 +142,10 @@ public:
                 }
                 runOpen = true;
                 runCharset = word.charset;
+                runStateful = runCharset.startsWith(QLatin1String("iso-2022"));
                 runBytes = word.bytes;
+                runWordEnds.clear();
+                runWordEnds.append(runBytes.size());
             }
             literalStart = search = end;
         }
@@ -170,12 +174,62 @@ private:
         out.append(text);
     }
 
+    void appendToRun(const QByteArray &bytes)
+    {
+        // Each ISO-2022 word returns to ASCII at its end and designates its set again at
+        // its start. Joined, the two escapes stand side by side, which the codec reports
+        // as an empty segment (a replacement character); the first is redundant.
+        if (runStateful && bytes.startsWith('\x1b')) {
+            const qsizetype escape = trailingEscapeStart(runBytes);
+            if (escape >= 0) {
+                runBytes.truncate(escape);
+                runWordEnds.last() = escape;
+            }
+        }
+        runBytes.append(bytes);
+        runWordEnds.append(runBytes.size());
+    }
+
+    // Where a designation (ESC, intermediate bytes, a final byte) ending the bytes starts;
+    // -1 when they do not end with one.
+    static qsizetype trailingEscapeStart(const QByteArray &bytes)
+    {
+        qsizetype at = bytes.size() - 1;
+        if (at < 1 || uchar(bytes.at(at)) < 0x30 || uchar(bytes.at(at)) > 0x7E)
+            return -1;
+        --at;
+        while (at >= 0 && uchar(bytes.at(at)) >= 0x20 && uchar(bytes.at(at)) <= 0x2F)
+            --at;
+        if (at < 0 || at == bytes.size() - 2 || bytes.at(at) != '\x1b')
+            return -1;
+        return at;
+    }
+
+    // The run converted in one go, so that a character split over two words survives;
+    // when that reads worse than the words converted one by one (a stateful charset whose
+    // words do not join cleanly), the words one by one.
+    QString convertRun() const
+    {
+        QString joined = convertWordBytes(runBytes, runCharset);
+        if (runWordEnds.size() < 2 || !joined.contains(QChar::ReplacementCharacter))
+            return joined;
+        QString separate;
+        qsizetype wordStart = 0;
+        for (const qsizetype wordEnd : runWordEnds) {
+            separate += convertWordBytes(runBytes.sliced(wordStart, wordEnd - wordStart), runCharset);
+            wordStart = wordEnd;
+        }
+        return separate.count(QChar::ReplacementCharacter) < joined.count(QChar::ReplacementCharacter)
+                   ? separate
+                   : joined;
+    }
+
     void flushRun()
     {
         if (!runOpen)
             return;
         runOpen = false;
-        const QString text = convertWordBytes(runBytes, runCharset);
+        const QString text = convertRun();
         if (quoteSpecials && !insideQuotes && needsQuoting(text)) {
             out.append(QLatin1Char('"'));
             for (const QChar c : text) {
@@ -206,7 +260,10 @@ private:
     QString out;
     bool runOpen = false;
     QString runCharset;
+    bool runStateful = false;
     QByteArray runBytes;
+    // Where each word of the run ends in runBytes.
+    QVarLengthArray<qsizetype, 4> runWordEnds;
 };
 
 QByteArray qEncode(const QByteArray &bytes, bool phrase)

@@ -5,9 +5,10 @@
 
 // Decodes the RFC 2047 encoded words of a header value. Adjacent encoded words lose the
 // white space between them and, in one charset, are converted together, so a character
-// split over two words survives. With quoteAddressSpecials a decoded text holding
-// ",", ";", "<", ">" or a double quote is written as a quoted string, so that an address
-// list keeps one entry per address.
+// split over two words survives; the join never reads worse than the words one by one
+// (ISO-2022 words each return to ASCII and start with a fresh escape). With
+// quoteAddressSpecials a decoded text holding ",", ";", "<", ">" or a double quote is
+// written as a quoted string, so that an address list keeps one entry per address.
 QString decodeEncodedWords(const QByteArray &value, bool quoteAddressSpecials = false);
 
 // The text as Q-encoded words of at most 75 characters, separated by blanks.

@@ -3,6 +3,7 @@
 #include "message/charsets.h"
 #include "message/headertext.h"
 #include "message/headerwords.h"
+#include "message/mimecomments.h"
 #include "message/mimestructure.h"
 #include "message/parameters.h"
 #include "message/transferencoding.h"
@@ -17,6 +18,7 @@
 // - A boundary line inside a part's header (no blank line before it) is read as a header
 //   line, as the header has not ended.
 // - Inline uuencode and yEnc blocks in any body, found by their begin and end lines.
+// - A second Content-Type line in one header is ignored, as other readers ignore it.
 
 namespace {
 
@@ -195,6 +197,7 @@ void MIMEStructure::parse(const QByteArray &content)
     const int size = int(qMin<qsizetype>(content.size(), INT_MAX - 1));
 
     MIMEPart current;
+    bool contentTypeSeen = false;
     bool inHeader = true;
     bool firstHeader = true;
     bool stored = false;
@@ -253,11 +256,17 @@ void MIMEStructure::parse(const QByteArray &content)
                 const QByteArray name = header.left(colon).toLower();
                 const QByteArray rawValue = header.mid(colon + 1);
                 if (name == "content-type") {
-                    setContentType(decodeEncodedWords(rawValue), current, boundaries);
+                    // Only the first counts: a second one setting the type while the
+                    // first one's boundary stays registered would split the part into
+                    // pieces neither reading gives.
+                    if (!contentTypeSeen)
+                        setContentType(decodeEncodedWords(removeMIMEComments(rawValue)), current, boundaries);
+                    contentTypeSeen = true;
                 } else if (name == "content-disposition") {
-                    setDisposition(decodeEncodedWords(rawValue), current.name);
+                    setDisposition(decodeEncodedWords(removeMIMEComments(rawValue)), current.name);
                 } else if (name == "content-transfer-encoding") {
-                    transferEncodingCode(decodeEncodedWords(rawValue).toLower().trimmed(), current);
+                    transferEncodingCode(decodeEncodedWords(removeMIMEComments(rawValue)).toLower().trimmed(),
+                                         current);
                 } else if (name == "content-description") {
                     current.description = decodeEncodedWords(rawValue).trimmed();
                 } else if (name == "content-id") {
@@ -360,6 +369,7 @@ void MIMEStructure::parse(const QByteArray &content)
             boundaries.removeAt(matchedIndex);
         } else {
             current = MIMEPart();
+            contentTypeSeen = false;
             current.headerOffset = current.bodyOffset = lineEnd;
             inHeader = true;
             stored = false;

@@ -19,6 +19,8 @@ private slots:
     void cleanupTestCase() { setClockForTesting({}); }
     void parse_data();
     void parse();
+    void shortYears_data();
+    void shortYears();
     void garbage_data();
     void garbage();
     void rfc822();
@@ -32,7 +34,7 @@ void TestDates::initTestCase()
 {
     qputenv("TZ", "UTC");
     tzset();
-    // 2026-06-01 12:00:00 UTC: the "current year" the two-digit window is based on.
+    // 2026-06-01 12:00:00 UTC.
     setClockForTesting([] { return qint64(1780315200); });
 }
 
@@ -85,6 +87,38 @@ void TestDates::parse()
     QFETCH(QString, text);
     QFETCH(qint64, time);
     QCOMPARE(parseDate(text), time);
+}
+
+void TestDates::shortYears_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qint64>("time");
+
+    // 9 February of each year, 10:00 UTC.
+    QTest::newRow("56 is 1956") << "9 Feb 56 10:00 +0000" << qint64(-438444000);
+    QTest::newRow("68 is 1968") << "Fri, 9 Feb 68 10:00:00 GMT" << qint64(-59752800);
+    QTest::newRow("99 is 1999") << "9 Feb 99 10:00 +0000" << qint64(918554400);
+    QTest::newRow("00 is 2000") << "9 Feb 00 10:00 +0000" << qint64(950090400);
+    QTest::newRow("49 is 2049") << "9 Feb 49 10:00 +0000" << qint64(2496477600);
+    QTest::newRow("104 is 2004") << "9 Feb 104 10:00 +0000" << qint64(1076320800);
+    QTest::newRow("1965 as written") << "9 Feb 1965 10:00 +0000" << qint64(-154360800);
+    QTest::newRow("month first, 56") << "2/9/56 10:00" << qint64(-438444000);
+    QTest::newRow("month first, one digit") << "2/9/5 10:00" << qint64(1107943200);
+    QTest::newRow("month first, 104") << "2/9/104 10:00" << qint64(1076320800);
+    QTest::newRow("day-name-year, 68") << "9-Feb-68 10:00" << qint64(-59752800);
+}
+
+void TestDates::shortYears()
+{
+    // The reading is the same whatever the clock says.
+    QFETCH(QString, text);
+    QFETCH(qint64, time);
+    QCOMPARE(parseDate(text), time);
+    // 2056-06-01 12:00:00 UTC, thirty years on.
+    setClockForTesting([] { return qint64(2727086400); });
+    const qint64 later = parseDate(text);
+    setClockForTesting([] { return qint64(1780315200); });
+    QCOMPARE(later, time);
 }
 
 void TestDates::garbage_data()

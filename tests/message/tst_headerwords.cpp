@@ -13,6 +13,8 @@ private slots:
     void decode();
     void decodeForAddresses_data();
     void decodeForAddresses();
+    void adjacentWordsReadAsOneByOne_data();
+    void adjacentWordsReadAsOneByOne();
     void encodeWord_data();
     void encodeWord();
     void longTextIsSplit_data();
@@ -77,6 +79,12 @@ void TestHeaderWords::decode_data()
         << QByteArray("\xc3\xa9 =?iso-8859-1?q?=E9?=") << QStringLiteral("é é");
     QTest::newRow("NUL ends the value") << QByteArray("ab\0=?utf-8?q?c?=", 16) << QStringLiteral("ab");
     QTest::newRow("Japanese") << QByteArray("=?iso-2022-jp?B?GyRCRnxLXDhsGyhC?=") << QStringLiteral("日本語");
+    // A mailer that cuts the byte stream itself leaves the second word in the first
+    // one's character set; read together the two still make sense.
+    QTest::newRow("ISO-2022-JP word without its return to ASCII")
+        << QByteArray("=?ISO-2022-JP?B?GyRCO3FOQQ==?= =?ISO-2022-JP?B?JHIbKEI=?=") << QStringLiteral("資料を");
+    QTest::newRow("Shift_JIS character split over two words")
+        << QByteArray("=?shift_jis?B?jpGX?= =?shift_jis?B?vw==?=") << QStringLiteral("資料");
     QTest::newRow("empty") << QByteArray() << QString();
 }
 
@@ -107,6 +115,70 @@ void TestHeaderWords::decodeForAddresses()
     QFETCH(QByteArray, value);
     QFETCH(QString, expected);
     QCOMPARE(decodeEncodedWords(value, true), expected);
+}
+
+void TestHeaderWords::adjacentWordsReadAsOneByOne_data()
+{
+    QTest::addColumn<QByteArrayList>("words");
+    QTest::addColumn<QByteArray>("separator");
+    QTest::addColumn<QByteArray>("after");
+    QTest::addColumn<QString>("expected");
+
+    // Each ISO-2022-JP word starts with ESC $ B and returns to ASCII with ESC ( B.
+    const QByteArray shiryouwo = "=?ISO-2022-JP?B?GyRCO3FOQSRyGyhC?=";    // 資料を
+    const QByteArray soufushimasu = "=?ISO-2022-JP?B?GyRCQXdJVSQ3JF4kORsoQg==?="; // 送付します
+    QTest::newRow("two ISO-2022-JP words in a subject")
+        << QByteArrayList{shiryouwo, soufushimasu} << QByteArray(" ") << QByteArray()
+        << QStringLiteral("資料を送付します");
+    QTest::newRow("three ISO-2022-JP words across folds")
+        << QByteArrayList{"=?ISO-2022-JP?B?GyRCO3FOQRsoQg==?=", "=?iso-2022-jp?B?GyRCJHJBd0lVGyhC?=",
+                          "=?ISO-2022-JP?B?GyRCJDckXiQ5GyhC?="}
+        << QByteArray("\n ") << QByteArray() << QStringLiteral("資料を送付します");
+    QTest::newRow("ISO-2022-JP display name")
+        << QByteArrayList{"=?ISO-2022-JP?B?GyRCOjRGIxsoQg==?=", "=?ISO-2022-JP?B?GyRCN3IbKEI=?="}
+        << QByteArray(" ") << QByteArray(" <sato@example.jp>") << QStringLiteral("佐藤健 <sato@example.jp>");
+    QTest::newRow("ASCII ISO-2022-JP word before a Japanese one")
+        << QByteArrayList{"=?ISO-2022-JP?B?UmU6IA==?=", shiryouwo} << QByteArray(" ") << QByteArray()
+        << QStringLiteral("Re: 資料を");
+    QTest::newRow("ISO-2022-JP-2 words")
+        << QByteArrayList{"=?ISO-2022-JP-2?B?GyRCQ2ZKOBsoQg==?=", "=?ISO-2022-JP-2?B?GyRCO3obKEI=?="}
+        << QByteArray(" ") << QByteArray() << QStringLiteral("中文字");
+    // Each word designates its set again and ends with SI rather than an escape.
+    QTest::newRow("ISO-2022-KR words")
+        << QByteArrayList{"=?ISO-2022-KR?B?GyQpQw5HUTE5Dw==?=", "=?ISO-2022-KR?B?GyQpQw4+bg8=?="}
+        << QByteArray(" ") << QByteArray() << QStringLiteral("한국어");
+    // HZ's words each end with "~}" and start with "~{": joined, an empty segment again.
+    QTest::newRow("HZ-GB-2312 words")
+        << QByteArrayList{"=?HZ-GB-2312?B?fntWUE5Efn0=?=", "=?HZ-GB-2312?B?fntXVn59?="} << QByteArray(" ")
+        << QByteArray() << QStringLiteral("中文字");
+    QTest::newRow("ISO-2022-JP word next to a UTF-8 word")
+        << QByteArrayList{shiryouwo, "=?utf-8?B?6LOH?="} << QByteArray(" ") << QByteArray()
+        << QStringLiteral("資料を資");
+    QTest::newRow("UTF-8 character split over two words")
+        << QByteArrayList{"=?utf-8?B?6A==?=", "=?utf-8?B?s4c=?="} << QByteArray(" ") << QByteArray()
+        << QStringLiteral("資");
+}
+
+void TestHeaderWords::adjacentWordsReadAsOneByOne()
+{
+    QFETCH(QByteArrayList, words);
+    QFETCH(QByteArray, separator);
+    QFETCH(QByteArray, after);
+    QFETCH(QString, expected);
+    const QByteArray value = words.join(separator) + after;
+    QCOMPARE(decodeEncodedWords(value), expected);
+    QCOMPARE(decodeEncodedWords(value, true), expected);
+    QVERIFY(!decodeEncodedWords(value).contains(QChar::ReplacementCharacter));
+    // Words that each hold whole characters read the same one by one.
+    QString oneByOne;
+    bool wholeCharacters = true;
+    for (const QByteArray &word : words) {
+        const QString piece = decodeEncodedWords(word);
+        wholeCharacters = wholeCharacters && !piece.contains(QChar::ReplacementCharacter);
+        oneByOne += piece;
+    }
+    if (wholeCharacters)
+        QCOMPARE(oneByOne + decodeEncodedWords(after), expected);
 }
 
 void TestHeaderWords::encodeWord_data()

@@ -216,10 +216,11 @@ void TestMIMEParser::structure_data()
                       "--abc\nContent-Type: text/plain\n\ntwo\n--abc--\n")
         << 0x602 << false << false << QStringList{"101 text/plain", "101 text/plain"}
         << QByteArrayList{"one", "two"};
+    // The part's header then holds two types, of which the first counts.
     QTest::newRow("boundary line inside a part header is a header line")
         << QByteArray("Content-Type: multipart/mixed; boundary=b\n\n"
                       "--b\nContent-Type: text/plain\n--b\nContent-Type: text/html\n\nhtml\n--b--\n")
-        << 0x602 << false << false << QStringList{"102 text/html"} << QByteArrayList{"html"};
+        << 0x602 << false << false << QStringList{"101 text/plain"} << QByteArrayList{"html"};
     QTest::newRow("multipart holding only its close has no parts")
         << QByteArray("Content-Type: multipart/mixed; boundary=b\n\npreamble\n--b--\n") << 0x602 << false
         << false << QStringList{} << QByteArrayList{};
@@ -240,6 +241,30 @@ void TestMIMEParser::structure_data()
                       "Content-Type: text/plain; charset=utf-8\nContent-Transfer-Encoding: 8bit\n\n"
                       "Gr\xc3\xbc\xc3\x9f\xff\n--b--\n")
         << 0x602 << false << false << QStringList{"101 text/plain"} << QByteArrayList{"Gr\xc3\xbc\xc3\x9f\xff"};
+    QTest::newRow("comment after the boundary")
+        << QByteArray("Content-Type: multipart/mixed; boundary=\"b\" (x)\n\n"
+                      "--b\nContent-Type: text/plain\n\nHi\n--b--\n")
+        << 0x602 << false << false << QStringList{"101 text/plain"} << QByteArrayList{"Hi"};
+    QTest::newRow("comment after base64: the body is decoded")
+        << QByteArray("Content-Type: application/octet-stream\nContent-Transfer-Encoding: base64 (encoded)\n\n"
+                      "AAEC/w==\n")
+        << 0x202 << false << false << QStringList{"202 application/octet-stream"}
+        << QByteArrayList{QByteArray("\x00\x01\x02\xff", 4)};
+    QTest::newRow("multipart type, then a text type")
+        << QByteArray("Content-Type: multipart/mixed; boundary=b\nContent-Type: text/plain\n\n"
+                      "preamble\n--b\nContent-Type: text/plain\n\nHi\n--b--\n")
+        << 0x602 << false << false << QStringList{"101 text/plain"} << QByteArrayList{"Hi"};
+    QTest::newRow("text type, then a multipart type")
+        << QByteArray("Content-Type: text/plain\nContent-Type: multipart/mixed; boundary=b\n\n"
+                      "preamble\n--b\nContent-Type: text/plain\n\nHi\n--b--\n")
+        << 0x101 << false << false << QStringList{"101 text/plain"}
+        << QByteArrayList{"preamble\n--b\nContent-Type: text/plain\n\nHi\n--b--\n"};
+    QTest::newRow("second type of a sub-part ignored")
+        << QByteArray("Content-Type: multipart/mixed; boundary=b\n\n"
+                      "--b\nContent-Type: text/plain\nContent-Type: multipart/alternative; boundary=c\n\n"
+                      "--c\nnot a part\n--b\nContent-Type: text/html\n\nnext\n--b--\n")
+        << 0x602 << false << false << QStringList{"101 text/plain", "102 text/html"}
+        << QByteArrayList{"--c\nnot a part", "next"};
 
     QTest::newRow("clear-signed armour on the second body line")
         << QByteArray("Subject: s\n\nHello\n-----BEGIN PGP SIGNED MESSAGE-----\nHash: SHA1\n") << 0x101
@@ -364,6 +389,45 @@ void TestMIMEParser::partFields_data()
         << QByteArray("Content-Type: application/pdf\n"
                       "Content-Disposition: attachment; filename=\"M\xc3\xbcller.pdf\"\n\nx")
         << "application/pdf" << 0x202 << 2 << "" << "M\u00fcller.pdf";
+    QTest::newRow("comment after base64") << QByteArray("Content-Transfer-Encoding: base64 (x)\n\nx") << "" << 0x101
+                                          << 5 << "" << "";
+    QTest::newRow("comment after quoted-printable")
+        << QByteArray("Content-Transfer-Encoding: quoted-printable (x)\n\nx") << "" << 0x101 << 4 << "" << "";
+    QTest::newRow("comment after 7bit keeps the kind")
+        << QByteArray("Content-Transfer-Encoding: 7bit (x)\n\nx") << "" << 0x101 << 1 << "" << "";
+    QTest::newRow("comment before the encoding")
+        << QByteArray("Content-Transfer-Encoding: (mailer 1.0) Base64\n\nx") << "" << 0x101 << 5 << "" << "";
+    QTest::newRow("comment after a quoted charset")
+        << QByteArray("Content-Type: text/plain; charset=\"iso-8859-2\" (x)\n\nx") << "text/plain" << 0x101 << 2
+        << "iso-8859-2" << "";
+    QTest::newRow("comment after us-ascii")
+        << QByteArray("Content-Type: text/plain; charset=us-ascii (generated)\n\nx") << "text/plain" << 0x101
+        << 2 << "iso-8859-1" << "";
+    QTest::newRow("comments between parameters")
+        << QByteArray("Content-Type: text/plain (body); (note)\n charset=utf-8 (x); name=a.txt\n\nx")
+        << "text/plain" << 0x101 << 2 << "utf-8" << "a.txt";
+    QTest::newRow("nested comment")
+        << QByteArray("Content-Type: text/plain; charset=utf-8 (a (nested) comment)\n\nx") << "text/plain"
+        << 0x101 << 2 << "utf-8" << "";
+    QTest::newRow("quoted parenthesis inside a comment")
+        << QByteArray("Content-Type: text/plain; charset=utf-8 (a \\) b)\n\nx") << "text/plain" << 0x101 << 2
+        << "utf-8" << "";
+    QTest::newRow("parentheses in a quoted string are text")
+        << QByteArray("Content-Type: application/pdf; name=\"a (1).pdf\" (scan)\n\nx") << "application/pdf"
+        << 0x202 << 2 << "" << "a (1).pdf";
+    QTest::newRow("comments in the disposition")
+        << QByteArray("Content-Type: application/pdf\n"
+                      "Content-Disposition: attachment (saved); filename=\"b (2).pdf\" (x)\n\nx")
+        << "application/pdf" << 0x202 << 2 << "" << "b (2).pdf";
+    QTest::newRow("parentheses in an encoded word are text")
+        << QByteArray("Content-Type: application/pdf; name==?utf-8?q?c_(3).pdf?=\n\nx") << "application/pdf"
+        << 0x202 << 2 << "" << "c (3).pdf";
+    QTest::newRow("unclosed parenthesis stays")
+        << QByteArray("Content-Type: application/pdf; name=d(4.pdf\n\nx") << "application/pdf" << 0x202 << 2
+        << "" << "d(4.pdf";
+    QTest::newRow("second content type ignored entirely")
+        << QByteArray("Content-Type: text/html; charset=utf-8\nContent-Type: text/plain; name=x.txt\n\nx")
+        << "text/html" << 0x102 << 2 << "utf-8" << "";
     QTest::newRow("CR LF header") << crlf("Content-Type: text/plain;\n charset=koi8-r\nContent-Transfer-Encoding: base64\n\nx")
                                   << "text/plain" << 0x101 << 5 << "koi8-r" << "";
 }
@@ -635,6 +699,11 @@ void TestMIMEParser::hostile_data()
     QTest::newRow("100000 continuation lines") << folded + "\n\nbody";
     QTest::newRow("question marks in a header")
         << QByteArray("Content-Type: =?" + QByteArray(200000, '?') + "\n\nbody");
+    QTest::newRow("comment beside encoded-word openings that never close")
+        << QByteArray("Content-Type: text/plain (x) " + QByteArray("=?a?q?x").repeated(100000) + "\n\nbody");
+    QTest::newRow("comments nested deep, then unclosed ones")
+        << QByteArray("Content-Type: text/plain; " + QByteArray(100000, '(') + QByteArray(100000, ')')
+                      + QByteArray(100000, '(') + "\n\nbody");
     QTest::newRow("never closed")
         << QByteArray("Content-Type: multipart/mixed; boundary=b\n\n--b\nContent-Type: multipart/mixed; boundary=c\n\n--c\n");
     QTest::newRow("boundary of blanks")
