@@ -303,5 +303,6 @@ void TestDiskFull::storingSweep()
     QVERIFY(!counted.said("repairfailed"));
 }
 
-QTEST_GUILESS_MAIN(TestDiskFull)
+// The repair shows a wait cursor, which needs the GUI application.
+QTEST_MAIN(TestDiskFull)
 #include "tst_diskfull.moc"
