@@ -98,13 +98,19 @@ bool parseBinEntryHeader(const QByteArray &header, IndexRecord *record)
 QByteArray readFromBin(BinOwner &owner, QFile &file, qint64 offset, qint32 expectedNumber,
                        bool quiet)
 {
+    // A record that points outside its bin is as damaged as one that finds a wrong header
+    // there: only the repair can tell where the message went.
     if (offset < 0 || !file.seek(offset)) {
+        if (offset < 0)
+            owner.markNeedsRepair(false);
         if (!quiet)
             warnBinFile("Unable to seek to message in bin file");
         return {};
     }
     const QByteArray header = file.read(binEntryHeaderSize);
     if (header.size() != binEntryHeaderSize) {
+        if (offset + binEntryHeaderSize > file.size())
+            owner.markNeedsRepair(false);
         if (!quiet)
             warnBinFile("Unable to read message from bin file");
         return {};
@@ -114,6 +120,12 @@ QByteArray readFromBin(BinOwner &owner, QFile &file, qint64 offset, qint32 expec
         owner.markNeedsRepair(false);
         if (!quiet)
             warnBinFile("Message has invalid header in bin file");
+        return {};
+    }
+    if (record.storedLength < 0 || record.storedLength > file.size() - file.pos()) {
+        owner.markNeedsRepair(false);
+        if (!quiet)
+            warnBinFile("Unable to read message from bin file");
         return {};
     }
     return readBinBody(file, record, quiet);
@@ -157,7 +169,14 @@ QByteArray readBinBody(QFile &file, const IndexRecord &record, bool quiet)
 
 HeaderRewrite rewriteBinHeader(BinOwner &owner, QFile &file, const IndexRecord &record)
 {
-    if (record.offset < 0 || !file.seek(record.offset)) {
+    // An offset past the bin's end is damage, not a failing disk: the other headers are
+    // still written and the repair finds the message, if the bin holds it at all.
+    if (record.offset < 0 || qint64(record.offset) + binEntryHeaderSize > file.size()) {
+        warnBinFile("Unable to seek to message in bin file");
+        owner.markNeedsRepair(true);
+        return HeaderRewrite::Invalid;
+    }
+    if (!file.seek(record.offset)) {
         warnBinFile("Unable to seek to message in bin file");
         return HeaderRewrite::Failed;
     }
@@ -197,6 +216,16 @@ bool writeBackDirtyRecords(BinOwner &owner, const QString &groupDirectory,
         if (checkBins && indexBinBytes(records, bin, true) == 0)
             continue;
         QFile file(binFilePath(groupDirectory, bin));
+        if (!file.exists()) {
+            // Records of a bin that is gone point outside it: there is no header to write,
+            // and only the repair can tell what is left of their messages. Failing here
+            // would keep the index from being written, and the repair from starting.
+            warnBinFile("Unable to open message bin file");
+            owner.markNeedsRepair(true);
+            for (const qsizetype i : dirtyByBin[bin])
+                records[i].flags &= ~IndexFlag::Dirty;
+            continue;
+        }
         // Unbuffered: each header is a small read and write at its own offset, and a
         // buffered file reads 16 KiB ahead for every one of them.
         if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly | QIODevice::Unbuffered)) {

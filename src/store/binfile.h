@@ -63,8 +63,9 @@ HeaderRewrite rewriteBinHeader(BinOwner &owner, QFile &file, const IndexRecord &
 
 // Writes every Dirty record of bins 0..31 back into its bin header, one open per bin,
 // clearing Dirty in the list. With checkBins a bin without live records is passed over. An
-// invalid header is skipped (the group is marked for repair), so one damaged entry cannot
-// keep the index from being written; an I/O failure fails the write-back and leaves the
-// records not yet written Dirty for the next flush.
+// invalid header, one past its bin's end and the records of a bin file that is gone are
+// skipped (the group is marked for repair), so damage cannot keep the index from being
+// written; an I/O failure fails the write-back and leaves the records not yet written Dirty
+// for the next flush.
 bool writeBackDirtyRecords(BinOwner &owner, const QString &groupDirectory,
                            QList<IndexRecord> &records, bool checkBins);

@@ -13,6 +13,7 @@
 #include "toolkit/util/showmessage.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QSet>
 
@@ -87,6 +88,28 @@ void markGroupsDirty()
     groupsDirty = true;
 }
 
+// A new id lies above every id in use and every group directory on the disk: a directory
+// whose group the groups file lost in a crash still holds that group's messages, and the
+// Message-ID table still points into it.
+int unusedGroupId()
+{
+    int highest = lastGroupId;
+    QString groups = QStringLiteral("Groups");
+    if (configPath(groups, false)) {
+        const QStringList names = QDir(groups).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        for (const QString &name : names) {
+            bool ok = false;
+            const int taken = name.toInt(&ok);
+            if (ok && taken > highest)
+                highest = taken;
+        }
+    }
+    int id = highest + 1;
+    while (findGroupById(id))
+        ++id;
+    return id;
+}
+
 } // namespace
 
 Group::Group(const QString &name, int type, Group *parent)
@@ -126,7 +149,7 @@ void Group::initialise(bool isNew, Account *account, Identity *identity)
     }
 
     if (isNew)
-        id = lastGroupId + 1;
+        id = unusedGroupId();
     if (id > lastGroupId)
         lastGroupId = id;
 
@@ -154,6 +177,16 @@ void Group::initialise(bool isNew, Account *account, Identity *identity)
 
     groupList.append(this);
     groupsById.insert(id, this);
+
+    // A group made while the program runs is in the groups file before anything is stored
+    // in it, or a crash before the next periodic save would forget it with its messages.
+    // (The special groups a load adds go out with the load's first save, or with their own
+    // first store.)
+    if (isNew && groupsLoaded) {
+        unlisted = true;
+        if (!groupsFileBeingRead())
+            writeGroupsFile();
+    }
 }
 
 Group::~Group()
@@ -443,8 +476,11 @@ void Group::markNeedsRepair(bool writeGroupsNow)
     const quint32 before = flags;
     flags |= GroupFlag::NeedsRepair;
     markGroupsDirty();
-    if (flags != before)
+    if (flags != before) {
+        storeLog(QStringLiteral("Damage found in group %1: marked for repair")
+                     .arg(name(true, false)));
         notifyUpdated(0);
+    }
     if (writeGroupsNow)
         writeGroupsFile();
 }

@@ -112,6 +112,8 @@ public:
     bool writeMessageToBin(const QByteArray &raw, IndexRecord &record);
     bool openOverviewFile();
     bool appendOverviewLine(const IndexRecord &record, const QString &line);
+    // Cuts the bin the record names back to the record's offset (its entry was the last).
+    bool cutBinEntry(const IndexRecord &record);
     bool closeOverviewFile();
     // Flushes the index (flushIndex), then closes the bin and Overview files unless they
     // were opened for writing less than 6 seconds ago and force is false.
@@ -163,6 +165,10 @@ public:
     int openCount = 0;
     quint32 uidValidity = 0;
     quint32 highestUid = 0;
+    // Made in this run and not yet in a groups file that reached the disk.
+    bool unlisted = false;
+    // The last flush failed and was reported.
+    bool flushFailureReported = false;
 
     // The summary cache while a message list shows the group; threadOrder owns them.
     OverviewCache overviews;

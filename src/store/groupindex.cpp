@@ -194,7 +194,11 @@ bool loadSlot(GroupIndex &slot, Group *group, int arrivingNumber)
     slot.recordsOnDisk = slot.records.size();
     slot.fileSize = size;
 
+    const QString name = group->name(true, false);
+    if (size % IndexRecordLayout::Size != 0)
+        storeLog(QStringLiteral("The Index of group %1 ends in part of a record").arg(name));
     if (firstOutOfOrder(slot.records) >= 0) {
+        storeLog(QStringLiteral("The Index of group %1 is out of order").arg(name));
         group->markNeedsRepair(true);
         return true;
     }
@@ -230,8 +234,11 @@ bool loadSlot(GroupIndex &slot, Group *group, int arrivingNumber)
     }
 
     const int overviewLast = lastOverviewNumber(group);
-    if (overviewLast > last && overviewLast != arrivingNumber)
+    if (overviewLast > last && overviewLast != arrivingNumber) {
+        storeLog(QStringLiteral("The Overview of group %1 names messages its Index lacks")
+                     .arg(name));
         group->markNeedsRepair(true);
+    }
     // Those lines' numbers are not given out again: a second line of the same number would
     // show the lost message's texts for the new one and break the Overview's order, and the
     // repair would then have to renumber the new message away from the number its
@@ -488,6 +495,17 @@ bool indexAppend(Group *group, const IndexRecord &record)
         return false;
     slot->records.append(record);
     slot->dirty = true;
+    return true;
+}
+
+bool indexDropAppended(Group *group, int number)
+{
+    GroupIndex *slot = slotHolding(group);
+    if (!slot || slot->records.isEmpty() || slot->records.last().number != number
+        || slot->records.size() <= slot->recordsOnDisk)
+        return false;
+    slot->records.removeLast();
+    slot->overviewLines.remove(number);
     return true;
 }
 

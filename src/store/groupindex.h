@@ -56,6 +56,9 @@ const IndexRecord *indexRecord(Group *group, int number, bool followLinks = true
 // This group's own record of the number, Removed or not, links not followed.
 const IndexRecord *indexRawRecord(Group *group, int number);
 bool indexAppend(Group *group, const IndexRecord &record);
+// Takes back the record just appended, for a store that failed after it; false unless the
+// slot's last record has the number and is not yet in the Index file.
+bool indexDropAppended(Group *group, int number);
 bool indexRemove(Group *group, int number);
 bool indexReplaceRecord(Group *group, const IndexRecord &record);
 

@@ -2,6 +2,7 @@
 
 #include "store/group.h"
 #include "store/groupindex.h"
+#include "store/idrebuild.h"
 #include "store/grouplist.h"
 #include "store/storehooks.h"
 
@@ -37,6 +38,9 @@ MessageIdGroupHooks groupMessageIdHooks()
         return group && indexIsHeaderOnly(group, number);
     };
     hooks.log = [](const QString &line) { storeLog(line); };
+    hooks.liveCopies = [](QList<MessageIdGroupHooks::NamedCopy> &copies) {
+        return allLiveMessageIds(copies);
+    };
     hooks.progress = [](const QString &text, qint64 done, qint64 total) {
         const StoreHooks &store = storeHooks();
         if (total == 0) {

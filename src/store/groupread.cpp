@@ -80,6 +80,9 @@ QByteArray Group::messageData(int number, bool quiet)
     // A reading handle of its own: the group's kept handle stays open for appending.
     QFile file(holder->binPath(record.bin));
     if (!file.open(QIODevice::ReadOnly)) {
+        // A record into a bin that is gone: only the repair can tell what is left.
+        if (!file.exists())
+            holder->markNeedsRepair(false);
         if (!quiet)
             showMessage(MessageWarning, "Unable to open message bin file");
         return {};

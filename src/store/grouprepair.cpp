@@ -84,9 +84,22 @@ bool Group::repair(bool quiet, bool undelete)
     const QByteArray raw = rawName.toUtf8();
     if (!quiet)
         showMessage(MessageInformation, "Repair initiated for group '%s'", raw.constData());
+    // Messages whose bin entries are gone are not among the entries the rescan cannot
+    // read; the count before and after tells them.
+    int before = messageCount;
+    {
+        int first = 0, last = 0, unread = 0, flagged = 0;
+        if (!indexSummary(this, &first, &last, &before, &unread, &flagged))
+            before = messageCount;
+    }
     int lost = 0;
     if (!rebuildFromBins(this, undelete, &lost))
         return false;
+    lost = qMax(lost, before - messageCount);
+    storeLog(QStringLiteral("Repair of group %1: %2 messages kept, %3 lost")
+                 .arg(name(true, false))
+                 .arg(messageCount)
+                 .arg(lost));
 
     setFlag(GroupFlag::NeedsRepair, false);
     writeGroupsFile();

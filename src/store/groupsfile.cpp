@@ -11,6 +11,7 @@
 #include "toolkit/util/showmessage.h"
 
 #include <QFile>
+#include <QSet>
 
 namespace {
 
@@ -79,7 +80,25 @@ Group *makeGroup(const GroupsFileEntry &entry)
                      entry.deadlineOffset, entry.extraText);
 }
 
+bool readingGroupsFile = false;
+
+// Makes the missing special groups and sorts the list, with readingGroupsFile set.
+bool finishGroupsLoad()
+{
+    readingGroupsFile = true;
+    const bool made = ensureSpecialGroups();
+    readingGroupsFile = false;
+    if (made)
+        sortGroupList();
+    return made;
+}
+
 } // namespace
+
+bool groupsFileBeingRead()
+{
+    return readingGroupsFile;
+}
 
 GroupsFileContents parseGroupsFile(const QByteArray &bytes)
 {
@@ -156,6 +175,23 @@ QByteArray groupsFileBytes(const GroupsFileContents &contents)
     return out;
 }
 
+int mergeGroupsFileContents(GroupsFileContents &contents, const GroupsFileContents &other)
+{
+    QSet<int> ids;
+    for (const GroupsFileEntry &entry : std::as_const(contents.entries))
+        ids.insert(entry.id);
+    int added = 0;
+    for (const GroupsFileEntry &entry : other.entries) {
+        if (entry.id <= 0 || ids.contains(entry.id))
+            continue;
+        ids.insert(entry.id);
+        contents.entries.append(entry);
+        ++added;
+    }
+    contents.lastGroupId = qMax(contents.lastGroupId, other.lastGroupId);
+    return added;
+}
+
 GroupsFileEntry groupsFileEntry(const Group &g)
 {
     GroupsFileEntry e;
@@ -193,16 +229,14 @@ QString groupsFilePath()
 bool readGroupsFile(bool fromBackup)
 {
     const QString mainPath = groupsFilePath();
-    const QString path = fromBackup ? mainPath + QStringLiteral(".backup") : mainPath;
+    const QString backupPath = mainPath + QStringLiteral(".backup");
+    const QString path = fromBackup ? backupPath : mainPath;
     QFile file(path);
     if (!file.exists()) {
         if (!fromBackup)
             return readGroupsFile(true);
         groupsLoaded = true;
-        if (!ensureSpecialGroups())
-            return false;
-        sortGroupList();
-        return true;
+        return finishGroupsLoad();
     }
     if (!file.open(QIODevice::ReadOnly)) {
         showMessage(MessageWarning, "Unable to read groups file");
@@ -215,24 +249,50 @@ bool readGroupsFile(bool fromBackup)
     groupsLoaded = false;
     groupsDirty = false;
 
-    const GroupsFileContents contents = parseGroupsFile(bytes);
-    lastGroupId = contents.lastGroupId;
-    for (const GroupsFileEntry &entry : contents.entries)
-        makeGroup(entry);
-
-    if (!fromBackup) {
-        if (!contents.endMark)
-            return readGroupsFile(true);
-        if (!copyFile(mainPath, mainPath + QStringLiteral(".backup"), false))
-            showMessage(MessageWarning, "Unable to backup groups file");
+    GroupsFileContents contents = parseGroupsFile(bytes);
+    bool recovered = false;
+    if (!fromBackup && !contents.endMark) {
+        // A file cut short still names the groups made since the backup was taken; the
+        // backup alone would lose them and hand their ids to the next new groups.
+        QFile backup(backupPath);
+        const int ownCount = int(contents.entries.size());
+        int added = 0;
+        if (backup.open(QIODevice::ReadOnly))
+            added = mergeGroupsFileContents(contents, parseGroupsFile(backup.readAll()));
+        storeLog(QStringLiteral("The groups file was cut short: %1 groups read from it, %2 more "
+                                "from its backup")
+                     .arg(ownCount)
+                     .arg(added));
+        recovered = true;
     }
+    int dropped = 0;
+    lastGroupId = contents.lastGroupId;
+    for (const GroupsFileEntry &entry : std::as_const(contents.entries)) {
+        // Without its id a line cannot be tied to its directory; a group made from it
+        // would take a new id and an empty directory.
+        if (entry.id <= 0) {
+            ++dropped;
+            continue;
+        }
+        lastGroupId = qMax(lastGroupId, entry.id);
+    }
+    for (const GroupsFileEntry &entry : std::as_const(contents.entries)) {
+        if (entry.id > 0 && !findGroupById(entry.id))
+            makeGroup(entry);
+    }
+    if (dropped != 0)
+        storeLog(QStringLiteral("%1 lines of the groups file without a group id were passed over")
+                     .arg(dropped));
+
+    if (!fromBackup && contents.endMark
+        && !copyFile(mainPath, backupPath, false))
+        showMessage(MessageWarning, "Unable to backup groups file");
 
     groupsLoaded = true;
-    groupsDirty = false;
-    if (!ensureSpecialGroups())
-        return false;
-    sortGroupList();
-    return true;
+    // A recovered list goes back to the disk whole at the next save; the backup keeps what
+    // it had until then.
+    groupsDirty = recovered || dropped != 0;
+    return finishGroupsLoad();
 }
 
 bool writeGroupsFile()
@@ -248,6 +308,7 @@ bool writeGroupsFile()
         return false;
     }
     for (Group *group : std::as_const(groupList)) {
+        group->unlisted = false;
         if (group->isImap())
             group->writeImapFile();
     }

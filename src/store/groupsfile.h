@@ -50,11 +50,18 @@ GroupsFileContents parseGroupsFile(const QByteArray &bytes);
 QByteArray groupsFileLine(const GroupsFileEntry &entry);
 QByteArray groupsFileBytes(const GroupsFileContents &contents);
 
+// Adds the entries of other whose ids contents lacks and takes the higher last id; the
+// number of entries added.
+int mergeGroupsFileContents(GroupsFileContents &contents, const GroupsFileContents &other);
+
 GroupsFileEntry groupsFileEntry(const Group &group);
 
 QString groupsFilePath();
 // Reads the groups file (or its ".backup" copy) into groupList; both missing gives the
-// special groups of a fresh configuration.
+// special groups of a fresh configuration. A file without its "end" line keeps the groups
+// it names and gains those only its backup names.
 bool readGroupsFile(bool fromBackup);
+// While readGroupsFile runs (it makes the missing special groups).
+bool groupsFileBeingRead();
 // Writes the groups file when loaded and dirty, then every IMAP group's IMAP file.
 bool writeGroupsFile();

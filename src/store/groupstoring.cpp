@@ -6,6 +6,7 @@
 #include "store/filesync.h"
 #include "store/groupindex.h"
 #include "store/grouplist.h"
+#include "store/groupsfile.h"
 #include "store/keptconnection.h"
 #include "store/messageidtable.h"
 #include "store/storehooks.h"
@@ -100,6 +101,11 @@ int Group::storeMessage(Message &message, int number)
     // out, or a store after a crash hands out a number an Index record already has.
     if (!indexFor(this))
         return 0;
+    if (unlisted) {
+        groupsDirty = true;
+        if (!writeGroupsFile())
+            return 0;
+    }
     if (number == 0)
         number = highestNumber + 1;
     if (number > highestNumber)
@@ -119,23 +125,33 @@ int Group::storeMessage(Message &message, int number)
     record.colour = message.colour;
     record.deadline = deadlineOffset != 0 ? recordTime(now + deadlineOffset) : 0;
 
+    // A store that fails part way takes back what it wrote, so that neither the repair nor
+    // a retry of the same message finds a second copy. Each failure has been reported where
+    // it happened. Its number is not given out again all the same.
     if (!openBin(record.bin, true) || !writeMessageToBin(message.rawData(), record))
         return 0;
     reachedStep(StoreStep::BinEntryWritten, number);
 
     const QString line = message.overviewLine(number);
-    if (!appendOverviewLine(record, line))
+    if (!appendOverviewLine(record, line)) {
+        cutBinEntry(record);
         return 0;
+    }
     reachedStep(StoreStep::OverviewLineWritten, number);
+
+    if (!messageIdTable().addMessageId(messageId, id, number, true)) {
+        indexDropAppended(this, number);
+        if (overviewFile)
+            overviewFile->undoLastAppend();
+        cutBinEntry(record);
+        return 0;
+    }
 
     ++messageCount;
     if (!message.read)
         ++unreadCount;
     if (message.flagged)
         ++flaggedCount;
-
-    if (!messageIdTable().addMessageId(messageId, id, number, true))
-        return 0;
 
     groupsDirty = true;
     storeStatus(QCoreApplication::translate("Group", "Stored %1:%2")
@@ -196,7 +212,10 @@ bool Group::openBin(int bin, bool write)
     openBinWritable = false;
 
     auto file = std::make_unique<QFile>(binPath(bin));
+    // Appends go out unbuffered: a write the disk refuses leaves nothing in a buffer that
+    // a later flush or close could still put behind the cut-back end.
     const QIODevice::OpenMode mode = write ? QIODevice::WriteOnly | QIODevice::Append
+                                                 | QIODevice::Unbuffered
                                            : QIODevice::ReadOnly;
     if (!file->open(mode)) {
         warnGroupStoring("Unable to open message bin file");
@@ -239,9 +258,28 @@ bool Group::openOverviewFile()
 
 bool Group::appendOverviewLine(const IndexRecord &record, const QString &line)
 {
-    if (!openOverviewFile() || !overviewFile->append(line))
+    if (!openOverviewFile())
         return false;
-    return indexAppend(this, record);
+    if (!overviewFile->append(line)) {
+        warnGroupStoring("Unable to write to overview file");
+        return false;
+    }
+    if (!indexAppend(this, record)) {
+        warnGroupStoring("Unable to load group index");
+        overviewFile->undoLastAppend();
+        return false;
+    }
+    return true;
+}
+
+bool Group::cutBinEntry(const IndexRecord &record)
+{
+    if (openBinFile && openBinWritable && openBinNumber == record.bin) {
+        const bool cut = openBinFile->resize(record.offset);
+        openBinFile->seek(record.offset);
+        return cut;
+    }
+    return QFile::resize(binPath(record.bin), record.offset);
 }
 
 bool Group::closeOverviewFile()
@@ -265,6 +303,12 @@ bool Group::flush(bool force)
     if (synced)
         synced = messageIdTable().syncLog();
     const bool flushed = synced && flushIndex(this, force);
+    // A full disk fails every periodic save until space returns: one report, not one a tick.
+    if (!flushed && !flushFailureReported) {
+        showMessage(MessageWarning, "Unable to save group '%s'",
+                    name(true, false).toUtf8().constData());
+    }
+    flushFailureReported = !flushed;
 
     if (force || currentTimeSeconds() - filesOpenedAt >= filesIdleSeconds) {
         openBinFile.reset();

@@ -12,7 +12,7 @@
 
 #include <QFile>
 
-bool addGroupMessageIds(Group *group)
+bool groupLiveMessageIds(Group *group, QList<MessageIdGroupHooks::NamedCopy> &copies)
 {
     group->closeOverviewFile();
     QFile file(group->filePath(QStringLiteral("Overview")));
@@ -21,7 +21,7 @@ bool addGroupMessageIds(Group *group)
     if (!file.open(QIODevice::ReadOnly)) {
         showMessage(MessageWarning, "Unable to open overview file for group '%s'",
                     group->name(true, false).toUtf8().constData());
-        return true;
+        return false;
     }
     const QStringList lines = splitOverviewText(file.readAll());
     file.close();
@@ -33,9 +33,29 @@ bool addGroupMessageIds(Group *group)
         const IndexRecord *record = n > 0 ? indexRecord(group, n, true) : nullptr;
         if (!record || record->has(IndexFlag::Deleted))
             continue;
-        if (!messageIdTable().addMessageId(messageId, group->id, n, true))
+        copies.append(MessageIdGroupHooks::NamedCopy{messageId, group->id, n});
+    }
+    return true;
+}
+
+bool addGroupMessageIds(Group *group)
+{
+    QList<MessageIdGroupHooks::NamedCopy> copies;
+    // An Overview file that cannot be read has been reported; the group is passed over.
+    if (!groupLiveMessageIds(group, copies))
+        return true;
+    for (const MessageIdGroupHooks::NamedCopy &copy : std::as_const(copies)) {
+        if (!messageIdTable().addMessageId(copy.messageId, copy.groupId, copy.number, true))
             return false;
     }
+    return true;
+}
+
+bool allLiveMessageIds(QList<MessageIdGroupHooks::NamedCopy> &copies)
+{
+    const GroupPtrList groups = groupList;
+    for (Group *group : groups)
+        groupLiveMessageIds(group, copies);
     return true;
 }
 

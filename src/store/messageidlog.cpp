@@ -17,7 +17,8 @@ bool MessageIdLog::openForAppend()
     if (mode == Mode::Append && file.isOpen())
         return true;
     close();
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+    // Unbuffered: a refused write leaves no bytes behind for a later flush to add.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
         showMessage(MessageWarning, "Unable to open ID file");
         return false;
     }
@@ -103,8 +104,14 @@ bool MessageIdLog::append(const QString &identifier, qint32 groupId, qint32 numb
         return false;
     const QByteArray line = identifier.toUtf8() + " (" + QByteArray::number(groupId) + ','
                             + QByteArray::number(number) + ")\n";
-    if (file.write(line) != line.size() || !file.flush())
+    const qint64 before = file.size();
+    if (file.write(line) != line.size() || !file.flush()) {
+        // Half a line would glue the next one onto it; what did get out is cut off again.
+        close();
+        QFile::resize(logPath, before);
+        showMessage(MessageWarning, "Unable to write to ID file");
         return false;
+    }
     unsynced = true;
     return true;
 }

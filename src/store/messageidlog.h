@@ -20,7 +20,8 @@ public:
     void close();
 
     // Appends "identifier (group,number)" as one line. The line reaches the OS in one
-    // write before this returns, so a killed process leaves whole lines behind.
+    // write before this returns, so a killed process leaves whole lines behind. A failed
+    // write is reported and cut back off the file.
     bool append(const QString &identifier, qint32 groupId, qint32 number);
     // Waits until the lines appended since the last sync are on the disk; true when there
     // are none. A flush of stored mail calls it before the store counts as done.

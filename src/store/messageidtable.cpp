@@ -115,12 +115,23 @@ bool MessageIdTable::addMessageId(const QString &messageId, qint32 groupId, qint
         key = ++counter;
         keys.insert(identifier, key);
     }
+    const bool newKey = !entries.contains(key);
     entries[key].copies.append(StoredCopy{groupId, number});
     changed = true;
     if (!appendToLog)
         return true;
     lastActivity = currentTimeSeconds();
-    return log.append(identifier, groupId, number);
+    if (log.append(identifier, groupId, number))
+        return true;
+    // A copy the log lacks would be gone after the next rebuild; the store that asked for
+    // it fails and undoes its own part, so the table must not keep it either.
+    Entry &entry = entries[key];
+    entry.copies.removeLast();
+    if (newKey && entry.copies.isEmpty()) {
+        entries.remove(key);
+        keys.remove(identifier);
+    }
+    return false;
 }
 
 bool MessageIdTable::lookupMessageId(const QString &messageId, StoredCopyList &copies)
@@ -263,10 +274,21 @@ bool MessageIdTable::saveIdIndex(bool force)
     if (!force && now - lastActivity < quietSecondsBeforeSave)
         return true;
     lastActivity = now;
+    return writeTable(false);
+}
+
+bool MessageIdTable::writeTable(bool quiet)
+{
+    // Written beside the old table and renamed over it, so a failure keeps the old one.
     if (!writeFileSafely(tableFile, tableBytes())) {
-        showMessage(MessageWarning, "Unable to write ID hash table");
+        writeLog(QStringLiteral("Unable to write ID hash table"));
+        if (!quiet && !tableFailureReported)
+            showMessage(MessageWarning, "Unable to write ID hash table");
+        if (!quiet)
+            tableFailureReported = true;
         return false;
     }
+    tableFailureReported = false;
     changed = false;
     return true;
 }
@@ -277,64 +299,55 @@ bool MessageIdTable::rebuildIfLogExists()
         return rebuildIdIndex();
     keys.clear();
     entries.clear();
+    changed = false;
     return true;
 }
 
 bool MessageIdTable::loadIdIndex()
 {
-    bool rebuild = false;
+    lastActivity = currentTimeSeconds();
+    bool suspect = false;
     if (QFileInfo::exists(crashPath())) {
         // The last start died reading the table file: whatever it holds is suspect.
         if (!QFile::remove(crashPath()))
             return false;
-        rebuild = true;
+        suspect = true;
     }
 
+    keys.clear();
+    entries.clear();
     const QFileInfo table(tableFile);
     const QFileInfo logInfo(log.path());
-    if (!table.exists() || table.size() == 0)
-        rebuild = true;
-    // Copies appended after the last save are in the log only; loading the older table
-    // would lose them until the next expiry. The log being newer is only a hint: file times
-    // come from a kernel clock that moves in steps of a few milliseconds, so a line appended
-    // just after the save can carry the table's time or an earlier one. The table's
-    // contents decide below.
-    else if (logInfo.exists() && logInfo.lastModified() > table.lastModified())
-        rebuild = true;
-
-    if (rebuild) {
-        if (!rebuildIfLogExists())
+    bool haveTable = false;
+    if (!suspect && table.exists() && table.size() > 0) {
+        if (!QFile::rename(tableFile, crashPath()))
             return false;
-        const QFileInfo rebuilt(tableFile);
-        if (!rebuilt.exists() || rebuilt.size() == 0) {
-            changed = false;
-            lastActivity = currentTimeSeconds();
-            return true;
+        QFile file(crashPath());
+        if (!file.open(QIODevice::ReadOnly)) {
+            showMessage(MessageWarning, "Unable to read ID hash table");
+            return false;
         }
-    }
-
-    if (!QFile::rename(tableFile, crashPath()))
-        return false;
-    QFile file(crashPath());
-    if (!file.open(QIODevice::ReadOnly)) {
-        showMessage(MessageWarning, "Unable to read ID hash table");
-        return false;
-    }
-    const QByteArray bytes = file.readAll();
-    file.close();
-    if (!QFile::rename(crashPath(), tableFile))
-        return false;
-
-    // A damaged table file counts as missing: the log has every copy. So does one that
-    // lacks the copy of the log's last line: the lines are appended in the order the copies
-    // were added, and the table is a picture of every copy added before it was saved.
-    if (!readTableBytes(bytes) || !holdsLastLogLine()) {
-        if (!rebuildIfLogExists())
+        const QByteArray bytes = file.readAll();
+        file.close();
+        if (!QFile::rename(crashPath(), tableFile))
             return false;
+        // A damaged table file counts as missing: the log has every copy.
+        haveTable = readTableBytes(bytes);
     }
-    changed = false;
-    lastActivity = currentTimeSeconds();
-    return true;
+
+    // Copies appended after the last save are in the log only. The log being newer is only
+    // a hint: file times come from a kernel clock that moves in steps of a few
+    // milliseconds, so a line appended just after the save can carry the table's time or
+    // an earlier one. So a table that lacks the copy of the log's last line is rebuilt
+    // too: the lines are appended in the order the copies were added, and the table is a
+    // picture of every copy added before it was saved. The rebuild compares what the log
+    // gives with the table read here, which tells a damaged log.
+    const bool logNewer = logInfo.exists() && logInfo.lastModified() > table.lastModified();
+    if (haveTable && !logNewer && holdsLastLogLine()) {
+        changed = false;
+        return true;
+    }
+    return rebuildIfLogExists();
 }
 
 bool MessageIdTable::holdsLastLogLine() const
@@ -367,28 +380,58 @@ bool MessageIdTable::holdsLastLogLine() const
 bool MessageIdTable::rebuildIdIndex()
 {
     writeLog(QStringLiteral("Rebuilding ID hash table..."));
+    // The maps held so far (the table file just read, or the running table) are kept to
+    // tell a log that lost lines.
+    const KeyMap oldKeys = keys;
+    const EntryMap oldEntries = entries;
     keys.clear();
     entries.clear();
+    bool damaged = false;
+    if (!readLog(damaged))
+        return false;
+    if (damaged || lostLiveCopies(oldKeys, oldEntries))
+        rebuildFromGroups(oldKeys, oldEntries);
+
+    // A table that cannot be written now (a full disk) is kept in memory and written by a
+    // later save; the old table file stays until then.
+    changed = true;
+    if (!writeTable(true)) {
+        writeLog(QStringLiteral("The ID hash table will be written at the next save"));
+        return true;
+    }
+    writeLog(QStringLiteral("ID hash table rebuild complete"));
+    return true;
+}
+
+bool MessageIdTable::readLog(bool &damaged)
+{
     if (!log.openForReading())
         return false;
-    if (QFileInfo::exists(tableFile) && !QFile::remove(tableFile)) {
-        showMessage(MessageWarning, "Unable to delete ID hash table");
-        return false;
-    }
-
     static const QRegularExpression pairPattern(QStringLiteral("\\((\\d+),(\\d+)\\)"));
     QByteArray rawLine;
     while (log.readLine(rawLine)) {
+        if (rawLine.isEmpty())
+            continue;
+        // The log is written by us alone: a line of another form (zeroed blocks, a torn or
+        // overwritten line) means the file is damaged and may have lost copies.
+        if (rawLine.contains('\0')) {
+            damaged = true;
+            continue;
+        }
         const QString line = QString::fromUtf8(rawLine);
         const qsizetype blank = line.indexOf(QLatin1Char(' '));
-        if (blank < 0)
+        if (blank <= 0) {
+            damaged = true;
             continue;
+        }
         const QString identifier = line.left(blank);
         const QStringList pieces = line.mid(blank + 1).split(QLatin1Char(' '));
+        bool anyPair = false;
         for (const QString &piece : pieces) {
             const QRegularExpressionMatch match = pairPattern.match(piece);
             if (!match.hasMatch())
                 continue;
+            anyPair = true;
             bool groupOk = false;
             bool numberOk = false;
             const qint32 groupId = match.captured(1).toInt(&groupOk);
@@ -397,16 +440,78 @@ bool MessageIdTable::rebuildIdIndex()
                 continue;
             if (hooks.copyState(groupId, number) != MessageIdGroupHooks::CopyState::Live)
                 continue;
-            if (!addMessageId(identifier, groupId, number, false))
-                return false;
+            addMessageId(identifier, groupId, number, false);
+        }
+        if (!anyPair)
+            damaged = true;
+    }
+    log.close();
+    return true;
+}
+
+bool MessageIdTable::lostLiveCopies(const KeyMap &oldKeys, const EntryMap &oldEntries) const
+{
+    for (auto it = oldKeys.cbegin(); it != oldKeys.cend(); ++it) {
+        const auto old = oldEntries.constFind(it.value());
+        if (old == oldEntries.cend())
+            continue;
+        const auto key = keys.constFind(it.key());
+        const auto now = key == keys.cend() ? entries.cend() : entries.constFind(key.value());
+        for (const StoredCopy &copy : old->copies) {
+            if (copy.groupId == 0 || copy.number == 0 || !hooks.groupExists(copy.groupId))
+                continue;
+            if (now != entries.cend() && now->copies.contains(copy))
+                continue;
+            if (hooks.copyState(copy.groupId, copy.number) == MessageIdGroupHooks::CopyState::Live)
+                return true;
+        }
+    }
+    return false;
+}
+
+void MessageIdTable::rebuildFromGroups(const KeyMap &oldKeys, const EntryMap &oldEntries)
+{
+    QList<MessageIdGroupHooks::NamedCopy> copies;
+    if (hooks.liveCopies && hooks.liveCopies(copies)) {
+        writeLog(QStringLiteral("The ID file is damaged: rebuilding it from the groups"));
+        keys.clear();
+        entries.clear();
+        for (const MessageIdGroupHooks::NamedCopy &copy : std::as_const(copies))
+            addMessageId(copy.messageId, copy.groupId, copy.number, false);
+    } else {
+        // Nothing to ask: the log's readable lines and the live copies held before.
+        writeLog(QStringLiteral("The ID file is damaged: keeping what it and the table hold"));
+        for (auto it = oldKeys.cbegin(); it != oldKeys.cend(); ++it) {
+            const auto old = oldEntries.constFind(it.value());
+            if (old == oldEntries.cend())
+                continue;
+            for (const StoredCopy &copy : old->copies) {
+                if (copy.groupId == 0 || copy.number == 0 || !hooks.groupExists(copy.groupId)
+                    || hooks.copyState(copy.groupId, copy.number)
+                           != MessageIdGroupHooks::CopyState::Live)
+                    continue;
+                const quint32 key = keys.value(it.key(), 0);
+                if (key != 0 && entries.value(key).copies.contains(copy))
+                    continue;
+                addMessageId(it.key(), copy.groupId, copy.number, false);
+            }
+        }
+    }
+
+    // The log is written anew from the table, so that the next start finds it whole.
+    QByteArray text;
+    for (auto it = keys.cbegin(); it != keys.cend(); ++it) {
+        const auto entry = entries.constFind(it.value());
+        if (entry == entries.cend())
+            continue;
+        for (const StoredCopy &copy : entry->copies) {
+            text += it.key().toUtf8() + " (" + QByteArray::number(copy.groupId) + ','
+                    + QByteArray::number(copy.number) + ")\n";
         }
     }
     log.close();
-
-    if (!saveIdIndex(true))
-        return false;
-    writeLog(QStringLiteral("ID hash table rebuild complete"));
-    return true;
+    if (!writeFileSafely(log.path(), text))
+        writeLog(QStringLiteral("Unable to write new MsgIDs file"));
 }
 
 bool MessageIdTable::restartIdLog()

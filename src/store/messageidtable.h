@@ -24,6 +24,16 @@ struct MessageIdGroupHooks
     std::function<void(const QString &line)> log;
     // The status bar's text and progress while the log is expired; total 0 resets it.
     std::function<void(const QString &text, qint64 done, qint64 total)> progress;
+    // Every live copy the groups' own records name: identifier, group id and number, with
+    // false when they cannot be read. Asked when the log turns out damaged. Unset: the log's
+    // readable lines and the table held before are all there is.
+    struct NamedCopy
+    {
+        QString messageId;
+        qint32 groupId = 0;
+        qint32 number = 0;
+    };
+    std::function<bool(QList<NamedCopy> &copies)> liveCopies;
 };
 
 // The identifier a Message-ID is filed under: cut at its first blank (or control
@@ -74,7 +84,17 @@ public:
     quint32 keyCounter() const { return counter; }
 
 private:
+    using KeyMap = QMap<QString, quint32>;
+    using EntryMap = QMap<quint32, Entry>;
+
     bool rebuildIfLogExists();
+    // Reads the log's copies into the maps; false when it cannot be opened. damaged is set
+    // for a line that is not a log line.
+    bool readLog(bool &damaged);
+    // Whether a live copy of the maps that were held is missing from the ones now held.
+    bool lostLiveCopies(const KeyMap &oldKeys, const EntryMap &oldEntries) const;
+    void rebuildFromGroups(const KeyMap &oldKeys, const EntryMap &oldEntries);
+    bool writeTable(bool quiet);
     bool holdsLastLogLine() const;
     void writeLog(const QString &line);
 
@@ -82,9 +102,11 @@ private:
     QString tableFile;
     MessageIdLog log;
     quint32 counter = 0;
-    QMap<QString, quint32> keys;
-    QMap<quint32, Entry> entries;
+    KeyMap keys;
+    EntryMap entries;
     bool changed = false;
+    // A failed write has been reported; the next ones say nothing until one succeeds.
+    bool tableFailureReported = false;
     qint64 lastActivity = 0;
 };
 

@@ -28,16 +28,32 @@ bool OverviewFile::append(const QString &line)
             if (last != '\n')
                 bytes.append('\n');
         }
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        // Unbuffered: a refused write leaves no bytes behind for a later flush to add.
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
             return false;
     }
     bytes.append(line.toUtf8());
     bytes.append('\n');
+    const qint64 before = file.size();
     if (file.write(bytes) != bytes.size() || !file.flush()) {
         file.close();
+        // A part of the line that got out would be glued to the next one.
+        QFile::resize(filePath, before);
+        lastAppendStart = -1;
         return false;
     }
+    lastAppendStart = before;
     return true;
+}
+
+bool OverviewFile::undoLastAppend()
+{
+    if (lastAppendStart < 0)
+        return false;
+    close();
+    const bool cut = QFile::resize(filePath, lastAppendStart);
+    lastAppendStart = -1;
+    return cut;
 }
 
 bool OverviewFile::sync()

@@ -19,8 +19,12 @@ public:
     QString path() const { return filePath; }
 
     // Appends one line (a final LF is added) and hands the bytes to the OS before it
-    // returns; the file stays open for the next append. False when it cannot be written.
+    // returns; the file stays open for the next append. False when it cannot be written,
+    // with the file cut back to what it was.
     bool append(const QString &line);
+    // Cuts the file back to where the last successful append started, for a store that
+    // failed after it; false when there is nothing to undo or the cut fails.
+    bool undoLastAppend();
     // Waits until the appended lines are on the disk; true when nothing is open.
     bool sync();
     void close();
@@ -39,6 +43,7 @@ public:
 private:
     QString filePath;
     QFile file;
+    qint64 lastAppendStart = -1;
 };
 
 // An Overview file's bytes held for one pass over them, as opening a group makes: the file

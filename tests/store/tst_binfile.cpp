@@ -92,7 +92,7 @@ private slots:
     void appendAfterTornEntry();
     void writeBack();
     void writeBackSkipsInvalidHeader();
-    void writeBackMissingBinFails();
+    void writeBackMissingBinMarksRepair();
     void writeBackCheckBinsPassesDeadBin();
 
 private:
@@ -279,14 +279,15 @@ void TestBinFile::readFailures_data()
     record.fullLength = 5;
     const QByteArray good = "MSGD" + record.toBytes() + "hello";
 
+    // A record that points outside its bin is damage the repair must see, as a wrong magic.
     QTest::newRow("negative offset") << good << qint64(-1)
-                                     << "Unable to seek to message in bin file" << false;
+                                     << "Unable to seek to message in bin file" << true;
     QTest::newRow("offset past the end") << good << qint64(500)
-                                         << "Unable to read message from bin file" << false;
+                                         << "Unable to read message from bin file" << true;
     QTest::newRow("truncated header") << good.left(50) << qint64(0)
-                                      << "Unable to read message from bin file" << false;
+                                      << "Unable to read message from bin file" << true;
     QTest::newRow("truncated body") << good.left(86) << qint64(0)
-                                    << "Unable to read message from bin file" << false;
+                                    << "Unable to read message from bin file" << true;
     QByteArray badMagic = good;
     badMagic[0] = 'm';
     QTest::newRow("wrong magic") << badMagic << qint64(0)
@@ -300,11 +301,11 @@ void TestBinFile::readFailures_data()
     huge.storedLength = 0x7FFFFFF0;
     huge.fullLength = 0x7FFFFFF0;
     QTest::newRow("length beyond the file") << "MSGD" + huge.toBytes() + "hello" << qint64(0)
-                                            << "Unable to read message from bin file" << false;
+                                            << "Unable to read message from bin file" << true;
     IndexRecord negative = record;
     negative.storedLength = -5;
     QTest::newRow("negative length") << "MSGD" + negative.toBytes() << qint64(0)
-                                     << "Unable to read message from bin file" << false;
+                                     << "Unable to read message from bin file" << true;
 
     IndexRecord packed = record;
     packed.flags |= IndexFlag::Compressed;
@@ -353,7 +354,8 @@ void TestBinFile::quietReadsSayNothing()
     QCOMPARE(readFromBin(owner, file, 0, 6, true), QByteArray());
     QCOMPARE(readFromBin(owner, file, 200, 6, true), QByteArray());
     QVERIFY(recorder->reports().isEmpty());
-    QCOMPARE(owner.repairMarks, 1);
+    // The wrong magic and the offset past the end.
+    QCOMPARE(owner.repairMarks, 2);
 }
 
 void TestBinFile::entryPastLimitRefused()
@@ -474,16 +476,18 @@ void TestBinFile::writeBackSkipsInvalidHeader()
     QCOMPARE(after.left(records[1].offset), before.left(records[1].offset));
 }
 
-void TestBinFile::writeBackMissingBinFails()
+void TestBinFile::writeBackMissingBinMarksRepair()
 {
     FakeOwner owner;
     IndexRecord record = freshRecord(1, IndexFlag::Dirty);
     record.bin = 11;
     record.storedLength = 10;
     QList<IndexRecord> records{record};
-    QVERIFY(!writeBackDirtyRecords(owner, dir->path(), records, true));
+    // Records into a bin that is gone are damage for the repair, not a failing disk: the
+    // rest of the index is still written.
+    QVERIFY(writeBackDirtyRecords(owner, dir->path(), records, true));
     QCOMPARE(recorder->texts(), QStringList{QStringLiteral("Unable to open message bin file")});
-    QVERIFY(records[0].has(IndexFlag::Dirty));
+    QVERIFY(owner.repairMarks > 0);
     QVERIFY(!QFile::exists(binPath(11)));
 }
 

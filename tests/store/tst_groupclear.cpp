@@ -246,8 +246,11 @@ void TestGroupClear::removeGroupIdsRewritesLog()
     QTemporaryDir dir;
     MessageIdTable table(dir.path());
     putFile(dir.path() + QStringLiteral("/MsgIDs"),
-            "a@x (5,1)\nb@x (6,2)\nc@x (5,3) (6,4)\nnopair\nd@x (15,1)\n");
+            "a@x (5,1)\nb@x (6,2)\nc@x (5,3) (6,4)\nd@x (15,1)\n");
     QVERIFY(table.rebuildIdIndex());
+    // A line the rewrite does not understand stays as it is.
+    putFile(dir.path() + QStringLiteral("/MsgIDs"),
+            "a@x (5,1)\nb@x (6,2)\nc@x (5,3) (6,4)\nnopair\nd@x (15,1)\n");
     QVERIFY(table.removeGroupIds(5));
     QCOMPARE(fileBytes(dir.path() + QStringLiteral("/MsgIDs")),
              QByteArray("b@x (6,2)\nc@x (6,4)\nnopair\nd@x (15,1)\n"));

@@ -6,6 +6,7 @@
 #include "store/groupsfile.h"
 #include "toolkit/util/clock.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTest>
 
@@ -169,7 +170,8 @@ void TestGroupIndex::failedEvictionFlushGivesNoIndex()
     QList<Group *> groups;
     for (int i = 1; i <= 17; ++i)
         groups << folderWith({record(1)}, linesFor({1}), QStringLiteral("g%1").arg(i));
-    // A changed record whose bin file is missing cannot be written back.
+    // A changed record whose bin file cannot be opened cannot be written back.
+    QVERIFY(QDir().mkpath(groups[0]->binPath(1)));
     QVERIFY(indexSetRead(groups[0], 1, true));
     for (int i = 1; i < 16; ++i)
         QVERIFY(indexFor(groups[i]));

@@ -8,6 +8,7 @@
 #include "store/groupsfile.h"
 #include "toolkit/util/lifecycle.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
@@ -78,6 +79,8 @@ private slots:
     void fallbacks_data();
     void fallbacks();
     void goodFileRefreshesBackup();
+    void newIdsAreNeverReused_data();
+    void newIdsAreNeverReused();
     void unreadableGroupsFileStopsLoad();
     void duplicateSpecialGroups_data();
     void duplicateSpecialGroups();
@@ -354,17 +357,31 @@ void TestGroupList::fallbacks_data()
     const QByteArray mainGood = "20\n" + groupLine("FromMain", 20, 65) + "end\n";
     const QByteArray mainTorn = "20\n" + groupLine("FromMain", 20, 65);
     const QByteArray backup = "21\n" + groupLine("FromBackup", 21, 65) + "end\n";
-    const auto specialsWith = [](const QString &extra) {
+    const auto specialsWith = [](const QStringList &extra) {
         QStringList list{"Inbox", "Outbox", "Sent mail", "Sent news", "Waste basket", "Drafts"};
-        if (!extra.isEmpty())
-            list << extra;
-        return list << "Junk";
+        return list << extra << "Junk";
     };
-    QTest::newRow("good file") << mainGood << backup << specialsWith("FromMain");
-    QTest::newRow("missing file: backup") << none << backup << specialsWith("FromBackup");
-    QTest::newRow("no end: backup") << mainTorn << backup << specialsWith("FromBackup");
-    QTest::newRow("both missing: fresh") << none << none << specialsWith(QString());
-    QTest::newRow("no end, no backup: what was read") << mainTorn << none << specialsWith("FromMain");
+    QTest::newRow("good file") << mainGood << backup << specialsWith({"FromMain"});
+    QTest::newRow("missing file: backup") << none << backup << specialsWith({"FromBackup"});
+    // A file cut short still names the groups made since the backup was taken.
+    QTest::newRow("no end: its groups and those only the backup has")
+        << mainTorn << backup << specialsWith({"FromBackup", "FromMain"});
+    QTest::newRow("no end, same id in the backup: the file's line")
+        << mainTorn << QByteArray("20\n" + groupLine("OldName", 20, 65) + "end\n")
+        << specialsWith({"FromMain"});
+    QTest::newRow("no end, last line torn: the backup's copy of it")
+        << QByteArray(mainTorn + "FromBackup\tG21\tT65\tN0") << backup
+        << specialsWith({"FromBackup", "FromMain"});
+    QTest::newRow("both missing: fresh") << none << none << specialsWith({});
+    QTest::newRow("no end, no backup: what was read") << mainTorn << none << specialsWith({"FromMain"});
+    // Without its id a line cannot be tied to its directory.
+    QTest::newRow("line without an id")
+        << QByteArray("20\n" + groupLine("NoId", 0, 65) + groupLine("FromMain", 20, 65) + "end\n")
+        << none << specialsWith({"FromMain"});
+    QTest::newRow("id that overflows")
+        << QByteArray("20\n" + groupLine("Huge", 0, 65).replace("\tG0", "\tG99999999999")
+                      + groupLine("FromMain", 20, 65) + "end\n")
+        << none << specialsWith({"FromMain"});
 }
 
 void TestGroupList::fallbacks()
@@ -389,12 +406,59 @@ void TestGroupList::goodFileRefreshesBackup()
     QVERIFY(readGroupsFile(false));
     QCOMPARE(fileBytes(groupsFilePath() + QStringLiteral(".backup")), good);
 
-    // A torn file never replaces the backup.
+    // A torn file never replaces the backup; its own line of a group is the newer one.
     putFile(groupsFilePath(), "20\n" + groupLine("Torn", 20, 65));
     QVERIFY(readGroupsFile(false));
     QCOMPARE(fileBytes(groupsFilePath() + QStringLiteral(".backup")), good);
-    QVERIFY(findGroup(QStringLiteral("FromMain"), 65));
-    QVERIFY(!findGroup(QStringLiteral("Torn"), 65));
+    QVERIFY(!findGroup(QStringLiteral("FromMain"), 65));
+    QVERIFY(findGroup(QStringLiteral("Torn"), 65));
+    QVERIFY(groupsDirty);
+}
+
+void TestGroupList::newIdsAreNeverReused_data()
+{
+    QTest::addColumn<QByteArray>("mainFile");
+    QTest::addColumn<QStringList>("directories");
+    QTest::addColumn<int>("expectedId");
+    // The seven special groups (ids 1 to 7) and the folder FromMain.
+    const auto withSpecials = [](const QByteArray &lastId, int fromMainId) {
+        QByteArray file = freshGroupsFile;
+        file.replace(0, 1, lastId);
+        file.insert(file.size() - 4, groupLine("FromMain", fromMainId, 65));
+        return file;
+    };
+    const QByteArray good = withSpecials("20", 20);
+    QTest::newRow("next after the last id") << good << QStringList() << 21;
+    // A folder the groups file lost in a crash still owns its directory and messages.
+    QTest::newRow("directory above the last id") << good << QStringList{"25"} << 26;
+    QTest::newRow("directory that is no id") << good << QStringList{"tmp", "3x"} << 21;
+    QTest::newRow("last id line overflows")
+        << withSpecials("99999999999999999999", 20) << QStringList() << 21;
+    QTest::newRow("last id below a group's id") << withSpecials("4", 20) << QStringList() << 21;
+}
+
+void TestGroupList::newIdsAreNeverReused()
+{
+    QFETCH(QByteArray, mainFile);
+    QFETCH(QStringList, directories);
+    QFETCH(int, expectedId);
+    putFile(groupsFilePath(), mainFile);
+    for (const QString &name : std::as_const(directories))
+        QVERIFY(QDir().mkpath(configFile(QStringLiteral("Groups/") + name)));
+    QVERIFY(readGroupsFile(false));
+    QVERIFY(writeGroupsFile());
+
+    Group *made = findOrCreateGroup(QStringLiteral("Made"), 65, nullptr, true);
+    QVERIFY(made);
+    QCOMPARE(made->id, expectedId);
+    // On the disk at once, not at the next periodic save.
+    const GroupsFileContents onDisk = parseGroupsFile(fileBytes(groupsFilePath()));
+    QVERIFY(onDisk.endMark);
+    QVERIFY(onDisk.lastGroupId >= expectedId);
+    bool listed = false;
+    for (const GroupsFileEntry &entry : onDisk.entries)
+        listed = listed || (entry.id == expectedId && entry.name == QLatin1String("Made"));
+    QVERIFY(listed);
 }
 
 void TestGroupList::unreadableGroupsFileStopsLoad()
@@ -692,13 +756,16 @@ void TestGroupList::lifecycleRegistration()
     sequence.runTick(0);
     QVERIFY(!groupsDirty);
     QCOMPARE(fileBytes(groupsFilePath()), freshGroupsFile);
+    // A new group is on the disk at once, before anything can be stored in it.
     new Group(QStringLiteral("Later"), 65);
+    QVERIFY(fileBytes(groupsFilePath()).contains("\nLater\tG8\tT65\t"));
+    inboxGroup->setNewArrivals(true);
     QVERIFY(groupsDirty);
     sequence.runTick(1);
     QVERIFY(groupsDirty);
     sequence.runQuit();
     QVERIFY(!groupsDirty);
-    QVERIFY(fileBytes(groupsFilePath()).contains("\nLater\tG8\tT65\t"));
+    QVERIFY(fileBytes(groupsFilePath()).contains("\nInbox\tG1\tT1\t"));
     sequence.clear();
 }
 

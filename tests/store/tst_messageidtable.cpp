@@ -4,6 +4,7 @@
 #include "toolkit/util/clock.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QSet>
 #include <QTemporaryDir>
@@ -118,6 +119,10 @@ private slots:
     void tornLogLineStaysApart();
     void restartIdLogRemovesLog();
     void unwritableDirectoryFails();
+    void damagedLogKeepsTableCopies_data();
+    void damagedLogKeepsTableCopies();
+    void damagedLogAsksTheGroups();
+    void failedRebuildSaveKeepsOldTable();
     void freshStartLoadsEmpty();
 
 private:
@@ -605,8 +610,9 @@ void TestMessageIdTable::unwritableDirectoryFails()
     table.setHooks(groups.hooks());
     QVERIFY(!table.addMessageId(QStringLiteral("<a@x>"), 5, 1, true));
     QCOMPARE(messages->texts(), QStringList{QStringLiteral("Unable to open ID file")});
-    // The copy is still known for this run.
-    QCOMPARE(table.findMessagesById(QStringLiteral("a@x")), (StoredCopyList{{5, 1}}));
+    // The store that asked takes its message back; a copy kept here would point at a
+    // number the next store may give to another message.
+    QVERIFY(table.findMessagesById(QStringLiteral("a@x")).isEmpty());
     messages->clear();
     QVERIFY(!table.saveIdIndex(true));
     QCOMPARE(messages->texts(), QStringList{QStringLiteral("Unable to write ID hash table")});
@@ -614,6 +620,106 @@ void TestMessageIdTable::unwritableDirectoryFails()
     messages->clear();
     QVERIFY(!table.rebuildIdIndex());
     QCOMPARE(messages->texts(), QStringList{QStringLiteral("Unable to open ID file")});
+}
+
+void TestMessageIdTable::damagedLogKeepsTableCopies_data()
+{
+    // The table was saved with a@x (5,10), b@y (7,11) and c@z (3,1); then the log was
+    // damaged, which makes it newer than the table.
+    QTest::addColumn<QByteArray>("log");
+    QTest::newRow("cut at a line end") << QByteArray("a@x (5,10)\n");
+    QTest::newRow("cut inside a line") << QByteArray("a@x (5,10)\nb@y (7,");
+    QTest::newRow("emptied") << QByteArray();
+    QTest::newRow("zeroed block inside")
+        << QByteArray("a@x (5,10)\n" + QByteArray(24, '\0') + "\nc@z (3,1)\n");
+    QTest::newRow("random bytes") << QByteArray("\x93\xfe\x01q\n\xa0\xa0 \x11\n", 10);
+}
+
+void TestMessageIdTable::damagedLogKeepsTableCopies()
+{
+    QFETCH(QByteArray, log);
+    {
+        std::unique_ptr<MessageIdTable> table(newTable());
+        QVERIFY(table->addMessageId(QStringLiteral("<a@x>"), 5, 10, true));
+        QVERIFY(table->addMessageId(QStringLiteral("<b@y>"), 7, 11, true));
+        QVERIFY(table->addMessageId(QStringLiteral("<c@z>"), 3, 1, true));
+        QVERIFY(table->saveIdIndex(true));
+    }
+    writeAll(path("MsgIDs"), log);
+    setModified(path("MsgIDIndex"), now - 100);
+    setModified(path("MsgIDs"), now - 50);
+
+    const auto everyCopyFound = [](MessageIdTable &table) {
+        QCOMPARE(table.findMessagesById(QStringLiteral("a@x")), (StoredCopyList{{5, 10}}));
+        QCOMPARE(table.findMessagesById(QStringLiteral("b@y")), (StoredCopyList{{7, 11}}));
+        QCOMPARE(table.findMessagesById(QStringLiteral("c@z")), (StoredCopyList{{3, 1}}));
+    };
+    std::unique_ptr<MessageIdTable> table(newTable());
+    QVERIFY(table->loadIdIndex());
+    everyCopyFound(*table);
+    // The log is whole again: a table rebuilt from it alone finds every copy too.
+    QVERIFY(QFile::remove(path("MsgIDIndex")));
+    std::unique_ptr<MessageIdTable> fromLog(newTable());
+    QVERIFY(fromLog->loadIdIndex());
+    everyCopyFound(*fromLog);
+}
+
+void TestMessageIdTable::damagedLogAsksTheGroups()
+{
+    // The groups' records are the authority: what they hold replaces table and log alike.
+    {
+        std::unique_ptr<MessageIdTable> table(newTable());
+        QVERIFY(table->addMessageId(QStringLiteral("<a@x>"), 5, 10, true));
+        QVERIFY(table->addMessageId(QStringLiteral("<old@x>"), 6, 3, true));
+        QVERIFY(table->saveIdIndex(true));
+    }
+    writeAll(path("MsgIDs"), QByteArray(40, '\0'));
+    MessageIdGroupHooks hooks = groups.hooks();
+    int asked = 0;
+    hooks.liveCopies = [&asked](QList<MessageIdGroupHooks::NamedCopy> &copies) {
+        ++asked;
+        copies = {{QStringLiteral("<a@x>"), 5, 10}, {QStringLiteral("<late@x>"), 7, 4}};
+        return true;
+    };
+    MessageIdTable table(dir->path());
+    table.setHooks(hooks);
+    QVERIFY(table.loadIdIndex());
+    QCOMPARE(asked, 1);
+    QCOMPARE(table.findMessagesById(QStringLiteral("a@x")), (StoredCopyList{{5, 10}}));
+    QCOMPARE(table.findMessagesById(QStringLiteral("late@x")), (StoredCopyList{{7, 4}}));
+    QVERIFY(table.findMessagesById(QStringLiteral("old@x")).isEmpty());
+    QCOMPARE(readAll(path("MsgIDs")), QByteArray("a@x (5,10)\nlate@x (7,4)\n"));
+}
+
+void TestMessageIdTable::failedRebuildSaveKeepsOldTable()
+{
+    // A full disk at start: the rebuilt table cannot be written. The old table stays, the
+    // start goes on, and the next save writes the new one.
+    {
+        std::unique_ptr<MessageIdTable> table(newTable());
+        QVERIFY(table->addMessageId(QStringLiteral("<a@x>"), 5, 10, true));
+        QVERIFY(table->saveIdIndex(true));
+        QVERIFY(table->addMessageId(QStringLiteral("<late@x>"), 5, 11, true));
+    }
+    setModified(path("MsgIDIndex"), now - 100);
+    setModified(path("MsgIDs"), now - 50);
+    const QByteArray oldTable = readAll(path("MsgIDIndex"));
+    QVERIFY(QDir().mkdir(path("MsgIDIndex~")));
+
+    std::unique_ptr<MessageIdTable> table(newTable());
+    QVERIFY(table->loadIdIndex());
+    QCOMPARE(table->findMessagesById(QStringLiteral("late@x")), (StoredCopyList{{5, 11}}));
+    QCOMPARE(readAll(path("MsgIDIndex")), oldTable);
+    QVERIFY(table->isChanged());
+    QVERIFY(groups.logLines.contains(QStringLiteral("Unable to write ID hash table")));
+    QVERIFY(messages->reports().isEmpty());
+
+    QVERIFY(QDir().rmdir(path("MsgIDIndex~")));
+    QVERIFY(table->saveIdIndex(true));
+    QVERIFY(!table->isChanged());
+    std::unique_ptr<MessageIdTable> reloaded(newTable());
+    QVERIFY(reloaded->readTableBytes(readAll(path("MsgIDIndex"))));
+    QCOMPARE(reloaded->findMessagesById(QStringLiteral("late@x")), (StoredCopyList{{5, 11}}));
 }
 
 void TestMessageIdTable::freshStartLoadsEmpty()

@@ -7,6 +7,7 @@
 #include "store/binmaintenance.h"
 #include "store/grouplist.h"
 #include "store/grouprepair.h"
+#include "store/indexfile.h"
 #include "store/lostgroups.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/settings/configdirectory.h"
@@ -15,6 +16,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 #include <memory>
@@ -77,6 +79,8 @@ private slots:
     void damagedStore_data();
     void damagedStore();
     void unreadableCountedOncePerScan();
+    void indexPastItsBin_data();
+    void indexPastItsBin();
     void undeleteThenCompaction();
     void lockedAndDeletedLosesDeleted();
     void autoRepairs_data();
@@ -233,6 +237,65 @@ void TestRepair::damagedStore()
                                              false, false, false, 0, 0, false);
     QVERIFY(next > expected.lastKey());
     QCOMPARE(storedBytes(group, next), mail("<after@x>", "After"));
+}
+
+void TestRepair::indexPastItsBin_data()
+{
+    // Message 6 is the last entry of Bin15, which also holds message 5.
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<QList<int>>("kept");
+    QTest::newRow("offset past the bin's end") << "offset" << QList<int>{1, 2, 3, 4, 5, 6};
+    QTest::newRow("bin cut before the last entry") << "cut" << QList<int>{1, 2, 3, 4, 5};
+    QTest::newRow("bin file gone") << "gone" << QList<int>{1, 2, 3, 4};
+}
+
+void TestRepair::indexPastItsBin()
+{
+    QFETCH(QString, damage);
+    QFETCH(QList<int>, kept);
+    Group *group = fixture();
+    const IndexRecord six = recordOf(group, 6);
+    QCOMPARE(six.bin, 15);
+    QVERIFY(group->flush(true));
+    indexDropAllSlotsForTesting();
+    const QString binPath = group->binPath(15);
+    if (damage == "offset") {
+        const QString indexPath = group->filePath(QStringLiteral("Index"));
+        QList<IndexRecord> records = parseIndexBytes(fileBytes(indexPath));
+        QCOMPARE(records.last().number, 6);
+        records.last().offset = qint32(QFileInfo(binPath).size() + 1000);
+        putFile(indexPath, indexFileBytes(records));
+    } else if (damage == "cut") {
+        QFile bin(binPath);
+        QVERIFY(bin.resize(six.offset));
+    } else {
+        QVERIFY(QFile::remove(binPath));
+    }
+
+    // Found by the read that runs past the end.
+    QVERIFY(indexFor(group));
+    QVERIFY(!group->hasFlag(GroupFlag::NeedsRepair));
+    QVERIFY(group->messageData(6, true).isEmpty());
+    QVERIFY(group->hasFlag(GroupFlag::NeedsRepair));
+    // The damaged record does not keep the rest of the index from being written.
+    QVERIFY(group->setRead(6, true));
+    QVERIFY(group->setRead(1, true));
+    QVERIFY(group->flush(true));
+
+    messages->clear();
+    QVERIFY(group->repair(false, false));
+    const int lost = 6 - int(kept.size());
+    QCOMPARE(messages->texts(),
+             (QStringList{QStringLiteral("Repair initiated for group 'Damaged'"),
+                          lost == 0 ? QStringLiteral("Repair of group 'Damaged' completed successfully")
+                                    : completedWithLoss(lost)}));
+    QVERIFY(!group->hasFlag(GroupFlag::NeedsRepair));
+    indexDropAllSlotsForTesting();
+    QCOMPARE(indexNumbers(group), kept);
+    for (const int number : kept)
+        QVERIFY2(!group->messageData(number, true).isEmpty(), qPrintable(QString::number(number)));
+    QVERIFY(!group->hasFlag(GroupFlag::NeedsRepair));
+    QVERIFY(indexIsRead(group, 1));
 }
 
 void TestRepair::unreadableCountedOncePerScan()

@@ -229,6 +229,78 @@ int runVerifyingChild()
     return 0;
 }
 
+const QString newFolderName = QStringLiteral("New");
+
+// Makes the folder "New" and stores count messages (900 + i) into it, each flushed; then
+// dies as the kill says ("created": at once, "bin:<i>": while storing message i,
+// "stored": after the last flush) or ends with a save.
+int runFolderChild()
+{
+    if (!prepareChild())
+        return 2;
+    const QByteArray kill = qgetenv("SORVELLE_STORECRASH_KILL");
+    const int count = qEnvironmentVariableIntValue("SORVELLE_STORECRASH_LAST");
+    Group *group = findOrCreateGroup(newFolderName, GroupType::Folder, nullptr, true);
+    say("group " + QByteArray::number(group->id));
+    if (kill == "created")
+        killSelf();
+    int current = 0;
+    setStoreStepHookForTesting([&](StoreStep step, int) {
+        if (step == StoreStep::BinEntryWritten && kill == "bin:" + QByteArray::number(current))
+            killSelf();
+    });
+    for (current = 1; current <= count; ++current) {
+        FetchedMessage fetched;
+        fetched.target = group;
+        fetched.raw = generated(900 + current);
+        if (!storeFetchedMessage(fetched) || !group->flush(true))
+            return 3;
+        say("ack " + QByteArray::number(current) + ' ' + QByteArray::number(group->highestNumber));
+    }
+    if (kill == "stored")
+        killSelf();
+    saveGroups(true);
+    say("finished");
+    return 0;
+}
+
+// After a folder child: whether "New" is back with the acknowledged messages as its own,
+// and what the next new folder gets.
+int runFolderVerifyingChild()
+{
+    if (!prepareChild())
+        return 2;
+    QMap<int, int> acked;
+    for (const QByteArray &pair : qgetenv("SORVELLE_STORECRASH_ACKS").split(',')) {
+        if (pair.contains(':'))
+            acked.insert(pair.split(':').value(0).toInt(), pair.split(':').value(1).toInt());
+    }
+    if (Group *group = findGroup(newFolderName, GroupType::Folder)) {
+        say("listed " + QByteArray::number(group->id));
+        for (auto it = acked.cbegin(); it != acked.cend(); ++it) {
+            const QByteArray index = QByteArray::number(it.key());
+            if (storedBytes(group, it.value()) != generated(900 + it.key()))
+                say("missing " + index);
+            if (!messageIdTable().findMessagesById(QString::fromLatin1(messageId(900 + it.key())))
+                     .contains(StoredCopy{group->id, it.value()}))
+                say("notfound " + index);
+        }
+        say("count " + QByteArray::number(indexNumbers(group).size()));
+    } else {
+        say("notlisted");
+    }
+    Group *next = findOrCreateGroup(QStringLiteral("Next"), GroupType::Folder, nullptr, true);
+    say("next " + QByteArray::number(next->id) + ' '
+        + QByteArray::number(indexNumbers(next).size()));
+    FetchedMessage fetched;
+    fetched.target = next;
+    fetched.raw = generated(950);
+    if (storeFetchedMessage(fetched) && next->flush(true))
+        say("nextnumber " + QByteArray::number(next->highestNumber));
+    say("done");
+    return 0;
+}
+
 struct ChildResult
 {
     QList<QByteArray> lines;
@@ -261,6 +333,10 @@ public:
             ::_exit(runStoringChild());
         if (mode == "verify")
             ::_exit(runVerifyingChild());
+        if (mode == "folder")
+            ::_exit(runFolderChild());
+        if (mode == "verifyfolder")
+            ::_exit(runFolderVerifyingChild());
     }
 
 private slots:
@@ -278,8 +354,17 @@ private slots:
     void staleGroupsFileNumber();
     void logTailAgainstTable_data();
     void logTailAgainstTable();
+    void createFolderThenKill_data();
+    void createFolderThenKill();
+    void groupsFileWithoutEnd_data();
+    void groupsFileWithoutEnd();
+    void damagedLog_data();
+    void damagedLog();
 
 private:
+    ChildResult runFolder(const QString &home, int count, const QByteArray &kill);
+    ChildResult runFolderVerify(const QString &home, const QMap<int, int> &acked);
+    void checkFolderBack(const ChildResult &made, const ChildResult &verify, int count);
     ChildResult runStore(const QString &home, bool flushMail, int first, int last,
                          const QByteArray &kill, int killAfterMs = -1);
     ChildResult runVerify(const QString &home, const QMap<int, int> &acked, bool append = false);
@@ -622,6 +707,155 @@ void TestStoreCrash::logTailAgainstTable()
     QVERIFY(probe.loadIdIndex());
     QCOMPARE(probe.findMessagesById(QStringLiteral("<c@x>")).contains(StoredCopy{1, 3}), cFound);
     QCOMPARE(probe.findMessagesById(QStringLiteral("<b@x>")), (StoredCopyList{StoredCopy{1, 2}}));
+}
+
+ChildResult TestStoreCrash::runFolder(const QString &home, int count, const QByteArray &kill)
+{
+    QProcessEnvironment extra;
+    extra.insert(childModeVariable, QStringLiteral("folder"));
+    extra.insert(QStringLiteral("SORVELLE_STORECRASH_FLUSH"), QStringLiteral("1"));
+    extra.insert(QStringLiteral("SORVELLE_STORECRASH_LAST"), QString::number(count));
+    extra.insert(QStringLiteral("SORVELLE_STORECRASH_KILL"), QString::fromLatin1(kill));
+    return run(home, extra, -1);
+}
+
+ChildResult TestStoreCrash::runFolderVerify(const QString &home, const QMap<int, int> &acked)
+{
+    QStringList pairs;
+    for (auto it = acked.cbegin(); it != acked.cend(); ++it)
+        pairs.append(QStringLiteral("%1:%2").arg(it.key()).arg(it.value()));
+    QProcessEnvironment extra;
+    extra.insert(childModeVariable, QStringLiteral("verifyfolder"));
+    extra.insert(QStringLiteral("SORVELLE_STORECRASH_ACKS"), pairs.join(QLatin1Char(',')));
+    return run(home, extra, -1);
+}
+
+// "New" is listed under the id it was made with, holds exactly its acknowledged messages
+// and their Message-IDs point at them; the next new folder has an id of its own and starts
+// empty, its first message number 1.
+void TestStoreCrash::checkFolderBack(const ChildResult &made, const ChildResult &verify, int count)
+{
+    const QByteArray trace = verify.lines.join('\n');
+    QVERIFY2(verify.starting("done").size() == 1, trace.constData());
+    const QByteArray id = made.starting("group").value(0).mid(6);
+    QCOMPARE(verify.starting("listed"), QList<QByteArray>{"listed " + id});
+    QCOMPARE(verify.starting("missing"), QList<QByteArray>());
+    QCOMPARE(verify.starting("notfound"), QList<QByteArray>());
+    QCOMPARE(verify.starting("count"), QList<QByteArray>{"count " + QByteArray::number(count)});
+    const QList<QByteArray> next = verify.starting("next");
+    QCOMPARE(next.size(), 1);
+    QVERIFY2(next.first().split(' ').value(1) != id, trace.constData());
+    QCOMPARE(next.first().split(' ').value(2), QByteArray("0"));
+    QCOMPARE(verify.starting("nextnumber"), QList<QByteArray>{"nextnumber 1"});
+}
+
+void TestStoreCrash::createFolderThenKill_data()
+{
+    QTest::addColumn<QByteArray>("kill");
+    QTest::addColumn<int>("acked");
+    QTest::newRow("killed as soon as it is made") << QByteArray("created") << 0;
+    QTest::newRow("killed storing its second message") << QByteArray("bin:2") << 1;
+    QTest::newRow("killed after three flushed stores") << QByteArray("stored") << 3;
+}
+
+void TestStoreCrash::createFolderThenKill()
+{
+    QFETCH(QByteArray, kill);
+    QFETCH(int, acked);
+    QTemporaryDir home;
+    // A store that has run before, so the groups file and its ids exist.
+    QVERIFY(runStore(home.path(), true, 1, 3, QByteArray()).finished);
+    const ChildResult made = runFolder(home.path(), 3, kill);
+    QVERIFY(made.killed);
+    QCOMPARE(made.acked.size(), acked);
+    // The kill left the stored messages' entries past the Index only where the second
+    // store died; the acknowledged ones are flushed.
+    checkFolderBack(made, runFolderVerify(home.path(), made.acked), acked);
+}
+
+void TestStoreCrash::groupsFileWithoutEnd_data()
+{
+    // What a damaged groups file looks like when "New", made after the backup was taken,
+    // is the only folder not in the backup.
+    QTest::addColumn<QString>("damage");
+    QTest::newRow("no end line") << QStringLiteral("noend");
+    QTest::newRow("no end line, an older group's line torn") << QStringLiteral("torn");
+}
+
+void TestStoreCrash::groupsFileWithoutEnd()
+{
+    QFETCH(QString, damage);
+    QTemporaryDir home;
+    QVERIFY(runStore(home.path(), true, 1, 3, QByteArray()).finished);
+    // This start copies the groups file, still without "New", to its backup.
+    const ChildResult made = runFolder(home.path(), 3, QByteArray());
+    QVERIFY(made.finished);
+    const QString path = configDir(home.path()) + QStringLiteral("/Groups/Index");
+    QVERIFY(!fileBytes(path + QStringLiteral(".backup")).contains("\nNew\t"));
+
+    QList<QByteArray> lines = fileBytes(path).split('\n');
+    QCOMPARE(lines.takeLast(), QByteArray());
+    QCOMPARE(lines.takeLast(), QByteArray("end"));
+    if (damage == QLatin1String("torn")) {
+        // The folder "Crash" (in the backup too) moved last and cut to three fields.
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (lines.at(i).startsWith("Crash\t")) {
+                const QByteArray crash = lines.takeAt(i);
+                lines.append(crash.split('\t').mid(0, 3).join('\t'));
+                break;
+            }
+        }
+    }
+    putFile(path, lines.join('\n') + '\n');
+
+    const ChildResult verify = runFolderVerify(home.path(), made.acked);
+    checkFolderBack(made, verify, 3);
+    // The older folder comes from the backup with its messages.
+    const ChildResult older = runVerify(home.path(), QMap<int, int>{{1, 1}, {2, 2}, {3, 3}});
+    checkFlushedRun(older);
+    QCOMPARE(older.starting("nogroup"), QList<QByteArray>());
+}
+
+void TestStoreCrash::damagedLog_data()
+{
+    // "MsgIDs" damaged behind a good table; the log's time is then later than the table's.
+    QTest::addColumn<QString>("damage");
+    QTest::newRow("cut in half") << QStringLiteral("half");
+    QTest::newRow("cut at a line end") << QStringLiteral("lineend");
+    QTest::newRow("emptied") << QStringLiteral("empty");
+    QTest::newRow("zeroed") << QStringLiteral("zeroed");
+    QTest::newRow("random bytes") << QStringLiteral("random");
+}
+
+void TestStoreCrash::damagedLog()
+{
+    QFETCH(QString, damage);
+    QTemporaryDir home;
+    const ChildResult stored = runStore(home.path(), true, 1, 12, QByteArray());
+    QVERIFY(stored.finished);
+    const QString log = configDir(home.path()) + QStringLiteral("/MsgIDs");
+    const QByteArray whole = fileBytes(log);
+    QVERIFY(whole.count('\n') >= 12);
+    QByteArray damaged;
+    if (damage == QLatin1String("half")) {
+        damaged = whole.left(whole.size() / 2 + 3);
+    } else if (damage == QLatin1String("lineend")) {
+        damaged = whole.left(whole.indexOf('\n', whole.size() / 2) + 1);
+    } else if (damage == QLatin1String("zeroed")) {
+        damaged = QByteArray(whole.size(), '\0');
+    } else if (damage == QLatin1String("random")) {
+        QRandomGenerator random(99);
+        damaged.resize(whole.size());
+        for (char &c : damaged)
+            c = char(random.bounded(256));
+    }
+    QTest::qWait(20); // a later modification time than the table's
+    putFile(log, damaged);
+
+    checkFlushedRun(runVerify(home.path(), stored.acked));
+    // The repaired log serves the next start on its own.
+    QFile::remove(configDir(home.path()) + QStringLiteral("/MsgIDIndex"));
+    checkFlushedRun(runVerify(home.path(), stored.acked, true));
 }
 
 QTEST_GUILESS_MAIN(TestStoreCrash)
