@@ -1,4 +1,5 @@
 #include "mainwindowfixture.h"
+#include "toolkit/images.h"
 #include "testenvironment.h"
 
 #include "message/message.h"
@@ -230,6 +231,8 @@ void TestMainWindowPanes::screenshots()
     const QString directory = qEnvironmentVariable("SORVELLE_SCREENSHOT_DIR");
     if (directory.isEmpty())
         QSKIP("screenshots are taken by scripts/screenshots.sh");
+    // The pictures a new user sees: the installed icon theme and the compiled-in ones.
+    QVERIFY(initImages());
     installFakeStore(5);
     installFakeGroupViewers();
     const struct
