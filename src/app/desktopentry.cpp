@@ -29,26 +29,12 @@ QString execProgramOf(const QString &exec)
     return program;
 }
 
-QString entryExec(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return QString();
-    bool inEntry = false;
-    while (!file.atEnd()) {
-        const QString line = QString::fromUtf8(file.readLine()).trimmed();
-        if (line.startsWith(QLatin1Char('[')))
-            inEntry = line == QLatin1String("[Desktop Entry]");
-        else if (inEntry && line.startsWith(QLatin1String("Exec=")))
-            // The string escapes of the file format: "\\" stands for one backslash.
-            return line.mid(5).replace(QLatin1String("\\\\"), QLatin1String("\\"));
-    }
-    return QString();
-}
-
 bool runsExecutable(const QString &entryPath, const QString &executable)
 {
-    QString program = execProgramOf(entryExec(entryPath));
+    QFile file(entryPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QString program = desktopEntryProgram(file.read(1 << 20));
     if (program.isEmpty())
         return false;
     if (!QFileInfo(program).isAbsolute())
@@ -58,6 +44,22 @@ bool runsExecutable(const QString &entryPath, const QString &executable)
 }
 
 } // namespace
+
+QString desktopEntryProgram(const QByteArray &entry)
+{
+    bool inEntry = false;
+    for (const QByteArray &raw : entry.split('\n')) {
+        const QString line = QString::fromUtf8(raw).trimmed();
+        if (line.startsWith(QLatin1Char('[')))
+            inEntry = line == QLatin1String("[Desktop Entry]");
+        else if (inEntry && line.startsWith(QLatin1String("Exec=")))
+            // The file format's string escapes first: "\\" stands for one backslash.
+            // Then the Exec rules: quoting, and "%%" for a literal percent sign.
+            return execProgramOf(line.mid(5).replace(QLatin1String("\\\\"), QLatin1String("\\")))
+                .replace(QLatin1String("%%"), QLatin1String("%"));
+    }
+    return QString();
+}
 
 QString desktopExecProgram(const QString &exec)
 {

@@ -15,6 +15,10 @@ QByteArray desktopEntryText(const QString &exec);
 // exec quoted as the desktop entry rules want a program path in the Exec key.
 QString desktopExecProgram(const QString &exec);
 
+// The program an entry's Exec key starts (its first word, quoting undone), or empty; the
+// text is a desktop entry file as read from the disk.
+QString desktopEntryProgram(const QByteArray &entry);
+
 // The entry the desktop finds first ($XDG_DATA_HOME/applications, then each
 // $XDG_DATA_DIRS/applications), or empty.
 QString findDesktopEntry();

@@ -71,7 +71,6 @@ constexpr ThemeNames themeNames[] = {
     {"replied", {"mail-replied"}},
     {"replyall", {"mail-reply-all"}},
     {"replymail", {"mail-reply-sender"}},
-    {"replynews", {"chat-message-new", "mail-reply-all"}},
     {"rewind", {"media-seek-backward"}},
     {"save", {"document-save"}},
     {"searchfolder", {"edit-find", "system-search"}},
@@ -91,7 +90,6 @@ constexpr ThemeNames themeNames[] = {
     {"wastebasket", {"user-trash"}},
     {"warning", {"dialog-error", "dialog-warning"}},
     {"writemail", {"mail-message-new"}},
-    {"writenews", {"document-new"}},
 };
 
 // Drawn for this program: no theme names these.
@@ -125,6 +123,8 @@ constexpr Composition compositions[] = {
     {"letterreplied", "letter", {nullptr, nullptr, "replied"}},
     {"inbox", "folder", {"envelope"}},
     {"newspaper", "folder", {"newsprint"}},
+    {"replynews", "newsprint", {"replied"}},
+    {"writenews", "newsprint", {"add"}},
     {"offlineerror", "offline", {"warning"}},
     {"onlineerror", "online", {"warning"}},
 };

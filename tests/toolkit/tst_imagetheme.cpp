@@ -4,6 +4,7 @@
 #include "testenvironment.h"
 
 #include <QDir>
+#include <QPainter>
 #include <QtTest>
 
 namespace {
@@ -35,6 +36,7 @@ private slots:
     void fileWinsOverTheme();
     void greyedCopyOfThemeIcon();
     void unknownNameStaysNull();
+    void contactSheet();
 
 private:
     std::unique_ptr<TestEnvironment> env;
@@ -47,9 +49,12 @@ void TestImageTheme::initTestCase()
     QVERIFY(QDir().mkpath(install + QStringLiteral("/icons")));
     QVERIFY(setRegistryString(RegistryRoot::LocalMachine, QString::fromLatin1(programRegistryKey),
                               QStringLiteral("InstallDir"), install));
-    QImage red(18, 18, QImage::Format_ARGB32);
-    red.fill(QColor(255, 0, 0));
-    QVERIFY(red.save(install + QStringLiteral("/icons/replymail.png")));
+    // The contact sheet shows what a user sees, without the test's own file.
+    if (qEnvironmentVariableIsEmpty("SORVELLE_SCREENSHOT_DIR")) {
+        QImage red(18, 18, QImage::Format_ARGB32);
+        red.fill(QColor(255, 0, 0));
+        QVERIFY(red.save(install + QStringLiteral("/icons/replymail.png")));
+    }
     QVERIFY(initImages());
     QVERIFY2(!QIcon::themeName().isEmpty() && QIcon::themeName() != QLatin1String("hicolor"),
              "no full icon theme is installed");
@@ -120,6 +125,31 @@ void TestImageTheme::unknownNameStaysNull()
 {
     QVERIFY(getIcon(QStringLiteral("never-registered")).isNull());
     QVERIFY(getPixmap(QStringLiteral("never-registered"), QSize(18, 18))->isNull());
+}
+
+// With SORVELLE_SCREENSHOT_DIR set (scripts/screenshots.sh) every image name is drawn at 18
+// and 32 pixels with its name, into pictures.png there.
+void TestImageTheme::contactSheet()
+{
+    const QString directory = qEnvironmentVariable("SORVELLE_SCREENSHOT_DIR");
+    if (directory.isEmpty())
+        QSKIP("screenshots are taken by scripts/screenshots.sh");
+    const QStringList names = imageNames();
+    const int columns = 6;
+    const QSize cell(210, 40);
+    QImage sheet(cell.width() * columns, cell.height() * int((names.size() + columns - 1) / columns),
+                 QImage::Format_ARGB32);
+    sheet.fill(Qt::white);
+    QPainter painter(&sheet);
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const QPoint origin(int(i % columns) * cell.width(), int(i / columns) * cell.height());
+        painter.drawPixmap(origin + QPoint(4, 11), *getPixmap(names.at(i), QSize(18, 18)));
+        painter.drawPixmap(origin + QPoint(26, 4), *getPixmap(names.at(i), QSize(32, 32)));
+        painter.drawText(QRect(origin + QPoint(62, 0), QSize(cell.width() - 62, cell.height())),
+                         Qt::AlignVCenter, names.at(i));
+    }
+    painter.end();
+    QVERIFY(sheet.save(directory + QStringLiteral("/pictures.png")));
 }
 
 QTEST_MAIN(TestImageTheme)
