@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev qt6-5compat-dev qt6-svg-dev qt6-multimedia-dev qt6-tools-dev qt6-l10n-tools
   libgl-dev libssl-dev
   xvfb xauth xdotool wmsystemtray xfonts-base
+  adwaita-icon-theme hicolor-icon-theme xdg-utils desktop-file-utils
   gnupg openssl python3
   clang lld libclang-rt-14-dev libpython3.11-testsuite
 )

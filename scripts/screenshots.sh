@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Screenshots of the main window in its four layouts and of a Main window's status bar, for a
+# Screenshots of the main window in its four layouts, of a Main window's status bar and of
+# every image name's picture, for a
 # developer to look at (not run by CI). Builds the window tests into build-screenshots/ unless
 # a build directory is given, then shows each layout under Xvfb and captures it with
-# ImageMagick's import; the status bar is saved by its own test.
+# ImageMagick's import (the window's own rendering when import is missing); the status bar is
+# saved by its own test.
 #   scripts/screenshots.sh [build-dir] [output-dir]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,7 +17,7 @@ out=$(cd "$out" && pwd)
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug
 fi
-cmake --build "$build" --target app.mainwindowpanes app.mainwindowstatus
+cmake --build "$build" --target app.mainwindowpanes app.mainwindowstatus toolkit.imagetheme
 
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
@@ -26,5 +28,6 @@ export SORVELLE_SCREENSHOT_DIR="$out" QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_le
 
 xvfb-run -a -s "-screen 0 1280x1024x24" "$build/tests/app/app.mainwindowpanes" screenshots
 xvfb-run -a -s "-screen 0 1280x1024x24" "$build/tests/app/app.mainwindowstatus" screenshot
+xvfb-run -a -s "-screen 0 1280x1024x24" "$build/tests/toolkit/toolkit.imagetheme" contactSheet
 ls -l "$out"/main.png "$out"/grouplist.png "$out"/groupview.png "$out"/messageview.png \
-  "$out"/statusbar.png
+  "$out"/statusbar.png "$out"/pictures.png

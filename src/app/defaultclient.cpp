@@ -1,5 +1,7 @@
 #include "app/defaultclient.h"
 
+#include "app/desktopentry.h"
+
 #include "toolkit/msgbox.h"
 #include "toolkit/platform/registry.h"
 #include "toolkit/platform/systemfolders.h"
@@ -8,6 +10,9 @@
 #include "toolkit/util/showmessage.h"
 
 #include <QGuiApplication>
+#include <QProcess>
+
+#include <optional>
 
 namespace {
 
@@ -16,14 +21,48 @@ const QString mailClientsKey = QStringLiteral("Software\\Clients\\Mail");
 const QString newsClientsKey = QStringLiteral("Software\\Clients\\News");
 const QString mailtoKey = QStringLiteral("Software\\Classes\\mailto");
 
-bool isRegistered(const QString &clientsKey)
+// The types each client takes over; the first is the one the check asks about.
+const QStringList mailTypes{QStringLiteral("x-scheme-handler/mailto"), QStringLiteral("message/rfc822")};
+const QStringList newsTypes{QStringLiteral("x-scheme-handler/news"), QStringLiteral("x-scheme-handler/nntp"),
+                            QStringLiteral("x-scheme-handler/snews")};
+
+constexpr int xdgMimeTimeout = 20000;
+
+// Runs xdg-mime with an argument list (no shell sees the words); the standard output on
+// success, nothing when it could not run, failed or hung.
+std::optional<QByteArray> runXdgMime(const QStringList &arguments)
 {
-    QString name;
-    if (!readRegistryString(RegistryRoot::CurrentUser, clientsKey, QString(), name)
-        && !readRegistryString(RegistryRoot::LocalMachine, clientsKey, QString(), name))
+    QProcess process;
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(QStringLiteral("xdg-mime"), arguments);
+    if (!process.waitForFinished(xdgMimeTimeout)) {
+        process.kill();
+        process.waitForFinished(1000);
+        return std::nullopt;
+    }
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return std::nullopt;
+    return process.readAllStandardOutput();
+}
+
+// The desktop's answer, which is what a browser's mailto: link follows; the registry record
+// is still written on registration, but no other program reads it, so it decides nothing.
+bool isRegistered(const QString &mimeType)
+{
+    const std::optional<QByteArray> handler =
+        runXdgMime({QStringLiteral("query"), QStringLiteral("default"), mimeType});
+    return handler && handler->trimmed() == desktopEntryName && !findDesktopEntry().isEmpty();
+}
+
+bool makeDesktopDefault(const QString &executable, const QStringList &mimeTypes)
+{
+    if (!ensureDesktopEntry(executable))
         return false;
-    // Compared exactly: another spelling is another program's entry.
-    return name == QLatin1String(defaultClientName);
+    // xdg-mime reports success even when it could not write mimeapps.list: the desktop's
+    // answer afterwards is what counts.
+    return runXdgMime(QStringList{QStringLiteral("default"), QLatin1String(desktopEntryName)} + mimeTypes)
+        && isRegistered(mimeTypes.first());
 }
 
 bool offerToBecomeDefault(const QString &kind)
@@ -40,7 +79,7 @@ bool setDefaultValue(const QString &key, const QString &text)
 }
 
 // The settings-change broadcast and the shell's association notice have no counterpart
-// here: the registry file is read afresh by whoever asks.
+// here: the registry file and the desktop's mimeapps.list are read afresh by whoever asks.
 bool registerMailClient(const QString &executable)
 {
     const QString openCommand = QLatin1Char('"') + executable + QStringLiteral("\" -url \"%1\"");
@@ -54,13 +93,15 @@ bool registerMailClient(const QString &executable)
                              QString())
         && setDefaultValue(mailtoKey + QStringLiteral("\\DefaultIcon"), executable)
         && setDefaultValue(mailtoKey + QStringLiteral("\\shell\\open\\command"), openCommand)
-        && setDefaultValue(QStringLiteral("Software\\Classes\\.eml"), fileTypeName);
+        && setDefaultValue(QStringLiteral("Software\\Classes\\.eml"), fileTypeName)
+        && makeDesktopDefault(executable, mailTypes);
 }
 
-bool registerNewsClient()
+bool registerNewsClient(const QString &executable)
 {
     return setDefaultValue(newsClientsKey, QLatin1String(defaultClientName))
-        && setDefaultValue(QStringLiteral("Software\\Classes\\.nws"), fileTypeName);
+        && setDefaultValue(QStringLiteral("Software\\Classes\\.nws"), fileTypeName)
+        && makeDesktopDefault(executable, newsTypes);
 }
 
 } // namespace
@@ -71,12 +112,13 @@ bool registerDefaultClient()
     if (!executablePath(executable))
         return false;
 
-    if (!isRegistered(mailClientsKey) && Config::getBool(ConfigKey::AskDefaultMailClient)
+    // The setting first: asking the desktop costs a process start.
+    if (Config::getBool(ConfigKey::AskDefaultMailClient) && !isRegistered(mailTypes.first())
         && offerToBecomeDefault(QStringLiteral("mail")) && !registerMailClient(executable))
         return false;
 
-    if (!isRegistered(newsClientsKey) && Config::getBool(ConfigKey::AskDefaultNewsClient)
-        && offerToBecomeDefault(QStringLiteral("news")) && !registerNewsClient())
+    if (Config::getBool(ConfigKey::AskDefaultNewsClient) && !isRegistered(newsTypes.first())
+        && offerToBecomeDefault(QStringLiteral("news")) && !registerNewsClient(executable))
         return false;
 
     return true;

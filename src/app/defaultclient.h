@@ -4,7 +4,9 @@
 inline constexpr const char *defaultClientName = "Orvane";
 
 // Offers, each only while its setting is on, to make this program the user's default mail
-// and news client, and writes the current user's registry entries for each offer accepted.
+// and news client, as the desktop's association (xdg-mime) names it, and for each offer
+// accepted writes the current user's registry entries, the desktop entry when the one the
+// desktop finds does not start this executable, and the user's XDG default handlers.
 // True when nothing had to be done, the user declined, or every entry was written; false
 // when the executable's path is unknown or a write failed (entries written before it stay).
 bool registerDefaultClient();

@@ -1,5 +1,7 @@
 #include "toolkit/images.h"
 
+#include "toolkit/imagepictures.h"
+#include "toolkit/platform/icontheme.h"
 #include "toolkit/platform/systemfolders.h"
 #include "toolkit/svgiconengine.h"
 
@@ -92,6 +94,18 @@ bool registerBuiltinPicture(const QString &name, const QSize &size)
     return true;
 }
 
+struct BuiltinPicture
+{
+    const char *name;
+    QSize size;
+};
+
+const BuiltinPicture builtinPictures[] = {
+    {"bigorvane", QSize(34, 34)}, {"biglogo", QSize(65, 65)}, {"orvaneicon", QSize(18, 18)},
+    {"iconkey", QSize(18, 18)},   {"locked", QSize(18, 18)},  {"lockedc", QSize(18, 18)},
+    {"slash", QSize(16, 18)},
+};
+
 struct FileAlias
 {
     const char *name;
@@ -148,19 +162,53 @@ constexpr GreyedImage greyedImages[] = {
     {"nomail", "mbox"}, {"noqueue", "outbox"}, {"messageh", "envelope"},
 };
 
+// A part of a composed picture: its file, else the theme's or the drawn picture.
+QIcon partPicture(const QString &baseName)
+{
+    QIcon icon = loadIconFile(baseName);
+    if (icon.isNull())
+        icon = themePicture(baseName);
+    if (icon.isNull())
+        icon = drawnPicture(baseName);
+    return icon;
+}
+
+// Tries source on the name's alias, then on the name itself.
+template <typename Source>
+QIcon byAliasThenName(const QString *alias, const QString &name, Source source)
+{
+    QIcon icon;
+    if (alias)
+        icon = source(*alias);
+    if (icon.isNull() && (!alias || *alias != name))
+        icon = source(name);
+    return icon;
+}
+
 } // namespace
+
+QStringList imageNames()
+{
+    QStringList names;
+    for (const BuiltinPicture &picture : builtinPictures)
+        names.append(QLatin1String(picture.name));
+    for (const char *name : namedFiles)
+        names.append(QLatin1String(name));
+    for (const FileAlias &alias : fileAliases)
+        names.append(QLatin1String(alias.name));
+    for (const GreyedImage &greyed : greyedImages)
+        names.append(QLatin1String(greyed.name));
+    return names;
+}
 
 bool initImages()
 {
     initBuiltinResources();
+    // The theme must be in place before the greyed copies are made from its pictures.
+    ensureIconTheme();
     bool ok = true;
-    ok &= registerBuiltinPicture(QStringLiteral("bigorvane"), QSize(34, 34));
-    ok &= registerBuiltinPicture(QStringLiteral("biglogo"), QSize(65, 65));
-    ok &= registerBuiltinPicture(QStringLiteral("orvaneicon"), QSize(18, 18));
-    ok &= registerBuiltinPicture(QStringLiteral("iconkey"), QSize(18, 18));
-    ok &= registerBuiltinPicture(QStringLiteral("locked"), QSize(18, 18));
-    ok &= registerBuiltinPicture(QStringLiteral("lockedc"), QSize(18, 18));
-    ok &= registerBuiltinPicture(QStringLiteral("slash"), QSize(16, 18));
+    for (const BuiltinPicture &picture : builtinPictures)
+        ok &= registerBuiltinPicture(QLatin1String(picture.name), picture.size);
     for (const char *name : namedFiles)
         ok &= registerImage(nullptr, QLatin1String(name), QString());
     for (const FileAlias &alias : fileAliases)
@@ -204,16 +252,26 @@ QIcon getIcon(const QString &name)
     auto cached = images.icons.constFind(name);
     if (cached != images.icons.constEnd())
         return *cached;
-    QIcon icon;
-    auto alias = images.aliases.constFind(name);
-    if (alias != images.aliases.constEnd())
-        icon = loadIconFile(*alias);
+    auto found = images.aliases.constFind(name);
+    const QString *alias = found != images.aliases.constEnd() ? &*found : nullptr;
+    // Files first (a name never registered has no alias and finds no file that way).
+    QIcon icon = loadIconFile(alias ? *alias : QString());
     if (icon.isNull())
         icon = loadIconFile(name);
+    // Then the desktop theme, standing in for picture files the installation does not
+    // ship; then what the program carries itself.
+    if (icon.isNull())
+        icon = byAliasThenName(alias, name, themePicture);
     if (icon.isNull()) {
         if (QPixmap *builtin = builtinPixmap(name))
             icon = QIcon(*builtin);
     }
+    if (icon.isNull())
+        icon = byAliasThenName(alias, name, drawnPicture);
+    if (icon.isNull())
+        icon = byAliasThenName(alias, name, [](const QString &base) {
+            return composedPicture(base, partPicture);
+        });
     if (!icon.isNull())
         images.icons.insert(name, icon);
     return icon;
@@ -227,6 +285,24 @@ QPixmap *getPixmap(const QString &name, const QSize &size)
     if (found != sizes.end())
         return found->second.get();
     auto rendered = std::make_unique<QPixmap>(icon.pixmap(size, QIcon::Normal, QIcon::Off));
+    if (!rendered->isNull() && rendered->size() != size) {
+        // A theme icon without a form of that size comes back smaller; callers lay the
+        // pixmap out at the size they asked for, so it is centred on a clear one.
+        QPixmap exact(size);
+        exact.fill(Qt::transparent);
+        QPainter painter(&exact);
+        // Not enlarged: a blurred 16-pixel icon reads worse than a sharp one with a margin.
+        const QSize shown = rendered->width() <= size.width() && rendered->height() <= size.height()
+                                ? rendered->size()
+                                : rendered->size().scaled(size, Qt::KeepAspectRatio);
+        const QRect target(QPoint((size.width() - shown.width()) / 2,
+                                  (size.height() - shown.height()) / 2),
+                           shown);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawPixmap(target, *rendered);
+        painter.end();
+        *rendered = exact;
+    }
     QPixmap *kept = rendered.get();
     sizes.emplace(size, std::move(rendered));
     return kept;

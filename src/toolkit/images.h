@@ -4,15 +4,21 @@
 #include <QPixmap>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 // Every picture is asked for by image name. A file in the installation's "icons" directory
 // (the name's registered file base name, then the name itself, each ".png" before ".svg")
-// wins over the pictures compiled into the program. Icons and sized pixmaps are cached for
-// the run; GUI thread only.
+// wins; then the desktop icon theme's icon for a registered name; then the pictures
+// compiled into the program (the built-in and greyed ones, then those drawn or composed
+// for names no theme has). Icons and sized pixmaps are cached for the run; GUI thread only.
 
 // Fills the registry: the compiled-in pictures, the names with their file base names and
 // the greyed copies. Called once at start-up, after the settings are read.
 bool initImages();
+
+// Every image name the registry knows: the built-in pictures, the names with their files
+// and the greyed copies. Whatever the program shows is asked for by one of these.
+QStringList imageNames();
 
 // Records name's file base name (file, or name itself when file is empty); with xpm, also a
 // compiled-in picture under name.

@@ -1,4 +1,5 @@
 #include "mainwindowfixture.h"
+#include "toolkit/images.h"
 #include "testenvironment.h"
 
 #include "message/message.h"
@@ -224,12 +225,14 @@ void TestMainWindowPanes::windowFromMessageFile()
 }
 
 // With SORVELLE_SCREENSHOT_DIR set (scripts/screenshots.sh, under Xvfb) every layout is
-// shown and captured with ImageMagick's import; otherwise there is nothing to capture.
+// shown and captured; otherwise there is nothing to capture.
 void TestMainWindowPanes::screenshots()
 {
     const QString directory = qEnvironmentVariable("SORVELLE_SCREENSHOT_DIR");
     if (directory.isEmpty())
         QSKIP("screenshots are taken by scripts/screenshots.sh");
+    // The pictures a new user sees: the installed icon theme and the compiled-in ones.
+    QVERIFY(initImages());
     installFakeStore(5);
     installFakeGroupViewers();
     const struct
@@ -248,11 +251,17 @@ void TestMainWindowPanes::screenshots()
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         QTest::qWait(500);
         const QString file = directory + QLatin1Char('/') + QLatin1String(layout.file) + QStringLiteral(".png");
+        // ImageMagick's import when it is installed (the frame as the X server shows it),
+        // else the window's own rendering.
         QProcess import;
         import.start(QStringLiteral("import"),
                      {QStringLiteral("-window"), QString::number(window->winId()), file});
-        QVERIFY(import.waitForFinished(30000));
-        QCOMPARE(import.exitCode(), 0);
+        if (import.waitForStarted(10000)) {
+            QVERIFY(import.waitForFinished(30000));
+            QCOMPARE(import.exitCode(), 0);
+        } else {
+            QVERIFY(window->grab().save(file));
+        }
     }
 }
 

@@ -123,14 +123,17 @@ void MainWindowStatusTest::initTestCase()
 {
     environment = std::make_unique<TestEnvironment>();
     QVERIFY(createConfigDirectories());
-    // The indicators' pictures are installed files, not compiled in: plain coloured squares
-    // stand in for them (in the screenshot too), one colour per picture.
+    // Plain coloured squares in the icons directory, one colour per picture, tell which
+    // picture an indicator shows; the screenshot shows the real ones (from the theme).
+    const bool screenshotRun = !qEnvironmentVariableIsEmpty("SORVELLE_SCREENSHOT_DIR");
     const QString install = environment->root() + QStringLiteral("/install");
     const QString icons = install + QStringLiteral("/icons");
     QVERIFY(QDir().mkpath(icons));
     QVERIFY(setRegistryString(RegistryRoot::LocalMachine, QString::fromLatin1(programRegistryKey),
                               QStringLiteral("InstallDir"), install));
     for (const auto &[name, colour] : pictures) {
+        if (screenshotRun)
+            break;
         QImage image(QSize(18, 18), QImage::Format_ARGB32);
         image.fill(colour);
         QVERIFY(image.save(icons + QLatin1Char('/') + name + QStringLiteral(".png")));

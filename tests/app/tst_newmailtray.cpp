@@ -112,6 +112,9 @@ void TestNewMailTray::checkIcons()
     shellHooks().watchInboxAndOutbox = [&](QObject *, std::function<void()> onUpdate) { storeUpdated = onUpdate; };
     QVERIFY(createNewMailNotifier());
     NewMail *notifier = newMailNotifier;
+    // Both have a picture to show in the tray.
+    QVERIFY(!notifier->unreadTrayIcon()->icon().isNull());
+    QVERIFY(!notifier->outboxTrayIcon()->icon().isNull());
 
     // A docked icon gets a place on the screen; a hidden one has none.
     QTRY_VERIFY_WITH_TIMEOUT(!notifier->unreadTrayIcon()->geometry().isEmpty(), 10000);

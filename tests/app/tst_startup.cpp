@@ -1,6 +1,7 @@
 #include "httpsfixture.h"
 #include "testenvironment.h"
 #include "testfiles.h"
+#include "xdgdesktop.h"
 
 #include "toolkit/platform/registry.h"
 
@@ -30,6 +31,8 @@ private slots:
     void unusableConfigDirectoryEndsStartUp();
     void unreadableSettingsEndStartUpUnsaved();
     void terminateAfterUpdateOffer();
+    void makeDefaultThenXdgOpenReachesTheFirst_data();
+    void makeDefaultThenXdgOpenReachesTheFirst();
 
 private:
     bool startFirst();
@@ -38,6 +41,7 @@ private:
     QStringList configLines() const;
     QString configFile() const { return environment->defaultConfigDirectory() + QStringLiteral("/Config"); }
     void withPromptLog();
+    void forgetDefaultClient();
 
     TestEnvironment *environment = nullptr;
     QProcess *first = nullptr;
@@ -47,6 +51,7 @@ private:
 void TestStartUp::init()
 {
     environment = new TestEnvironment;
+    isolateDesktop(*environment);
     firstLog.clear();
     first = new QProcess;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -58,6 +63,15 @@ void TestStartUp::init()
                               QStringLiteral("Orvane")));
     QVERIFY(setRegistryString(RegistryRoot::CurrentUser, QStringLiteral("Software\\Clients\\News"), QString(),
                               QStringLiteral("Orvane")));
+    seedDefaultClient(*environment, QStringLiteral(SORVELLE_EXECUTABLE));
+}
+
+// Not the default client, neither in the record nor on the desktop.
+void TestStartUp::forgetDefaultClient()
+{
+    QFile::remove(environment->registryFile());
+    QFile::remove(mimeAppsList(*environment));
+    QFile::remove(userDesktopEntry(*environment));
 }
 
 void TestStartUp::cleanup()
@@ -191,7 +205,7 @@ void TestStartUp::keptSettingsSurviveARestart()
 void TestStartUp::terminateWhileStartUpAsks()
 {
     // Not yet the default client: start-up asks, and nobody answers.
-    QVERIFY(QFile::remove(environment->registryFile()));
+    forgetDefaultClient();
     first->start(QStringLiteral(SORVELLE_EXECUTABLE), QStringList());
     QVERIFY(first->waitForStarted(10000));
     const QString socket = environment->runtimeDir() + QStringLiteral("/halcotrine-Orvane-Qt");
@@ -268,7 +282,7 @@ void TestStartUp::unusableConfigDirectoryEndsStartUp()
     const QString blocker = environment->dataHome();
     QVERIFY(QDir(blocker).removeRecursively());
     putFile(blocker, "not a directory\n");
-    QVERIFY(QFile::remove(environment->registryFile()));
+    forgetDefaultClient();
     withPromptLog();
 
     first->start(QStringLiteral(SORVELLE_EXECUTABLE), QStringList());
@@ -351,6 +365,58 @@ void TestStartUp::terminateAfterUpdateOffer()
     QVERIFY(!QFile::exists(promptLog));
     QCOMPARE(fileBytes(configFile()), bytes);
     QCOMPARE(https.requestedPaths().size(), 2);
+}
+
+void TestStartUp::makeDefaultThenXdgOpenReachesTheFirst_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::newRow("mailto") << "mailto:someone@example.test";
+    QTest::newRow("news") << "news:comp.lang.c";
+}
+
+void TestStartUp::makeDefaultThenXdgOpenReachesTheFirst()
+{
+    QFETCH(QString, url);
+    // A clean desktop: nothing names the program, another newsreader has news: links; the
+    // news question is switched on.
+    forgetDefaultClient();
+    writeTextFile(systemDataDir(*environment) + QStringLiteral("/applications/reader.desktop"),
+                  "[Desktop Entry]\nType=Application\nName=Reader\nExec=/bin/false %u\n"
+                  "MimeType=x-scheme-handler/news;\n");
+    writeTextFile(mimeAppsList(*environment), "[Default Applications]\nx-scheme-handler/news=reader.desktop\n");
+    QVERIFY(QDir().mkpath(environment->defaultConfigDirectory()));
+    putFile(configFile(), "ASCIIRawDisplay=true\nend\n");
+    const QString answers = environment->root() + QStringLiteral("/answers");
+    putFile(answers, "&Make Default\n&Make Default\n");
+    const QString promptLog = environment->root() + QStringLiteral("/prompts.log");
+    QProcessEnvironment env = first->processEnvironment();
+    env.insert(QStringLiteral("SORVELLE_PROMPT_ANSWERS"), answers);
+    env.insert(QStringLiteral("SORVELLE_PROMPT_LOG"), promptLog);
+    first->setProcessEnvironment(env);
+    QVERIFY2(startFirst(), qPrintable(firstLog));
+    const QByteArray prompts = fileBytes(promptLog);
+    QVERIFY2(prompts.contains("default mail client") && prompts.contains("default news client"),
+             prompts.constData());
+    QCOMPARE(fileBytes(userDesktopEntry(*environment)), desktopEntryText(QStringLiteral(SORVELLE_EXECUTABLE)));
+
+    // What a browser does with a link: xdg-open finds the entry and starts the program,
+    // which hands the URL to the one running. xdg-open wants a display only by name.
+    QProcessEnvironment opener = QProcessEnvironment::systemEnvironment();
+    if (opener.value(QStringLiteral("DISPLAY")).isEmpty())
+        opener.insert(QStringLiteral("DISPLAY"), QStringLiteral(":none"));
+    opener.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcess xdgOpen;
+    xdgOpen.setProcessEnvironment(opener);
+    xdgOpen.setProcessChannelMode(QProcess::MergedChannels);
+    xdgOpen.start(QStringLiteral("xdg-open"), {url});
+    QVERIFY(xdgOpen.waitForFinished(30000));
+    QVERIFY2(xdgOpen.exitStatus() == QProcess::NormalExit && xdgOpen.exitCode() == 0,
+             xdgOpen.readAll().constData());
+    QVERIFY2(waitForLog(QStringLiteral("command line: \"-url %1\"").arg(url)), qPrintable(firstLog));
+
+    ::kill(pid_t(first->processId()), SIGTERM);
+    QVERIFY(first->waitForFinished(30000));
+    QCOMPARE(first->exitCode(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestStartUp)

@@ -1,6 +1,7 @@
 #include "toolkit/platform/filetypeicons.h"
 
 #include <QImage>
+#include <QMimeDatabase>
 #include <QPainter>
 #include <QTest>
 
@@ -11,6 +12,8 @@ class FileTypeIconsTest : public QObject
 private slots:
     void iconsAreNeverEmpty_data();
     void iconsAreNeverEmpty();
+    void typesShowTheirThemeIcon_data();
+    void typesShowTheirThemeIcon();
     void overlayPaintsTopLeft();
     void overlayLeavesBaseAlone();
 };
@@ -32,6 +35,30 @@ void FileTypeIconsTest::iconsAreNeverEmpty()
     const QPixmap pixmap = fileTypePixmap(fileName);
     QVERIFY(!pixmap.isNull());
     QCOMPARE(pixmap.size(), QSize(32, 32));
+}
+
+void FileTypeIconsTest::typesShowTheirThemeIcon_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QString>("mimeType");
+    QTest::newRow("pdf") << "report.pdf" << "application/pdf";
+    QTest::newRow("png") << "photo.png" << "image/png";
+    QTest::newRow("txt") << "notes.txt" << "text/plain";
+    QTest::newRow("unknown extension") << "data.zqxjkv" << "application/octet-stream";
+}
+
+void FileTypeIconsTest::typesShowTheirThemeIcon()
+{
+    QFETCH(QString, fileName);
+    QFETCH(QString, mimeType);
+    const QMimeType type = QMimeDatabase().mimeTypeForName(mimeType);
+    const QIcon icon = fileTypeIcon(fileName);
+    // The installed theme's picture of the type itself or of its kind, not a stand-in.
+    const QStringList expected{type.iconName(), type.genericIconName(), QStringLiteral("text-x-generic")};
+    QVERIFY2(expected.contains(icon.name()), qPrintable(icon.name()));
+    QVERIFY(QIcon::hasThemeIcon(icon.name()));
+    if (mimeType != QLatin1String("application/octet-stream"))
+        QCOMPARE(icon.name() == QLatin1String("text-x-generic"), mimeType == QLatin1String("text/plain"));
 }
 
 void FileTypeIconsTest::overlayPaintsTopLeft()

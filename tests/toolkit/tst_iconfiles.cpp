@@ -8,7 +8,7 @@
 #include <QFile>
 #include <QtTest>
 
-// Runs with an icons directory in the installation directory; the directory is worked out
+// Runs with an icons directory in the installation directory and no icon theme; the directory is worked out
 // once per run, so it is set up before the first lookup.
 class TestIconFiles : public QObject
 {
@@ -58,6 +58,8 @@ void TestIconFiles::writeSvg(const QString &base, const QByteArray &fill)
 void TestIconFiles::initTestCase()
 {
     env = std::make_unique<TestEnvironment>();
+    // No desktop data directories, so no icon theme: only files and compiled-in pictures.
+    qputenv("XDG_DATA_DIRS", QFile::encodeName(env->root() + QStringLiteral("/no-data-dirs")));
     prompts = std::make_unique<ScriptedPrompts>();
     const QString install = env->root() + QStringLiteral("/install");
     icons = install + QStringLiteral("/icons");

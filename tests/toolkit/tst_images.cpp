@@ -3,9 +3,11 @@
 #include "scriptedprompts.h"
 #include "testenvironment.h"
 
+#include <QFile>
 #include <QtTest>
 
-// Runs without an icons directory: only the compiled-in pictures exist.
+// Runs without an icons directory and without an icon theme: only the compiled-in
+// pictures exist.
 class TestImages : public QObject
 {
     Q_OBJECT
@@ -27,6 +29,8 @@ private:
 void TestImages::initTestCase()
 {
     env = std::make_unique<TestEnvironment>();
+    // No desktop data directories, so no icon theme: only files and compiled-in pictures.
+    qputenv("XDG_DATA_DIRS", QFile::encodeName(env->root() + QStringLiteral("/no-data-dirs")));
     prompts = std::make_unique<ScriptedPrompts>();
     QVERIFY(initImages());
 }
@@ -65,6 +69,10 @@ void TestImages::namesWithoutFiles()
 {
     QVERIFY(getIcon(QStringLiteral("reply")).isNull());
     QVERIFY(getIcon(QStringLiteral("never-registered")).isNull());
+    // Drawn for the program, so present without any theme; composites need their base.
+    QVERIFY(!getIcon(QStringLiteral("pgpgreen")).isNull());
+    QVERIFY(!getIcon(QStringLiteral("calendar7")).isNull());
+    QVERIFY(getIcon(QStringLiteral("messagem")).isNull());
     QPixmap *reply = getPixmap(QStringLiteral("reply"), QSize(16, 16));
     QVERIFY(reply);
     QVERIFY(reply->isNull());

@@ -1,5 +1,7 @@
 #include "toolkit/platform/filetypeicons.h"
 
+#include "toolkit/platform/icontheme.h"
+
 #include <QApplication>
 #include <QFileIconProvider>
 #include <QMimeDatabase>
@@ -8,10 +10,14 @@
 
 QIcon fileTypeIcon(const QString &fileName)
 {
+    ensureIconTheme();
     const QMimeType type = QMimeDatabase().mimeTypeForFile(fileName, QMimeDatabase::MatchExtension);
     QIcon icon = QIcon::fromTheme(type.iconName());
     if (icon.isNull())
         icon = QIcon::fromTheme(type.genericIconName());
+    // The generic document of the theme before the style's plain sheet.
+    if (icon.isNull())
+        icon = QIcon::fromTheme(QStringLiteral("text-x-generic"));
     if (icon.isNull())
         icon = QFileIconProvider().icon(QAbstractFileIconProvider::File);
     if (icon.isNull() && qobject_cast<QApplication *>(QCoreApplication::instance()))

@@ -1,0 +1,156 @@
+#include "toolkit/images.h"
+#include "toolkit/platform/registry.h"
+
+#include "testenvironment.h"
+
+#include <QDir>
+#include <QPainter>
+#include <QtTest>
+
+namespace {
+
+bool hasDrawnPixels(const QPixmap &pixmap)
+{
+    const QImage image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) > 0)
+                return true;
+    return false;
+}
+
+} // namespace
+
+// Runs with the desktop's installed icon theme and no icons directory: what a user of a
+// fresh installation sees.
+class TestImageTheme : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void everyImageNameHasAPicture_data();
+    void everyImageNameHasAPicture();
+    void themeIconIsUsed_data();
+    void themeIconIsUsed();
+    void fileWinsOverTheme();
+    void greyedCopyOfThemeIcon();
+    void unknownNameStaysNull();
+    void contactSheet();
+
+private:
+    std::unique_ptr<TestEnvironment> env;
+};
+
+void TestImageTheme::initTestCase()
+{
+    env = std::make_unique<TestEnvironment>();
+    const QString install = env->root() + QStringLiteral("/install");
+    QVERIFY(QDir().mkpath(install + QStringLiteral("/icons")));
+    QVERIFY(setRegistryString(RegistryRoot::LocalMachine, QString::fromLatin1(programRegistryKey),
+                              QStringLiteral("InstallDir"), install));
+    // The contact sheet shows what a user sees, without the test's own file.
+    if (qEnvironmentVariableIsEmpty("SORVELLE_SCREENSHOT_DIR")) {
+        QImage red(18, 18, QImage::Format_ARGB32);
+        red.fill(QColor(255, 0, 0));
+        QVERIFY(red.save(install + QStringLiteral("/icons/replymail.png")));
+    }
+    QVERIFY(initImages());
+    QVERIFY2(!QIcon::themeName().isEmpty() && QIcon::themeName() != QLatin1String("hicolor"),
+             "no full icon theme is installed");
+}
+
+void TestImageTheme::everyImageNameHasAPicture_data()
+{
+    QTest::addColumn<QString>("name");
+    const QStringList names = imageNames();
+    QVERIFY(!names.isEmpty());
+    for (const QString &name : names)
+        QTest::newRow(qPrintable(name)) << name;
+}
+
+void TestImageTheme::everyImageNameHasAPicture()
+{
+    QFETCH(QString, name);
+    QVERIFY(!getIcon(name).isNull());
+    for (const QSize size : {QSize(16, 16), QSize(18, 18), QSize(32, 32)}) {
+        const QPixmap *pixmap = getPixmap(name, size);
+        QVERIFY(pixmap && !pixmap->isNull());
+        QCOMPARE(pixmap->deviceIndependentSize().toSize(), size);
+        QVERIFY2(hasDrawnPixels(*pixmap), qPrintable(QStringLiteral("blank at %1").arg(size.width())));
+    }
+}
+
+void TestImageTheme::themeIconIsUsed_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("iconName");
+    QTest::newRow("forward") << "forward" << "mail-forward";
+    QTest::newRow("replyall") << "replyall" << "mail-reply-all";
+    QTest::newRow("folder") << "folder" << "folder";
+    QTest::newRow("offline indicator") << "offline" << "network-offline";
+    QTest::newRow("unread tray icon") << "unread" << "mail-unread";
+}
+
+void TestImageTheme::themeIconIsUsed()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, iconName);
+    const QIcon theme = QIcon::fromTheme(iconName);
+    QVERIFY(!theme.isNull());
+    QCOMPARE(getIcon(name).pixmap(QSize(24, 24)).toImage(), theme.pixmap(QSize(24, 24)).toImage());
+}
+
+void TestImageTheme::fileWinsOverTheme()
+{
+    // The theme has mail-reply-sender; the installation's own file still comes first.
+    QVERIFY(QIcon::hasThemeIcon(QStringLiteral("mail-reply-sender")));
+    for (const char *name : {"reply", "dosend"}) {
+        const QImage shown = getPixmap(QLatin1String(name), QSize(18, 18))->toImage();
+        QCOMPARE(shown.pixelColor(9, 9), QColor(255, 0, 0));
+    }
+}
+
+void TestImageTheme::greyedCopyOfThemeIcon()
+{
+    QPixmap *greyed = builtinPixmap(QStringLiteral("fadefolder"));
+    QVERIFY(greyed);
+    QPixmap expected = getPixmap(QStringLiteral("folder"), QSize(18, 18))->copy();
+    greyPixmap(expected);
+    QCOMPARE(greyed->toImage(), expected.toImage());
+    QVERIFY(!getIcon(QStringLiteral("fadefolder")).isNull());
+}
+
+void TestImageTheme::unknownNameStaysNull()
+{
+    QVERIFY(getIcon(QStringLiteral("never-registered")).isNull());
+    QVERIFY(getPixmap(QStringLiteral("never-registered"), QSize(18, 18))->isNull());
+}
+
+// With SORVELLE_SCREENSHOT_DIR set (scripts/screenshots.sh) every image name is drawn at 18
+// and 32 pixels with its name, into pictures.png there.
+void TestImageTheme::contactSheet()
+{
+    const QString directory = qEnvironmentVariable("SORVELLE_SCREENSHOT_DIR");
+    if (directory.isEmpty())
+        QSKIP("screenshots are taken by scripts/screenshots.sh");
+    const QStringList names = imageNames();
+    const int columns = 6;
+    const QSize cell(210, 40);
+    QImage sheet(cell.width() * columns, cell.height() * int((names.size() + columns - 1) / columns),
+                 QImage::Format_ARGB32);
+    sheet.fill(Qt::white);
+    QPainter painter(&sheet);
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const QPoint origin(int(i % columns) * cell.width(), int(i / columns) * cell.height());
+        painter.drawPixmap(origin + QPoint(4, 11), *getPixmap(names.at(i), QSize(18, 18)));
+        painter.drawPixmap(origin + QPoint(26, 4), *getPixmap(names.at(i), QSize(32, 32)));
+        painter.drawText(QRect(origin + QPoint(62, 0), QSize(cell.width() - 62, cell.height())),
+                         Qt::AlignVCenter, names.at(i));
+    }
+    painter.end();
+    QVERIFY(sheet.save(directory + QStringLiteral("/pictures.png")));
+}
+
+QTEST_MAIN(TestImageTheme)
+#include "tst_imagetheme.moc"
