@@ -1,5 +1,7 @@
 #include "transfer/osocket.h"
 
+#include <QPointer>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSslSocket>
 
@@ -31,6 +33,14 @@ OSocket::OSocket(bool encrypted, QObject *parent)
 OSocket::~OSocket()
 {
     liveSockets().remove(this);
+    // Deleted by a receiver of lineAvailable: the QSslSocket is still emitting readyRead
+    // further up the stack, so it must outlive this call.
+    if (delivering) {
+        sslSocket->disconnect(this);
+        sslSocket->setParent(nullptr);
+        sslSocket->abort();
+        sslSocket->deleteLater();
+    }
 }
 
 bool OSocket::isLive(const OSocket *socket)
@@ -110,7 +120,14 @@ void OSocket::takeData(QByteArray data)
 
 void OSocket::slotReadyRead()
 {
+    if (delivering)
+        return;
     const quint32 generation = encryptionGeneration;
+    delivering = true;
+    auto done = qScopeGuard([this, alive = QPointer<OSocket>(this)] {
+        if (alive)
+            delivering = false;
+    });
     for (;;) {
         if (!sslSocket->isOpen())
             return;

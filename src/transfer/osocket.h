@@ -79,6 +79,8 @@ private:
     // Bytes received after the last LF.
     qint64 partialBytes = 0;
     bool overLimit = false;
+    // Inside slotReadyRead, that is inside the QSslSocket's own readyRead.
+    bool delivering = false;
     // Raised by startEncryption, so a line loop running in a receiver's call stops.
     quint32 encryptionGeneration = 0;
 };
