@@ -136,6 +136,9 @@ AccountFields parseAccountLine(const QString &line)
 // declined.
 void offerFirstAccounts()
 {
+    // Without the wizard a "Yes" could do nothing: ask nothing.
+    if (!accountsHooks().runAccountWizard)
+        return;
     bool incomingSettled = false;
     bool outgoingSettled = false;
     while (!incomingSettled && !outgoingSettled) {
@@ -145,10 +148,7 @@ void offerFirstAccounts()
                                    Account::tr("You have not set up any incoming mail accounts.\n"
                                                "Would you like to set one up now?"),
                                    QStringLiteral("&Yes"), QStringLiteral("&No"), 1)) {
-            if (accountsHooks().runAccountWizard)
-                accountsHooks().runAccountWizard(AccountPOP3, nullptr);
-            else
-                incomingSettled = true;
+            accountsHooks().runAccountWizard(AccountPOP3, nullptr);
         } else {
             incomingSettled = true;
         }
@@ -158,10 +158,7 @@ void offerFirstAccounts()
                                    Account::tr("You have not set up any outgoing mail accounts.\n"
                                                "Would you like to set one up now?"),
                                    QStringLiteral("&Yes"), QStringLiteral("&No"), 1)) {
-            if (accountsHooks().runAccountWizard)
-                accountsHooks().runAccountWizard(AccountSMTP, nullptr);
-            else
-                outgoingSettled = true;
+            accountsHooks().runAccountWizard(AccountSMTP, nullptr);
         } else {
             outgoingSettled = true;
         }

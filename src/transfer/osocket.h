@@ -49,6 +49,10 @@ public:
     // is dropped, nothing more is read, and lineTooLong is emitted once.
     void setLineLimit(qint64 bytes) { lineLimit = bytes; }
 
+    // Cuts received bytes into the buffered lines, as a read does (NUL bytes become
+    // blanks); the fuzz target feeds it directly.
+    void takeData(QByteArray data);
+
     // Every socket between its construction and its destruction.
     static bool isLive(const OSocket *socket);
 
@@ -65,7 +69,6 @@ public slots:
     void slotReadyRead();
 
 private:
-    void takeData(QByteArray data);
     void dropBuffered();
 
     std::deque<QByteArray> chunks;
