@@ -180,7 +180,7 @@ void TestFetcher::secretLinesAreMasked_data()
     QTest::newRow("IMAP LOGIN") << QByteArray("a1 LOGIN joe \"" + password + "\"")
                                 << QList<QByteArray>{};
     QTest::newRow("base64 password") << password.toBase64() << QList<QByteArray>{};
-    const QByteArray plain = QByteArray("\0joe\0" + password, 13).toBase64();
+    const QByteArray plain = (QByteArray("\0joe\0", 5) + password).toBase64();
     QTest::newRow("PLAIN blob") << QByteArray("AUTH PLAIN " + plain) << QList<QByteArray>{plain};
     QTest::newRow("CRAM-MD5 answer")
         << QByteArray("am9lIDNmNjRlYzQ5") << QList<QByteArray>{"am9lIDNmNjRlYzQ5"};
