@@ -1,3 +1,5 @@
+#include "accounts/accountsregistration.h"
+#include "app/appaccounthooks.h"
 #include "app/appoptionshooks.h"
 #include "app/appstorehooks.h"
 #include "app/createmainwindow.h"
@@ -8,6 +10,7 @@
 #include "store/storemaintenance.h"
 #include "store/storemessagefilehooks.h"
 #include "toolkit/util/shellhooks.h"
+#include "transfer/transferregistration.h"
 
 #include <QDateTime>
 #include <QTimer>
@@ -27,9 +30,13 @@ void registerSubsystems(ShellHooks &hooks)
     registerURLShellHooks(hooks);
     registerMainWindowShellHooks(hooks);
     registerOptionsHooks();
-    // Still to come, each from its own subsystem as it lands: identities, accounts (with
-    // the automatic transfers and the close check on running transfers), filters and the
-    // junk filter, contacts, mailing lists, calendar, PGP and the transfer status window.
+    registerAccountsShellHooks(hooks);
+    installAccountStoreHooks();
+    registerTransferShellHooks(hooks);
+    installAppAccountHooks();
+    // Still to come, each from its own subsystem as it lands: identities, filters and the
+    // junk filter, contacts, mailing lists, calendar, PGP, and the protocol clients (each
+    // registers its factory with registerTransferClient).
 }
 
 } // namespace

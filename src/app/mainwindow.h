@@ -288,6 +288,18 @@ public slots:
     void slotScanGroups();
     void slotRebuildIDIndex();
     // --- end of file and store commands ---
+
+    // --- Transfer commands (mainwindowtransfercommands.cpp) ---
+public slots:
+    void slotToolsFetch();
+    void slotToolsFetchMail();
+    void slotToolsFetchNews();
+    void slotToolsSend();
+    void slotToolsRecv();
+    void slotShowFetcherStatus();
+    void slotTransferLogSelected(int id);
+    void slotTransferAccountSelected(int id);
+    // --- end of transfer commands ---
 };
 
 // The program's main window; null once it is gone.

@@ -411,7 +411,7 @@ void TestMainWindowMenus::onlyBuiltCommandsEnabled_data()
     QTest::addColumn<Arrangement>("arrangement");
     QTest::addColumn<QStringList>("enabled");
     // Customising, the options, the about box, the global log, the key ring, the saved URLs,
-    // opening, importing and the database maintenance have their code; everything else
+    // opening, importing, the database maintenance and the transfers have their code; everything else
     // waits for its owner. This is the state a window is built in, before the first
     // updateActions narrows it to the selection.
     const QStringList common = {QStringLiteral("CustomizeToolbars"), QStringLiteral("Shortcuts"),
@@ -420,12 +420,15 @@ void TestMainWindowMenus::onlyBuiltCommandsEnabled_data()
                                 QStringLiteral("OpenMessage"), QStringLiteral("Tidy"),
                                 QStringLiteral("Repair"), QStringLiteral("RepairUndelete"),
                                 QStringLiteral("ScanLostGroups"),
-                                QStringLiteral("RebuildIDIndex")};
+                                QStringLiteral("RebuildIDIndex"), QStringLiteral("TransferAll"),
+                                QStringLiteral("TransferMail"), QStringLiteral("TransferNews"),
+                                QStringLiteral("SendAll"), QStringLiteral("ReceiveAll")};
     // The global log, import, the waste basket and the offline switch are commands of
     // windows with the folder tree; export also of windows with tabs.
     const QStringList tree = {QStringLiteral("Exit"), QStringLiteral("GlobalLog"),
                               QStringLiteral("ImportBatch"), QStringLiteral("ExportBatch"),
-                              QStringLiteral("EmptyWaste"), QStringLiteral("WorkOffline")};
+                              QStringLiteral("EmptyWaste"), QStringLiteral("WorkOffline"),
+                              QStringLiteral("TransferStatus")};
     const QString close = QStringLiteral("Close");
     QTest::newRow("main") << Arrangement::Main << common + tree;
     QTest::newRow("main without pane") << Arrangement::MainNoPane << common + tree;
@@ -453,13 +456,14 @@ void TestMainWindowMenus::onlyBuiltCommandsEnabled()
     QCOMPARE(found, enabled);
     for (QToolButton *button : window->findChildren<QToolButton *>())
         if (button->parentWidget() && qobject_cast<QToolBar *>(button->parentWidget())
-            && button->property("slot").isValid())
+            && button->property("slot").isValid()
+            && window->metaObject()->indexOfSlot(QMetaObject::normalizedSignature(
+                   button->property("slot").toByteArray().constData())) < 0)
             QVERIFY2(!button->isEnabled(), qPrintable(button->text()));
     for (QMenu *menu : window->findChildren<QMenu *>()) {
         const QString key = menu->objectName();
-        if (key == QLatin1String("SendTemplateMenu") || key == QLatin1String("TransferLogsMenu")
-            || key == QLatin1String("RespondTemplateMenu") || key == QLatin1String("SendAccountMenu")
-            || key == QLatin1String("TransferAccountMenu"))
+        if (key == QLatin1String("SendTemplateMenu") || key == QLatin1String("RespondTemplateMenu")
+            || key == QLatin1String("SendAccountMenu"))
             QVERIFY2(!menu->menuAction()->isEnabled(), qPrintable(key));
     }
 }

@@ -1,0 +1,64 @@
+// libFuzzer target: the per-account state files of arbitrary bytes: UIDLs, NewsStatus,
+// FetchIDs and the group lists are read, counted and written without a crash.
+#include "fuzzhome.h"
+
+#include "accounts/account.h"
+#include "accounts/accountlist.h"
+
+#include <QFile>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace {
+
+void put(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(bytes);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    fuzzhome::enter();
+    const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    auto *pop = new Account(QStringLiteral("Pop"), AccountPOP3, QString(), 0, QString(),
+                            QString(), 0, 0, 0, 0, 0, 0, 0, 0, 0, QString(), QString(), 0, 0,
+                            0, 1);
+    auto *news = new Account(QStringLiteral("News"), AccountNews, QString(), 0, QString(),
+                             QString(), 0, 0, 0, 0, 0, 0, 0, 0, 0, QString(), QString(), 0, 0,
+                             0, 2);
+    auto *imap = new Account(QStringLiteral("Imap"), AccountOnlineIMAP, QString(), 0, QString(),
+                             QString(), 0, 0, 0, 0, 0, 0, 0, 0, 0, QString(), QString(), 0, 0,
+                             0, 3);
+    put(pop->uidlsPath(), bytes);
+    if (pop->readUidls()) {
+        const QList<QByteArray> words = bytes.split(' ');
+        for (const QByteArray &word : words)
+            pop->seenUidl(QString::fromLocal8Bit(word));
+        pop->addUidl(QStringLiteral("new"));
+        pop->uidlsDirty = true;
+        pop->writeUidls(true);
+    }
+    pop->uidl(1);
+    put(news->newsStatusPath(), bytes);
+    news->readNewsStatus();
+    news->writeNewsStatus();
+    put(news->fetchIdsPath(), bytes);
+    news->writeFetchIds(news->readFetchIds(false), false);
+    put(news->newsgroupsPath(), bytes);
+    put(imap->foldersPath(), bytes);
+    QStringList names;
+    news->readGroupList(names, false, false);
+    news->readGroupList(names, true, false);
+    imap->readGroupList(names, false, false);
+    news->countListedGroups(names);
+    imap->removeFromGroupList(QString::fromLocal8Bit(bytes.left(4)));
+    for (Account *account : {pop, news, imap})
+        account->deleteFiles(false);
+    deleteAllAccounts();
+    return 0;
+}

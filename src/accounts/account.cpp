@@ -1,0 +1,279 @@
+#include "accounts/account.h"
+
+#include "accounts/accountlist.h"
+#include "accounts/accountshooks.h"
+#include "accounts/accountsfile.h"
+#include "store/group.h"
+#include "store/grouplist.h"
+#include "store/grouptypes.h"
+#include "toolkit/images.h"
+#include "toolkit/logviewer.h"
+#include "toolkit/util/logfile.h"
+
+#include <QCoreApplication>
+#include <QIcon>
+
+namespace {
+
+// The group type whose icon an account of this type shows; empty for the others.
+QString accountIconName(qint32 type)
+{
+    switch (type) {
+    case AccountOfflineIMAP:
+    case AccountPOP3:
+    case AccountOnlineIMAP:
+    case AccountBatch:
+        return QStringLiteral("mbox");
+    case AccountNews:
+        return QStringLiteral("newsgroup");
+    case AccountSMTP:
+        return QStringLiteral("outbox");
+    default:
+        return QString();
+    }
+}
+
+Account *&defaultSlotFor(qint32 type)
+{
+    static Account *none = nullptr;
+    none = nullptr;
+    if (type == AccountSMTP)
+        return defaultSmtpAccount;
+    if (type == AccountNews)
+        return defaultNewsAccount;
+    return none;
+}
+
+} // namespace
+
+QString accountTypeName(qint32 type)
+{
+    switch (type) {
+    case AccountOfflineIMAP:
+        return Account::tr("Mail (Offline IMAP)");
+    case AccountPOP3:
+        return Account::tr("Mail (POP3)");
+    case AccountNews:
+        return Account::tr("News (NNTP)");
+    case AccountOnlineIMAP:
+        return Account::tr("Mail (Online IMAP)");
+    case AccountSMTP:
+        return Account::tr("Outgoing mail (SMTP)");
+    case AccountBatch:
+        return Account::tr("Mail (Batch File)");
+    default:
+        return Account::tr("None");
+    }
+}
+
+Account::Account(const QString &name, qint32 type, const QString &host, qint32 port,
+                 const QString &user, const QString &password, quint32 flags,
+                 qint32 autoTransferSeconds, qint32 lastUid, qint32 connections,
+                 quint32 lastGroupListLow, quint32 lastGroupListHigh, qint32 newGroupDays,
+                 qint32 identityId, qint32 uidValidity, const QString &folderPrefixes,
+                 const QString &delimiter, qint32 triggerId, qint32 defaultGroupId,
+                 qint32 refetchCount, qint32 id)
+    : lastUid(lastUid)
+    , uidValidity(uidValidity)
+    , lastGroupList(qint64((quint64(lastGroupListHigh) << 32) | lastGroupListLow))
+    , accountName(name)
+    , accountHost(host)
+    , accountUser(user)
+    , accountPassword(password)
+    , accountType(type)
+    , accountPort(port)
+    , autoSeconds(autoTransferSeconds)
+    , groupDays(newGroupDays)
+    , accountId(id)
+    , accountFlags(flags)
+    , connectionCount(connections)
+    , defaultIdentityId(identityId)
+    , triggeredId(triggerId)
+    , prefixes(folderPrefixes)
+    , delimiter(delimiter)
+    , receivingGroupId(defaultGroupId)
+    , refetch(refetchCount)
+{
+    const bool isNew = id == 0;
+    if (isNew) {
+        accountId = nextAccountId + 1;
+        nextAccountId = accountId;
+    }
+    accountList.append(this);
+    accountsDirty = true;
+
+    if (hasFlag(AccountFlag::Default) && (isSMTP() || isNews())) {
+        Account *&holder = defaultSlotFor(accountType);
+        if (!holder)
+            holder = this;
+        else
+            accountFlags &= ~AccountFlag::Default;
+    }
+    if (isNew)
+        writeAccounts();
+    if (accountsHooks().accountCreated)
+        accountsHooks().accountCreated(this);
+    if (accountsHooks().addAccountToAll)
+        accountsHooks().addAccountToAll(this);
+    loggedIn = !hasFlag(AccountFlag::ForgetLogin);
+}
+
+Account::~Account()
+{
+    if (accountsHooks().accountRemoved)
+        accountsHooks().accountRemoved(this);
+    emit accountDeleted(this);
+    if (defaultSmtpAccount == this)
+        defaultSmtpAccount = nullptr;
+    if (defaultNewsAccount == this)
+        defaultNewsAccount = nullptr;
+    accountList.removeAll(this);
+    if (viewer) {
+        viewer->disconnect(this);
+        viewer = nullptr;
+        if (accountLog)
+            accountLog->viewer = nullptr;
+    }
+}
+
+void Account::changed()
+{
+    accountsDirty = true;
+    emit accountUpdated(this);
+}
+
+void Account::setName(const QString &text) { accountName = text; changed(); }
+void Account::setType(qint32 code) { accountType = code; changed(); }
+void Account::setHost(const QString &text) { accountHost = text; changed(); }
+void Account::setUser(const QString &text) { accountUser = text; changed(); }
+void Account::setPassword(const QString &text)
+{
+    accountPassword = text;
+    undecryptedPasswordField.clear();
+    changed();
+}
+void Account::setPort(qint32 value) { accountPort = value; changed(); }
+void Account::setAutoTransferSeconds(qint32 seconds) { autoSeconds = seconds; changed(); }
+void Account::setConnectionLimit(qint32 limit) { connectionCount = limit; changed(); }
+void Account::setNewGroupDays(qint32 days) { groupDays = days; changed(); }
+void Account::setRefetchCount(qint32 count) { refetch = count; changed(); }
+void Account::setFolderPrefixes(const QString &text) { prefixes = text; changed(); }
+void Account::setHierarchyDelimiter(const QString &text) { delimiter = text; changed(); }
+
+void Account::setDefaultIdentity(Identity *identity)
+{
+    const auto &idOf = accountsHooks().identityId;
+    defaultIdentityId = identity && idOf ? idOf(identity) : 0;
+    changed();
+}
+
+void Account::setTriggeredAccount(Account *account)
+{
+    triggeredId = account ? account->id() : 0;
+    changed();
+}
+
+void Account::setDefaultGroup(Group *group)
+{
+    receivingGroupId = group ? group->id : 0;
+    changed();
+}
+
+void Account::setFlag(quint32 bit, bool on)
+{
+    if (bit == AccountFlag::Default && (isSMTP() || isNews())) {
+        Account *&holder = defaultSlotFor(accountType);
+        if (on) {
+            if (holder && holder != this)
+                holder->setFlag(AccountFlag::Default, false);
+            defaultSlotFor(accountType) = this;
+        } else if (holder == this) {
+            holder = nullptr;
+        }
+    }
+    if (bit == AccountFlag::Disabled && on && runningTransfers > 0)
+        emit abortFetch();
+    if (bit == AccountFlag::Logging && !on)
+        closeLog();
+    if (on)
+        accountFlags |= bit;
+    else
+        accountFlags &= ~bit;
+    accountsDirty = true;
+}
+
+bool Account::isMail() const
+{
+    return accountType == AccountOfflineIMAP || accountType == AccountPOP3
+        || accountType == AccountOnlineIMAP || accountType == AccountSMTP
+        || accountType == AccountBatch;
+}
+
+bool Account::isIncomingMail() const
+{
+    return accountType == AccountOfflineIMAP || accountType == AccountPOP3
+        || accountType == AccountOnlineIMAP || accountType == AccountBatch;
+}
+
+bool Account::headersOnly() const
+{
+    return hasFlag(AccountFlag::HeadersOnly)
+        && !(hasFlag(AccountFlag::Legacy) && !hasFlag(AccountFlag::NoUidl));
+}
+
+bool Account::needsGroupList() const
+{
+    return (accountType == AccountNews || accountType == AccountOnlineIMAP) && lastGroupList == 0;
+}
+
+QString Account::hostName() const { return isBatch() ? QString() : accountHost; }
+QString Account::fileName() const { return isBatch() ? accountHost : QString(); }
+QString Account::typeName() const { return accountTypeName(accountType); }
+
+QIcon Account::icon() const
+{
+    const QString name = accountIconName(accountType);
+    return name.isEmpty() ? QIcon() : getIcon(name);
+}
+
+QPixmap Account::pixmap(const QSize &size) const
+{
+    const QString name = accountIconName(accountType);
+    if (name.isEmpty())
+        return QPixmap();
+    QPixmap *found = getPixmap(name, size);
+    return found ? *found : QPixmap();
+}
+
+Group *Account::targetGroup() const
+{
+    switch (accountType) {
+    case AccountOfflineIMAP:
+    case AccountPOP3:
+    case AccountBatch:
+        if (Group *group = findGroupById(receivingGroupId))
+            return group;
+        return inboxGroup;
+    case AccountOnlineIMAP:
+        for (Group *group : groupList) {
+            if (group->type == GroupType::IMAPInbox && group->accountId == accountId
+                && group->rawName == QLatin1String("INBOX"))
+                return group;
+        }
+        return nullptr;
+    default:
+        return nullptr;
+    }
+}
+
+void Account::suspendTransfers(bool hold)
+{
+    holdCount += hold ? 1 : -1;
+    if (holdCount < 0)
+        holdCount = 0;
+}
+
+void Account::abort()
+{
+    emit abortFetch();
+}

@@ -1,0 +1,248 @@
+#pragma once
+
+#include "accounts/accounttypes.h"
+#include "accounts/fetchererror.h"
+
+#include <QList>
+#include <QObject>
+#include <QPixmap>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class Fetcher;
+class FetcherStatus;
+class Group;
+class Identity;
+class LogFile;
+class LogViewer;
+class QIcon;
+class QSize;
+class QWidget;
+
+// One POP3 message the account has seen: its id (kept with the stored message) and UIDL.
+struct AccountUIDL
+{
+    qint32 id = 0;
+    QString uidl;
+    bool inUse = false;
+};
+
+// Up to which article a newsgroup has been read by this account.
+struct AccountNewsStatus
+{
+    qint32 groupId = 0;
+    qint32 lastArticle = 0;
+};
+
+// One configured server connection: a POP3 or IMAP mailbox, a batch file of mail, a news
+// server or an outgoing SMTP server. Every account lives in the global accountList.
+class Account : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Arguments in the order of the accounts file reader; id 0 makes a new account, which
+    // takes the next id and writes the accounts file at once.
+    Account(const QString &name, qint32 type, const QString &host, qint32 port,
+            const QString &user, const QString &password, quint32 flags,
+            qint32 autoTransferSeconds, qint32 lastUid, qint32 connections,
+            quint32 lastGroupListLow, quint32 lastGroupListHigh, qint32 newGroupDays,
+            qint32 identityId, qint32 uidValidity, const QString &folderPrefixes,
+            const QString &delimiter, qint32 triggerId, qint32 defaultGroupId,
+            qint32 refetchCount, qint32 id);
+    ~Account() override;
+
+    // --- Stored fields ---------------------------------------------------------------
+    QString name() const { return accountName; }
+    qint32 type() const { return accountType; }
+    QString host() const { return accountHost; }
+    QString user() const { return accountUser; }
+    QString password() const { return accountPassword; }
+    qint32 port() const { return accountPort; }
+    qint32 id() const { return accountId; }
+    quint32 flags() const { return accountFlags; }
+    bool hasFlag(quint32 bit) const { return (accountFlags & bit) != 0; }
+    qint32 autoTransferSeconds() const { return autoSeconds; }
+    qint32 newGroupDays() const { return groupDays; }
+    qint32 connections() const { return connectionCount; }
+    qint32 identityId() const { return defaultIdentityId; }
+    qint32 triggerId() const { return triggeredId; }
+    qint32 defaultGroupId() const { return receivingGroupId; }
+    qint32 refetchCount() const { return refetch; }
+    QString folderPrefixes() const { return prefixes; }
+    QString hierarchyDelimiter() const { return delimiter; }
+
+    void setName(const QString &text);
+    void setType(qint32 code);
+    void setHost(const QString &text);
+    void setUser(const QString &text);
+    void setPassword(const QString &text);
+    void setPort(qint32 value);
+    void setAutoTransferSeconds(qint32 seconds);
+    void setConnectionLimit(qint32 limit);
+    void setNewGroupDays(qint32 days);
+    void setRefetchCount(qint32 count);
+    void setFolderPrefixes(const QString &text);
+    void setHierarchyDelimiter(const QString &text);
+    void setDefaultIdentity(Identity *identity);
+    void setTriggeredAccount(Account *account);
+    void setDefaultGroup(Group *group);
+    void setFlag(quint32 bit, bool on);
+
+    // --- Predicates ----------------------------------------------------------------
+    bool isMail() const;
+    bool isNews() const { return accountType == AccountNews; }
+    bool isIncomingMail() const;
+    bool isOnlineIMAP() const { return accountType == AccountOnlineIMAP; }
+    bool isSMTP() const { return accountType == AccountSMTP; }
+    bool isBatch() const { return accountType == AccountBatch; }
+    bool isDisabled() const { return hasFlag(AccountFlag::Disabled); }
+    bool headersOnly() const;
+    qint32 connectionLimit() const { return connectionCount == 0 ? 1 : connectionCount; }
+    bool needsGroupList() const;
+    QString hostName() const;
+    QString fileName() const;
+    QString typeName() const;
+    QIcon icon() const;
+    QPixmap pixmap(const QSize &size) const;
+    Group *targetGroup() const;
+
+    void suspendTransfers(bool hold);
+    void abort();
+
+    // --- Removal -----------------------------------------------------------------------
+    // Removes the account for good: its errors, groups, files and directory, then itself.
+    void remove();
+    // Forgets what the account has fetched; with deleteGroups its groups go too.
+    void deleteFiles(bool deleteGroups);
+
+    // --- Per-account files -------------------------------------------------------------
+    QString directoryPath() const;
+    QString uidlsPath() const;
+    QString newsStatusPath() const;
+    QString fetchIdsPath() const;
+    QString deleteIdsPath() const;
+    QString foldersPath() const;
+    QString newsgroupsPath() const;
+    QString newNewsgroupsPath() const;
+    QString logPath() const;
+
+    bool readUidls();
+    bool seenUidl(const QString &uidl);
+    qint32 addUidl(const QString &uidl);
+    bool writeUidls(bool release);
+    QString uidl(qint32 id);
+    bool uidlsLoaded() const { return uidls != nullptr; }
+
+    bool readNewsStatus();
+    bool lastArticle(Group *group, qint32 *number);
+    bool setLastArticle(Group *group, qint32 number, bool force);
+    bool writeNewsStatus();
+    bool newsStatusLoaded() const { return newsStatus != nullptr; }
+
+    QStringList readFetchIds(bool deleteIds);
+    bool writeFetchIds(const QStringList &ids, bool deleteIds);
+    bool addFetchIds(const QStringList &ids);
+    void removeFetchId(const QString &id, bool deleteIds);
+    void fetchIdDone(const QString &id, bool quiet);
+
+    bool readGroupList(QStringList &list, bool wholeLines, bool newOnly);
+    bool appendToGroupList(const QString &line);
+    bool removeFromGroupList(const QString &prefix);
+    int countListedGroups(const QStringList &names);
+    bool deleteNewGroupsFile();
+
+    void log(const QString &text);
+    // A line carrying a secret: every occurrence of secret is written as asterisks.
+    void logMasked(const QString &text, const QString &secret);
+    bool openLog();
+    void closeLog();
+    void viewLog(QWidget *parent);
+    LogFile *logFile() const { return accountLog.get(); }
+    LogViewer *logViewer() const { return viewer; }
+
+    // --- Transfers ---------------------------------------------------------------------
+    void transfer(bool send, bool receive);
+    void importBatch(bool send, bool receive);
+    Group *nextGroupToSync();
+    void transferStarted();
+    void transferEnded(bool startQueued);
+    // The login step: true when the details are known (asked for when needed).
+    bool ensureLogin();
+    bool askLogin();
+    void reportFetchError(AccountFetchReason reason, const QString &detail);
+
+    // Completion and error slots of the clients; plain members, connected with functors.
+    void slotFetchComplete(Fetcher *client, bool more);
+    void slotFetchError(Fetcher *client, AccountFetchReason reason, const QString &text,
+                        bool fatal);
+    void slotCloseFetcher(Fetcher *client);
+    void slotCloseFetcherError(Fetcher *client, AccountFetchReason reason, const QString &text,
+                               bool fatal);
+    void slotGroupListFetched(Fetcher *client);
+
+    // --- Run-time fields -----------------------------------------------------------------
+    qint32 lastUid = 0;
+    qint32 uidValidity = 0;
+    qint64 lastTransfer = 0;
+    qint64 lastGroupList = 0;
+
+    bool fullListRequested = false;
+    bool groupListRunning = false;
+    bool checkInboxAfterList = false;
+    bool loggedIn = true;
+    qint32 errorReportDepth = 0;
+    qint32 holdCount = 0;
+    qint32 runningTransfers = 0;
+    // The groups still to be synchronised by the running news or online IMAP transfer.
+    std::unique_ptr<QList<QPointer<Group>>> groupIterator;
+    int groupIteratorPosition = 0;
+    QList<FetcherError> errors;
+    FetcherStatus *errorRow = nullptr;
+    qint32 uidlCounter = 0;
+    std::unique_ptr<QList<AccountUIDL>> uidls;
+    bool uidlsDirty = false;
+    std::unique_ptr<QList<AccountNewsStatus>> newsStatus;
+    Fetcher *keptConnection = nullptr;
+    // A protected password field that did not open: written back as it was read until
+    // a new password is set, so a passing key problem loses nothing.
+    QString undecryptedPasswordField;
+
+signals:
+    void accountUpdated(Account *account);
+    void accountDeleted(Account *account);
+    void abortFetch();
+
+public slots:
+    void slotLogViewerClosed();
+
+private:
+    void changed();
+    void releaseClient(Fetcher *client);
+
+    QString accountName;
+    QString accountHost;
+    QString accountUser;
+    QString accountPassword;
+    qint32 accountType = 0;
+    qint32 accountPort = 0;
+    qint32 autoSeconds = 0;
+    qint32 groupDays = 0;
+    qint32 accountId = 0;
+    quint32 accountFlags = 0;
+    qint32 connectionCount = 0;
+    qint32 defaultIdentityId = 0;
+    qint32 triggeredId = 0;
+    QString prefixes;
+    QString delimiter;
+    qint32 receivingGroupId = 0;
+    qint32 refetch = 0;
+
+    std::unique_ptr<LogFile> accountLog;
+    LogViewer *viewer = nullptr;
+};
+
+QString accountTypeName(qint32 type);

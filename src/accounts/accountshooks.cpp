@@ -1,0 +1,7 @@
+#include "accounts/accountshooks.h"
+
+AccountsHooks &accountsHooks()
+{
+    static AccountsHooks hooks;
+    return hooks;
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class Account;
+class Fetcher;
+class FetcherStatus;
+class Group;
+class Identity;
+class QWidget;
+struct FetcherError;
+
+// What the accounts ask of the parts above them: the transfer windows and client base, the
+// account windows, folder trees and the subscription window, the group-list fetches. Each
+// owner fills its members at start-up; an empty member does nothing and answers as if the
+// thing asked about did not exist.
+struct AccountsHooks
+{
+    // --- Transfer clients (the transfer subsystem) ---
+    std::function<bool(Fetcher *client)> isIdle;
+    // Ends an idle kept client (POP3 and NNTP QUIT).
+    std::function<void(Fetcher *client)> quit;
+    // Disconnects the client from the account and deletes it later.
+    std::function<void(Fetcher *client, Account *account)> release;
+
+    // --- Transfer status and errors windows ---
+    std::function<FetcherStatus *(Account *account, const QString &text)> addAccountStatus;
+    std::function<void(FetcherStatus *row)> deleteStatus;
+    std::function<void(const FetcherError &error)> addErrorToList;
+    std::function<void(bool show, bool automatic)> showStatusWindow;
+
+    // --- Shell indicators ---
+    std::function<void(int transfers)> updateOnlineIndicator;
+    std::function<QWidget *()> mainWindow;
+    // The main window asks whether to quit (or the program quits): no transfer starts.
+    std::function<bool()> appClosing;
+
+    // --- Account windows, folder trees, subscription window ---
+    std::function<void(Account *account)> accountCreated;  // account manager
+    std::function<void(Account *account)> accountRemoved;  // account manager
+    std::function<void(Account *account)> addAccountToAll; // folder trees
+    std::function<Account *(qint32 type, QWidget *parent)> runAccountWizard;
+    std::function<void(Account *account)> groupListFetched; // subscription window
+
+    // --- Group-list fetches and kept connections ---
+    std::function<void(Account *account)> ensureInboxGroup;
+    // The IMAP client holding the group, or null.
+    std::function<Fetcher *(Group *group)> fetcherUsingGroup;
+
+    // --- Identities ---
+    std::function<Identity *(qint32 id)> identityById;
+    std::function<qint32(const Identity *identity)> identityId;
+
+    // The web archive page of a Message-ID (the URL launcher).
+    std::function<void(const QString &messageId)> launchGoogleMessageURL;
+};
+
+AccountsHooks &accountsHooks();

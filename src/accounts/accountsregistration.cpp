@@ -1,0 +1,49 @@
+#include "accounts/accountsregistration.h"
+
+#include "accounts/account.h"
+#include "accounts/accountlist.h"
+#include "accounts/accountsfile.h"
+#include "accounts/transferscheduling.h"
+#include "store/storehooks.h"
+#include "toolkit/util/shellhooks.h"
+
+void registerAccountsShellHooks(ShellHooks &hooks)
+{
+    hooks.setStartStep(StartStep::Accounts, QStringLiteral("accounts"),
+                       [] { return readAccounts(false); });
+    hooks.setTickStep(TickStep::Accounts, QStringLiteral("accounts"), [] { writeAccounts(); });
+    hooks.setQuitStep(QuitStep::Accounts, QStringLiteral("accounts"), [] { writeAccounts(); });
+    hooks.autoTransfer = [](bool force) { autoTransfer(force); };
+}
+
+void installAccountStoreHooks()
+{
+    StoreHooks hooks = storeHooks();
+    hooks.accountById = [](int id) { return findAccount(id); };
+    hooks.accountId = [](const Account *account) { return account ? account->id() : 0; };
+    hooks.accountType = [](const Account *account) { return account ? account->type() : 0; };
+    hooks.accountDisabled = [](const Account *account) {
+        return account && account->isDisabled();
+    };
+    hooks.accountOnlineImap = [](const Account *account) {
+        return account && account->isOnlineIMAP();
+    };
+    hooks.accountDelimiter = [](const Account *account) {
+        return account ? account->hierarchyDelimiter() : QString();
+    };
+    hooks.accountName = [](const Account *account) {
+        return account ? account->name() : QString();
+    };
+    hooks.abortTransfers = [](Account *account) {
+        if (account)
+            account->abort();
+    };
+    hooks.suspendTransfers = [](Account *account, bool suspend) {
+        if (account)
+            account->suspendTransfers(suspend);
+    };
+    hooks.accountUidl = [](Account *account, int serverId) {
+        return account ? account->uidl(serverId) : QString();
+    };
+    setStoreHooks(hooks);
+}

@@ -1,0 +1,374 @@
+#include "accounts/transferscheduling.h"
+
+#include "accounts/account.h"
+#include "accounts/accountlist.h"
+#include "accounts/accountlogin.h"
+#include "accounts/accountshooks.h"
+#include "accounts/transferclients.h"
+#include "message/batchfile.h"
+#include "store/group.h"
+#include "store/grouplist.h"
+#include "store/grouptypes.h"
+#include "toolkit/settings/config.h"
+#include "toolkit/settings/configdirectory.h"
+#include "toolkit/util/clock.h"
+#include "toolkit/util/onlinestate.h"
+#include "toolkit/util/safewrite.h"
+#include "toolkit/util/shellhooks.h"
+#include "toolkit/util/showmessage.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+QList<PendingTransfer> pendingTransfers;
+bool transfersClosing = false;
+
+TransferCounts transferCounts(bool counts)
+{
+    TransferCounts result;
+    for (const Account *account : accountList) {
+        const int c = counts ? account->runningTransfers : (account->runningTransfers > 0 ? 1 : 0);
+        switch (account->type()) {
+        case AccountOfflineIMAP:
+        case AccountPOP3:
+        case AccountBatch:
+            result.incoming += c;
+            break;
+        case AccountSMTP:
+            result.smtp += c;
+            break;
+        case AccountNews:
+            result.news += c;
+            break;
+        default:
+            break;
+        }
+        result.total += c;
+    }
+    return result;
+}
+
+int busyAccountCount()
+{
+    return transferCounts(false).total;
+}
+
+void updateTransferIndicators()
+{
+    const TransferCounts counts = transferCounts(true);
+    if (accountsHooks().updateOnlineIndicator)
+        accountsHooks().updateOnlineIndicator(counts.total);
+    if (shellHooks().setTransfersActive)
+        shellHooks().setTransfersActive(counts.incoming > 0);
+}
+
+namespace {
+
+bool concurrencyReached()
+{
+    const int limit = Config::getInt(ConfigKey::FetchConcurrency);
+    return limit > 0 && busyAccountCount() >= limit;
+}
+
+void drainPendingTransfers()
+{
+    while (!pendingTransfers.isEmpty()) {
+        if (concurrencyReached())
+            return;
+        const PendingTransfer next = pendingTransfers.takeFirst();
+        next.account->transfer(next.send, next.receive);
+    }
+}
+
+bool clientIsIdle(Fetcher *client)
+{
+    return client && accountsHooks().isIdle && accountsHooks().isIdle(client);
+}
+
+void transferEach(bool (*wanted)(const Account *), bool send, bool receive)
+{
+    for (Account *account : AccountPtrList(accountList)) {
+        if (accountList.contains(account) && wanted(account))
+            account->transfer(send, receive);
+    }
+}
+
+} // namespace
+
+void Account::transferStarted()
+{
+    runningTransfers = qMax(0, runningTransfers) + 1;
+    updateTransferIndicators();
+}
+
+void Account::transferEnded(bool startQueued)
+{
+    runningTransfers = qMax(0, runningTransfers - 1);
+    updateTransferIndicators();
+    if (startQueued)
+        drainPendingTransfers();
+}
+
+bool Account::askLogin()
+{
+    QWidget *parent = accountsHooks().mainWindow ? accountsHooks().mainWindow() : nullptr;
+    QPointer<Account> self(this);
+    AccountLogin dialog(this, parent);
+    const int result = dialog.run();
+    if (!self || result != QDialog::Accepted)
+        return false;
+    if (!dialog.userName().isEmpty())
+        setUser(dialog.userName());
+    if (!dialog.password().isEmpty())
+        setPassword(dialog.password());
+    if (dialog.remember()) {
+        setFlag(AccountFlag::ForgetLogin, false);
+        accountsDirty = true;
+    }
+    loggedIn = true;
+    return true;
+}
+
+bool Account::ensureLogin()
+{
+    return loggedIn || askLogin();
+}
+
+void Account::transfer(bool send, bool receive)
+{
+    const auto &closing = accountsHooks().appClosing;
+    if (holdCount > 0 || transfersClosing || (closing && closing()) || errorReportDepth > 0
+        || isDisabled())
+        return;
+    if (concurrencyReached()) {
+        if (isBatch() || isOnline()) {
+            const PendingTransfer request{this, send, receive};
+            if (!pendingTransfers.contains(request))
+                pendingTransfers.append(request);
+        }
+        return;
+    }
+    if (isBatch()) {
+        importBatch(send, receive);
+        return;
+    }
+    if (!isOnline())
+        return;
+    if (runningTransfers > 0) {
+        if (type() == AccountPOP3 || type() == AccountNews) {
+            if (!clientIsIdle(keptConnection))
+                return;
+            if (accountsHooks().quit)
+                accountsHooks().quit(keptConnection);
+        } else if (type() == AccountOnlineIMAP) {
+            if (!keptConnection || runningTransfers != 1)
+                return;
+        } else {
+            return;
+        }
+    }
+
+    lastTransfer = currentTimeSeconds();
+    accountsDirty = true;
+    groupIterator.reset();
+
+    QPointer<Account> self(this);
+    if (!ensureLogin())
+        return;
+    if (!self)
+        return;
+
+    auto startClient = [this](const TransferClientRequest &request) {
+        transferStarted();
+        const TransferClientFactory factory = transferClientFactory(type());
+        if (!factory || !factory(this, request))
+            transferEnded(false);
+    };
+    auto groupSnapshot = [this] {
+        groupIterator = std::make_unique<QList<QPointer<Group>>>();
+        for (Group *group : groupList)
+            groupIterator->append(QPointer<Group>(group));
+        groupIteratorPosition = 0;
+    };
+
+    switch (type()) {
+    case AccountOfflineIMAP:
+    case AccountPOP3:
+        startClient(TransferClientRequest{targetGroup(), nullptr, false});
+        break;
+    case AccountNews: {
+        groupSnapshot();
+        const int clients = receive ? connectionLimit() : 1;
+        for (int i = 0; i < clients && self; ++i)
+            startClient(TransferClientRequest{nullptr, i == 0 && send ? outboxGroup : nullptr,
+                                              receive});
+        break;
+    }
+    case AccountOnlineIMAP:
+        groupSnapshot();
+        startClient(TransferClientRequest{});
+        break;
+    case AccountSMTP:
+        startClient(TransferClientRequest{nullptr, outboxGroup, false});
+        break;
+    default:
+        return;
+    }
+    if (!self)
+        return;
+    if (Account *next = findAccount(triggerId()))
+        next->transfer(true, true);
+}
+
+Group *Account::nextGroupToSync()
+{
+    if (!groupIterator)
+        return nullptr;
+    while (groupIteratorPosition < groupIterator->size()) {
+        Group *group = groupIterator->at(groupIteratorPosition++).data();
+        // Deleted since the transfer started.
+        if (!group)
+            continue;
+        const quint32 blocked = GroupFlag::StopFetching | GroupFlag::NewSubscription;
+        if (isNews()) {
+            if (group->effectiveType(true) == GroupType::Newsgroup && !group->hasFlag(blocked))
+                return group;
+        } else if (isOnlineIMAP()) {
+            if (group->isImap() && group->accountId == id()
+                && !group->hasFlag(blocked | GroupFlag::NeedsRepair)
+                && !(accountsHooks().fetcherUsingGroup && accountsHooks().fetcherUsingGroup(group)))
+                return group;
+        }
+    }
+    groupIterator.reset();
+    groupIteratorPosition = 0;
+    return nullptr;
+}
+
+QString uniqueBatchPath()
+{
+    QString directory = QStringLiteral("Batches");
+    if (!configPath(directory, true))
+        return QString();
+    for (int n = 1;; ++n) {
+        const QString path = directory + QLatin1Char('/') + QString::number(n);
+        if (!QFileInfo::exists(path))
+            return path;
+    }
+}
+
+void Account::importBatch(bool, bool receive)
+{
+    if (!receive)
+        return;
+    lastTransfer = currentTimeSeconds();
+    accountsDirty = true;
+    const QFileInfo batch(fileName());
+    if (fileName().isEmpty() || !batch.exists() || batch.size() == 0)
+        return;
+    const QString path = uniqueBatchPath();
+    if (path.isEmpty() || !copyFile(fileName(), path, true))
+        return;
+    if (importBatchFile(path, targetGroup(), true, false, this)
+        && !Config::getBool(ConfigKey::KeepMailBatches) && !QFile::remove(path))
+        showMessage(MessageWarning, "Unable to delete batch file");
+}
+
+void Account::releaseClient(Fetcher *client)
+{
+    if (client && accountsHooks().release)
+        accountsHooks().release(client, this);
+}
+
+void Account::slotFetchComplete(Fetcher *client, bool more)
+{
+    releaseClient(client);
+    transferEnded(true);
+    if (fullListRequested && isNews()) {
+        fullListRequested = false;
+        QFile::remove(newNewsgroupsPath());
+    }
+    if (groupListRunning) {
+        groupListRunning = false;
+        if (checkInboxAfterList) {
+            checkInboxAfterList = false;
+            if (isOnlineIMAP() && accountsHooks().ensureInboxGroup)
+                accountsHooks().ensureInboxGroup(this);
+        }
+    }
+    if (more)
+        transfer(true, true);
+}
+
+void Account::slotFetchError(Fetcher *client, AccountFetchReason reason, const QString &text,
+                             bool fatal)
+{
+    ++errorReportDepth;
+    QPointer<Account> self(this);
+    if (fatal)
+        slotFetchComplete(client, false);
+    if (!self)
+        return;
+    reportFetchError(reason, text);
+    --errorReportDepth;
+}
+
+void Account::slotCloseFetcher(Fetcher *client)
+{
+    releaseClient(client);
+    if (client == keptConnection)
+        keptConnection = nullptr;
+    transferEnded(true);
+}
+
+void Account::slotCloseFetcherError(Fetcher *client, AccountFetchReason reason,
+                                    const QString &text, bool fatal)
+{
+    QPointer<Account> self(this);
+    if (fatal)
+        slotCloseFetcher(client);
+    if (self)
+        reportFetchError(reason, text);
+}
+
+void Account::slotGroupListFetched(Fetcher *client)
+{
+    slotFetchComplete(client, false);
+    if (accountsHooks().groupListFetched)
+        accountsHooks().groupListFetched(isNews() ? nullptr : this);
+}
+
+void autoTransfer(bool forced)
+{
+    const qint64 now = currentTimeSeconds();
+    for (Account *account : AccountPtrList(accountList)) {
+        if (!accountList.contains(account))
+            continue;
+        if (forced
+            || (account->autoTransferSeconds() != 0
+                && now - account->lastTransfer > account->autoTransferSeconds()))
+            account->transfer(true, true);
+    }
+}
+
+void transferMail()
+{
+    transferEach([](const Account *a) { return a->isMail(); }, true, true);
+}
+
+void transferNews()
+{
+    transferEach([](const Account *a) { return a->isNews(); }, true, true);
+}
+
+void transferSend()
+{
+    transferEach([](const Account *a) { return a->isSMTP() || a->isNews(); }, true, false);
+}
+
+void transferReceive()
+{
+    transferEach([](const Account *a) { return a->isIncomingMail() || a->isNews(); }, false,
+                 true);
+}

@@ -1,0 +1,5 @@
+#pragma once
+
+// Ties the accounts and transfers to the main window: its indicators, close question,
+// account and log menus, and the closing flag.
+void installAppAccountHooks();

@@ -1,0 +1,144 @@
+#include "transfer/fetcher.h"
+
+#include "accounts/account.h"
+#include "transfer/fetchercontrol.h"
+#include "transfer/osocket.h"
+
+#include <QSslSocket>
+
+#include <algorithm>
+
+namespace {
+
+QList<Fetcher *> &liveFetchers()
+{
+    static QList<Fetcher *> fetchers;
+    return fetchers;
+}
+
+quint32 serialCounter = 0;
+
+QString maskedText(QString text, const QList<QByteArray> &secrets)
+{
+    for (const QByteArray &secret : secrets) {
+        const QString value = QString::fromLatin1(secret);
+        if (!value.isEmpty())
+            text.replace(value, QString(value.size(), QLatin1Char('*')));
+    }
+    return text;
+}
+
+} // namespace
+
+Fetcher::Fetcher(Account *account)
+    : owner(account)
+{
+    serialNumber = ++serialCounter;
+    if (FetcherControl *control = FetcherControl::instance())
+        row = control->addStatus(this);
+    if (account)
+        connect(account, &Account::abortFetch, this, &Fetcher::abortFetch);
+    liveFetchers().append(this);
+}
+
+Fetcher::~Fetcher()
+{
+    delete row;
+    liveFetchers().removeAll(this);
+}
+
+bool Fetcher::isIdle() const
+{
+    return false;
+}
+
+void Fetcher::quit() {}
+
+void Fetcher::abortFetch() {}
+
+void Fetcher::fail(AccountFetchReason, const QString &) {}
+
+void Fetcher::log(const QString &text)
+{
+    if (Account *a = account())
+        a->log(QStringLiteral("(%1) %2").arg(serialNumber).arg(text));
+}
+
+void Fetcher::setStatus(const QString &text, bool alsoLog)
+{
+    if (row)
+        row->setStatusText(text);
+    if (alsoLog)
+        log(text);
+}
+
+bool Fetcher::sendLine(OSocket *socket, const QByteArray &line)
+{
+    log(QStringLiteral(">>>> ") + QString::fromLatin1(line));
+    return socket->writeBlock(line + "\r\n") >= 0;
+}
+
+bool Fetcher::sendSecretLine(OSocket *socket, const QByteArray &line,
+                             const QList<QByteArray> &secrets)
+{
+    Account *a = account();
+    if (!a)
+        return false;
+    if (a->hasFlag(AccountFlag::UseTLS) && !socket->socket()->isEncrypted()) {
+        fail(FetchUnexpectedResponse, tr("TLS required"));
+        return false;
+    }
+    QList<QByteArray> all = secrets;
+    const QByteArray password = a->password().toUtf8();
+    if (!password.isEmpty())
+        all << password << password.toBase64() << a->password().toLatin1();
+    // Longest first, so a secret inside another is not left half masked.
+    std::sort(all.begin(), all.end(),
+              [](const QByteArray &x, const QByteArray &y) { return x.size() > y.size(); });
+    log(maskedText(QStringLiteral(">>>> ") + QString::fromLatin1(line), all));
+    return socket->writeBlock(line + "\r\n") >= 0;
+}
+
+QByteArray Fetcher::receivedLine(const QByteArray &line)
+{
+    QByteArray text = line;
+    text.replace('\r', QByteArray()).replace('\n', QByteArray());
+    log(QStringLiteral("<<<< ") + QString::fromLatin1(text));
+    return text;
+}
+
+int Fetcher::busyCount()
+{
+    int busy = 0;
+    for (const Fetcher *fetcher : liveFetchers()) {
+        if (!fetcher->isIdle())
+            ++busy;
+    }
+    return busy;
+}
+
+const QList<Fetcher *> &Fetcher::fetchers()
+{
+    return liveFetchers();
+}
+
+QByteArray dotStuffMessage(const QByteArray &message)
+{
+    QList<QByteArray> lines = message.split('\n');
+    while (!lines.isEmpty() && (lines.last().isEmpty() || lines.last() == "\r"))
+        lines.removeLast();
+    QByteArray out;
+    out.reserve(message.size() + message.size() / 32 + 8);
+    for (QByteArray &line : lines) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (line.startsWith('.'))
+            out += '.';
+        out += line;
+        out += "\r\n";
+    }
+    out += ".\r\n";
+    if (lines.isEmpty())
+        out.prepend("\r\n");
+    return out;
+}

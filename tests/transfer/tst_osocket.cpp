@@ -1,0 +1,269 @@
+#include "serverprocess.h"
+
+#include "toolkit/platform/extratrust.h"
+#include "transfer/osocket.h"
+
+#include <QPointer>
+#include <QSignalSpy>
+#include <QSslSocket>
+#include <QTest>
+
+using namespace transferfixture;
+
+namespace {
+
+// Records what a client of the socket sees.
+class LineRecorder : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit LineRecorder(OSocket *socket)
+        : socket(socket)
+    {
+        connect(socket, &OSocket::lineAvailable, this, &LineRecorder::onLine);
+        connect(socket, &OSocket::error, this, [this](QAbstractSocket::SocketError code) {
+            errors << code;
+            errorText = this->socket ? this->socket->socket()->errorString() : QString();
+        });
+        connect(socket, &OSocket::connected, this, [this] { ++connections; });
+    }
+
+    QPointer<OSocket> socket;
+    QList<QByteArray> lines;
+    QList<QAbstractSocket::SocketError> errors;
+    QString errorText;
+    int connections = 0;
+    bool deleteOnFirstLine = false;
+    // On a line starting with this, STARTTLS goes ahead (once or twice).
+    QByteArray startTlsOn;
+    int startTlsCalls = 1;
+    QList<qint64> dropped;
+
+private:
+    void onLine(const QByteArray &line)
+    {
+        lines << line;
+        if (deleteOnFirstLine) {
+            delete socket.data();
+            return;
+        }
+        if (!startTlsOn.isEmpty() && line.startsWith(startTlsOn)) {
+            for (int i = 0; i < startTlsCalls; ++i)
+                dropped << socket->startEncryption(QStringLiteral("localhost"));
+        }
+    }
+};
+
+bool waitFor(const std::function<bool()> &done, int ms = 10000)
+{
+    return QTest::qWaitFor(done, ms);
+}
+
+} // namespace
+
+class TestOSocket : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+
+    void lineSplitOverTwoReads();
+    void receivedLines_data();
+    void receivedLines();
+    void socketDeletedInFirstHandler();
+    void lineLimit();
+    void implicitTls_data();
+    void implicitTls();
+    void injectedBeforeStartTlsIsDropped();
+    void startTlsWithWrongName();
+    void startEncryptionTwice();
+    void startEncryptionOnEncryptedSocket();
+
+private:
+    bool connectPlain(ServerProcess &server, const QString &scenario, OSocket &socket);
+};
+
+void TestOSocket::initTestCase()
+{
+    QVERIFY2(ensureTlsMaterial(), "the test certificates could not be made");
+    qputenv("SORVELLE_EXTRA_CA_FILE", QFile::encodeName(tlsMaterial() + QStringLiteral("/ca.pem")));
+    QVERIFY(installExtraTrustFromEnvironment());
+}
+
+bool TestOSocket::connectPlain(ServerProcess &server, const QString &scenario, OSocket &socket)
+{
+    if (!server.startScripted(scenario)) {
+        qWarning("%s", qPrintable(server.log()));
+        return false;
+    }
+    socket.connectToHost(QStringLiteral("127.0.0.1"), server.port, QStringLiteral("localhost"));
+    return socket.socket()->waitForConnected(10000);
+}
+
+void TestOSocket::lineSplitOverTwoReads()
+{
+    ServerProcess server;
+    OSocket socket(false, nullptr);
+    LineRecorder recorder(&socket);
+    QVERIFY2(connectPlain(server, QStringLiteral("split"), socket), qPrintable(server.log()));
+    QSignalSpy reads(socket.socket(), &QSslSocket::readyRead);
+    QVERIFY(waitFor([&] { return !reads.isEmpty(); }));
+    QTest::qWait(50);
+    QVERIFY(recorder.lines.isEmpty());
+    socket.writeBlock("next\r\n");
+    QVERIFY(waitFor([&] { return recorder.lines.size() == 2; }));
+    QCOMPARE(recorder.lines, (QList<QByteArray>{"first line\r\n", "second line\r\n"}));
+}
+
+void TestOSocket::receivedLines_data()
+{
+    QTest::addColumn<QString>("scenario");
+    QTest::addColumn<QList<QByteArray>>("lines");
+
+    QTest::newRow("NUL becomes a blank") << "nul" << QList<QByteArray>{"a b\r\n"};
+    QTest::newRow("CR LF and LF") << "lineends"
+                                  << QList<QByteArray>{"crlf\r\n", "lf only\n", "last\r\n"};
+    QTest::newRow("bytes after the last LF are never a line")
+        << "unterminated" << QList<QByteArray>{"whole\r\n"};
+}
+
+void TestOSocket::receivedLines()
+{
+    QFETCH(QString, scenario);
+    QFETCH(QList<QByteArray>, lines);
+
+    ServerProcess server;
+    OSocket socket(false, nullptr);
+    LineRecorder recorder(&socket);
+    QSignalSpy closed(&socket, &OSocket::connectionClosed);
+    QVERIFY2(connectPlain(server, scenario, socket), qPrintable(server.log()));
+    QVERIFY(waitFor([&] { return !closed.isEmpty(); }));
+    QCOMPARE(recorder.lines, lines);
+}
+
+void TestOSocket::socketDeletedInFirstHandler()
+{
+    ServerProcess server;
+    auto *socket = new OSocket(false, nullptr);
+    LineRecorder recorder(socket);
+    recorder.deleteOnFirstLine = true;
+    QVERIFY2(connectPlain(server, QStringLiteral("three"), *socket), qPrintable(server.log()));
+    QVERIFY(waitFor([&] { return recorder.socket.isNull(); }));
+    QTest::qWait(100);
+    QCOMPARE(recorder.lines, QList<QByteArray>{"one\r\n"});
+}
+
+void TestOSocket::lineLimit()
+{
+    ServerProcess server;
+    OSocket socket(false, nullptr);
+    socket.setLineLimit(1000);
+    LineRecorder recorder(&socket);
+    QSignalSpy tooLong(&socket, &OSocket::lineTooLong);
+    QVERIFY2(connectPlain(server, QStringLiteral("long"), socket), qPrintable(server.log()));
+    QVERIFY(waitFor([&] { return !tooLong.isEmpty(); }));
+    QTest::qWait(100);
+    QCOMPARE(tooLong.size(), 1);
+    QVERIFY(recorder.lines.isEmpty());
+}
+
+void TestOSocket::implicitTls_data()
+{
+    QTest::addColumn<QString>("leaf");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<bool>("passes");
+
+    QTest::newRow("good leaf by name") << "good" << "localhost" << true;
+    QTest::newRow("good leaf by address") << "good" << "127.0.0.1" << true;
+    QTest::newRow("name-only leaf by name") << "dnsonly" << "localhost" << true;
+    QTest::newRow("address-only leaf by name") << "iponly" << "localhost" << false;
+    QTest::newRow("leaf for another name") << "wrongname" << "localhost" << false;
+    QTest::newRow("leaf of an untrusted CA") << "untrusted" << "localhost" << false;
+    QTest::newRow("self-signed leaf") << "selfsigned" << "localhost" << false;
+}
+
+void TestOSocket::implicitTls()
+{
+    QFETCH(QString, leaf);
+    QFETCH(QString, host);
+    QFETCH(bool, passes);
+
+    ServerProcess server;
+    QVERIFY2(server.startTlsServer(leaf), qPrintable(server.log()));
+    OSocket socket(true, nullptr);
+    LineRecorder recorder(&socket);
+    // The connection goes to the address; the certificate is checked against host.
+    socket.connectToHost(QStringLiteral("127.0.0.1"), server.port, host);
+    QVERIFY(waitFor([&] { return socket.socket()->isEncrypted() || !recorder.errors.isEmpty(); }));
+    if (passes) {
+        QVERIFY2(recorder.errors.isEmpty(), qPrintable(recorder.errorText));
+        QVERIFY(socket.isEncryptionEstablished());
+        server.send("hello over tls\n");
+        QVERIFY(waitFor([&] { return !recorder.lines.isEmpty(); }));
+        QCOMPARE(recorder.lines.first(), QByteArray("hello over tls\n"));
+        QCOMPARE(recorder.connections, 2);
+    } else {
+        QCOMPARE(recorder.errors.first(), QAbstractSocket::SslHandshakeFailedError);
+        QVERIFY(!recorder.errorText.isEmpty());
+        server.send("never seen\n");
+        QTest::qWait(200);
+        QVERIFY(recorder.lines.isEmpty());
+    }
+}
+
+void TestOSocket::injectedBeforeStartTlsIsDropped()
+{
+    ServerProcess server;
+    OSocket socket(false, nullptr);
+    LineRecorder recorder(&socket);
+    recorder.startTlsOn = "220";
+    QVERIFY2(connectPlain(server, QStringLiteral("inject"), socket), qPrintable(server.log()));
+    QVERIFY(waitFor([&] { return recorder.lines.size() == 2 || !recorder.errors.isEmpty(); }));
+    QVERIFY2(recorder.errors.isEmpty(), qPrintable(recorder.errorText));
+    QCOMPARE(recorder.lines, (QList<QByteArray>{"220 go ahead\r\n", "secure line\r\n"}));
+    QCOMPARE(recorder.dropped, QList<qint64>{qint64(strlen("INJECTED plain line\r\n"))});
+    QVERIFY(socket.isEncryptionEstablished());
+}
+
+void TestOSocket::startTlsWithWrongName()
+{
+    ServerProcess server;
+    OSocket socket(false, nullptr);
+    LineRecorder recorder(&socket);
+    recorder.startTlsOn = "220";
+    QVERIFY2(connectPlain(server, QStringLiteral("starttls-wrongname"), socket),
+             qPrintable(server.log()));
+    QVERIFY(waitFor([&] { return !recorder.errors.isEmpty(); }));
+    QCOMPARE(recorder.errors.first(), QAbstractSocket::SslHandshakeFailedError);
+    QTest::qWait(300);
+    QCOMPARE(recorder.lines, QList<QByteArray>{"220 go ahead\r\n"});
+    QCOMPARE(recorder.dropped, QList<qint64>{0});
+}
+
+void TestOSocket::startEncryptionTwice()
+{
+    ServerProcess server;
+    OSocket socket(false, nullptr);
+    LineRecorder recorder(&socket);
+    recorder.startTlsOn = "220";
+    recorder.startTlsCalls = 2;
+    QSignalSpy encrypted(socket.socket(), &QSslSocket::encrypted);
+    QVERIFY2(connectPlain(server, QStringLiteral("twice"), socket), qPrintable(server.log()));
+    QVERIFY(waitFor([&] { return recorder.lines.size() == 2 || !recorder.errors.isEmpty(); }));
+    QCOMPARE(recorder.lines.value(1), QByteArray("secure line\r\n"));
+    QCOMPARE(encrypted.size(), 1);
+    QCOMPARE(recorder.dropped, (QList<qint64>{0, 0}));
+}
+
+void TestOSocket::startEncryptionOnEncryptedSocket()
+{
+    OSocket socket(true, nullptr);
+    QSignalSpy encrypted(socket.socket(), &QSslSocket::encrypted);
+    QCOMPARE(socket.startEncryption(), qint64(0));
+    QCOMPARE(socket.socket()->mode(), QSslSocket::UnencryptedMode);
+}
+
+QTEST_MAIN(TestOSocket)
+#include "tst_osocket.moc"
