@@ -1,0 +1,38 @@
+#include "folders/folderregistration.h"
+
+#include "folders/foldertree.h"
+#include "folders/messagelist.h"
+
+#include "store/storehooks.h"
+
+void registerFolders()
+{
+    StoreHooks hooks = storeHooks();
+    hooks.addMessage = [](GroupViewer *viewer, Overview *overview) {
+        if (auto *list = qobject_cast<MessageList *>(viewer))
+            list->addMessage(overview, false);
+    };
+    hooks.viewerProgress = [](GroupViewer *viewer, int done, int total) {
+        auto *list = qobject_cast<MessageList *>(viewer);
+        if (!list)
+            return;
+        if (total <= 0)
+            list->resetProgress();
+        else if (done == 0)
+            list->setProgressTotal(total);
+        else
+            list->setProgress(done);
+    };
+    hooks.messageUpdated = [](Group *group, int number) { MessageList::messageUpdated(group, number); };
+    hooks.messageRemoved = [](Group *group, int number) { MessageList::messageRemoved(group, number); };
+    hooks.addGroupToAll = [](Group *group) { FolderTree::addGroupToAll(group); };
+    setStoreHooks(hooks);
+
+    setGroupListFactory([](QWidget *parent, MainWindow *owner) -> GroupList * {
+        return new FolderTree(parent, false, false, owner, false);
+    });
+    setGroupViewerFactory([](QWidget *parent, bool searchResults, bool inTab, MainWindow *window,
+                             bool newMailList, bool history) -> GroupViewer * {
+        return new MessageList(parent, searchResults, inTab, window, newMailList, history);
+    });
+}
