@@ -470,7 +470,7 @@ void FolderTree::addAccountRow(Account *account)
 
 void FolderTree::addGroup(Group *g)
 {
-    if (!g || !acceptsGroup(g))
+    if (!g || g == deletingGroup || !acceptsGroup(g))
         return;
     connect(g, &Group::groupUpdated, this, &FolderTree::slotGroupUpdated, Qt::UniqueConnection);
     connect(g, &Group::groupTypeUpdated, this, &FolderTree::slotGroupTypeUpdated,
@@ -499,7 +499,7 @@ GroupListItem *FolderTree::addGroupRow(Group *g)
     if (GroupListItem *existing = groupRows.value(g))
         return existing;
     Group *parent = findGroupById(g->parentId);
-    if (parent == g)
+    if (parent == g || parent == deletingGroup)
         parent = nullptr;
     static int depth = 0;
     if (parent && acceptsGroup(parent) && depth < 1000) {
@@ -735,8 +735,13 @@ void FolderTree::slotGroupReparented(Group *g, Group *newParent)
 
 void FolderTree::slotGroupDeleted(Group *g)
 {
+    // The group still exists while it is announced: rows re-added below it must not bring
+    // its row back.
+    Group *previous = deletingGroup;
+    deletingGroup = g;
     if (GroupListItem *row = groupRows.value(g))
         removeRow(row);
+    deletingGroup = previous;
 }
 
 void FolderTree::slotAccountDeleted(Account *account)

@@ -172,6 +172,7 @@ private:
     bool clearing = false;
     // A type change schedules one rebuild; more changes before it runs join it.
     bool typeRebuildPending = false;
+    Group *deletingGroup = nullptr;
     QPointer<Group> pendingGroup;
     QString pendingName;
     bool pendingRename = false;
