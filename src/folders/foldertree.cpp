@@ -684,9 +684,10 @@ void FolderTree::selectWhenAdded(Group *g, const QString &name, bool rename)
 
 void FolderTree::repaintRow(QTreeWidgetItem *row)
 {
-    const QRect rect = list->visualItemRect(row);
-    if (rect.isValid())
-        list->viewport()->update(QRect(0, rect.top(), list->viewport()->width(), rect.height()));
+    // As in the message lists: a row's rectangle costs a linear search of the view.
+    Q_UNUSED(row);
+    if (list->isVisible())
+        list->viewport()->update();
 }
 
 // --- Store and account signals ------------------------------------------------------------------

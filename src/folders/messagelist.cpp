@@ -344,7 +344,10 @@ void MessageList::addMessage(Overview *message, bool live)
         made << new GroupViewerItem(this, message);
     } else {
         for (GroupViewerItem *parent : parents) {
-            parent->setExpandable(true);
+            // Setting the policy again would tell the view of a change, and the view
+            // answers that by laying out every row.
+            if (parent->childIndicatorPolicy() != QTreeWidgetItem::ShowIndicator)
+                parent->setExpandable(true);
             if (expanded)
                 parent->setOpenToRoot(true, false);
             made << new GroupViewerItem(parent, this, message);

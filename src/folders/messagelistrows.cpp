@@ -142,9 +142,13 @@ MessageRefList MessageList::selectedMessages(bool firstOnly) const
 
 void MessageList::repaintRow(QTreeWidgetItem *row)
 {
-    const QRect rect = list->visualItemRect(row);
-    if (rect.isValid())
-        list->viewport()->update(QRect(0, rect.top(), list->viewport()->width(), rect.height()));
+    // The view finds a row's place by a linear search from the row it placed last, so
+    // asking for the rectangle of every changed row made a storm of changes quadratic. One
+    // update of the viewport repaints the rows shown, and Qt merges it with the others
+    // until the next paint.
+    Q_UNUSED(row);
+    if (list->isVisible())
+        list->viewport()->update();
 }
 
 void MessageList::repaintWithAncestors(QTreeWidgetItem *row)
