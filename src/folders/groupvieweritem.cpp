@@ -73,9 +73,11 @@ QString subjectNormalForm(const QString &subject, bool *reply)
     return text;
 }
 
+// Rows are made with an empty text list: setting even an empty text tells the view of a
+// change, and the view answers each such change with a search through all its rows.
 GroupViewerItem::GroupViewerItem(MessageList *owner, const QString &headerCaption, int headerKey,
                                  const QPixmap &icon)
-    : OrvaneListViewItem(owner->listView()), viewer(owner), caption(headerCaption),
+    : OrvaneListViewItem(owner->listView(), QStringList()), viewer(owner), caption(headerCaption),
       key(headerKey), headerIcon(icon)
 {
     setStateWord(HeaderBit);
@@ -84,14 +86,14 @@ GroupViewerItem::GroupViewerItem(MessageList *owner, const QString &headerCaptio
 }
 
 GroupViewerItem::GroupViewerItem(MessageList *owner, Overview *summary)
-    : OrvaneListViewItem(owner->listView()), viewer(owner), message(summary)
+    : OrvaneListViewItem(owner->listView(), QStringList()), viewer(owner), message(summary)
 {
     registerMessage();
     viewer->topLevelRowMade(this);
 }
 
 GroupViewerItem::GroupViewerItem(QTreeWidgetItem *parent, MessageList *owner, Overview *summary)
-    : OrvaneListViewItem(parent), viewer(owner), message(summary)
+    : OrvaneListViewItem(parent, QStringList()), viewer(owner), message(summary)
 {
     registerMessage();
 }
@@ -405,6 +407,7 @@ const GroupViewerItem::SortValue &GroupViewerItem::sortValue(int position) const
         const char *keys = viewer->sortKeyLetters();
         Group *g = message ? message->group : nullptr;
         const int n = message ? message->number : 0;
+        sortFlagged = g && indexIsFlagged(g, n);
         for (int i = 0; i < 3 && keys[i]; ++i) {
             SortValue &value = sortValues[size_t(i)];
             const int kind = columnForSortLetter(QString(QLatin1Char(keys[i])));
@@ -476,8 +479,11 @@ int GroupViewerItem::compare(const GroupViewerItem &other, int column, bool asce
         return 0;
 
     if (promote && message && other.message && message->group && other.message->group) {
-        const int mine = indexIsFlagged(message->group, message->number) ? 1 : 0;
-        const int theirs = indexIsFlagged(other.message->group, other.message->number) ? 1 : 0;
+        // The keys and the flag are read once per sort.
+        sortValue(0);
+        other.sortValue(0);
+        const int mine = sortFlagged ? 1 : 0;
+        const int theirs = other.sortFlagged ? 1 : 0;
         if (mine != theirs) {
             const int d = mine - theirs;
             return ascending ? -d : d;

@@ -86,5 +86,6 @@ private:
     bool ownsMessage = false;
     QPixmap headerIcon;
     mutable quint32 sortGeneration = 0;
+    mutable bool sortFlagged = false;
     mutable std::vector<SortValue> sortValues;
 };
