@@ -3,6 +3,8 @@
 #include "folders/foldertree.h"
 #include "folders/messagelist.h"
 
+#include "app/mainwindowhooks.h"
+#include "store/group.h"
 #include "store/storehooks.h"
 
 void registerFolders()
@@ -27,6 +29,15 @@ void registerFolders()
     hooks.messageRemoved = [](Group *group, int number) { MessageList::messageRemoved(group, number); };
     hooks.addGroupToAll = [](Group *group) { FolderTree::addGroupToAll(group); };
     setStoreHooks(hooks);
+
+    MainWindowHooks &window = mainWindowHooks();
+    if (!window.groupTabName)
+        window.groupTabName = [](Group *group) { return group ? group->name(true, false) : QString(); };
+    if (!window.groupIcon)
+        window.groupIcon = [](Group *group) {
+            const QPixmap *icon = group ? group->pixmap(18, false) : nullptr;
+            return icon ? QIcon(*icon) : QIcon();
+        };
 
     setGroupListFactory([](QWidget *parent, MainWindow *owner) -> GroupList * {
         return new FolderTree(parent, false, false, owner, false);

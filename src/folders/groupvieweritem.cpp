@@ -81,6 +81,9 @@ GroupViewerItem::GroupViewerItem(MessageList *owner, const QString &headerCaptio
       key(headerKey), headerIcon(icon)
 {
     setStateWord(HeaderBit);
+    // The caption belongs to the first column, which may be a narrow icon column: it runs on
+    // across the row.
+    setFirstColumnSpanned(true);
     owner->headersByCaption.insert(caption, this);
     owner->headersByKey.insert(key, this);
 }
