@@ -6,6 +6,7 @@
 #include "app/orvane.h"
 #include "app/terminationsignal.h"
 #include "app/urlregistration.h"
+#include "folders/folderregistration.h"
 #include "store/grouplist.h"
 #include "store/storemaintenance.h"
 #include "store/storemessagefilehooks.h"
@@ -30,6 +31,7 @@ void registerSubsystems(ShellHooks &hooks)
     registerURLShellHooks(hooks);
     registerMainWindowShellHooks(hooks);
     registerOptionsHooks();
+    registerFolders();
     registerAccountsShellHooks(hooks);
     installAccountStoreHooks();
     registerTransferShellHooks(hooks);

@@ -426,9 +426,13 @@ void Group::setNewArrivals(bool on)
 
 void Group::setType(int newType)
 {
+    const bool changed = type != newType;
     type = newType;
     markGroupsDirty();
     notifyUpdated(0);
+    // The folder trees place and draw a group by its type.
+    if (changed)
+        emit groupTypeUpdated(this);
 }
 
 void Group::setParentGroup(Group *parent)

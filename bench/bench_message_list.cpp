@@ -1,0 +1,260 @@
+// Run by hand (see bench/README): fills, sorts and live changes of a message list of
+// 100,000 messages, beside the same rows as plain QTreeWidgetItems with string columns.
+//
+//   bench_message_list [messages=100000]
+//
+// The generator is seeded: threads to depth 20, reference-less runs, 30% unread, 10%
+// flagged, 5,000 senders, three recipients per message.
+#include "folders/folderregistration.h"
+#include "folders/grouplistview.h"
+#include "folders/messagelist.h"
+
+#include "store/group.h"
+#include "store/groupindex.h"
+#include "store/grouplist.h"
+#include "store/indexfile.h"
+#include "store/overviewfile.h"
+#include "store/storehooks.h"
+#include "toolkit/settings/config.h"
+#include "toolkit/settings/configdirectory.h"
+#include "toolkit/util/clock.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+#include <cstdio>
+
+namespace {
+
+constexpr qint64 benchNow = 1797336000;
+
+struct Generated
+{
+    QList<IndexRecord> records;
+    QStringList lines;
+};
+
+Generated generate(int count)
+{
+    QRandomGenerator random(22);
+    Generated out;
+    int threadStart = 1;
+    int depth = 0;
+    for (int n = 1; n <= count; ++n) {
+        IndexRecord r;
+        r.number = n;
+        r.flags = IndexFlag::Stored;
+        if (random.bounded(100) >= 30)
+            r.flags |= IndexFlag::Read;
+        if (random.bounded(100) < 10)
+            r.flags |= IndexFlag::Flagged;
+        r.bin = 1;
+        r.receivedDate = quint32(benchNow - random.bounded(90 * 86400));
+        r.sentDate = r.receivedDate - 30;
+        r.storedTime = r.receivedDate;
+        r.fullLength = 500 + random.bounded(20000);
+        out.records << r;
+
+        QString subject;
+        QString references;
+        const int kind = random.bounded(10);
+        if (kind < 5 && n > 1 && depth < 20) {
+            // A reply deeper in the current thread.
+            subject = QStringLiteral("Re: Thread %1").arg(threadStart);
+            references = QStringLiteral("<%1@bench>").arg(n - 1);
+            ++depth;
+        } else if (kind < 8) {
+            // A reference-less run of a few subjects.
+            subject = QStringLiteral("Run %1").arg(random.bounded(count / 20 + 1));
+        } else {
+            threadStart = n;
+            depth = 0;
+            subject = QStringLiteral("Thread %1").arg(n);
+        }
+        const QString from = QStringLiteral("Sender %1 <s%1@example.org>").arg(random.bounded(5000));
+        const QString to = QStringLiteral("A <a%1@example.net>, B <b%2@example.net>, list@example.com")
+                               .arg(random.bounded(50))
+                               .arg(random.bounded(50));
+        out.lines << QStringList{QString::number(n), subject, from, QStringLiteral("<%1@bench>").arg(n),
+                                 references, QString(), to, QString(), QString()}
+                         .join(QLatin1Char('\t'));
+    }
+    return out;
+}
+
+bool putFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+Group *makeGroup(const Generated &data, const QString &columns, const QString &sort,
+                 const QString &grouping, bool threads)
+{
+    static int serial = 0;
+    auto *group = new Group(QStringLiteral("Bench %1").arg(++serial), GroupType::Folder);
+    putFile(group->filePath(QStringLiteral("Index")), indexFileBytes(data.records));
+    putFile(group->filePath(QStringLiteral("Overview")), overviewFileBytes(data.lines));
+    group->columnString = columns;
+    group->sortString = sort;
+    group->grouping = grouping;
+    group->setFlag(GroupFlag::Threads, threads);
+    group->flags &= ~quint32(GroupFlag::ShowReadAndUnread);
+    return group;
+}
+
+double seconds(const QElapsedTimer &timer)
+{
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+void report(const char *what, double time, double floor = 0)
+{
+    if (floor > 0)
+        std::printf("%-44s %8.3f s   floor %8.3f s   ratio %5.2f\n", what, time, floor, time / floor);
+    else
+        std::printf("%-44s %8.3f s\n", what, time);
+    std::fflush(stdout);
+}
+
+struct Floor
+{
+    double insert = 0, sort = 0, changes = 0;
+};
+
+Floor measureFloor(const Generated &data)
+{
+    Floor floor;
+    QTreeWidget view;
+    view.setColumnCount(3);
+    view.setSortingEnabled(false);
+    view.setUniformRowHeights(true);
+    view.resize(1000, 800);
+    view.show();
+    QList<QTreeWidgetItem *> rows;
+    QElapsedTimer timer;
+    timer.start();
+    for (const QString &line : data.lines) {
+        const QStringList fields = line.split(QLatin1Char('\t'));
+        auto *row = new QTreeWidgetItem(&view, QStringList{fields.at(1), fields.at(2), fields.at(0)});
+        rows << row;
+    }
+    floor.insert = seconds(timer);
+    timer.restart();
+    view.sortItems(0, Qt::AscendingOrder);
+    floor.sort = seconds(timer);
+    timer.restart();
+    for (QTreeWidgetItem *row : std::as_const(rows))
+        row->setData(2, Qt::DisplayRole, QStringLiteral("x"));
+    floor.changes = seconds(timer);
+    return floor;
+}
+
+double fill(const Generated &data, const QString &columns, const QString &sort,
+            const QString &grouping, bool threads, std::unique_ptr<MessageList> *keep = nullptr,
+            Group **keptGroup = nullptr)
+{
+    Group *group = makeGroup(data, columns, sort, grouping, threads);
+    auto list = std::make_unique<MessageList>(nullptr, false, false, nullptr, false, false);
+    list->resize(1000, 800);
+    list->show();
+    QElapsedTimer timer;
+    timer.start();
+    list->setGroup(group, 3, true);
+    const double time = seconds(timer);
+    if (keep) {
+        *keep = std::move(list);
+        *keptGroup = group;
+    }
+    return time;
+}
+
+// The cost of one flag change per message at this size, in microseconds.
+double flagStorm(const Generated &data, double *total)
+{
+    std::unique_ptr<MessageList> list;
+    Group *group = nullptr;
+    fill(data, QStringLiteral("SFRO"), QStringLiteral("r"), QString(), true, &list, &group);
+    QElapsedTimer timer;
+    timer.start();
+    for (const IndexRecord &r : data.records)
+        group->setFlagged(r.number, !r.has(IndexFlag::Flagged));
+    *total = seconds(timer);
+    return *total * 1e6 / data.records.size();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    const int count = argc > 1 ? QString::fromLatin1(argv[1]).toInt() : 100000;
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toLocal8Bit());
+    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toLocal8Bit());
+    createConfigDirectories();
+    Config::resetToDefaults();
+    setClockForTesting([] { return benchNow; });
+    registerFolders();
+
+    std::printf("messages: %d\n", count);
+    const Generated data = generate(count);
+    const Floor floor = measureFloor(data);
+    report("floor: insert plain rows", floor.insert);
+    report("floor: one sortItems", floor.sort);
+    report("floor: setData on every row", floor.changes);
+
+    report("fill flat, store order", fill(data, "SFR", QString(), QString(), false), floor.insert);
+    report("fill flat, sorted \"r\"", fill(data, "SFR", "r", QString(), false), floor.insert + floor.sort);
+    report("fill threaded, sorted \"r\"", fill(data, "SFR", "r", QString(), true), floor.insert + floor.sort);
+    report("fill grouped by date", fill(data, "SFR", "r", "D", false), floor.insert + floor.sort);
+    report("fill grouped by sender", fill(data, "SFR", "r", "F", false), floor.insert + floor.sort);
+    report("fill grouped by recipient", fill(data, "SFR", "r", "T", false), floor.insert + floor.sort);
+
+    {
+        std::unique_ptr<MessageList> list;
+        Group *group = nullptr;
+        fill(data, "SFRZ", "r", QString(), false, &list, &group);
+        const char *names[] = {"re-sort Subject", "re-sort From", "re-sort Received", "re-sort Size"};
+        for (int column = 0; column < 4; ++column) {
+            for (bool ascending : {true, false}) {
+                list->setSortKeys(QString());
+                QElapsedTimer timer;
+                timer.start();
+                list->headerClicked(column);
+                if (!ascending)
+                    list->headerClicked(column);
+                const QByteArray label = QByteArray(names[column]) + (ascending ? " ascending" : " descending (two clicks)");
+                report(label.constData(), seconds(timer), floor.sort * (ascending ? 1 : 2));
+            }
+        }
+        QElapsedTimer timer;
+        timer.start();
+        group->markAllRead(false);
+        report("markAllRead", seconds(timer), floor.changes);
+
+        timer.restart();
+        const QList<int> numbers = indexNumbers(group);
+        for (int i = 0; i < 1000 && i < numbers.size(); ++i)
+            group->deleteMessage(numbers.at(i * (numbers.size() / 1000)), false, true, true);
+        report("delete 1,000 spread rows", seconds(timer));
+    }
+
+    double total = 0;
+    const double perChange = flagStorm(data, &total);
+    report("storm of single flag changes", total, floor.changes);
+    if (count >= 20000) {
+        const Generated small = generate(count / 10);
+        double smallTotal = 0;
+        const double smallPer = flagStorm(small, &smallTotal);
+        std::printf("flag change per message: %.2f us at %d, %.2f us at %d (ratio %.2f)\n", smallPer,
+                    count / 10, perChange, count, perChange / smallPer);
+    }
+    deleteAllGroups();
+    return 0;
+}

@@ -1,0 +1,7 @@
+#include "folders/folderhooks.h"
+
+FolderHooks &folderHooks()
+{
+    static FolderHooks hooks;
+    return hooks;
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QList>
+#include <QPixmap>
+#include <QString>
+
+#include <functional>
+
+class Account;
+class Group;
+class GroupViewer;
+class Message;
+class QObject;
+class QWidget;
+
+// What the folder tree and the message lists ask of the parts built above or beside them:
+// the accounts, mailing lists, the address book, the compose window and the message
+// commands. Each owner fills its members at start-up; an unset member answers as if the
+// thing asked about did not exist (no account, no list, no contact, no compose window).
+struct FolderHooks
+{
+    // --- Accounts ---
+    // The online IMAP accounts, in the accounts' order.
+    std::function<QList<Account *>()> onlineImapAccounts;
+    std::function<QString(const Account *)> accountName;
+    std::function<bool(const Account *)> accountDisabled;
+    // The account's icon at that size; a null pixmap when unknown.
+    std::function<QPixmap(const Account *, int size)> accountPixmap;
+    // The object that emits the account's accountUpdated(Account*) and
+    // accountDeleted(Account*); null when it has none.
+    std::function<QObject *(Account *)> accountObject;
+
+    // --- Mailing lists and address book ---
+    // The list's name for a posting address, empty when no list has it.
+    std::function<QString(const QString &address)> mailingListNameForAddress;
+    // The contact's full name (without title) for a bare address, empty when none.
+    std::function<QString(const QString &address)> contactNameForAddress;
+
+    // --- Commands that belong to the list commands and the compose window ---
+    // Re-edits a stored outgoing message in a compose window.
+    std::function<void(Group *group, int number)> reeditMessage;
+    // Copies or moves the messages of drag or clipboard data into a group.
+    std::function<void(const class QMimeData *data, Group *target, bool move, QWidget *parent)>
+        pasteMessages;
+    // Deletes the selected messages of a list.
+    std::function<void(GroupViewer *list, bool useWasteBasket)> deleteMessages;
+    // The folder tree's move of the selected groups of a source tree under a group (null: the
+    // top level).
+    std::function<void(QWidget *sourceTree, Group *target)> moveSelectedGroups;
+    // The column-header menu's first entry: folder properties on their Display page.
+    std::function<void(Group *group, QWidget *parent)> showDisplayProperties;
+    // The group picker of the column commands; the chosen groups, empty when cancelled.
+    std::function<QList<Group *>(Group *preselected, QWidget *parent)> pickGroups;
+};
+
+FolderHooks &folderHooks();

@@ -1,0 +1,49 @@
+#include "folders/folderregistration.h"
+
+#include "folders/foldertree.h"
+#include "folders/messagelist.h"
+
+#include "app/mainwindowhooks.h"
+#include "store/group.h"
+#include "store/storehooks.h"
+
+void registerFolders()
+{
+    StoreHooks hooks = storeHooks();
+    hooks.addMessage = [](GroupViewer *viewer, Overview *overview) {
+        if (auto *list = qobject_cast<MessageList *>(viewer))
+            list->addMessage(overview, false);
+    };
+    hooks.viewerProgress = [](GroupViewer *viewer, int done, int total) {
+        auto *list = qobject_cast<MessageList *>(viewer);
+        if (!list)
+            return;
+        if (total <= 0)
+            list->resetProgress();
+        else if (done == 0)
+            list->setProgressTotal(total);
+        else
+            list->setProgress(done);
+    };
+    hooks.messageUpdated = [](Group *group, int number) { MessageList::messageUpdated(group, number); };
+    hooks.messageRemoved = [](Group *group, int number) { MessageList::messageRemoved(group, number); };
+    hooks.addGroupToAll = [](Group *group) { FolderTree::addGroupToAll(group); };
+    setStoreHooks(hooks);
+
+    MainWindowHooks &window = mainWindowHooks();
+    if (!window.groupTabName)
+        window.groupTabName = [](Group *group) { return group ? group->name(true, false) : QString(); };
+    if (!window.groupIcon)
+        window.groupIcon = [](Group *group) {
+            const QPixmap *icon = group ? group->pixmap(18, false) : nullptr;
+            return icon ? QIcon(*icon) : QIcon();
+        };
+
+    setGroupListFactory([](QWidget *parent, MainWindow *owner) -> GroupList * {
+        return new FolderTree(parent, false, false, owner, false);
+    });
+    setGroupViewerFactory([](QWidget *parent, bool searchResults, bool inTab, MainWindow *window,
+                             bool newMailList, bool history) -> GroupViewer * {
+        return new MessageList(parent, searchResults, inTab, window, newMailList, history);
+    });
+}

@@ -1,0 +1,181 @@
+#pragma once
+
+#include "app/panes.h"
+#include "store/group.h"
+#include "toolkit/orvanelistview.h"
+#include "toolkit/orvanelistviewitem.h"
+
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QString>
+
+class Account;
+class FolderTree;
+class MessageList;
+
+// Kinds of folder-tree rows.
+namespace GroupListItemKind {
+enum : int { Group = 0, LocalRoot = 1, NewsRoot = 2, ListsRoot = 3, AccountRoot = 4 };
+}
+
+// One row of the folder tree: a group, one of the three fixed roots or an account root.
+// Texts, counts, icons and colours are read from the group when the view asks.
+class GroupListItem : public OrvaneListViewItem
+{
+public:
+    GroupListItem(FolderTree *tree, int kind, const QString &text, Account *account = nullptr);
+    GroupListItem(FolderTree *tree, QTreeWidgetItem *parent, Group *group);
+    ~GroupListItem() override;
+
+    QVariant data(int column, int role) const override;
+    bool operator<(const QTreeWidgetItem &other) const override;
+
+    int kind() const { return rowKind; }
+    Group *group() const { return rowGroup; }
+    Account *account() const { return rowAccount; }
+    QString countText() const;
+    QColor textColour() const;
+    void countDescendants(int &total, int &unread, int &flagged) const;
+    bool hasContent(bool includeSelf, bool unreadOnly) const;
+    // Puts this row's group and every group below it back through addGroup.
+    bool readdGroups();
+    void forgetGroup() { rowGroup = nullptr; }
+
+private:
+    int rank() const;
+
+    FolderTree *tree;
+    int rowKind;
+    QPointer<Group> rowGroup;
+    Account *rowAccount = nullptr;
+};
+
+// The tree widget inside the folder tree pane.
+class FolderTreeView : public OrvaneListView
+{
+    Q_OBJECT
+
+public:
+    explicit FolderTreeView(FolderTree *owner);
+
+    bool acceptsDrop(QDropEvent *event, QTreeWidgetItem *item) { return canAcceptDrop(event, item); }
+    void dropOn(QDropEvent *event, QTreeWidgetItem *item) { handleDrop(event, item); }
+    QDrag *dragObject(int &mode) { return makeDragObject(mode); }
+
+signals:
+    void returnPressed(QTreeWidgetItem *item);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    bool canAcceptDrop(QDropEvent *event, QTreeWidgetItem *item) override;
+    void handleDrop(QDropEvent *event, QTreeWidgetItem *item) override;
+    QDrag *makeDragObject(int &dragMode) override;
+
+private:
+    FolderTree *tree;
+};
+
+// The folder tree: the store's groups under "Local folders", the online IMAP account roots,
+// "Mailing lists" and "Newsgroups", with their counts; the left pane of a main window or the
+// list of a group picker.
+class FolderTree : public GroupList
+{
+    Q_OBJECT
+
+public:
+    // The main-window tree.
+    FolderTree(QWidget *parent, bool pickerMode, bool singleSelection, MainWindow *window,
+               bool rawNames);
+    // The picker tree, restricted to the group types (empty: all).
+    FolderTree(const QList<int> &groupTypes, bool pickerMode, bool singleSelection,
+               QWidget *parent, bool rawNames);
+    ~FolderTree() override;
+
+    static const QList<FolderTree *> &allTrees();
+    static void addGroupToAll(Group *group);
+    static void addAccountToAll(Account *account);
+    static void applyColoursToAll();
+
+    // --- The pane interface ---
+    int selectedCount(bool groups, bool accounts, bool roots) const override;
+    Group *selectedGroup(bool expand) const override;
+    void selectedGroups(QList<Group *> &groups) const override;
+    void saveColumnWidths() override;
+    bool hasFocusInside() const override;
+
+    FolderTreeView *view() const { return list; }
+    MessageList *viewer() const;
+    MainWindow *ownerWindow() const { return window; }
+    bool isPicker() const { return pickerMode; }
+    bool showsRawNames() const { return rawNames; }
+    int mode() const { return listMode; }
+
+    void fill();
+    void toggleListMode();
+    Group *nextGroup(Group *current, bool unreadOnly, bool skipCurrent);
+    void openGroup(Group *group, int displayMode, bool newWindow, bool focus, bool newTab);
+    void selectGroups(const QList<Group *> &groups);
+    void selectWhenAdded(Group *group, const QString &name, bool rename);
+    void applyColours();
+    bool acceptsGroup(Group *group) const;
+    void addGroup(Group *group);
+    GroupListItem *addGroupRow(Group *group);
+    void addAccountRow(Account *account);
+    void removeRow(GroupListItem *row);
+    GroupListItem *rowOf(Group *group) const { return groupRows.value(group); }
+    GroupListItem *rowOf(Account *account) const { return accountRows.value(account); }
+    GroupListItem *localRootRow() const { return localRoot; }
+    GroupListItem *newsRootRow() const { return newsRoot; }
+    GroupListItem *listsRootRow() const { return listsRoot; }
+    // Whether a group would have a row in the unread-only mode.
+    static bool qualifies(const Group *group);
+
+signals:
+    void groupDoubleClicked();
+
+public slots:
+    void slotGroupReparented(Group *group, Group *parent);
+    void slotMessageAdded(Group *group, int number);
+    void slotGroupDeleted(Group *group);
+    void slotGroupUpdated(Group *group, int number);
+    void slotGroupTypeUpdated(Group *group);
+    void slotReturnPressed(QTreeWidgetItem *row);
+    void slotDisplayGroup(QTreeWidgetItem *row);
+    void slotDisplayGroupWindow(QTreeWidgetItem *row);
+    void slotMiddleClicked(QTreeWidgetItem *row);
+    void slotSelectionChanged();
+    void slotAccountUpdated(Account *account);
+    void slotAccountDeleted(Account *account);
+
+private:
+    friend class GroupListItem;
+    friend class FolderTreeView;
+
+    void setUp(bool singleSelection);
+    void clearRows();
+    void rebuild();
+    void selectRow(QTreeWidgetItem *row);
+    void repaintRow(QTreeWidgetItem *row);
+    bool canOpen(QTreeWidgetItem *row) const;
+
+    FolderTreeView *list = nullptr;
+    GroupListItem *localRoot = nullptr;
+    GroupListItem *newsRoot = nullptr;
+    GroupListItem *listsRoot = nullptr;
+    QList<int> groupTypes;
+    int listMode = 3;
+    bool pickerMode = false;
+    bool rawNames = false;
+    bool clearing = false;
+    // A type change schedules one rebuild; more changes before it runs join it.
+    bool typeRebuildPending = false;
+    Group *deletingGroup = nullptr;
+    QPointer<Group> pendingGroup;
+    QString pendingName;
+    bool pendingRename = false;
+    QHash<Group *, GroupListItem *> groupRows;
+    QHash<Account *, GroupListItem *> accountRows;
+};

@@ -1,0 +1,200 @@
+#pragma once
+
+#include "app/panes.h"
+#include "store/group.h"
+#include "message/messageref.h"
+
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QString>
+
+class GroupListView;
+class GroupViewerItem;
+class QTreeWidgetItem;
+
+// The message list of one group or of a virtual set (search results, newly arrived mail, the
+// viewed-message history): rows flat, threaded or under header rows, sorted on up to three
+// keys. The window's group tabs, the search, the new-mail notifier and the history dialog
+// each hold one.
+class MessageList : public GroupViewer
+{
+    Q_OBJECT
+
+public:
+    MessageList(QWidget *parent, bool searchResults, bool inTab, MainWindow *window,
+                bool newMailList, bool history);
+    ~MessageList() override;
+
+    // Every message list, oldest first.
+    static const QList<MessageList *> &allLists();
+
+    // --- The pane interface ---
+    Group *group() const override { return shownGroup; }
+    bool setGroup(Group *group, int displayMode, bool force) override;
+    int selectedCount() const override;
+    void updateStatus(Group *group) override;
+    void addMessage(Overview *message) override { addMessage(message, true); }
+    void clear() override;
+    bool hasFocusInside() const override;
+    bool canCopy() const override;
+
+    // --- Filling and viewing ---
+    // One row for a message (several under several headers); null ends a fill.
+    void addMessage(Overview *message, bool live);
+    void refresh();
+    void setColumns(const QString &columnString);
+    void setGrouping(int value);
+    void setThreaded(bool on);
+    void toggleGroupMode();
+    void toggleExpandThreads();
+    void setSortingEnabled(bool enable);
+    void setProgressTotal(int steps);
+    void setProgress(int step);
+    void resetProgress();
+    void applyColours();
+    static void applyColoursToAll();
+    static QWidget *windowForGroup(Group *group);
+    static bool isShowing(Group *group);
+
+    // The column header menu's commands.
+    void selectColumns();
+    void saveColumnSettings();
+    void resetColumnSettings();
+    // The column and sort strings as they would be stored.
+    QString columnString() const;
+    QString sortString() const;
+    void storeColumnSettings(Group *target) const;
+
+    // --- Rows ---
+    GroupListView *listView() const { return list; }
+    // The first row of the message (list order) after the given row, else from the top;
+    // ordinary lists compare the number only.
+    GroupViewerItem *findRow(Group *group, int number, QTreeWidgetItem *after = nullptr) const;
+    // Every row of the message, in no particular order.
+    QList<GroupViewerItem *> rowsOf(Group *group, int number) const;
+    GroupViewerItem *rowFor(const Overview *message) const { return rowsByMessage.value(message); }
+    void selectRow(QTreeWidgetItem *row);
+    GroupViewerItem *firstSelectedRow() const;
+    MessageRefList selectedMessages(bool firstOnly) const;
+    // The first top-level row whose subject compares equal, in list order; null when none.
+    GroupViewerItem *findSubjectThread(const QString &subject) const;
+    void removeRow(GroupViewerItem *row);
+    // The sort keys as letters, 0 for an unused place.
+    const char *sortKeyLetters() const { return sortKeys; }
+    void setSortKeys(const QString &keys);
+    // Sorts once on the column; the sort-key stepping of a header click runs before.
+    void sortOnColumn(int column, bool ascending);
+    void headerClicked(int column);
+    int sortColumn() const { return sortedColumn; }
+    bool sortAscending() const { return sortedAscending; }
+
+    int statusColumn() const;
+    int columnKind(int column) const;
+    int columnOfKind(int kind) const;
+    int listColumnCount() const { return int(columns.size()); }
+
+    // --- Store notifications ---
+    static void messageUpdated(Group *group, int number);
+    static void messageRemoved(Group *group, int number);
+
+    // --- Navigation ---
+    bool nextMessage(Group *&group, int &number, bool unreadOnly);
+    bool nextThread(Group *&group, int &number, bool unreadOnly, bool markSkippedRead);
+    bool previousMessage(Group *&group, int &number);
+    bool previousThread(Group *&group, int &number);
+    void selectMessage(Group *group, int number);
+    MessageList *nextGroup(bool unreadOnly, bool skipCurrent);
+
+    // --- State the rows and the tree read ---
+    bool isVirtual() const { return searchResults || newMail || historyList; }
+    bool isSearchResults() const { return searchResults; }
+    bool isHistory() const { return historyList; }
+    bool isThreaded() const { return threaded; }
+    int groupingMode() const { return grouping; }
+    int mode() const { return displayMode; }
+    bool isExpanded() const { return expanded; }
+    int listedCount() const { return messageCount; }
+    int listedUnread() const { return unreadCount; }
+    MainWindow *ownerWindow() const { return window; }
+    GroupViewerItem *flaggedHeaderRow() const { return flaggedHeader; }
+    quint32 currentSortGeneration() const { return sortGeneration; }
+
+signals:
+    void statusUpdated();
+    void groupViewerDestroyed(GroupViewer *viewer);
+    void groupViewerChangedGroup(GroupViewer *viewer, Group *group);
+
+public slots:
+    void slotSelectionChanged();
+    void slotDisplayMessage(QTreeWidgetItem *row);
+    void slotDisplayMessageWindow(QTreeWidgetItem *row);
+    void slotReturnPressed(QTreeWidgetItem *row);
+    void slotMessageAdded(Group *group, Overview *message);
+    void slotGroupCleared(Group *group);
+    void slotGroupDeleted(Group *group);
+    void slotGroupColumnsChanged(Group *group);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    friend class GroupViewerItem;
+
+    void connectGroup(Group *group);
+    void disconnectGroup(Group *group);
+    void clearRows();
+    void endOfFill();
+    void refill();
+    QList<GroupViewerItem *> parentRowsFor(Overview *message);
+    GroupViewerItem *threadParentFor(Overview *message);
+    QList<GroupViewerItem *> headerRowsFor(Overview *message);
+    GroupViewerItem *headerRowByKey(int key, const QString &caption, const QString &icon);
+    GroupViewerItem *headerRowByCaption(const QString &caption, const QString &icon);
+    void repaintRow(QTreeWidgetItem *row);
+    void repaintWithAncestors(QTreeWidgetItem *row);
+    quint64 rowKey(Group *group, int number) const;
+    QTreeWidgetItem *currentRowFor(Group *group, int number) const;
+
+    // Bookkeeping of the rows, kept by the rows' constructors and destructors.
+    void rowMade(GroupViewerItem *row);
+    void rowGone(GroupViewerItem *row);
+    void topLevelRowMade(GroupViewerItem *row);
+    void topLevelRowGone(GroupViewerItem *row);
+
+    QPointer<Group> shownGroup;
+    QList<int> columns;
+    bool expanded = false;
+    GroupViewerItem *flaggedHeader = nullptr;
+    QHash<const Overview *, GroupViewerItem *> rowsByMessage;
+    // (group id, number) to the message's rows; ordinary lists key by number alone.
+    QHash<quint64, QList<GroupViewerItem *>> rowsByNumber;
+    // The compareSubjects normal form to the top-level message rows of that subject.
+    QHash<QString, QList<GroupViewerItem *>> topRowsBySubject;
+    bool searchResults = false;
+    bool newMail = false;
+    bool threaded = false;
+    bool historyList = false;
+    bool clearing = false;
+    int displayMode = 0;
+    int grouping = 0;
+    QHash<QString, GroupViewerItem *> headersByCaption;
+    QHash<int, GroupViewerItem *> headersByKey;
+    GroupListView *list = nullptr;
+    int savedSortColumn = -1;
+    int messageCount = 0;
+    int unreadCount = 0;
+    char sortKeys[4] = {0, 0, 0, 0};
+    // The sort last applied; -1 for insertion order.
+    int sortedColumn = -1;
+    bool sortedAscending = true;
+    quint32 sortGeneration = 1;
+};
+
+// The normal form of a subject under compareSubjects: simplified, lower case, one leading
+// "re:" removed; reply receives whether it was removed.
+QString subjectNormalForm(const QString &subject, bool *reply = nullptr);
+
+// The Space key of a message list: on to the next unread message, into the next group with
+// unread messages when the list has none left.
+void readOnWithSpace(MessageList *list);
