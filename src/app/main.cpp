@@ -4,6 +4,7 @@
 #include "app/orvane.h"
 #include "app/terminationsignal.h"
 #include "app/urlregistration.h"
+#include "compose/identityhooks.h"
 #include "store/grouplist.h"
 #include "store/storemaintenance.h"
 #include "store/storemessagefilehooks.h"
@@ -27,7 +28,8 @@ void registerSubsystems(ShellHooks &hooks)
     registerURLShellHooks(hooks);
     registerMainWindowShellHooks(hooks);
     registerOptionsHooks();
-    // Still to come, each from its own subsystem as it lands: identities, accounts (with
+    registerIdentities();
+    // Still to come, each from its own subsystem as it lands: accounts (with
     // the automatic transfers and the close check on running transfers), filters and the
     // junk filter, contacts, mailing lists, calendar, PGP and the transfer status window.
 }
