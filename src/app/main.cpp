@@ -1,10 +1,13 @@
 #include "app/appoptionshooks.h"
 #include "app/appstorehooks.h"
 #include "app/createmainwindow.h"
+#include "app/mainwindowhooks.h"
 #include "app/orvane.h"
 #include "app/terminationsignal.h"
 #include "app/urlregistration.h"
 #include "compose/identityhooks.h"
+#include "compose/identitymanager.h"
+#include "compose/identitywizard.h"
 #include "store/grouplist.h"
 #include "store/storemaintenance.h"
 #include "store/storemessagefilehooks.h"
@@ -29,6 +32,8 @@ void registerSubsystems(ShellHooks &hooks)
     registerMainWindowShellHooks(hooks);
     registerOptionsHooks();
     registerIdentities();
+    mainWindowHooks().showIdentityManager = [](QWidget *parent) { showIdentityManager(parent); };
+    mainWindowHooks().createIdentity = [](QWidget *parent) { IdentityWizard::createIdentity(parent); };
     // Still to come, each from its own subsystem as it lands: accounts (with
     // the automatic transfers and the close check on running transfers), filters and the
     // junk filter, contacts, mailing lists, calendar, PGP and the transfer status window.

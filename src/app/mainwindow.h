@@ -288,6 +288,12 @@ public slots:
     void slotScanGroups();
     void slotRebuildIDIndex();
     // --- end of file and store commands ---
+
+    // --- Tools commands of the identities (mainwindowidentitycommands.cpp) ---
+public slots:
+    void slotToolsIdentities();
+    void slotToolsNewIdentity();
+    // --- end of identity commands ---
 };
 
 // The program's main window; null once it is gone.

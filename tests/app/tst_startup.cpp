@@ -58,6 +58,12 @@ void TestStartUp::init()
                               QStringLiteral("Orvane")));
     QVERIFY(setRegistryString(RegistryRoot::CurrentUser, QStringLiteral("Software\\Clients\\News"), QString(),
                               QStringLiteral("Orvane")));
+    // An identity was made once, so start-up runs no new-identity wizard nobody would finish.
+    const QString identities = environment->defaultConfigDirectory() + QStringLiteral("/Identities");
+    QVERIFY(QDir().mkpath(identities));
+    QFile index(identities + QStringLiteral("/Index"));
+    QVERIFY(index.open(QIODevice::WriteOnly));
+    index.write("1\nend\n");
 }
 
 void TestStartUp::cleanup()
