@@ -3,10 +3,14 @@
 #include "app/appoptionshooks.h"
 #include "app/appstorehooks.h"
 #include "app/createmainwindow.h"
+#include "app/mainwindowhooks.h"
 #include "app/orvane.h"
 #include "app/terminationsignal.h"
 #include "app/urlregistration.h"
 #include "folders/folderregistration.h"
+#include "compose/identityhooks.h"
+#include "compose/identitymanager.h"
+#include "compose/identitywizard.h"
 #include "store/grouplist.h"
 #include "store/storemaintenance.h"
 #include "store/storemessagefilehooks.h"
@@ -31,14 +35,17 @@ void registerSubsystems(ShellHooks &hooks)
     registerURLShellHooks(hooks);
     registerMainWindowShellHooks(hooks);
     registerOptionsHooks();
+    registerIdentities();
+    mainWindowHooks().showIdentityManager = [](QWidget *parent) { showIdentityManager(parent); };
+    mainWindowHooks().createIdentity = [](QWidget *parent) { IdentityWizard::createIdentity(parent); };
     registerFolders();
     registerAccountsShellHooks(hooks);
     installAccountStoreHooks();
     registerTransferShellHooks(hooks);
     installAppAccountHooks();
-    // Still to come, each from its own subsystem as it lands: identities, filters and the
-    // junk filter, contacts, mailing lists, calendar, PGP, and the protocol clients (each
-    // registers its factory with registerTransferClient).
+    // Still to come, each from its own subsystem as it lands: filters and the junk filter,
+    // contacts, mailing lists, calendar, PGP, and the protocol clients (each registers its
+    // factory with registerTransferClient).
 }
 
 } // namespace

@@ -300,6 +300,12 @@ public slots:
     void slotTransferLogSelected(int id);
     void slotTransferAccountSelected(int id);
     // --- end of transfer commands ---
+
+    // --- Tools commands of the identities (mainwindowidentitycommands.cpp) ---
+public slots:
+    void slotToolsIdentities();
+    void slotToolsNewIdentity();
+    // --- end of identity commands ---
 };
 
 // The program's main window; null once it is gone.

@@ -19,6 +19,10 @@ struct MainWindowHooks
     std::function<int()> composeWindowCount;
     std::function<int()> busyTransferCount;
 
+    // The identities window and the new-identity wizard, each with the window as parent.
+    std::function<void(QWidget *parent)> showIdentityManager;
+    std::function<void(QWidget *parent)> createIdentity;
+
     // The update check started by hand from a window.
     std::function<void(QWidget *parent)> checkForUpdates;
 

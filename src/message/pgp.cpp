@@ -158,6 +158,11 @@ void setPGPHooks(const PGPHooks &installed)
     hooks() = installed;
 }
 
+const PGPHooks &pgpHooks()
+{
+    return hooks();
+}
+
 PGP *createPGP()
 {
     if (!globalPGP())

@@ -44,6 +44,8 @@ struct PGPHooks
     std::function<void(const QString &line)> log;
 };
 void setPGPHooks(const PGPHooks &hooks);
+// The hooks in force, so that an installer can fill its part and keep the others.
+const PGPHooks &pgpHooks();
 
 // Runs gpg as a child process: data through private temporary files, the passphrase on
 // standard input, results from its status lines. One run at a time; the GUI thread waits

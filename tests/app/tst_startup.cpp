@@ -64,6 +64,12 @@ void TestStartUp::init()
     QVERIFY(setRegistryString(RegistryRoot::CurrentUser, QStringLiteral("Software\\Clients\\News"), QString(),
                               QStringLiteral("Orvane")));
     seedDefaultClient(*environment, QStringLiteral(SORVELLE_EXECUTABLE));
+    // An identity was made once, so start-up runs no new-identity wizard nobody would finish.
+    const QString identities = environment->defaultConfigDirectory() + QStringLiteral("/Identities");
+    QVERIFY(QDir().mkpath(identities));
+    QFile index(identities + QStringLiteral("/Index"));
+    QVERIFY(index.open(QIODevice::WriteOnly));
+    index.write("1\nend\n");
 }
 
 // Not the default client, neither in the record nor on the desktop.

@@ -1,0 +1,114 @@
+#include "compose/identitiesstore.h"
+
+#include "compose/identitiesfile.h"
+#include "compose/identity.h"
+#include "compose/identitywizard.h"
+
+#include "toolkit/settings/configdirectory.h"
+#include "toolkit/util/safewrite.h"
+#include "toolkit/util/showmessage.h"
+
+#include <QFile>
+
+namespace {
+
+bool clearing = false;
+
+FirstIdentityRunner &firstIdentityRunner()
+{
+    static FirstIdentityRunner runner;
+    return runner;
+}
+
+void deleteAllIdentities()
+{
+    clearing = true;
+    const QList<Identity *> doomed = identityList;
+    qDeleteAll(doomed);
+    identityList.clear();
+    primaryIdentity = nullptr;
+    clearing = false;
+}
+
+void finishLoading()
+{
+    if (lastIdentityId == 0) {
+        if (firstIdentityRunner())
+            firstIdentityRunner()();
+        else
+            IdentityWizard::createIdentity(nullptr);
+    }
+    if (!primaryIdentity)
+        ensurePrimaryIdentity();
+}
+
+} // namespace
+
+bool identitiesClearing()
+{
+    return clearing;
+}
+
+void setFirstIdentityRunner(FirstIdentityRunner runner)
+{
+    firstIdentityRunner() = std::move(runner);
+}
+
+bool loadIdentities(bool fromBackup)
+{
+    QString path = QStringLiteral("Identities/Index");
+    if (fromBackup)
+        path += QStringLiteral(".backup");
+    if (!configPath(path, false))
+        return false;
+
+    QFile file(path);
+    if (!file.exists()) {
+        if (!fromBackup)
+            return loadIdentities(true);
+        finishLoading();
+        return true;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        showMessage(MessageWarning, "Unable to read identities file");
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    file.close();
+
+    deleteAllIdentities();
+    identitiesModified = false;
+    IdentitiesFileContents contents = parseIdentitiesFile(QString::fromLocal8Bit(bytes));
+    // Lines without a usable id get fresh ids here, before any identity exists, so that no
+    // constructor takes them for new identities and writes the file being read.
+    repairIdentityIds(contents);
+    lastIdentityId = contents.lastIdentityId;
+    for (const IdentityEntry &e : std::as_const(contents.entries)) {
+        new Identity(e.name, e.email, e.organization, e.signature, e.replyTo, e.flags,
+                     e.sentMailFolder, e.sentNewsFolder, e.hostName, e.pgpUserId, e.id);
+    }
+
+    if (!fromBackup) {
+        if (!contents.endSeen)
+            return loadIdentities(true);
+        if (!writeFileSafely(path + QStringLiteral(".backup"), bytes))
+            showMessage(MessageWarning, "Unable to backup identities file");
+    }
+    finishLoading();
+    return true;
+}
+
+bool saveIdentities()
+{
+    if (!identitiesModified)
+        return true;
+    QString path = QStringLiteral("Identities/Index");
+    if (!configPath(path, false))
+        return false;
+    const QString text = identitiesFileText(lastIdentityId, identityList);
+    if (!writeFileSafely(path, text.toLocal8Bit())) {
+        showMessage(MessageWarning, "Unable to write identities file");
+        return false;
+    }
+    return true;
+}

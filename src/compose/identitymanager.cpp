@@ -1,0 +1,233 @@
+#include "compose/identitymanager.h"
+
+#include "compose/identity.h"
+#include "compose/identityeditor.h"
+#include "compose/identityfilterhook.h"
+#include "compose/identitylookups.h"
+#include "compose/identitynotifier.h"
+#include "compose/identitywizard.h"
+
+#include "toolkit/images.h"
+#include "toolkit/msgbox.h"
+#include "toolkit/orvanelistview.h"
+#include "toolkit/promptservice.h"
+#include "toolkit/settings/config.h"
+#include "toolkit/util/showmessage.h"
+
+#include <QCursor>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QMenu>
+#include <QPixmap>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <memory>
+
+IdentityManager *identityManager = nullptr;
+
+namespace {
+
+constexpr int removeIdentityPrompt = 0x100;
+
+} // namespace
+
+IdentityManagerListItem::IdentityManagerListItem(OrvaneListView *view, Identity *identity)
+    : OrvaneListViewItem(view), shown(identity)
+{
+    if (QPixmap *picture = getPixmap(QStringLiteral("identity"), QSize(18, 18)))
+        setIcon(0, QIcon(*picture));
+}
+
+QVariant IdentityManagerListItem::data(int column, int role) const
+{
+    if (role == Qt::DisplayRole && shown) {
+        if (column == 0)
+            return shown->name;
+        if (column == 1)
+            return shown->email;
+        return QString();
+    }
+    return OrvaneListViewItem::data(column, role);
+}
+
+IdentityManager::IdentityManager(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                          | Qt::WindowCloseButtonHint)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(tr("Identities"));
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(6, 6, 6, 6);
+    auto *top = new QHBoxLayout;
+    list = new OrvaneListView(this);
+    top->addWidget(list);
+    auto *buttons = new QVBoxLayout;
+    buttons->setSpacing(6);
+    auto *add = new QPushButton(tr("&Add"), this);
+    remove = new QPushButton(tr("&Remove"), this);
+    properties = new QPushButton(tr("&Properties"), this);
+    buttons->addWidget(add);
+    buttons->addWidget(remove);
+    buttons->addWidget(properties);
+    buttons->addStretch();
+    top->addLayout(buttons);
+    layout->addLayout(top);
+    auto *line = new QFrame(this);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    layout->addWidget(line);
+    auto *bottom = new QHBoxLayout;
+    bottom->setDirection(QBoxLayout::RightToLeft);
+    bottom->setSpacing(6);
+    auto *close = new QPushButton(tr("Close"), this);
+    close->setDefault(true);
+    bottom->addWidget(close);
+    bottom->addStretch();
+    layout->addLayout(bottom);
+
+    list->setHeaderLabels({tr("Name"), tr("E-mail address")});
+    list->setColumnWidth(0, 150);
+    list->setColumnWidth(1, 200);
+    list->header()->setSortIndicatorShown(true);
+    list->setAllColumnsShowFocus(true);
+    list->header()->setStretchLastSection(true);
+    list->setRootIsDecorated(false);
+    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    list->setMinimumSize(list->sizeHint());
+    list->setMinimumWidth(350);
+
+    std::unique_ptr<IdentityIterator> walk(identityIterator());
+    while (Identity *identity = walk->next())
+        addItem(identity);
+
+    connect(add, &QPushButton::clicked, this, &IdentityManager::slotAddIdentity);
+    connect(remove, &QPushButton::clicked, this, &IdentityManager::slotRemoveIdentity);
+    connect(properties, &QPushButton::clicked, this, &IdentityManager::slotEditIdentity);
+    connect(list, &QTreeWidget::itemDoubleClicked, this, &IdentityManager::slotEditIdentity);
+    connect(list, &OrvaneListView::contextMenuRequested, this,
+            [this](QTreeWidgetItem *item) { slotShowMenu(item); });
+    connect(list, &QTreeWidget::itemSelectionChanged, this, &IdentityManager::slotSelectionChanged);
+    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    connect(&identityNotifier(), &IdentityNotifier::added, this, &IdentityManager::addItem);
+    connect(&identityNotifier(), &IdentityNotifier::removed, this, &IdentityManager::dropItem);
+
+    slotSelectionChanged();
+}
+
+IdentityManager::~IdentityManager()
+{
+    if (identityManager == this)
+        identityManager = nullptr;
+}
+
+void IdentityManager::addItem(Identity *identity)
+{
+    new IdentityManagerListItem(list, identity);
+}
+
+IdentityManagerListItem *IdentityManager::findItem(Identity *identity) const
+{
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        auto *row = static_cast<IdentityManagerListItem *>(list->topLevelItem(i));
+        if (row->identity() == identity)
+            return row;
+    }
+    return nullptr;
+}
+
+void IdentityManager::dropItem(Identity *identity)
+{
+    delete findItem(identity);
+}
+
+void IdentityManager::slotSelectionChanged()
+{
+    const int selected = list->selectedCount();
+    remove->setEnabled(selected >= 1);
+    properties->setEnabled(selected == 1);
+}
+
+void IdentityManager::slotAddIdentity()
+{
+    IdentityWizard::createIdentity(this);
+}
+
+void IdentityManager::slotEditIdentity()
+{
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        auto *row = static_cast<IdentityManagerListItem *>(list->topLevelItem(i));
+        if (row->isSelected() && row->identity())
+            (new IdentityEditor(this, row->identity()))->show();
+    }
+}
+
+void IdentityManager::slotShowMenu(QTreeWidgetItem *item)
+{
+    if (!item)
+        return;
+    list->clearSelection();
+    item->setSelected(true);
+    const bool hasIdentity = static_cast<IdentityManagerListItem *>(item)->identity() != nullptr;
+    QMenu menu(this);
+    QAction *removeAction = menu.addAction(tr("&Remove"));
+    QAction *editAction = menu.addAction(tr("&Properties"));
+    removeAction->setEnabled(hasIdentity);
+    editAction->setEnabled(hasIdentity);
+    QAction *chosen = execPopupMenu(&menu, QCursor::pos());
+    if (chosen == editAction)
+        slotEditIdentity();
+    else if (chosen == removeAction)
+        slotRemoveIdentity();
+}
+
+void IdentityManager::slotRemoveIdentity()
+{
+    bool silenced = Config::getInt(ConfigKey::DisabledConfirmations) & removeIdentityPrompt;
+    // The selected identities in row order; rows go as their identities are deleted.
+    QList<Identity *> chosen;
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        auto *row = static_cast<IdentityManagerListItem *>(list->topLevelItem(i));
+        if (row->isSelected() && row->identity())
+            chosen.append(row->identity());
+    }
+    for (Identity *identity : std::as_const(chosen)) {
+        if (!identityList.contains(identity))
+            continue;
+        const QString filter = findFilterForIdentity(identity);
+        if (!filter.isEmpty()) {
+            showMessage(MessageInformation,
+                        "Identity '%s' is referenced by filter '%s' and cannot be deleted",
+                        identity->name.toLocal8Bit().constData(),
+                        filter.toLocal8Bit().constData());
+            return;
+        }
+        if (!silenced) {
+            bool ticked = false;
+            const int answer = MsgBox::choose(
+                this, tr("Please confirm that you wish to remove the identity '%1'.").arg(identity->name),
+                tr("&Remove"), tr("&All Selected"), tr("&Don't Remove"),
+                tr("Don't ask me this again"), &ticked, 3);
+            if (ticked) {
+                Config::setInt(ConfigKey::DisabledConfirmations,
+                               Config::getInt(ConfigKey::DisabledConfirmations) | removeIdentityPrompt);
+                silenced = true;
+            }
+            if (answer == 2)
+                silenced = true;
+            else if (answer != 1)
+                continue;
+        }
+        delete identity;
+    }
+}
+
+void showIdentityManager(QWidget *parent)
+{
+    if (!identityManager)
+        identityManager = new IdentityManager(parent);
+    identityManager->show();
+    identityManager->raise();
+}

@@ -1,0 +1,98 @@
+#include "identityfixture.h"
+
+#include "compose/identityhooks.h"
+#include "message/messagefilehooks.h"
+#include "message/messageid.h"
+#include "message/messageservices.h"
+#include "message/pgp.h"
+#include "store/storehooks.h"
+#include "toolkit/fieldhooks.h"
+#include "toolkit/util/lifecycle.h"
+
+#include <QTest>
+
+using namespace identityfixture;
+
+// What the lower layers ask about identities once start-up has installed the answers.
+class TestIdentityHooks : public QObject
+{
+    Q_OBJECT
+
+    Identity *jane = nullptr;
+    Identity *work = nullptr;
+
+private slots:
+    void initTestCase()
+    {
+        startTestProcess();
+        registerIdentities();
+    }
+
+    void init()
+    {
+        cleanSlate();
+        jane = makeIdentity(QStringLiteral("Jane"), QStringLiteral("jane@x.org"), 1, IdentityFlag::Primary);
+        work = new Identity(QStringLiteral("Jane at work"), QStringLiteral("jd@work.example"),
+                            QString(), QString(), QStringLiteral("desk@work.example\r\n"), 0, 0, 0,
+                            QStringLiteral("mail.work.example\n"), QStringLiteral("0xABCDEF"), 2);
+    }
+
+    void storeFindsIdentitiesById()
+    {
+        QCOMPARE(storeHooks().identityById(2), work);
+        QCOMPARE(storeHooks().identityById(0), nullptr);
+        QCOMPARE(storeHooks().identityId(work), 2);
+        QCOMPARE(storeHooks().identityId(nullptr), 0);
+    }
+
+    void messagesFindIdentitiesByAddress()
+    {
+        const MessageFileHooks &hooks = messageFileHooks();
+        QCOMPARE(hooks.identityByAddress(QStringLiteral("JD@work.example")), work);
+        QCOMPARE(hooks.identityForAddresses(QStringLiteral("a@b.c, Jane <jane@x.org>")), jane);
+        QCOMPARE(hooks.primaryIdentity(), jane);
+        QCOMPARE(hooks.groupIdentity(nullptr), nullptr);
+        const IdentityFacts facts = identityFacts(work);
+        QCOMPARE(facts.address, QStringLiteral("jd@work.example"));
+        QCOMPARE(facts.replyTo, QStringLiteral("desk@work.example  "));
+        QVERIFY(messageServices().hasIdentityAddress(QStringLiteral("x@y.z, jane@x.org")));
+        QVERIFY(!messageServices().hasIdentityAddress(QStringLiteral("x@y.z")));
+    }
+
+    void messageIdUsesTheOneLineHostName()
+    {
+        const QString id = generateMessageId(QStringLiteral("jd@work.example"), work, 1000000);
+        QVERIFY2(id.contains(QStringLiteral("mail.work.example")), qPrintable(id));
+        QVERIFY(!id.contains(QLatin1Char('\n')));
+    }
+
+    void pgpTakesTheUserId()
+    {
+        QCOMPARE(pgpHooks().identityUserId(QStringLiteral("jd@work.example")),
+                 QStringLiteral("0xABCDEF"));
+        QCOMPARE(pgpHooks().identityUserId(QStringLiteral("jane@x.org")), QString());
+        QCOMPARE(pgpHooks().identityUserId(QStringLiteral("nobody@x.org")), QString());
+    }
+
+    void fieldsListFromTexts()
+    {
+        QCOMPARE(fieldHooks().identityFromTexts(),
+                 (QStringList{"Jane <jane@x.org>", "Jane at work <jd@work.example>"}));
+        QCOMPARE(fieldHooks().identityByFrom(QStringLiteral("jane at work <JD@work.example>")), work);
+        QCOMPARE(fieldHooks().identityFromHeader(jane), QStringLiteral("Jane <jane@x.org>"));
+        // The other questions still reach the hooks in force before.
+        QCOMPARE(fieldHooks().expandAliases(QStringLiteral("a, b")), QStringLiteral("a, b"));
+    }
+
+    void sequenceLoadsAndSaves()
+    {
+        QVERIFY(lifecycle().hasStartStep(StartStep::Identities));
+        QVERIFY(lifecycle().hasTickStep(TickStep::Identities));
+        QVERIFY(lifecycle().hasQuitStep(QuitStep::Identities));
+        lifecycle().runTick(0);
+        QVERIFY(fileBytes(indexPath()).contains("\tJane at work\t"));
+    }
+};
+
+QTEST_MAIN(TestIdentityHooks)
+#include "tst_identityhooks.moc"

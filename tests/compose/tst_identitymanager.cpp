@@ -1,0 +1,227 @@
+#include "identityfixture.h"
+#include "scriptedprompts.h"
+
+#include "compose/identityeditor.h"
+#include "compose/identityfilterhook.h"
+#include "compose/identitymanager.h"
+#include "compose/identitywizard.h"
+#include "toolkit/orvanelistview.h"
+
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+
+using namespace identityfixture;
+
+namespace {
+
+QStringList rowNames()
+{
+    QStringList names;
+    OrvaneListView *list = identityManager->listView();
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        names << list->topLevelItem(i)->text(0);
+    return names;
+}
+
+QStringList identityNames()
+{
+    QStringList names;
+    for (const Identity *identity : std::as_const(identityList))
+        names << identity->name;
+    return names;
+}
+
+void selectRows(const QList<int> &rows)
+{
+    OrvaneListView *list = identityManager->listView();
+    list->clearSelection();
+    for (int row : rows)
+        list->topLevelItem(row)->setSelected(true);
+}
+
+} // namespace
+
+class TestIdentityManager : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<ScriptedPrompts> prompts;
+
+private slots:
+    void initTestCase() { startTestProcess(); }
+
+    void init()
+    {
+        cleanSlate();
+        Config::setInt(ConfigKey::DisabledConfirmations, 0);
+        setFindFilterForIdentity({});
+        prompts = std::make_unique<ScriptedPrompts>();
+        makeIdentity(QStringLiteral("Ann"), QStringLiteral("ann@x.org"), 1, IdentityFlag::Primary);
+        makeIdentity(QStringLiteral("Bob"), QStringLiteral("bob@x.org"), 2);
+        makeIdentity(QStringLiteral("Cid"), QStringLiteral("cid@x.org"), 3);
+        lastIdentityId = 3;
+        showIdentityManager(nullptr);
+        QVERIFY(identityManager);
+    }
+
+    void cleanup()
+    {
+        delete identityManager;
+        QCOMPARE(identityManager, nullptr);
+        QCOMPARE(prompts->pending(), 0);
+        QCOMPARE(prompts->unscripted(), 0);
+        prompts.reset();
+    }
+
+    void listsEveryIdentityAndFollowsChanges()
+    {
+        QCOMPARE(rowNames(), (QStringList{"Ann", "Bob", "Cid"}));
+        QCOMPARE(identityManager->listView()->topLevelItem(1)->text(1), QStringLiteral("bob@x.org"));
+        identityList.at(1)->name = QStringLiteral("Robert");
+        QCOMPARE(rowNames(), (QStringList{"Ann", "Robert", "Cid"}));
+        makeIdentity(QStringLiteral("Dee"), QStringLiteral("dee@x.org"), 4);
+        QCOMPARE(rowNames(), (QStringList{"Ann", "Robert", "Cid", "Dee"}));
+        delete identityList.at(0);
+        QCOMPARE(rowNames(), (QStringList{"Robert", "Cid", "Dee"}));
+        // Shown again, not made again.
+        IdentityManager *first = identityManager;
+        showIdentityManager(nullptr);
+        QCOMPARE(identityManager, first);
+    }
+
+    void buttonStates_data()
+    {
+        QTest::addColumn<QList<int>>("rows");
+        QTest::addColumn<bool>("remove");
+        QTest::addColumn<bool>("properties");
+        QTest::newRow("none") << QList<int>{} << false << false;
+        QTest::newRow("one") << QList<int>{1} << true << true;
+        QTest::newRow("two") << QList<int>{0, 2} << true << false;
+    }
+
+    void buttonStates()
+    {
+        QFETCH(QList<int>, rows);
+        QFETCH(bool, remove);
+        QFETCH(bool, properties);
+        selectRows(rows);
+        QCOMPARE(identityManager->removeButton()->isEnabled(), remove);
+        QCOMPARE(identityManager->propertiesButton()->isEnabled(), properties);
+    }
+
+    void removeAsks_data()
+    {
+        QTest::addColumn<QList<int>>("answers"); // button, or 10 + button when ticked
+        QTest::addColumn<QStringList>("left");
+        QTest::addColumn<bool>("silencedAfter");
+        QTest::newRow("remove each") << QList<int>{1, 1, 1} << QStringList() << false;
+        QTest::newRow("all selected at the first") << QList<int>{2} << QStringList() << false;
+        QTest::newRow("keep the middle one") << QList<int>{1, 3, 1} << QStringList{"Bob"} << false;
+        QTest::newRow("closed prompt keeps and asks on") << QList<int>{0, 1, 0}
+                                                         << QStringList{"Ann", "Cid"} << false;
+        QTest::newRow("ticked with Don't Remove")
+            << QList<int>{13} << QStringList{"Ann"} << true;
+        QTest::newRow("ticked with Remove at the second")
+            << QList<int>{3, 11} << QStringList{"Ann"} << true;
+    }
+
+    void removeAsks()
+    {
+        QFETCH(QList<int>, answers);
+        QFETCH(QStringList, left);
+        QFETCH(bool, silencedAfter);
+        for (int answer : answers)
+            prompts->button(answer % 10, answer >= 10);
+        selectRows({0, 1, 2});
+        identityManager->removeButton()->click();
+        QCOMPARE(identityNames(), left);
+        QCOMPARE(rowNames(), left);
+        const QList<PromptRequest> asked = prompts->requests(PromptKind::MsgBox);
+        QCOMPARE(asked.size(), answers.size());
+        QCOMPARE(asked.first().text,
+                 QStringLiteral("Please confirm that you wish to remove the identity 'Ann'."));
+        QCOMPARE(asked.first().buttons, (QStringList{"&Remove", "&All Selected", "&Don't Remove"}));
+        QCOMPARE(asked.first().checkText, QStringLiteral("Don't ask me this again"));
+        QCOMPARE(asked.first().defaultButton, 3);
+        QCOMPARE(bool(Config::getInt(ConfigKey::DisabledConfirmations) & 0x100), silencedAfter);
+        if (!left.isEmpty())
+            QCOMPARE(primaryIdentity, identityList.first());
+    }
+
+    void silencedRemovalStopsAtAFilterReference()
+    {
+        Config::setInt(ConfigKey::DisabledConfirmations, 0x100);
+        QStringList asked;
+        setFindFilterForIdentity([&asked](const Identity *identity) {
+            asked << identity->name;
+            return identity->name == QLatin1String("Bob") ? QStringLiteral("Lists") : QString();
+        });
+        selectRows({0, 1, 2});
+        identityManager->slotRemoveIdentity();
+        QCOMPARE(identityNames(), (QStringList{"Bob", "Cid"}));
+        QCOMPARE(asked, (QStringList{"Ann", "Bob"}));
+        QCOMPARE(prompts->messages(),
+                 QStringList{"Identity 'Bob' is referenced by filter 'Lists' and cannot be deleted"});
+        QCOMPARE(prompts->requests(PromptKind::Message).first().level, int(MessageInformation));
+        QVERIFY(prompts->requests(PromptKind::MsgBox).isEmpty());
+        // Removing the primary identity made the first one left primary.
+        QCOMPARE(primaryIdentity->name, QStringLiteral("Bob"));
+    }
+
+    void contextMenuActsOnItsRowAlone()
+    {
+        selectRows({0, 2});
+        prompts->menu(QStringLiteral("&Remove"));
+        prompts->button(1);
+        identityManager->slotShowMenu(identityManager->listView()->topLevelItem(1));
+        QCOMPARE(identityNames(), (QStringList{"Ann", "Cid"}));
+        identityManager->slotShowMenu(nullptr);
+        QCOMPARE(prompts->requests(PromptKind::Menu).size(), 1);
+    }
+
+    void addRunsTheWizard()
+    {
+        IdentityWizard::setExecHookForTesting([](IdentityWizard *w) {
+            if (w->parentWidget() != identityManager)
+                return int(QDialog::Rejected);
+            w->show();
+            w->next();
+            w->nameField()->setText(QStringLiteral("Dee"));
+            w->next();
+            w->emailField()->setText(QStringLiteral("dee@x.org"));
+            for (int i = 0; i < 3; ++i)
+                w->next();
+            w->button(QWizard::FinishButton)->click();
+            return w->result();
+        });
+        identityManager->slotAddIdentity();
+        IdentityWizard::setExecHookForTesting({});
+        QCOMPARE(rowNames(), (QStringList{"Ann", "Bob", "Cid", "Dee"}));
+        QCOMPARE(identityList.last()->id(), 4);
+    }
+
+    void editorOpensPerSelectedRowAndClosesWithItsIdentity()
+    {
+        selectRows({0, 2});
+        identityManager->slotEditIdentity();
+        const QList<IdentityEditor *> editors = identityManager->findChildren<IdentityEditor *>();
+        QCOMPARE(editors.size(), 2);
+        QPointer<IdentityEditor> ofCid = editors.at(0)->identity()->name == QLatin1String("Cid")
+                                             ? editors.at(0) : editors.at(1);
+        QPointer<IdentityEditor> ofAnn = ofCid == editors.at(0) ? editors.at(1) : editors.at(0);
+        QVERIFY(ofCid->isVisible());
+        Config::setInt(ConfigKey::DisabledConfirmations, 0x100);
+        selectRows({2});
+        identityManager->slotRemoveIdentity();
+        QVERIFY(ofCid.isNull() || !ofCid->isVisible());
+        QTest::qWait(0);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(ofCid.isNull());
+        QVERIFY(!ofAnn.isNull() && ofAnn->isVisible());
+    }
+};
+
+QTEST_MAIN(TestIdentityManager)
+#include "tst_identitymanager.moc"
