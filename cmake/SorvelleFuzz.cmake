@@ -17,6 +17,12 @@ if(SORVELLE_FUZZ)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# In a fuzz build, "sorvelle_fuzz_all" builds every target, so a target that no longer
+# links fails the run even where only some of them are fuzzed.
+if(SORVELLE_FUZZ AND NOT TARGET sorvelle_fuzz_all)
+  add_custom_target(sorvelle_fuzz_all)
+endif()
+
 function(sorvelle_add_fuzz_targets subsystem)
   file(GLOB targets CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/fuzz/${subsystem}/fuzz_*.cpp)
   foreach(target_source ${targets})
@@ -27,6 +33,7 @@ function(sorvelle_add_fuzz_targets subsystem)
       add_executable(${target} ${target_source})
       target_compile_options(${target} PRIVATE -fsanitize=fuzzer)
       target_link_options(${target} PRIVATE -fsanitize=fuzzer)
+      add_dependencies(sorvelle_fuzz_all ${target})
     else()
       add_executable(${target} ${target_source} ${PROJECT_SOURCE_DIR}/fuzz/replaymain.cpp)
       set(inputs ${PROJECT_SOURCE_DIR}/fuzz/${subsystem}/inputs/${unit})

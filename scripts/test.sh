@@ -23,13 +23,13 @@ ctest --output-on-failure -j "$jobs" "$@"
 
 # Fuzzing: the MIME and header-value parsers under libFuzzer for a minute each, seeded
 # with the sample messages of Python's e-mail package, our own inputs and the crashes
-# found so far. Only what the two targets link is built; a crash fails the run and
-# leaves its input in build-fuzz/crashes/.
+# found so far. Every fuzz target is built, so that one that no longer links fails the
+# run; a crash fails the run and leaves its input in build-fuzz/crashes/.
 cd ..
 echo "test: configuring build-fuzz/ (libFuzzer, clang)"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSORVELLE_FUZZ=ON
 echo "test: building the fuzz targets"
-cmake --build build-fuzz -j "$jobs" --target message.fuzz_mime message.fuzz_headers
+cmake --build build-fuzz -j "$jobs" --target sorvelle_fuzz_all
 mkdir -p build-fuzz/crashes
 samples=/usr/lib/python3.11/test/test_email/data
 # The targets read settings; they find an empty home of their own, not the user's.
