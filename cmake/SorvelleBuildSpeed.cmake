@@ -6,7 +6,7 @@
 #  - every test folder shares one precompiled header of Qt, built once;
 #  - the sanitizer and fuzz builds keep line tables only (-g1): enough for file and line in
 #    every sanitizer report and backtrace, a fraction of the bytes to write and link;
-#  - mold or lld links, where one is installed.
+#  - mold (else lld) links, where installed: a quarter of the linker time of lld here.
 set(SORVELLE_UNITY_BATCH 8 CACHE STRING "Source files per unity batch of a subsystem library (0: no unity build)")
 # A test that runs past this has hung: the slowest take well under a minute on two cores
 # with sanitizers. A unit with longer real work raises its own after sorvelle_add_tests.

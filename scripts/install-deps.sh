@@ -10,7 +10,7 @@ packages=(
   xvfb xauth xdotool wmsystemtray xfonts-base
   adwaita-icon-theme hicolor-icon-theme xdg-utils desktop-file-utils
   gnupg openssl python3
-  clang lld libclang-rt-14-dev libpython3.11-testsuite
+  clang lld mold libclang-rt-14-dev libpython3.11-testsuite
 )
 
 missing=()
