@@ -11,6 +11,7 @@ packages=(
   adwaita-icon-theme hicolor-icon-theme xdg-utils desktop-file-utils
   gnupg openssl python3
   clang lld mold libclang-rt-14-dev libpython3.11-testsuite
+  dovecot-core dovecot-pop3d dovecot-imapd python3-aiosmtpd inn2
 )
 
 missing=()
@@ -42,4 +43,11 @@ trap '[ $created_policy -eq 1 ] && rm -f "$policy"' EXIT
 
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq
-apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# inn2's set-up stops when the machine's host name has no domain; the tests run their own
+# server with their own configuration, so any domain will do for the packaged one.
+if ! apt-get install -y -qq --no-install-recommends "${missing[@]}"; then
+  if [ -f /etc/news/inn.conf ] && ! grep -q '^domain:' /etc/news/inn.conf; then
+    echo 'domain: localdomain' >> /etc/news/inn.conf
+  fi
+  dpkg --configure -a
+fi
