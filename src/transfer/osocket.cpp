@@ -1,9 +1,10 @@
 #include "transfer/osocket.h"
 
-#include <QPointer>
 #include <QScopeGuard>
 #include <QSet>
 #include <QSslSocket>
+
+#include <cstring>
 
 namespace {
 
@@ -33,6 +34,8 @@ OSocket::OSocket(bool encrypted, QObject *parent)
 OSocket::~OSocket()
 {
     liveSockets().remove(this);
+    if (destroyedWhileDelivering)
+        *destroyedWhileDelivering = true;
     // Deleted by a receiver of lineAvailable: the QSslSocket is still emitting readyRead
     // further up the stack, so it must outlive this call.
     if (delivering) {
@@ -69,9 +72,9 @@ qint64 OSocket::startEncryption(const QString &verifyName)
         return 0;
     encrypted = true;
     ++encryptionGeneration;
-    qint64 dropped = pending.size();
-    for (const QByteArray &chunk : chunks)
-        dropped += chunk.size();
+    qint64 dropped = partialSize;
+    for (const QByteArray &line : lines)
+        dropped += line.size();
     dropBuffered();
     dropped += sslSocket->readAll().size();
     if (!verifyName.isEmpty())
@@ -82,11 +85,9 @@ qint64 OSocket::startEncryption(const QString &verifyName)
 
 void OSocket::dropBuffered()
 {
-    chunks.clear();
-    pending.clear();
-    pendingSearched = 0;
-    completeLines = 0;
-    partialBytes = 0;
+    lines.clear();
+    partialPieces.clear();
+    partialSize = 0;
 }
 
 qint64 OSocket::writeBlock(const char *data, unsigned length)
@@ -96,26 +97,35 @@ qint64 OSocket::writeBlock(const char *data, unsigned length)
 
 void OSocket::takeData(QByteArray data)
 {
-    data.replace('\0', ' ');
+    if (std::memchr(data.constData(), 0, size_t(data.size())))
+        data.replace('\0', ' ');
     const qsizetype size = data.size();
     qsizetype start = 0;
-    qsizetype lastLf = -1;
     for (;;) {
         const qsizetype lf = data.indexOf('\n', start);
         if (lf < 0)
             break;
-        ++completeLines;
-        lastLf = lf;
-        // A read that is one whole line (or ends a line) keeps its bytes without a copy.
-        if (start == 0 && lf == size - 1)
-            chunks.push_back(data);
-        else
-            chunks.push_back(data.mid(start, lf + 1 - start));
+        if (partialSize > 0) {
+            QByteArray line;
+            line.reserve(partialSize + lf + 1 - start);
+            for (const QByteArray &piece : partialPieces)
+                line += piece;
+            line.append(data.constData() + start, lf + 1 - start);
+            lines.push_back(std::move(line));
+            partialPieces.clear();
+            partialSize = 0;
+        } else if (start == 0 && lf == size - 1) {
+            // A read that is one whole line keeps its bytes without a copy.
+            lines.push_back(data);
+        } else {
+            lines.push_back(data.mid(start, lf + 1 - start));
+        }
         start = lf + 1;
     }
-    if (start < size)
-        chunks.push_back(start == 0 ? data : data.mid(start));
-    partialBytes = lastLf < 0 ? partialBytes + size : size - (lastLf + 1);
+    if (start < size) {
+        partialSize += size - start;
+        partialPieces.push_back(start == 0 ? std::move(data) : data.mid(start));
+    }
 }
 
 void OSocket::slotReadyRead()
@@ -123,10 +133,14 @@ void OSocket::slotReadyRead()
     if (delivering)
         return;
     const quint32 generation = encryptionGeneration;
+    bool destroyed = false;
     delivering = true;
-    auto done = qScopeGuard([this, alive = QPointer<OSocket>(this)] {
-        if (alive)
+    destroyedWhileDelivering = &destroyed;
+    auto done = qScopeGuard([this, &destroyed] {
+        if (!destroyed) {
             delivering = false;
+            destroyedWhileDelivering = nullptr;
+        }
     });
     for (;;) {
         if (!sslSocket->isOpen())
@@ -140,21 +154,17 @@ void OSocket::slotReadyRead()
         if (overLimit)
             continue;
         takeData(std::move(data));
-        if (lineLimit > 0 && partialBytes > lineLimit) {
+        if (lineLimit > 0 && partialSize > lineLimit) {
             overLimit = true;
             dropBuffered();
             emit lineTooLong();
-            if (!isLive(this))
+            if (destroyed)
                 return;
             continue;
         }
-        if (completeLines == 0)
-            continue;
-        for (QByteArray line = readLine(); !line.isEmpty(); line = readLine()) {
-            emit lineAvailable(line);
-            if (!isLive(this))
-                return;
-            if (generation != encryptionGeneration)
+        while (!lines.empty()) {
+            emit lineAvailable(readLine());
+            if (destroyed || generation != encryptionGeneration)
                 return;
         }
     }
@@ -162,30 +172,9 @@ void OSocket::slotReadyRead()
 
 QByteArray OSocket::readLine()
 {
-    for (;;) {
-        if (completeLines > 0) {
-            const qsizetype lf = pending.indexOf('\n', pendingSearched);
-            if (lf >= 0) {
-                --completeLines;
-                QByteArray line;
-                if (lf == pending.size() - 1) {
-                    line = std::move(pending);
-                    pending = QByteArray();
-                } else {
-                    line = pending.left(lf + 1);
-                    pending.remove(0, lf + 1);
-                }
-                pendingSearched = 0;
-                return line;
-            }
-            pendingSearched = pending.size();
-        }
-        if (chunks.empty())
-            return QByteArray();
-        if (pending.isEmpty())
-            pending = std::move(chunks.front());
-        else
-            pending += chunks.front();
-        chunks.pop_front();
-    }
+    if (lines.empty())
+        return QByteArray();
+    QByteArray line = std::move(lines.front());
+    lines.pop_front();
+    return line;
 }

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <deque>
+#include <vector>
 
 class QSslSocket;
 
@@ -71,19 +72,21 @@ public slots:
 private:
     void dropBuffered();
 
-    std::deque<QByteArray> chunks;
-    QByteArray pending;
-    // pending holds no LF before this offset.
-    qsizetype pendingSearched = 0;
-    int completeLines = 0;
+    // Complete lines received and not yet read, each ending with its LF. Every byte is
+    // searched once, on arrival.
+    std::deque<QByteArray> lines;
+    // The start of a line still arriving, as the reads brought it; joined once, into a
+    // buffer of its final size, when its LF arrives.
+    std::vector<QByteArray> partialPieces;
+    qsizetype partialSize = 0;
     QSslSocket *sslSocket;
     bool encrypted;
     qint64 lineLimit = 0;
-    // Bytes received after the last LF.
-    qint64 partialBytes = 0;
     bool overLimit = false;
     // Inside slotReadyRead, that is inside the QSslSocket's own readyRead.
     bool delivering = false;
     // Raised by startEncryption, so a line loop running in a receiver's call stops.
     quint32 encryptionGeneration = 0;
+    // Set by the destructor while slotReadyRead delivers: cheaper per line than isLive.
+    bool *destroyedWhileDelivering = nullptr;
 };
