@@ -6,12 +6,20 @@
 #  - every test folder shares one precompiled header of Qt, built once;
 #  - the sanitizer and fuzz builds keep line tables only (-g1): enough for file and line in
 #    every sanitizer report and backtrace, a fraction of the bytes to write and link;
-#  - mold (else lld) links, where installed: a quarter of the linker time of lld here.
+#  - mold (else lld) links, where installed: a quarter of the linker time of lld here;
+#  - the test build may make the subsystem libraries shared: each test program then links
+#    only its own objects, and a change to one library's source relinks that library alone,
+#    not the hundred programs that use it.
 set(SORVELLE_UNITY_BATCH 8 CACHE STRING "Source files per unity batch of a subsystem library (0: no unity build)")
 # A test that runs past this has hung: the slowest take well under a minute on two cores
 # with sanitizers. A unit with longer real work raises its own after sorvelle_add_tests.
 set(SORVELLE_TEST_TIMEOUT 120 CACHE STRING "Seconds before a test counts as hung")
 option(SORVELLE_TEST_PCH "Precompile Qt's headers once per test folder" ON)
+option(SORVELLE_SHARED_SUBSYSTEMS "Build the subsystem libraries as shared libraries (test build)" OFF)
+if(SORVELLE_SHARED_SUBSYSTEMS)
+  # A program links a shared library by name: a rebuilt library needs no relink of it.
+  set(CMAKE_LINK_DEPENDS_NO_SHARED ON)
+endif()
 
 if(SORVELLE_SANITIZE OR SORVELLE_FUZZ)
   set(CMAKE_CXX_FLAGS_DEBUG "-g1")

@@ -1,4 +1,5 @@
-# One static library per subsystem folder. Sources are picked up from the folder and its
+# One library per subsystem folder (static; shared in the test build, see
+# SORVELLE_SHARED_SUBSYSTEMS). Sources are picked up from the folder and its
 # sub-folders so that adding a file needs no edit here; the link line states the layering.
 function(sorvelle_add_subsystem name)
   cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
@@ -9,7 +10,11 @@ function(sorvelle_add_subsystem name)
   set(compiled ${sources})
   list(FILTER compiled INCLUDE REGEX "\\.cpp$")
   if(compiled)
-    add_library(sorvelle_${name} STATIC ${sources})
+    if(SORVELLE_SHARED_SUBSYSTEMS)
+      add_library(sorvelle_${name} SHARED ${sources})
+    else()
+      add_library(sorvelle_${name} STATIC ${sources})
+    endif()
     target_include_directories(sorvelle_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(sorvelle_${name} PUBLIC ${ARG_LINKS})
     sorvelle_unity_library(sorvelle_${name})
