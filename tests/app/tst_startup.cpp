@@ -82,6 +82,11 @@ void TestStartUp::forgetDefaultClient()
 
 void TestStartUp::cleanup()
 {
+    // A start-up that failed under a loaded machine says why only in its own output.
+    if (QTest::currentTestFailed()) {
+        firstLog += QString::fromUtf8(first->readAllStandardError());
+        qWarning("program output:\n%s", qPrintable(firstLog));
+    }
     if (first->state() != QProcess::NotRunning) {
         first->kill();
         first->waitForFinished(10000);

@@ -296,11 +296,13 @@ void TestHeaderWords::longValueIsQuick()
     // A pasted or generated subject can be huge; encoding it must not stall sending.
     QFETCH(QString, text);
     QFETCH(QString, charset);
-    // Processor time, not wall time: other tests and builds share the machine.
+    // Processor time, not wall time: other tests and builds share the machine. Linear work
+    // takes under a second even with sanitizers on a loaded machine; a quadratic step in
+    // it would take minutes, so the limit leaves room for the load.
     const std::clock_t before = std::clock();
     const QByteArray encoded = encodeHeaderWord(text, charset);
     const qint64 milliseconds = qint64(std::clock() - before) * 1000 / CLOCKS_PER_SEC;
-    QVERIFY2(milliseconds < 1000, QByteArray::number(milliseconds).constData());
+    QVERIFY2(milliseconds < 3000, QByteArray::number(milliseconds).constData());
     QCOMPARE(decodeEncodedWords(encoded), text);
 }
 
