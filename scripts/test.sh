@@ -11,8 +11,9 @@ jobs=$(nproc)
 # which is most of this build's time; the release build (scripts/run.sh) stays on gcc.
 export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 echo "test: configuring build-test/ (sanitizers on)"
+# Shared subsystem libraries: a test program links only its own objects.
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSORVELLE_SANITIZE=ON \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+  -DSORVELLE_SHARED_SUBSYSTEMS=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 echo "test: building with $jobs jobs"
 cmake --build build-test -j "$jobs"
 
