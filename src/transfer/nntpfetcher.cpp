@@ -12,6 +12,7 @@
 #include "toolkit/util/safewrite.h"
 #include "toolkit/util/showmessage.h"
 #include "toolkit/util/texthelpers.h"
+#include "transfer/nntpparsing.h"
 #include "transfer/osocket.h"
 
 #include <QDateTime>
@@ -25,22 +26,6 @@
 namespace {
 
 int nntpResponseTimeout = 60000;
-
-int nntpReplyCode(const QByteArray &line)
-{
-    int end = 0;
-    while (end < line.size() && end < 4 && line.at(end) >= '0' && line.at(end) <= '9')
-        ++end;
-    return end == 3 ? line.left(3).toInt() : -1;
-}
-
-// A number in 0 .. 2^31-1, or -1.
-qint64 nntpNumber(const QByteArray &text)
-{
-    bool ok = false;
-    const qint64 value = text.toLongLong(&ok);
-    return ok && value >= 0 && value <= 0x7fffffff ? value : -1;
-}
 
 bool nntpAccountGone(const QPointer<Group> &group, Account *account)
 {
@@ -56,14 +41,7 @@ void NNTPFetcher::setResponseTimeoutForTesting(int milliseconds)
 
 bool NNTPFetcher::isValidToken(const QByteArray &token)
 {
-    if (token.isEmpty())
-        return false;
-    for (const char c : token) {
-        const uchar u = uchar(c);
-        if (u <= 0x20 || u == 0x7f)
-            return false;
-    }
-    return true;
+    return isValidNntpToken(token);
 }
 
 NNTPFetcher::NNTPFetcher(Account *account, Group *outboxGroup, bool fetchAfter)
@@ -422,14 +400,12 @@ void NNTPFetcher::handleLine(const QByteArray &line)
             nextFromList();
             return;
         }
-        QByteArray text = line.startsWith('.') ? line.mid(1) : line;
-        const int blank = text.indexOf(' ');
-        if (blank <= 0)
+        qint64 number = 0;
+        QByteArray id;
+        if (!parseNntpXhdrLine(line.startsWith('.') ? line.mid(1) : line, &number, &id))
             return;
-        const qint64 number = nntpNumber(text.left(blank));
-        const QByteArray id = text.mid(blank + 1).trimmed();
         // At most last - n entries: a number is taken once, in order, within the range.
-        if (number > article && number <= last && isValidToken(id)
+        if (number > article && number <= last
             && (fetchList.isEmpty() || fetchList.last().number < number))
             fetchList.append(ListEntry{int(number), QString::fromLatin1(id)});
         return;
@@ -553,14 +529,9 @@ void NNTPFetcher::handleLine(const QByteArray &line)
             nextDescription();
             return;
         }
-        QByteArray name = (line.startsWith('.') ? line.mid(1) : line).trimmed();
-        const int blank = name.indexOf(' ');
-        if (blank >= 0)
-            name.truncate(blank);
-        const int tab = name.indexOf('\t');
-        if (tab >= 0)
-            name.truncate(tab);
-        if (isValidToken(name))
+        const QByteArray name =
+            nntpListedName((line.startsWith('.') ? line.mid(1) : line).trimmed());
+        if (!name.isEmpty())
             newGroupNames.append(name);
         return;
     }
@@ -696,11 +667,10 @@ void NNTPFetcher::chooseRange(const QByteArray &line)
         nextGroup();
         return;
     }
-    const QList<QByteArray> fields = line.simplified().split(' ');
-    const qint64 count = fields.size() > 1 ? nntpNumber(fields.at(1)) : -1;
-    const qint64 first = fields.size() > 2 ? nntpNumber(fields.at(2)) : -1;
-    const qint64 lastNumber = fields.size() > 3 ? nntpNumber(fields.at(3)) : -1;
-    if (count < 0 || first < 0 || lastNumber < 0) {
+    qint64 count = 0;
+    qint64 first = 0;
+    qint64 lastNumber = 0;
+    if (!parseNntpGroupReply(line, &count, &first, &lastNumber)) {
         QPointer<NNTPFetcher> self(this);
         emit fetchError(this, FetchUnexpectedResponse, QString::fromLatin1(line), false);
         if (self)
@@ -1059,14 +1029,7 @@ void NNTPFetcher::writeListLine(QByteArray line, bool nameOnly)
         }
     }
     // The name (up to the first blank) must be a valid newsgroup name.
-    QByteArray name = line;
-    for (int i = 0; i < name.size(); ++i) {
-        if (name.at(i) == ' ' || name.at(i) == '\t') {
-            name.truncate(i);
-            break;
-        }
-    }
-    if (!isValidToken(name) || !listFile)
+    if (nntpListedName(line).isEmpty() || !listFile)
         return;
     const QByteArray quoted = quoteString(QString::fromLatin1(line), false).toLatin1();
     listFile->write(quoted + '\n');
