@@ -26,6 +26,7 @@
 namespace {
 
 int nntpResponseTimeout = 60000;
+qint64 nntpArticleLimit = NNTPFetcher::maxArticleBytes;
 
 bool nntpAccountGone(const QPointer<Group> &group, Account *account)
 {
@@ -37,6 +38,11 @@ bool nntpAccountGone(const QPointer<Group> &group, Account *account)
 void NNTPFetcher::setResponseTimeoutForTesting(int milliseconds)
 {
     nntpResponseTimeout = milliseconds > 0 ? milliseconds : 60000;
+}
+
+void NNTPFetcher::setArticleLimitForTesting(qint64 bytes)
+{
+    nntpArticleLimit = bytes > 0 ? bytes : maxArticleBytes;
 }
 
 bool NNTPFetcher::isValidToken(const QByteArray &token)
@@ -114,6 +120,9 @@ void NNTPFetcher::quit()
 
 void NNTPFetcher::abortFetch()
 {
+    // A client that has already ended has nothing left to abort (and was counted out).
+    if (ended)
+        return;
     error(FetchAborted, QString(), true);
 }
 
@@ -125,6 +134,7 @@ void NNTPFetcher::fail(AccountFetchReason reason, const QString &text)
 void NNTPFetcher::error(AccountFetchReason reason, const QString &text, bool fatal)
 {
     if (fatal) {
+        ended = true;
         saveGroups(true);
         state = Disconnected;
         timer->stop();
@@ -229,6 +239,7 @@ void NNTPFetcher::slotConnectionClosed()
         timer->stop();
         setStatus(tr("Transfer complete"), true);
         state = Disconnected;
+        ended = true;
         emit fetchComplete(this, false);
         return;
     }
@@ -825,7 +836,7 @@ void NNTPFetcher::appendArticleLine(const QByteArray &line)
     if (articleOversized)
         return;
     const QByteArray text = line.startsWith('.') ? line.mid(1) : line;
-    if (articleBuffer.size() + text.size() + 1 > maxArticleBytes) {
+    if (articleBuffer.size() + text.size() + 1 > nntpArticleLimit) {
         articleOversized = true;
         articleBuffer = QByteArray();
         return;

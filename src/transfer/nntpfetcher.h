@@ -76,6 +76,8 @@ public:
     // Limits against a server that never ends a line or an article.
     static constexpr qint64 maxLineBytes = 1 << 20;
     static constexpr qint64 maxArticleBytes = qint64(256) << 20;
+    // Tests: a smaller article cap (0 restores maxArticleBytes).
+    static void setArticleLimitForTesting(qint64 bytes);
 
     // RFC 3977: a newsgroup name or a Message-ID holds no blank or control character.
     static bool isValidToken(const QByteArray &token);
@@ -182,6 +184,8 @@ private:
     QList<ListEntry> fetchList;
     QByteArray descriptionName;
     QString requestedId;
+    // Completed or failed fatally: reported to the account once, never again.
+    bool ended = false;
     // A description line came for the name in hand.
     bool descriptionWritten = false;
 };

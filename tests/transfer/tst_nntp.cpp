@@ -197,6 +197,10 @@ private slots:
     void scripted_data();
     void scripted();
     void newgroupsDate();
+    void scriptedLists_data();
+    void scriptedLists();
+    void certificateForAnotherName();
+    void groupListAbortsRunningTransfer();
 
 private:
     Account *newsAccount(quint16 port, const QString &user, const QString &password,
@@ -495,8 +499,14 @@ void TestNntp::crossPost()
     Group *x2 = subscribe(QStringLiteral("test.x2"));
     Config::setInt(ConfigKey::FetchConcurrency, 0);
     account->setConnectionLimit(3);
+    QVERIFY(account->openLog());
     runTransfer(account, false, true);
     QVERIFY2(seenErrors.isEmpty(), qPrintable(errorList()));
+    account->closeLog();
+    // Three clients, two groups: each group is taken by one client.
+    const QByteArray log = fileBytes(account->logPath());
+    QCOMPARE(log.count(">>>> GROUP test.x1\n"), 1);
+    QCOMPARE(log.count(">>>> GROUP test.x2\n"), 1);
     QCOMPARE(liveNumbers(x1).size(), 1);
     QCOMPARE(liveNumbers(x2).size(), 1);
     const QByteArray copy = x1->messageData(liveNumbers(x1).first(), true);
@@ -554,6 +564,8 @@ void TestNntp::scripted_data()
     QTest::addColumn<int>("reason");
     QTest::addColumn<bool>("fatal");
     QTest::addColumn<QByteArray>("stored"); // a stored article contains this
+    QTest::addColumn<int>("posts");          // outbox articles queued before the transfer
+    QTest::addColumn<int>("postsLeft");
 
     const QByteArray article = "220 1 <s1@x> article\r\nNewsgroups: s.one\r\nMessage-ID: <s1@x>\r\n"
                                "Subject: S\r\n\r\n..x\r\n.\r\n";
@@ -562,40 +574,61 @@ void TestNntp::scripted_data()
                             {"ARTICLE 1", article},
                             {"QUIT", "205 bye\r\n<close>"}};
     QTest::newRow("dot unstuffed") << QByteArray("200 hi\r\n") << oneGroup << quint32(0) << 0 << false
-                                   << QByteArray("\n.x\n");
+                                   << QByteArray("\n.x\n") << 0 << 0;
     QTest::newRow("greeting 400") << QByteArray("400 go away\r\n") << Steps{} << quint32(0) << 4 << true
-                                  << QByteArray();
+                                  << QByteArray() << 0 << 0;
     QTest::newRow("xhdr refused") << QByteArray("200 hi\r\n")
                                   << Steps{{"GROUP s.one", "211 1 1 1 s.one\r\n"},
                                            {"XHDR", "500 what\r\n"},
                                            {"ARTICLE 1", article},
                                            {"QUIT", "205 bye\r\n<close>"}}
-                                  << quint32(0) << 0 << false << QByteArray("\n.x\n");
+                                  << quint32(0) << 0 << false << QByteArray("\n.x\n") << 0 << 0;
     QTest::newRow("423 is a gap") << QByteArray("200 hi\r\n")
                                   << Steps{{"GROUP s.one", "211 1 1 1 s.one\r\n"},
                                            {"XHDR", "500 what\r\n"},
                                            {"ARTICLE 1", "423 no such number\r\n"},
                                            {"QUIT", "205 bye\r\n<close>"}}
-                                  << quint32(0) << 0 << false << QByteArray();
+                                  << quint32(0) << 0 << false << QByteArray() << 0 << 0;
     QTest::newRow("480 after GROUP") << QByteArray("200 hi\r\n")
                                      << Steps{{"GROUP s.one", "480 login first\r\n"}} << quint32(0) << 5
-                                     << true << QByteArray();
+                                     << true << QByteArray() << 0 << 0;
     QTest::newRow("group 411") << QByteArray("200 hi\r\n")
                                << Steps{{"GROUP s.one", "411 no such group\r\n"},
                                         {"QUIT", "205 bye\r\n<close>"}}
-                               << quint32(0) << 0 << false << QByteArray();
+                               << quint32(0) << 0 << false << QByteArray() << 0 << 0;
     QTest::newRow("starttls refused") << QByteArray("200 hi\r\n") << Steps{{"STARTTLS", "502 no\r\n"}}
-                                      << quint32(AccountFlag::UseTLS) << 5 << true << QByteArray();
+                                      << quint32(AccountFlag::UseTLS) << 5 << true << QByteArray() << 0 << 0;
     QTest::newRow("starttls injection") << QByteArray("200 hi\r\n")
                                         << Steps{{"STARTTLS", "382 go\r\n281 injected\r\n"}}
-                                        << quint32(AccountFlag::UseTLS) << 5 << true << QByteArray();
+                                        << quint32(AccountFlag::UseTLS) << 5 << true << QByteArray() << 0 << 0;
     QTest::newRow("close") << QByteArray("200 hi\r\n") << Steps{{"GROUP", "<close>"}} << quint32(0) << 12
-                           << true << QByteArray();
+                           << true << QByteArray() << 0 << 0;
     QTest::newRow("silence") << QByteArray("200 hi\r\n") << Steps{} << quint32(0) << 10 << true
-                             << QByteArray();
+                             << QByteArray() << 0 << 0;
     QTest::newRow("endless line") << QByteArray("200 hi\r\n")
                                   << Steps{{"GROUP", QByteArray(NNTPFetcher::maxLineBytes + 10, 'a')}}
-                                  << quint32(0) << 5 << true << QByteArray();
+                                  << quint32(0) << 5 << true << QByteArray() << 0 << 0;
+    const Steps fetchAfter = {{"GROUP s.one", "211 0 0 0 s.one\r\n"}, {"QUIT", "205 bye\r\n<close>"}};
+    QTest::newRow("greeting 201") << QByteArray("201 no posting\r\n") << fetchAfter << quint32(0) << 0
+                                  << false << QByteArray() << 2 << 2;
+    QTest::newRow("post 440") << QByteArray("200 hi\r\n")
+                              << (Steps{{"POST", "440 posting not allowed\r\n"}} + fetchAfter)
+                              << quint32(0) << 5 << false << QByteArray() << 2 << 2;
+    QTest::newRow("post 441 then 240") << QByteArray("200 hi\r\n")
+                                       << (Steps{{"POST", "340 go\r\n"},
+                                                 {".", "441 refused\r\n"},
+                                                 {"POST", "340 go\r\n"},
+                                                 {".", "240 ok\r\n"}}
+                                           + fetchAfter)
+                                       << quint32(0) << 8 << false << QByteArray() << 2 << 1;
+    QTest::newRow("oversized article") << QByteArray("200 hi\r\n")
+                                       << Steps{{"GROUP s.one", "211 2 1 2 s.one\r\n"},
+                                                {"XHDR", "221 ok\r\n1 <big@x>\r\n2 <s1@x>\r\n.\r\n"},
+                                                {"ARTICLE 1", "220 1 <big@x>\r\nNewsgroups: s.one\r\n\r\n"
+                                                              + QByteArray(5000, 'b') + "\r\n.\r\n"},
+                                                {"ARTICLE 2", article},
+                                                {"QUIT", "205 bye\r\n<close>"}}
+                                       << quint32(0) << 5 << false << QByteArray("\n.x\n") << 0 << 0;
 }
 
 void TestNntp::scripted()
@@ -607,12 +640,31 @@ void TestNntp::scripted()
     QFETCH(int, reason);
     QFETCH(bool, fatal);
     QFETCH(QByteArray, stored);
+    QFETCH(int, posts);
+    QFETCH(int, postsLeft);
     NNTPFetcher::setResponseTimeoutForTesting(reason == 10 ? 300 : 5000);
+    NNTPFetcher::setArticleLimitForTesting(4096);
     ScriptedNntp server(greeting, steps);
     Account *account = newsAccount(server.port(), QString(), QString(), flags);
     Group *group = subscribe(QStringLiteral("s.one"));
     group->setFlag(GroupFlag::StatusKnown, true);
-    runTransfer(account, false, true);
+    QList<int> queued;
+    for (int i = 0; i < posts; ++i) {
+        const QByteArray raw = "From: t@example.test\nNewsgroups: s.one\nSubject: P\nMessage-ID: <p"
+            + QByteArray::number(i) + "@x>\n\nBody\n";
+        queued << outboxGroup->storeMessageData(raw, false, account, 0, 0, true, false, false, 0, 0, false);
+    }
+    runTransfer(account, true, true);
+    NNTPFetcher::setArticleLimitForTesting(0);
+    int left = 0;
+    for (int number : std::as_const(queued)) {
+        if (!indexIsDeleted(outboxGroup, number, false)) {
+            ++left;
+            outboxGroup->deleteMessage(number, false);
+        }
+    }
+    QCOMPARE(left, postsLeft);
+    QVERIFY2(server.steps.isEmpty(), server.steps.isEmpty() ? "" : server.steps.first().expect.constData());
     if (reason == 0) {
         QVERIFY2(seenErrors.isEmpty(), qPrintable(errorList()));
     } else {
@@ -640,6 +692,84 @@ void TestNntp::newgroupsDate()
     QVERIFY(!server.received.isEmpty());
     QCOMPARE(server.received.first(), QByteArray("NEWGROUPS 090305 140709 GMT"));
     delete client;
+}
+
+void TestNntp::scriptedLists_data()
+{
+    using Steps = QList<ScriptedNntp::Step>;
+    QTest::addColumn<qint64>("since");
+    QTest::addColumn<Steps>("steps");
+    QTest::addColumn<QByteArray>("file");
+    QTest::newRow("descriptions refused") << qint64(0)
+                                          << Steps{{"LIST NEWSGROUPS", "503 no\r\n"},
+                                                   {"LIST", "215 list\r\na.b 10 1 y\r\nc\"d 2 1 n\r\n"
+                                                            "bad\x01name 1 1 y\r\n.\r\n"},
+                                                   {"QUIT", "205 bye\r\n<close>"}}
+                                          << QByteArray("a.b\nc\\\"d\n");
+    QTest::newRow("full list") << qint64(0)
+                               << Steps{{"LIST NEWSGROUPS", "215 d\r\na.b\tAbout a\\b\r\n.\r\n"},
+                                        {"LIST", "215 list\r\na.b 10 1 y\r\n.\r\n"},
+                                        {"QUIT", "205 bye\r\n<close>"}}
+                               << QByteArray("a.b\tAbout a\\\\b\na.b\n");
+    QTest::newRow("description refused") << qint64(1236262029)
+                                         << Steps{{"NEWGROUPS", "231 new\r\nn.one 1 1 y\r\nn.two 1 1 y\r\n.\r\n"},
+                                                  {"LIST NEWSGROUPS n.one", "503 no\r\n"},
+                                                  {"QUIT", "205 bye\r\n<close>"}}
+                                         << QByteArray("n.one\nn.two\n");
+    QTest::newRow("no description") << qint64(1236262029)
+                                    << Steps{{"NEWGROUPS", "231 new\r\nn.one 1 1 y\r\nn.two 1 1 y\r\n.\r\n"},
+                                             {"LIST NEWSGROUPS n.one", "215 d\r\n.\r\n"},
+                                             {"LIST NEWSGROUPS n.two", "215 d\r\nn.two\tTwo\r\n.\r\n"},
+                                             {"QUIT", "205 bye\r\n<close>"}}
+                                    << QByteArray("n.one\nn.two\tTwo\n");
+}
+
+void TestNntp::scriptedLists()
+{
+    using Steps = QList<ScriptedNntp::Step>;
+    QFETCH(qint64, since);
+    QFETCH(Steps, steps);
+    QFETCH(QByteArray, file);
+    ScriptedNntp server("200 hi\r\n", steps);
+    Account *account = newsAccount(server.port(), QString(), QString());
+    auto *client = new NNTPFetcher(account, nullptr, true);
+    QSignalSpy done(client, &NNTPFetcher::fetchComplete);
+    QSignalSpy failed(client, &NNTPFetcher::fetchError);
+    const QString path = since ? account->newNewsgroupsPath() : account->newsgroupsPath();
+    QVERIFY(client->listGroups(path, since));
+    QVERIFY(done.wait(5000));
+    QCOMPARE(failed.size(), 0);
+    QCOMPARE(fileBytes(path), file);
+    QVERIFY(!QFile::exists(path + QLatin1Char('~')));
+    delete client;
+}
+
+void TestNntp::certificateForAnotherName()
+{
+    transferfixture::ServerProcess server;
+    QVERIFY2(server.startTlsServer(QStringLiteral("wrongname")), qPrintable(server.log()));
+    Account *account = newsAccount(server.port, QString(), QString(),
+                                   AccountFlag::UseTLS | AccountFlag::NoStartTLS);
+    account->fetchGroupList(true, false);
+    QVERIFY2(waitIdle(account, 10000), qPrintable(errorList()));
+    QVERIFY2(hasReason(FetchConnectFailed), qPrintable(errorList()));
+}
+
+void TestNntp::groupListAbortsRunningTransfer()
+{
+    // A transfer that hangs on its first command; the group-list request ends it first.
+    ScriptedNntp server("200 hi\r\n", {});
+    Account *account = newsAccount(server.port(), QString(), QString());
+    subscribe(QStringLiteral("s.one"))->setFlag(GroupFlag::StatusKnown, true);
+    account->transfer(false, true);
+    watchClients();
+    QCOMPARE(account->runningTransfers, 1);
+    account->fetchGroupList(true, false);
+    watchClients();
+    QVERIFY(hasReason(FetchAborted));
+    QVERIFY(account->groupListRunning);
+    QVERIFY(account->fullListRequested);
+    QCOMPARE(account->runningTransfers, 1);
 }
 
 QTEST_MAIN(TestNntp)
