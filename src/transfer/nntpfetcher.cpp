@@ -7,6 +7,7 @@
 #include "store/messageidtable.h"
 #include "store/storing.h"
 #include "toolkit/platform/hostlookup.h"
+#include "toolkit/platform/tcpquickack.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/util/escaping.h"
 #include "toolkit/util/safewrite.h"
@@ -284,6 +285,10 @@ void NNTPFetcher::send(const QByteArray &line, State next)
         return;
     state = next;
     sendLine(socket, line);
+    // The command must be on the wire before the quick acknowledgement is asked for:
+    // sending re-enters the delayed mode.
+    socket->socket()->flush();
+    requestQuickAck(socket->socket()->socketDescriptor());
     restartTimer();
 }
 
@@ -833,6 +838,9 @@ void NNTPFetcher::nextFromList()
 
 void NNTPFetcher::appendArticleLine(const QByteArray &line)
 {
+    // A long article arrives in many segments: keep acknowledging them at once.
+    if ((++receivedLines & 63) == 0 && socket)
+        requestQuickAck(socket->socket()->socketDescriptor());
     if (articleOversized)
         return;
     const QByteArray text = line.startsWith('.') ? line.mid(1) : line;

@@ -184,6 +184,7 @@ private:
     QList<ListEntry> fetchList;
     QByteArray descriptionName;
     QString requestedId;
+    quint32 receivedLines = 0;
     // Completed or failed fatally: reported to the account once, never again.
     bool ended = false;
     // A description line came for the name in hand.

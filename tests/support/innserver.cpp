@@ -154,7 +154,14 @@ bool InnServer::startDaemon(QProcess &process, const QString &program, const QSt
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("INNCONF"), innPath(QStringLiteral("etc/inn.conf")));
     process.setProcessEnvironment(environment);
+    // Into a file: innd logs every article on its output, and a full pipe nobody reads
+    // would stop it.
     process.setProcessChannelMode(QProcess::MergedChannels);
+    const QString output = innPath(QStringLiteral("log/%1-%2.out"))
+                               .arg(QFileInfo(program).fileName())
+                               .arg(quintptr(&process));
+    process.setStandardOutputFile(output);
+    daemonOutputs << output;
     process.start(command.takeFirst(), command);
     return process.waitForStarted(5000);
 }
@@ -221,6 +228,8 @@ bool InnServer::start()
     settings.insert("maxartsize", "0");
     settings.insert("localmaxartsize", "0");
     settings.insert("pgpverify", "false");
+    // A busy build machine must not make the readers refuse clients.
+    settings.insert("nnrpdloadlimit", "0");
     if (!certificateFile.isEmpty()) {
         QFile::remove(innPath(QStringLiteral("etc/server.pem")));
         QFile::remove(innPath(QStringLiteral("etc/server.key")));
@@ -355,16 +364,19 @@ void InnServer::stop()
             innd.waitForFinished(2000);
         }
     }
-    messages += innd.readAll() + reader.readAll() + tlsReader.readAll();
+
 }
 
 QString InnServer::log() const
 {
     QByteArray text = messages;
-    for (const char *file : {"log/news.err", "log/news.notice", "log/errlog"}) {
-        QFile f(innPath(QString::fromLatin1(file)));
+    QStringList files = daemonOutputs;
+    for (const char *file : {"log/news.err", "log/news.notice", "log/errlog"})
+        files << innPath(QString::fromLatin1(file));
+    for (const QString &path : std::as_const(files)) {
+        QFile f(path);
         if (f.open(QIODevice::ReadOnly))
-            text += QByteArray(file) + ":\n" + f.readAll().right(4000);
+            text += QFileInfo(path).fileName().toLocal8Bit() + ":\n" + f.readAll().right(4000);
     }
     return QString::fromLocal8Bit(text);
 }
@@ -411,7 +423,7 @@ bool InnServer::feedArticles(const QList<QByteArray> &articles)
         return false;
     }
     // Streamed in batches: every TAKETHIS is answered 239 when taken.
-    const int batch = 200;
+    const int batch = 50;
     for (int start = 0; start < articles.size(); start += batch) {
         const int end = qMin(int(articles.size()), start + batch);
         QByteArray out;
@@ -419,6 +431,12 @@ bool InnServer::feedArticles(const QList<QByteArray> &articles)
             out += "TAKETHIS " + innHeader(articles.at(i), "Message-ID") + "\r\n"
                 + innWire(articles.at(i));
         socket.write(out);
+        while (socket.bytesToWrite() > 0) {
+            if (!socket.waitForBytesWritten(10000)) {
+                messages += "feed: write stalled\n";
+                return false;
+            }
+        }
         for (int i = start; i < end; ++i) {
             const QByteArray reply = innReadReply(socket);
             if (!reply.startsWith("239")) {

@@ -72,5 +72,6 @@ private:
     QProcess reader;
     QProcess tlsReader;
     mutable QByteArray messages;
+    QStringList daemonOutputs;
     bool started = false;
 };
