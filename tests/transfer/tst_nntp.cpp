@@ -201,6 +201,7 @@ private slots:
     void scriptedLists();
     void certificateForAnotherName();
     void groupListAbortsRunningTransfer();
+    void userNameThatWouldChangeTheCommand();
 
 private:
     Account *newsAccount(quint16 port, const QString &user, const QString &password,
@@ -770,6 +771,16 @@ void TestNntp::groupListAbortsRunningTransfer()
     QVERIFY(account->groupListRunning);
     QVERIFY(account->fullListRequested);
     QCOMPARE(account->runningTransfers, 1);
+}
+
+void TestNntp::userNameThatWouldChangeTheCommand()
+{
+    ScriptedNntp server("200 hi\r\n", {{"AUTHINFO", "381 more\r\n"}});
+    Account *account = newsAccount(server.port(), QStringLiteral("joe\r\nQUIT"), QStringLiteral("pw"));
+    account->fetchGroupList(true, false);
+    QVERIFY2(waitIdle(account, 10000), qPrintable(errorList()));
+    QVERIFY(hasReason(FetchUnexpectedResponse));
+    QVERIFY(server.received.isEmpty());
 }
 
 QTEST_MAIN(TestNntp)
