@@ -16,6 +16,8 @@ class Fetcher;
 class FetcherStatus;
 class Group;
 class Identity;
+class KeptConnection;
+enum class KeptSession;
 class LogFile;
 class LogViewer;
 class QIcon;
@@ -183,6 +185,15 @@ public:
     void slotCloseFetcherError(Fetcher *client, AccountFetchReason reason, const QString &text,
                                bool fatal);
     void slotGroupListFetched(Fetcher *client);
+
+    // --- Group-list fetches and the news kept connection (accountnewssessions.cpp) ---
+    void fetchGroupList(bool full, bool checkInbox);
+    void resetGroupList(bool fetchNow);
+    // The kept NNTP connection (an NNTPFetcher), made on first need; null while offline.
+    Fetcher *nntpSession();
+    // The kept connection of that kind for the store's on-demand work (accountkeptsessions.h).
+    KeptConnection *keptSession(Group *group, KeptSession kind);
+    // --- end of group-list fetches and the news kept connection ---
 
     // --- Run-time fields -----------------------------------------------------------------
     qint32 lastUid = 0;

@@ -52,6 +52,16 @@ struct AccountsHooks
     std::function<Identity *(qint32 id)> identityById;
     std::function<qint32(const Identity *identity)> identityId;
 
+    // --- News clients (the NNTP client; accountnewssessions.cpp) ---
+    // Starts a news client that lists the server's groups into file (since 0: the complete
+    // list; else the groups created since then, appended), its completion going to
+    // Account::slotGroupListFetched and its errors to Account::slotFetchError. False when
+    // the listing could not start; the client is then gone.
+    std::function<bool(Account *account, const QString &file, qint64 since)> startNewsGroupList;
+    // A new news client for requests, not yet connected, its completion going to
+    // Account::slotCloseFetcher and its errors to Account::slotCloseFetcherError.
+    std::function<Fetcher *(Account *account)> newNewsSession;
+
     // The web archive page of a Message-ID (the URL launcher).
     std::function<void(const QString &messageId)> launchGoogleMessageURL;
 };

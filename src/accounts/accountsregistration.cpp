@@ -1,6 +1,7 @@
 #include "accounts/accountsregistration.h"
 
 #include "accounts/account.h"
+#include "accounts/accountkeptsessions.h"
 #include "accounts/accountlist.h"
 #include "accounts/accountsfile.h"
 #include "accounts/transferscheduling.h"
@@ -46,4 +47,5 @@ void installAccountStoreHooks()
         return account ? account->uidl(serverId) : QString();
     };
     setStoreHooks(hooks);
+    installKeptSessionStoreHook();
 }

@@ -1,0 +1,37 @@
+#include "accounts/accountkeptsessions.h"
+
+#include "accounts/account.h"
+#include "store/keptconnection.h"
+#include "store/storehooks.h"
+
+#include <QHash>
+
+namespace {
+
+QHash<int, KeptSessionRoute> &keptSessionRoutes()
+{
+    static QHash<int, KeptSessionRoute> routes;
+    return routes;
+}
+
+} // namespace
+
+void setKeptSessionRoute(KeptSession kind, KeptSessionRoute route)
+{
+    keptSessionRoutes().insert(int(kind), std::move(route));
+}
+
+KeptConnection *Account::keptSession(Group *group, KeptSession kind)
+{
+    const KeptSessionRoute route = keptSessionRoutes().value(int(kind));
+    return route ? route(this, group) : nullptr;
+}
+
+void installKeptSessionStoreHook()
+{
+    StoreHooks hooks = storeHooks();
+    hooks.keptConnection = [](Account *account, Group *group, KeptSession kind) {
+        return account ? account->keptSession(group, kind) : nullptr;
+    };
+    setStoreHooks(hooks);
+}

@@ -1,0 +1,48 @@
+#include "transfer/nntpregistration.h"
+
+#include "accounts/account.h"
+#include "accounts/accountkeptsessions.h"
+#include "accounts/accountshooks.h"
+#include "accounts/transferclients.h"
+#include "store/keptconnection.h"
+#include "transfer/nntpfetcher.h"
+
+#include <QPointer>
+
+void registerNntpClient()
+{
+    registerTransferClient(AccountNews, [](Account *account, const TransferClientRequest &request) {
+        auto *client = new NNTPFetcher(account, request.outbox, request.fetchAfterPosting);
+        QObject::connect(client, &NNTPFetcher::fetchComplete, account, &Account::slotFetchComplete);
+        QObject::connect(client, &NNTPFetcher::fetchError, account, &Account::slotFetchError);
+        if (client->fetch())
+            return true;
+        QObject::disconnect(client, nullptr, account, nullptr);
+        client->deleteLater();
+        return false;
+    });
+
+    AccountsHooks &hooks = accountsHooks();
+    hooks.startNewsGroupList = [](Account *account, const QString &file, qint64 since) {
+        auto *client = new NNTPFetcher(account, nullptr, true);
+        QObject::connect(client, &NNTPFetcher::fetchComplete, account,
+                         [account](Fetcher *done, bool) { account->slotGroupListFetched(done); });
+        QObject::connect(client, &NNTPFetcher::fetchError, account, &Account::slotFetchError);
+        if (client->listGroups(file, since))
+            return true;
+        QObject::disconnect(client, nullptr, account, nullptr);
+        client->deleteLater();
+        return false;
+    };
+    hooks.newNewsSession = [](Account *account) -> Fetcher * {
+        auto *client = new NNTPFetcher(account, nullptr, true);
+        QObject::connect(client, &NNTPFetcher::fetchComplete, account,
+                         [account](Fetcher *done, bool) { account->slotCloseFetcher(done); });
+        QObject::connect(client, &NNTPFetcher::fetchError, account,
+                         &Account::slotCloseFetcherError);
+        return client;
+    };
+    setKeptSessionRoute(KeptSession::Nntp, [](Account *account, Group *) -> KeptConnection * {
+        return qobject_cast<NNTPFetcher *>(account->nntpSession());
+    });
+}

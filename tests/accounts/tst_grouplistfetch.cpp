@@ -1,0 +1,223 @@
+// When an account lists its groups (at once, periodically, after a reset) and how its kept
+// news connection is made, with the clients replaced by a recording hook.
+#include "accountsfixture.h"
+
+#include "accounts/accountkeptsessions.h"
+#include "accounts/accountnewssessions.h"
+#include "accounts/accountshooks.h"
+#include "store/keptconnection.h"
+#include "toolkit/util/clock.h"
+
+#include <QTest>
+
+#include <memory>
+
+using namespace accountsfixture;
+
+namespace {
+
+struct Listing
+{
+    Account *account = nullptr;
+    QString file;
+    qint64 since = 0;
+};
+
+QList<Listing> listings;
+bool listingsStart = true;
+
+class RecordingSession : public KeptConnection
+{
+};
+
+} // namespace
+
+class TestGroupListFetch : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void periodicCheck_data();
+    void periodicCheck();
+    void firstCompleteThenNewSinceFirstRequest();
+    void disabledListedOnlyWhenAskedForAll();
+    void refetchResetsEveryNewsAccount();
+    void failedStartCountsOut();
+    void offlineGivesNoSession();
+    void sessionMadeOnceAndRouted();
+
+private:
+    std::unique_ptr<TestEnvironment> environment;
+    std::unique_ptr<MessageRecorder> messages;
+    qint64 now = 1797314400;
+};
+
+void TestGroupListFetch::initTestCase()
+{
+    environment = std::make_unique<TestEnvironment>();
+    messages = std::make_unique<MessageRecorder>();
+    QVERIFY(createConfigDirectories());
+}
+
+void TestGroupListFetch::init()
+{
+    resetAccounts();
+    Config::resetToDefaults();
+    Config::setBool(ConfigKey::IgnoreOnlineStatus, true);
+    Config::setBool(ConfigKey::Online, true);
+    now = 1797314400;
+    setClockForTesting([this] { return now; });
+    listings.clear();
+    listingsStart = true;
+    accountsHooks().startNewsGroupList = [](Account *account, const QString &file, qint64 since) {
+        listings.append(Listing{account, file, since});
+        return listingsStart;
+    };
+}
+
+void TestGroupListFetch::cleanup()
+{
+    resetAccounts();
+    accountsHooks() = AccountsHooks();
+    setKeptSessionRoute(KeptSession::Nntp, {});
+    setClockForTesting({});
+}
+
+void TestGroupListFetch::periodicCheck_data()
+{
+    QTest::addColumn<qint32>("days");
+    QTest::addColumn<qint64>("age"); // seconds since the last listing
+    QTest::addColumn<bool>("disabled");
+    QTest::addColumn<int>("running");
+    QTest::addColumn<bool>("listed");
+    QTest::newRow("due") << 2 << qint64(2 * 86400 + 1) << false << 0 << true;
+    QTest::newRow("exactly the interval") << 2 << qint64(2 * 86400) << false << 0 << false;
+    QTest::newRow("no interval") << 0 << qint64(100 * 86400) << false << 0 << false;
+    QTest::newRow("disabled") << 2 << qint64(3 * 86400) << true << 0 << false;
+    QTest::newRow("transfer running") << 2 << qint64(3 * 86400) << false << 1 << false;
+}
+
+void TestGroupListFetch::periodicCheck()
+{
+    QFETCH(qint32, days);
+    QFETCH(qint64, age);
+    QFETCH(bool, disabled);
+    QFETCH(int, running);
+    QFETCH(bool, listed);
+    Account *account = makeAccount(QStringLiteral("News"), AccountNews, 1,
+                                   disabled ? AccountFlag::Disabled : 0);
+    account->setNewGroupDays(days);
+    account->lastGroupList = now - age;
+    account->runningTransfers = running;
+    checkNewGroups();
+    QCOMPARE(listings.size(), listed ? 1 : 0);
+    if (listed) {
+        QCOMPARE(listings.first().file, account->newNewsgroupsPath());
+        QCOMPARE(listings.first().since, now - age);
+        QCOMPARE(account->lastGroupList, now);
+        QVERIFY(account->groupListRunning);
+        QVERIFY(!account->fullListRequested);
+        QCOMPARE(account->runningTransfers, 1);
+    }
+}
+
+void TestGroupListFetch::firstCompleteThenNewSinceFirstRequest()
+{
+    Account *account = makeAccount(QStringLiteral("News"), AccountNews, 1);
+    account->setNewGroupDays(1);
+    checkNewGroups();
+    QCOMPARE(listings.size(), 1);
+    QCOMPARE(listings.at(0).file, account->newsgroupsPath());
+    QCOMPARE(listings.at(0).since, qint64(0));
+    const qint64 first = now;
+    account->runningTransfers = 0;
+    now += 86400 + 1;
+    checkNewGroups();
+    QCOMPARE(listings.size(), 2);
+    QCOMPARE(listings.at(1).file, account->newNewsgroupsPath());
+    QCOMPARE(listings.at(1).since, first);
+}
+
+void TestGroupListFetch::disabledListedOnlyWhenAskedForAll()
+{
+    Account *account = makeAccount(QStringLiteral("News"), AccountNews, 1, AccountFlag::Disabled);
+    account->fetchGroupList(false, false);
+    QCOMPARE(listings.size(), 0);
+    account->fetchGroupList(true, false);
+    QCOMPARE(listings.size(), 1);
+    QVERIFY(account->fullListRequested);
+}
+
+void TestGroupListFetch::refetchResetsEveryNewsAccount()
+{
+    Account *a = makeAccount(QStringLiteral("A"), AccountNews, 1);
+    Account *b = makeAccount(QStringLiteral("B"), AccountNews, 2);
+    makeAccount(QStringLiteral("Mail"), AccountPOP3, 3);
+    a->setNewGroupDays(3);
+    a->lastGroupList = now - 10;
+    b->setNewGroupDays(5);
+    refetchGroupLists(AccountNews);
+    QCOMPARE(listings.size(), 2);
+    for (const Listing &listing : std::as_const(listings)) {
+        QCOMPARE(listing.since, qint64(0));
+        QCOMPARE(listing.account->newGroupDays(), 0);
+        QVERIFY(listing.account->fullListRequested);
+    }
+}
+
+void TestGroupListFetch::failedStartCountsOut()
+{
+    listingsStart = false;
+    Account *account = makeAccount(QStringLiteral("News"), AccountNews, 1);
+    account->fetchGroupList(true, false);
+    QCOMPARE(listings.size(), 1);
+    QCOMPARE(account->runningTransfers, 0);
+    QVERIFY(!account->groupListRunning);
+    QCOMPARE(account->lastGroupList, now); // stamped all the same
+}
+
+void TestGroupListFetch::offlineGivesNoSession()
+{
+    Config::setBool(ConfigKey::Online, false);
+    Account *account = makeAccount(QStringLiteral("News"), AccountNews, 1);
+    int made = 0;
+    accountsHooks().newNewsSession = [&made](Account *) -> Fetcher * {
+        ++made;
+        return nullptr;
+    };
+    QVERIFY(!account->nntpSession());
+    account->fetchGroupList(true, false);
+    QCOMPARE(made, 0);
+    QCOMPARE(listings.size(), 0);
+}
+
+void TestGroupListFetch::sessionMadeOnceAndRouted()
+{
+    Account *account = makeAccount(QStringLiteral("News"), AccountNews, 1);
+    // Any object stands for the client: the accounts only keep and count it.
+    auto *stand = reinterpret_cast<Fetcher *>(new char[1]);
+    int made = 0;
+    accountsHooks().newNewsSession = [&](Account *) {
+        ++made;
+        return stand;
+    };
+    QCOMPARE(account->nntpSession(), stand);
+    QCOMPARE(account->nntpSession(), stand);
+    QCOMPARE(made, 1);
+    QCOMPARE(account->runningTransfers, 1);
+
+    RecordingSession session;
+    QVERIFY(!account->keptSession(nullptr, KeptSession::Nntp));
+    setKeptSessionRoute(KeptSession::Nntp, [&session](Account *, Group *) { return &session; });
+    QCOMPARE(account->keptSession(nullptr, KeptSession::Nntp), &session);
+    QVERIFY(!account->keptSession(nullptr, KeptSession::Pop));
+    account->keptConnection = nullptr;
+    delete[] reinterpret_cast<char *>(stand);
+}
+
+QTEST_MAIN(TestGroupListFetch)
+#include "tst_grouplistfetch.moc"
