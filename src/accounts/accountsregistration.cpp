@@ -3,6 +3,7 @@
 #include "accounts/account.h"
 #include "accounts/accountkeptsessions.h"
 #include "accounts/accountlist.h"
+#include "accounts/accountnewssessions.h"
 #include "accounts/accountsfile.h"
 #include "accounts/transferscheduling.h"
 #include "store/storehooks.h"
@@ -13,6 +14,8 @@ void registerAccountsShellHooks(ShellHooks &hooks)
     hooks.setStartStep(StartStep::Accounts, QStringLiteral("accounts"),
                        [] { return readAccounts(false); });
     hooks.setTickStep(TickStep::Accounts, QStringLiteral("accounts"), [] { writeAccounts(); });
+    hooks.setTickStep(TickStep::NewGroupLists, QStringLiteral("new group lists"),
+                      [] { checkNewGroups(); });
     hooks.setQuitStep(QuitStep::Accounts, QStringLiteral("accounts"), [] { writeAccounts(); });
     hooks.autoTransfer = [](bool force) { autoTransfer(force); };
 }
