@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
+
 class GroupListView;
 class GroupViewerItem;
 class QTreeWidgetItem;
@@ -119,6 +121,8 @@ public:
     MainWindow *ownerWindow() const { return window; }
     GroupViewerItem *flaggedHeaderRow() const { return flaggedHeader; }
     quint32 currentSortGeneration() const { return sortGeneration; }
+    // The PromoteFlagged setting as read when the current ordering began.
+    bool sortPromotesFlagged() const { return promoteFlagged; }
 
 signals:
     void statusUpdated();
@@ -144,6 +148,12 @@ private:
     void connectGroup(Group *group);
     void disconnectGroup(Group *group);
     void clearRows();
+    // A fill from the store builds its top-level rows detached from the view and adds them
+    // in one batch at its end: a view told of each row one at a time does work per row that
+    // grows with the rows it already holds.
+    bool fillFromStore(const std::function<bool()> &fill);
+    void keepDetached(GroupViewerItem *row);
+    void attachDetachedRows();
     void endOfFill();
     void refill();
     QList<GroupViewerItem *> parentRowsFor(Overview *message);
@@ -176,6 +186,10 @@ private:
     bool threaded = false;
     bool historyList = false;
     bool clearing = false;
+    bool filling = false;
+    // The top-level rows of the fill under way, in list order; a row deleted meanwhile
+    // leaves null.
+    QList<QTreeWidgetItem *> detachedRows;
     int displayMode = 0;
     int grouping = 0;
     QHash<QString, GroupViewerItem *> headersByCaption;
@@ -189,6 +203,7 @@ private:
     int sortedColumn = -1;
     bool sortedAscending = true;
     quint32 sortGeneration = 1;
+    bool promoteFlagged = false;
 };
 
 // The normal form of a subject under compareSubjects: simplified, lower case, one leading
