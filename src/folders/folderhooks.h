@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QList>
 #include <QPixmap>
 #include <QString>
@@ -49,6 +50,10 @@ struct FolderHooks
     std::function<void(QWidget *sourceTree, Group *target)> moveSelectedGroups;
     // The column-header menu's first entry: folder properties on their Display page.
     std::function<void(Group *group, QWidget *parent)> showDisplayProperties;
+    // The dialogs of the list commands; unset, the program's own dialogs run.
+    std::function<QDateTime(QWidget *parent, const QDateTime &initial)> chooseDeadline;
+    // The batch-export form (0 when cancelled).
+    std::function<int(QWidget *parent)> chooseExportFormat;
     // The group picker of the column commands; the chosen groups, empty when cancelled.
     std::function<QList<Group *>(Group *preselected, QWidget *parent)> pickGroups;
 };

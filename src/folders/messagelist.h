@@ -14,6 +14,9 @@
 class GroupListView;
 class GroupViewerItem;
 class QTreeWidgetItem;
+class Account;
+class Message;
+class QMimeData;
 
 // The message list of one group or of a virtual set (search results, newly arrived mail, the
 // viewed-message history): rows flat, threaded or under header rows, sorted on up to three
@@ -40,6 +43,8 @@ public:
     void clear() override;
     bool hasFocusInside() const override;
     bool canCopy() const override;
+    bool canPaste() const override;
+    void exportMessages() override;
 
     // --- Filling and viewing ---
     // One row for a message (several under several headers); null ends a fill.
@@ -96,6 +101,34 @@ public:
     int columnOfKind(int kind) const;
     int listColumnCount() const { return int(columns.size()); }
 
+    // --- Commands on the selected messages ---
+    // The mark family: each walks the selected messages in list order and stops at the
+    // first the store refuses (false then).
+    bool markRead(bool value);
+    bool markReplied(bool value);
+    bool markFlagged(bool value);
+    bool markLocked(bool value);
+    bool markJunk(bool value);
+    bool lockUnread();
+    bool markDealtWith(bool value);
+    bool resetColour();
+    // Only in the outbox; the shown group's raw type in every case.
+    int setSendAccount(Account *account);
+    void toggleMarkRead();
+    void toggleMarkFlag();
+    void markAllRead();
+    void deleteMessages(bool del, bool useWasteBasket);
+    int deletedRowCount() const;
+    void expunge();
+    bool copyMessagesTo(Group *target, bool move);
+    bool canCut() const { return false; }
+    void copy();
+    void paste();
+    void setDeadline();
+    // The one selected message, read and parsed; false unless exactly one row is selected
+    // and its message could be read.
+    bool selectedMessage(Message &out) const;
+
     // --- Store notifications ---
     static void messageUpdated(Group *group, int number);
     static void messageRemoved(Group *group, int number);
@@ -144,6 +177,10 @@ protected:
 
 private:
     friend class GroupViewerItem;
+
+    // The selected messages in list order, each once.
+    MessageRefList commandTargets() const;
+    bool forEachSelected(const std::function<bool(Group *, int)> &action);
 
     void connectGroup(Group *group);
     void disconnectGroup(Group *group);
@@ -209,6 +246,10 @@ private:
 // The normal form of a subject under compareSubjects: simplified, lower case, one leading
 // "re:" removed; reply receives whether it was removed.
 QString subjectNormalForm(const QString &subject, bool *reply = nullptr);
+
+// Copies or moves the messages of drag or clipboard data ("x-orvane/message-list") into the
+// target. With move a locked message ends it before anything is copied.
+void pasteMessages(const QMimeData *data, Group *target, bool move, QWidget *parent);
 
 // The Space key of a message list: on to the next unread message, into the next group with
 // unread messages when the list has none left.
