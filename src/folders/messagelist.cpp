@@ -90,6 +90,8 @@ MessageList::MessageList(QWidget *parent, bool searchResultsFlag, bool inTabFlag
     connect(list, &QTreeWidget::itemClicked, this,
             [this](QTreeWidgetItem *row, int) { slotDisplayMessage(row); });
     connect(list, &GroupListView::returnPressed, this, &MessageList::slotReturnPressed);
+    connect(list, &OrvaneListView::contextMenuRequested, this,
+            [this](QTreeWidgetItem *row, const QPoint &position, int) { slotShowMenu(row, position); });
 
     if (searchResults || historyList) {
         list->setColumnCount(4);

@@ -17,6 +17,7 @@ class QTreeWidgetItem;
 class Account;
 class Message;
 class QMimeData;
+class QPoint;
 
 // The message list of one group or of a virtual set (search results, newly arrived mail, the
 // viewed-message history): rows flat, threaded or under header rows, sorted on up to three
@@ -129,6 +130,29 @@ public:
     // and its message could be read.
     bool selectedMessage(Message &out) const;
 
+    // Junk filter, deriving, bounce and body requests of the selection.
+    void correctJunk();
+    void learnJunk(bool learn);
+    void showJunkScore();
+    void deriveList();
+    void deriveSender();
+    void deriveContact();
+    void killSender();
+    void killSubject();
+    void killDescendants();
+    void deriveFilter();
+    void bounce();
+    void fetchBody();
+    // Collecting the selected articles' uuencoded or yEnc data, body by body.
+    void uuDecode();
+    void yDecode();
+    // Compose windows on the selection.
+    void composeFromSelected(int mode);
+    void respondWithTemplate(const QString &templateName);
+    void forwardAsAttachment();
+    // The list's context menu; row is the row under the mouse, or null.
+    void slotShowMenu(QTreeWidgetItem *row, const QPoint &globalPosition);
+
     // --- Store notifications ---
     static void messageUpdated(Group *group, int number);
     static void messageRemoved(Group *group, int number);
@@ -171,6 +195,8 @@ public slots:
     void slotGroupCleared(Group *group);
     void slotGroupDeleted(Group *group);
     void slotGroupColumnsChanged(Group *group);
+    void slotUUDecodeMessageFetched(Group *group, int number, const Message &message);
+    void slotYDecodeMessageFetched(Group *group, int number, const Message &message);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -208,6 +234,19 @@ private:
     void rowGone(GroupViewerItem *row);
     void topLevelRowMade(GroupViewerItem *row);
     void topLevelRowGone(GroupViewerItem *row);
+
+    // The decode collections: the bodies so far and the articles still to come.
+    struct DecodeCollection
+    {
+        QByteArray buffer;
+        QList<QPair<QPointer<Group>, int>> queue;
+    };
+    void startDecode(DecodeCollection &collection, bool yEnc);
+    void requestNextArticle(DecodeCollection &collection, bool yEnc);
+    void collectArticle(DecodeCollection &collection, bool yEnc, Group *group, int number,
+                        const Message &message);
+    DecodeCollection uuCollection;
+    DecodeCollection yCollection;
 
     QPointer<Group> shownGroup;
     QList<int> columns;

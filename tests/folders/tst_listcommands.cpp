@@ -9,6 +9,8 @@
 #include "folders/groupvieweritem.h"
 #include "folders/messagelist.h"
 
+#include "message/decodedsave.h"
+#include "message/message.h"
 #include "store/batchexport.h"
 #include "store/groupindex.h"
 #include "store/grouplist.h"
@@ -18,7 +20,9 @@
 #include "toolkit/util/pathhelpers.h"
 #include "toolkit/util/textfiles.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <QClipboard>
 #include <QFile>
 #include <QTemporaryDir>
@@ -81,6 +85,31 @@ std::unique_ptr<MessageList> searchOf(const QList<QPair<Group *, int>> &messages
     return list;
 }
 
+// Records which entries of each popup menu were enabled before choosing as scripted.
+class MenuWatcher : public ScriptedPrompts
+{
+public:
+    QHash<QString, bool> enabled;
+
+    PromptAnswer answer(const PromptRequest &request) override
+    {
+        if (request.kind == PromptKind::Menu && request.menu)
+            note(request.menu);
+        return ScriptedPrompts::answer(request);
+    }
+
+private:
+    void note(QMenu *menu)
+    {
+        for (QAction *action : menu->actions()) {
+            if (action->menu())
+                note(action->menu());
+            else if (!action->isSeparator())
+                enabled.insert(action->text().remove(QLatin1Char('&')), action->isEnabled());
+        }
+    }
+};
+
 } // namespace
 
 class TestListCommands : public QObject, private KeptConnectionTest
@@ -107,6 +136,11 @@ private slots:
     void exportFromThreeGroups();
     void imapMoveWaitsForTheServer_data();
     void imapMoveWaitsForTheServer();
+    void uuDecodeWaitsForFetchedBody();
+    void forwardAsAttachment_data();
+    void forwardAsAttachment();
+    void junkScoreNeedsOneRow_data();
+    void junkScoreNeedsOneRow();
 
 private:
     qint64 now = testNow;
@@ -388,6 +422,94 @@ void TestListCommands::imapMoveWaitsForTheServer()
     connection.answerAll();
     QCOMPARE(source->hasMessage(1), refuse);
     QVERIFY(source->hasMessage(2));
+}
+
+void TestListCommands::uuDecodeWaitsForFetchedBody()
+{
+    Config::setBool(ConfigKey::AutoFetchBodies, true);
+    Config::setBool(ConfigKey::IgnoreOnlineStatus, true);
+    Config::setBool(ConfigKey::Online, true);
+    Group *group = imapFolder("INBOX", imapAccount);
+    const QByteArray bodies[] = {"begin 644 hello.txt\n", ",2&5L;&\\@=V]R;&0*\n", "`\nend\n"};
+    for (int n = 1; n <= 3; ++n)
+        QCOMPARE(group->storeMessageData(storefixture::mail(QStringLiteral("<%1@x>").arg(n).toLatin1(),
+                                                            "Part", bodies[n - 1]),
+                                         n == 2, storefixture::account(imapAccount), 10 + n, 0, false,
+                                         false, false, 0, 0, false),
+                 n);
+    connection.bodies.insert("12", storefixture::mail("<2@x>", "Part", bodies[1]));
+    auto list = listOf(group);
+    select(list.get(), group, {1, 2, 3});
+    QTemporaryDir directory;
+    QStringList asked;
+    setSaveFileNamePrompt([&](const QString &start, const QString &, QWidget *, const QString &) {
+        asked << start;
+        return directory.filePath("hello.txt");
+    });
+    connection.calls.clear();
+    list->uuDecode();
+    QCOMPARE(connection.calls, QStringList{"body uid 12"});
+    // Another message shown meanwhile is not part of the collection.
+    QVERIFY(group->fetchMessage(3));
+    QVERIFY(asked.isEmpty());
+    connection.answerAll();
+    setSaveFileNamePrompt({});
+    QCOMPARE(asked.size(), 1);
+    QCOMPARE(readBinaryFile(directory.filePath("hello.txt")), QByteArray("Hello world\n"));
+}
+
+void TestListCommands::forwardAsAttachment_data()
+{
+    QTest::addColumn<QList<int>>("selected");
+    QTest::addColumn<QStringList>("windows");
+    QTest::newRow("one message: the forward-as-attachment mode") << QList<int>{2} << QStringList{"12 on 2 with"};
+    QTest::newRow("three messages: one new mail holding them")
+        << QList<int>{1, 2, 3} << QStringList{"1 on 0 with 1 2 3"};
+}
+
+void TestListCommands::forwardAsAttachment()
+{
+    QFETCH(QList<int>, selected);
+    QFETCH(QStringList, windows);
+    Group *group = filled(new Group("Work", GroupType::Folder), 3);
+    auto list = listOf(group);
+    QStringList made;
+    folderHooks().compose = [&made](int mode, Group *, int number, const Message *,
+                                    const QList<QPair<Group *, int>> &attachments, QWidget *) {
+        QString text = QStringLiteral("%1 on %2 with").arg(mode).arg(number);
+        for (const auto &attachment : attachments)
+            text += QStringLiteral(" %1").arg(attachment.second);
+        made << text;
+    };
+    select(list.get(), group, selected);
+    list->forwardAsAttachment();
+    QCOMPARE(made, windows);
+}
+
+void TestListCommands::junkScoreNeedsOneRow_data()
+{
+    QTest::addColumn<QList<int>>("selected");
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("one row") << QList<int>{1} << true;
+    QTest::newRow("two rows") << QList<int>{1, 2} << false;
+}
+
+void TestListCommands::junkScoreNeedsOneRow()
+{
+    QFETCH(QList<int>, selected);
+    QFETCH(bool, enabled);
+    Group *group = filled(new Group("Work", GroupType::Folder), 2);
+    auto list = listOf(group);
+    select(list.get(), group, selected);
+    MenuWatcher prompts;
+    prompts.menu("Mark as Read");
+    list->slotShowMenu(list->findRow(group, 1), QPoint());
+    QCOMPARE(prompts.enabled.value("Calculate Junk Probability"), enabled);
+    QVERIFY(prompts.enabled.value("Mark as Read"));
+    QVERIFY(!prompts.enabled.value("Request Body"));
+    // The chosen entry ran on the selection.
+    for (int n : selected)
+        QVERIFY(indexIsRead(group, n));
 }
 
 QTEST_MAIN(TestListCommands)
