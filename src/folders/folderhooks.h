@@ -76,6 +76,21 @@ struct FolderHooks
     // A new main window on a stored message (number 0: on the group), following the list.
     std::function<void(Group *group, int number, GroupViewer *follow)> openWindow;
 
+    // --- What the filters, the mailing lists and the accounts provide the folder tree ---
+    // The name of a filter that refers to the group; empty when none does.
+    std::function<QString(Group *group)> filterReferringTo;
+    // Starts the unsubscription mail of the group's mailing list.
+    std::function<void(Group *group)> unsubscribeMailingList;
+    // The IMAP hierarchy delimiter of an account; empty when unknown.
+    std::function<QString(const Account *account)> hierarchyDelimiter;
+    // A full transfer of the account.
+    std::function<void(Account *account)> synchroniseAccount;
+    // A line of text asked for (the rename dialog); a null string when cancelled. Unset: the
+    // program's own text dialog.
+    std::function<QString(QWidget *parent, const QString &caption, const QString &label,
+                          const QString &start)>
+        askText;
+
     // The dialogs of the list commands; unset, the program's own dialogs run.
     std::function<QDateTime(QWidget *parent, const QDateTime &initial)> chooseDeadline;
     // The batch-export form (0 when cancelled).

@@ -40,6 +40,16 @@ void registerFolders()
                 list->deleteMessages(true, useWasteBasket);
         };
 
+    if (!folders.moveSelectedGroups)
+        folders.moveSelectedGroups = [](QWidget *source, Group *target) {
+            for (QWidget *widget = source; widget; widget = widget->parentWidget()) {
+                if (auto *tree = qobject_cast<FolderTree *>(widget)) {
+                    tree->moveSelectedGroups(target);
+                    return;
+                }
+            }
+        };
+
     MainWindowHooks &window = mainWindowHooks();
     if (!window.groupTabName)
         window.groupTabName = [](Group *group) { return group ? group->name(true, false) : QString(); };
