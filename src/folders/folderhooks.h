@@ -85,6 +85,13 @@ struct FolderHooks
     std::function<QString(const Account *account)> hierarchyDelimiter;
     // A full transfer of the account.
     std::function<void(Account *account)> synchroniseAccount;
+    // The windows the tree's context menu opens: a search on a group (or none), the
+    // newsgroup (no account) or IMAP folder subscriptions, the folder properties of groups.
+    std::function<void(Group *group, QWidget *parent)> openSearch;
+    std::function<void(Account *account, QWidget *parent)> showSubscriptions;
+    std::function<void(const QList<Group *> &groups, QWidget *parent)> editProperties;
+    // The account's disabled flag.
+    std::function<void(Account *account, bool disabled)> setAccountDisabled;
     // A line of text asked for (the rename dialog); a null string when cancelled. Unset: the
     // program's own text dialog.
     std::function<QString(QWidget *parent, const QString &caption, const QString &label,

@@ -30,6 +30,8 @@ public:
 
     QVariant data(int column, int role) const override;
     bool operator<(const QTreeWidgetItem &other) const override;
+    // The end of an in-place rename: the group takes the edited text as its new name.
+    void okRename(int column) override;
 
     int kind() const { return rowKind; }
     Group *group() const { return rowGroup; }
@@ -146,6 +148,8 @@ public:
     void synchroniseSelected();
     // Moves the selected groups under target (null: the top level).
     void moveSelectedGroups(Group *target);
+    // The tree's context menu; row is the row under the mouse, or null.
+    void slotShowMenu(QTreeWidgetItem *row, const QPoint &globalPosition);
 
 signals:
     void groupDoubleClicked();

@@ -1,17 +1,22 @@
 #include "folders/foldertree.h"
 
 #include "folders/folderhooks.h"
+#include "folders/messagelist.h"
+
+#include "app/mainwindow.h"
 
 #include "store/group.h"
 #include "store/grouptree.h"
 #include "store/storehooks.h"
 #include "toolkit/msgbox.h"
+#include "toolkit/promptservice.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/util/pathhelpers.h"
 #include "toolkit/util/showmessage.h"
 
 #include <QCoreApplication>
 #include <QInputDialog>
+#include <QMenu>
 #include <QTreeWidgetItemIterator>
 
 namespace {
@@ -272,5 +277,107 @@ void FolderTree::synchroniseSelected()
         if (row->kind() == GroupListItemKind::AccountRoot && !row->group()
             && onlineImapAccount(row->account()))
             folderHooks().synchroniseAccount(row->account());
+    }
+}
+
+void GroupListItem::okRename(int column)
+{
+    const QString text = QTreeWidgetItem::data(column, Qt::EditRole).toString();
+    // The row shows the group's name again; the edited text was only the editor's.
+    QTreeWidgetItem::setData(column, Qt::EditRole, QVariant());
+    tree->renameInPlace(this, text);
+}
+
+// --- Context menu --------------------------------------------------------------------------
+
+void FolderTree::slotShowMenu(QTreeWidgetItem *item, const QPoint &globalPosition)
+{
+    if (pickerMode)
+        return;
+    auto *row = static_cast<GroupListItem *>(item);
+    if (row && !row->isSelected())
+        row->setSelected(true);
+    const int selected = selectedCount(false, false, false);
+    bool anyGroup, anyImap, anyNewsgroup, anyFolder, anyMailingList;
+    selectionSummary(anyGroup, anyImap, anyNewsgroup, anyFolder, anyMailingList);
+    Group *clickedGroup = row ? row->group() : nullptr;
+    Account *clickedAccount = row && row->kind() == GroupListItemKind::AccountRoot
+                                  && onlineImapAccount(row->account())
+                              ? row->account() : nullptr;
+    const bool clickedImap = clickedAccount || (clickedGroup && clickedGroup->isImap());
+    const bool clickedRenameable = clickedGroup && clickedGroup->canBeRenamed();
+    const bool clickedRoot = row && (row->kind() == GroupListItemKind::NewsRoot
+                                     || row->kind() == GroupListItemKind::ListsRoot);
+    const FolderHooks &hooks = folderHooks();
+
+    QMenu menu(this);
+    auto add = [&menu](const char *text, bool enabled) {
+        QAction *action = menu.addAction(commandTreeText(text));
+        action->setEnabled(enabled);
+        return action;
+    };
+    QAction *asWindow = add("Open &Group as Window", anyGroup && selected == 1);
+    QAction *asTab = add("Open Group as &Tab", viewer() && anyGroup && selected == 1);
+    menu.addSeparator();
+    QAction *search = add("&Search Messages...", anyGroup);
+    QAction *create = add("&Create Folder...", true);
+    QAction *rename = add("&Rename Folder...", selected == 1 && clickedRenameable);
+    menu.addSeparator();
+    const bool imapSubscriptions = selected == 1 && clickedImap;
+    QAction *subscriptions = add(imapSubscriptions ? "IMAP Folder Su&bscription..."
+                                                   : "Newsgroup Su&bscription...", true);
+    QAction *synchronise = add("S&ynchronise", anyImap && !anyGroup);
+    QAction *online = add("&Online", anyImap && !anyGroup);
+    online->setCheckable(true);
+    const StoreHooks &store = storeHooks();
+    online->setChecked(!(clickedAccount && store.accountDisabled && store.accountDisabled(clickedAccount)));
+    menu.addSeparator();
+    QAction *emptyWaste = add("&Empty Waste Basket", true);
+    QAction *unsubscribe = add("&Unsubscribe", anyImap || anyNewsgroup || anyMailingList);
+    QAction *remove = add("&Delete Folder", anyFolder);
+    QAction *markRead = add("&Mark All Messages as Read", anyGroup);
+    menu.addSeparator();
+    QAction *properties = add("&Properties...", selected > 0 && (clickedImap || anyGroup || clickedRoot));
+
+    const bool onlineShown = online->isChecked();
+    QAction *chosen = execPopupMenu(&menu, globalPosition);
+    if (!chosen)
+        return;
+    if (chosen == asWindow || chosen == asTab) {
+        for (Group *g : selectedGroupList())
+            openGroup(g, 1, chosen == asWindow, false, chosen == asTab);
+    } else if (chosen == search) {
+        if (hooks.openSearch)
+            hooks.openSearch(clickedGroup, this);
+    } else if (chosen == create) {
+        // The create-folder picker belongs to the group picker, still to come: the row's
+        // group and account are what it will be given.
+        Q_UNUSED(create);
+    } else if (chosen == rename) {
+        renameSelected();
+    } else if (chosen == subscriptions) {
+        if (hooks.showSubscriptions)
+            hooks.showSubscriptions(imapSubscriptions ? (clickedAccount ? clickedAccount
+                                                                        : clickedGroup->account())
+                                                      : nullptr,
+                                    this);
+    } else if (chosen == synchronise) {
+        synchroniseSelected();
+    } else if (chosen == online) {
+        // A checked entry takes the account offline, an unchecked one brings it back.
+        if (clickedAccount && hooks.setAccountDisabled)
+            hooks.setAccountDisabled(clickedAccount, onlineShown);
+    } else if (chosen == emptyWaste) {
+        if (window)
+            window->slotEmptyWasteBasket();
+    } else if (chosen == unsubscribe) {
+        unsubscribeSelected();
+    } else if (chosen == remove) {
+        deleteSelected();
+    } else if (chosen == markRead) {
+        markSelectedRead();
+    } else if (chosen == properties) {
+        if (hooks.editProperties)
+            hooks.editProperties(selectedGroupList(), this);
     }
 }

@@ -10,6 +10,8 @@
 #include "store/grouplist.h"
 #include "toolkit/settings/config.h"
 
+#include <QAction>
+#include <QMenu>
 #include <QTest>
 
 using namespace keptfixture;
@@ -34,6 +36,22 @@ QStringList promptTexts(const ScriptedPrompts &prompts)
     return texts;
 }
 
+// Records which entries of each popup menu were enabled before choosing as scripted.
+class MenuWatcher : public ScriptedPrompts
+{
+public:
+    QHash<QString, bool> enabled;
+
+    PromptAnswer answer(const PromptRequest &request) override
+    {
+        if (request.kind == PromptKind::Menu && request.menu)
+            for (QAction *action : request.menu->actions())
+                if (!action->isSeparator())
+                    enabled.insert(action->text().remove(QLatin1Char('&')), action->isEnabled());
+        return ScriptedPrompts::answer(request);
+    }
+};
+
 } // namespace
 
 class TestTreeCommands : public QObject, private KeptConnectionTest
@@ -54,6 +72,9 @@ private slots:
     void moveGroups();
     void renameImapSubfolder_data();
     void renameImapSubfolder();
+    void renameInPlaceKeepsHierarchy();
+    void accountEntriesNeedAccountsOnly_data();
+    void accountEntriesNeedAccountsOnly();
 
 private:
     std::unique_ptr<FolderTree> tree;
@@ -245,6 +266,57 @@ void TestTreeCommands::renameImapSubfolder()
     QCOMPARE(starts.size(), 1);
     QCOMPARE(connection.calls, calls);
     QCOMPARE(g->rawName, QStringLiteral("Lists/Qt"));
+}
+
+void TestTreeCommands::renameInPlaceKeepsHierarchy()
+{
+    Group *g = imapFolder("Lists/Qt", imapAccount);
+    tree = std::make_unique<FolderTree>(nullptr, false, false, nullptr, false);
+    GroupListItem *row = tree->rowOf(g);
+    QVERIFY(row);
+    connection.calls.clear();
+    // What the editor leaves in the row when Enter commits it.
+    row->QTreeWidgetItem::setData(0, Qt::EditRole, QStringLiteral("Gui"));
+    row->okRename(0);
+    QCOMPARE(connection.calls, QStringList{"rename Lists/Qt to Lists/Gui"});
+    QCOMPARE(row->data(0, Qt::DisplayRole).toString(), g->name(true, false));
+}
+
+void TestTreeCommands::accountEntriesNeedAccountsOnly_data()
+{
+    QTest::addColumn<bool>("withGroup");
+    QTest::addColumn<bool>("online");
+    QTest::newRow("account root alone") << false << true;
+    QTest::newRow("account root and a folder") << true << false;
+}
+
+void TestTreeCommands::accountEntriesNeedAccountsOnly()
+{
+    QFETCH(bool, withGroup);
+    QFETCH(bool, online);
+    Group *g = imapFolder("Jobs", imapAccount);
+    QList<QPair<Account *, bool>> changes;
+    folderHooks().setAccountDisabled = [&changes](Account *account, bool disabled) {
+        changes << qMakePair(account, disabled);
+    };
+    tree = std::make_unique<FolderTree>(nullptr, false, false, nullptr, false);
+    GroupListItem *root = tree->rowOf(storefixture::account(imapAccount));
+    QVERIFY(root);
+    tree->view()->clearSelection();
+    root->setSelected(true);
+    if (withGroup)
+        tree->rowOf(g)->setSelected(true);
+    MenuWatcher prompts;
+    prompts.menu(online ? "Online" : "");
+    tree->slotShowMenu(root, QPoint());
+    QCOMPARE(prompts.enabled.value("Synchronise"), online);
+    QCOMPARE(prompts.enabled.value("Online"), online);
+    QVERIFY(prompts.enabled.value("IMAP Folder Subscription...") || withGroup);
+    // The checked entry takes the account offline.
+    if (online)
+        QCOMPARE(changes, (QList<QPair<Account *, bool>>{{storefixture::account(imapAccount), true}}));
+    else
+        QVERIFY(changes.isEmpty());
 }
 
 QTEST_MAIN(TestTreeCommands)
