@@ -176,8 +176,10 @@ private:
     QList<Group *> selectedGroupList() const;
     // The groups the user takes when asked once per group with "&All Selected"; the bit of
     // "DisabledConfirmations" silences the question.
+    // tickedNoSilences: a ticked box with a "no" answer also takes every later group unasked
+    // (harmless only where the action can be undone, as marking read).
     QList<Group *> confirmEach(const QList<Group *> &groups, int bit, const char *question,
-                               const char *yes, const char *no);
+                               const char *yes, const char *no, bool tickedNoSilences = false);
     // The new name of a renamed group: an IMAP folder stays where it is in its hierarchy.
     QString renamedInPlace(Group *group, const QString &text) const;
 

@@ -74,7 +74,7 @@ void FolderTree::selectionSummary(bool &anyGroup, bool &anyImap, bool &anyNewsgr
 }
 
 QList<Group *> FolderTree::confirmEach(const QList<Group *> &groups, int bit, const char *question,
-                                       const char *yes, const char *no)
+                                       const char *yes, const char *no, bool tickedNoSilences)
 {
     QList<Group *> taken;
     bool askRest = !(Config::getInt(ConfigKey::DisabledConfirmations) & bit);
@@ -91,11 +91,13 @@ QList<Group *> FolderTree::confirmEach(const QList<Group *> &groups, int bit, co
             Config::setInt(ConfigKey::DisabledConfirmations,
                            Config::getInt(ConfigKey::DisabledConfirmations) | bit);
         // A ticked box with a "no" keeps asking about the rest of this run: silencing would
-        // act on every remaining group unasked.
+        // delete or unsubscribe every remaining group unasked.
         if (answer == 1 || answer == 2) {
             taken << g;
             if (answer == 2 || ticked)
                 askRest = false;
+        } else if (ticked && tickedNoSilences) {
+            askRest = false;
         }
     }
     return taken;
@@ -254,7 +256,7 @@ void FolderTree::markSelectedRead()
             groups << g;
     for (Group *g : confirmEach(groups, markReadBit,
                                 "Please confirm that you wish to mark all messages as read in group '%1'.",
-                                "&Mark Read", "&Don't Mark Read"))
+                                "&Mark Read", "&Don't Mark Read", true))
         g->markAllRead(false);
 }
 

@@ -67,7 +67,7 @@ private slots:
     void deleteAnswers();
     void filterReferenceBlocksWholeDelete();
     void onlyFoldersAreAsked();
-    void markReadTickedNoStillAsks();
+    void markReadTickedNoSilencesRest();
     void moveGroups_data();
     void moveGroups();
     void renameImapSubfolder_data();
@@ -176,10 +176,12 @@ void TestTreeCommands::onlyFoldersAreAsked()
     QCOMPARE(inboxGroup->parentId, 0);
 }
 
-void TestTreeCommands::markReadTickedNoStillAsks()
+void TestTreeCommands::markReadTickedNoSilencesRest()
 {
+    // Marking read keeps the plain rule: a ticked "no" skips this group and takes the rest
+    // unasked.
     QList<Group *> groups;
-    for (const char *name : {"A", "B"}) {
+    for (const char *name : {"A", "B", "C"}) {
         auto *g = new Group(name, GroupType::Folder);
         store(g, QByteArray("<") + name + "@x>");
         groups << g;
@@ -188,16 +190,17 @@ void TestTreeCommands::markReadTickedNoStillAsks()
     select(tree.get(), groups);
     ScriptedPrompts prompts;
     prompts.button(3, true);
-    prompts.button(1);
     tree->markSelectedRead();
     QCOMPARE(groups.at(0)->unreadCount, 1);
     QCOMPARE(groups.at(1)->unreadCount, 0);
+    QCOMPARE(groups.at(2)->unreadCount, 0);
+    QCOMPARE(prompts.requests(PromptKind::MsgBox).size(), 1);
     QCOMPARE(prompts.unscripted(), 0);
     // The next run asks nothing.
     select(tree.get(), {groups.at(0)});
     tree->markSelectedRead();
     QCOMPARE(groups.at(0)->unreadCount, 0);
-    QCOMPARE(prompts.requests(PromptKind::MsgBox).size(), 2);
+    QCOMPARE(prompts.requests(PromptKind::MsgBox).size(), 1);
 }
 
 void TestTreeCommands::moveGroups_data()
