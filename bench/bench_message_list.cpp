@@ -1,7 +1,7 @@
 // Run by hand (see bench/README): fills, sorts and live changes of a message list of
 // 100,000 messages, beside the same rows as plain QTreeWidgetItems with string columns.
 //
-//   bench_message_list [messages=100000]
+//   bench_message_list [messages=100000] [storm]
 //
 // The generator is seeded: threads to depth 20, reference-less runs, 30% unread, 10%
 // flagged, 5,000 senders, three recipients per message.
@@ -204,6 +204,14 @@ int main(int argc, char *argv[])
 
     std::printf("messages: %d\n", count);
     const Generated data = generate(count);
+    // "storm" runs only the flag changes, for a profiler.
+    if (argc > 2 && qstrcmp(argv[2], "storm") == 0) {
+        double total = 0;
+        const double perChange = flagStorm(data, &total);
+        std::printf("storm %.3f s, %.2f us per change\n", total, perChange);
+        deleteAllGroups();
+        return 0;
+    }
     const Floor floor = measureFloor(data);
     report("floor: insert plain rows", floor.insert);
     report("floor: one sortItems", floor.sort);

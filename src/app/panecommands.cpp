@@ -47,7 +47,9 @@ void GroupList::exportSelected()
     if (groups.isEmpty())
         return;
 
-    const QString name = groups.size() == 1 ? groups.first()->name(true, false) : tr("messages");
+    // A group's name may hold "/" or "..": the start name is made safe like every other.
+    const QString name = groups.size() == 1 ? safeFileName(groups.first()->name(true, false))
+                                            : tr("messages");
     const QString path = askSaveFileName(lastExportDirectory() + QLatin1Char('/') + name,
                                          tr("Text Files (*.txt);;All Files (*.*)"), this,
                                          tr("Export Groups"));

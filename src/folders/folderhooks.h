@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QDateTime>
 #include <QList>
+#include <QPair>
 #include <QPixmap>
 #include <QString>
 
@@ -49,6 +51,57 @@ struct FolderHooks
     std::function<void(QWidget *sourceTree, Group *target)> moveSelectedGroups;
     // The column-header menu's first entry: folder properties on their Display page.
     std::function<void(Group *group, QWidget *parent)> showDisplayProperties;
+    // --- What the filters, the address book and the compose window provide ---
+    // Single-message commands: a mailing list, a whitelist entry or a contact derived from
+    // the message; kill filters on a header field's value or on the message's descendants.
+    std::function<void(const Message &message, QWidget *parent)> deriveMailingList;
+    std::function<void(const Message &message, QWidget *parent)> whitelistSender;
+    std::function<void(const Message &message, QWidget *parent)> deriveContact;
+    std::function<void(const QString &field, const QString &value, QWidget *parent)> createKillFilter;
+    std::function<void(const Message &message, QWidget *parent)> createKillDescendantsFilter;
+    // The filter editor pre-filled from what the messages share.
+    std::function<void(const QList<QPair<Group *, int>> &messages, QWidget *parent)> deriveFilter;
+    // A bounce window for the messages.
+    std::function<void(const QList<QPair<Group *, int>> &messages, QWidget *parent)> bounce;
+    // The junk filter's correction of a misclassified message.
+    std::function<void(Message &message, bool junk)> junkCorrect;
+    // A compose window in the mode on a stored message (group and number, or none), or on a
+    // source message; attachments are messages attached as "message/rfc822".
+    std::function<void(int mode, Group *group, int number, const Message *source,
+                       const QList<QPair<Group *, int>> &attachments, QWidget *parent)>
+        compose;
+    // The message expanded with the named reply template, null when there is no such template.
+    std::function<bool(const QString &templateName, const Message &message, Message *out)>
+        expandTemplate;
+    // A new main window on a stored message (number 0: on the group), following the list.
+    std::function<void(Group *group, int number, GroupViewer *follow)> openWindow;
+
+    // --- What the filters, the mailing lists and the accounts provide the folder tree ---
+    // The name of a filter that refers to the group; empty when none does.
+    std::function<QString(Group *group)> filterReferringTo;
+    // Starts the unsubscription mail of the group's mailing list.
+    std::function<void(Group *group)> unsubscribeMailingList;
+    // The IMAP hierarchy delimiter of an account; empty when unknown.
+    std::function<QString(const Account *account)> hierarchyDelimiter;
+    // A full transfer of the account.
+    std::function<void(Account *account)> synchroniseAccount;
+    // The windows the tree's context menu opens: a search on a group (or none), the
+    // newsgroup (no account) or IMAP folder subscriptions, the folder properties of groups.
+    std::function<void(Group *group, QWidget *parent)> openSearch;
+    std::function<void(Account *account, QWidget *parent)> showSubscriptions;
+    std::function<void(const QList<Group *> &groups, QWidget *parent)> editProperties;
+    // The account's disabled flag.
+    std::function<void(Account *account, bool disabled)> setAccountDisabled;
+    // A line of text asked for (the rename dialog); a null string when cancelled. Unset: the
+    // program's own text dialog.
+    std::function<QString(QWidget *parent, const QString &caption, const QString &label,
+                          const QString &start)>
+        askText;
+
+    // The dialogs of the list commands; unset, the program's own dialogs run.
+    std::function<QDateTime(QWidget *parent, const QDateTime &initial)> chooseDeadline;
+    // The batch-export form (0 when cancelled).
+    std::function<int(QWidget *parent)> chooseExportFormat;
     // The group picker of the column commands; the chosen groups, empty when cancelled.
     std::function<QList<Group *>(Group *preselected, QWidget *parent)> pickGroups;
 };

@@ -1,5 +1,6 @@
 #include "folders/folderregistration.h"
 
+#include "folders/folderhooks.h"
 #include "folders/foldertree.h"
 #include "folders/messagelist.h"
 
@@ -29,6 +30,25 @@ void registerFolders()
     hooks.messageRemoved = [](Group *group, int number) { MessageList::messageRemoved(group, number); };
     hooks.addGroupToAll = [](Group *group) { FolderTree::addGroupToAll(group); };
     setStoreHooks(hooks);
+
+    FolderHooks &folders = folderHooks();
+    if (!folders.pasteMessages)
+        folders.pasteMessages = pasteMessages;
+    if (!folders.deleteMessages)
+        folders.deleteMessages = [](GroupViewer *viewer, bool useWasteBasket) {
+            if (auto *list = qobject_cast<MessageList *>(viewer))
+                list->deleteMessages(true, useWasteBasket);
+        };
+
+    if (!folders.moveSelectedGroups)
+        folders.moveSelectedGroups = [](QWidget *source, Group *target) {
+            for (QWidget *widget = source; widget; widget = widget->parentWidget()) {
+                if (auto *tree = qobject_cast<FolderTree *>(widget)) {
+                    tree->moveSelectedGroups(target);
+                    return;
+                }
+            }
+        };
 
     MainWindowHooks &window = mainWindowHooks();
     if (!window.groupTabName)

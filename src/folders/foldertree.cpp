@@ -373,6 +373,8 @@ void FolderTree::setUp(bool singleSelection)
         connect(list, &QTreeWidget::itemDoubleClicked, this,
                 [this](QTreeWidgetItem *row, int) { slotDisplayGroupWindow(row); });
         connect(list, &OrvaneListView::middleClicked, this, &FolderTree::slotMiddleClicked);
+        connect(list, &OrvaneListView::contextMenuRequested, this,
+                [this](QTreeWidgetItem *row, const QPoint &position, int) { slotShowMenu(row, position); });
         connect(list, &QTreeWidget::itemClicked, this,
                 [this](QTreeWidgetItem *row, int) { slotDisplayGroup(row); });
         list->setDropsEnabled(true);

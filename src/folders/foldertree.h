@@ -30,6 +30,8 @@ public:
 
     QVariant data(int column, int role) const override;
     bool operator<(const QTreeWidgetItem &other) const override;
+    // The end of an in-place rename: the group takes the edited text as its new name.
+    void okRename(int column) override;
 
     int kind() const { return rowKind; }
     Group *group() const { return rowGroup; }
@@ -133,6 +135,22 @@ public:
     // Whether a group would have a row in the unread-only mode.
     static bool qualifies(const Group *group);
 
+    // --- Commands on the selected rows ---
+    Account *selectedAccount() const;
+    void selectionSummary(bool &anyGroup, bool &anyImap, bool &anyNewsgroup, bool &anyFolder,
+                          bool &anyMailingList) const;
+    void renameSelected();
+    void renameInPlace(QTreeWidgetItem *row, const QString &text);
+    void deleteSelected();
+    void unsubscribeSelected();
+    void markSelectedRead();
+    void tidySelected();
+    void synchroniseSelected();
+    // Moves the selected groups under target (null: the top level).
+    void moveSelectedGroups(Group *target);
+    // The tree's context menu; row is the row under the mouse, or null.
+    void slotShowMenu(QTreeWidgetItem *row, const QPoint &globalPosition);
+
 signals:
     void groupDoubleClicked();
 
@@ -153,6 +171,17 @@ public slots:
 private:
     friend class GroupListItem;
     friend class FolderTreeView;
+
+    // The groups of the selected rows, in the view's order, closed branches included.
+    QList<Group *> selectedGroupList() const;
+    // The groups the user takes when asked once per group with "&All Selected"; the bit of
+    // "DisabledConfirmations" silences the question.
+    // tickedNoSilences: a ticked box with a "no" answer also takes every later group unasked
+    // (harmless only where the action can be undone, as marking read).
+    QList<Group *> confirmEach(const QList<Group *> &groups, int bit, const char *question,
+                               const char *yes, const char *no, bool tickedNoSilences = false);
+    // The new name of a renamed group: an IMAP folder stays where it is in its hierarchy.
+    QString renamedInPlace(Group *group, const QString &text) const;
 
     void setUp(bool singleSelection);
     void clearRows();

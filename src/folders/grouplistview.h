@@ -18,6 +18,8 @@ public:
     bool acceptsDrop(QDropEvent *event, QTreeWidgetItem *item) { return canAcceptDrop(event, item); }
     void dropInto(QDropEvent *event) { handleDrop(event, nullptr); }
     QDrag *dragObject(int &mode) { return makeDragObject(mode); }
+    // What the view runs when a drag of its rows ended as a move.
+    void finishDrag() { dragFinished(); }
 
 signals:
     void returnPressed(QTreeWidgetItem *item);

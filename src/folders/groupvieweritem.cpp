@@ -77,9 +77,10 @@ QString subjectNormalForm(const QString &subject, bool *reply)
 // change, and the view answers each such change with a search through all its rows.
 GroupViewerItem::GroupViewerItem(MessageList *owner, const QString &headerCaption, int headerKey,
                                  const QPixmap &icon)
-    : OrvaneListViewItem(owner->listView(), QStringList()), viewer(owner), caption(headerCaption),
-      key(headerKey), headerIcon(icon)
+    : OrvaneListViewItem(viewForNewTopRow(owner), QStringList()), viewer(owner),
+      caption(headerCaption), key(headerKey), headerIcon(icon)
 {
+    keepIfDetached();
     setStateWord(HeaderBit);
     // The caption belongs to the first column, which may be a narrow icon column: it runs on
     // across the row.
@@ -89,8 +90,9 @@ GroupViewerItem::GroupViewerItem(MessageList *owner, const QString &headerCaptio
 }
 
 GroupViewerItem::GroupViewerItem(MessageList *owner, Overview *summary)
-    : OrvaneListViewItem(owner->listView(), QStringList()), viewer(owner), message(summary)
+    : OrvaneListViewItem(viewForNewTopRow(owner), QStringList()), viewer(owner), message(summary)
 {
+    keepIfDetached();
     registerMessage();
     viewer->topLevelRowMade(this);
 }
@@ -99,6 +101,28 @@ GroupViewerItem::GroupViewerItem(QTreeWidgetItem *parent, MessageList *owner, Ov
     : OrvaneListViewItem(parent, QStringList()), viewer(owner), message(summary)
 {
     registerMessage();
+}
+
+QTreeWidget *GroupViewerItem::viewForNewTopRow(MessageList *owner)
+{
+    return owner->filling ? nullptr : owner->listView();
+}
+
+void GroupViewerItem::keepIfDetached()
+{
+    if (!treeWidget()) {
+        detachedSlot = int(viewer->detachedRows.size());
+        viewer->keepDetached(this);
+    }
+}
+
+int GroupViewerItem::topLevelIndex() const
+{
+    if (detachedSlot >= 0)
+        return viewer->listView()->topLevelItemCount() + detachedSlot;
+    if (parent() || !treeWidget())
+        return -1;
+    return treeWidget()->indexOfTopLevelItem(const_cast<GroupViewerItem *>(this));
 }
 
 void GroupViewerItem::registerMessage()
@@ -110,6 +134,9 @@ void GroupViewerItem::registerMessage()
 
 GroupViewerItem::~GroupViewerItem()
 {
+    if (detachedSlot >= 0 && detachedSlot < viewer->detachedRows.size()
+        && viewer->detachedRows.at(detachedSlot) == this)
+        viewer->detachedRows[detachedSlot] = nullptr;
     if (!viewer->clearing) {
         if (isHeader()) {
             if (viewer->headersByCaption.value(caption) == this)
@@ -456,7 +483,7 @@ const GroupViewerItem::SortValue &GroupViewerItem::sortValue(int position) const
 int GroupViewerItem::compare(const GroupViewerItem &other, int column, bool ascending) const
 {
     const bool descending = !ascending;
-    const bool promote = Config::getBool(ConfigKey::PromoteFlagged);
+    const bool promote = viewer->sortPromotesFlagged();
     if (isHeader() || other.isHeader()) {
         if (promote && isHeader() && key == -1)
             return descending ? 1 : -1;

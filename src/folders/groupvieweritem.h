@@ -53,6 +53,9 @@ public:
     // The colour of the row's text; invalid for the view's own.
     QColor textColour() const;
     int compare(const GroupViewerItem &other, int column, bool ascending) const;
+    // The row's place at the top level, counting the detached rows of a fill after the
+    // attached ones; -1 for a child row.
+    int topLevelIndex() const;
 
     int score() const;
     void countThread(int *total, int *unread, int *flagged) const;
@@ -69,6 +72,8 @@ public:
     static QColor fadedColour(const QColor &colour);
 
 private:
+    friend class MessageList;
+
     struct SortValue
     {
         qint64 number = 0;
@@ -78,8 +83,13 @@ private:
     const SortValue &sortValue(int position) const;
     void registerMessage();
 
+    static QTreeWidget *viewForNewTopRow(MessageList *owner);
+    void keepIfDetached();
+
     MessageList *viewer = nullptr;
     Overview *message = nullptr;
+    // The row's place among the detached rows of a fill, -1 when attached.
+    int detachedSlot = -1;
     QString caption;
     int key = 0;
     // A standalone summary (search, new mail, history) goes with its row.

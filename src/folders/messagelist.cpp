@@ -30,6 +30,8 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
 QList<MessageList *> &messageLists()
@@ -88,6 +90,8 @@ MessageList::MessageList(QWidget *parent, bool searchResultsFlag, bool inTabFlag
     connect(list, &QTreeWidget::itemClicked, this,
             [this](QTreeWidgetItem *row, int) { slotDisplayMessage(row); });
     connect(list, &GroupListView::returnPressed, this, &MessageList::slotReturnPressed);
+    connect(list, &OrvaneListView::contextMenuRequested, this,
+            [this](QTreeWidgetItem *row, const QPoint &position, int) { slotShowMenu(row, position); });
 
     if (searchResults || historyList) {
         list->setColumnCount(4);
@@ -163,6 +167,8 @@ void MessageList::clearRows()
 {
     clearing = true;
     list->clear();
+    const QList<QTreeWidgetItem *> detached = std::exchange(detachedRows, {});
+    qDeleteAll(detached);
     clearing = false;
     rowsByMessage.clear();
     rowsByNumber.clear();
@@ -223,10 +229,11 @@ bool MessageList::setGroup(Group *g, int mode, bool force)
                 displayMode = 3;
         }
         connectGroup(g);
-        bool opened = g->open(this, displayMode);
+        bool opened = fillFromStore([this, g] { return g->open(this, displayMode); });
         if (!opened && g->hasFlag(GroupFlag::NeedsRepair)) {
             repairDamagedGroups();
-            opened = shownGroup == g && g->open(this, displayMode);
+            opened = shownGroup == g
+                && fillFromStore([this, g] { return g->open(this, displayMode); });
         }
         result = opened;
         if (opened) {
@@ -301,8 +308,67 @@ int MessageList::statusColumn() const
     return -1;
 }
 
+bool MessageList::fillFromStore(const std::function<bool()> &fill)
+{
+    const bool outer = !filling;
+    filling = true;
+    const bool result = fill();
+    if (outer) {
+        filling = false;
+        // A fill cut short still shows what it made.
+        attachDetachedRows();
+    }
+    return result;
+}
+
+void MessageList::keepDetached(GroupViewerItem *row)
+{
+    detachedRows.append(row);
+}
+
+void MessageList::attachDetachedRows()
+{
+    const bool wasFilling = std::exchange(filling, false);
+    QList<QTreeWidgetItem *> rows = std::exchange(detachedRows, {});
+    rows.removeAll(nullptr);
+    for (QTreeWidgetItem *row : std::as_const(rows))
+        static_cast<GroupViewerItem *>(row)->detachedSlot = -1;
+    if (!rows.isEmpty()) {
+        const int first = list->topLevelItemCount();
+        list->addTopLevelItems(rows);
+        // What a detached row could not tell the view: header rows span the row and stay
+        // open, and with threads expanded every row with replies is open. Rows are reached
+        // by model index: finding an item's index searches its siblings.
+        QAbstractItemModel *model = list->model();
+        for (int i = first; i < first + int(rows.size()); ++i) {
+            if (!static_cast<GroupViewerItem *>(rows.at(i - first))->isHeader())
+                continue;
+            list->setFirstColumnSpanned(i, QModelIndex(), true);
+            list->setExpanded(model->index(i, 0), true);
+        }
+        if (threaded && expanded) {
+            QList<QModelIndex> parents;
+            for (int i = first; i < first + int(rows.size()); ++i)
+                if (rows.at(i - first)->childCount() > 0)
+                    parents.append(model->index(i, 0));
+            while (!parents.isEmpty()) {
+                const QModelIndex parent = parents.takeLast();
+                list->setExpanded(parent, true);
+                const int count = model->rowCount(parent);
+                for (int i = 0; i < count; ++i) {
+                    const QModelIndex child = model->index(i, 0, parent);
+                    if (model->rowCount(child) > 0)
+                        parents.append(child);
+                }
+            }
+        }
+    }
+    filling = wasFilling;
+}
+
 void MessageList::endOfFill()
 {
+    attachDetachedRows();
     if (!shownGroup)
         return;
     QString letters = shownGroup->columns();
@@ -348,7 +414,8 @@ void MessageList::addMessage(Overview *message, bool live)
             // answers that by laying out every row.
             if (parent->childIndicatorPolicy() != QTreeWidgetItem::ShowIndicator)
                 parent->setExpandable(true);
-            if (expanded)
+            // A detached header is opened when the fill's rows are attached.
+            if (expanded && !(filling && parent->isHeader()))
                 parent->setOpenToRoot(true, false);
             made << new GroupViewerItem(parent, this, message);
             if (live)
@@ -358,6 +425,7 @@ void MessageList::addMessage(Overview *message, bool live)
     // With a sort in force a live row takes its place among its siblings; a fill is sorted
     // once at its end.
     if (sortedColumn >= 0 && (live || isVirtual())) {
+        promoteFlagged = Config::getBool(ConfigKey::PromoteFlagged);
         for (GroupViewerItem *row : std::as_const(made)) {
             QTreeWidgetItem *parent = row->parent();
             const int count = parent ? parent->childCount() : list->topLevelItemCount();
@@ -433,7 +501,7 @@ GroupViewerItem *MessageList::findSubjectThread(const QString &subject) const
             continue;
         if (found->size() == 1)
             return row;
-        const int index = list->indexOfTopLevelItem(row);
+        const int index = row->topLevelIndex();
         if (!best || index < bestIndex) {
             best = row;
             bestIndex = index;
@@ -560,8 +628,11 @@ void MessageList::refill()
     clearRows();
     setSortingEnabled(false);
     sortedColumn = -1;
-    if (shownGroup)
-        shownGroup->fillViewer(this, displayMode);
+    if (Group *g = shownGroup)
+        fillFromStore([this, g] {
+            g->fillViewer(this, displayMode);
+            return true;
+        });
 }
 
 void MessageList::setGrouping(int value)
@@ -643,6 +714,7 @@ void MessageList::sortOnColumn(int column, bool ascending)
     sortedColumn = column;
     sortedAscending = ascending;
     ++sortGeneration;
+    promoteFlagged = Config::getBool(ConfigKey::PromoteFlagged);
     list->sortItems(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
     list->header()->setSortIndicator(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
     if (QTreeWidgetItem *current = list->currentItem())

@@ -9,9 +9,15 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
+
 class GroupListView;
 class GroupViewerItem;
 class QTreeWidgetItem;
+class Account;
+class Message;
+class QMimeData;
+class QPoint;
 
 // The message list of one group or of a virtual set (search results, newly arrived mail, the
 // viewed-message history): rows flat, threaded or under header rows, sorted on up to three
@@ -38,6 +44,8 @@ public:
     void clear() override;
     bool hasFocusInside() const override;
     bool canCopy() const override;
+    bool canPaste() const override;
+    void exportMessages() override;
 
     // --- Filling and viewing ---
     // One row for a message (several under several headers); null ends a fill.
@@ -94,6 +102,57 @@ public:
     int columnOfKind(int kind) const;
     int listColumnCount() const { return int(columns.size()); }
 
+    // --- Commands on the selected messages ---
+    // The mark family: each walks the selected messages in list order and stops at the
+    // first the store refuses (false then).
+    bool markRead(bool value);
+    bool markReplied(bool value);
+    bool markFlagged(bool value);
+    bool markLocked(bool value);
+    bool markJunk(bool value);
+    bool lockUnread();
+    bool markDealtWith(bool value);
+    bool resetColour();
+    // Only in the outbox; the shown group's raw type in every case.
+    int setSendAccount(Account *account);
+    void toggleMarkRead();
+    void toggleMarkFlag();
+    void markAllRead();
+    void deleteMessages(bool del, bool useWasteBasket);
+    int deletedRowCount() const;
+    void expunge();
+    bool copyMessagesTo(Group *target, bool move);
+    bool canCut() const { return false; }
+    void copy();
+    void paste();
+    void setDeadline();
+    // The one selected message, read and parsed; false unless exactly one row is selected
+    // and its message could be read.
+    bool selectedMessage(Message &out) const;
+
+    // Junk filter, deriving, bounce and body requests of the selection.
+    void correctJunk();
+    void learnJunk(bool learn);
+    void showJunkScore();
+    void deriveList();
+    void deriveSender();
+    void deriveContact();
+    void killSender();
+    void killSubject();
+    void killDescendants();
+    void deriveFilter();
+    void bounce();
+    void fetchBody();
+    // Collecting the selected articles' uuencoded or yEnc data, body by body.
+    void uuDecode();
+    void yDecode();
+    // Compose windows on the selection.
+    void composeFromSelected(int mode);
+    void respondWithTemplate(const QString &templateName);
+    void forwardAsAttachment();
+    // The list's context menu; row is the row under the mouse, or null.
+    void slotShowMenu(QTreeWidgetItem *row, const QPoint &globalPosition);
+
     // --- Store notifications ---
     static void messageUpdated(Group *group, int number);
     static void messageRemoved(Group *group, int number);
@@ -119,6 +178,8 @@ public:
     MainWindow *ownerWindow() const { return window; }
     GroupViewerItem *flaggedHeaderRow() const { return flaggedHeader; }
     quint32 currentSortGeneration() const { return sortGeneration; }
+    // The PromoteFlagged setting as read when the current ordering began.
+    bool sortPromotesFlagged() const { return promoteFlagged; }
 
 signals:
     void statusUpdated();
@@ -134,6 +195,8 @@ public slots:
     void slotGroupCleared(Group *group);
     void slotGroupDeleted(Group *group);
     void slotGroupColumnsChanged(Group *group);
+    void slotUUDecodeMessageFetched(Group *group, int number, const Message &message);
+    void slotYDecodeMessageFetched(Group *group, int number, const Message &message);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -141,9 +204,19 @@ protected:
 private:
     friend class GroupViewerItem;
 
+    // The selected messages in list order, each once.
+    MessageRefList commandTargets() const;
+    bool forEachSelected(const std::function<bool(Group *, int)> &action);
+
     void connectGroup(Group *group);
     void disconnectGroup(Group *group);
     void clearRows();
+    // A fill from the store builds its top-level rows detached from the view and adds them
+    // in one batch at its end: a view told of each row one at a time does work per row that
+    // grows with the rows it already holds.
+    bool fillFromStore(const std::function<bool()> &fill);
+    void keepDetached(GroupViewerItem *row);
+    void attachDetachedRows();
     void endOfFill();
     void refill();
     QList<GroupViewerItem *> parentRowsFor(Overview *message);
@@ -162,6 +235,19 @@ private:
     void topLevelRowMade(GroupViewerItem *row);
     void topLevelRowGone(GroupViewerItem *row);
 
+    // The decode collections: the bodies so far and the articles still to come.
+    struct DecodeCollection
+    {
+        QByteArray buffer;
+        QList<QPair<QPointer<Group>, int>> queue;
+    };
+    void startDecode(DecodeCollection &collection, bool yEnc);
+    void requestNextArticle(DecodeCollection &collection, bool yEnc);
+    void collectArticle(DecodeCollection &collection, bool yEnc, Group *group, int number,
+                        const Message &message);
+    DecodeCollection uuCollection;
+    DecodeCollection yCollection;
+
     QPointer<Group> shownGroup;
     QList<int> columns;
     bool expanded = false;
@@ -176,6 +262,10 @@ private:
     bool threaded = false;
     bool historyList = false;
     bool clearing = false;
+    bool filling = false;
+    // The top-level rows of the fill under way, in list order; a row deleted meanwhile
+    // leaves null.
+    QList<QTreeWidgetItem *> detachedRows;
     int displayMode = 0;
     int grouping = 0;
     QHash<QString, GroupViewerItem *> headersByCaption;
@@ -189,11 +279,16 @@ private:
     int sortedColumn = -1;
     bool sortedAscending = true;
     quint32 sortGeneration = 1;
+    bool promoteFlagged = false;
 };
 
 // The normal form of a subject under compareSubjects: simplified, lower case, one leading
 // "re:" removed; reply receives whether it was removed.
 QString subjectNormalForm(const QString &subject, bool *reply = nullptr);
+
+// Copies or moves the messages of drag or clipboard data ("x-orvane/message-list") into the
+// target. With move a locked message ends it before anything is copied.
+void pasteMessages(const QMimeData *data, Group *target, bool move, QWidget *parent);
 
 // The Space key of a message list: on to the next unread message, into the next group with
 // unread messages when the list has none left.

@@ -20,7 +20,7 @@ QList<int> rowPath(const QTreeWidgetItem *row)
     for (; row; row = row->parent()) {
         const QTreeWidgetItem *parent = row->parent();
         path.prepend(parent ? parent->indexOfChild(const_cast<QTreeWidgetItem *>(row))
-                            : row->treeWidget()->indexOfTopLevelItem(const_cast<QTreeWidgetItem *>(row)));
+                            : static_cast<const GroupViewerItem *>(row)->topLevelIndex());
     }
     return path;
 }
@@ -239,5 +239,8 @@ void MessageList::slotGroupColumnsChanged(Group *g)
     setSortingEnabled(false);
     sortedColumn = -1;
     setColumns(g->columns());
-    g->fillViewer(this, displayMode);
+    fillFromStore([this, g] {
+        g->fillViewer(this, displayMode);
+        return true;
+    });
 }

@@ -12,6 +12,7 @@
 #include "store/grouplist.h"
 #include "store/messageidtable.h"
 #include "store/tidy.h"
+#include "toolkit/util/pathhelpers.h"
 #include "toolkit/savefileprompt.h"
 #include "toolkit/util/datehelpers.h"
 
@@ -86,6 +87,7 @@ private slots:
     void rebuildIdIndex();
     void exportSelectedGroups_data();
     void exportSelectedGroups();
+    void exportStartNameIsSafe();
     void exportStartsWhereTheLastExportWent();
 
 private:
@@ -377,6 +379,19 @@ void TestStoreCommands::exportSelectedGroups()
     QVERIFY(written.indexOf("<a@x>") < written.indexOf("<b@x>"));
     QVERIFY(written.contains("<c@x>"));
     QVERIFY(!written.contains("<skipped@x>"));
+}
+
+void TestStoreCommands::exportStartNameIsSafe()
+{
+    Group *group = newFolder(QStringLiteral("../Q3: plans"));
+    treeWindow({group});
+    prompts->cancel(PromptKind::SaveFile);
+    window->slotExport();
+    const QList<PromptRequest> asked = prompts->requests(PromptKind::SaveFile);
+    QCOMPARE(asked.size(), 1);
+    const QString name = asked[0].startPath.mid(asked[0].startPath.lastIndexOf(QLatin1Char('/')) + 1);
+    QCOMPARE(name, safeFileName(QStringLiteral("../Q3: plans")));
+    QVERIFY(!asked[0].startPath.contains(QLatin1String("/../")));
 }
 
 void TestStoreCommands::exportStartsWhereTheLastExportWent()

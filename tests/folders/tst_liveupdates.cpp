@@ -1,4 +1,5 @@
 #include "listfixture.h"
+#include "../store/keptconnectionfixture.h"
 
 #include "folders/messagedrops.h"
 
@@ -91,6 +92,8 @@ private slots:
     void nextThreadMarksSkippedRead();
 
     void dragMoveDeletesEachSourceOnce();
+    void dragMoveWaitsForImapCopy_data();
+    void dragMoveWaitsForImapCopy();
     void dropsRefusedOnOutbox();
     void droppedFiles();
     void dragObjectOfSelection();
@@ -310,7 +313,7 @@ void TestLiveUpdates::dragMoveDeletesEachSourceOnce()
     QCOMPARE(sourceList->listedCount(), 1);
     // The end of the drag as a move deletes nothing more.
     sourceList->findRow(source, 3)->setSelected(true);
-    QMetaObject::invokeMethod(sourceList->listView(), "dragFinished", Qt::DirectConnection);
+    sourceList->listView()->finishDrag();
     QVERIFY(source->hasMessage(3));
     QList<int> gone;
     for (const QList<QVariant> &call : std::as_const(deleted))
@@ -318,6 +321,83 @@ void TestLiveUpdates::dragMoveDeletesEachSourceOnce()
     std::sort(gone.begin(), gone.end());
     QCOMPARE(gone, QList<int>({1, 2}));
     QVERIFY(preDeleted.size() <= 2);
+}
+
+void TestLiveUpdates::dragMoveWaitsForImapCopy_data()
+{
+    QTest::addColumn<bool>("imapSource");
+    QTest::addColumn<bool>("answered");
+    QTest::addColumn<QStringList>("calls");
+    QTest::addColumn<bool>("sourceKept");
+
+    const QString append = QStringLiteral("append to Jobs seen 0 answered 0 flagged 0 date %1 from 1 move");
+    QTest::newRow("local source, copy pending") << false << false << QStringList{append} << true;
+    QTest::newRow("local source, copy done") << false << true << QStringList{append} << false;
+    // On the same server the source is marked deleted once the copy is done; it leaves the
+    // list when the folder is expunged.
+    QTest::newRow("same server, copy pending")
+        << true << false << QStringList{"copy 1 uid 41 to Jobs move"} << true;
+    QTest::newRow("same server, copy done")
+        << true << true << QStringList{"copy 1 uid 41 to Jobs move", "deleted 1 uid 41 on"} << true;
+}
+
+void TestLiveUpdates::dragMoveWaitsForImapCopy()
+{
+    QFETCH(bool, imapSource);
+    QFETCH(bool, answered);
+    QFETCH(QStringList, calls);
+    QFETCH(bool, sourceKept);
+    installStoreMessageFileHooks();
+    keptfixture::RecordingConnection connection;
+    bool connected = true;
+    setStoreHooks(keptfixture::hooksWith(&connection, &connected));
+    registerFolders();
+
+    Group *source = imapSource ? keptfixture::imapFolder("INBOX", keptfixture::imapAccount)
+                               : new Group("Source", GroupType::Folder);
+    Group *target = keptfixture::imapFolder("Jobs", keptfixture::imapAccount);
+    const int number = keptfixture::store(source, "<1@x>", false, false, 41);
+    QCOMPARE(number, 1);
+    const qint64 storedAt = storefixture::recordOf(source, number).storedTime;
+    for (QString &call : calls)
+        if (call.contains(QLatin1String("%1")))
+            call = call.arg(storedAt);
+    keptfixture::store(source, "<2@x>", false, false, 42);
+    auto sourceList = listOf(source);
+    auto targetList = listOf(target);
+    QCOMPARE(sourceList->listedCount(), 2);
+    connection.calls.clear();
+
+    QSignalSpy deleted(source, &Group::messageDeleted);
+    sourceList->selectRow(sourceList->findRow(source, number));
+    int mode = 0;
+    std::unique_ptr<QDrag> drag(sourceList->listView()->dragObject(mode));
+    QVERIFY(drag);
+    QDropEvent drop(QPointF(5, 5), Qt::MoveAction, drag->mimeData(), Qt::LeftButton, Qt::ShiftModifier);
+    drop.setDropAction(Qt::MoveAction);
+    QVERIFY(targetList->listView()->acceptsDrop(&drop, nullptr));
+    targetList->listView()->dropInto(&drop);
+    // Nothing is deleted before the server has the copy.
+    QVERIFY(source->hasMessage(number));
+    QVERIFY(sourceList->findRow(source, number));
+    QVERIFY(deleted.isEmpty());
+    // Nor at the end of the drag, whatever is selected then.
+    sourceList->listView()->finishDrag();
+    QVERIFY(source->hasMessage(number));
+
+    if (answered)
+        connection.answerAll();
+    QCOMPARE(connection.calls, calls);
+    QCOMPARE(source->hasMessage(number), sourceKept);
+    QCOMPARE(bool(sourceList->findRow(source, number)), sourceKept);
+    QCOMPARE(int(deleted.size()), sourceKept ? 0 : 1);
+    // The other message is never touched.
+    QVERIFY(source->hasMessage(2));
+    QCOMPARE(sourceList->listedCount(), sourceKept ? 2 : 1);
+    drag.reset();
+    sourceList.reset();
+    targetList.reset();
+    groupfixture::resetStore();
 }
 
 void TestLiveUpdates::dropsRefusedOnOutbox()

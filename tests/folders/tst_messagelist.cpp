@@ -76,6 +76,8 @@ private slots:
     void grouping_data();
     void grouping();
     void closedHeaderOpensAgain();
+    void fillOpensRowsAsAdded_data();
+    void fillOpensRowsAsAdded();
     void displayMode_data();
     void displayMode();
     void sameGroupAgainChangesNothing();
@@ -270,6 +272,63 @@ void TestMessageList::closedHeaderOpensAgain()
     shown.list->addMessage(summary, true);
     QVERIFY(header->isExpanded());
     QCOMPARE(header->childCount(), 2);
+}
+
+void TestMessageList::fillOpensRowsAsAdded_data()
+{
+    // A fill's rows reach the view together at its end: what each row asked of the view on
+    // its way in (open, spanning the row) must hold once they are there.
+    QTest::addColumn<bool>("threads");
+    QTest::addColumn<QString>("grouping");
+    QTest::addColumn<bool>("expandByDefault");
+    QTest::addColumn<QStringList>("shape");
+
+    QTest::newRow("threads closed") << true << "" << false
+                                    << QStringList{"4", "1", "  2", "    3"};
+    QTest::newRow("threads expanded") << true << "" << true
+                                      << QStringList{"4", "1 open", "  2 open", "    3"};
+    QTest::newRow("sender headers") << false << "F" << false
+                                    << QStringList{"[Ann Example] open spanned", "  1", "  2", "  3",
+                                                   "[Bea Example] open spanned", "  4"};
+    QTest::newRow("sender headers, expanded") << false << "F" << true
+                                              << QStringList{"[Ann Example] open spanned", "  1", "  2",
+                                                             "  3", "[Bea Example] open spanned", "  4"};
+}
+
+void TestMessageList::fillOpensRowsAsAdded()
+{
+    QFETCH(bool, threads);
+    QFETCH(QString, grouping);
+    QFETCH(bool, expandByDefault);
+    QFETCH(QStringList, shape);
+    Config::setBool(ConfigKey::ExpandThreadsByDefault, expandByDefault);
+    Mail other = mail(4, "Elsewhere");
+    other.from = QStringLiteral("Bea Example <bea@example.org>");
+    Shown shown = show({mail(1, "Plan"), mail(2, "Re: Plan", ref(1)), mail(3, "Re: Plans", ref(2)), other},
+                       "SFR", "S", threads, grouping);
+    QTreeWidget *view = shown.list->listView();
+    QStringList seen;
+    const QStringList rows = outline(view);
+    int i = 0;
+    for (QTreeWidgetItemIterator it(view); *it; ++it, ++i) {
+        QString line = rows.at(i);
+        if ((*it)->isExpanded())
+            line += QStringLiteral(" open");
+        if ((*it)->isFirstColumnSpanned())
+            line += QStringLiteral(" spanned");
+        seen << line;
+    }
+    QCOMPARE(seen, shape);
+    // A live arrival after the fill joins the rows the fill attached.
+    auto *summary = new Overview(shown.group, 9, "<9@test>", QDateTime::fromSecsSinceEpoch(noon),
+                                 "Bea Example <bea@example.org>", "Plan", QString(), noon, noon,
+                                 "bob@example.net", QString(), 5);
+    summary->standalone = true;
+    shown.list->addMessage(summary, true);
+    GroupViewerItem *added = rowOf(shown.list.get(), 9);
+    QVERIFY(added);
+    QVERIFY(added->parent());
+    QCOMPARE(static_cast<GroupViewerItem *>(added->parent())->number(), threads ? 1 : 0);
 }
 
 void TestMessageList::displayMode_data()

@@ -1,0 +1,430 @@
+#include "folders/messagelist.h"
+
+#include "folders/folderhooks.h"
+#include "folders/grouplistview.h"
+#include "folders/groupvieweritem.h"
+
+#include "app/exportdialog.h"
+#include "app/mainwindow.h"
+#include "message/message.h"
+#include "message/messagedrag.h"
+#include "store/batchexport.h"
+#include "store/group.h"
+#include "store/groupindex.h"
+#include "store/grouplist.h"
+#include "store/messageref.h"
+#include "toolkit/deadlinedialog.h"
+#include "toolkit/msgbox.h"
+#include "toolkit/savefileprompt.h"
+#include "toolkit/settings/config.h"
+#include "toolkit/util/clock.h"
+#include "toolkit/util/pathhelpers.h"
+#include "toolkit/util/showmessage.h"
+#include "toolkit/util/textfiles.h"
+#include "toolkit/waitcursor.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QMimeData>
+#include <QSet>
+#include <QTreeWidgetItemIterator>
+
+namespace {
+
+QString commandText(const char *text)
+{
+    return QCoreApplication::translate("GroupViewer", text);
+}
+
+constexpr int markReadConfirmationBit = 0x4;
+constexpr int expungeConfirmationBit = 0x8000;
+
+QString &lastExportDirectory()
+{
+    static QString directory;
+    if (directory.isEmpty())
+        directory = defaultDirectory();
+    return directory;
+}
+
+// Asks unless the bit silences the question; a ticked box sets the bit whatever the answer.
+bool confirmUnlessSilenced(QWidget *parent, int bit, const QString &text, const QString &yes,
+                           const QString &no)
+{
+    if (Config::getInt(ConfigKey::DisabledConfirmations) & bit)
+        return true;
+    bool ticked = false;
+    const bool yesChosen = MsgBox::confirmWithCheck(parent, text, yes, no,
+                                                    commandText("Don't ask me this again"), &ticked, 1);
+    if (ticked)
+        Config::setInt(ConfigKey::DisabledConfirmations,
+                       Config::getInt(ConfigKey::DisabledConfirmations) | bit);
+    return yesChosen;
+}
+
+} // namespace
+
+MessageRefList MessageList::commandTargets() const
+{
+    // A message listed under several headers is selected once per row; a command acts on
+    // it once.
+    MessageRefList targets;
+    QSet<QPair<Group *, int>> seen;
+    for (const MessageRef &ref : selectedMessages(false)) {
+        if (seen.contains({ref.group, ref.number}))
+            continue;
+        seen.insert({ref.group, ref.number});
+        targets.append(ref);
+    }
+    return targets;
+}
+
+bool MessageList::forEachSelected(const std::function<bool(Group *, int)> &action)
+{
+    for (const MessageRef &ref : commandTargets()) {
+        if (ref.group && !action(ref.group, ref.number))
+            return false;
+    }
+    return true;
+}
+
+// --- The mark family ---------------------------------------------------------------------
+
+bool MessageList::markRead(bool value)
+{
+    return forEachSelected([value](Group *g, int n) { return g->setRead(n, value, false); });
+}
+
+bool MessageList::markReplied(bool value)
+{
+    return forEachSelected([value](Group *g, int n) { return g->setReplied(n, value, false); });
+}
+
+bool MessageList::markFlagged(bool value)
+{
+    return forEachSelected([value](Group *g, int n) { return g->setFlagged(n, value, false); });
+}
+
+bool MessageList::markLocked(bool value)
+{
+    return forEachSelected([value](Group *g, int n) { return g->setLocked(n, value); });
+}
+
+bool MessageList::markJunk(bool value)
+{
+    return forEachSelected([value](Group *g, int n) { return g->setJunk(n, value, false); });
+}
+
+bool MessageList::lockUnread()
+{
+    return forEachSelected([](Group *g, int n) { return g->lockUnread(n); });
+}
+
+bool MessageList::markDealtWith(bool value)
+{
+    return forEachSelected([value](Group *g, int n) {
+        if (!indexSetDealtWith(g, n, value))
+            return false;
+        g->notifyUpdated(n);
+        return true;
+    });
+}
+
+bool MessageList::resetColour()
+{
+    return forEachSelected([](Group *g, int n) {
+        if (!indexSetColour(g, n, 0))
+            return false;
+        g->notifyUpdated(n);
+        return true;
+    });
+}
+
+int MessageList::setSendAccount(Account *account)
+{
+    const int type = shownGroup ? shownGroup->effectiveType(true) : 0;
+    if (type != GroupType::Outbox)
+        return type;
+    const int id = accountIdOf(account);
+    forEachSelected([id](Group *g, int n) { return indexSetAccountId(g, n, id); });
+    return type;
+}
+
+void MessageList::toggleMarkRead()
+{
+    bool someUnread = false;
+    for (const MessageRef &ref : commandTargets())
+        someUnread = someUnread || (ref.group && !indexIsRead(ref.group, ref.number));
+    markRead(someUnread);
+}
+
+void MessageList::toggleMarkFlag()
+{
+    bool someUnflagged = false;
+    for (const MessageRef &ref : commandTargets())
+        someUnflagged = someUnflagged || (ref.group && !indexIsFlagged(ref.group, ref.number));
+    markFlagged(someUnflagged);
+}
+
+void MessageList::markAllRead()
+{
+    if (!confirmUnlessSilenced(this, markReadConfirmationBit,
+                               commandText("Please confirm that you wish to mark all messages as read"),
+                               commandText("&Mark Read"), commandText("&Don't Mark Read")))
+        return;
+    MessageRefList all;
+    QSet<QPair<Group *, int>> seen;
+    for (QTreeWidgetItemIterator it(list); *it; ++it) {
+        auto *row = static_cast<GroupViewerItem *>(*it);
+        if (row->isHeader() || !row->group() || row->number() == 0)
+            continue;
+        if (seen.contains({row->group(), row->number()}))
+            continue;
+        seen.insert({row->group(), row->number()});
+        all.append(MessageRef{row->group(), row->number()});
+    }
+    for (const MessageRef &ref : std::as_const(all))
+        if (!ref.group->setRead(ref.number, true, false))
+            return;
+}
+
+// --- Deleting ------------------------------------------------------------------------------
+
+void MessageList::deleteMessages(bool del, bool useWasteBasket)
+{
+    const MessageRefList targets = commandTargets();
+    for (const MessageRef &ref : targets)
+        if (ref.group && !ref.group->checkUnlocked(ref.number, this))
+            return;
+    if (targets.isEmpty())
+        return;
+    // The row below the last one processed, by message: rows can go on the way.
+    QSet<QPair<Group *, int>> chosen;
+    for (const MessageRef &ref : targets)
+        chosen.insert({ref.group, ref.number});
+    const MessageRef &last = targets.last();
+    MessageRef below;
+    if (GroupViewerItem *lastRow = findRow(last.group, last.number)) {
+        for (QTreeWidgetItem *next = list->itemBelow(lastRow); next; next = list->itemBelow(next)) {
+            auto *row = static_cast<GroupViewerItem *>(next);
+            if (row->isHeader() || !row->group())
+                continue;
+            if (!chosen.contains({row->group(), row->number()})) {
+                below = MessageRef{row->group(), row->number()};
+                break;
+            }
+        }
+    }
+    Group *shown = shownGroup;
+    for (const MessageRef &ref : targets) {
+        Group *g = ref.group;
+        if (!g)
+            continue;
+        if (!del && g == wasteBasketGroup) {
+            if (Group *origin = indexOriginalGroup(g, ref.number))
+                g->copyMessage(ref.number, origin, true);
+        } else if (del && g != shown) {
+            g->deleteMessage(ref.number, true, false, false);
+        } else {
+            g->setDeleted(ref.number, del, false);
+        }
+    }
+    list->clearSelection();
+    if (del && shown && shownGroup == shown && !shown->isImap())
+        shown->expunge(useWasteBasket);
+    if (below.group)
+        selectRow(findRow(below.group, below.number));
+}
+
+int MessageList::deletedRowCount() const
+{
+    // Rows marked Deleted, and closed rows with a Deleted descendant reached through closed
+    // rows.
+    int count = 0;
+    QList<QTreeWidgetItem *> open;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        open.append(list->topLevelItem(i));
+    while (!open.isEmpty()) {
+        auto *row = static_cast<GroupViewerItem *>(open.takeLast());
+        if (row->hasDeleted(true))
+            ++count;
+        if (row->isExpanded() || row->isHeader())
+            for (int i = 0; i < row->childCount(); ++i)
+                open.append(row->child(i));
+    }
+    return count;
+}
+
+void MessageList::expunge()
+{
+    Group *g = shownGroup;
+    if (!g)
+        return;
+    if (!g->hasFlag(GroupFlag::HideDeleted) && deletedRowCount() == 0) {
+        showMessageTo(this, MessageInformation, "%s",
+                      commandText("There are no messages marked for deletion").toUtf8().constData());
+        return;
+    }
+    if (!confirmUnlessSilenced(this, expungeConfirmationBit,
+                               commandText("Please confirm that you wish to expunge all messages marked for deletion"),
+                               commandText("&Delete"), commandText("Do&n't Delete")))
+        return;
+    g->expunge(true);
+}
+
+// --- Copying, moving and the clipboard -----------------------------------------------------
+
+bool MessageList::copyMessagesTo(Group *target, bool move)
+{
+    if (!target)
+        return false;
+    const MessageRefList targets = commandTargets();
+    if (move)
+        for (const MessageRef &ref : targets)
+            if (ref.group && !ref.group->checkUnlocked(ref.number, this))
+                return false;
+    // With move the store deletes each source once its copy exists, at once or when the
+    // server has it: an IMAP copy still pending never costs the original.
+    for (const MessageRef &ref : targets)
+        if (ref.group && ref.group->copyMessage(ref.number, target, move) == 0)
+            return false;
+    return true;
+}
+
+bool MessageList::canPaste() const
+{
+    const QMimeData *data = QApplication::clipboard()->mimeData();
+    return shownGroup && hasFocusInside() && data
+        && data->hasFormat(QStringLiteral("x-orvane/message-list"));
+}
+
+void MessageList::copy()
+{
+    const MessageRefList messages = selectedMessages(false);
+    if (messages.isEmpty())
+        return;
+    QApplication::clipboard()->setMimeData(new MessageDrag(messages));
+}
+
+void MessageList::paste()
+{
+    const QMimeData *data = QApplication::clipboard()->mimeData();
+    if (!shownGroup || !data || !data->hasFormat(QStringLiteral("x-orvane/message-list")))
+        return;
+    pasteMessages(data, shownGroup, true, nullptr);
+}
+
+void pasteMessages(const QMimeData *data, Group *target, bool move, QWidget *parent)
+{
+    if (!data || !target)
+        return;
+    const StoredCopyList copies =
+        storedCopiesFromPayload(data->data(QStringLiteral("x-orvane/message-list")));
+    QList<QPair<Group *, int>> messages;
+    for (const StoredCopy &copy : copies)
+        messages.append({findGroupById(copy.groupId), copy.number});
+    if (move)
+        for (const auto &[g, number] : std::as_const(messages))
+            if (g && g != target && !g->checkUnlocked(number, parent))
+                return;
+    for (const auto &[g, number] : std::as_const(messages)) {
+        // A move onto the message's own group has nothing to do.
+        if (!g || (move && g == target))
+            continue;
+        g->copyMessage(number, target, move);
+    }
+}
+
+// --- Deadline and export -------------------------------------------------------------------
+
+void MessageList::setDeadline()
+{
+    const FolderHooks &hooks = folderHooks();
+    const QDateTime now = currentDateTime();
+    const QDateTime chosen = hooks.chooseDeadline ? hooks.chooseDeadline(this, now)
+                                                  : DeadlineDialog::getDeadline(this, now);
+    if (!chosen.isValid())
+        return;
+    const quint32 seconds = quint32(chosen.toSecsSinceEpoch());
+    for (const MessageRef &ref : commandTargets())
+        if (ref.group && indexSetDeadline(ref.group, ref.number, seconds))
+            ref.group->notifyUpdated(ref.number);
+}
+
+bool MessageList::selectedMessage(Message &out) const
+{
+    if (list->selectedCount() != 1)
+        return false;
+    const MessageRefList refs = selectedMessages(true);
+    if (refs.isEmpty() || !refs.first().group)
+        return false;
+    Group *g = refs.first().group;
+    const QByteArray bytes = g->messageData(refs.first().number);
+    if (bytes.isEmpty())
+        return false;
+    out = Message(bytes, g, refs.first().number);
+    return true;
+}
+
+void MessageList::exportMessages()
+{
+    const MessageRefList refs = commandTargets();
+    if (refs.isEmpty())
+        return;
+    QString &directory = lastExportDirectory();
+    if (refs.size() == 1) {
+        Group *g = refs.first().group;
+        const QByteArray bytes = g ? g->messageData(refs.first().number) : QByteArray();
+        if (bytes.isEmpty())
+            return;
+        const Message message(bytes, g, refs.first().number);
+        const QString subject = message.subject();
+        const QString start = subject.isEmpty() ? directory
+                                                : directory + QLatin1Char('/') + safeFileName(subject);
+        const QString filter = message.isNews()
+            ? commandText("News Files (*.nws);;Text Files (*.txt);;All files (*.*)")
+            : commandText("Mail Files (*.eml);;Text Files (*.txt);;All files (*.*)");
+        const QString path = askSaveFileName(start, filter, this, commandText("Export Message"));
+        if (path.isEmpty())
+            return;
+        directory = dirName(path);
+        QByteArray out = message.rawData();
+        out.replace("\n", "\r\n");
+        if (!writeBinaryFile(path, out))
+            showMessageTo(this, MessageWarning, "%s",
+                          commandText("Unable to save messages").toUtf8().constData());
+        return;
+    }
+    const QString path = askSaveFileName(QString(), commandText("Text Files (*.txt);;All files (*.*)"),
+                                         this, commandText("Export Messages"));
+    if (path.isEmpty())
+        return;
+    directory = dirName(path);
+    const FolderHooks &hooks = folderHooks();
+    const int form = hooks.chooseExportFormat ? hooks.chooseExportFormat(this)
+                                              : ExportDialog::getFormat(this);
+    if (form == 0)
+        return;
+    // Rows of a virtual list come from many groups: one export per group, in the order the
+    // selection first names it, the first replacing the file and the rest appending.
+    QList<Group *> order;
+    QHash<Group *, QList<int>> numbers;
+    for (const MessageRef &ref : refs) {
+        if (!ref.group)
+            continue;
+        if (!numbers.contains(ref.group))
+            order.append(ref.group);
+        numbers[ref.group].append(ref.number);
+    }
+    WaitCursor busy;
+    setProgressTotal(int(refs.size()));
+    int count = 0;
+    bool append = false;
+    for (Group *g : std::as_const(order)) {
+        if (!::exportMessages(g, path, append, count, form, numbers.value(g)))
+            break;
+        append = true;
+    }
+    resetProgress();
+}

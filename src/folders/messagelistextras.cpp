@@ -1,0 +1,284 @@
+#include "folders/messagelist.h"
+
+#include "folders/folderhooks.h"
+#include "folders/grouplistview.h"
+#include "folders/groupvieweritem.h"
+
+#include "accounts/accountfetchiddialog.h"
+#include "message/addresses.h"
+#include "message/decodedsave.h"
+#include "message/message.h"
+#include "store/group.h"
+#include "store/groupindex.h"
+#include "store/grouplist.h"
+#include "store/overview.h"
+#include "store/storehooks.h"
+#include "toolkit/settings/config.h"
+#include "toolkit/util/showmessage.h"
+#include "toolkit/waitcursor.h"
+
+#include <QCoreApplication>
+
+#include <utility>
+
+namespace {
+
+QList<QPair<Group *, int>> asPairs(const MessageRefList &refs)
+{
+    QList<QPair<Group *, int>> pairs;
+    for (const MessageRef &ref : refs)
+        if (ref.group)
+            pairs.append({ref.group, ref.number});
+    return pairs;
+}
+
+// The messages the junk commands act on: neither IMAP nor news, number set.
+bool junkCommandApplies(const MessageRef &ref)
+{
+    return ref.group && ref.number != 0 && !ref.group->isImap() && !ref.group->isNewsgroup();
+}
+
+} // namespace
+
+// --- Junk filter ---------------------------------------------------------------------------
+
+void MessageList::correctJunk()
+{
+    WaitCursor busy;
+    for (const MessageRef &ref : commandTargets()) {
+        if (!junkCommandApplies(ref))
+            continue;
+        Group *g = ref.group;
+        const QByteArray bytes = g->messageData(ref.number);
+        if (bytes.isEmpty())
+            continue;
+        Message message(bytes, g, ref.number);
+        const bool inJunk = g == junkGroup;
+        if (Config::getBool(ConfigKey::BayesEnabled) && folderHooks().junkCorrect)
+            folderHooks().junkCorrect(message, !inJunk);
+        g->setLocked(ref.number, false);
+        Group *destination = nullptr;
+        if (inJunk) {
+            destination = indexOriginalGroup(g, ref.number);
+            if (!destination)
+                destination = inboxGroup;
+        } else {
+            destination = junkGroup;
+        }
+        if (destination && destination != g)
+            g->copyMessage(ref.number, destination, true);
+    }
+}
+
+void MessageList::learnJunk(bool learn)
+{
+    WaitCursor busy;
+    const StoreHooks &hooks = storeHooks();
+    for (const MessageRef &ref : commandTargets()) {
+        if (!junkCommandApplies(ref))
+            continue;
+        Message message(ref.group->messageData(ref.number), ref.group, ref.number);
+        const bool junk = ref.group == junkGroup;
+        if (learn && hooks.junkLearn)
+            hooks.junkLearn(message, junk);
+        else if (!learn && hooks.junkUnlearn)
+            hooks.junkUnlearn(message, junk);
+    }
+}
+
+void MessageList::showJunkScore()
+{
+    const MessageRefList refs = selectedMessages(true);
+    if (refs.isEmpty() || !refs.first().group)
+        return;
+    Message message(refs.first().group->messageData(refs.first().number), refs.first().group,
+                    refs.first().number);
+    const int probability = storeHooks().junkProbability ? storeHooks().junkProbability(message) : 0;
+    showMessageTo(this, MessageInformation, "This message has a junk probability of %u%%",
+                  unsigned(qBound(0, probability, 100)));
+}
+
+// --- Deriving from one message -------------------------------------------------------------
+
+void MessageList::deriveList()
+{
+    Message message;
+    if (selectedMessage(message) && folderHooks().deriveMailingList)
+        folderHooks().deriveMailingList(message, this);
+}
+
+void MessageList::deriveSender()
+{
+    Message message;
+    if (selectedMessage(message) && folderHooks().whitelistSender)
+        folderHooks().whitelistSender(message, this);
+}
+
+void MessageList::deriveContact()
+{
+    Message message;
+    if (selectedMessage(message) && folderHooks().deriveContact)
+        folderHooks().deriveContact(message, this);
+}
+
+void MessageList::killSender()
+{
+    Message message;
+    if (selectedMessage(message) && folderHooks().createKillFilter)
+        folderHooks().createKillFilter(QStringLiteral("From"), extractAddress(message.from()), this);
+}
+
+void MessageList::killSubject()
+{
+    Message message;
+    if (selectedMessage(message) && folderHooks().createKillFilter)
+        folderHooks().createKillFilter(QStringLiteral("Subject"), message.subject(), this);
+}
+
+void MessageList::killDescendants()
+{
+    Message message;
+    if (selectedMessage(message) && folderHooks().createKillDescendantsFilter)
+        folderHooks().createKillDescendantsFilter(message, this);
+}
+
+void MessageList::deriveFilter()
+{
+    const MessageRefList refs = commandTargets();
+    if (!refs.isEmpty() && folderHooks().deriveFilter)
+        folderHooks().deriveFilter(asPairs(refs), this);
+}
+
+void MessageList::bounce()
+{
+    const MessageRefList refs = commandTargets();
+    if (!refs.isEmpty() && folderHooks().bounce)
+        folderHooks().bounce(asPairs(refs), this);
+}
+
+void MessageList::fetchBody()
+{
+    QStringList ids;
+    for (const MessageRef &ref : commandTargets()) {
+        if (!ref.group || !indexIsHeaderOnly(ref.group, ref.number))
+            continue;
+        const GroupViewerItem *row = findRow(ref.group, ref.number);
+        const Overview *summary = row ? row->summary() : nullptr;
+        if (summary && !summary->messageId.isEmpty())
+            ids << summary->messageId;
+    }
+    if (!ids.isEmpty())
+        requestMessageFetches(ids, this);
+}
+
+// --- Collecting encoded articles -----------------------------------------------------------
+
+void MessageList::uuDecode()
+{
+    startDecode(uuCollection, false);
+}
+
+void MessageList::yDecode()
+{
+    startDecode(yCollection, true);
+}
+
+void MessageList::startDecode(DecodeCollection &collection, bool yEnc)
+{
+    collection.buffer.clear();
+    collection.queue.clear();
+    for (const MessageRef &ref : commandTargets())
+        if (ref.group)
+            collection.queue.append({QPointer<Group>(ref.group), ref.number});
+    requestNextArticle(collection, yEnc);
+}
+
+void MessageList::requestNextArticle(DecodeCollection &collection, bool yEnc)
+{
+    // A group gone meanwhile takes its articles with it.
+    while (!collection.queue.isEmpty() && !collection.queue.first().first)
+        collection.queue.removeFirst();
+    if (collection.queue.isEmpty())
+        return;
+    Group *g = collection.queue.first().first;
+    if (yEnc)
+        connect(g, &Group::messageFetched, this, &MessageList::slotYDecodeMessageFetched,
+                Qt::UniqueConnection);
+    else
+        connect(g, &Group::messageFetched, this, &MessageList::slotUUDecodeMessageFetched,
+                Qt::UniqueConnection);
+    g->fetchMessage(collection.queue.first().second);
+}
+
+void MessageList::collectArticle(DecodeCollection &collection, bool yEnc, Group *g, int number,
+                                 const Message &message)
+{
+    if (collection.queue.isEmpty() || collection.queue.first().first != g
+        || collection.queue.first().second != number)
+        return;
+    collection.queue.removeFirst();
+    collection.buffer += message.bodyBytes();
+    if (!collection.queue.isEmpty()) {
+        requestNextArticle(collection, yEnc);
+        return;
+    }
+    if (!collection.buffer.isEmpty()) {
+        const QByteArray articles = std::exchange(collection.buffer, {});
+        if (yEnc)
+            saveYDecoded(articles, this);
+        else
+            saveUUDecoded(articles, this);
+    }
+}
+
+void MessageList::slotUUDecodeMessageFetched(Group *g, int number, const Message &message)
+{
+    collectArticle(uuCollection, false, g, number, message);
+}
+
+void MessageList::slotYDecodeMessageFetched(Group *g, int number, const Message &message)
+{
+    collectArticle(yCollection, true, g, number, message);
+}
+
+// --- Compose -------------------------------------------------------------------------------
+
+void MessageList::composeFromSelected(int mode)
+{
+    const FolderHooks &hooks = folderHooks();
+    if (!hooks.compose)
+        return;
+    for (const MessageRef &ref : commandTargets())
+        if (ref.group)
+            hooks.compose(mode, ref.group, ref.number, nullptr, {}, this);
+}
+
+void MessageList::respondWithTemplate(const QString &templateName)
+{
+    const FolderHooks &hooks = folderHooks();
+    if (!hooks.compose || !hooks.expandTemplate)
+        return;
+    for (const MessageRef &ref : commandTargets()) {
+        if (!ref.group)
+            continue;
+        const QByteArray bytes = ref.group->messageData(ref.number);
+        if (bytes.isEmpty())
+            continue;
+        const Message message(bytes);
+        Message expanded;
+        if (hooks.expandTemplate(templateName, message, &expanded))
+            hooks.compose(5, nullptr, 0, &expanded, {}, this);
+    }
+}
+
+void MessageList::forwardAsAttachment()
+{
+    if (list->selectedCount() == 1) {
+        composeFromSelected(12);
+        return;
+    }
+    const MessageRefList refs = commandTargets();
+    if (refs.isEmpty() || !folderHooks().compose)
+        return;
+    folderHooks().compose(1, nullptr, 0, nullptr, asPairs(refs), this);
+}

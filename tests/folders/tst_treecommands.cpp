@@ -1,0 +1,326 @@
+// The folder tree's commands on its selected rows, against the real store in a temporary
+// HOME; IMAP folders talk to the store's recording stand-in for a kept connection.
+#include "../store/keptconnectionfixture.h"
+#include "scriptedprompts.h"
+
+#include "folders/folderhooks.h"
+#include "folders/folderregistration.h"
+#include "folders/foldertree.h"
+
+#include "store/grouplist.h"
+#include "toolkit/settings/config.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QTest>
+
+using namespace keptfixture;
+
+namespace {
+
+void select(FolderTree *tree, const QList<Group *> &groups)
+{
+    tree->view()->clearSelection();
+    for (Group *g : groups) {
+        GroupListItem *row = tree->rowOf(g);
+        QVERIFY2(row, qPrintable(g->name(true, true)));
+        row->setSelected(true);
+    }
+}
+
+QStringList promptTexts(const ScriptedPrompts &prompts)
+{
+    QStringList texts;
+    for (const PromptRequest &request : prompts.requests(PromptKind::MsgBox))
+        texts << request.text;
+    return texts;
+}
+
+// Records which entries of each popup menu were enabled before choosing as scripted.
+class MenuWatcher : public ScriptedPrompts
+{
+public:
+    QHash<QString, bool> enabled;
+
+    PromptAnswer answer(const PromptRequest &request) override
+    {
+        if (request.kind == PromptKind::Menu && request.menu)
+            for (QAction *action : request.menu->actions())
+                if (!action->isSeparator())
+                    enabled.insert(action->text().remove(QLatin1Char('&')), action->isEnabled());
+        return ScriptedPrompts::answer(request);
+    }
+};
+
+} // namespace
+
+class TestTreeCommands : public QObject, private KeptConnectionTest
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void deleteAnswers_data();
+    void deleteAnswers();
+    void filterReferenceBlocksWholeDelete();
+    void onlyFoldersAreAsked();
+    void markReadTickedNoSilencesRest();
+    void moveGroups_data();
+    void moveGroups();
+    void renameImapSubfolder_data();
+    void renameImapSubfolder();
+    void renameInPlaceKeepsHierarchy();
+    void accountEntriesNeedAccountsOnly_data();
+    void accountEntriesNeedAccountsOnly();
+
+private:
+    std::unique_ptr<FolderTree> tree;
+};
+
+void TestTreeCommands::initTestCase()
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    startProcess();
+}
+
+void TestTreeCommands::init()
+{
+    startTest([] { return qint64(1797336000); }, true);
+    folderHooks() = FolderHooks();
+    folderHooks().hierarchyDelimiter = [](const Account *) { return QStringLiteral("/"); };
+    // The IMAP folders sit under the root of their account.
+    folderHooks().onlineImapAccounts = [] { return QList<Account *>{storefixture::account(imapAccount)}; };
+    folderHooks().accountName = [](const Account *) { return QStringLiteral("Work mail"); };
+    registerFolders();
+}
+
+void TestTreeCommands::cleanup()
+{
+    tree.reset();
+    endTest();
+}
+
+void TestTreeCommands::deleteAnswers_data()
+{
+    QTest::addColumn<QList<int>>("buttons");
+    QTest::addColumn<QList<bool>>("ticks");
+    QTest::addColumn<QStringList>("kept");
+    QTest::addColumn<int>("asked");
+    QTest::addColumn<bool>("silencedAfter");
+
+    QTest::newRow("all selected at the first") << QList<int>{2} << QList<bool>{false} << QStringList() << 1 << false;
+    QTest::newRow("delete, skip, delete") << QList<int>{1, 3, 1} << QList<bool>{false, false, false}
+                                          << QStringList{"B"} << 3 << false;
+    QTest::newRow("ticked delete silences the rest") << QList<int>{1} << QList<bool>{true} << QStringList() << 1 << true;
+    // A ticked "no" keeps the question for the rest of this run, and silences later runs.
+    QTest::newRow("ticked no still asks the rest") << QList<int>{3, 1, 3} << QList<bool>{true, false, false}
+                                                   << QStringList{"A", "C"} << 3 << true;
+}
+
+void TestTreeCommands::deleteAnswers()
+{
+    QFETCH(QList<int>, buttons);
+    QFETCH(QList<bool>, ticks);
+    QFETCH(QStringList, kept);
+    QFETCH(int, asked);
+    QFETCH(bool, silencedAfter);
+    QList<Group *> groups;
+    for (const char *name : {"A", "B", "C"})
+        groups << new Group(name, GroupType::Folder);
+    tree = std::make_unique<FolderTree>(nullptr, false, false, nullptr, false);
+    select(tree.get(), groups);
+    ScriptedPrompts prompts;
+    for (int i = 0; i < buttons.size(); ++i)
+        prompts.button(buttons.at(i), ticks.at(i));
+    tree->deleteSelected();
+    // Deleted through the waste basket: the folder moves into it.
+    QStringList left;
+    for (Group *g : groups)
+        if (g->parentId != wasteBasketGroup->id)
+            left << g->name(true, false);
+    QCOMPARE(left, kept);
+    QCOMPARE(int(prompts.requests(PromptKind::MsgBox).size()), asked);
+    QCOMPARE(promptTexts(prompts).first(), QStringLiteral("Please confirm that you wish to delete the folder 'A'."));
+    QCOMPARE(bool(Config::getInt(ConfigKey::DisabledConfirmations) & 0x2), silencedAfter);
+    QCOMPARE(prompts.unscripted(), 0);
+}
+
+void TestTreeCommands::filterReferenceBlocksWholeDelete()
+{
+    auto *a = new Group("A", GroupType::Folder);
+    auto *b = new Group("B", GroupType::Folder);
+    folderHooks().filterReferringTo = [b](Group *g) { return g == b ? QStringLiteral("Sort lists") : QString(); };
+    tree = std::make_unique<FolderTree>(nullptr, false, false, nullptr, false);
+    select(tree.get(), {a, b});
+    ScriptedPrompts prompts;
+    tree->deleteSelected();
+    QCOMPARE(a->parentId, 0);
+    QCOMPARE(b->parentId, 0);
+    QCOMPARE(prompts.messages(), QStringList{"Group 'B' is referenced by filter 'Sort lists' and cannot be deleted"});
+    QVERIFY(prompts.requests(PromptKind::MsgBox).isEmpty());
+}
+
+void TestTreeCommands::onlyFoldersAreAsked()
+{
+    auto *folder = new Group("Projects", GroupType::Folder);
+    tree = std::make_unique<FolderTree>(nullptr, false, false, nullptr, false);
+    select(tree.get(), {inboxGroup, folder});
+    ScriptedPrompts prompts;
+    prompts.button(1);
+    tree->deleteSelected();
+    QCOMPARE(promptTexts(prompts), QStringList{"Please confirm that you wish to delete the folder 'Projects'."});
+    QCOMPARE(folder->parentId, wasteBasketGroup->id);
+    QCOMPARE(inboxGroup->parentId, 0);
+}
+
+void TestTreeCommands::markReadTickedNoSilencesRest()
+{
+    // Marking read keeps the plain rule: a ticked "no" skips this group and takes the rest
+    // unasked.
+    QList<Group *> groups;
+    for (const char *name : {"A", "B", "C"}) {
+        auto *g = new Group(name, GroupType::Folder);
+        store(g, QByteArray("<") + name + "@x>");
+        groups << g;
+    }
+    tree = std::make_unique<FolderTree>(nullptr, false, false, nullptr, false);
+    select(tree.get(), groups);
+    ScriptedPrompts prompts;
+    prompts.button(3, true);
+    tree->markSelectedRead();
+    QCOMPARE(groups.at(0)->unreadCount, 1);
+    QCOMPARE(groups.at(1)->unreadCount, 0);
+    QCOMPARE(groups.at(2)->unreadCount, 0);
+    QCOMPARE(prompts.requests(PromptKind::MsgBox).size(), 1);
+    QCOMPARE(prompts.unscripted(), 0);
+    // The next run asks nothing.
+    select(tree.get(), {groups.at(0)});
+    tree->markSelectedRead();
+    QCOMPARE(groups.at(0)->unreadCount, 0);
+    QCOMPARE(prompts.requests(PromptKind::MsgBox).size(), 1);
+}
+
+void TestTreeCommands::moveGroups_data()
+{
+    QTest::addColumn<QString>("moved");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("parentAfter");
+    QTest::addColumn<QStringList>("calls");
+
+    QTest::newRow("local under local") << "Work" << "Archive" << "Archive" << QStringList();
+    QTest::newRow("onto its own subfolder") << "Archive" << "Old" << "" << QStringList();
+    QTest::newRow("local to the top") << "Old" << "" << "" << QStringList();
+    QTest::newRow("IMAP onto a local folder stays") << "Lists/Qt" << "Work" << "" << QStringList();
+    QTest::newRow("IMAP onto the inbox stays") << "Lists/Qt" << "INBOX" << "" << QStringList();
+    QTest::newRow("IMAP to the top of its server") << "Lists/Qt" << "" << "" << QStringList{"rename Lists/Qt to Qt"};
+    QTest::newRow("IMAP under an IMAP folder") << "Lists/Qt" << "Jobs" << "" << QStringList{"rename Lists/Qt to Jobs/Qt"};
+}
+
+void TestTreeCommands::moveGroups()
+{
+    QFETCH(QString, moved);
+    QFETCH(QString, target);
+    QFETCH(QString, parentAfter);
+    QFETCH(QStringList, calls);
+    QHash<QString, Group *> groups;
+    groups.insert("Work", new Group("Work", GroupType::Folder));
+    groups.insert("Archive", new Group("Archive", GroupType::Folder));
+    groups.insert("Old", new Group("Old", GroupType::Folder));
+    groups["Old"]->setParentGroup(groups["Archive"]);
+    groups.insert("INBOX", imapFolder("INBOX", imapAccount));
+    groups.insert("Jobs", imapFolder("Jobs", imapAccount));
+    groups.insert("Lists/Qt", imapFolder("Lists/Qt", imapAccount));
+    tree = std::make_unique<FolderTree>(nullptr, false, false, nullptr, false);
+    select(tree.get(), {groups[moved]});
+    connection.calls.clear();
+    tree->moveSelectedGroups(target.isEmpty() ? nullptr : groups[target]);
+    QCOMPARE(connection.calls, calls);
+    if (!groups[moved]->isImap())
+        QCOMPARE(groups[moved]->parentId, parentAfter.isEmpty() ? 0 : groups[parentAfter]->id);
+    // A refused move leaves the subfolder under its parent.
+    QCOMPARE(groups["Old"]->parentId, moved == "Old" ? 0 : groups["Archive"]->id);
+}
+
+void TestTreeCommands::renameImapSubfolder_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QStringList>("calls");
+    QTest::newRow("cancelled") << QString() << QStringList();
+    QTest::newRow("renamed where it is") << "Gui" << QStringList{"rename Lists/Qt to Lists/Gui"};
+}
+
+void TestTreeCommands::renameImapSubfolder()
+{
+    QFETCH(QString, answer);
+    QFETCH(QStringList, calls);
+    Group *g = imapFolder("Lists/Qt", imapAccount);
+    QStringList starts;
+    folderHooks().askText = [&](QWidget *, const QString &, const QString &, const QString &start) {
+        starts << start;
+        return answer;
+    };
+    tree = std::make_unique<FolderTree>(nullptr, false, false, nullptr, false);
+    select(tree.get(), {g});
+    connection.calls.clear();
+    tree->renameSelected();
+    QCOMPARE(starts.size(), 1);
+    QCOMPARE(connection.calls, calls);
+    QCOMPARE(g->rawName, QStringLiteral("Lists/Qt"));
+}
+
+void TestTreeCommands::renameInPlaceKeepsHierarchy()
+{
+    Group *g = imapFolder("Lists/Qt", imapAccount);
+    tree = std::make_unique<FolderTree>(nullptr, false, false, nullptr, false);
+    GroupListItem *row = tree->rowOf(g);
+    QVERIFY(row);
+    connection.calls.clear();
+    // What the editor leaves in the row when Enter commits it.
+    row->QTreeWidgetItem::setData(0, Qt::EditRole, QStringLiteral("Gui"));
+    row->okRename(0);
+    QCOMPARE(connection.calls, QStringList{"rename Lists/Qt to Lists/Gui"});
+    QCOMPARE(row->data(0, Qt::DisplayRole).toString(), g->name(true, false));
+}
+
+void TestTreeCommands::accountEntriesNeedAccountsOnly_data()
+{
+    QTest::addColumn<bool>("withGroup");
+    QTest::addColumn<bool>("online");
+    QTest::newRow("account root alone") << false << true;
+    QTest::newRow("account root and a folder") << true << false;
+}
+
+void TestTreeCommands::accountEntriesNeedAccountsOnly()
+{
+    QFETCH(bool, withGroup);
+    QFETCH(bool, online);
+    Group *g = imapFolder("Jobs", imapAccount);
+    QList<QPair<Account *, bool>> changes;
+    folderHooks().setAccountDisabled = [&changes](Account *account, bool disabled) {
+        changes << qMakePair(account, disabled);
+    };
+    tree = std::make_unique<FolderTree>(nullptr, false, false, nullptr, false);
+    GroupListItem *root = tree->rowOf(storefixture::account(imapAccount));
+    QVERIFY(root);
+    tree->view()->clearSelection();
+    root->setSelected(true);
+    if (withGroup)
+        tree->rowOf(g)->setSelected(true);
+    MenuWatcher prompts;
+    prompts.menu(online ? "Online" : "");
+    tree->slotShowMenu(root, QPoint());
+    QCOMPARE(prompts.enabled.value("Synchronise"), online);
+    QCOMPARE(prompts.enabled.value("Online"), online);
+    QVERIFY(prompts.enabled.value("IMAP Folder Subscription...") || withGroup);
+    // The checked entry takes the account offline.
+    if (online)
+        QCOMPARE(changes, (QList<QPair<Account *, bool>>{{storefixture::account(imapAccount), true}}));
+    else
+        QVERIFY(changes.isEmpty());
+}
+
+QTEST_MAIN(TestTreeCommands)
+#include "tst_treecommands.moc"
