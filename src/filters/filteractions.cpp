@@ -87,7 +87,12 @@ void Filter::runActions(Message &message, Group **target, bool keepTarget)
             break;
         case FilterActionType::AddHeader: message.addHeaders(arg.toLatin1()); break;
         case FilterActionType::AppendFile: message.appendToMbox(arg); break;
-        case FilterActionType::ExtractAttachments: message.saveAttachments(arg); break;
+        case FilterActionType::ExtractAttachments:
+            // The parts are known only once the structure is parsed; a filter may be the
+            // first to ask.
+            if (!arg.isEmpty() && (message.mimeStructure() || message.parseMIME(false, false)))
+                message.saveAttachments(arg);
+            break;
         case FilterActionType::AddToAddressBook:
             if (hooks.addAddressesToContacts)
                 hooks.addAddressesToContacts(message.header(arg));
