@@ -9,6 +9,8 @@
 #include "app/urlregistration.h"
 #include "filters/filter.h"
 #include "filters/filtersregistration.h"
+#include "filters/mailinglist.h"
+#include "folders/folderhooks.h"
 #include "folders/folderregistration.h"
 #include "compose/identityfilterhook.h"
 #include "compose/identityhooks.h"
@@ -54,6 +56,9 @@ void registerSubsystems(ShellHooks &hooks)
             store.identityId ? findFilterForIdentityId(store.identityId(identity)) : nullptr;
         return filter ? filter->name() : QString();
     });
+    folderHooks().mailingListNameForAddress = [](const QString &address) {
+        return mailingListNameForAddress(address);
+    };
     // Still to come, each from its own subsystem as it lands: filters and the junk filter,
     // contacts, mailing lists, calendar, PGP, and the protocol clients (each registers its
     // factory with registerTransferClient).
