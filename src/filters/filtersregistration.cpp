@@ -39,10 +39,8 @@ void installFilterStoreHooks()
     };
     hooks.junkLearn = [](Message &message, bool junk) { junkLearn(message, junk); };
     hooks.junkUnlearn = [](Message &message, bool junk) { junkUnlearn(message, junk); };
-    hooks.junkProbability = [](Message &message) {
-        QList<JunkTokenScore> unused;
-        return junkProbability(message, false, unused, false);
-    };
+    // The column shows what the adaptive test compares with its threshold.
+    hooks.junkProbability = [](Message &message) { return junkScore(message); };
     hooks.isMailingListFolder = [](const Group *group) { return findMailingListForGroup(group) != nullptr; };
     hooks.mailingListName = [](const Group *group) {
         const MailingList *list = findMailingListForGroup(group);

@@ -131,6 +131,11 @@ bool MailingList::unsubscribe()
     return true;
 }
 
+QListIterator<MailingList *> *mailingListIterator()
+{
+    return new QListIterator<MailingList *>(mailingLists);
+}
+
 void deleteMailingList(MailingList *list)
 {
     if (!list)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QListIterator>
 #include <QString>
 
 class Filter;
@@ -62,6 +63,8 @@ extern QList<MailingList *> mailingLists;
 extern int lastMailingListId;
 extern bool mailingListsDirty;
 
+// A new iterator over the global list, in list order; the caller deletes it.
+QListIterator<MailingList *> *mailingListIterator();
 void deleteMailingList(MailingList *list);
 void deleteAllMailingLists();
 MailingList *findMailingListForGroup(const Group *group);

@@ -84,6 +84,10 @@ void TestMailingLists::lookUps()
     QCOMPARE(findMailingListForAddresses(QStringLiteral("notdev@lists.example")), nullptr);
     QCOMPARE(findMailingListForGroup(folder), list);
     QVERIFY(folder->isMailingList());
+    std::unique_ptr<QListIterator<MailingList *>> lists(mailingListIterator());
+    QVERIFY(lists->hasNext());
+    QCOMPARE(lists->next(), list);
+    QVERIFY(!lists->hasNext());
 }
 
 void TestMailingLists::goldenBytes()
