@@ -40,6 +40,7 @@ private slots:
     void chainingAndJunkPermission();
     void junkStepIgnoresDelete();
     void storedGroupPass();
+    void learnedOnce();
     void openPassDisplayMode();
     void tidyPassCutoff();
 
@@ -411,6 +412,29 @@ void TestActions::storedGroupPass()
     Filter *remove = addFilter({clause("Subject", 1, "delete")}, {action(FilterActionType::Delete)}, 0);
     QVERIFY(remove->applyToGroup(folder, 0, 0));
     QCOMPARE(folder->messageNumbers(nullptr), QList<int>{other});
+}
+
+void TestActions::learnedOnce()
+{
+    const int number = storeOn(folder, 1, arriving("", "Cheap pills now.\n"));
+    Message stored(folder->messageData(number, true), folder, number);
+    junkLearn(stored, true);
+    junkLearn(stored, true);
+    QCOMPARE(junkState().junkLearned, 1u);
+    QVERIFY(indexIsLearned(folder, number));
+    const quint32 pills = junkState().tokens.value(QStringLiteral("pills")).junk;
+    QCOMPARE(pills, 1u);
+    junkCorrect(stored, false);
+    QCOMPARE(junkState().correctedToGood, 1u);
+    QCOMPARE(junkState().tokens.value(QStringLiteral("pills")).good, 1u);
+    QCOMPARE(junkState().tokens.value(QStringLiteral("pills")).junk, 0u);
+    junkUnlearn(stored, true);
+    junkUnlearn(stored, true);
+    QCOMPARE(junkState().junkLearned, 0u);
+    QVERIFY(!indexIsLearned(folder, number));
+    junkCorrect(stored, true);
+    QCOMPARE(junkState().junkLearned, 1u);
+    QCOMPARE(junkState().correctedToJunk, 0u);
 }
 
 void TestActions::openPassDisplayMode()

@@ -17,6 +17,7 @@ private slots:
 
     void everyActionRoundTrips();
     void idLessBlockKeepsFileUntilSave();
+    void argumentsWithTabAndLineFeed();
     void missingEndReadsBackup();
     void duplicateOrderingMoves();
     void blockWithoutEndfilterBeforeEnd();
@@ -158,6 +159,24 @@ void TestFiltersFile::idLessBlockKeepsFileUntilSave()
     QVERIFY(written.contains("filter 5\nname Old\n"));
     QVERIFY(written.contains("action SetTo 3\n"));
     QVERIFY(written.endsWith("endfilter\nend\n"));
+}
+
+void TestFiltersFile::argumentsWithTabAndLineFeed()
+{
+    new Filter(1, QStringLiteral("Args"), 0, 0, 0, 0, 0, 1, {},
+               {FilterAction{FilterActionType::AddHeader, {QStringLiteral("X-A: 1\nX-B:\t2")}},
+                FilterAction{FilterActionType::Forward, {QStringLiteral("a b"), QString(), QStringLiteral("c\\d")}},
+                FilterAction{FilterActionType::MarkRead, {QString()}}},
+               {}, 0, QString());
+    QVERIFY(writeFilters());
+    const QByteArray written = filterstest::readBytes(QStringLiteral("Filters"));
+    QVERIFY(written.contains("action AddHeader X-A: 1\\\\nX-B:\\\\t2\n"));
+    QVERIFY(written.contains("action MarkRead \n"));
+    QVERIFY(readFilters(false));
+    const FilterActionList actions = filterList.first()->actions();
+    QCOMPARE(actions.at(0).arguments, QStringList{QStringLiteral("X-A: 1\nX-B:\t2")});
+    QCOMPARE(actions.at(1).arguments, (QStringList{QStringLiteral("a b"), QString(), QStringLiteral("c\\d")}));
+    QCOMPARE(actions.at(2).arguments, QStringList{QString()});
 }
 
 void TestFiltersFile::missingEndReadsBackup()
