@@ -7,11 +7,17 @@
 #include "app/orvane.h"
 #include "app/terminationsignal.h"
 #include "app/urlregistration.h"
+#include "filters/filter.h"
+#include "filters/filtersregistration.h"
+#include "filters/mailinglist.h"
+#include "folders/folderhooks.h"
 #include "folders/folderregistration.h"
+#include "compose/identityfilterhook.h"
 #include "compose/identityhooks.h"
 #include "compose/identitymanager.h"
 #include "compose/identitywizard.h"
 #include "store/grouplist.h"
+#include "store/storehooks.h"
 #include "store/storemaintenance.h"
 #include "store/storemessagefilehooks.h"
 #include "toolkit/util/shellhooks.h"
@@ -45,6 +51,16 @@ void registerSubsystems(ShellHooks &hooks)
     registerTransferShellHooks(hooks);
     registerNntpClient();
     installAppAccountHooks();
+    registerFilters();
+    setFindFilterForIdentity([](const Identity *identity) {
+        const StoreHooks &store = storeHooks();
+        const Filter *filter =
+            store.identityId ? findFilterForIdentityId(store.identityId(identity)) : nullptr;
+        return filter ? filter->name() : QString();
+    });
+    folderHooks().mailingListNameForAddress = [](const QString &address) {
+        return mailingListNameForAddress(address);
+    };
     // Still to come, each from its own subsystem as it lands: filters and the junk filter,
     // contacts, mailing lists, calendar, PGP, and the protocol clients (each registers its
     // factory with registerTransferClient).

@@ -128,7 +128,7 @@ bool Group::open(GroupViewer *viewer, int mode)
 {
     WaitCursor busy;
     const StoreHooks &hooks = storeHooks();
-    if (!isImap() && hooks.applyOpenFilters && !hooks.applyOpenFilters(this))
+    if (!isImap() && hooks.applyOpenFilters && !hooks.applyOpenFilters(this, mode))
         return false;
 
     if (openCount > 0) {

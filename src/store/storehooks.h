@@ -49,7 +49,8 @@ struct StoreHooks
     std::function<Identity *(Account *account)> defaultIdentity;
 
     // --- Filters and junk filter (unset: no filters, junk filtering not allowed) ---
-    std::function<bool(Group *group)> applyOpenFilters;
+    // The opening filters with the message list's display mode (1: unread or flagged only).
+    std::function<bool(Group *group, int displayMode)> applyOpenFilters;
     std::function<bool(Message &message, Group **target, bool sending, bool filterMail,
                        bool filterNews, bool *junkAllowed)>
         applyFilters;

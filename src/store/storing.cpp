@@ -135,8 +135,9 @@ bool storeFetchedMessage(const FetchedMessage &fetched)
     if (!target)
         return true;
 
+    // The bytes after the filters: an added header is stored with the message.
     const int number = target->storeMessageData(
-        fetched.raw, fetched.headerOnly, fetched.account, fetched.serverId, fetched.number,
+        message.rawData(), fetched.headerOnly, fetched.account, fetched.serverId, fetched.number,
         message.read, message.replied, message.flagged, message.score, message.colour,
         message.junk);
     if (number == 0)

@@ -409,7 +409,7 @@ void TestGroupOpen::standaloneSummary()
 void TestGroupOpen::openFiltersCanRefuse()
 {
     StoreHooks hooks = storeHooks();
-    hooks.applyOpenFilters = [](Group *) { return false; };
+    hooks.applyOpenFilters = [](Group *, int) { return false; };
     setStoreHooks(hooks);
     Group *group = groupOf({{1, "a", "<1@x>", "", 0}});
     QVERIFY(!group->open(someViewer(), 0));

@@ -1,0 +1,251 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class Account;
+class Group;
+class Identity;
+class Message;
+class Overview;
+class SearchSink;
+struct FilterMatchTexts;
+
+// The conjunction joining a clause to the clauses before it.
+namespace FilterConj {
+enum : int { And = 1, Or = 2 };
+}
+
+namespace FilterActionType {
+enum : int {
+    Junk = 1, Delete, CopyTo, MoveTo, IncreaseBy, DecreaseBy, MultiplyBy, DivideBy, SetTo,
+    MarkRead, MarkUnread, MarkReplied, MarkUnreplied, MarkFlagged, MarkUnflagged, Colour,
+    PlaySample, AddHeader, AppendFile, ExtractAttachments, AddToAddressBook, Reply, Forward,
+    ForwardAttachment, Bounce
+};
+}
+
+namespace FilterExpiry {
+enum : int { Never = 1, WhenUnused = 2, AfterTime = 3 };
+}
+
+namespace FilterInterval {
+enum : int { Days = 1, Weeks = 2, Months = 3 };
+}
+
+namespace FilterFlag {
+enum : quint32 {
+    Log = 0x001,
+    MailingList = 0x002,
+    ReceivingMail = 0x004,
+    ReceivingNews = 0x008,
+    Tidy = 0x010,
+    Chain = 0x020,
+    SendingMail = 0x040,
+    SendingNews = 0x080,
+    Open = 0x100,
+    Disabled = 0x200,
+    AllowJunk = 0x400,
+};
+}
+
+struct FilterClause
+{
+    int conjunction = FilterConj::And;
+    QString field;
+    int op = 0;
+    QString value;
+    bool operator==(const FilterClause &other) const = default;
+};
+
+struct FilterAction
+{
+    int type = 0;
+    QStringList arguments;
+    bool operator==(const FilterAction &other) const = default;
+    QString argument() const { return arguments.isEmpty() ? QString() : arguments.first(); }
+};
+
+using FilterClauseList = QList<FilterClause>;
+using FilterActionList = QList<FilterAction>;
+
+// What the search form asks for; the states are Qt::CheckState values (1: any).
+struct SearchForm
+{
+    QString from;
+    QString to;
+    QString subject;
+    QString body;
+    qint64 after = 0;
+    qint64 before = 0;
+    int read = 1;
+    int replied = 1;
+    int flagged = 1;
+    int attachments = 1;
+};
+
+// A user's rule: criteria deciding whether a message matches, actions run on a match, the
+// occasions it runs on, a schedule and an expiry. Registered filters (id > 0) live in
+// filterList; a filter with id -1 is its creator's alone.
+class Filter
+{
+public:
+    // The general constructor of the Filters reader and the editors; id 0 asks for a new id.
+    Filter(int id, const QString &name, int expiry, int interval, int age, qint64 lastUsed,
+           qint64 created, int ordering, const FilterClauseList &criteria,
+           const FilterActionList &actions, const QList<int> &openGroups, quint32 flags,
+           const QString &schedule);
+    // A mailing list's routing filter: its criteria and a move into target.
+    Filter(const QString &name, const FilterClauseList &criteria, Group *target);
+    // The search form's temporary filter.
+    explicit Filter(const SearchForm &form);
+    ~Filter();
+    Filter(const Filter &) = delete;
+    Filter &operator=(const Filter &) = delete;
+
+    int id() const { return filterId; }
+    QString name() const { return filterName; }
+    QString schedule() const { return scheduleText; }
+    FilterClauseList criteria() const { return clauses; }
+    FilterActionList actions() const { return actionList; }
+    int expiry() const { return expiryKind; }
+    int interval() const { return intervalUnit; }
+    int age() const { return ageUnits; }
+    qint64 lastUsed() const { return lastUsedTime; }
+    qint64 created() const { return createdTime; }
+    int ordering() const { return orderingKey; }
+    QList<int> openGroupIds() const { return openGroupList; }
+    quint32 flags() const { return flagBits; }
+    bool hasFlag(quint32 mask) const { return (flagBits & mask) != 0; }
+
+    void setName(const QString &text);
+    void setSchedule(const QString &text);
+    void setCriteria(const FilterClauseList &list);
+    void setActions(const FilterActionList &list);
+    void setExpiry(int value);
+    void setInterval(int value);
+    void setAge(int value);
+    void setLastUsed(qint64 value);
+    void setCreated(qint64 value);
+    void setOrdering(int value);
+    void setFlags(quint32 value);
+    void setFlag(quint32 mask, bool on);
+    // The groups of the opening-group ids that still name one, in list order.
+    QList<Group *> openGroups() const;
+    void setOpenGroups(const QList<Group *> &groups);
+
+    QString description() const;
+
+    // --- Matching and application (filtermatching.cpp, filterpasses.cpp) ---
+    bool isActiveNow() const;
+    bool isDecidableFromSummary() const;
+    bool matches(Message &message, Overview *summary) const;
+    bool consider(Message &message, Overview *summary) const;
+    // The same with the message's search texts shared between the filters of one pass.
+    bool matchesWith(Message &message, Overview *summary, FilterMatchTexts &texts) const;
+    bool considerWith(Message &message, Overview *summary, FilterMatchTexts &texts) const;
+    bool applyToMessages(Group *group, SearchSink *results, qint64 cutoff, int displayMode,
+                         QList<int> &numbers);
+    bool applyToGroup(Group *group, qint64 cutoff, int displayMode);
+    bool applyToGroupStep(Group *group, SearchSink *results, int &done, QList<int> &numbers);
+    bool refersToAccount(const Account *account) const;
+    bool refersToIdentityId(int identityId) const;
+    bool refersToGroup(const Group *group) const;
+
+    // --- Actions (filteractions.cpp) ---
+    void runActions(Message &message, Group **target, bool keepTarget);
+
+private:
+    void registerFilter(bool writeNow);
+    void touch();
+
+    int filterId = -1;
+    QString filterName;
+    QString scheduleText;
+    FilterClauseList clauses;
+    FilterActionList actionList;
+    int expiryKind = 0;
+    int intervalUnit = 0;
+    int ageUnits = 0;
+    qint64 lastUsedTime = 0;
+    qint64 createdTime = 0;
+    int orderingKey = 0;
+    QList<int> openGroupList;
+    quint32 flagBits = 0;
+};
+
+// The registered filters, sorted by ordering after loading and reordering. The list does
+// not own its filters: whoever removes one deletes it, and its destructor unlists it.
+using FilterList = QList<Filter *>;
+extern FilterList filterList;
+extern int nextFilterId;
+extern int maxFilterOrdering;
+extern bool filtersDirty;
+// Set while the Filters file is read: constructors then write nothing.
+extern bool filtersLoading;
+
+void sortFilterList();
+// Deletes every registered filter (for a reload and for tests).
+void deleteAllFilters();
+
+Filter *findFilterByName(const QString &name);
+Filter *findFilterById(int id);
+Filter *findFilterByOrdering(int ordering);
+QStringList filterNames();
+
+// Code tables: lookups give the text or empty out of range; parsers compare exactly.
+QString conjKeyword(int value);
+QString conjLabel(int value);
+QString opSymbol(int value);
+QString clauseFormat(int value);
+QString actionKeyword(int value);
+QString actionDescriptionFormat(int value);
+QString expiryKeyword(int value);
+QString expiryLabel(int value);
+QString intervalName(int value);
+int conjFromKeyword(const QString &text);
+int opFromSymbol(const QString &text);
+int actionFromKeyword(const QString &text);
+int expiryFromKeyword(const QString &text);
+int intervalFromName(const QString &text);
+QStringList operatorNames();
+QStringList actionDescriptions();
+
+QString clauseDescription(const FilterClause &clause, bool first);
+QString actionDescription(const FilterAction &action);
+
+// Deletes the registered filters whose expiry has passed.
+void expireFilters();
+
+// The whole-day limit a filter's expiry reaches from base; 0 when the interval is unset.
+qint64 filterExpiryLimit(qint64 base, int interval, int age);
+
+// The body words of the search form as the clause values they give.
+QStringList searchBodyTerms(const QString &body);
+
+// Where a search puts the messages its filter matches: the search-results list. summary is
+// the message's summary when the match was decided from one (valid during the call), else
+// null and line is the message's Overview line. False stops the pass.
+class SearchSink
+{
+public:
+    virtual ~SearchSink() = default;
+    virtual bool addMatch(Group *group, int number, Overview *summary, const QString &line) = 0;
+};
+
+// The first filter naming the account, identity or group; deletions of those are refused
+// while one exists.
+Filter *findFilterForAccount(const Account *account);
+Filter *findFilterForIdentityId(int identityId);
+Filter *findFilterForGroup(const Group *group);
+
+// Every suitable filter on one arriving or outgoing message; target may be replaced (null:
+// the message is dropped). *junkAllowed tells whether the junk decision ran.
+bool applyFilters(Message &message, Group **target, bool sending, bool mail, bool news,
+                  bool *junkAllowed);
+bool filterMessage(Message &message, Group **target, bool sending, bool mail, bool news);
+bool applyTidyFilters(Group *group, qint64 cutoff);
+bool applyOpenFilters(Group *group, int displayMode);

@@ -1,0 +1,188 @@
+#include "filters/filter.h"
+
+#include "filters/filtermatchtexts.h"
+#include "filters/junkdecision.h"
+
+#include "accounts/account.h"
+#include "accounts/accounttypes.h"
+#include "message/message.h"
+#include "store/group.h"
+#include "store/groupindex.h"
+#include "store/grouplist.h"
+#include "store/overview.h"
+#include "toolkit/settings/config.h"
+
+#include <memory>
+
+
+bool applyFilters(Message &message, Group **target, bool sending, bool mail, bool news,
+                  bool *junkAllowed)
+{
+    bool junkFlag = false;
+    bool &allowed = junkAllowed ? *junkAllowed : junkFlag;
+    allowed = false;
+    if (Account *account = message.account) {
+        if (account->isOnlineIMAP())
+            return true;
+        mail = !account->isNews();
+        news = account->isNews();
+    } else if (!mail && !news) {
+        return true;
+    }
+    allowed = !sending && mail;
+    if (allowed && message.account)
+        allowed = message.account->isIncomingMail()
+                  && !message.account->hasFlag(AccountFlag::NoJunkFiltering);
+
+    quint32 wanted = 0;
+    if (!sending && mail)
+        wanted |= FilterFlag::ReceivingMail;
+    if (!sending && news)
+        wanted |= FilterFlag::ReceivingNews;
+    if (sending && mail)
+        wanted |= FilterFlag::SendingMail;
+    if (sending && news)
+        wanted |= FilterFlag::SendingNews;
+
+    FilterMatchTexts texts;
+    const FilterList filters = filterList;
+    for (Filter *filter : filters) {
+        if (filter->hasFlag(FilterFlag::Disabled) || (filter->flags() & wanted) != wanted)
+            continue;
+        if (!filter->isActiveNow() || !filter->considerWith(message, nullptr, texts))
+            continue;
+        filter->runActions(message, target, false);
+        allowed = allowed && filter->hasFlag(FilterFlag::AllowJunk);
+        if (!filter->hasFlag(FilterFlag::Chain))
+            break;
+    }
+
+    if (allowed && isJunkMessage(message, true)) {
+        message.group = *target;
+        *target = junkGroup;
+        if (Config::getBool(ConfigKey::MarkJunkAsRead))
+            message.read = true;
+    }
+    return true;
+}
+
+bool filterMessage(Message &message, Group **target, bool sending, bool mail, bool news)
+{
+    bool junkAllowed = false;
+    return applyFilters(message, target, sending, mail, news, &junkAllowed);
+}
+
+bool Filter::applyToMessages(Group *group, SearchSink *results, qint64 cutoff, int displayMode,
+                             QList<int> &numbers)
+{
+    while (!numbers.isEmpty()) {
+        const int number = numbers.takeFirst();
+        if (cutoff != 0) {
+            if (group->hasFlag(GroupFlag::TidyOnlyRead) && !indexIsRead(group, number))
+                continue;
+            if (qint64(indexStoredTime(group, number)) > cutoff)
+                continue;
+        }
+        if (displayMode == 1 && indexIsRead(group, number) && !indexIsFlagged(group, number))
+            continue;
+
+        std::unique_ptr<Overview> summary;
+        Message message;
+        if (results && isDecidableFromSummary()) {
+            summary.reset(group->overview(number, false));
+            if (!summary)
+                continue;
+        } else {
+            const QByteArray raw = group->messageData(number, true);
+            if (raw.isEmpty())
+                continue;
+            message = Message(raw, group, number);
+        }
+        message.group = group;
+        message.number = number;
+        message.setGroups({group});
+        message.read = indexIsRead(group, number);
+        message.replied = indexIsReplied(group, number);
+        message.hasAttachments = indexHasAttachments(group, number);
+        message.flagged = indexIsFlagged(group, number);
+        message.colour = indexColour(group, number);
+        message.score = indexScore(group, number);
+        message.account = group->messageAccount(number);
+
+        if (!consider(message, summary.get()))
+            continue;
+        if (results) {
+            const QString line = summary ? QString() : message.overviewLine(number);
+            if (!results->addMatch(group, number, summary.get(), line))
+                return false;
+            continue;
+        }
+        Group *target = group;
+        runActions(message, &target, group->isImap());
+        group->setRead(number, message.read, false);
+        group->setReplied(number, message.replied, false);
+        group->setFlagged(number, message.flagged, false);
+        indexSetScore(group, number, message.score);
+        indexSetColour(group, number, message.colour);
+        if (indexRecord(group, number, false))
+            group->notifyUpdated(number);
+        if (target != group) {
+            if (target)
+                group->copyMessage(number, target, true);
+            else
+                group->deleteMessage(number, false);
+        }
+    }
+    return true;
+}
+
+bool Filter::applyToGroup(Group *group, qint64 cutoff, int displayMode)
+{
+    if (!group)
+        return false;
+    QList<int> numbers = group->messageNumbers(nullptr);
+    return applyToMessages(group, nullptr, cutoff, displayMode, numbers);
+}
+
+bool Filter::applyToGroupStep(Group *group, SearchSink *results, int &done, QList<int> &numbers)
+{
+    if (done == 0 && numbers.isEmpty()) {
+        if (!group)
+            return false;
+        numbers = group->messageNumbers(nullptr);
+        return true;
+    }
+    QList<int> batch = numbers.mid(0, 5);
+    numbers.remove(0, batch.size());
+    done += int(batch.size());
+    return applyToMessages(group, results, 0, 0, batch);
+}
+
+bool applyTidyFilters(Group *group, qint64 cutoff)
+{
+    const FilterList filters = filterList;
+    for (Filter *filter : filters) {
+        if (filter->hasFlag(FilterFlag::Disabled) || !filter->hasFlag(FilterFlag::Tidy)
+            || !filter->isActiveNow())
+            continue;
+        if (!filter->applyToGroup(group, cutoff, 0))
+            return false;
+    }
+    return true;
+}
+
+bool applyOpenFilters(Group *group, int displayMode)
+{
+    const FilterList filters = filterList;
+    for (Filter *filter : filters) {
+        if (filter->hasFlag(FilterFlag::Disabled) || !filter->hasFlag(FilterFlag::Open)
+            || !filter->isActiveNow())
+            continue;
+        const QList<int> ids = filter->openGroupIds();
+        if (!ids.isEmpty() && !ids.contains(group->id))
+            continue;
+        if (!filter->applyToGroup(group, 0, displayMode))
+            return false;
+    }
+    return true;
+}

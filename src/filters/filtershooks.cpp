@@ -1,0 +1,7 @@
+#include "filters/filtershooks.h"
+
+FilterHooks &filterHooks()
+{
+    static FilterHooks hooks;
+    return hooks;
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QList>
+#include <QMap>
+#include <QSet>
+#include <QString>
+
+class Message;
+
+struct JunkToken
+{
+    quint32 good = 0;
+    quint32 junk = 0;
+    // Days since 1970 of the last use; 0 = never stamped.
+    quint32 day = 0;
+};
+
+struct JunkTokenScore
+{
+    int percent = 0;
+    QString token;
+};
+
+// The classifier's program-wide state, read from and written to "Bayes".
+struct JunkState
+{
+    quint32 version = 2;
+    quint32 goodLearned = 0;
+    quint32 junkLearned = 0;
+    quint32 correctedToJunk = 0;
+    quint32 correctedToGood = 0;
+    quint32 junkByAdaptive = 0;
+    quint32 junkByBasic = 0;
+    QMap<QString, JunkToken> tokens;
+};
+
+JunkState &junkState();
+QSet<QString> &junkIgnoredHeaders();
+extern bool junkDirty;
+
+void junkLearn(Message &message, bool junk);
+void junkUnlearn(Message &message, bool junk);
+void junkCorrect(Message &message, bool junk);
+int junkProbability(Message &message, bool wantList, QList<JunkTokenScore> &list, bool strongOnly);
+int junkScore(Message &message);
+// The probability of a token list against the state, as junkProbability computes it.
+int junkProbabilityOfTokens(const QStringList &tokens, bool wantList, QList<JunkTokenScore> &list,
+                            bool strongOnly);
+quint32 goodMessageCount(bool adjusted);
+quint32 junkMessageCount(bool adjusted);
+void resetJunkData();
+void nextJunkToken(QString &token, int &good, int &junk, bool &more);
+void pruneJunkTokens();
+
+// The "Bayes" bytes: version 2, the counters and the entries in descending token order.
+QByteArray bayesFileBytes(const JunkState &state);
+// False when the stream failed part way (the state then holds no tokens).
+bool parseBayesBytes(const QByteArray &bytes, JunkState &state);
+
+// Start-up and the periodic save of Senders, Bayes and BayesIgnore.
+bool loadJunkData();
+bool saveJunkData(bool force = false);

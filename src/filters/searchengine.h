@@ -1,0 +1,56 @@
+#pragma once
+
+#include "filters/filter.h"
+
+#include <QList>
+#include <QObject>
+
+class Group;
+
+// The stepping search behind the Search window: one filter over chosen groups, five
+// messages per turn of the event loop, matches handed to a results sink.
+class SearchEngine : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit SearchEngine(SearchSink *results, QObject *parent = nullptr);
+    ~SearchEngine() override;
+
+    // Starts over groups with filter; owned filters are deleted when the search ends.
+    // False when there is no filter or no group (nothing starts).
+    bool start(const QList<Group *> &groups, Filter *filter, bool ownsFilter);
+    // Ends a running search between steps.
+    void stop();
+    bool isSearching() const { return searching; }
+    int progressPercent() const { return progress; }
+
+public slots:
+    void processNext();
+
+signals:
+    void progressChanged(int percent);
+    void finished();
+
+private:
+    void finish();
+    void schedule();
+
+    SearchSink *sink = nullptr;
+    QList<Group *> groupsToSearch;
+    QList<int> pending;
+    int done = 0;
+    int groupTotal = 0;
+    int groupOrdinal = 0;
+    int groupCount = 0;
+    Group *currentGroup = nullptr;
+    Filter *filter = nullptr;
+    bool ownsFilter = false;
+    bool searching = false;
+    int progress = 0;
+};
+
+// The search form's criteria with the day starts the form's dates give (midnight of each
+// date as local standard time); null dates give no clause.
+SearchForm searchFormWithDays(SearchForm form, const class QDate &after, const class QDate &before);
+qint64 standardTimeDayStart(const class QDate &date);

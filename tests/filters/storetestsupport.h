@@ -1,0 +1,37 @@
+#pragma once
+
+// The filter tests that need stored groups share the store's loaded-store fixture.
+#include "../store/maintenancefixture.h"
+
+#include "filters/filter.h"
+#include "filters/filtershooks.h"
+#include "filters/filtersregistration.h"
+#include "message/mimeparser.h"
+
+namespace filterstoretest {
+
+// The store's made-up accounts with the filters' own hooks over them.
+inline void installHooks()
+{
+    setStoreHooks(storefixture::accountHooks());
+    installFilterStoreHooks();
+}
+
+inline FilterClause clause(const char *field, int op, const QString &value, int conj = FilterConj::And)
+{
+    return FilterClause{conj, QString::fromLatin1(field), op, value};
+}
+
+inline FilterAction action(int type, const QString &argument = QString())
+{
+    return FilterAction{type, {argument}};
+}
+
+// A registered filter; deleteAllFilters() removes it.
+inline Filter *addFilter(const FilterClauseList &criteria, const FilterActionList &actions,
+                         quint32 flags, const QString &name = QString())
+{
+    return new Filter(0, name, 0, 0, 0, 0, 0, 0, criteria, actions, {}, flags, QString());
+}
+
+} // namespace filterstoretest

@@ -1,0 +1,253 @@
+// The Bayesian classifier: worked probabilities, pruning and the "Bayes" file.
+#include "filterstestsupport.h"
+
+#include "filters/junkfilter.h"
+#include "filters/knownsenders.h"
+
+#include <QTest>
+
+class TestBayes : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void workedValues_data();
+    void workedValues();
+    void oneSideEmptyGivesZero();
+    void fallbackToBareWordStampsIt();
+    void scoringDoesNotGrowTheMap();
+    void adjustedCounts();
+    void prune_data();
+    void prune();
+    void goldenBytes();
+    void versionOneFile();
+    void truncatedStreamKeepsBackup();
+    void leftoverCrashFileUsesBackup();
+
+private:
+    filterstest::Process process;
+};
+
+namespace {
+
+const qint64 fixedNow = 1600000000;
+const quint32 today = quint32(fixedNow / 86400);
+using TokenCounts = QList<QPair<int, int>>;
+
+void setCounts(quint32 good, quint32 junk)
+{
+    junkState() = JunkState();
+    junkState().goodLearned = good;
+    junkState().junkLearned = junk;
+}
+
+void addToken(const QString &token, quint32 good, quint32 junk, quint32 day = 0)
+{
+    junkState().tokens.insert(token, JunkToken{good, junk, day});
+}
+
+// Two tokens, version 2, counters 1..6: the bytes a writer must produce.
+const char twoTokenHex[] =
+    "00000002" "00000001" "00000002" "00000003" "00000004" "00000005" "00000006" "00000002"
+    // "b": length 2, UTF-16BE 0062, good 7, junk 8, day 9
+    "00000002" "0062" "00000007" "00000008" "00000009"
+    // "a": length 2, 0061, good 1, junk 0, day 3
+    "00000002" "0061" "00000001" "00000000" "00000003";
+
+} // namespace
+
+void TestBayes::initTestCase()
+{
+    process.start();
+    setClockForTesting([] { return fixedNow; });
+}
+
+void TestBayes::init()
+{
+    junkState() = JunkState();
+    junkDirty = false;
+    for (const char *name : {"Bayes", "Bayes.backup", "Bayes.crash", "Senders", "Senders.backup"})
+        filterstest::removeFile(QString::fromLatin1(name));
+}
+
+void TestBayes::workedValues_data()
+{
+    QTest::addColumn<TokenCounts>("counts");
+    QTest::addColumn<bool>("strongOnly");
+    QTest::addColumn<int>("percent");
+    QTest::newRow("(1,5)") << TokenCounts{{1, 5}} << false << 82;
+    QTest::newRow("(1,5) strong only, all weak, rescored") << TokenCounts{{1, 5}} << true << 82;
+    QTest::newRow("(0,3),(1,5),(0,0)") << TokenCounts{{0, 3}, {1, 5}, {0, 0}} << false << 93;
+    QTest::newRow("(0,3),(1,5),(0,0) strong only") << TokenCounts{{0, 3}, {1, 5}, {0, 0}} << true << 99;
+    QTest::newRow("(4,1)") << TokenCounts{{4, 1}} << false << 21;
+    QTest::newRow("(0,3),(3,0)") << TokenCounts{{0, 3}, {3, 0}} << false << 50;
+    TokenCounts underflow;
+    for (int i = 0; i < 300; ++i)
+        underflow.append({0, 5});
+    for (int i = 0; i < 100; ++i)
+        underflow.append({5, 0});
+    QTest::newRow("underflow: 300 x (0,5), 100 x (5,0)") << underflow << false << 58;
+}
+
+void TestBayes::workedValues()
+{
+    QFETCH(TokenCounts, counts);
+    QFETCH(bool, strongOnly);
+    QFETCH(int, percent);
+    setCounts(10, 10);
+    QStringList tokens;
+    for (qsizetype i = 0; i < counts.size(); ++i) {
+        const QString token = QStringLiteral("t%1").arg(i);
+        addToken(token, quint32(counts.at(i).first), quint32(counts.at(i).second));
+        tokens.append(token);
+    }
+    QList<JunkTokenScore> list;
+    QCOMPARE(junkProbabilityOfTokens(tokens, true, list, strongOnly), percent);
+    QVERIFY(!junkDirty);
+}
+
+void TestBayes::oneSideEmptyGivesZero()
+{
+    setCounts(0, 10);
+    addToken(QStringLiteral("w"), 0, 5);
+    QList<JunkTokenScore> list;
+    QCOMPARE(junkProbabilityOfTokens({QStringLiteral("w")}, false, list, false), 0);
+    setCounts(3, 3);
+    junkState().correctedToJunk = 3;
+    QCOMPARE(goodMessageCount(true), 0u);
+    QCOMPARE(junkProbabilityOfTokens({QStringLiteral("w")}, false, list, false), 0);
+}
+
+void TestBayes::fallbackToBareWordStampsIt()
+{
+    setCounts(10, 10);
+    addToken(QStringLiteral("cheap"), 0, 4, 5);
+    QList<JunkTokenScore> list;
+    QCOMPARE(junkProbabilityOfTokens({QStringLiteral("subject*cheap")}, true, list, false), 99);
+    QCOMPARE(list.size(), 1);
+    QCOMPARE(list.first().percent, 99);
+    QCOMPARE(junkState().tokens.value(QStringLiteral("cheap")).day, today);
+    QVERIFY(!junkState().tokens.contains(QStringLiteral("subject*cheap")));
+}
+
+void TestBayes::scoringDoesNotGrowTheMap()
+{
+    setCounts(10, 10);
+    addToken(QStringLiteral("known"), 2, 2);
+    QList<JunkTokenScore> list;
+    junkProbabilityOfTokens({QStringLiteral("known"), QStringLiteral("from*new"), QStringLiteral("other")},
+                            false, list, false);
+    QCOMPARE(junkState().tokens.size(), 1);
+}
+
+void TestBayes::adjustedCounts()
+{
+    setCounts(5, 7);
+    junkState().correctedToJunk = 2;
+    junkState().correctedToGood = 1;
+    QCOMPARE(goodMessageCount(true), 4u);
+    QCOMPARE(junkMessageCount(true), 8u);
+    QCOMPARE(goodMessageCount(false), 5u);
+}
+
+void TestBayes::prune_data()
+{
+    QTest::addColumn<int>("dayZero");
+    QTest::addColumn<int>("oldest");
+    QTest::addColumn<int>("later");
+    QTest::addColumn<int>("remaining");
+    QTest::newRow("40 / 30 / 80: day 0 and the oldest go") << 40 << 30 << 80 << 80;
+    QTest::newRow("40 / 60 / 50: only day 0 goes") << 40 << 60 << 50 << 110;
+    QTest::newRow("0 / 100 / 50: the crossing day goes alone") << 0 << 100 << 50 << 50;
+}
+
+void TestBayes::prune()
+{
+    QFETCH(int, dayZero);
+    QFETCH(int, oldest);
+    QFETCH(int, later);
+    QFETCH(int, remaining);
+    Config::setInt(ConfigKey::BayesMaxTokens, 100);
+    junkState() = JunkState();
+    int n = 0;
+    for (int i = 0; i < dayZero; ++i)
+        addToken(QStringLiteral("z%1").arg(n++), 1, 0, 0);
+    for (int i = 0; i < oldest; ++i)
+        addToken(QStringLiteral("o%1").arg(n++), 1, 0, today - 20);
+    for (int i = 0; i < later; ++i)
+        addToken(QStringLiteral("l%1").arg(n++), 1, 0, today - 5);
+    pruneJunkTokens();
+    QCOMPARE(junkState().tokens.size(), remaining);
+    QVERIFY(junkDirty);
+}
+
+void TestBayes::goldenBytes()
+{
+    JunkState state;
+    state.goodLearned = 1;
+    state.junkLearned = 2;
+    state.correctedToJunk = 3;
+    state.correctedToGood = 4;
+    state.junkByAdaptive = 5;
+    state.junkByBasic = 6;
+    state.tokens.insert(QStringLiteral("a"), JunkToken{1, 0, 3});
+    state.tokens.insert(QStringLiteral("b"), JunkToken{7, 8, 9});
+    const QByteArray expected = QByteArray::fromHex(twoTokenHex);
+    QCOMPARE(bayesFileBytes(state), expected);
+    JunkState read;
+    QVERIFY(parseBayesBytes(expected, read));
+    QCOMPARE(read.tokens.size(), 2);
+    QCOMPARE(read.tokens.value(QStringLiteral("b")).junk, 8u);
+    QCOMPARE(read.junkByBasic, 6u);
+
+    junkState() = state;
+    junkDirty = true;
+    QVERIFY(saveJunkData(false));
+    QCOMPARE(filterstest::readBytes(QStringLiteral("Bayes")), expected);
+    junkState() = JunkState();
+    QVERIFY(loadJunkData());
+    QCOMPARE(junkState().tokens.size(), 2);
+    QCOMPARE(filterstest::readBytes(QStringLiteral("Bayes.backup")), expected);
+    QVERIFY(!QFile::exists(filterstest::configFile(QStringLiteral("Bayes.crash"))));
+}
+
+void TestBayes::versionOneFile()
+{
+    const QByteArray bytes = QByteArray::fromHex("00000001" "0000000a" "0000000b" "00000000" "00000000"
+                                                 "00000000" "00000000" "00000001"
+                                                 "00000004" "00680069" "00000002" "00000003");
+    JunkState read;
+    QVERIFY(parseBayesBytes(bytes, read));
+    QCOMPARE(read.version, 1u);
+    QCOMPARE(read.goodLearned, 10u);
+    QCOMPARE(read.tokens.value(QStringLiteral("hi")).junk, 3u);
+    QCOMPARE(read.tokens.value(QStringLiteral("hi")).day, 0u);
+}
+
+void TestBayes::truncatedStreamKeepsBackup()
+{
+    const QByteArray good = QByteArray::fromHex(twoTokenHex);
+    filterstest::writeBytes(QStringLiteral("Bayes.backup"), good);
+    filterstest::writeBytes(QStringLiteral("Bayes"), good.left(good.size() - 6));
+    QVERIFY(loadJunkData());
+    QCOMPARE(junkState().tokens.size(), 2);
+    QCOMPARE(filterstest::readBytes(QStringLiteral("Bayes.backup")), good);
+    QVERIFY(junkDirty);
+}
+
+void TestBayes::leftoverCrashFileUsesBackup()
+{
+    const QByteArray good = QByteArray::fromHex(twoTokenHex);
+    filterstest::writeBytes(QStringLiteral("Bayes.crash"), "half");
+    filterstest::writeBytes(QStringLiteral("Bayes.backup"), good);
+    QVERIFY(loadJunkData());
+    QCOMPARE(junkState().tokens.size(), 2);
+    QCOMPARE(filterstest::readBytes(QStringLiteral("Bayes")), good);
+    QVERIFY(!QFile::exists(filterstest::configFile(QStringLiteral("Bayes.crash"))));
+}
+
+QTEST_MAIN(TestBayes)
+#include "tst_bayes.moc"

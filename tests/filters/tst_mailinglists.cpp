@@ -1,0 +1,188 @@
+// Mailing lists: look-ups, subject tags, the MailingLists file and deletion.
+#include "filterstestsupport.h"
+#include "storetestsupport.h"
+
+#include "filters/mailinglist.h"
+
+#include <QTest>
+
+using namespace maintenancefixture;
+using namespace filterstoretest;
+
+class TestMailingLists : public QObject, private LoadedStoreTest
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void stripTag_data();
+    void stripTag();
+    void lookUps();
+    void goldenBytes();
+    void oldBytesAndFields();
+    void fallBacks();
+    void deletion();
+    void subscribing();
+    void listSubjectsThroughTheStore();
+};
+
+void TestMailingLists::initTestCase()
+{
+    startProcess();
+}
+
+void TestMailingLists::init()
+{
+    startTest();
+    installHooks();
+    deleteAllMailingLists();
+    lastMailingListId = 0;
+    mailingListsDirty = false;
+}
+
+void TestMailingLists::cleanup()
+{
+    deleteAllMailingLists();
+    deleteAllFilters();
+    endTest();
+}
+
+void TestMailingLists::stripTag_data()
+{
+    QTest::addColumn<QString>("tag");
+    QTest::addColumn<QString>("subject");
+    QTest::addColumn<QString>("stripped");
+    QTest::newRow("any brackets, two apart") << "" << "[list] Re: [bug] fix" << "Re: fix";
+    QTest::newRow("any brackets, side by side") << "" << "[a][b] text" << "text";
+    QTest::newRow("literal tag with specials") << "[c++]" << "Re: [c++] question" << "Re: question";
+    QTest::newRow("literal tag absent") << "[c++]" << "[other] question" << "[other] question";
+    QTest::newRow("tag at the end") << "(dev)" << "news (dev)" << "news";
+}
+
+void TestMailingLists::stripTag()
+{
+    QFETCH(QString, tag);
+    QFETCH(QString, subject);
+    QFETCH(QString, stripped);
+    MailingList list(-1, {}, {}, {}, {}, nullptr, nullptr, 0, tag);
+    QCOMPARE(list.stripSubjectTag(subject), stripped);
+}
+
+void TestMailingLists::lookUps()
+{
+    Group *folder = keep(new Group(QStringLiteral("List"), GroupType::MailingListFolder));
+    MailingList *list = new MailingList(0, QStringLiteral("Dev"), QStringLiteral("dev@lists.example"), {}, {},
+                                        folder, nullptr, 0, {});
+    QCOMPARE(list->id(), 1);
+    QVERIFY(mailingListsDirty);
+    QCOMPARE(findMailingListByAddress(QStringLiteral("DEV@Lists.Example")), list);
+    QCOMPARE(mailingListNameForAddress(QStringLiteral("dev@lists.example")), QStringLiteral("Dev"));
+    QCOMPARE(findMailingListForAddresses(QStringLiteral("a@x, Dev List <dev@lists.example>")), list);
+    QCOMPARE(findMailingListForAddresses(QStringLiteral("notdev@lists.example")), nullptr);
+    QCOMPARE(findMailingListForGroup(folder), list);
+    QVERIFY(folder->isMailingList());
+    std::unique_ptr<QListIterator<MailingList *>> lists(mailingListIterator());
+    QVERIFY(lists->hasNext());
+    QCOMPARE(lists->next(), list);
+    QVERIFY(!lists->hasNext());
+}
+
+void TestMailingLists::goldenBytes()
+{
+    lastMailingListId = 4;
+    new MailingList(3, QStringLiteral("Tab\there"), QStringLiteral("a\\b@x"), QString(),
+                    QStringLiteral("mailto:leave@x"), nullptr, nullptr, 6, QStringLiteral("[t]"));
+    mailingListsDirty = true;
+    QVERIFY(writeMailingLists());
+    const QByteArray expected = "4\n3\tTab\\there\ta\\\\b@x\t\tmailto:leave@x\tF6\tG0\tR0\tP[t]\nend\n";
+    QCOMPARE(filterstest::readBytes(QStringLiteral("MailingLists")), expected);
+    deleteAllMailingLists();
+    QVERIFY(readMailingLists(false));
+    QCOMPARE(mailingLists.size(), 1);
+    const MailingList *list = mailingLists.first();
+    QCOMPARE(list->name(), QStringLiteral("Tab\there"));
+    QCOMPARE(list->address(), QStringLiteral("a\\b@x"));
+    QCOMPARE(list->subscribeAddress(), QString());
+    QCOMPARE(list->unsubscribeAddress(), QStringLiteral("mailto:leave@x"));
+    QCOMPARE(list->flags(), 6);
+    QCOMPARE(list->subjectTag(), QStringLiteral("[t]"));
+    QCOMPARE(filterstest::readBytes(QStringLiteral("MailingLists.backup")), expected);
+}
+
+void TestMailingLists::oldBytesAndFields()
+{
+    Group *folder = keep(new Group(QStringLiteral("Old"), GroupType::Folder));
+    filterstest::writeBytes(QStringLiteral("MailingLists"),
+                            "2\n1\tOld\\list\told@x\tsub@x\tunsub@x\tG" + QByteArray::number(folder->id)
+                                + "\tR77\tZignored\tF4\n2\n5\tTwo\nend\n");
+    QVERIFY(readMailingLists(false));
+    QCOMPARE(mailingLists.size(), 2);
+    QCOMPARE(mailingLists.at(0)->name(), QStringLiteral("Old\\list"));
+    QCOMPARE(mailingLists.at(0)->groupId(), folder->id);
+    QCOMPARE(mailingLists.at(0)->filterId(), 0);
+    QCOMPARE(mailingLists.at(0)->flags(), 4);
+    QCOMPARE(mailingLists.at(1)->name(), QStringLiteral("Two"));
+    QCOMPARE(lastMailingListId, 5);
+    QVERIFY(!mailingListsDirty);
+}
+
+void TestMailingLists::fallBacks()
+{
+    filterstest::writeBytes(QStringLiteral("MailingLists.backup"), "1\n1\tBackup\tb@x\nend\n");
+    filterstest::writeBytes(QStringLiteral("MailingLists"), "1\n1\tCut\tc@x\n");
+    QVERIFY(readMailingLists(false));
+    QCOMPARE(mailingLists.size(), 1);
+    QCOMPARE(mailingLists.first()->name(), QStringLiteral("Backup"));
+    filterstest::removeFile(QStringLiteral("MailingLists"));
+    filterstest::removeFile(QStringLiteral("MailingLists.backup"));
+    QVERIFY(readMailingLists(false));
+    QCOMPARE(mailingLists.size(), 1);
+}
+
+void TestMailingLists::deletion()
+{
+    Group *ordinary = keep(new Group(QStringLiteral("Ordinary"), GroupType::Folder));
+    Group *own = keep(new Group(QStringLiteral("Own"), GroupType::MailingListFolder));
+    Filter *routing = new Filter(QStringLiteral("Route"), {clause("Mailing-List", 1, "a@x")}, ordinary);
+    QCOMPARE(routing->flags(), 0x006u);
+    QCOMPARE(routing->actions().first().argument(), QString::number(ordinary->id));
+    MailingList *first = new MailingList(0, QStringLiteral("A"), QStringLiteral("a@x"), {}, {}, ordinary, routing, 0, {});
+    deleteMailingList(first);
+    QVERIFY(findGroupById(ordinary->id));
+    QVERIFY(!findFilterByName(QStringLiteral("Route")));
+    const int ownId = own->id;
+    MailingList *second = new MailingList(0, QStringLiteral("B"), QStringLiteral("b@x"), {}, {}, own, nullptr, 0, {});
+    deleteMailingList(second);
+    QVERIFY(!findGroupById(ownId) || isInWasteBasket(findGroupById(ownId)));
+    QVERIFY(mailingLists.isEmpty());
+}
+
+void TestMailingLists::subscribing()
+{
+    QStringList composed;
+    filterHooks().composeMailTo = [&composed](const QString &to) { composed << to; };
+    MailingList list(-1, QStringLiteral("L"), QStringLiteral("l@x"), QString(), QStringLiteral("u@x"), nullptr,
+                     nullptr, 0, {});
+    QVERIFY(!list.subscribe());
+    QCOMPARE(messages->texts(),
+             QStringList{"You need to set up an outgoing mail account before you can subscribe to a mailing list"});
+    QVERIFY(composed.isEmpty());
+    filterHooks() = FilterHooks();
+}
+
+void TestMailingLists::listSubjectsThroughTheStore()
+{
+    Group *folder = keep(new Group(QStringLiteral("Tagged"), GroupType::MailingListFolder));
+    MailingList *list = new MailingList(0, QStringLiteral("T"), QStringLiteral("t@x"), {}, {}, folder, nullptr,
+                                        MailingListFlag::StripPrefix, QStringLiteral("[t]"));
+    QCOMPARE(storeHooks().stripListSubject(folder, QStringLiteral("[t] news")), QStringLiteral("news"));
+    list->setFlag(MailingListFlag::StripPrefix, false);
+    QCOMPARE(storeHooks().stripListSubject(folder, QStringLiteral("[t] news")), QStringLiteral("[t] news"));
+    QCOMPARE(storeHooks().mailingListName(folder), QStringLiteral("T"));
+}
+
+QTEST_MAIN(TestMailingLists)
+#include "tst_mailinglists.moc"

@@ -1,0 +1,260 @@
+// Clauses against messages and summaries, schedules, and the conjunction runs.
+#include "storetestsupport.h"
+
+#include "accounts/account.h"
+#include "accounts/accountlist.h"
+
+#include <QTest>
+
+using namespace maintenancefixture;
+using namespace filterstoretest;
+
+class TestMatching : public QObject, private LoadedStoreTest
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void clauses_data();
+    void clauses();
+    void summaryFields_data();
+    void summaryFields();
+    void conjunctions_data();
+    void conjunctions();
+    void decidableFromSummary();
+    void schedule_data();
+    void schedule();
+    void references();
+
+private:
+    Message sample();
+    Group *folder = nullptr;
+    Account *account = nullptr;
+};
+
+namespace {
+
+const QByteArray sampleBytes = "From: Ann Example <ann@example.org>\n"
+                               "To: bob@example.net\n"
+                               "Subject: Meeting on Friday\n"
+                               "Date: Tue, 14 Dec 2010 05:15:28 +0000\n"
+                               "X-Count: 42\n"
+                               "\n"
+                               "Hello   there,\n  see you.\n";
+const qint64 sampleDate = 1292303728;
+
+} // namespace
+
+void TestMatching::initTestCase()
+{
+    startProcess();
+    installMIMEParser();
+    account = new Account(QStringLiteral("Mail"), AccountPOP3, QStringLiteral("localhost"), 110,
+                          QString(), QString(), 0, 0, 0, 0, 0, 0, 0, 0, 0, QString(), QString(), 0,
+                          0, 0, 5);
+    QCOMPARE(account->id(), 5);
+}
+
+void TestMatching::init()
+{
+    startTest();
+    installHooks();
+    folder = keep(new Group(QStringLiteral("Folder"), GroupType::Folder));
+}
+
+void TestMatching::cleanup()
+{
+    deleteAllFilters();
+    endTest();
+}
+
+Message TestMatching::sample()
+{
+    Message message(sampleBytes);
+    message.read = true;
+    message.flagged = true;
+    message.account = account;
+    message.setGroups({folder});
+    return message;
+}
+
+void TestMatching::clauses_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("op");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("expected");
+    QTest::newRow("contains ignores case") << "Subject" << 1 << "meeting" << true;
+    QTest::newRow("does not contain") << "subject" << 2 << "MEETING" << false;
+    QTest::newRow("equal after lower-casing") << "Subject" << 3 << "meeting ON friday" << true;
+    QTest::newRow("not equal") << "Subject" << 4 << "meeting on friday" << false;
+    QTest::newRow("less than") << "X-Count" << 5 << "50" << true;
+    QTest::newRow("less or equal") << "X-Count" << 6 << "42" << true;
+    QTest::newRow("greater than") << "X-Count" << 7 << "42" << false;
+    QTest::newRow("greater or equal") << "X-Count" << 8 << "42" << true;
+    QTest::newRow("no number compares 0") << "Subject" << 5 << "1" << true;
+    QTest::newRow("missing header compares 0") << "X-None" << 8 << "0" << true;
+    QTest::newRow("regex matches") << "Subject" << 9 << "Meet.*Fri" << true;
+    QTest::newRow("regex is case-sensitive") << "Subject" << 9 << "meeting" << false;
+    QTest::newRow("regex fails") << "Subject" << 10 << "^Friday" << true;
+    QTest::newRow("broken regex matches nothing") << "Subject" << 9 << "(" << false;
+    QTest::newRow("broken regex fails to match") << "Subject" << 10 << "(" << true;
+    QTest::newRow("operator out of range") << "Subject" << 11 << "Meeting" << false;
+    QTest::newRow("body collapsed") << "Body" << 1 << "hello there, see" << true;
+    QTest::newRow("header block") << "header" << 1 << "x-count: 42" << true;
+    QTest::newRow("date as number") << "Date" << 8 << QString::number(sampleDate) << true;
+    QTest::newRow("date as text") << "Date" << 5 << "Wed, 15 Dec 2010 00:00:00 +0000" << true;
+    QTest::newRow("date 0 as text") << "Date" << 3 << "0" << false;
+    QTest::newRow("size in octets") << "Size" << 7 << "100" << true;
+    QTest::newRow("flags read and flagged") << "X-Orvane-Flags" << 3 << "RF" << true;
+    QTest::newRow("flags not read") << "X-Orvane-Flags" << 3 << "rF" << false;
+    QTest::newRow("flags no attachments, operator ignored") << "x-orvane-flags" << 9 << "t" << true;
+    QTest::newRow("flags replied") << "X-Orvane-Flags" << 3 << "A" << false;
+    QTest::newRow("account by id") << "Account" << 1 << "5" << true;
+    QTest::newRow("account not") << "Account" << 4 << "5" << false;
+    QTest::newRow("account naming nothing") << "Account" << 3 << "99" << false;
+    QTest::newRow("account with a comparison") << "Account" << 5 << "5" << false;
+    QTest::newRow("group missing") << "Group" << 1 << "999999" << false;
+    QTest::newRow("group missing, negated") << "Group" << 2 << "999999" << true;
+}
+
+void TestMatching::clauses()
+{
+    QFETCH(QString, field);
+    QFETCH(int, op);
+    QFETCH(QString, value);
+    QFETCH(bool, expected);
+    Filter filter(-1, QString(), 0, 0, 0, 0, 0, 0,
+                  {FilterClause{FilterConj::And, field, op, value}}, {}, {}, 0, QString());
+    Message message = sample();
+    QCOMPARE(filter.matches(message, nullptr), expected);
+}
+
+void TestMatching::summaryFields_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("op");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("expected");
+    QTest::newRow("from") << "From" << 1 << "ann@" << true;
+    QTest::newRow("subject") << "Subject" << 3 << "summary subject" << true;
+    QTest::newRow("to") << "To" << 1 << "carol" << true;
+    QTest::newRow("newsgroups") << "Newsgroups" << 1 << "comp.test" << true;
+    QTest::newRow("references") << "References" << 1 << "<r@x>" << true;
+    QTest::newRow("message-id") << "Message-ID" << 3 << "<id@x>" << true;
+    QTest::newRow("date") << "Date" << 3 << QString::number(sampleDate) << true;
+    QTest::newRow("size from the record") << "Size" << 3 << "1234" << true;
+    QTest::newRow("another header is empty") << "X-Count" << 3 << "" << true;
+}
+
+void TestMatching::summaryFields()
+{
+    QFETCH(QString, field);
+    QFETCH(int, op);
+    QFETCH(QString, value);
+    QFETCH(bool, expected);
+    Overview summary(folder, 1, QStringLiteral("<id@x>"), QDateTime::fromSecsSinceEpoch(sampleDate),
+                     QStringLiteral("ann@example.org"), QStringLiteral("Summary subject"),
+                     QStringLiteral("<r@x>"), 0, 0, QStringLiteral("carol@example.net"),
+                     QStringLiteral("comp.test"), 1234);
+    Filter filter(-1, QString(), 0, 0, 0, 0, 0, 0,
+                  {FilterClause{FilterConj::And, field, op, value}}, {}, {}, 0, QString());
+    Message empty;
+    QCOMPARE(filter.matches(empty, &summary), expected);
+}
+
+void TestMatching::conjunctions_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<bool>("expected");
+    // Letters: T a true clause, F a false one; & And, | Or.
+    QTest::newRow("F | T & T = (F or T) and T") << "F|T&T" << true;
+    QTest::newRow("T | F & F") << "T|F&F" << false;
+    QTest::newRow("F & T | T: false at once") << "F&T|T" << false;
+    QTest::newRow("T & F | T") << "T&F|T" << true;
+    QTest::newRow("single false") << "F" << false;
+    QTest::newRow("unknown conjunction") << "T?T" << false;
+}
+
+void TestMatching::conjunctions()
+{
+    QFETCH(QString, pattern);
+    QFETCH(bool, expected);
+    FilterClauseList list;
+    int conj = FilterConj::And;
+    for (const QChar c : pattern) {
+        if (c == QLatin1Char('&') || c == QLatin1Char('|') || c == QLatin1Char('?')) {
+            conj = c == QLatin1Char('&') ? FilterConj::And : c == QLatin1Char('|') ? FilterConj::Or : 0;
+            continue;
+        }
+        list.append(clause("Subject", c == QLatin1Char('T') ? 1 : 2, QStringLiteral("Meeting"), conj));
+    }
+    Filter filter(-1, QString(), 0, 0, 0, 0, 0, 0, list, {}, {}, 0, QString());
+    Message message = sample();
+    QCOMPARE(filter.matches(message, nullptr), expected);
+}
+
+void TestMatching::decidableFromSummary()
+{
+    Filter summaryOnly(-1, QString(), 0, 0, 0, 0, 0, 0,
+                       {clause("FROM", 1, "a"), clause("size", 5, "9"), clause("Message-ID", 3, "x")},
+                       {}, {}, 0, QString());
+    QVERIFY(summaryOnly.isDecidableFromSummary());
+    Filter body(-1, QString(), 0, 0, 0, 0, 0, 0, {clause("Body", 1, "a")}, {}, {}, 0, QString());
+    QVERIFY(!body.isDecidableFromSummary());
+}
+
+void TestMatching::schedule_data()
+{
+    QTest::addColumn<QString>("schedule");
+    QTest::addColumn<bool>("active");
+    // The clock stands at Tuesday 15 December 2026, 06:00 UTC.
+    QTest::newRow("empty") << "" << true;
+    QTest::newRow("from a later date") << "D>16122026" << false;
+    QTest::newRow("from today") << "D>15122026" << true;
+    QTest::newRow("until yesterday") << "D<14122026" << false;
+    QTest::newRow("until today") << "D<15122026" << true;
+    QTest::newRow("from 07:00") << "T>0700" << false;
+    QTest::newRow("until 05:59") << "T<0559" << false;
+    QTest::newRow("05:00 to 07:00") << "T>0500T<0700" << true;
+    QTest::newRow("weekdays, Tuesday off") << "W1011111" << false;
+    QTest::newRow("weekdays, Tuesday on") << "W0100000" << true;
+    QTest::newRow("outside dates: before the range") << "d>16122026d<20122026" << true;
+    QTest::newRow("outside dates: inside the range") << "d>01122026d<20122026" << false;
+    QTest::newRow("outside dates: after the range, weekday ignored") << "d>01112026d<01122026W0000000" << true;
+    QTest::newRow("outside times: inside") << "t>0500t<0700" << false;
+    QTest::newRow("outside times: outside") << "t>0700t<0800" << true;
+}
+
+void TestMatching::schedule()
+{
+    QFETCH(QString, schedule);
+    QFETCH(bool, active);
+    Filter filter(-1, QString(), 0, 0, 0, 0, 0, 0, {}, {}, {}, 0, schedule);
+    QCOMPARE(filter.isActiveNow(), active);
+}
+
+void TestMatching::references()
+{
+    Group *other = keep(new Group(QStringLiteral("Other"), GroupType::Folder));
+    Filter *byAccount = addFilter({clause("account", 3, "5")}, {}, FilterFlag::ReceivingMail, "acc");
+    Filter *byGroup = addFilter({}, {action(FilterActionType::MoveTo, QString::number(other->id))},
+                                FilterFlag::ReceivingMail, "grp");
+    Filter *byIdentity = addFilter({clause("Identity", 1, "3")}, {}, 0, "id");
+    QCOMPARE(findFilterForAccount(account), byAccount);
+    QCOMPARE(findFilterForGroup(other), byGroup);
+    QCOMPARE(findFilterForGroup(folder), nullptr);
+    QCOMPARE(findFilterForIdentityId(3), byIdentity);
+    QCOMPARE(findFilterForIdentityId(4), nullptr);
+    Message message = sample();
+    message.setGroups({other});
+    Filter inGroup(-1, QString(), 0, 0, 0, 0, 0, 0, {clause("Group", 3, QString::number(other->id))},
+                   {}, {}, 0, QString());
+    QVERIFY(inGroup.matches(message, nullptr));
+}
+
+QTEST_MAIN(TestMatching)
+#include "tst_matching.moc"

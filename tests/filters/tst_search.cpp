@@ -1,0 +1,201 @@
+// The stepping search: form to filter, five messages a step, stopping and the owned filter.
+#include "storetestsupport.h"
+
+#include "filters/searchengine.h"
+
+#include <QDate>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace maintenancefixture;
+using namespace filterstoretest;
+
+class TestSearch : public QObject, private LoadedStoreTest
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void dayStartsAtStandardMidnight();
+    void stepsOfFive();
+    void summaryDecidedSearchReadsNoBodies();
+    void engineOverGroups();
+    void stopAndOwnedFilterDeletedOnce();
+    void failedAdditionStops();
+};
+
+namespace {
+
+struct RecordingSink : SearchSink
+{
+    QList<QPair<Group *, int>> matches;
+    int summaries = 0;
+    int failAfter = -1;
+    bool addMatch(Group *group, int number, Overview *summary, const QString &line) override
+    {
+        if (failAfter >= 0 && matches.size() >= failAfter)
+            return false;
+        matches.append({group, number});
+        if (summary)
+            ++summaries;
+        else if (line.isEmpty())
+            return false;
+        return true;
+    }
+};
+
+} // namespace
+
+void TestSearch::initTestCase()
+{
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    startProcess();
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    installMIMEParser();
+}
+
+void TestSearch::init()
+{
+    startTest();
+    installHooks();
+}
+
+void TestSearch::cleanup()
+{
+    deleteAllFilters();
+    filterHooks() = FilterHooks();
+    endTest();
+}
+
+void TestSearch::dayStartsAtStandardMidnight()
+{
+    // Summer in Berlin: the day starts at 23:00 UTC the day before, as standard time says.
+    QCOMPARE(standardTimeDayStart(QDate(2026, 7, 1)), qint64(1782860400));
+    QCOMPARE(standardTimeDayStart(QDate(2026, 1, 1)), qint64(1767222000));
+    SearchForm form;
+    form = searchFormWithDays(form, QDate(2026, 7, 1), QDate());
+    QCOMPARE(form.after, qint64(1782860400));
+    QCOMPARE(form.before, qint64(0));
+}
+
+void TestSearch::stepsOfFive()
+{
+    Group *group = keep(new Group(QStringLiteral("Twelve"), GroupType::Folder));
+    for (int i = 0; i < 12; ++i)
+        storeOn(group, 1, storefixture::mail("<m" + QByteArray::number(i) + "@x>", "Match " + QByteArray::number(i)));
+    SearchForm form;
+    form.body = QStringLiteral("Hello");
+    Filter filter(form);
+    RecordingSink sink;
+    int done = 0;
+    QList<int> pending;
+    QVERIFY(filter.applyToGroupStep(group, &sink, done, pending));
+    QCOMPARE(pending.size(), 12);
+    QCOMPARE(sink.matches.size(), 0);
+    QList<int> steps;
+    while (!pending.isEmpty()) {
+        const int before = done;
+        QVERIFY(filter.applyToGroupStep(group, &sink, done, pending));
+        steps << done - before;
+    }
+    QCOMPARE(steps, (QList<int>{5, 5, 2}));
+    QCOMPARE(sink.matches.size(), 12);
+    QCOMPARE(sink.summaries, 0);
+}
+
+void TestSearch::summaryDecidedSearchReadsNoBodies()
+{
+    Group *group = keep(new Group(QStringLiteral("Summaries"), GroupType::Folder));
+    storeOn(group, 1, storefixture::mail("<s1@x>", "Wanted"), true);
+    storeOn(group, 1, storefixture::mail("<s2@x>", "Other"), true);
+    storeOn(group, 1, storefixture::mail("<s3@x>", "Wanted too"));
+    SearchForm form;
+    form.subject = QStringLiteral("wanted");
+    form.read = 2;
+    Filter filter(form);
+    QVERIFY(filter.isDecidableFromSummary());
+    RecordingSink sink;
+    QList<int> numbers = group->messageNumbers(nullptr);
+    QVERIFY(filter.applyToMessages(group, &sink, 0, 0, numbers));
+    QCOMPARE(sink.matches.size(), 1);
+    QCOMPARE(sink.summaries, 1);
+}
+
+void TestSearch::engineOverGroups()
+{
+    Group *first = keep(new Group(QStringLiteral("First"), GroupType::Folder));
+    Group *second = keep(new Group(QStringLiteral("Second"), GroupType::Folder));
+    for (int i = 0; i < 7; ++i)
+        storeOn(first, 1, storefixture::mail("<e" + QByteArray::number(i) + "@x>", i % 2 ? "odd" : "even"));
+    storeOn(second, 1, storefixture::mail("<f@x>", "even"));
+    RecordingSink sink;
+    SearchEngine engine(&sink);
+    QSignalSpy finished(&engine, &SearchEngine::finished);
+    SearchForm form;
+    form.subject = QStringLiteral("even");
+    QVERIFY(engine.start({first, second}, new Filter(form), true));
+    QVERIFY(engine.isSearching());
+    QVERIFY(finished.wait(5000));
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(sink.matches.size(), 5);
+    QCOMPARE(sink.matches.last().first, second);
+    QVERIFY(!engine.isSearching());
+    QVERIFY(!engine.start({}, new Filter(form), true));
+}
+
+void TestSearch::stopAndOwnedFilterDeletedOnce()
+{
+    Group *group = keep(new Group(QStringLiteral("Stop"), GroupType::Folder));
+    for (int i = 0; i < 20; ++i)
+        storeOn(group, 1, storefixture::mail("<t" + QByteArray::number(i) + "@x>", "x"));
+    int removed = 0;
+    filterHooks().filterRemoved = [&removed](Filter *) { ++removed; };
+    RecordingSink sink;
+    {
+        SearchEngine engine(&sink);
+        SearchForm form;
+        form.body = QStringLiteral("Hello");
+        QVERIFY(engine.start({group}, new Filter(form), true));
+        engine.processNext();
+        engine.processNext();
+        engine.stop();
+        QVERIFY(!engine.isSearching());
+        QCOMPARE(removed, 1);
+        QCOMPARE(sink.matches.size(), 5);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QCOMPARE(sink.matches.size(), 5);
+    }
+    QCOMPARE(removed, 1);
+
+    Filter *stored = addFilter({clause("Subject", 3, "x")}, {}, 0, QStringLiteral("Named"));
+    {
+        SearchEngine engine(&sink);
+        QVERIFY(engine.start({group}, findFilterByName(QStringLiteral("Named")), false));
+        engine.stop();
+    }
+    QCOMPARE(findFilterById(stored->id()), stored);
+}
+
+void TestSearch::failedAdditionStops()
+{
+    Group *group = keep(new Group(QStringLiteral("Fail"), GroupType::Folder));
+    for (int i = 0; i < 4; ++i)
+        storeOn(group, 1, storefixture::mail("<u" + QByteArray::number(i) + "@x>", "x"));
+    SearchForm form;
+    form.body = QStringLiteral("Hello");
+    Filter filter(form);
+    RecordingSink sink;
+    sink.failAfter = 2;
+    QList<int> numbers = group->messageNumbers(nullptr);
+    QVERIFY(!filter.applyToMessages(group, &sink, 0, 0, numbers));
+    QCOMPARE(sink.matches.size(), 2);
+}
+
+QTEST_MAIN(TestSearch)
+#include "tst_search.moc"
