@@ -184,6 +184,11 @@ public:
                                bool fatal);
     void slotGroupListFetched(Fetcher *client);
 
+    // --- POP3 kept connection (accountpopsession.cpp) ---
+    // The account's kept POP3 client for bodies on demand, made on first need; null while
+    // offline and while a transfer of the account runs.
+    Fetcher *popSession();
+
     // --- Run-time fields -----------------------------------------------------------------
     qint32 lastUid = 0;
     qint32 uidValidity = 0;
