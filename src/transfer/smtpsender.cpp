@@ -332,6 +332,7 @@ void SMTPSender::handleLine(const QByteArray &line, int code, char separator)
     case StartTlsSent:
         if (code == 220) {
             authenticated = false;
+            loginTried = false;
             startTlsOffered = cramOffered = plainOffered = loginOffered = false;
             tlsActive = true;
             // Lines after the go-ahead arrived in clear and could be anyone's.
@@ -417,7 +418,7 @@ void SMTPSender::handleLine(const QByteArray &line, int code, char separator)
             return;
         }
         if (code == 530) {
-            if (!a->user().isEmpty() && !authenticated
+            if (!a->user().isEmpty() && !authenticated && !loginTried
                 && (usable(cramOffered) || usable(plainOffered) || usable(loginOffered))) {
                 logIn();
                 return;
@@ -512,6 +513,7 @@ bool SMTPSender::usable(bool offered) const
 
 void SMTPSender::logIn()
 {
+    loginTried = true;
     if (!tryCram() && !tryPlain() && !tryLogin())
         startSending();
 }

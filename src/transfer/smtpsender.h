@@ -119,6 +119,8 @@ private:
     bool connecting = false;
     int deferredError = -1;
     bool authenticated = false;
+    // A login was tried on this connection: a later 530 does not start another.
+    bool loginTried = false;
     bool tlsActive = false;
     bool startTlsOffered = false;
     bool cramOffered = false;

@@ -254,8 +254,9 @@ QString DovecotServer::deliver(const QString &user, const QByteArray &raw)
     if (!prepareUser(user))
         return QString();
     // A zero-padded sequence first, so names sort in delivery order in new/ and cur/.
+    ++deliveries;
     const QString name = QStringLiteral("%1.M%2P%3.sorvelle")
-                             .arg(1000000000 + ++deliveries)
+                             .arg(1000000000 + deliveries)
                              .arg(deliveries)
                              .arg(QCoreApplication::applicationPid());
     const QString maildir = maildirOf(user);
