@@ -646,13 +646,18 @@ bool POPFetcher::appendMessageLine(const QByteArray &line)
     buffer += text;
     buffer += '\n';
     if (state == Receiving && currentSize > 0) {
+        const quint32 before = quint32(quint64(received) * 100 / currentSize);
         received += quint32(line.size()) + 2;
-        setStatus(tr("Fetching message %1 of %2 (%3% of %4)...")
-                      .arg(position)
-                      .arg(total)
-                      .arg(quint32(quint64(received) * 100 / currentSize))
-                      .arg(formatSize(currentSize)),
-                  false);
+        const quint32 percent = quint32(quint64(received) * 100 / currentSize);
+        // The text changes only with the percentage; rebuilding it per line costs more than
+        // the line itself.
+        if (percent != before)
+            setStatus(tr("Fetching message %1 of %2 (%3% of %4)...")
+                          .arg(position)
+                          .arg(total)
+                          .arg(percent)
+                          .arg(formatSize(currentSize)),
+                      false);
     }
     return false;
 }

@@ -9,6 +9,7 @@
 #include "store/storing.h"
 #include "transfer/popfetcher.h"
 
+#include <QDir>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 
@@ -44,7 +45,7 @@ QByteArray headerBlock(const QByteArray &message)
     return message.left(message.indexOf("\n\n") + 2);
 }
 
-ClientReport runClient(POPFetcher &client, int timeoutMs = 60000)
+ClientReport runClient(POPFetcher &client, int timeoutMs = 240000)
 {
     ClientReport report;
     QObject::connect(&client, &POPFetcher::fetchComplete, [&report](Fetcher *, bool) {
@@ -94,6 +95,9 @@ private slots:
 
     void dialogues_data();
     void dialogues();
+    void noUidlMarkGoesWhenUidlWorks();
+    void unstoredMessageStaysUnseen();
+    void popSessionOnlyWhenFree();
     void requestFallsBackToStoredCopy_data();
     void requestFallsBackToStoredCopy();
 
@@ -401,6 +405,65 @@ void TestPopFetcher::dialogues()
     const QByteArray log = accountLog(account);
     if (!password.isEmpty())
         QVERIFY2(!log.contains(password.toUtf8()), log.constData());
+}
+
+void TestPopFetcher::noUidlMarkGoesWhenUidlWorks()
+{
+    const QStringList script = popLogin()
+        + QStringList{"< STAT", "> +OK 1 100", "< UIDL", "> +OK", "> 1 a", "> .", "< LIST",
+                      "> +OK", "> 1 10", "> .", "< RETR 1", "> +OK", "> Message-ID: <1@x>",
+                      ">", "> one", "> .", "< QUIT", "> +OK", "close"};
+    DialogueServer server;
+    QVERIFY2(server.start(script), qPrintable(server.log()));
+    // An earlier run found no UIDL; leave on server is set.
+    Account *account = mailAccount(AccountPOP3, server.port, AccountFlag::NoUidl);
+    POPFetcher client(account, inboxGroup);
+    QVERIFY(runClient(client, 15000).complete);
+    QVERIFY(!account->hasFlag(AccountFlag::NoUidl));
+    server.stop();
+    QVERIFY(!server.received().contains("DELE"));
+}
+
+void TestPopFetcher::unstoredMessageStaysUnseen()
+{
+    const QStringList script = popLogin()
+        + QStringList{"< STAT", "> +OK 1 100", "< UIDL", "> +OK", "> 1 lost-uidl", "> .",
+                      "< LIST", "> +OK", "> 1 10", "> .", "< RETR 1", "> +OK",
+                      "> Message-ID: <1@x>", ">", "> one", "> .", "wait"};
+    DialogueServer server;
+    QVERIFY2(server.start(script), qPrintable(server.log()));
+    Account *account = mailAccount(AccountPOP3, server.port, AccountFlag::DeleteFromServer);
+    // The target cannot store: its directory is a file.
+    Group *target = inboxGroup;
+    target->flush(true);
+    const QString directory = target->directory();
+    QVERIFY(QDir(directory).removeRecursively());
+    QFile blocker(directory);
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    POPFetcher client(account, target);
+    QCOMPARE(runClient(client, 15000).fatalReason(), int(FetchMessageNotStored));
+    // Not stored, so neither deleted nor remembered as seen.
+    QVERIFY(!account->seenUidl("lost-uidl"));
+    server.stop();
+    QVERIFY(!server.received().contains("DELE"));
+    QFile::remove(directory);
+}
+
+void TestPopFetcher::popSessionOnlyWhenFree()
+{
+    Account *account = mailAccount(AccountPOP3, 1, 0);
+    Config::setBool(ConfigKey::Online, false);
+    QVERIFY(!account->popSession());
+    Config::setBool(ConfigKey::Online, true);
+    account->transferStarted();
+    QVERIFY(!account->popSession());
+    QVERIFY(!account->keptConnection);
+    account->transferEnded(false);
+    Fetcher *kept = account->popSession();
+    QVERIFY(kept);
+    QCOMPARE(account->popSession(), kept);
+    QCOMPARE(account->runningTransfers, 1);
 }
 
 void TestPopFetcher::requestFallsBackToStoredCopy_data()

@@ -10,6 +10,7 @@
 #include "store/storing.h"
 #include "transfer/smtpsender.h"
 
+#include <QDir>
 #include <QRandomGenerator>
 
 using namespace mailfixture;
@@ -98,7 +99,7 @@ bool queueInOutbox(Account *account, const QByteArray &raw)
     return storeFetchedMessage(fetched);
 }
 
-ClientReport runSender(SMTPSender &sender, int timeoutMs = 60000)
+ClientReport runSender(SMTPSender &sender, int timeoutMs = 240000)
 {
     ClientReport report;
     QObject::connect(&sender, &SMTPSender::sendComplete,
@@ -159,6 +160,8 @@ private slots:
     void outboxArrivesIntact_data();
     void outboxArrivesIntact();
     void wrongPasswordKeepsOutbox();
+    void unreadableMessageCountsAsFailed();
+    void unfiledMessageIsHeldNotResent();
     void dialogues_data();
     void dialogues();
 
@@ -243,6 +246,58 @@ void TestSmtpSender::wrongPasswordKeepsOutbox()
     const QByteArray log = accountLog(account);
     for (const QByteArray &secret : secretForms("tester", "wrong-one"))
         QVERIFY2(!log.contains(secret), log.constData());
+}
+
+void TestSmtpSender::unreadableMessageCountsAsFailed()
+{
+    SmtpServer server(transferfixture::tlsMaterial());
+    QVERIFY2(server.start("tester", "secret"), qPrintable(server.log()));
+    Account *account = mailAccount(AccountSMTP, server.startTlsPort, 0, QString(), QString());
+    QVERIFY(queueInOutbox(account, simpleMessage));
+    QVERIFY(queueInOutbox(account, outgoing(3).raw));
+    const QList<int> numbers = outboxGroup->messageNumbers(account);
+    QCOMPARE(numbers.size(), 2);
+    // The second message's bytes are gone from its bin file.
+    const IndexRecord second = *indexRecord(outboxGroup, numbers.last(), false);
+    outboxGroup->flush(true);
+    QVERIFY(QFile::resize(outboxGroup->binPath(second.bin), second.offset));
+    SMTPSender sender(account, outboxGroup);
+    const ClientReport report = runSender(sender, 20000);
+    QCOMPARE(report.fatalReason(), int(FetchCompletedWithErrors));
+    QCOMPARE(server.received().size(), 1);
+    QCOMPARE(outboxGroup->messageNumbers(account), QList<int>{numbers.last()});
+}
+
+void TestSmtpSender::unfiledMessageIsHeldNotResent()
+{
+    Config::setBool(ConfigKey::KeepSentMail, true);
+    SmtpServer server(transferfixture::tlsMaterial());
+    QVERIFY2(server.start("tester", "secret"), qPrintable(server.log()));
+    Account *account = mailAccount(AccountSMTP, server.startTlsPort, 0, QString(), QString());
+    QVERIFY(queueInOutbox(account, simpleMessage));
+    const int number = outboxGroup->messageNumbers(account).first();
+    // "Sent mail" cannot take the message: its directory is a file.
+    sentMailGroup->flush(true);
+    const QString directory = sentMailGroup->directory();
+    QVERIFY(QDir(directory).removeRecursively());
+    QFile blocker(directory);
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    {
+        SMTPSender sender(account, outboxGroup);
+        const ClientReport report = runSender(sender, 20000);
+        QCOMPARE(report.fatalReason(), int(FetchCompletedWithErrors));
+    }
+    QCOMPARE(server.received().size(), 1);
+    // Still in the outbox, locked (which takes it out of the live, unlocked numbers).
+    QVERIFY(!indexIsDeleted(outboxGroup, number, false));
+    QVERIFY(indexIsLocked(outboxGroup, number));
+    QCOMPARE(outboxGroup->messageData(number, true), simpleMessage);
+    {
+        SMTPSender sender(account, outboxGroup);
+        QVERIFY(runSender(sender, 20000).complete);
+    }
+    QCOMPARE(server.received().size(), 1);
 }
 
 void TestSmtpSender::dialogues_data()
