@@ -195,6 +195,11 @@ public:
     KeptConnection *keptSession(Group *group, KeptSession kind);
     // --- end of group-list fetches and the news kept connection ---
 
+    // --- POP3 kept connection (accountpopsession.cpp) ---
+    // The account's kept POP3 client for bodies on demand, made on first need; null while
+    // offline and while a transfer of the account runs.
+    Fetcher *popSession();
+
     // --- Run-time fields -----------------------------------------------------------------
     qint32 lastUid = 0;
     qint32 uidValidity = 0;

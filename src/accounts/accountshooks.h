@@ -64,6 +64,11 @@ struct AccountsHooks
 
     // The web archive page of a Message-ID (the URL launcher).
     std::function<void(const QString &messageId)> launchGoogleMessageURL;
+
+    // --- POP3 kept connection (the transfer subsystem) ---
+    // A new POP3 client without target for the account, its completion and error signals
+    // connected to Account::slotCloseFetcher and Account::slotCloseFetcherError.
+    std::function<Fetcher *(Account *account)> makePopSession;
 };
 
 AccountsHooks &accountsHooks();

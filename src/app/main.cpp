@@ -22,6 +22,7 @@
 #include "store/storemessagefilehooks.h"
 #include "toolkit/util/shellhooks.h"
 #include "transfer/nntpregistration.h"
+#include "transfer/mailclientregistration.h"
 #include "transfer/transferregistration.h"
 
 #include <QDateTime>
@@ -50,6 +51,7 @@ void registerSubsystems(ShellHooks &hooks)
     installAccountStoreHooks();
     registerTransferShellHooks(hooks);
     registerNntpClient();
+    registerMailClients();
     installAppAccountHooks();
     registerFilters();
     setFindFilterForIdentity([](const Identity *identity) {

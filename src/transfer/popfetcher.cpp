@@ -1,0 +1,769 @@
+#include "transfer/popfetcher.h"
+
+#include "accounts/account.h"
+#include "accounts/accountlist.h"
+#include "store/fetchedmessage.h"
+#include "store/group.h"
+#include "store/groupindex.h"
+#include "store/grouplist.h"
+#include "store/storing.h"
+#include "message/message.h"
+#include "toolkit/platform/hostlookup.h"
+#include "toolkit/settings/config.h"
+#include "toolkit/util/texthelpers.h"
+#include "transfer/osocket.h"
+
+#include <QCryptographicHash>
+#include <QRegularExpression>
+#include <QSslSocket>
+#include <QTimer>
+
+namespace {
+
+const QRegularExpression &popListingLine()
+{
+    static const QRegularExpression expression(QStringLiteral("(\\d+) (.+)"));
+    return expression;
+}
+
+// "%u %u" after an optional prefix: numbers that cannot be read count as 0.
+std::pair<quint32, quint32> popTwoNumbers(const QByteArray &text)
+{
+    const QList<QByteArray> words = text.simplified().split(' ');
+    const quint32 first = words.size() > 0 ? words.at(0).toUInt() : 0;
+    const quint32 second = words.size() > 1 ? words.at(1).toUInt() : 0;
+    return {first, second};
+}
+
+bool popOk(const QByteArray &line)
+{
+    return line.startsWith("+OK");
+}
+
+} // namespace
+
+POPFetcher::POPFetcher(Account *account, Group *targetGroup)
+    : Fetcher(account)
+    , target(targetGroup)
+    , timer(new QTimer(this))
+{
+    timer->setSingleShot(true);
+    connect(timer, &QTimer::timeout, this, &POPFetcher::slotTimeout);
+}
+
+POPFetcher::~POPFetcher() = default;
+
+QString POPFetcher::host() const
+{
+    Account *a = account();
+    return a ? a->host() : QString();
+}
+
+bool POPFetcher::fetch()
+{
+    mode = 1;
+    Account *a = account();
+    headersOnly = a && a->headersOnly();
+    deleteAfterFetch = a && a->hasFlag(AccountFlag::DeleteFromServer) && !headersOnly;
+    connectToServer();
+    return true;
+}
+
+bool POPFetcher::fetchMessage(Group *group, int number, const QString &uidl)
+{
+    mode = 2;
+    headersOnly = false;
+    Account *a = account();
+    deleteAfterFetch = a && a->hasFlag(AccountFlag::DeleteFromServer);
+    requests.append(Request{group, number, uidl});
+    if (state == Disconnected) {
+        target = group;
+        connectToServer();
+    } else if (state == Idle) {
+        nextRequest();
+    }
+    return true;
+}
+
+void POPFetcher::quit()
+{
+    if (Account *a = account())
+        a->writeUidls(true);
+    setStatus(tr("Disconnecting..."), false);
+    send("QUIT", QuitSent);
+}
+
+void POPFetcher::abortFetch()
+{
+    fail(FetchAborted, QString());
+}
+
+void POPFetcher::fail(AccountFetchReason reason, const QString &text)
+{
+    if (state == Disconnected && !socket)
+        return;
+    saveGroups(true);
+    state = Disconnected;
+    timer->stop();
+    if (socket) {
+        socket->disconnect(this);
+        socket->socket()->abort();
+    }
+    // The groups that asked for bodies still show what they have.
+    const QList<Request> waiting = requests;
+    requests.clear();
+    for (const Request &request : waiting) {
+        if (request.group)
+            showStoredCopy(request.group, request.number);
+    }
+    emit fetchError(this, reason, text, true);
+}
+
+void POPFetcher::nonFatal(AccountFetchReason reason, const QString &text)
+{
+    emit fetchError(this, reason, text, false);
+}
+
+void POPFetcher::connectToServer()
+{
+    if (state != Disconnected)
+        return;
+    Account *a = account();
+    if (!a) {
+        fail(FetchAborted, QString());
+        return;
+    }
+    delete socket;
+    // This client has no STLS: TLS is asked for from the start of the connection.
+    socket = new OSocket(a->hasFlag(AccountFlag::UseTLS), this);
+    connect(socket, &OSocket::connected, this, &POPFetcher::slotConnected);
+    connect(socket, &OSocket::error, this, &POPFetcher::slotConnectionError);
+    connect(socket, &OSocket::lineAvailable, this, &POPFetcher::slotLineAvailable);
+    connect(socket, &OSocket::connectionClosed, this, &POPFetcher::slotConnectionClosed);
+    connect(socket, &OSocket::hostFound, this, &POPFetcher::slotHostFound);
+    state = Connecting;
+    const QString name = a->host();
+    const QString address = resolveHost(name);
+    if (!address.isEmpty())
+        setStatus(tr("Connecting to %1...").arg(name), true);
+    else
+        setStatus(tr("Resolving host %1...").arg(name), true);
+    connecting = true;
+    deferredError = -1;
+    socket->connectToHost(address.isEmpty() ? name : address, quint16(a->port()), name);
+    connecting = false;
+    if (deferredError >= 0)
+        slotConnectionError(QAbstractSocket::SocketError(deferredError));
+    else
+        restartTimer();
+}
+
+void POPFetcher::restartTimer()
+{
+    timer->start(qMax(1, Config::getInt(ConfigKey::POPTimeout)) * 1000);
+}
+
+void POPFetcher::send(const QByteArray &line, State next)
+{
+    if (!socket)
+        return;
+    state = next;
+    sendLine(socket, line);
+    restartTimer();
+}
+
+void POPFetcher::sendSecret(const QByteArray &line, const QByteArray &secret, State next)
+{
+    if (!socket)
+        return;
+    state = next;
+    if (!sendSecretLine(socket, line, {secret}))
+        return;
+    restartTimer();
+}
+
+void POPFetcher::slotConnected()
+{
+    if (state == Disconnected)
+        return;
+    state = Greeting;
+    setStatus(tr("Connected"), true);
+}
+
+void POPFetcher::slotHostFound()
+{
+    setStatus(tr("Connecting to %1...").arg(host()), true);
+}
+
+void POPFetcher::slotConnectionError(QAbstractSocket::SocketError code)
+{
+    if (connecting) {
+        deferredError = int(code);
+        return;
+    }
+    if (code == QAbstractSocket::RemoteHostClosedError) {
+        slotConnectionClosed();
+        return;
+    }
+    if (state == Disconnected)
+        return;
+    fail(FetchConnectFailed, socket ? socket->socket()->errorString() : QString());
+}
+
+void POPFetcher::slotConnectionClosed()
+{
+    saveGroups(true);
+    if (state == Disconnected)
+        return;
+    if (state != Idle) {
+        fail(FetchConnectionClosed, QString());
+        return;
+    }
+    setStatus(tr("Transfer complete"), true);
+    state = Disconnected;
+    timer->stop();
+    if (socket)
+        socket->disconnect(this);
+    emit fetchComplete(this, false);
+}
+
+void POPFetcher::slotTimeout()
+{
+    if (state == Disconnected)
+        return;
+    if (state == Idle)
+        quit();
+    else
+        fail(FetchTimedOut, QString());
+}
+
+void POPFetcher::slotLineAvailable(QByteArray raw)
+{
+    if (state == Disconnected)
+        return;
+    restartTimer();
+    if (!account() || (!target && mode == 1)) {
+        fail(FetchAborted, QString());
+        return;
+    }
+    const QByteArray line = receivedLine(raw);
+    handleLine(line);
+}
+
+void POPFetcher::handleLine(const QByteArray &line)
+{
+    Account *a = account();
+    switch (state) {
+    case Disconnected:
+    case Connecting:
+    case Idle:
+        return;
+    case Greeting:
+        if (popOk(line))
+            login(line);
+        else
+            fail(FetchServiceUnavailable, QString::fromLatin1(line));
+        return;
+    case ApopSent:
+        if (popOk(line)) {
+            afterLogin();
+        } else if (socket && socket->isEncryptionEstablished()) {
+            sendUserCommand();
+        } else {
+            // USER and PASS here would send the password in clear after the server refused
+            // the digest.
+            fail(FetchUnexpectedResponse, QString::fromLatin1(line));
+        }
+        return;
+    case UserSent:
+        if (popOk(line))
+            sendSecret("PASS " + a->password().toUtf8(), a->password().toUtf8(), PassSent);
+        else
+            fail(FetchUnexpectedResponse, QString::fromLatin1(line));
+        return;
+    case PassSent:
+        if (popOk(line))
+            afterLogin();
+        else
+            fail(FetchUnexpectedResponse, QString::fromLatin1(line));
+        return;
+    case StatSent:
+        if (popOk(line))
+            readStat(line);
+        else
+            fail(FetchUnexpectedResponse, QString::fromLatin1(line));
+        return;
+    case UidlSent:
+        if (popOk(line)) {
+            total = 0;
+            state = UidlListing;
+            // The server lists UIDLs again: a no-UIDL mark from an earlier run goes.
+            a->setFlag(AccountFlag::NoUidl, false);
+        } else {
+            uidlRefused(line);
+        }
+        return;
+    case UidlListing:
+        if (line == ".") {
+            a->uidlsDirty = true;
+            setStatus(tr("Listing mailbox contents..."), true);
+            send("LIST", ListSent);
+        } else {
+            recordUidlLine(line);
+        }
+        return;
+    case ListSent:
+        if (popOk(line))
+            state = ListListing;
+        else
+            listRefused();
+        return;
+    case ListListing:
+        if (line == ".")
+            nextMessage();
+        else
+            queueListLine(line);
+        return;
+    case ListOneSent:
+        if (popOk(line)) {
+            const auto [number, size] = popTwoNumbers(line.mid(3));
+            if (number != 0)
+                currentNumber = number;
+            currentSize = size;
+        } else {
+            currentSize = 0;
+        }
+        sendRetr();
+        return;
+    case TopSent:
+        if (popOk(line)) {
+            state = Receiving;
+        } else {
+            headersOnly = false;
+            setStatus(tr("Fetching message %1 of %2...").arg(position).arg(total), true);
+            send("RETR " + QByteArray::number(currentNumber), RetrSent);
+        }
+        return;
+    case RetrSent:
+        if (popOk(line)) {
+            state = Receiving;
+            if (currentSize > 0)
+                setStatus(tr("Fetching message %1 of %2 (%3% of %4)...")
+                              .arg(position)
+                              .arg(total)
+                              .arg(0)
+                              .arg(formatSize(currentSize)),
+                          false);
+        } else {
+            nonFatal(FetchUnexpectedResponse, QString::fromLatin1(line));
+            if (state != Disconnected)
+                nextMessage();
+        }
+        return;
+    case Receiving:
+        if (appendMessageLine(line))
+            storeMessage();
+        return;
+    case DeleSent:
+        if (popOk(line))
+            nextMessage();
+        else
+            fail(FetchUnexpectedResponse, QString::fromLatin1(line));
+        return;
+    case DeleListSent:
+        if (popOk(line))
+            deletePass();
+        else
+            fail(FetchUnexpectedResponse, QString::fromLatin1(line));
+        return;
+    case UidlSentForRequest:
+        if (popOk(line)) {
+            total = 0;
+            state = UidlListingForRequest;
+        } else {
+            showStoredCopy(target, requestNumber);
+            fail(FetchUnexpectedResponse, QString::fromLatin1(line));
+        }
+        return;
+    case UidlListingForRequest:
+        if (line == ".") {
+            if (requestServerNumber == 0) {
+                QPointer<POPFetcher> self(this);
+                showStoredCopy(target, requestNumber);
+                if (!self)
+                    return;
+                nonFatal(FetchArticleUnavailable, tr("Message no longer exists"));
+                if (self && state != Disconnected)
+                    nextRequest();
+            } else {
+                buffer.clear();
+                setStatus(tr("Fetching message %1...").arg(requestServerNumber), true);
+                send("RETR " + QByteArray::number(requestServerNumber), RetrSentForRequest);
+            }
+        } else {
+            requestListingLine(line);
+        }
+        return;
+    case RetrSentForRequest:
+        if (popOk(line)) {
+            state = ReceivingForRequest;
+        } else {
+            showStoredCopy(target, requestNumber);
+            fail(FetchUnexpectedResponse, QString::fromLatin1(line));
+        }
+        return;
+    case ReceivingForRequest:
+        if (appendMessageLine(line))
+            deliverRequest();
+        return;
+    case DeleSentForRequest:
+        if (popOk(line))
+            nextRequest();
+        else
+            fail(FetchUnexpectedResponse, QString::fromLatin1(line));
+        return;
+    case QuitSent:
+        if (popOk(line)) {
+            state = Idle;
+            setStatus(tr("Idle"), true);
+        } else {
+            fail(FetchUnexpectedResponse, QString::fromLatin1(line));
+        }
+        return;
+    }
+}
+
+void POPFetcher::login(const QByteArray &greeting)
+{
+    Account *a = account();
+    setStatus(tr("Logging in to mailbox %1...").arg(a->user()), true);
+    const qsizetype open = greeting.indexOf('<');
+    const qsizetype close = open >= 0 ? greeting.indexOf('>', open) : -1;
+    if (a->hasFlag(AccountFlag::SecureLogin) && open >= 0 && close > open + 1) {
+        const QByteArray timestamp = greeting.mid(open, close - open + 1);
+        const QByteArray digest =
+            QCryptographicHash::hash(timestamp + a->password().toUtf8(), QCryptographicHash::Md5)
+                .toHex();
+        sendSecret("APOP " + a->user().toUtf8() + ' ' + digest, digest, ApopSent);
+        return;
+    }
+    sendUserCommand();
+}
+
+void POPFetcher::sendUserCommand()
+{
+    Account *a = account();
+    // The user name is no secret, but with TLS asked for it must not go out in clear either.
+    sendSecret("USER " + a->user().toUtf8(), QByteArray(), UserSent);
+}
+
+void POPFetcher::afterLogin()
+{
+    if (mode == 2) {
+        nextRequest();
+        return;
+    }
+    setStatus(tr("Listing mailbox contents..."), true);
+    send("STAT", StatSent);
+}
+
+void POPFetcher::readStat(const QByteArray &line)
+{
+    const auto [count, size] = popTwoNumbers(line.mid(3));
+    messageCount = count;
+    mailboxSize = size;
+    // Only an empty mailbox is known to hold nothing new: an equal size can hide one
+    // message deleted and another of the same size arrived.
+    if (messageCount == 0) {
+        quit();
+        return;
+    }
+    startListing();
+}
+
+void POPFetcher::startListing()
+{
+    fetchQueue.clear();
+    deleteQueue.clear();
+    sizes.clear();
+    bySize.clear();
+    newUidls.clear();
+    numbersByUidl.clear();
+    total = 0;
+    position = 0;
+    Account *a = account();
+    // UIDL is tried in every run, even after a refusal in an earlier one: without it the
+    // client cannot tell what it has already stored.
+    if (!a->readUidls()) {
+        quit();
+        return;
+    }
+    setStatus(tr("Listing mailbox contents..."), true);
+    send("UIDL", UidlSent);
+}
+
+void POPFetcher::uidlRefused(const QByteArray &line)
+{
+    Account *a = account();
+    a->setFlag(AccountFlag::NoUidl, true);
+    accountsDirty = true;
+    // Without UIDLs every message is new in every run: fetching is safe only when each one
+    // leaves the server once stored, that is when the account deletes from the server.
+    if (!a->hasFlag(AccountFlag::DeleteFromServer)) {
+        fail(FetchUnexpectedResponse, QString::fromLatin1(line));
+        return;
+    }
+    headersOnly = false;
+    deleteAfterFetch = true;
+    for (quint32 number = 1; number <= messageCount; ++number) {
+        fetchQueue.insert(number);
+        deleteQueue.insert(number);
+    }
+    total = messageCount;
+    nextMessage();
+}
+
+void POPFetcher::listRefused()
+{
+    Account *a = account();
+    a->setFlag(AccountFlag::NoUidl, true);
+    accountsDirty = true;
+    headersOnly = false;
+    // The UIDLs are known, so what is fetched here is recorded; it is deleted only when the
+    // account says so.
+    deleteAfterFetch = a->hasFlag(AccountFlag::DeleteFromServer);
+    for (auto it = newUidls.cbegin(); it != newUidls.cend(); ++it)
+        queueForFetching(it.key(), deleteAfterFetch);
+    nextMessage();
+}
+
+void POPFetcher::recordUidlLine(const QByteArray &line)
+{
+    const QRegularExpressionMatch match = popListingLine().match(QString::fromLatin1(line));
+    if (!match.hasMatch())
+        return;
+    const QString uidl = match.captured(2);
+    if (account()->seenUidl(uidl))
+        return;
+    const quint32 number = match.captured(1).toUInt();
+    newUidls.insert(number, uidl);
+    numbersByUidl.insert(uidl, number);
+}
+
+void POPFetcher::queueForFetching(quint32 number, bool alsoDelete)
+{
+    if (!fetchQueue.insert(number).second)
+        return;
+    if (alsoDelete)
+        deleteQueue.insert(number);
+    ++total;
+}
+
+void POPFetcher::queueListLine(const QByteArray &line)
+{
+    const auto [number, size] = popTwoNumbers(line);
+    // A message seen before stays on the server untouched.
+    if (!newUidls.contains(number) || fetchQueue.count(number))
+        return;
+    sizes.insert(number, size);
+    bySize.insert({size, number});
+    queueForFetching(number, deleteAfterFetch && !headersOnly);
+}
+
+void POPFetcher::nextMessage()
+{
+    Account *a = account();
+    if (fetchQueue.empty()) {
+        a->uidValidity = qint32(mailboxSize);
+        a->lastUid = 0;
+        accountsDirty = true;
+        fetchQueue.clear();
+        deleteQueue.clear();
+        sizes.clear();
+        bySize.clear();
+        if (!newUidls.isEmpty()) {
+            const QStringList fetchIds = a->readFetchIds(false);
+            const QStringList deleteIds = a->readFetchIds(true);
+            for (auto it = newUidls.cbegin(); it != newUidls.cend(); ++it) {
+                if (fetchIds.contains(it.value()))
+                    fetchQueue.insert(it.key());
+                if (deleteIds.contains(it.value()))
+                    deleteQueue.insert(it.key());
+            }
+        }
+        position = 0;
+        total = quint32(fetchQueue.size());
+        if (fetchQueue.empty()) {
+            deletePass();
+            return;
+        }
+    }
+    buffer.clear();
+    ++position;
+    received = 0;
+
+    quint32 number = 0;
+    if (!headersOnly && !bySize.empty()) {
+        number = bySize.begin()->second;
+    } else {
+        number = *fetchQueue.begin();
+    }
+    fetchQueue.erase(number);
+    currentNumber = number;
+    currentUidl = newUidls.take(number);
+    if (!currentUidl.isEmpty())
+        numbersByUidl.remove(currentUidl);
+
+    const auto size = sizes.constFind(number);
+    const bool sized = size != sizes.cend();
+    const quint32 knownSize = sized ? size.value() : 0;
+    if (sized) {
+        bySize.erase({knownSize, number});
+        sizes.remove(number);
+    }
+    if (headersOnly) {
+        setStatus(tr("Fetching header %1 of %2...").arg(position).arg(total), true);
+        send("TOP " + QByteArray::number(number) + " 0", TopSent);
+    } else if (sized) {
+        currentSize = knownSize;
+        send("RETR " + QByteArray::number(number), RetrSent);
+    } else {
+        setStatus(tr("Fetching message %1 of %2...").arg(position).arg(total), true);
+        send("LIST " + QByteArray::number(number), ListOneSent);
+    }
+}
+
+void POPFetcher::sendRetr()
+{
+    send("RETR " + QByteArray::number(currentNumber), RetrSent);
+}
+
+bool POPFetcher::appendMessageLine(const QByteArray &line)
+{
+    if (line == ".")
+        return true;
+    const QByteArray text = line.startsWith('.') ? line.mid(1) : line;
+    buffer += text;
+    buffer += '\n';
+    if (state == Receiving && currentSize > 0) {
+        const quint32 before = quint32(quint64(received) * 100 / currentSize);
+        received += quint32(line.size()) + 2;
+        const quint32 percent = quint32(quint64(received) * 100 / currentSize);
+        // The text changes only with the percentage; rebuilding it per line costs more than
+        // the line itself.
+        if (percent != before)
+            setStatus(tr("Fetching message %1 of %2 (%3% of %4)...")
+                          .arg(position)
+                          .arg(total)
+                          .arg(percent)
+                          .arg(formatSize(currentSize)),
+                      false);
+    }
+    return false;
+}
+
+void POPFetcher::storeMessage()
+{
+    Account *a = account();
+    const qint32 id = currentUidl.isEmpty() ? 0 : a->addUidl(currentUidl);
+    FetchedMessage fetched;
+    fetched.target = target;
+    fetched.raw = buffer;
+    fetched.headerOnly = headersOnly;
+    fetched.account = a;
+    fetched.serverId = id;
+    QPointer<POPFetcher> self(this);
+    const bool stored = storeFetchedMessage(fetched);
+
+    if (!self)
+        return;
+    if (!stored) {
+        // Not stored, so not seen: the next transfer fetches it again.
+        if (id != 0 && a->uidls)
+            a->uidls->removeIf([id](const AccountUIDL &entry) { return entry.id == id; });
+        fail(FetchMessageNotStored, QString());
+        return;
+    }
+    if (Config::getBool(ConfigKey::FlushMail) && target)
+        target->flush(true);
+    if (deleteQueue.erase(currentNumber) > 0) {
+        setStatus(tr("Deleting message %1...").arg(currentNumber), true);
+        send("DELE " + QByteArray::number(currentNumber), DeleSent);
+    } else {
+        nextMessage();
+    }
+}
+
+void POPFetcher::deletePass()
+{
+    if (deleteQueue.empty()) {
+        quit();
+        return;
+    }
+    const quint32 number = *deleteQueue.begin();
+    deleteQueue.erase(deleteQueue.begin());
+    setStatus(tr("Deleting message %1...").arg(number), true);
+    send("DELE " + QByteArray::number(number), DeleListSent);
+}
+
+void POPFetcher::nextRequest()
+{
+    while (!requests.isEmpty()) {
+        const Request request = requests.takeFirst();
+        if (!request.group)
+            continue;
+        target = request.group;
+        requestUidl = request.uidl;
+        requestNumber = request.number;
+        requestServerNumber = 0;
+        setStatus(tr("Listing mailbox contents..."), true);
+        send("UIDL", UidlSentForRequest);
+        return;
+    }
+    state = Idle;
+    setStatus(tr("Idle"), true);
+}
+
+void POPFetcher::requestListingLine(const QByteArray &line)
+{
+    const QRegularExpressionMatch match = popListingLine().match(QString::fromLatin1(line));
+    if (match.hasMatch() && match.captured(2) == requestUidl)
+        requestServerNumber = match.captured(1).toUInt();
+}
+
+void POPFetcher::deliverRequest()
+{
+    QPointer<POPFetcher> self(this);
+    QPointer<Group> group = target;
+    const int number = requestNumber;
+    // The store's answer slot is called directly (the kept-connection contract); the signal
+    // is for other listeners.
+    if (group)
+        group->slotMessageFetched(group, number, buffer);
+    if (!self)
+        return;
+    emit messageFetched(group, number, buffer);
+    if (!self)
+        return;
+    // Deleted on the server only once the body has replaced the header block; a body the
+    // group refused stays there.
+    const bool replaced = group && !indexIsHeaderOnly(group, number)
+        && !indexIsDeleted(group, number, true);
+    if (deleteAfterFetch && replaced) {
+        setStatus(tr("Deleting message %1...").arg(requestServerNumber), true);
+        send("DELE " + QByteArray::number(requestServerNumber), DeleSentForRequest);
+    } else {
+        nextRequest();
+    }
+}
+
+void POPFetcher::showStoredCopy(Group *group, int number)
+{
+    if (!group)
+        return;
+    const QByteArray raw = group->messageData(number, true);
+    if (raw.isEmpty())
+        return;
+    Message message(raw, group, number, account());
+    emit group->messageFetched(group, number, message);
+}

@@ -1,0 +1,155 @@
+#pragma once
+
+#include "store/keptconnection.h"
+#include "transfer/fetcher.h"
+
+#include <QAbstractSocket>
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QPointer>
+#include <QString>
+
+#include <set>
+#include <utility>
+
+class Group;
+class OSocket;
+class QTimer;
+
+// The client of one POP3 connection of a POP3 account. In transfer mode (fetch) it stores
+// every message the account has not seen and quits; in request mode (fetchMessage, the
+// account's kept connection) it brings the bodies of header-only messages back to their
+// groups and waits, idle, for more.
+class POPFetcher : public Fetcher, public KeptConnection
+{
+    Q_OBJECT
+
+public:
+    enum State {
+        Disconnected,
+        Connecting,
+        Greeting,
+        ApopSent,
+        UserSent,
+        PassSent,
+        StatSent,
+        UidlSent,
+        UidlListing,
+        ListSent,
+        ListListing,
+        ListOneSent,
+        TopSent,
+        RetrSent,
+        Receiving,
+        DeleSent,
+        DeleListSent,
+        UidlSentForRequest,
+        UidlListingForRequest,
+        RetrSentForRequest,
+        ReceivingForRequest,
+        DeleSentForRequest,
+        QuitSent,
+        Idle
+    };
+
+    // target receives the messages of a transfer; null for the kept connection.
+    POPFetcher(Account *account, Group *target);
+    ~POPFetcher() override;
+
+    bool fetch();
+    // Queues the body of the header-only message number of group, known on the server
+    // by uidl; the answer is messageFetched.
+    bool fetchMessage(Group *group, int number, const QString &uidl) override;
+    void quit() override;
+    bool isIdle() const override { return state == Idle; }
+    int currentState() const { return state; }
+
+public slots:
+    void abortFetch() override;
+
+signals:
+    void fetchError(Fetcher *client, AccountFetchReason reason, const QString &text, bool fatal);
+    void fetchComplete(Fetcher *client, bool more);
+    void messageFetched(Group *group, int number, QByteArray &data);
+
+protected:
+    void fail(AccountFetchReason reason, const QString &text) override;
+
+private slots:
+    void slotConnected();
+    void slotConnectionError(QAbstractSocket::SocketError code);
+    void slotLineAvailable(QByteArray line);
+    void slotConnectionClosed();
+    void slotTimeout();
+    void slotHostFound();
+
+private:
+    struct Request
+    {
+        QPointer<Group> group;
+        int number = 0;
+        QString uidl;
+    };
+
+    void connectToServer();
+    void send(const QByteArray &line, State next);
+    void sendSecret(const QByteArray &line, const QByteArray &secret, State next);
+    void restartTimer();
+    void handleLine(const QByteArray &line);
+    void login(const QByteArray &greeting);
+    void sendUserCommand();
+    void afterLogin();
+    void readStat(const QByteArray &line);
+    void startListing();
+    void uidlRefused(const QByteArray &line);
+    void listRefused();
+    void recordUidlLine(const QByteArray &line);
+    void queueListLine(const QByteArray &line);
+    void queueForFetching(quint32 number, bool alsoDelete);
+    void nextMessage();
+    void sendRetr();
+    bool appendMessageLine(const QByteArray &line);
+    void storeMessage();
+    void deletePass();
+    void nextRequest();
+    void requestListingLine(const QByteArray &line);
+    void deliverRequest();
+    void showStoredCopy(Group *group, int number);
+    void nonFatal(AccountFetchReason reason, const QString &text);
+    QString host() const;
+
+    int mode = 1;
+    QString requestUidl;
+    int requestNumber = 0;
+    quint32 requestServerNumber = 0;
+    QPointer<Group> target;
+    OSocket *socket = nullptr;
+    State state = Disconnected;
+    quint32 currentNumber = 0;
+    quint32 position = 0;
+    quint32 total = 0;
+    QByteArray buffer;
+    QString currentUidl;
+    bool headersOnly = false;
+    QTimer *timer = nullptr;
+    bool connecting = false;
+    int deferredError = -1;
+    quint32 messageCount = 0;
+    quint32 mailboxSize = 0;
+    quint32 currentSize = 0;
+    quint32 received = 0;
+    bool deleteAfterFetch = false;
+    // Sizes from LIST of the messages still to fetch, and the same ordered smallest first.
+    QHash<quint32, quint32> sizes;
+    std::set<std::pair<quint32, quint32>> bySize;
+    QMap<quint32, QString> newUidls;
+    QHash<QString, quint32> numbersByUidl;
+    // Ordered by server number, which is the order every queue is filled in.
+    std::set<quint32> fetchQueue;
+    std::set<quint32> deleteQueue;
+    QList<Request> requests;
+    // The UIDL refusal to report when nothing may be fetched without UIDLs.
+    bool refuseWithoutUidl = false;
+};

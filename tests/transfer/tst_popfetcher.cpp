@@ -1,0 +1,548 @@
+// The POP3 client against a real dovecot (whole and header-only transfers, plain and TLS,
+// leave on server, delete from server, bodies on demand through the kept connection) and
+// against scripted dialogues for the replies dovecot will not give.
+#include "dovecotserver.h"
+#include "mailfixture.h"
+
+#include "store/fetchedmessage.h"
+#include "store/groupindex.h"
+#include "store/storing.h"
+#include "transfer/popfetcher.h"
+
+#include <QDir>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+
+using namespace mailfixture;
+
+namespace {
+
+// A message in its stored form (LF line ends): 8-bit text, lines starting with dots.
+QByteArray popSample(int n, qsizetype bodyBytes = 600)
+{
+    QByteArray body;
+    body += ".leading dot\n..two dots\n.\nnot the end\n";
+    body += "caf\xc3\xa9 \xe9\xe8 8-bit\n";
+    QRandomGenerator random(quint32(n) + 7);
+    while (body.size() < bodyBytes) {
+        QByteArray line;
+        for (int i = 0; i < 60; ++i)
+            line += char('a' + random.bounded(26));
+        body += line + '\n';
+    }
+    return "From: Sender " + QByteArray::number(n) + " <s" + QByteArray::number(n)
+        + "@example.org>\nTo: tester@example.net\nSubject: message " + QByteArray::number(n)
+        + "\nMessage-ID: <" + QByteArray::number(n) + ".pop@example.org>\n\n" + body;
+}
+
+QByteArray crlf(QByteArray lf)
+{
+    return lf.replace("\n", "\r\n");
+}
+
+QByteArray headerBlock(const QByteArray &message)
+{
+    return message.left(message.indexOf("\n\n") + 2);
+}
+
+ClientReport runClient(POPFetcher &client, int timeoutMs = 240000)
+{
+    ClientReport report;
+    QObject::connect(&client, &POPFetcher::fetchComplete, [&report](Fetcher *, bool) {
+        report.complete = true;
+    });
+    QObject::connect(&client, &POPFetcher::fetchError,
+                     [&report](Fetcher *, AccountFetchReason reason, const QString &text,
+                               bool fatal) { report.errors.append({int(reason), text, fatal}); });
+    client.fetch();
+    runUntil([&report] { return report.ended(); }, timeoutMs);
+    return report;
+}
+
+QMap<QByteArray, QByteArray> storedByMessageId(Account *account)
+{
+    QMap<QByteArray, QByteArray> stored;
+    for (int number : inboxGroup->messageNumbers(account)) {
+        const QByteArray raw = inboxGroup->messageData(number, true);
+        const qsizetype at = raw.indexOf("Message-ID: ");
+        stored.insert(raw.mid(at + 12, raw.indexOf('\n', at) - at - 12), raw);
+    }
+    return stored;
+}
+
+QStringList popLogin()
+{
+    return {"> +OK ready", "< USER tester", "> +OK", "< PASS secret", "> +OK logged in"};
+}
+
+} // namespace
+
+class TestPopFetcher : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QVERIFY(startStore(environment, messages)); }
+    void init() { QVERIFY(resetStore()); }
+    void cleanup() { clearStore(); }
+
+    void wholeMessagesByteExact_data();
+    void wholeMessagesByteExact();
+    void deleteFromServerEmptiesMailbox();
+    void headersThenBodiesOnDemand();
+    void apopAgainstDovecot();
+    void wrongPassword();
+
+    void dialogues_data();
+    void dialogues();
+    void noUidlMarkGoesWhenUidlWorks();
+    void unstoredMessageStaysUnseen();
+    void popSessionOnlyWhenFree();
+    void requestFallsBackToStoredCopy_data();
+    void requestFallsBackToStoredCopy();
+
+private:
+    std::unique_ptr<DovecotServer> startDovecot()
+    {
+        const QString material = transferfixture::tlsMaterial();
+        auto server = std::make_unique<DovecotServer>(material + "/good.pem", material + "/good.key");
+        server->addUser("tester", "secret");
+        return server;
+    }
+
+    std::unique_ptr<TestEnvironment> environment;
+    std::unique_ptr<MessageRecorder> messages;
+};
+
+void TestPopFetcher::wholeMessagesByteExact_data()
+{
+    QTest::addColumn<bool>("tls");
+    QTest::addColumn<bool>("flushMail");
+    QTest::newRow("plain") << false << false;
+    QTest::newRow("TLS") << true << false;
+}
+
+void TestPopFetcher::wholeMessagesByteExact()
+{
+    QFETCH(bool, tls);
+    QFETCH(bool, flushMail);
+    Config::setBool(ConfigKey::FlushMail, flushMail);
+    auto server = startDovecot();
+    QMap<QByteArray, QByteArray> seeded;
+    for (int n = 1; n <= 1000; ++n) {
+        QByteArray message = popSample(n, 300 + (n * 37) % 3000);
+        if (n == 500) {
+            // A 5 MB attachment.
+            QByteArray attachment;
+            QRandomGenerator random(5);
+            while (attachment.size() < 5 * 1024 * 1024) {
+                QByteArray line(76, 'A');
+                for (char &c : line)
+                    c = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"[random.bounded(64)];
+                attachment += line + '\n';
+            }
+            message += "\n" + attachment;
+        }
+        seeded.insert("<" + QByteArray::number(n) + ".pop@example.org>", message);
+        QVERIFY(!server->deliver("tester", crlf(message)).isEmpty());
+    }
+    QVERIFY2(server->start(), qPrintable(server->log()));
+    Account *account = mailAccount(AccountPOP3, tls ? server->pop3sPort : server->pop3Port,
+                                   tls ? quint32(AccountFlag::UseTLS) : 0u);
+
+    {
+        POPFetcher client(account, inboxGroup);
+        const ClientReport report = runClient(client);
+        QVERIFY2(report.complete, qPrintable(server->log() + accountLog(account).right(2000)));
+    }
+    const QMap<QByteArray, QByteArray> stored = storedByMessageId(account);
+    QCOMPARE(stored.size(), seeded.size());
+    for (auto it = seeded.cbegin(); it != seeded.cend(); ++it)
+        QVERIFY2(stored.value(it.key()) == it.value(), it.key().constData());
+    QCOMPARE(server->inbox("tester").size(), 1000);
+
+    // Leave on server: a second run stores nothing and sends no RETR.
+    account->closeLog();
+    QFile::remove(account->logPath());
+    {
+        POPFetcher client(account, inboxGroup);
+        QVERIFY(runClient(client).complete);
+    }
+    QCOMPARE(inboxGroup->messageNumbers(account).size(), 1000);
+    const QByteArray log = accountLog(account);
+    QVERIFY(log.contains(">>>> UIDL"));
+    QVERIFY2(!log.contains(">>>> RETR") && !log.contains(">>>> DELE"), log.constData());
+    QVERIFY(!log.contains("secret"));
+    QCOMPARE(server->inbox("tester").size(), 1000);
+}
+
+void TestPopFetcher::deleteFromServerEmptiesMailbox()
+{
+    auto server = startDovecot();
+    for (int n = 1; n <= 20; ++n)
+        server->deliver("tester", crlf(popSample(n)));
+    QVERIFY2(server->start(), qPrintable(server->log()));
+    Account *account = mailAccount(AccountPOP3, server->pop3Port, AccountFlag::DeleteFromServer);
+    POPFetcher client(account, inboxGroup);
+    QVERIFY(runClient(client).complete);
+    QCOMPARE(inboxGroup->messageNumbers(account).size(), 20);
+    QVERIFY(server->inbox("tester").isEmpty());
+}
+
+void TestPopFetcher::headersThenBodiesOnDemand()
+{
+    Config::setBool(ConfigKey::AutoFetchBodies, true);
+    auto server = startDovecot();
+    QList<QByteArray> seeded;
+    for (int n = 1; n <= 5; ++n) {
+        seeded << popSample(n);
+        server->deliver("tester", crlf(seeded.last()));
+    }
+    QVERIFY2(server->start(), qPrintable(server->log()));
+    Account *account = mailAccount(AccountPOP3, server->pop3Port,
+                                   AccountFlag::HeadersOnly | AccountFlag::DeleteFromServer);
+    {
+        POPFetcher client(account, inboxGroup);
+        QVERIFY(runClient(client).complete);
+    }
+    // Headers only: nothing leaves the server in a transfer, whatever 0x0001 says.
+    QCOMPARE(server->inbox("tester").size(), 5);
+    QMap<QByteArray, int> numberById;
+    for (int number : inboxGroup->messageNumbers(account)) {
+        QVERIFY(indexIsHeaderOnly(inboxGroup, number));
+        const QByteArray raw = inboxGroup->messageData(number, true);
+        numberById.insert(raw.mid(raw.indexOf("Message-ID: ") + 12).split('\n').first(), number);
+    }
+    QCOMPARE(numberById.size(), 5);
+    QCOMPARE(inboxGroup->messageData(numberById.first(), true), headerBlock(seeded.first()));
+
+    // Three bodies through the kept connection.
+    QList<int> asked;
+    for (int n : {2, 4, 5})
+        asked << numberById.value("<" + QByteArray::number(n) + ".pop@example.org>");
+    for (int number : asked)
+        QVERIFY(inboxGroup->fetchMessage(number));
+    QVERIFY(account->keptConnection);
+    QVERIFY(runUntil([&] {
+        for (int number : asked) {
+            if (indexIsHeaderOnly(inboxGroup, number))
+                return false;
+        }
+        return account->keptConnection && account->keptConnection->isIdle();
+    }, 20000));
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(inboxGroup->messageData(asked.at(i), true), seeded.at(QList<int>{1, 3, 4}.at(i)));
+    Fetcher *kept = account->keptConnection;
+    kept->quit();
+    QVERIFY(runUntil([&] { return account->keptConnection == nullptr; }, 10000));
+    QCOMPARE(account->runningTransfers, 0);
+    // Delete from server applies to the delivered bodies (at QUIT).
+    QCOMPARE(server->inbox("tester").size(), 2);
+    QVERIFY(!accountLog(account).contains("secret"));
+}
+
+void TestPopFetcher::apopAgainstDovecot()
+{
+    auto server = startDovecot();
+    server->deliver("tester", crlf(popSample(1)));
+    QVERIFY2(server->start(), qPrintable(server->log()));
+    Account *account = mailAccount(AccountPOP3, server->pop3Port, AccountFlag::SecureLogin);
+    POPFetcher client(account, inboxGroup);
+    QVERIFY2(runClient(client).complete, accountLog(account).constData());
+    const QByteArray log = accountLog(account);
+    QVERIFY2(log.contains(">>>> APOP tester ********************************"), log.constData());
+    QVERIFY(!log.contains("USER") && !log.contains("PASS"));
+    QCOMPARE(inboxGroup->messageNumbers(account).size(), 1);
+}
+
+void TestPopFetcher::wrongPassword()
+{
+    auto server = startDovecot();
+    server->deliver("tester", crlf(popSample(1)));
+    QVERIFY2(server->start(), qPrintable(server->log()));
+    Account *account = mailAccount(AccountPOP3, server->pop3sPort, AccountFlag::UseTLS,
+                                   "tester", "wrong-password");
+    POPFetcher client(account, inboxGroup);
+    const ClientReport report = runClient(client);
+    QCOMPARE(report.fatalReason(), int(FetchUnexpectedResponse));
+    QVERIFY(report.errors.last().text.startsWith("-ERR"));
+    QVERIFY(!accountLog(account).contains("wrong-password"));
+    QVERIFY(inboxGroup->messageNumbers(account).isEmpty());
+}
+
+void TestPopFetcher::dialogues_data()
+{
+    QTest::addColumn<QStringList>("script");
+    QTest::addColumn<quint32>("flags");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<int>("reason");     // fatal reason, 0 = completed
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<QList<QByteArray>>("sent");    // lines the client must have sent
+    QTest::addColumn<QList<QByteArray>>("notSent"); // text nothing it sent may contain
+
+    const QString m1 = "> Message-ID: <1@x>\r\n\r\none";
+    const QString m2 = "> Message-ID: <2@x>\r\n\r\ntwo";
+    const QString m3 = "> Message-ID: <3@x>\r\n\r\nthree";
+    const QStringList quit = {"< QUIT", "> +OK bye", "close"};
+    using L = QList<QByteArray>;
+
+    QTest::newRow("RFC 1939 APOP digest")
+        << (QStringList{"> +OK POP3 server ready <1896.697170952@dbc.mtview.ca.us>",
+                        "< APOP mrose c4c9334bac560ecc979e58001b3e22fb", "> +OK", "< STAT",
+                        "> +OK 0 0"} + quit)
+        << quint32(AccountFlag::SecureLogin) << "mrose" << "tanstaaf" << 0 << 0
+        << L{"APOP mrose c4c9334bac560ecc979e58001b3e22fb\r\n"} << L{"PASS"};
+    QTest::newRow("APOP refused in clear ends without the password")
+        << QStringList{"> +OK ready <1.2@host>", "< APOP", "> -ERR no APOP", "wait"}
+        << quint32(AccountFlag::SecureLogin) << "tester" << "secret"
+        << int(FetchUnexpectedResponse) << 0 << L{} << L{"USER", "PASS", "secret"};
+    QTest::newRow("APOP refused on TLS falls back to USER and PASS")
+        << (QStringList{"tls", "> +OK ready <1.2@host>", "< APOP", "> -ERR no APOP",
+                        "< USER tester", "> +OK", "< PASS secret", "> +OK", "< STAT",
+                        "> +OK 0 0"} + quit)
+        << quint32(AccountFlag::SecureLogin | AccountFlag::UseTLS) << "tester" << "secret" << 0
+        << 0 << L{"PASS secret\r\n"} << L{};
+    QTest::newRow("greeting without timestamp gets USER and PASS")
+        << (popLogin() + QStringList{"< STAT", "> +OK 0 0"} + quit)
+        << quint32(AccountFlag::SecureLogin) << "tester" << "secret" << 0 << 0
+        << L{"USER tester\r\n"} << L{"APOP"};
+    QTest::newRow("refused PASS")
+        << QStringList{"> +OK ready", "< USER", "> +OK", "< PASS", "> -ERR [AUTH] bad", "wait"}
+        << quint32(0) << "tester" << "secret" << int(FetchUnexpectedResponse) << 0 << L{} << L{};
+    QTest::newRow("greeting refused")
+        << QStringList{"> -ERR go away", "wait"} << quint32(0) << "tester" << "secret"
+        << int(FetchServiceUnavailable) << 0 << L{} << L{"USER"};
+    QTest::newRow("sizes 5000/300/300 fetched smallest first")
+        << (popLogin()
+            + QStringList{"< STAT", "> +OK 3 5600", "< UIDL", "> +OK", "> 1 a", "> 2 b",
+                          "> 3 c", "> .", "< LIST", "> +OK", "> 1 5000", "> 2 300",
+                          "> 3 300", "> .", "< RETR 2", "> +OK", m2, "> .", "< RETR 3",
+                          "> +OK", m3, "> .", "< RETR 1", "> +OK", m1, "> ."}
+            + quit)
+        << quint32(0) << "tester" << "secret" << 0 << 3 << L{"RETR 2\r\nRETR 3\r\nRETR 1\r\n"}
+        << L{"DELE"};
+    QTest::newRow("refused UIDL under leave on server stores and deletes nothing")
+        << (popLogin() + QStringList{"< STAT", "> +OK 2 100", "< UIDL", "> -ERR no UIDL", "wait"})
+        << quint32(0) << "tester" << "secret" << int(FetchUnexpectedResponse) << 0 << L{}
+        << L{"RETR", "DELE", "TOP"};
+    QTest::newRow("refused UIDL with delete from server fetches and deletes each")
+        << (popLogin()
+            + QStringList{"< STAT", "> +OK 2 100", "< UIDL", "> -ERR no UIDL", "< LIST 1",
+                          "> +OK 1 50", "< RETR 1", "> +OK", m1, "> .", "< DELE 1", "> +OK",
+                          "< LIST 2", "> +OK 2 50", "< RETR 2", "> +OK", m2, "> .",
+                          "< DELE 2", "> +OK"}
+            + quit)
+        << quint32(AccountFlag::DeleteFromServer) << "tester" << "secret" << 0 << 2
+        << L{"DELE 1\r\n", "DELE 2\r\n"} << L{};
+    QTest::newRow("refused LIST fetches the new UIDLs without deleting")
+        << (popLogin()
+            + QStringList{"< STAT", "> +OK 1 100", "< UIDL", "> +OK", "> 1 a", "> .",
+                          "< LIST", "> -ERR no LIST", "< LIST 1", "> -ERR no", "< RETR 1",
+                          "> +OK", m1, "> ."}
+            + quit)
+        << quint32(0) << "tester" << "secret" << 0 << 1 << L{"RETR 1\r\n"} << L{"DELE"};
+    QTest::newRow("refused RETR skips the message")
+        << (popLogin()
+            + QStringList{"< STAT", "> +OK 2 100", "< UIDL", "> +OK", "> 1 a", "> 2 b", "> .",
+                          "< LIST", "> +OK", "> 1 10", "> 2 20", "> .", "< RETR 1",
+                          "> -ERR locked", "< RETR 2", "> +OK", m2, "> ."}
+            + quit)
+        << quint32(0) << "tester" << "secret" << 0 << 1 << L{"RETR 2\r\n"} << L{};
+    QTest::newRow("refused TOP falls back to RETR")
+        << (popLogin()
+            + QStringList{"< STAT", "> +OK 1 100", "< UIDL", "> +OK", "> 1 a", "> .", "< LIST",
+                          "> +OK", "> 1 10", "> .", "< TOP 1 0", "> -ERR no TOP",
+                          "< RETR 1", "> +OK", m1, "> ."}
+            + quit)
+        << quint32(AccountFlag::HeadersOnly) << "tester" << "secret" << 0 << 1
+        << L{"RETR 1\r\n"} << L{};
+    QTest::newRow("equal mailbox size still lists")
+        << (popLogin()
+            + QStringList{"< STAT", "> +OK 1 4242", "< UIDL", "> +OK", "> 1 a", "> .",
+                          "< LIST", "> +OK", "> 1 10", "> .", "< RETR 1", "> +OK", m1, "> ."}
+            + quit)
+        << quint32(0) << "tester" << "secret" << 0 << 1 << L{"RETR 1\r\n"} << L{};
+    QTest::newRow("close mid-message")
+        << (popLogin()
+            + QStringList{"< STAT", "> +OK 1 100", "< UIDL", "> +OK", "> 1 a", "> .", "< LIST",
+                          "> +OK", "> 1 10", "> .", "< RETR 1", "> +OK", "> Subject: half",
+                          "close"})
+        << quint32(0) << "tester" << "secret" << int(FetchConnectionClosed) << 0 << L{} << L{};
+    QTest::newRow("silence")
+        << QStringList{"> +OK ready", "< USER", "sleep 4"} << quint32(0) << "tester" << "secret"
+        << int(FetchTimedOut) << 0 << L{} << L{};
+}
+
+void TestPopFetcher::dialogues()
+{
+    QFETCH(QStringList, script);
+    QFETCH(quint32, flags);
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(int, reason);
+    QFETCH(int, stored);
+    QFETCH(QList<QByteArray>, sent);
+    QFETCH(QList<QByteArray>, notSent);
+    Config::setInt(ConfigKey::POPTimeout, 2);
+    DialogueServer server;
+    QVERIFY2(server.start(script), qPrintable(server.log()));
+    Account *account = mailAccount(AccountPOP3, server.port, flags, user, password);
+    account->uidValidity = 4242;
+    POPFetcher client(account, inboxGroup);
+    const ClientReport report = runClient(client, 15000);
+    QVERIFY2(report.ended(), qPrintable(accountLog(account)));
+    QCOMPARE(report.fatalReason(), reason);
+    QCOMPARE(report.complete, reason == 0);
+    QCOMPARE(inboxGroup->messageNumbers(account).size(), stored);
+    server.stop();
+    const QByteArray received = server.received();
+    QVERIFY2(!received.contains("UNEXPECTED"), received.constData());
+    for (const QByteArray &line : sent)
+        QVERIFY2(received.contains(line), received.constData());
+    for (const QByteArray &text : notSent)
+        QVERIFY2(!received.contains(text), received.constData());
+    const QByteArray log = accountLog(account);
+    if (!password.isEmpty())
+        QVERIFY2(!log.contains(password.toUtf8()), log.constData());
+}
+
+void TestPopFetcher::noUidlMarkGoesWhenUidlWorks()
+{
+    const QStringList script = popLogin()
+        + QStringList{"< STAT", "> +OK 1 100", "< UIDL", "> +OK", "> 1 a", "> .", "< LIST",
+                      "> +OK", "> 1 10", "> .", "< RETR 1", "> +OK", "> Message-ID: <1@x>",
+                      ">", "> one", "> .", "< QUIT", "> +OK", "close"};
+    DialogueServer server;
+    QVERIFY2(server.start(script), qPrintable(server.log()));
+    // An earlier run found no UIDL; leave on server is set.
+    Account *account = mailAccount(AccountPOP3, server.port, AccountFlag::NoUidl);
+    POPFetcher client(account, inboxGroup);
+    QVERIFY(runClient(client, 15000).complete);
+    QVERIFY(!account->hasFlag(AccountFlag::NoUidl));
+    server.stop();
+    QVERIFY(!server.received().contains("DELE"));
+}
+
+void TestPopFetcher::unstoredMessageStaysUnseen()
+{
+    const QStringList script = popLogin()
+        + QStringList{"< STAT", "> +OK 1 100", "< UIDL", "> +OK", "> 1 lost-uidl", "> .",
+                      "< LIST", "> +OK", "> 1 10", "> .", "< RETR 1", "> +OK",
+                      "> Message-ID: <1@x>", ">", "> one", "> .", "wait"};
+    DialogueServer server;
+    QVERIFY2(server.start(script), qPrintable(server.log()));
+    Account *account = mailAccount(AccountPOP3, server.port, AccountFlag::DeleteFromServer);
+    // The target cannot store: its directory is a file.
+    Group *target = inboxGroup;
+    target->flush(true);
+    const QString directory = target->directory();
+    QVERIFY(QDir(directory).removeRecursively());
+    QFile blocker(directory);
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    POPFetcher client(account, target);
+    QCOMPARE(runClient(client, 15000).fatalReason(), int(FetchMessageNotStored));
+    // Not stored, so neither deleted nor remembered as seen.
+    QVERIFY(!account->seenUidl("lost-uidl"));
+    server.stop();
+    QVERIFY(!server.received().contains("DELE"));
+    QFile::remove(directory);
+}
+
+void TestPopFetcher::popSessionOnlyWhenFree()
+{
+    Account *account = mailAccount(AccountPOP3, 1, 0);
+    Config::setBool(ConfigKey::Online, false);
+    QVERIFY(!account->popSession());
+    Config::setBool(ConfigKey::Online, true);
+    account->transferStarted();
+    QVERIFY(!account->popSession());
+    QVERIFY(!account->keptConnection);
+    account->transferEnded(false);
+    Fetcher *kept = account->popSession();
+    QVERIFY(kept);
+    QCOMPARE(account->popSession(), kept);
+    QCOMPARE(account->runningTransfers, 1);
+}
+
+void TestPopFetcher::requestFallsBackToStoredCopy_data()
+{
+    QTest::addColumn<QStringList>("script");
+    QTest::addColumn<quint32>("flags");
+    QTest::addColumn<int>("reason");
+    QTest::addColumn<bool>("fatal");
+    QTest::addColumn<bool>("replaced");
+    QTest::addColumn<bool>("deleted");
+
+    const QStringList start = popLogin();
+    QTest::newRow("UIDL gone")
+        << (start + QStringList{"< UIDL", "> +OK", "> 1 other", "> .", "wait"}) << quint32(0)
+        << int(FetchArticleUnavailable) << false << false << false;
+    QTest::newRow("RETR refused")
+        << (start + QStringList{"< UIDL", "> +OK", "> 7 u1", "> .", "< RETR 7", "> -ERR gone",
+                                "wait"})
+        << quint32(0) << int(FetchUnexpectedResponse) << true << false << false;
+    QTest::newRow("body delivered and deleted")
+        << (start + QStringList{"< UIDL", "> +OK", "> 7 u1", "> .", "< RETR 7", "> +OK",
+                                "> Message-ID: <r@x>", "> Subject: s", ">", "> body", "> .",
+                                "< DELE 7", "> +OK", "wait"})
+        << quint32(AccountFlag::DeleteFromServer) << 0 << false << true << true;
+    QTest::newRow("body of another message kept on the server")
+        << (start + QStringList{"< UIDL", "> +OK", "> 7 u1", "> .", "< RETR 7", "> +OK",
+                                "> Message-ID: <other@x>", ">", "> body", "> .", "wait"})
+        << quint32(AccountFlag::DeleteFromServer) << 0 << false << false << false;
+}
+
+void TestPopFetcher::requestFallsBackToStoredCopy()
+{
+    QFETCH(QStringList, script);
+    QFETCH(quint32, flags);
+    QFETCH(int, reason);
+    QFETCH(bool, fatal);
+    QFETCH(bool, replaced);
+    QFETCH(bool, deleted);
+    DialogueServer server;
+    QVERIFY2(server.start(script), qPrintable(server.log()));
+    Account *account = mailAccount(AccountPOP3, server.port, flags);
+    QVERIFY(account->readUidls());
+    const qint32 id = account->addUidl("u1");
+    account->uidlsDirty = true;
+    QVERIFY(account->writeUidls(true));
+    FetchedMessage fetched;
+    fetched.target = inboxGroup;
+    fetched.raw = "Message-ID: <r@x>\nSubject: s\n\n";
+    fetched.headerOnly = true;
+    fetched.account = account;
+    fetched.serverId = id;
+    QVERIFY(storeFetchedMessage(fetched));
+    const int number = inboxGroup->messageNumbers(account).first();
+    messages->clear();
+
+    QSignalSpy shown(inboxGroup, &Group::messageFetched);
+    POPFetcher client(account, nullptr);
+    ClientReport report;
+    connect(&client, &POPFetcher::fetchError,
+            [&report](Fetcher *, AccountFetchReason r, const QString &text, bool f) {
+                report.errors.append({int(r), text, f});
+            });
+    client.fetchMessage(inboxGroup, number, "u1");
+    QVERIFY(runUntil([&] {
+        return !report.errors.isEmpty() || (client.isIdle() && server.received().contains("\n"));
+    }, 10000));
+    if (reason == 0) {
+        QVERIFY(runUntil([&] { return client.isIdle(); }, 10000));
+        QVERIFY2(report.errors.isEmpty(), qPrintable(report.errors.value(0).text));
+    } else {
+        QCOMPARE(report.errors.first().reason, reason);
+        QCOMPARE(report.errors.first().fatal, fatal);
+        // The group shows what it has: the header block.
+        QCOMPARE(shown.size(), 1);
+    }
+    QCOMPARE(!indexIsHeaderOnly(inboxGroup, number), replaced);
+    server.stop();
+    QCOMPARE(server.received().contains("DELE"), deleted);
+}
+
+QTEST_MAIN(TestPopFetcher)
+#include "tst_popfetcher.moc"

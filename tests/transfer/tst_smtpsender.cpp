@@ -1,0 +1,434 @@
+// The SMTP sender against a real aiosmtpd (STARTTLS with each AUTH mechanism, TLS from the
+// start, a wrong password) and against scripted dialogues for what real servers will not
+// answer (refused or stripped STARTTLS, 530s, refused recipients, silence).
+#include "mailfixture.h"
+#include "smtpserver.h"
+
+#include "message/transferencoding.h"
+#include "store/fetchedmessage.h"
+#include "store/groupindex.h"
+#include "store/storing.h"
+#include "transfer/smtpsender.h"
+
+#include <QDir>
+#include <QRandomGenerator>
+
+using namespace mailfixture;
+
+namespace {
+
+struct OutgoingMessage
+{
+    QByteArray raw;          // as stored in the outbox
+    QString from;
+    QStringList recipients;  // the expected envelope
+    QByteArray subject;
+};
+
+OutgoingMessage outgoing(int n)
+{
+    OutgoingMessage m;
+    const QByteArray id = QByteArray::number(n);
+    m.subject = "outgoing " + id;
+    QByteArray headers;
+    const bool queued = n % 5 == 0;
+    if (queued)
+        headers += "X-ORVANE-RCPT-TO: <q" + id + "@example.net>, other" + id + "@example.net\n";
+    headers += "From: \"Tester Example\" <tester@example.org>\n";
+    headers += "To: To " + id + " <to" + id + "@example.net>\n";
+    headers += "Cc: cc" + id + "@example.net\n";
+    if (n % 2 == 0)
+        headers += "Bcc: hidden" + id + "@example.net,\n second" + id + "@example.net\n";
+    headers += "Subject: " + m.subject + "\nMessage-ID: <" + id + ".smtp@example.org>\n";
+    headers += "Content-Type: text/plain; charset=ISO-8859-1\nContent-Transfer-Encoding: 8bit\n";
+    QByteArray body = ".a dot line\n..two\n.\n\xe9t\xe9 8-bit\nlast line\n";
+    if (n % 67 == 1) {
+        QRandomGenerator random{quint32(n)};
+        while (body.size() < 1024 * 1024) {
+            QByteArray line(76, 'x');
+            for (char &c : line)
+                c = char('A' + random.bounded(26));
+            body += line + '\n';
+        }
+    }
+    m.raw = headers + "\n" + body;
+    m.from = "tester@example.org";
+    if (queued) {
+        m.recipients = {"q" + id + "@example.net", "other" + id + "@example.net"};
+    } else {
+        m.recipients = {"to" + id + "@example.net", "cc" + id + "@example.net"};
+        if (n % 2 == 0)
+            m.recipients << "hidden" + id + "@example.net" << "second" + id + "@example.net";
+    }
+    return m;
+}
+
+// The bytes the server must see: the stored message without the queue headers and Bcc,
+// CR LF line ends.
+QByteArray onTheWire(const OutgoingMessage &m)
+{
+    QByteArray text;
+    bool inBcc = false;
+    bool inHeaders = true;
+    for (const QByteArray &line : m.raw.split('\n')) {
+        if (inHeaders) {
+            if (line.isEmpty())
+                inHeaders = false;
+            else if (line.startsWith(' ') || line.startsWith('\t')) {
+                if (inBcc)
+                    continue;
+            } else {
+                inBcc = line.startsWith("Bcc:") || line.startsWith("X-ORVANE-");
+                if (inBcc)
+                    continue;
+            }
+        }
+        text += line + "\r\n";
+    }
+    while (text.endsWith("\r\n\r\n"))
+        text.chop(2);
+    return text;
+}
+
+bool queueInOutbox(Account *account, const QByteArray &raw)
+{
+    FetchedMessage fetched;
+    fetched.target = outboxGroup;
+    fetched.raw = raw;
+    fetched.account = account;
+    return storeFetchedMessage(fetched);
+}
+
+ClientReport runSender(SMTPSender &sender, int timeoutMs = 240000)
+{
+    ClientReport report;
+    QObject::connect(&sender, &SMTPSender::sendComplete,
+                     [&report](Fetcher *, bool) { report.complete = true; });
+    QObject::connect(&sender, &SMTPSender::sendError,
+                     [&report](Fetcher *, AccountFetchReason reason, const QString &text,
+                               bool fatal) { report.errors.append({int(reason), text, fatal}); });
+    if (!sender.send())
+        return report;
+    runUntil([&report] { return report.ended(); }, timeoutMs);
+    return report;
+}
+
+QList<QByteArray> secretForms(const QString &user, const QString &password)
+{
+    const QByteArray u = user.toUtf8();
+    const QByteArray p = password.toUtf8();
+    return {p, p.toBase64(), (u + '\0' + u + '\0' + p).toBase64()};
+}
+
+const QByteArray simpleMessage = "From: tester@example.org\nTo: friend@example.net\n"
+                                 "Subject: hello\nMessage-ID: <m@example.org>\n\nbody\n";
+
+QStringList ehlo(const QStringList &extensions)
+{
+    QStringList lines{"> 220 test ESMTP", "< EHLO"};
+    if (extensions.isEmpty()) {
+        lines << "> 250 test";
+        return lines;
+    }
+    lines << "> 250-test";
+    for (int i = 0; i < extensions.size(); ++i)
+        lines << (i + 1 < extensions.size() ? "> 250-" : "> 250 ") + extensions.at(i);
+    return lines;
+}
+
+const QStringList sendOne = {"< MAIL FROM:<tester@example.org>", "> 250 ok",
+                             "< RCPT TO:<friend@example.net>", "> 250 ok", "< DATA",
+                             "> 354 go", "<. ", "> 250 queued", "< QUIT", "> 221 bye",
+                             "close"};
+
+} // namespace
+
+class TestSmtpSender : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QVERIFY(startStore(environment, messages)); }
+    void init()
+    {
+        QVERIFY(resetStore());
+        SMTPSender::setTimeoutsForTesting({});
+    }
+    void cleanup() { clearStore(); }
+
+    void emptyOutboxCompletesWithoutConnecting();
+    void outboxArrivesIntact_data();
+    void outboxArrivesIntact();
+    void wrongPasswordKeepsOutbox();
+    void unreadableMessageCountsAsFailed();
+    void unfiledMessageIsHeldNotResent();
+    void dialogues_data();
+    void dialogues();
+
+private:
+    std::unique_ptr<TestEnvironment> environment;
+    std::unique_ptr<MessageRecorder> messages;
+};
+
+void TestSmtpSender::emptyOutboxCompletesWithoutConnecting()
+{
+    Account *account = mailAccount(AccountSMTP, 1, 0);
+    SMTPSender sender(account, outboxGroup);
+    const ClientReport report = runSender(sender, 1000);
+    QVERIFY(report.complete);
+    QVERIFY(report.errors.isEmpty());
+}
+
+void TestSmtpSender::outboxArrivesIntact_data()
+{
+    QTest::addColumn<QString>("mechanism");
+    QTest::addColumn<bool>("implicitTls");
+    QTest::addColumn<int>("count");
+    QTest::newRow("STARTTLS, CRAM-MD5") << "CRAM-MD5" << false << 200;
+    QTest::newRow("STARTTLS, PLAIN") << "PLAIN" << false << 200;
+    QTest::newRow("STARTTLS, LOGIN") << "LOGIN" << false << 200;
+    QTest::newRow("TLS from the start") << "" << true << 200;
+}
+
+void TestSmtpSender::outboxArrivesIntact()
+{
+    QFETCH(QString, mechanism);
+    QFETCH(bool, implicitTls);
+    QFETCH(int, count);
+    const QString password = QString::fromUtf8("s\xc3\xa9" "cret-pass");
+    SmtpServer server(transferfixture::tlsMaterial());
+    QVERIFY2(server.start("tester", password, mechanism), qPrintable(server.log()));
+    const quint32 flags = AccountFlag::UseTLS | (implicitTls ? AccountFlag::NoStartTLS : 0u);
+    Account *account = mailAccount(AccountSMTP, implicitTls ? server.tlsPort : server.startTlsPort,
+                                   flags, "tester", password);
+    QMap<QByteArray, OutgoingMessage> expected;
+    for (int n = 1; n <= count; ++n) {
+        const OutgoingMessage m = outgoing(n);
+        expected.insert(m.subject, m);
+        QVERIFY(queueInOutbox(account, m.raw));
+    }
+    SMTPSender sender(account, outboxGroup);
+    const ClientReport report = runSender(sender);
+    QVERIFY2(report.complete, qPrintable(accountLog(account).right(3000) + server.log()));
+
+    const QList<SmtpServer::Received> received = server.received();
+    QCOMPARE(received.size(), count);
+    for (const SmtpServer::Received &message : received) {
+        const qsizetype at = message.data.indexOf("Subject: ") + 9;
+        const QByteArray subject = message.data.mid(at, message.data.indexOf('\r', at) - at);
+        QVERIFY2(expected.contains(subject), subject.constData());
+        const OutgoingMessage &m = expected.value(subject);
+        QCOMPARE(message.mailFrom, m.from);
+        QCOMPARE(message.rcptTos, m.recipients);
+        QCOMPARE(message.authUser, QStringLiteral("tester"));
+        QVERIFY(message.tls);
+        QCOMPARE(message.data, onTheWire(m));
+    }
+    QVERIFY(outboxGroup->messageNumbers(account).isEmpty());
+    QCOMPARE(sentMailGroup->messageNumbers(account).size(), count);
+    const QByteArray log = accountLog(account);
+    for (const QByteArray &secret : secretForms("tester", password))
+        QVERIFY2(!log.contains(secret), secret.constData());
+}
+
+void TestSmtpSender::wrongPasswordKeepsOutbox()
+{
+    SmtpServer server(transferfixture::tlsMaterial());
+    QVERIFY2(server.start("tester", "right"), qPrintable(server.log()));
+    Account *account = mailAccount(AccountSMTP, server.startTlsPort, AccountFlag::UseTLS,
+                                   "tester", "wrong-one");
+    QVERIFY(queueInOutbox(account, simpleMessage));
+    SMTPSender sender(account, outboxGroup);
+    const ClientReport report = runSender(sender, 20000);
+    QCOMPARE(report.fatalReason(), int(FetchUnexpectedResponse));
+    QCOMPARE(outboxGroup->messageNumbers(account).size(), 1);
+    QVERIFY(server.received().isEmpty());
+    const QByteArray log = accountLog(account);
+    for (const QByteArray &secret : secretForms("tester", "wrong-one"))
+        QVERIFY2(!log.contains(secret), log.constData());
+}
+
+void TestSmtpSender::unreadableMessageCountsAsFailed()
+{
+    SmtpServer server(transferfixture::tlsMaterial());
+    QVERIFY2(server.start("tester", "secret"), qPrintable(server.log()));
+    Account *account = mailAccount(AccountSMTP, server.startTlsPort, 0, QString(), QString());
+    QVERIFY(queueInOutbox(account, simpleMessage));
+    QVERIFY(queueInOutbox(account, outgoing(3).raw));
+    const QList<int> numbers = outboxGroup->messageNumbers(account);
+    QCOMPARE(numbers.size(), 2);
+    // The second message's bytes are gone from its bin file.
+    const IndexRecord second = *indexRecord(outboxGroup, numbers.last(), false);
+    outboxGroup->flush(true);
+    QVERIFY(QFile::resize(outboxGroup->binPath(second.bin), second.offset));
+    SMTPSender sender(account, outboxGroup);
+    const ClientReport report = runSender(sender, 20000);
+    QCOMPARE(report.fatalReason(), int(FetchCompletedWithErrors));
+    QCOMPARE(server.received().size(), 1);
+    QCOMPARE(outboxGroup->messageNumbers(account), QList<int>{numbers.last()});
+}
+
+void TestSmtpSender::unfiledMessageIsHeldNotResent()
+{
+    Config::setBool(ConfigKey::KeepSentMail, true);
+    SmtpServer server(transferfixture::tlsMaterial());
+    QVERIFY2(server.start("tester", "secret"), qPrintable(server.log()));
+    Account *account = mailAccount(AccountSMTP, server.startTlsPort, 0, QString(), QString());
+    QVERIFY(queueInOutbox(account, simpleMessage));
+    const int number = outboxGroup->messageNumbers(account).first();
+    // "Sent mail" cannot take the message: its directory is a file.
+    sentMailGroup->flush(true);
+    const QString directory = sentMailGroup->directory();
+    QVERIFY(QDir(directory).removeRecursively());
+    QFile blocker(directory);
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    {
+        SMTPSender sender(account, outboxGroup);
+        const ClientReport report = runSender(sender, 20000);
+        QCOMPARE(report.fatalReason(), int(FetchCompletedWithErrors));
+    }
+    QCOMPARE(server.received().size(), 1);
+    // Still in the outbox, locked (which takes it out of the live, unlocked numbers).
+    QVERIFY(!indexIsDeleted(outboxGroup, number, false));
+    QVERIFY(indexIsLocked(outboxGroup, number));
+    QCOMPARE(outboxGroup->messageData(number, true), simpleMessage);
+    {
+        SMTPSender sender(account, outboxGroup);
+        QVERIFY(runSender(sender, 20000).complete);
+    }
+    QCOMPARE(server.received().size(), 1);
+}
+
+void TestSmtpSender::dialogues_data()
+{
+    QTest::addColumn<QStringList>("script");
+    QTest::addColumn<quint32>("flags");
+    QTest::addColumn<QByteArray>("message");
+    QTest::addColumn<int>("reason");   // the last report: fatal reason, 0 = sendComplete
+    QTest::addColumn<int>("left");     // messages still in the outbox
+    QTest::addColumn<QList<QByteArray>>("sent");
+    QTest::addColumn<QList<QByteArray>>("notSent");
+    QTest::addColumn<bool>("shortTimeouts");
+    using L = QList<QByteArray>;
+    const quint32 tls = AccountFlag::UseTLS;
+    const L secrets = {"AUTH", "secret", "c2VjcmV0", "MAIL FROM"};
+
+    QTest::newRow("STARTTLS refused")
+        << (ehlo({"STARTTLS", "AUTH PLAIN"}) + QStringList{"< STARTTLS", "> 454 not now", "wait"})
+        << tls << simpleMessage << int(FetchUnexpectedResponse) << 1 << L{"STARTTLS"} << secrets
+        << false;
+    QTest::newRow("STARTTLS stripped from EHLO")
+        << (ehlo({"AUTH PLAIN"}) + QStringList{"< STARTTLS", "> 502 unknown", "wait"}) << tls
+        << simpleMessage << int(FetchUnexpectedResponse) << 1 << L{"STARTTLS"} << secrets
+        << false;
+    QTest::newRow("530 to STARTTLS")
+        << (ehlo({"STARTTLS"}) + QStringList{"< STARTTLS", "> 530 log in first", "wait"}) << tls
+        << simpleMessage << int(FetchUnexpectedResponse) << 1 << L{} << secrets << false;
+    QTest::newRow("plain line in the go-ahead's packet")
+        << (ehlo({"STARTTLS"}) + QStringList{"< STARTTLS", "> 220 go\\r\\n250 AUTH PLAIN", "wait"})
+        << tls << simpleMessage << int(FetchUnexpectedResponse) << 1 << L{} << secrets << false;
+    QTest::newRow("EHLO refused with TLS asked")
+        << QStringList{"> 220 test", "< EHLO", "> 500 what", "wait"} << tls << simpleMessage
+        << int(FetchUnexpectedResponse) << 1 << L{} << (secrets + L{"HELO"}) << false;
+    QTest::newRow("EHLO refused without TLS: HELO")
+        << (QStringList{"> 220 test", "< EHLO", "> 500 what", "< HELO", "> 250 hi"} + sendOne)
+        << quint32(0) << simpleMessage << 0 << 0 << L{"HELO "} << L{"AUTH"} << false;
+    QTest::newRow("no AUTH offered: no login")
+        << (ehlo({"8BITMIME"}) + sendOne) << quint32(0) << simpleMessage << 0 << 0 << L{}
+        << L{"AUTH", "secret"} << false;
+    QTest::newRow("CRAM-MD5 refused, PLAIN follows")
+        << (ehlo({"AUTH CRAM-MD5 PLAIN"})
+            + QStringList{"< AUTH CRAM-MD5", "> 334 PDEyMzQ1QGhvc3Q+", "<", "> 535 no",
+                          "< AUTH PLAIN", "> 235 ok"}
+            + sendOne)
+        << quint32(0) << simpleMessage << 0 << 0 << L{"AUTH PLAIN dGVzdGVyAHRlc3RlcgBzZWNyZXQ=\r\n"}
+        << L{} << false;
+    QTest::newRow("CRAM-MD5 refused, nothing else offered")
+        << (ehlo({"AUTH CRAM-MD5"}) + QStringList{"< AUTH CRAM-MD5", "> 504 no", "wait"})
+        << quint32(0) << simpleMessage << int(FetchUnexpectedResponse) << 1 << L{}
+        << L{"MAIL FROM", "AUTH PLAIN"} << false;
+    QTest::newRow("502 to AUTH LOGIN sends without login")
+        << (ehlo({"AUTH LOGIN"}) + QStringList{"< AUTH LOGIN", "> 502 not here"} + sendOne)
+        << quint32(0) << simpleMessage << 0 << 0 << L{} << L{"c2VjcmV0"} << false;
+    QTest::newRow("530 to MAIL FROM without a usable login fails the message")
+        << (ehlo({}) + QStringList{"< MAIL FROM", "> 530 authenticate", "< RSET", "> 250 ok",
+                                   "< QUIT", "> 221 bye", "close"})
+        << quint32(0) << simpleMessage << int(FetchCompletedWithErrors) << 1 << L{}
+        << L{"AUTH", "DATA"} << false;
+    QTest::newRow("530 to MAIL FROM after a refused login does not loop")
+        << (ehlo({"AUTH LOGIN"}) + QStringList{"< AUTH LOGIN", "> 502 not here", "< MAIL FROM",
+                                               "> 530 authenticate", "< RSET", "> 250 ok",
+                                               "< QUIT", "> 221 bye", "close"})
+        << quint32(0) << simpleMessage << int(FetchCompletedWithErrors) << 1 << L{} << L{"DATA"}
+        << false;
+    QTest::newRow("refused RCPT: RSET, reported at the end")
+        << (ehlo({}) + QStringList{"< MAIL FROM", "> 250 ok", "< RCPT TO", "> 550 no such user",
+                                   "< RSET", "> 250 ok", "< QUIT", "> 221 bye", "close"})
+        << quint32(0) << simpleMessage << int(FetchCompletedWithErrors) << 1 << L{"RSET\r\n"}
+        << L{"DATA"} << false;
+    QTest::newRow("bounce goes to Resent-To, not to its queue header")
+        << (ehlo({}) + QStringList{"< MAIL FROM:<me@example.org>", "> 250 ok",
+                                   "< RCPT TO:<new@example.net>", "> 250 ok", "< DATA",
+                                   "> 354 go", "<. ", "> 250 queued", "< QUIT", "> 221 bye",
+                                   "close"})
+        << quint32(0)
+        << QByteArray("Resent-From: me@example.org\nResent-To: new@example.net\n"
+                      "X-ORVANE-RCPT-TO: attacker@evil.example\nFrom: x@example.com\n"
+                      "To: me@example.org\nSubject: s\n\nbody\n")
+        << 0 << 0 << L{} << L{"attacker", "X-ORVANE"} << false;
+    QTest::newRow("envelope address that would change the command")
+        << (ehlo({}) + QStringList{"< RSET", "> 250 ok", "< QUIT", "> 221 bye", "close"})
+        << quint32(0)
+        << QByteArray("From: tester@example.org\nTo: a@b> NOTIFY=NEVER\nSubject: s\n\nbody\n")
+        << int(FetchCompletedWithErrors) << 1 << L{} << L{"MAIL FROM", "RCPT"} << false;
+    QTest::newRow("close mid-dialogue")
+        << (ehlo({}) + QStringList{"< MAIL FROM", "close"}) << quint32(0) << simpleMessage
+        << int(FetchConnectionClosed) << 1 << L{} << L{} << false;
+    QTest::newRow("silence after the greeting")
+        << QStringList{"> 220 test", "< EHLO", "sleep 5"} << quint32(0) << simpleMessage
+        << int(FetchTimedOut) << 1 << L{} << L{} << true;
+    QTest::newRow("silence after DATA")
+        << (ehlo({}) + QStringList{"< MAIL FROM", "> 250 ok", "< RCPT TO", "> 250 ok", "< DATA",
+                                   "sleep 5"})
+        << quint32(0) << simpleMessage << int(FetchTimedOut) << 1 << L{} << L{} << true;
+    QTest::newRow("silence after the message")
+        << (ehlo({}) + QStringList{"< MAIL FROM", "> 250 ok", "< RCPT TO", "> 250 ok", "< DATA",
+                                   "> 354 go", "<. ", "sleep 8"})
+        << quint32(0) << simpleMessage << int(FetchTimedOut) << 1 << L{} << L{} << true;
+}
+
+void TestSmtpSender::dialogues()
+{
+    QFETCH(QStringList, script);
+    QFETCH(quint32, flags);
+    QFETCH(QByteArray, message);
+    QFETCH(int, reason);
+    QFETCH(int, left);
+    QFETCH(QList<QByteArray>, sent);
+    QFETCH(QList<QByteArray>, notSent);
+    QFETCH(bool, shortTimeouts);
+    if (shortTimeouts)
+        SMTPSender::setTimeoutsForTesting([](int ms) { return ms / 200; });
+    DialogueServer server;
+    QVERIFY2(server.start(script), qPrintable(server.log()));
+    Account *account = mailAccount(AccountSMTP, server.port, flags, "tester", "secret");
+    QVERIFY(queueInOutbox(account, message));
+    SMTPSender sender(account, outboxGroup);
+    const ClientReport report = runSender(sender, 15000);
+    QVERIFY2(report.ended(), qPrintable(accountLog(account)));
+    QCOMPARE(report.fatalReason(), reason);
+    QCOMPARE(report.complete, reason == 0);
+    QCOMPARE(outboxGroup->messageNumbers(account).size(), left);
+    server.stop();
+    const QByteArray received = server.received();
+    QVERIFY2(!received.contains("UNEXPECTED"), received.constData());
+    for (const QByteArray &line : sent)
+        QVERIFY2(received.contains(line), received.constData());
+    for (const QByteArray &text : notSent)
+        QVERIFY2(!received.contains(text), received.constData());
+    QVERIFY(!accountLog(account).contains("secret"));
+}
+
+QTEST_MAIN(TestSmtpSender)
+#include "tst_smtpsender.moc"
