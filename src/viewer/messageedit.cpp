@@ -3,6 +3,7 @@
 #include "toolkit/hqpromptbox.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/util/appinfo.h"
+#include "toolkit/util/globallog.h"
 #include "toolkit/util/showmessage.h"
 #include "viewer/imagecache.h"
 #include "viewer/messageeditimagerequest.h"
@@ -204,6 +205,7 @@ void MessageEdit::fetchNextImage()
                     .arg(displayImageURL(url))
                     .arg(imageQueue.size()),
                 false);
+    globalLog(tr("Fetching image '%1'").arg(displayImageURL(url)));
     auto *request = new MessageEditImageRequest(url, network(), this);
     request->maximumBody = qint64(qMax(0, Config::getInt(ConfigKey::ImageCacheSize))) << 20;
     imageRequests.append(request);
@@ -219,6 +221,8 @@ void MessageEdit::imageFetchComplete(MessageEditImageRequest *request, const QUr
         emit status(tr("Image fetch complete"), false);
         requestedImages.remove(url);
         addImage(url, bytes);
+    } else {
+        globalLog(tr("Image fetch failed: '%1'").arg(displayImageURL(url)));
     }
     endImageRequest(request);
 }

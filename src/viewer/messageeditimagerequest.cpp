@@ -46,7 +46,7 @@ void MessageEditImageRequest::abort()
 
 void MessageEditImageRequest::readAvailable()
 {
-    if (!reply)
+    if (!reply || !reply->isOpen())
         return;
     const QByteArray chunk = reply->readAll();
     if (tooLarge)
