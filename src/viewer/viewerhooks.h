@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <functional>
 
 class MessageEdit;
@@ -10,6 +12,12 @@ struct ViewerHooks
 {
     // Runs the spelling checker over the editor, from its cursor or from the start.
     std::function<void(MessageEdit *editor, bool fromCursor)> runSpellChecker;
+
+    // --- Filters, junk filter and mailing lists ---
+    // Whether the address is the posting address of a mailing list.
+    std::function<bool(const QString &address)> isMailingListAddress;
+    // Adds the address to the junk filter's known senders.
+    std::function<void(const QString &address)> addKnownSender;
 };
 
 ViewerHooks &viewerHooks();
