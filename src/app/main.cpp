@@ -8,6 +8,7 @@
 #include "app/terminationsignal.h"
 #include "app/urlregistration.h"
 #include "folders/folderregistration.h"
+#include "compose/identity.h"
 #include "compose/identityhooks.h"
 #include "compose/identitymanager.h"
 #include "compose/identitywizard.h"
@@ -16,6 +17,8 @@
 #include "store/storemessagefilehooks.h"
 #include "toolkit/util/shellhooks.h"
 #include "transfer/transferregistration.h"
+#include "viewer/viewerhooks.h"
+#include "viewer/viewerregistration.h"
 
 #include <QDateTime>
 #include <QTimer>
@@ -39,6 +42,10 @@ void registerSubsystems(ShellHooks &hooks)
     mainWindowHooks().showIdentityManager = [](QWidget *parent) { showIdentityManager(parent); };
     mainWindowHooks().createIdentity = [](QWidget *parent) { IdentityWizard::createIdentity(parent); };
     registerFolders();
+    registerViewer();
+    viewerHooks().identitySentMailGroup = [](const Identity *identity) {
+        return identity->sentMailGroup();
+    };
     registerAccountsShellHooks(hooks);
     installAccountStoreHooks();
     registerTransferShellHooks(hooks);
