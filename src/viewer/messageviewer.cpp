@@ -725,7 +725,10 @@ MsgTextBrowser::MsgTextBrowser(MessageViewer *viewer, QWidget *parent)
 {
     setAcceptRichText(false);
     connect(this, &MessageEdit::status, this, &MsgTextBrowser::setStatus);
-    connect(this, &MessageEdit::needImage, this, &MsgTextBrowser::requestImage);
+    // Queued: the image is asked for from inside the document's layout, which must not
+    // change the document under it.
+    connect(this, &MessageEdit::needImage, this, &MsgTextBrowser::requestImage,
+            Qt::QueuedConnection);
 }
 
 void MsgTextBrowser::setStatus(const QString &text, bool temporary)
@@ -736,6 +739,9 @@ void MsgTextBrowser::setStatus(const QString &text, bool temporary)
 
 void MsgTextBrowser::requestImage(const QUrl &url)
 {
+    // A request left over from the previous message has nothing to do with this one.
+    if (!requestedImages.contains(url))
+        return;
     const Message &message = viewer->message;
     int part = 0;
     if (url.scheme().toLower() == QLatin1String("cid")) {
