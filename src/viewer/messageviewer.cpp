@@ -85,6 +85,9 @@ MessageViewer::MessageViewer(QWidget *parent, bool embedded, MainWindow *owner)
     browser->setReadOnly(true);
     browser->setFont(Config::readFont());
     highlighter = new MessageHighlighter(browser);
+    // The viewer's own highlighter does the colouring and follows "ReadUseColouring"; the
+    // editor's would colour the same text a second time and ignore the setting.
+    browser->highlighter->enabled = false;
     setFocusProxy(browser);
     connect(browser, &QTextEdit::selectionChanged, this, &MessageViewer::slotSelectionChanged);
     attachmentView = new MsgViewerAttachmentView(this, splitter);
@@ -472,9 +475,10 @@ void MessageViewer::displayBody(int part, bool editSource)
         browser->setWordWrapMode(raw ? QTextOption::WrapAnywhere : QTextOption::WordWrap);
         if (raw && Config::getBool(ConfigKey::ASCIIRawDisplay))
             text = filterSourceText(text);
-        browser->setPlainText(text);
+        // Switched on before the text goes in: highlighting while the text is inserted lays
+        // the document out once, a rehighlight afterwards once per paragraph.
         highlighter->enabled = raw || Config::getBool(ConfigKey::ReadUseColouring);
-        highlighter->rehighlight();
+        browser->setPlainText(text);
         if (raw && editSource) {
             editing = true;
             browser->setReadOnly(false);
