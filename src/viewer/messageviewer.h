@@ -52,6 +52,8 @@ public:
     int selectedCount() const;
     // The selected attachments written to private temporary files, as a drag object.
     class AttachmentIconDrag *dragObject();
+    // One row of icons: the text pane takes the rest of the height.
+    QSize sizeHint() const override { return QSize(200, 90); }
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
