@@ -119,6 +119,20 @@ public:
     bool removeAttachments();
     bool saveAttachments();
 
+    // Commands on the shown message.
+    void setRead(bool read);
+    void setFlagged(bool flagged);
+    void toggleRead();
+    void toggleFlagged();
+    void bounce();
+    void supersede();
+    int saveMessageAs();
+    void respond(int mode);
+    void rewrap();
+    void cancelMessage();
+    void deleteMessage(bool del, bool useWasteBasket);
+    void verifySignature();
+
     // Printing.
     void printMessage(QPrinter *printer);
     void printPreview();
