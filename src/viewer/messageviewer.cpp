@@ -106,6 +106,9 @@ MessageViewer::MessageViewer(QWidget *parent, bool embedded, MainWindow *owner)
 MessageViewer::~MessageViewer()
 {
     msgViewerList().removeAll(this);
+    // The children outlive this part of the object; the focus leaving them must not reach it.
+    browser->viewer = nullptr;
+    attachmentView->viewer = nullptr;
 }
 
 bool MessageViewer::hasMessage() const
@@ -737,14 +740,14 @@ MsgTextBrowser::MsgTextBrowser(MessageViewer *viewer, QWidget *parent)
 
 void MsgTextBrowser::setStatus(const QString &text, bool temporary)
 {
-    if (viewer->ownerWindow())
+    if (viewer && viewer->ownerWindow())
         viewer->ownerWindow()->setStatus(text, temporary, false);
 }
 
 void MsgTextBrowser::requestImage(const QUrl &url)
 {
     // A request left over from the previous message has nothing to do with this one.
-    if (!requestedImages.contains(url))
+    if (!viewer || !requestedImages.contains(url))
         return;
     const Message &message = viewer->message;
     int part = 0;
@@ -765,7 +768,7 @@ void MsgTextBrowser::requestImage(const QUrl &url)
 
 void MsgTextBrowser::keyPressEvent(QKeyEvent *event)
 {
-    if (viewer->editing) {
+    if (!viewer || viewer->editing) {
         MessageEdit::keyPressEvent(event);
         return;
     }
@@ -800,21 +803,22 @@ void MsgTextBrowser::keyPressEvent(QKeyEvent *event)
 
 void MsgTextBrowser::mouseMoveEvent(QMouseEvent *event)
 {
-    if (viewer->busy)
+    if (viewer && viewer->busy)
         return;
     MessageEdit::mouseMoveEvent(event);
 }
 
 void MsgTextBrowser::focusInEvent(QFocusEvent *event)
 {
-    viewer->updateOwnerActions();
+    if (viewer)
+        viewer->updateOwnerActions();
     MessageEdit::focusInEvent(event);
 }
 
 void MsgTextBrowser::focusOutEvent(QFocusEvent *event)
 {
     // While a menu is open the actions stay as they were for the viewer.
-    if (!qobject_cast<QMenu *>(QApplication::focusWidget())
+    if (viewer && !qobject_cast<QMenu *>(QApplication::focusWidget())
         && !qobject_cast<QMenuBar *>(QApplication::focusWidget()))
         viewer->updateOwnerActions();
     MessageEdit::focusOutEvent(event);

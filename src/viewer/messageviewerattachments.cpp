@@ -266,7 +266,7 @@ void MsgViewerAttachmentView::keyPressEvent(QKeyEvent *event)
 
 void MsgViewerAttachmentView::leaveEvent(QEvent *event)
 {
-    if (hintShown) {
+    if (hintShown && viewer) {
         if (viewer->ownerWindow())
             viewer->ownerWindow()->setStatus(QString(), true, false);
         hintShown = false;
@@ -276,7 +276,7 @@ void MsgViewerAttachmentView::leaveEvent(QEvent *event)
 
 void MsgViewerAttachmentView::mouseMoveEvent(QMouseEvent *event)
 {
-    QListWidgetItem *over = itemAt(event->position().toPoint());
+    QListWidgetItem *over = viewer ? itemAt(event->position().toPoint()) : nullptr;
     if (over) {
         const int part = over->data(attachmentPartRole).toInt();
         MIMEPart mimePart;
@@ -302,7 +302,7 @@ void MsgViewerAttachmentView::mouseMoveEvent(QMouseEvent *event)
                 viewer->ownerWindow()->setStatus(text, true, false);
             hintShown = true;
         }
-    } else if (hintShown) {
+    } else if (hintShown && viewer) {
         if (viewer->ownerWindow())
             viewer->ownerWindow()->setStatus(QString(), true, false);
         hintShown = false;
