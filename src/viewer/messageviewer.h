@@ -122,6 +122,14 @@ public:
     // Commands on the shown message.
     void setRead(bool read);
     void setFlagged(bool flagged);
+    void setJunk(bool junk);
+    void setReplied(bool replied);
+    void setLocked(bool locked);
+    void lockUnread();
+    void setDealtWith(bool dealtWith);
+    void copyMessage(Group *target, bool move);
+    void find(bool again) { browser->find(again); }
+    void replace() { browser->replace(); }
     void toggleRead();
     void toggleFlagged();
     void bounce();

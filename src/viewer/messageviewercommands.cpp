@@ -50,6 +50,54 @@ void MessageViewer::setFlagged(bool flagged)
         shownGroup->setFlagged(number, flagged, false);
 }
 
+void MessageViewer::setJunk(bool junk)
+{
+    if (hasStoredMessage())
+        shownGroup->setJunk(number, junk, false);
+}
+
+void MessageViewer::setReplied(bool replied)
+{
+    if (hasStoredMessage())
+        shownGroup->setReplied(number, replied, false);
+}
+
+void MessageViewer::setLocked(bool locked)
+{
+    if (hasStoredMessage())
+        shownGroup->setLocked(number, locked);
+}
+
+void MessageViewer::lockUnread()
+{
+    if (hasStoredMessage())
+        shownGroup->lockUnread(number);
+}
+
+void MessageViewer::setDealtWith(bool dealtWith)
+{
+    if (!hasStoredMessage())
+        return;
+    const IndexRecord *record = indexRecord(shownGroup, number);
+    const bool before = record && (record->flags & IndexFlag::DealtWith);
+    if (indexSetDealtWith(shownGroup, number, dealtWith) && before != dealtWith)
+        shownGroup->notifyUpdated(number);
+}
+
+void MessageViewer::copyMessage(Group *target, bool move)
+{
+    if (!hasMessage() || !target)
+        return;
+    if (hasStoredMessage()) {
+        if (move && !shownGroup->checkUnlocked(number, this))
+            return;
+        shownGroup->copyMessage(number, target, move);
+        return;
+    }
+    Message copy = message;
+    target->appendMessage(copy);
+}
+
 void MessageViewer::toggleRead()
 {
     if (!hasStoredMessage())

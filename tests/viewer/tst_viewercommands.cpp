@@ -150,6 +150,47 @@ private slots:
         QVERIFY(!(indexRecord(folder, n)->flags & IndexFlag::Flagged));
     }
 
+    void copyAndMove_data()
+    {
+        QTest::addColumn<bool>("move");
+        QTest::addColumn<bool>("locked");
+        QTest::addColumn<int>("targetCount");
+        QTest::addColumn<bool>("sourceKeeps");
+        QTest::newRow("copy") << false << false << 1 << true;
+        QTest::newRow("move") << true << false << 1 << false;
+        QTest::newRow("locked move refused") << true << true << 0 << true;
+    }
+
+    void copyAndMove()
+    {
+        QFETCH(bool, move);
+        QFETCH(bool, locked);
+        QFETCH(int, targetCount);
+        QFETCH(bool, sourceKeeps);
+        Group *target = new Group(QStringLiteral("Target"), GroupType::Folder);
+        const int n = store("From: a@example.org\nSubject: s\n\nx\n");
+        MessageViewer viewer(nullptr, true, nullptr);
+        viewer.openMessage(folder, n, false, nullptr, false, true, false);
+        if (locked)
+            viewer.setLocked(true);
+        ScriptedPrompts prompts;
+        viewer.copyMessage(target, move);
+        QCOMPARE(target->messageCount, targetCount);
+        QCOMPARE(folder->hasMessage(n), sourceKeeps);
+        QCOMPARE(prompts.messages().size(), qsizetype(locked ? 1 : 0));
+    }
+
+    void dealtWith()
+    {
+        const int n = store("From: a@example.org\nSubject: s\n\nx\n");
+        MessageViewer viewer(nullptr, true, nullptr);
+        viewer.openMessage(folder, n, false, nullptr, false, true, false);
+        viewer.setDealtWith(true);
+        QVERIFY(indexRecord(folder, n)->flags & IndexFlag::DealtWith);
+        viewer.setDealtWith(false);
+        QVERIFY(!(indexRecord(folder, n)->flags & IndexFlag::DealtWith));
+    }
+
     void saveMessageAs_data()
     {
         QTest::addColumn<QString>("filter");
