@@ -9,10 +9,12 @@
 #include "app/urlregistration.h"
 #include "filters/filter.h"
 #include "filters/filtersregistration.h"
+#include "filters/junkdecision.h"
 #include "filters/mailinglist.h"
 #include "folders/folderhooks.h"
 #include "folders/folderregistration.h"
 #include "compose/identityfilterhook.h"
+#include "compose/identity.h"
 #include "compose/identityhooks.h"
 #include "compose/identitymanager.h"
 #include "compose/identitywizard.h"
@@ -24,6 +26,8 @@
 #include "transfer/nntpregistration.h"
 #include "transfer/mailclientregistration.h"
 #include "transfer/transferregistration.h"
+#include "viewer/viewerhooks.h"
+#include "viewer/viewerregistration.h"
 
 #include <QDateTime>
 #include <QTimer>
@@ -47,6 +51,10 @@ void registerSubsystems(ShellHooks &hooks)
     mainWindowHooks().showIdentityManager = [](QWidget *parent) { showIdentityManager(parent); };
     mainWindowHooks().createIdentity = [](QWidget *parent) { IdentityWizard::createIdentity(parent); };
     registerFolders();
+    registerViewer();
+    viewerHooks().identitySentMailGroup = [](const Identity *identity) {
+        return identity->sentMailGroup();
+    };
     registerAccountsShellHooks(hooks);
     installAccountStoreHooks();
     registerTransferShellHooks(hooks);
@@ -63,9 +71,12 @@ void registerSubsystems(ShellHooks &hooks)
     folderHooks().mailingListNameForAddress = [](const QString &address) {
         return mailingListNameForAddress(address);
     };
-    // Still to come, each from its own subsystem as it lands: filters and the junk filter,
-    // contacts, mailing lists, calendar, PGP, and the protocol clients (each registers its
-    // factory with registerTransferClient).
+    viewerHooks().isMailingListAddress = [](const QString &address) {
+        return findMailingListByAddress(address) != nullptr;
+    };
+    viewerHooks().addKnownSender = [](const QString &address) { addKnownSender(address); };
+    // Still to come, each from its own subsystem as it lands: contacts, calendar, the IMAP
+    // client and the compose window.
 }
 
 } // namespace

@@ -1,0 +1,126 @@
+// Times the message viewer on large generated messages: to displayBody's return, to the
+// first paint, the quote highlighting alone, and the peak resident memory. Run by hand
+// (see README); the generator is seeded, so runs are comparable.
+#include "message/mimeparser.h"
+#include "store/group.h"
+#include "store/grouplist.h"
+#include "store/grouptypes.h"
+#include "toolkit/settings/config.h"
+#include "viewer/messagehighlighter.h"
+#include "viewer/messageviewer.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPixmap>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+namespace {
+
+QByteArray plainMessage(qsizetype bytes, quint32 seed)
+{
+    QRandomGenerator random(seed);
+    static const char *const words[] = {"the", "message", "viewer", "shows", "quoted", "text",
+                                        "with", "colours", "and", "links", "between", "lines"};
+    QByteArray out = "From: Bench <bench@example.org>\nSubject: Big plain\n"
+                     "Message-ID: <plain@bench>\nDate: Tue, 15 Dec 2026 10:00:00 +0000\n\n";
+    int line = 0;
+    while (out.size() < bytes) {
+        const int level = int(random.bounded(5));
+        QByteArray text = QByteArray("> ").repeated(level);
+        while (text.size() < 70)
+            text += QByteArray(words[random.bounded(12)]) + ' ';
+        if (++line % 5 == 0)
+            text += "http://www.example.org/page/" + QByteArray::number(line);
+        out += text + '\n';
+    }
+    out += "-- \nBench signature\n";
+    return out;
+}
+
+QByteArray htmlMessage(qsizetype bytes)
+{
+    QByteArray body = "<html><body>";
+    int row = 0;
+    while (body.size() < bytes) {
+        body += "<table><tr><td>Cell " + QByteArray::number(row) + "</td><td><b>bold</b> text "
+                "<img src=\"cid:img" + QByteArray::number(row % 7) + "@bench\">"
+                "<img src=\"http://www.example.org/i" + QByteArray::number(row) + ".png\">"
+                "</td></tr></table>\n";
+        ++row;
+    }
+    body += "</body></html>\n";
+    return "From: Bench <bench@example.org>\nSubject: Big HTML\nMIME-Version: 1.0\n"
+           "Content-Type: text/html\n\n" + body;
+}
+
+long peakResidentKB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+// Setting the text with and without the highlighters gives the highlighting's share.
+qint64 timeSetText(const QString &text, bool highlight)
+{
+    MessageEdit edit;
+    edit.resize(1000, 800);
+    edit.highlighter->enabled = highlight;
+    QElapsedTimer timer;
+    timer.start();
+    edit.setPlainText(text);
+    return timer.elapsed();
+}
+
+void timeOne(const char *label, const QByteArray &raw, bool plain)
+{
+    MessageViewer viewer(nullptr, false, nullptr);
+    viewer.resize(1000, 800);
+    viewer.show();
+    QElapsedTimer timer;
+    timer.start();
+    viewer.showMessage(Message(raw), true, nullptr);
+    const qint64 shown = timer.elapsed();
+    QPixmap painted = viewer.grab();
+    const qint64 paint = timer.elapsed();
+    Q_UNUSED(painted);
+    const double megabytes = double(raw.size()) / (1 << 20);
+    qint64 highlight = 0;
+    if (plain) {
+        const QString text = QString::fromLatin1(raw);
+        highlight = qMax<qint64>(0, timeSetText(text, true) - timeSetText(text, false));
+    }
+    std::printf("%-14s %6.2f MB  displayBody %6lld ms  first paint %6lld ms  highlight %6lld ms"
+                " (%.0f ms/MB)  peak RSS %ld KB\n",
+                label, megabytes, shown, paint, highlight, highlight / megabytes, peakResidentKB());
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toLocal8Bit());
+    qputenv("XDG_DATA_HOME", (home.path() + "/data").toLocal8Bit());
+    QApplication app(argc, argv);
+    Config::resetToDefaults();
+    Config::setBool(ConfigKey::DisableImageFetches, true);
+    installMIMEParser();
+    timeOne("plain 0.5 MB", plainMessage(512 * 1024, 1), true);
+    timeOne("plain 1 MB", plainMessage(1024 * 1024, 2), true);
+    timeOne("plain 2 MB", plainMessage(2 * 1024 * 1024, 3), true);
+    timeOne("plain 5 MB", plainMessage(5 * 1024 * 1024, 4), true);
+    timeOne("html 2 MB", htmlMessage(2 * 1024 * 1024), false);
+    return 0;
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+class QWidget;
+
+// A name that is safe as the last element of a path: the toolkit's file-name mapping,
+// control characters as "_", and an empty, "." or ".." name as "Untitled".
+QString safeAttachmentName(const QString &name);
+
+// The name an attachment is shown, saved and dragged under: its own name ("Untitled",
+// numbered when asked, when it has none) with the extension of its content type appended
+// when the two disagree.
+QString attachmentDisplayName(const QString &partName, const QString &contentType,
+                              bool numberUntitled);
+
+// Whether the name or type could make the desktop run the file or mislead the user about
+// what it is (two extensions, five blanks, an extension that contradicts the declared
+// type, a desktop entry, a program or script).
+bool isDeceptiveAttachment(const QString &name, const QString &contentType);
+
+// The safety prompt before an attachment is handed to the desktop; true when it may be
+// opened. Deceptive attachments are always asked about, without a check box.
+bool confirmOpenAttachment(const QString &name, const QString &contentType, QWidget *parent);
+
+// A header value for the header strip: white space simplified, cut at 256 characters when
+// shortening, a line break after every 80 characters without a blank, escaped for HTML.
+QString headerDisplayText(const QString &value, bool shorten);
+
+// The bytes of a range of the raw message one attachment occupies.
+struct AttachmentRange
+{
+    bool mimePart = false;
+    qsizetype start = 0;  // MIME part: its header offset; block: its offset
+    qsizetype length = 0; // MIME part: to the end of its body; block: its length
+};
+
+// The raw message without the attachments (in part order); a MIME part goes from the
+// boundary line before it up to the next boundary line.
+QByteArray removeAttachmentRanges(QByteArray raw, const QList<AttachmentRange> &ranges);

@@ -1,0 +1,241 @@
+#include "viewer/messageedit.h"
+
+#include "toolkit/hqpromptbox.h"
+#include "toolkit/settings/config.h"
+#include "toolkit/util/appinfo.h"
+#include "toolkit/util/globallog.h"
+#include "toolkit/util/showmessage.h"
+#include "viewer/imagecache.h"
+#include "viewer/messageeditimagerequest.h"
+#include "viewer/messagehighlighter.h"
+
+#include <QImage>
+#include <QMetaObject>
+#include <QNetworkAccessManager>
+#include <QTextDocument>
+
+namespace {
+
+constexpr int fetchImagesConfirmationBit = 0x1;
+
+} // namespace
+
+MessageEdit::MessageEdit(QWidget *parent)
+    : QTextEdit(parent)
+{
+    highlighter = new MessageHighlighter(this);
+    viewport()->setMouseTracking(true);
+    clear();
+}
+
+MessageEdit::~MessageEdit()
+{
+    abortImageRequests();
+}
+
+QNetworkAccessManager *MessageEdit::network()
+{
+    if (!networkManager)
+        networkManager = new QNetworkAccessManager(this);
+    return networkManager;
+}
+
+void MessageEdit::setNetwork(QNetworkAccessManager *manager)
+{
+    networkManager = manager;
+}
+
+void MessageEdit::clear()
+{
+    displayImages = !Config::getBool(ConfigKey::DisableImageDisplay);
+    fetchImages = !Config::getBool(ConfigKey::DisableImageFetches);
+    fetchAsked = false;
+    fetchApproved = false;
+    blockedImages.clear();
+    requestedImages.clear();
+    imageQueue.clear();
+    abortImageRequests();
+    isHtml = false;
+    QTextEdit::clear();
+    document()->clear();
+}
+
+void MessageEdit::abortImageRequests()
+{
+    // Only requests still listed are running; each is unlisted by its own completion.
+    const QList<MessageEditImageRequest *> running = imageRequests;
+    imageRequests.clear();
+    for (MessageEditImageRequest *request : running) {
+        request->disconnect(this);
+        delete request;
+    }
+}
+
+void MessageEdit::setPlainText(const QString &text)
+{
+    fetchAsked = false;
+    fetchApproved = false;
+    isHtml = false;
+    QTextEdit::setPlainText(text);
+}
+
+void MessageEdit::setHtml(const QString &html)
+{
+    QString cleaned = html;
+    static const QRegularExpression meta(QStringLiteral("<META "),
+                                         QRegularExpression::CaseInsensitiveOption);
+    cleaned.replace(meta, QStringLiteral("<XXXX "));
+    fetchAsked = false;
+    fetchApproved = false;
+    isHtml = true;
+    QTextEdit::setHtml(cleaned);
+}
+
+void MessageEdit::reloadContent()
+{
+    displayImages = true;
+    fetchImages = true;
+    if (isHtml)
+        QTextEdit::setHtml(toHtml());
+    else
+        QTextEdit::setPlainText(toPlainText());
+}
+
+void MessageEdit::addImage(const QUrl &url, const QByteArray &bytes)
+{
+    cacheImage(url, bytes);
+    setUpdatesEnabled(false);
+    QImage image;
+    image.loadFromData(bytes);
+    document()->addResource(QTextDocument::ImageResource, url, image);
+    // Layout does not ask again for a resource it once found missing.
+    document()->markContentsDirty(0, document()->characterCount());
+    setUpdatesEnabled(true);
+    viewport()->update();
+}
+
+void MessageEdit::sendBlockedStatus(bool plural)
+{
+    const int n = int(blockedImages.size());
+    if (plural)
+        emit status(tr("Blocked %1 images").arg(n), false);
+    else
+        emit status(n == 1 ? tr("Blocked 1 image") : tr("Blocked %1 images").arg(n), false);
+}
+
+QVariant MessageEdit::loadResource(int type, const QUrl &name)
+{
+    if (type != QTextDocument::ImageResource)
+        return QVariant();
+    if (blockedImages.contains(name))
+        return QVariant();
+    if (!displayImages) {
+        blockedImages.insert(name);
+        sendBlockedStatus(false);
+        return QVariant();
+    }
+    if (const QByteArray *bytes = cachedImage(name)) {
+        QImage image;
+        image.loadFromData(*bytes);
+        return image;
+    }
+    const QString scheme = name.scheme().toLower();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
+        if (!requestedImages.contains(name)) {
+            requestedImages.insert(name);
+            emit needImage(name);
+        }
+        return QVariant();
+    }
+    if (!fetchImages) {
+        blockedImages.insert(name);
+        sendBlockedStatus(true);
+        return QVariant();
+    }
+    if (fetchApproved
+        || (Config::getInt(ConfigKey::DisabledConfirmations) & fetchImagesConfirmationBit)) {
+        if (!requestedImages.contains(name)) {
+            requestedImages.insert(name);
+            imageQueue.append(name);
+            fetchNextImage();
+        }
+        return QVariant();
+    }
+    if (!fetchAsked) {
+        fetchAsked = true;
+        QMetaObject::invokeMethod(this, &MessageEdit::askFetchImages, Qt::QueuedConnection);
+    }
+    return QVariant();
+}
+
+void MessageEdit::askFetchImages()
+{
+    const QString name = appName();
+    const QString text =
+        tr("<p>This message contains images that %1 needs to fetch from a web site.</p>"
+           "<p>Since this may give away your e-mail or IP address details to an unknown party, "
+           "%1 is not showing you the images by default.</p>"
+           "<p>Please confirm that you wish to fetch the images in this message.</p>")
+            .arg(name);
+    bool ticked = false;
+    const bool fetch = hQPromptBox::confirmWithCheck(this, text, tr("&Fetch Images"),
+                                                     tr("&Don't Fetch Images"),
+                                                     tr("Don't ask me this again"), &ticked, 2);
+    fetchAsked = true;
+    if (ticked) {
+        Config::setInt(ConfigKey::DisabledConfirmations,
+                       Config::getInt(ConfigKey::DisabledConfirmations)
+                           | fetchImagesConfirmationBit);
+        Config::setBool(ConfigKey::DisableImageFetches, !fetch);
+    }
+    fetchImages = fetch;
+    if (fetch) {
+        fetchApproved = true;
+        reloadContent();
+    }
+}
+
+void MessageEdit::fetchNextImage()
+{
+    const int limit = qMax(1, Config::getInt(ConfigKey::ImageFetchConcurrency));
+    if (imageRequests.size() >= limit || imageQueue.isEmpty())
+        return;
+    const QUrl url = imageQueue.takeFirst();
+    emit status(tr("Fetching image '%1' (%2 remaining)...")
+                    .arg(displayImageURL(url))
+                    .arg(imageQueue.size()),
+                false);
+    globalLog(tr("Fetching image '%1'").arg(displayImageURL(url)));
+    auto *request = new MessageEditImageRequest(url, network(), this);
+    request->maximumBody = qint64(qMax(0, Config::getInt(ConfigKey::ImageCacheSize))) << 20;
+    imageRequests.append(request);
+    connect(request, &MessageEditImageRequest::finished, this, &MessageEdit::imageFetchComplete);
+}
+
+void MessageEdit::imageFetchComplete(MessageEditImageRequest *request, const QUrl &url,
+                                     const QByteArray &bytes)
+{
+    if (!imageRequests.contains(request))
+        return;
+    if (!bytes.isEmpty()) {
+        emit status(tr("Image fetch complete"), false);
+        requestedImages.remove(url);
+        addImage(url, bytes);
+    } else {
+        globalLog(tr("Image fetch failed: '%1'").arg(displayImageURL(url)));
+    }
+    endImageRequest(request);
+}
+
+void MessageEdit::endImageRequest(MessageEditImageRequest *request)
+{
+    imageRequests.removeAll(request);
+    request->disconnect(this);
+    request->deleteLater();
+    fetchNextImage();
+}
+
+void showInformation(const QString &text, QWidget *parent)
+{
+    showMessageTo(parent, MessageInformation, "%s", text.toUtf8().constData());
+}

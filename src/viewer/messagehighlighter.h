@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QColor>
+#include <QSyntaxHighlighter>
+
+class QTextEdit;
+
+// Colours a document by quote depth, the signature (from a "-- " line on) and URLs, which
+// also become anchors. Owners switch it with enabled and call rehighlight().
+class MessageHighlighter : public QSyntaxHighlighter
+{
+    Q_OBJECT
+
+public:
+    enum Kind { Unquoted, Quote1, Quote2, Quote3, Quote4, Signature, URL };
+
+    explicit MessageHighlighter(QTextEdit *editor);
+
+    bool enabled = true;
+
+    // The colour of a kind from its "ReadColour..." setting.
+    static QColor kindColour(int kind);
+
+protected:
+    void highlightBlock(const QString &text) override;
+};

@@ -1,0 +1,193 @@
+#pragma once
+
+#include "app/panes.h"
+#include "message/message.h"
+#include "viewer/messageedit.h"
+
+#include <QListWidget>
+#include <QPointer>
+
+class MessageHighlighter;
+class MessageList;
+class MessageViewer;
+class MsgViewHeader;
+class QPrinter;
+
+// The viewer's text pane: a read-only editor that reports to its viewer's window, supplies
+// embedded images from the message's parts, and turns Space, Left and Right into
+// navigation.
+class MsgTextBrowser : public MessageEdit
+{
+    Q_OBJECT
+
+public:
+    MsgTextBrowser(MessageViewer *viewer, QWidget *parent);
+
+    MessageViewer *viewer = nullptr;
+    QString contextUrl;
+
+public slots:
+    void setStatus(const QString &text, bool temporary);
+    void requestImage(const QUrl &url);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+};
+
+// The icons of the shown message's attachments.
+class MsgViewerAttachmentView : public QListWidget
+{
+    Q_OBJECT
+
+public:
+    MsgViewerAttachmentView(MessageViewer *viewer, QWidget *parent);
+
+    MessageViewer *viewer = nullptr;
+    bool hintShown = false;
+
+    QListWidgetItem *firstSelected() const;
+    int selectedCount() const;
+    // The selected attachments written to private temporary files, as a drag object.
+    class AttachmentIconDrag *dragObject();
+    // One row of icons: the text pane takes the rest of the height.
+    QSize sizeHint() const override { return QSize(200, 90); }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void startDrag(Qt::DropActions supportedActions) override;
+};
+
+// One message shown with its header strip, text and attachments, in a group window's pane
+// or a message window of its own.
+class MessageViewer : public MsgViewer
+{
+    Q_OBJECT
+
+public:
+    MessageViewer(QWidget *parent, bool embedded, MainWindow *owner);
+    ~MessageViewer() override;
+
+    static QList<MessageViewer *> &msgViewerList();
+    static MessageViewer *firstStandaloneViewer();
+    static MainWindow *windowShowing(Group *group, int number);
+    static void applySettingsToAll();
+
+    // The pane interface the main window uses.
+    bool hasMessage() const override;
+    Group *group() const override { return shownGroup; }
+    int messageNumber() const override { return number; }
+    bool openMessage(Group *group, int number, bool reload, GroupViewer *follow, bool keepOrigin,
+                     bool setCurrent, bool userAction) override;
+    void showMessage(const Message &message) override;
+    bool hasFocusInside() const override;
+    bool canCut() const override;
+    bool canCopy() const override;
+    bool canPaste() const override;
+    bool hasStoredMessage() const override;
+    bool isEditing() const override { return editing; }
+    bool canNavigateMessages() const override;
+    bool canNavigateThreads() const override;
+    bool messageIsNews() const override;
+    bool messageIsSigned() const override;
+
+    void showMessage(const Message &message, bool noActionUpdate, GroupViewer *follow);
+    void displayBody(int part, bool editSource);
+    void viewSource(bool forceOn);
+    void editMessage();
+    bool save();
+    void previousThread();
+    void nextThread(bool skip);
+    void previousMessage();
+    void nextMessage(bool goNextGroup, bool unreadOnly, bool userAction);
+    bool viewMessageById(const QString &messageId);
+    void watchGroup(Group *group);
+    void applySettings();
+    void viewImages();
+    void rot13();
+    void openInOwnWindow();
+
+    // Attachments.
+    QString attachmentFileName(int part, bool numberUntitled) const;
+    void fillAttachments();
+    bool openAttachment(int part, bool allowInline);
+    bool confirmOpenAttachment(const QString &name, const QString &contentType);
+    bool removeAttachments();
+    bool saveAttachments();
+
+    // Commands on the shown message.
+    void setRead(bool read);
+    void setFlagged(bool flagged);
+    void setJunk(bool junk);
+    void setReplied(bool replied);
+    void setLocked(bool locked);
+    void lockUnread();
+    void setDealtWith(bool dealtWith);
+    void copyMessage(Group *target, bool move);
+    void find(bool again) { browser->find(again); }
+    void replace() { browser->replace(); }
+    void toggleRead();
+    void toggleFlagged();
+    void bounce();
+    void supersede();
+    int saveMessageAs();
+    void respond(int mode);
+    void rewrap();
+    void cancelMessage();
+    void deleteMessage(bool del, bool useWasteBasket);
+    void verifySignature();
+
+    // Printing.
+    void printMessage(QPrinter *printer);
+    void printPreview();
+    void print();
+
+    MainWindow *ownerWindow() const { return window; }
+    void updateOwnerActions();
+
+    Group *shownGroup = nullptr;
+    int number = 0;
+    Group *originGroup = nullptr;
+    int originNumber = 0;
+    Group *lastOpenedGroup = nullptr;
+    int lastOpenedNumber = 0;
+    QPointer<GroupViewer> groupViewer;
+    MsgViewHeader *header = nullptr;
+    MsgTextBrowser *browser = nullptr;
+    MsgViewerAttachmentView *attachmentView = nullptr;
+    Message message;
+    bool sourceView = false;
+    int shownPart = 0;
+    bool editing = false;
+    bool busy = false;
+    bool userNavigated = false;
+    MessageHighlighter *highlighter = nullptr;
+
+    static bool closedAtListEnd;
+
+public slots:
+    void slotMessageFetched(Group *group, int number, Message message);
+    void slotMessagePreDeleted(Group *group, int number);
+    void slotMessageDeleted(Group *group, int number);
+    void slotGroupDeleted(Group *group);
+    void slotGroupViewerDestroyed(GroupViewer *viewer);
+    void slotGroupViewerChangedGroup(GroupViewer *viewer, Group *group);
+    void slotGroupViewerStatusUpdated();
+    void slotThreadMenuClicked();
+    void slotPartsMenuClicked();
+    void slotRunAttachment(QListWidgetItem *item);
+    void slotSelectionChanged();
+
+private:
+    void follow(GroupViewer *list);
+    void goTo(Group *group, int number);
+    void showEmpty();
+    void sendReadReceipt();
+    void markCrossPostsRead();
+    MessageList *followedList() const;
+    bool fetchStored(Group *group, int number);
+};

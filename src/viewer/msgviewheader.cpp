@@ -1,0 +1,177 @@
+#include "viewer/msgviewheader.h"
+
+#include "app/mainwindow.h"
+#include "message/addresses.h"
+#include "message/dates.h"
+#include "message/message.h"
+#include "store/group.h"
+#include "store/threadmenu.h"
+#include "toolkit/images.h"
+#include "toolkit/util/appinfo.h"
+#include "viewer/attachmentsafety.h"
+#include "viewer/messageviewer.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QLabel *headerLabel(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::RichText);
+    label->setWordWrap(true);
+    return label;
+}
+
+} // namespace
+
+QString commaSpaced(const QString &text)
+{
+    QString out;
+    out.reserve(text.size() + 8);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        out += text.at(i);
+        if (text.at(i) == u',' && i + 1 < text.size() && !text.at(i + 1).isSpace())
+            out += u' ';
+    }
+    return out;
+}
+
+QString fromLabelText(const QString &from)
+{
+    const QString name = extractRealName(removeQuotes(from), false, true);
+    const QString address = extractAddress(from, false);
+    QString text = MsgViewHeader::tr("<b>From:</b> ") + headerDisplayText(name, true);
+    if (name != address)
+        text += QLatin1String(" &lt;") + headerDisplayText(address, true) + QLatin1String("&gt; ");
+    return text;
+}
+
+MsgViewHeader::MsgViewHeader(MessageViewer *viewer)
+    : QWidget(viewer), viewer(viewer)
+{
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(3, 3, 3, 3);
+    mainLayout = new QHBoxLayout;
+    mainLayout->setContentsMargins(0, 0, 0, 0);
+    outer->addLayout(mainLayout);
+    rowsLayout = new QVBoxLayout;
+    rowsLayout->setContentsMargins(0, 0, 0, 0);
+    rowsLayout->setSpacing(2);
+    mainLayout->addLayout(rowsLayout, 1);
+
+    auto *first = new QWidget(this);
+    auto *firstLayout = new QHBoxLayout(first);
+    firstLayout->setContentsMargins(0, 0, 0, 0);
+    fromLabel = headerLabel(tr("<b>From:</b>"), first);
+    dateLabel = headerLabel(tr("<b>Date:</b>"), first);
+    firstLayout->addWidget(fromLabel, 2);
+    firstLayout->addWidget(dateLabel, 1);
+    rowsLayout->addWidget(first);
+
+    auto *second = new QWidget(this);
+    auto *secondLayout = new QHBoxLayout(second);
+    secondLayout->setContentsMargins(0, 0, 0, 0);
+    subjectLabel = headerLabel(tr("<b>Subject:</b>"), second);
+    secondLayout->addWidget(subjectLabel, 1);
+    rowsLayout->addWidget(second);
+
+    htmlLabel = new QLabel(this);
+    pgpLabel = new QLabel(this);
+    pgpLabel->setFixedSize(32, 32);
+    pgpLabel->setPixmap(*getPixmap(QStringLiteral("nopgp"), QSize(32, 32)));
+    mainLayout->addWidget(htmlLabel);
+    mainLayout->addWidget(pgpLabel);
+    setAutoFillBackground(true);
+}
+
+QWidget *MsgViewHeader::addRow(const QString &name, const QString &value)
+{
+    auto *row = new QWidget(this);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(headerLabel(QLatin1String("<b>") + name + QLatin1String(":</b> ")
+                                      + headerDisplayText(commaSpaced(removeQuotes(value)), true),
+                                  row),
+                      1);
+    rowsLayout->addWidget(row);
+    row->show();
+    return row;
+}
+
+void MsgViewHeader::fill(const Message &message)
+{
+    showGroupCounts();
+    pgpState = message.pgpStatus();
+    static const char *const pgpIcons[] = {"nopgp", "pgpamber", "pgpgreen", "pgpred"};
+    pgpLabel->setPixmap(*getPixmap(QLatin1String(pgpIcons[pgpState >= 1 && pgpState <= 3 ? pgpState : 0]),
+                                   QSize(32, 32)));
+    for (QWidget **row : {&toRow, &ccRow, &newsgroupsRow, &followupToRow, &replyToRow}) {
+        delete *row;
+        *row = nullptr;
+    }
+    fromLabel->setText(fromLabelText(message.from()));
+    dateLabel->setText(tr("<b>Date:</b> ") + headerDisplayText(formatDisplayDate(message.date()), true));
+    subjectLabel->setText(tr("<b>Subject:</b> ")
+                          + headerDisplayText(commaSpaced(message.subject()), true));
+    const QString to = message.to();
+    if (!to.isEmpty())
+        toRow = addRow(QStringLiteral("To"), to);
+    const QString newsgroups = message.newsgroups();
+    if (!newsgroups.isEmpty()
+        && (!viewer->group() || newsgroups != viewer->group()->name(false, false)))
+        newsgroupsRow = addRow(QStringLiteral("Newsgroups"), newsgroups);
+    if (!message.cc().isEmpty())
+        ccRow = addRow(QStringLiteral("Cc"), message.cc());
+    const QString followup = message.followupTo();
+    if (!followup.isEmpty() && followup != newsgroups)
+        followupToRow = addRow(QStringLiteral("Followup-To"), followup);
+    const QString replyTo = message.replyTo();
+    if (!replyTo.isEmpty() && extractAddress(replyTo) != extractAddress(message.from()))
+        replyToRow = addRow(QStringLiteral("Reply-To"), replyTo);
+
+    delete partsButton;
+    partsButton = nullptr;
+    delete threadButton;
+    threadButton = nullptr;
+    if (message.group && hasThreadRelatives(message.group, message.number, message.referenceIds())) {
+        threadButton = new QToolButton(this);
+        threadButton->setIcon(getIcon(QStringLiteral("threadmenu")));
+        threadButton->setToolTip(tr("View Thread Ancestors, Siblings and Replies"));
+        mainLayout->addWidget(threadButton);
+        connect(threadButton, &QToolButton::clicked, viewer, &MessageViewer::slotThreadMenuClicked);
+    }
+    if (message.partCount() > 1) {
+        partsButton = new QToolButton(this);
+        partsButton->setIcon(getIcon(QStringLiteral("partsmenu")));
+        partsButton->setToolTip(tr("View Message Parts"));
+        mainLayout->addWidget(partsButton);
+        connect(partsButton, &QToolButton::clicked, viewer, &MessageViewer::slotPartsMenuClicked);
+    }
+    if (!viewer->isEmbedded() && viewer->ownerWindow()) {
+        QString caption;
+        if (viewer->group())
+            caption = viewer->group()->name(true, false) + QLatin1String(" - ");
+        viewer->ownerWindow()->setWindowTitle(caption + message.subject() + tr(" - %1").arg(appName()));
+    }
+}
+
+void MsgViewHeader::setHtmlIndicator(bool isHtml)
+{
+    htmlLabel->setText(isHtml ? tr("HTML") : QString());
+}
+
+void MsgViewHeader::showGroupCounts()
+{
+    // The counts come from the followed list, which reports them itself in the window.
+}
+
+void MsgViewHeader::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    QWidget::mouseDoubleClickEvent(event);
+    if (viewer->isEmbedded() && viewer->hasMessage())
+        viewer->openInOwnWindow();
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QWidget>
+
+class Message;
+class MessageViewer;
+class QHBoxLayout;
+class QLabel;
+class QToolButton;
+class QVBoxLayout;
+
+// The strip above the message text: From, Date, Subject, the address rows that tell the
+// reader something, the PGP state, the HTML indicator and the thread and parts buttons.
+class MsgViewHeader : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit MsgViewHeader(MessageViewer *viewer);
+
+    void fill(const Message &message);
+    void setHtmlIndicator(bool isHtml);
+    void showGroupCounts();
+    QWidget *addRow(const QString &name, const QString &value);
+
+    QLabel *fromLabel = nullptr;
+    QLabel *dateLabel = nullptr;
+    QLabel *subjectLabel = nullptr;
+    QWidget *toRow = nullptr;
+    QWidget *ccRow = nullptr;
+    QWidget *newsgroupsRow = nullptr;
+    QWidget *followupToRow = nullptr;
+    QWidget *replyToRow = nullptr;
+    QLabel *htmlLabel = nullptr;
+    QVBoxLayout *rowsLayout = nullptr;
+    QHBoxLayout *mainLayout = nullptr;
+    QToolButton *partsButton = nullptr;
+    QToolButton *threadButton = nullptr;
+    QLabel *pgpLabel = nullptr;
+    MessageViewer *viewer = nullptr;
+    // The PGP state shown: 0 none, 1 amber, 2 green, 3 red.
+    int pgpState = 0;
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+};
+
+// After every comma not followed by white space, one blank.
+QString commaSpaced(const QString &text);
+// The From label's text: the name, and the address in escaped angle brackets when the two
+// differ, so that the address is seen and no markup of the header reaches the label.
+QString fromLabelText(const QString &from);

@@ -1,0 +1,7 @@
+#include "viewer/viewerhooks.h"
+
+ViewerHooks &viewerHooks()
+{
+    static ViewerHooks hooks;
+    return hooks;
+}

@@ -1,0 +1,500 @@
+#include "../store/groupfixture.h"
+#include "messagerecorder.h"
+#include "scriptedprompts.h"
+#include "testenvironment.h"
+
+#include "accounts/account.h"
+#include "accounts/accountlist.h"
+#include "accounts/accounttypes.h"
+#include "message/messagefilehooks.h"
+#include "message/mimeparser.h"
+#include "store/group.h"
+#include "store/groupindex.h"
+#include "store/grouplist.h"
+#include "store/grouptypes.h"
+#include "store/indexrecord.h"
+#include "toolkit/platform/shellopen.h"
+#include "toolkit/util/clock.h"
+#include "viewer/messagehighlighter.h"
+#include "viewer/messageviewer.h"
+#include "viewer/msgviewheader.h"
+
+#include <QFileInfo>
+#include <QLabel>
+#include <QPrinter>
+#include <QTest>
+
+#include <ctime>
+#include <memory>
+
+namespace {
+
+const QByteArray plainMail = "From: Jane Doe <jane@example.org>\n"
+                             "To: me@example.net\n"
+                             "Subject: Hello\n"
+                             "Message-ID: <hello@example.org>\n"
+                             "Date: Tue, 15 Dec 2026 10:00:00 +0000\n"
+                             "\n"
+                             "Hi there\n> quoted\n";
+
+QByteArray threeAttachments()
+{
+    return "From: a@example.org\n"
+           "Subject: Files\n"
+           "MIME-Version: 1.0\n"
+           "Content-Type: multipart/mixed; boundary=\"BB\"\n"
+           "\n"
+           "--BB\n"
+           "Content-Type: text/plain\n"
+           "\n"
+           "Body text\n"
+           "--BB\n"
+           "Content-Type: text/plain; name=\"one.txt\"\n"
+           "Content-Disposition: attachment; filename=\"one.txt\"\n"
+           "\n"
+           "first\n"
+           "--BB\n"
+           "Content-Type: application/pdf; name=\"two.pdf\"\n"
+           "Content-Disposition: attachment; filename=\"two.pdf\"\n"
+           "\n"
+           "second\n"
+           "--BB\n"
+           "Content-Type: text/plain; name=\"three.txt\"\n"
+           "Content-Disposition: attachment; filename=\"three.txt\"\n"
+           "\n"
+           "third\n"
+           "--BB--\n";
+}
+
+} // namespace
+
+class TestViewer : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestEnvironment> environment;
+    std::unique_ptr<MessageRecorder> recorder;
+    Group *folder = nullptr;
+    QList<QStringList> launches;
+
+    int store(const QByteArray &raw, Group *target = nullptr)
+    {
+        Message message(raw);
+        Group *group = target ? target : folder;
+        const int number = group->storeMessage(message, 0);
+        // Opened as a list showing it opens it, so that a replaced message renews its summary.
+        group->open(nullptr, 3);
+        return number;
+    }
+
+    QByteArray stored(int number) { return folder->messageData(number, true); }
+
+    static void selectParts(MessageViewer &viewer, const QStringList &labels)
+    {
+        for (int row = 0; row < viewer.attachmentView->count(); ++row) {
+            QListWidgetItem *item = viewer.attachmentView->item(row);
+            item->setSelected(labels.contains(item->text()));
+        }
+    }
+
+    static QStringList labels(MessageViewer &viewer)
+    {
+        QStringList list;
+        for (int row = 0; row < viewer.attachmentView->count(); ++row)
+            list << viewer.attachmentView->item(row)->text();
+        return list;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("TZ", "UTC");
+        tzset();
+        environment = std::make_unique<TestEnvironment>();
+        recorder = std::make_unique<MessageRecorder>();
+        setClockForTesting([] { return qint64(1797336000); });
+        installMIMEParser();
+        setShellLauncherForTesting([this](const QString &program, const QStringList &arguments) {
+            launches.append(QStringList{program} + arguments);
+            return launchSucceeds;
+        });
+    }
+
+    void init()
+    {
+        groupfixture::resetStore();
+        Config::resetToDefaults();
+        Config::setBool(ConfigKey::AutoSend, false);
+        deleteAllAccounts();
+        folder = new Group(QStringLiteral("Folder"), GroupType::Folder);
+        launches.clear();
+        launchSucceeds = true;
+    }
+
+    void cleanup()
+    {
+        outboxGroup = nullptr;
+        setMessageFileHooks(MessageFileHooks());
+        deleteAllAccounts();
+        groupfixture::resetStore();
+    }
+
+    void showsPlainTextAndMarksRead()
+    {
+        const int n = store(plainMail);
+        MessageViewer viewer(nullptr, true, nullptr);
+        QVERIFY(viewer.openMessage(folder, n, false, nullptr, false, true, false));
+        QVERIFY(viewer.browser->toPlainText().startsWith(QStringLiteral("Hi there\n> quoted\n")));
+        QVERIFY(viewer.hasStoredMessage());
+        QVERIFY(indexRecord(folder, n)->flags & IndexFlag::Read);
+        QVERIFY(!viewer.header->isHidden());
+        QCOMPARE(viewer.header->fromLabel->text(),
+                 QStringLiteral("<b>From:</b> Jane Doe &lt;jane@example.org&gt; "));
+        QVERIFY(viewer.header->htmlLabel->text().isEmpty());
+        QVERIFY(viewer.attachmentView->isHidden());
+        QVERIFY(viewer.highlighter->enabled);
+        // The same message again without reload does nothing.
+        folder->setRead(n, false, false);
+        QVERIFY(viewer.openMessage(folder, n, false, nullptr, false, true, false));
+        QVERIFY(!(indexRecord(folder, n)->flags & IndexFlag::Read));
+        QVERIFY(viewer.openMessage(folder, n, true, nullptr, false, true, false));
+        QVERIFY(indexRecord(folder, n)->flags & IndexFlag::Read);
+    }
+
+    void emptyMessageHidesStrips()
+    {
+        const int n = store(plainMail);
+        MessageViewer viewer(nullptr, true, nullptr);
+        viewer.openMessage(folder, n, false, nullptr, false, true, false);
+        viewer.openMessage(nullptr, 0, false, nullptr, false, true, false);
+        QVERIFY(!viewer.hasMessage());
+        QVERIFY(viewer.header->isHidden());
+        QVERIFY(viewer.browser->toPlainText().isEmpty());
+    }
+
+    void htmlAndImageParts()
+    {
+        const int html = store("From: a@example.org\nSubject: h\nMIME-Version: 1.0\n"
+                               "Content-Type: text/html\n\n<p>Hello <b>you</b></p>\n");
+        const int image = store("From: a@example.org\nSubject: i\nMIME-Version: 1.0\n"
+                                "Content-Type: image/png\nContent-Transfer-Encoding: base64\n\n"
+                                "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==\n");
+        MessageViewer viewer(nullptr, true, nullptr);
+        viewer.openMessage(folder, html, false, nullptr, false, true, false);
+        QCOMPARE(viewer.header->htmlLabel->text(), QStringLiteral("HTML"));
+        QVERIFY(viewer.browser->isHtml);
+        QCOMPARE(viewer.browser->toPlainText().trimmed(), QStringLiteral("Hello you"));
+        viewer.openMessage(folder, image, false, nullptr, false, true, false);
+        QVERIFY(viewer.header->htmlLabel->text().isEmpty());
+        QVERIFY(viewer.browser->toHtml().contains(QStringLiteral("cid:_1")));
+        QVERIFY(viewer.browser->document()
+                    ->resource(QTextDocument::ImageResource, QUrl(QStringLiteral("cid:_1")))
+                    .isValid());
+    }
+
+    void sourceViewFiltersAndEditSaves()
+    {
+        const int n = store("From: a@example.org\nSubject: s\n\nDEL\x7f here\n");
+        Config::setBool(ConfigKey::ASCIIRawDisplay, true);
+        MessageViewer viewer(nullptr, true, nullptr);
+        viewer.openMessage(folder, n, false, nullptr, false, true, false);
+        viewer.viewSource(false);
+        QVERIFY(viewer.sourceView);
+        QVERIFY(!viewer.browser->toPlainText().contains(QChar(0x7f)));
+        QVERIFY(viewer.browser->toPlainText().contains(QStringLiteral("DEL here")));
+
+        Config::setBool(ConfigKey::ASCIIRawDisplay, false);
+        viewer.editMessage();
+        QVERIFY(viewer.editing);
+        QVERIFY(!viewer.browser->isReadOnly());
+        QTextCursor cursor(viewer.browser->document());
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(QStringLiteral("added\n"));
+        QVERIFY(viewer.save());
+        QVERIFY(!viewer.editing);
+        QVERIFY(stored(n).endsWith("added\n"));
+    }
+
+    void unsavedEditPrompt_data()
+    {
+        QTest::addColumn<int>("button");
+        QTest::addColumn<bool>("editingAfter");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("lose changes") << 1 << false << false;
+        QTest::newRow("save changes") << 2 << false << true;
+        QTest::newRow("continue") << 3 << true << false;
+    }
+
+    void unsavedEditPrompt()
+    {
+        QFETCH(int, button);
+        QFETCH(bool, editingAfter);
+        QFETCH(bool, saved);
+        const int n = store(plainMail);
+        MessageViewer viewer(nullptr, true, nullptr);
+        viewer.openMessage(folder, n, false, nullptr, false, true, false);
+        viewer.editMessage();
+        viewer.browser->textCursor().insertText(QStringLiteral("X"));
+        ScriptedPrompts prompts;
+        prompts.button(button);
+        viewer.editMessage();
+        QCOMPARE(viewer.editing, editingAfter);
+        QCOMPARE(stored(n).startsWith("X"), saved);
+        QVERIFY(prompts.last().text.startsWith(QStringLiteral("This message has unsaved changes.")));
+    }
+
+    void attachmentsListed()
+    {
+        const int n = store(threeAttachments());
+        MessageViewer viewer(nullptr, true, nullptr);
+        viewer.openMessage(folder, n, false, nullptr, false, true, false);
+        QCOMPARE(labels(viewer), (QStringList{"one.txt", "two.pdf", "three.txt"}));
+        QVERIFY(!viewer.attachmentView->isHidden());
+        QVERIFY(viewer.header->partsButton);
+    }
+
+    void removeAttachments_data()
+    {
+        QTest::addColumn<QStringList>("removed");
+        QTest::addColumn<QStringList>("left");
+        QTest::newRow("middle of three") << QStringList{"two.pdf"} << QStringList{"one.txt", "three.txt"};
+        QTest::newRow("two at once") << QStringList{"one.txt", "three.txt"} << QStringList{"two.pdf"};
+    }
+
+    void removeAttachments()
+    {
+        QFETCH(QStringList, removed);
+        QFETCH(QStringList, left);
+        const int n = store(threeAttachments());
+        MessageViewer viewer(nullptr, true, nullptr);
+        viewer.openMessage(folder, n, false, nullptr, false, true, false);
+        selectParts(viewer, removed);
+        QVERIFY(viewer.removeAttachments());
+        QCOMPARE(labels(viewer), left);
+        const QByteArray text = stored(n);
+        QVERIFY(text.endsWith("--BB--\n"));
+        QVERIFY(text.contains("--BB\nContent-Type: text/plain\n\nBody text\n--BB\n"));
+        for (const QString &name : removed)
+            QVERIFY(!text.contains(name.toLatin1()));
+        QCOMPARE(text.count("--BB\n"), qsizetype(left.size() + 1));
+    }
+
+    void removalRefusedOnUnwrappedContent()
+    {
+        const int n = store(threeAttachments());
+        MessageViewer viewer(nullptr, true, nullptr);
+        viewer.openMessage(folder, n, false, nullptr, false, true, false);
+        // A verified or decrypted message reads its parts from unwrapped text.
+        QByteArray unwrapped = threeAttachments();
+        unwrapped.replace("Body text", "Other body");
+        viewer.message.setContent(unwrapped);
+        selectParts(viewer, {"two.pdf"});
+        ScriptedPrompts prompts;
+        QVERIFY(!viewer.removeAttachments());
+        QCOMPARE(prompts.messages().size(), qsizetype(1));
+        QCOMPARE(stored(n), threeAttachments());
+    }
+
+    void openAttachmentHandsAPrivateFileToTheDesktop()
+    {
+        const int n = store(threeAttachments());
+        MessageViewer viewer(nullptr, true, nullptr);
+        viewer.openMessage(folder, n, false, nullptr, false, true, false);
+        ScriptedPrompts prompts;
+        prompts.button(1);
+        QVERIFY(viewer.openAttachment(3, false));
+        QCOMPARE(launches.size(), qsizetype(1));
+        const QString path = launches.first().last();
+        QCOMPARE(QFileInfo(path).fileName(), QStringLiteral("two.pdf"));
+        QCOMPARE(int(QFileInfo(path).permissions() & 0x0777), int(QFileDevice::ReadUser | QFileDevice::WriteUser));
+        QCOMPARE(int(QFileInfo(QFileInfo(path).path()).permissions() & 0x0777),
+                 int(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("second"));
+    }
+
+    void refusedOpenOffersSaving_data()
+    {
+        QTest::addColumn<bool>("chooses");
+        QTest::newRow("saved") << true;
+        QTest::newRow("cancelled") << false;
+    }
+
+    void refusedOpenOffersSaving()
+    {
+        QFETCH(bool, chooses);
+        launchSucceeds = false;
+        const int n = store(threeAttachments());
+        MessageViewer viewer(nullptr, true, nullptr);
+        viewer.openMessage(folder, n, false, nullptr, false, true, false);
+        ScriptedPrompts prompts;
+        prompts.button(1);
+        const QString target = environment->root() + QStringLiteral("/saved-%1.pdf").arg(QTest::currentDataTag());
+        prompts.file(PromptKind::SaveFile, chooses ? target : QString());
+        QVERIFY(viewer.openAttachment(3, false));
+        QCOMPARE(QFile::exists(target), chooses);
+        QCOMPARE(prompts.requests(PromptKind::SaveFile).first().caption, QStringLiteral("Save Attachment As"));
+    }
+
+    void refusedPromptOpensNothing()
+    {
+        const int n = store(threeAttachments());
+        MessageViewer viewer(nullptr, true, nullptr);
+        viewer.openMessage(folder, n, false, nullptr, false, true, false);
+        ScriptedPrompts prompts;
+        prompts.button(2);
+        QVERIFY(!viewer.openAttachment(3, false));
+        QVERIFY(launches.isEmpty());
+    }
+
+    void readReceipt_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("button");  // 0: no prompt expected
+        QTest::addColumn<bool>("ticked");
+        QTest::addColumn<int>("queued");
+        QTest::addColumn<bool>("handled");
+        QTest::addColumn<int>("modeAfter");
+        QTest::newRow("ask, send") << 1 << 1 << false << 1 << true << 1;
+        QTest::newRow("ask, don't send") << 1 << 2 << false << 0 << true << 1;
+        QTest::newRow("ask later") << 1 << 3 << false << 0 << false << 1;
+        QTest::newRow("ask later ticked") << 1 << 3 << true << 0 << false << 1;
+        QTest::newRow("don't send ticked") << 1 << 2 << true << 0 << true << 0;
+        QTest::newRow("send ticked") << 1 << 1 << true << 1 << true << 2;
+        QTest::newRow("never") << 0 << 0 << false << 0 << true << 0;
+    }
+
+    void readReceipt()
+    {
+        QFETCH(int, mode);
+        QFETCH(int, button);
+        QFETCH(bool, ticked);
+        QFETCH(int, queued);
+        QFETCH(bool, handled);
+        QFETCH(int, modeAfter);
+        Config::setInt(ConfigKey::SendReadReceipts, mode);
+        new Account(QStringLiteral("Out"), AccountSMTP, QStringLiteral("smtp.example"), 25,
+                    QString(), QString(), 0, 0, 0, 0, 0, 0, 0, 0, 0, QString(), QString(), 0, 0, 0, 7);
+        Group *outbox = new Group(QStringLiteral("Outbox"), GroupType::Outbox);
+        outboxGroup = outbox;
+        static int identityStandIn = 0;
+        MessageFileHooks hooks;
+        hooks.primaryIdentity = [] { return reinterpret_cast<Identity *>(&identityStandIn); };
+        hooks.identityFacts = [](const Identity *) {
+            return IdentityFacts{QStringLiteral("Me"), QStringLiteral("me@example.net"), QString()};
+        };
+        setMessageFileHooks(hooks);
+        QByteArray raw = plainMail;
+        raw.replace("Subject:", "Disposition-Notification-To: jane@example.org\nSubject:");
+        const int n = store(raw);
+        ScriptedPrompts prompts;
+        if (button)
+            prompts.button(button, ticked);
+        MessageViewer viewer(nullptr, true, nullptr);
+        viewer.openMessage(folder, n, false, nullptr, false, true, false);
+        QCOMPARE(prompts.pending(), 0);
+        QCOMPARE(prompts.requests().size(), qsizetype(button ? 1 : 0));
+        QCOMPARE(outbox->messageCount, queued);
+        if (queued) {
+            const QByteArray receipt = outbox->messageData(1, true);
+            QVERIFY(receipt.contains("To: jane@example.org"));
+            QVERIFY(indexRecord(outbox, 1)->flags & IndexFlag::NoSentCopy);
+        }
+        QCOMPARE(indexReceiptHandled(folder, n), handled);
+        QCOMPARE(Config::getInt(ConfigKey::SendReadReceipts), modeAfter);
+    }
+
+    void ownReceiptAddressNeverPrompts()
+    {
+        new Account(QStringLiteral("Out"), AccountSMTP, QStringLiteral("smtp.example"), 25,
+                    QString(), QString(), 0, 0, 0, 0, 0, 0, 0, 0, 0, QString(), QString(), 0, 0, 0, 7);
+        outboxGroup = new Group(QStringLiteral("Outbox"), GroupType::Outbox);
+        static int standIn = 0;
+        MessageFileHooks hooks;
+        hooks.identityByAddress = [](const QString &address) {
+            return address == QLatin1String("jane@example.org") ? reinterpret_cast<Identity *>(&standIn) : nullptr;
+        };
+        setMessageFileHooks(hooks);
+        QByteArray raw = plainMail;
+        raw.replace("Subject:", "Return-Receipt-To: Jane <jane@example.org>\nSubject:");
+        const int n = store(raw);
+        ScriptedPrompts prompts;
+        MessageViewer viewer(nullptr, true, nullptr);
+        viewer.openMessage(folder, n, false, nullptr, false, true, false);
+        QVERIFY(prompts.requests().isEmpty());
+    }
+
+    void crossPostsMarkedRead()
+    {
+        Group *ab = new Group(QStringLiteral("a.b"), GroupType::Newsgroup);
+        Group *cd = new Group(QStringLiteral("c.d"), GroupType::Newsgroup);
+        int abNumber = 0, cdNumber = 0;
+        for (int i = 0; i < 2; ++i)
+            abNumber = store("From: x@y\nNewsgroups: a.b\nMessage-ID: <ab" + QByteArray::number(i) + "@y>\n\nx\n", ab);
+        cdNumber = store("From: x@y\nNewsgroups: c.d\nMessage-ID: <cd@y>\n\nx\n", cd);
+        const QByteArray raw = "From: x@y\nSubject: x\nXref: a.b:" + QByteArray::number(cdNumber)
+            + " news.example a.b:" + QByteArray::number(abNumber) + " nocolon c.d:"
+            + QByteArray::number(cdNumber) + " z.z:1\n\nbody\n";
+        const int n = store(raw);
+        MessageViewer viewer(nullptr, true, nullptr);
+        viewer.openMessage(folder, n, false, nullptr, false, true, false);
+        QVERIFY(indexRecord(ab, abNumber)->flags & IndexFlag::Read);
+        QVERIFY(indexRecord(cd, cdNumber)->flags & IndexFlag::Read);
+        QVERIFY(!(indexRecord(ab, abNumber - 1)->flags & IndexFlag::Read));
+    }
+
+    void deletedMessageEmptiesTheViewer()
+    {
+        const int n = store(plainMail);
+        MessageViewer viewer(nullptr, true, nullptr);
+        viewer.openMessage(folder, n, false, nullptr, false, true, false);
+        viewer.slotMessageDeleted(folder, n);
+        QVERIFY(!viewer.hasMessage());
+        QVERIFY(!viewer.group());
+        QCOMPARE(viewer.messageNumber(), 0);
+    }
+
+    void cidImageFromNumberedPart()
+    {
+        const QByteArray raw = "From: a@example.org\nSubject: c\nMIME-Version: 1.0\n"
+                               "Content-Type: multipart/related; boundary=\"R\"\n\n"
+                               "--R\nContent-Type: text/html\n\n<p>x<img src=\"cid:_2\"><img src=\"cid:nothing\"></p>\n"
+                               "--R\nContent-Type: image/png\nContent-Transfer-Encoding: base64\n\n"
+                               "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==\n"
+                               "--R--\n";
+        const int n = store(raw);
+        MessageViewer viewer(nullptr, true, nullptr);
+        viewer.resize(400, 300);
+        viewer.show();
+        viewer.openMessage(folder, n, false, nullptr, false, true, false);
+        QVERIFY(QTest::qWaitFor([&] {
+            return viewer.browser->document()
+                ->resource(QTextDocument::ImageResource, QUrl(QStringLiteral("cid:_2"))).isValid();
+        }, 2000));
+        QVERIFY(!viewer.browser->document()
+                     ->resource(QTextDocument::ImageResource, QUrl(QStringLiteral("cid:nothing"))).isValid());
+    }
+
+    void printsToPdf()
+    {
+        const int n = store("From: Jane <jane@example.org>\nSubject: Tea & cake\n\nSee http://a.example/?x=1&y=2\n");
+        MessageViewer viewer(nullptr, true, nullptr);
+        viewer.openMessage(folder, n, false, nullptr, false, true, false);
+        const QString path = environment->root() + QStringLiteral("/printed.pdf");
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(path);
+        viewer.printMessage(&printer);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().startsWith("%PDF"));
+    }
+
+public:
+    bool launchSucceeds = true;
+};
+
+QTEST_MAIN(TestViewer)
+#include "tst_viewer.moc"
