@@ -2,6 +2,8 @@
 
 #include "toolkit/util/clock.h"
 
+#include <cstdarg>
+
 bool needsLiteral(const QByteArray &data)
 {
     for (const char c : data) {
@@ -182,4 +184,13 @@ QByteArray formatInternalDate(const QDateTime &time, const QDateTime &now)
 QByteArray formatInternalDate(const QDateTime &time)
 {
     return formatInternalDate(time, currentDateTime());
+}
+
+QByteArray imapPrintf(const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    const QString text = QString::vasprintf(format, args);
+    va_end(args);
+    return text.toLatin1();
 }

@@ -31,3 +31,6 @@ bool isSafeMailboxName(const QString &name);
 // moment the command is built), not that of the time written.
 QByteArray formatInternalDate(const QDateTime &time, const QDateTime &now);
 QByteArray formatInternalDate(const QDateTime &time);
+
+// printf into bytes (commands with tags and UIDs).
+QByteArray imapPrintf(const char *format, ...) __attribute__((format(printf, 1, 2)));
