@@ -15,6 +15,7 @@
 #include "store/storemaintenance.h"
 #include "store/storemessagefilehooks.h"
 #include "toolkit/util/shellhooks.h"
+#include "transfer/imapregistration.h"
 #include "transfer/transferregistration.h"
 
 #include <QDateTime>
@@ -42,6 +43,7 @@ void registerSubsystems(ShellHooks &hooks)
     registerAccountsShellHooks(hooks);
     installAccountStoreHooks();
     registerTransferShellHooks(hooks);
+    registerImapClients();
     installAppAccountHooks();
     // Still to come, each from its own subsystem as it lands: filters and the junk filter,
     // contacts, mailing lists, calendar, PGP, and the protocol clients (each registers its

@@ -4,6 +4,7 @@
 #include "transfer/imapresponsereader.h"
 
 #include "store/group.h"
+#include "store/keptconnection.h"
 
 #include <QAbstractSocket>
 #include <QByteArray>
@@ -86,6 +87,8 @@ struct IMAPCommand
     int type = 0;
     QPointer<Group> group;
     quint32 uid = 0;
+    // The local message number the answer names (the UID in an online group).
+    int number = 0;
     bool flag = false;
     QString name;
     QString newName;
@@ -101,7 +104,7 @@ struct IMAPCommand
 // online folders up to date, or serves as the account's kept connection that selects the
 // folder the user opens, runs queued flag, copy, append and folder commands, fetches
 // bodies on request and polls while idle.
-class IMAPFetcher : public Fetcher
+class IMAPFetcher : public Fetcher, public KeptConnection
 {
     Q_OBJECT
 
@@ -115,7 +118,7 @@ public:
     // --- Entry operations ---
     bool fetch();
     bool selectGroup(Group *group, bool reselect);
-    bool fetchBody(Group *group, quint32 uid, int number);
+    bool fetchBody(Group *group, quint32 uid, int number) override;
     bool listFolders(const QString &path);
 
     // --- Queueing operations (kept connection only; false when not queued) ---
@@ -124,14 +127,39 @@ public:
     bool setFlagged(Group *group, quint32 uid, bool on);
     bool setDeleted(Group *group, quint32 uid, bool on);
     bool setJunk(Group *group, quint32 uid, bool junk);
-    bool expunge(Group *group);
+    bool expunge(Group *group) override;
     bool copyMessage(Group *source, quint32 uid, Group *target, bool move);
     bool appendMessage(Group *target, const QByteArray &message, bool seen, bool answered,
-                       bool flagged, qint64 date, Group *source, int number, bool move);
+                       bool flagged, qint64 date, Group *source, int number, bool move) override;
     bool checkFolder(const QString &name);
     bool createFolder(const QString &name);
     bool deleteFolder(const QString &name);
     bool renameFolder(const QString &oldName, const QString &newName);
+
+    // --- The store's side (keptconnection.h): the record's number is not needed ---
+    bool setSeen(Group *g, int n, quint32 u, bool on) override { return queueFlag(IMAPSeen, g, n, u, on); }
+    bool setAnswered(Group *g, int n, quint32 u, bool on) override
+    {
+        return queueFlag(IMAPAnswered, g, n, u, on);
+    }
+    bool setFlagged(Group *g, int n, quint32 u, bool on) override
+    {
+        return queueFlag(IMAPFlagged, g, n, u, on);
+    }
+    bool setJunk(Group *g, int n, quint32 u, bool on) override { return queueJunk(g, n, u, on); }
+    bool setDeleted(Group *g, int n, quint32 u, bool on) override
+    {
+        return queueFlag(IMAPDeleted, g, n, u, on);
+    }
+    bool copyMessage(Group *source, int n, quint32 u, Group *target, bool move) override
+    {
+        return queueCopy(source, n, u, target, move);
+    }
+    bool renameFolder(Group *, const QString &oldName, const QString &newName) override
+    {
+        return renameFolder(oldName, newName);
+    }
+    bool deleteFolder(Group *, const QString &rawName) override { return deleteFolder(rawName); }
 
     int currentState() const { return state; }
     int currentMode() const { return mode; }
@@ -208,6 +236,9 @@ private:
 
     // Kept connection (imapqueue.cpp)
     bool enqueue(const IMAPCommand &command);
+    bool queueFlag(int type, Group *group, int number, quint32 uid, bool on);
+    bool queueJunk(Group *group, int number, quint32 uid, bool junk);
+    bool queueCopy(Group *source, int number, quint32 uid, Group *target, bool move);
     void dropRefreshes(Group *target);
     void runNextCommand(bool takeNext);
     void sendQueuedCommand();

@@ -68,46 +68,48 @@ void IMAPFetcher::dropRefreshes(Group *target)
     }
 }
 
-namespace {
-
-IMAPCommand imapFlagCommand(int type, Group *group, quint32 uid, bool on)
+bool IMAPFetcher::queueFlag(int type, Group *g, int number, quint32 u, bool on)
 {
     IMAPCommand command;
     command.type = type;
-    command.group = group;
-    command.uid = uid;
+    command.group = g;
+    command.uid = u;
+    command.number = number;
     command.flag = on;
-    return command;
+    return enqueue(command);
 }
-
-} // namespace
 
 bool IMAPFetcher::setSeen(Group *g, quint32 u, bool on)
 {
-    return enqueue(imapFlagCommand(IMAPSeen, g, u, on));
+    return queueFlag(IMAPSeen, g, int(u), u, on);
 }
 
 bool IMAPFetcher::setAnswered(Group *g, quint32 u, bool on)
 {
-    return enqueue(imapFlagCommand(IMAPAnswered, g, u, on));
+    return queueFlag(IMAPAnswered, g, int(u), u, on);
 }
 
 bool IMAPFetcher::setFlagged(Group *g, quint32 u, bool on)
 {
-    return enqueue(imapFlagCommand(IMAPFlagged, g, u, on));
+    return queueFlag(IMAPFlagged, g, int(u), u, on);
 }
 
 bool IMAPFetcher::setDeleted(Group *g, quint32 u, bool on)
 {
-    return enqueue(imapFlagCommand(IMAPDeleted, g, u, on));
+    return queueFlag(IMAPDeleted, g, int(u), u, on);
 }
 
 bool IMAPFetcher::setJunk(Group *g, quint32 u, bool junk)
 {
+    return queueJunk(g, int(u), u, junk);
+}
+
+bool IMAPFetcher::queueJunk(Group *g, int number, quint32 u, bool junk)
+{
     // The opposite keyword goes first, so the server never holds both.
-    if (!enqueue(imapFlagCommand(IMAPRemoveJunkKeyword, g, u, !junk)))
+    if (!queueFlag(IMAPRemoveJunkKeyword, g, number, u, !junk))
         return false;
-    return enqueue(imapFlagCommand(IMAPAddJunkKeyword, g, u, junk));
+    return queueFlag(IMAPAddJunkKeyword, g, number, u, junk);
 }
 
 bool IMAPFetcher::expunge(Group *g)
@@ -120,10 +122,20 @@ bool IMAPFetcher::expunge(Group *g)
 
 bool IMAPFetcher::copyMessage(Group *source, quint32 u, Group *target, bool move)
 {
+    return queueCopy(source, int(u), u, target, move);
+}
+
+bool IMAPFetcher::queueCopy(Group *source, int number, quint32 u, Group *target, bool move)
+{
     if (mode != IMAPModeKept)
         return false;
     Group *selectedAtCall = selected;
-    IMAPCommand copy = imapFlagCommand(IMAPCopy, source, u, move);
+    IMAPCommand copy;
+    copy.type = IMAPCopy;
+    copy.group = source;
+    copy.uid = u;
+    copy.number = number;
+    copy.flag = move;
     copy.target = target;
     // The refreshes go in before anything runs, so the queue is whole when it starts.
     commands.append(copy);
@@ -158,6 +170,7 @@ bool IMAPFetcher::appendMessage(Group *target, const QByteArray &message, bool s
     append.date = date;
     append.group = source;
     append.uid = quint32(number);
+    append.number = number;
     append.flag = move;
     commands.append(append);
     dropRefreshes(target);
@@ -478,7 +491,10 @@ void IMAPFetcher::completeCommand()
     QPointer<IMAPFetcher> self(this);
     switch (c.type) {
     case IMAPCopy:
-        emit messageCopied(c.group, int(c.uid), c.target, c.flag);
+        emit messageCopied(c.group, c.number, c.target, c.flag);
+        // The store's answer (keptconnection.h): a move deletes the source now.
+        if (self && c.group)
+            c.group->slotMessageCopied(c.group, c.number, c.target, c.flag);
         break;
     case IMAPCreateFolder:
     case IMAPDeleteFolder:

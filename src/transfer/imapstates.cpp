@@ -206,7 +206,12 @@ void IMAPFetcher::handleState()
             resetResponse();
             QPointer<IMAPFetcher> self(this);
             QByteArray data = messageData;
-            emit messageFetched(selected, requestNumber, data);
+            QPointer<Group> target = group;
+            emit messageFetched(target, requestNumber, data);
+            if (self && target) {
+                QByteArray body = messageData;
+                target->slotMessageFetched(target, requestNumber, body);
+            }
             if (self && !failed)
                 runNextBodyRequest(true);
         } else {
@@ -247,8 +252,10 @@ void IMAPFetcher::handleState()
         } else if (ok) {
             resetResponse();
             QPointer<IMAPFetcher> self(this);
-            emit messageAppended(currentCommand.group, int(currentCommand.uid),
-                                 currentCommand.target, currentCommand.flag);
+            const IMAPCommand c = currentCommand;
+            emit messageAppended(c.group, c.number, c.target, c.flag);
+            if (self && c.group)
+                c.group->slotMessageAppended(c.group, c.number, c.target, c.flag);
             if (self && !failed)
                 runNextCommand(true);
         } else {

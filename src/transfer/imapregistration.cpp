@@ -1,0 +1,94 @@
+#include "transfer/imapregistration.h"
+
+#include "transfer/imapfetcher.h"
+
+#include "accounts/account.h"
+#include "accounts/accountshooks.h"
+#include "accounts/transferclients.h"
+#include "store/storehooks.h"
+
+namespace {
+
+IMAPFetcher *makeImapClient(Account *account, Group *group, bool groupList)
+{
+    auto *client = new IMAPFetcher(account, group);
+    QObject::connect(client, &IMAPFetcher::fetchComplete, account,
+                     [account, groupList](Fetcher *c, bool more) {
+                         if (groupList)
+                             account->slotGroupListFetched(c);
+                         else
+                             account->slotFetchComplete(c, more);
+                     });
+    QObject::connect(client, &IMAPFetcher::fetchError, account,
+                     [account](Fetcher *c, AccountFetchReason reason, const QString &text,
+                               bool fatal) { account->slotFetchError(c, reason, text, fatal); });
+    return client;
+}
+
+bool startImapTransfer(Account *account, const TransferClientRequest &request)
+{
+    IMAPFetcher *client = makeImapClient(
+        account, account->type() == AccountOfflineIMAP ? request.target : nullptr, false);
+    if (!client->fetch()) {
+        client->deleteLater();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void registerImapClients()
+{
+    registerTransferClient(AccountOfflineIMAP, startImapTransfer);
+    registerTransferClient(AccountOnlineIMAP, startImapTransfer);
+
+    AccountsHooks &hooks = accountsHooks();
+    hooks.makeImapSession = [](Account *account) -> Fetcher * {
+        auto *client = new IMAPFetcher(account, nullptr);
+        QObject::connect(client, &IMAPFetcher::fetchComplete, account,
+                         [account](Fetcher *c, bool) { account->slotCloseFetcher(c); });
+        QObject::connect(client, &IMAPFetcher::fetchError, account,
+                         [account](Fetcher *c, AccountFetchReason reason, const QString &text,
+                                   bool fatal) {
+                             account->slotCloseFetcherError(c, reason, text, fatal);
+                         });
+        return client;
+    };
+    hooks.imapSelectGroup = [](Fetcher *client, Group *group, bool reselect) {
+        if (auto *imap = qobject_cast<IMAPFetcher *>(client))
+            imap->selectGroup(group, reselect);
+    };
+    hooks.imapCheckFolder = [](Fetcher *client, const QString &name) {
+        auto *imap = qobject_cast<IMAPFetcher *>(client);
+        return imap && imap->checkFolder(name);
+    };
+    hooks.imapListFolders = [](Account *account, const QString &path) {
+        IMAPFetcher *client = makeImapClient(account, nullptr, true);
+        if (client->listFolders(path))
+            return true;
+        delete client;
+        return false;
+    };
+    hooks.ensureInboxGroup = [](Account *account) {
+        if (account)
+            account->ensureInboxGroup();
+    };
+    hooks.fetcherUsingGroup = [](Group *group) -> Fetcher * {
+        return IMAPFetcher::fetcherUsingGroup(group, nullptr);
+    };
+
+    // The IMAP kind of the store's kept connection; the other kinds stay with the hook
+    // that was installed before.
+    StoreHooks store = storeHooks();
+    const auto previous = store.keptConnection;
+    store.keptConnection = [previous](Account *account, Group *group,
+                                      KeptSession kind) -> KeptConnection * {
+        if (kind != KeptSession::Imap)
+            return previous ? previous(account, group, kind) : nullptr;
+        if (!account)
+            return nullptr;
+        return qobject_cast<IMAPFetcher *>(account->imapSession(group, false, false));
+    };
+    setStoreHooks(store);
+}
