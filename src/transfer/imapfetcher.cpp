@@ -100,8 +100,9 @@ void IMAPFetcher::connectToServer()
         socket->deleteLater();
     }
     socket = new OSocket(tls, this);
-    // Literals up to the reader's cap arrive as lines; the reader refuses more.
-    socket->setLineLimit(IMAPResponseReader::literalLimit + 65536);
+    // A line outside literals is capped; while a literal arrives, its bytes may come as
+    // one line (see slotLineAvailable).
+    socket->setLineLimit(IMAPResponseReader::lineLimit);
     connect(socket, &OSocket::connected, this, &IMAPFetcher::slotConnected);
     connect(socket, &OSocket::error, this, &IMAPFetcher::slotConnectionError);
     connect(socket, &OSocket::lineAvailable, this, &IMAPFetcher::slotLineAvailable);
@@ -367,6 +368,10 @@ void IMAPFetcher::slotLineAvailable(QByteArray line)
     }
     QByteArray logged;
     const auto result = reader.addLine(line, &logged);
+    if (socket)
+        socket->setLineLimit(reader.literalArriving()
+                                 ? reader.literalRemaining() + IMAPResponseReader::lineLimit
+                                 : IMAPResponseReader::lineLimit);
     log(QStringLiteral("<<<< ") + QString::fromLatin1(logged));
     if (result == IMAPResponseReader::Result::TooLarge) {
         emitError(FetchUnexpectedResponse,
