@@ -6,7 +6,9 @@
 
 #include "accounts/accountlist.h"
 #include "store/grouptree.h"
+#include "store/binfile.h"
 #include "store/storing.h"
+#include "toolkit/util/clock.h"
 #include "toolkit/util/textfiles.h"
 
 #include <QDir>
@@ -25,6 +27,7 @@ private slots:
     void offlineBatches();
     void deleteFromServer_data();
     void deleteFromServer();
+    void storeFailureKeepsMessageOnServer();
     void connectionKinds_data();
     void connectionKinds();
     void uidValidityChangeRefetches();
@@ -74,6 +77,7 @@ private:
 
     std::unique_ptr<TestEnvironment> environment;
     std::unique_ptr<MessageRecorder> messages;
+    int stored = 0;
 };
 
 void TestImapDovecot::offlineBatches()
@@ -142,6 +146,36 @@ void TestImapDovecot::deleteFromServer()
     const QByteArray log = accountLog(account);
     QVERIFY(log.contains(">>>> 0009 EXPUNGE") || log.contains(" EXPUNGE\n"));
     QCOMPARE(log.contains("+FLAGS (\\Deleted)"), !headersOnly);
+}
+
+void TestImapDovecot::storeFailureKeepsMessageOnServer()
+{
+    auto server = startServer();
+    QVERIFY(server);
+    for (int i = 1; i <= 5; ++i)
+        server->deliver(QStringLiteral("tester"), seededMessage(i));
+    Account *account = imapAccount(AccountOfflineIMAP, server->imapPort, AccountFlag::DeleteFromServer);
+    Group *inbox = localInbox();
+    // After two stores the day changes to one whose bin path is a directory: the third
+    // store fails (for root too).
+    const qint64 firstDay = 1797314400;
+    const qint64 secondDay = firstDay + 40 * 86400;
+    setClockForTesting([&] { return stored < 2 ? firstDay : secondDay; });
+    QVERIFY(QDir().mkpath(inbox->binPath(binForStoring(QDateTime::fromSecsSinceEpoch(secondDay)))));
+    connect(inbox, qOverload<Group *, int>(&Group::messageAdded), this, [this] { ++stored; });
+    const Outcome outcome = runOfflineFetch(account, inbox);
+    setClockForTesting({});
+    QVERIFY(!outcome.completed);
+    QCOMPARE(outcome.errors.value(0).first, int(FetchMessageNotStored));
+    QCOMPARE(inbox->messageCount, 2);
+    QCOMPARE(account->lastUid, 2);
+    RawImap raw;
+    QVERIFY(raw.open(server->imapPort));
+    QVERIFY(raw.ok("SELECT INBOX"));
+    const QByteArray flags = raw.command("UID FETCH 1:* (FLAGS)").join();
+    QVERIFY2(flags.contains("UID 3 FLAGS ()") || flags.contains("FLAGS () UID 3"), flags.constData());
+    QCOMPARE(server->inbox(QStringLiteral("tester")).size(), 5);
+    QVERIFY(!accountLog(account).contains("EXPUNGE"));
 }
 
 void TestImapDovecot::connectionKinds_data()
