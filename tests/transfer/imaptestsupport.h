@@ -166,6 +166,23 @@ public:
         }
         return lines;
     }
+    // APPEND with the message as a synchronising literal.
+    bool append(const QByteArray &folder, const QByteArray &flags, const QByteArray &message)
+    {
+        const QByteArray tag = "r" + QByteArray::number(++counter);
+        socket.write(tag + " APPEND " + folder + " (" + flags + ") {"
+                     + QByteArray::number(message.size()) + "}\r\n");
+        if (!readLine().startsWith('+'))
+            return false;
+        socket.write(message + "\r\n");
+        for (;;) {
+            const QByteArray reply = readLine();
+            if (reply.isEmpty())
+                return false;
+            if (reply.startsWith(tag + ' '))
+                return reply.contains(" OK");
+        }
+    }
     bool ok(const QByteArray &line)
     {
         const QList<QByteArray> lines = command(line);

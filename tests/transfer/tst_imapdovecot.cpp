@@ -32,6 +32,7 @@ private slots:
     void connectionKinds();
     void uidValidityChangeRefetches();
     void folderListing();
+    void onlineTransferAndUidValidity();
     void keptConnectionFlags();
     void keptConnectionCopyAppendExpunge();
     void keptConnectionFolders();
@@ -261,6 +262,13 @@ void TestImapDovecot::folderListing()
         QVERIFY(raw.ok("SUBSCRIBE \"&AOQ-rger\""));
         // A parent that exists only through its child is listed \Noselect.
         QVERIFY(raw.ok("CREATE \"Ghost.Child\""));
+        // Enough folders for a long listing, every fourth subscribed.
+        for (int i = 0; i < 188; ++i) {
+            const QByteArray name = "Bulk.F" + QByteArray::number(1000 + i);
+            QVERIFY(raw.ok("CREATE " + name));
+            if (i % 4 == 0)
+                QVERIFY(raw.ok("SUBSCRIBE " + name));
+        }
     }
     Account *account = imapAccount(AccountOnlineIMAP, server->imapPort);
     account->fetchGroupList(true, true);
@@ -283,10 +291,48 @@ void TestImapDovecot::folderListing()
         QString::fromUtf8("\"\xe5\x8f\xb0\xe5\x8c\x97\" n"),
         QString::fromUtf8("\"\xf0\x9f\x98\x80\" n"),
     };
+    for (int i = 0; i < 188; ++i)
+        expected << QStringLiteral("\"Bulk.F%1\" %2").arg(1000 + i).arg(i % 4 == 0 ? 'y' : 'n');
     std::sort(expected.begin(), expected.end());
     QCOMPARE(lines, expected);
     // The server's inbox has its group after the listing asked for it.
     QVERIFY(findGroup(QStringLiteral("INBOX"), GroupType::IMAPFolder));
+}
+
+void TestImapDovecot::onlineTransferAndUidValidity()
+{
+    auto server = startServer();
+    QVERIFY(server);
+    server->deliver(QStringLiteral("tester"), seededMessage(1));
+    server->deliver(QStringLiteral("tester"), seededMessage(2));
+    RawImap raw;
+    QVERIFY(raw.open(server->imapPort));
+    const QByteArray one = seededMessage(7);
+    const auto appendTo = [&](const QByteArray &folder) { return raw.append(folder, "\\Seen", one); };
+    QVERIFY(raw.ok("CREATE Work"));
+    QVERIFY(appendTo("Work"));
+    Account *account = imapAccount(AccountOnlineIMAP, server->imapPort);
+    Group *inbox = findOrCreateGroup(QStringLiteral("INBOX"), GroupType::IMAPFolder, account, true);
+    Group *work = findOrCreateGroup(QStringLiteral("Work"), GroupType::IMAPFolder, account, true);
+    account->transfer(false, true);
+    QVERIFY(waitFor([&] { return account->runningTransfers == 0; }));
+    QCOMPARE(inbox->messageCount, 2);
+    QCOMPARE(work->messageCount, 1);
+    // Online, the server's flags come along and the number is the UID.
+    QVERIFY(indexIsRead(work, 1));
+    const quint32 validity = work->uidValidity;
+    QVERIFY(validity != 0);
+    // The folder made anew has another UIDVALIDITY: the local copy empties and refetches.
+    QVERIFY(raw.ok("DELETE Work"));
+    QTest::qWait(1100);
+    QVERIFY(raw.ok("CREATE Work"));
+    QVERIFY(appendTo("Work"));
+    QVERIFY(appendTo("Work"));
+    account->transfer(false, true);
+    QVERIFY(waitFor([&] { return account->runningTransfers == 0; }));
+    QVERIFY(work->uidValidity != validity);
+    QCOMPARE(work->messageCount, 2);
+    QCOMPARE(indexNumbers(work), (QList<int>{1, 2}));
 }
 
 void TestImapDovecot::keptConnectionFlags()
