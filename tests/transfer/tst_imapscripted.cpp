@@ -170,6 +170,7 @@ private slots:
     void connectionFailures();
     void folderLists_data();
     void folderLists();
+    void pollFallsBackWhenSearchIsRefused();
     void keptConnection_data();
     void keptConnection();
 
@@ -356,6 +357,41 @@ void TestImapScripted::folderLists()
     QCOMPARE(account->hierarchyDelimiter(), delimiter);
     QCOMPARE(readTextFileQuietly(account->foldersPath()).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
              lines);
+}
+
+void TestImapScripted::pollFallsBackWhenSearchIsRefused()
+{
+    IMAPFetcher::setTimeoutsForTesting(3000, 150);
+    const QByteArray first = "Subject: one\r\n\r\n1\r\n";
+    const QByteArray second = "Subject: two\r\n\r\n2\r\n";
+    const auto literalReply = [](const QByteArray &tag, int uid, const QByteArray &bytes) {
+        return "* " + QByteArray::number(uid) + " FETCH (UID " + QByteArray::number(uid)
+            + " FLAGS (\\Seen) BODY[] {" + QByteArray::number(bytes.size()) + "}\r\n" + bytes
+            + ")\r\n" + tag + " OK done\r\n";
+    };
+    ScriptedImapServer server({send(greeting), expect("0001 LOGIN"), send("0001 OK in\r\n"),
+                               expect("0002 SELECT \"INBOX\""),
+                               send("* 1 EXISTS\r\n* OK [UIDVALIDITY 3] v\r\n0002 OK\r\n"),
+                               expect("0003 UID FETCH 1:* (FLAGS)"),
+                               send("* 1 FETCH (UID 1 FLAGS ())\r\n0003 OK\r\n"),
+                               expect("0004 UID FETCH 1 (FLAGS BODY.PEEK[])"),
+                               send(literalReply("0004", 1, first)),
+                               expect("0005 NOOP"), send("* 2 EXISTS\r\n0005 OK\r\n"),
+                               expect("0006 UID SEARCH UID 1:*"), send("0006 NO no search here\r\n"),
+                               expect("0007 FETCH 1:2 UID"),
+                               send("* 1 FETCH (UID 1)\r\n* 2 FETCH (UID 2)\r\n0007 OK\r\n"),
+                               expect("0008 UID FETCH 2 (FLAGS BODY.PEEK[])"),
+                               send(literalReply("0008", 2, second)), silence()});
+    Account *account = imapAccount(AccountOnlineIMAP, server.serverPort());
+    Group *inbox = findOrCreateGroup(QStringLiteral("INBOX"), GroupType::IMAPFolder, account, true);
+    auto *client = qobject_cast<IMAPFetcher *>(account->imapSession(inbox, true, false));
+    QVERIFY(client);
+    QVERIFY(waitFor([&] { return client->isIdle(); }));
+    client->selectGroup(inbox, true);
+    QVERIFY(waitFor([&] { return inbox->messageCount == 2 || !server.failure.isEmpty(); }));
+    QVERIFY2(server.failure.isEmpty(), qPrintable(server.failure));
+    QCOMPARE(indexNumbers(inbox), (QList<int>{1, 2}));
+    QVERIFY(indexIsRead(inbox, 2));
 }
 
 void TestImapScripted::keptConnection_data()
