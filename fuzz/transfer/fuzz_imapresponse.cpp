@@ -20,12 +20,12 @@ void checkResponse(const IMAPResponseReader &reader)
         if (literal.contains('\r'))
             __builtin_trap();
     }
-    const int index = bodyLiteralIndex(response, false, int(reader.literals().size()));
+    const int index = imapBodyLiteralIndex(response, false, int(reader.literals().size()));
     if (index < 0 || index > reader.literals().size())
         __builtin_trap();
     IMAPListEntry entry;
     bool unsafe = false;
-    if (parseListLine(response, "LIST", reader.literals(), &entry, &unsafe)) {
+    if (parseImapListLine(response, "LIST", reader.literals(), &entry, &unsafe)) {
         if (!isSafeMailboxName(entry.name) || entry.listedForm.contains(QLatin1Char('\n')))
             __builtin_trap();
         if (decodeMailboxName(encodeMailboxName(entry.name)) != entry.name)
@@ -36,10 +36,10 @@ void checkResponse(const IMAPResponseReader &reader)
     QString alert;
     imapAlertText(response, reader.literals(), &alert);
     quint32 number = 0;
-    untaggedNumber(response, "EXISTS", &number);
-    numberAfter(response, "UID", &number);
+    imapUntaggedNumber(response, "EXISTS", &number);
+    imapNumberAfter(response, "UID", &number);
     QByteArray flags;
-    if (fetchFlagsList(response, &flags))
+    if (imapFetchFlagsList(response, &flags))
         parseImapFlags(flags);
 }
 

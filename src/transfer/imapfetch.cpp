@@ -57,9 +57,9 @@ void IMAPFetcher::takeSelectData()
 {
     const QByteArray &response = reader.response();
     quint32 value = 0;
-    if (numberAfter(response, "UIDVALIDITY", &value))
+    if (imapNumberAfter(response, "UIDVALIDITY", &value))
         serverUidValidity = value;
-    if (untaggedNumber(response, "EXISTS", &value)) {
+    if (imapUntaggedNumber(response, "EXISTS", &value)) {
         exists = value;
         existsAtSelect = value;
     }
@@ -84,7 +84,7 @@ void IMAPFetcher::sendFetchFlags(int nextState)
 void IMAPFetcher::takeFlagListing()
 {
     quint32 value = 0;
-    if (!numberAfter(reader.response(), "UID", &value))
+    if (!imapNumberAfter(reader.response(), "UID", &value))
         return;
     localNumbers.remove(int(qMin<quint32>(value, 0x7fffffff)));
     uids.append(value);
@@ -202,7 +202,7 @@ void IMAPFetcher::takeMessageLiteral()
         fetchedFlagged = true;
     fetchedJunk = (lowered.contains("$junk") || lowered.contains("$autojunk"))
         && !lowered.contains("$notjunk");
-    const int index = bodyLiteralIndex(response, headersOnly, int(reader.literals().size()));
+    const int index = imapBodyLiteralIndex(response, headersOnly, int(reader.literals().size()));
     if (index > 0) {
         messageData = reader.literals().at(index - 1);
         state = IMAPMessageReceived;

@@ -424,17 +424,17 @@ void IMAPFetcher::handleUntagged()
 {
     const QByteArray &response = reader.response();
     quint32 number = 0;
-    if (online && selected && untaggedNumber(response, "FETCH", &number)) {
+    if (online && selected && imapUntaggedNumber(response, "FETCH", &number)) {
         int messageNumber = indexNumberAt(selected, int(qMin<quint32>(number, 0x7fffffff)));
         quint32 fetchedUid = 0;
-        if (numberAfter(response, "UID", &fetchedUid))
+        if (imapNumberAfter(response, "UID", &fetchedUid))
             messageNumber = int(qMin<quint32>(fetchedUid, 0x7fffffff));
         QByteArray flagList;
-        if (messageNumber > 0 && fetchFlagsList(response, &flagList))
+        if (messageNumber > 0 && imapFetchFlagsList(response, &flagList))
             applyServerFlags(messageNumber, flagList);
         return;
     }
-    if (untaggedNumber(response, "EXPUNGE", &number)) {
+    if (imapUntaggedNumber(response, "EXPUNGE", &number)) {
         if (mode == IMAPModeFetch && !online)
             expungeSeen = true;
         else if (online && selected) {
@@ -444,9 +444,9 @@ void IMAPFetcher::handleUntagged()
         }
         return;
     }
-    if (untaggedNumber(response, "EXISTS", &number)) {
+    if (imapUntaggedNumber(response, "EXISTS", &number)) {
         exists = number;
-    } else if (untaggedNumber(response, "RECENT", &number)) {
+    } else if (imapUntaggedNumber(response, "RECENT", &number)) {
         recent = number;
     } else if (response.startsWith("* BYE")) {
         state = IMAPLoggingOut;

@@ -71,9 +71,9 @@ void IMAPFetcher::takeDelimiter()
     QByteArray response = reader.response();
     while (response.endsWith('\n'))
         response.chop(1);
-    if (parseListLine(response + " \"\"\n", "LIST", reader.literals(), &entry))
+    if (parseImapListLine(response + " \"\"\n", "LIST", reader.literals(), &entry))
         delimiter = entry.delimiter;
-    else if (parseListLine(response + '\n', "LIST", reader.literals(), &entry))
+    else if (parseImapListLine(response + '\n', "LIST", reader.literals(), &entry))
         delimiter = entry.delimiter;
     a->setHierarchyDelimiter(delimiter);
 }
@@ -115,7 +115,7 @@ void IMAPFetcher::takeFolderLine()
     const bool lsub = response.startsWith("* LSUB ");
     IMAPListEntry entry;
     bool unsafe = false;
-    if (!parseListLine(response, lsub ? "LSUB" : "LIST", reader.literals(), &entry, &unsafe)) {
+    if (!parseImapListLine(response, lsub ? "LSUB" : "LIST", reader.literals(), &entry, &unsafe)) {
         if (unsafe)
             log(tr("Folder name with a control character skipped: %1")
                     .arg(QString::fromLatin1(response).trimmed()));
@@ -149,7 +149,7 @@ void IMAPFetcher::sendListCheck()
 void IMAPFetcher::takeCheckLine()
 {
     IMAPListEntry entry;
-    if (parseListLine(reader.response(), "LIST", reader.literals(), &entry)
+    if (parseImapListLine(reader.response(), "LIST", reader.literals(), &entry)
         && entry.name == currentCommand.name)
         folderFound = true;
 }

@@ -6,12 +6,12 @@
 
 namespace {
 
-bool isImapSpace(char c)
+bool imapIsSpace(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
 
-bool readUnsigned32(const QByteArray &text, qsizetype pos, quint32 *value, qsizetype *end = nullptr)
+bool imapReadUnsigned32(const QByteArray &text, qsizetype pos, quint32 *value, qsizetype *end = nullptr)
 {
     qsizetype i = pos;
     quint64 number = 0;
@@ -31,7 +31,7 @@ bool readUnsigned32(const QByteArray &text, qsizetype pos, quint32 *value, qsize
 
 // Reads one IMAP string (quoted, a literal reference or an atom) at pos; the raw bytes of
 // the name go to raw. False at the end of the text.
-bool readListString(const QByteArray &text, qsizetype &pos, const QList<QByteArray> &literals,
+bool imapReadListString(const QByteArray &text, qsizetype &pos, const QList<QByteArray> &literals,
                     QByteArray *raw, bool *quoted)
 {
     while (pos < text.size() && text.at(pos) == ' ')
@@ -57,14 +57,14 @@ bool readListString(const QByteArray &text, qsizetype &pos, const QList<QByteArr
     if (text.at(pos) == '{') {
         quint32 index = 0;
         qsizetype end = 0;
-        if (readUnsigned32(text, pos + 1, &index, &end) && end < text.size()
+        if (imapReadUnsigned32(text, pos + 1, &index, &end) && end < text.size()
             && text.at(end) == '}' && index >= 1 && index <= quint32(literals.size())) {
             *raw = literals.at(int(index) - 1);
             pos = end + 1;
             return true;
         }
     }
-    while (pos < text.size() && !isImapSpace(text.at(pos)))
+    while (pos < text.size() && !imapIsSpace(text.at(pos)))
         raw->append(text.at(pos++));
     return true;
 }
@@ -84,7 +84,7 @@ IMAPFlags parseImapFlags(const QByteArray &list)
     return flags;
 }
 
-bool fetchFlagsList(const QByteArray &response, QByteArray *list)
+bool imapFetchFlagsList(const QByteArray &response, QByteArray *list)
 {
     const qsizetype start = response.indexOf("FLAGS (");
     if (start < 0)
@@ -97,47 +97,47 @@ bool fetchFlagsList(const QByteArray &response, QByteArray *list)
     return true;
 }
 
-bool numberAfter(const QByteArray &response, const QByteArray &word, quint32 *value)
+bool imapNumberAfter(const QByteArray &response, const QByteArray &word, quint32 *value)
 {
     const QByteArray needle = word + ' ';
     for (qsizetype at = response.indexOf(needle); at >= 0; at = response.indexOf(needle, at + 1)) {
         const bool wordStart = at == 0 || !QChar::isLetterOrNumber(uchar(response.at(at - 1)));
-        if (wordStart && readUnsigned32(response, at + needle.size(), value))
+        if (wordStart && imapReadUnsigned32(response, at + needle.size(), value))
             return true;
     }
     return false;
 }
 
-bool untaggedNumber(const QByteArray &response, const QByteArray &word, quint32 *value)
+bool imapUntaggedNumber(const QByteArray &response, const QByteArray &word, quint32 *value)
 {
     if (!response.startsWith("* "))
         return false;
     qsizetype end = 0;
     quint32 number = 0;
-    if (!readUnsigned32(response, 2, &number, &end))
+    if (!imapReadUnsigned32(response, 2, &number, &end))
         return false;
     const QByteArray expected = ' ' + word;
     if (response.mid(end, expected.size()) != expected)
         return false;
     const qsizetype after = end + expected.size();
-    if (after < response.size() && !isImapSpace(response.at(after)) && response.at(after) != '(')
+    if (after < response.size() && !imapIsSpace(response.at(after)) && response.at(after) != '(')
         return false;
     *value = number;
     return true;
 }
 
-int bodyLiteralIndex(const QByteArray &response, bool header, int literalCount)
+int imapBodyLiteralIndex(const QByteArray &response, bool header, int literalCount)
 {
     const QByteArray item = header ? QByteArrayLiteral("BODY[HEADER]") : QByteArrayLiteral("BODY[]");
     for (qsizetype at = response.indexOf(item); at >= 0; at = response.indexOf(item, at + 1)) {
         qsizetype pos = at + item.size();
-        while (pos < response.size() && isImapSpace(response.at(pos)))
+        while (pos < response.size() && imapIsSpace(response.at(pos)))
             ++pos;
         if (pos == at + item.size() || pos >= response.size() || response.at(pos) != '{')
             continue;
         quint32 index = 0;
         qsizetype end = 0;
-        if (readUnsigned32(response, pos + 1, &index, &end) && end < response.size()
+        if (imapReadUnsigned32(response, pos + 1, &index, &end) && end < response.size()
             && response.at(end) == '}' && index >= 1 && index <= quint32(literalCount))
             return int(index);
     }
@@ -168,7 +168,7 @@ bool imapAlertText(const QByteArray &response, const QList<QByteArray> &literals
     if (open >= 0) {
         quint32 index = 0;
         qsizetype end = 0;
-        if (readUnsigned32(alert, open + 1, &index, &end) && end < alert.size()
+        if (imapReadUnsigned32(alert, open + 1, &index, &end) && end < alert.size()
             && alert.at(end) == '}' && index >= 1 && index <= quint32(literals.size()))
             alert = literals.at(int(index) - 1);
     }
@@ -176,7 +176,7 @@ bool imapAlertText(const QByteArray &response, const QList<QByteArray> &literals
     return true;
 }
 
-bool parseListLine(const QByteArray &response, const QByteArray &kind,
+bool parseImapListLine(const QByteArray &response, const QByteArray &kind,
                    const QList<QByteArray> &literals, IMAPListEntry *entry, bool *unsafe)
 {
     if (unsafe)
@@ -195,13 +195,13 @@ bool parseListLine(const QByteArray &response, const QByteArray &kind,
     }
     QByteArray raw;
     bool quoted = false;
-    if (!readListString(response, pos, literals, &raw, &quoted))
+    if (!imapReadListString(response, pos, literals, &raw, &quoted))
         return false;
     entry->delimiter.clear();
     if (raw.size() == 1 && uchar(raw.at(0)) >= 0x20 && uchar(raw.at(0)) != 0x7f
         && (quoted || raw != "NIL"))
         entry->delimiter = QString::fromLatin1(raw);
-    if (!readListString(response, pos, literals, &raw, &quoted))
+    if (!imapReadListString(response, pos, literals, &raw, &quoted))
         return false;
     const QString name = decodeMailboxName(raw);
     if (!isSafeMailboxName(name) || raw.contains('\n') || raw.contains('\r')) {

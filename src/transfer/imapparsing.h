@@ -20,18 +20,18 @@ struct IMAPFlags
 IMAPFlags parseImapFlags(const QByteArray &list);
 
 // The text inside "FLAGS (...)" of a FETCH response; false when it has none.
-bool fetchFlagsList(const QByteArray &response, QByteArray *list);
+bool imapFetchFlagsList(const QByteArray &response, QByteArray *list);
 
 // An unsigned 32-bit number after the word (case-sensitive, at a word start), as in
 // "UID 7", "UIDVALIDITY 3857529045", "* 12 EXISTS" (word after the number: see below);
 // false when absent or out of range.
-bool numberAfter(const QByteArray &response, const QByteArray &word, quint32 *value);
+bool imapNumberAfter(const QByteArray &response, const QByteArray &word, quint32 *value);
 // "* n WORD" (EXISTS, RECENT, EXPUNGE, FETCH): n when the response is of that kind.
-bool untaggedNumber(const QByteArray &response, const QByteArray &word, quint32 *value);
+bool imapUntaggedNumber(const QByteArray &response, const QByteArray &word, quint32 *value);
 
 // The index (1-based) of the received literal that a "BODY[]" or "BODY[HEADER]" item
 // refers to, or 0.
-int bodyLiteralIndex(const QByteArray &response, bool header, int literalCount);
+int imapBodyLiteralIndex(const QByteArray &response, bool header, int literalCount);
 
 // The text of an alert: "[ALERT] text" in any status response (OK, NO, BAD, BYE, tagged
 // or not), or "* ALERT text"; a literal reference as the whole text is replaced by that
@@ -51,5 +51,5 @@ struct IMAPListEntry
 };
 // False when the line is not of that kind or cannot be read. A name holding a control
 // character is refused (unsafe set): it would split the line file or reach group names.
-bool parseListLine(const QByteArray &response, const QByteArray &kind,
+bool parseImapListLine(const QByteArray &response, const QByteArray &kind,
                    const QList<QByteArray> &literals, IMAPListEntry *entry, bool *unsafe = nullptr);

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-qint64 literalAnnouncement(const QByteArray &line, qsizetype *pos)
+qint64 imapLiteralAnnouncement(const QByteArray &line, qsizetype *pos)
 {
     qsizetype end = line.size();
     if (end == 0 || line.at(end - 1) != '\n')
@@ -42,7 +42,7 @@ void IMAPResponseReader::reset()
 IMAPResponseReader::Result IMAPResponseReader::takeAnnouncement(const QByteArray &part)
 {
     qsizetype pos = 0;
-    const qint64 size = literalAnnouncement(part, &pos);
+    const qint64 size = imapLiteralAnnouncement(part, &pos);
     if (size == -1) {
         text += part;
         return text.size() > lineLimit ? Result::TooLarge : Result::Complete;

@@ -46,4 +46,4 @@ private:
 // The size of a literal announcement "{n}" (blanks allowed after it) at the end of the
 // line (before its LF), its position in pos; -1 when there is none, -2 when the number
 // does not fit in 64 bits.
-qint64 literalAnnouncement(const QByteArray &line, qsizetype *pos);
+qint64 imapLiteralAnnouncement(const QByteArray &line, qsizetype *pos);

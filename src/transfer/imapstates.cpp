@@ -129,7 +129,7 @@ void IMAPFetcher::handleState()
     case IMAPFetchingUids:
         if (untagged) {
             quint32 value = 0;
-            if (numberAfter(response, "UID", &value))
+            if (imapNumberAfter(response, "UID", &value))
                 uids.append(value);
             resetResponse();
         } else if (ok) {
@@ -189,7 +189,7 @@ void IMAPFetcher::handleState()
         return;
     case IMAPFetchingBody:
         if (untagged) {
-            const int index = bodyLiteralIndex(response, false, int(reader.literals().size()));
+            const int index = imapBodyLiteralIndex(response, false, int(reader.literals().size()));
             if (index > 0) {
                 messageData = reader.literals().at(index - 1);
                 state = IMAPBodyReceived;

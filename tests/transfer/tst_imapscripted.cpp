@@ -171,6 +171,8 @@ private slots:
     void folderLists_data();
     void folderLists();
     void pollFallsBackWhenSearchIsRefused();
+    void literalLoginIsMasked();
+    void noSessionForGroupNeedingRepair();
     void keptConnection_data();
     void keptConnection();
 
@@ -392,6 +394,33 @@ void TestImapScripted::pollFallsBackWhenSearchIsRefused()
     QVERIFY2(server.failure.isEmpty(), qPrintable(server.failure));
     QCOMPARE(indexNumbers(inbox), (QList<int>{1, 2}));
     QVERIFY(indexIsRead(inbox, 2));
+}
+
+void TestImapScripted::literalLoginIsMasked()
+{
+    // Both arguments need literals; every part is logged with the password masked.
+    ScriptedImapServer server({send(greeting), expect("0001 LOGIN {4}"), send("+ go on\r\n"),
+                               expect("jo\"e {6}"), send("+ go on\r\n"), expect("p\\a\"ss"),
+                               send("0001 OK in\r\n"), expect("0002 LIST \"\" \"\""),
+                               send("0002 NO no\r\n"), silence()});
+    Account *account = imapAccount(AccountOnlineIMAP, server.serverPort(), 0,
+                                   QStringLiteral("jo\"e"), QStringLiteral("p\\a\"ss"));
+    account->fetchGroupList(true, false);
+    QVERIFY(waitFor([&] { return !account->groupListRunning; }));
+    QVERIFY2(server.failure.isEmpty(), qPrintable(server.failure));
+    const QByteArray log = accountLog(account);
+    QVERIFY2(log.contains("jo\"e {6}"), log.constData());
+    QVERIFY2(!log.contains("p\\a\"ss"), log.constData());
+}
+
+void TestImapScripted::noSessionForGroupNeedingRepair()
+{
+    Account *account = imapAccount(AccountOnlineIMAP, 9);
+    Group *folder = findOrCreateGroup(QStringLiteral("Work"), GroupType::IMAPFolder, account, true);
+    folder->setFlag(GroupFlag::NeedsRepair, true);
+    QVERIFY(!account->imapSession(folder, false, false));
+    QVERIFY(!account->keptConnection);
+    QCOMPARE(account->runningTransfers, 0);
 }
 
 void TestImapScripted::keptConnection_data()

@@ -287,7 +287,7 @@ void TestImapText::listLines()
     QFETCH(bool, unsafe);
     IMAPListEntry entry;
     bool refused = false;
-    QCOMPARE(parseListLine(response, "LIST", literals, &entry, &refused), parsed);
+    QCOMPARE(parseImapListLine(response, "LIST", literals, &entry, &refused), parsed);
     QCOMPARE(refused, unsafe);
     if (parsed) {
         QCOMPARE(entry.listedForm, listedForm);
@@ -355,7 +355,7 @@ void TestImapText::numbers()
     QFETCH(bool, found);
     QFETCH(quint32, value);
     quint32 read = 0;
-    QCOMPARE(untagged ? untaggedNumber(response, word, &read) : numberAfter(response, word, &read),
+    QCOMPARE(untagged ? imapUntaggedNumber(response, word, &read) : imapNumberAfter(response, word, &read),
              found);
     QCOMPARE(read, value);
 }
