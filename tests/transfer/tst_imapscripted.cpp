@@ -172,6 +172,7 @@ private slots:
     void folderLists();
     void pollFallsBackWhenSearchIsRefused();
     void literalLoginIsMasked();
+    void offlineBodyConnectionLogsOutWhenIdle();
     void noSessionForGroupNeedingRepair();
     void keptConnection_data();
     void keptConnection();
@@ -411,6 +412,37 @@ void TestImapScripted::literalLoginIsMasked()
     const QByteArray log = accountLog(account);
     QVERIFY2(log.contains("jo\"e {6}"), log.constData());
     QVERIFY2(!log.contains("p\\a\"ss"), log.constData());
+}
+
+void TestImapScripted::offlineBodyConnectionLogsOutWhenIdle()
+{
+    IMAPFetcher::setTimeoutsForTesting(300, 15000);
+    const QByteArray body = "Subject: s\r\n\r\nwhole body\r\n";
+    ScriptedImapServer server({send(greeting), expect("0001 LOGIN"), send("0001 OK in\r\n"),
+                               expect("0002 SELECT \"INBOX\""),
+                               send("* 1 EXISTS\r\n* OK [UIDVALIDITY 7] v\r\n0002 OK\r\n"),
+                               expect("0003 UID FETCH 1:* (FLAGS)"),
+                               send("* 1 FETCH (UID 5 FLAGS ())\r\n0003 OK\r\n"),
+                               expect("0004 UID FETCH 5 (BODY.PEEK[])"),
+                               send("* 1 FETCH (UID 5 BODY[] {" + QByteArray::number(body.size())
+                                    + "}\r\n" + body + ")\r\n0004 OK\r\n"),
+                               expect("0005 LOGOUT"), send("* BYE\r\n0005 OK\r\n"),
+                               closeConnection()});
+    Account *account = imapAccount(AccountOfflineIMAP, server.serverPort());
+    // The local folder's name is not the server's: the UIDs belong to INBOX.
+    Group *local = findOrCreateGroup(QStringLiteral("Filtered"), GroupType::Folder, nullptr, true);
+    auto *client = new IMAPFetcher(account, nullptr);
+    Outcome outcome;
+    watch(client, outcome);
+    QByteArray fetched;
+    connect(client, &IMAPFetcher::messageFetched, client,
+            [&fetched](Group *, int, QByteArray &data) { fetched = data; });
+    QVERIFY(client->fetchBody(local, 5, 1));
+    QVERIFY(waitFor([&] { return outcome.completed || !outcome.errors.isEmpty(); }));
+    QVERIFY2(server.failure.isEmpty(), qPrintable(server.failure));
+    QVERIFY2(outcome.errors.isEmpty(), qPrintable(outcome.errors.value(0).second));
+    QCOMPARE(fetched, QByteArray("Subject: s\n\nwhole body\n"));
+    delete client;
 }
 
 void TestImapScripted::noSessionForGroupNeedingRepair()
