@@ -64,6 +64,9 @@ inline void clearStore()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     // Each test starts with fresh account files and logs.
     for (Account *account : accountList) {
+        // A kept connection belongs to its account's lifetime, not to the test.
+        delete account->keptConnection;
+        account->keptConnection = nullptr;
         account->closeLog();
         QDir(account->directoryPath()).removeRecursively();
     }
