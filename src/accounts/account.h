@@ -227,6 +227,21 @@ public:
     // a new password is set, so a passing key problem loses nothing.
     QString undecryptedPasswordField;
 
+    // --- IMAP sessions and folder lists (accountimapsession.cpp) ---
+    // The kept connection of an IMAP account (an IMAPFetcher), made on first need; with a
+    // group or select, an online account's connection selects the group. Null when the
+    // program is offline, the account is disabled, the group needs repair or the login
+    // was cancelled.
+    Fetcher *imapSession(Group *group = nullptr, bool select = false, bool reselect = false);
+    // The IMAP folder group of every "inbox" line of Folders; false at the first that
+    // cannot be made.
+    bool ensureInboxGroup();
+    // Online IMAP: the kept connection checks each of the account's IMAP folders.
+    void checkFolders();
+    // The IMAP branch of fetchGroupList: an IMAPFetcher lists the folders into Folders.
+    void fetchImapFolderList(bool checkInbox);
+    // --- end of IMAP sessions ---
+
 signals:
     void accountUpdated(Account *account);
     void accountDeleted(Account *account);

@@ -48,6 +48,17 @@ struct AccountsHooks
     // The IMAP client holding the group, or null.
     std::function<Fetcher *(Group *group)> fetcherUsingGroup;
 
+    // --- IMAP clients (the transfer subsystem's IMAP client) ---
+    // A new IMAP client without group as the account's kept connection, its completion
+    // and error signals connected to slotCloseFetcher and slotCloseFetcherError.
+    std::function<Fetcher *(Account *account)> makeImapSession;
+    std::function<void(Fetcher *client, Group *group, bool reselect)> imapSelectGroup;
+    std::function<bool(Fetcher *client, const QString &name)> imapCheckFolder;
+    // A new IMAP client listing the folders into path, connected to slotGroupListFetched
+    // and slotFetchError; false (the client gone) when the list file cannot be opened.
+    std::function<bool(Account *account, const QString &path)> imapListFolders;
+    // --- end of IMAP clients ---
+
     // --- Identities ---
     std::function<Identity *(qint32 id)> identityById;
     std::function<qint32(const Identity *identity)> identityId;

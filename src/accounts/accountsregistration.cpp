@@ -2,6 +2,7 @@
 
 #include "accounts/account.h"
 #include "accounts/accountkeptsessions.h"
+#include "accounts/accountimapsession.h"
 #include "accounts/accountlist.h"
 #include "accounts/accountnewssessions.h"
 #include "accounts/accountsfile.h"
@@ -13,6 +14,10 @@ void registerAccountsShellHooks(ShellHooks &hooks)
 {
     hooks.setStartStep(StartStep::Accounts, QStringLiteral("accounts"),
                        [] { return readAccounts(false); });
+    hooks.setStartStep(StartStep::CheckImapFolders, QStringLiteral("IMAP folders"), [] {
+        checkImapFolders();
+        return true;
+    });
     hooks.setTickStep(TickStep::Accounts, QStringLiteral("accounts"), [] { writeAccounts(); });
     hooks.setTickStep(TickStep::NewGroupLists, QStringLiteral("new group lists"),
                       [] { checkNewGroups(); });

@@ -25,6 +25,7 @@
 #include "toolkit/util/shellhooks.h"
 #include "transfer/nntpregistration.h"
 #include "transfer/mailclientregistration.h"
+#include "transfer/imapregistration.h"
 #include "transfer/transferregistration.h"
 #include "viewer/viewerhooks.h"
 #include "viewer/viewerregistration.h"
@@ -60,6 +61,7 @@ void registerSubsystems(ShellHooks &hooks)
     registerTransferShellHooks(hooks);
     registerNntpClient();
     registerMailClients();
+    registerImapClients();
     installAppAccountHooks();
     registerFilters();
     setFindFilterForIdentity([](const Identity *identity) {

@@ -1,0 +1,4 @@
+#pragma once
+
+// At start-up: every online IMAP account checks that its folders still exist.
+void checkImapFolders();

@@ -1,0 +1,320 @@
+#pragma once
+
+#include "transfer/fetcher.h"
+#include "transfer/imapresponsereader.h"
+
+#include "store/group.h"
+#include "store/keptconnection.h"
+
+#include <QAbstractSocket>
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class Group;
+class OSocket;
+class QFile;
+class QTextStream;
+class QTimer;
+
+// What an IMAP client object is for, fixed by the operation that starts it.
+enum IMAPMode : int { IMAPModeNone = 0, IMAPModeList = 1, IMAPModeFetch = 2, IMAPModeKept = 3 };
+
+// The response state machine's states; each is named by what the client last sent.
+enum IMAPState : int {
+    IMAPDisconnected = 0,
+    IMAPConnecting = 1,
+    IMAPConnected = 2,
+    IMAPIdle = 3,
+    IMAPLoggingIn = 4,
+    IMAPListing = 5,
+    IMAPListingDelimiter = 6,
+    IMAPListingSubscribed = 7,
+    IMAPSelecting = 8,
+    IMAPSearching = 9,
+    IMAPFetchingUids = 10,
+    IMAPMarkingDeleted = 11,
+    IMAPFetchingMessage = 12,
+    IMAPMessageReceived = 13,
+    IMAPFetchingFlags = 14,
+    IMAPFetchingFlagsForCommand = 15,
+    IMAPFetchingFlagsForBody = 16,
+    IMAPLoggingOut = 17,
+    IMAPSelectingForBody = 18,
+    IMAPFetchingBody = 19,
+    IMAPBodyReceived = 20,
+    IMAPPolling = 21,
+    IMAPRunningCommand = 22,
+    IMAPSelectingForCommand = 23,
+    IMAPClosing = 24,
+    IMAPAppending = 25,
+    IMAPExpunging = 26,
+    IMAPCheckingFolder = 27,
+    IMAPStartingTls = 28,
+};
+
+enum IMAPCommandType : int {
+    IMAPSeen = 1,
+    IMAPAnswered = 2,
+    IMAPFlagged = 3,
+    IMAPDeleted = 4,
+    IMAPAddJunkKeyword = 5,
+    IMAPRemoveJunkKeyword = 6,
+    IMAPCreateFolder = 7,
+    IMAPDeleteFolder = 8,
+    IMAPRenameFolder = 9,
+    IMAPExpunge = 10,
+    IMAPAppend = 11,
+    IMAPCopy = 12,
+    IMAPSelectRefresh = 13,
+    IMAPPresenceCheck = 14,
+};
+
+struct IMAPBodyRequest
+{
+    QPointer<Group> group;
+    quint32 uid = 0;
+    int number = 0;
+};
+
+struct IMAPCommand
+{
+    int type = 0;
+    QPointer<Group> group;
+    quint32 uid = 0;
+    // The local message number the answer names (the UID in an online group).
+    int number = 0;
+    bool flag = false;
+    QString name;
+    QString newName;
+    QByteArray data;
+    QPointer<Group> target;
+    bool seen = false;
+    bool answered = false;
+    bool flagged = false;
+    qint64 date = 0;
+};
+
+// The IMAP4 client of one account: lists its folders, fetches an offline INBOX or brings
+// online folders up to date, or serves as the account's kept connection that selects the
+// folder the user opens, runs queued flag, copy, append and folder commands, fetches
+// bodies on request and polls while idle.
+class IMAPFetcher : public Fetcher, public KeptConnection
+{
+    Q_OBJECT
+
+public:
+    IMAPFetcher(Account *account, Group *group);
+    ~IMAPFetcher() override;
+
+    bool isIdle() const override { return state == IMAPIdle; }
+    void quit() override;
+
+    // --- Entry operations ---
+    bool fetch();
+    bool selectGroup(Group *group, bool reselect);
+    bool fetchBody(Group *group, quint32 uid, int number) override;
+    bool listFolders(const QString &path);
+
+    // --- Queueing operations (kept connection only; false when not queued) ---
+    bool setSeen(Group *group, quint32 uid, bool on);
+    bool setAnswered(Group *group, quint32 uid, bool on);
+    bool setFlagged(Group *group, quint32 uid, bool on);
+    bool setDeleted(Group *group, quint32 uid, bool on);
+    bool setJunk(Group *group, quint32 uid, bool junk);
+    bool expunge(Group *group) override;
+    bool copyMessage(Group *source, quint32 uid, Group *target, bool move);
+    bool appendMessage(Group *target, const QByteArray &message, bool seen, bool answered,
+                       bool flagged, qint64 date, Group *source, int number, bool move) override;
+    bool checkFolder(const QString &name);
+    bool createFolder(const QString &name);
+    bool deleteFolder(const QString &name);
+    bool renameFolder(const QString &oldName, const QString &newName);
+
+    // --- The store's side (keptconnection.h): the record's number is not needed ---
+    bool setSeen(Group *g, int n, quint32 u, bool on) override { return queueFlag(IMAPSeen, g, n, u, on); }
+    bool setAnswered(Group *g, int n, quint32 u, bool on) override
+    {
+        return queueFlag(IMAPAnswered, g, n, u, on);
+    }
+    bool setFlagged(Group *g, int n, quint32 u, bool on) override
+    {
+        return queueFlag(IMAPFlagged, g, n, u, on);
+    }
+    bool setJunk(Group *g, int n, quint32 u, bool on) override { return queueJunk(g, n, u, on); }
+    bool setDeleted(Group *g, int n, quint32 u, bool on) override
+    {
+        return queueFlag(IMAPDeleted, g, n, u, on);
+    }
+    bool copyMessage(Group *source, int n, quint32 u, Group *target, bool move) override
+    {
+        return queueCopy(source, n, u, target, move);
+    }
+    bool renameFolder(Group *, const QString &oldName, const QString &newName) override
+    {
+        return renameFolder(oldName, newName);
+    }
+    bool deleteFolder(Group *, const QString &rawName) override { return deleteFolder(rawName); }
+
+    int currentState() const { return state; }
+    int currentMode() const { return mode; }
+    Group *selectedGroup() const { return selected.data(); }
+    Group *groupField() const { return group.data(); }
+    bool moreToFetch() const { return more; }
+
+    // The first live client other than except whose group field is group.
+    static IMAPFetcher *fetcherUsingGroup(Group *group, IMAPFetcher *except);
+    static const QList<IMAPFetcher *> &liveClients();
+
+    // The response time-out and the idle poll interval; tests shorten them.
+    static void setTimeoutsForTesting(int responseMs, int idleMs);
+
+    // Made an IMAP argument: quoted string, or a literal kept with the command.
+    QByteArray quoteArgument(const QByteArray &data);
+
+signals:
+    void fetchError(Fetcher *client, AccountFetchReason reason, const QString &text, bool fatal);
+    void fetchComplete(Fetcher *client, bool more);
+    void messageFetched(Group *group, int number, QByteArray &data);
+    void messageCopied(Group *group, int number, Group *target, bool move);
+    void messageAppended(Group *group, int number, Group *target, bool move);
+    void leftGroup();
+
+public slots:
+    void abortFetch() override;
+
+private slots:
+    void slotConnected();
+    void slotConnectionError(QAbstractSocket::SocketError code);
+    void slotLineAvailable(QByteArray line);
+    void slotBytesWritten(qint64 bytes);
+    void slotConnectionClosed();
+    void slotTimeout();
+    void slotHostFound();
+    void slotLeftGroupCommand();
+    void slotLeftGroupFetchBody();
+
+protected:
+    void fail(AccountFetchReason reason, const QString &text) override;
+
+private:
+    // Connection and responses (imapfetcher.cpp)
+    void connectToServer();
+    void emitError(AccountFetchReason reason, const QString &text, bool fatal);
+    void setIdle();
+    void armTimer();
+    void resetResponse();
+    void sendCommand(const QByteArray &command);
+    void sendCommandWithLiterals(const QByteArray &command);
+    void sendLiteralPart(int n);
+    void writePart(const QByteArray &part);
+    void sendLogin();
+    void handleResponse();
+    void handleUntagged();
+    void handleState();
+    bool isOk() const;
+    bool isTagged() const;
+    void unexpected();
+    QString responseText() const;
+
+    // Fetch mode (imapfetch.cpp)
+    void sendSelect();
+    void takeSelectData();
+    void sendFetchFlags(int nextState);
+    void takeFlagListing();
+    void finishFlagListing();
+    void checkUidValidity();
+    void fetchNextMessage();
+    void takeMessageLiteral();
+    void storeMessage();
+    void applyServerFlags(int number, const QByteArray &flagList);
+
+    // Kept connection (imapqueue.cpp)
+    bool enqueue(const IMAPCommand &command);
+    bool queueFlag(int type, Group *group, int number, quint32 uid, bool on);
+    bool queueJunk(Group *group, int number, quint32 uid, bool junk);
+    bool queueCopy(Group *source, int number, quint32 uid, Group *target, bool move);
+    void dropRefreshes(Group *target);
+    void runNextCommand(bool takeNext);
+    void sendQueuedCommand();
+    void completeCommand();
+    void selectForCommand();
+    void selectForBody();
+    void runNextBodyRequest(bool takeNext);
+    void sendBodyFetch();
+    void sendAppend();
+    void pollDone();
+    QByteArray mailboxArgument(const QString &name);
+
+    // Folder listing (imapfolders.cpp)
+    void sendListDelimiter();
+    void takeDelimiter();
+    void nextListPrefix(bool first);
+    void takeFolderLine();
+    void sendListCheck();
+    void takeCheckLine();
+    void finishCheck();
+    void closeFolderListFile();
+    void completeFolderCommand();
+
+    bool folderFound = false;
+    QTimer *timer = nullptr;
+    QPointer<Group> group;
+    OSocket *socket = nullptr;
+    int state = IMAPDisconnected;
+    int mode = IMAPModeNone;
+    IMAPResponseReader reader;
+    int literalPartsSent = 0;
+    QList<QByteArray> commandLiterals;
+    QByteArray commandRest;
+    bool expungeSeen = false;
+    bool tls = false;
+    quint32 uid = 0;
+    int requestNumber = 0;
+    QByteArray messageData;
+    int tag = 0;
+    QList<quint32> uids;
+    bool online = false;
+    bool more = false;
+    quint32 existsAtSelect = 0;
+    QStringList prefixes;
+    QString listReference;
+    int position = 0;
+    int total = 0;
+    int foldersListed = 0;
+    bool connecting = false;
+    int deferredError = -1;
+    QMap<int, int> localNumbers;
+    QList<IMAPBodyRequest> bodyRequests;
+    QList<IMAPCommand> commands;
+    IMAPCommand currentCommand;
+    int stored = 0;
+    bool headersOnly = false;
+    bool deleteFromServer = false;
+    bool fetchedSeen = false;
+    bool fetchedAnswered = false;
+    bool fetchedFlagged = false;
+    bool fetchedJunk = false;
+    quint32 serverUidValidity = 0;
+    quint32 exists = 0;
+    quint32 recent = 0;
+    QString folderListPath;
+    std::unique_ptr<QFile> folderListFile;
+    std::unique_ptr<QTextStream> folderListStream;
+    bool inboxListed = false;
+    QStringList subscribed;
+    QPointer<Group> selected;
+    // The flag listing that runs after SELECT: 14, 15 or 16.
+    int flagListingState = IMAPFetchingFlags;
+    // The holder whose leftGroup() this client waits for.
+    QPointer<IMAPFetcher> waitingOn;
+    // A fatal error was raised; nothing more is sent.
+    bool failed = false;
+    // The command being sent is LOGIN: its parts are logged with the password masked.
+    bool currentIsLogin = false;
+};

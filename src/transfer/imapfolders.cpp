@@ -1,0 +1,192 @@
+// Folder listing of the IMAP client, the presence check and the local side of folder
+// commands.
+#include "transfer/imapfetcher.h"
+
+#include "transfer/imapparsing.h"
+#include "transfer/imaptext.h"
+
+#include "accounts/account.h"
+#include "store/group.h"
+#include "store/grouplist.h"
+#include "store/grouptree.h"
+#include "store/grouptypes.h"
+#include "toolkit/util/escaping.h"
+#include "toolkit/util/safewrite.h"
+#include "toolkit/util/showmessage.h"
+#include "toolkit/util/textfiles.h"
+
+#include <QFile>
+#include <QStringConverter>
+#include <QTextStream>
+
+void IMAPFetcher::closeFolderListFile()
+{
+    folderListStream.reset();
+    if (folderListFile) {
+        folderListFile->close();
+        folderListFile.reset();
+    }
+}
+
+bool IMAPFetcher::listFolders(const QString &path)
+{
+    closeFolderListFile();
+    subscribed.clear();
+    Account *a = account();
+    prefixes.clear();
+    if (a && !a->folderPrefixes().isEmpty())
+        prefixes = a->folderPrefixes().split(QLatin1Char(','));
+    inboxListed = false;
+    folderListPath = path;
+    foldersListed = 0;
+    folderListFile = std::make_unique<QFile>(path + QLatin1Char('~'));
+    if (!folderListFile->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        folderListFile.reset();
+        showMessage(MessageWarning, "Unable to open folder list file");
+        return false;
+    }
+    folderListStream = std::make_unique<QTextStream>(folderListFile.get());
+    folderListStream->setEncoding(QStringConverter::System);
+    mode = IMAPModeList;
+    connectToServer();
+    return true;
+}
+
+void IMAPFetcher::sendListDelimiter()
+{
+    state = IMAPListingDelimiter;
+    setStatus(tr("Listing folders..."), true);
+    sendCommand("LIST \"\" \"\"");
+}
+
+void IMAPFetcher::takeDelimiter()
+{
+    Account *a = account();
+    if (!a)
+        return;
+    IMAPListEntry entry;
+    QString delimiter;
+    // A server that names no root (LIST "" "" with an empty name) still gives the delimiter;
+    // the entry reader wants a name, so read the delimiter with an empty name added.
+    QByteArray response = reader.response();
+    while (response.endsWith('\n'))
+        response.chop(1);
+    if (parseImapListLine(response + " \"\"\n", "LIST", reader.literals(), &entry))
+        delimiter = entry.delimiter;
+    else if (parseImapListLine(response + '\n', "LIST", reader.literals(), &entry))
+        delimiter = entry.delimiter;
+    a->setHierarchyDelimiter(delimiter);
+}
+
+void IMAPFetcher::nextListPrefix(bool first)
+{
+    resetResponse();
+    if (!prefixes.isEmpty()) {
+        listReference = prefixes.takeFirst().trimmed();
+    } else if (first) {
+        listReference.clear();
+    } else {
+        // Finished.
+        if (!inboxListed && folderListStream)
+            *folderListStream << "\"INBOX\" ?\n";
+        const bool written = folderListStream && folderListStream->status() == QTextStream::Ok;
+        if (folderListStream)
+            folderListStream->flush();
+        const bool flushed = folderListFile && folderListFile->flush();
+        closeFolderListFile();
+        subscribed.clear();
+        const QString temporary = folderListPath + QLatin1Char('~');
+        if (written && flushed && sortTextFile(temporary, true))
+            replaceFile(temporary, folderListPath);
+        state = IMAPLoggingOut;
+        setStatus(tr("Disconnecting..."), true);
+        sendCommand("LOGOUT");
+        return;
+    }
+    commandLiterals.clear();
+    state = IMAPListingSubscribed;
+    setStatus(tr("Listing folders..."), true);
+    sendCommandWithLiterals("LSUB " + mailboxArgument(listReference) + " \"*\"");
+}
+
+void IMAPFetcher::takeFolderLine()
+{
+    const QByteArray &response = reader.response();
+    const bool lsub = response.startsWith("* LSUB ");
+    IMAPListEntry entry;
+    bool unsafe = false;
+    if (!parseImapListLine(response, lsub ? "LSUB" : "LIST", reader.literals(), &entry, &unsafe)) {
+        if (unsafe)
+            log(tr("Folder name with a control character skipped: %1")
+                    .arg(QString::fromLatin1(response).trimmed()));
+        return;
+    }
+    if (entry.attributes.toLower().contains("\\noselect"))
+        return;
+    if (entry.listedForm.toLower() == QLatin1String("\"inbox\""))
+        inboxListed = true;
+    if (lsub) {
+        subscribed.append(entry.listedForm);
+        return;
+    }
+    if (folderListStream)
+        *folderListStream << entry.listedForm
+                          << (subscribed.contains(entry.listedForm) ? " y\n" : " n\n");
+    ++foldersListed;
+    if (foldersListed % 10 == 0)
+        setStatus(tr("Listing folders (%1)...").arg(foldersListed), false);
+}
+
+void IMAPFetcher::sendListCheck()
+{
+    commandLiterals.clear();
+    folderFound = false;
+    state = IMAPCheckingFolder;
+    setStatus(tr("Checking presence of folders..."), true);
+    sendCommandWithLiterals("LIST \"\" " + mailboxArgument(currentCommand.name));
+}
+
+void IMAPFetcher::takeCheckLine()
+{
+    IMAPListEntry entry;
+    if (parseImapListLine(reader.response(), "LIST", reader.literals(), &entry)
+        && entry.name == currentCommand.name)
+        folderFound = true;
+}
+
+void IMAPFetcher::finishCheck()
+{
+    resetResponse();
+    Account *a = account();
+    if (!folderFound && a) {
+        if (Group *local = findOrCreateGroup(currentCommand.name, GroupType::IMAPFolder, a, false)) {
+            local->deleteGroup(false, true);
+            a->removeFromGroupList(quoteString(currentCommand.name) + QLatin1Char(' '));
+        }
+    }
+    runNextCommand(true);
+}
+
+void IMAPFetcher::completeFolderCommand()
+{
+    Account *a = account();
+    if (!a)
+        return;
+    const IMAPCommand &c = currentCommand;
+    if (c.type == IMAPCreateFolder) {
+        if (findOrCreateGroup(c.name, GroupType::IMAPFolder, a, true))
+            reparentIMAPGroups(true);
+        a->appendToGroupList(quoteString(c.name) + QStringLiteral(" n"));
+    } else if (c.type == IMAPDeleteFolder) {
+        if (Group *local = findOrCreateGroup(c.name, GroupType::IMAPFolder, a, false)) {
+            local->deleteGroup(false, true);
+            reparentIMAPGroups(true);
+        }
+        a->removeFromGroupList(quoteString(c.name) + QLatin1Char(' '));
+    } else if (c.type == IMAPRenameFolder) {
+        if (Group *local = findOrCreateGroup(c.name, GroupType::IMAPFolder, a, false)) {
+            local->rename(c.newName, true, true);
+            reparentIMAPGroups(true);
+        }
+    }
+}

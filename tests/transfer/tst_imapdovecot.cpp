@@ -1,0 +1,489 @@
+// The IMAP client against a real dovecot: offline batches, deletion from the server,
+// STARTTLS and implicit TLS, the literal login, folder listing and the kept connection's
+// flag, copy, append, expunge and folder work.
+#include "dovecotserver.h"
+#include "imaptestsupport.h"
+
+#include "accounts/accountlist.h"
+#include "store/grouptree.h"
+#include "store/binfile.h"
+#include "store/storing.h"
+#include "toolkit/util/clock.h"
+#include "toolkit/util/textfiles.h"
+
+#include <QDir>
+
+using namespace imaptest;
+
+class TestImapDovecot : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { startProcess(environment, messages); }
+    void init() { resetStore(); }
+    void cleanup() { clearStore(); }
+
+    void offlineBatches();
+    void deleteFromServer_data();
+    void deleteFromServer();
+    void storeFailureKeepsMessageOnServer();
+    void connectionKinds_data();
+    void connectionKinds();
+    void uidValidityChangeRefetches();
+    void folderListing();
+    void onlineTransferAndUidValidity();
+    void keptConnectionFlags();
+    void keptConnectionCopyAppendExpunge();
+    void keptConnectionFolders();
+    void offlineBodyFromInbox();
+
+private:
+    std::unique_ptr<DovecotServer> startServer(const QList<QPair<QString, QString>> &users = {
+                                                   {QStringLiteral("tester"), QStringLiteral("secret")}})
+    {
+        const QString material = transferfixture::tlsMaterial();
+        auto server = std::make_unique<DovecotServer>(material + QStringLiteral("/good.pem"),
+                                                      material + QStringLiteral("/good.key"));
+        for (const auto &user : users)
+            server->addUser(user.first, user.second);
+        if (!server->start()) {
+            qWarning("%s", qPrintable(server->log()));
+            return nullptr;
+        }
+        return server;
+    }
+
+    Group *localInbox()
+    {
+        return findOrCreateGroup(QStringLiteral("Inbox"), GroupType::Folder, nullptr, true);
+    }
+
+    // The kept connection of an online account, idle after login.
+    IMAPFetcher *keptConnection(Account *account, Group *group = nullptr)
+    {
+        auto *client = qobject_cast<IMAPFetcher *>(account->imapSession(group, true, false));
+        if (!client)
+            return nullptr;
+        waitFor([&] { return !account->keptConnection || client->isIdle(); });
+        if (!account->keptConnection)
+            return nullptr;
+        // Connecting only logs in; the folder is selected by the next selection.
+        if (group) {
+            client->selectGroup(group, true);
+            waitFor([&] { return !account->keptConnection || client->isIdle(); });
+        }
+        return account->keptConnection ? client : nullptr;
+    }
+
+    std::unique_ptr<TestEnvironment> environment;
+    std::unique_ptr<MessageRecorder> messages;
+    int stored = 0;
+};
+
+void TestImapDovecot::offlineBatches()
+{
+    auto server = startServer();
+    QVERIFY(server);
+    const int count = 120;
+    QList<QByteArray> seeded;
+    for (int i = 1; i <= count; ++i) {
+        seeded << seededMessage(i);
+        server->deliver(QStringLiteral("tester"), seeded.last());
+    }
+    Account *account = imapAccount(AccountOfflineIMAP, server->imapPort);
+    Group *inbox = localInbox();
+    QList<int> stores;
+    for (int run = 0; run < 10; ++run) {
+        const int before = inbox->messageCount;
+        const Outcome outcome = runOfflineFetch(account, inbox);
+        QVERIFY2(outcome.errors.isEmpty(), qPrintable(outcome.errors.value(0).second));
+        QVERIFY(outcome.completed);
+        stores << inbox->messageCount - before;
+        if (!outcome.more)
+            break;
+    }
+    QCOMPARE(stores, (QList<int>{50, 50, 20}));
+    QCOMPARE(inbox->messageCount, count);
+    const QList<int> numbers = indexNumbers(inbox);
+    for (int i = 0; i < count; ++i) {
+        QByteArray expected = seeded.at(i);
+        expected.replace("\r", "");
+        QCOMPARE(inbox->messageData(numbers.at(i)), expected);
+    }
+    QCOMPARE(account->lastUid, count);
+    QVERIFY(account->uidValidity != 0);
+    // Nothing new: nothing stored, the server keeps everything.
+    const Outcome again = runOfflineFetch(account, inbox);
+    QVERIFY(again.completed && !again.more);
+    QCOMPARE(inbox->messageCount, count);
+    QCOMPARE(server->inbox(QStringLiteral("tester")).size(), count);
+}
+
+void TestImapDovecot::deleteFromServer_data()
+{
+    QTest::addColumn<bool>("headersOnly");
+    QTest::addColumn<int>("leftOnServer");
+    QTest::newRow("whole messages") << false << 0;
+    QTest::newRow("headers only marks nothing") << true << 3;
+}
+
+void TestImapDovecot::deleteFromServer()
+{
+    QFETCH(bool, headersOnly);
+    QFETCH(int, leftOnServer);
+    auto server = startServer();
+    QVERIFY(server);
+    for (int i = 1; i <= 3; ++i)
+        server->deliver(QStringLiteral("tester"), seededMessage(i));
+    Account *account = imapAccount(
+        AccountOfflineIMAP, server->imapPort,
+        AccountFlag::DeleteFromServer | (headersOnly ? quint32(AccountFlag::HeadersOnly) : 0u));
+    Group *inbox = localInbox();
+    const Outcome outcome = runOfflineFetch(account, inbox);
+    QVERIFY2(outcome.completed, qPrintable(outcome.errors.value(0).second));
+    QCOMPARE(inbox->messageCount, 3);
+    QCOMPARE(server->inbox(QStringLiteral("tester")).size(), leftOnServer);
+    const QByteArray log = accountLog(account);
+    QVERIFY(log.contains(">>>> 0009 EXPUNGE") || log.contains(" EXPUNGE\n"));
+    QCOMPARE(log.contains("+FLAGS (\\Deleted)"), !headersOnly);
+}
+
+void TestImapDovecot::storeFailureKeepsMessageOnServer()
+{
+    auto server = startServer();
+    QVERIFY(server);
+    for (int i = 1; i <= 5; ++i)
+        server->deliver(QStringLiteral("tester"), seededMessage(i));
+    Account *account = imapAccount(AccountOfflineIMAP, server->imapPort, AccountFlag::DeleteFromServer);
+    Group *inbox = localInbox();
+    // After two stores the day changes to one whose bin path is a directory: the third
+    // store fails (for root too).
+    const qint64 firstDay = 1797314400;
+    const qint64 secondDay = firstDay + 40 * 86400;
+    setClockForTesting([&] { return stored < 2 ? firstDay : secondDay; });
+    QVERIFY(QDir().mkpath(inbox->binPath(binForStoring(QDateTime::fromSecsSinceEpoch(secondDay)))));
+    connect(inbox, qOverload<Group *, int>(&Group::messageAdded), this, [this] { ++stored; });
+    const Outcome outcome = runOfflineFetch(account, inbox);
+    setClockForTesting({});
+    QVERIFY(!outcome.completed);
+    QCOMPARE(outcome.errors.value(0).first, int(FetchMessageNotStored));
+    QCOMPARE(inbox->messageCount, 2);
+    QCOMPARE(account->lastUid, 2);
+    RawImap raw;
+    QVERIFY(raw.open(server->imapPort));
+    QVERIFY(raw.ok("SELECT INBOX"));
+    const QByteArray flags = raw.command("UID FETCH 1:* (FLAGS)").join();
+    QVERIFY2(flags.contains("UID 3 FLAGS ()") || flags.contains("FLAGS () UID 3"), flags.constData());
+    QCOMPARE(server->inbox(QStringLiteral("tester")).size(), 5);
+    QVERIFY(!accountLog(account).contains("EXPUNGE"));
+}
+
+void TestImapDovecot::connectionKinds_data()
+{
+    QTest::addColumn<quint32>("flags");
+    QTest::addColumn<bool>("implicitTls");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QByteArray>("logged");
+    QTest::newRow("plain") << quint32(0) << false << QStringLiteral("secret")
+                           << QByteArray("LOGIN \"tester\" \"******\"");
+    QTest::newRow("starttls") << quint32(AccountFlag::UseTLS) << false << QStringLiteral("secret")
+                              << QByteArray("STARTTLS");
+    QTest::newRow("implicit tls") << quint32(AccountFlag::UseTLS | AccountFlag::NoStartTLS) << true
+                                  << QStringLiteral("secret") << QByteArray("LOGIN \"tester\"");
+    QTest::newRow("literal password") << quint32(AccountFlag::UseTLS) << false
+                                      << QStringLiteral("se\"cr\\et") << QByteArray("LOGIN \"tester\" {8}");
+}
+
+void TestImapDovecot::connectionKinds()
+{
+    QFETCH(quint32, flags);
+    QFETCH(bool, implicitTls);
+    QFETCH(QString, password);
+    QFETCH(QByteArray, logged);
+    auto server = startServer({{QStringLiteral("tester"), password}});
+    QVERIFY(server);
+    server->deliver(QStringLiteral("tester"), seededMessage(1));
+    Account *account = imapAccount(AccountOfflineIMAP, implicitTls ? server->imapsPort : server->imapPort,
+                                   flags, QStringLiteral("tester"), password);
+    Group *inbox = localInbox();
+    const Outcome outcome = runOfflineFetch(account, inbox);
+    QVERIFY2(outcome.completed, qPrintable(outcome.errors.value(0).second + server->log()));
+    QCOMPARE(inbox->messageCount, 1);
+    const QByteArray log = accountLog(account);
+    QVERIFY2(log.contains(logged), log.constData());
+    QVERIFY2(!log.contains(password.toLatin1()), log.constData());
+}
+
+void TestImapDovecot::uidValidityChangeRefetches()
+{
+    auto server = startServer();
+    QVERIFY(server);
+    for (int i = 1; i <= 2; ++i)
+        server->deliver(QStringLiteral("tester"), seededMessage(i));
+    Account *account = imapAccount(AccountOfflineIMAP, server->imapPort);
+    Group *inbox = localInbox();
+    QVERIFY(runOfflineFetch(account, inbox).completed);
+    QCOMPARE(inbox->messageCount, 2);
+    const qint32 before = account->uidValidity;
+    server->stop();
+    QVERIFY(QFile::remove(server->maildirOf(QStringLiteral("tester")) + QStringLiteral("/dovecot-uidlist")));
+    for (const QString &name : QDir(server->maildirOf(QStringLiteral("tester")))
+                                   .entryList({QStringLiteral("dovecot.index*")}, QDir::Files))
+        QFile::remove(server->maildirOf(QStringLiteral("tester")) + QLatin1Char('/') + name);
+    // A new UIDVALIDITY is the time of the index's creation: make sure the second differs.
+    QTest::qWait(1100);
+    QVERIFY2(server->start(), qPrintable(server->log()));
+    Account *moved = account;
+    moved->setPort(server->imapPort);
+    QVERIFY(runOfflineFetch(moved, inbox).completed);
+    QVERIFY(moved->uidValidity != before);
+    QCOMPARE(inbox->messageCount, 4);
+}
+
+void TestImapDovecot::folderListing()
+{
+    auto server = startServer();
+    QVERIFY(server);
+    {
+        RawImap raw;
+        QVERIFY(raw.open(server->imapPort));
+        const QList<QByteArray> folders{"Work", "Work.Old", "Archive.2024", "&AOQ-rger",
+                                        "&U,BTFw-", "&2D3eAA-", "A&-B", "With Blank",
+                                        "{5}", "Noselect"};
+        for (const QByteArray &folder : folders) {
+            if (folder == "{5}") {
+                QVERIFY(raw.ok("CREATE \"Quote\\\"Back\\\\slash\""));
+                continue;
+            }
+            QVERIFY(raw.ok("CREATE \"" + folder + "\""));
+        }
+        QVERIFY(raw.ok("SUBSCRIBE \"Work\""));
+        QVERIFY(raw.ok("SUBSCRIBE \"&AOQ-rger\""));
+        // A parent that exists only through its child is listed \Noselect.
+        QVERIFY(raw.ok("CREATE \"Ghost.Child\""));
+        // Enough folders for a long listing, every fourth subscribed.
+        for (int i = 0; i < 188; ++i) {
+            const QByteArray name = "Bulk.F" + QByteArray::number(1000 + i);
+            QVERIFY(raw.ok("CREATE " + name));
+            if (i % 4 == 0)
+                QVERIFY(raw.ok("SUBSCRIBE " + name));
+        }
+    }
+    Account *account = imapAccount(AccountOnlineIMAP, server->imapPort);
+    account->fetchGroupList(true, true);
+    QVERIFY(account->groupListRunning);
+    QVERIFY(waitFor([&] { return !account->groupListRunning; }));
+    QCOMPARE(account->hierarchyDelimiter(), QStringLiteral("."));
+    const QString folders = readTextFileQuietly(account->foldersPath());
+    const QStringList lines = folders.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QStringList expected{
+        QStringLiteral("\"A&B\" n"),
+        QStringLiteral("\"Archive.2024\" n"),
+        QStringLiteral("\"Ghost.Child\" n"),
+        QStringLiteral("\"INBOX\" n"),
+        QStringLiteral("\"Noselect\" n"),
+        QStringLiteral("\"Quote\\\"Back\\\\slash\" n"),
+        QStringLiteral("\"With Blank\" n"),
+        QStringLiteral("\"Work\" y"),
+        QStringLiteral("\"Work.Old\" n"),
+        QString::fromUtf8("\"\xc3\xa4rger\" y"),
+        QString::fromUtf8("\"\xe5\x8f\xb0\xe5\x8c\x97\" n"),
+        QString::fromUtf8("\"\xf0\x9f\x98\x80\" n"),
+    };
+    for (int i = 0; i < 188; ++i)
+        expected << QStringLiteral("\"Bulk.F%1\" %2").arg(1000 + i).arg(i % 4 == 0 ? 'y' : 'n');
+    std::sort(expected.begin(), expected.end());
+    QCOMPARE(lines, expected);
+    // The server's inbox has its group after the listing asked for it.
+    QVERIFY(findGroup(QStringLiteral("INBOX"), GroupType::IMAPFolder));
+}
+
+void TestImapDovecot::onlineTransferAndUidValidity()
+{
+    auto server = startServer();
+    QVERIFY(server);
+    server->deliver(QStringLiteral("tester"), seededMessage(1));
+    server->deliver(QStringLiteral("tester"), seededMessage(2));
+    RawImap raw;
+    QVERIFY(raw.open(server->imapPort));
+    const QByteArray one = seededMessage(7);
+    const auto appendTo = [&](const QByteArray &folder) { return raw.append(folder, "\\Seen", one); };
+    QVERIFY(raw.ok("CREATE Work"));
+    QVERIFY(appendTo("Work"));
+    Account *account = imapAccount(AccountOnlineIMAP, server->imapPort);
+    Group *inbox = findOrCreateGroup(QStringLiteral("INBOX"), GroupType::IMAPFolder, account, true);
+    Group *work = findOrCreateGroup(QStringLiteral("Work"), GroupType::IMAPFolder, account, true);
+    account->transfer(false, true);
+    QVERIFY(waitFor([&] { return account->runningTransfers == 0; }));
+    QCOMPARE(inbox->messageCount, 2);
+    QCOMPARE(work->messageCount, 1);
+    // Online, the server's flags come along and the number is the UID.
+    QVERIFY(indexIsRead(work, 1));
+    const quint32 validity = work->uidValidity;
+    QVERIFY(validity != 0);
+    // The folder made anew has another UIDVALIDITY: the local copy empties and refetches.
+    QVERIFY(raw.ok("DELETE Work"));
+    QTest::qWait(1100);
+    QVERIFY(raw.ok("CREATE Work"));
+    QVERIFY(appendTo("Work"));
+    QVERIFY(appendTo("Work"));
+    account->transfer(false, true);
+    QVERIFY(waitFor([&] { return account->runningTransfers == 0; }));
+    QVERIFY(work->uidValidity != validity);
+    QCOMPARE(work->messageCount, 2);
+    QCOMPARE(indexNumbers(work), (QList<int>{1, 2}));
+}
+
+void TestImapDovecot::keptConnectionFlags()
+{
+    auto server = startServer();
+    QVERIFY(server);
+    server->deliver(QStringLiteral("tester"), seededMessage(1));
+    server->deliver(QStringLiteral("tester"), seededMessage(2));
+    Account *account = imapAccount(AccountOnlineIMAP, server->imapPort);
+    Group *inbox = findOrCreateGroup(QStringLiteral("INBOX"), GroupType::IMAPFolder, account, true);
+    QVERIFY(inbox);
+    IMAPFetcher *client = keptConnection(account, inbox);
+    QVERIFY2(client, accountLog(account).constData());
+    QCOMPARE(inbox->messageCount, 2);
+    QVERIFY(!indexIsRead(inbox, 1));
+    // The local bit follows the server's answer.
+    QVERIFY(inbox->setRead(1, true));
+    QVERIFY(waitFor([&] { return indexIsRead(inbox, 1); }));
+    QVERIFY(inbox->setJunk(2, true));
+    QVERIFY(waitFor([&] { return indexIsJunk(inbox, 2); }));
+    QVERIFY(waitFor([&] { return client->isIdle(); }));
+    RawImap raw;
+    QVERIFY(raw.open(server->imapPort));
+    QVERIFY(raw.ok("SELECT INBOX"));
+    const QByteArray flags = raw.command("UID FETCH 1:* (FLAGS)").join();
+    QVERIFY2(flags.contains("UID 1 FLAGS (\\Seen)") || flags.contains("FLAGS (\\Seen) UID 1"),
+             flags.constData());
+    QVERIFY2(flags.contains("$Junk"), flags.constData());
+    QVERIFY2(!flags.contains("$NotJunk"), flags.constData());
+    // Another session's change arrives with the next poll.
+    QVERIFY(raw.ok("UID STORE 2 +FLAGS (\\Flagged)"));
+    raw.command("LOGOUT");
+    IMAPFetcher::setTimeoutsForTesting(10000, 200);
+    client->selectGroup(inbox, true);
+    QVERIFY(waitFor([&] { return indexIsFlagged(inbox, 2); }));
+    // Mail another session appended arrives with a poll.
+    server->deliver(QStringLiteral("tester"), seededMessage(3));
+    QVERIFY(waitFor([&] { return inbox->messageCount == 3; }));
+    IMAPFetcher::setTimeoutsForTesting(10000, 15000);
+}
+
+void TestImapDovecot::keptConnectionCopyAppendExpunge()
+{
+    auto server = startServer();
+    QVERIFY(server);
+    server->deliver(QStringLiteral("tester"), seededMessage(1));
+    server->deliver(QStringLiteral("tester"), seededMessage(2));
+    {
+        RawImap raw;
+        QVERIFY(raw.open(server->imapPort));
+        QVERIFY(raw.ok("CREATE Work"));
+    }
+    Account *account = imapAccount(AccountOnlineIMAP, server->imapPort);
+    Group *inbox = findOrCreateGroup(QStringLiteral("INBOX"), GroupType::IMAPFolder, account, true);
+    Group *work = findOrCreateGroup(QStringLiteral("Work"), GroupType::IMAPFolder, account, true);
+    IMAPFetcher *client = keptConnection(account, inbox);
+    QVERIFY(client);
+    QCOMPARE(inbox->messageCount, 2);
+    // Copy, then move: the target refreshes, the moved message leaves the source.
+    QCOMPARE(inbox->copyMessage(1, work, false), -1);
+    QVERIFY(waitFor([&] { return work->messageCount == 1 && client->isIdle(); }));
+    QCOMPARE(inbox->copyMessage(2, work, true), -1);
+    QVERIFY(waitFor([&] { return work->messageCount == 2 && client->isIdle(); }));
+    {
+        // The moved message is marked deleted on the server (the expunge removes it).
+        QVERIFY(waitFor([&] { return client->isIdle(); }));
+        RawImap rawSession;
+        QVERIFY(rawSession.open(server->imapPort));
+        QVERIFY(rawSession.ok("SELECT INBOX"));
+        const QByteArray listing = rawSession.command("UID FETCH 2 (FLAGS)").join();
+        QVERIFY2(listing.contains("\\Deleted"), listing.constData());
+    }
+    // APPEND of a local message with its flags and date.
+    Group *local = findOrCreateGroup(QStringLiteral("Local"), GroupType::Folder, nullptr, true);
+    QByteArray raw = seededMessage(9);
+    raw.replace("\r", "");
+    QVERIFY(local->storeMessageData(raw, false, nullptr, 0, 0, true, false, true, 0, 0, false) > 0);
+    const int localNumber = indexNumbers(local).first();
+    QCOMPARE(local->copyMessage(localNumber, work, false), -1);
+    QVERIFY(waitFor([&] { return work->messageCount == 3 && client->isIdle(); }));
+    {
+        RawImap rawSession;
+        QVERIFY(rawSession.open(server->imapPort));
+        QVERIFY(rawSession.ok("SELECT Work"));
+        const QByteArray listing = rawSession.command("UID FETCH 3 (FLAGS INTERNALDATE)").join();
+        QVERIFY2(listing.contains("\\Seen") && listing.contains("\\Flagged"), listing.constData());
+    }
+    // EXPUNGE of deleted messages.
+    QVERIFY(work->setDeleted(indexNumbers(work).first(), true));
+    QVERIFY(waitFor([&] { return client->isIdle(); }));
+    QVERIFY(work->expunge(false));
+    QVERIFY(waitFor([&] { return client->isIdle() && work->messageCount == 2; }));
+}
+
+void TestImapDovecot::keptConnectionFolders()
+{
+    auto server = startServer();
+    QVERIFY(server);
+    {
+        RawImap raw;
+        QVERIFY(raw.open(server->imapPort));
+        QVERIFY(raw.ok("CREATE Work"));
+        QVERIFY(raw.ok("CREATE Work.Old"));
+        QVERIFY(raw.ok("CREATE Gone"));
+    }
+    Account *account = imapAccount(AccountOnlineIMAP, server->imapPort);
+    account->setHierarchyDelimiter(QStringLiteral("."));
+    Group *work = findOrCreateGroup(QStringLiteral("Work"), GroupType::IMAPFolder, account, true);
+    Group *old = findOrCreateGroup(QStringLiteral("Work.Old"), GroupType::IMAPFolder, account, true);
+    QPointer<Group> lost = findOrCreateGroup(QStringLiteral("Lost"), GroupType::IMAPFolder, account, true);
+    reparentIMAPGroups(false);
+    IMAPFetcher *client = keptConnection(account, work);
+    QVERIFY(client);
+    // The presence check drops a folder the server no longer has.
+    account->checkFolders();
+    QVERIFY(waitFor([&] { return lost.isNull() && client->isIdle(); }));
+    QVERIFY(findGroup(QStringLiteral("Work"), GroupType::IMAPFolder));
+    // Rename of the selected folder with its child: CLOSE first.
+    QVERIFY(work->rename(QStringLiteral("Jobs"), false, true));
+    QVERIFY(waitFor([&] { return work->name(false) == QStringLiteral("Jobs") && client->isIdle(); }));
+    QCOMPARE(old->name(false), QStringLiteral("Jobs.Old"));
+    QVERIFY(accountLog(account).contains("CLOSE"));
+    // CREATE through the kept connection makes the local folder.
+    QVERIFY(client->createFolder(QStringLiteral("New")));
+    QVERIFY(waitFor([&] { return findGroup(QStringLiteral("New"), GroupType::IMAPFolder) && client->isIdle(); }));
+    // DELETE of a folder.
+    QPointer<Group> newFolder = findGroup(QStringLiteral("New"), GroupType::IMAPFolder);
+    QVERIFY(client->deleteFolder(QStringLiteral("New")));
+    QVERIFY(waitFor([&] { return newFolder.isNull() && client->isIdle(); }));
+    RawImap raw;
+    QVERIFY(raw.open(server->imapPort));
+    const QByteArray listing = raw.command("LIST \"\" \"*\"").join();
+    QVERIFY2(listing.contains("Jobs.Old") && !listing.contains("Work") && !listing.contains("New"),
+             listing.constData());
+}
+
+void TestImapDovecot::offlineBodyFromInbox()
+{
+    auto server = startServer();
+    QVERIFY(server);
+    server->deliver(QStringLiteral("tester"), seededMessage(1, 40));
+    Account *account = imapAccount(AccountOfflineIMAP, server->imapPort, AccountFlag::HeadersOnly);
+    Group *inbox = localInbox();
+    QVERIFY(runOfflineFetch(account, inbox).completed);
+    QCOMPARE(inbox->messageCount, 1);
+    const int number = indexNumbers(inbox).first();
+    QVERIFY(!inbox->messageData(number).contains("Body line 39"));
+    QVERIFY(inbox->fetchMessage(number));
+    QVERIFY(waitFor([&] { return inbox->messageData(number, true).contains("Body line 39"); }));
+    QVERIFY(accountLog(account).contains("SELECT \"INBOX\""));
+}
+
+QTEST_MAIN(TestImapDovecot)
+#include "tst_imapdovecot.moc"

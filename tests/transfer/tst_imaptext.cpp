@@ -1,0 +1,387 @@
+#include "transfer/imapparsing.h"
+#include "transfer/imapresponsereader.h"
+#include "transfer/imaptext.h"
+
+#include <QTest>
+#include <QTimeZone>
+
+class TestImapText : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void arguments_data();
+    void arguments();
+    void literalMarker_data();
+    void literalMarker();
+    void mailboxNames_data();
+    void mailboxNames();
+    void decodingOnly_data();
+    void decodingOnly();
+    void internalDate_data();
+    void internalDate();
+    void readerLines_data();
+    void readerLines();
+    void readerCaps_data();
+    void readerCaps();
+    void listLines_data();
+    void listLines();
+    void alerts_data();
+    void alerts();
+    void numbers_data();
+    void numbers();
+    void flags_data();
+    void flags();
+};
+
+void TestImapText::arguments_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QByteArray>("argument");
+    QTest::addColumn<bool>("literal");
+    QTest::newRow("blank") << QByteArray("Sent Items") << QByteArray("\"Sent Items\"") << false;
+    QTest::newRow("empty") << QByteArray() << QByteArray("\"\"") << false;
+    QTest::newRow("braces") << QByteArray("a{5}") << QByteArray("\"a{5}\"") << false;
+    QTest::newRow("quote") << QByteArray("pa\"ss") << QByteArray("{5}") << true;
+    QTest::newRow("backslash") << QByteArray("a\\b") << QByteArray("{3}") << true;
+    QTest::newRow("8-bit") << QByteArray("\xe4") << QByteArray("{1}") << true;
+    QTest::newRow("control") << QByteArray("a\tb") << QByteArray("{3}") << true;
+    QTest::newRow("crlf") << QByteArray("x\r\nA1 DELETE INBOX") << QByteArray("{18}") << true;
+}
+
+void TestImapText::arguments()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(QByteArray, argument);
+    QFETCH(bool, literal);
+    QList<QByteArray> literals;
+    QCOMPARE(quoteImapArgument(data, literals), argument);
+    QCOMPARE(needsLiteral(data), literal);
+    QCOMPARE(literals, literal ? QList<QByteArray>{data} : QList<QByteArray>{});
+}
+
+void TestImapText::literalMarker_data()
+{
+    QTest::addColumn<QByteArray>("command");
+    QTest::addColumn<int>("marker");
+    QTest::newRow("none") << QByteArray("0001 LOGIN \"a\" \"b\"") << -1;
+    QTest::newRow("quoted braces") << QByteArray("0001 SELECT \"a{5}\"") << -1;
+    QTest::newRow("after quoted") << QByteArray("0001 LOGIN \"{x}\" {8}") << 19;
+    QTest::newRow("first") << QByteArray("LOGIN {3} {8}") << 8;
+    QTest::newRow("unclosed") << QByteArray("LOGIN {3") << -1;
+}
+
+void TestImapText::literalMarker()
+{
+    QFETCH(QByteArray, command);
+    QFETCH(int, marker);
+    QCOMPARE(findLiteralMarker(command), marker);
+}
+
+void TestImapText::mailboxNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("encoded");
+    QTest::newRow("ascii") << QStringLiteral("Sent Items") << QByteArray("Sent Items");
+    QTest::newRow("ampersand") << QStringLiteral("A&B") << QByteArray("A&-B");
+    QTest::newRow("a-umlaut") << QStringLiteral("\u00e4") << QByteArray("&AOQ-");
+    QTest::newRow("u-umlaut in word") << QStringLiteral("Gr\u00fc\u00dfe") << QByteArray("Gr&APwA3w-e");
+    QTest::newRow("cjk") << QStringLiteral("\u53f0\u5317") << QByteArray("&U,BTFw-");
+    QTest::newRow("emoji") << QString::fromUtf8("\xf0\x9f\x98\x80") << QByteArray("&2D3eAA-");
+    QTest::newRow("rfc example") << QStringLiteral("~peter/mail/\u65e5\u672c\u8a9e/\u53f0\u5317")
+                                 << QByteArray("~peter/mail/&ZeVnLIqe-/&U,BTFw-");
+    QTest::newRow("empty") << QString() << QByteArray();
+}
+
+void TestImapText::mailboxNames()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, encoded);
+    QCOMPARE(encodeMailboxName(name), encoded);
+    QCOMPARE(decodeMailboxName(encoded), name);
+}
+
+void TestImapText::decodingOnly_data()
+{
+    QTest::addColumn<QByteArray>("encoded");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("safe");
+    QTest::newRow("unclosed run dropped") << QByteArray("ab&AOQ") << QStringLiteral("ab") << true;
+    QTest::newRow("latin-1 byte") << QByteArray("\xe4") << QStringLiteral("\u00e4") << true;
+    QTest::newRow("tab inside") << QByteArray("a&AAk-b") << QStringLiteral("a\tb") << false;
+    QTest::newRow("line feed") << QByteArray("&AAo-end") << QStringLiteral("\nend") << false;
+    QTest::newRow("zero unit skipped") << QByteArray("a&AAA-b") << QStringLiteral("ab") << true;
+    QTest::newRow("delete char") << QByteArray("&AH8-") << QStringLiteral("\u007f") << false;
+    QTest::newRow("slash alphabet") << QByteArray("&U/BTFw-") << QStringLiteral("\u53f0\u5317") << true;
+}
+
+void TestImapText::decodingOnly()
+{
+    QFETCH(QByteArray, encoded);
+    QFETCH(QString, name);
+    QFETCH(bool, safe);
+    QCOMPARE(decodeMailboxName(encoded), name);
+    QCOMPARE(isSafeMailboxName(name), safe);
+}
+
+void TestImapText::internalDate_data()
+{
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<QDateTime>("time");
+    QTest::addColumn<QDateTime>("now");
+    QTest::addColumn<QByteArray>("text");
+    const QDateTime summerUtc(QDate(2026, 7, 1), QTime(12, 0), Qt::UTC);
+    QTest::newRow("five behind") << QByteArray("Etc/GMT+5")
+                                 << QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7), Qt::UTC)
+                                 << summerUtc << QByteArray("04-Mar-2026 00:06:07 -0500");
+    QTest::newRow("five and a half ahead") << QByteArray("Asia/Kolkata")
+                                           << QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59), Qt::UTC)
+                                           << summerUtc << QByteArray("01-Jan-2027 05:29:59 +0530");
+    QTest::newRow("utc") << QByteArray("UTC") << QDateTime(QDate(2026, 1, 9), QTime(1, 2, 3), Qt::UTC)
+                         << summerUtc << QByteArray("09-Jan-2026 01:02:03 +0000");
+    QTest::newRow("winter date, summer zone")
+        << QByteArray("Europe/Berlin") << QDateTime(QDate(2026, 1, 15), QTime(10, 0), Qt::UTC)
+        << summerUtc << QByteArray("15-Jan-2026 11:00:00 +0200");
+    QTest::newRow("invalid time") << QByteArray("UTC") << QDateTime() << summerUtc
+                                  << QByteArray("01-Jan-1970 00:00:00 +0000");
+}
+
+void TestImapText::internalDate()
+{
+    QFETCH(QByteArray, zone);
+    QFETCH(QDateTime, time);
+    QFETCH(QDateTime, now);
+    QFETCH(QByteArray, text);
+    const QByteArray oldZone = qgetenv("TZ");
+    qputenv("TZ", zone);
+    tzset();
+    const QByteArray result = formatInternalDate(time, now);
+    qputenv("TZ", oldZone);
+    tzset();
+    QCOMPARE(result, text);
+}
+
+void TestImapText::readerLines_data()
+{
+    QTest::addColumn<QByteArray>("wire");
+    QTest::addColumn<QByteArray>("response");
+    QTest::addColumn<QList<QByteArray>>("literals");
+    QTest::newRow("plain") << QByteArray("* 3 EXISTS\r\n") << QByteArray("* 3 EXISTS\n")
+                           << QList<QByteArray>{};
+    QTest::newRow("literal with CRs") << QByteArray("* 3 FETCH (UID 7 BODY[] {6}\r\nhe\r\nlo)\r\n")
+                                      << QByteArray("* 3 FETCH (UID 7 BODY[] {1} )\n")
+                                      << QList<QByteArray>{"he\nlo"};
+    QTest::newRow("literal ends at line end")
+        << QByteArray("* 1 FETCH (BODY[] {5}\r\nabc\r\n)\r\n")
+        << QByteArray("* 1 FETCH (BODY[] {1} )\n") << QList<QByteArray>{"abc\n"};
+    QTest::newRow("two literals") << QByteArray("* 1 FETCH (A {2}\r\nxyB {3}\r\nabc)\r\n")
+                                  << QByteArray("* 1 FETCH (A {1} B {2} )\n")
+                                  << QList<QByteArray>{"xy", "abc"};
+    QTest::newRow("empty literal") << QByteArray("* LIST () \"/\" {0}\r\n\r\n")
+                                   << QByteArray("* LIST () \"/\" {1} \n") << QList<QByteArray>{""};
+    QTest::newRow("LF only") << QByteArray("* LIST () \"/\" {3}\nabc\n")
+                             << QByteArray("* LIST () \"/\" {1} \n") << QList<QByteArray>{"abc"};
+    QTest::newRow("braces not at end") << QByteArray("* OK {5} x\r\n") << QByteArray("* OK {5} x\n")
+                                       << QList<QByteArray>{};
+}
+
+void TestImapText::readerLines()
+{
+    QFETCH(QByteArray, wire);
+    QFETCH(QByteArray, response);
+    QFETCH(QList<QByteArray>, literals);
+    // Lines as the socket hands them out: each up to and with its LF.
+    IMAPResponseReader reader;
+    int completed = 0;
+    qsizetype start = 0;
+    while (start < wire.size()) {
+        const qsizetype lf = wire.indexOf('\n', start);
+        const QByteArray line = wire.mid(start, lf - start + 1);
+        start = lf + 1;
+        const auto result = reader.addLine(line);
+        QVERIFY(result != IMAPResponseReader::Result::TooLarge);
+        if (result == IMAPResponseReader::Result::Complete) {
+            ++completed;
+            QCOMPARE(start, wire.size());
+        }
+    }
+    QCOMPARE(completed, 1);
+    QCOMPARE(reader.response(), response);
+    QCOMPARE(reader.literals(), literals);
+}
+
+void TestImapText::readerCaps_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<int>("result");
+    QTest::newRow("huge literal") << QByteArray("* 1 FETCH (BODY[] {99999999999}\r\n")
+                                  << int(IMAPResponseReader::Result::TooLarge);
+    QTest::newRow("over 64 bits") << QByteArray("* 1 FETCH (BODY[] {999999999999999999999}\r\n")
+                                  << int(IMAPResponseReader::Result::TooLarge);
+    QTest::newRow("at the cap") << QByteArray("* 1 FETCH (BODY[] {268435456}\r\n")
+                                << int(IMAPResponseReader::Result::Incomplete);
+    QTest::newRow("endless line") << QByteArray(9 * 1024 * 1024, 'x') + '\n'
+                                  << int(IMAPResponseReader::Result::TooLarge);
+}
+
+void TestImapText::readerCaps()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(int, result);
+    IMAPResponseReader reader;
+    QCOMPARE(int(reader.addLine(line)), result);
+}
+
+void TestImapText::listLines_data()
+{
+    QTest::addColumn<QByteArray>("response");
+    QTest::addColumn<QList<QByteArray>>("literals");
+    QTest::addColumn<bool>("parsed");
+    QTest::addColumn<QString>("listedForm");
+    QTest::addColumn<QString>("delimiter");
+    QTest::addColumn<bool>("unsafe");
+    const QList<QByteArray> none;
+    QTest::newRow("atom") << QByteArray("* LIST (\\HasNoChildren) \".\" Work\n") << none << true
+                          << QStringLiteral("\"Work\"") << QStringLiteral(".") << false;
+    QTest::newRow("quoted") << QByteArray("* LIST (\\HasNoChildren) \".\" \"Work\"\n") << none
+                            << true << QStringLiteral("\"Work\"") << QStringLiteral(".") << false;
+    QTest::newRow("literal") << QByteArray("* LIST (\\HasNoChildren) \".\" {1} \n")
+                             << QList<QByteArray>{"Work"} << true << QStringLiteral("\"Work\"")
+                             << QStringLiteral(".") << false;
+    QTest::newRow("u-umlaut quoted") << QByteArray("* LIST () \"/\" \"M&APw-nchen\"\n") << none
+                                     << true << QStringLiteral("\"M\u00fcnchen\"")
+                                     << QStringLiteral("/") << false;
+    QTest::newRow("escaped quote") << QByteArray("* LIST () \"/\" \"a\\\"b\"\n") << none << true
+                                   << QStringLiteral("\"a\\\"b\"") << QStringLiteral("/") << false;
+    QTest::newRow("nil delimiter") << QByteArray("* LIST (\\Noinferiors) NIL INBOX\n") << none
+                                   << true << QStringLiteral("\"INBOX\"") << QString() << false;
+    QTest::newRow("backslash delimiter") << QByteArray("* LIST () \"\\\\\" a\n") << none << true
+                                         << QStringLiteral("\"a\"") << QStringLiteral("\\") << false;
+    QTest::newRow("tab delimiter") << QByteArray("* LIST () \"\t\" a\n") << none << true
+                                   << QStringLiteral("\"a\"") << QString() << false;
+    QTest::newRow("two-char delimiter") << QByteArray("* LIST () \"ab\" a\n") << none << true
+                                        << QStringLiteral("\"a\"") << QString() << false;
+    QTest::newRow("parenthesis in name") << QByteArray("* LIST (\\HasNoChildren) \"/\" \"a (b) c\"\n")
+                                         << none << true << QStringLiteral("\"a (b) c\"")
+                                         << QStringLiteral("/") << false;
+    QTest::newRow("tab in name") << QByteArray("* LIST () \"/\" a&AAk-b\n") << none << false
+                                 << QString() << QStringLiteral("/") << true;
+    QTest::newRow("line feed in name") << QByteArray("* LIST () \"/\" &AAo-end\n") << none << false
+                                       << QString() << QStringLiteral("/") << true;
+    QTest::newRow("line feed in literal") << QByteArray("* LIST () \"/\" {1} \n")
+                                          << QList<QByteArray>{"x\n\"Evil\" y"} << false
+                                          << QString() << QStringLiteral("/") << true;
+    QTest::newRow("not a list") << QByteArray("* LSUB () \"/\" a\n") << none << false << QString()
+                                << QString() << false;
+    QTest::newRow("no name") << QByteArray("* LIST () \"/\"\n") << none << false << QString()
+                             << QStringLiteral("/") << false;
+}
+
+void TestImapText::listLines()
+{
+    QFETCH(QByteArray, response);
+    QFETCH(QList<QByteArray>, literals);
+    QFETCH(bool, parsed);
+    QFETCH(QString, listedForm);
+    QFETCH(QString, delimiter);
+    QFETCH(bool, unsafe);
+    IMAPListEntry entry;
+    bool refused = false;
+    QCOMPARE(parseImapListLine(response, "LIST", literals, &entry, &refused), parsed);
+    QCOMPARE(refused, unsafe);
+    if (parsed) {
+        QCOMPARE(entry.listedForm, listedForm);
+        QCOMPARE(entry.delimiter, delimiter);
+    }
+}
+
+void TestImapText::alerts_data()
+{
+    QTest::addColumn<QByteArray>("response");
+    QTest::addColumn<bool>("alert");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("untagged ok") << QByteArray("* OK [ALERT] Disk full\n") << true
+                                 << QStringLiteral("Disk full");
+    QTest::newRow("tagged no") << QByteArray("0003 NO [ALERT] Quota exceeded\n") << true
+                               << QStringLiteral("Quota exceeded");
+    QTest::newRow("bye") << QByteArray("* BYE [ALERT] Going down\n") << true
+                         << QStringLiteral("Going down");
+    QTest::newRow("old form") << QByteArray("* ALERT Old style\n") << true
+                              << QStringLiteral("Old style");
+    QTest::newRow("literal") << QByteArray("* OK [ALERT] {1} \n") << true
+                             << QStringLiteral("from literal");
+    QTest::newRow("other code") << QByteArray("* OK [UIDVALIDITY 3] x\n") << false << QString();
+    QTest::newRow("alert in text") << QByteArray("* OK hello [ALERT] x\n") << false << QString();
+}
+
+void TestImapText::alerts()
+{
+    QFETCH(QByteArray, response);
+    QFETCH(bool, alert);
+    QFETCH(QString, text);
+    QString shown;
+    QCOMPARE(imapAlertText(response, {"from literal"}, &shown), alert);
+    QCOMPARE(shown, text);
+}
+
+void TestImapText::numbers_data()
+{
+    QTest::addColumn<QByteArray>("response");
+    QTest::addColumn<QByteArray>("word");
+    QTest::addColumn<bool>("untagged");
+    QTest::addColumn<bool>("found");
+    QTest::addColumn<quint32>("value");
+    QTest::newRow("uid") << QByteArray("* 1 FETCH (UID 7 FLAGS ())\n") << QByteArray("UID") << false
+                         << true << 7u;
+    QTest::newRow("large uidvalidity") << QByteArray("* OK [UIDVALIDITY 3857529045] x\n")
+                                       << QByteArray("UIDVALIDITY") << false << true << 3857529045u;
+    QTest::newRow("uid over 32 bits") << QByteArray("* 1 FETCH (UID 4294967296)\n")
+                                      << QByteArray("UID") << false << false << 0u;
+    QTest::newRow("uidvalidity is not uid") << QByteArray("* OK [UIDVALIDITY 5] x\n")
+                                            << QByteArray("UID") << false << false << 0u;
+    QTest::newRow("exists") << QByteArray("* 4000000000 EXISTS\n") << QByteArray("EXISTS") << true
+                            << true << 4000000000u;
+    QTest::newRow("fetch") << QByteArray("* 12 FETCH (FLAGS ())\n") << QByteArray("FETCH") << true
+                           << true << 12u;
+    QTest::newRow("not exists") << QByteArray("* 12 EXISTSX\n") << QByteArray("EXISTS") << true
+                                << false << 0u;
+}
+
+void TestImapText::numbers()
+{
+    QFETCH(QByteArray, response);
+    QFETCH(QByteArray, word);
+    QFETCH(bool, untagged);
+    QFETCH(bool, found);
+    QFETCH(quint32, value);
+    quint32 read = 0;
+    QCOMPARE(untagged ? imapUntaggedNumber(response, word, &read) : imapNumberAfter(response, word, &read),
+             found);
+    QCOMPARE(read, value);
+}
+
+void TestImapText::flags_data()
+{
+    QTest::addColumn<QByteArray>("list");
+    QTest::addColumn<QList<bool>>("expected"); // seen answered flagged deleted junk
+    QTest::newRow("none") << QByteArray("") << QList<bool>{false, false, false, false, false};
+    QTest::newRow("mixed case") << QByteArray("\\SEEN \\Answered \\flagged")
+                                << QList<bool>{true, true, true, false, false};
+    QTest::newRow("junk") << QByteArray("$Junk") << QList<bool>{false, false, false, false, true};
+    QTest::newRow("autojunk") << QByteArray("$AutoJunk \\Deleted")
+                              << QList<bool>{false, false, false, true, true};
+    QTest::newRow("notjunk wins") << QByteArray("$Junk $NotJunk")
+                                  << QList<bool>{false, false, false, false, false};
+}
+
+void TestImapText::flags()
+{
+    QFETCH(QByteArray, list);
+    QFETCH(QList<bool>, expected);
+    const IMAPFlags flags = parseImapFlags(list);
+    QCOMPARE((QList<bool>{flags.seen, flags.answered, flags.flagged, flags.deleted, flags.junk}),
+             expected);
+}
+
+QTEST_GUILESS_MAIN(TestImapText)
+#include "tst_imaptext.moc"
