@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class Fetcher;
@@ -193,6 +194,9 @@ public:
     Fetcher *nntpSession();
     // The kept connection of that kind for the store's on-demand work (accountkeptsessions.h).
     KeptConnection *keptSession(Group *group, KeptSession kind);
+    // Makes the kept connection with a protocol's hook; while it lives it counts as a
+    // running transfer. Null when there is no hook or it made nothing.
+    Fetcher *makeKeptConnection(const std::function<Fetcher *(Account *account)> &make);
     // --- end of group-list fetches and the news kept connection ---
 
     // --- POP3 kept connection (accountpopsession.cpp) ---

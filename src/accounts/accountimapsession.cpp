@@ -16,16 +16,9 @@ Fetcher *Account::imapSession(Group *group, bool select, bool reselect)
         return nullptr;
     if (type() != AccountOfflineIMAP && !isOnlineIMAP())
         return nullptr;
-    if (!keptConnection) {
-        if (!ensureLogin() || !accountsHooks().makeImapSession)
-            return nullptr;
-        transferStarted();
-        keptConnection = accountsHooks().makeImapSession(this);
-        if (!keptConnection) {
-            transferEnded(false);
-            return nullptr;
-        }
-    }
+    if (!keptConnection
+        && (!ensureLogin() || !makeKeptConnection(accountsHooks().makeImapSession)))
+        return nullptr;
     if (isOnlineIMAP() && (group || select) && accountsHooks().imapSelectGroup)
         accountsHooks().imapSelectGroup(keptConnection, group, reselect);
     return keptConnection;

@@ -27,6 +27,17 @@ KeptConnection *Account::keptSession(Group *group, KeptSession kind)
     return route ? route(this, group) : nullptr;
 }
 
+Fetcher *Account::makeKeptConnection(const std::function<Fetcher *(Account *account)> &make)
+{
+    if (!make)
+        return nullptr;
+    transferStarted();
+    keptConnection = make(this);
+    if (!keptConnection)
+        transferEnded(false);
+    return keptConnection;
+}
+
 void installKeptSessionStoreHook()
 {
     StoreHooks hooks = storeHooks();

@@ -130,14 +130,7 @@ Fetcher *Account::nntpSession()
 {
     if (!isOnline())
         return nullptr;
-    if (!keptConnection) {
-        const auto &make = accountsHooks().newNewsSession;
-        if (!make)
-            return nullptr;
-        transferStarted();
-        keptConnection = make(this);
-        if (!keptConnection)
-            transferEnded(false);
-    }
-    return keptConnection;
+    if (keptConnection)
+        return keptConnection;
+    return makeKeptConnection(accountsHooks().newNewsSession);
 }

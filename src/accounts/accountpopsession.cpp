@@ -14,12 +14,5 @@ Fetcher *Account::popSession()
     // A transfer holds the mailbox; the next request after it makes the kept connection.
     if (runningTransfers > 0)
         return nullptr;
-    const auto &make = accountsHooks().makePopSession;
-    if (!make)
-        return nullptr;
-    transferStarted();
-    keptConnection = make(this);
-    if (!keptConnection)
-        transferEnded(false);
-    return keptConnection;
+    return makeKeptConnection(accountsHooks().makePopSession);
 }
