@@ -3,6 +3,7 @@
 #include "accounts/accounttypes.h"
 #include "accounts/fetchererror.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPixmap>
@@ -136,9 +137,13 @@ public:
     bool readUidls();
     bool seenUidl(const QString &uidl);
     qint32 addUidl(const QString &uidl);
+    // A message recorded by addUidl that was not stored after all: the next transfer
+    // fetches it again.
+    void forgetUidl(qint32 id);
     bool writeUidls(bool release);
     QString uidl(qint32 id);
     bool uidlsLoaded() const { return uidls != nullptr; }
+    void indexUidls();
 
     bool readNewsStatus();
     bool lastArticle(Group *group, qint32 *number);
@@ -224,6 +229,9 @@ public:
     FetcherStatus *errorRow = nullptr;
     qint32 uidlCounter = 0;
     std::unique_ptr<QList<AccountUIDL>> uidls;
+    // Where each UIDL stands in uidls (its first entry): a transfer asks about every
+    // message on the server.
+    QHash<QString, qsizetype> uidlPositions;
     bool uidlsDirty = false;
     std::unique_ptr<QList<AccountNewsStatus>> newsStatus;
     Fetcher *keptConnection = nullptr;

@@ -16,6 +16,7 @@ void Account::deleteFiles(bool deleteGroups)
     if (deleteGroups)
         deleteAccountGroups(this);
     uidls.reset();
+    uidlPositions.clear();
     uidlsDirty = false;
     newsStatus.reset();
     closeLog();

@@ -78,29 +78,51 @@ bool Account::readUidls()
         uidlCounter = tokens.first().toInt();
     for (int i = 1; i + 1 < tokens.size(); i += 2)
         uidls->append(AccountUIDL{tokens.at(i).toInt(), tokens.at(i + 1), false});
+    indexUidls();
     return true;
+}
+
+void Account::indexUidls()
+{
+    uidlPositions.clear();
+    if (!uidls)
+        return;
+    uidlPositions.reserve(uidls->size());
+    // Backwards, so a UIDL listed twice answers with its first entry.
+    for (qsizetype i = uidls->size() - 1; i >= 0; --i)
+        uidlPositions.insert(uidls->at(i).uidl, i);
 }
 
 bool Account::seenUidl(const QString &uidl)
 {
     if (!uidls)
         return false;
-    for (AccountUIDL &entry : *uidls) {
-        if (entry.uidl == uidl) {
-            entry.inUse = true;
-            return true;
-        }
-    }
-    return false;
+    const auto found = uidlPositions.constFind(uidl);
+    if (found == uidlPositions.constEnd())
+        return false;
+    (*uidls)[found.value()].inUse = true;
+    return true;
 }
 
 qint32 Account::addUidl(const QString &uidl)
 {
-    if (!uidls)
+    if (!uidls) {
         uidls = std::make_unique<QList<AccountUIDL>>();
+        uidlPositions.clear();
+    }
     ++uidlCounter;
+    if (!uidlPositions.contains(uidl))
+        uidlPositions.insert(uidl, uidls->size());
     uidls->append(AccountUIDL{uidlCounter, uidl, true});
     return uidlCounter;
+}
+
+void Account::forgetUidl(qint32 id)
+{
+    if (!uidls || id == 0)
+        return;
+    if (uidls->removeIf([id](const AccountUIDL &entry) { return entry.id == id; }) > 0)
+        indexUidls();
 }
 
 bool Account::writeUidls(bool release)
@@ -116,10 +138,12 @@ bool Account::writeUidls(bool release)
             return false;
         }
         // Entries not seen since loading are gone from the server; they were not written.
-        uidls->removeIf([](const AccountUIDL &entry) { return !entry.inUse; });
+        if (uidls->removeIf([](const AccountUIDL &entry) { return !entry.inUse; }) > 0)
+            indexUidls();
     }
     if (release) {
         uidls.reset();
+        uidlPositions.clear();
         uidlsDirty = false;
     } else {
         uidlsDirty = false;

@@ -679,8 +679,7 @@ void POPFetcher::storeMessage()
         return;
     if (!stored) {
         // Not stored, so not seen: the next transfer fetches it again.
-        if (id != 0 && a->uidls)
-            a->uidls->removeIf([id](const AccountUIDL &entry) { return entry.id == id; });
+        a->forgetUidl(id);
         fail(FetchMessageNotStored, QString());
         return;
     }
