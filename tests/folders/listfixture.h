@@ -76,6 +76,28 @@ struct Mail
     int size = 100;
 };
 
+// A mail received a minute after the one numbered before it, from an hour before noon, with
+// the Message-ID ref(number) and the given references.
+inline Mail mail(int number, const QString &subject, const QString &references = QString(),
+                 quint32 flags = IndexFlag::Stored)
+{
+    Mail m;
+    m.number = number;
+    m.subject = subject;
+    m.references = references;
+    m.flags = flags;
+    m.received = noon - 3600 + number * 60;
+    m.sent = m.received;
+    return m;
+}
+
+inline QString ref(int number)
+{
+    return QStringLiteral("<%1@test>").arg(number);
+}
+
+constexpr quint32 readFlag = IndexFlag::Stored | IndexFlag::Read;
+
 inline QString idOf(const Mail &mail)
 {
     return mail.id.isEmpty() ? QStringLiteral("<%1@test>").arg(mail.number) : mail.id;

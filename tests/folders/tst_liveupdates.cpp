@@ -18,26 +18,6 @@ using namespace listfixture;
 
 namespace {
 
-Mail mail(int number, const QString &subject, const QString &references = QString(),
-          quint32 flags = IndexFlag::Stored)
-{
-    Mail m;
-    m.number = number;
-    m.subject = subject;
-    m.references = references;
-    m.flags = flags;
-    m.received = noon - 3600 + number * 60;
-    m.sent = m.received;
-    return m;
-}
-
-QString ref(int number)
-{
-    return QStringLiteral("<%1@test>").arg(number);
-}
-
-constexpr quint32 readFlag = IndexFlag::Stored | IndexFlag::Read;
-
 std::unique_ptr<MessageList> listOf(Group *group, const QString &sort = QString("R"),
                                     bool threads = false, const QString &grouping = QString())
 {

@@ -13,25 +13,6 @@ Q_DECLARE_METATYPE(listfixture::Mail)
 
 namespace {
 
-Mail mail(int number, const QString &subject, const QString &references = QString(),
-          quint32 flags = IndexFlag::Stored)
-{
-    Mail m;
-    m.number = number;
-    m.subject = subject;
-    m.references = references;
-    m.flags = flags;
-    m.received = noon - 3600 + number * 60;
-    m.sent = m.received;
-    return m;
-}
-
-QString ref(int number)
-{
-    return QStringLiteral("<%1@test>").arg(number);
-}
-
-constexpr quint32 readFlag = IndexFlag::Stored | IndexFlag::Read;
 constexpr quint32 flaggedFlag = IndexFlag::Stored | IndexFlag::Flagged;
 
 struct Shown
