@@ -9,55 +9,55 @@
 #include <QFile>
 #include <QGuiApplication>
 
+#include <cstring>
 #include <limits>
 
 namespace {
 
 constexpr qint64 progressIntervalMs = 50;
-constexpr qint64 blockChunk = 64 * 1024;
+// Lines handled between two looks at the clock, besides the look after every message.
+constexpr int linesPerClockCheck = 256;
 
-BatchForm separatorOf(const QByteArray &line)
+bool batchLineStarts(const char *line, qsizetype length, const char *prefix, qsizetype prefixLength)
 {
-    if (line.startsWith("From "))
+    return length >= prefixLength && std::memcmp(line, prefix, size_t(prefixLength)) == 0;
+}
+
+BatchForm separatorOf(const char *line, qsizetype length)
+{
+    if (batchLineStarts(line, length, "From ", 5))
         return BatchForm::Mbox;
-    if (line.startsWith("#! rmail"))
+    if (batchLineStarts(line, length, "#! rmail", 8))
         return BatchForm::Rmail;
-    if (line.startsWith("#! rnews"))
+    if (batchLineStarts(line, length, "#! rnews", 8))
         return BatchForm::Rnews;
-    if (line.startsWith('\x01'))
+    if (length > 0 && line[0] == '\x01')
         return BatchForm::CtrlA;
     return BatchForm::Unknown;
 }
 
-bool startsWithSeparator(const QByteArray &line, BatchForm form)
-{
-    return form != BatchForm::Unknown && separatorOf(line) == form;
-}
-
 // The decimal count after "#! rmail " or "#! rnews "; 0 when there is none. A count too
 // large to hold is as good as endless: the block runs to the end of the file.
-qint64 blockCount(const QByteArray &line)
+qint64 blockCount(const char *line, qsizetype length)
 {
     qsizetype at = 8;
-    if (line.size() <= at || line.at(at) != ' ')
+    if (length <= at || line[at] != ' ')
         return 0;
     ++at;
     qsizetype end = at;
-    while (end < line.size() && line.at(end) >= '0' && line.at(end) <= '9')
+    qint64 count = 0;
+    bool overflow = false;
+    while (end < length && line[end] >= '0' && line[end] <= '9') {
+        const int digit = line[end] - '0';
+        if (count > (std::numeric_limits<qint64>::max() - digit) / 10)
+            overflow = true;
+        else
+            count = count * 10 + digit;
         ++end;
+    }
     if (end == at)
         return 0;
-    bool ok = false;
-    const qint64 count = line.mid(at, end - at).toLongLong(&ok);
-    return ok ? count : std::numeric_limits<qint64>::max();
-}
-
-void chopLineEnd(QByteArray &line)
-{
-    if (line.endsWith('\n'))
-        line.chop(1);
-    if (line.endsWith('\r'))
-        line.chop(1);
+    return overflow ? std::numeric_limits<qint64>::max() : count;
 }
 
 QString batchFileText(const char *text)
@@ -67,77 +67,177 @@ QString batchFileText(const char *text)
 
 } // namespace
 
-bool BatchReader::readBlock(qint64 count, QByteArray &block)
+// Keeps the bytes from pos on, reads the next block behind them. False on a read error.
+bool BatchReader::refill()
 {
-    // Read in pieces: the count comes from the file and may promise far more than it holds.
-    block.clear();
-    while (block.size() < count) {
-        const qint64 want = qMin(blockChunk, count - block.size());
-        const qsizetype before = block.size();
-        block.resize(before + want);
-        const qint64 got = device.read(block.data() + before, want);
-        if (got < 0) {
-            block.clear();
-            return false;
-        }
-        block.resize(before + got);
-        if (got == 0)
-            break;
+    flushRun();
+    if (pos > 0) {
+        const qsizetype kept = filled - pos;
+        if (kept > 0)
+            std::memmove(buffer.data(), buffer.constData() + pos, size_t(kept));
+        bufferOffset += pos;
+        scan -= pos;
+        filled = kept;
+        pos = 0;
+        runStart = runEnd = 0;
     }
-    const qsizetype nul = block.indexOf('\0');
-    if (nul >= 0)
-        block.truncate(nul);
+    // A line longer than a block makes the buffer grow, by doubling, so a long line is
+    // moved a bounded number of times.
+    const qsizetype needed = filled + blockSize;
+    if (buffer.size() < needed)
+        buffer.resize(qMax(needed, 2 * buffer.size()));
+    const qint64 got = device.read(buffer.data() + filled, blockSize);
+    if (got < 0)
+        return false;
+    if (got == 0)
+        atEof = true;
+    filled += qsizetype(got);
     return true;
+}
+
+void BatchReader::extendRun(qsizetype to)
+{
+    if (runStart == runEnd)
+        runStart = pos;
+    runEnd = to;
+    pos = to;
+}
+
+void BatchReader::flushRun()
+{
+    if (runEnd > runStart)
+        collected.append(buffer.constData() + runStart, runEnd - runStart);
+    runStart = runEnd = pos;
 }
 
 BatchReader::Result BatchReader::read(const std::function<bool(const QByteArray &)> &deliver,
                                       const std::function<void(qint64)> &progress)
 {
-    QByteArray collected;
+    buffer.clear();
+    collected.clear();
+    filled = pos = scan = runStart = runEnd = 0;
+    bufferOffset = device.pos();
+    atEof = false;
     bool lastLineEmpty = false;
+    qint64 blockLeft = 0; // bytes of a counted block still to take
+    bool blockCut = false; // a NUL has ended what the block keeps
     QElapsedTimer sinceProgress;
     sinceProgress.start();
-    bool firstProgress = true;
+    int linesSinceCheck = 0;
+
+    auto reportProgress = [&](bool force) {
+        linesSinceCheck = 0;
+        if (progress && (force || sinceProgress.elapsed() >= progressIntervalMs)) {
+            progress(bufferOffset + pos);
+            sinceProgress.restart();
+        }
+    };
 
     // In an mbox the empty line before a "From " line separates the entries; it is not
     // the message's, so a message written out and read back keeps its bytes.
     auto finish = [&]() {
-        if (separator == BatchForm::Mbox && lastLineEmpty)
-            collected.chop(1);
+        const bool chopLast = separator == BatchForm::Mbox && lastLineEmpty;
         lastLineEmpty = false;
-        if (collected.isEmpty())
+        qsizetype runLength = runEnd - runStart;
+        if (chopLast) {
+            if (runLength > 0)
+                --runLength;
+            else
+                collected.chop(1);
+        }
+        QByteArray message;
+        if (collected.isEmpty()) {
+            message = QByteArray(buffer.constData() + runStart, runLength);
+        } else {
+            collected.append(buffer.constData() + runStart, runLength);
+            message = std::move(collected);
+            collected = QByteArray();
+        }
+        runStart = runEnd = pos;
+        if (message.isEmpty())
             return true;
-        const bool stored = deliver(collected);
-        collected.clear();
+        const bool stored = deliver(message);
+        reportProgress(false);
         return stored;
     };
 
-    while (!device.atEnd()) {
-        if (progress && (firstProgress || sinceProgress.elapsed() >= progressIntervalMs)) {
-            progress(device.pos());
-            sinceProgress.restart();
-            firstProgress = false;
-        }
-        QByteArray line = device.readLine();
-        if (line.isEmpty())
-            return ReadError;
-        chopLineEnd(line);
-
-        if (separator == BatchForm::Unknown)
-            separator = separatorOf(line);
-        if (!startsWithSeparator(line, separator)) {
-            collected += line;
-            collected += '\n';
-            lastLineEmpty = line.isEmpty();
+    reportProgress(true);
+    for (;;) {
+        if (pos == filled) {
+            if (atEof)
+                break;
+            reportProgress(false);
+            if (!refill())
+                return ReadError;
             continue;
         }
-        if (!finish())
-            return Refused;
-        if (separator == BatchForm::Rmail || separator == BatchForm::Rnews) {
-            const qint64 count = blockCount(line);
-            if (count > 0 && !readBlock(count, collected))
-                return ReadError;
+
+        if (blockLeft > 0) {
+            const qsizetype take = qsizetype(qMin<qint64>(blockLeft, filled - pos));
+            qsizetype keep = blockCut ? 0 : take;
+            if (!blockCut) {
+                if (const void *nul = std::memchr(buffer.constData() + pos, '\0', size_t(take))) {
+                    keep = static_cast<const char *>(nul) - (buffer.constData() + pos);
+                    blockCut = true;
+                }
+                extendRun(pos + keep);
+            }
+            if (take > keep) {
+                flushRun();
+                pos += take - keep;
+                runStart = runEnd = pos;
+            }
+            blockLeft -= take;
+            scan = pos;
+            continue;
         }
+
+        if (scan < pos)
+            scan = pos;
+        const char *data = buffer.constData();
+        const void *lf = std::memchr(data + scan, '\n', size_t(filled - scan));
+        if (!lf && !atEof) {
+            scan = filled;
+            reportProgress(false);
+            if (!refill())
+                return ReadError;
+            continue;
+        }
+        const qsizetype lineEnd = lf ? static_cast<const char *>(lf) - data : filled;
+        const qsizetype next = lf ? lineEnd + 1 : filled;
+        qsizetype contentEnd = lineEnd;
+        if (contentEnd > pos && data[contentEnd - 1] == '\r')
+            --contentEnd;
+        const char *line = data + pos;
+        const qsizetype length = contentEnd - pos;
+
+        if (separator == BatchForm::Unknown)
+            separator = separatorOf(line, length);
+        if (separator == BatchForm::Unknown || separatorOf(line, length) != separator) {
+            // A line ending in a bare LF goes in as it stands; any other gets its LF.
+            if (lf && contentEnd == lineEnd) {
+                extendRun(next);
+            } else {
+                flushRun();
+                collected.append(line, length);
+                collected.append('\n');
+                pos = next;
+                runStart = runEnd = pos;
+            }
+            lastLineEmpty = length == 0;
+        } else {
+            if (!finish())
+                return Refused;
+            if (separator == BatchForm::Rmail || separator == BatchForm::Rnews) {
+                blockLeft = blockCount(line, length);
+                blockCut = false;
+            }
+            pos = next;
+            runStart = runEnd = pos;
+        }
+        scan = pos;
+        if (++linesSinceCheck >= linesPerClockCheck)
+            reportProgress(false);
     }
     if (!finish())
         return Refused;

@@ -12,8 +12,10 @@ class QIODevice;
 // The forms of a batch file, told apart by the first line that starts with a separator.
 enum class BatchForm { Unknown, Mbox, Rmail, Rnews, CtrlA };
 
-// Splits a batch into its messages, byte for byte. Lines and counted blocks are read from
-// the one device: a buffered text reader would read ahead of the block.
+// Splits a batch into its messages, byte for byte. The device is read in large blocks
+// that are searched for line ends; a message whose lines need no change is handed out as
+// one copy of its bytes, so nothing is allocated per line. Counted blocks are taken from
+// the same buffer.
 //
 // Accepted on purpose, because real batches carry them: CR LF line ends (the CR goes with
 // the line end), a last line without LF, text before the first separator (a message of
@@ -25,20 +27,45 @@ class BatchReader
 public:
     enum Result { Finished, ReadError, Refused };
 
-    explicit BatchReader(QIODevice &device) : device(device) {}
+    static constexpr qsizetype defaultBlockSize = qsizetype(1) << 20;
+
+    // blockSize is how much is read at a time; small values are for tests of lines and
+    // separators that straddle two reads.
+    explicit BatchReader(QIODevice &device, qsizetype blockSize = defaultBlockSize)
+        : device(device), blockSize(blockSize > 0 ? blockSize : defaultBlockSize)
+    {
+    }
 
     // Hands every message to deliver in file order and stops at the first it refuses.
-    // progress, when set, is called before a line is read, at most every 50 ms.
+    // progress, when set, is called with the position reached, at most every 50 ms.
     Result read(const std::function<bool(const QByteArray &message)> &deliver,
                 const std::function<void(qint64 position)> &progress = {});
 
     BatchForm form() const { return separator; }
 
 private:
-    bool readBlock(qint64 count, QByteArray &block);
+    bool refill();
+    void extendRun(qsizetype to);
+    void flushRun();
 
     QIODevice &device;
+    qsizetype blockSize;
     BatchForm separator = BatchForm::Unknown;
+
+    // The bytes read and not yet consumed start at pos; buffer[0] is at bufferOffset in
+    // the device.
+    QByteArray buffer;
+    qsizetype filled = 0;
+    qsizetype pos = 0;
+    qsizetype scan = 0; // where the search for the next line end resumes
+    qint64 bufferOffset = 0;
+    bool atEof = false;
+
+    // The current message: collected, then the run of buffer bytes [runStart, runEnd) that
+    // go into it unchanged (runEnd is pos whenever the run is not empty).
+    QByteArray collected;
+    qsizetype runStart = 0;
+    qsizetype runEnd = 0;
 };
 
 // Imports every message of the batch file into target (null: each news article into the

@@ -120,6 +120,7 @@ private slots:
 
     void split_data();
     void split();
+    void longLine();
     void targetAndFlags();
     void debatchIntoNewsgroups();
     void progressAndSave();
@@ -189,6 +190,23 @@ void TestBatchFile::split_data()
         << QByteArray("#! rnews 5\nA: 1\nFrom x\n") << QList<QByteArray>{"A: 1\nFrom x\n"}
         << int(BatchForm::Rnews);
     QTest::newRow("empty file") << QByteArray() << QList<QByteArray>{} << int(BatchForm::Unknown);
+    QTest::newRow("CR LF mbox, the empty line before a separator dropped")
+        << QByteArray("From a x\r\nA: 1\r\n\r\nbody\r\n\r\nFrom b x\r\nB: 2\r\n")
+        << QList<QByteArray>{"A: 1\n\nbody\n", "B: 2\n"} << int(BatchForm::Mbox);
+    QTest::newRow("CR LF rnews, the counted block keeps its CRs")
+        << QByteArray("#! rnews 8\r\nA: 1\r\n\r\n#! rnews 2\r\nxy")
+        << QList<QByteArray>{"A: 1\r\n\r\n", "xy"} << int(BatchForm::Rnews);
+    QTest::newRow("mixed line ends, only one CR goes with the LF")
+        << QByteArray("From a x\nA: 1\r\n\nx\r\r\ny\n") << QList<QByteArray>{"A: 1\n\nx\r\ny\n"}
+        << int(BatchForm::Mbox);
+    QTest::newRow("last line ends in CR without LF")
+        << QByteArray("From a x\nA: 1\n\nbody\r") << QList<QByteArray>{"A: 1\n\nbody\n"}
+        << int(BatchForm::Mbox);
+    QTest::newRow("last line is a separator without LF")
+        << QByteArray("From a x\nA: 1\n\nFrom b x") << QList<QByteArray>{"A: 1\n"} << int(BatchForm::Mbox);
+    QTest::newRow("NUL late in a long block, lines after it kept")
+        << "#! rmail 40\nA: 1\n\n" + QByteArray(20, 'b') + QByteArray(1, '\0') + QByteArray(13, 'z') + "after\n"
+        << QList<QByteArray>{"A: 1\n\n" + QByteArray(20, 'b') + "after\n"} << int(BatchForm::Rmail);
 }
 
 void TestBatchFile::split()
@@ -206,11 +224,49 @@ void TestBatchFile::split()
     QVERIFY(importBatchFile(path, &target, false, false, nullptr));
     QCOMPARE(store.messages(), expected);
 
+    // Read in small blocks, every separator, line end, CR LF pair and counted block lands
+    // across two reads in one row or another.
+    for (const qsizetype blockSize : {qsizetype(1), qsizetype(2), qsizetype(7), BatchReader::defaultBlockSize}) {
+        QBuffer buffer(&file);
+        QVERIFY(buffer.open(QIODevice::ReadOnly));
+        BatchReader reader(buffer, blockSize);
+        QList<QByteArray> messages;
+        QCOMPARE(reader.read([&](const QByteArray &message) {
+                     messages << message;
+                     return true;
+                 }),
+                 BatchReader::Finished);
+        QCOMPARE(messages, expected);
+        QCOMPARE(int(reader.form()), form);
+    }
+}
+
+void TestBatchFile::longLine()
+{
+    // A body line far longer than a read, then a separator right behind it.
+    const qsizetype lineLength = 64 * 1024 * 1024;
+    const QByteArray head("From a x\nA: 1\n\n");
+    const QByteArray tail("\nFrom b x\nB: 2\n");
+    QByteArray file;
+    file.reserve(head.size() + lineLength + tail.size());
+    file += head;
+    file.append(lineLength, 'x');
+    file += tail;
     QBuffer buffer(&file);
     QVERIFY(buffer.open(QIODevice::ReadOnly));
     BatchReader reader(buffer);
-    QCOMPARE(reader.read([](const QByteArray &) { return true; }), BatchReader::Finished);
-    QCOMPARE(int(reader.form()), form);
+    QList<QByteArray> messages;
+    QCOMPARE(reader.read([&](const QByteArray &message) {
+                 messages << message;
+                 return true;
+             }),
+             BatchReader::Finished);
+    QCOMPARE(messages.size(), 2);
+    // The first message is the file's bytes between the separators.
+    const QByteArrayView expected = QByteArrayView(file).sliced(9, 6 + lineLength + 1);
+    QCOMPARE(messages.at(0).size(), expected.size());
+    QVERIFY(QByteArrayView(messages.at(0)) == expected);
+    QCOMPARE(messages.at(1), QByteArray("B: 2\n"));
 }
 
 void TestBatchFile::targetAndFlags()
