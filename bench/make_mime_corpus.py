@@ -2,12 +2,20 @@
 """Writes the MIME benchmark's messages: a fixed seed, so every run and both parsers
 see the same bytes. LF line ends, as the store keeps them.
 
-    make_mime_corpus.py DIRECTORY [COUNT] [SEED]
+    make_mime_corpus.py DIRECTORY [COUNT] [SEED] [MIX]
 
-40% text/plain (quoted-printable or 8bit), 35% multipart/alternative, 25%
-multipart/mixed with one or two base64 attachments of 1.5-9 KB named in RFC 2231
-form; RFC 2047 subjects and display names throughout. 20,000 messages come to about
-128 MB.
+Each message is a .eml file; all.mbox holds them all in one mbox ("From " lines,
+an empty line after each message, body lines starting "From " quoted with ">").
+
+MIX "standard" (the default): 40% text/plain (quoted-printable or 8bit), 35%
+multipart/alternative, 25% multipart/mixed with one or two base64 attachments of
+1.5-9 KB named in RFC 2231 form; RFC 2047 subjects and display names throughout.
+20,000 messages come to about 128 MB.
+
+MIX "varied": more short notes and fewer but larger attachments: 50% short
+text/plain (1-12 lines), 15% long text/plain (80-300 lines), 15%
+multipart/alternative, 20% multipart/mixed with one to four attachments of 0.5-60 KB;
+Cc on half the messages, one to four Received lines.
 """
 import base64
 import os
@@ -157,20 +165,71 @@ def message(rng, n):
     return join(*pieces)
 
 
+def varied_message(rng, n):
+    subject = header_text(rng, words(rng, rng.randint(1, 14)).capitalize())
+    received = "".join(
+        "Received: from relay%d.example.net (relay%d.example.net [198.51.100.%d])\n"
+        "\tby hop%d.example.org with ESMTP id %08x; Wed, 3 Mar 2021 11:%02d:05 -0500\n"
+        % (i, i, (n + i) % 250 + 1, i, rng.getrandbits(32), (n + i) % 60)
+        for i in range(rng.randint(1, 4)))
+    cc = ""
+    if rng.random() < 0.5:
+        cc = "Cc: %s\n" % ",\n ".join(address(rng, n + 3 + i) for i in range(rng.randint(1, 3)))
+    head = ("%sFrom: %s\nTo: %s\n%sSubject: %s\nDate: Wed, 3 Mar 2021 11:%02d:05 -0500\n"
+            "Message-ID: <v%d.%08x@example.net>\nMIME-Version: 1.0\n"
+            % (received, address(rng, n), address(rng, n + 1), cc, subject, n % 60, n, rng.getrandbits(32)))
+    kind = rng.random()
+    boundary = "--v%08x" % rng.getrandbits(32)
+    if kind < 0.50:
+        return join(head, text_part(rng, "plain", paragraph_text(rng, rng.randint(1, 12))))
+    if kind < 0.65:
+        return join(head, text_part(rng, "plain", paragraph_text(rng, rng.randint(80, 300))))
+    if kind < 0.80:
+        text = paragraph_text(rng, rng.randint(3, 40))
+        return join(head, "Content-Type: multipart/alternative; boundary=\"%s\"\n\n--%s\n" % (boundary, boundary),
+                    text_part(rng, "plain", text), "\n--%s\n" % boundary,
+                    text_part(rng, "html", html_of(text)), "\n--%s--\n" % boundary)
+    pieces = [head, "Content-Type: multipart/mixed; boundary=\"%s\"\n\n--%s\n" % (boundary, boundary),
+              text_part(rng, "plain", paragraph_text(rng, rng.randint(1, 20)))]
+    for i in range(rng.randint(1, 4)):
+        size = rng.randint(512, 61440)
+        data = bytes(rng.getrandbits(8) for _ in range(size))
+        pieces += ["\n--%s\n" % boundary,
+                   "Content-Type: application/octet-stream\nContent-Transfer-Encoding: base64\n"
+                   "Content-Disposition: attachment;\n %s\n\n%s"
+                   % (rfc2231_name(rng, n * 4 + i), base64.encodebytes(data).decode("ascii"))]
+    pieces.append("\n--%s--\n" % boundary)
+    return join(*pieces)
+
+
+def mbox_entry(data):
+    lines = data.split(b"\n")
+    quoted = b"\n".join(b">" + line if line.startswith(b"From ") else line for line in lines)
+    if not quoted.endswith(b"\n"):
+        quoted += b"\n"
+    return b"From bench@example.org Mon Jan  5 10:03:07 2009\n" + quoted + b"\n"
+
+
 def main():
     if len(sys.argv) < 2:
         sys.exit(__doc__)
     directory = sys.argv[1]
     count = int(sys.argv[2]) if len(sys.argv) > 2 else 20000
     seed = int(sys.argv[3]) if len(sys.argv) > 3 else 20261215
+    mix = sys.argv[4] if len(sys.argv) > 4 else "standard"
+    make = {"standard": message, "varied": varied_message}.get(mix)
+    if not make:
+        sys.exit("unknown mix %s" % mix)
     rng = random.Random(seed)
     os.makedirs(directory, exist_ok=True)
     total = 0
-    for n in range(count):
-        data = message(rng, n)
-        total += len(data)
-        with open(os.path.join(directory, "m%05d.eml" % n), "wb") as f:
-            f.write(data)
+    with open(os.path.join(directory, "all.mbox"), "wb") as mbox:
+        for n in range(count):
+            data = make(rng, n)
+            total += len(data)
+            with open(os.path.join(directory, "m%05d.eml" % n), "wb") as f:
+                f.write(data)
+            mbox.write(mbox_entry(data))
     print("%d messages, %.1f MB in %s" % (count, total / 1e6, directory))
 
 
