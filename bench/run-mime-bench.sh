@@ -72,7 +72,9 @@ for line in open(sys.argv[1]):
     runs.setdefault((corpus, measure, side), []).append((float(processor), float(wall), int(messages)))
 
 def spread(values):
-    return "median %.2f, range %.2f-%.2f" % (statistics.median(values), min(values), max(values))
+    digits = 0 if statistics.median(values) >= 100 else 2
+    return "median %.*f, range %.*f-%.*f" % (digits, statistics.median(values), digits, min(values),
+                                              digits, max(values))
 
 names = {"mbox": "mbox file -> parse and decode, end to end",
          "memory": "in memory -> parse and decode",
