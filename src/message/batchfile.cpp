@@ -83,10 +83,18 @@ bool BatchReader::refill()
     }
     // A line longer than a block makes the buffer grow, by doubling, so a long line is
     // moved a bounded number of times.
-    const qsizetype needed = filled + blockSize;
+    // A device of known size is not given a buffer larger than what is left in it (plus
+    // one byte, so the read that meets the end is seen), which keeps small batches small.
+    qint64 want = blockSize;
+    if (!device.isSequential()) {
+        const qint64 left = device.size() - device.pos();
+        if (left >= 0 && left < want)
+            want = left + 1;
+    }
+    const qsizetype needed = filled + qsizetype(want);
     if (buffer.size() < needed)
         buffer.resize(qMax(needed, 2 * buffer.size()));
-    const qint64 got = device.read(buffer.data() + filled, blockSize);
+    const qint64 got = device.read(buffer.data() + filled, want);
     if (got < 0)
         return false;
     if (got == 0)
