@@ -2,6 +2,8 @@
 
 #include "message/headerwords.h"
 
+#include <cstring>
+
 namespace {
 
 bool isFoldingBlank(char c)
@@ -16,18 +18,37 @@ char asciiLower(char c)
 
 } // namespace
 
+qsizetype indexOfEmptyLine(const QByteArray &text)
+{
+    const char *data = text.constData();
+    const char *end = data + text.size();
+    const char *at = data;
+    while (end - at >= 2) {
+        const void *lf = std::memchr(at, '\n', size_t(end - at - 1));
+        if (!lf)
+            return -1;
+        const char *found = static_cast<const char *>(lf);
+        if (found[1] == '\n')
+            return found - data;
+        at = found + 1;
+    }
+    return -1;
+}
+
 QByteArray unfoldHeaders(const QByteArray &headers)
 {
-    QByteArray out;
-    out.reserve(headers.size());
+    // Unfolding never grows the text: written straight into a buffer of the input's size.
+    QByteArray out(headers.size(), Qt::Uninitialized);
+    char *o = out.data();
+    const char *data = headers.constData();
     bool escaped = false;
     bool quoted = false;
     const qsizetype size = headers.size();
     for (qsizetype i = 0; i < size; ++i) {
-        const char c = headers.at(i);
+        const char c = data[i];
         if (escaped) {
             escaped = false;
-            out.append(c);
+            *o++ = c;
             continue;
         }
         if (c == '\\') {
@@ -35,24 +56,28 @@ QByteArray unfoldHeaders(const QByteArray &headers)
         } else if (c == '"') {
             quoted = !quoted;
         } else if (c == '\n') {
-            if (i + 1 < size && isFoldingBlank(headers.at(i + 1))) {
+            if (i + 1 < size && isFoldingBlank(data[i + 1])) {
                 ++i;
                 if (!quoted)
-                    out.append(' ');
+                    *o++ = ' ';
                 continue;
             }
             // A quoted string never spans header fields: an unbalanced quote in one
             // header must not change how every later header unfolds.
             quoted = false;
         }
-        out.append(c);
+        *o++ = c;
     }
+    // Nothing folded: the input as it stands, without a second copy.
+    if (o - out.constData() == size)
+        return headers;
+    out.truncate(o - out.constData());
     return out;
 }
 
 QByteArray findHeader(const QByteArray &text, const QByteArray &name)
 {
-    qsizetype areaEnd = text.indexOf("\n\n");
+    qsizetype areaEnd = indexOfEmptyLine(text);
     if (areaEnd < 0)
         areaEnd = text.size();
     if (areaEnd == 0)

@@ -7,6 +7,10 @@
 // because real mail carries them: LF-only line ends (CRs are gone before this runs),
 // 8-bit bytes in names and values, blanks between a name and its colon.
 
+// Where the first "\n\n" starts, or -1: what indexOf("\n\n") finds, by a memchr-class
+// search for each LF (the general two-byte search is slower on header-sized texts).
+qsizetype indexOfEmptyLine(const QByteArray &text);
+
 // Joins folded lines: an LF and the one blank or TAB after it become one blank, or
 // vanish inside a quoted string, so a folded quoted name keeps its spelling.
 QByteArray unfoldHeaders(const QByteArray &headers);

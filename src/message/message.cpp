@@ -117,7 +117,7 @@ bool Message::parseMIME(bool reparse, bool handlePGP)
 
 void Message::splitHeaderBlock()
 {
-    const qsizetype end = content.indexOf("\n\n");
+    const qsizetype end = indexOfEmptyLine(content);
     if (end >= 0) {
         headerBlock = unfoldHeaders(content.left(end + 1));
         bodyOffset = int(end + 2);
@@ -256,7 +256,7 @@ void Message::addHeaders(const QByteArray &lines)
         // An empty header block: the lines take its place, the body stays as it was.
         raw = insert + raw.mid(1);
     } else {
-        const qsizetype end = raw.indexOf("\n\n");
+        const qsizetype end = indexOfEmptyLine(raw);
         raw.insert(end < 0 ? 0 : end + 1, insert);
     }
     content = raw;

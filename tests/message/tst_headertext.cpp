@@ -14,6 +14,8 @@ private slots:
     void rawValue();
     void decodedValue_data();
     void decodedValue();
+    void emptyLine_data();
+    void emptyLine();
 };
 
 void TestHeaderText::unfold_data()
@@ -119,6 +121,28 @@ void TestHeaderText::decodedValue()
     QFETCH(QByteArray, text);
     QFETCH(QString, value);
     QCOMPARE(headerValue(text, "Subject", false), value);
+}
+
+void TestHeaderText::emptyLine_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("at");
+
+    QTest::newRow("header then body") << QByteArray("A: 1\nB: 2\n\nbody\n") << 9;
+    QTest::newRow("at the start") << QByteArray("\n\nA: 1\n") << 0;
+    QTest::newRow("three LFs: the first pair") << QByteArray("A\n\n\n") << 1;
+    QTest::newRow("LF CR LF is no empty line") << QByteArray("A: 1\n\r\nB\n") << -1;
+    QTest::newRow("one LF at the end") << QByteArray("A: 1\n") << -1;
+    QTest::newRow("LF pair at the very end") << QByteArray("A: 1\n\n") << 4;
+    QTest::newRow("single LF") << QByteArray("\n") << -1;
+    QTest::newRow("empty") << QByteArray() << -1;
+}
+
+void TestHeaderText::emptyLine()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, at);
+    QCOMPARE(indexOfEmptyLine(text), qsizetype(at));
 }
 
 QTEST_GUILESS_MAIN(TestHeaderText)
