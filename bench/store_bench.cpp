@@ -25,11 +25,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <sys/resource.h>
@@ -234,12 +236,57 @@ int lookupChild(int total)
         for (int n = 0; n < lookups; ++n) {
             const int i = 1 + int(random.bounded(total));
             const QString id = hits ? QStringLiteral("<bench%1@example.org>").arg(i)
-                                    : QStringLiteral("<missing%1@example.org>").arg(i);
+                                    : QStringLiteral("<bench%1x@example.org>").arg(i);
             copies.clear();
             found += messageIdTable().lookupMessageId(id, copies) && !copies.isEmpty() ? 1 : 0;
         }
         std::printf("  %d look-ups (%s): %.2f us each, %d found\n", lookups,
                     hits ? "hits" : "misses", timer.nsecsElapsed() / 1e3 / lookups, found);
+    }
+    return 0;
+}
+
+double processorUs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return now.tv_sec * 1e6 + now.tv_nsec / 1e3;
+}
+
+// Child: the table alone at one size, filled directly (no log, no groups), then look-ups of
+// stored identifiers and of unknown ones that sort among them. Prints the median and range
+// of five passes in processor time per look-up.
+int idScaleChild(int size)
+{
+    MessageIdTable table{QString()};
+    for (int i = 1; i <= size; ++i)
+        table.addMessageId(QStringLiteral("<bench%1@example.org>").arg(i), 1 + i % 50, i, false);
+    QRandomGenerator random(5);
+    const int lookups = 200000;
+    QStringList hits;
+    QStringList misses;
+    for (int n = 0; n < lookups; ++n) {
+        const int i = 1 + int(random.bounded(size));
+        hits.append(QStringLiteral("<bench%1@example.org>").arg(i));
+        misses.append(QStringLiteral("<bench%1x@example.org>").arg(i));
+    }
+    for (const bool hit : {true, false}) {
+        const QStringList &ids = hit ? hits : misses;
+        QList<double> passes;
+        int found = 0;
+        for (int pass = 0; pass < 5; ++pass) {
+            StoredCopyList copies;
+            found = 0;
+            const double start = processorUs();
+            for (const QString &id : ids) {
+                copies.clear();
+                found += table.lookupMessageId(id, copies) && !copies.isEmpty() ? 1 : 0;
+            }
+            passes.append((processorUs() - start) / lookups);
+        }
+        std::sort(passes.begin(), passes.end());
+        std::printf("IDSCALE %d %s %.3f %.3f %.3f found %d\n", size, hit ? "hit" : "miss",
+                    passes.at(2), passes.first(), passes.last(), found);
     }
     return 0;
 }
@@ -300,6 +347,32 @@ double storeTime(const Run &run)
 {
     const qsizetype at = run.output.indexOf("STORETIME ");
     return at < 0 ? 0 : run.output.mid(at + 10).split('\n').first().toDouble();
+}
+
+int idScale(const QStringList &sizes)
+{
+    const QString self = QCoreApplication::applicationFilePath();
+    QMap<QString, double> base;
+    std::printf("Message-ID look-ups, processor time per look-up (median [range] of 5 passes):\n");
+    for (const QString &size : sizes) {
+        QTemporaryDir home;
+        const Run run = runChild(home.path(), {self, QStringLiteral("idscalechild"), size});
+        for (const QByteArray &line : run.output.split('\n')) {
+            const QList<QByteArray> f = line.split(' ');
+            if (f.size() < 6 || f.first() != "IDSCALE")
+                continue;
+            const double median = f.at(3).toDouble();
+            const QString kind = QString::fromLatin1(f.at(2));
+            if (!base.contains(kind))
+                base.insert(kind, median);
+            std::printf("  %9s stored, %-4s: %.3f us [%.3f-%.3f], %.2fx the smallest size\n",
+                        f.at(1).constData(), f.at(2).constData(), median, f.at(4).toDouble(),
+                        f.at(5).toDouble(), median / base.value(kind));
+        }
+        if (run.exitCode != 0)
+            std::printf("  (failed with %d)\n", run.exitCode);
+    }
+    return 0;
 }
 
 int orchestrate(int total, int block, int flushTotal)
@@ -378,6 +451,10 @@ int main(int argc, char **argv)
         return openChild(args.value(2) == QLatin1String("save"));
     if (mode == QLatin1String("lookup"))
         return lookupChild(args.value(2).toInt());
+    if (mode == QLatin1String("idscale"))
+        return idScale(args.value(2, QStringLiteral("10000,100000,1000000")).split(QLatin1Char(',')));
+    if (mode == QLatin1String("idscalechild"))
+        return idScaleChild(args.value(2).toInt());
     if (mode == QLatin1String("maildir"))
         return maildirChild(args.value(2), args.value(3).toInt());
     const int total = mode.isEmpty() ? 110000 : mode.toInt();
