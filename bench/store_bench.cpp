@@ -349,6 +349,91 @@ double storeTime(const Run &run)
     return at < 0 ? 0 : run.output.mid(at + 10).split('\n').first().toDouble();
 }
 
+// Child: a store whose Message-ID table holds total identifiers (table file and log, all
+// copies in one group), for the start-up measurement.
+int startupFillChild(int total)
+{
+    if (!startStore())
+        return 2;
+    Group *group = findOrCreateGroup(groupName, GroupType::Folder, nullptr, true);
+    if (!group)
+        return 3;
+    for (int i = 1; i <= total; ++i) {
+        if (!messageIdTable().addMessageId(QStringLiteral("<bench%1@example.org>").arg(i),
+                                           group->id, i, true))
+            return 4;
+    }
+    return saveGroups(true) ? 0 : 5;
+}
+
+// Child: the store's start-up step in a fresh process, then the Message-ID table load it
+// puts off. Processor time since the process began (the application object included).
+int startupChild()
+{
+    const double beforeStep = processorUs();
+    if (!startStore())
+        return 2;
+    const double afterStep = processorUs();
+    if (!messageIdTable().ensureLoaded())
+        return 3;
+    const double afterLoad = processorUs();
+    std::printf("STARTUP %.3f %.3f %.3f\n", afterStep / 1e3, (afterStep - beforeStep) / 1e3,
+                (afterLoad - afterStep) / 1e3);
+    return 0;
+}
+
+int startup(int total)
+{
+    const QString self = QCoreApplication::applicationFilePath();
+    QTemporaryDir emptyHome;
+    QTemporaryDir fullHome;
+    const Run fill = runChild(fullHome.path(), {self, QStringLiteral("startupfill"),
+                                                QString::number(total)});
+    if (fill.exitCode != 0) {
+        std::printf("filling the store failed with %d\n", fill.exitCode);
+        return 1;
+    }
+    // Empty and full alternate, so a change in the machine's load touches both alike.
+    QList<double> process[2];
+    QList<double> step[2];
+    QList<double> load[2];
+    for (int run = 0; run < 5; ++run) {
+        for (int full = 0; full < 2; ++full) {
+            const Run r = runChild(full ? fullHome.path() : emptyHome.path(),
+                                   {self, QStringLiteral("startupchild")});
+            const qsizetype at = r.output.indexOf("STARTUP ");
+            if (r.exitCode != 0 || at < 0) {
+                std::printf("start-up child failed with %d\n", r.exitCode);
+                return 1;
+            }
+            const QList<QByteArray> f = r.output.mid(at).split('\n').first().split(' ');
+            process[full].append(f.value(1).toDouble());
+            step[full].append(f.value(2).toDouble());
+            load[full].append(f.value(3).toDouble());
+        }
+    }
+    const auto median = [](QList<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.at(v.size() / 2);
+    };
+    const auto range = [](QList<double> v) {
+        std::sort(v.begin(), v.end());
+        return QStringLiteral("%1-%2").arg(v.first(), 0, 'f', 1).arg(v.last(), 0, 'f', 1);
+    };
+    std::printf("Start-up, processor time, median [range] of 5 alternating runs:\n");
+    for (int full = 0; full < 2; ++full) {
+        std::printf("  %s: process to the end of the store step %.1f ms [%s], the step %.1f ms"
+                    " [%s]; the put-off Message-ID table load %.1f ms [%s]\n",
+                    full ? qPrintable(QStringLiteral("%1 identifiers").arg(total)) : "empty store",
+                    median(process[full]), qPrintable(range(process[full])), median(step[full]),
+                    qPrintable(range(step[full])), median(load[full]),
+                    qPrintable(range(load[full])));
+    }
+    std::printf("  full / empty, process to the end of the store step: %.2f\n",
+                median(process[1]) / median(process[0]));
+    return 0;
+}
+
 int idScale(const QStringList &sizes)
 {
     const QString self = QCoreApplication::applicationFilePath();
@@ -451,6 +536,12 @@ int main(int argc, char **argv)
         return openChild(args.value(2) == QLatin1String("save"));
     if (mode == QLatin1String("lookup"))
         return lookupChild(args.value(2).toInt());
+    if (mode == QLatin1String("startup"))
+        return startup(args.value(2, QStringLiteral("1000000")).toInt());
+    if (mode == QLatin1String("startupfill"))
+        return startupFillChild(args.value(2).toInt());
+    if (mode == QLatin1String("startupchild"))
+        return startupChild();
     if (mode == QLatin1String("idscale"))
         return idScale(args.value(2, QStringLiteral("10000,100000,1000000")).split(QLatin1Char(',')));
     if (mode == QLatin1String("idscalechild"))

@@ -297,7 +297,7 @@ bool MessageIdTable::readTableBytes(const QByteArray &bytes)
         stream.skipRawData(int(reservedCount) * int(reservedWordBytes));
         if (stream.status() != QDataStream::Ok)
             return false;
-        readEntries.insert(key, entry);
+        readEntries.insert(key, std::move(entry));
         highestKey = qMax(highestKey, key);
     }
 
