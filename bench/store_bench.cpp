@@ -212,7 +212,7 @@ int openChild(bool save)
     const double openMs = timer.nsecsElapsed() / 1e6;
     const Usage after = usageNow();
     std::printf("  %s of %d messages: %.1f ms, %.1f ms processor time (%.1f user, %.1f system,"
-                " %ld page faults); groups and Message-ID table load before it %.1f ms\n",
+                " %ld page faults); groups load before it (the Message-ID table's is put off) %.1f ms\n",
                 save ? "first open" : "open", int(group->threadOrder.size()), openMs,
                 cpuMs() - cpuBefore, after.userMs - before.userMs,
                 after.systemMs - before.systemMs, after.pageFaults - before.pageFaults, loadMs);
@@ -226,6 +226,13 @@ int lookupChild(int total)
 {
     if (!startStore())
         return 2;
+    // The table's load is put off until its first use; it is not part of a look-up's cost.
+    QElapsedTimer load;
+    load.start();
+    if (!messageIdTable().ensureLoaded())
+        return 3;
+    std::printf("  Message-ID table load (put off until after the start): %.1f ms\n",
+                load.nsecsElapsed() / 1e6);
     QRandomGenerator random(5);
     for (const bool hits : {true, false}) {
         StoredCopyList copies;
