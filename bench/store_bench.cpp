@@ -25,11 +25,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <sys/resource.h>
@@ -210,7 +212,7 @@ int openChild(bool save)
     const double openMs = timer.nsecsElapsed() / 1e6;
     const Usage after = usageNow();
     std::printf("  %s of %d messages: %.1f ms, %.1f ms processor time (%.1f user, %.1f system,"
-                " %ld page faults); groups and Message-ID table load before it %.1f ms\n",
+                " %ld page faults); groups load before it (the Message-ID table's is put off) %.1f ms\n",
                 save ? "first open" : "open", int(group->threadOrder.size()), openMs,
                 cpuMs() - cpuBefore, after.userMs - before.userMs,
                 after.systemMs - before.systemMs, after.pageFaults - before.pageFaults, loadMs);
@@ -224,6 +226,13 @@ int lookupChild(int total)
 {
     if (!startStore())
         return 2;
+    // The table's load is put off until its first use; it is not part of a look-up's cost.
+    QElapsedTimer load;
+    load.start();
+    if (!messageIdTable().ensureLoaded())
+        return 3;
+    std::printf("  Message-ID table load (put off until after the start): %.1f ms\n",
+                load.nsecsElapsed() / 1e6);
     QRandomGenerator random(5);
     for (const bool hits : {true, false}) {
         StoredCopyList copies;
@@ -234,12 +243,57 @@ int lookupChild(int total)
         for (int n = 0; n < lookups; ++n) {
             const int i = 1 + int(random.bounded(total));
             const QString id = hits ? QStringLiteral("<bench%1@example.org>").arg(i)
-                                    : QStringLiteral("<missing%1@example.org>").arg(i);
+                                    : QStringLiteral("<bench%1x@example.org>").arg(i);
             copies.clear();
             found += messageIdTable().lookupMessageId(id, copies) && !copies.isEmpty() ? 1 : 0;
         }
         std::printf("  %d look-ups (%s): %.2f us each, %d found\n", lookups,
                     hits ? "hits" : "misses", timer.nsecsElapsed() / 1e3 / lookups, found);
+    }
+    return 0;
+}
+
+double processorUs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return now.tv_sec * 1e6 + now.tv_nsec / 1e3;
+}
+
+// Child: the table alone at one size, filled directly (no log, no groups), then look-ups of
+// stored identifiers and of unknown ones that sort among them. Prints the median and range
+// of five passes in processor time per look-up.
+int idScaleChild(int size)
+{
+    MessageIdTable table{QString()};
+    for (int i = 1; i <= size; ++i)
+        table.addMessageId(QStringLiteral("<bench%1@example.org>").arg(i), 1 + i % 50, i, false);
+    QRandomGenerator random(5);
+    const int lookups = 200000;
+    QStringList hits;
+    QStringList misses;
+    for (int n = 0; n < lookups; ++n) {
+        const int i = 1 + int(random.bounded(size));
+        hits.append(QStringLiteral("<bench%1@example.org>").arg(i));
+        misses.append(QStringLiteral("<bench%1x@example.org>").arg(i));
+    }
+    for (const bool hit : {true, false}) {
+        const QStringList &ids = hit ? hits : misses;
+        QList<double> passes;
+        int found = 0;
+        for (int pass = 0; pass < 5; ++pass) {
+            StoredCopyList copies;
+            found = 0;
+            const double start = processorUs();
+            for (const QString &id : ids) {
+                copies.clear();
+                found += table.lookupMessageId(id, copies) && !copies.isEmpty() ? 1 : 0;
+            }
+            passes.append((processorUs() - start) / lookups);
+        }
+        std::sort(passes.begin(), passes.end());
+        std::printf("IDSCALE %d %s %.3f %.3f %.3f found %d\n", size, hit ? "hit" : "miss",
+                    passes.at(2), passes.first(), passes.last(), found);
     }
     return 0;
 }
@@ -300,6 +354,117 @@ double storeTime(const Run &run)
 {
     const qsizetype at = run.output.indexOf("STORETIME ");
     return at < 0 ? 0 : run.output.mid(at + 10).split('\n').first().toDouble();
+}
+
+// Child: a store whose Message-ID table holds total identifiers (table file and log, all
+// copies in one group), for the start-up measurement.
+int startupFillChild(int total)
+{
+    if (!startStore())
+        return 2;
+    Group *group = findOrCreateGroup(groupName, GroupType::Folder, nullptr, true);
+    if (!group)
+        return 3;
+    for (int i = 1; i <= total; ++i) {
+        if (!messageIdTable().addMessageId(QStringLiteral("<bench%1@example.org>").arg(i),
+                                           group->id, i, true))
+            return 4;
+    }
+    return saveGroups(true) ? 0 : 5;
+}
+
+// Child: the store's start-up step in a fresh process, then the Message-ID table load it
+// puts off. Processor time since the process began (the application object included).
+int startupChild()
+{
+    const double beforeStep = processorUs();
+    if (!startStore())
+        return 2;
+    const double afterStep = processorUs();
+    if (!messageIdTable().ensureLoaded())
+        return 3;
+    const double afterLoad = processorUs();
+    std::printf("STARTUP %.3f %.3f %.3f\n", afterStep / 1e3, (afterStep - beforeStep) / 1e3,
+                (afterLoad - afterStep) / 1e3);
+    return 0;
+}
+
+int startup(int total)
+{
+    const QString self = QCoreApplication::applicationFilePath();
+    QTemporaryDir emptyHome;
+    QTemporaryDir fullHome;
+    const Run fill = runChild(fullHome.path(), {self, QStringLiteral("startupfill"),
+                                                QString::number(total)});
+    if (fill.exitCode != 0) {
+        std::printf("filling the store failed with %d\n", fill.exitCode);
+        return 1;
+    }
+    // Empty and full alternate, so a change in the machine's load touches both alike.
+    QList<double> process[2];
+    QList<double> step[2];
+    QList<double> load[2];
+    for (int run = 0; run < 5; ++run) {
+        for (int full = 0; full < 2; ++full) {
+            const Run r = runChild(full ? fullHome.path() : emptyHome.path(),
+                                   {self, QStringLiteral("startupchild")});
+            const qsizetype at = r.output.indexOf("STARTUP ");
+            if (r.exitCode != 0 || at < 0) {
+                std::printf("start-up child failed with %d\n", r.exitCode);
+                return 1;
+            }
+            const QList<QByteArray> f = r.output.mid(at).split('\n').first().split(' ');
+            process[full].append(f.value(1).toDouble());
+            step[full].append(f.value(2).toDouble());
+            load[full].append(f.value(3).toDouble());
+        }
+    }
+    const auto median = [](QList<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.at(v.size() / 2);
+    };
+    const auto range = [](QList<double> v) {
+        std::sort(v.begin(), v.end());
+        return QStringLiteral("%1-%2").arg(v.first(), 0, 'f', 1).arg(v.last(), 0, 'f', 1);
+    };
+    std::printf("Start-up, processor time, median [range] of 5 alternating runs:\n");
+    for (int full = 0; full < 2; ++full) {
+        std::printf("  %s: process to the end of the store step %.1f ms [%s], the step %.1f ms"
+                    " [%s]; the put-off Message-ID table load %.1f ms [%s]\n",
+                    full ? qPrintable(QStringLiteral("%1 identifiers").arg(total)) : "empty store",
+                    median(process[full]), qPrintable(range(process[full])), median(step[full]),
+                    qPrintable(range(step[full])), median(load[full]),
+                    qPrintable(range(load[full])));
+    }
+    std::printf("  full / empty, process to the end of the store step: %.2f\n",
+                median(process[1]) / median(process[0]));
+    return 0;
+}
+
+int idScale(const QStringList &sizes)
+{
+    const QString self = QCoreApplication::applicationFilePath();
+    QMap<QString, double> base;
+    std::printf("Message-ID look-ups, processor time per look-up (median [range] of 5 passes):\n");
+    for (const QString &size : sizes) {
+        QTemporaryDir home;
+        const Run run = runChild(home.path(), {self, QStringLiteral("idscalechild"), size});
+        for (const QByteArray &line : run.output.split('\n')) {
+            const QList<QByteArray> f = line.split(' ');
+            if (f.size() < 6 || f.first() != "IDSCALE")
+                continue;
+            const double median = f.at(3).toDouble();
+            const QString kind = QString::fromLatin1(f.at(2));
+            if (!base.contains(kind))
+                base.insert(kind, median);
+            std::printf("  %9s stored, %-4s: %.3f us [%.3f-%.3f], %.2fx the smallest size\n",
+                        f.at(1).constData(), f.at(2).constData(), median, f.at(4).toDouble(),
+                        f.at(5).toDouble(), median / base.value(kind));
+        }
+        if (run.exitCode != 0)
+            std::printf("  (failed with %d)\n", run.exitCode);
+    }
+    return 0;
 }
 
 int orchestrate(int total, int block, int flushTotal)
@@ -378,6 +543,16 @@ int main(int argc, char **argv)
         return openChild(args.value(2) == QLatin1String("save"));
     if (mode == QLatin1String("lookup"))
         return lookupChild(args.value(2).toInt());
+    if (mode == QLatin1String("startup"))
+        return startup(args.value(2, QStringLiteral("1000000")).toInt());
+    if (mode == QLatin1String("startupfill"))
+        return startupFillChild(args.value(2).toInt());
+    if (mode == QLatin1String("startupchild"))
+        return startupChild();
+    if (mode == QLatin1String("idscale"))
+        return idScale(args.value(2, QStringLiteral("10000,100000,1000000")).split(QLatin1Char(',')));
+    if (mode == QLatin1String("idscalechild"))
+        return idScaleChild(args.value(2).toInt());
     if (mode == QLatin1String("maildir"))
         return maildirChild(args.value(2), args.value(3).toInt());
     const int total = mode.isEmpty() ? 110000 : mode.toInt();

@@ -98,6 +98,8 @@ bool withStatesReadOnce(MessageIdTable &table, Pass pass)
 
 bool expireStoredIds(MessageIdTable &table, bool checkDeleted)
 {
+    // Loaded first, so the load reads the groups' states itself.
+    table.ensureLoaded();
     return withStatesReadOnce(table, [&] { return table.expireIds(checkDeleted); });
 }
 

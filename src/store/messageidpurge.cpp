@@ -37,22 +37,21 @@ QByteArray withoutGroup(const QByteArray &line, qint32 groupId, bool *changed)
 
 bool MessageIdTable::removeGroupIds(qint32 groupId)
 {
-    for (auto key = keys.begin(); key != keys.end();) {
+    ensureLoaded();
+    keys.removeIf([this, groupId](const KeyMap::iterator &key) {
         const auto entry = entries.find(key.value());
         if (entry != entries.end()) {
             const qsizetype removed = entry->copies.removeIf(
                 [groupId](const StoredCopy &copy) { return copy.groupId == groupId; });
             if (removed > 0)
                 changed = true;
-            if (!entry->copies.isEmpty()) {
-                ++key;
-                continue;
-            }
+            if (!entry->copies.isEmpty())
+                return false;
             entries.erase(entry);
         }
-        key = keys.erase(key);
         changed = true;
-    }
+        return true;
+    });
 
     log.close();
     if (!log.exists())

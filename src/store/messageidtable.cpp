@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -96,6 +98,30 @@ void MessageIdTable::setHooks(const MessageIdGroupHooks &newHooks)
         hooks.progress = fallback.progress;
 }
 
+void MessageIdTable::deferLoad(std::function<bool()> loader)
+{
+    pendingLoad = std::move(loader);
+    loadFailed = false;
+}
+
+bool MessageIdTable::ensureLoaded()
+{
+    // Inside the load its own steps use the table as it is being filled.
+    if (loading || !pendingLoad)
+        return !loadFailed;
+    const std::function<bool()> loader = std::move(pendingLoad);
+    pendingLoad = nullptr;
+    loading = true;
+    const bool loaded = loader();
+    loading = false;
+    if (!loaded) {
+        loadFailed = true;
+        writeLog(QStringLiteral("Unable to read ID hash table"));
+        showMessage(MessageWarning, "Unable to read ID hash table");
+    }
+    return loaded;
+}
+
 void MessageIdTable::writeLog(const QString &line)
 {
     hooks.log(line);
@@ -106,6 +132,7 @@ bool MessageIdTable::addMessageId(const QString &messageId, qint32 groupId, qint
 {
     if (messageId.isEmpty())
         return true;
+    ensureLoaded();
     const QString identifier = messageIdKey(messageId);
     // Nothing could find such a copy again, and its log line would have no identifier.
     if (identifier.isEmpty())
@@ -138,6 +165,7 @@ bool MessageIdTable::lookupMessageId(const QString &messageId, StoredCopyList &c
 {
     if (messageId.isEmpty())
         return true;
+    ensureLoaded();
     writeLog(QStringLiteral("Looking up ID %1...").arg(messageId));
     lastActivity = currentTimeSeconds();
     const auto key = keys.constFind(stripAngleBrackets(messageId));
@@ -180,6 +208,19 @@ bool MessageIdTable::isIdStored(const QString &messageId, bool countHeaderOnly,
     return false;
 }
 
+QList<MessageIdTable::KeyMap::const_iterator> MessageIdTable::keysInOrder(const KeyMap &map)
+{
+    QList<KeyMap::const_iterator> order;
+    order.reserve(map.size());
+    for (auto it = map.cbegin(); it != map.cend(); ++it)
+        order.append(it);
+    std::sort(order.begin(), order.end(),
+              [](const KeyMap::const_iterator &a, const KeyMap::const_iterator &b) {
+                  return a.key() < b.key();
+              });
+    return order;
+}
+
 QByteArray MessageIdTable::tableBytes() const
 {
     QByteArray bytes;
@@ -188,15 +229,15 @@ QByteArray MessageIdTable::tableBytes() const
     stream.setByteOrder(QDataStream::BigEndian);
     stream << counter << quint32(keys.size());
     // Descending order, as the file has always been written; readers take any order.
-    for (auto it = keys.constEnd(); it != keys.constBegin();) {
-        --it;
-        stream << it.key() << it.value();
-    }
-    stream << quint32(entries.size());
-    for (auto it = entries.constEnd(); it != entries.constBegin();) {
-        --it;
-        stream << it.key();
-        writeStoredCopies(stream, it->copies);
+    const QList<KeyMap::const_iterator> keyOrder = keysInOrder(keys);
+    for (auto it = keyOrder.crbegin(); it != keyOrder.crend(); ++it)
+        stream << it->key() << it->value();
+    QList<quint32> entryOrder = entries.keys();
+    std::sort(entryOrder.begin(), entryOrder.end(), std::greater<quint32>());
+    stream << quint32(entryOrder.size());
+    for (const quint32 key : std::as_const(entryOrder)) {
+        stream << key;
+        writeStoredCopies(stream, entries.constFind(key)->copies);
         stream << quint32(0) << quint32(0);
     }
     return bytes;
@@ -213,7 +254,8 @@ bool MessageIdTable::readTableBytes(const QByteArray &bytes)
     stream >> readCounter >> keyCount;
     if (stream.status() != QDataStream::Ok || !hasRoomFor(stream, keyCount, minimumKeyPairBytes))
         return false;
-    QMap<QString, quint32> readKeys;
+    KeyMap readKeys;
+    readKeys.reserve(keyCount);
     quint32 highestKey = 0;
     for (quint32 i = 0; i < keyCount; ++i) {
         QString identifier;
@@ -229,7 +271,8 @@ bool MessageIdTable::readTableBytes(const QByteArray &bytes)
     stream >> entryCount;
     if (stream.status() != QDataStream::Ok || !hasRoomFor(stream, entryCount, minimumEntryBytes))
         return false;
-    QMap<quint32, Entry> readEntries;
+    EntryMap readEntries;
+    readEntries.reserve(entryCount);
     for (quint32 i = 0; i < entryCount; ++i) {
         quint32 key = 0;
         quint32 copyCount = 0;
@@ -254,7 +297,7 @@ bool MessageIdTable::readTableBytes(const QByteArray &bytes)
         stream.skipRawData(int(reservedCount) * int(reservedWordBytes));
         if (stream.status() != QDataStream::Ok)
             return false;
-        readEntries.insert(key, entry);
+        readEntries.insert(key, std::move(entry));
         highestKey = qMax(highestKey, key);
     }
 
@@ -268,7 +311,7 @@ bool MessageIdTable::readTableBytes(const QByteArray &bytes)
 
 bool MessageIdTable::saveIdIndex(bool force)
 {
-    if (!changed)
+    if (!changed || pendingLoad || loading || loadFailed)
         return true;
     const qint64 now = currentTimeSeconds();
     if (!force && now - lastActivity < quietSecondsBeforeSave)
@@ -305,6 +348,9 @@ bool MessageIdTable::rebuildIfLogExists()
 
 bool MessageIdTable::loadIdIndex()
 {
+    // A load asked for directly replaces one put off.
+    pendingLoad = nullptr;
+    loadFailed = false;
     lastActivity = currentTimeSeconds();
     bool suspect = false;
     if (QFileInfo::exists(crashPath())) {
@@ -379,6 +425,7 @@ bool MessageIdTable::holdsLastLogLine() const
 
 bool MessageIdTable::rebuildIdIndex()
 {
+    ensureLoaded();
     writeLog(QStringLiteral("Rebuilding ID hash table..."));
     // The maps held so far (the table file just read, or the running table) are kept to
     // tell a log that lost lines.
@@ -481,7 +528,8 @@ void MessageIdTable::rebuildFromGroups(const KeyMap &oldKeys, const EntryMap &ol
     } else {
         // Nothing to ask: the log's readable lines and the live copies held before.
         writeLog(QStringLiteral("The ID file is damaged: keeping what it and the table hold"));
-        for (auto it = oldKeys.cbegin(); it != oldKeys.cend(); ++it) {
+        // In identifier order: new keys are handed out in the order copies are added.
+        for (const KeyMap::const_iterator &it : keysInOrder(oldKeys)) {
             const auto old = oldEntries.constFind(it.value());
             if (old == oldEntries.cend())
                 continue;
@@ -500,7 +548,7 @@ void MessageIdTable::rebuildFromGroups(const KeyMap &oldKeys, const EntryMap &ol
 
     // The log is written anew from the table, so that the next start finds it whole.
     QByteArray text;
-    for (auto it = keys.cbegin(); it != keys.cend(); ++it) {
+    for (const KeyMap::const_iterator &it : keysInOrder(keys)) {
         const auto entry = entries.constFind(it.value());
         if (entry == entries.cend())
             continue;
@@ -516,6 +564,7 @@ void MessageIdTable::rebuildFromGroups(const KeyMap &oldKeys, const EntryMap &ol
 
 bool MessageIdTable::restartIdLog()
 {
+    ensureLoaded();
     log.close();
     QFile::remove(log.path());
     // The full rebuild adds every live copy again; refs kept from before would double.
@@ -527,6 +576,7 @@ bool MessageIdTable::restartIdLog()
 
 bool MessageIdTable::expireIds(bool checkDeleted)
 {
+    ensureLoaded();
     log.close();
     const QFileInfo info(log.path());
     if (!info.exists() || info.size() == 0)

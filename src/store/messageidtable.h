@@ -4,7 +4,7 @@
 #include "store/messageref.h"
 
 #include <QByteArray>
-#include <QMap>
+#include <QHash>
 #include <QString>
 #include <functional>
 
@@ -58,6 +58,15 @@ public:
     void setHooks(const MessageIdGroupHooks &hooks);
 
     bool loadIdIndex();
+    // Puts the load off: loader runs at the first use that needs the table (storing, a
+    // look-up, an expiry, a purge) or when ensureLoaded is called, whichever comes first.
+    // Until it has run whole, a save writes nothing.
+    void deferLoad(std::function<bool()> loader);
+    // Runs a load put off by deferLoad; false when that load failed.
+    bool ensureLoaded();
+    bool isLoadPending() const { return bool(pendingLoad); }
+    // Nothing saved until the load has run whole: true with nothing written while it is
+    // pending, running or failed.
     bool saveIdIndex(bool force);
     bool addMessageId(const QString &messageId, qint32 groupId, qint32 number, bool appendToLog);
     bool lookupMessageId(const QString &messageId, StoredCopyList &copies);
@@ -84,8 +93,13 @@ public:
     quint32 keyCounter() const { return counter; }
 
 private:
-    using KeyMap = QMap<QString, quint32>;
-    using EntryMap = QMap<quint32, Entry>;
+    // Hashed, so a look-up costs the same however many identifiers are stored; whatever
+    // is written in an order sorts first (see keysInOrder).
+    using KeyMap = QHash<QString, quint32>;
+    using EntryMap = QHash<quint32, Entry>;
+
+    // The identifiers in ascending order, the order the files have always been written in.
+    static QList<KeyMap::const_iterator> keysInOrder(const KeyMap &map);
 
     bool rebuildIfLogExists();
     // Reads the log's copies into the maps; false when it cannot be opened. damaged is set
@@ -97,6 +111,12 @@ private:
     bool writeTable(bool quiet);
     bool holdsLastLogLine() const;
     void writeLog(const QString &line);
+
+    std::function<bool()> pendingLoad;
+    bool loading = false;
+    // The put-off load failed: the table file is kept as it is for the next start, which
+    // rebuilds from the log the copies appended since.
+    bool loadFailed = false;
 
     MessageIdGroupHooks hooks;
     QString tableFile;

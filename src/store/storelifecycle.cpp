@@ -10,7 +10,12 @@
 #include "message/messageservices.h"
 #include "toolkit/util/lifecycle.h"
 
+#include <QTimer>
+
 namespace {
+
+// Long enough for the main window's first paint to come before the load.
+constexpr int messageIdLoadDelayMs = 50;
 
 // The message library asks the store about groups through its services.
 void installMessageServices()
@@ -42,7 +47,11 @@ bool loadGroups()
         return false;
     installMessageServices();
     messageIdTable().setHooks(groupMessageIdHooks());
-    return loadStoredIds(messageIdTable());
+    // Nothing on screen needs the Message-ID table, and its load grows with the store: it
+    // runs once the main window is up, or sooner at the first use that needs it.
+    messageIdTable().deferLoad([] { return loadStoredIds(messageIdTable()); });
+    QTimer::singleShot(messageIdLoadDelayMs, [] { messageIdTable().ensureLoaded(); });
+    return true;
 }
 
 bool saveGroups(bool force)

@@ -3,6 +3,7 @@
 #include "messagerecorder.h"
 #include "toolkit/util/clock.h"
 
+#include <QDataStream>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -98,6 +99,7 @@ private slots:
     void tableFileGoldenBytes();
     void tableFileReadsGoldenBytes();
     void tableFileAnyOrder();
+    void tableFileOrderOfManyIdentifiers();
     void saveAndLoadRoundTrip();
     void dragPayloadBytes();
     void dragPayloadCutShort();
@@ -122,8 +124,14 @@ private slots:
     void damagedLogKeepsTableCopies_data();
     void damagedLogKeepsTableCopies();
     void damagedLogAsksTheGroups();
+    void damagedLogRewrittenInIdentifierOrder();
     void failedRebuildSaveKeepsOldTable();
     void freshStartLoadsEmpty();
+    void useBeforeDeferredLoadWaitsForIt_data();
+    void useBeforeDeferredLoadWaitsForIt();
+    void quitBeforeOrDuringDeferredLoadSavesNothing_data();
+    void quitBeforeOrDuringDeferredLoadSavesNothing();
+    void failedDeferredLoadKeepsTableFile();
 
 private:
     QTemporaryDir *dir = nullptr;
@@ -297,6 +305,70 @@ void TestMessageIdTable::tableFileAnyOrder()
     QVERIFY(table->readTableBytes(ascending));
     QCOMPARE(table->findMessagesById(QStringLiteral("a@x")), (StoredCopyList{{0, 10}}));
     QCOMPARE(table->findMessagesById(QStringLiteral("b@y")), (StoredCopyList{{7, 11}}));
+}
+
+void TestMessageIdTable::tableFileOrderOfManyIdentifiers()
+{
+    // Identifiers whose order as UTF-16 differs from their order as code points or bytes
+    // (a character above the BMP against U+FFFD), added in no order, plus enough others
+    // that no container's own order could pass for the file's by chance.
+    const QStringList special{QStringLiteral("b@y"), QString::fromUtf8("\xf0\x9f\x98\x80@x"),
+                              QStringLiteral("A@x"), QString::fromUtf8("\xef\xbf\xbd@x"),
+                              QString::fromUtf8("\xc3\xa4@x"), QStringLiteral("a@x")};
+    std::unique_ptr<MessageIdTable> table(newTable());
+    for (const QString &id : special)
+        QVERIFY(table->addMessageId(id, 3, 1, false));
+    for (int i = 0; i < 400; ++i)
+        QVERIFY(table->addMessageId(QStringLiteral("n%1@x").arg((i * 7919) % 400), 4, i + 1, false));
+    const QByteArray bytes = table->tableBytes();
+
+    QDataStream stream(bytes);
+    stream.setVersion(QDataStream::Qt_6_0);
+    quint32 counter = 0;
+    quint32 keyCount = 0;
+    stream >> counter >> keyCount;
+    QCOMPARE(counter, 406u);
+    QCOMPARE(keyCount, 406u);
+    QStringList written;
+    for (quint32 i = 0; i < keyCount; ++i) {
+        QString id;
+        quint32 key = 0;
+        stream >> id >> key;
+        written.append(id);
+    }
+    const QStringList expectedStart{QString::fromUtf8("\xef\xbf\xbd@x"),
+                                    QString::fromUtf8("\xf0\x9f\x98\x80@x"),
+                                    QString::fromUtf8("\xc3\xa4@x")};
+    const QStringList expectedEnd{QStringLiteral("b@y"), QStringLiteral("a@x"),
+                                  QStringLiteral("A@x")};
+    QCOMPARE(written.first(3), expectedStart);
+    QCOMPARE(written.last(3), expectedEnd);
+    for (qsizetype i = 1; i < written.size(); ++i)
+        QVERIFY2(written.at(i - 1) > written.at(i), qPrintable(written.at(i)));
+    quint32 entryCount = 0;
+    stream >> entryCount;
+    QCOMPARE(entryCount, 406u);
+    quint32 previous = entryCount + 1;
+    for (quint32 i = 0; i < entryCount; ++i) {
+        quint32 key = 0;
+        quint32 copies = 0;
+        stream >> key >> copies;
+        QCOMPARE(copies, 1u);
+        qint32 groupId = 0;
+        qint32 number = 0;
+        quint32 reserved = 0;
+        quint32 reservedCount = 0;
+        stream >> groupId >> number >> reserved >> reservedCount;
+        QCOMPARE(key, previous - 1);
+        previous = key;
+    }
+    QCOMPARE(stream.status(), QDataStream::Ok);
+    QVERIFY(stream.atEnd());
+
+    // Read back, the same bytes come out.
+    std::unique_ptr<MessageIdTable> again(newTable());
+    QVERIFY(again->readTableBytes(bytes));
+    QCOMPARE(again->tableBytes(), bytes);
 }
 
 void TestMessageIdTable::saveAndLoadRoundTrip()
@@ -664,6 +736,37 @@ void TestMessageIdTable::damagedLogKeepsTableCopies()
     everyCopyFound(*fromLog);
 }
 
+void TestMessageIdTable::damagedLogRewrittenInIdentifierOrder()
+{
+    // Kept from the table, the copies get new keys and log lines in identifier order.
+    QByteArray expected;
+    {
+        std::unique_ptr<MessageIdTable> table(newTable());
+        for (int i = 60; i >= 1; --i)
+            QVERIFY(table->addMessageId(QStringLiteral("<m%1@x>").arg(i, 2, 10, QLatin1Char('0')),
+                                        5, i, true));
+        QVERIFY(table->saveIdIndex(true));
+    }
+    for (int i = 1; i <= 60; ++i)
+        expected += "m" + QByteArray::number(i).rightJustified(2, '0') + "@x (5,"
+                    + QByteArray::number(i) + ")\n";
+    writeAll(path("MsgIDs"), QByteArray("m01@x (5,1)\n") + QByteArray(24, '\0') + '\n');
+    setModified(path("MsgIDIndex"), now - 100);
+    setModified(path("MsgIDs"), now - 50);
+
+    std::unique_ptr<MessageIdTable> table(newTable());
+    QVERIFY(table->loadIdIndex());
+    QCOMPARE(readAll(path("MsgIDs")), expected);
+    // The counter goes on from the table's, so the kept copies take keys 61 to 120.
+    QCOMPARE(table->keyCounter(), 120u);
+    std::unique_ptr<MessageIdTable> ordered(newTable());
+    QVERIFY(ordered->readTableBytes(QByteArray::fromHex("0000003C" "00000000" "00000000")));
+    for (int i = 1; i <= 60; ++i)
+        QVERIFY(ordered->addMessageId(QStringLiteral("m%1@x").arg(i, 2, 10, QLatin1Char('0')), 5, i,
+                                      false));
+    QCOMPARE(table->tableBytes(), ordered->tableBytes());
+}
+
 void TestMessageIdTable::damagedLogAsksTheGroups()
 {
     // The groups' records are the authority: what they hold replaces table and log alike.
@@ -732,6 +835,139 @@ void TestMessageIdTable::freshStartLoadsEmpty()
     QVERIFY(messages->reports().isEmpty());
     QVERIFY(table->addMessageId(QStringLiteral("<a@x>"), 5, 1, true));
     QCOMPARE(table->keyCounter(), 1u);
+}
+
+
+void TestMessageIdTable::useBeforeDeferredLoadWaitsForIt_data()
+{
+    QTest::addColumn<QString>("use");
+    QTest::newRow("look-up") << QStringLiteral("lookup");
+    QTest::newRow("is stored") << QStringLiteral("stored");
+    QTest::newRow("store") << QStringLiteral("store");
+    QTest::newRow("expiry") << QStringLiteral("expire");
+    QTest::newRow("purge of a group") << QStringLiteral("purge");
+}
+
+void TestMessageIdTable::useBeforeDeferredLoadWaitsForIt()
+{
+    QFETCH(QString, use);
+    {
+        std::unique_ptr<MessageIdTable> table(newTable());
+        QVERIFY(table->addMessageId(QStringLiteral("<a@x>"), 5, 10, true));
+        QVERIFY(table->addMessageId(QStringLiteral("<b@y>"), 7, 11, true));
+        QVERIFY(table->saveIdIndex(true));
+    }
+    std::unique_ptr<MessageIdTable> table(newTable());
+    int loads = 0;
+    table->deferLoad([&] {
+        ++loads;
+        return table->loadIdIndex();
+    });
+    QVERIFY(table->isLoadPending());
+    QCOMPARE(loads, 0);
+
+    if (use == QLatin1String("lookup")) {
+        QCOMPARE(table->findMessagesById(QStringLiteral("<a@x>")), (StoredCopyList{{5, 10}}));
+    } else if (use == QLatin1String("stored")) {
+        QVERIFY(table->isIdStored(QStringLiteral("<b@y>"), true, false));
+    } else if (use == QLatin1String("store")) {
+        // Stored before the load, the new copy would be dropped by it or take a used key.
+        QVERIFY(table->addMessageId(QStringLiteral("<c@z>"), 3, 1, true));
+        QCOMPARE(table->keyCounter(), 3u);
+        QCOMPARE(table->findMessagesById(QStringLiteral("a@x")), (StoredCopyList{{5, 10}}));
+    } else if (use == QLatin1String("expire")) {
+        QVERIFY(table->expireIds(false));
+    } else {
+        QVERIFY(table->removeGroupIds(7));
+        QVERIFY(table->findMessagesById(QStringLiteral("b@y")).isEmpty());
+    }
+    QCOMPARE(loads, 1);
+    QVERIFY(!table->isLoadPending());
+    QCOMPARE(table->findMessagesById(QStringLiteral("a@x")), (StoredCopyList{{5, 10}}));
+    QVERIFY(table->ensureLoaded());
+    QCOMPARE(loads, 1);
+}
+
+void TestMessageIdTable::quitBeforeOrDuringDeferredLoadSavesNothing_data()
+{
+    QTest::addColumn<bool>("duringLoad");
+    QTest::newRow("before the load") << false;
+    QTest::newRow("while it runs") << true;
+}
+
+void TestMessageIdTable::quitBeforeOrDuringDeferredLoadSavesNothing()
+{
+    QFETCH(bool, duringLoad);
+    {
+        std::unique_ptr<MessageIdTable> table(newTable());
+        QVERIFY(table->addMessageId(QStringLiteral("<a@x>"), 5, 10, true));
+        QVERIFY(table->addMessageId(QStringLiteral("<b@y>"), 7, 11, true));
+        QVERIFY(table->saveIdIndex(true));
+    }
+    const QByteArray tableBefore = readAll(path("MsgIDIndex"));
+    const QByteArray logBefore = readAll(path("MsgIDs"));
+    // The log newer than the table makes the load a rebuild that fills the table line by
+    // line; the quit comes after the first line is in.
+    setModified(path("MsgIDIndex"), now - 100);
+    setModified(path("MsgIDs"), now - 50);
+    std::unique_ptr<MessageIdTable> table(newTable());
+    int asked = 0;
+    bool savedDuringLoad = false;
+    bool saveSaidDone = false;
+    QByteArray tableAtSave;
+    MessageIdGroupHooks hooks = groups.hooks();
+    hooks.copyState = [&](qint32, qint32) {
+        if (duringLoad && ++asked == 2) {
+            savedDuringLoad = true;
+            saveSaidDone = table->saveIdIndex(true);
+            tableAtSave = readAll(path("MsgIDIndex"));
+        }
+        return CopyState::Live;
+    };
+    table->setHooks(hooks);
+    table->deferLoad([&] { return table->loadIdIndex(); });
+    if (duringLoad) {
+        QVERIFY(table->ensureLoaded());
+        QVERIFY(savedDuringLoad);
+        QVERIFY(saveSaidDone);
+        QCOMPARE(tableAtSave, tableBefore);
+    } else {
+        QVERIFY(table->saveIdIndex(true));
+        QVERIFY(table->isLoadPending());
+    }
+    QVERIFY(!QFile::exists(path("MsgIDIndex~")));
+    QCOMPARE(readAll(path("MsgIDs")), logBefore);
+    if (!duringLoad)
+        QCOMPARE(readAll(path("MsgIDIndex")), tableBefore);
+    // Whatever was written afterwards is the whole table.
+    std::unique_ptr<MessageIdTable> next(newTable());
+    QVERIFY(next->loadIdIndex());
+    QCOMPARE(next->findMessagesById(QStringLiteral("a@x")), (StoredCopyList{{5, 10}}));
+    QCOMPARE(next->findMessagesById(QStringLiteral("b@y")), (StoredCopyList{{7, 11}}));
+}
+
+void TestMessageIdTable::failedDeferredLoadKeepsTableFile()
+{
+    {
+        std::unique_ptr<MessageIdTable> table(newTable());
+        QVERIFY(table->addMessageId(QStringLiteral("<a@x>"), 5, 10, true));
+        QVERIFY(table->saveIdIndex(true));
+    }
+    const QByteArray tableBefore = readAll(path("MsgIDIndex"));
+    std::unique_ptr<MessageIdTable> table(newTable());
+    table->deferLoad([] { return false; });
+    QVERIFY(!table->ensureLoaded());
+    QCOMPARE(messages->texts(), QStringList{QStringLiteral("Unable to read ID hash table")});
+    // Storing goes on into the log; the table file is not replaced by a partial table.
+    QVERIFY(table->addMessageId(QStringLiteral("<b@y>"), 7, 11, true));
+    QVERIFY(table->saveIdIndex(true));
+    QCOMPARE(readAll(path("MsgIDIndex")), tableBefore);
+    setModified(path("MsgIDIndex"), now - 100);
+    setModified(path("MsgIDs"), now - 50);
+    std::unique_ptr<MessageIdTable> next(newTable());
+    QVERIFY(next->loadIdIndex());
+    QCOMPARE(next->findMessagesById(QStringLiteral("a@x")), (StoredCopyList{{5, 10}}));
+    QCOMPARE(next->findMessagesById(QStringLiteral("b@y")), (StoredCopyList{{7, 11}}));
 }
 
 QTEST_GUILESS_MAIN(TestMessageIdTable)
