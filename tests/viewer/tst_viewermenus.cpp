@@ -12,6 +12,7 @@
 #include "store/groupindex.h"
 #include "store/grouplist.h"
 #include "store/grouptypes.h"
+#include "store/indexrecord.h"
 #include "store/storehooks.h"
 #include "toolkit/platform/shellopen.h"
 #include "toolkit/settings/config.h"
@@ -634,6 +635,27 @@ private slots:
         viewer.openMessage(folder, store(storedMail), false, nullptr, false, true, false);
         viewer.showJunkProbability();
         QCOMPARE(prompts.messages(), QStringList{"This message has a junk probability of 87%"});
+    }
+
+    void deriveFilterAndDeadline()
+    {
+        QList<QPair<Group *, int>> derived;
+        folderHooks().deriveFilter = [&](const QList<QPair<Group *, int>> &messages, QWidget *) {
+            derived = messages;
+        };
+        const QDateTime chosen = QDateTime::fromSecsSinceEpoch(1797400000);
+        folderHooks().chooseDeadline = [&](QWidget *, const QDateTime &) { return chosen; };
+        MessageViewer viewer(nullptr, true, nullptr);
+        viewer.deriveFilter();
+        QVERIFY(derived.isEmpty());
+        const int n = store(storedMail);
+        viewer.openMessage(folder, n, false, nullptr, false, true, false);
+        viewer.deriveFilter();
+        QCOMPARE(derived, (QList<QPair<Group *, int>>{{folder, n}}));
+        viewer.setDeadline();
+        const IndexRecord *record = indexRecord(folder, n);
+        QVERIFY(record);
+        QCOMPARE(qint64(record->deadline), chosen.toSecsSinceEpoch());
     }
 
     void templateReply_data()
