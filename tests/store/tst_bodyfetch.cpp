@@ -303,5 +303,6 @@ void TestBodyFetch::replaceRewritesSummary()
         QVERIFY(group->overviews.byNumber.isEmpty());
 }
 
-QTEST_GUILESS_MAIN(TestBodyFetch)
+// Opening a group shows the wait cursor, which needs the GUI application.
+QTEST_MAIN(TestBodyFetch)
 #include "tst_bodyfetch.moc"
