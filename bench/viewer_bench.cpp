@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -68,16 +69,25 @@ long peakResidentKB()
     return -1;
 }
 
-// Setting the text with and without the highlighters gives the highlighting's share.
+// The processor time of this thread, in ms: on a shared machine the wall clock also counts
+// the time others had the processor.
+qint64 cpuMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// Setting the text with and without the highlighters gives the highlighting's share (in
+// processor time).
 qint64 timeSetText(const QString &text, bool highlight)
 {
     MessageEdit edit;
     edit.resize(1000, 800);
     edit.highlighter->enabled = highlight;
-    QElapsedTimer timer;
-    timer.start();
+    const qint64 start = cpuMs();
     edit.setPlainText(text);
-    return timer.elapsed();
+    return cpuMs() - start;
 }
 
 void timeOne(const char *label, const QByteArray &raw, bool plain)
@@ -87,8 +97,10 @@ void timeOne(const char *label, const QByteArray &raw, bool plain)
     viewer.show();
     QElapsedTimer timer;
     timer.start();
+    const qint64 cpuStart = cpuMs();
     viewer.showMessage(Message(raw), true, nullptr);
     const qint64 shown = timer.elapsed();
+    const qint64 shownCpu = cpuMs() - cpuStart;
     QPixmap painted = viewer.grab();
     const qint64 paint = timer.elapsed();
     Q_UNUSED(painted);
@@ -98,9 +110,10 @@ void timeOne(const char *label, const QByteArray &raw, bool plain)
         const QString text = QString::fromLatin1(raw);
         highlight = qMax<qint64>(0, timeSetText(text, true) - timeSetText(text, false));
     }
-    std::printf("%-14s %6.2f MB  displayBody %6lld ms  first paint %6lld ms  highlight %6lld ms"
-                " (%.0f ms/MB)  peak RSS %ld KB\n",
-                label, megabytes, shown, paint, highlight, highlight / megabytes, peakResidentKB());
+    std::printf("%-14s %6.2f MB  displayBody %6lld ms (cpu %6lld ms)  first paint %6lld ms  "
+                "highlight cpu %6lld ms (%.0f ms/MB)  peak RSS %ld KB\n",
+                label, megabytes, shown, shownCpu, paint, highlight, highlight / megabytes,
+                peakResidentKB());
     std::fflush(stdout);
 }
 

@@ -12,6 +12,7 @@ packages=(
   gnupg openssl python3
   clang lld mold libclang-rt-14-dev libpython3.11-testsuite
   dovecot-core dovecot-pop3d dovecot-imapd python3-aiosmtpd inn2
+  poppler-utils
 )
 
 missing=()

@@ -1,9 +1,9 @@
 #include "app/urlhooks.h"
 
 #include "app/openmessagefile.h"
+#include "toolkit/platform/shellopen.h"
 #include "toolkit/util/shellhooks.h"
 
-#include <QDesktopServices>
 #include <QInputDialog>
 #include <QUrl>
 
@@ -24,9 +24,10 @@ void UrlHooks::openMessageFile(const QString &path, QWidget *) { ::openMessageFi
 
 void UrlHooks::viewMessageById(MsgViewer *, const QString &) {}
 
+// The platform layer hands the opener one argument, never a command line.
 bool UrlHooks::openExternal(const QUrl &url)
 {
-    return QDesktopServices::openUrl(url);
+    return shellOpen(url.toString(QUrl::FullyEncoded));
 }
 
 QString UrlHooks::askText(QWidget *parent, const QString &caption, const QString &label)

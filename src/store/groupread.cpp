@@ -181,8 +181,11 @@ bool Group::replaceMessage(int number, const QByteArray &raw, bool rewriteOvervi
         return false;
     if (rewriteOverview) {
         const QString line = message.overviewLine(number);
-        if (!indexRewriteOverview(this, line) || !updateOverview(number, line))
+        if (!indexRewriteOverview(this, line))
             return false;
+        // A closed group keeps no summaries: the rewritten file is all there is to update.
+        if (overviews.byNumber.contains(number))
+            updateOverview(number, line);
     }
     notifyUpdated(number);
     return true;

@@ -48,8 +48,13 @@ void insertHeaderTable(const Message &message, QTextCursor &cursor)
     valueFormat.setFont(headerTableFont());
     QTextCharFormat nameFormat = valueFormat;
     nameFormat.setFontWeight(QFont::Bold);
+    // The name column is as narrow as it can be: without this its names would break after
+    // every letter.
+    QTextBlockFormat unbroken;
+    unbroken.setNonBreakableLines(true);
     for (int row = 0; row < headers.size(); ++row) {
         QTextCursor name = table->cellAt(row, 0).firstCursorPosition();
+        name.setBlockFormat(unbroken);
         name.insertText(headers.at(row).first + QStringLiteral(": "), nameFormat);
         QTextCursor value = table->cellAt(row, 1).firstCursorPosition();
         value.insertText(headers.at(row).second, valueFormat);

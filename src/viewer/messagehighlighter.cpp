@@ -27,16 +27,36 @@ MessageHighlighter::MessageHighlighter(QTextEdit *editor)
 {
 }
 
-QColor MessageHighlighter::kindColour(int kind)
+namespace {
+
+ConfigKey highlightColourKey(int kind)
 {
     static const ConfigKey keys[] = {ConfigKey::ReadColourFG, ConfigKey::ReadColourQ1,
                                      ConfigKey::ReadColourQ2, ConfigKey::ReadColourQ3,
                                      ConfigKey::ReadColourQ4, ConfigKey::ReadColourSig,
                                      ConfigKey::ReadColourURL};
+    return keys[kind < 0 || kind > MessageHighlighter::URL ? 0 : kind];
+}
+
+} // namespace
+
+QColor MessageHighlighter::kindColour(int kind)
+{
+    return QColor(QRgb(0xff000000u | quint32(Config::getInt(highlightColourKey(kind)) & 0xffffff)));
+}
+
+// Each line asks for its colour: the setting is read every time (it may change between
+// passes), the colour made only when it did.
+QColor MessageHighlighter::cachedColour(int kind)
+{
     if (kind < 0 || kind > URL)
         kind = Unquoted;
-    return QColor(QStringLiteral("#%1").arg(Config::getInt(keys[kind]) & 0xffffff, 6, 16,
-                                            QLatin1Char('0')));
+    const int setting = Config::getInt(highlightColourKey(kind)) & 0xffffff;
+    if (cachedSettings[kind] != setting) {
+        cachedSettings[kind] = setting;
+        cachedColours[kind] = QColor(QRgb(0xff000000u | quint32(setting)));
+    }
+    return cachedColours[kind];
 }
 
 void MessageHighlighter::highlightBlock(const QString &text)
@@ -53,16 +73,30 @@ void MessageHighlighter::highlightBlock(const QString &text)
         kind = state == signatureState ? int(Signature) : quoteLevel(text, 0);
     }
     QTextCharFormat line = base;
-    line.setForeground(kindColour(kind));
+    line.setForeground(cachedColour(kind));
     setFormat(0, int(text.size()), line);
 
     QTextCharFormat link = base;
     link.setFontUnderline(true);
     link.setAnchor(true);
-    link.setForeground(kindColour(URL));
+    link.setForeground(cachedColour(URL));
     for (int i = 0; i < text.size(); ++i) {
         if (!urlMayStartAt(text, i))
             continue;
+        // Every link has a scheme's ":", a "www." or "ftp." dot, or an address's "@": a run
+        // of link characters without one holds no link, wherever in it one would start.
+        // This spares the full test (an address match among them) on every plain word.
+        int end = i;
+        bool marked = false;
+        while (end < text.size() && isURLChar(text, end, false)) {
+            const QChar c = text.at(end);
+            marked = marked || c == u':' || c == u'.' || c == u'@';
+            ++end;
+        }
+        if (!marked) {
+            i = qMax(i, end - 1);
+            continue;
+        }
         const int length = urlLength(text, i);
         if (length <= 0)
             continue;

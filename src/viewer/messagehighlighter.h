@@ -23,4 +23,10 @@ public:
 
 protected:
     void highlightBlock(const QString &text) override;
+
+private:
+    QColor cachedColour(int kind);
+
+    int cachedSettings[URL + 1] = {-1, -1, -1, -1, -1, -1, -1};
+    QColor cachedColours[URL + 1];
 };

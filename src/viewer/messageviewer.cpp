@@ -21,6 +21,7 @@
 #include "toolkit/util/texthelpers.h"
 #include "toolkit/waitcursor.h"
 #include "viewer/messagehighlighter.h"
+#include "toolkit/hqaction.h"
 #include "viewer/msgviewheader.h"
 #include "viewer/viewerhooks.h"
 
@@ -492,6 +493,17 @@ void MessageViewer::displayBody(int part, bool editSource)
         browser->setHtml(text);
     }
     busy = false;
+    checkOwnerToggles();
+}
+
+void MessageViewer::checkOwnerToggles()
+{
+    if (!window)
+        return;
+    if (QAction *source = window->action(QStringLiteral("ViewSource")))
+        source->setChecked(sourceView);
+    if (QAction *edit = window->action(QStringLiteral("EditMessage")))
+        edit->setChecked(editing);
 }
 
 void MessageViewer::viewSource(bool forceOn)
@@ -520,10 +532,13 @@ void MessageViewer::editMessage()
             openMessage(shownGroup, number, true, nullptr, false, true, false);
         } else if (answer == 2) {
             save();
+        } else {
+            checkOwnerToggles();
         }
         return;
     }
     browser->setReadOnly(!editing);
+    checkOwnerToggles();
     updateOwnerActions();
 }
 

@@ -29,8 +29,15 @@ public:
 public slots:
     void setStatus(const QString &text, bool temporary);
     void requestImage(const QUrl &url);
+    void slotURLSendMail();
+    void slotURLDeriveContact();
+    void slotURLViewMessage();
+    void slotURLViewMessageGoogle();
+    void slotURLViewMessageGoogleDefer();
+    void slotURLWhitelist();
 
 protected:
+    void contextMenuEvent(QContextMenuEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
@@ -48,8 +55,12 @@ public:
     MessageViewer *viewer = nullptr;
     bool hintShown = false;
 
+    // The item data role that holds an icon's part number.
+    static constexpr int partRole = Qt::UserRole + 1;
+
     QListWidgetItem *firstSelected() const;
     int selectedCount() const;
+    QList<QListWidgetItem *> selectedItemsInOrder() const;
     // The selected attachments written to private temporary files, as a drag object.
     class AttachmentIconDrag *dragObject();
     // One row of icons: the text pane takes the rest of the height.
@@ -118,6 +129,9 @@ public:
     bool confirmOpenAttachment(const QString &name, const QString &contentType);
     bool removeAttachments();
     bool saveAttachments();
+    // The selected attachments in a new compose window; their details in dialogs.
+    void forwardAttachments();
+    void showAttachmentProperties();
 
     // Commands on the shown message.
     void setRead(bool read);
@@ -140,6 +154,35 @@ public:
     void cancelMessage();
     void deleteMessage(bool del, bool useWasteBasket);
     void verifySignature();
+    void selectAll(bool select);
+    void cut();
+    void copy();
+    void paste();
+    void setDeadline();
+    void fetchBody();
+    void respondWithTemplate(const QString &name);
+    void trainJunk(bool learn);
+    void showJunkProbability();
+    void deriveList();
+    void deriveSender();
+    void deriveContact();
+    void deriveContactFromTo() { deriveContactsFrom(QStringLiteral("To")); }
+    void deriveContactFromCC() { deriveContactsFrom(QStringLiteral("CC")); }
+    void deriveContactFromReplyTo() { deriveContactsFrom(QStringLiteral("Reply-To")); }
+    // A kill filter on the header's value: its bare address, or its text.
+    void kill(const QString &field, bool byAddress);
+    void killSender() { kill(QStringLiteral("From"), true); }
+    void killSubject() { kill(QStringLiteral("Subject"), false); }
+    void killTo() { kill(QStringLiteral("To"), true); }
+    void killCC() { kill(QStringLiteral("CC"), true); }
+    void killReplyTo() { kill(QStringLiteral("Reply-To"), true); }
+    void killNewsgroups() { kill(QStringLiteral("Newsgroups"), false); }
+    void killFollowupTo() { kill(QStringLiteral("Followup-To"), false); }
+    void killDescendants();
+    // Asks for a URL, preset from the selection, and launches it.
+    void launchURL();
+    void correctJunk();
+    void deriveFilter();
 
     // Printing.
     void printMessage(QPrinter *printer);
@@ -180,9 +223,14 @@ public slots:
     void slotThreadMenuClicked();
     void slotPartsMenuClicked();
     void slotRunAttachment(QListWidgetItem *item);
+    // The attachment menu for the icon under the mouse (or none), at that screen position.
+    void slotOpenAttachmentMenu(QListWidgetItem *item, const QPoint &globalPos);
     void slotSelectionChanged();
 
 private:
+    // The owner's "ViewSource" and "EditMessage" actions checked as the two flags are.
+    void checkOwnerToggles();
+    void deriveContactsFrom(const QString &headerName);
     void follow(GroupViewer *list);
     void goTo(Group *group, int number);
     void showEmpty();

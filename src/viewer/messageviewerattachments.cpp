@@ -13,6 +13,7 @@
 #include "viewer/attachmenticondrag.h"
 #include "viewer/attachmentsafety.h"
 #include "viewer/msgviewheader.h"
+#include "viewer/viewerhooks.h"
 
 #include <QFile>
 #include <QKeyEvent>
@@ -21,8 +22,6 @@
 #include <QUrl>
 
 namespace {
-
-constexpr int attachmentPartRole = Qt::UserRole + 1;
 
 // The private temporary copy of an attachment: a file only this user can read, in a
 // directory only this user can enter. Empty when it could not be written.
@@ -71,13 +70,13 @@ void MessageViewer::fillAttachments()
         else
             label = attachmentFileName(j, false);
         auto *item = new QListWidgetItem(QIcon(fileTypePixmap(label)), label, attachmentView);
-        item->setData(attachmentPartRole, j);
+        item->setData(MsgViewerAttachmentView::partRole, j);
     }
     for (int k = 1; k <= blocks; ++k) {
         const QString name = mime->block(k).name;
         const QString label = name.isEmpty() ? tr("Untitled") : name;
         auto *item = new QListWidgetItem(QIcon(fileTypePixmap(label)), label, attachmentView);
-        item->setData(attachmentPartRole, parts + k);
+        item->setData(MsgViewerAttachmentView::partRole, parts + k);
     }
     attachmentView->setVisible(attachmentView->count() > 0);
 }
@@ -85,13 +84,22 @@ void MessageViewer::fillAttachments()
 void MessageViewer::slotRunAttachment(QListWidgetItem *item)
 {
     if (item)
-        openAttachment(item->data(attachmentPartRole).toInt(), false);
+        openAttachment(item->data(MsgViewerAttachmentView::partRole).toInt(), false);
 }
 
 bool MessageViewer::openAttachment(int part, bool allowInline)
 {
     const int kind = message.partKind(part);
     const QString name = message.partName(part);
+    if (kind == MIMEKindVCard || name.toLower().endsWith(QLatin1String(".vcf"))) {
+        // The address book opens the card; without one the card is a file like any other.
+        if (viewerHooks().openVCard) {
+            const QString text = message.partUnicodeText(part);
+            if (!text.isEmpty())
+                viewerHooks().openVCard(text, this);
+            return true;
+        }
+    }
     if (kind == MIMEKindMessage || kind == MIMEKindNews) {
         const QByteArray data = message.partData(part);
         if (data.isNull())
@@ -129,7 +137,7 @@ bool MessageViewer::saveAttachments()
     if (selected.isEmpty())
         return false;
     if (selected.size() == 1) {
-        const int part = selected.first()->data(attachmentPartRole).toInt();
+        const int part = selected.first()->data(MsgViewerAttachmentView::partRole).toInt();
         const QString chosen = askSaveFileName(
             directory + QLatin1Char('/') + safeAttachmentName(attachmentFileName(part, true)),
             tr("All files (*.*)"), this, tr("Save Attachment As"));
@@ -146,7 +154,7 @@ bool MessageViewer::saveAttachments()
         QListWidgetItem *item = attachmentView->item(row);
         if (!item->isSelected())
             continue;
-        const int part = item->data(attachmentPartRole).toInt();
+        const int part = item->data(MsgViewerAttachmentView::partRole).toInt();
         const QString path = uniqueFileName(directory + QLatin1Char('/')
                                             + safeAttachmentName(attachmentFileName(part, false)));
         if (!message.savePart(part, path, this))
@@ -176,7 +184,7 @@ bool MessageViewer::removeAttachments()
         MIMEPart part;
         MIMEBlock block;
         bool isMimePart = false;
-        if (!message.getPart(item->data(attachmentPartRole).toInt(), part, block, isMimePart))
+        if (!message.getPart(item->data(MsgViewerAttachmentView::partRole).toInt(), part, block, isMimePart))
             continue;
         if (isMimePart)
             ranges.append({true, part.headerOffset,
@@ -238,6 +246,21 @@ MsgViewerAttachmentView::MsgViewerAttachmentView(MessageViewer *viewer, QWidget 
     setDragEnabled(true);
     setMouseTracking(true);
     setResizeMode(QListView::Adjust);
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint &position) {
+        if (this->viewer)
+            this->viewer->slotOpenAttachmentMenu(itemAt(position),
+                                                 viewport()->mapToGlobal(position));
+    });
+}
+
+QList<QListWidgetItem *> MsgViewerAttachmentView::selectedItemsInOrder() const
+{
+    QList<QListWidgetItem *> selected;
+    for (int row = 0; row < count(); ++row)
+        if (item(row)->isSelected())
+            selected.append(item(row));
+    return selected;
 }
 
 QListWidgetItem *MsgViewerAttachmentView::firstSelected() const
@@ -278,7 +301,7 @@ void MsgViewerAttachmentView::mouseMoveEvent(QMouseEvent *event)
 {
     QListWidgetItem *over = viewer ? itemAt(event->position().toPoint()) : nullptr;
     if (over) {
-        const int part = over->data(attachmentPartRole).toInt();
+        const int part = over->data(MsgViewerAttachmentView::partRole).toInt();
         MIMEPart mimePart;
         MIMEBlock block;
         bool isMimePart = false;
@@ -317,7 +340,7 @@ AttachmentIconDrag *MsgViewerAttachmentView::dragObject()
         QListWidgetItem *entry = item(row);
         if (!entry->isSelected())
             continue;
-        const int part = entry->data(attachmentPartRole).toInt();
+        const int part = entry->data(MsgViewerAttachmentView::partRole).toInt();
         const QString path = writeAttachmentTempFile(viewer->message, part,
                                                      viewer->attachmentFileName(part, true), this);
         if (path.isEmpty())

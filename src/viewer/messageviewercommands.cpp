@@ -135,7 +135,7 @@ void MessageViewer::supersede()
         return;
     }
     if (viewerHooks().composeFromMessage)
-        viewerHooks().composeFromMessage(message, supersedeMode, this);
+        viewerHooks().composeFromMessage(message, supersedeMode, QString(), this);
 }
 
 int MessageViewer::saveMessageAs()
@@ -158,17 +158,10 @@ int MessageViewer::saveMessageAs()
     directory = dirName(file);
     if (!message.saveAsText(file, true, chosenFilter == textFilter ? shownPart : 0)) {
         showMessageTo(this, MessageWarning, "%s",
-                      tr("Unable to write file '%1'").arg(file).toUtf8().constData());
+                      tr("Unable to save message").toUtf8().constData());
         return 0;
     }
     return int(message.rawData().size());
-}
-
-void MessageViewer::respond(int mode)
-{
-    if (!hasMessage() || !viewerHooks().composeFromMessage)
-        return;
-    viewerHooks().composeFromMessage(message, mode, this);
 }
 
 void MessageViewer::rewrap()

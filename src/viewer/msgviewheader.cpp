@@ -50,6 +50,19 @@ QString fromLabelText(const QString &from)
     return text;
 }
 
+QToolButton *MsgViewHeader::stripButton(const char *icon, const QString &text, QWidget *parent,
+                                        void (MessageViewer::*command)())
+{
+    auto *button = new QToolButton(parent);
+    button->setIcon(getIcon(QLatin1String(icon)));
+    button->setMaximumSize(16, 16);
+    button->setText(text);
+    button->setToolTip(text);
+    connect(button, &QToolButton::clicked, viewer, command);
+    buttons.append(button);
+    return button;
+}
+
 MsgViewHeader::MsgViewHeader(MessageViewer *viewer)
     : QWidget(viewer), viewer(viewer)
 {
@@ -68,6 +81,12 @@ MsgViewHeader::MsgViewHeader(MessageViewer *viewer)
     firstLayout->setContentsMargins(0, 0, 0, 0);
     fromLabel = headerLabel(tr("<b>From:</b>"), first);
     dateLabel = headerLabel(tr("<b>Date:</b>"), first);
+    killSenderButton =
+        stripButton("crossbutton", tr("Add Kill Rule"), first, &MessageViewer::killSender);
+    addContactButton =
+        stripButton("addbutton", tr("Add To Address Book"), first, &MessageViewer::deriveContact);
+    firstLayout->addWidget(killSenderButton, 0);
+    firstLayout->addWidget(addContactButton, 0);
     firstLayout->addWidget(fromLabel, 2);
     firstLayout->addWidget(dateLabel, 1);
     rowsLayout->addWidget(first);
@@ -76,6 +95,9 @@ MsgViewHeader::MsgViewHeader(MessageViewer *viewer)
     auto *secondLayout = new QHBoxLayout(second);
     secondLayout->setContentsMargins(0, 0, 0, 0);
     subjectLabel = headerLabel(tr("<b>Subject:</b>"), second);
+    killSubjectButton =
+        stripButton("crossbutton", tr("Add Kill Rule"), second, &MessageViewer::killSubject);
+    secondLayout->addWidget(killSubjectButton, 0);
     secondLayout->addWidget(subjectLabel, 1);
     rowsLayout->addWidget(second);
 
@@ -88,11 +110,17 @@ MsgViewHeader::MsgViewHeader(MessageViewer *viewer)
     setAutoFillBackground(true);
 }
 
-QWidget *MsgViewHeader::addRow(const QString &name, const QString &value)
+QWidget *MsgViewHeader::addRow(const QString &name, const QString &value,
+                               void (MessageViewer::*killCommand)(),
+                               void (MessageViewer::*deriveCommand)())
 {
     auto *row = new QWidget(this);
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(stripButton("crossbutton", tr("Add Kill Rule"), row, killCommand), 0);
+    if (deriveCommand)
+        layout->addWidget(
+            stripButton("addbutton", tr("Add To Address Book"), row, deriveCommand), 0);
     layout->addWidget(headerLabel(QLatin1String("<b>") + name + QLatin1String(":</b> ")
                                       + headerDisplayText(commaSpaced(removeQuotes(value)), true),
                                   row),
@@ -109,6 +137,7 @@ void MsgViewHeader::fill(const Message &message)
     static const char *const pgpIcons[] = {"nopgp", "pgpamber", "pgpgreen", "pgpred"};
     pgpLabel->setPixmap(*getPixmap(QLatin1String(pgpIcons[pgpState >= 1 && pgpState <= 3 ? pgpState : 0]),
                                    QSize(32, 32)));
+    buttons = {killSenderButton, addContactButton, killSubjectButton};
     for (QWidget **row : {&toRow, &ccRow, &newsgroupsRow, &followupToRow, &replyToRow}) {
         delete *row;
         *row = nullptr;
@@ -119,19 +148,24 @@ void MsgViewHeader::fill(const Message &message)
                           + headerDisplayText(commaSpaced(message.subject()), true));
     const QString to = message.to();
     if (!to.isEmpty())
-        toRow = addRow(QStringLiteral("To"), to);
+        toRow = addRow(QStringLiteral("To"), to, &MessageViewer::killTo,
+                       &MessageViewer::deriveContactFromTo);
     const QString newsgroups = message.newsgroups();
     if (!newsgroups.isEmpty()
         && (!viewer->group() || newsgroups != viewer->group()->name(false, false)))
-        newsgroupsRow = addRow(QStringLiteral("Newsgroups"), newsgroups);
+        newsgroupsRow = addRow(QStringLiteral("Newsgroups"), newsgroups,
+                               &MessageViewer::killNewsgroups, nullptr);
     if (!message.cc().isEmpty())
-        ccRow = addRow(QStringLiteral("Cc"), message.cc());
+        ccRow = addRow(QStringLiteral("Cc"), message.cc(), &MessageViewer::killCC,
+                       &MessageViewer::deriveContactFromCC);
     const QString followup = message.followupTo();
     if (!followup.isEmpty() && followup != newsgroups)
-        followupToRow = addRow(QStringLiteral("Followup-To"), followup);
+        followupToRow = addRow(QStringLiteral("Followup-To"), followup,
+                               &MessageViewer::killFollowupTo, nullptr);
     const QString replyTo = message.replyTo();
     if (!replyTo.isEmpty() && extractAddress(replyTo) != extractAddress(message.from()))
-        replyToRow = addRow(QStringLiteral("Reply-To"), replyTo);
+        replyToRow = addRow(QStringLiteral("Reply-To"), replyTo, &MessageViewer::killReplyTo,
+                            &MessageViewer::deriveContactFromReplyTo);
 
     delete partsButton;
     partsButton = nullptr;

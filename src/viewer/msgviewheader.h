@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QWidget>
 
 class Message;
@@ -21,7 +22,9 @@ public:
     void fill(const Message &message);
     void setHtmlIndicator(bool isHtml);
     void showGroupCounts();
-    QWidget *addRow(const QString &name, const QString &value);
+    // One address or group row with its kill button and, when given, its add button.
+    QWidget *addRow(const QString &name, const QString &value, void (MessageViewer::*killCommand)(),
+                    void (MessageViewer::*deriveCommand)());
 
     QLabel *fromLabel = nullptr;
     QLabel *dateLabel = nullptr;
@@ -37,12 +40,21 @@ public:
     QToolButton *partsButton = nullptr;
     QToolButton *threadButton = nullptr;
     QLabel *pgpLabel = nullptr;
+    QToolButton *addContactButton = nullptr;
+    QToolButton *killSenderButton = nullptr;
+    QToolButton *killSubjectButton = nullptr;
+    // Every button now in the strip.
+    QList<QWidget *> buttons;
     MessageViewer *viewer = nullptr;
     // The PGP state shown: 0 none, 1 amber, 2 green, 3 red.
     int pgpState = 0;
 
 protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+
+private:
+    QToolButton *stripButton(const char *icon, const QString &text, QWidget *parent,
+                             void (MessageViewer::*command)());
 };
 
 // After every comma not followed by white space, one blank.

@@ -49,6 +49,8 @@ private slots:
     void otherMessageIdRefused();
     void missingMessage();
     void replaceMissingRecord();
+    void replaceRewritesSummary_data();
+    void replaceRewritesSummary();
 
 private:
     Group *headerOnlyIn(int type, int accountId, int serverId);
@@ -267,5 +269,40 @@ void TestBodyFetch::replaceMissingRecord()
     QCOMPARE(group->messageCount, 0);
 }
 
-QTEST_GUILESS_MAIN(TestBodyFetch)
+void TestBodyFetch::replaceRewritesSummary_data()
+{
+    QTest::addColumn<bool>("opened");
+    QTest::newRow("closed group") << false;
+    QTest::newRow("open group") << true;
+}
+
+// A message window saves into a group that need not be open: the stored bytes and the
+// summary file change either way, and the answer says so.
+void TestBodyFetch::replaceRewritesSummary()
+{
+    QFETCH(bool, opened);
+    auto *group = new Group(QStringLiteral("Work"), GroupType::Folder);
+    const int number = group->storeMessageData(fullMessage, false, nullptr, 0, 0, false, false,
+                                               false, 0, 0, false);
+    QVERIFY(number > 0);
+    if (opened) {
+        static char viewer;
+        QVERIFY(group->open(reinterpret_cast<GroupViewer *>(&viewer), 0));
+    }
+    QByteArray edited = fullMessage;
+    edited.replace("Subject: Minutes", "Subject: Agenda");
+    QVERIFY(group->replaceMessage(number, edited, true));
+    QCOMPARE(storefixture::storedBytes(group, number), edited);
+    QFile summaries(group->filePath(QStringLiteral("Overview")));
+    QVERIFY(summaries.open(QIODevice::ReadOnly));
+    const QByteArray text = summaries.readAll();
+    QVERIFY2(text.contains("\tAgenda\t") && !text.contains("Minutes"), text.constData());
+    if (opened)
+        QCOMPARE(group->overviews.byNumber.value(number)->subject, QStringLiteral("Agenda"));
+    else
+        QVERIFY(group->overviews.byNumber.isEmpty());
+}
+
+// Opening a group shows the wait cursor, which needs the GUI application.
+QTEST_MAIN(TestBodyFetch)
 #include "tst_bodyfetch.moc"

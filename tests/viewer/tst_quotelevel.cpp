@@ -118,6 +118,12 @@ private slots:
         QTest::newRow("www") << "go www.example.org now" << "www.example.org" << 3;
         QTest::newRow("address") << "mail jane@example.org" << "jane@example.org" << 5;
         QTest::newRow("bracketed") << "<http://a.example/b>" << "http://a.example/b" << 1;
+        QTest::newRow("after plain words") << "the quick brown fox http://a.example/ end"
+                                           << "http://a.example/" << 20;
+        QTest::newRow("after a hyphenated word") << "well-known jane@example.org"
+                                                 << "jane@example.org" << 11;
+        QTest::newRow("inside a longer run") << "see:http://a.example/x" << "http://a.example/x" << 4;
+        QTest::newRow("news") << "read news:comp.lang.c today" << "news:comp.lang.c" << 5;
     }
 
     void highlighterLinks()

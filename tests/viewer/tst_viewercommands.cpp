@@ -97,7 +97,7 @@ private slots:
         QFETCH(QString, report);
         installOwnIdentity();
         int composedMode = 0;
-        viewerHooks().composeFromMessage = [&](const Message &, int mode, QWidget *) { composedMode = mode; };
+        viewerHooks().composeFromMessage = [&](const Message &, int mode, const QString &, QWidget *) { composedMode = mode; };
         ScriptedPrompts prompts;
         MessageViewer viewer(nullptr, true, nullptr);
         viewer.openMessage(folder, store(raw), false, nullptr, false, true, false);

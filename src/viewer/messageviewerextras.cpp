@@ -1,0 +1,153 @@
+#include "viewer/messageviewer.h"
+
+#include "accounts/accountfetchiddialog.h"
+#include "folders/folderhooks.h"
+#include "message/addresses.h"
+#include "store/group.h"
+#include "store/groupindex.h"
+#include "store/grouplist.h"
+#include "store/indexrecord.h"
+#include "store/storehooks.h"
+#include "toolkit/deadlinedialog.h"
+#include "toolkit/util/clock.h"
+#include "toolkit/util/showmessage.h"
+#include "viewer/attachmenticondrag.h"
+#include "viewer/viewerhooks.h"
+
+#include <QApplication>
+#include <QClipboard>
+
+namespace {
+
+constexpr int templateReplyMode = 5;
+
+} // namespace
+
+// --- Edit commands -----------------------------------------------------------------------------
+
+void MessageViewer::selectAll(bool select)
+{
+    if (select) {
+        browser->selectAll();
+    } else {
+        QTextCursor cursor = browser->textCursor();
+        cursor.clearSelection();
+        browser->setTextCursor(cursor);
+    }
+}
+
+void MessageViewer::cut()
+{
+    if (hasMessage() && editing)
+        browser->cut();
+}
+
+void MessageViewer::copy()
+{
+    if (!hasMessage())
+        return;
+    if (browser->hasFocus() && browser->textCursor().hasSelection()) {
+        browser->copy();
+    } else if (attachmentView->hasFocus() && attachmentView->selectedCount() > 0) {
+        // The clipboard owns the drag object, and with it the temporary files it names.
+        QApplication::clipboard()->setMimeData(attachmentView->dragObject());
+    }
+}
+
+void MessageViewer::paste()
+{
+    if (hasMessage() && editing)
+        browser->paste();
+}
+
+// --- Commands on the stored message ------------------------------------------------------------
+
+void MessageViewer::setDeadline()
+{
+    const FolderHooks &hooks = folderHooks();
+    const QDateTime now = currentDateTime();
+    const QDateTime chosen =
+        hooks.chooseDeadline ? hooks.chooseDeadline(this, now) : DeadlineDialog::getDeadline(this, now);
+    if (chosen.isValid() && hasStoredMessage())
+        shownGroup->setDeadline(number, quint32(chosen.toSecsSinceEpoch()));
+}
+
+void MessageViewer::fetchBody()
+{
+    if (!hasStoredMessage())
+        return;
+    const IndexRecord *record = indexRecord(shownGroup, number);
+    if (record && record->has(IndexFlag::HeaderOnly))
+        requestMessageFetch(message.messageId(), this);
+}
+
+void MessageViewer::respondWithTemplate(const QString &name)
+{
+    const ViewerHooks &hooks = viewerHooks();
+    Message expanded;
+    if (!hasMessage() || !folderHooks().expandTemplate
+        || !folderHooks().expandTemplate(name, message, &expanded) || !hooks.composeFromMessage)
+        return;
+    hooks.composeFromMessage(expanded, templateReplyMode, QString(), this);
+}
+
+void MessageViewer::trainJunk(bool learn)
+{
+    if (!hasStoredMessage() || shownGroup->isImap() || shownGroup->isNewsgroup())
+        return;
+    const StoreHooks &hooks = storeHooks();
+    const bool junk = shownGroup == junkGroup;
+    if (learn && hooks.junkLearn)
+        hooks.junkLearn(message, junk);
+    else if (!learn && hooks.junkUnlearn)
+        hooks.junkUnlearn(message, junk);
+}
+
+void MessageViewer::showJunkProbability()
+{
+    if (!hasStoredMessage())
+        return;
+    const int probability = storeHooks().junkProbability ? storeHooks().junkProbability(message) : 0;
+    showMessageTo(this, MessageInformation, "This message has a junk probability of %u%%",
+                  unsigned(qBound(0, probability, 100)));
+}
+
+// --- Filters and contacts derived from the message ---------------------------------------------
+
+void MessageViewer::deriveList()
+{
+    if (hasMessage() && folderHooks().deriveMailingList)
+        folderHooks().deriveMailingList(message, this);
+}
+
+void MessageViewer::deriveSender()
+{
+    if (hasMessage() && folderHooks().whitelistSender)
+        folderHooks().whitelistSender(message, this);
+}
+
+void MessageViewer::deriveContact()
+{
+    if (hasMessage() && folderHooks().deriveContact)
+        folderHooks().deriveContact(message, this);
+}
+
+void MessageViewer::deriveContactsFrom(const QString &headerName)
+{
+    if (hasMessage() && viewerHooks().deriveContactsFromHeader)
+        viewerHooks().deriveContactsFromHeader(message, headerName, this);
+}
+
+void MessageViewer::kill(const QString &field, bool byAddress)
+{
+    if (!hasMessage() || !folderHooks().createKillFilter)
+        return;
+    const QString value = message.header(field, false);
+    folderHooks().createKillFilter(field, byAddress ? extractAddress(value) : value, this);
+}
+
+void MessageViewer::killDescendants()
+{
+    if (hasMessage() && folderHooks().createKillDescendantsFilter)
+        folderHooks().createKillDescendantsFilter(message, this);
+}

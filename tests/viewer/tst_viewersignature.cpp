@@ -1,0 +1,140 @@
+#include "../message/gpghomefixture.h"
+#include "../store/groupfixture.h"
+#include "messagerecorder.h"
+#include "scriptedprompts.h"
+#include "testenvironment.h"
+
+#include "message/mimeparser.h"
+#include "message/pgp.h"
+#include "message/pgpmessage.h"
+#include "store/group.h"
+#include "store/grouptypes.h"
+#include "toolkit/settings/config.h"
+#include "toolkit/util/clock.h"
+#include "viewer/messageviewer.h"
+#include "viewer/msgviewheader.h"
+
+#include <QFile>
+#include <QTest>
+
+#include <ctime>
+#include <memory>
+
+namespace {
+
+const QString Signer = QStringLiteral("Alice <alice@example.org>");
+const QString SignerPass = QStringLiteral("alice-pw");
+
+// The signed entity as it stands in the message; the signature covers it with CR LF ends.
+const QByteArray signedPart = "Content-Type: text/plain; charset=us-ascii\n"
+                              "\n"
+                              "The minutes are attached.\n"
+                              "-- \n"
+                              "Alice";
+
+QByteArray pgpMimeMessage(const QByteArray &part, const QByteArray &signature)
+{
+    return "From: Alice <alice@example.org>\nTo: Bob <bob@example.org>\nSubject: signed\n"
+           "MIME-Version: 1.0\n"
+           "Content-Type: multipart/signed; micalg=pgp-sha256;\n"
+           " protocol=\"application/pgp-signature\"; boundary=\"sig\"\n\n--sig\n"
+        + part + "\n--sig\nContent-Type: application/pgp-signature\n\n" + signature
+        + "\n--sig--\n";
+}
+
+} // namespace
+
+class TestViewerSignature : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TestEnvironment> environment;
+    std::unique_ptr<MessageRecorder> recorder;
+    std::unique_ptr<GpgHome> home;
+    QByteArray signature;
+    Group *folder = nullptr;
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("TZ", "UTC");
+        tzset();
+        environment = std::make_unique<TestEnvironment>();
+        recorder = std::make_unique<MessageRecorder>();
+        setClockForTesting([] { return qint64(1797336000); });
+        installMIMEParser();
+        installPGPMessageHandling();
+        createPGP();
+        home = std::make_unique<GpgHome>();
+        QVERIFY(home->isValid());
+        QVERIFY(home->generateKey(Signer, SignerPass));
+        QVERIFY(home->gpg({QStringLiteral("--batch"), QStringLiteral("--check-trustdb")}));
+        // Signed by the real gpg, outside the program, as a correspondent's client would.
+        const QString input = home->filePath(QStringLiteral("part.txt"));
+        QFile file(input);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QByteArray canonical = signedPart;
+        file.write(canonical.replace("\n", "\r\n"));
+        file.close();
+        const QString output = home->filePath(QStringLiteral("part.asc"));
+        QVERIFY(home->gpg({QStringLiteral("--batch"), QStringLiteral("--pinentry-mode"),
+                           QStringLiteral("loopback"), QStringLiteral("--passphrase"), SignerPass,
+                           QStringLiteral("--digest-algo"), QStringLiteral("SHA256"),
+                           QStringLiteral("--armor"), QStringLiteral("--local-user"),
+                           QStringLiteral("alice@example.org"), QStringLiteral("--output"), output,
+                           QStringLiteral("--detach-sign"), input}));
+        QFile armour(output);
+        QVERIFY(armour.open(QIODevice::ReadOnly));
+        signature = armour.readAll().replace("\r\n", "\n").trimmed();
+        QVERIFY(signature.startsWith("-----BEGIN PGP SIGNATURE-----"));
+        home->use();
+    }
+
+    void cleanupTestCase()
+    {
+        if (home)
+            home->stopAgent();
+        home.reset();
+    }
+
+    void init()
+    {
+        groupfixture::resetStore();
+        Config::resetToDefaults();
+        Config::setBool(ConfigKey::VerifySigs, false);
+        Config::setBool(ConfigKey::DownloadKeys, false);
+        folder = new Group(QStringLiteral("Folder"), GroupType::Folder);
+    }
+
+    void cleanup() { groupfixture::resetStore(); }
+
+    void verify_data()
+    {
+        QTest::addColumn<QByteArray>("part");
+        QTest::addColumn<int>("state"); // of the strip's icon after the check
+        QTest::newRow("intact") << signedPart << 2;
+        QByteArray tampered = signedPart;
+        tampered.replace("attached", "enclosed");
+        QTest::newRow("tampered") << tampered << 3;
+    }
+
+    // The icon is amber until the user asks; the check turns it green or red.
+    void verify()
+    {
+        QFETCH(QByteArray, part);
+        QFETCH(int, state);
+        ScriptedPrompts prompts;
+        Message message(pgpMimeMessage(part, signature));
+        const int number = folder->storeMessage(message, 0);
+        MessageViewer viewer(nullptr, true, nullptr);
+        QVERIFY(viewer.openMessage(folder, number, false, nullptr, false, true, false));
+        QCOMPARE(viewer.header->pgpState, 1);
+        viewer.verifySignature();
+        QCOMPARE(viewer.header->pgpState, state);
+        QCOMPARE(folder->messageData(number, true), pgpMimeMessage(part, signature));
+    }
+};
+
+QTEST_MAIN(TestViewerSignature)
+#include "tst_viewersignature.moc"
