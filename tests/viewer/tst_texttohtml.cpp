@@ -1,7 +1,10 @@
 #include "toolkit/settings/config.h"
 #include "viewer/texttohtml.h"
 
+#include <QElapsedTimer>
 #include <QTest>
+
+#include <limits>
 
 namespace {
 
@@ -72,15 +75,29 @@ private slots:
 
     void linearInSize()
     {
-        // Rendering a large text stays fast: no quadratic scan for links.
-        QString text;
-        for (int i = 0; i < 20000; ++i)
-            text += QStringLiteral("> some quoted words and http://a.example/%1 here\n").arg(i);
-        QElapsedTimer timer;
-        timer.start();
-        const QString html = textToHtml(text, true, true, 80);
-        QVERIFY(html.size() > text.size());
-        QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
+        // Rendering a large text stays linear: no quadratic scan for links. Compared with a
+        // quarter of the text (best of three each, so a loaded machine does not decide it): a
+        // quadratic renderer takes sixteen times as long, a linear one four.
+        const auto bestTime = [](int lines) {
+            QString text;
+            for (int i = 0; i < lines; ++i)
+                text += QStringLiteral("> some quoted words and http://a.example/%1 here\n").arg(i);
+            qint64 best = std::numeric_limits<qint64>::max();
+            for (int round = 0; round < 3; ++round) {
+                QElapsedTimer timer;
+                timer.start();
+                const QString html = textToHtml(text, true, true, 80);
+                best = qMin(best, qMax<qint64>(timer.nsecsElapsed(), 1));
+                if (html.size() <= text.size())
+                    return qint64(-1);
+            }
+            return best;
+        };
+        const qint64 small = bestTime(5000);
+        const qint64 large = bestTime(20000);
+        QVERIFY(small > 0 && large > 0);
+        QVERIFY2(large < small * 9, qPrintable(QStringLiteral("%1 ns for 5000 lines, %2 ns for 20000")
+                                                   .arg(small).arg(large)));
     }
 };
 
