@@ -28,6 +28,9 @@ struct FolderHooks
     std::function<bool(const Account *)> accountDisabled;
     // The account's icon at that size; a null pixmap when unknown.
     std::function<QPixmap(const Account *, int size)> accountPixmap;
+    // The group an account's new mail goes to (online IMAP: its inbox folder); unset, the
+    // account's IMAP inbox or else the local inbox.
+    std::function<Group *(Account *)> accountTargetGroup;
     // The object that emits the account's accountUpdated(Account*) and
     // accountDeleted(Account*); null when it has none.
     std::function<QObject *(Account *)> accountObject;
