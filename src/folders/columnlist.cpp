@@ -188,6 +188,12 @@ QString ColumnList::columnString() const
     return columns;
 }
 
+QString ColumnList::normalisedColumnString(const QString &columnString)
+{
+    ColumnList chooser(columnString, QString());
+    return chooser.columnString();
+}
+
 void ColumnList::slotSelectionChanged()
 {
     const ColumnListItem *row = selectedItem();

@@ -37,6 +37,9 @@ public:
     ColumnList(const QString &columnString, const QString &sortString, QWidget *parent = nullptr);
 
     QString columnString() const;
+    // A stored column string as the chooser would give it back untouched: offered columns
+    // only, each with its width.
+    static QString normalisedColumnString(const QString &columnString);
     QString sortString() const { return sorting; }
     void setColumns(const QString &columnString);
     ColumnListItem *selectedItem() const;

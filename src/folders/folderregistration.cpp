@@ -2,6 +2,8 @@
 
 #include "folders/folderhooks.h"
 #include "folders/foldertree.h"
+#include "folders/groupeditor.h"
+#include "folders/grouppicker.h"
 #include "folders/messagelist.h"
 
 #include "app/mainwindowhooks.h"
@@ -48,6 +50,27 @@ void registerFolders()
                     return;
                 }
             }
+        };
+
+    if (!folders.editProperties)
+        folders.editProperties = [](const QList<Group *> &groups, QWidget *parent) {
+            if (groups.size() == 1)
+                GroupEditor::showProperties(groups.first(), parent);
+            else if (groups.size() > 1)
+                (new GroupEditor(groups, parent))->show();
+        };
+    if (!folders.showDisplayProperties)
+        folders.showDisplayProperties = [](Group *group, QWidget *parent) {
+            GroupEditor::showDisplayPage(group, parent);
+        };
+    if (!folders.pickGroups)
+        folders.pickGroups = [](Group *preselected, QWidget *parent) {
+            GroupPicker picker(preselected ? QList<Group *>{preselected} : QList<Group *>(), false, false,
+                               parent);
+            QList<Group *> chosen;
+            if (picker.exec() == QDialog::Accepted)
+                picker.selectedGroups(chosen);
+            return chosen;
         };
 
     MainWindowHooks &window = mainWindowHooks();
