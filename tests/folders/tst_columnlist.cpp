@@ -46,6 +46,7 @@ private slots:
     void movesStayAmongCheckedRows_data();
     void movesStayAmongCheckedRows();
     void buttonsFollowSelectedRow();
+    void screenshot();
 };
 
 void TestColumnList::initTestCase()
@@ -181,6 +182,22 @@ void TestColumnList::buttonsFollowSelectedRow()
     chooser.slotMoveDown();
     QCOMPARE(chooser.rows().last(), last);
     QCOMPARE(chooser.columnString(), QStringLiteral("S250"));
+}
+
+// With SORVELLE_SCREENSHOT_DIR set (scripts/screenshots.sh, under Xvfb) the chooser is saved
+// there as columnchooser.png.
+void TestColumnList::screenshot()
+{
+    const QString directory = qEnvironmentVariable("SORVELLE_SCREENSHOT_DIR");
+    if (directory.isEmpty())
+        QSKIP("screenshots are taken by scripts/screenshots.sh");
+    ColumnList chooser("S250F150D150Z", "dS");
+    chooser.resize(480, 480);
+    chooser.rowOf(MessageColumnKind::From)->setSelected(true);
+    chooser.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&chooser));
+    QTest::qWait(200);
+    QVERIFY(chooser.grab().save(directory + QStringLiteral("/columnchooser.png")));
 }
 
 QTEST_MAIN(TestColumnList)

@@ -141,6 +141,7 @@ private slots:
     void groupingPositions_data();
     void groupingPositions();
     void deletedGroupClosesWindow();
+    void screenshots();
 
 private:
     TwoIdentities identities;
@@ -511,6 +512,31 @@ void TestGroupEditor::deletedGroupClosesWindow()
     applyForm(*editor);
     QVERIFY(b->deleteGroup(false, true));
     QTRY_VERIFY(!editor);
+}
+
+// With SORVELLE_SCREENSHOT_DIR set (scripts/screenshots.sh, under Xvfb) each page of the
+// window on one newsgroup is saved there as properties-<n>.png.
+void TestGroupEditor::screenshots()
+{
+    const QString directory = qEnvironmentVariable("SORVELLE_SCREENSHOT_DIR");
+    if (directory.isEmpty())
+        QSKIP("screenshots are taken by scripts/screenshots.sh");
+    auto *news = new Group("comp.lang.c", GroupType::Newsgroup);
+    news->tidyDays = 30;
+    folderHooks().diskUsage = [](Group *, qint64 &stored, qint64 &disk, qint64 &full) {
+        stored = 3LL << 30;
+        disk = 5LL << 30;
+        full = 6LL << 30;
+    };
+    GroupEditor editor(news);
+    editor.resize(640, 620);
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    for (int page = 0; page < editor.pages()->count(); ++page) {
+        editor.pages()->setCurrentIndex(page);
+        QTest::qWait(200);
+        QVERIFY(editor.grab().save(directory + QStringLiteral("/properties-%1.png").arg(page + 1)));
+    }
 }
 
 QTEST_MAIN(TestGroupEditor)

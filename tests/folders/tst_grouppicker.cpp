@@ -88,6 +88,7 @@ private slots:
     void namesChooseExistingGroups();
     void changeButtonReplacesChoice();
     void deletedGroupLeavesField();
+    void screenshot();
 };
 
 void TestGroupPicker::initTestCase()
@@ -378,6 +379,33 @@ void TestGroupPicker::deletedGroupLeavesField()
     QVERIFY(doomed->deleteGroup(false, true));
     QCOMPARE(field.groups(), QList<Group *>{kept});
     QCOMPARE(field.lineEdit()->text(), QStringLiteral("Kept"));
+}
+
+// With SORVELLE_SCREENSHOT_DIR set (scripts/screenshots.sh, under Xvfb) the picker in create
+// mode and a group field are saved there as grouppicker.png and groupedit.png.
+void TestGroupPicker::screenshot()
+{
+    const QString directory = qEnvironmentVariable("SORVELLE_SCREENSHOT_DIR");
+    if (directory.isEmpty())
+        QSKIP("screenshots are taken by scripts/screenshots.sh");
+    auto *archive = new Group(QStringLiteral("Archive"), GroupType::Folder);
+    new Group(QStringLiteral("2025"), GroupType::Folder, archive);
+    findOrCreateGroup(QStringLiteral("Projects"), GroupType::IMAPFolder, storefixture::account(imapAccount), true);
+    GroupPicker picker({archive}, true, true);
+    picker.folderNameEdit()->setText(QStringLiteral("Reports"));
+    picker.resize(360, 460);
+    picker.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&picker));
+    QTest::qWait(200);
+    QVERIFY(picker.grab().save(directory + QStringLiteral("/grouppicker.png")));
+    GroupEdit field(0);
+    field.setGroupList({archive, inboxGroup});
+    field.updateDisplay();
+    field.resize(360, field.sizeHint().height());
+    field.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&field));
+    QTest::qWait(100);
+    QVERIFY(field.grab().save(directory + QStringLiteral("/groupedit.png")));
 }
 
 QTEST_MAIN(TestGroupPicker)

@@ -94,6 +94,7 @@ private slots:
     void refetchDisablesUntilListed();
     void folderWindowInboxFirst();
     void noNewsAccount();
+    void screenshot();
 
 private:
     QList<QStringList> fullLists;
@@ -391,6 +392,32 @@ void TestSubsWindow::noNewsAccount()
     SubsWindow *first = SubsWindow::showSubscriptions(nullptr, nullptr);
     QVERIFY(first);
     QCOMPARE(SubsWindow::showSubscriptions(nullptr, nullptr), first);
+}
+
+// With SORVELLE_SCREENSHOT_DIR set (scripts/screenshots.sh, under Xvfb) the newsgroup window
+// over 150,000 generated lines, filtered by "comp.l", is saved there as subscriptions.png.
+void TestSubsWindow::screenshot()
+{
+    const QString directory = qEnvironmentVariable("SORVELLE_SCREENSHOT_DIR");
+    if (directory.isEmpty())
+        QSKIP("screenshots are taken by scripts/screenshots.sh");
+    const char *const tops[] = {"alt", "comp", "misc", "news", "rec", "sci", "soc", "talk"};
+    QStringList lines;
+    for (int i = 0; i < 150000; ++i)
+        lines << QStringLiteral("%1.group%2.sub%3 Discussion number %4")
+                     .arg(QLatin1String(tops[i % 8])).arg(i / 100).arg(i % 100).arg(i);
+    lines << "comp.lang.c The C language" << "comp.lang.c++ The C++ language";
+    fullLists = {lines};
+    newLists = {{}};
+    new Group("comp.lang.c", GroupType::Newsgroup);
+    SubsWindow *window = SubsWindow::showSubscriptions(nullptr, nullptr);
+    window->resize(900, 640);
+    window->filterField()->setText("comp.l");
+    window->slotShowClicked();
+    window->allView()->expandAll();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QTest::qWait(300);
+    QVERIFY(window->grab().save(directory + QStringLiteral("/subscriptions.png")));
 }
 
 QTEST_MAIN(TestSubsWindow)
