@@ -341,6 +341,10 @@ FolderTree::FolderTree(const QList<int> &types, bool picker, bool singleSelectio
 
 FolderTree::~FolderTree()
 {
+    // The base destructor would move the focus off the view once this tree is gone, and the
+    // view's focus-out handler reads the tree.
+    if (list && list->hasFocus())
+        list->clearFocus();
     clearRows();
     folderTrees().removeAll(this);
 }

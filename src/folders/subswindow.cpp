@@ -237,6 +237,9 @@ SubsWindow::SubsWindow(Account *owner, QWidget *parent)
 
 SubsWindow::~SubsWindow()
 {
+    // The entries ask this window for their texts while the views go: the views go first.
+    delete tabs;
+    allList = subscribedList = newList = nullptr;
     subsWindowList().removeAll(this);
     if (newsSubsWindow() == this)
         newsSubsWindow() = nullptr;
