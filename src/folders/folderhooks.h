@@ -5,12 +5,14 @@
 #include <QPair>
 #include <QPixmap>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
 class Account;
 class Group;
 class GroupViewer;
+class Identity;
 class Message;
 class QObject;
 class QWidget;
@@ -28,6 +30,9 @@ struct FolderHooks
     std::function<bool(const Account *)> accountDisabled;
     // The account's icon at that size; a null pixmap when unknown.
     std::function<QPixmap(const Account *, int size)> accountPixmap;
+    // The group an account's new mail goes to (online IMAP: its inbox folder); unset, the
+    // account's IMAP inbox or else the local inbox.
+    std::function<Group *(Account *)> accountTargetGroup;
     // The object that emits the account's accountUpdated(Account*) and
     // accountDeleted(Account*); null when it has none.
     std::function<QObject *(Account *)> accountObject;
@@ -102,6 +107,17 @@ struct FolderHooks
     std::function<QDateTime(QWidget *parent, const QDateTime &initial)> chooseDeadline;
     // The batch-export form (0 when cancelled).
     std::function<int(QWidget *parent)> chooseExportFormat;
+    // --- What the identities and the news accounts provide the folder properties ---
+    // An identity's signature names and its default signature (empty for none).
+    std::function<QStringList(Identity *identity)> identitySignatureNames;
+    std::function<QString(Identity *identity)> identityDefaultSignature;
+    // Records the group's last fetched article for every news account; unset, the accounts'
+    // own record.
+    std::function<void(Group *group, qint32 number)> setLastArticleAllAccounts;
+
+    // A group's disk usage (stored, bin files, full sizes); unset, the store's own figures.
+    std::function<void(Group *group, qint64 &stored, qint64 &disk, qint64 &full)> diskUsage;
+
     // The group picker of the column commands; the chosen groups, empty when cancelled.
     std::function<QList<Group *>(Group *preselected, QWidget *parent)> pickGroups;
 };

@@ -2,6 +2,11 @@
 
 #include "folders/folderhooks.h"
 #include "folders/foldertree.h"
+#include "folders/groupeditor.h"
+#include "folders/grouppicker.h"
+#include "folders/subswindow.h"
+
+#include "accounts/accountshooks.h"
 #include "folders/messagelist.h"
 
 #include "app/mainwindowhooks.h"
@@ -29,6 +34,7 @@ void registerFolders()
     hooks.messageUpdated = [](Group *group, int number) { MessageList::messageUpdated(group, number); };
     hooks.messageRemoved = [](Group *group, int number) { MessageList::messageRemoved(group, number); };
     hooks.addGroupToAll = [](Group *group) { FolderTree::addGroupToAll(group); };
+    hooks.refreshNewsgroups = [] { SubsWindow::refreshNewsgroups(nullptr); };
     setStoreHooks(hooks);
 
     FolderHooks &folders = folderHooks();
@@ -48,6 +54,33 @@ void registerFolders()
                     return;
                 }
             }
+        };
+
+    if (!folders.editProperties)
+        folders.editProperties = [](const QList<Group *> &groups, QWidget *parent) {
+            if (groups.size() == 1)
+                GroupEditor::showProperties(groups.first(), parent);
+            else if (groups.size() > 1)
+                (new GroupEditor(groups, parent))->show();
+        };
+    if (!folders.showDisplayProperties)
+        folders.showDisplayProperties = [](Group *group, QWidget *parent) {
+            GroupEditor::showDisplayPage(group, parent);
+        };
+    if (!folders.showSubscriptions)
+        folders.showSubscriptions = [](Account *account, QWidget *parent) {
+            SubsWindow::showSubscriptions(account, parent);
+        };
+    if (!accountsHooks().groupListFetched)
+        accountsHooks().groupListFetched = [](Account *account) { SubsWindow::listFetched(account); };
+    if (!folders.pickGroups)
+        folders.pickGroups = [](Group *preselected, QWidget *parent) {
+            GroupPicker picker(preselected ? QList<Group *>{preselected} : QList<Group *>(), false, false,
+                               parent);
+            QList<Group *> chosen;
+            if (picker.exec() == QDialog::Accepted)
+                picker.selectedGroups(chosen);
+            return chosen;
         };
 
     MainWindowHooks &window = mainWindowHooks();

@@ -139,6 +139,8 @@ public:
     Account *selectedAccount() const;
     void selectionSummary(bool &anyGroup, bool &anyImap, bool &anyNewsgroup, bool &anyFolder,
                           bool &anyMailingList) const;
+    // Asks for a folder name and its parent (both null: from the first selected row).
+    void createFolder(Group *parent, Account *account);
     void renameSelected();
     void renameInPlace(QTreeWidgetItem *row, const QString &text);
     void deleteSelected();
@@ -155,6 +157,9 @@ signals:
     void groupDoubleClicked();
 
 public slots:
+    // The end of the create-folder picker: a local folder at once, an IMAP folder through
+    // the server.
+    void slotCreateFolder(const QString &name, Group *parent, Account *account);
     void slotGroupReparented(Group *group, Group *parent);
     void slotMessageAdded(Group *group, int number);
     void slotGroupDeleted(Group *group);
@@ -188,6 +193,8 @@ private:
     void rebuild();
     void selectRow(QTreeWidgetItem *row);
     void repaintRow(QTreeWidgetItem *row);
+    // The row of a group waited for: made current, scrolled to, renamed in place when asked.
+    void showArrivedRow(GroupListItem *row);
     bool canOpen(QTreeWidgetItem *row) const;
 
     FolderTreeView *list = nullptr;

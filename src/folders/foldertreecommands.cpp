@@ -1,16 +1,22 @@
 #include "folders/foldertree.h"
 
 #include "folders/folderhooks.h"
+#include "folders/grouppicker.h"
 #include "folders/messagelist.h"
+
+#include "accounts/account.h"
 
 #include "app/mainwindow.h"
 
 #include "store/group.h"
+#include "store/grouplist.h"
 #include "store/grouptree.h"
+#include "store/keptconnection.h"
 #include "store/storehooks.h"
 #include "toolkit/msgbox.h"
 #include "toolkit/promptservice.h"
 #include "toolkit/settings/config.h"
+#include "toolkit/util/onlinestate.h"
 #include "toolkit/util/pathhelpers.h"
 #include "toolkit/util/showmessage.h"
 
@@ -101,6 +107,74 @@ QList<Group *> FolderTree::confirmEach(const QList<Group *> &groups, int bit, co
         }
     }
     return taken;
+}
+
+// --- Create --------------------------------------------------------------------------------
+
+namespace {
+
+Group *createTargetGroup(Account *account)
+{
+    if (!account)
+        return nullptr;
+    if (folderHooks().accountTargetGroup)
+        return folderHooks().accountTargetGroup(account);
+    if (onlineImapAccount(account)) {
+        const int id = accountIdOf(account);
+        for (Group *g : groupIterator(false))
+            if (g->type == GroupType::IMAPInbox && g->accountId == id)
+                return g;
+        return nullptr;
+    }
+    return inboxGroup;
+}
+
+} // namespace
+
+void FolderTree::createFolder(Group *parent, Account *account)
+{
+    if (!parent && !account) {
+        for (QTreeWidgetItemIterator it(list, QTreeWidgetItemIterator::Selected); *it; ++it) {
+            auto *row = static_cast<GroupListItem *>(*it);
+            parent = row->group();
+            account = parent ? parent->account() : row->account();
+            break;
+        }
+    }
+    Group *preselected = parent ? parent : createTargetGroup(account);
+    auto *picker = new GroupPicker(preselected ? QList<Group *>{preselected} : QList<Group *>(),
+                                   true, true, this,
+                                   Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                                       | Qt::WindowCloseButtonHint,
+                                   false);
+    picker->setAttribute(Qt::WA_DeleteOnClose);
+    connect(picker, &GroupPicker::groupSelected, this, &FolderTree::slotCreateFolder);
+    picker->show();
+}
+
+void FolderTree::slotCreateFolder(const QString &name, Group *parent, Account *account)
+{
+    if (name.isEmpty())
+        return;
+    if (!onlineImapAccount(account)) {
+        auto *group = new Group(name, GroupType::Folder, parent);
+        selectWhenAdded(group, QString(), false);
+        return;
+    }
+    const StoreHooks &store = storeHooks();
+    if (!isOnline() || (store.accountDisabled && store.accountDisabled(account)))
+        return;
+    QString folderName = name;
+    if (parent && parent->isImap() && parent->account() == account) {
+        const QString delimiter = folderHooks().hierarchyDelimiter
+                                      ? folderHooks().hierarchyDelimiter(account)
+                                      : QString();
+        folderName = parent->rawName + delimiter + name;
+    }
+    KeptConnection *session = keptConnection(account, nullptr, KeptSession::Imap);
+    if (!session || !session->createFolder(folderName))
+        return;
+    selectWhenAdded(nullptr, folderName, false);
 }
 
 // --- Rename --------------------------------------------------------------------------------
@@ -352,9 +426,7 @@ void FolderTree::slotShowMenu(QTreeWidgetItem *item, const QPoint &globalPositio
         if (hooks.openSearch)
             hooks.openSearch(clickedGroup, this);
     } else if (chosen == create) {
-        // The create-folder picker belongs to the group picker, still to come: the row's
-        // group and account are what it will be given.
-        Q_UNUSED(create);
+        createFolder(clickedGroup, clickedAccount);
     } else if (chosen == rename) {
         renameSelected();
     } else if (chosen == subscriptions) {

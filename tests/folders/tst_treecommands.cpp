@@ -6,11 +6,14 @@
 #include "folders/folderhooks.h"
 #include "folders/folderregistration.h"
 #include "folders/foldertree.h"
+#include "folders/grouppicker.h"
 
 #include "store/grouplist.h"
 #include "toolkit/settings/config.h"
+#include "toolkit/util/onlinestate.h"
 
 #include <QAction>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTest>
 
@@ -75,6 +78,9 @@ private slots:
     void renameInPlaceKeepsHierarchy();
     void accountEntriesNeedAccountsOnly_data();
     void accountEntriesNeedAccountsOnly();
+    void createFolder_data();
+    void createFolder();
+    void createFromMenuStartsAtClickedRow();
 
 private:
     std::unique_ptr<FolderTree> tree;
@@ -320,6 +326,95 @@ void TestTreeCommands::accountEntriesNeedAccountsOnly()
         QCOMPARE(changes, (QList<QPair<Account *, bool>>{{storefixture::account(imapAccount), true}}));
     else
         QVERIFY(changes.isEmpty());
+}
+
+void TestTreeCommands::createFolder_data()
+{
+    QTest::addColumn<QString>("parent");  // "Archive" local, "Projects" IMAP, empty none
+    QTest::addColumn<int>("account");     // the account root chosen without a parent
+    QTest::addColumn<bool>("online");
+    QTest::addColumn<QStringList>("calls");
+    QTest::addColumn<QString>("made");    // the raw name of the group made, empty for none
+
+    QTest::newRow("local under a folder") << "Archive" << 0 << true << QStringList() << "Reports";
+    QTest::newRow("local at the top") << "" << 0 << true << QStringList() << "Reports";
+    QTest::newRow("IMAP under an IMAP folder")
+        << "Projects" << 0 << true << QStringList{"create folder Projects/Reports"} << "Projects/Reports";
+    QTest::newRow("IMAP at the account root")
+        << "" << int(imapAccount) << true << QStringList{"create folder Reports"} << "Reports";
+    QTest::newRow("IMAP while offline") << "Projects" << 0 << false << QStringList() << "";
+    QTest::newRow("disabled IMAP account") << "" << int(disabledImapAccount) << true << QStringList() << "";
+}
+
+void TestTreeCommands::createFolder()
+{
+    QFETCH(QString, parent);
+    QFETCH(int, account);
+    QFETCH(bool, online);
+    QFETCH(QStringList, calls);
+    QFETCH(QString, made);
+    StoreHooks hooks = storeHooks();
+    hooks.accountOnlineImap = [](const Account *a) {
+        const int n = storefixture::accountNumber(a);
+        return n == imapAccount || n == disabledImapAccount;
+    };
+    setStoreHooks(hooks);
+    folderHooks().onlineImapAccounts = [] {
+        return QList<Account *>{storefixture::account(imapAccount), storefixture::account(disabledImapAccount)};
+    };
+    groupsLoaded = true;
+    setOnline(online);
+    connection.createAccountId = account ? account : int(imapAccount);
+    auto *archive = new Group("Archive", GroupType::Folder);
+    Group *projects = findOrCreateGroup("Projects", GroupType::IMAPFolder, storefixture::account(imapAccount), true);
+    Group *parentGroup = parent == "Archive" ? archive : parent == "Projects" ? projects : nullptr;
+    tree = std::make_unique<FolderTree>(nullptr, false, false, nullptr, false);
+    tree->view()->clearSelection();
+
+    tree->createFolder(parentGroup, account ? storefixture::account(account) : nullptr);
+    auto *picker = tree->findChild<GroupPicker *>();
+    QVERIFY(picker);
+    QVERIFY(picker->isVisible());
+    QCOMPARE(picker->windowTitle(), QStringLiteral("Create Folder"));
+    QList<Group *> preselected;
+    picker->selectedGroups(preselected);
+    QCOMPARE(preselected, parentGroup ? QList<Group *>{parentGroup} : QList<Group *>());
+    if (account)
+        picker->tree()->rowOf(storefixture::account(account))->setSelected(true);
+    picker->folderNameEdit()->setText("Reports");
+    connection.calls.clear();
+    const int before = int(groupList.size());
+    picker->slotOKClicked();
+    QCOMPARE(connection.calls, calls);
+    connection.answerAll();
+    setOnline(true);
+    QCOMPARE(int(groupList.size()), before + (made.isEmpty() ? 0 : 1));
+    if (made.isEmpty())
+        return;
+    const bool imap = !calls.isEmpty();
+    Group *g = findGroup(made, imap ? GroupType::IMAPFolder : GroupType::Folder);
+    QVERIFY(g);
+    if (!imap)
+        QCOMPARE(g->parentId, parentGroup ? parentGroup->id : 0);
+    // The new folder's row is where the user looks next.
+    QTreeWidgetItem *current = tree->view()->currentItem();
+    QVERIFY(current);
+    QCOMPARE(static_cast<GroupListItem *>(current)->group(), g);
+}
+
+void TestTreeCommands::createFromMenuStartsAtClickedRow()
+{
+    auto *archive = new Group("Archive", GroupType::Folder);
+    tree = std::make_unique<FolderTree>(nullptr, false, false, nullptr, false);
+    select(tree.get(), {archive});
+    ScriptedPrompts prompts;
+    prompts.menu("&Create Folder...");
+    tree->slotShowMenu(tree->rowOf(archive), QPoint());
+    auto *picker = tree->findChild<GroupPicker *>();
+    QVERIFY(picker);
+    QList<Group *> preselected;
+    picker->selectedGroups(preselected);
+    QCOMPARE(preselected, QList<Group *>{archive});
 }
 
 QTEST_MAIN(TestTreeCommands)

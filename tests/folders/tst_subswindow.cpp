@@ -1,0 +1,424 @@
+// The subscription windows on the real store in a temporary configuration directory; the
+// accounts' fetched lists are given per test.
+#include "../store/keptconnectionfixture.h"
+#include "scriptedprompts.h"
+
+#include "folders/folderhooks.h"
+#include "folders/folderregistration.h"
+#include "folders/subscriptionhooks.h"
+#include "folders/subswindow.h"
+
+#include "store/grouplist.h"
+#include "toolkit/settings/config.h"
+#include "toolkit/settings/configdirectory.h"
+#include "toolkit/util/onlinestate.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTreeWidget>
+
+using namespace keptfixture;
+
+namespace {
+
+QByteArray cacheBytes(const char *name)
+{
+    QFile file(configDirectory() + QLatin1Char('/') + QLatin1String(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void writeCache(const char *name, const QByteArray &bytes)
+{
+    QFile file(configDirectory() + QLatin1Char('/') + QLatin1String(name));
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+QStringList topNames(QTreeWidget *list)
+{
+    QStringList names;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+        names << list->topLevelItem(i)->text(0);
+    return names;
+}
+
+SubsWindowItem *entryNamed(QTreeWidget *list, const QString &fullName)
+{
+    for (QTreeWidgetItemIterator it(list); *it; ++it) {
+        auto *entry = static_cast<SubsWindowItem *>(*it);
+        if (entry->fullName == fullName)
+            return entry;
+    }
+    return nullptr;
+}
+
+void selectOnly(SubsWindow &window, QTreeWidget *list, const QStringList &names)
+{
+    window.tabWidget()->setCurrentWidget(list);
+    list->clearSelection();
+    for (const QString &name : names) {
+        SubsWindowItem *entry = entryNamed(list, name);
+        QVERIFY2(entry, qPrintable(name));
+        entry->setSelected(true);
+    }
+}
+
+} // namespace
+
+class TestSubsWindow : public QObject, private KeptConnectionTest
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void cacheMerge();
+    void staleCacheRebuilt_data();
+    void staleCacheRebuilt();
+    void cacheFailures_data();
+    void cacheFailures();
+    void hierarchyWithUnlistedParents();
+    void filterInAnyCase();
+    void subscribeKeepsModerated();
+    void unsubscribeStopsAtFilterReference_data();
+    void unsubscribeStopsAtFilterReference();
+    void tickedNoKeepsAskingThisRun();
+    void doubleClickToggles();
+    void catchUpEmptiesNewGroups();
+    void refetchDisablesUntilListed();
+    void folderWindowInboxFirst();
+    void noNewsAccount();
+    void screenshot();
+
+private:
+    QList<QStringList> fullLists;
+    QList<QStringList> newLists;
+    bool changed = false;
+    bool newsAccounts = true;
+    QList<Account *> refetched;
+};
+
+void TestSubsWindow::initTestCase()
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    startProcess();
+}
+
+void TestSubsWindow::init()
+{
+    startTest([] { return qint64(1797336000); }, true);
+    groupsLoaded = true;
+    setOnline(true);
+    folderHooks() = FolderHooks();
+    folderHooks().hierarchyDelimiter = [](const Account *) { return QStringLiteral("/"); };
+    folderHooks().accountName = [](const Account *) { return QStringLiteral("Work mail"); };
+    registerFolders();
+    fullLists = {{"comp.lang.c The C language", "alt.test"}, {"alt.test Testing only"}};
+    newLists = {{"alt.new"}, {}};
+    changed = false;
+    newsAccounts = true;
+    refetched.clear();
+    QFile::remove(configDirectory() + "/Newsgroups");
+    QFile::remove(configDirectory() + "/NewNewsgroups");
+    SubscriptionHooks &hooks = subscriptionHooks();
+    hooks.hasNewsAccount = [this] { return newsAccounts; };
+    hooks.newsLists = [this](bool newOnly) { return newOnly ? newLists : fullLists; };
+    hooks.newsListsChangedSince = [this](bool, const QDateTime &) { return changed; };
+    hooks.folderList = [](Account *) { return QStringList{"Lists", "INBOX", "Archive", "Lists/Qt"}; };
+    hooks.refetch = [this](Account *account) { refetched << account; };
+    hooks.deleteNewGroupsFiles = [this] {
+        newLists = {{}, {}};
+        return true;
+    };
+}
+
+void TestSubsWindow::cleanup()
+{
+    qDeleteAll(QList<SubsWindow *>(SubsWindow::openWindows()));
+    subscriptionHooks() = SubscriptionHooks();
+    endTest();
+}
+
+void TestSubsWindow::cacheMerge()
+{
+    SubsWindow window(nullptr);
+    // The description line wins over the bare name; no line end after the last line.
+    QCOMPARE(cacheBytes("Newsgroups"), QByteArray("alt.new\nalt.test Testing only\ncomp.lang.c The C language"));
+    QCOMPARE(cacheBytes("NewNewsgroups"), QByteArray("alt.new"));
+    QCOMPARE(window.allEntries(), (QStringList{"alt.new", "alt.test Testing only", "comp.lang.c The C language"}));
+    QCOMPARE(window.newEntries(), QStringList{"alt.new"});
+}
+
+void TestSubsWindow::staleCacheRebuilt_data()
+{
+    QTest::addColumn<bool>("listChanged");
+    QTest::addColumn<QByteArray>("after");
+    QTest::newRow("fresh cache read as it is") << false << QByteArray("misc.kept Old line\nz.last");
+    QTest::newRow("older than a list: rebuilt")
+        << true << QByteArray("alt.new\nalt.test Testing only\ncomp.lang.c The C language");
+}
+
+void TestSubsWindow::staleCacheRebuilt()
+{
+    QFETCH(bool, listChanged);
+    QFETCH(QByteArray, after);
+    writeCache("Newsgroups", "misc.kept Old line\n\nz.last\n");
+    writeCache("NewNewsgroups", "alt.new");
+    changed = listChanged;
+    SubsWindow window(nullptr);
+    if (listChanged)
+        QCOMPARE(cacheBytes("Newsgroups"), after);
+    else
+        QCOMPARE(window.allEntries().join('\n').toLatin1(), after);
+}
+
+void TestSubsWindow::cacheFailures_data()
+{
+    QTest::addColumn<QString>("blocked");
+    QTest::addColumn<bool>("listChanged");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("new groups read") << "NewNewsgroups" << false << "Unable to read new newsgroups file";
+    QTest::newRow("new groups write") << "NewNewsgroups" << true << "Unable to write new newsgroups file";
+    QTest::newRow("groups read") << "Newsgroups" << false << "Unable to open newsgroups file";
+    QTest::newRow("groups write") << "Newsgroups" << true << "Unable to write newsgroups file";
+}
+
+void TestSubsWindow::cacheFailures()
+{
+    QFETCH(QString, blocked);
+    QFETCH(bool, listChanged);
+    QFETCH(QString, message);
+    writeCache("NewNewsgroups", "alt.new");
+    writeCache("Newsgroups", "alt.new");
+    // A directory where the cache file belongs: it can be neither read nor replaced.
+    const QString path = configDirectory() + QLatin1Char('/') + blocked;
+    QFile::remove(path);
+    QVERIFY(QDir().mkpath(path + "/inside"));
+    changed = listChanged;
+    ScriptedPrompts prompts;
+    {
+        SubsWindow window(nullptr);
+    }
+    QDir(path).removeRecursively();
+    QCOMPARE(prompts.messages(), QStringList{message});
+}
+
+void TestSubsWindow::hierarchyWithUnlistedParents()
+{
+    fullLists = {{"comp.lang", "comp.lang.x", "comp.lang.y"}};
+    newLists = {{}};
+    SubsWindow window(nullptr);
+    QTreeWidget *all = window.allView();
+    QCOMPARE(topNames(all), QStringList{"comp"});
+    auto *comp = static_cast<SubsWindowItem *>(all->topLevelItem(0));
+    QVERIFY(!comp->listed);
+    QVERIFY(comp->data(0, Qt::DecorationRole).isNull());
+    QCOMPARE(comp->childCount(), 1);
+    auto *lang = static_cast<SubsWindowItem *>(comp->child(0));
+    QVERIFY(lang->listed);
+    QCOMPARE(lang->text(0), QStringLiteral("lang"));
+    QVERIFY(!lang->data(0, Qt::DecorationRole).isNull());
+    QCOMPARE(lang->childCount(), 2);
+    QCOMPARE(lang->child(0)->text(0), QStringLiteral("x"));
+    QCOMPARE(lang->child(1)->text(0), QStringLiteral("y"));
+}
+
+void TestSubsWindow::filterInAnyCase()
+{
+    fullLists = {{"comp.lang.c", "alt.fan Lang lovers", "rec.music", "alt.LANGUAGE"}};
+    newLists = {{}};
+    SubsWindow window(nullptr);
+    window.filterField()->setText("lAnG");
+    QTest::keyClick(window.filterField(), Qt::Key_Return);
+    QStringList kept;
+    for (QTreeWidgetItemIterator it(window.allView()); *it; ++it)
+        if (static_cast<SubsWindowItem *>(*it)->listed)
+            kept << static_cast<SubsWindowItem *>(*it)->fullName;
+    kept.sort();
+    QCOMPARE(kept, (QStringList{"alt.LANGUAGE", "alt.fan", "comp.lang.c"}));
+}
+
+void TestSubsWindow::subscribeKeepsModerated()
+{
+    auto *moderated = new Group("alt.test", GroupType::Newsgroup);
+    moderated->setFlag(GroupFlag::Moderated | GroupFlag::StatusKnown, true);
+    SubsWindow &window = *SubsWindow::showSubscriptions(nullptr, nullptr);
+    selectOnly(window, window.allView(), {"alt.test", "comp.lang.c"});
+    window.slotSubscribe();
+    QVERIFY(moderated->hasFlag(GroupFlag::Moderated));
+    QVERIFY(moderated->hasFlag(GroupFlag::StatusKnown));
+    Group *made = findGroup("comp.lang.c", GroupType::Newsgroup);
+    QVERIFY(made);
+    // Nothing is known of the new group's status.
+    QVERIFY(!made->hasFlag(GroupFlag::StatusKnown));
+    QVERIFY(!made->hasFlag(GroupFlag::Moderated));
+    // The new group reaches the Subscribed list of the newsgroup window.
+    QTRY_COMPARE(topNames(window.subscribedView()), (QStringList{"alt.test", "comp.lang.c"}));
+}
+
+void TestSubsWindow::unsubscribeStopsAtFilterReference_data()
+{
+    QTest::addColumn<QString>("referenced");
+    QTest::addColumn<QStringList>("left");
+    QTest::addColumn<int>("asked");
+    QTest::newRow("first referenced") << "alt.test" << QStringList{"alt.test", "comp.lang.c"} << 0;
+    QTest::newRow("second referenced") << "comp.lang.c" << QStringList{"comp.lang.c"} << 1;
+}
+
+void TestSubsWindow::unsubscribeStopsAtFilterReference()
+{
+    QFETCH(QString, referenced);
+    QFETCH(QStringList, left);
+    QFETCH(int, asked);
+    new Group("alt.test", GroupType::Newsgroup);
+    new Group("comp.lang.c", GroupType::Newsgroup);
+    folderHooks().filterReferringTo = [referenced](Group *g) {
+        return g->rawName == referenced ? QStringLiteral("Keep C") : QString();
+    };
+    SubsWindow window(nullptr);
+    selectOnly(window, window.subscribedView(), {"alt.test", "comp.lang.c"});
+    ScriptedPrompts prompts;
+    prompts.button(1);
+    window.slotUnsubscribe();
+    QCOMPARE(int(prompts.requests(PromptKind::MsgBox).size()), asked);
+    QCOMPARE(prompts.messages(),
+             QStringList{QStringLiteral("Group '%1' is referenced by filter 'Keep C' and cannot be unsubscribed")
+                             .arg(referenced)});
+    QStringList still;
+    for (Group *g : groupIterator(true))
+        if (g->isNewsgroup())
+            still << g->rawName;
+    QCOMPARE(still, left);
+}
+
+void TestSubsWindow::tickedNoKeepsAskingThisRun()
+{
+    for (const char *name : {"alt.a", "alt.b", "alt.c"})
+        new Group(name, GroupType::Newsgroup);
+    SubsWindow window(nullptr);
+    selectOnly(window, window.subscribedView(), {"alt.a", "alt.b", "alt.c"});
+    ScriptedPrompts prompts;
+    prompts.button(3, true);
+    prompts.button(1);
+    prompts.button(3);
+    window.slotUnsubscribe();
+    QCOMPARE(int(prompts.requests(PromptKind::MsgBox).size()), 3);
+    QVERIFY(findGroup("alt.a", GroupType::Newsgroup));
+    QVERIFY(!findGroup("alt.b", GroupType::Newsgroup));
+    QVERIFY(findGroup("alt.c", GroupType::Newsgroup));
+    // Later runs are silenced.
+    QVERIFY(Config::getInt(ConfigKey::DisabledConfirmations) & 0x10);
+    selectOnly(window, window.subscribedView(), {"alt.a"});
+    window.slotUnsubscribe();
+    QVERIFY(!findGroup("alt.a", GroupType::Newsgroup));
+    QCOMPARE(int(prompts.requests(PromptKind::MsgBox).size()), 3);
+}
+
+void TestSubsWindow::doubleClickToggles()
+{
+    SubsWindow window(nullptr);
+    SubsWindowItem *entry = entryNamed(window.allView(), "comp.lang.c");
+    ScriptedPrompts prompts;
+    window.slotToggleSubscribe(entry);
+    QVERIFY(findGroup("comp.lang.c", GroupType::Newsgroup));
+    QVERIFY(entry->isSubscribed());
+    QVERIFY(prompts.requests(PromptKind::MsgBox).isEmpty());
+    prompts.button(1);
+    window.slotToggleSubscribe(entry);
+    QCOMPARE(prompts.requests(PromptKind::MsgBox).size(), 1);
+    QVERIFY(prompts.requests(PromptKind::MsgBox).first().text.startsWith(
+        "Please confirm that you wish to unsubscribe\nfrom newsgroup 'comp.lang.c'."));
+    QVERIFY(!findGroup("comp.lang.c", GroupType::Newsgroup));
+    QVERIFY(!entryNamed(window.subscribedView(), "comp.lang.c"));
+}
+
+void TestSubsWindow::catchUpEmptiesNewGroups()
+{
+    {
+        SubsWindow window(nullptr);
+        QCOMPARE(window.newView()->topLevelItemCount(), 1);
+        window.slotCatchup();
+        QCOMPARE(window.newView()->topLevelItemCount(), 0);
+        QVERIFY(!QFile::exists(configDirectory() + "/NewNewsgroups"));
+    }
+    SubsWindow again(nullptr);
+    QCOMPARE(again.newView()->topLevelItemCount(), 0);
+}
+
+void TestSubsWindow::refetchDisablesUntilListed()
+{
+    SubsWindow *window = SubsWindow::showSubscriptions(nullptr, nullptr);
+    QVERIFY(window);
+    QVERIFY(window->refetchButton()->isEnabled());
+    window->slotReset();
+    QCOMPARE(refetched, QList<Account *>{nullptr});
+    QVERIFY(!window->isEnabled());
+    QCOMPARE(window->allView()->topLevelItemCount(), 0);
+    fullLists = {{"misc.fresh"}};
+    newLists = {{}};
+    changed = true;
+    SubsWindow::listFetched(nullptr);
+    QVERIFY(window->isEnabled());
+    QCOMPARE(topNames(window->allView()), QStringList{"misc"});
+}
+
+void TestSubsWindow::folderWindowInboxFirst()
+{
+    SubsWindow window(storefixture::account(imapAccount));
+    QCOMPARE(window.windowTitle(), QStringLiteral("IMAP Folders on 'Work mail'"));
+    QCOMPARE(topNames(window.allView()), (QStringList{"Inbox", "Archive", "Lists"}));
+    QCOMPARE(window.allView()->topLevelItem(2)->child(0)->text(0), QStringLiteral("Qt"));
+    // Subscribing a folder makes the account's IMAP folder.
+    selectOnly(window, window.allView(), {"Lists/Qt"});
+    window.slotSubscribe();
+    Group *g = findGroup("Lists/Qt", GroupType::IMAPFolder);
+    QVERIFY(g);
+    QCOMPARE(g->accountId, int(imapAccount));
+}
+
+void TestSubsWindow::noNewsAccount()
+{
+    newsAccounts = false;
+    ScriptedPrompts prompts;
+    QVERIFY(!SubsWindow::showSubscriptions(nullptr, nullptr));
+    QCOMPARE(prompts.messages(), QStringList{"You have not set up any news accounts yet"});
+    newsAccounts = true;
+    SubsWindow *first = SubsWindow::showSubscriptions(nullptr, nullptr);
+    QVERIFY(first);
+    QCOMPARE(SubsWindow::showSubscriptions(nullptr, nullptr), first);
+}
+
+// With SORVELLE_SCREENSHOT_DIR set (scripts/screenshots.sh, under Xvfb) the newsgroup window
+// over 150,000 generated lines, filtered by "comp.l", is saved there as subscriptions.png.
+void TestSubsWindow::screenshot()
+{
+    const QString directory = qEnvironmentVariable("SORVELLE_SCREENSHOT_DIR");
+    if (directory.isEmpty())
+        QSKIP("screenshots are taken by scripts/screenshots.sh");
+    const char *const tops[] = {"alt", "comp", "misc", "news", "rec", "sci", "soc", "talk"};
+    QStringList lines;
+    for (int i = 0; i < 150000; ++i)
+        lines << QStringLiteral("%1.group%2.sub%3 Discussion number %4")
+                     .arg(QLatin1String(tops[i % 8])).arg(i / 100).arg(i % 100).arg(i);
+    lines << "comp.lang.c The C language" << "comp.lang.c++ The C++ language";
+    fullLists = {lines};
+    newLists = {{}};
+    new Group("comp.lang.c", GroupType::Newsgroup);
+    SubsWindow *window = SubsWindow::showSubscriptions(nullptr, nullptr);
+    window->resize(900, 640);
+    window->filterField()->setText("comp.l");
+    window->slotShowClicked();
+    window->allView()->expandAll();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QTest::qWait(300);
+    QVERIFY(window->grab().save(directory + QStringLiteral("/subscriptions.png")));
+}
+
+QTEST_MAIN(TestSubsWindow)
+#include "tst_subswindow.moc"
