@@ -484,15 +484,11 @@ void FolderTree::addGroup(Group *g)
         return;
     if (pendingGroup && pendingGroup == g) {
         pendingGroup = nullptr;
-        list->scrollToItem(row);
-        if (pendingRename)
-            list->editItem(row, 0);
+        showArrivedRow(row);
     }
     if (g->isImap() && !pendingName.isEmpty() && g->name(false, false) == pendingName) {
         pendingName.clear();
-        list->scrollToItem(row);
-        if (pendingRename)
-            list->editItem(row, 0);
+        showArrivedRow(row);
     }
 }
 
@@ -679,9 +675,31 @@ void FolderTree::selectGroups(const QList<Group *> &groups)
 
 void FolderTree::selectWhenAdded(Group *g, const QString &name, bool rename)
 {
-    pendingGroup = g;
-    pendingName = name;
     pendingRename = rename;
+    QString waitingName = name;
+    if (!g && !name.isEmpty()) {
+        g = findOrCreateGroup(name, GroupType::IMAPFolder, nullptr, false);
+        if (g)
+            waitingName.clear();
+    }
+    pendingGroup = nullptr;
+    if (g) {
+        // A group made before the call already has its row: the store adds rows as it makes
+        // groups.
+        if (GroupListItem *row = groupRows.value(g))
+            showArrivedRow(row);
+        else
+            pendingGroup = g;
+    }
+    pendingName = waitingName;
+}
+
+void FolderTree::showArrivedRow(GroupListItem *row)
+{
+    list->setCurrentItem(row);
+    list->scrollToItem(row);
+    if (pendingRename)
+        list->editItem(row, 0);
 }
 
 void FolderTree::repaintRow(QTreeWidgetItem *row)

@@ -188,6 +188,8 @@ private:
     void rebuild();
     void selectRow(QTreeWidgetItem *row);
     void repaintRow(QTreeWidgetItem *row);
+    // The row of a group waited for: made current, scrolled to, renamed in place when asked.
+    void showArrivedRow(GroupListItem *row);
     bool canOpen(QTreeWidgetItem *row) const;
 
     FolderTreeView *list = nullptr;

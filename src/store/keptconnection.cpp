@@ -14,6 +14,7 @@ bool KeptConnection::appendMessage(Group *, const QByteArray &, bool, bool, bool
     return false;
 }
 bool KeptConnection::expunge(Group *) { return false; }
+bool KeptConnection::createFolder(const QString &) { return false; }
 bool KeptConnection::renameFolder(Group *, const QString &, const QString &) { return false; }
 bool KeptConnection::deleteFolder(Group *, const QString &) { return false; }
 bool KeptConnection::fetchBody(Group *, quint32, int) { return false; }

@@ -53,6 +53,8 @@ public:
     virtual bool expunge(Group *group);
 
     // --- IMAP folders ---
+    // CREATE of a folder of that raw name; the folder listing that follows makes the group.
+    virtual bool createFolder(const QString &rawName);
     // RENAME of the folder; the client renames the group locally once the server agrees.
     virtual bool renameFolder(Group *group, const QString &oldName, const QString &newName);
     // DELETE of the folder's raw name; the client deletes the group locally afterwards.

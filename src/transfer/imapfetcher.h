@@ -132,7 +132,7 @@ public:
     bool appendMessage(Group *target, const QByteArray &message, bool seen, bool answered,
                        bool flagged, qint64 date, Group *source, int number, bool move) override;
     bool checkFolder(const QString &name);
-    bool createFolder(const QString &name);
+    bool createFolder(const QString &name) override;
     bool deleteFolder(const QString &name);
     bool renameFolder(const QString &oldName, const QString &newName);
 

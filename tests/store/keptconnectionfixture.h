@@ -8,6 +8,7 @@
 #include "testenvironment.h"
 
 #include "store/group.h"
+#include "store/grouplist.h"
 #include "store/keptconnection.h"
 #include "store/storehooks.h"
 #include "toolkit/settings/config.h"
@@ -111,6 +112,14 @@ public:
         return queue(QStringLiteral("rename %1 to %2").arg(oldName, newName), [guarded, newName] {
             if (guarded)
                 guarded->rename(newName, true, true);
+        });
+    }
+    // The account whose folder listing the answer to a CREATE refreshes.
+    int createAccountId = 7;
+    bool createFolder(const QString &rawName) override
+    {
+        return queue(QStringLiteral("create folder %1").arg(rawName), [this, rawName] {
+            findOrCreateGroup(rawName, GroupType::IMAPFolder, storefixture::account(createAccountId), true);
         });
     }
     // The client's answer to a DELETE: the group goes locally, without the waste basket.

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QDialog>
+#include <QList>
+#include <QString>
+
+class Account;
+class FolderTree;
+class Group;
+class QLineEdit;
+
+// The group chooser: a dialog around a picker folder tree. In select mode it returns one
+// group or several; in create mode it asks for a folder name and the parent under which the
+// new folder is to be made.
+class GroupPicker : public QDialog
+{
+    Q_OBJECT
+
+public:
+    // groupTypes: the group types the tree shows, empty for all. The dialog is not modal by
+    // itself; the flags are those of its window.
+    GroupPicker(const QList<Group *> &preselection, const QList<int> &groupTypes, bool pickerMode,
+                bool createMode, QWidget *parent = nullptr, Qt::WindowFlags flags = {},
+                bool rawNames = false);
+    GroupPicker(const QList<Group *> &preselection, bool pickerMode, bool createMode,
+                QWidget *parent = nullptr, Qt::WindowFlags flags = {}, bool rawNames = false);
+
+    // The tree's selected groups.
+    void selectedGroups(QList<Group *> &groups) const;
+    // One group, modally; null when cancelled or when nothing was selected.
+    static Group *getGroup(const QList<int> &groupTypes, const QString &caption,
+                           QWidget *parent = nullptr);
+
+    FolderTree *tree() const { return list; }
+    // The folder-name field; null in select mode.
+    QLineEdit *folderNameEdit() const { return nameEdit; }
+
+    void done(int result) override;
+
+signals:
+    // After OK in select mode.
+    void selectionChanged(const QList<Group *> &groups);
+    // After OK in create mode: the folder name, the parent (or null) and the account (or null).
+    void groupSelected(const QString &name, Group *parent, Account *account);
+
+public slots:
+    void slotOKClicked();
+    // Makes a "New Folder" at once under the selected row and starts its in-place rename.
+    void slotCreateClicked();
+
+private:
+    void init(const QList<Group *> &preselection, bool pickerMode, bool rawNames);
+    void restoreGeometry();
+
+    FolderTree *list = nullptr;
+    QLineEdit *nameEdit = nullptr;
+    QList<int> groupTypes;
+};
