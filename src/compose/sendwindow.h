@@ -14,6 +14,8 @@
 #include <QMap>
 #include <QString>
 
+#include <functional>
+
 class Account;
 class AddressEdit;
 class AttachmentIconDrag;
@@ -433,7 +435,36 @@ private:
     void createActions();
     void switchEncodingAction();
     void setSendActionTexts();
+    hQAction *makeAction(const char *name, char code, const char *icon, const QString &text,
+                         const QString &tip, bool checkable = false);
+    MessageEdit *focusedEditor() const;
+    QByteArray headerBlockText() const;
+    void noteAttachmentHeight(SendAttachmentItem *item);
+    QList<Group *> headerTargetGroups() const;
+    hQAction *toolbarAction(char code) const;
+
+public:
+    QMenu *messageMenu = nullptr;
 };
+
+// What a recipient's address-book entry asks of messages sent to it.
+struct ContactSendOptions
+{
+    bool overrides = false;
+    bool sign = false;
+    bool encrypt = false;
+    bool receipt = false;
+    QString charset;
+};
+
+// Services of higher layers that the compose window uses when they are installed.
+struct ComposeHooks
+{
+    // The send preferences of the contact with that bare address; none when not set.
+    std::function<ContactSendOptions(const QString &address)> contactSendOptions;
+};
+
+ComposeHooks &composeHooks();
 
 // Every open compose window, in the order they were made.
 extern QList<SendWindow *> sendWindowList;
