@@ -167,6 +167,9 @@ SendWindow::SendWindow(int mode, const Message *source, Group *group, int number
 SendWindow::~SendWindow()
 {
     sendWindowList.removeAll(this);
+    // Fields that lose the focus while they are taken down report to the window; by then it
+    // must no longer listen.
+    detachFromWidgets(centralWidget());
     qDeleteAll(pendingAttachments);
     pendingAttachments.clear();
 }
@@ -213,6 +216,15 @@ void SendWindow::initFromMessage(const Message *source, const QString &mailto,
     }
     if (isNews() && sourceGroup && sourceNumber == 0 && newsgroups.isEmpty())
         newsgroups = sourceGroup->name(false);
+}
+
+void SendWindow::detachFromWidgets(QWidget *root)
+{
+    if (!root)
+        return;
+    disconnect(root, nullptr, this, nullptr);
+    for (QObject *child : root->findChildren<QObject *>())
+        disconnect(child, nullptr, this, nullptr);
 }
 
 QList<Group *> SendWindow::targetGroupList() const
@@ -316,6 +328,7 @@ void SendWindow::slotHeaderEditing(bool on)
         }
     } else {
         saveHeaderFields();
+        detachFromWidgets(headerBox);
         delete headerBox;
         headerBox = nullptr;
         headerGrid = nullptr;
@@ -363,6 +376,7 @@ void SendWindow::slotToggleMailNews()
     if (editingHeaders && headerEdit)
         parseHeaderText(headerEdit->toPlainText().toLatin1());
 
+    detachFromWidgets(centralWidget());
     delete takeCentralWidget();
     forgetHeaderWidgets(false);
     editingHeaders = false;

@@ -442,6 +442,7 @@ private:
     void noteAttachmentHeight(SendAttachmentItem *item);
     QList<Group *> headerTargetGroups() const;
     hQAction *toolbarAction(char code) const;
+    void detachFromWidgets(QWidget *root);
 
 public:
     QMenu *messageMenu = nullptr;

@@ -274,6 +274,12 @@ void SendWindow::loadHeaderFields()
 void SendWindow::removeAdvancedRows()
 {
     saveHeaderFields();
+    for (QWidget *row : {static_cast<QWidget *>(bccEdit), replyToBox})
+        detachFromWidgets(row);
+    if (fileInEdit)
+        detachFromWidgets(groupFieldWidget(fileInEdit));
+    if (followupToEdit)
+        detachFromWidgets(groupFieldWidget(followupToEdit));
     delete bccEdit;
     if (fileInEdit)
         delete groupFieldWidget(fileInEdit);
