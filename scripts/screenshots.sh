@@ -17,7 +17,8 @@ out=$(cd "$out" && pwd)
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug
 fi
-cmake --build "$build" --target app.mainwindowpanes app.mainwindowstatus toolkit.imagetheme
+cmake --build "$build" --target app.mainwindowpanes app.mainwindowstatus toolkit.imagetheme \
+  compose.sendwindow
 
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
@@ -29,5 +30,6 @@ export SORVELLE_SCREENSHOT_DIR="$out" QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_le
 xvfb-run -a -s "-screen 0 1280x1024x24" "$build/tests/app/app.mainwindowpanes" screenshots
 xvfb-run -a -s "-screen 0 1280x1024x24" "$build/tests/app/app.mainwindowstatus" screenshot
 xvfb-run -a -s "-screen 0 1280x1024x24" "$build/tests/toolkit/toolkit.imagetheme" contactSheet
+xvfb-run -a -s "-screen 0 1280x1024x24" "$build/tests/compose/compose.sendwindow" screenshots
 ls -l "$out"/main.png "$out"/grouplist.png "$out"/groupview.png "$out"/messageview.png \
-  "$out"/statusbar.png "$out"/pictures.png
+  "$out"/statusbar.png "$out"/pictures.png "$out"/compose-mail.png "$out"/compose-news.png

@@ -443,6 +443,7 @@ private:
     QList<Group *> headerTargetGroups() const;
     hQAction *toolbarAction(char code) const;
     void detachFromWidgets(QWidget *root);
+    void fitAttachmentView();
 
 public:
     QMenu *messageMenu = nullptr;

@@ -203,7 +203,27 @@ void SendWindow::ensureAttachmentView()
 void SendWindow::showAttachmentView()
 {
     ensureAttachmentView();
+    if (attachmentView->isVisible())
+        return;
     attachmentView->show();
+    fitAttachmentView();
+}
+
+// The icons take their limited height from the body editor, never leaving a gap.
+void SendWindow::fitAttachmentView()
+{
+    QList<int> sizes = splitter->sizes();
+    const int viewIndex = splitter->indexOf(attachmentView);
+    const int bodyIndex = splitter->indexOf(bodyEdit);
+    if (viewIndex < 0 || bodyIndex < 0 || sizes.size() <= qMax(viewIndex, bodyIndex))
+        return;
+    const int wanted = qMin(attachmentView->maximumHeight(), attachmentIconHeight + 16);
+    const int shared = sizes.at(bodyIndex) + sizes.at(viewIndex);
+    if (shared <= wanted)
+        return;
+    sizes[viewIndex] = wanted;
+    sizes[bodyIndex] = shared - wanted;
+    splitter->setSizes(sizes);
 }
 
 void SendWindow::noteAttachmentHeight(SendAttachmentItem *item)
@@ -212,6 +232,8 @@ void SendWindow::noteAttachmentHeight(SendAttachmentItem *item)
                             attachmentView->iconSize().height() + attachmentView->fontMetrics().height() + 8);
     attachmentIconHeight = qMax(attachmentIconHeight, height);
     attachmentView->setMaximumHeight(attachmentIconHeight + 16);
+    if (attachmentView->isVisible())
+        fitAttachmentView();
 }
 
 void SendWindow::addAttachment(const QString &name, const QString &mimeType,

@@ -467,6 +467,42 @@ private slots:
         composeHooks().contactSendOptions = nullptr;
     }
 
+    // With SORVELLE_SCREENSHOT_DIR set (scripts/screenshots.sh, under Xvfb) the window is saved
+    // in mail mode with its advanced rows and two attachments, and in news mode.
+    void screenshots()
+    {
+        const QString directory = qEnvironmentVariable("SORVELLE_SCREENSHOT_DIR");
+        if (directory.isEmpty())
+            QSKIP("screenshots are taken by scripts/screenshots.sh");
+        makeIdentity(QStringLiteral("Ann Example"), QStringLiteral("ann@example.org"), 1,
+                     IdentityFlag::Primary);
+        WindowPtr mail(openWindow(1));
+        mail->show();
+        mail->toEdit->lineEdit()->setText(QStringLiteral("Bob <bob@example.net>"));
+        mail->ccEdit->lineEdit()->setText(QStringLiteral("carol@example.com"));
+        mail->subjectEdit->setText(QStringLiteral("Minutes of the meeting"));
+        mail->action(QStringLiteral("ShowAdvanced"))->setChecked(true);
+        mail->bodyEdit->setPlainText(QStringLiteral("Hello Bob,\n\nthe minutes and the plan are attached.\n\nAnn\n"));
+        const QByteArray minutes("Minutes\n");
+        mail->addAttachment(QStringLiteral("minutes.txt"), QStringLiteral("text/plain"), QString(), &minutes, true);
+        mail->addAttachment(QStringLiteral("plan.pdf"), QStringLiteral("application/pdf"), QString(), &minutes, true);
+        QVERIFY(QTest::qWaitForWindowExposed(mail.get()));
+        QTest::qWait(200);
+        // Xvfb's 1280 by 1024 screen without a window manager, and no saved geometry.
+        QCOMPARE(mail->size(), QSize(600, 682));
+        QCOMPARE(mail->pos(), QPoint(340, 171));
+        QVERIFY(mail->grab().save(directory + QStringLiteral("/compose-mail.png")));
+
+        WindowPtr news(openWindow(6));
+        news->show();
+        news->newsgroupsEdit->lineEdit()->setText(QStringLiteral("alt.test, comp.mail.misc"));
+        news->subjectEdit->setText(QStringLiteral("Question about threading"));
+        news->bodyEdit->setPlainText(QStringLiteral("Does anyone know how the threads are built?\n"));
+        QVERIFY(QTest::qWaitForWindowExposed(news.get()));
+        QTest::qWait(200);
+        QVERIFY(news->grab().save(directory + QStringLiteral("/compose-news.png")));
+    }
+
 private:
     static bool pgpAvailableHere();
 };
