@@ -18,7 +18,8 @@ if [ ! -f "$build/build.ninja" ]; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug
 fi
 cmake --build "$build" --target app.mainwindowpanes app.mainwindowstatus toolkit.imagetheme \
-  folders.groupeditor folders.columnlist folders.grouppicker folders.subswindow
+  folders.groupeditor folders.columnlist folders.grouppicker folders.subswindow \
+  compose.sendwindow
 
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
@@ -34,5 +35,6 @@ xvfb-run -a -s "-screen 0 1280x1024x24" "$build/tests/folders/folders.groupedito
 xvfb-run -a -s "-screen 0 1280x1024x24" "$build/tests/folders/folders.columnlist" screenshot
 xvfb-run -a -s "-screen 0 1280x1024x24" "$build/tests/folders/folders.grouppicker" screenshot
 xvfb-run -a -s "-screen 0 1280x1024x24" "$build/tests/folders/folders.subswindow" screenshot
+xvfb-run -a -s "-screen 0 1280x1024x24" "$build/tests/compose/compose.sendwindow" screenshots
 ls -l "$out"/main.png "$out"/grouplist.png "$out"/groupview.png "$out"/messageview.png \
-  "$out"/statusbar.png "$out"/pictures.png
+  "$out"/statusbar.png "$out"/pictures.png "$out"/compose-mail.png "$out"/compose-news.png

@@ -1,0 +1,481 @@
+#include "compose/sendwindow.h"
+
+#include "compose/identity.h"
+#include "compose/identitynotifier.h"
+#include "compose/sendattachment.h"
+#include "message/charsets.h"
+#include "message/message.h"
+#include "store/group.h"
+#include "store/grouplist.h"
+#include "toolkit/hqaction.h"
+#include "toolkit/images.h"
+#include "toolkit/platform/filetypeicons.h"
+#include "toolkit/addressedit.h"
+#include "compose/sendwindowgroupfields.h"
+#include "toolkit/settings/config.h"
+#include "viewer/messagehighlighter.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QSplitter>
+#include <QStringConverter>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+QList<SendWindow *> sendWindowList;
+QMap<QString, QKeySequence> SendWindow::sendShortcuts;
+
+namespace {
+
+// The character set of the system locale, when the table knows one; else 0.
+int localeCharsetMib()
+{
+    const auto name = QStringConverter::nameForEncoding(QStringConverter::System);
+    return name ? charsetMib(QString::fromLatin1(name)) : 0;
+}
+
+} // namespace
+
+SendWindow::SendWindow(int mode, const Message *source, Group *group, int number,
+                       const QString &mailto, bool sendAtOnce, const QList<Group *> *groups,
+                       const QString &quoted, const QString &to)
+    : hQMainWindow(nullptr), mode(mode), sendAtOnce(sendAtOnce)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    if (groups)
+        for (Group *target : *groups)
+            if (target)
+                targetGroups.append(target->id);
+
+    if (this->mode == 2 || this->mode == 3) {
+        this->mode = this->mode == 2 ? 1 : 13;
+        editTemplate = true;
+    }
+    if (source) {
+        sourceGroup = source->group;
+        sourceNumber = source->number;
+    } else {
+        sourceGroup = group;
+        sourceNumber = number;
+    }
+    forgetHeaderWidgets(false);
+
+    requestReceipt = Config::getBool(ConfigKey::ReceiptsByDefault);
+    allowArchiving = !anyGroupForbidsArchiving(group, groups);
+    wrapEnabled = Config::getBool(ConfigKey::SendWrapText);
+    wrapWidth = Config::getInt(ConfigKey::SendWrapWidth);
+    richText = Config::getBool(isMail() ? ConfigKey::SendRichTextMail : ConfigKey::SendRichTextNews);
+
+    initFromMessage(source, mailto, groups, quoted, to);
+
+    if (charsetMib == 0 || charsetName(charsetMib).isEmpty()) {
+        charsetMib = Config::getInt(ConfigKey::CharacterSet);
+        if (charsetMib == 0 || charsetMib == 4) {
+            const int localeMib = localeCharsetMib();
+            if (localeMib != 0)
+                charsetMib = localeMib;
+        }
+        if (charsetName(charsetMib).isEmpty())
+            charsetMib = 4;
+    }
+
+    if (!fileInGroup) {
+        if (isMail() && Config::getBool(ConfigKey::KeepSentMail))
+            fileInGroup = sentMailGroup;
+        else if (isNews() && Config::getBool(ConfigKey::KeepSentNews))
+            fileInGroup = sentNewsGroup;
+    }
+
+    encodingGuard = false;
+    useMime = Config::getBool(isMail() ? ConfigKey::UseMIMEForMail : ConfigKey::UseMIMEForNews);
+    useYEnc = !useMime && isNews() && Config::getBool(ConfigKey::UseYEncForNews);
+
+    if (sourceWasHtml)
+        richText = true;
+    if (!reusesSource()) {
+        const QList<Group *> targets = targetGroupList();
+        initialiseSecurityOptions(groups ? &targets : nullptr);
+    }
+    advancedShown = !bcc.isEmpty() || !replyTo.isEmpty() || !followupTo.isEmpty();
+
+    // An identity may be deleted while the window is open; the window then has none.
+    connect(&identityNotifier(), &IdentityNotifier::removed, this, [this](Identity *gone) {
+        if (identity == gone)
+            identity = nullptr;
+    });
+
+    createActions();
+    createFileMenu();
+    createEditMenu();
+    createViewMenu();
+    createInsertMenu();
+    createFormatMenu();
+    createMessageMenu();
+    createToolsMenu();
+    createHelpMenu();
+    createStatusBar();
+    buildToolBars();
+    setShortcuts();
+    createEditors(false);
+    slotRichText(richText);
+    connect(bodyEdit, &QTextEdit::currentCharFormatChanged, this, &SendWindow::updateFormatButtons);
+    connect(bodyEdit, &QTextEdit::cursorPositionChanged, this, &SendWindow::updateFormatButtons);
+    connect(bodyEdit, &QTextEdit::textChanged, this, &SendWindow::updateFormatButtons);
+    updateFormatButtons();
+    loadHeaderFields();
+    slotRecipientsChanged();
+
+    if (Config::getBool(ConfigKey::EditHeaders))
+        editHeadersAction->setChecked(true);
+
+    setAcceptDrops(true);
+    modified = false;
+    everModified = false;
+    restoreWindowState();
+
+    if (formatToolBar)
+        formatToolBar->setVisible(richText);
+
+    connect(QApplication::clipboard(), &QClipboard::dataChanged, this,
+            &SendWindow::slotClipboardChanged);
+    connect(bodyEdit, &QTextEdit::selectionChanged, this, &SendWindow::slotSelectionChanged);
+    updateEditActions(false);
+
+    if (isReply())
+        bodyEdit->setFocus();
+    else if (headerEdit)
+        headerEdit->setFocus();
+    else if (isMail() && toEdit)
+        toEdit->setFocus();
+    else if (isNews() && newsgroupsEdit)
+        groupFieldWidget(newsgroupsEdit)->setFocus();
+
+    const int interval = Config::getInt(ConfigKey::SendAutoSaveInterval);
+    if (interval != 0) {
+        autoSaveTimer = new QTimer(this);
+        connect(autoSaveTimer, &QTimer::timeout, this, &SendWindow::slotTimeout);
+        autoSaveTimer->start(interval * 1000);
+    }
+
+    sendWindowList.append(this);
+
+    if (sendAtOnce)
+        slotSend();
+}
+
+SendWindow::~SendWindow()
+{
+    sendWindowList.removeAll(this);
+    // Fields that lose the focus while they are taken down report to the window; by then it
+    // must no longer listen.
+    detachFromWidgets(centralWidget());
+    qDeleteAll(pendingAttachments);
+    pendingAttachments.clear();
+}
+
+// Until the sending work fills the window from a source message, every window starts as
+// a new message of the primary identity.
+void SendWindow::initFromMessage(const Message *source, const QString &mailto,
+                                 const QList<Group *> *groups, const QString &quoted,
+                                 const QString &to)
+{
+    Q_UNUSED(source)
+    Q_UNUSED(mailto)
+    Q_UNUSED(groups)
+    Q_UNUSED(quoted)
+    this->to = to;
+    identity = primaryIdentity;
+    if (identity) {
+        from = identity->fromHeader();
+        replyTo = identity->replyToHeader();
+        if (isMail())
+            fileInGroup = identity->sentMailGroup();
+        else if (isNews())
+            fileInGroup = identity->sentNewsGroup();
+        bool addTagline = identity->appendTagline();
+        const QList<Group *> targets = targetGroupList();
+        QString signature = chooseSignature(identity, sourceGroup, targets.isEmpty() ? nullptr : &targets,
+                                            &addTagline);
+        if (!signature.isEmpty()) {
+            if (!signature.endsWith(QLatin1Char('\n')))
+                signature += QLatin1Char('\n');
+            if (identity->useSeparator())
+                signature.prepend(QStringLiteral("-- \n"));
+        }
+        if (addTagline) {
+            QString tagline = identity->randomTagline();
+            if (!tagline.isEmpty()) {
+                if (!tagline.endsWith(QLatin1Char('\n')))
+                    tagline += QLatin1Char('\n');
+                signature += tagline;
+            }
+        }
+        if (!signature.isEmpty())
+            initialBody = QStringLiteral("\n\n") + signature;
+    }
+    if (isNews() && sourceGroup && sourceNumber == 0 && newsgroups.isEmpty())
+        newsgroups = sourceGroup->name(false);
+}
+
+void SendWindow::detachFromWidgets(QWidget *root)
+{
+    if (!root)
+        return;
+    disconnect(root, nullptr, this, nullptr);
+    for (QObject *child : root->findChildren<QObject *>())
+        disconnect(child, nullptr, this, nullptr);
+}
+
+QList<Group *> SendWindow::targetGroupList() const
+{
+    QList<Group *> groups;
+    for (int id : targetGroups)
+        if (Group *group = findGroupById(id))
+            groups.append(group);
+    return groups;
+}
+
+bool SendWindow::isMail() const
+{
+    switch (mode) {
+    case 1: case 4: case 5: case 7: case 8: case 11: case 12: case 13: case 14: case 17:
+    case 18: case 19: case 20: case 21:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool SendWindow::isNews() const
+{
+    return mode == 6 || mode == 9 || mode == 10 || mode == 15 || mode == 22;
+}
+
+bool SendWindow::isReply() const
+{
+    return (mode >= 7 && mode <= 10) || (mode >= 19 && mode <= 21);
+}
+
+bool SendWindow::reusesSource() const
+{
+    return mode == 4 || mode == 5 || (mode >= 13 && mode <= 16) || mode == 22;
+}
+
+bool SendWindow::isPostedAndMailed() const
+{
+    return isNews() && !cc.isEmpty();
+}
+
+void SendWindow::createEditors(bool show)
+{
+    centralBox = new QWidget;
+    auto *layout = new QVBoxLayout(centralBox);
+    layout->setContentsMargins(0, 0, 0, 0);
+    setCentralWidget(centralBox);
+    splitter = new QSplitter(Qt::Vertical, centralBox);
+    splitter->setOpaqueResize(true);
+    layout->addWidget(splitter);
+    headerArea = new QWidget(splitter);
+    auto *headerLayout = new QVBoxLayout(headerArea);
+    headerLayout->setContentsMargins(0, 0, 0, 0);
+    buildHeaderGrid();
+
+    bodyEdit = new SendWindowTextEdit(this, splitter);
+    splitter->setStretchFactor(0, 0);
+    splitter->setStretchFactor(1, 2147483647);
+
+    bodyHighlighter = new MessageHighlighter(bodyEdit);
+    bodyEdit->highlighter = bodyHighlighter;
+    bodyEdit->setFont(sendFont());
+    slotWordWrap(wrapEnabled);
+    bodyEdit->setAcceptRichText(richText);
+    if (richText)
+        bodyEdit->setHtml(initialBody);
+    else
+        bodyEdit->setPlainText(initialBody);
+    bodyEdit->document()->setModified(false);
+    updateCaption();
+
+    if (show) {
+        centralBox->show();
+        splitter->show();
+        headerArea->show();
+        bodyEdit->show();
+    }
+
+    for (SendAttachment *attachment : std::as_const(pendingAttachments)) {
+        ensureAttachmentView();
+        const QPixmap icon = fileTypePixmap(attachment->filePath().isEmpty() ? attachment->name() : attachment->filePath());
+        auto *item = new SendAttachmentItem(attachmentView, attachment, &icon);
+        noteAttachmentHeight(item);
+    }
+    pendingAttachments.clear();
+    if (attachmentView && attachmentView->count() > 0)
+        attachmentView->show();
+
+    applySettings();
+}
+
+void SendWindow::slotHeaderEditing(bool on)
+{
+    if (editingHeaders) {
+        if (headerEdit) {
+            parseHeaderText(headerEdit->toPlainText().toLatin1());
+            delete headerEdit;
+            headerEdit = nullptr;
+            headerHighlighter = nullptr;
+        }
+    } else {
+        saveHeaderFields();
+        detachFromWidgets(headerBox);
+        delete headerBox;
+        headerBox = nullptr;
+        headerGrid = nullptr;
+        forgetHeaderWidgets(true);
+    }
+    advancedShown = !bcc.isEmpty() || !replyTo.isEmpty() || !followupTo.isEmpty();
+    for (hQAction *action : {showAdvancedAction, requestReceiptAction, allowArchivingAction,
+                             lowImportanceAction, highImportanceAction, toggleMailNewsAction,
+                             chooseSigAction})
+        if (action)
+            action->setEnabled(!on);
+    editingHeaders = on;
+
+    if (on) {
+        headerEdit = new MessageEdit(headerArea);
+        headerHighlighter = new MessageHighlighter(headerEdit);
+        headerEdit->highlighter = headerHighlighter;
+        headerEdit->setFont(sendFont());
+        headerEdit->setAcceptRichText(false);
+        headerEdit->setPlainText(QString::fromLatin1(headerBlockText()));
+        headerEdit->document()->setModified(false);
+        headerArea->layout()->addWidget(headerEdit);
+        applySettings();
+        headerEdit->show();
+        connect(headerEdit, &QTextEdit::selectionChanged, this, &SendWindow::slotSelectionChanged);
+    } else {
+        buildHeaderGrid();
+        loadHeaderFields();
+        if (headerBox)
+            headerBox->show();
+    }
+}
+
+void SendWindow::slotToggleMailNews()
+{
+    const bool wasChanged = hasUnsavedChanges();
+    if (!editingHeaders)
+        saveHeaderFields();
+    const QString body = richText ? bodyEdit->toHtml() : bodyEdit->toPlainText();
+    for (SendAttachmentItem *item : attachmentItems()) {
+        const SendAttachment *old = item->attachment;
+        pendingAttachments.append(
+            new SendAttachment(old->name(), old->mimeType(), old->filePath(), old->data()));
+    }
+    if (editingHeaders && headerEdit)
+        parseHeaderText(headerEdit->toPlainText().toLatin1());
+
+    detachFromWidgets(centralWidget());
+    delete takeCentralWidget();
+    forgetHeaderWidgets(false);
+    editingHeaders = false;
+    headerHighlighter = nullptr;
+    bodyHighlighter = nullptr;
+
+    switch (mode) {
+    case 4: case 5: case 6: mode = 1; break;
+    case 7: mode = 9; break;
+    case 8: mode = 10; break;
+    case 9: mode = 7; break;
+    case 10: mode = 8; break;
+    case 13: case 14: mode = 15; break;
+    case 15: mode = 13; break;
+    case 1: case 11: case 12: case 17: case 18: case 19: case 20: case 21: mode = 6; break;
+    default: break;
+    }
+
+    if (!(fileInGroup && Config::getBool(ConfigKey::FileInSameFolder))) {
+        Group *sent = nullptr;
+        if (identity)
+            sent = isMail() ? identity->sentMailGroup() : identity->sentNewsGroup();
+        if (!sent) {
+            if (isMail() && Config::getBool(ConfigKey::KeepSentMail))
+                sent = sentMailGroup;
+            else if (isNews() && Config::getBool(ConfigKey::KeepSentNews))
+                sent = sentNewsGroup;
+        }
+        fileInGroup = sent;
+    }
+
+    initialBody = body;
+    if (editHeadersAction && editHeadersAction->isChecked()) {
+        const QSignalBlocker blocker(editHeadersAction);
+        editHeadersAction->setChecked(false);
+    }
+    createEditors(true);
+    loadHeaderFields();
+    connect(bodyEdit, &QTextEdit::currentCharFormatChanged, this, &SendWindow::updateFormatButtons);
+    connect(bodyEdit, &QTextEdit::cursorPositionChanged, this, &SendWindow::updateFormatButtons);
+    connect(bodyEdit, &QTextEdit::selectionChanged, this, &SendWindow::slotSelectionChanged);
+
+    setSendActionTexts();
+    switchEncodingAction();
+    if (useYEncAction)
+        useYEncAction->setEnabled(isNews());
+    modified = false;
+    setModified(wasChanged);
+}
+
+void SendWindow::setSendActionTexts()
+{
+    if (!sendAction)
+        return;
+    if (isNews()) {
+        sendAction->setIcon(getIcon(QStringLiteral("dopost")));
+        sendAction->setText(tr("Post News Message"));
+        sendAction->setStatusTip(tr("Post this message now, by news, and close the window"));
+    } else {
+        sendAction->setIcon(getIcon(QStringLiteral("dosend")));
+        sendAction->setText(tr("Send Mail Message"));
+        sendAction->setStatusTip(tr("Send this message now, by mail, and close the window"));
+    }
+}
+
+void SendWindow::switchEncodingAction()
+{
+    hQAction *chosen = useUUAction;
+    if (isMail()) {
+        if (Config::getBool(ConfigKey::UseMIMEForMail))
+            chosen = useMimeAction;
+    } else if (Config::getBool(ConfigKey::UseMIMEForNews)) {
+        chosen = useMimeAction;
+    } else if (Config::getBool(ConfigKey::UseYEncForNews)) {
+        chosen = useYEncAction;
+    }
+    if (!chosen)
+        return;
+    if (chosen->isChecked())
+        chosen->setChecked(false);
+    chosen->setChecked(true);
+}
+
+void SendWindow::slotSendMail()
+{
+    auto *window = new SendWindow(1, nullptr, nullptr, 0, QString(), false, nullptr, QString(),
+                                  QString());
+    window->show();
+}
+
+void SendWindow::slotPostNews()
+{
+    auto *window = new SendWindow(6, nullptr, nullptr, 0, QString(), false, nullptr, QString(),
+                                  QString());
+    window->show();
+}
+
+SendWindowTextEdit::SendWindowTextEdit(SendWindow *window, QWidget *parent)
+    : MessageEdit(parent), window(window)
+{
+    setAcceptDrops(true);
+}

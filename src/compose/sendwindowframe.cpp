@@ -1,0 +1,438 @@
+#include "compose/sendwindow.h"
+
+#include "compose/identity.h"
+#include "compose/identitylookups.h"
+#include "filters/mailinglist.h"
+#include "message/addresses.h"
+#include "message/charsetmenu.h"
+#include "message/charsets.h"
+#include "message/message.h"
+#include "store/group.h"
+#include "store/grouplist.h"
+#include "store/grouptypes.h"
+#include "toolkit/addressedit.h"
+#include "compose/sendwindowgroupfields.h"
+#include "toolkit/promptservice.h"
+#include "toolkit/hqaction.h"
+#include "toolkit/msgbox.h"
+#include "toolkit/settings/config.h"
+#include "toolkit/settings/configdirectory.h"
+#include "toolkit/shortcutfile.h"
+#include "toolkit/util/appinfo.h"
+#include "toolkit/util/displayhelpers.h"
+#include "viewer/messagehighlighter.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QStatusBar>
+
+namespace {
+
+QString sendShortcutPath()
+{
+    QString path = QStringLiteral("ShortcutsSend");
+    if (!configPath(path, false))
+        return QString();
+    return path;
+}
+
+void colourViewport(QTextEdit *editor)
+{
+    if (!editor)
+        return;
+    QPalette palette = editor->viewport()->palette();
+    palette.setColor(QPalette::Text, QColor::fromRgb(QRgb(Config::getInt(ConfigKey::SendColourFG))));
+    palette.setColor(QPalette::Base, QColor::fromRgb(QRgb(Config::getInt(ConfigKey::SendColourBG))));
+    editor->viewport()->setPalette(palette);
+    editor->setPalette(palette);
+}
+
+} // namespace
+
+void SendWindow::updateCaption()
+{
+    if (charsetLabel)
+        charsetLabel->setText(charsetName(charsetMib));
+    const char *text = "Compose message";
+    if (editTemplate) {
+        text = "Edit template";
+    } else {
+        switch (mode) {
+        case 1: case 17: text = "Send mail"; break;
+        case 4: text = "Send mail using template"; break;
+        case 5: text = "Respond using template"; break;
+        case 6: text = "Post message to newsgroup"; break;
+        case 7: case 8: case 19: text = "Send reply by mail"; break;
+        case 9: case 10: text = "Post followup message to newsgroup"; break;
+        case 11: case 12: text = "Forward message by mail"; break;
+        case 13: case 14: text = "Resend message as mail"; break;
+        case 15: text = "Resend message as news"; break;
+        case 18: text = "Post message to mailing list"; break;
+        case 20: case 21: text = "Post followup message to mailing list"; break;
+        case 22: text = "Supersede message to newsgroup"; break;
+        default: break;
+        }
+    }
+    setWindowTitle(tr(text) + tr(" - %1").arg(appName()));
+}
+
+void SendWindow::slotCharacterSetSelected(int mib)
+{
+    charsetMib = mib;
+    updateCaption();
+}
+
+void SendWindow::slotAboutToShowCharacterSetMenu()
+{
+    buildCharsetMenu(static_cast<CharsetMenu *>(charsetMenu), charsetMib, this);
+}
+
+bool SendWindow::hasUnsavedChanges() const
+{
+    return (headerEdit && headerEdit->document()->isModified())
+           || (bodyEdit && bodyEdit->document()->isModified()) || modified;
+}
+
+void SendWindow::setModified(bool value)
+{
+    if (hasUnsavedChanges())
+        everModified = true;
+    if (!value) {
+        if (headerEdit)
+            headerEdit->document()->setModified(false);
+        if (bodyEdit)
+            bodyEdit->document()->setModified(false);
+    }
+    modified = value;
+}
+
+void SendWindow::closeEvent(QCloseEvent *event)
+{
+    if (hasUnsavedChanges()) {
+        const int answer = runButtonPrompt(
+            PromptKind::MsgBox, this, QMessageBox::Information,
+            tr("You have made changes to this message.\nPlease confirm that you wish to close\n"
+               "this message without sending it."),
+            tr("&Discard Changes and Close"), tr("&Resume Editing"), QString(), QString(),
+            nullptr, 2);
+        if (answer != 1) {
+            event->ignore();
+            return;
+        }
+    }
+    if (!keepDraft && draftNumber != 0 && draftsGroup)
+        draftsGroup->deleteMessage(draftNumber, false, false, false);
+    saveWindowState();
+    event->accept();
+}
+
+void SendWindow::createStatusBar()
+{
+    statusLabel = new QLabel(tr("Ready"), this);
+    statusBar()->addWidget(statusLabel, 1);
+    charsetLabel = new QLabel(this);
+    charsetLabel->setFixedWidth(charsetLabel->fontMetrics().horizontalAdvance(
+                                    QStringLiteral("WWWWWWWWWWWWW")) + 8);
+    charsetLabel->setText(QString());
+    statusBar()->addPermanentWidget(charsetLabel);
+    charsetLabel->installEventFilter(this);
+}
+
+bool SendWindow::eventFilter(QObject *object, QEvent *event)
+{
+    if (object == charsetLabel && event->type() == QEvent::MouseButtonPress) {
+        auto *press = static_cast<QMouseEvent *>(event);
+        if (press->button() == Qt::RightButton && charsetMenu) {
+            slotAboutToShowCharacterSetMenu();
+            charsetMenu->popup(press->globalPosition().toPoint());
+            return true;
+        }
+    }
+    return hQMainWindow::eventFilter(object, event);
+}
+
+void SendWindow::saveWindowState()
+{
+    Config::setString(ConfigKey::WindowStateSend, QString::fromLatin1(saveState(0).toBase64()));
+    Config::setRect(ConfigKey::WindowSizeSend, QRect(pos(), size()));
+    const QString path = sendShortcutPath();
+    if (!path.isEmpty())
+        saveShortcuts(path, sendShortcuts);
+}
+
+void SendWindow::restoreWindowState()
+{
+    const QRect saved = Config::getRect(ConfigKey::WindowSizeSend);
+    if (saved.isValid()
+        && (Config::getBool(ConfigKey::DontCorrectWindowPositions) || isOnScreen(saved))) {
+        resize(saved.size());
+        move(saved.topLeft());
+        restoreState(QByteArray::fromBase64(Config::getString(ConfigKey::WindowStateSend).toLatin1()), 0);
+    } else if (QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect available = screen->availableGeometry();
+        const int width = qMin(available.width() * 2 / 3, 600);
+        const int height = available.height() * 2 / 3;
+        resize(width, height);
+        move((available.width() - width) / 2, (available.height() - height) / 2);
+    }
+    const QString path = sendShortcutPath();
+    if (!path.isEmpty()) {
+        sendShortcuts.clear();
+        loadShortcuts(path, sendShortcuts);
+        const QMap<QString, QKeySequence> loaded = sendShortcuts;
+        applyShortcuts(loaded);
+    }
+}
+
+void SendWindow::applySettings()
+{
+    const bool colouring = Config::getBool(ConfigKey::ReadUseColouring);
+    if (bodyEdit && !richText && bodyHighlighter) {
+        bodyHighlighter->setDocument(colouring ? bodyEdit->document() : nullptr);
+    }
+    if (headerEdit && headerHighlighter)
+        headerHighlighter->setDocument(colouring ? headerEdit->document() : nullptr);
+    colourViewport(bodyEdit);
+    colourViewport(headerEdit);
+}
+
+void SendWindow::applySettingsToAll()
+{
+    for (SendWindow *window : std::as_const(sendWindowList))
+        window->applySettings();
+}
+
+void SendWindow::saveHeaderFields()
+{
+    if (fromCombo)
+        from = fromCombo->currentText();
+    if (subjectEdit)
+        subject = subjectEdit->text();
+    if (toEdit)
+        to = toEdit->addresses(true);
+    if (ccEdit)
+        cc = ccEdit->addresses(true);
+    if (bccEdit)
+        bcc = bccEdit->addresses(true);
+    if (fileInEdit)
+        fileInGroup = groupFieldFirstGroup(fileInEdit);
+    if (replyToCombo)
+        replyTo = replyToCombo->currentText();
+    if (followupToEdit)
+        followupTo = groupFieldText(followupToEdit);
+    if (newsgroupsEdit)
+        newsgroups = groupFieldText(newsgroupsEdit);
+    if (highImportanceAction)
+        highImportance = highImportanceAction->isChecked();
+    if (lowImportanceAction)
+        lowImportance = lowImportanceAction->isChecked();
+    if (requestReceiptAction)
+        requestReceipt = requestReceiptAction->isChecked();
+    if (allowArchivingAction)
+        allowArchiving = allowArchivingAction->isChecked();
+}
+
+void SendWindow::loadHeaderFields()
+{
+    auto oneLine = [](QString text) { return text.replace(QLatin1Char('\n'), QLatin1Char(' ')); };
+    if (fromCombo)
+        fromCombo->setEditText(oneLine(from));
+    if (subjectEdit)
+        subjectEdit->setText(oneLine(subject));
+    if (toEdit)
+        toEdit->lineEdit()->setText(oneLine(to));
+    if (ccEdit)
+        ccEdit->lineEdit()->setText(oneLine(cc));
+    if (bccEdit)
+        bccEdit->lineEdit()->setText(oneLine(bcc));
+    if (fileInEdit)
+        setGroupFieldGroup(fileInEdit, fileInGroup);
+    if (replyToCombo)
+        replyToCombo->setEditText(oneLine(replyTo));
+    if (followupToEdit)
+        setGroupFieldText(followupToEdit, oneLine(followupTo));
+    if (newsgroupsEdit)
+        setGroupFieldText(newsgroupsEdit, oneLine(newsgroups));
+    auto check = [](hQAction *action, bool on) {
+        if (action) {
+            const QSignalBlocker blocker(action);
+            action->setChecked(on);
+        }
+    };
+    check(highImportanceAction, highImportance);
+    check(lowImportanceAction, lowImportance);
+    check(requestReceiptAction, requestReceipt);
+    check(allowArchivingAction, allowArchiving);
+}
+
+void SendWindow::removeAdvancedRows()
+{
+    saveHeaderFields();
+    for (QWidget *row : {static_cast<QWidget *>(bccEdit), replyToBox})
+        detachFromWidgets(row);
+    if (fileInEdit)
+        detachFromWidgets(groupFieldWidget(fileInEdit));
+    if (followupToEdit)
+        detachFromWidgets(groupFieldWidget(followupToEdit));
+    delete bccEdit;
+    if (fileInEdit)
+        delete groupFieldWidget(fileInEdit);
+    if (followupToEdit)
+        delete groupFieldWidget(followupToEdit);
+    delete replyToBox;
+    delete bccLabel;
+    delete fileInLabel;
+    delete followupToLabel;
+    delete replyToLabel;
+    bccEdit = nullptr;
+    fileInEdit = nullptr;
+    followupToEdit = nullptr;
+    replyToBox = nullptr;
+    replyToCombo = nullptr;
+    replyToButton = nullptr;
+    bccLabel = fileInLabel = followupToLabel = replyToLabel = nullptr;
+}
+
+void SendWindow::parseHeaderText(const QByteArray &headers)
+{
+    const Message message(headers + "\n\n");
+    from = message.header(QStringLiteral("From"));
+    subject = message.header(QStringLiteral("Subject"));
+    to = message.header(QStringLiteral("To"));
+    cc = message.header(QStringLiteral("Cc"));
+    bcc = message.header(QStringLiteral("Bcc"));
+    replyTo = message.header(QStringLiteral("Reply-To"));
+    followupTo = message.header(QStringLiteral("Followup-To"));
+    newsgroups = message.header(QStringLiteral("Newsgroups"));
+    const QString importance = message.header(QStringLiteral("Importance")).toLower().remove(QLatin1Char(' '));
+    highImportance = importance == QLatin1String("high");
+    lowImportance = importance == QLatin1String("low");
+    requestReceipt = !message.receiptAddress().isEmpty();
+}
+
+void SendWindow::forgetHeaderWidgets(bool keepEditors)
+{
+    fromCombo = nullptr;
+    subjectEdit = nullptr;
+    ccEdit = nullptr;
+    fileInEdit = nullptr;
+    replyToCombo = nullptr;
+    replyToBox = nullptr;
+    toEdit = nullptr;
+    bccEdit = nullptr;
+    newsgroupsEdit = nullptr;
+    followupToEdit = nullptr;
+    bccLabel = fileInLabel = followupToLabel = replyToLabel = nullptr;
+    replyToButton = nullptr;
+    if (!keepEditors) {
+        headerBox = nullptr;
+        headerGrid = nullptr;
+        splitter = nullptr;
+        attachmentView = nullptr;
+        bodyEdit = nullptr;
+        headerEdit = nullptr;
+        centralBox = nullptr;
+        headerArea = nullptr;
+    }
+}
+
+void SendWindow::setSignature(Identity *identity, const QString &signature, bool withTagline)
+{
+    const bool wasChanged = hasUnsavedChanges();
+    QString text = signature;
+    if (!text.isEmpty()) {
+        if (!text.endsWith(QLatin1Char('\n')))
+            text += QLatin1Char('\n');
+        if (!identity || identity->useSeparator())
+            text.prepend(QStringLiteral("-- \n"));
+    }
+    if (withTagline && identity) {
+        QString tagline = identity->randomTagline();
+        if (!tagline.isEmpty()) {
+            if (!tagline.endsWith(QLatin1Char('\n')))
+                tagline += QLatin1Char('\n');
+            text += tagline;
+        }
+    }
+    bodyEdit->replaceSignature(text);
+    modified = false;
+    setModified(wasChanged);
+    if (!wasChanged)
+        bodyEdit->document()->setModified(false);
+}
+
+void SendWindow::slotSigSelected(int id)
+{
+    if (!fromCombo || id == -1 || !signatureMenu)
+        return;
+    Identity *chosen = identityByAddress(extractAddress(fromCombo->currentText()));
+    const QList<QAction *> entries = signatureMenu->actions();
+    if (!chosen || id < 0 || id >= entries.size())
+        return;
+    setSignature(chosen, chosen->readSignature(entries.at(id)->text().remove(QLatin1Char('&'))),
+                 chosen->appendTagline());
+}
+
+bool SendWindow::anyGroupForbidsArchiving(Group *group, const QList<Group *> *groups)
+{
+    if (group && group->hasFlag(GroupFlag::NoArchive))
+        return true;
+    if (groups)
+        for (Group *each : *groups)
+            if (each && each->hasFlag(GroupFlag::NoArchive))
+                return true;
+    return false;
+}
+
+bool SendWindow::isMailingListAddress(const QString &addresses)
+{
+    return findMailingListForAddresses(addresses) != nullptr;
+}
+
+QFont SendWindow::sendFont()
+{
+    QFont font;
+    font.fromString(Config::getString(ConfigKey::SendFont));
+    return font;
+}
+
+void SendWindow::disableWarning(unsigned bit)
+{
+    Config::setInt(ConfigKey::DisabledWarnings,
+                   Config::getInt(ConfigKey::DisabledWarnings) | qint32(bit));
+}
+
+// The header block shown for editing as text, from the fields as they stand.
+QByteArray SendWindow::headerBlockText() const
+{
+    QByteArray block;
+    auto add = [&block](const char *name, const QString &value) {
+        if (!value.isEmpty())
+            block += QByteArray(name) + ": " + value.toLatin1() + "\n";
+    };
+    add("From", from);
+    if (isMail())
+        add("To", to);
+    if (isNews())
+        add("Newsgroups", newsgroups);
+    add("Cc", cc);
+    if (isMail())
+        add("Bcc", bcc);
+    add("Subject", subject);
+    add("Reply-To", replyTo);
+    if (isNews())
+        add("Followup-To", followupTo);
+    if (highImportance)
+        add("Importance", QStringLiteral("high"));
+    else if (lowImportance)
+        add("Importance", QStringLiteral("low"));
+    if (requestReceipt)
+        add("Disposition-Notification-To", extractAddress(from));
+    return block;
+}

@@ -1,0 +1,138 @@
+#include "compose/sendwindow.h"
+
+#include "toolkit/hqaction.h"
+#include "toolkit/settings/config.h"
+#include "toolkit/toolbardialog.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QCompleter>
+#include <QFontComboBox>
+#include <QFontDatabase>
+#include <QLineEdit>
+#include <QToolBar>
+
+namespace {
+
+QString standardTitle() { return QObject::tr("Standard Toolbar"); }
+QString formattingTitle() { return QObject::tr("Formatting Toolbar"); }
+
+void fillSizes(QComboBox *box, const QString &family)
+{
+    box->clear();
+    for (int size : QFontDatabase::pointSizes(family))
+        box->addItem(QString::number(size));
+}
+
+} // namespace
+
+// The action a toolbar code stands for in this window, or null.
+hQAction *SendWindow::toolbarAction(char code) const
+{
+    switch (code) {
+    case 'S': return sendAction;
+    case 'D': return editTemplate ? saveTemplateAction : saveDraftAction;
+    default: break;
+    }
+    for (const auto &pair : customActions)
+        if (pair.second == code)
+            return pair.first;
+    return nullptr;
+}
+
+void SendWindow::buildToolBars()
+{
+    if (!standardToolBar)
+        standardToolBar = createToolBar(standardTitle(), QStringLiteral("Standard"));
+    fillToolBar(standardToolBar, Config::getString(ConfigKey::ToolbarSendMain));
+    if (!formatToolBar)
+        formatToolBar = createToolBar(formattingTitle(), QStringLiteral("Formatting"));
+    fillToolBar(formatToolBar, Config::getString(ConfigKey::ToolbarSendFormat));
+}
+
+void SendWindow::fillToolBar(QToolBar *toolBar, const QString &layout)
+{
+    toolBar->clear();
+    if (toolBar == formatToolBar) {
+        fontFamilyBox = new QFontComboBox(toolBar);
+        fontFamilyBox->setEditable(true);
+        fontFamilyBox->setInsertPolicy(QComboBox::NoInsert);
+        fontFamilyBox->completer()->setCompletionMode(QCompleter::InlineCompletion);
+        fontFamilyBox->lineEdit()->setText(QApplication::font().family());
+        connect(fontFamilyBox, &QComboBox::textActivated, this, &SendWindow::slotTextFamily);
+        toolBar->addWidget(fontFamilyBox);
+        fontSizeBox = new QComboBox(toolBar);
+        fontSizeBox->setEditable(true);
+        fontSizeBox->setInsertPolicy(QComboBox::NoInsert);
+        fillSizes(fontSizeBox, QApplication::font().family());
+        fontSizeBox->lineEdit()->setText(QString::number(QApplication::font().pointSize()));
+        connect(fontSizeBox, &QComboBox::textActivated, this, &SendWindow::slotTextSize);
+        toolBar->addWidget(fontSizeBox);
+    }
+    bool separatorPending = false;
+    bool anyAction = false;
+    for (const QChar c : layout) {
+        if (c == QLatin1Char(' ')) {
+            separatorPending = true;
+            continue;
+        }
+        if (c.unicode() > 127)
+            continue;
+        hQAction *entry = toolbarAction(char(c.unicode()));
+        if (!entry)
+            continue;
+        if (separatorPending && anyAction)
+            toolBar->addSeparator();
+        toolBar->addAction(entry);
+        separatorPending = false;
+        anyAction = true;
+    }
+}
+
+void SendWindow::slotTextFamily(const QString &family)
+{
+    bodyEdit->setFontFamily(family);
+    if (fontSizeBox) {
+        fillSizes(fontSizeBox, family);
+        fontSizeBox->lineEdit()->setText(QString::number(bodyEdit->currentFont().pointSize()));
+    }
+    bodyEdit->setFocus();
+}
+
+void SendWindow::slotCustomize()
+{
+    if (toolBarDialog) {
+        toolBarDialog->show();
+        toolBarDialog->raise();
+        return;
+    }
+    QMap<QString, QString> layouts;
+    if (formatToolBar)
+        layouts.insert(formatToolBar->windowTitle(), Config::getString(ConfigKey::ToolbarSendFormat));
+    if (standardToolBar)
+        layouts.insert(standardToolBar->windowTitle(), Config::getString(ConfigKey::ToolbarSendMain));
+    QList<QPair<hQAction *, char>> actions;
+    const char codes[] = "SDAPhpsETBU<|>-bNcuRXCVHLrG+KI";
+    for (const char *code = codes; *code; ++code)
+        if (hQAction *entry = toolbarAction(*code))
+            actions.append(qMakePair(entry, *code));
+    toolBarDialog = new hQToolBarDialog(layouts, standardToolBar ? standardToolBar->windowTitle() : QString(),
+                                        actions, this);
+    connect(toolBarDialog, &hQToolBarDialog::toolBarsChanged, this, &SendWindow::slotToolbarsChanged);
+    toolBarDialog->show();
+}
+
+void SendWindow::slotToolbarsChanged(const QMap<QString, QString> &layouts)
+{
+    if (standardToolBar)
+        Config::setString(ConfigKey::ToolbarSendMain, layouts.value(standardToolBar->windowTitle()));
+    if (formatToolBar)
+        Config::setString(ConfigKey::ToolbarSendFormat, layouts.value(formatToolBar->windowTitle()));
+    buildToolBars();
+}
+
+void SendWindow::setShortcut(const QString &name, const QKeySequence &key)
+{
+    hQMainWindow::setShortcut(name, key);
+    sendShortcuts.insert(name, key);
+}
