@@ -72,6 +72,8 @@ public:
 
     // The signature gpg reported in the last verify or decrypt (not present() when none).
     const GpgSignature &lastSignature() const { return signatureSeen; }
+    // The "micalg" of the signature the last detachSign made, from the hash gpg reported.
+    QString lastMicalg() const { return micalgSeen; }
     // Exit status and status output of the last run.
     int lastExitStatus() const { return exitStatus; }
 
@@ -100,6 +102,7 @@ private:
     QByteArray collectedErrors;
     GpgStatus statusSeen;
     GpgSignature signatureSeen;
+    QString micalgSeen;
     int exitStatus = 0;
     bool running = false;
     int availability = -1; // -1 not found out yet
