@@ -1,0 +1,439 @@
+#pragma once
+
+#include "toolkit/hqaction.h"
+#include "toolkit/hqmainwindow.h"
+#include "toolkit/shortcuteditor.h"
+#include "toolkit/toolbardialog.h"
+#include "viewer/messageedit.h"
+
+#include <QByteArray>
+#include <QFont>
+#include <QKeySequence>
+#include <QList>
+#include <QListWidget>
+#include <QMap>
+#include <QString>
+
+class Account;
+class AddressEdit;
+class AttachmentIconDrag;
+class Group;
+class GroupEdit;
+class Identity;
+class Message;
+class MessageHighlighter;
+class QAction;
+class QComboBox;
+class QDragEnterEvent;
+class QDropEvent;
+class QFontComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QMimeData;
+class QPixmap;
+class QPrinter;
+class QPushButton;
+class QGridLayout;
+class QSplitter;
+class QTimer;
+class QToolBar;
+class SendAttachment;
+class SendWindow;
+class hQAction;
+
+// One header line folded at 80 columns after a blank, TAB or comma outside quotes; the
+// continuation lines start with one blank. Neither the input nor the result ends with LF.
+QByteArray foldHeaderLine(const QByteArray &line);
+
+// The body editor of the compose window: files dropped on the text become attachments.
+class SendWindowTextEdit : public MessageEdit
+{
+    Q_OBJECT
+
+public:
+    SendWindowTextEdit(SendWindow *window, QWidget *parent);
+
+    SendWindow *window = nullptr;
+
+protected:
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+};
+
+// One attachment icon; it owns its attachment.
+class SendAttachmentItem : public QListWidgetItem
+{
+public:
+    SendAttachmentItem(QListWidget *view, SendAttachment *attachment, const QPixmap *icon);
+    ~SendAttachmentItem() override;
+
+    SendAttachment *attachment = nullptr;
+
+    QString name() const;
+    QString filePath() const;
+    QString mimeType() const;
+    QByteArray encode8bit() const;
+    QByteArray encodeBase64() const;
+    QByteArray encodeQuotedPrintable() const;
+    QByteArray encodeUU() const;
+    QByteArray encodeYEnc() const;
+};
+
+// The attachment icons below the body; drops on it count as drops on the window.
+class SendWindowAttachmentView : public QListWidget
+{
+    Q_OBJECT
+
+public:
+    SendWindowAttachmentView(SendWindow *window, QWidget *parent);
+
+    SendWindow *window = nullptr;
+
+    // The drag for the selected icons: in-memory attachments are written to private
+    // temporary files first.
+    AttachmentIconDrag *dragObject();
+
+signals:
+    void deletePressed();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    void startDrag(Qt::DropActions supportedActions) override;
+    QStringList mimeTypes() const override;
+};
+
+// The window in which one outgoing mail or news message is written.
+class SendWindow : public hQMainWindow
+{
+    Q_OBJECT
+
+public:
+    SendWindow(int mode, const Message *source, Group *group, int number, const QString &mailto,
+               bool sendAtOnce, const QList<Group *> *groups, const QString &quoted,
+               const QString &to);
+    ~SendWindow() override;
+
+    int mode = 1;
+    Group *sourceGroup = nullptr;
+    int sourceNumber = 0;
+    QString from;
+    QString subject;
+    QString to;
+    QString cc;
+    QString bcc;
+    Group *fileInGroup = nullptr;
+    QString replyTo;
+    QString followupTo;
+    QString newsgroups;
+    QString inReplyTo;
+    QString references;
+    QString supersedes;
+    QString distribution;
+    bool editTemplate = false;
+    int charsetMib = 0;
+    QString initialBody;
+    bool keepDraft = false;
+    bool editingHeaders = false;
+    QByteArray extraHeaders;
+    MessageHighlighter *bodyHighlighter = nullptr;
+    MessageHighlighter *headerHighlighter = nullptr;
+    MessageEdit *headerEdit = nullptr;
+    Identity *identity = nullptr;
+    bool encodingGuard = false;
+    bool useMime = true;
+    bool useYEnc = false;
+    bool requestReceipt = false;
+    bool sign = false;
+    bool encrypt = false;
+    bool sendAtOnce = false;
+    bool receiptSetByUser = false;
+    bool signSetByUser = false;
+    bool encryptSetByUser = false;
+    // What the body analysis found in the text about to be sent.
+    int newLineCount = 0;
+    int signatureLineCount = 0;
+    int quotedLineCount = 0;
+    bool replyAboveQuote = false;
+    bool hasLongLines = false;
+    bool hasOverlongLines = false;
+    bool hasTabs = false;
+    bool hasControlChars = false;
+    bool hasEightBitText = false;
+    bool headersNeedEncoding = false;
+    bool allowArchiving = true;
+    bool highImportance = false;
+    bool lowImportance = false;
+    bool wrapEnabled = true;
+    int wrapWidth = 76;
+    bool richText = false;
+    bool sourceWasHtml = false;
+    bool advancedShown = false;
+    int attachmentIconHeight = 0;
+    QString templatePath;
+    qint64 messageIdTime = 0;
+    int messageIdSerial = 0;
+    int messageIdTicks = 0;
+
+    QWidget *centralBox = nullptr;
+    SendWindowAttachmentView *attachmentView = nullptr;
+    QSplitter *splitter = nullptr;
+    QWidget *headerArea = nullptr;
+    QWidget *headerBox = nullptr;
+    QGridLayout *headerGrid = nullptr;
+    SendWindowTextEdit *bodyEdit = nullptr;
+
+    QMenu *charsetMenu = nullptr;
+    QMenu *signatureMenu = nullptr;
+    QMenu *insertTextMenu = nullptr;
+    QMenu *macroMenu = nullptr;
+    QToolBar *standardToolBar = nullptr;
+    QToolBar *formatToolBar = nullptr;
+
+    hQAction *sendAction = nullptr;
+    hQAction *cutAction = nullptr;
+    hQAction *copyAction = nullptr;
+    hQAction *pasteAction = nullptr;
+    hQAction *selectAllAction = nullptr;
+    hQAction *clearSelectionAction = nullptr;
+    hQAction *swapCaseAction = nullptr;
+    hQAction *transposeAction = nullptr;
+    hQAction *saveDraftAction = nullptr;
+    hQAction *saveTemplateAction = nullptr;
+    hQAction *printAction = nullptr;
+    hQAction *printPreviewAction = nullptr;
+    hQAction *undoAction = nullptr;
+    hQAction *redoAction = nullptr;
+    hQAction *snipAction = nullptr;
+    hQAction *editHeadersAction = nullptr;
+    hQAction *attachFileAction = nullptr;
+    hQAction *signAction = nullptr;
+    hQAction *encryptAction = nullptr;
+    hQAction *standardToolbarAction = nullptr;
+    hQAction *formattingToolbarAction = nullptr;
+    hQAction *highImportanceAction = nullptr;
+    hQAction *lowImportanceAction = nullptr;
+    hQAction *requestReceiptAction = nullptr;
+    hQAction *allowArchivingAction = nullptr;
+    hQAction *showAdvancedAction = nullptr;
+    hQAction *toggleMailNewsAction = nullptr;
+    hQAction *chooseSigAction = nullptr;
+    hQAction *boldAction = nullptr;
+    hQAction *underlineAction = nullptr;
+    hQAction *italicAction = nullptr;
+    hQAction *colourAction = nullptr;
+    hQAction *leftJustifyAction = nullptr;
+    hQAction *centreJustifyAction = nullptr;
+    hQAction *rightJustifyAction = nullptr;
+    hQAction *justifiedAction = nullptr;
+    hQAction *bulletListAction = nullptr;
+    hQAction *numberListAction = nullptr;
+    hQAction *rewrapParagraphAction = nullptr;
+    hQAction *useMimeAction = nullptr;
+    hQAction *useUUAction = nullptr;
+    hQAction *useYEncAction = nullptr;
+    hQAction *spellCheckAction = nullptr;
+    QFontComboBox *fontFamilyBox = nullptr;
+    QComboBox *fontSizeBox = nullptr;
+
+    QComboBox *fromCombo = nullptr;
+    QLineEdit *subjectEdit = nullptr;
+    AddressEdit *ccEdit = nullptr;
+    GroupEdit *fileInEdit = nullptr;
+    QComboBox *replyToCombo = nullptr;
+    QWidget *replyToBox = nullptr;
+    AddressEdit *toEdit = nullptr;
+    AddressEdit *bccEdit = nullptr;
+    GroupEdit *newsgroupsEdit = nullptr;
+    GroupEdit *followupToEdit = nullptr;
+    QLabel *bccLabel = nullptr;
+    QLabel *fileInLabel = nullptr;
+    QLabel *followupToLabel = nullptr;
+    QLabel *replyToLabel = nullptr;
+    QPushButton *replyToButton = nullptr;
+
+    QLabel *statusLabel = nullptr;
+    QLabel *charsetLabel = nullptr;
+
+    int draftNumber = 0;
+    QTimer *autoSaveTimer = nullptr;
+    // Attachments that have no icon yet; not owned here.
+    QList<SendAttachment *> pendingAttachments;
+    // Preselected groups by id, so a group deleted meanwhile is simply not found.
+    QList<int> targetGroups;
+    bool modified = false;
+    bool everModified = false;
+
+    // Mode classes.
+    bool isMail() const;
+    bool isNews() const;
+    bool isReply() const;
+    bool reusesSource() const;
+    bool isPostedAndMailed() const;
+    // The preselected groups that still exist.
+    QList<Group *> targetGroupList() const;
+
+    // Frame.
+    void createEditors(bool show);
+    void updateCaption();
+    void setModified(bool value);
+    bool hasUnsavedChanges() const;
+    void createStatusBar();
+    bool eventFilter(QObject *object, QEvent *event) override;
+    void saveWindowState();
+    void restoreWindowState();
+    void applySettings();
+    static void applySettingsToAll();
+    void saveHeaderFields();
+    void loadHeaderFields();
+    void removeAdvancedRows();
+    void parseHeaderText(const QByteArray &headers);
+    void forgetHeaderWidgets(bool keepEditors);
+    void setSignature(Identity *identity, const QString &signature, bool withTagline);
+    static bool anyGroupForbidsArchiving(Group *group, const QList<Group *> *groups);
+    static bool isMailingListAddress(const QString &addresses);
+    static QFont sendFont();
+    static void disableWarning(unsigned bit);
+
+    // Menus and commands.
+    void createFileMenu();
+    void createEditMenu();
+    void createViewMenu();
+    void createInsertMenu();
+    void createFormatMenu();
+    void createMessageMenu();
+    void createToolsMenu();
+    void createHelpMenu();
+    void setDefaultShortcuts() override;
+    void setShortcut(const QString &name, const QKeySequence &key) override;
+    void updateEditActions(bool checkClipboard);
+
+    // Header fields.
+    void buildHeaderGrid();
+    void buildAdvancedRows(bool show);
+    QString chooseSignature(Identity *identity, Group *source, const QList<Group *> *targets,
+                            bool *addTagline);
+    void initialiseSecurityOptions(const QList<Group *> *targets);
+    static bool hasNoArchiveTarget(const QString &addresses, const QString &newsgroups);
+
+    // Checks before sending.
+    void analyseHeaders();
+    bool checkBeforeSending();
+
+    // Attachments.
+    void showAttachmentView();
+    void ensureAttachmentView();
+    void addAttachment(const QString &name, const QString &mimeType, const QString &filePath,
+                       const QByteArray *data, bool markModified);
+    void attachFile(const QString &path);
+    void attachDroppedMessages(const QMimeData *data);
+    QList<SendAttachmentItem *> attachmentItems() const;
+
+    // Toolbars.
+    void buildToolBars();
+    void fillToolBar(QToolBar *toolBar, const QString &layout);
+
+    // Assembly of one copy of the outgoing message.
+    QByteArray buildTextPart(const QByteArray &body, const QByteArray &plainAlternative,
+                             bool quotedPrintable, const QString &charsetName,
+                             bool newsVersion);
+    QByteArray buildMimeBody(const QByteArray &textEntity, const QString &charsetName);
+    bool storeOutgoing(const QByteArray &message, Group *target, Account *account);
+    QByteArray wrapPgp(const QByteArray &entity, const QString &recipients);
+
+    // The shortcut overrides shared by every compose window.
+    static QMap<QString, QKeySequence> sendShortcuts;
+
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+public slots:
+    void removeAttachments();
+    void slotSend();
+    void slotDefer();
+    void slotAttach();
+    void slotInsertFile();
+    void slotStatusBarToggled(bool on);
+    void slotStandardToolbarToggled(bool on);
+    void slotFormattingToolbarToggled(bool on);
+    void slotSelectAll();
+    void slotClearSelection();
+    void slotToggleAdvanced(bool on);
+    void slotFindText();
+    void slotFindAgain();
+    void slotPrintPreview();
+    static void slotSendMail();
+    static void slotPostNews();
+    void slotSpellCheck();
+    void slotSpellCheckCursor();
+    void slotSelectReplyToAddresses();
+    void slotReplyToAddressesChanged(const QString &text);
+    void slotHighImportance();
+    void slotLowImportance();
+    void slotToggleMailNews();
+    void slotIdentityChanged(const QString &fromText);
+    void slotChooseSig();
+    void slotShowAttachmentsMenu(QListWidgetItem *item);
+    void slotMIME(bool on);
+    void slotUUEnc(bool on);
+    void slotYEnc(bool on);
+    void slotEncrypt(bool on);
+    void slotSign(bool on);
+    void slotReceipt(bool on);
+    void slotArchive(bool on);
+    void slotUndo();
+    void slotRedo();
+    void slotCut();
+    void slotCopy();
+    void slotPaste();
+    void slotForgetPassPhrase();
+    void slotTextBold();
+    void slotTextUnderline();
+    void slotTextItalic();
+    void slotTextFamily(const QString &family);
+    void slotTextSize(const QString &size);
+    void slotTextColour();
+    void slotTextAlign(QAction *action);
+    void slotNumberedList();
+    void slotBulletedList();
+    void updateFormatButtons();
+    void slotSigSelected(int id);
+    void slotAboutToShowMessageMenu();
+    void slotAboutToShowCharacterSetMenu();
+    void slotCharacterSetSelected(int mib);
+    void slotWordWrap(bool on);
+    void slotWrapText();
+    void slotRichText(bool on);
+    void slotHeaderEditing(bool on);
+    void slotSwapCase();
+    void slotTranspose();
+    void slotSnip();
+    void slotClipboardChanged();
+    void slotSelectionChanged();
+    void slotReplace();
+    void slotAboutToShowToolBarMenu();
+    void slotTimeout();
+    void slotMacroSelected(QAction *action);
+    void slotRecipientsChanged();
+    void slotCustomize();
+    void slotToolbarsChanged(const QMap<QString, QString> &layouts);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void initFromMessage(const Message *source, const QString &mailto,
+                         const QList<Group *> *groups, const QString &quoted, const QString &to);
+    void createActions();
+    void switchEncodingAction();
+    void setSendActionTexts();
+};
+
+// Every open compose window, in the order they were made.
+extern QList<SendWindow *> sendWindowList;
