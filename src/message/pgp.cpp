@@ -372,7 +372,7 @@ bool PGP::clearSign(QByteArray &data, const QString &address, QWidget *parent)
 }
 
 bool PGP::encrypt(QByteArray &data, const QString &address, const QStringList &recipients,
-                  bool sign, QWidget *parent)
+                  bool sign, QWidget *parent, bool hideRecipients)
 {
     QString pass;
     if (sign) {
@@ -400,6 +400,8 @@ bool PGP::encrypt(QByteArray &data, const QString &address, const QStringList &r
         arguments << QStringLiteral("--sign");
     if (Config::getBool(ConfigKey::AlwaysTrust))
         arguments << QStringLiteral("--always-trust");
+    if (hideRecipients)
+        arguments << QStringLiteral("--throw-keyids");
     arguments << QStringLiteral("--encrypt") << in;
 
     const int code = runGpg(arguments, pass);

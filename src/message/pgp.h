@@ -62,8 +62,10 @@ public:
     bool detachSign(QByteArray &data, QByteArray &signature, const QString &address,
                     QWidget *parent);
     bool clearSign(QByteArray &data, const QString &address, QWidget *parent);
+    // hideRecipients leaves the key ids out of the encrypted data, so that no reader learns
+    // who else could read it.
     bool encrypt(QByteArray &data, const QString &address, const QStringList &recipients,
-                 bool sign, QWidget *parent);
+                 bool sign, QWidget *parent, bool hideRecipients = false);
     // True when gpg reached a verdict; good then tells whether the signature matched.
     // Who signed, and how far that key is trusted, is in lastSignature().
     bool verify(const QByteArray &data, bool &good, const QByteArray &signature,
