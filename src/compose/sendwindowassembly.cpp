@@ -40,20 +40,6 @@ bool attachmentNameNeedsEncoding(const QString &name)
     return needsEncoding(name);
 }
 
-// The items of the view are the attachments, in the order they are sent.
-QList<SendAttachment *> viewAttachments(const SendWindowAttachmentView *view)
-{
-    QList<SendAttachment *> attachments;
-    if (!view)
-        return attachments;
-    for (int i = 0; i < view->count(); ++i) {
-        auto *item = static_cast<SendAttachmentItem *>(view->item(i));
-        if (item && item->attachment)
-            attachments << item->attachment;
-    }
-    return attachments;
-}
-
 } // namespace
 
 QByteArray foldHeaderLine(const QByteArray &line)
@@ -90,7 +76,7 @@ QByteArray foldHeaderLine(const QByteArray &line)
     return result;
 }
 
-QByteArray drawBoundary(std::initializer_list<const QByteArray *> enclosed)
+QByteArray drawBoundary(const QList<const QByteArray *> &enclosed)
 {
     for (;;) {
         // Three draws in sequence: the order of arguments' evaluation is unspecified.
@@ -166,12 +152,11 @@ QByteArray SendWindow::buildMimeBody(const QByteArray &textEntity, const QString
     QByteArray text = textEntity;
     if (!text.endsWith('\n'))
         text += '\n';
-    const QList<SendAttachment *> attachments = viewAttachments(attachmentView);
+    const QList<SendAttachmentItem *> attachments = attachmentItems();
 
     if (!useMime) {
-        for (const SendAttachment *attachment : attachments) {
-            const QByteArray block = useYEnc ? attachment->encodeYEnc(attachmentView)
-                                             : attachment->encodeUU(attachmentView);
+        for (const SendAttachmentItem *item : attachments) {
+            const QByteArray block = useYEnc ? item->encodeYEnc() : item->encodeUU();
             if (block.isNull())
                 return QByteArray();
             text += '\n' + block;
@@ -186,18 +171,18 @@ QByteArray SendWindow::buildMimeBody(const QByteArray &textEntity, const QString
     QList<QByteArray> parts;
     parts.reserve(attachments.size());
     qsizetype total = text.size();
-    for (const SendAttachment *attachment : attachments) {
-        const QString type = attachment->mimeType();
+    for (const SendAttachmentItem *item : attachments) {
+        const QString type = item->mimeType();
         const QString lower = type.toLower();
         const bool textual = lower.startsWith(QLatin1String("text/"));
         const bool binary = !textual && !lower.startsWith(QLatin1String("message/"));
         const char *encoding = binary ? "base64" : textual ? "quoted-printable" : "8bit";
-        const QByteArray data = binary    ? attachment->encodeBase64(attachmentView)
-                                : textual ? attachment->encodeQuotedPrintable(attachmentView)
-                                          : attachment->encode8bit(attachmentView);
+        const QByteArray data = binary    ? item->encodeBase64()
+                                : textual ? item->encodeQuotedPrintable()
+                                          : item->encode8bit();
         if (data.isNull())
             return QByteArray();
-        QByteArray part = attachmentNameLines(type, attachment->name(), charsetName) + '\n';
+        QByteArray part = attachmentNameLines(type, item->name(), charsetName) + '\n';
         part += QCoreApplication::translate("SendWindow", "Content-Transfer-Encoding: %1\n")
                     .arg(QLatin1String(encoding))
                     .toLatin1();
@@ -207,16 +192,10 @@ QByteArray SendWindow::buildMimeBody(const QByteArray &textEntity, const QString
         parts << part;
     }
 
-    QByteArray boundary;
-    for (;;) {
-        boundary = drawBoundary({&text});
-        const QByteArray delimiter = "--" + boundary;
-        bool clash = false;
-        for (const QByteArray &part : std::as_const(parts))
-            clash = clash || part.contains(delimiter);
-        if (!clash)
-            break;
-    }
+    QList<const QByteArray *> enclosed{&text};
+    for (const QByteArray &part : std::as_const(parts))
+        enclosed << &part;
+    const QByteArray boundary = drawBoundary(enclosed);
     QByteArray out;
     out.reserve(total + 256);
     out += "Content-Type: multipart/mixed; boundary=\"" + boundary + "\"\n\n" + mimePreamble() + "\n--" + boundary

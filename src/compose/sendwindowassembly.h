@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 // One complete header line (no final newline) with folding breaks put in: once a piece
@@ -10,7 +11,7 @@ QByteArray foldHeaderLine(const QByteArray &line);
 
 // A fresh "%d--%d--%d" boundary from the runtime's generator, drawn again while its
 // delimiter "--" B occurs in any of the texts it will enclose.
-QByteArray drawBoundary(std::initializer_list<const QByteArray *> enclosed);
+QByteArray drawBoundary(const QList<const QByteArray *> &enclosed);
 
 // The name parameters of an attachment's Content-Type and Content-Disposition lines
 // (without the line end), quoted, as encoded words or as RFC 2231 values.

@@ -1,3 +1,4 @@
+#include "compose/sendattachment.h"
 #include "compose/sendwindow.h"
 #include "compose/sendwindowassembly.h"
 #include "message/message.h"
@@ -8,9 +9,11 @@
 
 #include "../store/storefixture.h"
 #include "scriptedprompts.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cstdlib>
@@ -44,6 +47,15 @@ QList<ParsedPart> parseBack(const QByteArray &entity)
         parts << part;
     }
     return parts;
+}
+
+int headerCount(const QByteArray &headers, const QByteArray &name)
+{
+    int count = 0;
+    for (const QByteArray &line : headers.split('\n'))
+        if (line.toLower().startsWith(name.toLower()))
+            ++count;
+    return count;
 }
 
 } // namespace
@@ -180,6 +192,132 @@ private slots:
         QCOMPARE(parts.at(0).data, plain);
     }
 
+    void mixed()
+    {
+        QTemporaryDir dir;
+        const QString forwarded = dir.filePath(QStringLiteral("forward.eml"));
+        putFile(forwarded, "Subject: fwd\r\n\r\nbody \xe9\r\n");
+        attach(QStringLiteral("data.bin"), QStringLiteral("application/octet-stream"), QString(),
+               QByteArray("\x00\x01\x02\xff", 4));
+        attach(QStringLiteral("note.txt"), QStringLiteral("text/plain"), QString(), "a\nb");
+        attach(QStringLiteral("forward.eml"), QStringLiteral("message/rfc822"), forwarded, QByteArray());
+        const QByteArray text = window->buildTextPart("Hello\n", QByteArray(), false, QStringLiteral("us-ascii"), false);
+        const QByteArray built = window->buildMimeBody(text, QStringLiteral("us-ascii"));
+        QCOMPARE(built, "Content-Type: multipart/mixed; boundary=\"" + B1 + "\"\n\n"
+                        "This message is in MIME format.\n\n"
+                        "--" + B1 + "\n"
+                        "Content-Type: text/plain; charset=us-ascii\n\n"
+                        "Hello\n"
+                        "\n--" + B1 + "\n"
+                        "Content-Type: application/octet-stream; name=\"data.bin\"\n"
+                        "Content-Disposition: attachment; filename=\"data.bin\"\n"
+                        "Content-Transfer-Encoding: base64\n\n"
+                        "AAEC/w==\n"
+                        "\n--" + B1 + "\n"
+                        "Content-Type: text/plain; name=\"note.txt\"\n"
+                        "Content-Disposition: attachment; filename=\"note.txt\"\n"
+                        "Content-Transfer-Encoding: quoted-printable\n\n"
+                        "a=0A=\nb"
+                        "\n--" + B1 + "\n"
+                        "Content-Type: message/rfc822; name=\"forward.eml\"\n"
+                        "Content-Disposition: attachment; filename=\"forward.eml\"\n"
+                        "Content-Transfer-Encoding: 8bit\n\n"
+                        "Subject: fwd\n\nbody \xe9\n"
+                        "\n--" + B1 + "--\n");
+        const QList<ParsedPart> parts = parseBack(built);
+        QCOMPARE(parts.size(), 4);
+        QCOMPARE(parts.at(0).type, QStringLiteral("text/plain"));
+        QCOMPARE(parts.at(0).data, QByteArray("Hello\n"));
+        QCOMPARE(parts.at(1).name, QStringLiteral("data.bin"));
+        QCOMPARE(parts.at(1).data, QByteArray("\x00\x01\x02\xff", 4));
+        QCOMPARE(parts.at(2).name, QStringLiteral("note.txt"));
+        QCOMPARE(parts.at(2).data, QByteArray("a\nb"));
+        QCOMPARE(parts.at(3).type, QStringLiteral("message/rfc822"));
+        QCOMPARE(parts.at(3).data, QByteArray("Subject: fwd\n\nbody \xe9\n"));
+    }
+
+    void mimeOffBlocks_data()
+    {
+        QTest::addColumn<bool>("yEnc");
+        QTest::addColumn<QByteArray>("block");
+        QTest::newRow("uuencoded") << false << QByteArray("begin 644 block.bin\n#86)C\n`\nend\n");
+        QTest::newRow("yEnc") << true << QByteArray("=ybegin line=128 size=3 name=block.bin\n\x8b\x8c\x8d\n=yend size=3\n");
+    }
+
+    void mimeOffBlocks()
+    {
+        QFETCH(bool, yEnc);
+        QFETCH(QByteArray, block);
+        window->useMime = false;
+        window->useYEnc = yEnc;
+        attach(QStringLiteral("block.bin"), QString(), QString(), "abc");
+        const QByteArray text = window->buildTextPart("Hello\n", QByteArray(), false, QStringLiteral("us-ascii"), false);
+        const QByteArray built = window->buildMimeBody(text, QStringLiteral("us-ascii"));
+        QCOMPARE(built, "Content-Type: text/plain; charset=us-ascii\n\nHello\n\n" + block);
+        Message message("From: ann@example.org\n" + built);
+        message.parseMIME(false, false);
+        QCOMPARE(message.partCount(), 2);
+        QCOMPARE(message.partName(2), QStringLiteral("block.bin"));
+        QCOMPARE(message.partData(2), QByteArray("abc"));
+    }
+
+    void unreadableAttachment()
+    {
+        QTemporaryDir dir;
+        attach(QStringLiteral("gone.pdf"), QStringLiteral("application/pdf"), dir.filePath(QStringLiteral("gone.pdf")),
+               QByteArray());
+        ScriptedPrompts prompts;
+        QVERIFY(window->buildMimeBody("Content-Type: text/plain; charset=us-ascii\n\nHello\n",
+                                      QStringLiteral("us-ascii")).isNull());
+        QCOMPARE(prompts.messages().size(), 1);
+    }
+
+    // An attachment holding the first boundary's delimiter line makes the next one be drawn.
+    void mixedBoundaryClash()
+    {
+        attach(QStringLiteral("fwd.eml"), QStringLiteral("message/rfc822"), QString(),
+               "Subject: old\n\n--" + B1 + "\nnot a delimiter\n--" + B1 + "--\n");
+        const QByteArray built = window->buildMimeBody("Content-Type: text/plain; charset=us-ascii\n\nHello\n",
+                                                       QStringLiteral("us-ascii"));
+        QVERIFY(built.startsWith("Content-Type: multipart/mixed; boundary=\"1714636915--1957747793--424238335\"\n"));
+        const QList<ParsedPart> parts = parseBack(built);
+        QCOMPARE(parts.size(), 2);
+        QCOMPARE(parts.at(1).data, "Subject: old\n\n--" + B1 + "\nnot a delimiter\n--" + B1 + "--\n");
+    }
+
+    // Whatever the name holds, each part has one Content-Type and one Content-Disposition
+    // and the reader gets the name back.
+    void attachmentNames_data()
+    {
+        QTest::addColumn<bool>("broken");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("LF injecting a header") << false << "a\"\nContent-Type: text/html\nX: \".pdf";
+        QTest::newRow("CR") << false << "a\rb.pdf";
+        QTest::newRow("TAB") << false << "a\tb.pdf";
+        QTest::newRow("quote") << false << "say \"hi\".pdf";
+        QTest::newRow("backslash") << false << "C:\\dir\\a.pdf";
+        QTest::newRow("outside ASCII") << false << QString::fromUtf8("r\xc3\xa9sum\xc3\xa9.pdf");
+        QTest::newRow("encoded word, outside ASCII") << true << QString::fromUtf8("r\xc3\xa9sum\xc3\xa9.pdf");
+        QTest::newRow("encoded word, LF") << true << "a\"\nContent-Type: text/html\nX: \".pdf";
+    }
+
+    void attachmentNames()
+    {
+        QFETCH(bool, broken);
+        QFETCH(QString, name);
+        Config::setBool(ConfigKey::BrokenAttachmentNames, broken);
+        attach(name, QStringLiteral("application/pdf"), QString(), "%PDF-1.4\n");
+        const QByteArray built = window->buildMimeBody("Content-Type: text/plain; charset=us-ascii\n\nHello\n",
+                                                       QStringLiteral("iso-8859-1"));
+        const QList<ParsedPart> parts = parseBack(built);
+        QCOMPARE(parts.size(), 2);
+        QCOMPARE(headerCount(parts.at(1).headers, "Content-Type:"), 1);
+        QCOMPARE(headerCount(parts.at(1).headers, "Content-Disposition:"), 1);
+        QCOMPARE(parts.at(1).type, QStringLiteral("application/pdf"));
+        QCOMPARE(parts.at(1).name, name);
+        QCOMPARE(parts.at(1).data, QByteArray("%PDF-1.4\n"));
+    }
+
     void nameLines_data()
     {
         QTest::addColumn<bool>("broken");
@@ -269,6 +407,14 @@ private slots:
     }
 
 private:
+    void attach(const QString &name, const QString &type, const QString &path, const QByteArray &data)
+    {
+        if (!window->attachmentView)
+            window->attachmentView = new SendWindowAttachmentView(window, window->splitter);
+        new SendAttachmentItem(window->attachmentView,
+                               new SendAttachment(name, type, path, data.isNull() ? nullptr : &data), nullptr);
+    }
+
     std::unique_ptr<TestEnvironment> environment;
     std::unique_ptr<MessageRecorder> messages;
     SendWindow *window = nullptr;
