@@ -8,6 +8,8 @@
 #include <QCoreApplication>
 #include <QFile>
 
+#include <cstring>
+
 namespace {
 
 // A null array stays the failure mark; an encoder that found nothing to say still succeeded.
@@ -16,6 +18,28 @@ QByteArray succeeded(QByteArray bytes)
     if (bytes.isNull())
         bytes = QByteArray("");
     return bytes;
+}
+
+// CR LF becomes LF in one pass, moving the runs between carriage returns as blocks.
+void lineEndsToLf(QByteArray &bytes)
+{
+    char *data = bytes.data();
+    const qsizetype size = bytes.size();
+    qsizetype read = 0;
+    qsizetype write = 0;
+    while (read < size) {
+        const void *found = std::memchr(data + read, '\r', size_t(size - read));
+        const qsizetype cr = found ? static_cast<const char *>(found) - data : size;
+        std::memmove(data + write, data + read, size_t(cr - read));
+        write += cr - read;
+        read = cr;
+        if (cr < size) {
+            if (cr + 1 >= size || data[cr + 1] != '\n')
+                data[write++] = '\r';
+            ++read;
+        }
+    }
+    bytes.truncate(write);
 }
 
 } // namespace
@@ -55,7 +79,7 @@ QByteArray SendAttachment::encode8bit(QWidget *parent) const
         }
         bytes = file.readAll();
     }
-    bytes.replace("\r\n", "\n");
+    lineEndsToLf(bytes);
     return succeeded(bytes);
 }
 

@@ -167,9 +167,10 @@ QByteArray SendWindow::buildMimeBody(const QByteArray &textEntity, const QString
         return text;
 
     // Every part is encoded before the boundary is drawn, so that it can be drawn clear of
-    // them all (a message/rfc822 part goes out as it stands and may hold anything).
-    QList<QByteArray> parts;
-    parts.reserve(attachments.size());
+    // them all (a message/rfc822 part goes out as it stands and may hold anything). Headers
+    // and data stay apart until the one final copy: the data run to many megabytes.
+    QList<QByteArray> headers;
+    QList<QByteArray> data;
     qsizetype total = text.size();
     for (const SendAttachmentItem *item : attachments) {
         const QString type = item->mimeType();
@@ -177,33 +178,35 @@ QByteArray SendWindow::buildMimeBody(const QByteArray &textEntity, const QString
         const bool textual = lower.startsWith(QLatin1String("text/"));
         const bool binary = !textual && !lower.startsWith(QLatin1String("message/"));
         const char *encoding = binary ? "base64" : textual ? "quoted-printable" : "8bit";
-        const QByteArray data = binary    ? item->encodeBase64()
-                                : textual ? item->encodeQuotedPrintable()
-                                          : item->encode8bit();
-        if (data.isNull())
+        QByteArray encoded = binary    ? item->encodeBase64()
+                             : textual ? item->encodeQuotedPrintable()
+                                       : item->encode8bit();
+        if (encoded.isNull())
             return QByteArray();
-        QByteArray part = attachmentNameLines(type, item->name(), charsetName) + '\n';
-        part += QCoreApplication::translate("SendWindow", "Content-Transfer-Encoding: %1\n")
-                    .arg(QLatin1String(encoding))
-                    .toLatin1();
-        part += '\n';
-        part += data;
-        total += part.size() + 64;
-        parts << part;
+        QByteArray header = attachmentNameLines(type, item->name(), charsetName) + '\n';
+        header += QCoreApplication::translate("SendWindow", "Content-Transfer-Encoding: %1\n")
+                      .arg(QLatin1String(encoding))
+                      .toLatin1();
+        header += '\n';
+        total += header.size() + encoded.size() + 64;
+        headers << header;
+        data << std::move(encoded);
     }
 
     QList<const QByteArray *> enclosed{&text};
-    for (const QByteArray &part : std::as_const(parts))
-        enclosed << &part;
+    for (qsizetype i = 0; i < data.size(); ++i)
+        enclosed << &headers.at(i) << &data.at(i);
     const QByteArray boundary = drawBoundary(enclosed);
     QByteArray out;
     out.reserve(total + 256);
     out += "Content-Type: multipart/mixed; boundary=\"" + boundary + "\"\n\n" + mimePreamble() + "\n--" + boundary
            + '\n';
     out += text;
-    for (const QByteArray &part : std::as_const(parts)) {
+    for (qsizetype i = 0; i < data.size(); ++i) {
         out += "\n--" + boundary + '\n';
-        out += part;
+        out += headers.at(i);
+        out += data.at(i);
+        data[i] = QByteArray(); // freed at once: the peak stays near one copy of the data
     }
     out += "\n--" + boundary + "--\n";
     return out;
