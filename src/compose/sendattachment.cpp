@@ -13,7 +13,7 @@
 namespace {
 
 // A null array stays the failure mark; an encoder that found nothing to say still succeeded.
-QByteArray succeeded(QByteArray bytes)
+QByteArray attachmentEncoded(QByteArray bytes)
 {
     if (bytes.isNull())
         bytes = QByteArray("");
@@ -21,7 +21,7 @@ QByteArray succeeded(QByteArray bytes)
 }
 
 // CR LF becomes LF in one pass, moving the runs between carriage returns as blocks.
-void lineEndsToLf(QByteArray &bytes)
+void attachmentLineEndsToLf(QByteArray &bytes)
 {
     char *data = bytes.data();
     const qsizetype size = bytes.size();
@@ -79,34 +79,34 @@ QByteArray SendAttachment::encode8bit(QWidget *parent) const
         }
         bytes = file.readAll();
     }
-    lineEndsToLf(bytes);
-    return succeeded(bytes);
+    attachmentLineEndsToLf(bytes);
+    return attachmentEncoded(bytes);
 }
 
 QByteArray SendAttachment::encodeBase64(QWidget *parent) const
 {
     if (content)
-        return succeeded(::encodeBase64(*content, false));
+        return attachmentEncoded(::encodeBase64(*content, false));
     return encodeBase64File(path, parent);
 }
 
 QByteArray SendAttachment::encodeQuotedPrintable(QWidget *parent) const
 {
     if (content)
-        return succeeded(::encodeQuotedPrintable(*content, true));
+        return attachmentEncoded(::encodeQuotedPrintable(*content, true));
     return encodeQuotedPrintableFile(path, true, parent);
 }
 
 QByteArray SendAttachment::encodeUU(QWidget *parent) const
 {
     if (content)
-        return succeeded(::encodeUU(attachmentName, *content));
+        return attachmentEncoded(::encodeUU(attachmentName, *content));
     return encodeUUFile(path, parent);
 }
 
 QByteArray SendAttachment::encodeYEnc(QWidget *parent) const
 {
     if (content)
-        return succeeded(::encodeYEnc(attachmentName, *content));
+        return attachmentEncoded(::encodeYEnc(attachmentName, *content));
     return encodeYEncFile(path, parent);
 }
