@@ -8,14 +8,38 @@
 #include <QCoreApplication>
 #include <QFile>
 
+#include <cstring>
+
 namespace {
 
 // A null array stays the failure mark; an encoder that found nothing to say still succeeded.
-QByteArray succeeded(QByteArray bytes)
+QByteArray attachmentEncoded(QByteArray bytes)
 {
     if (bytes.isNull())
         bytes = QByteArray("");
     return bytes;
+}
+
+// CR LF becomes LF in one pass, moving the runs between carriage returns as blocks.
+void attachmentLineEndsToLf(QByteArray &bytes)
+{
+    char *data = bytes.data();
+    const qsizetype size = bytes.size();
+    qsizetype read = 0;
+    qsizetype write = 0;
+    while (read < size) {
+        const void *found = std::memchr(data + read, '\r', size_t(size - read));
+        const qsizetype cr = found ? static_cast<const char *>(found) - data : size;
+        std::memmove(data + write, data + read, size_t(cr - read));
+        write += cr - read;
+        read = cr;
+        if (cr < size) {
+            if (cr + 1 >= size || data[cr + 1] != '\n')
+                data[write++] = '\r';
+            ++read;
+        }
+    }
+    bytes.truncate(write);
 }
 
 } // namespace
@@ -55,34 +79,34 @@ QByteArray SendAttachment::encode8bit(QWidget *parent) const
         }
         bytes = file.readAll();
     }
-    bytes.replace("\r\n", "\n");
-    return succeeded(bytes);
+    attachmentLineEndsToLf(bytes);
+    return attachmentEncoded(bytes);
 }
 
 QByteArray SendAttachment::encodeBase64(QWidget *parent) const
 {
     if (content)
-        return succeeded(::encodeBase64(*content, false));
+        return attachmentEncoded(::encodeBase64(*content, false));
     return encodeBase64File(path, parent);
 }
 
 QByteArray SendAttachment::encodeQuotedPrintable(QWidget *parent) const
 {
     if (content)
-        return succeeded(::encodeQuotedPrintable(*content, true));
+        return attachmentEncoded(::encodeQuotedPrintable(*content, true));
     return encodeQuotedPrintableFile(path, true, parent);
 }
 
 QByteArray SendAttachment::encodeUU(QWidget *parent) const
 {
     if (content)
-        return succeeded(::encodeUU(attachmentName, *content));
+        return attachmentEncoded(::encodeUU(attachmentName, *content));
     return encodeUUFile(path, parent);
 }
 
 QByteArray SendAttachment::encodeYEnc(QWidget *parent) const
 {
     if (content)
-        return succeeded(::encodeYEnc(attachmentName, *content));
+        return attachmentEncoded(::encodeYEnc(attachmentName, *content));
     return encodeYEncFile(path, parent);
 }

@@ -41,6 +41,18 @@ void takeKeyAndUser(GpgSignature &signature, const QList<QByteArray> &words,
 
 } // namespace
 
+QString micalgForHash(int algorithm)
+{
+    switch (algorithm) {
+    case 2: return QStringLiteral("pgp-sha1");
+    case 8: return QStringLiteral("pgp-sha256");
+    case 9: return QStringLiteral("pgp-sha384");
+    case 10: return QStringLiteral("pgp-sha512");
+    case 11: return QStringLiteral("pgp-sha224");
+    default: return QString();
+    }
+}
+
 GpgStatus parseGpgStatus(const QByteArray &output)
 {
     GpgStatus status;
@@ -97,6 +109,9 @@ GpgStatus parseGpgStatus(const QByteArray &output)
             signature.trust = trustOf(word);
         } else if (word == "DECRYPTION_OKAY") {
             status.decryptionOkay = true;
+        } else if (word == "SIG_CREATED") {
+            // Fields: type pubkey-algo hash-algo class timestamp fingerprint.
+            status.signatureHash = words.value(4).toInt();
         }
     }
     // A key that could not be unlocked is also reported as NO_SECKEY after the failure;

@@ -31,7 +31,12 @@ struct GpgStatus
     bool badPassphrase = false;
     GpgSignature signature;
     bool decryptionOkay = false; // DECRYPTION_OKAY
+    int signatureHash = 0;       // SIG_CREATED's hash algorithm number; 0 when none was made
 };
+
+// The RFC 3156 "micalg" value of an OpenPGP hash algorithm number ("pgp-sha256" for 8);
+// empty for a number without one.
+QString micalgForHash(int algorithm);
 
 // Reads gpg's --status-fd output. Only lines starting "[GNUPG:] " count, so text gpg (or a
 // signed message) writes to the same stream cannot pose as a status line. CR LF and LF

@@ -340,12 +340,21 @@ int PGP::runSigning(QByteArray &data, const QString &address, QWidget *parent,
 bool PGP::detachSign(QByteArray &data, QByteArray &signature, const QString &address,
                      QWidget *parent)
 {
+    micalgSeen.clear();
     QByteArray output;
     const int code = runSigning(data, address, parent,
                                 {QStringLiteral("--armor"), QStringLiteral("--detach-sign")},
                                 output, "Unable to sign message - %s");
     if (code != PGPSuccess)
         return false;
+    // A multipart/signed names its hash; one gpg did not report cannot be named truly.
+    const QString micalg = micalgForHash(statusSeen.signatureHash);
+    if (micalg.isEmpty()) {
+        showMessageTo(parent, MessageWarning, "Unable to sign message - %s",
+                      local(tr("GnuPG did not report the hash of the signature")).constData());
+        return false;
+    }
+    micalgSeen = micalg;
     signature = output;
     return true;
 }
@@ -363,7 +372,7 @@ bool PGP::clearSign(QByteArray &data, const QString &address, QWidget *parent)
 }
 
 bool PGP::encrypt(QByteArray &data, const QString &address, const QStringList &recipients,
-                  bool sign, QWidget *parent)
+                  bool sign, QWidget *parent, bool hideRecipients)
 {
     QString pass;
     if (sign) {
@@ -391,6 +400,8 @@ bool PGP::encrypt(QByteArray &data, const QString &address, const QStringList &r
         arguments << QStringLiteral("--sign");
     if (Config::getBool(ConfigKey::AlwaysTrust))
         arguments << QStringLiteral("--always-trust");
+    if (hideRecipients)
+        arguments << QStringLiteral("--throw-keyids");
     arguments << QStringLiteral("--encrypt") << in;
 
     const int code = runGpg(arguments, pass);

@@ -62,8 +62,10 @@ public:
     bool detachSign(QByteArray &data, QByteArray &signature, const QString &address,
                     QWidget *parent);
     bool clearSign(QByteArray &data, const QString &address, QWidget *parent);
+    // hideRecipients leaves the key ids out of the encrypted data, so that no reader learns
+    // who else could read it.
     bool encrypt(QByteArray &data, const QString &address, const QStringList &recipients,
-                 bool sign, QWidget *parent);
+                 bool sign, QWidget *parent, bool hideRecipients = false);
     // True when gpg reached a verdict; good then tells whether the signature matched.
     // Who signed, and how far that key is trusted, is in lastSignature().
     bool verify(const QByteArray &data, bool &good, const QByteArray &signature,
@@ -72,6 +74,8 @@ public:
 
     // The signature gpg reported in the last verify or decrypt (not present() when none).
     const GpgSignature &lastSignature() const { return signatureSeen; }
+    // The "micalg" of the signature the last detachSign made, from the hash gpg reported.
+    QString lastMicalg() const { return micalgSeen; }
     // Exit status and status output of the last run.
     int lastExitStatus() const { return exitStatus; }
 
@@ -100,6 +104,7 @@ private:
     QByteArray collectedErrors;
     GpgStatus statusSeen;
     GpgSignature signatureSeen;
+    QString micalgSeen;
     int exitStatus = 0;
     bool running = false;
     int availability = -1; // -1 not found out yet

@@ -51,6 +51,7 @@ private slots:
         QTest::addColumn<QByteArray>("content");
         QTest::newRow("8-bit text with CR LF") << QByteArray("Subject: caf\xe9\r\n\r\nline\r\nlast\n");
         QTest::newRow("binary") << QByteArray("\x00\x01\xff\r\n\xfe=\n", 8);
+        QTest::newRow("lone CRs kept") << QByteArray("a\rb\r\n\r\r\nc\r");
         QTest::newRow("empty") << QByteArray("");
     }
 

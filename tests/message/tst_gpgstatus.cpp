@@ -11,6 +11,8 @@ private slots:
     void errorCode();
     void signature_data();
     void signature();
+    void signatureHash_data();
+    void signatureHash();
 };
 
 void TestGpgStatus::errorCode_data()
@@ -110,6 +112,32 @@ void TestGpgStatus::signature()
     QTEST(int(signature.trust), "trust");
     QTEST(signature.primaryFingerprint, "primary");
     QTEST(signature.userId, "userId");
+}
+
+void TestGpgStatus::signatureHash_data()
+{
+    QTest::addColumn<QByteArray>("output");
+    QTest::addColumn<int>("hash");
+    QTest::addColumn<QString>("micalg");
+    QTest::newRow("none") << QByteArray("[GNUPG:] KEY_CONSIDERED 1234 0\n") << 0 << "";
+    QTest::newRow("sha1") << QByteArray("[GNUPG:] SIG_CREATED D 1 2 00 1765770000 ABCD\n") << 2 << "pgp-sha1";
+    QTest::newRow("sha256, CR LF")
+        << QByteArray("[GNUPG:] BEGIN_SIGNING H8\r\n[GNUPG:] SIG_CREATED D 22 8 00 1765770000 ABCD\r\n")
+        << 8 << "pgp-sha256";
+    QTest::newRow("sha384") << QByteArray("[GNUPG:] SIG_CREATED D 1 9 00 1 A\n") << 9 << "pgp-sha384";
+    QTest::newRow("sha512") << QByteArray("[GNUPG:] SIG_CREATED D 1 10 00 1 A\n") << 10 << "pgp-sha512";
+    QTest::newRow("sha224") << QByteArray("[GNUPG:] SIG_CREATED D 1 11 00 1 A\n") << 11 << "pgp-sha224";
+    QTest::newRow("md5 has no name") << QByteArray("[GNUPG:] SIG_CREATED D 1 1 00 1 A\n") << 1 << "";
+    QTest::newRow("truncated line") << QByteArray("[GNUPG:] SIG_CREATED D 1\n") << 0 << "";
+    QTest::newRow("not a status line") << QByteArray("SIG_CREATED D 1 8 00 1 A\n") << 0 << "";
+}
+
+void TestGpgStatus::signatureHash()
+{
+    QFETCH(QByteArray, output);
+    const GpgStatus status = parseGpgStatus(output);
+    QTEST(status.signatureHash, "hash");
+    QTEST(micalgForHash(status.signatureHash), "micalg");
 }
 
 QTEST_GUILESS_MAIN(TestGpgStatus)

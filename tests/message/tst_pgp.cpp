@@ -53,6 +53,8 @@ private slots:
     void statusAfterExit_data();
     void statusAfterExit();
     void signingUserAndVerifyArguments();
+    void detachSignNamesTheHash_data();
+    void detachSignNamesTheHash();
     void gpgMissing();
     void secondCallWhileWaitingRefused();
     void keyRing();
@@ -102,6 +104,8 @@ void TestPGP::initTestCase()
     script.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$FAKE_GPG_DIR/argv\"\n"
                  "cat > \"$FAKE_GPG_DIR/stdin\"\n"
                  "for a in \"$@\"; do test -f \"$a\" && echo \"$a\" >> \"$FAKE_GPG_DIR/files\"; done\n"
+                 "prev=; for a in \"$@\"; do test -n \"$FAKE_GPG_OUTPUT\" && test \"$prev\" = --output "
+                 "&& printf '%s' \"$FAKE_GPG_OUTPUT\" > \"$a\"; prev=$a; done\n"
                  "printf '%b' \"$FAKE_GPG_STATUS\"\n"
                  "exit $FAKE_GPG_EXIT\n");
     script.close();
@@ -484,6 +488,40 @@ void TestPGP::signingUserAndVerifyArguments()
     Config::setBool(ConfigKey::DownloadKeys, false);
     Config::setBool(ConfigKey::LogGnuPGOutput, false);
     setPGPHooks({});
+}
+
+void TestPGP::detachSignNamesTheHash_data()
+{
+    QTest::addColumn<QByteArray>("status");
+    QTest::addColumn<QString>("micalg");
+    QTest::addColumn<QStringList>("messages");
+    QTest::newRow("sha512") << QByteArray("[GNUPG:] SIG_CREATED D 1 10 00 1 X\\n") << "pgp-sha512" << QStringList();
+    QTest::newRow("no status line")
+        << QByteArray() << ""
+        << QStringList("Unable to sign message - GnuPG did not report the hash of the signature");
+    QTest::newRow("hash without a name")
+        << QByteArray("[GNUPG:] SIG_CREATED D 1 1 00 1 X\\n") << ""
+        << QStringList("Unable to sign message - GnuPG did not report the hash of the signature");
+}
+
+// The micalg of a multipart/signed must name the hash gpg really used.
+void TestPGP::detachSignNamesTheHash()
+{
+    QFETCH(QByteArray, status);
+    QFETCH(QString, micalg);
+    ScriptedPrompts prompts;
+    PGP driver;
+    useFakeGpg(status, 0);
+    qputenv("FAKE_GPG_OUTPUT", "-----BEGIN PGP SIGNATURE-----");
+    answerPassphrase(prompts, QStringLiteral("secret"));
+    QByteArray data("text\n");
+    QByteArray signature;
+    const bool signedOk = driver.detachSign(data, signature, Alice, nullptr);
+    qunsetenv("FAKE_GPG_OUTPUT");
+    QCOMPARE(signedOk, !micalg.isEmpty());
+    QCOMPARE(driver.lastMicalg(), micalg);
+    QCOMPARE(signature.isEmpty(), micalg.isEmpty());
+    QTEST(prompts.messages(), "messages");
 }
 
 void TestPGP::gpgMissing()

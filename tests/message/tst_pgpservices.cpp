@@ -90,20 +90,23 @@ void TestPGPServices::initTestCase()
     runtime = qgetenv("XDG_RUNTIME_DIR");
     QVERIFY(fakeBin.isValid() && scratch.isValid());
     // A "gpg" that lists the arguments naming an existing file with their modes, writes
-    // the file named after "--output" and reports success.
+    // the file named after "--output" and reports success (naming the hash when it signs, as gpg does).
     putFile(fakeBin.filePath(QStringLiteral("gpg")),
             "#!/bin/sh\n"
             ": > \"$FAKE_GPG_DIR/argv\"\n"
             "out=\n"
+            "signing=\n"
             "for a in \"$@\"; do\n"
             "  printf '%s\\n' \"$a\" >> \"$FAKE_GPG_DIR/argv\"\n"
             "  if [ \"$next\" = output ]; then out=\"$a\"; fi\n"
             "  next=\n"
             "  [ \"$a\" = --output ] && next=output\n"
+            "  [ \"$a\" = --detach-sign ] && signing=yes\n"
             "  [ -f \"$a\" ] && stat -c '%a %n' \"$a\" >> \"$FAKE_GPG_DIR/files\"\n"
             "done\n"
             "cat > /dev/null\n"
             "[ -n \"$out\" ] && printf 'result\\n' > \"$out\"\n"
+            "[ -n \"$signing\" ] && printf '[GNUPG:] SIG_CREATED D 22 8 00 1 X\\n'\n"
             "printf '[GNUPG:] GOODSIG 1 x\\n'\n"
             "exit 0\n");
     QFile::setPermissions(fakeBin.filePath(QStringLiteral("gpg")),
