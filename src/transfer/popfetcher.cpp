@@ -9,6 +9,7 @@
 #include "store/storing.h"
 #include "message/message.h"
 #include "toolkit/platform/hostlookup.h"
+#include "toolkit/platform/tcpquickack.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/util/texthelpers.h"
 #include "transfer/mailreplies.h"
@@ -146,6 +147,11 @@ void POPFetcher::send(const QByteArray &line, State next)
         return;
     state = next;
     sendLine(socket, line);
+    // dovecot writes a message in pieces with Nagle's algorithm on: without this every
+    // RETR waits for a delayed acknowledgement. The command must be on the wire first
+    // (sending re-enters the delayed mode).
+    socket->socket()->flush();
+    requestQuickAck(socket->socket()->socketDescriptor());
     restartTimer();
 }
 
