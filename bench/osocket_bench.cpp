@@ -4,7 +4,7 @@
 // each, their ratio, and for OSocket the cost per byte of the long line against the short
 // lines (it should be the same: a line is searched only where it was not searched before).
 //
-//   osocket_bench [short-line MB=1024] [long-line MB=64]
+//   osocket_bench [short-line MB=1024] [long-line MB=64] [rounds=3]
 // TLS uses certificates made by tests/transfer/make-tls-material.sh in a temporary
 // directory; the client trusts the test CA through SORVELLE_EXTRA_CA_FILE.
 
@@ -260,6 +260,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const qint64 shortMb = argc > 1 ? QByteArray(argv[1]).toLongLong() : 1024;
     const qint64 longMb = argc > 2 ? QByteArray(argv[2]).toLongLong() : 64;
+    const int rounds = argc > 3 ? std::max(1, QByteArray(argv[3]).toInt()) : 3;
 
     QTemporaryDir material;
     QProcess script;
@@ -279,15 +280,29 @@ int main(int argc, char **argv)
         // Whole lines only: a cut-off last line would never reach a line reader.
         const Payload shortLines{false, shortMb * megabyte / 80 * 80};
         const Payload longLine{true, longMb * megabyte};
-        // Interleaved, so a change in the machine's load shows on both sides.
-        server.setNext(shortLines);
-        const Result ourShort = receiveWithOSocket(tls, server.port);
-        server.setNext(shortLines);
-        const Result bareShort = receiveWithBareSocket(tls, server.port);
-        server.setNext(longLine);
-        const Result ourLong = receiveWithOSocket(tls, server.port);
-        server.setNext(longLine);
-        const Result bareLong = receiveWithBareSocket(tls, server.port);
+        // Interleaved, so a change in the machine's load shows on both sides, in turns with
+        // either side first (the first run of a process also pays for growing its heap); the
+        // best round of each side counts.
+        Result ourShort, bareShort, ourLong, bareLong;
+        const auto keepBest = [](Result &best, const Result &round) {
+            if (best.cpuSeconds == 0 || round.cpuSeconds < best.cpuSeconds)
+                best = round;
+        };
+        for (int round = 0; round < rounds; ++round) {
+            for (int side = 0; side < 2; ++side) {
+                const bool ours = (side == 0) == (round % 2 == 0);
+                server.setNext(shortLines);
+                if (ours)
+                    keepBest(ourShort, receiveWithOSocket(tls, server.port));
+                else
+                    keepBest(bareShort, receiveWithBareSocket(tls, server.port));
+                server.setNext(longLine);
+                if (ours)
+                    keepBest(ourLong, receiveWithOSocket(tls, server.port));
+                else
+                    keepBest(bareLong, receiveWithBareSocket(tls, server.port));
+            }
+        }
         report("80-byte lines", ourShort, bareShort);
         report("one long line", ourLong, bareLong);
         const double shortCost = ourShort.cpuSeconds / double(std::max<qint64>(1, ourShort.bytes));

@@ -1,6 +1,6 @@
 #!/bin/sh
 # Runs junk_bench and bogofilter on the same seeded corpus and prints the ratios.
-# bogofilter comes from the Debian package of that name; install it before running.
+# bogofilter comes from the Debian package of that name, installed here when missing.
 set -eu
 bench=${1:-./junk_bench}
 count=${2:-20000}
@@ -9,6 +9,9 @@ trap 'rm -rf "$work"' EXIT
 QT_QPA_PLATFORM=offscreen "$bench" corpus "$work/corpus" "$count"
 out=$(QT_QPA_PLATFORM=offscreen "$bench" "$count")
 echo "$out"
+if ! command -v bogofilter >/dev/null; then
+    apt-get install -y bogofilter || true
+fi
 if ! command -v bogofilter >/dev/null; then
     echo "bogofilter is not installed: no ratios"
     exit 0

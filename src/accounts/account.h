@@ -233,6 +233,16 @@ public:
     // message on the server.
     QHash<QString, qsizetype> uidlPositions;
     bool uidlsDirty = false;
+
+    // --- UIDL look-ups by id (accountstatefiles.cpp) ---
+    // What uidl(id) answers from while no transfer holds the list: the file is read once,
+    // and again only after this program wrote it or its size or time changed.
+    QHash<qint32, QString> uidlsById;
+    qint64 uidlsByIdSize = -1;
+    qint64 uidlsByIdTime = -1;
+    void forgetUidlsById() { uidlsById.clear(); uidlsByIdSize = -1; }
+    // --- end of UIDL look-ups by id ---
+
     std::unique_ptr<QList<AccountNewsStatus>> newsStatus;
     Fetcher *keptConnection = nullptr;
     // A protected password field that did not open: written back as it was read until

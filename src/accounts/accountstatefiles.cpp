@@ -9,6 +9,8 @@
 #include "toolkit/util/showmessage.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QDateTime>
 #include <QRegularExpression>
 
 namespace {
@@ -133,6 +135,7 @@ bool Account::writeUidls(bool release)
             if (entry.inUse)
                 text += QByteArray::number(entry.id) + ' ' + entry.uidl.toLocal8Bit() + '\n';
         }
+        forgetUidlsById();
         if (!writeFileSafely(uidlsPath(), text)) {
             showMessage(MessageWarning, "Unable to write UIDLs file");
             return false;
@@ -153,18 +156,37 @@ bool Account::writeUidls(bool release)
 
 QString Account::uidl(qint32 id)
 {
-    QByteArray bytes;
-    bool missing = false;
-    if (!readStateFile(uidlsPath(), bytes, &missing)) {
-        showMessage(MessageWarning, "Unable to read UIDLs file");
+    // A transfer holding the list knows also what it has not written yet.
+    if (uidls) {
+        for (const AccountUIDL &entry : std::as_const(*uidls)) {
+            if (entry.id == id)
+                return entry.uidl;
+        }
         return QString();
     }
-    const QStringList tokens = stateTokens(bytes);
-    for (int i = 1; i + 1 < tokens.size(); i += 2) {
-        if (tokens.at(i).toInt() == id)
-            return tokens.at(i + 1);
+    // Every body asked for looks one up; the file is read again only when it changed.
+    const QFileInfo info(uidlsPath());
+    const qint64 size = info.exists() ? info.size() : -2;
+    const qint64 time = info.exists() ? info.lastModified().toMSecsSinceEpoch() : -2;
+    if (size != uidlsByIdSize || time != uidlsByIdTime) {
+        QByteArray bytes;
+        bool missing = false;
+        if (!readStateFile(uidlsPath(), bytes, &missing)) {
+            showMessage(MessageWarning, "Unable to read UIDLs file");
+            return QString();
+        }
+        forgetUidlsById();
+        const QStringList tokens = stateTokens(bytes);
+        // The first entry of an id answers, as a scan of the file would.
+        qsizetype last = tokens.size() - 2;
+        if (last % 2 == 0)
+            --last;
+        for (qsizetype i = last; i >= 1; i -= 2)
+            uidlsById.insert(tokens.at(i).toInt(), tokens.at(i + 1));
+        uidlsByIdSize = size;
+        uidlsByIdTime = time;
     }
-    return QString();
+    return uidlsById.value(id);
 }
 
 // --- NewsStatus ----------------------------------------------------------------------

@@ -70,6 +70,10 @@ void registerSubsystems(ShellHooks &hooks)
             store.identityId ? findFilterForIdentityId(store.identityId(identity)) : nullptr;
         return filter ? filter->name() : QString();
     });
+    folderHooks().filterReferringTo = [](Group *group) {
+        const Filter *filter = findFilterForGroup(group);
+        return filter ? filter->name() : QString();
+    };
     folderHooks().mailingListNameForAddress = [](const QString &address) {
         return mailingListNameForAddress(address);
     };

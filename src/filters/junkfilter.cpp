@@ -163,7 +163,9 @@ int junkProbabilityOfTokens(const QStringList &tokens, bool wantList, QList<Junk
             const double n = good + junk;
             p = std::clamp((q * n + 0.096) / (n + 0.16), 0.01, 0.99);
         }
-        if (strongOnly && std::fabs(0.5 - p) < 0.43)
+        // Strong means p at or outside 0.07 and 0.93; a p that is one of them exactly can
+        // come out a rounding step inside (0.9299999999999999), which still counts.
+        if (strongOnly && 0.43 - std::fabs(0.5 - p) > 1e-9)
             continue;
         used = true;
         if (wantList)

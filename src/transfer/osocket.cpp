@@ -4,6 +4,7 @@
 #include <QSet>
 #include <QSslSocket>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -12,6 +13,31 @@ QSet<const OSocket *> &liveSockets()
 {
     static QSet<const OSocket *> sockets;
     return sockets;
+}
+
+// A line of a read as a view into the read's own buffer, which it shares (one more
+// reference, no allocation or copy). Like any shared QByteArray it is copied the moment a
+// receiver changes it, so a line kept or edited is still the receiver's own.
+QByteArray osocketSharedSlice(QByteArray &block, qsizetype start, qsizetype length)
+{
+    // Raw data (fromRawData, literals) has no buffer to share and may not outlive the call.
+    if (!block.data_ptr().isMutable())
+        return block.mid(start, length);
+    QByteArray::DataPointer slice = block.data_ptr();
+    slice.setBegin(slice.data() + start);
+    slice.size = length;
+    return QByteArray(std::move(slice));
+}
+
+// Appends to the line still arriving. Growing through reserve reallocates the block (a
+// large one is extended in place, without a copy), where append alone would copy it into a
+// new one each time it grows.
+void osocketAppendGrowing(QByteArray &line, const char *data, qsizetype length)
+{
+    const qsizetype needed = line.size() + length;
+    if (needed > line.capacity())
+        line.reserve(std::max(needed, line.capacity() * 2));
+    line.append(data, length);
 }
 
 } // namespace
@@ -72,7 +98,7 @@ qint64 OSocket::startEncryption(const QString &verifyName)
         return 0;
     encrypted = true;
     ++encryptionGeneration;
-    qint64 dropped = partialSize;
+    qint64 dropped = partialLine.size();
     for (const QByteArray &line : lines)
         dropped += line.size();
     dropBuffered();
@@ -86,8 +112,7 @@ qint64 OSocket::startEncryption(const QString &verifyName)
 void OSocket::dropBuffered()
 {
     lines.clear();
-    partialPieces.clear();
-    partialSize = 0;
+    partialLine.clear();
 }
 
 qint64 OSocket::writeBlock(const char *data, unsigned length)
@@ -105,27 +130,22 @@ void OSocket::takeData(QByteArray data)
         const qsizetype lf = data.indexOf('\n', start);
         if (lf < 0)
             break;
-        if (partialSize > 0) {
-            QByteArray line;
-            line.reserve(partialSize + lf + 1 - start);
-            for (const QByteArray &piece : partialPieces)
-                line += piece;
-            line.append(data.constData() + start, lf + 1 - start);
-            lines.push_back(std::move(line));
-            partialPieces.clear();
-            partialSize = 0;
+        if (!partialLine.isEmpty()) {
+            osocketAppendGrowing(partialLine, data.constData() + start, lf + 1 - start);
+            lines.push_back(std::move(partialLine));
+            partialLine = QByteArray();
         } else if (start == 0 && lf == size - 1) {
             // A read that is one whole line keeps its bytes without a copy.
             lines.push_back(data);
         } else {
-            lines.push_back(data.mid(start, lf + 1 - start));
+            lines.push_back(osocketSharedSlice(data, start, lf + 1 - start));
         }
         start = lf + 1;
     }
-    if (start < size) {
-        partialSize += size - start;
-        partialPieces.push_back(start == 0 ? std::move(data) : data.mid(start));
-    }
+    // The start of a line still arriving is copied out, so the read buffer is free for the
+    // next read; a long line grows in place (a large block is extended without a copy).
+    if (start < size)
+        osocketAppendGrowing(partialLine, data.constData() + start, size - start);
 }
 
 void OSocket::slotReadyRead()
@@ -148,13 +168,21 @@ void OSocket::slotReadyRead()
         const qint64 available = sslSocket->bytesAvailable();
         if (available <= 0)
             return;
-        QByteArray data = sslSocket->read(available);
-        if (data.isEmpty())
+        // Every read lands in the same buffer while no line of the one before is still held
+        // by a receiver: fresh memory per read costs more than cutting it into lines.
+        if (!readBuffer.isDetached())
+            readBuffer = QByteArray();
+        readBuffer.resize(qsizetype(available));
+        const qint64 got = sslSocket->read(readBuffer.data(), available);
+        if (got <= 0) {
+            readBuffer.resize(0);
             return;
+        }
+        readBuffer.resize(qsizetype(got));
         if (overLimit)
             continue;
-        takeData(std::move(data));
-        if (lineLimit > 0 && partialSize > lineLimit) {
+        takeData(readBuffer);
+        if (lineLimit > 0 && partialLine.size() > lineLimit) {
             overLimit = true;
             dropBuffered();
             emit lineTooLong();

@@ -6,7 +6,6 @@
 #include <QString>
 
 #include <deque>
-#include <vector>
 
 class QSslSocket;
 
@@ -75,10 +74,10 @@ private:
     // Complete lines received and not yet read, each ending with its LF. Every byte is
     // searched once, on arrival.
     std::deque<QByteArray> lines;
-    // The start of a line still arriving, as the reads brought it; joined once, into a
-    // buffer of its final size, when its LF arrives.
-    std::vector<QByteArray> partialPieces;
-    qsizetype partialSize = 0;
+    // The start of a line still arriving.
+    QByteArray partialLine;
+    // What each read is read into; the lines cut from it share it until they are dropped.
+    QByteArray readBuffer;
     QSslSocket *sslSocket;
     bool encrypted;
     qint64 lineLimit = 0;

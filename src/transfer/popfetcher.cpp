@@ -9,38 +9,16 @@
 #include "store/storing.h"
 #include "message/message.h"
 #include "toolkit/platform/hostlookup.h"
+#include "toolkit/platform/tcpquickack.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/util/texthelpers.h"
+#include "transfer/mailreplies.h"
 #include "transfer/osocket.h"
 
 #include <QCryptographicHash>
-#include <QRegularExpression>
 #include <QSslSocket>
 #include <QTimer>
 
-namespace {
-
-const QRegularExpression &popListingLine()
-{
-    static const QRegularExpression expression(QStringLiteral("(\\d+) (.+)"));
-    return expression;
-}
-
-// "%u %u" after an optional prefix: numbers that cannot be read count as 0.
-std::pair<quint32, quint32> popTwoNumbers(const QByteArray &text)
-{
-    const QList<QByteArray> words = text.simplified().split(' ');
-    const quint32 first = words.size() > 0 ? words.at(0).toUInt() : 0;
-    const quint32 second = words.size() > 1 ? words.at(1).toUInt() : 0;
-    return {first, second};
-}
-
-bool popOk(const QByteArray &line)
-{
-    return line.startsWith("+OK");
-}
-
-} // namespace
 
 POPFetcher::POPFetcher(Account *account, Group *targetGroup)
     : Fetcher(account)
@@ -169,6 +147,11 @@ void POPFetcher::send(const QByteArray &line, State next)
         return;
     state = next;
     sendLine(socket, line);
+    // dovecot writes a message in pieces with Nagle's algorithm on: without this every
+    // RETR waits for a delayed acknowledgement. The command must be on the wire first
+    // (sending re-enters the delayed mode).
+    socket->socket()->flush();
+    requestQuickAck(socket->socket()->socketDescriptor());
     restartTimer();
 }
 
@@ -259,13 +242,13 @@ void POPFetcher::handleLine(const QByteArray &line)
     case Idle:
         return;
     case Greeting:
-        if (popOk(line))
+        if (popReplyOk(line))
             login(line);
         else
             fail(FetchServiceUnavailable, QString::fromLatin1(line));
         return;
     case ApopSent:
-        if (popOk(line)) {
+        if (popReplyOk(line)) {
             afterLogin();
         } else if (socket && socket->isEncryptionEstablished()) {
             sendUserCommand();
@@ -276,25 +259,25 @@ void POPFetcher::handleLine(const QByteArray &line)
         }
         return;
     case UserSent:
-        if (popOk(line))
+        if (popReplyOk(line))
             sendSecret("PASS " + a->password().toUtf8(), a->password().toUtf8(), PassSent);
         else
             fail(FetchUnexpectedResponse, QString::fromLatin1(line));
         return;
     case PassSent:
-        if (popOk(line))
+        if (popReplyOk(line))
             afterLogin();
         else
             fail(FetchUnexpectedResponse, QString::fromLatin1(line));
         return;
     case StatSent:
-        if (popOk(line))
+        if (popReplyOk(line))
             readStat(line);
         else
             fail(FetchUnexpectedResponse, QString::fromLatin1(line));
         return;
     case UidlSent:
-        if (popOk(line)) {
+        if (popReplyOk(line)) {
             total = 0;
             state = UidlListing;
             // The server lists UIDLs again: a no-UIDL mark from an earlier run goes.
@@ -313,7 +296,7 @@ void POPFetcher::handleLine(const QByteArray &line)
         }
         return;
     case ListSent:
-        if (popOk(line))
+        if (popReplyOk(line))
             state = ListListing;
         else
             listRefused();
@@ -325,7 +308,7 @@ void POPFetcher::handleLine(const QByteArray &line)
             queueListLine(line);
         return;
     case ListOneSent:
-        if (popOk(line)) {
+        if (popReplyOk(line)) {
             const auto [number, size] = popTwoNumbers(line.mid(3));
             if (number != 0)
                 currentNumber = number;
@@ -336,7 +319,7 @@ void POPFetcher::handleLine(const QByteArray &line)
         sendRetr();
         return;
     case TopSent:
-        if (popOk(line)) {
+        if (popReplyOk(line)) {
             state = Receiving;
         } else {
             headersOnly = false;
@@ -345,7 +328,7 @@ void POPFetcher::handleLine(const QByteArray &line)
         }
         return;
     case RetrSent:
-        if (popOk(line)) {
+        if (popReplyOk(line)) {
             state = Receiving;
             if (currentSize > 0)
                 setStatus(tr("Fetching message %1 of %2 (%3% of %4)...")
@@ -365,19 +348,19 @@ void POPFetcher::handleLine(const QByteArray &line)
             storeMessage();
         return;
     case DeleSent:
-        if (popOk(line))
+        if (popReplyOk(line))
             nextMessage();
         else
             fail(FetchUnexpectedResponse, QString::fromLatin1(line));
         return;
     case DeleListSent:
-        if (popOk(line))
+        if (popReplyOk(line))
             deletePass();
         else
             fail(FetchUnexpectedResponse, QString::fromLatin1(line));
         return;
     case UidlSentForRequest:
-        if (popOk(line)) {
+        if (popReplyOk(line)) {
             total = 0;
             state = UidlListingForRequest;
         } else {
@@ -405,7 +388,7 @@ void POPFetcher::handleLine(const QByteArray &line)
         }
         return;
     case RetrSentForRequest:
-        if (popOk(line)) {
+        if (popReplyOk(line)) {
             state = ReceivingForRequest;
         } else {
             showStoredCopy(target, requestNumber);
@@ -417,13 +400,13 @@ void POPFetcher::handleLine(const QByteArray &line)
             deliverRequest();
         return;
     case DeleSentForRequest:
-        if (popOk(line))
+        if (popReplyOk(line))
             nextRequest();
         else
             fail(FetchUnexpectedResponse, QString::fromLatin1(line));
         return;
     case QuitSent:
-        if (popOk(line)) {
+        if (popReplyOk(line)) {
             state = Idle;
             setStatus(tr("Idle"), true);
         } else {
@@ -437,10 +420,8 @@ void POPFetcher::login(const QByteArray &greeting)
 {
     Account *a = account();
     setStatus(tr("Logging in to mailbox %1...").arg(a->user()), true);
-    const qsizetype open = greeting.indexOf('<');
-    const qsizetype close = open >= 0 ? greeting.indexOf('>', open) : -1;
-    if (a->hasFlag(AccountFlag::SecureLogin) && open >= 0 && close > open + 1) {
-        const QByteArray timestamp = greeting.mid(open, close - open + 1);
+    const QByteArray timestamp = popApopTimestamp(greeting);
+    if (a->hasFlag(AccountFlag::SecureLogin) && !timestamp.isEmpty()) {
         const QByteArray digest =
             QCryptographicHash::hash(timestamp + a->password().toUtf8(), QCryptographicHash::Md5)
                 .toHex();
@@ -539,13 +520,13 @@ void POPFetcher::listRefused()
 
 void POPFetcher::recordUidlLine(const QByteArray &line)
 {
-    const QRegularExpressionMatch match = popListingLine().match(QString::fromLatin1(line));
-    if (!match.hasMatch())
+    quint32 number = 0;
+    QByteArray text;
+    if (!parsePopListingLine(line, &number, &text))
         return;
-    const QString uidl = match.captured(2);
+    const QString uidl = QString::fromLatin1(text);
     if (account()->seenUidl(uidl))
         return;
-    const quint32 number = match.captured(1).toUInt();
     newUidls.insert(number, uidl);
     numbersByUidl.insert(uidl, number);
 }
@@ -725,9 +706,10 @@ void POPFetcher::nextRequest()
 
 void POPFetcher::requestListingLine(const QByteArray &line)
 {
-    const QRegularExpressionMatch match = popListingLine().match(QString::fromLatin1(line));
-    if (match.hasMatch() && match.captured(2) == requestUidl)
-        requestServerNumber = match.captured(1).toUInt();
+    quint32 number = 0;
+    QByteArray uidl;
+    if (parsePopListingLine(line, &number, &uidl) && QString::fromLatin1(uidl) == requestUidl)
+        requestServerNumber = number;
 }
 
 void POPFetcher::deliverRequest()

@@ -13,6 +13,7 @@
 #include "toolkit/settings/config.h"
 #include "toolkit/util/onlinestate.h"
 #include "toolkit/util/texthelpers.h"
+#include "transfer/mailreplies.h"
 #include "transfer/osocket.h"
 
 #include <QHostAddress>
@@ -272,12 +273,8 @@ void SMTPSender::slotLineAvailable(QByteArray raw)
         return;
     }
     const QByteArray line = receivedLine(raw);
-    int digits = 0;
-    while (digits < line.size() && digits < 9 && line.at(digits) >= '0' && line.at(digits) <= '9')
-        ++digits;
-    const int code = digits > 0 ? line.left(digits).toInt() : 0;
-    const char separator = digits < line.size() ? line.at(digits) : '\0';
-    handleLine(line, code, separator);
+    const SmtpReply reply = parseSmtpReply(line);
+    handleLine(line, reply.code, reply.separator);
 }
 
 void SMTPSender::handleLine(const QByteArray &line, int code, char separator)
@@ -475,14 +472,12 @@ void SMTPSender::sendEhlo()
 
 void SMTPSender::examineEhloLine(const QByteArray &line)
 {
-    const QString text = QString::fromLatin1(line.mid(4)).trimmed().toLower();
-    if (text == QLatin1String("starttls"))
-        startTlsOffered = true;
-    if (text.startsWith(QLatin1String("auth ")) || text.startsWith(QLatin1String("auth="))) {
-        cramOffered = cramOffered || text.contains(QLatin1String("cram-md5"));
-        plainOffered = plainOffered || text.contains(QLatin1String("plain"));
-        loginOffered = loginOffered || text.contains(QLatin1String("login"));
-    }
+    SmtpOffers offers{startTlsOffered, cramOffered, plainOffered, loginOffered};
+    readSmtpEhloLine(line, &offers);
+    startTlsOffered = offers.startTls;
+    cramOffered = offers.cramMd5;
+    plainOffered = offers.plain;
+    loginOffered = offers.login;
 }
 
 void SMTPSender::afterEhlo()

@@ -96,6 +96,24 @@ void TestStateFiles::uidlLookupReadsTheFile()
     QVERIFY(writeBytes(pop->uidlsPath(), "9\n4 four\n9 nine\n"));
     QCOMPARE(pop->uidl(9), QStringLiteral("nine"));
     QCOMPARE(pop->uidl(5), QString());
+
+    // A transfer's additions answer before they are written; after the write the file does.
+    QVERIFY(pop->readUidls());
+    QVERIFY(pop->seenUidl(QStringLiteral("nine")));
+    QCOMPARE(pop->addUidl(QStringLiteral("ten")), 10);
+    QCOMPARE(pop->uidl(10), QStringLiteral("ten"));
+    pop->uidlsDirty = true;
+    QVERIFY(pop->writeUidls(true));
+    QCOMPARE(pop->uidl(10), QStringLiteral("ten"));
+    QCOMPARE(pop->uidl(4), QString());
+
+    // Rewritten behind the cached answer: the new text is read.
+    QVERIFY(writeBytes(pop->uidlsPath(), "9\n4 four\n9 nine\n"));
+    QCOMPARE(pop->uidl(4), QStringLiteral("four"));
+    QVERIFY(writeBytes(pop->uidlsPath(), "9\n4 fore\n9 nine\n4 late\n"));
+    QCOMPARE(pop->uidl(4), QStringLiteral("fore"));
+    QVERIFY(QFile::remove(pop->uidlsPath()));
+    QCOMPARE(pop->uidl(9), QString());
 }
 
 void TestStateFiles::newsStatusRules_data()

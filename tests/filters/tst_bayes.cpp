@@ -16,6 +16,8 @@ private slots:
 
     void workedValues_data();
     void workedValues();
+    void strongBoundary_data();
+    void strongBoundary();
     void oneSideEmptyGivesZero();
     void fallbackToBareWordStampsIt();
     void scoringDoesNotGrowTheMap();
@@ -107,6 +109,43 @@ void TestBayes::workedValues()
     QList<JunkTokenScore> list;
     QCOMPARE(junkProbabilityOfTokens(tokens, true, list, strongOnly), percent);
     QVERIFY(!junkDirty);
+}
+
+void TestBayes::strongBoundary_data()
+{
+    QTest::addColumn<quint32>("goodMessages");
+    QTest::addColumn<quint32>("junkMessages");
+    QTest::addColumn<quint32>("good");
+    QTest::addColumn<quint32>("junk");
+    QTest::addColumn<bool>("strong");
+    // Counts whose p is the boundary exactly, and one message either side of it.
+    QTest::newRow("p exactly 0.93") << 584u << 451u << 1u << 11u << true;
+    QTest::newRow("p just inside 0.93") << 583u << 451u << 1u << 11u << false;
+    QTest::newRow("p just outside 0.93") << 585u << 451u << 1u << 11u << true;
+    QTest::newRow("p exactly 0.07") << 1298u << 1757u << 11u << 1u << true;
+    QTest::newRow("p just inside 0.07") << 1299u << 1757u << 11u << 1u << false;
+    QTest::newRow("p just outside 0.07") << 1297u << 1757u << 11u << 1u << true;
+}
+
+void TestBayes::strongBoundary()
+{
+    QFETCH(quint32, goodMessages);
+    QFETCH(quint32, junkMessages);
+    QFETCH(quint32, good);
+    QFETCH(quint32, junk);
+    QFETCH(bool, strong);
+    setCounts(goodMessages, junkMessages);
+    addToken(QStringLiteral("edge"), good, junk);
+    addToken(QStringLiteral("weak"), 1, 1);
+    QList<JunkTokenScore> list;
+    junkProbabilityOfTokens({QStringLiteral("edge"), QStringLiteral("weak")}, true, list, true);
+    // A strong token is scored alone; with none, both are scored again.
+    QStringList used;
+    for (const JunkTokenScore &score : list)
+        used << score.token;
+    const QStringList expected =
+        strong ? QStringList{QStringLiteral("edge")} : QStringList{QStringLiteral("edge"), QStringLiteral("weak")};
+    QCOMPARE(used, expected);
 }
 
 void TestBayes::oneSideEmptyGivesZero()

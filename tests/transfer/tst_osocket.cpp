@@ -74,6 +74,7 @@ private slots:
     void receivedLines();
     void socketDeletedInFirstHandler();
     void lineLimit();
+    void keptLinesStayIntact();
     void implicitTls_data();
     void implicitTls();
     void injectedBeforeStartTlsIsDropped();
@@ -167,6 +168,31 @@ void TestOSocket::lineLimit()
     QTest::qWait(100);
     QCOMPARE(tooLong.size(), 1);
     QVERIFY(recorder.lines.isEmpty());
+}
+
+// Lines of one read share its bytes: a line a receiver keeps or changes must not change
+// the lines after it, nor they it.
+void TestOSocket::keptLinesStayIntact()
+{
+    OSocket socket(false, nullptr);
+    socket.takeData(QByteArray("one\r\ntwo\nthree\nfo"));
+    QByteArray first = socket.readLine();
+    first.chop(2);
+    first += "+appended";
+    first[0] = 'O';
+    QByteArray second = socket.readLine();
+    QCOMPARE(second, QByteArray("two\n"));
+    QByteArray third = socket.readLine();
+    socket.takeData(QByteArray("ur\n"));
+    second += "grown past its own line";
+    QCOMPARE(first, QByteArray("One+appended"));
+    QCOMPARE(third, QByteArray("three\n"));
+    QCOMPARE(socket.readLine(), QByteArray("four\n"));
+    QCOMPARE(second, QByteArray("two\ngrown past its own line"));
+    // A line outliving the read that brought it, then changed once it is the last holder.
+    third += "!";
+    QCOMPARE(third, QByteArray("three\n!"));
+    QCOMPARE(socket.readLine(), QByteArray());
 }
 
 void TestOSocket::implicitTls_data()

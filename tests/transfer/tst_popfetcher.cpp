@@ -90,6 +90,7 @@ private slots:
     void wholeMessagesByteExact();
     void deleteFromServerEmptiesMailbox();
     void headersThenBodiesOnDemand();
+    void apopAgainstDovecot_data();
     void apopAgainstDovecot();
     void wrongPassword();
 
@@ -241,12 +242,21 @@ void TestPopFetcher::headersThenBodiesOnDemand()
     QVERIFY(!accountLog(account).contains("secret"));
 }
 
+void TestPopFetcher::apopAgainstDovecot_data()
+{
+    QTest::addColumn<bool>("tls");
+    QTest::newRow("plain") << false;
+    QTest::newRow("TLS") << true;
+}
+
 void TestPopFetcher::apopAgainstDovecot()
 {
+    QFETCH(bool, tls);
     auto server = startDovecot();
     server->deliver("tester", crlf(popSample(1)));
     QVERIFY2(server->start(), qPrintable(server->log()));
-    Account *account = mailAccount(AccountPOP3, server->pop3Port, AccountFlag::SecureLogin);
+    Account *account = mailAccount(AccountPOP3, tls ? server->pop3sPort : server->pop3Port,
+                                   AccountFlag::SecureLogin | (tls ? AccountFlag::UseTLS : 0u));
     POPFetcher client(account, inboxGroup);
     QVERIFY2(runClient(client).complete, accountLog(account).constData());
     const QByteArray log = accountLog(account);

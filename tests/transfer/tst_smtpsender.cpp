@@ -396,6 +396,47 @@ void TestSmtpSender::dialogues_data()
         << (ehlo({}) + QStringList{"< MAIL FROM", "> 250 ok", "< RCPT TO", "> 250 ok", "< DATA",
                                    "> 354 go", "<. ", "sleep 8"})
         << quint32(0) << simpleMessage << int(FetchTimedOut) << 1 << L{} << L{} << true;
+    QTest::newRow("silence before the greeting")
+        << QStringList{"sleep 5"} << quint32(0) << simpleMessage << int(FetchTimedOut) << 1
+        << L{} << L{"EHLO"} << true;
+    QTest::newRow("silence after STARTTLS")
+        << (ehlo({"STARTTLS", "AUTH PLAIN"}) + QStringList{"< STARTTLS", "sleep 5"}) << tls
+        << simpleMessage << int(FetchTimedOut) << 1 << L{"STARTTLS"} << secrets << true;
+    QTest::newRow("silence after AUTH")
+        << (ehlo({"AUTH PLAIN"}) + QStringList{"< AUTH PLAIN", "sleep 5"}) << quint32(0)
+        << simpleMessage << int(FetchTimedOut) << 1 << L{"AUTH PLAIN"} << L{"MAIL FROM"} << true;
+    QTest::newRow("silence after the AUTH LOGIN password")
+        << (ehlo({"AUTH LOGIN"})
+            + QStringList{"< AUTH LOGIN", "> 334 VXNlcm5hbWU6", "<", "> 334 UGFzc3dvcmQ6", "<",
+                          "sleep 5"})
+        << quint32(0) << simpleMessage << int(FetchTimedOut) << 1 << L{"c2VjcmV0"}
+        << L{"MAIL FROM"} << true;
+    QTest::newRow("silence after MAIL FROM")
+        << (ehlo({}) + QStringList{"< MAIL FROM", "sleep 5"}) << quint32(0) << simpleMessage
+        << int(FetchTimedOut) << 1 << L{"MAIL FROM"} << L{"RCPT"} << true;
+    QTest::newRow("silence after RCPT TO")
+        << (ehlo({}) + QStringList{"< MAIL FROM", "> 250 ok", "< RCPT TO", "sleep 5"})
+        << quint32(0) << simpleMessage << int(FetchTimedOut) << 1 << L{"RCPT TO"} << L{"DATA"}
+        << true;
+    QTest::newRow("silence after RSET")
+        << (ehlo({}) + QStringList{"< MAIL FROM", "> 550 no", "< RSET", "sleep 5"}) << quint32(0)
+        << simpleMessage << int(FetchTimedOut) << 1 << L{"RSET"} << L{"RCPT"} << true;
+    // The message went and was filed; only the farewell is missing.
+    QTest::newRow("silence after QUIT")
+        << (ehlo({}) + QStringList{"< MAIL FROM", "> 250 ok", "< RCPT TO", "> 250 ok", "< DATA",
+                                   "> 354 go", "<. ", "> 250 queued", "< QUIT", "sleep 5"})
+        << quint32(0) << simpleMessage << int(FetchTimedOut) << 0 << L{"QUIT"} << L{} << true;
+    // A server that stops reading part way: the socket's buffers fill and nothing more is
+    // written, so only the timer can end the transfer.
+    QByteArray large = simpleMessage;
+    large.reserve(24 * 1024 * 1024);
+    const QByteArray filler = QByteArray(78, 'y') + '\n';
+    while (large.size() < 24 * 1024 * 1024)
+        large += filler;
+    QTest::newRow("server stops reading during the message")
+        << (ehlo({}) + QStringList{"< MAIL FROM", "> 250 ok", "< RCPT TO", "> 250 ok", "< DATA",
+                                   "> 354 go", "sleep 8"})
+        << quint32(0) << large << int(FetchTimedOut) << 1 << L{"DATA"} << L{} << true;
 }
 
 void TestSmtpSender::dialogues()

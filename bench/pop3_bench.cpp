@@ -1,0 +1,306 @@
+// POP3 fetch rate: N seeded messages (2-50 KB) in a loopback dovecot maildir, fetched by
+// Sorvelle into a fresh store (leave on server, FlushMail off and on), and a fresh copy of
+// the same mailbox fetched by fetchmail (to a BSMTP file, no delivery process per message)
+// and getmail6 (to an mboxrd file); all three start with no state, keep the mail on the
+// server and use the same transport (plain or implicit TLS). Prints messages/s, the
+// processor time of Sorvelle's run, time per message and the ratio against the faster peer.
+// Run by hand (see README and run-pop3-bench.sh).
+#include "dovecotserver.h"
+#include "testenvironment.h"
+
+#include "accounts/account.h"
+#include "accounts/accountlist.h"
+#include "accounts/accountsregistration.h"
+#include "store/group.h"
+#include "store/grouplist.h"
+#include "store/grouptypes.h"
+#include "toolkit/platform/extratrust.h"
+#include "toolkit/settings/config.h"
+#include "toolkit/settings/configdirectory.h"
+#include "transfer/mailclientregistration.h"
+#include "transfer/popfetcher.h"
+#include "transfer/transferregistration.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <ctime>
+
+#include <pwd.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray popBenchMessage(int i)
+{
+    QRandomGenerator random(quint32(i) * 2654435761u + 7);
+    const int size = 2048 + int(random.bounded(48 * 1024));
+    QByteArray raw = "From: Ann <ann@example.org>\r\nTo: tester@example.org\r\nSubject: Bench "
+        + QByteArray::number(i) + "\r\nMessage-ID: <pop" + QByteArray::number(i)
+        + "@example.org>\r\nDate: Tue, 14 Dec 2010 05:15:28 +0000\r\n\r\n";
+    static const char words[][8] = {"mail", "server", "line", "of", "text", "the", "and", "a"};
+    while (raw.size() < size) {
+        QByteArray line;
+        while (line.size() < 70)
+            line += QByteArray(words[random.bounded(8)]) + ' ';
+        if (random.bounded(50) == 0)
+            line.prepend('.');
+        raw += line + "\r\n";
+    }
+    return raw;
+}
+
+struct PopRate
+{
+    double seconds = 0;
+    double processorSeconds = 0;
+    int messages = 0;
+    double perSecond() const { return seconds > 0 ? messages / seconds : 0.0; }
+};
+
+double processorNow()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec + t.tv_nsec / 1e9;
+}
+
+PopRate sorvelleRun(quint16 port, bool tls, bool flush)
+{
+    Config::setBool(ConfigKey::FlushMail, flush);
+    QDir(configDirectory() + QStringLiteral("/Groups")).removeRecursively();
+    createConfigDirectories();
+    auto *account = new Account(QStringLiteral("Bench"), AccountPOP3, QStringLiteral("localhost"),
+                                port, QStringLiteral("tester"), QStringLiteral("secret"),
+                                tls ? quint32(AccountFlag::UseTLS) : 0u, 0, 0, 0, 0, 0, 0, 0, 0,
+                                QString(), QString(), 0, 0, 0, 1);
+    Group *inbox = findOrCreateGroup(QStringLiteral("Inbox"), GroupType::Folder, nullptr, true);
+    QElapsedTimer clock;
+    const double processorStart = processorNow();
+    clock.start();
+    bool done = false;
+    auto *client = new POPFetcher(account, inbox);
+    QObject::connect(client, &POPFetcher::fetchComplete, client, [&](Fetcher *, bool) { done = true; });
+    QObject::connect(client, &POPFetcher::fetchError, client,
+                     [&](Fetcher *, AccountFetchReason reason, const QString &text, bool fatal) {
+                         std::fprintf(stderr, "error %d %s\n", int(reason), qPrintable(text));
+                         if (fatal)
+                             done = true;
+                     });
+    client->fetch();
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    delete client;
+    saveGroups(true);
+    PopRate rate;
+    rate.seconds = clock.nsecsElapsed() / 1e9;
+    rate.processorSeconds = processorNow() - processorStart;
+    rate.messages = inbox->messageCount;
+    deleteAllAccounts();
+    deleteAllGroups();
+    return rate;
+}
+
+PopRate peerRun(const QString &program, const QStringList &arguments, const QString &home,
+                const std::function<int()> &count)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home);
+    environment.insert(QStringLiteral("FETCHMAILHOME"), home);
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    QElapsedTimer clock;
+    clock.start();
+    process.start(program, arguments);
+    process.waitForFinished(-1);
+    PopRate rate;
+    rate.seconds = clock.nsecsElapsed() / 1e9;
+    rate.messages = count();
+    if (process.exitStatus() != QProcess::NormalExit || (process.exitCode() != 0 && rate.messages == 0))
+        std::fprintf(stderr, "%s: %s\n", qPrintable(program), process.readAll().right(2000).constData());
+    return rate;
+}
+
+int countPrefixedLines(const QString &path, const QByteArray &prefix)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    int n = 0;
+    while (!file.atEnd()) {
+        if (file.readLine().startsWith(prefix))
+            ++n;
+    }
+    return n;
+}
+
+void writeFile(const QString &path, const QByteArray &text)
+{
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(text);
+    file.close();
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+}
+
+PopRate fetchmailRun(const QString &fetchmail, quint16 port, bool tls, const QString &ca)
+{
+    QTemporaryDir dir(QDir::currentPath() + QStringLiteral("/fetchmail-XXXXXX"));
+    const QString out = dir.filePath(QStringLiteral("out.bsmtp"));
+    const QString rc = dir.filePath(QStringLiteral("fetchmailrc"));
+    QByteArray text = "set no syslog\nset no bouncemail\npoll localhost port "
+        + QByteArray::number(port) + " proto POP3 auth password\n"
+        + "  user \"tester\" there with password \"secret\" is \"tester\" here\n"
+        + "  options keep fetchall bsmtp \"" + out.toUtf8() + "\"";
+    // Plain means plain: without sslproto '' fetchmail switches to STLS on its own.
+    if (tls)
+        text += " ssl sslcertck sslcertfile \"" + ca.toUtf8() + "\"";
+    else
+        text += " sslproto ''";
+    writeFile(rc, text + '\n');
+    return peerRun(fetchmail,
+                   {QStringLiteral("-N"), QStringLiteral("-s"), QStringLiteral("-f"), rc,
+                    QStringLiteral("-i"), dir.filePath(QStringLiteral("fetchids"))},
+                   dir.path(), [&] { return countPrefixedLines(out, "MAIL FROM:"); });
+}
+
+PopRate getmailRun(const QString &getmail, quint16 port, bool tls, const QString &ca)
+{
+    QTemporaryDir dir(QDir::currentPath() + QStringLiteral("/getmail-XXXXXX"));
+    const QString out = dir.filePath(QStringLiteral("out.mbox"));
+    writeFile(out, QByteArray());
+    const QString rc = dir.filePath(QStringLiteral("getmailrc"));
+    QByteArray text = "[retriever]\ntype = " + QByteArray(tls ? "SimplePOP3SSLRetriever" : "SimplePOP3Retriever")
+        + "\nserver = localhost\nport = " + QByteArray::number(port)
+        + "\nusername = tester\npassword = secret\n";
+    if (tls)
+        text += "ca_certs = " + ca.toUtf8() + "\n";
+    text += "\n[destination]\ntype = Mboxrd\npath = " + out.toUtf8() + "\n";
+    // getmail refuses to deliver as root: the mbox then belongs to nobody, who writes it.
+    if (geteuid() == 0) {
+        if (const passwd *nobody = getpwnam("nobody")) {
+            text += "user = nobody\n";
+            [[maybe_unused]] const int a = ::chown(QFile::encodeName(dir.path()).constData(), nobody->pw_uid, nobody->pw_gid);
+            [[maybe_unused]] const int b = ::chown(QFile::encodeName(out).constData(), nobody->pw_uid, nobody->pw_gid);
+        }
+    }
+    text += "\n[options]\nread_all = true\ndelete = false\nverbose = 0\n";
+    writeFile(rc, text);
+    return peerRun(getmail,
+                   {QStringLiteral("--rcfile"), rc, QStringLiteral("--getmaildir"), dir.path()},
+                   dir.path(), [&] { return countPrefixedLines(out, "From "); });
+}
+
+void printRate(const char *name, const PopRate &rate)
+{
+    std::printf("  %-24s %6d messages %8.2f s %9.1f msg/s %8.1f us/msg", name, rate.messages,
+                rate.seconds, rate.perSecond(),
+                rate.messages > 0 ? rate.seconds * 1e6 / rate.messages : 0.0);
+    if (rate.processorSeconds > 0)
+        std::printf("  (processor %.2f s)", rate.processorSeconds);
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
+// A fresh server (its own home: dovecot keeps index and uidlist files there) holding the
+// seeded mailbox.
+std::unique_ptr<DovecotServer> seededServer(const QString &material, int count)
+{
+    auto server = std::make_unique<DovecotServer>(material + QStringLiteral("/good.pem"),
+                                                  material + QStringLiteral("/good.key"));
+    server->addUser(QStringLiteral("tester"), QStringLiteral("secret"));
+    for (int i = 0; i < count; ++i)
+        server->deliver(QStringLiteral("tester"), popBenchMessage(i));
+    if (!server->start()) {
+        std::fprintf(stderr, "%s\n", qPrintable(server->log()));
+        return nullptr;
+    }
+    return server;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QList<int> counts;
+    for (const QString &n : QString::fromLocal8Bit(argc > 1 ? argv[1] : "1000,3000,10000")
+                                .split(QLatin1Char(','), Qt::SkipEmptyParts))
+        counts << n.toInt();
+    const QString material = QFileInfo(argc > 2 ? QString::fromLocal8Bit(argv[2])
+                                                : QStringLiteral("tls-material"))
+                                 .absoluteFilePath();
+    const QString ca = material + QStringLiteral("/ca.pem");
+    TestEnvironment environment;
+    createConfigDirectories();
+    Config::resetToDefaults();
+    Config::setBool(ConfigKey::IgnoreOnlineStatus, true);
+    Config::setBool(ConfigKey::Online, true);
+    qputenv("SORVELLE_EXTRA_CA_FILE", QFile::encodeName(ca));
+    installExtraTrustFromEnvironment();
+    installTransferHooks();
+    installAccountStoreHooks();
+    registerMailClients();
+
+    const QString fetchmail = QStandardPaths::findExecutable(QStringLiteral("fetchmail"));
+    const QString getmail = QStandardPaths::findExecutable(QStringLiteral("getmail"));
+    QMap<bool, double> firstPerMessage;
+    for (const int count : counts) {
+        for (const bool tls : {false, true}) {
+            std::printf("%d messages, %s\n", count, tls ? "TLS" : "plain");
+            PopRate ours[2];
+            for (const bool flush : {false, true}) {
+                auto server = seededServer(material, count);
+                if (!server)
+                    return 1;
+                ours[flush] = sorvelleRun(tls ? server->pop3sPort : server->pop3Port, tls, flush);
+                printRate(flush ? "sorvelle FlushMail on" : "sorvelle FlushMail off", ours[flush]);
+            }
+            double best = 0;
+            if (!fetchmail.isEmpty()) {
+                auto server = seededServer(material, count);
+                if (!server)
+                    return 1;
+                const PopRate rate =
+                    fetchmailRun(fetchmail, tls ? server->pop3sPort : server->pop3Port, tls, ca);
+                printRate("fetchmail (BSMTP)", rate);
+                best = std::max(best, rate.perSecond());
+            }
+            // As root getmail6 hands each message to a child under another user, which here
+            // timed out on every message: it is measured only when run as another user.
+            if (!getmail.isEmpty() && geteuid() == 0)
+                std::printf("  getmail6 skipped: running as root\n");
+            else if (!getmail.isEmpty()) {
+                auto server = seededServer(material, count);
+                if (!server)
+                    return 1;
+                const PopRate rate =
+                    getmailRun(getmail, tls ? server->pop3sPort : server->pop3Port, tls, ca);
+                printRate("getmail6 (mboxrd)", rate);
+                best = std::max(best, rate.perSecond());
+            }
+            if (best > 0)
+                std::printf("  ratio sorvelle (FlushMail off) / faster peer %.2f (target >= 1.0)\n",
+                            ours[0].perSecond() / best);
+            else
+                std::printf("  neither fetchmail nor getmail installed: no ratio\n");
+            const double perMessage = ours[0].messages > 0 ? ours[0].seconds / ours[0].messages : 0;
+            if (!firstPerMessage.contains(tls))
+                firstPerMessage.insert(tls, perMessage);
+            else if (firstPerMessage.value(tls) > 0)
+                std::printf("  time per message against the first size %.2f (target <= 1.10)\n",
+                            perMessage / firstPerMessage.value(tls));
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,52 @@
+// libFuzzer target: every line of the input read as a POP3 reply, a UIDL listing line, an
+// APOP greeting, an SMTP reply, an EHLO line and a CRAM-MD5 challenge; what each accepts must
+// come from the line itself, and nothing derived from it may carry a line break.
+#include "message/crammd5.h"
+#include "transfer/mailreplies.h"
+
+#include <QList>
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    for (const QByteArray &line : bytes.split('\n')) {
+        if (popReplyOk(line) != line.startsWith("+OK"))
+            __builtin_trap();
+        popTwoNumbers(line);
+        popTwoNumbers(line.mid(3));
+
+        quint32 number = 0;
+        QByteArray uidl;
+        if (parsePopListingLine(line, &number, &uidl)
+            && (uidl.isEmpty() || !line.endsWith(uidl) || line.at(0) < '0' || line.at(0) > '9'))
+            __builtin_trap();
+
+        const QByteArray timestamp = popApopTimestamp(line);
+        if (!timestamp.isEmpty()
+            && (timestamp.size() < 3 || !timestamp.startsWith('<') || !timestamp.endsWith('>')
+                || !line.contains(timestamp)))
+            __builtin_trap();
+
+        const SmtpReply reply = parseSmtpReply(line);
+        if (reply.code < 0 || reply.code > 999999999
+            || (reply.code > 0 && (line.at(0) < '0' || line.at(0) > '9')))
+            __builtin_trap();
+
+        SmtpOffers offers;
+        readSmtpEhloLine(line, &offers);
+        const QByteArray lower = line.toLower();
+        if ((offers.startTls && !lower.contains("starttls"))
+            || (offers.cramMd5 && !lower.contains("cram-md5"))
+            || (offers.plain && !lower.contains("plain")) || (offers.login && !lower.contains("login")))
+            __builtin_trap();
+
+        const QByteArray response =
+            cramMD5Response(line.mid(4).trimmed(), QStringLiteral("user"), QStringLiteral("pw"));
+        if (response.contains('\r') || response.contains('\n'))
+            __builtin_trap();
+    }
+    return 0;
+}
