@@ -10,6 +10,7 @@
 #include "filters/filter.h"
 #include "filters/filtersregistration.h"
 #include "filters/junkdecision.h"
+#include "filters/knownsenders.h"
 #include "filters/mailinglist.h"
 #include "folders/folderhooks.h"
 #include "folders/folderregistration.h"
@@ -56,6 +57,10 @@ void registerSubsystems(ShellHooks &hooks)
     viewerHooks().identitySentMailGroup = [](const Identity *identity) {
         return identity->sentMailGroup();
     };
+    folderHooks().identitySignatureNames = [](Identity *identity) {
+        return identity->signatureNames();
+    };
+    folderHooks().identityDefaultSignature = [](Identity *identity) { return identity->signature; };
     registerAccountsShellHooks(hooks);
     installAccountStoreHooks();
     registerTransferShellHooks(hooks);
@@ -81,8 +86,9 @@ void registerSubsystems(ShellHooks &hooks)
         return findMailingListByAddress(address) != nullptr;
     };
     viewerHooks().addKnownSender = [](const QString &address) { addKnownSender(address); };
-    // Still to come, each from its own subsystem as it lands: contacts, calendar, the IMAP
-    // client and the compose window.
+    viewerHooks().isKnownSender = [](const QString &address) { return isKnownSender(address); };
+    // Still to come, each from its own subsystem as it lands: contacts, calendar and the
+    // sending side of the compose window.
 }
 
 } // namespace
