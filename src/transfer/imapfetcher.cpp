@@ -66,7 +66,7 @@ void IMAPFetcher::setTimeoutsForTesting(int responseMs, int idleMs)
 
 void IMAPFetcher::quit()
 {
-    if (state == IMAPIdle && socket) {
+    if (isIdle() && socket) {
         sendCommand("LOGOUT");
         state = IMAPLoggingOut;
         setStatus(tr("Disconnecting..."), true);
@@ -200,6 +200,11 @@ void IMAPFetcher::slotBytesWritten(qint64)
 
 void IMAPFetcher::slotTimeout()
 {
+    // No poll or LOGOUT while waiting for another client: the wait holds work in hand.
+    if (state == IMAPIdle && waitingOn) {
+        armTimer();
+        return;
+    }
     if (state == IMAPIdle && online) {
         sendCommand("NOOP");
         state = IMAPPolling;
