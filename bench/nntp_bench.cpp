@@ -23,10 +23,11 @@
 #include <QApplication>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QStandardPaths>
-#include <QTest>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -69,7 +70,16 @@ int fetchOnce(quint16 port, int articles, bool flush)
     QElapsedTimer timer;
     timer.start();
     account->transfer(false, true);
-    QTest::qWaitFor([account] { return account->runningTransfers == 0; }, 3600 * 1000);
+    // A plain event loop, as the program runs: QTest::qWaitFor sleeps 10 ms between its
+    // rounds of events, which would add two sleeps to every article.
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (account->runningTransfers == 0)
+            loop.quit();
+    });
+    poll.start(20);
+    loop.exec();
     const double seconds = timer.nsecsElapsed() / 1e9;
     Group *group = findGroup(benchGroup, GroupType::Newsgroup);
     const int stored = group ? int(group->messageNumbers(nullptr).size()) : 0;
@@ -194,6 +204,16 @@ int main(int argc, char *argv[])
     }
     std::printf("%d articles, %.1f MB, fetched from INN on 127.0.0.1:%u\n", articles,
                 articleBytes / 1e6, server.port());
+    std::fflush(stdout);
+    // "hold": the server stays up for runs by hand (a profiler on "--fetch port N 0")
+    // until a line arrives on standard input.
+    if (args.size() > 2 && args.at(2) == QLatin1String("hold")) {
+        char line[8];
+        if (!std::fgets(line, sizeof line, stdin))
+            line[0] = 0;
+        server.stop();
+        return 0;
+    }
 
     const Run plain = runChild(app.applicationFilePath(), server.port(), articles, false);
     const Run flushed = runChild(app.applicationFilePath(), server.port(), articles, true);
