@@ -89,6 +89,43 @@ int fetchOnce(quint16 port, int articles, bool flush)
     return stored == articles ? 0 : 3;
 }
 
+// The child for the large group's behaviour: a new subscription with the default settings,
+// then a second transfer; prints "first second" (articles stored after each).
+int subscribeTwice(quint16 port)
+{
+    TestEnvironment environment;
+    Config::resetToDefaults();
+    if (!createConfigDirectories() || !loadGroups())
+        return 2;
+    Config::setBool(ConfigKey::IgnoreOnlineStatus, true);
+    Config::setBool(ConfigKey::Online, true);
+    Config::setBool(ConfigKey::SilentTransferErrors, true);
+    installAccountStoreHooks();
+    installTransferHooks();
+    registerNntpClient();
+    auto *account = new Account(QStringLiteral("Bench"), AccountNews, QStringLiteral("127.0.0.1"), port,
+                                QString(), QString(), 0, 0, 0, 0, 0, 0, 0, 0, 0, QString(), QString(), 0,
+                                0, 0, 0);
+    new Group(benchGroup, GroupType::Newsgroup);
+    saveGroups(true);
+    int counts[2] = {0, 0};
+    for (int &count : counts) {
+        account->transfer(false, true);
+        QEventLoop loop;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (account->runningTransfers == 0)
+                loop.quit();
+        });
+        poll.start(20);
+        loop.exec();
+        Group *group = findGroup(benchGroup, GroupType::Newsgroup);
+        count = group ? int(group->messageNumbers(nullptr).size()) : 0;
+    }
+    std::printf("%d %d\n", counts[0], counts[1]);
+    return 0;
+}
+
 struct Run
 {
     double seconds = 0;
@@ -159,6 +196,8 @@ int main(int argc, char *argv[])
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
+    if (args.size() == 3 && args.at(1) == QLatin1String("--subscribe"))
+        return subscribeTwice(quint16(args.at(2).toUInt()));
     if (args.size() == 5 && args.at(1) == QLatin1String("--fetch"))
         return fetchOnce(quint16(args.at(2).toUInt()), args.at(3).toInt(), args.at(4) == QLatin1String("1"));
 
@@ -215,6 +254,15 @@ int main(int argc, char *argv[])
         return 0;
     }
 
+    {
+        // The large group with the default settings: the newest 101 (the last number and the
+        // default 100 before it), then nothing new.
+        QProcess child;
+        child.start(app.applicationFilePath(), {QStringLiteral("--subscribe"), QString::number(server.port())});
+        child.waitForFinished(-1);
+        std::printf("new subscription, then a second transfer: %s articles stored (expected 101 101)\n",
+                    child.readAllStandardOutput().trimmed().replace(' ', " and ").constData());
+    }
     const Run plain = runChild(app.applicationFilePath(), server.port(), articles, false);
     const Run flushed = runChild(app.applicationFilePath(), server.port(), articles, true);
     const Run slrn = runSlrnpull(server.port(), articles);
