@@ -7,6 +7,7 @@
 #include "accounts/account.h"
 #include "store/grouplist.h"
 #include "toolkit/platform/hostlookup.h"
+#include "toolkit/platform/tcpquickack.h"
 #include "toolkit/util/showmessage.h"
 #include "toolkit/util/texthelpers.h"
 
@@ -279,6 +280,11 @@ void IMAPFetcher::writePart(const QByteArray &part)
     } else {
         sendLine(socket, tagged);
     }
+    // Servers write a reply in pieces with Nagle's algorithm on: a late acknowledgement
+    // costs a delayed-ACK wait per command. The part must be on the wire first (sending
+    // re-enters the delayed mode).
+    socket->socket()->flush();
+    requestQuickAck(socket->socket()->socketDescriptor());
     armTimer();
 }
 
