@@ -11,6 +11,7 @@
 #include "accounts/accountsregistration.h"
 #include "store/group.h"
 #include "store/grouplist.h"
+#include "store/groupindex.h"
 #include "store/grouptypes.h"
 #include "toolkit/platform/extratrust.h"
 #include "toolkit/settings/config.h"
@@ -76,7 +77,9 @@ Rate sorvelleRun(DovecotServer &server, int count, bool flush)
     QElapsedTimer clock;
     clock.start();
     bool more = true;
+    int connections = 0;
     while (more) {
+        ++connections;
         bool done = false;
         more = false;
         auto *client = new IMAPFetcher(account, inbox);
@@ -99,6 +102,30 @@ Rate sorvelleRun(DovecotServer &server, int count, bool flush)
     rate.seconds = clock.nsecsElapsed() / 1e9;
     rate.messages = inbox->messageCount;
     rate.bytes = bytesUnder(inbox->directory());
+    // Each message once, as the server holds it less its CRs, in UID order.
+    int same = 0;
+    const QList<int> numbers = indexNumbers(inbox);
+    for (int i = 0; i < numbers.size() && i < count; ++i) {
+        QByteArray expected = benchMessage(i);
+        expected.replace("\r", "");
+        same += inbox->messageData(numbers.at(i), true) == expected ? 1 : 0;
+    }
+    // A second transfer finds nothing new.
+    const int before = inbox->messageCount;
+    {
+        bool done = false;
+        auto *client = new IMAPFetcher(account, inbox);
+        QObject::connect(client, &IMAPFetcher::fetchComplete, client, [&](Fetcher *, bool) { done = true; });
+        QObject::connect(client, &IMAPFetcher::fetchError, client,
+                         [&](Fetcher *, AccountFetchReason, const QString &, bool) { done = true; });
+        client->fetch();
+        while (!done)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        delete client;
+    }
+    std::printf("%d connections; %d of %d stored equal to the server's copy less CRs; last UID %d; "
+                "a second transfer stored %d\n",
+                connections, same, count, account->lastUid, inbox->messageCount - before);
     deleteAllAccounts();
     deleteAllGroups();
     if (rate.messages != count)
@@ -113,12 +140,13 @@ Rate mbsyncRun(DovecotServer &server, const QString &mbsync, const QString &ca, 
     QDir().mkpath(maildir);
     QFile config(dir.filePath(QStringLiteral("mbsyncrc")));
     config.open(QIODevice::WriteOnly);
-    config.write(QStringLiteral("IMAPAccount bench\nHost localhost\nPort %1\nUser tester\n"
+    // FSync is a global option: it goes before the first section.
+    config.write(QStringLiteral("%4IMAPAccount bench\nHost localhost\nPort %1\nUser tester\n"
                                 "Pass secret\nSSLType STARTTLS\nCertificateFile %2\n\n"
                                 "IMAPStore remote\nAccount bench\n\n"
                                 "MaildirStore local\nPath %3/\nInbox %3/INBOX\n\n"
                                 "Channel bench\nFar :remote:\nNear :local:\nPatterns INBOX\n"
-                                "Sync Pull\nCreate Near\nSyncState *\n%4")
+                                "Sync Pull\nCreate Near\nSyncState *\n")
                      .arg(server.imapPort)
                      .arg(ca, maildir, fsync ? QString() : QStringLiteral("FSync no\n"))
                      .toUtf8());

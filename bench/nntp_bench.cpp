@@ -23,10 +23,11 @@
 #include <QApplication>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QStandardPaths>
-#include <QTest>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -69,7 +70,16 @@ int fetchOnce(quint16 port, int articles, bool flush)
     QElapsedTimer timer;
     timer.start();
     account->transfer(false, true);
-    QTest::qWaitFor([account] { return account->runningTransfers == 0; }, 3600 * 1000);
+    // A plain event loop, as the program runs: QTest::qWaitFor sleeps 10 ms between its
+    // rounds of events, which would add two sleeps to every article.
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (account->runningTransfers == 0)
+            loop.quit();
+    });
+    poll.start(20);
+    loop.exec();
     const double seconds = timer.nsecsElapsed() / 1e9;
     Group *group = findGroup(benchGroup, GroupType::Newsgroup);
     const int stored = group ? int(group->messageNumbers(nullptr).size()) : 0;
@@ -77,6 +87,43 @@ int fetchOnce(quint16 port, int articles, bool flush)
     std::printf("%.6f %lld %d\n", seconds, static_cast<long long>(treeBytes(configDirectory()) - before),
                 stored);
     return stored == articles ? 0 : 3;
+}
+
+// The child for the large group's behaviour: a new subscription with the default settings,
+// then a second transfer; prints "first second" (articles stored after each).
+int subscribeTwice(quint16 port)
+{
+    TestEnvironment environment;
+    Config::resetToDefaults();
+    if (!createConfigDirectories() || !loadGroups())
+        return 2;
+    Config::setBool(ConfigKey::IgnoreOnlineStatus, true);
+    Config::setBool(ConfigKey::Online, true);
+    Config::setBool(ConfigKey::SilentTransferErrors, true);
+    installAccountStoreHooks();
+    installTransferHooks();
+    registerNntpClient();
+    auto *account = new Account(QStringLiteral("Bench"), AccountNews, QStringLiteral("127.0.0.1"), port,
+                                QString(), QString(), 0, 0, 0, 0, 0, 0, 0, 0, 0, QString(), QString(), 0,
+                                0, 0, 0);
+    new Group(benchGroup, GroupType::Newsgroup);
+    saveGroups(true);
+    int counts[2] = {0, 0};
+    for (int &count : counts) {
+        account->transfer(false, true);
+        QEventLoop loop;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (account->runningTransfers == 0)
+                loop.quit();
+        });
+        poll.start(20);
+        loop.exec();
+        Group *group = findGroup(benchGroup, GroupType::Newsgroup);
+        count = group ? int(group->messageNumbers(nullptr).size()) : 0;
+    }
+    std::printf("%d %d\n", counts[0], counts[1]);
+    return 0;
 }
 
 struct Run
@@ -149,6 +196,8 @@ int main(int argc, char *argv[])
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
+    if (args.size() == 3 && args.at(1) == QLatin1String("--subscribe"))
+        return subscribeTwice(quint16(args.at(2).toUInt()));
     if (args.size() == 5 && args.at(1) == QLatin1String("--fetch"))
         return fetchOnce(quint16(args.at(2).toUInt()), args.at(3).toInt(), args.at(4) == QLatin1String("1"));
 
@@ -194,7 +243,26 @@ int main(int argc, char *argv[])
     }
     std::printf("%d articles, %.1f MB, fetched from INN on 127.0.0.1:%u\n", articles,
                 articleBytes / 1e6, server.port());
+    std::fflush(stdout);
+    // "hold": the server stays up for runs by hand (a profiler on "--fetch port N 0")
+    // until a line arrives on standard input.
+    if (args.size() > 2 && args.at(2) == QLatin1String("hold")) {
+        char line[8];
+        if (!std::fgets(line, sizeof line, stdin))
+            line[0] = 0;
+        server.stop();
+        return 0;
+    }
 
+    {
+        // The large group with the default settings: the newest 101 (the last number and the
+        // default 100 before it), then nothing new.
+        QProcess child;
+        child.start(app.applicationFilePath(), {QStringLiteral("--subscribe"), QString::number(server.port())});
+        child.waitForFinished(-1);
+        std::printf("new subscription, then a second transfer: %s articles stored (expected 101 101)\n",
+                    child.readAllStandardOutput().trimmed().replace(' ', " and ").constData());
+    }
     const Run plain = runChild(app.applicationFilePath(), server.port(), articles, false);
     const Run flushed = runChild(app.applicationFilePath(), server.port(), articles, true);
     const Run slrn = runSlrnpull(server.port(), articles);

@@ -58,10 +58,16 @@ void Fetcher::abortFetch() {}
 
 void Fetcher::fail(AccountFetchReason, const QString &) {}
 
+bool Fetcher::logging() const
+{
+    const Account *a = account();
+    return a && a->hasFlag(AccountFlag::Logging);
+}
+
 void Fetcher::log(const QString &text)
 {
-    if (Account *a = account())
-        a->log(QStringLiteral("(%1) %2").arg(serialNumber).arg(text));
+    if (logging())
+        account()->log(QStringLiteral("(%1) %2").arg(serialNumber).arg(text));
 }
 
 void Fetcher::setStatus(const QString &text, bool alsoLog)
@@ -102,9 +108,16 @@ bool Fetcher::sendSecretLine(OSocket *socket, const QByteArray &line,
 QByteArray Fetcher::receivedLine(const QByteArray &line)
 {
     QByteArray text = line;
-    text.replace('\r', QByteArray()).replace('\n', QByteArray());
-    log(QStringLiteral("<<<< ") + QString::fromLatin1(text));
+    stripLineBreaks(text);
+    if (logging())
+        log(QStringLiteral("<<<< ") + QString::fromLatin1(text));
     return text;
+}
+
+void Fetcher::stripLineBreaks(QByteArray &line)
+{
+    // One pass, and no copy of a line that holds neither.
+    line.removeIf([](char c) { return c == '\r' || c == '\n'; });
 }
 
 int Fetcher::busyCount()

@@ -37,8 +37,10 @@ public:
     // Ends an idle kept client (QUIT); the base does nothing.
     virtual void quit();
 
-    // "(serial) text" in the account log, while the account exists.
+    // "(serial) text" in the account log, while the account exists and logs.
     void log(const QString &text);
+    // Whether log() writes anything: callers skip building the text when not.
+    bool logging() const;
     void setStatus(const QString &text, bool alsoLog);
 
     // Protocol lines: the line goes out with CR LF and is logged as ">>>> " and the line.
@@ -51,6 +53,8 @@ public:
                         const QList<QByteArray> &secrets = {});
     // A received line, its CR and LF removed, logged as "<<<< " and the line.
     QByteArray receivedLine(const QByteArray &line);
+    // Removes every CR and LF of a received line.
+    static void stripLineBreaks(QByteArray &line);
 
     // Clients that are not idle (the close question asks while this is above 0).
     static int busyCount();

@@ -7,6 +7,7 @@
 #include "accounts/account.h"
 #include "store/grouplist.h"
 #include "toolkit/platform/hostlookup.h"
+#include "toolkit/platform/tcpquickack.h"
 #include "toolkit/util/showmessage.h"
 #include "toolkit/util/texthelpers.h"
 
@@ -66,7 +67,7 @@ void IMAPFetcher::setTimeoutsForTesting(int responseMs, int idleMs)
 
 void IMAPFetcher::quit()
 {
-    if (state == IMAPIdle && socket) {
+    if (isIdle() && socket) {
         sendCommand("LOGOUT");
         state = IMAPLoggingOut;
         setStatus(tr("Disconnecting..."), true);
@@ -200,6 +201,11 @@ void IMAPFetcher::slotBytesWritten(qint64)
 
 void IMAPFetcher::slotTimeout()
 {
+    // No poll or LOGOUT while waiting for another client: the wait holds work in hand.
+    if (state == IMAPIdle && waitingOn) {
+        armTimer();
+        return;
+    }
     if (state == IMAPIdle && online) {
         sendCommand("NOOP");
         state = IMAPPolling;
@@ -274,6 +280,11 @@ void IMAPFetcher::writePart(const QByteArray &part)
     } else {
         sendLine(socket, tagged);
     }
+    // Servers write a reply in pieces with Nagle's algorithm on: a late acknowledgement
+    // costs a delayed-ACK wait per command. The part must be on the wire first (sending
+    // re-enters the delayed mode).
+    socket->socket()->flush();
+    requestQuickAck(socket->socket()->socketDescriptor());
     armTimer();
 }
 

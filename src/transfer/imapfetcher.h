@@ -112,7 +112,9 @@ public:
     IMAPFetcher(Account *account, Group *group);
     ~IMAPFetcher() override;
 
-    bool isIdle() const override { return state == IMAPIdle; }
+    // A client waiting for another to leave a folder holds a command or body request in
+    // hand: it is not idle, and new work only joins the queue.
+    bool isIdle() const override { return state == IMAPIdle && !waitingOn; }
     void quit() override;
 
     // --- Entry operations ---

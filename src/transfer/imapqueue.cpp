@@ -24,7 +24,7 @@ bool IMAPFetcher::selectGroup(Group *newGroup, bool reselect)
         connectToServer();
         return true;
     }
-    if (state == IMAPIdle && newGroup && (reselect || newGroup != group)) {
+    if (isIdle() && newGroup && (reselect || newGroup != group)) {
         group = newGroup;
         QPointer<IMAPFetcher> self(this);
         emit leftGroup();
@@ -45,7 +45,7 @@ bool IMAPFetcher::fetchBody(Group *bodyGroup, quint32 bodyUid, int number)
     bodyRequests.append(IMAPBodyRequest{bodyGroup, bodyUid, number});
     if (state == IMAPDisconnected)
         connectToServer();
-    else if (state == IMAPIdle)
+    else if (isIdle())
         runNextBodyRequest(true);
     return true;
 }
@@ -55,7 +55,7 @@ bool IMAPFetcher::enqueue(const IMAPCommand &command)
     if (mode != IMAPModeKept)
         return false;
     commands.append(command);
-    if (state == IMAPIdle)
+    if (isIdle())
         runNextCommand(true);
     return true;
 }
@@ -149,7 +149,7 @@ bool IMAPFetcher::queueCopy(Group *source, int number, quint32 u, Group *target,
         refresh.group = selectedAtCall;
         commands.append(refresh);
     }
-    if (state == IMAPIdle)
+    if (isIdle())
         runNextCommand(true);
     return true;
 }
@@ -178,7 +178,7 @@ bool IMAPFetcher::appendMessage(Group *target, const QByteArray &message, bool s
     refresh.type = IMAPSelectRefresh;
     refresh.group = target;
     commands.append(refresh);
-    if (state == IMAPIdle)
+    if (isIdle())
         runNextCommand(true);
     return true;
 }

@@ -311,10 +311,11 @@ void NNTPFetcher::slotLineAvailable(QByteArray raw)
     if (state == Disconnected || !socket)
         return;
     restartTimer();
-    QByteArray line = raw;
-    line.replace('\r', QByteArray()).replace('\n', QByteArray());
+    QByteArray line = std::move(raw);
+    stripLineBreaks(line);
     // Article bodies are not logged line by line beyond the protocol log's own form.
-    log(QStringLiteral("<<<< ") + QString::fromLatin1(line));
+    if (logging())
+        log(QStringLiteral("<<<< ") + QString::fromLatin1(line));
     handleLine(line);
 }
 
@@ -844,13 +845,16 @@ void NNTPFetcher::appendArticleLine(const QByteArray &line)
         requestQuickAck(socket->socket()->socketDescriptor());
     if (articleOversized)
         return;
-    const QByteArray text = line.startsWith('.') ? line.mid(1) : line;
+    // The dot-stuffing dot is skipped in place rather than copied off.
+    const QByteArrayView text = line.startsWith('.') ? QByteArrayView(line).sliced(1) : QByteArrayView(line);
     if (articleBuffer.size() + text.size() + 1 > nntpArticleLimit) {
         articleOversized = true;
         articleBuffer = QByteArray();
         return;
     }
-    articleBuffer += text;
+    if (articleBuffer.isEmpty())
+        articleBuffer.reserve(16384);
+    articleBuffer.append(text.data(), text.size());
     articleBuffer += '\n';
 }
 

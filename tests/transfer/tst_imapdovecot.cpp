@@ -12,6 +12,7 @@
 #include "toolkit/util/textfiles.h"
 
 #include <QDir>
+#include <QSignalSpy>
 
 using namespace imaptest;
 
@@ -36,6 +37,9 @@ private slots:
     void keptConnectionFlags();
     void keptConnectionCopyAppendExpunge();
     void keptConnectionFolders();
+    void deleteSelectedParentFolder();
+    void appendDraft();
+    void clientsWaitOnOneFolder();
     void offlineBodyFromInbox();
 
 private:
@@ -467,6 +471,131 @@ void TestImapDovecot::keptConnectionFolders()
     const QByteArray listing = raw.command("LIST \"\" \"*\"").join();
     QVERIFY2(listing.contains("Jobs.Old") && !listing.contains("Work") && !listing.contains("New"),
              listing.constData());
+}
+
+void TestImapDovecot::deleteSelectedParentFolder()
+{
+    auto server = startServer();
+    QVERIFY(server);
+    {
+        RawImap raw;
+        QVERIFY(raw.open(server->imapPort));
+        QVERIFY(raw.ok("CREATE Work"));
+        QVERIFY(raw.ok("CREATE Work.Old"));
+        QVERIFY(raw.append("Work", "", seededMessage(1)));
+    }
+    Account *account = imapAccount(AccountOnlineIMAP, server->imapPort);
+    account->setHierarchyDelimiter(QStringLiteral("."));
+    QPointer<Group> work = findOrCreateGroup(QStringLiteral("Work"), GroupType::IMAPFolder, account, true);
+    QPointer<Group> old = findOrCreateGroup(QStringLiteral("Work.Old"), GroupType::IMAPFolder, account, true);
+    reparentIMAPGroups(false);
+    QCOMPARE(old->parentId, work->id);
+    IMAPFetcher *client = keptConnection(account, work);
+    QVERIFY(client);
+    QCOMPARE(work->messageCount, 1);
+    // The selected parent goes (CLOSE first); its child stays and moves to the top level.
+    QVERIFY(work->deleteGroup(false, false));
+    QVERIFY2(waitFor([&] { return work.isNull() && client->isIdle(); }), accountLog(account).constData());
+    QVERIFY(old);
+    QCOMPARE(old->parentId, 0);
+    QVERIFY(accountLog(account).contains("CLOSE"));
+    RawImap raw;
+    QVERIFY(raw.open(server->imapPort));
+    const QByteArray listing = raw.command("LIST \"\" \"*\"").join();
+    QVERIFY2(listing.contains("Work.Old"), listing.constData());
+    QVERIFY2(!raw.ok("SELECT Work"), listing.constData());
+}
+
+void TestImapDovecot::appendDraft()
+{
+    auto server = startServer();
+    QVERIFY(server);
+    {
+        RawImap raw;
+        QVERIFY(raw.open(server->imapPort));
+        QVERIFY(raw.ok("CREATE Drafts"));
+    }
+    // 2009-03-05 14:07:09 UTC: the draft's stored time becomes its INTERNALDATE.
+    const qint64 savedAt = 1236262029;
+    setClockForTesting([=] { return savedAt; });
+    Group *drafts = findOrCreateGroup(QStringLiteral("Drafts"), GroupType::Drafts, nullptr, true);
+    QByteArray draft = "From: Tester <tester@example.org>\nTo: ann@example.org\nSubject: Unfinished\n"
+                       "Message-ID: <draft1@example.org>\n\nHalf a thought\n.\n..and a dotted line\n";
+    const int number = drafts->storeMessageData(draft, false, nullptr, 0, 0, false, false, true, 0, 0, false);
+    setClockForTesting({});
+    QVERIFY(number > 0);
+    Account *account = imapAccount(AccountOnlineIMAP, server->imapPort);
+    Group *remote = findOrCreateGroup(QStringLiteral("Drafts"), GroupType::IMAPFolder, account, true);
+    IMAPFetcher *client = keptConnection(account, remote);
+    QVERIFY(client);
+    // Moved: the copy arrives on the server, then the local draft goes.
+    QCOMPARE(drafts->copyMessage(number, remote, true), -1);
+    QVERIFY2(waitFor([&] { return remote->messageCount == 1 && drafts->messageCount == 0 && client->isIdle(); }),
+             accountLog(account).constData());
+    RawImap raw;
+    QVERIFY(raw.open(server->imapPort));
+    QVERIFY(raw.ok("SELECT Drafts"));
+    const QByteArray listing = raw.command("UID FETCH 1 (FLAGS INTERNALDATE)").join();
+    QVERIFY2(listing.contains("\"05-Mar-2009 14:07:09 +0000\""), listing.constData());
+    QVERIFY2(listing.contains("\\Flagged") && !listing.contains("\\Seen"), listing.constData());
+    const QList<QByteArray> body = raw.command("UID FETCH 1 (BODY.PEEK[])");
+    QVERIFY(body.size() >= 3);
+    QByteArray expected = draft;
+    expected.replace("\n", "\r\n");
+    QVERIFY2(body.join().contains(expected), body.join().constData());
+    // The appended form ends with one empty line.
+    QCOMPARE(remote->messageData(indexNumbers(remote).first()), draft + '\n');
+}
+
+void TestImapDovecot::clientsWaitOnOneFolder()
+{
+    auto server = startServer();
+    QVERIFY(server);
+    const int count = 40;
+    {
+        RawImap raw;
+        QVERIFY(raw.open(server->imapPort));
+        QVERIFY(raw.ok("CREATE Work"));
+        for (int i = 1; i <= count; ++i)
+            QVERIFY(raw.append("Work", "", seededMessage(i, 200)));
+    }
+    Account *account = imapAccount(AccountOnlineIMAP, server->imapPort);
+    Group *inbox = findOrCreateGroup(QStringLiteral("INBOX"), GroupType::IMAPFolder, account, true);
+    Group *work = findOrCreateGroup(QStringLiteral("Work"), GroupType::IMAPFolder, account, true);
+    IMAPFetcher *client = keptConnection(account, inbox);
+    QVERIFY(client);
+    // The account's transfer holds Work while it fetches it.
+    account->transfer(false, true);
+    QPointer<IMAPFetcher> holder;
+    QVERIFY(waitFor([&] {
+        holder = IMAPFetcher::fetcherUsingGroup(work, client);
+        return holder && work->messageCount >= 1;
+    }));
+    QSignalSpy left(holder.data(), &IMAPFetcher::leftGroup);
+    // Both the kept connection's command and its body request wait for the holder to leave.
+    QVERIFY(work->setRead(1, true));
+    QVERIFY(work->setFlagged(1, true));
+    bool changedWhileHeld = false;
+    const bool settled = waitFor([&] {
+        if ((indexIsRead(work, 1) || indexIsFlagged(work, 1)) && left.isEmpty())
+            changedWhileHeld = true;
+        return account->runningTransfers == 1 && indexIsRead(work, 1) && indexIsFlagged(work, 1)
+            && client->isIdle();
+    });
+    QVERIFY2(settled, qPrintable(QStringLiteral("transfers %1 read %2 flagged %3 idle %4 left %5\n")
+                                     .arg(account->runningTransfers)
+                                     .arg(indexIsRead(work, 1))
+                                     .arg(indexIsFlagged(work, 1))
+                                     .arg(client->isIdle())
+                                     .arg(left.size())
+                                 + QString::fromLatin1(accountLog(account).right(3000))));
+    QVERIFY(!changedWhileHeld);
+    QCOMPARE(work->messageCount, count);
+    RawImap raw;
+    QVERIFY(raw.open(server->imapPort));
+    QVERIFY(raw.ok("SELECT Work"));
+    const QByteArray flags = raw.command("UID FETCH 1 (FLAGS)").join();
+    QVERIFY2(flags.contains("\\Seen") && flags.contains("\\Flagged"), flags.constData());
 }
 
 void TestImapDovecot::offlineBodyFromInbox()
