@@ -60,10 +60,10 @@ QString wrapText(const QString &text, int width)
     return result;
 }
 
-QString composeBodyText(const QString &editorText, bool richText, bool hardWrap, int wrapColumn)
+QString composeBodyText(const QString &editorText, bool richText, bool wrapEnabled, int wrapWidth)
 {
-    if (!richText && hardWrap)
-        return wrapText(editorText, wrapColumn);
+    if (!richText && wrapEnabled)
+        return wrapText(editorText, wrapWidth);
     return editorText;
 }
 

@@ -10,9 +10,9 @@
 // word longer than width is never cut. Every line of the result ends with LF.
 QString wrapText(const QString &text, int width);
 
-// The body as it is sent: the editor's text, hard-wrapped at wrapColumn for a plain body
+// The body as it is sent: the editor's text, hard-wrapped at wrapWidth for a plain body
 // with hard wrapping on.
-QString composeBodyText(const QString &editorText, bool richText, bool hardWrap, int wrapColumn);
+QString composeBodyText(const QString &editorText, bool richText, bool wrapEnabled, int wrapWidth);
 
 // The quoted form of the text being answered, by the "QuoteText", "QuoteSigs",
 // "QuotePrefix" and "AutoWrapCompose" settings.

@@ -379,7 +379,7 @@ public slots:
     void slotHighImportance();
     void slotLowImportance();
     void slotToggleMailNews();
-    void slotIdentityChanged(const QString &fromText);
+    void slotIdentityChanged(const QString &fromLine);
     void slotChooseSig();
     void slotShowAttachmentsMenu(QListWidgetItem *item);
     void slotMIME(bool on);

@@ -209,9 +209,9 @@ void SendWindow::slotToggleAdvanced(bool on)
         removeAdvancedRows();
 }
 
-void SendWindow::slotIdentityChanged(const QString &fromText)
+void SendWindow::slotIdentityChanged(const QString &fromLine)
 {
-    Identity *chosen = identityByAddress(extractAddress(fromText));
+    Identity *chosen = identityByAddress(extractAddress(fromLine));
     if (!chosen)
         return;
     identity = chosen;

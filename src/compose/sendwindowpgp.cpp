@@ -10,12 +10,12 @@ namespace {
 
 // A copy encrypted to a Bcc address beside others must not name the keys it was made
 // for: each reader could list them and learn who else received it.
-bool mixesBccWithOthers(const QStringList &recipients, const QString &bccText)
+bool mixesBccWithOthers(const QStringList &recipients, const QString &bccLine)
 {
     if (recipients.size() < 2)
         return false;
     QSet<QString> bcc;
-    for (const QString &address : splitAddresses(bccText))
+    for (const QString &address : splitAddresses(bccLine))
         bcc.insert(address.toLower());
     for (const QString &address : recipients)
         if (bcc.contains(address.toLower()))

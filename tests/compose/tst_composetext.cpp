@@ -40,7 +40,7 @@ private slots:
     void bodyText_data()
     {
         QTest::addColumn<bool>("richText");
-        QTest::addColumn<bool>("hardWrap");
+        QTest::addColumn<bool>("wrapEnabled");
         QTest::addColumn<QString>("body");
         QTest::newRow("plain, wrapped") << false << true << "aa bb\ncc\n";
         QTest::newRow("plain, not wrapped") << false << false << "aa bb cc";
@@ -50,9 +50,9 @@ private slots:
     void bodyText()
     {
         QFETCH(bool, richText);
-        QFETCH(bool, hardWrap);
+        QFETCH(bool, wrapEnabled);
         QFETCH(QString, body);
-        QCOMPARE(composeBodyText(QStringLiteral("aa bb cc"), richText, hardWrap, 5), body);
+        QCOMPARE(composeBodyText(QStringLiteral("aa bb cc"), richText, wrapEnabled, 5), body);
     }
 
     void quote_data()
