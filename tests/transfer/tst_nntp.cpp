@@ -119,8 +119,8 @@ public:
     };
 
     explicit ScriptedNntp(QByteArray greeting, QList<Step> steps)
-        : greeting(std::move(greeting))
-        , steps(std::move(steps))
+        : steps(std::move(steps))
+        , greeting(std::move(greeting))
     {
         server.listen(QHostAddress::LocalHost, 0);
         connect(&server, &QTcpServer::newConnection, this, [this] {
