@@ -19,6 +19,7 @@
 #include "compose/identityhooks.h"
 #include "compose/identitymanager.h"
 #include "compose/identitywizard.h"
+#include "compose/sendwindow.h"
 #include "store/grouplist.h"
 #include "store/storehooks.h"
 #include "store/storemaintenance.h"
@@ -52,6 +53,7 @@ void registerSubsystems(ShellHooks &hooks)
     registerIdentities();
     mainWindowHooks().showIdentityManager = [](QWidget *parent) { showIdentityManager(parent); };
     mainWindowHooks().createIdentity = [](QWidget *parent) { IdentityWizard::createIdentity(parent); };
+    mainWindowHooks().composeWindowCount = [] { return int(sendWindowList.size()); };
     registerFolders();
     registerViewer();
     viewerHooks().identitySentMailGroup = [](const Identity *identity) {

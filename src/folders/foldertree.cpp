@@ -342,7 +342,9 @@ FolderTree::FolderTree(const QList<int> &types, bool picker, bool singleSelectio
 FolderTree::~FolderTree()
 {
     // The base destructor would move the focus off the view once this tree is gone, and the
-    // view's focus-out handler reads the tree.
+    // view's focus-out handler reads the tree. It must not reach the window either: a tree
+    // goes with its window, whose own destructor has run by then.
+    window = nullptr;
     if (list && list->hasFocus())
         list->clearFocus();
     clearRows();

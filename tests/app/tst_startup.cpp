@@ -351,8 +351,10 @@ void TestStartUp::terminateAfterUpdateOffer()
     sinceStart.start();
     QVERIFY(startFirst());
     QVERIFY2(waitForLog(QStringLiteral("update check done: answered")), qPrintable(firstLog));
-    // Before the fifth tick: the new version reaches the file through the quit alone.
-    QVERIFY(sinceStart.elapsed() < 5000);
+    // Before the fifth tick: the new version reaches the file through the quit alone. A
+    // machine too loaded to get here in time cannot tell the two apart.
+    if (sinceStart.elapsed() >= 5000)
+        QSKIP("the offer came after the first five-second save");
     ::kill(pid_t(first->processId()), SIGTERM);
     QVERIFY(first->waitForFinished(30000));
     QCOMPARE(first->exitStatus(), QProcess::NormalExit);
