@@ -44,10 +44,6 @@ class SendAttachment;
 class SendWindow;
 class hQAction;
 
-// One header line folded at 80 columns after a blank, TAB or comma outside quotes; the
-// continuation lines start with one blank. Neither the input nor the result ends with LF.
-QByteArray foldHeaderLine(const QByteArray &line);
-
 // The body editor of the compose window: files dropped on the text become attachments.
 class SendWindowTextEdit : public MessageEdit
 {

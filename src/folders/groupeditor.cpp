@@ -9,6 +9,7 @@
 #include "store/grouplist.h"
 #include "toolkit/identityedit.h"
 #include "toolkit/sampleedit.h"
+#include "toolkit/util/texthelpers.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -32,23 +33,6 @@ namespace {
 QString editorText(const char *text)
 {
     return QCoreApplication::translate("GroupEditor", text);
-}
-
-QString sizeText(const char *format)
-{
-    return QCoreApplication::translate("extlib", format);
-}
-
-// The toolkit's size format, for sums past 4 GB.
-QString formatLargeSize(qint64 bytes)
-{
-    if (bytes <= 1024)
-        return QString::asprintf(qPrintable(sizeText("%d B")), int(bytes));
-    if (bytes <= 1048576)
-        return QString::asprintf(qPrintable(sizeText("%.0f KB")), double(bytes) / 1024.0);
-    if (bytes <= 1073741824)
-        return QString::asprintf(qPrintable(sizeText("%.2f MB")), double(bytes) / 1048576.0);
-    return QString::asprintf(qPrintable(sizeText("%.2f GB")), double(bytes) / 1073741824.0);
 }
 
 QString percentText(qint64 value)
@@ -370,11 +354,11 @@ QWidget *GroupEditor::buildDiskUsage(QWidget *page)
     }
     const qint64 wastage = qMax<qint64>(0, disk - stored);
     const QStringList values{
-        formatLargeSize(full),
-        formatLargeSize(stored),
+        formatSize(quint64(full)),
+        formatSize(quint64(stored)),
         percentText(full ? stored * 100 / full : 0),
-        formatLargeSize(disk),
-        formatLargeSize(wastage),
+        formatSize(quint64(disk)),
+        formatSize(quint64(wastage)),
         percentText(disk ? wastage * 100 / disk : 0),
     };
     const char *const labels[] = {

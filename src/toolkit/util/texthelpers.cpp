@@ -10,15 +10,15 @@ QString translatedFormat(const char *format)
 }
 } // namespace
 
-QString formatSize(quint32 bytes)
+QString formatSize(quint64 bytes)
 {
     if (bytes <= 1024u)
         return QString::asprintf(qPrintable(translatedFormat("%d B")), static_cast<int>(bytes));
     if (bytes <= 1048576u)
-        return QString::asprintf(qPrintable(translatedFormat("%.0f KB")), bytes / 1024.0);
+        return QString::asprintf(qPrintable(translatedFormat("%.0f KB")), double(bytes) / 1024.0);
     if (bytes <= 1073741824u)
-        return QString::asprintf(qPrintable(translatedFormat("%.2f MB")), bytes / 1048576.0);
-    return QString::asprintf(qPrintable(translatedFormat("%.2f GB")), bytes / 1073741824.0);
+        return QString::asprintf(qPrintable(translatedFormat("%.2f MB")), double(bytes) / 1048576.0);
+    return QString::asprintf(qPrintable(translatedFormat("%.2f GB")), double(bytes) / 1073741824.0);
 }
 
 QString stripQuotes(const QString &text)

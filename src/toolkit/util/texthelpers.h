@@ -4,7 +4,7 @@
 #include <QString>
 
 // "1024 B", "1 KB", "1.00 MB", "1.00 GB": the unit changes above each power of 1024.
-QString formatSize(quint32 bytes);
+QString formatSize(quint64 bytes);
 
 // Removes one pair of enclosing double quotes from a text longer than one character.
 QString stripQuotes(const QString &text);
