@@ -2,6 +2,7 @@
 #include "messagerecorder.h"
 #include "scriptedprompts.h"
 #include "testenvironment.h"
+#include "viewertestrun.h"
 
 #include "accounts/account.h"
 #include "accounts/accountlist.h"
@@ -109,12 +110,7 @@ private:
 private slots:
     void initTestCase()
     {
-        qputenv("TZ", "UTC");
-        tzset();
-        environment = std::make_unique<TestEnvironment>();
-        recorder = std::make_unique<MessageRecorder>();
-        setClockForTesting([] { return qint64(1797336000); });
-        installMIMEParser();
+        startViewerTestRun(environment, recorder);
         setShellLauncherForTesting([this](const QString &program, const QStringList &arguments) {
             launches.append(QStringList{program} + arguments);
             return launchSucceeds;

@@ -2,6 +2,7 @@
 #include "messagerecorder.h"
 #include "scriptedprompts.h"
 #include "testenvironment.h"
+#include "viewertestrun.h"
 
 #include "message/messagefilehooks.h"
 #include "message/mimeparser.h"
@@ -52,12 +53,7 @@ private:
 private slots:
     void initTestCase()
     {
-        qputenv("TZ", "UTC");
-        tzset();
-        environment = std::make_unique<TestEnvironment>();
-        recorder = std::make_unique<MessageRecorder>();
-        setClockForTesting([] { return qint64(1797336000); });
-        installMIMEParser();
+        startViewerTestRun(environment, recorder);
     }
 
     void init()

@@ -2,6 +2,7 @@
 #include "messagerecorder.h"
 #include "scriptedprompts.h"
 #include "testenvironment.h"
+#include "viewertestrun.h"
 
 #include "app/mainwindow.h"
 #include "app/urlhooks.h"
@@ -178,12 +179,7 @@ private:
 private slots:
     void initTestCase()
     {
-        qputenv("TZ", "UTC");
-        tzset();
-        environment = std::make_unique<TestEnvironment>();
-        recorder = std::make_unique<MessageRecorder>();
-        setClockForTesting([] { return qint64(1797336000); });
-        installMIMEParser();
+        startViewerTestRun(environment, recorder);
         registerViewer();
         setUrlHooks(&urls);
         setShellLauncherForTesting([this](const QString &program, const QStringList &arguments) {

@@ -1,6 +1,7 @@
 #include "../store/groupfixture.h"
 #include "messagerecorder.h"
 #include "testenvironment.h"
+#include "viewertestrun.h"
 
 #include "message/mimeparser.h"
 #include "store/group.h"
@@ -84,12 +85,7 @@ private:
 private slots:
     void initTestCase()
     {
-        qputenv("TZ", "UTC");
-        tzset();
-        environment = std::make_unique<TestEnvironment>();
-        recorder = std::make_unique<MessageRecorder>();
-        setClockForTesting([] { return qint64(1797336000); });
-        installMIMEParser();
+        startViewerTestRun(environment, recorder);
     }
 
     void init()

@@ -3,6 +3,7 @@
 #include "messagerecorder.h"
 #include "scriptedprompts.h"
 #include "testenvironment.h"
+#include "viewertestrun.h"
 
 #include "message/mimeparser.h"
 #include "message/pgp.h"
@@ -58,12 +59,7 @@ private:
 private slots:
     void initTestCase()
     {
-        qputenv("TZ", "UTC");
-        tzset();
-        environment = std::make_unique<TestEnvironment>();
-        recorder = std::make_unique<MessageRecorder>();
-        setClockForTesting([] { return qint64(1797336000); });
-        installMIMEParser();
+        startViewerTestRun(environment, recorder);
         installPGPMessageHandling();
         createPGP();
         home = std::make_unique<GpgHome>();

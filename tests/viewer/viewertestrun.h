@@ -1,0 +1,23 @@
+#pragma once
+
+#include "messagerecorder.h"
+#include "testenvironment.h"
+#include "message/mimeparser.h"
+#include "toolkit/util/clock.h"
+
+#include <QtGlobal>
+#include <ctime>
+#include <memory>
+
+// What every viewer test run starts with: times in UTC, a temporary home, a recorder for the
+// messages the viewer files, a fixed clock and the MIME parser.
+inline void startViewerTestRun(std::unique_ptr<TestEnvironment> &environment,
+                               std::unique_ptr<MessageRecorder> &recorder)
+{
+    qputenv("TZ", "UTC");
+    tzset();
+    environment = std::make_unique<TestEnvironment>();
+    recorder = std::make_unique<MessageRecorder>();
+    setClockForTesting([] { return qint64(1797336000); });
+    installMIMEParser();
+}
