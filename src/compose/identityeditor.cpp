@@ -2,7 +2,7 @@
 
 #include "compose/identity.h"
 #include "compose/identitynotifier.h"
-#include "compose/sentfolderfield.h"
+#include "folders/groupedit.h"
 
 #include "store/grouptypes.h"
 #include "toolkit/promptservice.h"
@@ -111,13 +111,13 @@ QWidget *IdentityEditor::buildDetailsTab()
     auto *folders = new QGroupBox(tr("Folders"));
     auto *folderGrid = new QGridLayout(folders);
     folderGrid->setSpacing(6);
-    sentMailFolder = new SentFolderField({GroupType::Folder, GroupType::Inbox, GroupType::Mailbox,
-                                          GroupType::IMAPFolder, GroupType::IMAPInbox,
-                                          GroupType::SentMail});
+    sentMailFolder = new GroupEdit(1, {GroupType::Folder, GroupType::Inbox, GroupType::Mailbox,
+                                       GroupType::IMAPFolder, GroupType::IMAPInbox,
+                                       GroupType::SentMail});
     sentMailFolder->setGroup(edited->sentMailGroup());
-    sentNewsFolder = new SentFolderField({GroupType::Folder, GroupType::Inbox, GroupType::Mailbox,
-                                          GroupType::IMAPFolder, GroupType::IMAPInbox,
-                                          GroupType::SentNews});
+    sentNewsFolder = new GroupEdit(1, {GroupType::Folder, GroupType::Inbox, GroupType::Mailbox,
+                                       GroupType::IMAPFolder, GroupType::IMAPInbox,
+                                       GroupType::SentNews});
     sentNewsFolder->setGroup(edited->sentNewsGroup());
     addRow(folderGrid, 0, tr("Default sent &mail folder:"), sentMailFolder);
     addRow(folderGrid, 1, tr("Default sent news &folder:"), sentNewsFolder);
@@ -345,9 +345,9 @@ void IdentityEditor::slotApplyButtonPressed()
     edited->organization = organizationEdit->text();
     edited->replyTo = replyToEdit->text();
     edited->hostName = hostNameEdit->text();
-    edited->setSentMailGroup(sentMailFolder->firstGroup());
+    edited->setSentMailGroup(sentMailFolder->groups().value(0));
     edited->pgpUserId = pgpUserIdEdit->text();
-    edited->setSentNewsGroup(sentNewsFolder->firstGroup());
+    edited->setSentNewsGroup(sentNewsFolder->groups().value(0));
     edited->setPrimary(primaryCheck->isChecked());
     edited->signature = defaultSignatureCombo->currentText();
     edited->setUseSeparator(separatorCheck->isChecked());

@@ -9,7 +9,7 @@ class QDialogButtonBox;
 class QLineEdit;
 class QPlainTextEdit;
 class QTabWidget;
-class SentFolderField;
+class GroupEdit;
 
 // Where the last signature import came from, shared by all editors; empty until then.
 extern QString signatureImportDir;
@@ -40,8 +40,8 @@ public:
     QComboBox *defaultSignatureList() const { return defaultSignatureCombo; }
     QPlainTextEdit *signatureEditor() const { return signatureEdit; }
     QPlainTextEdit *taglinesEditor() const { return taglinesEdit; }
-    SentFolderField *sentMailField() const { return sentMailFolder; }
-    SentFolderField *sentNewsField() const { return sentNewsFolder; }
+    GroupEdit *sentMailField() const { return sentMailFolder; }
+    GroupEdit *sentNewsField() const { return sentNewsFolder; }
 
 public slots:
     void slotSaveSig();
@@ -73,8 +73,8 @@ private:
     QLineEdit *replyToEdit = nullptr;
     QLineEdit *hostNameEdit = nullptr;
     QLineEdit *pgpUserIdEdit = nullptr;
-    SentFolderField *sentMailFolder = nullptr;
-    SentFolderField *sentNewsFolder = nullptr;
+    GroupEdit *sentMailFolder = nullptr;
+    GroupEdit *sentNewsFolder = nullptr;
     QTabWidget *tabWidget = nullptr;
     QDialogButtonBox *buttonBox = nullptr;
 };

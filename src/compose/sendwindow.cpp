@@ -395,18 +395,8 @@ void SendWindow::slotToggleMailNews()
     default: break;
     }
 
-    if (!(fileInGroup && Config::getBool(ConfigKey::FileInSameFolder))) {
-        Group *sent = nullptr;
-        if (identity)
-            sent = isMail() ? identity->sentMailGroup() : identity->sentNewsGroup();
-        if (!sent) {
-            if (isMail() && Config::getBool(ConfigKey::KeepSentMail))
-                sent = sentMailGroup;
-            else if (isNews() && Config::getBool(ConfigKey::KeepSentNews))
-                sent = sentNewsGroup;
-        }
-        fileInGroup = sent;
-    }
+    if (!(fileInGroup && Config::getBool(ConfigKey::FileInSameFolder)))
+        fileInGroup = defaultSentGroup(identity);
 
     initialBody = body;
     if (editHeadersAction && editHeadersAction->isChecked()) {

@@ -275,6 +275,9 @@ public:
     bool isPostedAndMailed() const;
     // The preselected groups that still exist.
     QList<Group *> targetGroupList() const;
+    // The identity's sent folder for this mode, else the configured sent group when keeping sent
+    // mail or news is on.
+    Group *defaultSentGroup(Identity *forIdentity) const;
 
     // Frame.
     void createEditors(bool show);

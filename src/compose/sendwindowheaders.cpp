@@ -221,20 +221,26 @@ void SendWindow::slotIdentityChanged(const QString &fromLine)
                                               targets.isEmpty() ? nullptr : &targets, &addTagline);
     setSignature(chosen, signature, addTagline);
     replyTo = chosen->replyTo;
-    if (!fileInGroup || !Config::getBool(ConfigKey::FileInSameFolder)) {
-        Group *sent = isMail() ? chosen->sentMailGroup() : chosen->sentNewsGroup();
-        if (!sent) {
-            if (isMail() && Config::getBool(ConfigKey::KeepSentMail))
-                sent = sentMailGroup;
-            else if (isNews() && Config::getBool(ConfigKey::KeepSentNews))
-                sent = sentNewsGroup;
-        }
-        fileInGroup = sent;
-    }
+    if (!fileInGroup || !Config::getBool(ConfigKey::FileInSameFolder))
+        fileInGroup = defaultSentGroup(chosen);
     if (replyToCombo)
         replyToCombo->setEditText(replyTo);
     if (fileInEdit)
         setGroupFieldGroup(fileInEdit, fileInGroup);
+}
+
+Group *SendWindow::defaultSentGroup(Identity *forIdentity) const
+{
+    Group *sent = nullptr;
+    if (forIdentity)
+        sent = isMail() ? forIdentity->sentMailGroup() : forIdentity->sentNewsGroup();
+    if (sent)
+        return sent;
+    if (isMail() && Config::getBool(ConfigKey::KeepSentMail))
+        return sentMailGroup;
+    if (isNews() && Config::getBool(ConfigKey::KeepSentNews))
+        return sentNewsGroup;
+    return nullptr;
 }
 
 QString SendWindow::chooseSignature(Identity *identity, Group *source,

@@ -2,7 +2,7 @@
 #include "scriptedprompts.h"
 
 #include "compose/identityeditor.h"
-#include "compose/sentfolderfield.h"
+#include "folders/groupedit.h"
 #include "store/group.h"
 #include "store/grouplist.h"
 #include "store/grouptypes.h"
@@ -259,8 +259,8 @@ private slots:
         identity->setSentNewsGroup(&news);
         const int mailId = identity->sentMailFolder();
         open();
-        QCOMPARE(editor->sentMailField()->firstGroup(), &sent);
-        QCOMPARE(editor->sentNewsField()->text(), news.name());
+        QCOMPARE(editor->sentMailField()->groups().value(0), &sent);
+        QCOMPARE(editor->sentNewsField()->lineEdit()->text(), news.name());
         editor->slotApplyButtonPressed();
         QCOMPARE(identity->sentMailFolder(), mailId);
         QCOMPARE(identity->sentNewsGroup(), &news);
