@@ -462,7 +462,6 @@ void IMAPFetcher::sendAppend()
         message += line;
         message += "\r\n";
     }
-    message += "\r\n";
     // Always a literal: a message is never a quoted string.
     const QByteArray literal = '{' + QByteArray::number(message.size()) + '}';
     QByteArray flags;
