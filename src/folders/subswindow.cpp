@@ -441,13 +441,8 @@ void SubsWindow::fillFromLines(QTreeWidget *list, const QStringList &lines, cons
     for (const QString &line : lines) {
         QString name = line;
         QString description;
-        if (news) {
-            const qsizetype blank = line.indexOf(QLatin1Char(' '));
-            if (blank >= 0) {
-                name = line.left(blank);
-                description = line.mid(blank + 1);
-            }
-        }
+        if (news)
+            SubscriptionCache::splitLine(line, name, description);
         if (!filter.isEmpty() && !name.contains(filter, Qt::CaseInsensitive)
             && !description.contains(filter, Qt::CaseInsensitive))
             continue;

@@ -462,6 +462,7 @@ void IMAPFetcher::sendAppend()
         message += line;
         message += "\r\n";
     }
+    message += "\r\n";
     // Always a literal: a message is never a quoted string.
     const QByteArray literal = '{' + QByteArray::number(message.size()) + '}';
     QByteArray flags;

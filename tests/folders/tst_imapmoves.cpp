@@ -74,6 +74,21 @@ QByteArray unixLines(QByteArray bytes)
     return bytes.replace("\r", "");
 }
 
+// A message as the client appends it: LF lines, ending with one empty line.
+QByteArray appendedForm(const QByteArray &bytes)
+{
+    QByteArray form = unixLines(bytes);
+    while (form.endsWith('\n'))
+        form.chop(1);
+    return form + "\n\n";
+}
+
+// Whether the server's copy holds the original, as a COPY keeps it or an APPEND writes it.
+bool sameMessage(const QByteArray &atServer, const QByteArray &original)
+{
+    return unixLines(atServer) == unixLines(original) || unixLines(atServer) == appendedForm(original);
+}
+
 // Stands between the client and dovecot on 127.0.0.1. Once the client sends a line holding
 // the trigger, the server's answers no longer reach the client (a literal's go-ahead aside);
 // the command itself and what follows reach the server or not, as asked. A connection the
@@ -243,7 +258,7 @@ void TestImapMoves::moveIntoImapFolder()
     QVERIFY(waitFor([&] { return client->isIdle(); }));
     const QMap<QString, QByteArray> atServer = maildirFiles(*server, QStringLiteral("Work"));
     QCOMPARE(atServer.size(), 1);
-    QCOMPARE(unixLines(atServer.first()), unixLines(moved));
+    QVERIFY(sameMessage(atServer.first(), moved));
     QVERIFY(source->hasMessage(numbers.last()));
     if (fromImap) {
         // The original is marked deleted on the server, where an expunge removes it.
@@ -312,7 +327,7 @@ void TestImapMoves::serverKilledMidMove()
         const QMap<QString, QByteArray> left = maildirFiles(*server, QString());
         inSource = inSource && left.size() == 1 && !markedDeleted(left.firstKey());
     }
-    const bool inTarget = atTarget.size() == 1 && unixLines(atTarget.first()) == unixLines(original);
+    const bool inTarget = atTarget.size() == 1 && sameMessage(atTarget.first(), original);
     QVERIFY2(inSource || inTarget, accountLog(account).right(800).constData());
     QCOMPARE(inTarget, reachesServer);
     // No answer came: nothing may have taken the original away.
