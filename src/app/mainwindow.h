@@ -287,6 +287,7 @@ public slots:
     void slotRepairUndeleteGroups();
     void slotScanGroups();
     void slotRebuildIDIndex();
+    void slotCreateFolder();
     // --- end of file and store commands ---
 
     // --- Transfer commands (mainwindowtransfercommands.cpp) ---

@@ -36,5 +36,12 @@ void MainWindow::slotRepairUndeleteGroups()
         groupList->repairSelected(true);
 }
 
+// Under the folder selected in the tree, or at the top when none is.
+void MainWindow::slotCreateFolder()
+{
+    if (groupList)
+        groupList->createFolder();
+}
+
 void MainWindow::slotScanGroups() { scanForLostGroups(); }
 void MainWindow::slotRebuildIDIndex() { rebuildIdDatabase(); }

@@ -98,4 +98,6 @@ void GroupList::repairSelected(bool undelete)
     repairDamagedGroups();
 }
 
+void GroupList::createFolder() {}
+
 void GroupViewer::exportMessages() {}

@@ -41,6 +41,8 @@ public:
     // Rebuilds each selected group from its bin files; an IMAP group is only marked for the
     // housekeeping repair, which fetches it again. Undelete brings deleted messages back.
     virtual void repairSelected(bool undelete);
+    // Asks for the name and place of a new folder, starting at the selected row.
+    virtual void createFolder();
     // --- end of file and Tools commands ---
 
     // --- What the window's action state reads ---

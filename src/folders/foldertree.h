@@ -107,6 +107,7 @@ public:
     void selectedGroups(QList<Group *> &groups) const override;
     void saveColumnWidths() override;
     bool hasFocusInside() const override;
+    void createFolder() override { createFolder(nullptr, nullptr); }
 
     FolderTreeView *view() const { return list; }
     MessageList *viewer() const;

@@ -122,6 +122,11 @@ public:
     int deletedRowCount() const;
     void expunge();
     bool copyMessagesTo(Group *target, bool move);
+    // Selects every row of the messages still listed.
+    void reselectRows(const MessageRefList &messages);
+    // A current row that goes hands the current on and scrolls to it, a layout of the whole
+    // list each time: before the messages' rows go, the current moves to a row that stays.
+    void moveCurrentOffRows(const MessageRefList &messages);
     bool canCut() const { return false; }
     void copy();
     void paste();

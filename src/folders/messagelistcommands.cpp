@@ -24,6 +24,8 @@
 #include "toolkit/waitcursor.h"
 
 #include <QApplication>
+#include <QItemSelection>
+#include <QItemSelectionModel>
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QMimeData>
@@ -216,6 +218,9 @@ void MessageList::deleteMessages(bool del, bool useWasteBasket)
             }
         }
     }
+    // Rows going while thousands stay selected cost a pass over the selection each.
+    list->clearSelection();
+    moveCurrentOffRows(targets);
     Group *shown = shownGroup;
     for (const MessageRef &ref : targets) {
         Group *g = ref.group;
@@ -230,7 +235,6 @@ void MessageList::deleteMessages(bool del, bool useWasteBasket)
             g->setDeleted(ref.number, del, false);
         }
     }
-    list->clearSelection();
     if (del && shown && shownGroup == shown && !shown->isImap())
         shown->expunge(useWasteBasket);
     if (below.group)
@@ -284,12 +288,56 @@ bool MessageList::copyMessagesTo(Group *target, bool move)
         for (const MessageRef &ref : targets)
             if (ref.group && !ref.group->checkUnlocked(ref.number, this))
                 return false;
+    // Each row that goes costs the selection model a pass over every selected range: the
+    // rows of a move leave the selection first, and those still listed after a refusal
+    // come back into it.
+    if (move) {
+        list->clearSelection();
+        moveCurrentOffRows(targets);
+    }
     // With move the store deletes each source once its copy exists, at once or when the
     // server has it: an IMAP copy still pending never costs the original.
-    for (const MessageRef &ref : targets)
-        if (ref.group && ref.group->copyMessage(ref.number, target, move) == 0)
+    for (const MessageRef &ref : targets) {
+        if (ref.group && ref.group->copyMessage(ref.number, target, move) == 0) {
+            if (move)
+                reselectRows(targets);
             return false;
+        }
+    }
     return true;
+}
+
+void MessageList::moveCurrentOffRows(const MessageRefList &messages)
+{
+    QTreeWidgetItem *current = list->currentItem();
+    if (!current)
+        return;
+    QSet<QTreeWidgetItem *> going;
+    for (const MessageRef &ref : messages)
+        for (GroupViewerItem *row : rowsOf(ref.group, ref.number))
+            going.insert(row);
+    if (!going.contains(current))
+        return;
+    QTreeWidgetItem *stays = current;
+    while (stays && going.contains(stays))
+        stays = list->itemBelow(stays);
+    for (QTreeWidgetItem *above = current; !stays && above; above = list->itemAbove(above))
+        if (!going.contains(above))
+            stays = above;
+    list->selectionModel()->setCurrentIndex(stays ? list->indexFromItem(stays) : QModelIndex(),
+                                            QItemSelectionModel::NoUpdate);
+}
+
+void MessageList::reselectRows(const MessageRefList &messages)
+{
+    QItemSelection selection;
+    for (const MessageRef &ref : messages) {
+        for (GroupViewerItem *row : rowsOf(ref.group, ref.number)) {
+            const QModelIndex index = list->indexFromItem(row);
+            selection.select(index, index);
+        }
+    }
+    list->selectionModel()->select(selection, QItemSelectionModel::Select | QItemSelectionModel::Rows);
 }
 
 bool MessageList::canPaste() const

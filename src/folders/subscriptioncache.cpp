@@ -20,10 +20,42 @@ QByteArray serialise(const QStringList &lines)
     return encode(lines.join(QLatin1Char('\n')));
 }
 
+namespace {
+
+bool isListBlank(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t');
+}
+
+qsizetype firstListBlank(const QString &line)
+{
+    for (qsizetype i = 0; i < line.size(); ++i)
+        if (isListBlank(line.at(i)))
+            return i;
+    return -1;
+}
+
+} // namespace
+
 QString lineName(const QString &line)
 {
-    const qsizetype blank = line.indexOf(QLatin1Char(' '));
+    const qsizetype blank = firstListBlank(line);
     return blank < 0 ? line : line.left(blank);
+}
+
+void splitLine(const QString &line, QString &name, QString &description)
+{
+    const qsizetype blank = firstListBlank(line);
+    if (blank < 0) {
+        name = line;
+        description.clear();
+        return;
+    }
+    name = line.left(blank);
+    qsizetype start = blank + 1;
+    while (start < line.size() && isListBlank(line.at(start)))
+        ++start;
+    description = line.mid(start);
 }
 
 QStringList sortAndReduce(QStringList lines)

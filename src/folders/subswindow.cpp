@@ -391,12 +391,28 @@ bool SubsWindow::loadLists()
         // The hierarchy is built on sorted lines: a parent is looked for among the entries
         // just made.
         std::sort(allLines.begin(), allLines.end());
+        foldLines();
         return true;
     }
-    if (!loadCache(QStringLiteral("NewNewsgroups"), true, newLines))
-        return false;
-    allLines = newLines;
-    return loadCache(QStringLiteral("Newsgroups"), false, allLines);
+    bool loaded = loadCache(QStringLiteral("NewNewsgroups"), true, newLines);
+    if (loaded) {
+        allLines = newLines;
+        loaded = loadCache(QStringLiteral("Newsgroups"), false, allLines);
+    }
+    foldLines();
+    return loaded;
+}
+
+void SubsWindow::foldLines()
+{
+    foldedAll.clear();
+    foldedNew.clear();
+    foldedAll.reserve(allLines.size());
+    for (const QString &line : std::as_const(allLines))
+        foldedAll << line.toCaseFolded();
+    foldedNew.reserve(newLines.size());
+    for (const QString &line : std::as_const(newLines))
+        foldedNew << line.toCaseFolded();
 }
 
 // --- Filling ---------------------------------------------------------------------------------
@@ -433,21 +449,24 @@ SubsWindowItem *SubsWindow::addItem(const QString &separator, QList<QTreeWidgetI
     return entry;
 }
 
-void SubsWindow::fillFromLines(QTreeWidget *list, const QStringList &lines, const QString &filter)
+void SubsWindow::fillFromLines(QTreeWidget *list, const QStringList &lines,
+                               const QStringList &folded, const QString &filter)
 {
     const bool news = !account;
+    // A line whose folded whole text lacks the folded filter has it in neither its name nor
+    // its description: most lines are passed over without being split.
+    const bool quickTest = !filter.isEmpty() && folded.size() == lines.size();
+    const QString foldedFilter = filter.toCaseFolded();
     QList<QTreeWidgetItem *> top;
     SubsWindowItem *previous = nullptr;
-    for (const QString &line : lines) {
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (quickTest && !folded.at(i).contains(foldedFilter))
+            continue;
+        const QString &line = lines.at(i);
         QString name = line;
         QString description;
-        if (news) {
-            const qsizetype blank = line.indexOf(QLatin1Char(' '));
-            if (blank >= 0) {
-                name = line.left(blank);
-                description = line.mid(blank + 1);
-            }
-        }
+        if (news)
+            SubscriptionCache::splitLine(line, name, description);
         if (!filter.isEmpty() && !name.contains(filter, Qt::CaseInsensitive)
             && !description.contains(filter, Qt::CaseInsensitive))
             continue;
@@ -470,9 +489,9 @@ void SubsWindow::fillLists(const QString &filter, bool subscribedOnly)
     }
     filterText = filter;
     if (!subscribedOnly) {
-        fillFromLines(allList, allLines, filter);
+        fillFromLines(allList, allLines, foldedAll, filter);
         if (newList)
-            fillFromLines(newList, newLines, filter);
+            fillFromLines(newList, newLines, foldedNew, filter);
     }
     const int wantedAccount = account ? accountIdOf(account) : -1;
     QList<QTreeWidgetItem *> subscribed;

@@ -92,7 +92,9 @@ public slots:
 private:
     QTreeWidget *makeList(bool rootDecoration);
     bool loadCache(const QString &file, bool newOnly, QStringList &lines);
-    void fillFromLines(QTreeWidget *list, const QStringList &lines, const QString &filter);
+    void fillFromLines(QTreeWidget *list, const QStringList &lines, const QStringList &folded,
+                       const QString &filter);
+    void foldLines();
     SubsWindowItem *addItem(const QString &delimiter, QList<QTreeWidgetItem *> &top,
                             SubsWindowItem *previous, const QString &fullName,
                             const QString &description, bool listed);
@@ -114,4 +116,7 @@ private:
     QString filterText;
     QStringList allLines;
     QStringList newLines;
+    // The lines case-folded once per load, for the filter's quick test.
+    QStringList foldedAll;
+    QStringList foldedNew;
 };

@@ -229,6 +229,7 @@ void SubsWindow::slotCatchup()
     }
     subscriptionHooksWithDefaults().deleteNewGroupsFiles();
     newLines.clear();
+    foldedNew.clear();
     if (newList)
         newList->clear();
 }
@@ -240,6 +241,7 @@ void SubsWindow::slotReset()
         return;
     allLines.clear();
     newLines.clear();
+    foldLines();
     allList->clear();
     if (newList)
         newList->clear();

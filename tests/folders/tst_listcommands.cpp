@@ -136,6 +136,8 @@ private slots:
     void exportFromThreeGroups();
     void imapMoveWaitsForTheServer_data();
     void imapMoveWaitsForTheServer();
+    void currentRowStaysAfterRowsGo_data();
+    void currentRowStaysAfterRowsGo();
     void uuDecodeWaitsForFetchedBody();
     void forwardAsAttachment_data();
     void forwardAsAttachment();
@@ -422,6 +424,51 @@ void TestListCommands::imapMoveWaitsForTheServer()
     connection.answerAll();
     QCOMPARE(source->hasMessage(1), refuse);
     QVERIFY(source->hasMessage(2));
+    // A refused move leaves the selection as it was.
+    if (refuse)
+        QVERIFY(list->findRow(source, 1)->isSelected());
+}
+
+// Moving or deleting the selected rows, the current one among them: the current row goes to
+// a row that stays (the first below, else the last above), and the selection follows the
+// command's own rule.
+void TestListCommands::currentRowStaysAfterRowsGo_data()
+{
+    QTest::addColumn<bool>("move");
+    QTest::addColumn<QList<int>>("selected");
+    QTest::addColumn<int>("current");
+    QTest::addColumn<int>("currentAfter");
+    QTest::newRow("move, a row below stays") << true << QList<int>{2, 3} << 2 << 4;
+    QTest::newRow("move, only rows above stay") << true << QList<int>{4, 5} << 5 << 3;
+    QTest::newRow("move, every row goes") << true << QList<int>{1, 2, 3, 4, 5} << 3 << 0;
+    QTest::newRow("delete, a row below stays") << false << QList<int>{2, 3} << 3 << 4;
+    QTest::newRow("delete, only rows above stay") << false << QList<int>{4, 5} << 4 << 3;
+}
+
+void TestListCommands::currentRowStaysAfterRowsGo()
+{
+    QFETCH(bool, move);
+    QFETCH(QList<int>, selected);
+    QFETCH(int, current);
+    QFETCH(int, currentAfter);
+    Group *source = filled(new Group("Work", GroupType::Folder), 5);
+    Group *target = new Group("Done", GroupType::Folder);
+    auto list = listOf(source);
+    select(list.get(), source, selected);
+    list->listView()->selectionModel()->setCurrentIndex(
+        list->listView()->indexFromItem(list->findRow(source, current)), QItemSelectionModel::NoUpdate);
+    if (move)
+        QVERIFY(list->copyMessagesTo(target, true));
+    else
+        list->deleteMessages(true, true);
+    QCOMPARE(listed(list.get()).size(), 5 - int(selected.size()));
+    auto *now = static_cast<GroupViewerItem *>(list->listView()->currentItem());
+    QCOMPARE(now ? now->number() : 0, currentAfter);
+    // A move selects nothing; a delete selects the row below the last one deleted.
+    QList<int> selectedAfter;
+    for (QTreeWidgetItem *row : list->listView()->selectedItems())
+        selectedAfter << static_cast<GroupViewerItem *>(row)->number();
+    QCOMPARE(selectedAfter, move || currentAfter == 3 ? QList<int>() : QList<int>{4});
 }
 
 void TestListCommands::uuDecodeWaitsForFetchedBody()

@@ -79,6 +79,8 @@ private slots:
     void cleanup();
 
     void cacheMerge();
+    void descriptionSeparators_data();
+    void descriptionSeparators();
     void staleCacheRebuilt_data();
     void staleCacheRebuilt();
     void cacheFailures_data();
@@ -153,6 +155,34 @@ void TestSubsWindow::cacheMerge()
     QCOMPARE(cacheBytes("NewNewsgroups"), QByteArray("alt.new"));
     QCOMPARE(window.allEntries(), (QStringList{"alt.new", "alt.test Testing only", "comp.lang.c The C language"}));
     QCOMPARE(window.newEntries(), QStringList{"alt.new"});
+}
+
+// Servers separate a group's name from its description by tabs (LIST NEWSGROUPS as INN
+// sends it) or spaces; either way the described line replaces the bare name.
+void TestSubsWindow::descriptionSeparators_data()
+{
+    QTest::addColumn<QString>("described");
+    QTest::addColumn<QString>("description");
+    QTest::newRow("one space") << "comp.lang.c The C language" << "The C language";
+    QTest::newRow("one tab") << "comp.lang.c\tThe C language" << "The C language";
+    QTest::newRow("aligned with tabs") << "comp.lang.c\t\t\tThe C language" << "The C language";
+    QTest::newRow("tab then spaces") << "comp.lang.c\t  The C language" << "The C language";
+    QTest::newRow("blank without text") << "comp.lang.c\t" << "";
+}
+
+void TestSubsWindow::descriptionSeparators()
+{
+    QFETCH(QString, described);
+    QFETCH(QString, description);
+    fullLists = {{"comp.lang.c", "comp.lang.c++", described, "comp.lang.c++\tThe C++ language"}};
+    newLists = {{}};
+    SubsWindow window(nullptr);
+    QCOMPARE(window.allEntries(), (QStringList{described, "comp.lang.c++\tThe C++ language"}));
+    SubsWindowItem *entry = entryNamed(window.allView(), "comp.lang.c");
+    QVERIFY(entry);
+    QCOMPARE(entry->text(1), description);
+    QVERIFY(entryNamed(window.allView(), "comp.lang.c++"));
+    QCOMPARE(topNames(window.allView()), QStringList{"comp"});
 }
 
 void TestSubsWindow::staleCacheRebuilt_data()

@@ -8,6 +8,9 @@
 #include "folders/foldertree.h"
 #include "folders/grouppicker.h"
 
+#include "app/mainwindow.h"
+#include "toolkit/hqaction.h"
+
 #include "store/grouplist.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/util/onlinestate.h"
@@ -81,6 +84,8 @@ private slots:
     void createFolder_data();
     void createFolder();
     void createFromMenuStartsAtClickedRow();
+    void createFromWindowCommand_data();
+    void createFromWindowCommand();
 
 private:
     std::unique_ptr<FolderTree> tree;
@@ -415,6 +420,43 @@ void TestTreeCommands::createFromMenuStartsAtClickedRow()
     QList<Group *> preselected;
     picker->selectedGroups(preselected);
     QCOMPARE(preselected, QList<Group *>{archive});
+}
+
+// The main window's File > New > Folder command opens the tree's picker at its selection.
+void TestTreeCommands::createFromWindowCommand_data()
+{
+    QTest::addColumn<bool>("selectArchive");
+    QTest::newRow("folder selected") << true;
+    QTest::newRow("nothing selected") << false;
+}
+
+void TestTreeCommands::createFromWindowCommand()
+{
+    QFETCH(bool, selectArchive);
+    auto *archive = new Group("Archive", GroupType::Folder);
+    MainWindow window(WindowLayout::Main);
+    auto *windowTree = qobject_cast<FolderTree *>(window.folderTree());
+    QVERIFY(windowTree);
+    windowTree->view()->clearSelection();
+    if (selectArchive)
+        select(windowTree, {archive});
+    QAction *command = window.action(QStringLiteral("CreateFolder"));
+    QVERIFY(command);
+    QVERIFY(command->isEnabled());
+    command->trigger();
+    auto *picker = windowTree->findChild<GroupPicker *>();
+    QVERIFY(picker);
+    QVERIFY(picker->isVisible());
+    QList<Group *> preselected;
+    picker->selectedGroups(preselected);
+    if (selectArchive)
+        QCOMPARE(preselected, QList<Group *>{archive});
+    picker->folderNameEdit()->setText("Reports");
+    picker->slotOKClicked();
+    Group *made = findGroup("Reports", GroupType::Folder);
+    QVERIFY(made);
+    if (selectArchive)
+        QCOMPARE(made->parentId, archive->id);
 }
 
 QTEST_MAIN(TestTreeCommands)

@@ -238,6 +238,29 @@ void DovecotServer::stop()
     process.waitForFinished(5000);
 }
 
+void DovecotServer::signalAll(int signal)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    QList<pid_t> pending{pid_t(process.processId())};
+    QList<pid_t> all;
+    while (!pending.isEmpty()) {
+        const pid_t pid = pending.takeFirst();
+        all << pid;
+        QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(pid));
+        if (!children.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &child : children.readAll().split(' '))
+            if (const pid_t found = pid_t(child.trimmed().toInt()); found > 0)
+                pending << found;
+    }
+    // The master first, so it starts nothing new while its children go.
+    for (const pid_t pid : std::as_const(all))
+        ::kill(pid, signal);
+    if (signal == SIGKILL)
+        process.waitForFinished(5000);
+}
+
 QString DovecotServer::log()
 {
     QByteArray text = output;

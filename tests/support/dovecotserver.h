@@ -32,6 +32,9 @@ public:
     // log()) when it does not come up within ten seconds.
     bool start();
     void stop();
+    // The signal to the master and every process it started, as a crash or a hang does:
+    // SIGSTOP leaves the clients' connections open and unanswered, SIGKILL breaks them.
+    void signalAll(int signal);
     bool isRunning() const { return process.state() != QProcess::NotRunning; }
 
     // dovecot's own log and whatever it printed.
