@@ -130,10 +130,20 @@ int main(int argc, char **argv)
     Config::resetToDefaults();
     Config::setBool(ConfigKey::DisableImageFetches, true);
     installMIMEParser();
-    timeOne("plain 0.5 MB", plainMessage(512 * 1024, 1), true);
-    timeOne("plain 1 MB", plainMessage(1024 * 1024, 2), true);
-    timeOne("plain 2 MB", plainMessage(2 * 1024 * 1024, 3), true);
-    timeOne("plain 5 MB", plainMessage(5 * 1024 * 1024, 4), true);
-    timeOne("html 2 MB", htmlMessage(2 * 1024 * 1024), false);
+    // Named cases ("0.5", "1", "2", "5", "html") run alone, for profiling one of them.
+    const QStringList only = app.arguments().mid(1);
+    const auto wanted = [&only](const char *name) {
+        return only.isEmpty() || only.contains(QLatin1String(name));
+    };
+    if (wanted("0.5"))
+        timeOne("plain 0.5 MB", plainMessage(512 * 1024, 1), true);
+    if (wanted("1"))
+        timeOne("plain 1 MB", plainMessage(1024 * 1024, 2), true);
+    if (wanted("2"))
+        timeOne("plain 2 MB", plainMessage(2 * 1024 * 1024, 3), true);
+    if (wanted("5"))
+        timeOne("plain 5 MB", plainMessage(5 * 1024 * 1024, 4), true);
+    if (wanted("html"))
+        timeOne("html 2 MB", htmlMessage(2 * 1024 * 1024), false);
     return 0;
 }

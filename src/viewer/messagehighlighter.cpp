@@ -45,18 +45,24 @@ QColor MessageHighlighter::kindColour(int kind)
     return QColor(QRgb(0xff000000u | quint32(Config::getInt(highlightColourKey(kind)) & 0xffffff)));
 }
 
-// Each line asks for its colour: the setting is read every time (it may change between
-// passes), the colour made only when it did.
-QColor MessageHighlighter::cachedColour(int kind)
+// Each line asks for its format: the setting is read every time (it may change between
+// passes), the format made only when it did.
+const QTextCharFormat &MessageHighlighter::cachedFormat(int kind)
 {
     if (kind < 0 || kind > URL)
         kind = Unquoted;
     const int setting = Config::getInt(highlightColourKey(kind)) & 0xffffff;
     if (cachedSettings[kind] != setting) {
         cachedSettings[kind] = setting;
-        cachedColours[kind] = QColor(QRgb(0xff000000u | quint32(setting)));
+        QTextCharFormat format;
+        if (kind == URL) {
+            format.setFontUnderline(true);
+            format.setAnchor(true);
+        }
+        format.setForeground(QColor(QRgb(0xff000000u | quint32(setting))));
+        cachedFormats[kind] = format;
     }
-    return cachedColours[kind];
+    return cachedFormats[kind];
 }
 
 void MessageHighlighter::highlightBlock(const QString &text)
@@ -64,7 +70,6 @@ void MessageHighlighter::highlightBlock(const QString &text)
     if (!enabled)
         return;
     int state = previousBlockState();
-    const QTextCharFormat base;
     int kind;
     if (text == QLatin1String("-- ")) {
         state = signatureState;
@@ -72,14 +77,8 @@ void MessageHighlighter::highlightBlock(const QString &text)
     } else {
         kind = state == signatureState ? int(Signature) : quoteLevel(text, 0);
     }
-    QTextCharFormat line = base;
-    line.setForeground(cachedColour(kind));
-    setFormat(0, int(text.size()), line);
+    setFormat(0, int(text.size()), cachedFormat(kind));
 
-    QTextCharFormat link = base;
-    link.setFontUnderline(true);
-    link.setAnchor(true);
-    link.setForeground(cachedColour(URL));
     for (int i = 0; i < text.size(); ++i) {
         if (!urlMayStartAt(text, i))
             continue;
@@ -100,6 +99,7 @@ void MessageHighlighter::highlightBlock(const QString &text)
         const int length = urlLength(text, i);
         if (length <= 0)
             continue;
+        QTextCharFormat link = cachedFormat(URL);
         link.setAnchorHref(text.mid(i, length));
         setFormat(i, length, link);
         i += length - 1;

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QSyntaxHighlighter>
+#include <QTextCharFormat>
 
 class QTextEdit;
 
@@ -25,8 +26,9 @@ protected:
     void highlightBlock(const QString &text) override;
 
 private:
-    QColor cachedColour(int kind);
+    // The format of a kind, its colour from the setting as it is now.
+    const QTextCharFormat &cachedFormat(int kind);
 
     int cachedSettings[URL + 1] = {-1, -1, -1, -1, -1, -1, -1};
-    QColor cachedColours[URL + 1];
+    QTextCharFormat cachedFormats[URL + 1];
 };

@@ -87,8 +87,10 @@ MessageViewer::MessageViewer(QWidget *parent, bool embedded, MainWindow *owner)
     browser->setFont(Config::readFont());
     highlighter = new MessageHighlighter(browser);
     // The viewer's own highlighter does the colouring and follows "ReadUseColouring"; the
-    // editor's would colour the same text a second time and ignore the setting.
+    // editor's would colour the same text a second time and ignore the setting (and, even
+    // switched off, it would still walk every character).
     browser->highlighter->enabled = false;
+    browser->highlighter->setDocument(nullptr);
     setFocusProxy(browser);
     connect(browser, &QTextEdit::selectionChanged, this, &MessageViewer::slotSelectionChanged);
     attachmentView = new MsgViewerAttachmentView(this, splitter);
@@ -825,8 +827,10 @@ void MsgTextBrowser::mouseMoveEvent(QMouseEvent *event)
 
 void MsgTextBrowser::focusInEvent(QFocusEvent *event)
 {
-    if (viewer)
+    if (viewer) {
         viewer->updateOwnerActions();
+        viewer->highlightHeader(true);
+    }
     MessageEdit::focusInEvent(event);
 }
 
@@ -836,5 +840,27 @@ void MsgTextBrowser::focusOutEvent(QFocusEvent *event)
     if (viewer && !qobject_cast<QMenu *>(QApplication::focusWidget())
         && !qobject_cast<QMenuBar *>(QApplication::focusWidget()))
         viewer->updateOwnerActions();
+    if (viewer)
+        viewer->highlightHeader(false);
     MessageEdit::focusOutEvent(event);
+}
+
+// In a pane the strip shows which of the window's parts has the focus.
+void MessageViewer::highlightHeader(bool focused)
+{
+    if (!isEmbedded() || !header)
+        return;
+    QPalette strip = palette();
+    if (focused) {
+        strip.setColor(QPalette::Active, QPalette::Window,
+                       strip.color(QPalette::Active, QPalette::Highlight));
+        strip.setColor(QPalette::Active, QPalette::WindowText,
+                       strip.color(QPalette::Active, QPalette::HighlightedText));
+    } else {
+        strip.setColor(QPalette::Active, QPalette::Window,
+                       strip.color(QPalette::Inactive, QPalette::Window));
+        strip.setColor(QPalette::Active, QPalette::WindowText,
+                       strip.color(QPalette::Inactive, QPalette::WindowText));
+    }
+    header->setPalette(strip);
 }

@@ -2,6 +2,7 @@
 
 #include "app/panes.h"
 #include "message/message.h"
+#include "message/mimestructure.h"
 #include "viewer/messageedit.h"
 
 #include <QListWidget>
@@ -132,6 +133,14 @@ public:
     // The selected attachments in a new compose window; their details in dialogs.
     void forwardAttachments();
     void showAttachmentProperties();
+    // The parts behind the selected icons, in icon order (icons whose part is gone left out).
+    struct SelectedAttachment
+    {
+        MIMEPart part;
+        MIMEBlock block;
+        bool isMimePart = false;
+    };
+    QList<SelectedAttachment> selectedAttachments() const;
 
     // Commands on the shown message.
     void setRead(bool read);
@@ -190,6 +199,8 @@ public:
     void print();
 
     MainWindow *ownerWindow() const { return window; }
+    // The header strip in the highlight colours while the pane has the focus (panes only).
+    void highlightHeader(bool focused);
     void updateOwnerActions();
 
     Group *shownGroup = nullptr;

@@ -177,20 +177,13 @@ bool MessageViewer::removeAttachments()
         return false;
     }
     QList<AttachmentRange> ranges;
-    for (int row = 0; row < attachmentView->count(); ++row) {
-        QListWidgetItem *item = attachmentView->item(row);
-        if (!item->isSelected())
-            continue;
-        MIMEPart part;
-        MIMEBlock block;
-        bool isMimePart = false;
-        if (!message.getPart(item->data(MsgViewerAttachmentView::partRole).toInt(), part, block, isMimePart))
-            continue;
-        if (isMimePart)
+    for (const SelectedAttachment &selected : selectedAttachments()) {
+        const MIMEPart &part = selected.part;
+        if (selected.isMimePart)
             ranges.append({true, part.headerOffset,
                            qsizetype(part.bodyOffset) + part.bodyLength - part.headerOffset});
         else
-            ranges.append({false, block.offset, block.length});
+            ranges.append({false, selected.block.offset, selected.block.length});
     }
     if (ranges.isEmpty())
         return false;
@@ -252,6 +245,18 @@ MsgViewerAttachmentView::MsgViewerAttachmentView(MessageViewer *viewer, QWidget 
             this->viewer->slotOpenAttachmentMenu(itemAt(position),
                                                  viewport()->mapToGlobal(position));
     });
+}
+
+QList<MessageViewer::SelectedAttachment> MessageViewer::selectedAttachments() const
+{
+    QList<SelectedAttachment> selected;
+    for (QListWidgetItem *item : attachmentView->selectedItemsInOrder()) {
+        SelectedAttachment entry;
+        if (message.getPart(item->data(MsgViewerAttachmentView::partRole).toInt(), entry.part,
+                            entry.block, entry.isMimePart))
+            selected.append(entry);
+    }
+    return selected;
 }
 
 QList<QListWidgetItem *> MsgViewerAttachmentView::selectedItemsInOrder() const

@@ -261,15 +261,10 @@ void MessageViewer::forwardAttachments()
 
 void MessageViewer::showAttachmentProperties()
 {
-    for (QListWidgetItem *item : attachmentView->selectedItemsInOrder()) {
-        MIMEPart part;
-        MIMEBlock block;
-        bool isMimePart = false;
-        if (!message.getPart(item->data(MsgViewerAttachmentView::partRole).toInt(), part, block, isMimePart))
-            continue;
-        if (isMimePart)
-            new AttachmentInfo(part, this);
+    for (const SelectedAttachment &selected : selectedAttachments()) {
+        if (selected.isMimePart)
+            new AttachmentInfo(selected.part, this);
         else
-            new AttachmentInfo(block, this);
+            new AttachmentInfo(selected.block, this);
     }
 }

@@ -174,23 +174,50 @@ void MsgViewHeader::fill(const Message &message)
     if (message.group && hasThreadRelatives(message.group, message.number, message.referenceIds())) {
         threadButton = new QToolButton(this);
         threadButton->setIcon(getIcon(QStringLiteral("threadmenu")));
-        threadButton->setToolTip(tr("View Thread Ancestors, Siblings and Replies"));
+        threadButton->setText(tr("View Thread Ancestors, Siblings and Replies"));
+        threadButton->setToolTip(threadButton->text());
         mainLayout->addWidget(threadButton);
         connect(threadButton, &QToolButton::clicked, viewer, &MessageViewer::slotThreadMenuClicked);
+        threadButton->show();
+        buttons.append(threadButton);
     }
     if (message.partCount() > 1) {
         partsButton = new QToolButton(this);
-        partsButton->setIcon(getIcon(QStringLiteral("partsmenu")));
-        partsButton->setToolTip(tr("View Message Parts"));
+        partsButton->setIcon(getIcon(QStringLiteral("paperclip")));
+        partsButton->setText(tr("Select Part or Attachment"));
+        partsButton->setToolTip(partsButton->text());
         mainLayout->addWidget(partsButton);
         connect(partsButton, &QToolButton::clicked, viewer, &MessageViewer::slotPartsMenuClicked);
+        partsButton->show();
+        buttons.append(partsButton);
     }
+    keepButtonsUnhighlighted();
     if (!viewer->isEmbedded() && viewer->ownerWindow()) {
         QString caption;
         if (viewer->group())
             caption = viewer->group()->name(true, false) + QLatin1String(" - ");
         viewer->ownerWindow()->setWindowTitle(caption + message.subject() + tr(" - %1").arg(appName()));
     }
+}
+
+// A highlighted strip (the pane has the focus) leaves its buttons in the colours of an
+// inactive window, so they do not look pressed or selected.
+void MsgViewHeader::keepButtonsUnhighlighted()
+{
+    for (QWidget *button : std::as_const(buttons)) {
+        QPalette palette = button->palette();
+        palette.setColor(QPalette::Active, QPalette::Window,
+                         palette.color(QPalette::Inactive, QPalette::Window));
+        palette.setColor(QPalette::Active, QPalette::WindowText,
+                         palette.color(QPalette::Inactive, QPalette::WindowText));
+        button->setPalette(palette);
+    }
+}
+
+void MsgViewHeader::setPalette(const QPalette &palette)
+{
+    QWidget::setPalette(palette);
+    keepButtonsUnhighlighted();
 }
 
 void MsgViewHeader::setHtmlIndicator(bool isHtml)

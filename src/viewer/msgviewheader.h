@@ -22,6 +22,8 @@ public:
     void fill(const Message &message);
     void setHtmlIndicator(bool isHtml);
     void showGroupCounts();
+    // Sets the strip's palette; its buttons keep the inactive window colours.
+    void setPalette(const QPalette &palette);
     // One address or group row with its kill button and, when given, its add button.
     QWidget *addRow(const QString &name, const QString &value, void (MessageViewer::*killCommand)(),
                     void (MessageViewer::*deriveCommand)());
@@ -53,6 +55,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
 
 private:
+    void keepButtonsUnhighlighted();
     QToolButton *stripButton(const char *icon, const QString &text, QWidget *parent,
                              void (MessageViewer::*command)());
 };

@@ -36,14 +36,16 @@ bool isAttribution(const QString &text, int pos)
     qsizetype end = text.indexOf(u'\n', pos);
     if (end < 0)
         end = text.size();
-    const QString line = text.mid(pos, qMin<qsizetype>(end - pos, 256)).toLower().trimmed();
+    // A view, compared without regard to case: this runs for every line shown.
+    const QStringView line =
+        QStringView(text).mid(pos, qMin<qsizetype>(end - pos, 256)).trimmed();
     static const char *const starts[] = {"in article", "in message", "in <"};
     static const char *const ends[] = {"wrote:", "writes:", "said:", "says:"};
     for (const char *s : starts)
-        if (line.startsWith(QLatin1String(s)))
+        if (line.startsWith(QLatin1String(s), Qt::CaseInsensitive))
             return true;
     for (const char *e : ends)
-        if (line.endsWith(QLatin1String(e)))
+        if (line.endsWith(QLatin1String(e), Qt::CaseInsensitive))
             return true;
     return false;
 }

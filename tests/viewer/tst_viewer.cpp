@@ -5,6 +5,7 @@
 #include "viewertestrun.h"
 
 #include "accounts/account.h"
+#include "accounts/accountfetchiddialog.h"
 #include "accounts/accountlist.h"
 #include "accounts/accounttypes.h"
 #include "message/messagefilehooks.h"
@@ -16,10 +17,16 @@
 #include "store/indexrecord.h"
 #include "toolkit/platform/shellopen.h"
 #include "toolkit/util/clock.h"
+#include "viewer/attachmenticondrag.h"
 #include "viewer/messagehighlighter.h"
 #include "viewer/messageviewer.h"
 #include "viewer/msgviewheader.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QDialog>
+#include <QFile>
+#include <QMimeData>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPrinter>
@@ -189,6 +196,65 @@ private slots:
                     .isValid());
     }
 
+    void focusHighlightsPaneStrip_data()
+    {
+        QTest::addColumn<bool>("embedded");
+        QTest::addColumn<bool>("refillWhileFocused");
+        QTest::newRow("pane") << true << false;
+        QTest::newRow("pane, message changed while focused") << true << true;
+        QTest::newRow("own window") << false << false;
+    }
+
+    void focusHighlightsPaneStrip()
+    {
+        QFETCH(bool, embedded);
+        QFETCH(bool, refillWhileFocused);
+        const QByteArray withRows = "From: Jane Doe <jane@example.org>\nTo: someone@example.net\n"
+                                    "Cc: other@example.net\nSubject: Rows\n\nText\n";
+        const int first = store(withRows);
+        const int second = store(threeAttachments());
+        MessageViewer viewer(nullptr, embedded, nullptr);
+        QPalette colours = viewer.palette();
+        colours.setColor(QPalette::Active, QPalette::Window, Qt::white);
+        colours.setColor(QPalette::Active, QPalette::WindowText, Qt::black);
+        colours.setColor(QPalette::Inactive, QPalette::Window, Qt::lightGray);
+        colours.setColor(QPalette::Inactive, QPalette::WindowText, Qt::darkGray);
+        colours.setColor(QPalette::Active, QPalette::Highlight, Qt::blue);
+        colours.setColor(QPalette::Active, QPalette::HighlightedText, Qt::yellow);
+        viewer.setPalette(colours);
+        QVERIFY(viewer.openMessage(folder, first, false, nullptr, false, true, false));
+        const QColor before = viewer.header->palette().color(QPalette::Active, QPalette::Window);
+
+        QFocusEvent in(QEvent::FocusIn);
+        QApplication::sendEvent(viewer.browser, &in);
+        if (refillWhileFocused)
+            QVERIFY(viewer.openMessage(folder, second, false, nullptr, false, true, false));
+        const QPalette strip = viewer.header->palette();
+        if (!embedded) {
+            QCOMPARE(strip.color(QPalette::Active, QPalette::Window), before);
+            return;
+        }
+        QCOMPARE(strip.color(QPalette::Active, QPalette::Window), QColor(Qt::blue));
+        QCOMPARE(strip.color(QPalette::Active, QPalette::WindowText), QColor(Qt::yellow));
+        // The buttons, those of the rows and the parts button too, stay unhighlighted.
+        QVERIFY(viewer.header->buttons.size() > 3);
+        QCOMPARE(viewer.header->buttons.contains(viewer.header->partsButton),
+                 refillWhileFocused);
+        for (QWidget *button : viewer.header->buttons) {
+            QCOMPARE(button->palette().color(QPalette::Active, QPalette::Window),
+                     QColor(Qt::lightGray));
+            QCOMPARE(button->palette().color(QPalette::Active, QPalette::WindowText),
+                     QColor(Qt::darkGray));
+        }
+
+        QFocusEvent out(QEvent::FocusOut);
+        QApplication::sendEvent(viewer.browser, &out);
+        QCOMPARE(viewer.header->palette().color(QPalette::Active, QPalette::Window),
+                 QColor(Qt::lightGray));
+        QCOMPARE(viewer.header->palette().color(QPalette::Active, QPalette::WindowText),
+                 QColor(Qt::darkGray));
+    }
+
     void sourceViewFiltersAndEditSaves()
     {
         const int n = store("From: a@example.org\nSubject: s\n\nDEL\x7f here\n");
@@ -248,6 +314,126 @@ private slots:
         QCOMPARE(labels(viewer), (QStringList{"one.txt", "two.pdf", "three.txt"}));
         QVERIFY(!viewer.attachmentView->isHidden());
         QVERIFY(viewer.header->partsButton);
+    }
+
+    void copyPutsSelectedAttachmentsOnTheClipboard_data()
+    {
+        QTest::addColumn<QStringList>("selected");
+        QTest::addColumn<bool>("iconsFocused");
+        QTest::addColumn<QList<QByteArray>>("contents"); // empty: nothing copied
+        // A part ends before the line break that leads to the next boundary.
+        QTest::newRow("two icons") << QStringList{"one.txt", "three.txt"} << true
+                                   << QList<QByteArray>{"first", "third"};
+        QTest::newRow("one icon") << QStringList{"two.pdf"} << true << QList<QByteArray>{"second"};
+        QTest::newRow("none selected") << QStringList{} << true << QList<QByteArray>{};
+        QTest::newRow("text pane focused") << QStringList{"one.txt"} << false
+                                           << QList<QByteArray>{};
+    }
+
+    void copyPutsSelectedAttachmentsOnTheClipboard()
+    {
+        QFETCH(QStringList, selected);
+        QFETCH(bool, iconsFocused);
+        QFETCH(QList<QByteArray>, contents);
+        QApplication::clipboard()->setText(QStringLiteral("before"));
+        const int n = store(threeAttachments());
+        MessageViewer viewer(nullptr, true, nullptr);
+        viewer.openMessage(folder, n, false, nullptr, false, true, false);
+        viewer.show();
+        viewer.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&viewer));
+        selectParts(viewer, selected);
+        QWidget *focused = iconsFocused ? static_cast<QWidget *>(viewer.attachmentView)
+                                        : static_cast<QWidget *>(viewer.browser);
+        focused->setFocus();
+        QTRY_VERIFY(focused->hasFocus());
+        viewer.copy();
+
+        const QMimeData *copied = QApplication::clipboard()->mimeData();
+        QVERIFY(copied);
+        if (contents.isEmpty()) {
+            QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("before"));
+            return;
+        }
+        QVERIFY(copied->hasFormat(QStringLiteral("application/x-qiconlist")));
+        const QByteArray list = copied->data(QStringLiteral("text/uri-list"));
+        QVERIFY(list.endsWith(QByteArray("\r\n\0", 3)));
+        const QList<QByteArray> uris = list.left(list.size() - 3).split('\n');
+        QCOMPARE(uris.size(), contents.size());
+        for (int i = 0; i < uris.size(); ++i) {
+            const QString path = QUrl(QString::fromLatin1(uris.at(i).trimmed())).toLocalFile();
+            QCOMPARE(QFileInfo(path).fileName(), selected.at(i));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), contents.at(i));
+            QCOMPARE(file.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup
+                                           | QFile::WriteOther),
+                     QFile::Permissions());
+        }
+        const QList<AttachmentIconDrag::Item> icons = AttachmentIconDrag::decodeIconList(
+            copied->data(QStringLiteral("application/x-qiconlist")));
+        QStringList iconTexts;
+        for (const AttachmentIconDrag::Item &icon : icons)
+            iconTexts << icon.text;
+        QCOMPARE(iconTexts, selected);
+    }
+
+    void fetchBody_data()
+    {
+        QTest::addColumn<bool>("headerOnly");
+        QTest::addColumn<bool>("newsAccount");
+        QTest::addColumn<bool>("chosen");
+        QTest::addColumn<QStringList>("reports");
+        QTest::addColumn<QByteArray>("fetchIds");
+        QTest::newRow("whole message") << false << true << true << QStringList{} << QByteArray();
+        QTest::newRow("headers only, no news account")
+            << true << false << true
+            << QStringList{"There are no news accounts set up to retrieve messages"}
+            << QByteArray();
+        QTest::newRow("headers only, account chosen")
+            << true << true << true
+            << QStringList{"The message(s) will be retrieved on the account's next fetch"}
+            << QByteArray("<article@example.org>\n");
+        QTest::newRow("headers only, choice cancelled")
+            << true << true << false << QStringList{} << QByteArray();
+    }
+
+    void fetchBody()
+    {
+        QFETCH(bool, headerOnly);
+        QFETCH(bool, newsAccount);
+        QFETCH(bool, chosen);
+        QFETCH(QStringList, reports);
+        QFETCH(QByteArray, fetchIds);
+        const QByteArray raw = "From: a@example.org\nNewsgroups: comp.misc\nSubject: Long\n"
+                               "Message-ID: <article@example.org>\n\nBody\n";
+        const int n = folder->storeMessageData(raw, headerOnly, nullptr, 0, 0, false, false,
+                                               false, 0, 0, false);
+        QVERIFY(n > 0);
+        folder->open(nullptr, 3);
+        Account *news = newsAccount
+            ? new Account(QStringLiteral("News"), AccountNews, QStringLiteral("news.example"), 119,
+                          QString(), QString(), 0, 0, 0, 0, 0, 0, 0, 0, 0, QString(), QString(),
+                          0, 0, 0, 7)
+            : nullptr;
+        if (news)
+            QFile::remove(news->fetchIdsPath());
+        int asked = 0;
+        setFetchIdRunnerForTesting([&asked, chosen](AccountFetchIDDialog &) {
+            ++asked;
+            return chosen ? int(QDialog::Accepted) : int(QDialog::Rejected);
+        });
+        MessageViewer viewer(nullptr, true, nullptr);
+        QVERIFY(viewer.openMessage(folder, n, false, nullptr, false, true, false));
+        recorder->clear();
+        viewer.fetchBody();
+        setFetchIdRunnerForTesting({});
+        QCOMPARE(recorder->texts(), reports);
+        QCOMPARE(asked, headerOnly && newsAccount ? 1 : 0);
+        if (news) {
+            QFile ids(news->fetchIdsPath());
+            QCOMPARE(ids.open(QIODevice::ReadOnly) ? ids.readAll() : QByteArray(), fetchIds);
+        }
     }
 
     void removeAttachments_data()
