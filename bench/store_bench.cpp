@@ -30,6 +30,7 @@
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -389,6 +390,38 @@ int startupChild()
     return 0;
 }
 
+// Child: the store's start-up step, then the event loop as the program runs it, with a
+// 1 ms timer: wall time from the step's end until the put-off Message-ID table load is done,
+// and the longest gap between two ticks of the timer (the longest the loop was blocked).
+int startupStallChild()
+{
+    if (!startStore())
+        return 2;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastTick = 0;
+    qint64 longest = 0;
+    qint64 loadedAt = -1;
+    QTimer ticks;
+    ticks.setInterval(1);
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+        const qint64 at = clock.nsecsElapsed();
+        longest = qMax(longest, at - lastTick);
+        lastTick = at;
+        if (!messageIdTable().isLoadPending()) {
+            loadedAt = at;
+            QCoreApplication::quit();
+        }
+    });
+    ticks.start();
+    QTimer::singleShot(120000, [] { QCoreApplication::quit(); });
+    QCoreApplication::exec();
+    if (loadedAt < 0)
+        return 3;
+    std::printf("STALL %.3f %.3f\n", loadedAt / 1e6, longest / 1e6);
+    return 0;
+}
+
 int startup(int total)
 {
     const QString self = QCoreApplication::applicationFilePath();
@@ -438,6 +471,25 @@ int startup(int total)
     }
     std::printf("  full / empty, process to the end of the store step: %.2f\n",
                 median(process[1]) / median(process[0]));
+
+    // The load as the program runs it: put off, its file read on a worker thread.
+    QList<double> loaded;
+    QList<double> stall;
+    for (int run = 0; run < 5; ++run) {
+        const Run r = runChild(fullHome.path(), {self, QStringLiteral("startupstallchild")});
+        const qsizetype at = r.output.indexOf("STALL ");
+        if (r.exitCode != 0 || at < 0) {
+            std::printf("stall child failed with %d\n", r.exitCode);
+            return 1;
+        }
+        const QList<QByteArray> f = r.output.mid(at).split('\n').first().split(' ');
+        loaded.append(f.value(1).toDouble());
+        stall.append(f.value(2).toDouble());
+    }
+    std::printf("  %d identifiers, event loop running (wall time, 5 runs): table loaded %.1f ms"
+                " [%s] after the store step; longest event-loop stall %.1f ms [%s]\n",
+                total, median(loaded), qPrintable(range(loaded)), median(stall),
+                qPrintable(range(stall)));
     return 0;
 }
 
@@ -549,6 +601,8 @@ int main(int argc, char **argv)
         return startupFillChild(args.value(2).toInt());
     if (mode == QLatin1String("startupchild"))
         return startupChild();
+    if (mode == QLatin1String("startupstallchild"))
+        return startupStallChild();
     if (mode == QLatin1String("idscale"))
         return idScale(args.value(2, QStringLiteral("10000,100000,1000000")).split(QLatin1Char(',')));
     if (mode == QLatin1String("idscalechild"))

@@ -38,16 +38,18 @@ QByteArray withoutGroup(const QByteArray &line, qint32 groupId, bool *changed)
 bool MessageIdTable::removeGroupIds(qint32 groupId)
 {
     ensureLoaded();
-    keys.removeIf([this, groupId](const KeyMap::iterator &key) {
-        const auto entry = entries.find(key.value());
-        if (entry != entries.end()) {
-            const qsizetype removed = entry->copies.removeIf(
+    StoredCopyList copies;
+    ids.removeIdentifiersIf([&](QStringView, quint32 key) {
+        if (ids.copiesOf(key, copies)) {
+            const qsizetype removed = copies.removeIf(
                 [groupId](const StoredCopy &copy) { return copy.groupId == groupId; });
-            if (removed > 0)
+            if (removed > 0) {
                 changed = true;
-            if (!entry->copies.isEmpty())
+                ids.setCopies(key, copies);
+            }
+            if (!copies.isEmpty())
                 return false;
-            entries.erase(entry);
+            ids.removeEntry(key);
         }
         changed = true;
         return true;

@@ -5,29 +5,56 @@
 #include "toolkit/util/safewrite.h"
 #include "toolkit/util/showmessage.h"
 
-#include <QDataStream>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QRegularExpression>
+#include <QtEndian>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 namespace {
 
-// The table file's stream version is pinned so a later Qt cannot change its bytes.
-constexpr QDataStream::Version tableStreamVersion = QDataStream::Qt_6_0;
-
 constexpr qint64 quietSecondsBeforeSave = 10;
 
-// Smallest encodings, to refuse a count that cannot fit in the bytes left before
-// allocating for it: an identifier pair is a string length and a key, an entry its key,
-// copy count, reserved word and reserved count.
-constexpr qint64 minimumKeyPairBytes = 8;
-constexpr qint64 minimumEntryBytes = 16;
-constexpr qint64 copyBytes = 8;
-constexpr qint64 reservedWordBytes = 4;
+// The table file's bytes, appended big-endian as a QDataStream would write them.
+class TableBytesWriter
+{
+public:
+    explicit TableBytesWriter(qsizetype expected) { bytes.reserve(expected); }
+
+    void word(quint32 value)
+    {
+        char raw[4];
+        qToBigEndian(value, raw);
+        bytes.append(raw, 4);
+    }
+    void text(QStringView identifier, bool isNull)
+    {
+        if (isNull && identifier.isEmpty()) {
+            word(0xFFFFFFFFu);
+            return;
+        }
+        word(quint32(identifier.size() * 2));
+        const qsizetype at = bytes.size();
+        bytes.resize(at + identifier.size() * 2);
+        char *out = bytes.data() + at;
+        const char16_t *units = identifier.utf16();
+        for (qsizetype i = 0; i < identifier.size(); ++i) {
+            qToBigEndian(quint16(units[i]), out);
+            out += 2;
+        }
+    }
+    QByteArray take() { return std::move(bytes); }
+
+private:
+    QByteArray bytes;
+};
 
 QString stripAngleBrackets(const QString &messageId)
 {
@@ -40,12 +67,6 @@ QString stripAngleBrackets(const QString &messageId)
 bool isCutCharacter(QChar c)
 {
     return c == QLatin1Char(' ') || c.unicode() < 0x20 || c.unicode() == 0x7F;
-}
-
-bool hasRoomFor(const QDataStream &stream, quint32 count, qint64 eachBytes)
-{
-    const QIODevice *device = stream.device();
-    return qint64(count) * eachBytes <= device->bytesAvailable();
 }
 
 MessageIdGroupHooks defaultHooks()
@@ -63,6 +84,62 @@ MessageIdGroupHooks defaultHooks()
 
 } // namespace
 
+// The table file read for a load, on a worker thread or in the load itself.
+struct MessageIdTable::FileRead
+{
+    enum class Outcome { NoTable, Suspect, Failed, OpenFailed, Read };
+
+    std::atomic<bool> cancel{false};
+    std::atomic<bool> done{false};
+    // Where the worker reports that it is done; cleared (under the lock) when it goes.
+    std::mutex notifyLock;
+    QObject *notify = nullptr;
+
+    Outcome outcome = Outcome::NoTable;
+    QDateTime tableModified;
+    bool parsed = false;
+    MessageIdMap map;
+    quint32 counter = 0;
+    QSet<qint32> groups;
+
+    void run(const QString &tableFile, const QString &crashPath);
+};
+
+void MessageIdTable::FileRead::run(const QString &tableFile, const QString &crashPath)
+{
+    if (QFileInfo::exists(crashPath)) {
+        // The last start died reading the table file: whatever it holds is suspect.
+        outcome = QFile::remove(crashPath) ? Outcome::Suspect : Outcome::Failed;
+        return;
+    }
+    const QFileInfo table(tableFile);
+    tableModified = table.lastModified();
+    if (!table.exists() || table.size() == 0)
+        return;
+    // Under another name while it is read: a start that dies reading it leaves that name.
+    if (!QFile::rename(tableFile, crashPath)) {
+        outcome = Outcome::Failed;
+        return;
+    }
+    QFile file(crashPath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        outcome = Outcome::OpenFailed;
+        return;
+    }
+    const qint64 size = file.size();
+    if (const uchar *mapped = file.map(0, size)) {
+        parsed = parseMessageIdTable(reinterpret_cast<const char *>(mapped), size, map, counter,
+                                     groups, &cancel);
+        file.unmap(const_cast<uchar *>(mapped));
+    } else {
+        const QByteArray bytes = file.readAll();
+        parsed = parseMessageIdTable(bytes.constData(), bytes.size(), map, counter, groups,
+                                     &cancel);
+    }
+    file.close();
+    outcome = QFile::rename(crashPath, tableFile) ? Outcome::Read : Outcome::Failed;
+}
+
 QString messageIdKey(const QString &messageId)
 {
     qsizetype end = 0;
@@ -76,6 +153,65 @@ MessageIdTable::MessageIdTable(const QString &directory)
       tableFile(directory.isEmpty() ? QString() : directory + QStringLiteral("/MsgIDIndex")),
       log(directory.isEmpty() ? QString() : directory + QStringLiteral("/MsgIDs"))
 {
+}
+
+MessageIdTable::~MessageIdTable()
+{
+    if (backgroundRead)
+        backgroundRead->cancel = true;
+    finishBackgroundRead();
+}
+
+void MessageIdTable::readInBackground()
+{
+    if (!pendingLoad || loading || backgroundRead || tableFile.isEmpty())
+        return;
+    auto read = std::make_shared<FileRead>();
+    backgroundRead = read;
+    if (QCoreApplication *application = QCoreApplication::instance()) {
+        auto *notify = new QObject(application);
+        read->notify = notify;
+        QObject::connect(notify, &QObject::destroyed, [read] {
+            const std::lock_guard<std::mutex> guard(read->notifyLock);
+            read->notify = nullptr;
+        });
+    }
+    const std::weak_ptr<FileRead> weak = read;
+    reader = std::thread([this, read, weak, table = tableFile, crash = crashPath()] {
+        read->run(table, crash);
+        read->done = true;
+        const std::lock_guard<std::mutex> guard(read->notifyLock);
+        if (!read->notify)
+            return;
+        // Runs on the notifier's thread, which is the table's; the table is there while
+        // the notifier is (it deletes the notifier when it goes).
+        QMetaObject::invokeMethod(
+            read->notify,
+            [this, weak] {
+                const std::shared_ptr<FileRead> current = weak.lock();
+                if (current && current == backgroundRead)
+                    ensureLoaded();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+std::shared_ptr<MessageIdTable::FileRead> MessageIdTable::finishBackgroundRead()
+{
+    std::shared_ptr<FileRead> read = std::move(backgroundRead);
+    backgroundRead.reset();
+    if (!read)
+        return read;
+    QObject *notify = nullptr;
+    {
+        const std::lock_guard<std::mutex> guard(read->notifyLock);
+        notify = read->notify;
+        read->notify = nullptr;
+    }
+    delete notify;
+    if (reader.joinable())
+        reader.join();
+    return read;
 }
 
 void MessageIdTable::setHooks(const MessageIdGroupHooks &newHooks)
@@ -100,6 +236,10 @@ void MessageIdTable::setHooks(const MessageIdGroupHooks &newHooks)
 
 void MessageIdTable::deferLoad(std::function<bool()> loader)
 {
+    // A read begun for an earlier load may be of a file that has changed since.
+    if (backgroundRead)
+        backgroundRead->cancel = true;
+    finishBackgroundRead();
     pendingLoad = std::move(loader);
     loadFailed = false;
 }
@@ -114,6 +254,8 @@ bool MessageIdTable::ensureLoaded()
     loading = true;
     const bool loaded = loader();
     loading = false;
+    // A loader that did not read the table file leaves a background read unused.
+    finishBackgroundRead();
     if (!loaded) {
         loadFailed = true;
         writeLog(QStringLiteral("Unable to read ID hash table"));
@@ -137,13 +279,14 @@ bool MessageIdTable::addMessageId(const QString &messageId, qint32 groupId, qint
     // Nothing could find such a copy again, and its log line would have no identifier.
     if (identifier.isEmpty())
         return true;
-    quint32 key = keys.value(identifier, 0);
+    quint32 key = 0;
+    ids.findKey(identifier, &key);
     if (key == 0) {
         key = ++counter;
-        keys.insert(identifier, key);
+        ids.setKey(identifier, key);
     }
-    const bool newKey = !entries.contains(key);
-    entries[key].copies.append(StoredCopy{groupId, number});
+    const bool newKey = !ids.hasEntry(key);
+    ids.appendCopy(key, StoredCopy{groupId, number});
     changed = true;
     if (!appendToLog)
         return true;
@@ -152,11 +295,12 @@ bool MessageIdTable::addMessageId(const QString &messageId, qint32 groupId, qint
         return true;
     // A copy the log lacks would be gone after the next rebuild; the store that asked for
     // it fails and undoes its own part, so the table must not keep it either.
-    Entry &entry = entries[key];
-    entry.copies.removeLast();
-    if (newKey && entry.copies.isEmpty()) {
-        entries.remove(key);
-        keys.remove(identifier);
+    StoredCopyList copies = ids.copies(key);
+    copies.removeLast();
+    ids.setCopies(key, copies);
+    if (newKey && copies.isEmpty()) {
+        ids.removeEntry(key);
+        ids.removeIdentifier(identifier);
     }
     return false;
 }
@@ -168,13 +312,7 @@ bool MessageIdTable::lookupMessageId(const QString &messageId, StoredCopyList &c
     ensureLoaded();
     writeLog(QStringLiteral("Looking up ID %1...").arg(messageId));
     lastActivity = currentTimeSeconds();
-    const auto key = keys.constFind(stripAngleBrackets(messageId));
-    if (key == keys.constEnd())
-        return false;
-    const auto entry = entries.constFind(key.value());
-    if (entry != entries.constEnd())
-        copies = entry->copies;
-    return true;
+    return ids.lookup(stripAngleBrackets(messageId), copies);
 }
 
 StoredCopyList MessageIdTable::findMessagesById(const QString &messageId)
@@ -208,104 +346,66 @@ bool MessageIdTable::isIdStored(const QString &messageId, bool countHeaderOnly,
     return false;
 }
 
-QList<MessageIdTable::KeyMap::const_iterator> MessageIdTable::keysInOrder(const KeyMap &map)
-{
-    QList<KeyMap::const_iterator> order;
-    order.reserve(map.size());
-    for (auto it = map.cbegin(); it != map.cend(); ++it)
-        order.append(it);
-    std::sort(order.begin(), order.end(),
-              [](const KeyMap::const_iterator &a, const KeyMap::const_iterator &b) {
-                  return a.key() < b.key();
-              });
-    return order;
-}
-
 QByteArray MessageIdTable::tableBytes() const
 {
-    QByteArray bytes;
-    QDataStream stream(&bytes, QIODevice::WriteOnly);
-    stream.setVersion(tableStreamVersion);
-    stream.setByteOrder(QDataStream::BigEndian);
-    stream << counter << quint32(keys.size());
+    const std::vector<quint32> order = ids.identifiersInOrder();
+    qsizetype expected = 12;
+    for (const quint32 slot : order)
+        expected += 8 + ids.identifierAt(slot).size() * 2;
+    std::vector<quint32> entryOrder;
+    entryOrder.reserve(size_t(ids.entryCount()));
+    ids.forEachEntry([&](quint32 key, const StoredCopyList &copies) {
+        entryOrder.push_back(key);
+        expected += 16 + copies.size() * 8;
+    });
     // Descending order, as the file has always been written; readers take any order.
-    const QList<KeyMap::const_iterator> keyOrder = keysInOrder(keys);
-    for (auto it = keyOrder.crbegin(); it != keyOrder.crend(); ++it)
-        stream << it->key() << it->value();
-    QList<quint32> entryOrder = entries.keys();
     std::sort(entryOrder.begin(), entryOrder.end(), std::greater<quint32>());
-    stream << quint32(entryOrder.size());
-    for (const quint32 key : std::as_const(entryOrder)) {
-        stream << key;
-        writeStoredCopies(stream, entries.constFind(key)->copies);
-        stream << quint32(0) << quint32(0);
+
+    TableBytesWriter out(expected);
+    out.word(counter);
+    out.word(quint32(order.size()));
+    for (auto it = order.crbegin(); it != order.crend(); ++it) {
+        out.text(ids.identifierAt(*it), ids.isNullAt(*it));
+        out.word(ids.keyAt(*it));
     }
-    return bytes;
+    out.word(quint32(entryOrder.size()));
+    StoredCopyList copies;
+    for (const quint32 key : entryOrder) {
+        ids.copiesOf(key, copies);
+        out.word(key);
+        out.word(quint32(copies.size()));
+        for (const StoredCopy &copy : std::as_const(copies)) {
+            out.word(quint32(copy.groupId));
+            out.word(quint32(copy.number));
+        }
+        out.word(0);
+        out.word(0);
+    }
+    return out.take();
+}
+
+void MessageIdTable::adoptTable(MessageIdMap &read, quint32 readCounter,
+                                const QSet<qint32> &groups)
+{
+    // Copies in groups that are gone are kept under group 0.
+    QSet<qint32> gone;
+    for (const qint32 groupId : groups) {
+        if (!hooks.groupExists(groupId))
+            gone.insert(groupId);
+    }
+    read.clearGroups(gone);
+    ids = std::move(read);
+    counter = readCounter;
 }
 
 bool MessageIdTable::readTableBytes(const QByteArray &bytes)
 {
-    QDataStream stream(bytes);
-    stream.setVersion(tableStreamVersion);
-    stream.setByteOrder(QDataStream::BigEndian);
-
+    MessageIdMap read;
     quint32 readCounter = 0;
-    quint32 keyCount = 0;
-    stream >> readCounter >> keyCount;
-    if (stream.status() != QDataStream::Ok || !hasRoomFor(stream, keyCount, minimumKeyPairBytes))
+    QSet<qint32> groups;
+    if (!parseMessageIdTable(bytes.constData(), bytes.size(), read, readCounter, groups))
         return false;
-    KeyMap readKeys;
-    readKeys.reserve(keyCount);
-    quint32 highestKey = 0;
-    for (quint32 i = 0; i < keyCount; ++i) {
-        QString identifier;
-        quint32 key = 0;
-        stream >> identifier >> key;
-        if (stream.status() != QDataStream::Ok)
-            return false;
-        readKeys.insert(identifier, key);
-        highestKey = qMax(highestKey, key);
-    }
-
-    quint32 entryCount = 0;
-    stream >> entryCount;
-    if (stream.status() != QDataStream::Ok || !hasRoomFor(stream, entryCount, minimumEntryBytes))
-        return false;
-    EntryMap readEntries;
-    readEntries.reserve(entryCount);
-    for (quint32 i = 0; i < entryCount; ++i) {
-        quint32 key = 0;
-        quint32 copyCount = 0;
-        stream >> key >> copyCount;
-        if (stream.status() != QDataStream::Ok || !hasRoomFor(stream, copyCount, copyBytes))
-            return false;
-        Entry entry;
-        entry.copies.reserve(copyCount);
-        for (quint32 c = 0; c < copyCount; ++c) {
-            StoredCopy copy;
-            stream >> copy.groupId >> copy.number;
-            if (copy.groupId != 0 && !hooks.groupExists(copy.groupId))
-                copy.groupId = 0;
-            entry.copies.append(copy);
-        }
-        quint32 reserved = 0;
-        quint32 reservedCount = 0;
-        stream >> reserved >> reservedCount;
-        if (stream.status() != QDataStream::Ok
-            || !hasRoomFor(stream, reservedCount, reservedWordBytes))
-            return false;
-        stream.skipRawData(int(reservedCount) * int(reservedWordBytes));
-        if (stream.status() != QDataStream::Ok)
-            return false;
-        readEntries.insert(key, std::move(entry));
-        highestKey = qMax(highestKey, key);
-    }
-
-    // A counter below a key in use would hand that key to a second identifier, which would
-    // then find the first one's copies.
-    counter = qMax(readCounter, highestKey);
-    keys = readKeys;
-    entries = readEntries;
+    adoptTable(read, readCounter, groups);
     return true;
 }
 
@@ -340,46 +440,37 @@ bool MessageIdTable::rebuildIfLogExists()
 {
     if (log.exists())
         return rebuildIdIndex();
-    keys.clear();
-    entries.clear();
+    ids.clear();
     changed = false;
     return true;
 }
 
 bool MessageIdTable::loadIdIndex()
 {
+    // A read already begun in the background is of this very file, which nothing writes
+    // while the load is pending.
+    std::shared_ptr<FileRead> read = finishBackgroundRead();
     // A load asked for directly replaces one put off.
     pendingLoad = nullptr;
     loadFailed = false;
     lastActivity = currentTimeSeconds();
-    bool suspect = false;
-    if (QFileInfo::exists(crashPath())) {
-        // The last start died reading the table file: whatever it holds is suspect.
-        if (!QFile::remove(crashPath()))
-            return false;
-        suspect = true;
+    if (!read) {
+        read = std::make_shared<FileRead>();
+        read->run(tableFile, crashPath());
     }
 
-    keys.clear();
-    entries.clear();
-    const QFileInfo table(tableFile);
-    const QFileInfo logInfo(log.path());
-    bool haveTable = false;
-    if (!suspect && table.exists() && table.size() > 0) {
-        if (!QFile::rename(tableFile, crashPath()))
-            return false;
-        QFile file(crashPath());
-        if (!file.open(QIODevice::ReadOnly)) {
-            showMessage(MessageWarning, "Unable to read ID hash table");
-            return false;
-        }
-        const QByteArray bytes = file.readAll();
-        file.close();
-        if (!QFile::rename(crashPath(), tableFile))
-            return false;
-        // A damaged table file counts as missing: the log has every copy.
-        haveTable = readTableBytes(bytes);
+    ids.clear();
+    if (read->outcome == FileRead::Outcome::Failed)
+        return false;
+    if (read->outcome == FileRead::Outcome::OpenFailed) {
+        showMessage(MessageWarning, "Unable to read ID hash table");
+        return false;
     }
+    // A damaged table file counts as missing: the log has every copy.
+    const bool haveTable = read->outcome == FileRead::Outcome::Read && read->parsed;
+    if (haveTable)
+        adoptTable(read->map, read->counter, read->groups);
+    const QFileInfo logInfo(log.path());
 
     // Copies appended after the last save are in the log only. The log being newer is only
     // a hint: file times come from a kernel clock that moves in steps of a few
@@ -388,7 +479,7 @@ bool MessageIdTable::loadIdIndex()
     // too: the lines are appended in the order the copies were added, and the table is a
     // picture of every copy added before it was saved. The rebuild compares what the log
     // gives with the table read here, which tells a damaged log.
-    const bool logNewer = logInfo.exists() && logInfo.lastModified() > table.lastModified();
+    const bool logNewer = logInfo.exists() && logInfo.lastModified() > read->tableModified;
     if (haveTable && !logNewer && holdsLastLogLine()) {
         changed = false;
         return true;
@@ -416,11 +507,8 @@ bool MessageIdTable::holdsLastLogLine() const
     // Reading the table turned the refs into groups that are gone into group 0.
     if (copy.groupId != 0 && !hooks.groupExists(copy.groupId))
         copy.groupId = 0;
-    const auto key = keys.constFind(match.captured(1));
-    if (key == keys.constEnd())
-        return false;
-    const auto entry = entries.constFind(key.value());
-    return entry != entries.constEnd() && entry->copies.contains(copy);
+    StoredCopyList copies;
+    return ids.lookup(match.captured(1), copies) && copies.contains(copy);
 }
 
 bool MessageIdTable::rebuildIdIndex()
@@ -429,15 +517,12 @@ bool MessageIdTable::rebuildIdIndex()
     writeLog(QStringLiteral("Rebuilding ID hash table..."));
     // The maps held so far (the table file just read, or the running table) are kept to
     // tell a log that lost lines.
-    const KeyMap oldKeys = keys;
-    const EntryMap oldEntries = entries;
-    keys.clear();
-    entries.clear();
+    const MessageIdMap old = std::exchange(ids, MessageIdMap());
     bool damaged = false;
     if (!readLog(damaged))
         return false;
-    if (damaged || lostLiveCopies(oldKeys, oldEntries))
-        rebuildFromGroups(oldKeys, oldEntries);
+    if (damaged || lostLiveCopies(old))
+        rebuildFromGroups(old);
 
     // A table that cannot be written now (a full disk) is kept in memory and written by a
     // later save; the old table file stays until then.
@@ -496,64 +581,69 @@ bool MessageIdTable::readLog(bool &damaged)
     return true;
 }
 
-bool MessageIdTable::lostLiveCopies(const KeyMap &oldKeys, const EntryMap &oldEntries) const
+bool MessageIdTable::lostLiveCopies(const MessageIdMap &old) const
 {
-    for (auto it = oldKeys.cbegin(); it != oldKeys.cend(); ++it) {
-        const auto old = oldEntries.constFind(it.value());
-        if (old == oldEntries.cend())
-            continue;
-        const auto key = keys.constFind(it.key());
-        const auto now = key == keys.cend() ? entries.cend() : entries.constFind(key.value());
-        for (const StoredCopy &copy : old->copies) {
+    bool lost = false;
+    StoredCopyList held;
+    StoredCopyList now;
+    old.forEachIdentifier([&](QStringView identifier, quint32 key, bool) {
+        if (lost || !old.copiesOf(key, held))
+            return;
+        now.clear();
+        const bool present = ids.lookup(identifier, now);
+        for (const StoredCopy &copy : std::as_const(held)) {
             if (copy.groupId == 0 || copy.number == 0 || !hooks.groupExists(copy.groupId))
                 continue;
-            if (now != entries.cend() && now->copies.contains(copy))
+            if (present && now.contains(copy))
                 continue;
-            if (hooks.copyState(copy.groupId, copy.number) == MessageIdGroupHooks::CopyState::Live)
-                return true;
+            if (hooks.copyState(copy.groupId, copy.number) == MessageIdGroupHooks::CopyState::Live) {
+                lost = true;
+                return;
+            }
         }
-    }
-    return false;
+    });
+    return lost;
 }
 
-void MessageIdTable::rebuildFromGroups(const KeyMap &oldKeys, const EntryMap &oldEntries)
+void MessageIdTable::rebuildFromGroups(const MessageIdMap &old)
 {
     QList<MessageIdGroupHooks::NamedCopy> copies;
     if (hooks.liveCopies && hooks.liveCopies(copies)) {
         writeLog(QStringLiteral("The ID file is damaged: rebuilding it from the groups"));
-        keys.clear();
-        entries.clear();
+        ids.clear();
         for (const MessageIdGroupHooks::NamedCopy &copy : std::as_const(copies))
             addMessageId(copy.messageId, copy.groupId, copy.number, false);
     } else {
         // Nothing to ask: the log's readable lines and the live copies held before.
         writeLog(QStringLiteral("The ID file is damaged: keeping what it and the table hold"));
         // In identifier order: new keys are handed out in the order copies are added.
-        for (const KeyMap::const_iterator &it : keysInOrder(oldKeys)) {
-            const auto old = oldEntries.constFind(it.value());
-            if (old == oldEntries.cend())
+        StoredCopyList held;
+        for (const quint32 slot : old.identifiersInOrder()) {
+            if (!old.copiesOf(old.keyAt(slot), held))
                 continue;
-            for (const StoredCopy &copy : old->copies) {
+            const QString identifier = old.identifierAt(slot).toString();
+            for (const StoredCopy &copy : std::as_const(held)) {
                 if (copy.groupId == 0 || copy.number == 0 || !hooks.groupExists(copy.groupId)
                     || hooks.copyState(copy.groupId, copy.number)
                            != MessageIdGroupHooks::CopyState::Live)
                     continue;
-                const quint32 key = keys.value(it.key(), 0);
-                if (key != 0 && entries.value(key).copies.contains(copy))
+                quint32 key = 0;
+                if (ids.findKey(identifier, &key) && key != 0 && ids.copies(key).contains(copy))
                     continue;
-                addMessageId(it.key(), copy.groupId, copy.number, false);
+                addMessageId(identifier, copy.groupId, copy.number, false);
             }
         }
     }
 
     // The log is written anew from the table, so that the next start finds it whole.
     QByteArray text;
-    for (const KeyMap::const_iterator &it : keysInOrder(keys)) {
-        const auto entry = entries.constFind(it.value());
-        if (entry == entries.cend())
+    StoredCopyList held;
+    for (const quint32 slot : ids.identifiersInOrder()) {
+        if (!ids.copiesOf(ids.keyAt(slot), held))
             continue;
-        for (const StoredCopy &copy : entry->copies) {
-            text += it.key().toUtf8() + " (" + QByteArray::number(copy.groupId) + ','
+        const QByteArray identifier = ids.identifierAt(slot).toUtf8();
+        for (const StoredCopy &copy : std::as_const(held)) {
+            text += identifier + " (" + QByteArray::number(copy.groupId) + ','
                     + QByteArray::number(copy.number) + ")\n";
         }
     }
@@ -568,8 +658,7 @@ bool MessageIdTable::restartIdLog()
     log.close();
     QFile::remove(log.path());
     // The full rebuild adds every live copy again; refs kept from before would double.
-    keys.clear();
-    entries.clear();
+    ids.clear();
     changed = true;
     return !log.exists();
 }

@@ -1,12 +1,15 @@
 #pragma once
 
 #include "store/messageidlog.h"
+#include "store/messageidmap.h"
 #include "store/messageref.h"
 
 #include <QByteArray>
-#include <QHash>
+#include <QDateTime>
 #include <QString>
 #include <functional>
+#include <memory>
+#include <thread>
 
 // What the table asks of the groups it points into. The defaults, for as long as no group
 // list is installed, treat every positive group id as an existing mail group whose
@@ -46,14 +49,10 @@ QString messageIdKey(const QString &messageId);
 class MessageIdTable
 {
 public:
-    struct Entry
-    {
-        StoredCopyList copies;
-        quint32 reserved = 0;
-        QList<quint32> reservedList;
-    };
-
     explicit MessageIdTable(const QString &directory);
+    ~MessageIdTable();
+    MessageIdTable(const MessageIdTable &) = delete;
+    MessageIdTable &operator=(const MessageIdTable &) = delete;
 
     void setHooks(const MessageIdGroupHooks &hooks);
 
@@ -65,6 +64,11 @@ public:
     // Runs a load put off by deferLoad; false when that load failed.
     bool ensureLoaded();
     bool isLoadPending() const { return bool(pendingLoad); }
+    // Reads the table file for the load put off by deferLoad on a worker thread, so the
+    // load itself finds the table in memory; once the read is done the load runs from the
+    // event loop. Nothing else changes: a use before then waits for the read and runs the
+    // load, and a save writes nothing until the load has run.
+    void readInBackground();
     // Nothing saved until the load has run whole: true with nothing written while it is
     // pending, running or failed.
     bool saveIdIndex(bool force);
@@ -93,21 +97,19 @@ public:
     quint32 keyCounter() const { return counter; }
 
 private:
-    // Hashed, so a look-up costs the same however many identifiers are stored; whatever
-    // is written in an order sorts first (see keysInOrder).
-    using KeyMap = QHash<QString, quint32>;
-    using EntryMap = QHash<quint32, Entry>;
-
-    // The identifiers in ascending order, the order the files have always been written in.
-    static QList<KeyMap::const_iterator> keysInOrder(const KeyMap &map);
+    struct FileRead;
 
     bool rebuildIfLogExists();
     // Reads the log's copies into the maps; false when it cannot be opened. damaged is set
     // for a line that is not a log line.
     bool readLog(bool &damaged);
-    // Whether a live copy of the maps that were held is missing from the ones now held.
-    bool lostLiveCopies(const KeyMap &oldKeys, const EntryMap &oldEntries) const;
-    void rebuildFromGroups(const KeyMap &oldKeys, const EntryMap &oldEntries);
+    // Whether a live copy of the map that was held is missing from the one now held.
+    bool lostLiveCopies(const MessageIdMap &old) const;
+    void rebuildFromGroups(const MessageIdMap &old);
+    // Takes the map read from the table file, clearing the groups that no longer exist.
+    void adoptTable(MessageIdMap &read, quint32 readCounter, const QSet<qint32> &groups);
+    // Waits for a background read and forgets it; its result when it read the same file.
+    std::shared_ptr<FileRead> finishBackgroundRead();
     bool writeTable(bool quiet);
     bool holdsLastLogLine() const;
     void writeLog(const QString &line);
@@ -122,8 +124,9 @@ private:
     QString tableFile;
     MessageIdLog log;
     quint32 counter = 0;
-    KeyMap keys;
-    EntryMap entries;
+    MessageIdMap ids;
+    std::shared_ptr<FileRead> backgroundRead;
+    std::thread reader;
     bool changed = false;
     // A failed write has been reported; the next ones say nothing until one succeeds.
     bool tableFailureReported = false;

@@ -48,9 +48,10 @@ bool loadGroups()
     installMessageServices();
     messageIdTable().setHooks(groupMessageIdHooks());
     // Nothing on screen needs the Message-ID table, and its load grows with the store: it
-    // runs once the main window is up, or sooner at the first use that needs it.
+    // runs once the main window is up (its file read on a worker thread), or sooner at the
+    // first use that needs it.
     messageIdTable().deferLoad([] { return loadStoredIds(messageIdTable()); });
-    QTimer::singleShot(messageIdLoadDelayMs, [] { messageIdTable().ensureLoaded(); });
+    QTimer::singleShot(messageIdLoadDelayMs, [] { messageIdTable().readInBackground(); });
     return true;
 }
 

@@ -132,6 +132,8 @@ private slots:
     void quitBeforeOrDuringDeferredLoadSavesNothing_data();
     void quitBeforeOrDuringDeferredLoadSavesNothing();
     void failedDeferredLoadKeepsTableFile();
+    void backgroundReadOfTheTable_data();
+    void backgroundReadOfTheTable();
 
 private:
     QTemporaryDir *dir = nullptr;
@@ -968,6 +970,83 @@ void TestMessageIdTable::failedDeferredLoadKeepsTableFile()
     QVERIFY(next->loadIdIndex());
     QCOMPARE(next->findMessagesById(QStringLiteral("a@x")), (StoredCopyList{{5, 10}}));
     QCOMPARE(next->findMessagesById(QStringLiteral("b@y")), (StoredCopyList{{7, 11}}));
+}
+
+void TestMessageIdTable::backgroundReadOfTheTable_data()
+{
+    QTest::addColumn<QString>("use");
+    QTest::addColumn<bool>("damaged");
+    QTest::newRow("loaded from the event loop") << QStringLiteral("none") << false;
+    QTest::newRow("damaged table, rebuilt from the log") << QStringLiteral("none") << true;
+    QTest::newRow("look-up while it reads") << QStringLiteral("lookup") << false;
+    QTest::newRow("store while it reads") << QStringLiteral("store") << false;
+    QTest::newRow("quit while it reads") << QStringLiteral("save") << false;
+    QTest::newRow("table gone while it reads") << QStringLiteral("gone") << false;
+}
+
+void TestMessageIdTable::backgroundReadOfTheTable()
+{
+    QFETCH(QString, use);
+    QFETCH(bool, damaged);
+    // Enough identifiers for the read to take a while.
+    const int count = 20000;
+    {
+        std::unique_ptr<MessageIdTable> table(newTable());
+        for (int i = 1; i <= count; ++i)
+            QVERIFY(table->addMessageId(QStringLiteral("<n%1@x>").arg(i), 3 + i % 3, i, true));
+        QVERIFY(table->saveIdIndex(true));
+    }
+    if (damaged)
+        writeAll(path("MsgIDIndex"), readAll(path("MsgIDIndex")).left(1000));
+    const QByteArray tableBefore = readAll(path("MsgIDIndex"));
+    const QByteArray logBefore = readAll(path("MsgIDs"));
+
+    std::unique_ptr<MessageIdTable> table(newTable());
+    int loads = 0;
+    table->deferLoad([&] {
+        ++loads;
+        return table->loadIdIndex();
+    });
+    table->readInBackground();
+    QVERIFY(table->isLoadPending());
+
+    if (use == QLatin1String("gone")) {
+        table.reset();
+        QTest::qWait(20);
+        // The read stopped and gave the file its name back.
+        QVERIFY(!QFile::exists(path("MsgIDIndex.crash")));
+        QCOMPARE(readAll(path("MsgIDIndex")), tableBefore);
+        return;
+    }
+    if (use == QLatin1String("save")) {
+        QVERIFY(table->saveIdIndex(true));
+        QCOMPARE(loads, 0);
+        table.reset();
+        QCOMPARE(readAll(path("MsgIDIndex")), tableBefore);
+        QCOMPARE(readAll(path("MsgIDs")), logBefore);
+        QVERIFY(!QFile::exists(path("MsgIDIndex~")));
+        return;
+    }
+    if (use == QLatin1String("lookup")) {
+        QCOMPARE(table->findMessagesById(QStringLiteral("<n77@x>")), (StoredCopyList{{5, 77}}));
+        QCOMPARE(loads, 1);
+    } else if (use == QLatin1String("store")) {
+        QVERIFY(table->addMessageId(QStringLiteral("<new@x>"), 4, 1, true));
+        QCOMPARE(loads, 1);
+        QCOMPARE(table->keyCounter(), quint32(count + 1));
+    }
+    QTRY_VERIFY(!table->isLoadPending());
+    QCOMPARE(loads, 1);
+    QVERIFY(!QFile::exists(path("MsgIDIndex.crash")));
+    for (const int i : {1, 2, 9999, count})
+        QCOMPARE(table->findMessagesById(QStringLiteral("n%1@x").arg(i)),
+                 (StoredCopyList{{3 + i % 3, i}}));
+    QVERIFY(table->findMessagesById(QStringLiteral("n0@x")).isEmpty());
+    if (!damaged && use == QLatin1String("none")) {
+        QCOMPARE(table->keyCounter(), quint32(count));
+        QCOMPARE(table->tableBytes(), tableBefore);
+    }
+    QVERIFY(messages->texts().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestMessageIdTable)
