@@ -56,6 +56,8 @@ struct IoCounters
     qint64 wchar = 0;
     qint64 readBytes = 0;
     qint64 writeBytes = 0;
+    // Dirty pages dropped unwritten, their file deleted or truncated first.
+    qint64 cancelledBytes = 0;
 };
 
 IoCounters ioNow()
@@ -77,6 +79,8 @@ IoCounters ioNow()
             io.readBytes = value;
         else if (parts.at(0) == "write_bytes")
             io.writeBytes = value;
+        else if (parts.at(0) == "cancelled_write_bytes")
+            io.cancelledBytes = value;
     }
     return io;
 }
@@ -99,11 +103,13 @@ public:
         const double processor = cpuMs() - cpu;
         const IoCounters after = ioNow();
         std::printf("  %-12s %9.1f ms (%8.1f ms processor), %7.2f us/%s (%.2f us processor);"
-                    " read %.1f MB, written %.1f MB (disk: read %.1f MB, written %.1f MB)\n",
+                    " read %.1f MB, written %.1f MB (disk: read %.1f MB, written %.1f MB,"
+                    " cancelled %.1f MB)\n",
                     name, ms, processor, ms * 1000 / qMax<qint64>(units, 1), unit,
                     processor * 1000 / qMax<qint64>(units, 1), (after.rchar - io.rchar) / 1e6,
                     (after.wchar - io.wchar) / 1e6, (after.readBytes - io.readBytes) / 1e6,
-                    (after.writeBytes - io.writeBytes) / 1e6);
+                    (after.writeBytes - io.writeBytes) / 1e6,
+                    (after.cancelledBytes - io.cancelledBytes) / 1e6);
     }
     qint64 bytesRead() const { return ioNow().rchar - io.rchar; }
 
