@@ -519,6 +519,111 @@ int idScale(const QStringList &sizes)
     return 0;
 }
 
+// Processor time (user and system) of the children reaped so far.
+double childrenProcessorMs()
+{
+    rusage children{};
+    ::getrusage(RUSAGE_CHILDREN, &children);
+    return children.ru_utime.tv_sec * 1e3 + children.ru_utime.tv_usec / 1e3
+           + children.ru_stime.tv_sec * 1e3 + children.ru_stime.tv_usec / 1e3;
+}
+
+// Storing against mu and notmuch indexing the same messages, the three alternating round
+// by round so that a change in the machine's load touches all of them alike. Wall clock and
+// the child's processor time; each ratio is the peer's time over the store's (the store's
+// message rate over the peer's).
+int peers(int total, int rounds)
+{
+    const QString self = QCoreApplication::applicationFilePath();
+    const bool haveMu = !QStandardPaths::findExecutable(QStringLiteral("mu")).isEmpty();
+    const bool haveNotmuch = !QStandardPaths::findExecutable(QStringLiteral("notmuch")).isEmpty();
+    QTemporaryDir maildirHome;
+    const QString maildir = maildirHome.path() + QStringLiteral("/Maildir");
+    if (runChild(maildirHome.path(), {self, QStringLiteral("maildir"), maildir,
+                                      QString::number(total)})
+            .exitCode
+        != 0)
+        return 1;
+    enum { Store, Mu, Notmuch };
+    QList<double> wall[3];
+    QList<double> cpu[3];
+    const auto timed = [&](int which, const QString &home, const QStringList &arguments) {
+        const double before = childrenProcessorMs();
+        const Run run = runChild(home, arguments);
+        wall[which].append(run.seconds);
+        cpu[which].append((childrenProcessorMs() - before) / 1e3);
+        return run.exitCode;
+    };
+    std::printf("Storing %d messages against mu index and notmuch new on the same messages,"
+                " %d alternating rounds:\n", total, rounds);
+    for (int round = 0; round < rounds; ++round) {
+        {
+            QTemporaryDir home;
+            if (timed(Store, home.path(), {self, QStringLiteral("store"), QString::number(total),
+                                           QString::number(total), QStringLiteral("0"),
+                                           QStringLiteral("1")})
+                != 0)
+                return 2;
+        }
+        std::printf("  round %d: store %.2f s (%.2f s processor)", round + 1, wall[Store].last(),
+                    cpu[Store].last());
+        if (haveMu) {
+            QTemporaryDir home;
+            const QString muHome = home.path() + QStringLiteral("/mu");
+            runChild(home.path(), {QStringLiteral("mu"), QStringLiteral("init"),
+                                   QStringLiteral("--muhome=") + muHome,
+                                   QStringLiteral("--maildir=") + maildir});
+            const int code = timed(Mu, home.path(), {QStringLiteral("mu"), QStringLiteral("index"),
+                                                     QStringLiteral("--muhome=") + muHome,
+                                                     QStringLiteral("--quiet")});
+            std::printf(", mu index %.2f s (%.2f s processor, exit %d)", wall[Mu].last(),
+                        cpu[Mu].last(), code);
+        }
+        if (haveNotmuch) {
+            // The database in the throwaway home, so that each round indexes from nothing.
+            QTemporaryDir home;
+            const QString config = home.path() + QStringLiteral("/notmuch-config");
+            QFile file(config);
+            if (file.open(QIODevice::WriteOnly)) {
+                file.write("[database]\npath=" + QFile::encodeName(home.path())
+                           + "/db\nmail_root=" + QFile::encodeName(maildir)
+                           + "\n[user]\nname=Bench\nprimary_email=bench@example.org\n"
+                             "[new]\ntags=unread;inbox\n");
+                file.close();
+            }
+            QDir().mkpath(home.path() + QStringLiteral("/db"));
+            const int code = timed(Notmuch, home.path(),
+                                   {QStringLiteral("notmuch"), QStringLiteral("--config=") + config,
+                                    QStringLiteral("new"), QStringLiteral("--quiet")});
+            std::printf(", notmuch new %.2f s (%.2f s processor, exit %d)", wall[Notmuch].last(),
+                        cpu[Notmuch].last(), code);
+        }
+        std::printf("\n");
+    }
+    const auto median = [](QList<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.at(v.size() / 2);
+    };
+    for (const int peer : {int(Mu), int(Notmuch)}) {
+        if (wall[peer].size() != rounds)
+            continue;
+        for (const bool processor : {false, true}) {
+            const QList<double> *times = processor ? cpu : wall;
+            QList<double> ratios;
+            for (int round = 0; round < rounds; ++round)
+                ratios.append(times[peer].at(round) / times[Store].at(round));
+            std::sort(ratios.begin(), ratios.end());
+            std::printf("  store's rate / %s's, %s: median %.2fx [%.2f-%.2f]\n",
+                        peer == Mu ? "mu index" : "notmuch new",
+                        processor ? "processor time" : "wall clock", median(ratios),
+                        ratios.first(), ratios.last());
+        }
+    }
+    std::printf("  store per message: %.1f us wall, %.1f us processor (medians)\n",
+                median(wall[Store]) * 1e6 / total, median(cpu[Store]) * 1e6 / total);
+    return 0;
+}
+
 int orchestrate(int total, int block, int flushTotal)
 {
     const QString self = QCoreApplication::applicationFilePath();
@@ -607,6 +712,9 @@ int main(int argc, char **argv)
         return idScale(args.value(2, QStringLiteral("10000,100000,1000000")).split(QLatin1Char(',')));
     if (mode == QLatin1String("idscalechild"))
         return idScaleChild(args.value(2).toInt());
+    if (mode == QLatin1String("peers"))
+        return peers(args.value(2, QStringLiteral("20000")).toInt(),
+                     args.value(3, QStringLiteral("3")).toInt());
     if (mode == QLatin1String("maildir"))
         return maildirChild(args.value(2), args.value(3).toInt());
     const int total = mode.isEmpty() ? 110000 : mode.toInt();

@@ -56,6 +56,8 @@ struct IoCounters
     qint64 wchar = 0;
     qint64 readBytes = 0;
     qint64 writeBytes = 0;
+    // Dirty pages dropped unwritten, their file deleted or truncated first.
+    qint64 cancelledBytes = 0;
 };
 
 IoCounters ioNow()
@@ -77,6 +79,8 @@ IoCounters ioNow()
             io.readBytes = value;
         else if (parts.at(0) == "write_bytes")
             io.writeBytes = value;
+        else if (parts.at(0) == "cancelled_write_bytes")
+            io.cancelledBytes = value;
     }
     return io;
 }
@@ -99,11 +103,13 @@ public:
         const double processor = cpuMs() - cpu;
         const IoCounters after = ioNow();
         std::printf("  %-12s %9.1f ms (%8.1f ms processor), %7.2f us/%s (%.2f us processor);"
-                    " read %.1f MB, written %.1f MB (disk: read %.1f MB, written %.1f MB)\n",
+                    " read %.1f MB, written %.1f MB (disk: read %.1f MB, written %.1f MB,"
+                    " cancelled %.1f MB)\n",
                     name, ms, processor, ms * 1000 / qMax<qint64>(units, 1), unit,
                     processor * 1000 / qMax<qint64>(units, 1), (after.rchar - io.rchar) / 1e6,
                     (after.wchar - io.wchar) / 1e6, (after.readBytes - io.readBytes) / 1e6,
-                    (after.writeBytes - io.writeBytes) / 1e6);
+                    (after.writeBytes - io.writeBytes) / 1e6,
+                    (after.cancelledBytes - io.cancelledBytes) / 1e6);
     }
     qint64 bytesRead() const { return ioNow().rchar - io.rchar; }
 
@@ -245,10 +251,46 @@ int tidyChild(int total)
     FileWatch watch(group->directory());
     const qint64 cutoff = (clockNow / day - tidyDays) * day;
     const int before = group->messageCount;
+    // The bin headers the tidy has to mark removed, and the 4 KiB pages they lie in: a
+    // page a header lands in reaches the disk whole, however few bytes of it changed.
+    qint64 patchedHeaders = 0;
+    QSet<qint64> patchedPages;
+    {
+        QList<qint64> binLive(binCount, 0);
+        QList<const IndexRecord *> leaving;
+        for (int number = group->lowestNumber; number <= group->highestNumber; ++number) {
+            const IndexRecord *record = indexRawRecord(group, number);
+            if (!record || record->has(IndexFlag::Removed) || record->bin < 0
+                || record->bin >= binCount)
+                continue;
+            const bool goes = !record->has(IndexFlag::Locked) && !record->has(IndexFlag::Flagged)
+                              && qint64(record->storedTime) <= cutoff;
+            if (goes)
+                leaving.append(record);
+            else
+                ++binLive[record->bin];
+        }
+        for (const IndexRecord *record : std::as_const(leaving)) {
+            if (binLive.at(record->bin) == 0)
+                continue; // a bin left empty is deleted, not patched
+            ++patchedHeaders;
+            for (qint64 at = record->offset / 4096; at <= (record->offset + binEntryHeaderSize - 1) / 4096; ++at)
+                patchedPages.insert(qint64(record->bin) << 40 | at);
+        }
+    }
+    const qint64 indexBefore = QFileInfo(group->filePath(QStringLiteral("Index"))).size();
+    const qint64 overviewBefore = QFileInfo(group->filePath(QStringLiteral("Overview"))).size();
     Phase tidy;
     if (!tidyIndex(group, cutoff, false, nullptr))
         return 5;
     tidy.report("tidyIndex", before - group->messageCount, "removed message");
+    std::printf("  tidyIndex had %lld bin headers to mark (%.1f MB) in %lld pages of 4 KiB"
+                " (%.1f MB); Index %.1f -> %.1f MB, Overview %.1f -> %.1f MB rewritten\n",
+                patchedHeaders, patchedHeaders * binEntryHeaderSize / 1e6,
+                qint64(patchedPages.size()), patchedPages.size() * 4096 / 1e6, indexBefore / 1e6,
+                QFileInfo(group->filePath(QStringLiteral("Index"))).size() / 1e6,
+                overviewBefore / 1e6,
+                QFileInfo(group->filePath(QStringLiteral("Overview"))).size() / 1e6);
     watch.drain();
     const QMap<QString, int> tidyOpens = watch.opens;
     watch.opens.clear();

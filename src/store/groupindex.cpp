@@ -68,11 +68,25 @@ QString overviewPath(const Group *group)
 // Position of the record with this number, -1 when there is none.
 qsizetype findPosition(const GroupIndex &slot, int number)
 {
-    const auto it = std::lower_bound(slot.records.cbegin(), slot.records.cend(), number,
-                                     [](const IndexRecord &r, int n) { return r.number < n; });
-    if (it == slot.records.cend() || it->number != number)
+    const QList<IndexRecord> &records = slot.records;
+    if (records.isEmpty())
         return -1;
-    return it - slot.records.cbegin();
+    // Numbers rise by at least one a record, so the record of number n sits no further in
+    // than n minus the first number; in a group without gaps exactly there. A halving
+    // search over a large index costs a cache miss a step, many times per message while a
+    // group opens.
+    const qint64 bound = qint64(number) - records.constFirst().number;
+    if (bound < 0)
+        return -1;
+    if (bound < records.size() && records.at(bound).number == number
+        && (bound == 0 || records.at(bound - 1).number < number))
+        return bound;
+    const auto end = bound < records.size() ? records.cbegin() + bound + 1 : records.cend();
+    const auto it = std::lower_bound(records.cbegin(), end, number,
+                                     [](const IndexRecord &r, int n) { return r.number < n; });
+    if (it == end || it->number != number)
+        return -1;
+    return it - records.cbegin();
 }
 
 // fsync of a file by path: the data another handle appended reaches the disk too.

@@ -39,10 +39,24 @@ bool readIndexFile(const QString &path, QList<IndexRecord> *records, qint64 *fil
     if (!file.open(QIODevice::ReadOnly))
         return false;
     const qint64 size = file.size();
-    const QByteArray bytes = file.read(size - size % L::Size);
-    if (bytes.size() != size - size % L::Size)
-        return false;
-    *records = parseIndexBytes(bytes);
+    const qint64 count = size / L::Size;
+    // Read a block at a time into the records: a whole-file buffer beside them would double
+    // the fresh memory a large group's open touches, which on some machines costs more than
+    // the parsing.
+    constexpr qint64 blockRecords = 4096;
+    QByteArray block(qMin(count, blockRecords) * L::Size, Qt::Uninitialized);
+    records->reserve(count);
+    for (qint64 done = 0; done < count;) {
+        const qint64 take = qMin(count - done, blockRecords);
+        if (file.read(block.data(), take * L::Size) != take * L::Size) {
+            records->clear();
+            return false;
+        }
+        const auto *data = reinterpret_cast<const uchar *>(block.constData());
+        for (qint64 i = 0; i < take; ++i)
+            records->append(IndexRecord::deserialise(data + i * L::Size));
+        done += take;
+    }
     if (fileSize)
         *fileSize = size;
     return true;

@@ -48,6 +48,9 @@ public:
 
     Group *group = nullptr;
     int number = 0;
+    // Beside the number, where it fills the padding: a large group holds one summary a
+    // message.
+    bool standalone = false;
     QString messageId;
     QString subject;
     QString from;
@@ -62,7 +65,6 @@ public:
     Overview *parent = nullptr;
     OverviewList children;
     Overview *rootMark = nullptr;
-    bool standalone = false;
 };
 
 // Display order of summaries: subjects as compareSubjects orders them, then the earlier

@@ -88,7 +88,18 @@ QString referencesWithoutOwnId(const QString &references, const QString &message
 
 qsizetype OverviewsByNumber::position(int number) const
 {
-    const auto at = std::lower_bound(items.cbegin(), items.cend(), number,
+    if (items.isEmpty() || items.constLast()->number < number)
+        return items.size();
+    // Numbers rise by at least one a summary, so number n sits no further in than n minus
+    // the first number, and in a run without gaps exactly there: each step of a halving
+    // search reads another summary, a cache miss in a large group.
+    const qint64 bound = qint64(number) - items.constFirst()->number;
+    if (bound <= 0)
+        return 0;
+    if (bound < items.size() && items.at(bound)->number == number)
+        return bound;
+    const auto end = bound < items.size() ? items.cbegin() + bound : items.cend();
+    const auto at = std::lower_bound(items.cbegin(), end, number,
                                      [](const Overview *o, int n) { return o->number < n; });
     return at - items.cbegin();
 }
