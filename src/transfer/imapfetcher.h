@@ -223,6 +223,7 @@ private:
     bool isTagged() const;
     void unexpected();
     QString responseText() const;
+    void showLiteralProgress(qint64 size, int percent);
 
     // Fetch mode (imapfetch.cpp)
     void sendSelect();
@@ -319,4 +320,12 @@ private:
     bool failed = false;
     // The command being sent is LOGIN: its parts are logged with the password masked.
     bool currentIsLogin = false;
+    // The progress text last shown while a message or body arrived.
+    struct LiteralProgress
+    {
+        qint64 size = -1;
+        int position = -1;
+        int percent = -1;
+        QString sizeText;
+    } progress;
 };
