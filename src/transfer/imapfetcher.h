@@ -248,6 +248,7 @@ private:
     void completeCommand();
     void selectForCommand();
     void selectForBody();
+    void selectForWork(int selectState, void (IMAPFetcher::*resume)());
     void runNextBodyRequest(bool takeNext);
     void sendBodyFetch();
     void sendAppend();
