@@ -14,6 +14,7 @@
 #include "store/groupindex.h"
 #include "store/grouptypes.h"
 #include "toolkit/platform/extratrust.h"
+#include "toolkit/platform/tcpquickack.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/settings/configdirectory.h"
 #include "transfer/imapfetcher.h"
@@ -24,13 +25,18 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSslSocket>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -61,7 +67,44 @@ struct Rate
     double seconds = 0;
     qint64 bytes = 0;
     int messages = 0;
+    // The client's own processor time (Sorvelle only; the server's is not counted).
+    double cpuSeconds = -1;
 };
+
+double processorSeconds()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec
+        + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// One connection's transfer, waited for in a plain event loop as the program runs it (a
+// polling loop would spin beside the server on the same processors). True when the server
+// has more.
+bool runTransfer(Account *account, Group *inbox)
+{
+    bool more = false;
+    bool done = false;
+    QEventLoop loop;
+    auto *client = new IMAPFetcher(account, inbox);
+    QObject::connect(client, &IMAPFetcher::fetchComplete, &loop, [&](Fetcher *, bool m) {
+        more = m;
+        done = true;
+        loop.quit();
+    });
+    QObject::connect(client, &IMAPFetcher::fetchError, &loop,
+                     [&](Fetcher *, AccountFetchReason reason, const QString &text, bool) {
+                         std::fprintf(stderr, "error %d %s\n", int(reason), qPrintable(text));
+                         done = true;
+                         loop.quit();
+                     });
+    client->fetch();
+    if (!done)
+        loop.exec();
+    delete client;
+    return more;
+}
 
 Rate sorvelleRun(DovecotServer &server, int count, bool flush)
 {
@@ -76,30 +119,17 @@ Rate sorvelleRun(DovecotServer &server, int count, bool flush)
     Group *inbox = findOrCreateGroup(QStringLiteral("Inbox"), GroupType::Folder, nullptr, true);
     QElapsedTimer clock;
     clock.start();
+    const double cpuBefore = processorSeconds();
     bool more = true;
     int connections = 0;
     while (more) {
         ++connections;
-        bool done = false;
-        more = false;
-        auto *client = new IMAPFetcher(account, inbox);
-        QObject::connect(client, &IMAPFetcher::fetchComplete, client, [&](Fetcher *, bool m) {
-            more = m;
-            done = true;
-        });
-        QObject::connect(client, &IMAPFetcher::fetchError, client,
-                         [&](Fetcher *, AccountFetchReason reason, const QString &text, bool) {
-                             std::fprintf(stderr, "error %d %s\n", int(reason), qPrintable(text));
-                             done = true;
-                         });
-        client->fetch();
-        while (!done)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        delete client;
+        more = runTransfer(account, inbox);
     }
     saveGroups(true);
     Rate rate;
     rate.seconds = clock.nsecsElapsed() / 1e9;
+    rate.cpuSeconds = processorSeconds() - cpuBefore;
     rate.messages = inbox->messageCount;
     rate.bytes = bytesUnder(inbox->directory());
     // Each message once, as the server holds it less its CRs, in UID order.
@@ -112,17 +142,7 @@ Rate sorvelleRun(DovecotServer &server, int count, bool flush)
     }
     // A second transfer finds nothing new.
     const int before = inbox->messageCount;
-    {
-        bool done = false;
-        auto *client = new IMAPFetcher(account, inbox);
-        QObject::connect(client, &IMAPFetcher::fetchComplete, client, [&](Fetcher *, bool) { done = true; });
-        QObject::connect(client, &IMAPFetcher::fetchError, client,
-                         [&](Fetcher *, AccountFetchReason, const QString &, bool) { done = true; });
-        client->fetch();
-        while (!done)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        delete client;
-    }
+    runTransfer(account, inbox);
     std::printf("%d connections; %d of %d stored equal to the server's copy less CRs; last UID %d; "
                 "a second transfer stored %d\n",
                 connections, same, count, account->lastUid, inbox->messageCount - before);
@@ -130,6 +150,108 @@ Rate sorvelleRun(DovecotServer &server, int count, bool flush)
     deleteAllGroups();
     if (rate.messages != count)
         std::fprintf(stderr, "stored %d of %d\n", rate.messages, count);
+    return rate;
+}
+
+// The client's own dialogue with no client behind it: the same commands on the same
+// connections (STARTTLS, LOGIN, SELECT, the UID listing, one UID FETCH per message, 50 per
+// connection, LOGOUT), each sent when the reply before it is complete, nothing parsed or
+// stored beyond what the next command needs. What this run takes is the floor that the
+// dialogue itself sets against this server.
+struct DialogueStep
+{
+    QSslSocket *socket = nullptr;
+    int tag = 0;
+
+    QByteArray line()
+    {
+        while (!socket->canReadLine()) {
+            if (!socket->waitForReadyRead(60000))
+                return {};
+        }
+        return socket->readLine();
+    }
+
+    // Sends one command and reads to its tagged reply; the literals' bytes are read and
+    // dropped, the untagged lines handed to take.
+    template<typename Take>
+    bool command(const QByteArray &text, Take take)
+    {
+        const QByteArray prefix = QByteArray::number(++tag).rightJustified(4, '0') + ' ';
+        socket->write(prefix + text + "\r\n");
+        socket->flush();
+        requestQuickAck(socket->socketDescriptor());
+        for (;;) {
+            QByteArray reply = line();
+            if (reply.isEmpty())
+                return false;
+            while (reply.endsWith("}\r\n")) {
+                const qsizetype open = reply.lastIndexOf('{');
+                qint64 size = reply.mid(open + 1, reply.size() - open - 4).toLongLong();
+                while (size > 0) {
+                    if (socket->bytesAvailable() == 0 && !socket->waitForReadyRead(60000))
+                        return false;
+                    size -= socket->read(size).size();
+                }
+                reply = line();
+            }
+            if (reply.startsWith(prefix))
+                return reply.startsWith(prefix + "OK");
+            take(reply);
+        }
+    }
+};
+
+Rate dialogueRun(DovecotServer &server, int count)
+{
+    QElapsedTimer clock;
+    clock.start();
+    Rate rate;
+    quint32 last = 0;
+    for (bool more = true; more;) {
+        more = false;
+        QSslSocket socket;
+        socket.setPeerVerifyName(QStringLiteral("localhost"));
+        socket.connectToHost(QStringLiteral("127.0.0.1"), server.imapPort);
+        DialogueStep step{&socket};
+        if (!socket.waitForConnected(10000) || !step.line().startsWith("* OK"))
+            break;
+        const auto ignore = [](const QByteArray &) {};
+        if (!step.command("STARTTLS", ignore))
+            break;
+        socket.startClientEncryption();
+        if (!socket.waitForEncrypted(10000))
+            break;
+        QList<quint32> uids;
+        if (!step.command("LOGIN \"tester\" \"secret\"", ignore)
+            || !step.command("SELECT \"INBOX\"", ignore)
+            || !step.command("UID FETCH 1:* (FLAGS)", [&](const QByteArray &reply) {
+                   const qsizetype at = reply.indexOf("UID ");
+                   if (at >= 0)
+                       uids.append(reply.mid(at + 4).split(' ').value(0).toUInt());
+               }))
+            break;
+        std::sort(uids.begin(), uids.end());
+        int stored = 0;
+        for (const quint32 uid : std::as_const(uids)) {
+            if (uid <= last)
+                continue;
+            if (stored >= 50) {
+                more = true;
+                break;
+            }
+            if (!step.command("UID FETCH " + QByteArray::number(uid) + " (FLAGS BODY.PEEK[])", ignore))
+                return rate;
+            last = uid;
+            ++stored;
+            ++rate.messages;
+        }
+        step.command("LOGOUT", ignore);
+        socket.waitForDisconnected(10000);
+    }
+    rate.seconds = clock.nsecsElapsed() / 1e9;
+    if (rate.messages != count)
+        std::fprintf(stderr, "dialogue fetched %d of %d\n", rate.messages, count);
     return rate;
 }
 
@@ -171,6 +293,9 @@ void print(const char *name, const Rate &rate)
     std::printf("%-28s %8d messages %8.2f s %10.1f messages/s %12lld bytes\n", name, rate.messages,
                 rate.seconds, rate.seconds > 0 ? rate.messages / rate.seconds : 0.0,
                 static_cast<long long>(rate.bytes));
+    if (rate.cpuSeconds >= 0 && rate.messages > 0)
+        std::printf("%-28s client processor time %.2f s (%.0f us per message)\n", "", rate.cpuSeconds,
+                    rate.cpuSeconds * 1e6 / rate.messages);
 }
 
 } // namespace
@@ -194,27 +319,48 @@ int main(int argc, char **argv)
     installAccountStoreHooks();
     registerImapClients();
 
-    const QString mbsync = QStandardPaths::findExecutable(QStringLiteral("mbsync"));
+    // A third argument "off" or "on" runs only that FlushMail setting, a fourth "alone"
+    // leaves mbsync out (for profiling).
+    const QString only = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
+    const bool alone = argc > 4 && (qstrcmp(argv[4], "alone") == 0 || qstrcmp(argv[4], "dialogue") == 0);
+    const QString mbsync = alone ? QString() : QStandardPaths::findExecutable(QStringLiteral("mbsync"));
     for (const bool flush : {false, true}) {
+        if ((only == QLatin1String("off") && flush) || (only == QLatin1String("on") && !flush))
+            continue;
         // A fresh home per run: dovecot keeps its index and uidlist there.
         DovecotServer server(material + QStringLiteral("/good.pem"), material + QStringLiteral("/good.key"));
         server.addUser(QStringLiteral("tester"), QStringLiteral("secret"));
+        for (const QByteArray &line : qgetenv("IMAP_BENCH_DOVECOT").split(';'))
+            if (!line.isEmpty())
+                server.addConfigLine(QString::fromUtf8(line));
         for (int i = 0; i < count; ++i)
             server.deliver(QStringLiteral("tester"), benchMessage(i));
         if (!server.start()) {
             std::fprintf(stderr, "%s\n", qPrintable(server.log()));
             return 1;
         }
-        const Rate ours = sorvelleRun(server, count, flush);
-        print(flush ? "sorvelle FlushMail on" : "sorvelle FlushMail off", ours);
+        // "dialogue" as the fourth argument runs only the dialogue alone (for profiling).
+        const bool dialogueOnly = argc > 4 && qstrcmp(argv[4], "dialogue") == 0;
+        const Rate ours = dialogueOnly ? Rate{} : sorvelleRun(server, count, flush);
+        if (!dialogueOnly)
+            print(flush ? "sorvelle FlushMail on" : "sorvelle FlushMail off", ours);
+        // The dialogue alone, once: it stores nothing, so FlushMail does not apply.
+        Rate floor;
+        if (!flush) {
+            floor = dialogueRun(server, count);
+            print("dialogue alone (floor)", floor);
+        }
         if (mbsync.isEmpty()) {
-            std::printf("mbsync not installed (Debian isync): no ratio\n");
+            std::printf(alone ? "mbsync left out\n" : "mbsync not installed (Debian isync): no ratio\n");
             continue;
         }
         const Rate theirs = mbsyncRun(server, mbsync, material + QStringLiteral("/ca.pem"), flush);
         print(flush ? "mbsync FSync default" : "mbsync FSync no", theirs);
         const double ratio = (ours.messages / ours.seconds) / (theirs.messages / theirs.seconds);
         std::printf("ratio sorvelle/mbsync %.2f (target >= 1.0)\n", ratio);
+        if (floor.seconds > 0)
+            std::printf("ratio dialogue alone/mbsync %.2f\n",
+                        (floor.messages / floor.seconds) / (theirs.messages / theirs.seconds));
     }
     return 0;
 }

@@ -68,7 +68,10 @@ void IMAPFetcher::takeSelectData()
 void IMAPFetcher::sendFetchFlags(int nextState)
 {
     localNumbers.clear();
-    if (selected) {
+    // Only an online folder deletes what the server no longer lists; offline, the numbers
+    // would be discarded unread, and filling them costs a pass over the whole target group
+    // on every connection of a long fetch.
+    if (online && selected) {
         for (const int number : indexNumbers(selected)) {
             if (!indexIsLocked(selected, number))
                 localNumbers.insert(number, number);
@@ -86,7 +89,8 @@ void IMAPFetcher::takeFlagListing()
     quint32 value = 0;
     if (!imapNumberAfter(reader.response(), "UID", &value))
         return;
-    localNumbers.remove(int(qMin<quint32>(value, 0x7fffffff)));
+    if (!localNumbers.isEmpty())
+        localNumbers.remove(int(qMin<quint32>(value, 0x7fffffff)));
     uids.append(value);
 }
 

@@ -255,6 +255,7 @@ void IMAPFetcher::setIdle()
 void IMAPFetcher::resetResponse()
 {
     reader.reset();
+    progress.size = -1;
 }
 
 // --- Commands -------------------------------------------------------------------------
@@ -377,13 +378,16 @@ void IMAPFetcher::slotLineAvailable(QByteArray line)
         emitError(FetchAborted, QString(), true);
         return;
     }
+    // The logged form is built only for an account that logs.
+    const bool logs = logging();
     QByteArray logged;
-    const auto result = reader.addLine(line, &logged);
+    const auto result = reader.addLine(line, logs ? &logged : nullptr);
     if (socket)
         socket->setLineLimit(reader.literalArriving()
                                  ? reader.literalRemaining() + IMAPResponseReader::lineLimit
                                  : IMAPResponseReader::lineLimit);
-    log(QStringLiteral("<<<< ") + QString::fromLatin1(logged));
+    if (logs)
+        log(QStringLiteral("<<<< ") + QString::fromLatin1(logged));
     if (result == IMAPResponseReader::Result::TooLarge) {
         emitError(FetchUnexpectedResponse,
                   tr("The server sent a response that is too large"), true);
@@ -393,17 +397,28 @@ void IMAPFetcher::slotLineAvailable(QByteArray line)
         && reader.literalArriving()) {
         const qint64 size = reader.literalSize();
         const qint64 done = size - qMax<qint64>(reader.literalRemaining(), 0);
-        setStatus(tr("Fetching %1 %2 of %3 (%4% of %5)...")
-                      .arg(headersOnly ? tr("header") : tr("message"))
-                      .arg(position)
-                      .arg(total)
-                      .arg(done * 100 / size)
-                      .arg(formatSize(quint32(qMin<qint64>(size, 0xffffffff)))),
-                  false);
+        showLiteralProgress(size, int(done * 100 / size));
     }
     if (result != IMAPResponseReader::Result::Complete)
         return;
     handleResponse();
+}
+
+void IMAPFetcher::showLiteralProgress(qint64 size, int percent)
+{
+    // A message arrives in many lines: the text is built only when it would change, and
+    // the size is formatted once per literal.
+    if (size == progress.size && position == progress.position && percent == progress.percent)
+        return;
+    if (size != progress.size)
+        progress.sizeText = formatSize(quint32(qMin<qint64>(size, 0xffffffff)));
+    progress.size = size;
+    progress.position = position;
+    progress.percent = percent;
+    setStatus(tr("Fetching %1 %2 of %3 (%4% of %5)...")
+                  .arg(headersOnly ? tr("header") : tr("message"), QString::number(position),
+                       QString::number(total), QString::number(percent), progress.sizeText),
+              false);
 }
 
 void IMAPFetcher::handleResponse()

@@ -223,6 +223,7 @@ private:
     bool isTagged() const;
     void unexpected();
     QString responseText() const;
+    void showLiteralProgress(qint64 size, int percent);
 
     // Fetch mode (imapfetch.cpp)
     void sendSelect();
@@ -247,6 +248,7 @@ private:
     void completeCommand();
     void selectForCommand();
     void selectForBody();
+    void selectForWork(int selectState, void (IMAPFetcher::*resume)());
     void runNextBodyRequest(bool takeNext);
     void sendBodyFetch();
     void sendAppend();
@@ -319,4 +321,12 @@ private:
     bool failed = false;
     // The command being sent is LOGIN: its parts are logged with the password masked.
     bool currentIsLogin = false;
+    // The progress text last shown while a message or body arrived.
+    struct LiteralProgress
+    {
+        qint64 size = -1;
+        int position = -1;
+        int percent = -1;
+        QString sizeText;
+    } progress;
 };

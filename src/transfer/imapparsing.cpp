@@ -6,6 +6,14 @@
 
 namespace {
 
+// Up to n bytes of text from pos, as a view (empty past the end).
+QByteArrayView imapSlice(const QByteArray &text, qsizetype pos, qsizetype n)
+{
+    if (pos < 0 || pos >= text.size() || n <= 0)
+        return {};
+    return QByteArrayView(text.constData() + pos, qMin(n, text.size() - pos));
+}
+
 bool imapIsSpace(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
@@ -97,18 +105,22 @@ bool imapFetchFlagsList(const QByteArray &response, QByteArray *list)
     return true;
 }
 
-bool imapNumberAfter(const QByteArray &response, const QByteArray &word, quint32 *value)
+// These readers run on every response line (a UID listing is one line per message, once
+// per connection): they compare in place and allocate nothing.
+bool imapNumberAfter(const QByteArray &response, QByteArrayView word, quint32 *value)
 {
-    const QByteArray needle = word + ' ';
-    for (qsizetype at = response.indexOf(needle); at >= 0; at = response.indexOf(needle, at + 1)) {
+    const qsizetype length = word.size();
+    for (qsizetype at = response.indexOf(word); at >= 0; at = response.indexOf(word, at + 1)) {
+        if (at + length >= response.size() || response.at(at + length) != ' ')
+            continue;
         const bool wordStart = at == 0 || !QChar::isLetterOrNumber(uchar(response.at(at - 1)));
-        if (wordStart && imapReadUnsigned32(response, at + needle.size(), value))
+        if (wordStart && imapReadUnsigned32(response, at + length + 1, value))
             return true;
     }
     return false;
 }
 
-bool imapUntaggedNumber(const QByteArray &response, const QByteArray &word, quint32 *value)
+bool imapUntaggedNumber(const QByteArray &response, QByteArrayView word, quint32 *value)
 {
     if (!response.startsWith("* "))
         return false;
@@ -116,10 +128,10 @@ bool imapUntaggedNumber(const QByteArray &response, const QByteArray &word, quin
     quint32 number = 0;
     if (!imapReadUnsigned32(response, 2, &number, &end))
         return false;
-    const QByteArray expected = ' ' + word;
-    if (response.mid(end, expected.size()) != expected)
+    if (end >= response.size() || response.at(end) != ' '
+        || imapSlice(response, end + 1, word.size()) != word)
         return false;
-    const qsizetype after = end + expected.size();
+    const qsizetype after = end + 1 + word.size();
     if (after < response.size() && !imapIsSpace(response.at(after)) && response.at(after) != '(')
         return false;
     *value = number;
@@ -156,9 +168,13 @@ bool imapAlertText(const QByteArray &response, const QList<QByteArray> &literals
         const qsizetype statusEnd = firstBlank > 0 ? response.indexOf(' ', firstBlank + 1) : -1;
         if (statusEnd < 0)
             return false;
-        const QByteArray status = response.mid(firstBlank + 1, statusEnd - firstBlank - 1).toUpper();
-        if ((status != "OK" && status != "NO" && status != "BAD" && status != "BYE")
-            || response.mid(statusEnd + 1, 7).toUpper() != "[ALERT]")
+        const QByteArrayView status = imapSlice(response, firstBlank + 1, statusEnd - firstBlank - 1);
+        const auto sameWord = [](QByteArrayView a, QByteArrayView b) {
+            return a.size() == b.size() && qstrnicmp(a.data(), b.data(), size_t(a.size())) == 0;
+        };
+        if ((!sameWord(status, "OK") && !sameWord(status, "NO") && !sameWord(status, "BAD")
+             && !sameWord(status, "BYE"))
+            || !sameWord(imapSlice(response, statusEnd + 1, 7), "[ALERT]"))
             return false;
         alert = response.mid(statusEnd + 8);
     }

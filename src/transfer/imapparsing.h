@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 
@@ -25,9 +26,9 @@ bool imapFetchFlagsList(const QByteArray &response, QByteArray *list);
 // An unsigned 32-bit number after the word (case-sensitive, at a word start), as in
 // "UID 7", "UIDVALIDITY 3857529045", "* 12 EXISTS" (word after the number: see below);
 // false when absent or out of range.
-bool imapNumberAfter(const QByteArray &response, const QByteArray &word, quint32 *value);
+bool imapNumberAfter(const QByteArray &response, QByteArrayView word, quint32 *value);
 // "* n WORD" (EXISTS, RECENT, EXPUNGE, FETCH): n when the response is of that kind.
-bool imapUntaggedNumber(const QByteArray &response, const QByteArray &word, quint32 *value);
+bool imapUntaggedNumber(const QByteArray &response, QByteArrayView word, quint32 *value);
 
 // The index (1-based) of the received literal that a "BODY[]" or "BODY[HEADER]" item
 // refers to, or 0.

@@ -347,37 +347,35 @@ void IMAPFetcher::sendQueuedCommand()
 
 void IMAPFetcher::selectForCommand()
 {
-    if (IMAPFetcher *holder = fetcherUsingGroup(group, this)) {
-        waitingOn = holder;
-        connect(holder, &IMAPFetcher::leftGroup, this, &IMAPFetcher::slotLeftGroupCommand,
-                Qt::UniqueConnection);
-        return;
-    }
-    commandLiterals.clear();
-    selected = group;
-    state = IMAPSelectingForCommand;
-    exists = 0;
-    sendCommandWithLiterals("SELECT " + mailboxArgument(group ? group->name(false) : QString()));
+    selectForWork(IMAPSelectingForCommand, &IMAPFetcher::slotLeftGroupCommand);
 }
 
 void IMAPFetcher::selectForBody()
 {
+    selectForWork(IMAPSelectingForBody, &IMAPFetcher::slotLeftGroupFetchBody);
+}
+
+void IMAPFetcher::selectForWork(int selectState, void (IMAPFetcher::*resume)())
+{
+    // One folder is selected by one client at a time: the work waits in hand until the
+    // holder leaves it, then resumes through its slot.
     if (IMAPFetcher *holder = fetcherUsingGroup(group, this)) {
         waitingOn = holder;
-        connect(holder, &IMAPFetcher::leftGroup, this, &IMAPFetcher::slotLeftGroupFetchBody,
-                Qt::UniqueConnection);
+        connect(holder, &IMAPFetcher::leftGroup, this, resume, Qt::UniqueConnection);
         return;
     }
     commandLiterals.clear();
     selected = group;
-    state = IMAPSelectingForBody;
+    state = selectState;
     exists = 0;
-    setStatus(tr("Selecting folder..."), true);
-    Account *a = account();
-    // The UIDs of an offline account belong to its INBOX, whatever the local folder.
-    if (a && !a->isOnlineIMAP()) {
-        sendCommand("SELECT \"INBOX\"");
-        return;
+    if (selectState == IMAPSelectingForBody) {
+        setStatus(tr("Selecting folder..."), true);
+        Account *a = account();
+        // The UIDs of an offline account belong to its INBOX, whatever the local folder.
+        if (a && !a->isOnlineIMAP()) {
+            sendCommand("SELECT \"INBOX\"");
+            return;
+        }
     }
     sendCommandWithLiterals("SELECT " + mailboxArgument(group ? group->name(false) : QString()));
 }

@@ -312,6 +312,11 @@ void TestImapText::alerts_data()
                              << QStringLiteral("from literal");
     QTest::newRow("other code") << QByteArray("* OK [UIDVALIDITY 3] x\n") << false << QString();
     QTest::newRow("alert in text") << QByteArray("* OK hello [ALERT] x\n") << false << QString();
+    QTest::newRow("any case") << QByteArray("* bye [Alert] Closing\n") << true
+                              << QStringLiteral("Closing");
+    QTest::newRow("longer status word") << QByteArray("* OKAY [ALERT] x\n") << false << QString();
+    QTest::newRow("shorter status word") << QByteArray("0004 N [ALERT] x\n") << false << QString();
+    QTest::newRow("code cut short") << QByteArray("* OK [ALERT\n") << false << QString();
 }
 
 void TestImapText::alerts()
@@ -345,6 +350,20 @@ void TestImapText::numbers_data()
                            << true << 12u;
     QTest::newRow("not exists") << QByteArray("* 12 EXISTSX\n") << QByteArray("EXISTS") << true
                                 << false << 0u;
+    QTest::newRow("exists at the very end") << QByteArray("* 3 EXISTS") << QByteArray("EXISTS")
+                                            << true << true << 3u;
+    QTest::newRow("word cut short") << QByteArray("* 3 EXIST") << QByteArray("EXISTS") << true
+                                    << false << 0u;
+    QTest::newRow("two blanks") << QByteArray("* 3  EXISTS\n") << QByteArray("EXISTS") << true
+                                << false << 0u;
+    QTest::newRow("fetch with data") << QByteArray("* 5 FETCH(UID 9)\n") << QByteArray("FETCH")
+                                     << true << true << 5u;
+    QTest::newRow("uid at the end") << QByteArray("* 1 FETCH (FLAGS () UID") << QByteArray("UID")
+                                    << false << false << 0u;
+    QTest::newRow("second uid counts") << QByteArray("* 1 FETCH (XUID 3 UID 8)\n")
+                                       << QByteArray("UID") << false << true << 8u;
+    QTest::newRow("uid without number") << QByteArray("* 1 FETCH (UID x UID 4)\n")
+                                        << QByteArray("UID") << false << true << 4u;
 }
 
 void TestImapText::numbers()
