@@ -173,31 +173,84 @@ PopRate fetchmailRun(const QString &fetchmail, quint16 port, bool tls, const QSt
                    dir.path(), [&] { return countPrefixedLines(out, "MAIL FROM:"); });
 }
 
+// getmail6 (6.18) installs its SIGCHLD handler only after the fork of each delivery: a child
+// that ends first leaves the parent waiting out its 180-s time-out, and the run stops there
+// ("waiting child pid ... timed out"). This wrapper runs getmail unchanged except that the
+// parent waits for the child with waitpid, the same work without the race.
+const char getmailWaitWrapper[] = R"(import os, runpy, sys
+from getmailcore import baseclasses
+from getmailcore.exceptions import getmailOperationError
+
+def _prepare_child(self):
+    pass
+
+def _wait_for_child(self, childpid):
+    pid, status = os.waitpid(childpid, 0)
+    if pid != childpid:
+        raise getmailOperationError('got child pid %d, not %d' % (pid, childpid))
+    if not os.WIFEXITED(status):
+        raise getmailOperationError('child pid %d failed to exit' % pid)
+    return os.WEXITSTATUS(status)
+
+baseclasses.ForkingBase._prepare_child = _prepare_child
+baseclasses.ForkingBase._wait_for_child = _wait_for_child
+sys.argv = sys.argv[1:]
+runpy.run_path(sys.argv[0], run_name='__main__')
+)";
+
 PopRate getmailRun(const QString &getmail, quint16 port, bool tls, const QString &ca)
 {
-    QTemporaryDir dir(QDir::currentPath() + QStringLiteral("/getmail-XXXXXX"));
+    // getmail will not deliver to an mbox as root, and with "user = ..." it hands every
+    // message to a child under that user, which timed out here on each one. As root the
+    // whole of getmail therefore runs as nobody (setpriv), in a directory nobody owns
+    // outside the bench's own (which only root may enter), with its own copy of the CA.
+    // Its mboxrd delivery forks and fsyncs per message; on a tmpfs the fsync costs nothing,
+    // so it does not sync per message, like the other two.
+    const passwd *nobody = geteuid() == 0 ? getpwnam("nobody") : nullptr;
+    if (geteuid() == 0 && !nobody) {
+        std::fprintf(stderr, "getmail6: no user nobody to run it as\n");
+        return PopRate();
+    }
+    const QString base =
+        QFileInfo(QStringLiteral("/dev/shm")).isDir() ? QStringLiteral("/dev/shm") : QDir::tempPath();
+    QTemporaryDir dir(base + QStringLiteral("/pop3-bench-getmail-XXXXXX"));
     const QString out = dir.filePath(QStringLiteral("out.mbox"));
     writeFile(out, QByteArray());
     const QString rc = dir.filePath(QStringLiteral("getmailrc"));
+    const QString caCopy = dir.filePath(QStringLiteral("ca.pem"));
+    QFile::copy(ca, caCopy);
     QByteArray text = "[retriever]\ntype = " + QByteArray(tls ? "SimplePOP3SSLRetriever" : "SimplePOP3Retriever")
         + "\nserver = localhost\nport = " + QByteArray::number(port)
         + "\nusername = tester\npassword = secret\n";
     if (tls)
-        text += "ca_certs = " + ca.toUtf8() + "\n";
+        text += "ca_certs = " + caCopy.toUtf8() + "\n";
     text += "\n[destination]\ntype = Mboxrd\npath = " + out.toUtf8() + "\n";
-    // getmail refuses to deliver as root: the mbox then belongs to nobody, who writes it.
-    if (geteuid() == 0) {
-        if (const passwd *nobody = getpwnam("nobody")) {
-            text += "user = nobody\n";
-            [[maybe_unused]] const int a = ::chown(QFile::encodeName(dir.path()).constData(), nobody->pw_uid, nobody->pw_gid);
-            [[maybe_unused]] const int b = ::chown(QFile::encodeName(out).constData(), nobody->pw_uid, nobody->pw_gid);
-        }
-    }
     text += "\n[options]\nread_all = true\ndelete = false\nverbose = 0\n";
     writeFile(rc, text);
-    return peerRun(getmail,
-                   {QStringLiteral("--rcfile"), rc, QStringLiteral("--getmaildir"), dir.path()},
-                   dir.path(), [&] { return countPrefixedLines(out, "From "); });
+    const QString wrapper = dir.filePath(QStringLiteral("getmail-waitpid.py"));
+    writeFile(wrapper, getmailWaitWrapper);
+    QString program = QStringLiteral("/usr/bin/python3");
+    QStringList arguments = {wrapper, getmail, QStringLiteral("--rcfile"), rc,
+                             QStringLiteral("--getmaildir"), dir.path()};
+    if (nobody) {
+        for (const QString &path : {dir.path(), out, rc, caCopy, wrapper}) {
+            if (::chown(QFile::encodeName(path).constData(), nobody->pw_uid, nobody->pw_gid) != 0) {
+                std::fprintf(stderr, "getmail6: cannot hand %s to nobody\n", qPrintable(path));
+                return PopRate();
+            }
+        }
+        const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+        if (setpriv.isEmpty()) {
+            std::fprintf(stderr, "getmail6: setpriv missing, cannot run it as nobody\n");
+            return PopRate();
+        }
+        arguments = QStringList{QStringLiteral("--reuid=%1").arg(nobody->pw_uid),
+                                QStringLiteral("--regid=%1").arg(nobody->pw_gid),
+                                QStringLiteral("--clear-groups"), program}
+            + arguments;
+        program = setpriv;
+    }
+    return peerRun(program, arguments, dir.path(), [&] { return countPrefixedLines(out, "From "); });
 }
 
 void printRate(const char *name, const PopRate &rate)
@@ -252,14 +305,47 @@ int main(int argc, char **argv)
     installAccountStoreHooks();
     registerMailClients();
 
-    const QString fetchmail = QStandardPaths::findExecutable(QStringLiteral("fetchmail"));
-    const QString getmail = QStandardPaths::findExecutable(QStringLiteral("getmail"));
-    QMap<bool, double> firstPerMessage;
+    // Narrowing by environment, for profiling and for one locked row at a time (see
+    // run-pop3-bench.sh): POP3_BENCH_TRANSPORTS=plain,tls, POP3_BENCH_FLUSH=off,on,
+    // POP3_BENCH_PEERS=fetchmail,getmail or none.
+    const auto chosen = [](const char *variable, const QByteArray &choice) {
+        const QByteArray value = qgetenv(variable);
+        return value.isEmpty() || value.split(',').contains(choice);
+    };
+    QList<bool> tlsChoices;
+    for (const bool tls : {false, true}) {
+        if (chosen("POP3_BENCH_TRANSPORTS", tls ? "tls" : "plain"))
+            tlsChoices << tls;
+    }
+    QList<bool> flushChoices;
+    for (const bool flush : {false, true}) {
+        if (chosen("POP3_BENCH_FLUSH", flush ? "on" : "off"))
+            flushChoices << flush;
+    }
+    const QString fetchmail = chosen("POP3_BENCH_PEERS", "fetchmail")
+        ? QStandardPaths::findExecutable(QStringLiteral("fetchmail")) : QString();
+    const QString getmail = chosen("POP3_BENCH_PEERS", "getmail")
+        ? QStandardPaths::findExecutable(QStringLiteral("getmail")) : QString();
+    // Time per message (FlushMail off) of earlier rows, also of earlier runs of this
+    // program when POP3_BENCH_RESULTS names a file: "tls count seconds-per-message".
+    const QString resultsPath = QString::fromLocal8Bit(qgetenv("POP3_BENCH_RESULTS"));
+    QMap<bool, QPair<int, double>> firstPerMessage;
+    if (!resultsPath.isEmpty()) {
+        QFile results(resultsPath);
+        if (results.open(QIODevice::ReadOnly)) {
+            while (!results.atEnd()) {
+                const QList<QByteArray> fields = results.readLine().simplified().split(' ');
+                if (fields.size() == 3 && !firstPerMessage.contains(fields[0] == "1"))
+                    firstPerMessage.insert(fields[0] == "1", {fields[1].toInt(), fields[2].toDouble()});
+            }
+        }
+    }
     for (const int count : counts) {
-        for (const bool tls : {false, true}) {
+        for (const bool tls : tlsChoices) {
             std::printf("%d messages, %s\n", count, tls ? "TLS" : "plain");
+            std::fflush(stdout);
             PopRate ours[2];
-            for (const bool flush : {false, true}) {
+            for (const bool flush : flushChoices) {
                 auto server = seededServer(material, count);
                 if (!server)
                     return 1;
@@ -276,11 +362,7 @@ int main(int argc, char **argv)
                 printRate("fetchmail (BSMTP)", rate);
                 best = std::max(best, rate.perSecond());
             }
-            // As root getmail6 hands each message to a child under another user, which here
-            // timed out on every message: it is measured only when run as another user.
-            if (!getmail.isEmpty() && geteuid() == 0)
-                std::printf("  getmail6 skipped: running as root\n");
-            else if (!getmail.isEmpty()) {
+            if (!getmail.isEmpty()) {
                 auto server = seededServer(material, count);
                 if (!server)
                     return 1;
@@ -289,17 +371,26 @@ int main(int argc, char **argv)
                 printRate("getmail6 (mboxrd)", rate);
                 best = std::max(best, rate.perSecond());
             }
+            if (ours[0].messages == 0)
+                continue;
             if (best > 0)
                 std::printf("  ratio sorvelle (FlushMail off) / faster peer %.2f (target >= 1.0)\n",
                             ours[0].perSecond() / best);
-            else
-                std::printf("  neither fetchmail nor getmail installed: no ratio\n");
-            const double perMessage = ours[0].messages > 0 ? ours[0].seconds / ours[0].messages : 0;
-            if (!firstPerMessage.contains(tls))
-                firstPerMessage.insert(tls, perMessage);
-            else if (firstPerMessage.value(tls) > 0)
-                std::printf("  time per message against the first size %.2f (target <= 1.10)\n",
-                            perMessage / firstPerMessage.value(tls));
+            const double perMessage = ours[0].seconds / ours[0].messages;
+            if (!firstPerMessage.contains(tls)) {
+                firstPerMessage.insert(tls, {count, perMessage});
+            } else if (firstPerMessage.value(tls).second > 0) {
+                std::printf("  time per message against %d messages %.2f (target <= 1.10)\n",
+                            firstPerMessage.value(tls).first,
+                            perMessage / firstPerMessage.value(tls).second);
+            }
+            if (!resultsPath.isEmpty()) {
+                QFile results(resultsPath);
+                if (results.open(QIODevice::Append))
+                    results.write(QByteArray(tls ? "1 " : "0 ") + QByteArray::number(count) + ' '
+                                  + QByteArray::number(perMessage, 'g', 9) + '\n');
+            }
+            std::fflush(stdout);
         }
     }
     return 0;

@@ -138,7 +138,10 @@ void POPFetcher::connectToServer()
 
 void POPFetcher::restartTimer()
 {
-    timer->start(qMax(1, Config::getInt(ConfigKey::POPTimeout)) * 1000);
+    lastActivity.start();
+    timeoutInterval = qMax(1, Config::getInt(ConfigKey::POPTimeout)) * 1000;
+    if (!timer->isActive())
+        timer->start(timeoutInterval);
 }
 
 void POPFetcher::send(const QByteArray &line, State next)
@@ -214,6 +217,11 @@ void POPFetcher::slotTimeout()
 {
     if (state == Disconnected)
         return;
+    const qint64 remaining = timeoutInterval - lastActivity.elapsed();
+    if (remaining > 0) {
+        timer->start(int(remaining));
+        return;
+    }
     if (state == Idle)
         quit();
     else
@@ -330,13 +338,10 @@ void POPFetcher::handleLine(const QByteArray &line)
     case RetrSent:
         if (popReplyOk(line)) {
             state = Receiving;
-            if (currentSize > 0)
-                setStatus(tr("Fetching message %1 of %2 (%3% of %4)...")
-                              .arg(position)
-                              .arg(total)
-                              .arg(0)
-                              .arg(formatSize(currentSize)),
-                          false);
+            if (currentSize > 0) {
+                currentSizeText = formatSize(currentSize);
+                showReceivingProgress(0);
+            }
         } else {
             nonFatal(FetchUnexpectedResponse, QString::fromLatin1(line));
             if (state != Disconnected)
@@ -633,14 +638,19 @@ bool POPFetcher::appendMessageLine(const QByteArray &line)
         // The text changes only with the percentage; rebuilding it per line costs more than
         // the line itself.
         if (percent != before)
-            setStatus(tr("Fetching message %1 of %2 (%3% of %4)...")
-                          .arg(position)
-                          .arg(total)
-                          .arg(percent)
-                          .arg(formatSize(currentSize)),
-                      false);
+            showReceivingProgress(percent);
     }
     return false;
+}
+
+void POPFetcher::showReceivingProgress(quint32 percent)
+{
+    // One pass over the text: four chained arg() calls and a size formatted again at each
+    // percent were a tenth of the work per fetched message.
+    setStatus(tr("Fetching message %1 of %2 (%3% of %4)...")
+                  .arg(QString::number(position), QString::number(total),
+                       QString::number(percent), currentSizeText),
+              false);
 }
 
 void POPFetcher::storeMessage()

@@ -5,6 +5,7 @@
 
 #include <QAbstractSocket>
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QMap>
@@ -111,6 +112,7 @@ private:
     void nextMessage();
     void sendRetr();
     bool appendMessageLine(const QByteArray &line);
+    void showReceivingProgress(quint32 percent);
     void storeMessage();
     void deletePass();
     void nextRequest();
@@ -134,12 +136,18 @@ private:
     QString currentUidl;
     bool headersOnly = false;
     QTimer *timer = nullptr;
+    // The silence time-out counts from the last line or command; the timer is re-armed only
+    // when it fires early, not for every line of a message.
+    QElapsedTimer lastActivity;
+    int timeoutInterval = 0;
     bool connecting = false;
     int deferredError = -1;
     quint32 messageCount = 0;
     quint32 mailboxSize = 0;
     quint32 currentSize = 0;
     quint32 received = 0;
+    // formatSize(currentSize), made once per message for the progress text.
+    QString currentSizeText;
     bool deleteAfterFetch = false;
     // Sizes from LIST of the messages still to fetch, and the same ordered smallest first.
     QHash<quint32, quint32> sizes;

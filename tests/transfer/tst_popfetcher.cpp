@@ -382,6 +382,22 @@ void TestPopFetcher::dialogues_data()
     QTest::newRow("silence")
         << QStringList{"> +OK ready", "< USER", "sleep 4"} << quint32(0) << "tester" << "secret"
         << int(FetchTimedOut) << 0 << L{} << L{};
+    // The time-out (2 s here) counts from the last line: a message arriving slowly but
+    // steadily, longer than that in all, completes; silence within a message ends it.
+    QTest::newRow("slow steady message completes")
+        << (popLogin()
+            + QStringList{"< STAT", "> +OK 1 100", "< UIDL", "> +OK", "> 1 a", "> .", "< LIST",
+                          "> +OK", "> 1 10", "> .", "< RETR 1", "> +OK", "> Message-ID: <1@x>",
+                          "sleep 1.2", "> Subject: slow", "sleep 1.2", ">", "sleep 1.2",
+                          "> body", "> ."}
+            + quit)
+        << quint32(0) << "tester" << "secret" << 0 << 1 << L{"RETR 1\r\n"} << L{};
+    QTest::newRow("silence mid-message")
+        << (popLogin()
+            + QStringList{"< STAT", "> +OK 1 100", "< UIDL", "> +OK", "> 1 a", "> .", "< LIST",
+                          "> +OK", "> 1 10", "> .", "< RETR 1", "> +OK", "> Subject: half",
+                          "sleep 1.2", "> more", "sleep 4"})
+        << quint32(0) << "tester" << "secret" << int(FetchTimedOut) << 0 << L{} << L{};
 }
 
 void TestPopFetcher::dialogues()
