@@ -4,7 +4,7 @@
 // each, their ratio, and for OSocket the cost per byte of the long line against the short
 // lines (it should be the same: a line is searched only where it was not searched before).
 //
-//   osocket_bench [short-line MB=1024] [long-line MB=64] [rounds=3]
+//   osocket_bench [short-line MB=1024] [long-line MB=64] [rounds=5]
 // TLS uses certificates made by tests/transfer/make-tls-material.sh in a temporary
 // directory; the client trusts the test CA through SORVELLE_EXTRA_CA_FILE.
 
@@ -28,6 +28,7 @@
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -138,16 +139,25 @@ struct Result
     }
 };
 
-Result receiveWithOSocket(bool tls, quint16 port)
+// Receives lines the way the protocol clients do: as the socket's line receiver.
+class LineCounter : public QObject
 {
-    Result result;
-    OSocket socket(tls, nullptr);
-    QEventLoop loop;
-    QElapsedTimer timer;
-    QObject::connect(&socket, &OSocket::lineAvailable, [&](const QByteArray &line) {
+public:
+    void onLine(const QByteArray &line)
+    {
         result.bytes += line.size();
         ++result.lines;
-    });
+    }
+    Result result;
+};
+
+Result receiveWithOSocket(bool tls, quint16 port)
+{
+    LineCounter counter;
+    OSocket socket(tls, nullptr);
+    socket.setLineReceiver<&LineCounter::onLine>(&counter);
+    QEventLoop loop;
+    QElapsedTimer timer;
     QObject::connect(&socket, &OSocket::connectionClosed, &loop, &QEventLoop::quit);
     QObject::connect(&socket, &OSocket::error, &loop, [&](QAbstractSocket::SocketError code) {
         if (code != QAbstractSocket::RemoteHostClosedError)
@@ -159,6 +169,7 @@ Result receiveWithOSocket(bool tls, quint16 port)
     timer.start();
     socket.connectToHost(QStringLiteral("127.0.0.1"), port, QStringLiteral("localhost"));
     loop.exec();
+    Result result = counter.result;
     result.seconds = timer.nsecsElapsed() / 1e9;
     result.cpuSeconds = threadSeconds() - cpuStart;
     return result;
@@ -227,17 +238,45 @@ double ratio(double ours, double bare)
     return bare > 0 ? ours / bare : 0.0;
 }
 
-void report(const char *what, const Result &ours, const Result &bare)
+// Rounds of one side, ordered by the receiving thread's processor time (best first).
+struct Rounds
 {
-    std::printf("  %-14s wall: OSocket %7.1f MB/s, bare %7.1f MB/s, ratio %.2f\n", what,
-                ours.mbPerSecond(), bare.mbPerSecond(), ratio(ours.mbPerSecond(), bare.mbPerSecond()));
-    std::printf("  %-14s CPU:  OSocket %7.1f MB/s, bare %7.1f MB/s, ratio %.2f (receiving thread)\n",
-                "", ours.mbPerCpuSecond(), bare.mbPerCpuSecond(),
-                ratio(ours.mbPerCpuSecond(), bare.mbPerCpuSecond()));
-    if (ours.bytes != bare.bytes || ours.lines != bare.lines)
-        std::printf("  !! received %lld bytes in %lld lines against %lld bytes and %lld LFs\n",
-                    static_cast<long long>(ours.bytes), static_cast<long long>(ours.lines),
-                    static_cast<long long>(bare.bytes), static_cast<long long>(bare.lines));
+    std::vector<Result> results;
+    void add(const Result &result)
+    {
+        results.push_back(result);
+        std::sort(results.begin(), results.end(),
+                  [](const Result &x, const Result &y) { return x.cpuSeconds < y.cpuSeconds; });
+    }
+    const Result &best() const { return results.front(); }
+    const Result &median() const { return results[results.size() / 2]; }
+};
+
+double nsPerByte(const Result &result)
+{
+    return result.cpuSeconds * 1e9 / double(std::max<qint64>(1, result.bytes));
+}
+
+void report(const char *what, const Rounds &ours, const Rounds &bare)
+{
+    std::printf("  %-14s wall (best): OSocket %7.1f MB/s, bare %7.1f MB/s, ratio %.2f\n", what,
+                ours.best().mbPerSecond(), bare.best().mbPerSecond(),
+                ratio(ours.best().mbPerSecond(), bare.best().mbPerSecond()));
+    for (const bool median : {false, true}) {
+        const Result &o = median ? ours.median() : ours.best();
+        const Result &b = median ? bare.median() : bare.best();
+        std::printf("  %-14s CPU %-6s OSocket %7.1f MB/s, bare %7.1f MB/s, ratio %.2f "
+                    "(receiving thread)\n",
+                    "", median ? "median" : "best", o.mbPerCpuSecond(), b.mbPerCpuSecond(),
+                    ratio(o.mbPerCpuSecond(), b.mbPerCpuSecond()));
+    }
+    for (const Result &o : ours.results) {
+        const Result &b = bare.results.front();
+        if (o.bytes != b.bytes || o.lines != b.lines)
+            std::printf("  !! received %lld bytes in %lld lines against %lld bytes and %lld LFs\n",
+                        static_cast<long long>(o.bytes), static_cast<long long>(o.lines),
+                        static_cast<long long>(b.bytes), static_cast<long long>(b.lines));
+    }
 }
 
 // What touching fresh memory costs here (a long line must be held whole; on virtual
@@ -260,7 +299,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const qint64 shortMb = argc > 1 ? QByteArray(argv[1]).toLongLong() : 1024;
     const qint64 longMb = argc > 2 ? QByteArray(argv[2]).toLongLong() : 64;
-    const int rounds = argc > 3 ? std::max(1, QByteArray(argv[3]).toInt()) : 3;
+    const int rounds = argc > 3 ? std::max(1, QByteArray(argv[3]).toInt()) : 5;
 
     QTemporaryDir material;
     QProcess script;
@@ -282,35 +321,32 @@ int main(int argc, char **argv)
         const Payload longLine{true, longMb * megabyte};
         // Interleaved, so a change in the machine's load shows on both sides, in turns with
         // either side first (the first run of a process also pays for growing its heap); the
-        // best round of each side counts.
-        Result ourShort, bareShort, ourLong, bareLong;
-        const auto keepBest = [](Result &best, const Result &round) {
-            if (best.cpuSeconds == 0 || round.cpuSeconds < best.cpuSeconds)
-                best = round;
-        };
+        // best and the median round of each side are reported.
+        Rounds ourShort, bareShort, ourLong, bareLong;
         for (int round = 0; round < rounds; ++round) {
             for (int side = 0; side < 2; ++side) {
                 const bool ours = (side == 0) == (round % 2 == 0);
                 server.setNext(shortLines);
-                if (ours)
-                    keepBest(ourShort, receiveWithOSocket(tls, server.port));
-                else
-                    keepBest(bareShort, receiveWithBareSocket(tls, server.port));
+                (ours ? ourShort : bareShort)
+                    .add(ours ? receiveWithOSocket(tls, server.port)
+                              : receiveWithBareSocket(tls, server.port));
                 server.setNext(longLine);
-                if (ours)
-                    keepBest(ourLong, receiveWithOSocket(tls, server.port));
-                else
-                    keepBest(bareLong, receiveWithBareSocket(tls, server.port));
+                (ours ? ourLong : bareLong)
+                    .add(ours ? receiveWithOSocket(tls, server.port)
+                              : receiveWithBareSocket(tls, server.port));
             }
         }
         report("80-byte lines", ourShort, bareShort);
         report("one long line", ourLong, bareLong);
-        const double shortCost = ourShort.cpuSeconds / double(std::max<qint64>(1, ourShort.bytes));
-        const double longCost = ourLong.cpuSeconds / double(std::max<qint64>(1, ourLong.bytes));
-        std::printf("  OSocket CPU ns per byte: short lines %.3f, long line %.3f (long/short %.2f); "
-                    "first touch of fresh memory %.3f\n",
-                    shortCost * 1e9, longCost * 1e9, ratio(longCost, shortCost),
-                    firstTouchNsPerByte(longMb * megabyte));
+        for (const bool median : {false, true}) {
+            const double shortCost = nsPerByte(median ? ourShort.median() : ourShort.best());
+            const double longCost = nsPerByte(median ? ourLong.median() : ourLong.best());
+            std::printf("  OSocket CPU ns per byte (%s): short lines %.3f, long line %.3f "
+                        "(long/short %.2f)\n",
+                        median ? "median" : "best", shortCost, longCost, ratio(longCost, shortCost));
+        }
+        std::printf("  first touch of fresh memory: %.3f ns per byte\n",
+                    firstTouchNsPerByte(std::max<qint64>(longMb, 1) * megabyte));
     }
     return 0;
 }

@@ -106,7 +106,7 @@ void IMAPFetcher::connectToServer()
     socket->setLineLimit(IMAPResponseReader::lineLimit);
     connect(socket, &OSocket::connected, this, &IMAPFetcher::slotConnected);
     connect(socket, &OSocket::error, this, &IMAPFetcher::slotConnectionError);
-    connect(socket, &OSocket::lineAvailable, this, &IMAPFetcher::slotLineAvailable);
+    socket->setLineReceiver<&IMAPFetcher::slotLineAvailable>(this);
     connect(socket, &OSocket::connectionClosed, this, &IMAPFetcher::slotConnectionClosed);
     connect(socket, &OSocket::bytesWritten, this, &IMAPFetcher::slotBytesWritten);
     connect(socket, &OSocket::hostFound, this, &IMAPFetcher::slotHostFound);

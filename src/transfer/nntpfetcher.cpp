@@ -166,7 +166,7 @@ void NNTPFetcher::connectToServer()
     socket->setLineLimit(maxLineBytes);
     connect(socket, &OSocket::connected, this, &NNTPFetcher::slotConnected);
     connect(socket, &OSocket::error, this, &NNTPFetcher::slotConnectionError);
-    connect(socket, &OSocket::lineAvailable, this, &NNTPFetcher::slotLineAvailable);
+    socket->setLineReceiver<&NNTPFetcher::slotLineAvailable>(this);
     connect(socket, &OSocket::bytesWritten, this, &NNTPFetcher::slotBytesWritten);
     connect(socket, &OSocket::connectionClosed, this, &NNTPFetcher::slotConnectionClosed);
     connect(socket, &OSocket::hostFound, this, &NNTPFetcher::slotHostFound);

@@ -1,11 +1,15 @@
 #include "transfer/osocket.h"
 
+#include "toolkit/platform/hugepages.h"
+
+#include <QMetaMethod>
 #include <QScopeGuard>
 #include <QSet>
 #include <QSslSocket>
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -29,15 +33,33 @@ QByteArray osocketSharedSlice(QByteArray &block, qsizetype start, qsizetype leng
     return QByteArray(std::move(slice));
 }
 
-// Appends to the line still arriving. Growing through reserve reallocates the block (a
-// large one is extended in place, without a copy), where append alone would copy it into a
-// new one each time it grows.
-void osocketAppendGrowing(QByteArray &line, const char *data, qsizetype length)
+// A line handed to receivers for the length of one call: it points into the read's buffer
+// without a reference of its own, so handing it out costs no allocation and no atomic
+// count. Whatever a receiver keeps (a copy, a slice, a queued signal's argument) does take
+// a reference, so the buffer then counts as shared and the next read goes elsewhere.
+class OSocketBorrowedLine
 {
-    const qsizetype needed = line.size() + length;
-    if (needed > line.capacity())
-        line.reserve(std::max(needed, line.capacity() * 2));
-    line.append(data, length);
+public:
+    OSocketBorrowedLine(const QByteArray &block, qsizetype start, qsizetype length)
+        : bytes(QByteArray::DataPointer(const_cast<QByteArray &>(block).data_ptr().d_ptr(),
+                                        const_cast<char *>(block.constData()) + start, length))
+    {
+    }
+    // Lets go without giving back a reference it never took.
+    ~OSocketBorrowedLine() { bytes.data_ptr().d = nullptr; }
+    OSocketBorrowedLine(const OSocketBorrowedLine &) = delete;
+    OSocketBorrowedLine &operator=(const OSocketBorrowedLine &) = delete;
+
+    const QByteArray &line() const { return bytes; }
+
+private:
+    QByteArray bytes;
+};
+
+void osocketBlankNuls(QByteArray &data)
+{
+    if (std::memchr(data.constData(), 0, size_t(data.size())))
+        data.replace('\0', ' ');
 }
 
 } // namespace
@@ -62,14 +84,22 @@ OSocket::~OSocket()
     liveSockets().remove(this);
     if (destroyedWhileDelivering)
         *destroyedWhileDelivering = true;
-    // Deleted by a receiver of lineAvailable: the QSslSocket is still emitting readyRead
-    // further up the stack, so it must outlive this call.
+    // Deleted by a receiver of a line: the QSslSocket is still emitting readyRead further
+    // up the stack, so it must outlive this call, and so must the read the receiver's line
+    // points into.
     if (delivering) {
         sslSocket->disconnect(this);
         sslSocket->setParent(nullptr);
         sslSocket->abort();
+        connect(sslSocket, &QObject::destroyed, [heldRead = block] {});
         sslSocket->deleteLater();
     }
+}
+
+void OSocket::connectNotify(const QMetaMethod &signal)
+{
+    if (signal == QMetaMethod::fromSignal(&OSocket::lineAvailable))
+        lineSignalConnected = true;
 }
 
 bool OSocket::isLive(const OSocket *socket)
@@ -98,9 +128,7 @@ qint64 OSocket::startEncryption(const QString &verifyName)
         return 0;
     encrypted = true;
     ++encryptionGeneration;
-    qint64 dropped = partialLine.size();
-    for (const QByteArray &line : lines)
-        dropped += line.size();
+    qint64 dropped = partialLine.size() + (block.size() - blockPos);
     dropBuffered();
     dropped += sslSocket->readAll().size();
     if (!verifyName.isEmpty())
@@ -111,8 +139,9 @@ qint64 OSocket::startEncryption(const QString &verifyName)
 
 void OSocket::dropBuffered()
 {
-    lines.clear();
-    partialLine.clear();
+    // The read stays: a receiver may be handling one of its lines right now.
+    blockPos = block.size();
+    partialLine = QByteArray();
 }
 
 qint64 OSocket::writeBlock(const char *data, unsigned length)
@@ -122,30 +151,143 @@ qint64 OSocket::writeBlock(const char *data, unsigned length)
 
 void OSocket::takeData(QByteArray data)
 {
-    if (std::memchr(data.constData(), 0, size_t(data.size())))
-        data.replace('\0', ' ');
-    const qsizetype size = data.size();
-    qsizetype start = 0;
-    for (;;) {
-        const qsizetype lf = data.indexOf('\n', start);
-        if (lf < 0)
-            break;
-        if (!partialLine.isEmpty()) {
-            osocketAppendGrowing(partialLine, data.constData() + start, lf + 1 - start);
-            lines.push_back(std::move(partialLine));
-            partialLine = QByteArray();
-        } else if (start == 0 && lf == size - 1) {
-            // A read that is one whole line keeps its bytes without a copy.
-            lines.push_back(data);
-        } else {
-            lines.push_back(osocketSharedSlice(data, start, lf + 1 - start));
-        }
-        start = lf + 1;
+    osocketBlankNuls(data);
+    if (blockPos < block.size())
+        block = block.sliced(blockPos) + data;
+    else
+        block = std::move(data);
+    blockPos = 0;
+}
+
+// Grows through reserve, which reallocates the block (a large one is extended in place,
+// without a copy), where append alone would copy it into a new one each time it grows.
+void OSocket::growPartialLine(qsizetype more)
+{
+    const qsizetype needed = partialLine.size() + more;
+    if (needed > partialLine.capacity()) {
+        partialLine.reserve(std::max(needed, partialLine.capacity() * 2));
+        preferHugePages(partialLine.data(), partialLine.capacity());
     }
-    // The start of a line still arriving is copied out, so the read buffer is free for the
-    // next read; a long line grows in place (a large block is extended without a copy).
-    if (start < size)
-        osocketAppendGrowing(partialLine, data.constData() + start, size - start);
+}
+
+void OSocket::appendToPartialLine(const char *data, qsizetype length)
+{
+    growPartialLine(length);
+    partialLine.append(data, length);
+}
+
+bool OSocket::findLine(qsizetype &length)
+{
+    const qsizetype rest = block.size() - blockPos;
+    if (rest <= 0)
+        return false;
+    const char *start = block.constData() + blockPos;
+    const auto *lf = static_cast<const char *>(std::memchr(start, '\n', size_t(rest)));
+    if (!lf) {
+        // Every byte is searched once: what is left of the read joins the line it starts.
+        appendToPartialLine(start, rest);
+        blockPos = block.size();
+        return false;
+    }
+    length = lf + 1 - start;
+    return true;
+}
+
+QByteArray OSocket::readLine()
+{
+    qsizetype length = 0;
+    if (!findLine(length))
+        return QByteArray();
+    const qsizetype start = blockPos;
+    blockPos += length;
+    if (partialLine.isEmpty())
+        return osocketSharedSlice(block, start, length);
+    appendToPartialLine(block.constData() + start, length);
+    return std::exchange(partialLine, QByteArray());
+}
+
+bool OSocket::deliver(const QByteArray &line, const bool &destroyed, quint32 generation)
+{
+    if (lineReceiver) {
+        if (lineReceiverConnection) {
+            // Copied first: the receiver may delete this socket during the call.
+            QObject *receiver = lineReceiver;
+            const LineThunk thunk = lineThunk;
+            thunk(receiver, line);
+            if (destroyed || generation != encryptionGeneration)
+                return false;
+        } else {
+            lineReceiver = nullptr;
+        }
+    }
+    if (lineSignalConnected) {
+        emit lineAvailable(line);
+        if (destroyed || generation != encryptionGeneration)
+            return false;
+    }
+    return true;
+}
+
+void OSocket::prepareBlock(qsizetype bytes)
+{
+    if (!block.isDetached() || block.capacity() < bytes) {
+        // Grown by doubling, so a stream of ever larger reads does not come into fresh
+        // memory each time.
+        const qsizetype capacity = std::max<qsizetype>(
+            bytes, block.isDetached() ? 2 * block.capacity() : 64 * 1024);
+        block = QByteArray();
+        block.reserve(capacity);
+        preferHugePages(block.data(), block.capacity());
+    }
+    block.resize(bytes);
+    blockPos = 0;
+}
+
+bool OSocket::deliverBlockLines(const bool &destroyed, quint32 generation)
+{
+    qsizetype length = 0;
+    while (findLine(length)) {
+        const qsizetype start = blockPos;
+        blockPos += length;
+        if (partialLine.isEmpty()) {
+            const OSocketBorrowedLine line(block, start, length);
+            if (!deliver(line.line(), destroyed, generation))
+                return false;
+        } else {
+            appendToPartialLine(block.constData() + start, length);
+            const QByteArray line = std::exchange(partialLine, QByteArray());
+            if (!deliver(line, destroyed, generation))
+                return false;
+        }
+    }
+    return true;
+}
+
+bool OSocket::readIntoPartialLine(qint64 available, const bool &destroyed, quint32 generation)
+{
+    const qsizetype old = partialLine.size();
+    growPartialLine(qsizetype(available));
+    partialLine.resize(old + qsizetype(available));
+    const qint64 got = sslSocket->read(partialLine.data() + old, available);
+    if (got <= 0) {
+        partialLine.resize(old);
+        return false;
+    }
+    partialLine.resize(old + qsizetype(got));
+    char *added = partialLine.data() + old;
+    if (std::memchr(added, 0, size_t(got)))
+        std::replace(added, added + got, '\0', ' ');
+    const auto *lf = static_cast<const char *>(std::memchr(added, '\n', size_t(got)));
+    if (!lf)
+        return true;
+    // What follows the line's end starts the next lines: it becomes the current read.
+    const qsizetype end = lf + 1 - partialLine.constData();
+    const qsizetype rest = partialLine.size() - end;
+    prepareBlock(rest);
+    std::memcpy(block.data(), partialLine.constData() + end, size_t(rest));
+    partialLine.resize(end);
+    const QByteArray line = std::exchange(partialLine, QByteArray());
+    return deliver(line, destroyed, generation) && deliverBlockLines(destroyed, generation);
 }
 
 void OSocket::slotReadyRead()
@@ -168,41 +310,36 @@ void OSocket::slotReadyRead()
         const qint64 available = sslSocket->bytesAvailable();
         if (available <= 0)
             return;
-        // Every read lands in the same buffer while no line of the one before is still held
-        // by a receiver: fresh memory per read costs more than cutting it into lines.
-        if (!readBuffer.isDetached())
-            readBuffer = QByteArray();
-        readBuffer.resize(qsizetype(available));
-        const qint64 got = sslSocket->read(readBuffer.data(), available);
-        if (got <= 0) {
-            readBuffer.resize(0);
-            return;
-        }
-        readBuffer.resize(qsizetype(got));
-        if (overLimit)
+        if (overLimit) {
+            sslSocket->skip(available);
             continue;
-        takeData(readBuffer);
+        }
+        // Every line of the read before has been handed out by now. A long line still
+        // arriving is read into directly: a line of many megabytes then costs one copy per
+        // byte, as short lines do, not a second one out of the read.
+        if (partialLine.size() >= directReadLength) {
+            if (!readIntoPartialLine(available, destroyed, generation))
+                return;
+        } else {
+            // Each read lands in the same buffer while no line of the one before is still
+            // held by a receiver: fresh memory per read costs more than cutting it into lines.
+            prepareBlock(qsizetype(available));
+            const qint64 got = sslSocket->read(block.data(), available);
+            if (got <= 0) {
+                block.resize(0);
+                return;
+            }
+            block.resize(qsizetype(got));
+            osocketBlankNuls(block);
+            if (!deliverBlockLines(destroyed, generation))
+                return;
+        }
         if (lineLimit > 0 && partialLine.size() > lineLimit) {
             overLimit = true;
             dropBuffered();
             emit lineTooLong();
             if (destroyed)
                 return;
-            continue;
-        }
-        while (!lines.empty()) {
-            emit lineAvailable(readLine());
-            if (destroyed || generation != encryptionGeneration)
-                return;
         }
     }
-}
-
-QByteArray OSocket::readLine()
-{
-    if (lines.empty())
-        return QByteArray();
-    QByteArray line = std::move(lines.front());
-    lines.pop_front();
-    return line;
 }

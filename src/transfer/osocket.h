@@ -2,16 +2,21 @@
 
 #include <QAbstractSocket>
 #include <QByteArray>
+#include <QMetaObject>
 #include <QObject>
 #include <QString>
 
-#include <deque>
+#include <type_traits>
 
 class QSslSocket;
 
 // The TCP connection of every protocol client: the incoming byte stream becomes one
-// lineAvailable signal per complete line, with TLS from the start or, once, after the
-// server agreed to STARTTLS. A receiver may delete the socket inside lineAvailable.
+// delivery per complete line, in order, with TLS from the start or, once, after the
+// server agreed to STARTTLS. A receiver may delete the socket inside its handler.
+//
+// Each line goes first to the line receiver (setLineReceiver), called directly, then as
+// lineAvailable to whatever is connected to that signal. The clients use the receiver: a
+// signal emission costs several times what handing out an 80-byte line costs otherwise.
 //
 // Accepted on purpose: LF without CR ends a line (some servers send it); a NUL byte
 // arrives as a blank, since every client treats lines as text.
@@ -42,6 +47,14 @@ public:
     virtual qint64 writeBlock(const char *data, unsigned length);
     qint64 writeBlock(const QByteArray &data) { return writeBlock(data.constData(), unsigned(data.size())); }
 
+    // The receiver's Slot gets every line, called directly, as long as the receiver lives
+    // and stays connected to this socket (disconnect(receiver) ends it, as it ends the
+    // signals). One receiver at a time; a later call replaces it. The line passed may
+    // share the read it came in: a receiver keeping or changing it gets its own copy, as
+    // with any QByteArray.
+    template <auto Slot, typename Receiver>
+    void setLineReceiver(Receiver *receiver);
+
     // The next complete line with its LF (and CR), or empty when none is buffered.
     QByteArray readLine();
 
@@ -49,8 +62,8 @@ public:
     // is dropped, nothing more is read, and lineTooLong is emitted once.
     void setLineLimit(qint64 bytes) { lineLimit = bytes; }
 
-    // Cuts received bytes into the buffered lines, as a read does (NUL bytes become
-    // blanks); the fuzz target feeds it directly.
+    // Takes received bytes as a read does (NUL bytes become blanks); readLine hands out
+    // their lines. The fuzz target feeds it directly.
     void takeData(QByteArray data);
 
     // Every socket between its construction and its destruction.
@@ -59,33 +72,74 @@ public:
 signals:
     void connected();
     void bytesWritten(qint64 bytes);
-    void lineAvailable(QByteArray line);
+    void lineAvailable(const QByteArray &line);
     void error(QAbstractSocket::SocketError code);
     void connectionClosed();
     void hostFound();
     void lineTooLong();
+    // Never emitted: the line receiver is connected to it, so that Qt's own bookkeeping
+    // says when the receiver is gone or has disconnected from this socket.
+    void lineReceiverBinding(const QByteArray &line);
 
 public slots:
     void slotReadyRead();
 
-private:
-    void dropBuffered();
+protected:
+    void connectNotify(const QMetaMethod &signal) override;
 
-    // Complete lines received and not yet read, each ending with its LF. Every byte is
-    // searched once, on arrival.
-    std::deque<QByteArray> lines;
-    // The start of a line still arriving.
+private:
+    using LineThunk = void (*)(QObject *receiver, const QByteArray &line);
+
+    // Where the next line lies, without taking it; false when no complete line is buffered
+    // (the unfinished rest has then moved to partialLine).
+    bool findLine(qsizetype &length);
+    void dropBuffered();
+    void growPartialLine(qsizetype more);
+    void appendToPartialLine(const char *data, qsizetype length);
+    // Makes block a buffer of that many bytes to read into, reusing it when no line of it
+    // is held.
+    void prepareBlock(qsizetype bytes);
+    // Hands out the complete lines of block; false when delivery must stop.
+    bool deliverBlockLines(const bool &destroyed, quint32 generation);
+    // Reads into the end of the long line still arriving; false when delivery must stop.
+    bool readIntoPartialLine(qint64 available, const bool &destroyed, quint32 generation);
+    // Hands one line to the receiver and the signal; false when delivery must stop (the
+    // socket was deleted or STARTTLS began).
+    bool deliver(const QByteArray &line, const bool &destroyed, quint32 generation);
+
+    // The latest read; the bytes before blockPos are handed out. Lines handed out are views
+    // into it: it is read into again only while no receiver still holds one of them.
+    QByteArray block;
+    qsizetype blockPos = 0;
+    // The start of a line still arriving (the reads before the current one).
     QByteArray partialLine;
-    // What each read is read into; the lines cut from it share it until they are dropped.
-    QByteArray readBuffer;
+    // From this length on, a line still arriving is read into directly.
+    static constexpr qsizetype directReadLength = 64 * 1024;
     QSslSocket *sslSocket;
     bool encrypted;
     qint64 lineLimit = 0;
     bool overLimit = false;
     // Inside slotReadyRead, that is inside the QSslSocket's own readyRead.
     bool delivering = false;
+    // Something is connected to lineAvailable: emitting costs even when nothing is.
+    bool lineSignalConnected = false;
     // Raised by startEncryption, so a line loop running in a receiver's call stops.
     quint32 encryptionGeneration = 0;
     // Set by the destructor while slotReadyRead delivers: cheaper per line than isLive.
     bool *destroyedWhileDelivering = nullptr;
+    QObject *lineReceiver = nullptr;
+    LineThunk lineThunk = nullptr;
+    QMetaObject::Connection lineReceiverConnection;
 };
+
+template <auto Slot, typename Receiver>
+void OSocket::setLineReceiver(Receiver *receiver)
+{
+    static_assert(std::is_base_of_v<QObject, Receiver>);
+    disconnect(lineReceiverConnection);
+    lineReceiver = receiver;
+    lineThunk = [](QObject *object, const QByteArray &line) {
+        (static_cast<Receiver *>(object)->*Slot)(line);
+    };
+    lineReceiverConnection = connect(this, &OSocket::lineReceiverBinding, receiver, Slot);
+}

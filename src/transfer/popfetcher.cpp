@@ -116,7 +116,7 @@ void POPFetcher::connectToServer()
     socket = new OSocket(a->hasFlag(AccountFlag::UseTLS), this);
     connect(socket, &OSocket::connected, this, &POPFetcher::slotConnected);
     connect(socket, &OSocket::error, this, &POPFetcher::slotConnectionError);
-    connect(socket, &OSocket::lineAvailable, this, &POPFetcher::slotLineAvailable);
+    socket->setLineReceiver<&POPFetcher::slotLineAvailable>(this);
     connect(socket, &OSocket::connectionClosed, this, &POPFetcher::slotConnectionClosed);
     connect(socket, &OSocket::hostFound, this, &POPFetcher::slotHostFound);
     state = Connecting;

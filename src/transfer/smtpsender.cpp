@@ -127,7 +127,7 @@ void SMTPSender::connectToServer()
     tlsActive = implicitTls;
     connect(socket, &OSocket::connected, this, &SMTPSender::slotConnected);
     connect(socket, &OSocket::error, this, &SMTPSender::slotConnectionError);
-    connect(socket, &OSocket::lineAvailable, this, &SMTPSender::slotLineAvailable);
+    socket->setLineReceiver<&SMTPSender::slotLineAvailable>(this);
     connect(socket, &OSocket::bytesWritten, this, &SMTPSender::slotBytesWritten);
     connect(socket, &OSocket::connectionClosed, this, &SMTPSender::slotConnectionClosed);
     connect(socket, &OSocket::hostFound, this, &SMTPSender::slotHostFound);

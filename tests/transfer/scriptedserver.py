@@ -37,6 +37,18 @@ def play(conn):
         conn.sendall(b"crlf\r\nlf only\nlast\r\n")
     elif scenario == "three":
         conn.sendall(b"one\r\ntwo\r\nthree\r\n")
+    elif scenario == "tworeads":
+        conn.sendall(b"kept one\r\nkept two\r\n")
+        read_line(conn)  # the client has handled the first read
+        conn.sendall(b"XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX\r\nlast\r\n")
+    elif scenario == "longline":
+        conn.sendall(b"a" * 100000)
+        read_line(conn)
+        conn.sendall(b"b" * 100000)
+        read_line(conn)
+        conn.sendall(b"c\x00" + b"d" * 99998 + b"\r\nafter\r\nrest")
+        read_line(conn)
+        conn.sendall(b" of it\n")
     elif scenario == "unterminated":
         conn.sendall(b"whole\r\npartial")
     elif scenario == "long":

@@ -13,15 +13,21 @@ using namespace transferfixture;
 namespace {
 
 // Records what a client of the socket sees.
+// How a client takes the lines: as the socket's line receiver or through the signal.
+enum class Delivery { Signal, Receiver };
+
 class LineRecorder : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit LineRecorder(OSocket *socket)
+    explicit LineRecorder(OSocket *socket, Delivery delivery = Delivery::Signal)
         : socket(socket)
     {
-        connect(socket, &OSocket::lineAvailable, this, &LineRecorder::onLine);
+        if (delivery == Delivery::Receiver)
+            socket->setLineReceiver<&LineRecorder::onLine>(this);
+        else
+            connect(socket, &OSocket::lineAvailable, this, &LineRecorder::onLine);
         connect(socket, &OSocket::error, this, [this](QAbstractSocket::SocketError code) {
             errors << code;
             errorText = this->socket ? this->socket->socket()->errorString() : QString();
@@ -35,6 +41,14 @@ public:
     QString errorText;
     int connections = 0;
     bool deleteOnFirstLine = false;
+    // The line is kept only after the socket is gone: it must still be there.
+    bool deleteBeforeKeeping = false;
+    bool disconnectOnFirstLine = false;
+    bool deleteSelfOnFirstLine = false;
+    // Counts the lines seen, also by a recorder that deleted itself.
+    int *seen = nullptr;
+    // Tells the server after each line that the client has read it.
+    bool acknowledge = false;
     // On a line starting with this, STARTTLS goes ahead (once or twice).
     QByteArray startTlsOn;
     int startTlsCalls = 1;
@@ -43,7 +57,24 @@ public:
 private:
     void onLine(const QByteArray &line)
     {
+        if (seen)
+            ++*seen;
+        if (deleteBeforeKeeping) {
+            delete socket.data();
+            lines << line;
+            return;
+        }
         lines << line;
+        if (acknowledge)
+            socket->writeBlock("ok\n");
+        if (disconnectOnFirstLine) {
+            socket->disconnect(this);
+            return;
+        }
+        if (deleteSelfOnFirstLine) {
+            delete this;
+            return;
+        }
         if (deleteOnFirstLine) {
             delete socket.data();
             return;
@@ -60,7 +91,19 @@ bool waitFor(const std::function<bool()> &done, int ms = 10000)
     return QTest::qWaitFor(done, ms);
 }
 
+QList<Delivery> deliveries()
+{
+    return {Delivery::Signal, Delivery::Receiver};
+}
+
+const char *deliveryName(Delivery delivery)
+{
+    return delivery == Delivery::Signal ? "signal" : "line receiver";
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(Delivery)
 
 class TestOSocket : public QObject
 {
@@ -69,14 +112,25 @@ class TestOSocket : public QObject
 private slots:
     void initTestCase();
 
+    void lineSplitOverTwoReads_data();
     void lineSplitOverTwoReads();
     void receivedLines_data();
     void receivedLines();
+    void socketDeletedInFirstHandler_data();
     void socketDeletedInFirstHandler();
+    void lineOutlivesTheSocket_data();
+    void lineOutlivesTheSocket();
+    void receiverEndsItsLines_data();
+    void receiverEndsItsLines();
+    void linesKeptAcrossReads_data();
+    void linesKeptAcrossReads();
+    void longLineOverSeveralReads_data();
+    void longLineOverSeveralReads();
     void lineLimit();
     void keptLinesStayIntact();
     void implicitTls_data();
     void implicitTls();
+    void injectedBeforeStartTlsIsDropped_data();
     void injectedBeforeStartTlsIsDropped();
     void startTlsWithWrongName();
     void startEncryptionTwice();
@@ -103,11 +157,19 @@ bool TestOSocket::connectPlain(ServerProcess &server, const QString &scenario, O
     return socket.socket()->waitForConnected(10000);
 }
 
+void TestOSocket::lineSplitOverTwoReads_data()
+{
+    QTest::addColumn<Delivery>("delivery");
+    for (const Delivery delivery : deliveries())
+        QTest::newRow(deliveryName(delivery)) << delivery;
+}
+
 void TestOSocket::lineSplitOverTwoReads()
 {
+    QFETCH(Delivery, delivery);
     ServerProcess server;
     OSocket socket(false, nullptr);
-    LineRecorder recorder(&socket);
+    LineRecorder recorder(&socket, delivery);
     QVERIFY2(connectPlain(server, QStringLiteral("split"), socket), qPrintable(server.log()));
     QSignalSpy reads(socket.socket(), &QSslSocket::readyRead);
     QVERIFY(waitFor([&] { return !reads.isEmpty(); }));
@@ -137,23 +199,140 @@ void TestOSocket::receivedLines()
 
     ServerProcess server;
     OSocket socket(false, nullptr);
-    LineRecorder recorder(&socket);
+    LineRecorder recorder(&socket, Delivery::Receiver);
+    // A listener connected through the meta-object system, as QSignalSpy is, gets them too.
+    QSignalSpy signalled(&socket, &OSocket::lineAvailable);
     QSignalSpy closed(&socket, &OSocket::connectionClosed);
     QVERIFY2(connectPlain(server, scenario, socket), qPrintable(server.log()));
     QVERIFY(waitFor([&] { return !closed.isEmpty(); }));
     QCOMPARE(recorder.lines, lines);
+    QList<QByteArray> signalledLines;
+    for (const QList<QVariant> &arguments : signalled)
+        signalledLines << arguments.first().toByteArray();
+    QCOMPARE(signalledLines, lines);
+}
+
+void TestOSocket::socketDeletedInFirstHandler_data()
+{
+    lineSplitOverTwoReads_data();
 }
 
 void TestOSocket::socketDeletedInFirstHandler()
 {
+    QFETCH(Delivery, delivery);
     ServerProcess server;
     auto *socket = new OSocket(false, nullptr);
-    LineRecorder recorder(socket);
+    LineRecorder recorder(socket, delivery);
     recorder.deleteOnFirstLine = true;
     QVERIFY2(connectPlain(server, QStringLiteral("three"), *socket), qPrintable(server.log()));
     QVERIFY(waitFor([&] { return recorder.socket.isNull(); }));
     QTest::qWait(100);
     QCOMPARE(recorder.lines, QList<QByteArray>{"one\r\n"});
+}
+
+// The line a receiver is handling stays readable after it deleted the socket.
+void TestOSocket::lineOutlivesTheSocket_data()
+{
+    lineSplitOverTwoReads_data();
+}
+
+void TestOSocket::lineOutlivesTheSocket()
+{
+    QFETCH(Delivery, delivery);
+    ServerProcess server;
+    auto *socket = new OSocket(false, nullptr);
+    LineRecorder recorder(socket, delivery);
+    recorder.deleteBeforeKeeping = true;
+    QVERIFY2(connectPlain(server, QStringLiteral("three"), *socket), qPrintable(server.log()));
+    QVERIFY(waitFor([&] { return recorder.socket.isNull(); }));
+    QTest::qWait(100);
+    QCOMPARE(recorder.lines, QList<QByteArray>{"one\r\n"});
+}
+
+// A receiver that disconnects from the socket, or is deleted, in its first line's handler
+// gets none of the lines buffered after it.
+void TestOSocket::receiverEndsItsLines_data()
+{
+    QTest::addColumn<Delivery>("delivery");
+    QTest::addColumn<bool>("deleteReceiver");
+    for (const Delivery delivery : deliveries()) {
+        QTest::addRow("%s disconnects", deliveryName(delivery)) << delivery << false;
+        QTest::addRow("%s deleted", deliveryName(delivery)) << delivery << true;
+    }
+}
+
+void TestOSocket::receiverEndsItsLines()
+{
+    QFETCH(Delivery, delivery);
+    QFETCH(bool, deleteReceiver);
+    ServerProcess server;
+    OSocket socket(false, nullptr);
+    int seen = 0;
+    QPointer<LineRecorder> recorder = new LineRecorder(&socket, delivery);
+    recorder->seen = &seen;
+    if (deleteReceiver)
+        recorder->deleteSelfOnFirstLine = true;
+    else
+        recorder->disconnectOnFirstLine = true;
+    QSignalSpy closed(&socket, &OSocket::connectionClosed);
+    QVERIFY2(connectPlain(server, QStringLiteral("three"), socket), qPrintable(server.log()));
+    QVERIFY(waitFor([&] { return !closed.isEmpty(); }));
+    QCOMPARE(seen, 1);
+    QCOMPARE(recorder.isNull(), deleteReceiver);
+    delete recorder.data();
+}
+
+// Lines a receiver keeps from one read must not change when the next read arrives.
+void TestOSocket::linesKeptAcrossReads_data()
+{
+    lineSplitOverTwoReads_data();
+}
+
+void TestOSocket::linesKeptAcrossReads()
+{
+    QFETCH(Delivery, delivery);
+    ServerProcess server;
+    OSocket socket(false, nullptr);
+    LineRecorder recorder(&socket, delivery);
+    recorder.acknowledge = true;
+    QSignalSpy closed(&socket, &OSocket::connectionClosed);
+    QVERIFY2(connectPlain(server, QStringLiteral("tworeads"), socket), qPrintable(server.log()));
+    QVERIFY(waitFor([&] { return !closed.isEmpty(); }));
+    QCOMPARE(recorder.lines, (QList<QByteArray>{"kept one\r\n", "kept two\r\n",
+                                               "XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX\r\n",
+                                               "last\r\n"}));
+}
+
+// A line of several reads arrives whole (its NUL as a blank), and the lines after it in
+// its last read follow it.
+void TestOSocket::longLineOverSeveralReads_data()
+{
+    lineSplitOverTwoReads_data();
+}
+
+void TestOSocket::longLineOverSeveralReads()
+{
+    QFETCH(Delivery, delivery);
+    ServerProcess server;
+    OSocket socket(false, nullptr);
+    LineRecorder recorder(&socket, delivery);
+    QSignalSpy closed(&socket, &OSocket::connectionClosed);
+    QSignalSpy reads(socket.socket(), &QSslSocket::readyRead);
+    QVERIFY2(connectPlain(server, QStringLiteral("longline"), socket), qPrintable(server.log()));
+    // The server waits for a line from the client before each further part.
+    for (int part = 0; part < 3; ++part) {
+        const qsizetype before = reads.size();
+        QVERIFY(waitFor([&] { return reads.size() > before || !closed.isEmpty(); }));
+        QTest::qWait(50);
+        socket.writeBlock("next\n");
+    }
+    QVERIFY(waitFor([&] { return !closed.isEmpty(); }));
+    const QByteArray longLine = QByteArray(100000, 'a') + QByteArray(100000, 'b') + "c "
+        + QByteArray(99998, 'd') + "\r\n";
+    QCOMPARE(recorder.lines.size(), 3);
+    QVERIFY(recorder.lines.at(0) == longLine);
+    QCOMPARE(recorder.lines.at(1), QByteArray("after\r\n"));
+    QCOMPARE(recorder.lines.at(2), QByteArray("rest of it\n"));
 }
 
 void TestOSocket::lineLimit()
@@ -239,11 +418,17 @@ void TestOSocket::implicitTls()
     }
 }
 
+void TestOSocket::injectedBeforeStartTlsIsDropped_data()
+{
+    lineSplitOverTwoReads_data();
+}
+
 void TestOSocket::injectedBeforeStartTlsIsDropped()
 {
+    QFETCH(Delivery, delivery);
     ServerProcess server;
     OSocket socket(false, nullptr);
-    LineRecorder recorder(&socket);
+    LineRecorder recorder(&socket, delivery);
     recorder.startTlsOn = "220";
     QVERIFY2(connectPlain(server, QStringLiteral("inject"), socket), qPrintable(server.log()));
     QVERIFY(waitFor([&] { return recorder.lines.size() == 2 || !recorder.errors.isEmpty(); }));
