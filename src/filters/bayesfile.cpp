@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QIODevice>
 
+#include <algorithm>
+
 namespace {
 
 // Pinned so that a later Qt writes the same bytes: 32-bit big-endian integers, texts as a
@@ -47,10 +49,13 @@ QByteArray bayesFileBytes(const JunkState &state)
     stream << quint32(2) << state.goodLearned << state.junkLearned << state.correctedToJunk
            << state.correctedToGood << state.junkByAdaptive << state.junkByBasic
            << quint32(state.tokens.size());
-    for (auto it = state.tokens.constEnd(); it != state.tokens.constBegin();) {
-        --it;
+    QList<QHash<QString, JunkToken>::const_iterator> entries;
+    entries.reserve(state.tokens.size());
+    for (auto it = state.tokens.constBegin(); it != state.tokens.constEnd(); ++it)
+        entries.append(it);
+    std::sort(entries.begin(), entries.end(), [](const auto &a, const auto &b) { return b.key() < a.key(); });
+    for (const auto &it : std::as_const(entries))
         stream << it.key() << it->good << it->junk << it->day;
-    }
     return bytes;
 }
 
@@ -63,6 +68,8 @@ bool parseBayesBytes(const QByteArray &bytes, JunkState &state)
     state = JunkState();
     stream >> state.version >> state.goodLearned >> state.junkLearned >> state.correctedToJunk
         >> state.correctedToGood >> state.junkByAdaptive >> state.junkByBasic >> count;
+    // Each entry takes at least 12 bytes, so a damaged count reserves no more than the file holds.
+    state.tokens.reserve(qsizetype(qMin<quint64>(count, quint64(bytes.size()) / 12)));
     for (quint32 i = 0; i < count && stream.status() == QDataStream::Ok; ++i) {
         QString token;
         JunkToken entry;

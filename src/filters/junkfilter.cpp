@@ -7,6 +7,9 @@
 #include "toolkit/util/clock.h"
 #include "toolkit/waitcursor.h"
 
+#include <QVarLengthArray>
+
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
@@ -133,9 +136,8 @@ int junkProbabilityOfTokens(const QStringList &tokens, bool wantList, QList<Junk
     const quint32 today = junkToday();
     double pJunk = 1;
     double pGood = 1;
-    double logJunk = 0;
-    double logGood = 0;
-    bool used = false;
+    // The p of every token used, in order, for the logarithms should a product underflow.
+    QVarLengthArray<double, 512> used;
     for (const QString &token : tokens) {
         // Scoring looks up without inserting: an absent token acts as a zero-count one.
         auto entry = s.tokens.find(token);
@@ -167,15 +169,13 @@ int junkProbabilityOfTokens(const QStringList &tokens, bool wantList, QList<Junk
         // come out a rounding step inside (0.9299999999999999), which still counts.
         if (strongOnly && 0.43 - std::fabs(0.5 - p) > 1e-9)
             continue;
-        used = true;
+        used.append(p);
         if (wantList)
             list.append(JunkTokenScore{int(p * 100), token});
         pJunk *= p;
         pGood *= 1 - p;
-        logJunk += std::log(p);
-        logGood += std::log(1 - p);
     }
-    if (!used)
+    if (used.isEmpty())
         return strongOnly ? junkProbabilityOfTokens(tokens, wantList, list, false) : 0;
     const double N = double(tokens.size());
     double S;
@@ -183,6 +183,12 @@ int junkProbabilityOfTokens(const QStringList &tokens, bool wantList, QList<Junk
     // A product below the smallest normal double has lost its precision (or is 0): the
     // sums of logarithms give the same roots without it.
     if (pGood < DBL_MIN || pJunk < DBL_MIN) {
+        double logJunk = 0;
+        double logGood = 0;
+        for (const double p : used) {
+            logJunk += std::log(p);
+            logGood += std::log(1 - p);
+        }
         S = 1 - std::exp(logGood / N);
         H = 1 - std::exp(logJunk / N);
     } else {
@@ -218,28 +224,38 @@ void resetJunkData()
 
 void nextJunkToken(QString &token, int &good, int &junk, bool &more)
 {
-    static QMap<QString, JunkToken>::const_iterator position;
-    const QMap<QString, JunkToken> &tokens = junkState().tokens;
-    if (!more)
-        position = tokens.constBegin();
-    else if (position != tokens.constEnd())
+    // The walk goes over the tokens sorted at its start; training in between may add tokens
+    // (not walked) or a reset remove them (skipped), without disturbing the walk.
+    static QStringList order;
+    static qsizetype position = 0;
+    const QHash<QString, JunkToken> &tokens = junkState().tokens;
+    if (!more) {
+        order = tokens.keys();
+        std::sort(order.begin(), order.end());
+        position = 0;
+    } else {
         ++position;
-    if (position == tokens.constEnd()) {
-        token.clear();
-        good = junk = 0;
-        more = false;
+    }
+    for (; position < order.size(); ++position) {
+        const auto entry = tokens.constFind(order.at(position));
+        if (entry == tokens.constEnd())
+            continue;
+        token = entry.key();
+        good = int(entry->good);
+        junk = int(entry->junk);
+        more = true;
         return;
     }
-    token = position.key();
-    good = int(position->good);
-    junk = int(position->junk);
-    more = true;
+    order.clear();
+    token.clear();
+    good = junk = 0;
+    more = false;
 }
 
 void pruneJunkTokens()
 {
     WaitCursor busy;
-    QMap<QString, JunkToken> &tokens = junkState().tokens;
+    QHash<QString, JunkToken> &tokens = junkState().tokens;
     const qint64 limit = Config::getInt(ConfigKey::BayesMaxTokens);
     const qint64 n = tokens.size();
     if (n < limit)

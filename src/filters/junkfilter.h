@@ -1,7 +1,7 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
-#include <QMap>
 #include <QSet>
 #include <QString>
 
@@ -31,7 +31,8 @@ struct JunkState
     quint32 correctedToGood = 0;
     quint32 junkByAdaptive = 0;
     quint32 junkByBasic = 0;
-    QMap<QString, JunkToken> tokens;
+    // Hashed: training looks up every token of every message; the file and the walk sort.
+    QHash<QString, JunkToken> tokens;
 };
 
 JunkState &junkState();

@@ -299,6 +299,24 @@ void FolderTree::unsubscribeSelected()
             || g->isMailingList(false))
             qualifying << g;
     }
+    // A group a filter uses cannot go, as in the delete; a mailing-list folder stays when its
+    // list is left, so a filter may keep using it.
+    const FolderHooks &hooks = folderHooks();
+    if (hooks.filterReferringTo) {
+        for (Group *g : std::as_const(qualifying)) {
+            if (g->isMailingList(false))
+                continue;
+            const QString filter = hooks.filterReferringTo(g);
+            if (!filter.isEmpty()) {
+                showMessageTo(this, MessageInformation, "%s",
+                              commandTreeText("Group '%1' is referenced by filter '%2' and cannot be unsubscribed")
+                                  .arg(g->name(!rawNames, false), filter)
+                                  .toUtf8()
+                                  .constData());
+                return;
+            }
+        }
+    }
     QList<QPointer<Group>> taken;
     for (Group *g : confirmEach(qualifying, unsubscribeBit,
                                 "Please confirm that you wish to unsubscribe from group '%1'.",
@@ -309,8 +327,8 @@ void FolderTree::unsubscribeSelected()
         if (!g)
             continue;
         if (g->isMailingList(false)) {
-            if (folderHooks().unsubscribeMailingList)
-                folderHooks().unsubscribeMailingList(g);
+            if (hooks.unsubscribeMailingList)
+                hooks.unsubscribeMailingList(g);
         } else if (g->isImap() && g->account()) {
             imap = true;
             g->deleteGroup(false, true);

@@ -4,19 +4,21 @@
 #include "message/message.h"
 #include "message/messageservices.h"
 
+#include <QVarLengthArray>
+
 namespace {
 
-bool isAsciiLetter(QChar c)
+bool isAsciiLetter(char16_t c)
 {
-    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
 }
 
-bool isAsciiDigit(QChar c)
+bool isAsciiDigit(char16_t c)
 {
-    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    return c >= u'0' && c <= u'9';
 }
 
-bool isAsciiAlnum(QChar c)
+bool isAsciiAlnum(char16_t c)
 {
     return isAsciiLetter(c) || isAsciiDigit(c);
 }
@@ -28,37 +30,86 @@ bool isTextKind(int kind)
     return (kind >= 0x101 && kind <= 0x104) || (kind >= 0x701 && kind <= 0x703);
 }
 
-void endToken(QString &current, const QString &prefix, QStringList &list, QSet<QString> &seen)
+// The words of a text pass through here by the million when the junk filter trains, so a
+// word is a range of the text, it is looked up in place, and only a token not seen before
+// in this message costs an allocation.
+struct JunkTokenSink
 {
-    qsizetype start = 0;
-    qsizetype end = current.size();
-    while (start < end && !isAsciiAlnum(current.at(start)))
-        ++start;
-    while (end > start && !isAsciiAlnum(current.at(end - 1)))
-        --end;
-    const qsizetype length = end - start;
-    if (length >= 3 && length <= 15) {
+    QStringView prefix;
+    QStringList &list;
+    QSet<QString> &seen;
+    QVarLengthArray<char16_t, 128> buffer;
+
+    void word(const char16_t *run, qsizetype size)
+    {
+        qsizetype start = 0;
+        qsizetype end = size;
+        while (start < end && !isAsciiAlnum(run[start]))
+            ++start;
+        while (end > start && !isAsciiAlnum(run[end - 1]))
+            --end;
+        const qsizetype length = end - start;
+        if (length < 3 || length > 15)
+            return;
         // A number keeps its inner "," and "." ("1,000", "3.14") and is still only a number.
         bool allDigits = true;
         for (qsizetype i = start; i < end && allDigits; ++i) {
-            const QChar c = current.at(i);
-            allDigits = isAsciiDigit(c) || c == QLatin1Char(',') || c == QLatin1Char('.');
+            const char16_t c = run[i];
+            allDigits = isAsciiDigit(c) || c == u',' || c == u'.';
         }
-        if (!allDigits) {
-            const QString token = prefix + current.mid(start, length);
-            if (!seen.contains(token)) {
-                seen.insert(token);
-                list.append(token);
+        if (allDigits)
+            return;
+        buffer.resize(prefix.size() + length);
+        char16_t *out = buffer.data();
+        for (const QChar c : prefix)
+            *out++ = c.unicode();
+        for (qsizetype i = start; i < end; ++i) {
+            const char16_t c = run[i];
+            *out++ = c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
+        }
+        const QChar *chars = reinterpret_cast<const QChar *>(buffer.constData());
+        if (seen.contains(QString::fromRawData(chars, buffer.size())))
+            return;
+        const QString token(chars, buffer.size());
+        seen.insert(token);
+        list.append(token);
+    }
+
+    // Every character either joins the word being read or ends it and is dropped, so a word
+    // is always the run since the last ending character.
+    void text(QStringView text)
+    {
+        const char16_t *chars = text.utf16();
+        const qsizetype size = text.size();
+        qsizetype runStart = 0;
+        const auto endWord = [&](qsizetype i) {
+            word(chars + runStart, i - runStart);
+            runStart = i + 1;
+        };
+        for (qsizetype i = 0; i < size; ++i) {
+            const char16_t c = chars[i];
+            if (isAsciiAlnum(c) || c == u'!' || c == u'$' || c == u'\'')
+                continue;
+            const bool nextIsDigit = i + 1 < size && isAsciiDigit(chars[i + 1]);
+            const bool afterDigit = i > runStart && isAsciiDigit(chars[i - 1]);
+            if (c == u',' || c == u'.') {
+                if (!(afterDigit && nextIsDigit))
+                    endWord(i);
+            } else if (c == u'-') {
+                if (afterDigit && nextIsDigit)
+                    endWord(i);
+            } else {
+                endWord(i);
             }
         }
+        word(chars + runStart, size - runStart);
     }
-    current.clear();
-}
+};
 
-bool isHeaderNameForTokens(const QString &name)
+bool isHeaderNameForTokens(QStringView name)
 {
     for (const QChar c : name) {
-        if (!isAsciiLetter(c) && c != QLatin1Char('-'))
+        if (!isAsciiLetter(c.unicode()) && c != QLatin1Char('-'))
             return false;
     }
     return true;
@@ -68,33 +119,8 @@ bool isHeaderNameForTokens(const QString &name)
 
 void tokenizeText(const QString &text, const QString &prefix, QStringList &list, QSet<QString> &seen)
 {
-    QString current;
-    const qsizetype size = text.size();
-    for (qsizetype i = 0; i < size; ++i) {
-        const QChar c = text.at(i);
-        const bool nextIsDigit = i + 1 < size && isAsciiDigit(text.at(i + 1));
-        const bool afterDigit = !current.isEmpty() && isAsciiDigit(current.back());
-        if (isAsciiLetter(c)) {
-            current.append(c.toLower());
-        } else if (isAsciiDigit(c)) {
-            current.append(c);
-        } else if (c == QLatin1Char(',') || c == QLatin1Char('.')) {
-            if (afterDigit && nextIsDigit)
-                current.append(c);
-            else
-                endToken(current, prefix, list, seen);
-        } else if (c == QLatin1Char('-')) {
-            if (afterDigit && nextIsDigit)
-                endToken(current, prefix, list, seen);
-            else
-                current.append(c);
-        } else if (c == QLatin1Char('!') || c == QLatin1Char('$') || c == QLatin1Char('\'')) {
-            current.append(c);
-        } else {
-            endToken(current, prefix, list, seen);
-        }
-    }
-    endToken(current, prefix, list, seen);
+    JunkTokenSink sink{prefix, list, seen, {}};
+    sink.text(text);
 }
 
 bool Message::searchTexts(QByteArray &headers, QByteArray &partHeaders, QString &text, QByteArray &body)
@@ -142,26 +168,39 @@ QStringList Message::junkTokens(const QSet<QString> &ignored)
 {
     QStringList list;
     QSet<QString> seen;
+    seen.reserve(256);
+    JunkTokenSink sink{QStringView(), list, seen, {}};
+    QString prefix;
     bool inHeader = true;
-    const QStringList lines = junkText().split(QLatin1Char('\n'));
-    for (const QString &line : lines) {
+    const QString all = junkText();
+    const QStringView rest(all);
+    qsizetype from = 0;
+    while (from <= rest.size()) {
+        qsizetype to = rest.indexOf(QLatin1Char('\n'), from);
+        if (to < 0)
+            to = rest.size();
+        const QStringView line = rest.mid(from, to - from);
+        from = to + 1;
         if (line.isEmpty()) {
             inHeader = false;
             continue;
         }
+        sink.prefix = QStringView();
         if (!inHeader) {
-            tokenizeText(line, QString(), list, seen);
+            sink.text(line);
             continue;
         }
         const qsizetype colon = line.indexOf(QLatin1Char(':'));
         if (colon < 0) {
-            tokenizeText(line, QString(), list, seen);
+            sink.text(line);
             continue;
         }
-        const QString name = line.left(colon).toLower();
-        if (ignored.contains(name) || !isHeaderNameForTokens(name))
+        prefix = line.left(colon).toString().toLower();
+        if (ignored.contains(prefix) || !isHeaderNameForTokens(prefix))
             continue;
-        tokenizeText(line.mid(colon), name + QLatin1Char('*'), list, seen);
+        prefix += QLatin1Char('*');
+        sink.prefix = prefix;
+        sink.text(line.mid(colon));
     }
     return list;
 }

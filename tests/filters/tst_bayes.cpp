@@ -4,7 +4,10 @@
 #include "filters/junkfilter.h"
 #include "filters/knownsenders.h"
 
+#include <QDataStream>
 #include <QTest>
+
+#include <algorithm>
 
 class TestBayes : public QObject
 {
@@ -25,6 +28,9 @@ private slots:
     void prune_data();
     void prune();
     void goldenBytes();
+    void tokenOrder_data();
+    void tokenOrder();
+    void walkSurvivesTraining();
     void versionOneFile();
     void truncatedStreamKeepsBackup();
     void leftoverCrashFileUsesBackup();
@@ -251,6 +257,90 @@ void TestBayes::goldenBytes()
     QCOMPARE(junkState().tokens.size(), 2);
     QCOMPARE(filterstest::readBytes(QStringLiteral("Bayes.backup")), expected);
     QVERIFY(!QFile::exists(filterstest::configFile(QStringLiteral("Bayes.crash"))));
+}
+
+void TestBayes::tokenOrder_data()
+{
+    QTest::addColumn<QStringList>("tokens");
+    QTest::addColumn<QStringList>("ascending");
+    // By UTF-16 code unit: upper case before lower, a prefix before its longer words,
+    // "*" (0x2a) before letters, Latin-1 letters after ASCII.
+    QTest::newRow("case, prefixes, header tokens, Latin-1")
+        << QStringList{"subject*x", "ab", "B", "a", QString::fromUtf8("\u00e9t\u00e9"), "subject", "from*a"}
+        << QStringList{"B", "a", "ab", "from*a", "subject", "subject*x", QString::fromUtf8("\u00e9t\u00e9")};
+    QStringList many;
+    for (int i = 999; i >= 0; --i)
+        many << QStringLiteral("w%1").arg(i);
+    QStringList sorted = many;
+    std::sort(sorted.begin(), sorted.end());
+    QTest::newRow("a thousand words") << many << sorted;
+}
+
+void TestBayes::tokenOrder()
+{
+    QFETCH(QStringList, tokens);
+    QFETCH(QStringList, ascending);
+    junkState() = JunkState();
+    for (qsizetype i = 0; i < tokens.size(); ++i)
+        addToken(tokens.at(i), quint32(i), 1, 2);
+    // The file holds the entries in descending order.
+    QDataStream stream(bayesFileBytes(junkState()));
+    stream.setVersion(QDataStream::Qt_5_15);
+    quint32 header[8];
+    for (quint32 &value : header)
+        stream >> value;
+    QCOMPARE(header[7], quint32(tokens.size()));
+    QStringList inFile;
+    for (qsizetype i = 0; i < tokens.size(); ++i) {
+        QString token;
+        quint32 good, junk, day;
+        stream >> token >> good >> junk >> day;
+        QCOMPARE(good, quint32(tokens.indexOf(token)));
+        inFile.prepend(token);
+    }
+    QVERIFY(stream.atEnd());
+    QCOMPARE(inFile, ascending);
+    // The walk goes up.
+    QStringList walked;
+    bool more = false;
+    QString token;
+    int good = 0;
+    int junk = 0;
+    do {
+        nextJunkToken(token, good, junk, more);
+        if (more) {
+            QCOMPARE(good, int(tokens.indexOf(token)));
+            walked << token;
+        }
+    } while (more);
+    QVERIFY(token.isEmpty());
+    QCOMPARE(walked, ascending);
+}
+
+void TestBayes::walkSurvivesTraining()
+{
+    setCounts(1, 1);
+    addToken(QStringLiteral("b"), 1, 0);
+    addToken(QStringLiteral("d"), 0, 1);
+    addToken(QStringLiteral("f"), 2, 2);
+    QString token;
+    int good = 0;
+    int junk = 0;
+    bool more = false;
+    nextJunkToken(token, good, junk, more);
+    QCOMPARE(token, QStringLiteral("b"));
+    // Training between two steps adds many tokens (the table grows) and a reset between two
+    // others removes them all: the walk neither sees the new ones nor trips over the gone.
+    for (int i = 0; i < 2000; ++i)
+        addToken(QStringLiteral("c%1").arg(i), 0, 1);
+    junkState().tokens[QStringLiteral("d")].junk = 5;
+    nextJunkToken(token, good, junk, more);
+    QCOMPARE(token, QStringLiteral("d"));
+    QCOMPARE(junk, 5);
+    resetJunkData();
+    nextJunkToken(token, good, junk, more);
+    QVERIFY(!more);
+    QVERIFY(token.isEmpty());
 }
 
 void TestBayes::versionOneFile()

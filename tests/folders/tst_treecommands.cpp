@@ -72,6 +72,8 @@ private slots:
     void deleteAnswers_data();
     void deleteAnswers();
     void filterReferenceBlocksWholeDelete();
+    void filterReferenceBlocksUnsubscribe_data();
+    void filterReferenceBlocksUnsubscribe();
     void onlyFoldersAreAsked();
     void markReadTickedNoSilencesRest();
     void moveGroups_data();
@@ -172,6 +174,54 @@ void TestTreeCommands::filterReferenceBlocksWholeDelete()
     QCOMPARE(b->parentId, 0);
     QCOMPARE(prompts.messages(), QStringList{"Group 'B' is referenced by filter 'Sort lists' and cannot be deleted"});
     QVERIFY(prompts.requests(PromptKind::MsgBox).isEmpty());
+}
+
+void TestTreeCommands::filterReferenceBlocksUnsubscribe_data()
+{
+    QTest::addColumn<int>("referencedType");
+    QTest::addColumn<QStringList>("left");
+    QTest::addColumn<QStringList>("listsLeft");
+    QTest::addColumn<QStringList>("messages");
+
+    // The referenced group is the second selected: nothing goes, not even the first, and
+    // nobody is asked.
+    QTest::newRow("newsgroup") << int(GroupType::Newsgroup) << QStringList{"alt.first", "alt.used"}
+                               << QStringList()
+                               << QStringList{"Group 'alt.used' is referenced by filter 'Sort lists' and cannot be "
+                                              "unsubscribed"};
+    // A mailing-list folder stays when its list is left, so the filter keeps its target.
+    QTest::newRow("mailing-list folder") << int(GroupType::MailingListFolder) << QStringList{"alt.used"}
+                                         << QStringList{"alt.used"} << QStringList();
+}
+
+void TestTreeCommands::filterReferenceBlocksUnsubscribe()
+{
+    QFETCH(int, referencedType);
+    QFETCH(QStringList, left);
+    QFETCH(QStringList, listsLeft);
+    QFETCH(QStringList, messages);
+    const QPointer<Group> first = new Group("alt.first", GroupType::Newsgroup);
+    const QPointer<Group> used = new Group("alt.used", referencedType);
+    folderHooks().filterReferringTo = [used](Group *g) {
+        return g == used ? QStringLiteral("Sort lists") : QString();
+    };
+    QStringList listsLeftMail;
+    folderHooks().unsubscribeMailingList = [&listsLeftMail](Group *g) { listsLeftMail << g->rawName; };
+    // Empty newsgroups are shown only while read groups are.
+    Config::setBool(ConfigKey::HideReadGroups, false);
+    tree = std::make_unique<FolderTree>(nullptr, false, false, nullptr, false);
+    select(tree.get(), {first, used});
+    ScriptedPrompts prompts;
+    prompts.button(2);
+    tree->unsubscribeSelected();
+    QStringList still;
+    for (const QPointer<Group> &g : {first, used})
+        if (g)
+            still << g->rawName;
+    QCOMPARE(still, left);
+    QCOMPARE(listsLeftMail, listsLeft);
+    QCOMPARE(prompts.messages(), messages);
+    QCOMPARE(prompts.requests(PromptKind::MsgBox).isEmpty(), !messages.isEmpty());
 }
 
 void TestTreeCommands::onlyFoldersAreAsked()
