@@ -4,6 +4,7 @@
 //
 //   viewer_screenshots <output directory>
 #include "message/mimeparser.h"
+#include "toolkit/images.h"
 #include "toolkit/settings/config.h"
 #include "viewer/messageviewer.h"
 
@@ -62,6 +63,8 @@ int main(int argc, char **argv)
     QDir().mkpath(out);
     Config::resetToDefaults();
     Config::setBool(ConfigKey::DisableImageFetches, true);
+    // The strip's buttons and the PGP state show the program's pictures, as at start-up.
+    initImages();
     installMIMEParser();
     for (const Sample &sample : samples()) {
         MessageViewer viewer(nullptr, false, nullptr);

@@ -64,6 +64,7 @@ private slots:
         QTest::addColumn<int>("pos");
         QTest::addColumn<bool>("result");
         QTest::newRow("writes") << "  Joe writes:  " << 0 << true;
+        QTest::newRow("ends in capitals") << "Joe WROTE:\t" << 0 << true;
         QTest::newRow("says in middle") << "He says: hi" << 0 << false;
         QTest::newRow("in message") << "In message <a@b> x" << 0 << true;
         QTest::newRow("in <") << "in <a@b>, Joe" << 0 << true;
