@@ -67,6 +67,8 @@ private slots:
     void subjectsTogether_data();
     void subjectsTogether();
     void rootOrderBySubject();
+    void numbersFoundAcrossGaps_data();
+    void numbersFoundAcrossGaps();
 };
 
 void TestThreading::simpleThread()
@@ -287,6 +289,63 @@ void TestThreading::rootOrderBySubject()
     QCOMPARE(parentNumber(f.cache.byNumber.value(5)), 3);
     QCOMPARE(parentNumber(f.cache.byNumber.value(2)), 3);
     QCOMPARE(parentNumber(f.cache.byNumber.value(3)), 0);
+}
+
+void TestThreading::numbersFoundAcrossGaps_data()
+{
+    // Summaries inserted, then some removed, then some inserted again.
+    QTest::addColumn<QList<int>>("inserted");
+    QTest::addColumn<QList<int>>("removed");
+    QTest::addColumn<QList<int>>("insertedAfter");
+    QTest::newRow("no gaps") << QList<int>{1, 2, 3, 4, 5} << QList<int>{} << QList<int>{};
+    QTest::newRow("not starting at one") << QList<int>{7, 8, 9, 10} << QList<int>{}
+                                         << QList<int>{};
+    QTest::newRow("gaps") << QList<int>{3, 4, 9, 10, 11, 40, 41} << QList<int>{}
+                          << QList<int>{};
+    QTest::newRow("one") << QList<int>{5} << QList<int>{} << QList<int>{};
+    QTest::newRow("out of order") << QList<int>{20, 3, 11, 4, 12, 1} << QList<int>{}
+                                  << QList<int>{};
+    QTest::newRow("removed from a run") << QList<int>{1, 2, 3, 4, 5, 6} << QList<int>{1, 4}
+                                        << QList<int>{};
+    QTest::newRow("removed, then put back") << QList<int>{1, 2, 3, 4, 5, 6} << QList<int>{3}
+                                            << QList<int>{3, 0};
+    QTest::newRow("a large number") << QList<int>{1, 2, 2147483647} << QList<int>{}
+                                    << QList<int>{};
+}
+
+void TestThreading::numbersFoundAcrossGaps()
+{
+    QFETCH(QList<int>, inserted);
+    QFETCH(QList<int>, removed);
+    QFETCH(QList<int>, insertedAfter);
+    std::vector<std::unique_ptr<Overview>> owned;
+    OverviewsByNumber byNumber;
+    QSet<int> expected;
+    const auto insert = [&](int number) {
+        owned.push_back(std::make_unique<Overview>(nullptr, number, QString(), QString()));
+        byNumber.insert(owned.back().get());
+        expected.insert(number);
+    };
+    for (const int number : std::as_const(inserted))
+        insert(number);
+    for (const int number : std::as_const(removed)) {
+        QVERIFY(byNumber.remove(number));
+        expected.remove(number);
+    }
+    for (const int number : std::as_const(insertedAfter))
+        insert(number);
+
+    QList<int> sorted = expected.values();
+    std::sort(sorted.begin(), sorted.end());
+    QCOMPARE(byNumber.keys(), sorted);
+    const QList<int> probes{-1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 19, 20, 21, 39,
+                            40, 41, 42, 2147483646, 2147483647};
+    for (const int n : probes) {
+        const Overview *found = byNumber.value(n);
+        QCOMPARE(found != nullptr, expected.contains(n));
+        if (found)
+            QCOMPARE(found->number, n);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestThreading)
