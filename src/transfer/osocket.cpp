@@ -159,15 +159,25 @@ void OSocket::takeData(QByteArray data)
     blockPos = 0;
 }
 
-// Grows through reserve, which reallocates the block (a large one is extended in place,
-// without a copy), where append alone would copy it into a new one each time it grows.
+// Grows by doubling. A large line moves into a fresh block advised to huge pages instead of
+// being reallocated: a mapping that realloc moved (mremap) no longer gets huge pages, and
+// every 4 KB first touch of a line of many megabytes then costs far more than copying it
+// once more.
 void OSocket::growPartialLine(qsizetype more)
 {
     const qsizetype needed = partialLine.size() + more;
-    if (needed > partialLine.capacity()) {
-        partialLine.reserve(std::max(needed, partialLine.capacity() * 2));
-        preferHugePages(partialLine.data(), partialLine.capacity());
+    if (needed <= partialLine.capacity())
+        return;
+    const qsizetype capacity = std::max(needed, partialLine.capacity() * 2);
+    if (capacity < 4 * 1024 * 1024) {
+        partialLine.reserve(capacity);
+        return;
     }
+    QByteArray grown;
+    grown.reserve(capacity);
+    preferHugePages(grown.data(), grown.capacity());
+    grown.append(partialLine.constData(), partialLine.size());
+    partialLine = std::move(grown);
 }
 
 void OSocket::appendToPartialLine(const char *data, qsizetype length)
