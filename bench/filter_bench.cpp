@@ -19,6 +19,7 @@
 #include <QRandomGenerator>
 
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -53,6 +54,14 @@ void addBenchFilters(Group *target)
     add("To", 1, "alice@");
 }
 
+// Processor time of this process: what the passes cost apart from waiting for the disk.
+double processorSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -80,11 +89,14 @@ int main(int argc, char **argv)
         group->flush(true);
         QElapsedTimer timer;
         timer.start();
+        const double processorStart = processorSeconds();
         for (Filter *filter : FilterList(filterList))
             filter->applyToGroup(group, 0, 0);
         const double seconds = timer.nsecsElapsed() / 1e9;
-        std::printf("applyToGroup, 10 filters over %d messages: %.2f s, %.1f us per message and filter\n", size,
-                    seconds, seconds * 1e6 / size / 10);
+        const double processor = processorSeconds() - processorStart;
+        std::printf("applyToGroup, 10 filters over %d messages: %.2f s, %.1f us per message and filter "
+                    "(processor %.1f us)\n",
+                    size, seconds, seconds * 1e6 / size / 10, processor * 1e6 / size / 10);
     }
 
     QList<QByteArray> incoming;

@@ -1,7 +1,8 @@
 // Run by hand (see bench/README): trains the junk filter on a seeded corpus of messages as
 // files (half spam), then classifies every one of them, and prints messages per second of
-// each phase, the tokens held and the memory after scoring. With "corpus DIR" it only
-// writes the corpus, for run-junk-bench.sh to hand the same files to bogofilter.
+// each phase (training ends with "Bayes" saved), the tokens held and the memory after
+// scoring. With "corpus DIR" it only writes the corpus, for run-junk-bench.sh to hand the
+// same files to bogofilter.
 //
 //   junk_bench [messages=20000] | junk_bench corpus DIR [messages=20000]
 #include "benchhome.h"
@@ -19,6 +20,8 @@
 #include <QStringList>
 
 #include <cstdio>
+
+#include <unistd.h>
 
 namespace {
 
@@ -83,6 +86,8 @@ int main(int argc, char **argv)
     installMIMEParser();
     Config::resetToDefaults();
     const QStringList files = writeCorpus(benchHome().path() + "/corpus", count);
+    // The corpus goes to disk now, or the fsync of the saved "Bayes" would wait for it.
+    ::sync();
 
     QElapsedTimer timer;
     timer.start();
@@ -90,6 +95,11 @@ int main(int argc, char **argv)
         Message message(readAll(path));
         junkLearn(message, path.contains(QLatin1String("/spam/")));
     }
+    // bogofilter's training ends with its database on disk, so ours ends with "Bayes" saved.
+    QElapsedTimer saving;
+    saving.start();
+    saveJunkData();
+    const double saveSeconds = saving.nsecsElapsed() / 1e9;
     const double trainSeconds = timer.nsecsElapsed() / 1e9;
 
     timer.restart();
@@ -100,9 +110,9 @@ int main(int argc, char **argv)
         right += spam == path.contains(QLatin1String("/spam/"));
     }
     const double scoreSeconds = timer.nsecsElapsed() / 1e9;
-    std::printf("messages %d\ntraining %.0f msg/s (%.2f s)\nclassifying %.0f msg/s (%.2f s), %d right\n"
+    std::printf("messages %d\ntraining %.0f msg/s (%.2f s, of which %.3f s saving \"Bayes\")\nclassifying %.0f msg/s (%.2f s), %d right\n"
                 "tokens %lld\nresident memory after scoring %ld KB\n",
-                count, count / trainSeconds, trainSeconds, count / scoreSeconds, scoreSeconds, right,
+                count, count / trainSeconds, trainSeconds, saveSeconds, count / scoreSeconds, scoreSeconds, right,
                 qlonglong(junkState().tokens.size()), residentKilobytes());
     return 0;
 }

@@ -19,6 +19,7 @@ fi
 mkdir "$work/db"
 # Warm the files, then train (spam and good in one process each) and classify all.
 cat "$work"/corpus/*/* >/dev/null
+sync
 start=$(date +%s.%N)
 ls "$work"/corpus/spam/* | bogofilter -d "$work/db" -s -b
 ls "$work"/corpus/good/* | bogofilter -d "$work/db" -n -b

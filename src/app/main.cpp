@@ -10,6 +10,7 @@
 #include "filters/filter.h"
 #include "filters/filtersregistration.h"
 #include "filters/junkdecision.h"
+#include "filters/junkfilter.h"
 #include "filters/knownsenders.h"
 #include "filters/mailinglist.h"
 #include "folders/folderhooks.h"
@@ -81,6 +82,11 @@ void registerSubsystems(ShellHooks &hooks)
         const Filter *filter = findFilterForGroup(group);
         return filter ? filter->name() : QString();
     };
+    folderHooks().unsubscribeMailingList = [](Group *group) {
+        if (MailingList *list = findMailingListForGroup(group))
+            list->unsubscribe();
+    };
+    folderHooks().junkCorrect = [](Message &message, bool junk) { junkCorrect(message, junk); };
     folderHooks().mailingListNameForAddress = [](const QString &address) {
         return mailingListNameForAddress(address);
     };
