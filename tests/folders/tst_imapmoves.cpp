@@ -163,6 +163,8 @@ private:
     // dovecot with "Work" beside the inbox and the seeded messages in the inbox.
     bool startServer(int inboxMessages);
     IMAPFetcher *keptConnection(Account *account, Group *group);
+    // The IMAP inbox itself, or a local folder holding this many seeded messages.
+    Group *moveSource(bool fromImap, Group *inbox, int localMessages);
 
     std::unique_ptr<TestEnvironment> environment;
     std::unique_ptr<MessageRecorder> messages;
@@ -219,6 +221,19 @@ IMAPFetcher *TestImapMoves::keptConnection(Account *account, Group *group)
     return account->keptConnection ? client : nullptr;
 }
 
+Group *TestImapMoves::moveSource(bool fromImap, Group *inbox, int localMessages)
+{
+    if (fromImap)
+        return inbox;
+    Group *local = findOrCreateGroup(QStringLiteral("Local"), GroupType::Folder, nullptr, true);
+    for (int i = 1; i <= localMessages; ++i) {
+        if (local->storeMessageData(unixLines(seededMessage(i)), false, nullptr, 0, 0, false, false,
+                                    false, 0, 0, false) <= 0)
+            return nullptr;
+    }
+    return local;
+}
+
 void TestImapMoves::moveIntoImapFolder_data()
 {
     QTest::addColumn<bool>("fromImap"); // from the account's inbox (COPY) or a local folder (APPEND)
@@ -235,13 +250,8 @@ void TestImapMoves::moveIntoImapFolder()
     Group *work = findOrCreateGroup(QStringLiteral("Work"), GroupType::IMAPFolder, account, true);
     IMAPFetcher *client = keptConnection(account, inbox);
     QVERIFY(client);
-    Group *source = inbox;
-    if (!fromImap) {
-        source = findOrCreateGroup(QStringLiteral("Local"), GroupType::Folder, nullptr, true);
-        for (int i = 1; i <= 2; ++i)
-            QVERIFY(source->storeMessageData(unixLines(seededMessage(i)), false, nullptr, 0, 0,
-                                             false, false, false, 0, 0, false) > 0);
-    }
+    Group *source = moveSource(fromImap, inbox, 2);
+    QVERIFY(source);
     QVERIFY(waitFor([&] { return source->messageCount == 2 && client->isIdle(); }));
     const QList<int> numbers = indexNumbers(source);
     const QByteArray moved = source->messageData(numbers.first(), false);
@@ -297,12 +307,8 @@ void TestImapMoves::serverKilledMidMove()
     Group *work = findOrCreateGroup(QStringLiteral("Work"), GroupType::IMAPFolder, account, true);
     IMAPFetcher *client = keptConnection(account, inbox);
     QVERIFY(client);
-    Group *source = inbox;
-    if (!fromImap) {
-        source = findOrCreateGroup(QStringLiteral("Local"), GroupType::Folder, nullptr, true);
-        QVERIFY(source->storeMessageData(unixLines(seededMessage(1)), false, nullptr, 0, 0, false,
-                                         false, false, 0, 0, false) > 0);
-    }
+    Group *source = moveSource(fromImap, inbox, 1);
+    QVERIFY(source);
     QVERIFY(waitFor([&] { return source->messageCount == 1 && client->isIdle(); }));
     const int number = indexNumbers(source).first();
     const QByteArray original = source->messageData(number, false);
