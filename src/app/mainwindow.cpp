@@ -58,6 +58,10 @@ MainWindow::MainWindow(WindowLayout layout) : hQMainWindow(nullptr)
 
 MainWindow::~MainWindow()
 {
+    // Moving the focus off a pane runs its focus-out handler, which updates this window's
+    // actions: do it while the window is whole, not from the base destructor.
+    if (QWidget *focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
+        focused->clearFocus();
     MainWindowList.removeAll(this);
     if (lastGroupWindow == this)
         lastGroupWindow = nullptr;

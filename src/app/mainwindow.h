@@ -288,6 +288,8 @@ public slots:
     void slotScanGroups();
     void slotRebuildIDIndex();
     void slotCreateFolder();
+    void slotRenameFolder();
+    void slotDeleteFolder();
     // --- end of file and store commands ---
 
     // --- Transfer commands (mainwindowtransfercommands.cpp) ---

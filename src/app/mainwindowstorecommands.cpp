@@ -43,5 +43,19 @@ void MainWindow::slotCreateFolder()
         groupList->createFolder();
 }
 
+// Both act on the tree only while it has the focus: a selection left in an unfocused tree is
+// not what the user is looking at.
+void MainWindow::slotRenameFolder()
+{
+    if (groupList && groupList->hasFocusInside())
+        groupList->renameSelected();
+}
+
+void MainWindow::slotDeleteFolder()
+{
+    if (groupList && groupList->hasFocusInside())
+        groupList->deleteSelected();
+}
+
 void MainWindow::slotScanGroups() { scanForLostGroups(); }
 void MainWindow::slotRebuildIDIndex() { rebuildIdDatabase(); }

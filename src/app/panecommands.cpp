@@ -99,5 +99,7 @@ void GroupList::repairSelected(bool undelete)
 }
 
 void GroupList::createFolder() {}
+void GroupList::renameSelected() {}
+void GroupList::deleteSelected() {}
 
 void GroupViewer::exportMessages() {}

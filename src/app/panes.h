@@ -43,6 +43,9 @@ public:
     virtual void repairSelected(bool undelete);
     // Asks for the name and place of a new folder, starting at the selected row.
     virtual void createFolder();
+    // Renames, or deletes after asking, the selected folders.
+    virtual void renameSelected();
+    virtual void deleteSelected();
     // --- end of file and Tools commands ---
 
     // --- What the window's action state reads ---

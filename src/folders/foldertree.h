@@ -142,9 +142,9 @@ public:
                           bool &anyMailingList) const;
     // Asks for a folder name and its parent (both null: from the first selected row).
     void createFolder(Group *parent, Account *account);
-    void renameSelected();
+    void renameSelected() override;
     void renameInPlace(QTreeWidgetItem *row, const QString &text);
-    void deleteSelected();
+    void deleteSelected() override;
     void unsubscribeSelected();
     void markSelectedRead();
     void tidySelected();

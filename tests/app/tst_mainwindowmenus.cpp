@@ -425,11 +425,12 @@ void TestMainWindowMenus::onlyBuiltCommandsEnabled_data()
                                 QStringLiteral("TransferMail"), QStringLiteral("TransferNews"),
                                 QStringLiteral("SendAll"), QStringLiteral("ReceiveAll"),
                                 QStringLiteral("Identities")};
-    // The global log, import, the waste basket, the offline switch, the new folder and the
-    // new identity are commands of windows with the folder tree; export also of windows with
-    // tabs.
+    // The global log, import, the waste basket, the offline switch, the folder commands and
+    // the new identity are commands of windows with the folder tree; export also of windows
+    // with tabs.
     const QStringList tree = {QStringLiteral("Exit"), QStringLiteral("GlobalLog"),
-                              QStringLiteral("CreateFolder"), QStringLiteral("CreateIdentity"),
+                              QStringLiteral("CreateFolder"), QStringLiteral("RenameFolder"),
+                              QStringLiteral("DeleteFolder"), QStringLiteral("CreateIdentity"),
                               QStringLiteral("ImportBatch"), QStringLiteral("ExportBatch"),
                               QStringLiteral("EmptyWaste"), QStringLiteral("WorkOffline"),
                               QStringLiteral("TransferStatus")};

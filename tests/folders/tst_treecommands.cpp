@@ -88,6 +88,8 @@ private slots:
     void createFromMenuStartsAtClickedRow();
     void createFromWindowCommand_data();
     void createFromWindowCommand();
+    void renameAndDeleteFromWindowCommands_data();
+    void renameAndDeleteFromWindowCommands();
 
 private:
     std::unique_ptr<FolderTree> tree;
@@ -507,6 +509,53 @@ void TestTreeCommands::createFromWindowCommand()
     QVERIFY(made);
     if (selectArchive)
         QCOMPARE(made->parentId, archive->id);
+}
+
+// The main window's Rename Folder and Delete Folder act on the tree's selection, and only while
+// the tree has the focus.
+void TestTreeCommands::renameAndDeleteFromWindowCommands_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("treeFocused");
+    QTest::addColumn<QString>("nameAfter");
+    QTest::addColumn<bool>("inWasteAfter");
+    QTest::newRow("rename, tree focused") << "RenameFolder" << true << "Reports" << false;
+    QTest::newRow("rename, tree not focused") << "RenameFolder" << false << "Archive" << false;
+    QTest::newRow("delete, tree focused") << "DeleteFolder" << true << "Archive" << true;
+    QTest::newRow("delete, tree not focused") << "DeleteFolder" << false << "Archive" << false;
+}
+
+void TestTreeCommands::renameAndDeleteFromWindowCommands()
+{
+    QFETCH(QString, command);
+    QFETCH(bool, treeFocused);
+    QFETCH(QString, nameAfter);
+    QFETCH(bool, inWasteAfter);
+    auto *archive = new Group("Archive", GroupType::Folder);
+    folderHooks().askText = [](QWidget *, const QString &, const QString &, const QString &) {
+        return QStringLiteral("Reports");
+    };
+    MainWindow window(WindowLayout::Main);
+    auto *windowTree = qobject_cast<FolderTree *>(window.folderTree());
+    QVERIFY(windowTree);
+    select(windowTree, {archive});
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    if (treeFocused) {
+        windowTree->view()->setFocus();
+        QTRY_VERIFY(windowTree->hasFocusInside());
+    } else {
+        windowTree->view()->clearFocus();
+        QVERIFY(!windowTree->hasFocusInside());
+    }
+    ScriptedPrompts prompts;
+    prompts.button(1);
+    QAction *action = window.action(command);
+    QVERIFY(action);
+    QMetaObject::invokeMethod(&window, command == "RenameFolder" ? "slotRenameFolder" : "slotDeleteFolder");
+    QCOMPARE(archive->name(true, false), nameAfter);
+    QCOMPARE(archive->parentId == wasteBasketGroup->id, inWasteAfter);
 }
 
 QTEST_MAIN(TestTreeCommands)
