@@ -285,8 +285,9 @@ void SendWindow::createEditors(bool show)
     splitter->setStretchFactor(0, 0);
     splitter->setStretchFactor(1, 2147483647);
 
-    bodyHighlighter = new MessageHighlighter(bodyEdit);
-    bodyEdit->highlighter = bodyHighlighter;
+    // The editor's own highlighter: a second one on the same text would colour it twice and
+    // keep colouring when the window switches its highlighter off.
+    bodyHighlighter = bodyEdit->highlighter;
     bodyEdit->setFont(sendFont());
     slotWordWrap(wrapEnabled);
     bodyEdit->setAcceptRichText(richText);
@@ -344,8 +345,7 @@ void SendWindow::slotHeaderEditing(bool on)
 
     if (on) {
         headerEdit = new MessageEdit(headerArea);
-        headerHighlighter = new MessageHighlighter(headerEdit);
-        headerEdit->highlighter = headerHighlighter;
+        headerHighlighter = headerEdit->highlighter;
         headerEdit->setFont(sendFont());
         headerEdit->setAcceptRichText(false);
         headerEdit->setPlainText(QString::fromLatin1(headerBlockText()));

@@ -12,6 +12,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QToolBar>
 
 #include <memory>
@@ -501,6 +503,25 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(news.get()));
         QTest::qWait(200);
         QVERIFY(news->grab().save(directory + QStringLiteral("/compose-news.png")));
+    }
+
+    // Quoted lines of the body are coloured exactly when the colouring setting is on.
+    void bodyColouringFollowsSetting_data()
+    {
+        QTest::addColumn<bool>("colouring");
+        QTest::newRow("colouring on") << true;
+        QTest::newRow("colouring off") << false;
+    }
+
+    void bodyColouringFollowsSetting()
+    {
+        QFETCH(bool, colouring);
+        Config::setBool(ConfigKey::ReadUseColouring, colouring);
+        WindowPtr window(openWindow(1));
+        window->bodyEdit->setPlainText(QStringLiteral("> quoted line\nplain line\n"));
+        QCoreApplication::processEvents();
+        const QTextBlock quoted = window->bodyEdit->document()->firstBlock();
+        QCOMPARE(!quoted.layout()->formats().isEmpty(), colouring);
     }
 
 private:
