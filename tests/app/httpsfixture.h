@@ -1,5 +1,7 @@
 #pragma once
 
+#include "serverlifetime.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -61,6 +63,7 @@ public:
         server.setArguments({path("server.py"), path(name + ".pem"), path(name + ".key"), path("reply.txt"),
                              path("requests.log")});
         server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        stopWithThisProcess(server);
         server.start();
         if (!server.waitForStarted(10000) || !server.waitForReadyRead(10000)) {
             failure = QStringLiteral("the HTTPS server did not start");

@@ -1,4 +1,5 @@
 #include "dovecotserver.h"
+#include "serverlifetime.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -183,6 +184,7 @@ bool DovecotServer::start()
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardOutputFile(dir.filePath(QStringLiteral("dovecot.out")));
     process.setStandardErrorFile(dir.filePath(QStringLiteral("dovecot.out")), QIODevice::Append);
+    stopWithThisProcess(process);
     process.start(QStringLiteral("dovecot"), {QStringLiteral("-F"), QStringLiteral("-c"), configFile()});
     if (!process.waitForStarted(5000))
         return false;

@@ -1,4 +1,5 @@
 #include "innserver.h"
+#include "serverlifetime.h"
 
 #include <QDateTime>
 #include <QDeadlineTimer>
@@ -122,7 +123,9 @@ QStringList InnServer::newsCommand(const QString &program, const QStringList &ar
     // the daemons start as news directly, so every file they make is theirs.
     if (::getuid() == 0)
         command << QStringLiteral("/usr/bin/setpriv") << QStringLiteral("--reuid=news")
-                << QStringLiteral("--regid=news") << QStringLiteral("--init-groups");
+                << QStringLiteral("--regid=news") << QStringLiteral("--init-groups")
+                // Changing the user clears the signal that stops a daemon with its test.
+                << QStringLiteral("--pdeathsig=keep");
     command << program << arguments;
     return command;
 }
@@ -162,6 +165,7 @@ bool InnServer::startDaemon(QProcess &process, const QString &program, const QSt
                                .arg(quintptr(&process));
     process.setStandardOutputFile(output);
     daemonOutputs << output;
+    stopWithThisProcess(process);
     process.start(command.takeFirst(), command);
     return process.waitForStarted(5000);
 }

@@ -1,4 +1,5 @@
 #include "smtpserver.h"
+#include "serverlifetime.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -48,6 +49,7 @@ bool SmtpServer::start(const QString &user, const QString &password,
                           password};
     if (!onlyMechanism.isEmpty())
         arguments << onlyMechanism;
+    stopWithThisProcess(process);
     process.start(python, arguments);
     QElapsedTimer timer;
     timer.start();

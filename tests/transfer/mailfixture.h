@@ -102,6 +102,7 @@ public:
         const QString python = QFile::exists(QStringLiteral("/usr/bin/python3"))
             ? QStringLiteral("/usr/bin/python3")
             : QStringLiteral("python3");
+        stopWithThisProcess(process);
         process.start(python, {QStringLiteral(SORVELLE_DIALOGUE_SERVER), file.fileName(),
                                transferfixture::tlsMaterial(), receivedPath()});
         QElapsedTimer timer;

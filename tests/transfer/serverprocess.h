@@ -2,6 +2,8 @@
 
 // The servers of the transfer tests, each a child process on 127.0.0.1 that the fixture
 // stops in its destructor: the scripted python server and openssl s_server.
+#include "serverlifetime.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QElapsedTimer>
@@ -39,6 +41,7 @@ public:
         const QString python = QFile::exists(QStringLiteral("/usr/bin/python3"))
             ? QStringLiteral("/usr/bin/python3")
             : QStringLiteral("python3");
+        stopWithThisProcess(process);
         process.start(python, {QStringLiteral(SORVELLE_SCRIPTED_SERVER),
                                                   scenario, tlsMaterial()});
         const QByteArray line = waitForOutput("PORT ");
@@ -53,6 +56,7 @@ public:
     {
         port = freePort();
         const QString base = tlsMaterial() + QLatin1Char('/') + leaf;
+        stopWithThisProcess(process);
         process.start(QStringLiteral("openssl"),
                       {QStringLiteral("s_server"), QStringLiteral("-accept"),
                        QStringLiteral("127.0.0.1:%1").arg(port), QStringLiteral("-cert"),
