@@ -10,6 +10,7 @@
 #include "app/statusbariconbutton.h"
 #include "app/tick.h"
 #include "scriptedprompts.h"
+#include "statuspictures.h"
 #include "testenvironment.h"
 #include "toolkit/images.h"
 #include "toolkit/platform/connectionstate.h"
@@ -26,6 +27,7 @@
 #include <memory>
 
 using namespace groupfixture;
+using namespace statuspictures;
 
 namespace {
 
@@ -50,25 +52,6 @@ struct TransferRecord
         };
     }
 };
-
-const QList<QPair<QString, QColor>> pictures = {
-    {"online", QColor(0, 200, 0)},   {"onlineerr", QColor(200, 200, 0)},
-    {"offline", QColor(90, 90, 90)}, {"offlineerr", QColor(200, 0, 0)},
-    {"message", QColor(0, 0, 200)},  {"outbox", QColor(0, 200, 200)}};
-
-QColor centre(const QPixmap &pixmap)
-{
-    const QImage image = pixmap.toImage();
-    return image.isNull() ? QColor() : image.pixelColor(image.width() / 2, image.height() / 2);
-}
-
-QColor colourOf(const QString &name)
-{
-    for (const auto &[picture, colour] : pictures)
-        if (picture == name)
-            return colour;
-    return QColor();
-}
 
 qint64 now = 1'700'000'000;
 
@@ -123,21 +106,9 @@ void MainWindowStatusTest::initTestCase()
 {
     environment = std::make_unique<TestEnvironment>();
     QVERIFY(createConfigDirectories());
-    // Plain coloured squares in the icons directory, one colour per picture, tell which
-    // picture an indicator shows; the screenshot shows the real ones (from the theme).
+    // The screenshot shows the theme's real pictures instead of the coloured squares.
     const bool screenshotRun = !qEnvironmentVariableIsEmpty("SORVELLE_SCREENSHOT_DIR");
-    const QString install = environment->root() + QStringLiteral("/install");
-    const QString icons = install + QStringLiteral("/icons");
-    QVERIFY(QDir().mkpath(icons));
-    QVERIFY(setRegistryString(RegistryRoot::LocalMachine, QString::fromLatin1(programRegistryKey),
-                              QStringLiteral("InstallDir"), install));
-    for (const auto &[name, colour] : pictures) {
-        if (screenshotRun)
-            break;
-        QImage image(QSize(18, 18), QImage::Format_ARGB32);
-        image.fill(colour);
-        QVERIFY(image.save(icons + QLatin1Char('/') + name + QStringLiteral(".png")));
-    }
+    QVERIFY(installStatusPictures(environment->root(), !screenshotRun));
     initImages();
 }
 

@@ -5,6 +5,7 @@
 
 #include "../store/groupfixture.h"
 #include "scriptedprompts.h"
+#include "statuspictures.h"
 #include "testenvironment.h"
 #include "toolkit/images.h"
 #include "toolkit/platform/connectionstate.h"
@@ -21,6 +22,7 @@
 #include <memory>
 
 using namespace groupfixture;
+using namespace statuspictures;
 
 namespace {
 
@@ -41,25 +43,6 @@ struct TransferRecord
                 [this](bool show, bool automatic) { windows.append({show, automatic}); }};
     }
 };
-
-const QList<QPair<QString, QColor>> pictures = {
-    {"online", QColor(0, 200, 0)},     {"onlineerr", QColor(200, 200, 0)},
-    {"offline", QColor(90, 90, 90)},   {"offlineerr", QColor(200, 0, 0)},
-    {"message", QColor(0, 0, 200)},    {"outbox", QColor(0, 200, 200)}};
-
-QColor centre(const QPixmap &pixmap)
-{
-    const QImage image = pixmap.toImage();
-    return image.isNull() ? QColor() : image.pixelColor(image.width() / 2, image.height() / 2);
-}
-
-QColor colourOf(const QString &name)
-{
-    for (const auto &[picture, colour] : pictures)
-        if (picture == name)
-            return colour;
-    return QColor();
-}
 
 } // namespace
 
@@ -98,16 +81,7 @@ private:
 void OnlineIndicatorTest::initTestCase()
 {
     environment = std::make_unique<TestEnvironment>();
-    const QString install = environment->root() + QStringLiteral("/install");
-    const QString icons = install + QStringLiteral("/icons");
-    QVERIFY(QDir().mkpath(icons));
-    QVERIFY(setRegistryString(RegistryRoot::LocalMachine, QString::fromLatin1(programRegistryKey),
-                              QStringLiteral("InstallDir"), install));
-    for (const auto &[name, colour] : pictures) {
-        QImage image(QSize(18, 18), QImage::Format_ARGB32);
-        image.fill(colour);
-        QVERIFY(image.save(icons + QLatin1Char('/') + name + QStringLiteral(".png")));
-    }
+    QVERIFY(installStatusPictures(environment->root()));
     initImages();
     QVERIFY(createConfigDirectories());
 }
