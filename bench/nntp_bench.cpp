@@ -46,18 +46,12 @@ qint64 treeBytes(const QString &path)
     return total;
 }
 
-// The child: one fetch into a fresh store; prints "seconds bytesWritten".
-int fetchOnce(quint16 port, int articles, bool flush)
+// The news account of a fresh store, online, with the bench group subscribed.
+Account *benchAccount(quint16 port)
 {
-    TestEnvironment environment;
-    Config::resetToDefaults();
-    if (!createConfigDirectories() || !loadGroups())
-        return 2;
     Config::setBool(ConfigKey::IgnoreOnlineStatus, true);
     Config::setBool(ConfigKey::Online, true);
     Config::setBool(ConfigKey::SilentTransferErrors, true);
-    Config::setBool(ConfigKey::FlushNews, flush);
-    Config::setInt(ConfigKey::NewNewsgroupArticles, articles);
     installAccountStoreHooks();
     installTransferHooks();
     registerNntpClient();
@@ -66,12 +60,14 @@ int fetchOnce(quint16 port, int articles, bool flush)
                                 0, 0, 0);
     new Group(benchGroup, GroupType::Newsgroup);
     saveGroups(true);
-    const qint64 before = treeBytes(configDirectory());
-    QElapsedTimer timer;
-    timer.start();
+    return account;
+}
+
+// A plain event loop, as the program runs: QTest::qWaitFor sleeps 10 ms between its rounds
+// of events, which would add two sleeps to every article.
+void transferAndWait(Account *account)
+{
     account->transfer(false, true);
-    // A plain event loop, as the program runs: QTest::qWaitFor sleeps 10 ms between its
-    // rounds of events, which would add two sleeps to every article.
     QEventLoop loop;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
@@ -80,6 +76,22 @@ int fetchOnce(quint16 port, int articles, bool flush)
     });
     poll.start(20);
     loop.exec();
+}
+
+// The child: one fetch into a fresh store; prints "seconds bytesWritten".
+int fetchOnce(quint16 port, int articles, bool flush)
+{
+    TestEnvironment environment;
+    Config::resetToDefaults();
+    if (!createConfigDirectories() || !loadGroups())
+        return 2;
+    Config::setBool(ConfigKey::FlushNews, flush);
+    Config::setInt(ConfigKey::NewNewsgroupArticles, articles);
+    Account *account = benchAccount(port);
+    const qint64 before = treeBytes(configDirectory());
+    QElapsedTimer timer;
+    timer.start();
+    transferAndWait(account);
     const double seconds = timer.nsecsElapsed() / 1e9;
     Group *group = findGroup(benchGroup, GroupType::Newsgroup);
     const int stored = group ? int(group->messageNumbers(nullptr).size()) : 0;
@@ -97,28 +109,10 @@ int subscribeTwice(quint16 port)
     Config::resetToDefaults();
     if (!createConfigDirectories() || !loadGroups())
         return 2;
-    Config::setBool(ConfigKey::IgnoreOnlineStatus, true);
-    Config::setBool(ConfigKey::Online, true);
-    Config::setBool(ConfigKey::SilentTransferErrors, true);
-    installAccountStoreHooks();
-    installTransferHooks();
-    registerNntpClient();
-    auto *account = new Account(QStringLiteral("Bench"), AccountNews, QStringLiteral("127.0.0.1"), port,
-                                QString(), QString(), 0, 0, 0, 0, 0, 0, 0, 0, 0, QString(), QString(), 0,
-                                0, 0, 0);
-    new Group(benchGroup, GroupType::Newsgroup);
-    saveGroups(true);
+    Account *account = benchAccount(port);
     int counts[2] = {0, 0};
     for (int &count : counts) {
-        account->transfer(false, true);
-        QEventLoop loop;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-            if (account->runningTransfers == 0)
-                loop.quit();
-        });
-        poll.start(20);
-        loop.exec();
+        transferAndWait(account);
         Group *group = findGroup(benchGroup, GroupType::Newsgroup);
         count = group ? int(group->messageNumbers(nullptr).size()) : 0;
     }
