@@ -19,10 +19,10 @@ constexpr qsizetype piecedImportThreshold = 256 * 1024;
 constexpr qsizetype firstPieceSize = 16 * 1024;
 // The smallest step between cuts.
 constexpr qsizetype pieceGrain = 4 * 1024;
-// Every append costs the reader a pass over the whole document, so a slice grows with what
-// is already in: few passes in all, and a slice still takes only tens of milliseconds.
-constexpr qsizetype smallestSlice = 16 * 1024;
-constexpr qsizetype sliceShareOfDocument = 24;
+// What one turn of the event loop appends. Every append also costs the document a pass over
+// all it holds (its frames are rebuilt, the layout finds its place): larger slices would
+// save some of that, at the price of a window that answers less often.
+constexpr qsizetype sliceSize = 16 * 1024;
 
 } // namespace
 
@@ -66,7 +66,7 @@ void MessageEdit::importSlice()
 {
     if (!importPending())
         return;
-    const qsizetype want = importedUpTo + qMax(smallestSlice, importedUpTo / sliceShareOfDocument);
+    const qsizetype want = importedUpTo + sliceSize;
     const auto cut = std::lower_bound(pendingCuts.cbegin(), pendingCuts.cend(), want);
     appendPiecesUpTo(cut == pendingCuts.cend() ? pendingHtml.size() : *cut);
 }
