@@ -88,7 +88,6 @@ public slots:
     void replaceSignature(const QString &signature);
 
 signals:
-    void importFinished();
     void gainedFocus();
     void lostFocus();
     void status(const QString &text, bool hover);

@@ -112,10 +112,8 @@ void MessageEdit::appendPiecesUpTo(qsizetype end)
     importedUpTo = end;
     pendingCuts.erase(pendingCuts.begin(),
                       std::upper_bound(pendingCuts.begin(), pendingCuts.end(), end));
-    if (end >= pendingHtml.size()) {
+    if (end >= pendingHtml.size())
         cancelImport();
-        emit importFinished();
-    } else {
+    else
         importTimer->start();
-    }
 }
