@@ -53,6 +53,22 @@ public:
     void rewrapParagraph(int width);
     void find(bool again);
     void replace();
+    struct PiecedImportSizes
+    {
+        // Smaller bodies are imported at once, as always.
+        qsizetype threshold = 256 * 1024;
+        // The first piece fills more than a screen.
+        qsizetype firstPiece = 16 * 1024;
+        // The smallest step between cuts.
+        qsizetype grain = 4 * 1024;
+        // What one turn of the event loop appends. Every append also costs the document a
+        // pass over all it holds (its frames are rebuilt, the layout finds its place):
+        // larger slices would save some of that, at the price of a window that answers
+        // less often.
+        qsizetype slice = 16 * 1024;
+    };
+    // The sizes above; tests make them small.
+    static PiecedImportSizes &piecedImportSizes();
     // True while later pieces of the HTML are still to be appended.
     bool importPending() const { return importTimer && !pendingHtml.isEmpty(); }
     // Appends what is left at once; everything that reads or changes the whole document

@@ -11,28 +11,20 @@
 
 #include <algorithm>
 
-namespace {
-
-// Smaller bodies are imported at once, as always.
-constexpr qsizetype piecedImportThreshold = 256 * 1024;
-// The first piece fills more than a screen.
-constexpr qsizetype firstPieceSize = 16 * 1024;
-// The smallest step between cuts.
-constexpr qsizetype pieceGrain = 4 * 1024;
-// What one turn of the event loop appends. Every append also costs the document a pass over
-// all it holds (its frames are rebuilt, the layout finds its place): larger slices would
-// save some of that, at the price of a window that answers less often.
-constexpr qsizetype sliceSize = 16 * 1024;
-
-} // namespace
+MessageEdit::PiecedImportSizes &MessageEdit::piecedImportSizes()
+{
+    static PiecedImportSizes sizes;
+    return sizes;
+}
 
 void MessageEdit::startHtml(const QString &html)
 {
     cancelImport();
-    if (importHtmlInPieces && html.size() >= piecedImportThreshold) {
-        const HtmlPieces pieces = findHtmlPieces(html, pieceGrain);
+    if (importHtmlInPieces && html.size() >= piecedImportSizes().threshold) {
+        const HtmlPieces pieces = findHtmlPieces(html, piecedImportSizes().grain);
         const auto first =
-            std::lower_bound(pieces.cuts.cbegin(), pieces.cuts.cend(), firstPieceSize);
+            std::lower_bound(pieces.cuts.cbegin(), pieces.cuts.cend(),
+                             piecedImportSizes().firstPiece);
         if (pieces.bodyStart >= 0 && first != pieces.cuts.cend()) {
             if (!importTimer) {
                 importTimer = new QTimer(this);
@@ -66,7 +58,7 @@ void MessageEdit::importSlice()
 {
     if (!importPending())
         return;
-    const qsizetype want = importedUpTo + sliceSize;
+    const qsizetype want = importedUpTo + piecedImportSizes().slice;
     const auto cut = std::lower_bound(pendingCuts.cbegin(), pendingCuts.cend(), want);
     appendPiecesUpTo(cut == pendingCuts.cend() ? pendingHtml.size() : *cut);
 }

@@ -58,6 +58,8 @@ private slots:
     {
         environment = std::make_unique<TestEnvironment>();
         Config::resetToDefaults();
+        // Small sizes keep the documents small; the cutting is the same.
+        MessageEdit::piecedImportSizes() = {24 * 1024, 2048, 512, 2048};
         // No prompt and no network: remote pictures are simply held back.
         Config::setBool(ConfigKey::DisableImageFetches, true);
     }
@@ -118,7 +120,7 @@ private slots:
     {
         QTest::addColumn<QString>("html");
         QTest::addColumn<bool>("inPieces");
-        const qsizetype big = 264 * 1024;
+        const qsizetype big = 26 * 1024;
         const QString head = QStringLiteral(
             "<html><head><title>News</title><style>td { color: #203040; background: #eeeeee } "
             "table { margin: 4px }</style></head><body bgcolor=\"#ffeedd\" style=\"font-size: 11pt\">");
@@ -157,7 +159,7 @@ private slots:
                    + QStringLiteral("</table></body></html>")
             << false;
         QTest::newRow("no body tag") << repeated(tableUnit, big) << false;
-        QTest::newRow("small message") << QStringLiteral("<html><body>") + repeated(tableUnit, 4096) + QStringLiteral("</body></html>") << false;
+        QTest::newRow("small message") << QStringLiteral("<html><body>") + repeated(tableUnit, 12 * 1024) + QStringLiteral("</body></html>") << false;
         QTextDocument once;
         once.setHtml(QStringLiteral("<html><body>") + repeated(tableUnit, big / 2) + QStringLiteral("</body></html>"));
         QTest::newRow("the editor's own HTML") << once.toHtml() << true;
@@ -192,7 +194,7 @@ private slots:
         edit.resize(800, 600);
         edit.importHtmlInPieces = true;
         edit.show();
-        edit.setHtml(QStringLiteral("<html><body>") + repeated(tableUnit, 300 * 1024) + QStringLiteral("</body></html>"));
+        edit.setHtml(QStringLiteral("<html><body>") + repeated(tableUnit, 40 * 1024) + QStringLiteral("</body></html>"));
         QVERIFY(edit.importPending());
         QTextCursor selection(edit.document());
         selection.setPosition(10);

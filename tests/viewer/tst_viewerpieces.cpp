@@ -24,7 +24,7 @@ const QString lastWord = QStringLiteral("Zebrafinch");
 QByteArray largeHtmlMail()
 {
     QByteArray body = "<html><body>";
-    for (int row = 0; body.size() < 280 * 1024; ++row)
+    for (int row = 0; body.size() < 40 * 1024; ++row)
         body += "<table><tr><td>Cell " + QByteArray::number(row)
                 + "</td><td><b>bold</b> text <img src=\"cid:img@x\"></td></tr></table>\n";
     body += "<table><tr><td>" + lastWord.toLatin1() + "</td></tr></table></body></html>\n";
@@ -58,7 +58,12 @@ private:
     }
 
 private slots:
-    void initTestCase() { startViewerTestRun(environment, recorder); }
+    void initTestCase()
+    {
+        startViewerTestRun(environment, recorder);
+        // Small sizes keep the message small; the import works the same.
+        MessageEdit::piecedImportSizes() = {24 * 1024, 2048, 512, 2048};
+    }
 
     void init()
     {
