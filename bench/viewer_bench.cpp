@@ -1,5 +1,6 @@
 // Times the message viewer on large generated messages: to displayBody's return, to the
-// first paint, the quote highlighting alone, and the peak resident memory. Run by hand
+// first paint, until a large HTML body is all in (and the longest event-loop slice on the
+// way), the quote highlighting alone, and the peak resident memory. Run by hand
 // (see README); the generator is seeded, so runs are comparable.
 #include "message/mimeparser.h"
 #include "store/group.h"
@@ -16,6 +17,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 
@@ -90,30 +92,72 @@ qint64 timeSetText(const QString &text, bool highlight)
     return cpuMs() - start;
 }
 
-void timeOne(const char *label, const QByteArray &raw, bool plain)
+struct Timing
 {
+    qint64 shownCpu = 0;
+    qint64 paintCpu = 0;
+    qint64 wholeCpu = 0;
+    qint64 longestSlice = 0;
+};
+
+Timing timeOnce(const QByteArray &raw)
+{
+    Timing timing;
     MessageViewer viewer(nullptr, false, nullptr);
     viewer.resize(1000, 800);
     viewer.show();
-    QElapsedTimer timer;
-    timer.start();
     const qint64 cpuStart = cpuMs();
     viewer.showMessage(Message(raw), true, nullptr);
-    const qint64 shown = timer.elapsed();
-    const qint64 shownCpu = cpuMs() - cpuStart;
+    timing.shownCpu = cpuMs() - cpuStart;
     QPixmap painted = viewer.grab();
-    const qint64 paint = timer.elapsed();
     Q_UNUSED(painted);
+    timing.paintCpu = cpuMs() - cpuStart;
+    // The rest of a large HTML body goes in from the event loop: run it until it is all in,
+    // noting the longest time the loop was away.
+    while (viewer.browser->importPending()) {
+        const qint64 sliceStart = cpuMs();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        timing.longestSlice = qMax(timing.longestSlice, cpuMs() - sliceStart);
+    }
+    timing.wholeCpu = cpuMs() - cpuStart;
+    return timing;
+}
+
+qint64 median(QList<qint64> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2);
+}
+
+void timeOne(const char *label, const QByteArray &raw, bool plain, int runs)
+{
+    QList<qint64> shown, paint, whole, slice;
+    for (int run = 0; run < runs; ++run) {
+        const Timing timing = timeOnce(raw);
+        shown << timing.shownCpu;
+        paint << timing.paintCpu;
+        whole << timing.wholeCpu;
+        slice << timing.longestSlice;
+        std::printf("%-14s run %d: displayBody %6lld ms  first paint %6lld ms  whole document "
+                    "%6lld ms  longest slice %4lld ms (cpu)\n",
+                    label, run + 1, timing.shownCpu, timing.paintCpu, timing.wholeCpu,
+                    timing.longestSlice);
+        std::fflush(stdout);
+    }
     const double megabytes = double(raw.size()) / (1 << 20);
     qint64 highlight = 0;
     if (plain) {
         const QString text = QString::fromLatin1(raw);
         highlight = qMax<qint64>(0, timeSetText(text, true) - timeSetText(text, false));
     }
-    std::printf("%-14s %6.2f MB  displayBody %6lld ms (cpu %6lld ms)  first paint %6lld ms  "
-                "highlight cpu %6lld ms (%.0f ms/MB)  peak RSS %ld KB\n",
-                label, megabytes, shown, shownCpu, paint, highlight, highlight / megabytes,
-                peakResidentKB());
+    std::printf("%-14s %6.2f MB  best/median cpu: displayBody %lld/%lld ms  first paint "
+                "%lld/%lld ms  whole document %lld/%lld ms  longest slice %lld/%lld ms  "
+                "highlight %lld ms (%.0f ms/MB)  peak RSS %ld KB\n",
+                label, megabytes, *std::min_element(shown.begin(), shown.end()), median(shown),
+                *std::min_element(paint.begin(), paint.end()), median(paint),
+                *std::min_element(whole.begin(), whole.end()), median(whole),
+                *std::min_element(slice.begin(), slice.end()), median(slice), highlight,
+                highlight / megabytes, peakResidentKB());
     std::fflush(stdout);
 }
 
@@ -130,20 +174,28 @@ int main(int argc, char **argv)
     Config::resetToDefaults();
     Config::setBool(ConfigKey::DisableImageFetches, true);
     installMIMEParser();
-    // Named cases ("0.5", "1", "2", "5", "html") run alone, for profiling one of them.
-    const QStringList only = app.arguments().mid(1);
+    // Named cases ("0.5", "1", "2", "5", "html") run alone, for profiling one of them;
+    // "--runs=N" repeats each (three by default).
+    QStringList only = app.arguments().mid(1);
+    int runs = 3;
+    for (qsizetype i = only.size() - 1; i >= 0; --i) {
+        if (only.at(i).startsWith(QLatin1String("--runs="))) {
+            runs = qMax(1, only.at(i).mid(7).toInt());
+            only.removeAt(i);
+        }
+    }
     const auto wanted = [&only](const char *name) {
         return only.isEmpty() || only.contains(QLatin1String(name));
     };
     if (wanted("0.5"))
-        timeOne("plain 0.5 MB", plainMessage(512 * 1024, 1), true);
+        timeOne("plain 0.5 MB", plainMessage(512 * 1024, 1), true, runs);
     if (wanted("1"))
-        timeOne("plain 1 MB", plainMessage(1024 * 1024, 2), true);
+        timeOne("plain 1 MB", plainMessage(1024 * 1024, 2), true, runs);
     if (wanted("2"))
-        timeOne("plain 2 MB", plainMessage(2 * 1024 * 1024, 3), true);
+        timeOne("plain 2 MB", plainMessage(2 * 1024 * 1024, 3), true, runs);
     if (wanted("5"))
-        timeOne("plain 5 MB", plainMessage(5 * 1024 * 1024, 4), true);
+        timeOne("plain 5 MB", plainMessage(5 * 1024 * 1024, 4), true, runs);
     if (wanted("html"))
-        timeOne("html 2 MB", htmlMessage(2 * 1024 * 1024), false);
+        timeOne("html 2 MB", htmlMessage(2 * 1024 * 1024), false, runs);
     return 0;
 }

@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QMetaObject>
 #include <QNetworkAccessManager>
+#include <QRegularExpression>
 #include <QTextDocument>
 
 namespace {
@@ -30,6 +31,7 @@ MessageEdit::MessageEdit(QWidget *parent)
 
 MessageEdit::~MessageEdit()
 {
+    cancelImport();
     abortImageRequests();
 }
 
@@ -55,6 +57,7 @@ void MessageEdit::clear()
     requestedImages.clear();
     imageQueue.clear();
     abortImageRequests();
+    cancelImport();
     isHtml = false;
     QTextEdit::clear();
     document()->clear();
@@ -73,6 +76,7 @@ void MessageEdit::abortImageRequests()
 
 void MessageEdit::setPlainText(const QString &text)
 {
+    cancelImport();
     fetchAsked = false;
     fetchApproved = false;
     isHtml = false;
@@ -88,15 +92,16 @@ void MessageEdit::setHtml(const QString &html)
     fetchAsked = false;
     fetchApproved = false;
     isHtml = true;
-    QTextEdit::setHtml(cleaned);
+    startHtml(cleaned);
 }
 
 void MessageEdit::reloadContent()
 {
     displayImages = true;
     fetchImages = true;
+    finishImport();
     if (isHtml)
-        QTextEdit::setHtml(toHtml());
+        startHtml(toHtml());
     else
         QTextEdit::setPlainText(toPlainText());
 }
@@ -125,19 +130,22 @@ void MessageEdit::sendBlockedStatus(bool plural)
 
 QVariant MessageEdit::loadResource(int type, const QUrl &name)
 {
+    // Anything not supplied here is answered all the same: given nothing, the document
+    // reads a file of that name from the local disk (a picture, a style sheet, even a
+    // device or a pipe that never ends).
     if (type != QTextDocument::ImageResource)
-        return QVariant();
+        return QString();
     if (blockedImages.contains(name))
-        return QVariant();
+        return missingImage();
     if (!displayImages) {
         blockedImages.insert(name);
         sendBlockedStatus(false);
-        return QVariant();
+        return missingImage();
     }
     if (const QByteArray *bytes = cachedImage(name)) {
         QImage image;
         image.loadFromData(*bytes);
-        return image;
+        return image.isNull() ? missingImage() : image;
     }
     const QString scheme = name.scheme().toLower();
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
@@ -145,12 +153,12 @@ QVariant MessageEdit::loadResource(int type, const QUrl &name)
             requestedImages.insert(name);
             emit needImage(name);
         }
-        return QVariant();
+        return missingImage();
     }
     if (!fetchImages) {
         blockedImages.insert(name);
         sendBlockedStatus(true);
-        return QVariant();
+        return missingImage();
     }
     if (fetchApproved
         || (Config::getInt(ConfigKey::DisabledConfirmations) & fetchImagesConfirmationBit)) {
@@ -159,13 +167,27 @@ QVariant MessageEdit::loadResource(int type, const QUrl &name)
             imageQueue.append(name);
             fetchNextImage();
         }
-        return QVariant();
+        return missingImage();
     }
     if (!fetchAsked) {
         fetchAsked = true;
         QMetaObject::invokeMethod(this, &MessageEdit::askFetchImages, Qt::QueuedConnection);
     }
-    return QVariant();
+    return missingImage();
+}
+
+QImage MessageEdit::missingImage()
+{
+    // Qt's own picture for an image it cannot show, so a held-back image looks as before.
+    static const QImage picture = [] {
+        QImage image(QStringLiteral(":/qt-project.org/styles/commonstyle/images/file-16.png"));
+        if (image.isNull()) {
+            image = QImage(16, 16, QImage::Format_ARGB32);
+            image.fill(Qt::transparent);
+        }
+        return image;
+    }();
+    return picture;
 }
 
 void MessageEdit::askFetchImages()
@@ -238,4 +260,13 @@ void MessageEdit::endImageRequest(MessageEditImageRequest *request)
 void showInformation(const QString &text, QWidget *parent)
 {
     showMessageTo(parent, MessageInformation, "%s", text.toUtf8().constData());
+}
+
+bool MessageEdit::showsImage(const QUrl &url) const
+{
+    const QVariant resource = document()->resource(QTextDocument::ImageResource, url);
+    if (!resource.isValid())
+        return false;
+    const QImage image = resource.value<QImage>();
+    return image.isNull() || image != missingImage();
 }

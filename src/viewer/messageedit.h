@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QList>
 #include <QSet>
 #include <QTextEdit>
@@ -10,6 +11,7 @@ class MessageEditImageRequest;
 class MessageHighlighter;
 class QNetworkAccessManager;
 class QTextCursor;
+class QTimer;
 
 // The one rich-text editor of the program, base of the viewer's text pane and the compose
 // body: links with hover texts and a misleading-link check, embedded and remote images
@@ -39,6 +41,9 @@ public:
     QSet<QUrl> requestedImages;
     QList<QUrl> imageQueue;
     QList<MessageEditImageRequest *> imageRequests;
+    // Large HTML goes in piece by piece from the event loop, so the first screen shows at
+    // once (the viewer's pane; the compose body keeps one import).
+    bool importHtmlInPieces = false;
 
     QString linkAt(const QPoint &point) const;
     QString plainLinkAt(const QPoint &point) const;
@@ -48,8 +53,34 @@ public:
     void rewrapParagraph(int width);
     void find(bool again);
     void replace();
+    struct PiecedImportSizes
+    {
+        // Smaller bodies are imported at once, as always.
+        qsizetype threshold = 256 * 1024;
+        // The first piece fills more than a screen.
+        qsizetype firstPiece = 16 * 1024;
+        // The smallest step between cuts.
+        qsizetype grain = 4 * 1024;
+        // What one turn of the event loop appends. Every append also costs the document a
+        // pass over all it holds (its frames are rebuilt, the layout finds its place):
+        // larger slices would save some of that, at the price of a window that answers
+        // less often.
+        qsizetype slice = 16 * 1024;
+    };
+    // The sizes above; tests make them small.
+    static PiecedImportSizes &piecedImportSizes();
+    // True while later pieces of the HTML are still to be appended.
+    bool importPending() const { return importTimer && !pendingHtml.isEmpty(); }
+    // Appends what is left at once; everything that reads or changes the whole document
+    // calls this first.
+    void finishImport();
 
     // The connection remote images are fetched through; tests give their own.
+    // What an image that is not (yet) shown is answered with.
+    static QImage missingImage();
+    // True when the document holds the message's picture for this name.
+    bool showsImage(const QUrl &url) const;
+
     QNetworkAccessManager *network();
     void setNetwork(QNetworkAccessManager *manager);
 
@@ -98,8 +129,17 @@ private:
     void endImageRequest(MessageEditImageRequest *request);
     void abortImageRequests();
     void sendBlockedStatus(bool plural);
+    void startHtml(const QString &html);
+    void importSlice();
+    void appendPiecesUpTo(qsizetype end);
+    void cancelImport();
 
     QNetworkAccessManager *networkManager = nullptr;
+    QTimer *importTimer = nullptr;
+    QString pendingHtml;
+    QString pendingHead;
+    QList<qsizetype> pendingCuts;
+    qsizetype importedUpTo = 0;
 };
 
 // The message's display headers as a borderless two-column table at the cursor, for

@@ -36,6 +36,7 @@ QString rot13Text(const QString &text, bool html)
 
 void MessageEdit::tableInsertColumn()
 {
+    finishImport();
     QTextCursor cursor = textCursor();
     if (QTextTable *table = cursor.currentTable())
         table->insertColumns(table->cellAt(cursor).column(), 1);
@@ -43,6 +44,7 @@ void MessageEdit::tableInsertColumn()
 
 void MessageEdit::tableInsertRow()
 {
+    finishImport();
     QTextCursor cursor = textCursor();
     if (QTextTable *table = cursor.currentTable())
         table->insertRows(table->cellAt(cursor).row(), 1);
@@ -50,6 +52,7 @@ void MessageEdit::tableInsertRow()
 
 void MessageEdit::tableDeleteRow()
 {
+    finishImport();
     QTextCursor cursor = textCursor();
     if (QTextTable *table = cursor.currentTable())
         table->removeRows(table->cellAt(cursor).row(), 1);
@@ -57,6 +60,7 @@ void MessageEdit::tableDeleteRow()
 
 void MessageEdit::tableDeleteColumn()
 {
+    finishImport();
     QTextCursor cursor = textCursor();
     if (QTextTable *table = cursor.currentTable())
         table->removeColumns(table->cellAt(cursor).column(), 1);
@@ -77,6 +81,7 @@ void MessageEdit::clearSelection()
 
 void MessageEdit::rot13()
 {
+    finishImport();
     QTextCursor cursor = textCursor();
     if (!cursor.hasSelection())
         return;
@@ -89,6 +94,7 @@ void MessageEdit::rot13()
 
 void MessageEdit::snip()
 {
+    finishImport();
     QTextCursor cursor = textCursor();
     if (!cursor.hasSelection())
         return;
@@ -105,6 +111,7 @@ void MessageEdit::snip()
 
 void MessageEdit::transpose()
 {
+    finishImport();
     QTextCursor cursor = textCursor();
     cursor.clearSelection();
     if (cursor.atStart() || cursor.atEnd())
@@ -120,6 +127,7 @@ void MessageEdit::transpose()
 
 void MessageEdit::swapCase()
 {
+    finishImport();
     QTextCursor cursor = textCursor();
     cursor.clearSelection();
     if (cursor.atEnd())
@@ -139,6 +147,7 @@ void MessageEdit::swapCase()
 
 void MessageEdit::replaceSignature(const QString &signature)
 {
+    finishImport();
     const int position = textCursor().position();
     QTextCursor cursor = document()->find(QRegularExpression(QStringLiteral("^-- $")), 0);
     if (!cursor.isNull()) {
@@ -156,6 +165,7 @@ void MessageEdit::replaceSignature(const QString &signature)
 
 void MessageEdit::checkSpelling(bool fromCursor)
 {
+    finishImport();
     if (viewerHooks().runSpellChecker)
         viewerHooks().runSpellChecker(this, fromCursor);
 }

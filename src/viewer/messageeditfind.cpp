@@ -33,6 +33,7 @@ void moveToSearchStart(MessageEdit *editor, bool backwards)
 
 void MessageEdit::find(bool again)
 {
+    finishImport();
     if (!again) {
         searchText.clear();
         FindReplaceDialog dialog(false, this);
@@ -61,6 +62,7 @@ void MessageEdit::find(bool again)
 
 void MessageEdit::replace()
 {
+    finishImport();
     FindReplaceDialog dialog(true, this);
     if (FindReplaceDialog::run(dialog) != QDialog::Accepted)
         return;

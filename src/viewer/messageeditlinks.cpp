@@ -141,6 +141,13 @@ void MessageEdit::mouseReleaseEvent(QMouseEvent *event)
 
 void MessageEdit::keyPressEvent(QKeyEvent *event)
 {
+    // Keys that reach the end of the text or take all of it see the whole message.
+    if (importPending()
+        && (event->matches(QKeySequence::SelectAll) || event->matches(QKeySequence::MoveToEndOfDocument)
+            || event->matches(QKeySequence::SelectEndOfDocument) || event->matches(QKeySequence::Find)
+            || event->matches(QKeySequence::FindNext) || event->matches(QKeySequence::FindPrevious)
+            || event->matches(QKeySequence::Replace)))
+        finishImport();
     if (isReadOnly() && (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right)) {
         const bool shift = event->modifiers() & Qt::ShiftModifier;
         if (event->key() == Qt::Key_Left)

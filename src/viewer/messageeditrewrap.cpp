@@ -49,6 +49,7 @@ QString wrapRewrapText(QString remaining, int width, const QString &prefix)
 
 void MessageEdit::rewrapParagraph(int width)
 {
+    finishImport();
     if (acceptRichText())
         return;
     const QTextBlock first = textCursor().block();

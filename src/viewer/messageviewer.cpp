@@ -550,6 +550,7 @@ bool MessageViewer::save()
         return false;
     if (!editing || !shownGroup || !number)
         return false;
+    browser->finishImport();
     QString text = browser->toPlainText();
     if (Config::getBool(ConfigKey::ASCIIRawDisplay)) {
         // The pane shows filtered source; saving that would lose the filtered characters,
@@ -705,6 +706,7 @@ void MessageViewer::viewImages()
 
 void MessageViewer::rot13()
 {
+    browser->finishImport();
     const bool plainFormat = !browser->isHtml;
     const QString text = plainFormat ? browser->toPlainText() : browser->toHtml();
     if (text.isEmpty())
@@ -748,6 +750,7 @@ MsgTextBrowser::MsgTextBrowser(MessageViewer *viewer, QWidget *parent)
     : MessageEdit(parent), viewer(viewer)
 {
     setAcceptRichText(false);
+    importHtmlInPieces = true;
     connect(this, &MessageEdit::status, this, &MsgTextBrowser::setStatus);
     // Queued: the image is asked for from inside the document's layout, which must not
     // change the document under it.

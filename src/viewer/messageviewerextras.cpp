@@ -28,6 +28,7 @@ constexpr int templateReplyMode = 5;
 void MessageViewer::selectAll(bool select)
 {
     if (select) {
+        browser->finishImport();
         browser->selectAll();
     } else {
         QTextCursor cursor = browser->textCursor();

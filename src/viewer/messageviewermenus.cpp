@@ -64,6 +64,8 @@ bool isReplyMode(int mode)
 
 void MsgTextBrowser::contextMenuEvent(QContextMenuEvent *event)
 {
+    // The standard Copy and Select All act on the whole text.
+    finishImport();
     std::unique_ptr<QMenu> menu(createStandardContextMenu(event->pos()));
     contextUrl = linkAt(event->pos());
     // The chosen action is acted on here: the standard items trigger themselves.

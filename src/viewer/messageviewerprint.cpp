@@ -11,6 +11,7 @@
 
 void MessageViewer::printMessage(QPrinter *printer)
 {
+    browser->finishImport();
     QString html;
     if (sourceView) {
         html = Qt::convertFromPlainText(browser->toPlainText(), Qt::WhiteSpacePre);

@@ -36,7 +36,7 @@ private:
 
     static bool hasImage(MessageEdit &edit, const QString &url)
     {
-        return edit.document()->resource(QTextDocument::ImageResource, QUrl(url)).isValid();
+        return edit.showsImage(QUrl(url));
     }
 
     static QStringList texts(const QSignalSpy &spy)

@@ -191,9 +191,7 @@ private slots:
         viewer.openMessage(folder, image, false, nullptr, false, true, false);
         QVERIFY(viewer.header->htmlLabel->text().isEmpty());
         QVERIFY(viewer.browser->toHtml().contains(QStringLiteral("cid:_1")));
-        QVERIFY(viewer.browser->document()
-                    ->resource(QTextDocument::ImageResource, QUrl(QStringLiteral("cid:_1")))
-                    .isValid());
+        QVERIFY(viewer.browser->showsImage(QUrl(QStringLiteral("cid:_1"))));
     }
 
     void focusHighlightsPaneStrip_data()
@@ -652,11 +650,9 @@ private slots:
         viewer.show();
         viewer.openMessage(folder, n, false, nullptr, false, true, false);
         QVERIFY(QTest::qWaitFor([&] {
-            return viewer.browser->document()
-                ->resource(QTextDocument::ImageResource, QUrl(QStringLiteral("cid:_2"))).isValid();
+            return viewer.browser->showsImage(QUrl(QStringLiteral("cid:_2")));
         }, 2000));
-        QVERIFY(!viewer.browser->document()
-                     ->resource(QTextDocument::ImageResource, QUrl(QStringLiteral("cid:nothing"))).isValid());
+        QVERIFY(!viewer.browser->showsImage(QUrl(QStringLiteral("cid:nothing"))));
     }
 
     void printsToPdf()
