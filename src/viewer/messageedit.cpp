@@ -12,11 +12,19 @@
 #include <QImage>
 #include <QMetaObject>
 #include <QNetworkAccessManager>
+#include <QPixmap>
 #include <QTextDocument>
 
 namespace {
 
 constexpr int fetchImagesConfirmationBit = 0x1;
+
+bool answeredImageScheme(const QUrl &name)
+{
+    const QString scheme = name.scheme().toLower();
+    return scheme == QLatin1String("cid") || scheme == QLatin1String("http")
+           || scheme == QLatin1String("https");
+}
 
 } // namespace
 
@@ -25,6 +33,7 @@ MessageEdit::MessageEdit(QWidget *parent)
 {
     highlighter = new MessageHighlighter(this);
     viewport()->setMouseTracking(true);
+    document()->setResourceProvider([this](const QUrl &) { return missingImage(); });
     clear();
 }
 
@@ -82,13 +91,22 @@ void MessageEdit::setPlainText(const QString &text)
 void MessageEdit::setHtml(const QString &html)
 {
     QString cleaned = html;
-    static const QRegularExpression meta(QStringLiteral("<META "),
-                                         QRegularExpression::CaseInsensitiveOption);
-    cleaned.replace(meta, QStringLiteral("<XXXX "));
+    cleaned.replace(QLatin1String("<META "), QLatin1String("<XXXX "), Qt::CaseInsensitive);
     fetchAsked = false;
     fetchApproved = false;
     isHtml = true;
-    QTextEdit::setHtml(cleaned);
+    importHtml(cleaned);
+}
+
+void MessageEdit::importHtml(const QString &html)
+{
+    // Without a page size the document's layout ignores the importer's changes; setting the
+    // size back lays the new document out from the start, lazily, as a fresh one would be.
+    QTextDocument *doc = document();
+    const QSizeF page = doc->pageSize();
+    doc->setPageSize(QSizeF(0, 0));
+    QTextEdit::setHtml(html);
+    doc->setPageSize(page);
 }
 
 void MessageEdit::reloadContent()
@@ -96,7 +114,7 @@ void MessageEdit::reloadContent()
     displayImages = true;
     fetchImages = true;
     if (isHtml)
-        QTextEdit::setHtml(toHtml());
+        importHtml(toHtml());
     else
         QTextEdit::setPlainText(toPlainText());
 }
@@ -124,6 +142,28 @@ void MessageEdit::sendBlockedStatus(bool plural)
 }
 
 QVariant MessageEdit::loadResource(int type, const QUrl &name)
+{
+    const QVariant answer = decideResource(type, name);
+    missingImageAsked = type == QTextDocument::ImageResource && !answer.isValid()
+                        && answeredImageScheme(name);
+    return answer;
+}
+
+// An image this editor answers (embedded part or web image) and has not got: the document asks
+// this right after loadResource. Left unanswered, the document would try the name as a local
+// file, with every image suffix, at each layout and paint before drawing this same picture.
+// Nothing is kept: loadResource still decides the name at every ask.
+QVariant MessageEdit::missingImage()
+{
+    if (!missingImageAsked)
+        return QVariant();
+    missingImageAsked = false;
+    if (missingPicture.isNull())
+        missingPicture = QPixmap(QStringLiteral(":/qt-project.org/styles/commonstyle/images/file-16.png"));
+    return missingPicture.isNull() ? QVariant() : QVariant(missingPicture);
+}
+
+QVariant MessageEdit::decideResource(int type, const QUrl &name)
 {
     if (type != QTextDocument::ImageResource)
         return QVariant();

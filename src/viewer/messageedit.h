@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QPixmap>
 #include <QSet>
 #include <QTextEdit>
 #include <QUrl>
@@ -98,8 +99,13 @@ private:
     void endImageRequest(MessageEditImageRequest *request);
     void abortImageRequests();
     void sendBlockedStatus(bool plural);
+    void importHtml(const QString &html);
+    QVariant decideResource(int type, const QUrl &name);
+    QVariant missingImage();
 
     QNetworkAccessManager *networkManager = nullptr;
+    bool missingImageAsked = false;
+    QPixmap missingPicture;
 };
 
 // The message's display headers as a borderless two-column table at the cursor, for

@@ -1,6 +1,7 @@
 #include "../store/groupfixture.h"
 #include "messagerecorder.h"
 #include "scriptedprompts.h"
+#include "shownimage.h"
 #include "testenvironment.h"
 #include "viewertestrun.h"
 
@@ -27,6 +28,8 @@
 #include <QDialog>
 #include <QFile>
 #include <QMimeData>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPrinter>
@@ -165,6 +168,23 @@ private slots:
         QVERIFY(indexRecord(folder, n)->flags & IndexFlag::Read);
     }
 
+    // The quote colours come back for a plain message shown after an HTML one.
+    void plainTextColouredAfterHtml()
+    {
+        const int html = store("From: a@example.org\nSubject: h\nMIME-Version: 1.0\n"
+                               "Content-Type: text/html\n\n<p>Hello <b>you</b></p>\n");
+        const int plain = store(plainMail);
+        MessageViewer viewer(nullptr, true, nullptr);
+        viewer.resize(400, 300);
+        viewer.show();
+        QVERIFY(viewer.openMessage(folder, html, false, nullptr, false, true, false));
+        QVERIFY(viewer.openMessage(folder, plain, false, nullptr, false, true, false));
+        QTest::qWait(50);
+        const QTextBlock quoted = viewer.browser->document()->findBlockByNumber(1);
+        QCOMPARE(quoted.text(), QStringLiteral("> quoted"));
+        QVERIFY(!quoted.layout()->formats().isEmpty());
+    }
+
     void emptyMessageHidesStrips()
     {
         const int n = store(plainMail);
@@ -191,9 +211,7 @@ private slots:
         viewer.openMessage(folder, image, false, nullptr, false, true, false);
         QVERIFY(viewer.header->htmlLabel->text().isEmpty());
         QVERIFY(viewer.browser->toHtml().contains(QStringLiteral("cid:_1")));
-        QVERIFY(viewer.browser->document()
-                    ->resource(QTextDocument::ImageResource, QUrl(QStringLiteral("cid:_1")))
-                    .isValid());
+        QVERIFY(hasShownImage(viewer.browser->document(), QStringLiteral("cid:_1")));
     }
 
     void focusHighlightsPaneStrip_data()
@@ -652,11 +670,9 @@ private slots:
         viewer.show();
         viewer.openMessage(folder, n, false, nullptr, false, true, false);
         QVERIFY(QTest::qWaitFor([&] {
-            return viewer.browser->document()
-                ->resource(QTextDocument::ImageResource, QUrl(QStringLiteral("cid:_2"))).isValid();
+            return hasShownImage(viewer.browser->document(), QStringLiteral("cid:_2"));
         }, 2000));
-        QVERIFY(!viewer.browser->document()
-                     ->resource(QTextDocument::ImageResource, QUrl(QStringLiteral("cid:nothing"))).isValid());
+        QVERIFY(!hasShownImage(viewer.browser->document(), QStringLiteral("cid:nothing")));
     }
 
     void printsToPdf()
