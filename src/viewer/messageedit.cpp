@@ -12,7 +12,6 @@
 #include <QImage>
 #include <QMetaObject>
 #include <QNetworkAccessManager>
-#include <QRegularExpression>
 #include <QTextDocument>
 
 namespace {
@@ -86,13 +85,22 @@ void MessageEdit::setPlainText(const QString &text)
 void MessageEdit::setHtml(const QString &html)
 {
     QString cleaned = html;
-    static const QRegularExpression meta(QStringLiteral("<META "),
-                                         QRegularExpression::CaseInsensitiveOption);
-    cleaned.replace(meta, QStringLiteral("<XXXX "));
+    cleaned.replace(QLatin1String("<META "), QLatin1String("<XXXX "), Qt::CaseInsensitive);
     fetchAsked = false;
     fetchApproved = false;
     isHtml = true;
     startHtml(cleaned);
+}
+
+void MessageEdit::importHtml(const QString &html)
+{
+    // Without a page size the document's layout ignores the importer's changes; setting the
+    // size back lays the new document out from the start, lazily, as a fresh one would be.
+    QTextDocument *doc = document();
+    const QSizeF page = doc->pageSize();
+    doc->setPageSize(QSizeF(0, 0));
+    QTextEdit::setHtml(html);
+    doc->setPageSize(page);
 }
 
 void MessageEdit::reloadContent()

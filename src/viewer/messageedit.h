@@ -130,6 +130,7 @@ private:
     void abortImageRequests();
     void sendBlockedStatus(bool plural);
     void startHtml(const QString &html);
+    void importHtml(const QString &html);
     void importSlice();
     void appendPiecesUpTo(qsizetype end);
     void cancelImport();

@@ -32,7 +32,7 @@ void MessageEdit::startHtml(const QString &html)
                 importTimer->setInterval(0);
                 connect(importTimer, &QTimer::timeout, this, &MessageEdit::importSlice);
             }
-            QTextEdit::setHtml(html.left(*first));
+            importHtml(html.left(*first));
             pendingHtml = html;
             pendingHead = html.left(pieces.bodyStart);
             pendingCuts = QList<qsizetype>(first + 1, pieces.cuts.cend());
@@ -41,7 +41,7 @@ void MessageEdit::startHtml(const QString &html)
             return;
         }
     }
-    QTextEdit::setHtml(html);
+    importHtml(html);
 }
 
 void MessageEdit::cancelImport()

@@ -438,6 +438,8 @@ void MessageViewer::displayBody(int part, bool editSource)
     browser->clear();
     highlighter->enabled = false;
     highlighter->rehighlight();
+    // Switched off, an attached highlighter would still walk every block of an HTML body.
+    highlighter->setDocument(nullptr);
 
     bool plain = Config::getBool(ConfigKey::DisplayPlainText);
     QString text;
@@ -484,6 +486,7 @@ void MessageViewer::displayBody(int part, bool editSource)
         // Switched on before the text goes in: highlighting while the text is inserted lays
         // the document out once, a rehighlight afterwards once per paragraph.
         highlighter->enabled = raw || Config::getBool(ConfigKey::ReadUseColouring);
+        highlighter->setDocument(browser->document());
         browser->setPlainText(text);
         if (raw && editSource) {
             editing = true;

@@ -14,7 +14,9 @@
 #include <QSslKey>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QScrollBar>
 #include <QTextDocument>
+#include <QTextEdit>
 
 // Remote images against a server of the test's own on 127.0.0.1: nothing is fetched before
 // consent, nothing carries credentials, and every ending of a fetch frees its slot.
@@ -175,6 +177,112 @@ private slots:
         QCOMPARE(needed.size(), 0);
         QCOMPARE(server->connections, 0);
         QCOMPARE(texts(status).last(), QStringLiteral("Blocked 2 images"));
+    }
+
+    // Images not shown (blocked, not found, awaiting consent) look exactly as the text
+    // document draws an image it cannot load.
+    void missingImagesLookAsBefore_data()
+    {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<bool>("fetchesOff");
+        QTest::addColumn<bool>("displayOff");
+        QTest::newRow("web image, fetching off") << "<p>A</p><img src=\"%1/good1.png\">" << true << false;
+        QTest::newRow("embedded image not found") << "<p>A</p><img src=\"cid:none@x\">" << false << false;
+        QTest::newRow("display off") << "<img src=\"cid:part@x\"><img src=\"%1/good.png\">" << false << true;
+        QTest::newRow("awaiting consent") << "<p>A <img src=\"%1/good1.png\"> B</p>" << false << false;
+    }
+
+    void missingImagesLookAsBefore()
+    {
+        QFETCH(QString, body);
+        QFETCH(bool, fetchesOff);
+        QFETCH(bool, displayOff);
+        Config::setBool(ConfigKey::DisableImageFetches, fetchesOff);
+        Config::setBool(ConfigKey::DisableImageDisplay, displayOff);
+        ScriptedPrompts prompts;
+        prompts.button(2, false, PromptKind::PromptBox);
+        const QString text = body.contains(QLatin1String("%1")) ? body.arg(server->base()) : body;
+        MessageEdit edit;
+        QTextEdit reference;
+        for (QTextEdit *editor : {static_cast<QTextEdit *>(&edit), &reference}) {
+            editor->resize(300, 200);
+            editor->show();
+        }
+        edit.setHtml(text);
+        reference.setHtml(text);
+        QTest::qWait(100);
+        const QImage shown = edit.viewport()->grab().toImage();
+        const QImage expected = reference.viewport()->grab().toImage();
+        QCOMPARE(shown.size(), expected.size());
+        QVERIFY(shown == expected);
+        QCOMPARE(server->connections, 0);
+    }
+
+    // Each blocked name is counted once, however often the document is laid out and painted.
+    void blockedStatusCountsEachImageOnce_data()
+    {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<bool>("displayOff");
+        QTest::addColumn<int>("statuses");
+        QTest::addColumn<QString>("last");
+        QTest::newRow("fetching off, one name twice")
+            << QStringList{"%1/a.png", "%1/b.png", "%1/a.png", "%1/c.png"} << false << 3
+            << "Blocked 3 images";
+        QTest::newRow("display off, one name twice")
+            << QStringList{"cid:x@y", "cid:x@y"} << true << 1 << "Blocked 1 image";
+        QTest::newRow("display off, embedded and web")
+            << QStringList{"cid:x@y", "%1/a.png", "cid:z@y", "%1/a.png"} << true << 3
+            << "Blocked 3 images";
+    }
+
+    void blockedStatusCountsEachImageOnce()
+    {
+        QFETCH(QStringList, names);
+        QFETCH(bool, displayOff);
+        QFETCH(int, statuses);
+        QFETCH(QString, last);
+        Config::setBool(ConfigKey::DisableImageFetches, true);
+        Config::setBool(ConfigKey::DisableImageDisplay, displayOff);
+        ScriptedPrompts prompts;
+        MessageEdit edit;
+        QSignalSpy status(&edit, &MessageEdit::status);
+        edit.show();
+        QString text = QStringLiteral("<p>Pictures</p>");
+        for (const QString &name : names)
+            text += QStringLiteral("<p><img src=\"%1\"></p>").arg(QString(name).replace(QLatin1String("%1"), server->base()));
+        edit.setHtml(text);
+        for (int width : {200, 500, 120, 400}) {
+            edit.resize(width, 150);
+            edit.viewport()->grab();
+            QTest::qWait(20);
+        }
+        QCOMPARE(int(status.size()), statuses);
+        QCOMPARE(texts(status).last(), last);
+        QCOMPARE(int(edit.blockedImages.size()), statuses);
+        QCOMPARE(server->connections, 0);
+        QVERIFY(prompts.requests().isEmpty());
+    }
+
+    // HTML is laid out at the editor's width, as a plain text editor lays out the same text.
+    void htmlLaidOutAtEditorWidth()
+    {
+        Config::setBool(ConfigKey::DisableImageFetches, true);
+        const QString text = QStringLiteral(
+            "<p>%1</p><table border=\"1\"><tr><td>cell</td><td><img src=\"cid:q@x\"></td></tr>"
+            "</table><p>end</p>").arg(QString(QStringLiteral("word ")).repeated(200));
+        MessageEdit edit;
+        QTextEdit reference;
+        for (QTextEdit *editor : {static_cast<QTextEdit *>(&edit), &reference}) {
+            editor->resize(320, 240);
+            editor->show();
+        }
+        edit.setHtml(text);
+        reference.setHtml(text);
+        QTest::qWait(50);
+        QCOMPARE(edit.document()->pageSize(), reference.document()->pageSize());
+        QCOMPARE(edit.document()->size(), reference.document()->size());
+        QVERIFY(edit.document()->size().width() <= edit.viewport()->width());
+        QCOMPARE(edit.verticalScrollBar()->maximum(), reference.verticalScrollBar()->maximum());
     }
 
     void embeddedImageAskedOnce()

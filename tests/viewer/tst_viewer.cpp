@@ -27,6 +27,8 @@
 #include <QDialog>
 #include <QFile>
 #include <QMimeData>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPrinter>
@@ -163,6 +165,23 @@ private slots:
         QVERIFY(!(indexRecord(folder, n)->flags & IndexFlag::Read));
         QVERIFY(viewer.openMessage(folder, n, true, nullptr, false, true, false));
         QVERIFY(indexRecord(folder, n)->flags & IndexFlag::Read);
+    }
+
+    // The quote colours come back for a plain message shown after an HTML one.
+    void plainTextColouredAfterHtml()
+    {
+        const int html = store("From: a@example.org\nSubject: h\nMIME-Version: 1.0\n"
+                               "Content-Type: text/html\n\n<p>Hello <b>you</b></p>\n");
+        const int plain = store(plainMail);
+        MessageViewer viewer(nullptr, true, nullptr);
+        viewer.resize(400, 300);
+        viewer.show();
+        QVERIFY(viewer.openMessage(folder, html, false, nullptr, false, true, false));
+        QVERIFY(viewer.openMessage(folder, plain, false, nullptr, false, true, false));
+        QTest::qWait(50);
+        const QTextBlock quoted = viewer.browser->document()->findBlockByNumber(1);
+        QCOMPARE(quoted.text(), QStringLiteral("> quoted"));
+        QVERIFY(!quoted.layout()->formats().isEmpty());
     }
 
     void emptyMessageHidesStrips()
