@@ -20,6 +20,7 @@
 #include <QSslSocket>
 #include <QTimer>
 
+#include <chrono>
 #include <cstring>
 
 
@@ -32,8 +33,8 @@ POPFetcher::POPFetcher(Account *account, Group *targetGroup)
     connect(timer, &QTimer::timeout, this, &POPFetcher::slotTimeout);
 }
 
-// A message still waiting to be stored is dropped: it is one left on the server whose UIDL
-// was not recorded, so the next transfer fetches it again.
+// Messages still waiting to be stored are dropped: they are left on the server and their
+// UIDLs were not recorded, so the next transfer fetches them again.
 POPFetcher::~POPFetcher() = default;
 
 QString POPFetcher::host() const
@@ -99,9 +100,9 @@ void POPFetcher::fail(AccountFetchReason reason, const QString &text)
         socket->socket()->abort();
     }
     // The groups that asked for bodies still show what they have.
-    const QList<Request> waiting = requests;
+    const QList<Request> asking = requests;
     requests.clear();
-    for (const Request &request : waiting) {
+    for (const Request &request : asking) {
         if (request.group)
             showStoredCopy(request.group, request.number);
     }
@@ -706,10 +707,11 @@ void POPFetcher::messageArrived()
     // The answer to this message is complete, so one command is outstanding as before.
     if (deleteQueue.count(arrived.number) == 0 && !fetchQueue.empty()) {
         nextMessage();
-        if (!self || state == Disconnected || !storeWaiting())
+        // A few may wait: a worker that falls behind then holds the fetch back, not memory.
+        if (!self || state == Disconnected || !storeWaiting(3))
             return;
         arrived.compressed = compressMessageAhead(arrived.raw);
-        waiting = std::move(arrived);
+        waiting.push_back(std::move(arrived));
         return;
     }
     if (!storeWaiting())
@@ -756,31 +758,46 @@ bool POPFetcher::storeArrived(const Arrived &arrived)
     return true;
 }
 
-// Stores the waiting message, if any; false when that failed (and ended the transfer) or
-// this client is gone.
-bool POPFetcher::storeWaiting()
+// Stores the waiting messages in arrival order: each whose compressed form is done, and the
+// others (waiting for the worker) while more than keepAtMost remain. False when one could
+// not be stored (the transfer then fails; the rest stay unseen, as they would not have
+// been fetched) or this client is gone.
+bool POPFetcher::storeWaiting(std::size_t keepAtMost)
 {
-    if (!waiting)
-        return true;
-    const Arrived arrived = std::move(*waiting);
-    waiting.reset();
     QPointer<POPFetcher> self(this);
-    if (storeArrived(arrived))
-        return true;
-    if (self)
+    while (!waiting.empty()) {
+        const std::shared_future<QByteArray> &compressed = waiting.front().compressed;
+        const bool ready = !compressed.valid()
+            || compressed.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+        if (!ready && waiting.size() <= keepAtMost)
+            break;
+        const Arrived arrived = std::move(waiting.front());
+        waiting.pop_front();
+        if (storeArrived(arrived))
+            continue;
+        if (!self)
+            return false;
+        waiting.clear();
         fail(FetchMessageNotStored, QString());
-    return false;
+        return false;
+    }
+    return true;
 }
 
-// On the way out of a failed transfer: a message taken in whole is kept, as it would have
-// been had it been stored at once; one that cannot be stored stays unseen.
+// On the way out of a failed transfer: the messages taken in whole are kept, as they would
+// have been had each been stored at once; from one that cannot be stored on they stay unseen.
 void POPFetcher::storeWaitingQuietly()
 {
-    if (!waiting)
-        return;
-    const Arrived arrived = std::move(*waiting);
-    waiting.reset();
-    storeArrived(arrived);
+    QPointer<POPFetcher> self(this);
+    while (!waiting.empty()) {
+        const Arrived arrived = std::move(waiting.front());
+        waiting.pop_front();
+        if (!storeArrived(arrived)) {
+            if (self)
+                waiting.clear();
+            return;
+        }
+    }
 }
 
 void POPFetcher::deletePass()

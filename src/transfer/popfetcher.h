@@ -13,8 +13,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <deque>
 #include <future>
-#include <optional>
 #include <set>
 #include <utility>
 
@@ -130,7 +130,7 @@ private:
     void showReceivingProgress(quint32 percent);
     void messageArrived();
     bool storeArrived(const Arrived &arrived);
-    bool storeWaiting();
+    bool storeWaiting(std::size_t keepAtMost = 0);
     void storeWaitingQuietly();
     void deletePass();
     void nextRequest();
@@ -152,10 +152,11 @@ private:
     quint32 total = 0;
     QByteArray buffer;
     QString currentUidl;
-    // The message before the current one, while it is compressed: it is stored before
-    // anything else happens (the next message's end, a refusal, the end of the transfer,
-    // a failure). It is never one to delete: a DELE must follow its store.
-    std::optional<Arrived> waiting;
+    // The messages before the current one while they are compressed, in arrival order: each
+    // is stored once its compressed form is done (looked at when a message ends), and all
+    // of them before anything else happens (a message to delete, the end of the transfer,
+    // a failure). None is one to delete: a DELE must follow its store.
+    std::deque<Arrived> waiting;
     bool headersOnly = false;
     QTimer *timer = nullptr;
     // The silence time-out counts from the last line or command; the timer is re-armed only

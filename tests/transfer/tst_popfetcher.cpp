@@ -416,6 +416,20 @@ void TestPopFetcher::dialogues_data()
     QTest::newRow("silence while the message before waits to be stored")
         << (twoListed + QStringList{"sleep 4"}) << quint32(0) << "tester" << "secret"
         << int(FetchTimedOut) << 1 << L{} << L{};
+    QStringList fiveListed = popLogin()
+        + QStringList{"< STAT", "> +OK 5 100", "< UIDL", "> +OK"};
+    for (int n = 1; n <= 5; ++n)
+        fiveListed << QString("> %1 u%1").arg(n);
+    fiveListed << "> ." << "< LIST" << "> +OK";
+    for (int n = 1; n <= 5; ++n)
+        fiveListed << QString("> %1 %2").arg(n).arg(10 * n);
+    fiveListed << "> .";
+    for (int n = 1; n <= 4; ++n)
+        fiveListed << QString("< RETR %1").arg(n) << "> +OK"
+                   << QString("> Message-ID: <%1@x>\r\n\r\nbody %1").arg(n) << "> .";
+    QTest::newRow("server closes while several messages wait to be stored")
+        << (fiveListed + QStringList{"< RETR 5", "close"}) << quint32(0) << "tester"
+        << "secret" << int(FetchConnectionClosed) << 4 << L{"RETR 5\r\n"} << L{};
     QTest::newRow("last RETR refused while the message before waits")
         << (twoListed + QStringList{"> -ERR locked"} + quit) << quint32(0) << "tester"
         << "secret" << 0 << 1 << L{} << L{"DELE"};
