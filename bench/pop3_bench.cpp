@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -35,6 +36,7 @@
 #include <ctime>
 
 #include <pwd.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -62,9 +64,21 @@ struct PopRate
 {
     double seconds = 0;
     double processorSeconds = 0;
+    // The server's processor time over its whole life (start included).
+    double serverProcessorSeconds = 0;
     int messages = 0;
     double perSecond() const { return seconds > 0 ? messages / seconds : 0.0; }
 };
+
+// Processor time of the children that ended and were waited for: a peer once it has ended,
+// the server (with every process it started) once it is stopped.
+double childrenProcessorNow()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec
+        + usage.ru_stime.tv_usec / 1e6;
+}
 
 double processorNow()
 {
@@ -86,18 +100,27 @@ PopRate sorvelleRun(quint16 port, bool tls, bool flush)
     QElapsedTimer clock;
     const double processorStart = processorNow();
     clock.start();
+    // Waited for in a plain event loop, as the program runs it: processEvents with a time-out
+    // never waits (it drops WaitForMoreEvents), so a polling loop spun a processor beside
+    // the server on the same two cores.
     bool done = false;
+    QEventLoop loop;
     auto *client = new POPFetcher(account, inbox);
-    QObject::connect(client, &POPFetcher::fetchComplete, client, [&](Fetcher *, bool) { done = true; });
-    QObject::connect(client, &POPFetcher::fetchError, client,
+    QObject::connect(client, &POPFetcher::fetchComplete, &loop, [&](Fetcher *, bool) {
+        done = true;
+        loop.quit();
+    });
+    QObject::connect(client, &POPFetcher::fetchError, &loop,
                      [&](Fetcher *, AccountFetchReason reason, const QString &text, bool fatal) {
                          std::fprintf(stderr, "error %d %s\n", int(reason), qPrintable(text));
-                         if (fatal)
+                         if (fatal) {
                              done = true;
+                             loop.quit();
+                         }
                      });
     client->fetch();
-    while (!done)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    if (!done)
+        loop.exec();
     delete client;
     saveGroups(true);
     PopRate rate;
@@ -119,11 +142,13 @@ PopRate peerRun(const QString &program, const QStringList &arguments, const QStr
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::MergedChannels);
     QElapsedTimer clock;
+    const double processorStart = childrenProcessorNow();
     clock.start();
     process.start(program, arguments);
     process.waitForFinished(-1);
     PopRate rate;
     rate.seconds = clock.nsecsElapsed() / 1e9;
+    rate.processorSeconds = childrenProcessorNow() - processorStart;
     rate.messages = count();
     if (process.exitStatus() != QProcess::NormalExit || (process.exitCode() != 0 && rate.messages == 0))
         std::fprintf(stderr, "%s: %s\n", qPrintable(program), process.readAll().right(2000).constData());
@@ -259,7 +284,8 @@ void printRate(const char *name, const PopRate &rate)
                 rate.seconds, rate.perSecond(),
                 rate.messages > 0 ? rate.seconds * 1e6 / rate.messages : 0.0);
     if (rate.processorSeconds > 0)
-        std::printf("  (processor %.2f s)", rate.processorSeconds);
+        std::printf("  (processor %.2f s, server %.2f s)", rate.processorSeconds,
+                    rate.serverProcessorSeconds);
     std::printf("\n");
     std::fflush(stdout);
 }
@@ -345,29 +371,34 @@ int main(int argc, char **argv)
             std::printf("%d messages, %s\n", count, tls ? "TLS" : "plain");
             std::fflush(stdout);
             PopRate ours[2];
-            for (const bool flush : flushChoices) {
+            // One run against a fresh server, which is stopped after it so that its
+            // processor time can be read.
+            const auto measured = [&](bool peer, const std::function<PopRate(quint16 port)> &run) {
                 auto server = seededServer(material, count);
                 if (!server)
-                    return 1;
-                ours[flush] = sorvelleRun(tls ? server->pop3sPort : server->pop3Port, tls, flush);
+                    return PopRate();
+                const double serverStart = childrenProcessorNow();
+                PopRate rate = run(tls ? server->pop3sPort : server->pop3Port);
+                server.reset();
+                // A peer is a child as well: its own time is not the server's.
+                rate.serverProcessorSeconds =
+                    childrenProcessorNow() - serverStart - (peer ? rate.processorSeconds : 0.0);
+                return rate;
+            };
+            for (const bool flush : flushChoices) {
+                ours[flush] = measured(false, [&](quint16 port) { return sorvelleRun(port, tls, flush); });
                 printRate(flush ? "sorvelle FlushMail on" : "sorvelle FlushMail off", ours[flush]);
             }
             double best = 0;
             if (!fetchmail.isEmpty()) {
-                auto server = seededServer(material, count);
-                if (!server)
-                    return 1;
                 const PopRate rate =
-                    fetchmailRun(fetchmail, tls ? server->pop3sPort : server->pop3Port, tls, ca);
+                    measured(true, [&](quint16 port) { return fetchmailRun(fetchmail, port, tls, ca); });
                 printRate("fetchmail (BSMTP)", rate);
                 best = std::max(best, rate.perSecond());
             }
             if (!getmail.isEmpty()) {
-                auto server = seededServer(material, count);
-                if (!server)
-                    return 1;
                 const PopRate rate =
-                    getmailRun(getmail, tls ? server->pop3sPort : server->pop3Port, tls, ca);
+                    measured(true, [&](quint16 port) { return getmailRun(getmail, port, tls, ca); });
                 printRate("getmail6 (mboxrd)", rate);
                 best = std::max(best, rate.perSecond());
             }

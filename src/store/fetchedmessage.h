@@ -10,6 +10,9 @@ struct FetchedMessage
 {
     Group *target = nullptr;
     QByteArray raw;
+    // compressMessage(raw) made ahead (compressMessageAhead), or empty; stored as such while
+    // the bytes to store are still raw.
+    QByteArray compressedRaw;
     bool headerOnly = false;
     Account *account = nullptr;
     // IMAP UID, NNTP article number or POP3 key; 0 when the message has none.

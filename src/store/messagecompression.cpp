@@ -1,8 +1,12 @@
 #include "store/messagecompression.h"
 
+#include <QThreadPool>
+
 #include <zlib.h>
 
+#include <cstring>
 #include <limits>
+#include <memory>
 
 namespace {
 
@@ -47,10 +51,60 @@ private:
     bool ready = false;
 };
 
+thread_local CompressedAhead *compressedAheadHere = nullptr;
+
+QThreadPool &compressionWorker()
+{
+    // One thread: the messages of a fetch are compressed in the order they arrived, and the
+    // thread (with its deflate state) stays for the next one.
+    static QThreadPool *pool = [] {
+        auto *threads = new QThreadPool;
+        threads->setMaxThreadCount(1);
+        threads->setExpiryTimeout(-1);
+        return threads;
+    }();
+    return *pool;
+}
+
 } // namespace
+
+CompressedAhead::CompressedAhead(const QByteArray &sourceBytes, const QByteArray &compressedBytes)
+    : source(sourceBytes)
+    , compressed(compressedBytes)
+    , outer(compressedAheadHere)
+{
+    compressedAheadHere = this;
+}
+
+CompressedAhead::~CompressedAhead()
+{
+    compressedAheadHere = outer;
+}
+
+std::shared_future<QByteArray> compressMessageAhead(const QByteArray &message)
+{
+    auto promise = std::make_shared<std::promise<QByteArray>>();
+    std::shared_future<QByteArray> result = promise->get_future().share();
+    compressionWorker().start([promise, message] {
+        try {
+            promise->set_value(compressMessage(message));
+        } catch (...) {
+            promise->set_exception(std::current_exception());
+        }
+    });
+    return result;
+}
 
 QByteArray compressMessage(const QByteArray &message)
 {
+    for (const CompressedAhead *ahead = compressedAheadHere; ahead; ahead = ahead->outer) {
+        if (!ahead->compressed.isEmpty() && ahead->source.size() == message.size()
+            && (ahead->source.constData() == message.constData()
+                || std::memcmp(ahead->source.constData(), message.constData(),
+                               size_t(message.size()))
+                       == 0))
+            return ahead->compressed;
+    }
     if (message.isEmpty())
         return QByteArray(4, '\0');
     // Bodies above the int range never reach a bin; leave them to Qt's own handling.

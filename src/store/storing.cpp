@@ -4,6 +4,7 @@
 #include "store/group.h"
 #include "store/groupindex.h"
 #include "store/grouplist.h"
+#include "store/messagecompression.h"
 #include "store/messageidtable.h"
 #include "store/storehooks.h"
 #include "toolkit/promptservice.h"
@@ -97,6 +98,7 @@ void resetCreateAllNewsgroupsForTesting()
 
 bool storeFetchedMessage(const FetchedMessage &fetched)
 {
+    const CompressedAhead compressedAhead(fetched.raw, fetched.compressedRaw);
     Message message(fetched.raw);
     message.account = fetched.account;
     message.serverId = fetched.serverId;

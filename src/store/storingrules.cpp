@@ -2,16 +2,55 @@
 // the newsgroup names of an article and its cross-post header.
 #include "store/storing.h"
 
+#include <cstring>
+
 namespace {
 
-// Both markers present and the opening one first.
-bool blockPresent(const QByteArray &raw, const char *open, const char *close)
+// The first place of each marker, or -1. Every marker starts with LF, so one pass over the
+// line ends finds all four: two searches of the whole message per marker pair were most of
+// what storing costs outside compression.
+struct AttachmentMarks
 {
-    const qsizetype start = raw.indexOf(open);
-    if (start < 0)
-        return false;
-    const qsizetype end = raw.indexOf(close);
-    return end >= 0 && start < end;
+    qsizetype uuOpen = -1;
+    qsizetype uuClose = -1;
+    qsizetype yOpen = -1;
+    qsizetype yClose = -1;
+};
+
+AttachmentMarks attachmentMarks(const QByteArray &raw)
+{
+    AttachmentMarks marks;
+    const char *const data = raw.constData();
+    const char *const end = data + raw.size();
+    const auto mark = [&](qsizetype &place, const char *at, QByteArrayView marker) {
+        if (place < 0 && QByteArrayView(at, end - at).startsWith(marker))
+            place = at - data;
+    };
+    for (const char *at = static_cast<const char *>(std::memchr(data, '\n', size_t(raw.size())));
+         at; at = static_cast<const char *>(std::memchr(at + 1, '\n', size_t(end - at - 1)))) {
+        // The character after the LF tells the markers apart; most lines start with none.
+        switch (at + 1 < end ? at[1] : '\0') {
+        case 'b':
+            mark(marks.uuOpen, at, "\nbegin ");
+            break;
+        case 'e':
+            mark(marks.uuClose, at, "\nend\n");
+            break;
+        case '=':
+            mark(marks.yOpen, at, "\n=ybegin ");
+            mark(marks.yClose, at, "\n=yend\n");
+            break;
+        default:
+            break;
+        }
+    }
+    return marks;
+}
+
+// Both markers present and the opening one first (the first of each counts).
+bool blockPresent(qsizetype open, qsizetype close)
+{
+    return open >= 0 && close >= 0 && open < close;
 }
 
 } // namespace
@@ -20,7 +59,8 @@ bool hasAttachments(const QString &contentType, const QByteArray &raw)
 {
     if (!contentType.isEmpty() && !contentType.contains(QLatin1String("text/")))
         return true;
-    return blockPresent(raw, "\nbegin ", "\nend\n") || blockPresent(raw, "\n=ybegin ", "\n=yend\n");
+    const AttachmentMarks marks = attachmentMarks(raw);
+    return blockPresent(marks.uuOpen, marks.uuClose) || blockPresent(marks.yOpen, marks.yClose);
 }
 
 int binForStoring(const QDateTime &localTime)

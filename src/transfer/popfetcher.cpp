@@ -6,6 +6,7 @@
 #include "store/group.h"
 #include "store/groupindex.h"
 #include "store/grouplist.h"
+#include "store/messagecompression.h"
 #include "store/storing.h"
 #include "message/message.h"
 #include "toolkit/platform/hostlookup.h"
@@ -19,6 +20,9 @@
 #include <QSslSocket>
 #include <QTimer>
 
+#include <chrono>
+#include <cstring>
+
 
 POPFetcher::POPFetcher(Account *account, Group *targetGroup)
     : Fetcher(account)
@@ -29,6 +33,8 @@ POPFetcher::POPFetcher(Account *account, Group *targetGroup)
     connect(timer, &QTimer::timeout, this, &POPFetcher::slotTimeout);
 }
 
+// Messages still waiting to be stored are dropped: they are left on the server and their
+// UIDLs were not recorded, so the next transfer fetches them again.
 POPFetcher::~POPFetcher() = default;
 
 QString POPFetcher::host() const
@@ -65,6 +71,8 @@ bool POPFetcher::fetchMessage(Group *group, int number, const QString &uidl)
 
 void POPFetcher::quit()
 {
+    if (!storeWaiting())
+        return;
     if (Account *a = account())
         a->writeUidls(true);
     setStatus(tr("Disconnecting..."), false);
@@ -80,6 +88,10 @@ void POPFetcher::fail(AccountFetchReason reason, const QString &text)
 {
     if (state == Disconnected && !socket)
         return;
+    QPointer<POPFetcher> self(this);
+    storeWaitingQuietly();
+    if (!self)
+        return;
     saveGroups(true);
     state = Disconnected;
     timer->stop();
@@ -88,9 +100,9 @@ void POPFetcher::fail(AccountFetchReason reason, const QString &text)
         socket->socket()->abort();
     }
     // The groups that asked for bodies still show what they have.
-    const QList<Request> waiting = requests;
+    const QList<Request> asking = requests;
     requests.clear();
-    for (const Request &request : waiting) {
+    for (const Request &request : asking) {
         if (request.group)
             showStoredCopy(request.group, request.number);
     }
@@ -140,6 +152,14 @@ void POPFetcher::restartTimer()
 {
     lastActivity.start();
     timeoutInterval = qMax(1, Config::getInt(ConfigKey::POPTimeout)) * 1000;
+    if (!timer->isActive())
+        timer->start(timeoutInterval);
+}
+
+// For each received line: the time-out counts from here, at the interval the last command set.
+void POPFetcher::noteActivity()
+{
+    lastActivity.start();
     if (!timer->isActive())
         timer->start(timeoutInterval);
 }
@@ -228,14 +248,34 @@ void POPFetcher::slotTimeout()
         fail(FetchTimedOut, QString());
 }
 
-void POPFetcher::slotLineAvailable(QByteArray raw)
+void POPFetcher::slotLineAvailable(const QByteArray &raw)
 {
     if (state == Disconnected)
         return;
-    restartTimer();
+    noteActivity();
     if (!account() || (!target && mode == 1)) {
         fail(FetchAborted, QString());
         return;
+    }
+    // The lines of a message, the bulk of every transfer, go into its buffer without a copy
+    // of their own when CR stands only at their end, as it does (a line ends at its first
+    // LF, so no other LF is inside).
+    if (state == Receiving || state == ReceivingForRequest) {
+        QByteArrayView text(raw);
+        while (!text.isEmpty() && (text.back() == '\n' || text.back() == '\r'))
+            text.chop(1);
+        if (!std::memchr(text.data(), '\r', size_t(text.size()))) {
+            if (logging())
+                log(QStringLiteral("<<<< ") + QString::fromLatin1(text));
+            const bool transfer = state == Receiving;
+            if (appendMessageLine(text)) {
+                if (transfer)
+                    messageArrived();
+                else
+                    deliverRequest();
+            }
+            return;
+        }
     }
     const QByteArray line = receivedLine(raw);
     handleLine(line);
@@ -338,7 +378,10 @@ void POPFetcher::handleLine(const QByteArray &line)
     case RetrSent:
         if (popReplyOk(line)) {
             state = Receiving;
-            if (currentSize > 0) {
+            // The size the server gave is room enough for the message (it counts CR LF);
+            // one that lies beyond reason is not believed.
+            buffer.reserve(qsizetype(qMin<quint32>(currentSize, 16 * 1024 * 1024)));
+            if (currentSize > 0 && statusRow()) {
                 currentSizeText = formatSize(currentSize);
                 showReceivingProgress(0);
             }
@@ -350,7 +393,7 @@ void POPFetcher::handleLine(const QByteArray &line)
         return;
     case Receiving:
         if (appendMessageLine(line))
-            storeMessage();
+            messageArrived();
         return;
     case DeleSent:
         if (popReplyOk(line))
@@ -560,6 +603,8 @@ void POPFetcher::nextMessage()
 {
     Account *a = account();
     if (fetchQueue.empty()) {
+        if (!storeWaiting())
+            return;
         a->uidValidity = qint32(mailboxSize);
         a->lastUid = 0;
         accountsDirty = true;
@@ -624,19 +669,18 @@ void POPFetcher::sendRetr()
     send("RETR " + QByteArray::number(currentNumber), RetrSent);
 }
 
-bool POPFetcher::appendMessageLine(const QByteArray &line)
+bool POPFetcher::appendMessageLine(QByteArrayView line)
 {
-    if (line == ".")
+    if (line.size() == 1 && line.front() == '.')
         return true;
-    const QByteArray text = line.startsWith('.') ? line.mid(1) : line;
-    buffer += text;
-    buffer += '\n';
-    if (state == Receiving && currentSize > 0) {
+    buffer.append(line.startsWith('.') ? line.sliced(1) : line);
+    buffer.append('\n');
+    // The status text changes only with the percentage; rebuilding it per line costs more
+    // than the line itself, and it is built at all only where a status row shows it.
+    if (state == Receiving && currentSize > 0 && statusRow()) {
         const quint32 before = quint32(quint64(received) * 100 / currentSize);
         received += quint32(line.size()) + 2;
         const quint32 percent = quint32(quint64(received) * 100 / currentSize);
-        // The text changes only with the percentage; rebuilding it per line costs more than
-        // the line itself.
         if (percent != before)
             showReceivingProgress(percent);
     }
@@ -653,34 +697,106 @@ void POPFetcher::showReceivingProgress(quint32 percent)
               false);
 }
 
-void POPFetcher::storeMessage()
+void POPFetcher::messageArrived()
+{
+    Arrived arrived{currentNumber, currentUidl, headersOnly, std::exchange(buffer, QByteArray()), {}};
+    QPointer<POPFetcher> self(this);
+    // The next command goes out before this message is stored, so that the server's work on
+    // the next message and the round trip overlap ours: only when nothing more is said about
+    // this one (no DELE, which must follow a successful store) and another one is queued.
+    // The answer to this message is complete, so one command is outstanding as before.
+    if (deleteQueue.count(arrived.number) == 0 && !fetchQueue.empty()) {
+        nextMessage();
+        // A few may wait: a worker that falls behind then holds the fetch back, not memory.
+        if (!self || state == Disconnected || !storeWaiting(3))
+            return;
+        arrived.compressed = compressMessageAhead(arrived.raw);
+        waiting.push_back(std::move(arrived));
+        return;
+    }
+    if (!storeWaiting())
+        return;
+    if (!storeArrived(arrived)) {
+        if (self)
+            fail(FetchMessageNotStored, QString());
+        return;
+    }
+    if (deleteQueue.erase(arrived.number) > 0) {
+        setStatus(tr("Deleting message %1...").arg(arrived.number), true);
+        send("DELE " + QByteArray::number(arrived.number), DeleSent);
+    } else {
+        nextMessage();
+    }
+}
+
+// False when the message was not stored (not stored, so not seen: the next transfer fetches
+// it again) or this client is gone.
+bool POPFetcher::storeArrived(const Arrived &arrived)
 {
     Account *a = account();
-    const qint32 id = currentUidl.isEmpty() ? 0 : a->addUidl(currentUidl);
+    if (!a || !target)
+        return false;
+    const qint32 id = arrived.uidl.isEmpty() ? 0 : a->addUidl(arrived.uidl);
     FetchedMessage fetched;
     fetched.target = target;
-    fetched.raw = buffer;
-    fetched.headerOnly = headersOnly;
+    fetched.raw = arrived.raw;
+    if (arrived.compressed.valid())
+        fetched.compressedRaw = arrived.compressed.get();
+    fetched.headerOnly = arrived.headerOnly;
     fetched.account = a;
     fetched.serverId = id;
     QPointer<POPFetcher> self(this);
     const bool stored = storeFetchedMessage(fetched);
-
     if (!self)
-        return;
+        return false;
     if (!stored) {
-        // Not stored, so not seen: the next transfer fetches it again.
         a->forgetUidl(id);
-        fail(FetchMessageNotStored, QString());
-        return;
+        return false;
     }
     if (Config::getBool(ConfigKey::FlushMail) && target)
         target->flush(true);
-    if (deleteQueue.erase(currentNumber) > 0) {
-        setStatus(tr("Deleting message %1...").arg(currentNumber), true);
-        send("DELE " + QByteArray::number(currentNumber), DeleSent);
-    } else {
-        nextMessage();
+    return true;
+}
+
+// Stores the waiting messages in arrival order: each whose compressed form is done, and the
+// others (waiting for the worker) while more than keepAtMost remain. False when one could
+// not be stored (the transfer then fails; the rest stay unseen, as they would not have
+// been fetched) or this client is gone.
+bool POPFetcher::storeWaiting(std::size_t keepAtMost)
+{
+    QPointer<POPFetcher> self(this);
+    while (!waiting.empty()) {
+        const std::shared_future<QByteArray> &compressed = waiting.front().compressed;
+        const bool ready = !compressed.valid()
+            || compressed.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+        if (!ready && waiting.size() <= keepAtMost)
+            break;
+        const Arrived arrived = std::move(waiting.front());
+        waiting.pop_front();
+        if (storeArrived(arrived))
+            continue;
+        if (!self)
+            return false;
+        waiting.clear();
+        fail(FetchMessageNotStored, QString());
+        return false;
+    }
+    return true;
+}
+
+// On the way out of a failed transfer: the messages taken in whole are kept, as they would
+// have been had each been stored at once; from one that cannot be stored on they stay unseen.
+void POPFetcher::storeWaitingQuietly()
+{
+    QPointer<POPFetcher> self(this);
+    while (!waiting.empty()) {
+        const Arrived arrived = std::move(waiting.front());
+        waiting.pop_front();
+        if (!storeArrived(arrived)) {
+            if (self)
+                waiting.clear();
+            return;
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <QAbstractSocket>
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QList>
@@ -12,6 +13,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <deque>
+#include <future>
 #include <set>
 #include <utility>
 
@@ -81,7 +84,7 @@ protected:
 private slots:
     void slotConnected();
     void slotConnectionError(QAbstractSocket::SocketError code);
-    void slotLineAvailable(QByteArray line);
+    void slotLineAvailable(const QByteArray &line);
     void slotConnectionClosed();
     void slotTimeout();
     void slotHostFound();
@@ -94,10 +97,22 @@ private:
         QString uidl;
     };
 
+    // A message taken in whole in a transfer, not stored yet.
+    struct Arrived
+    {
+        quint32 number = 0;
+        QString uidl;
+        bool headerOnly = false;
+        QByteArray raw;
+        // Its compressed form, made on the store's worker while the next message arrives.
+        std::shared_future<QByteArray> compressed;
+    };
+
     void connectToServer();
     void send(const QByteArray &line, State next);
     void sendSecret(const QByteArray &line, const QByteArray &secret, State next);
     void restartTimer();
+    void noteActivity();
     void handleLine(const QByteArray &line);
     void login(const QByteArray &greeting);
     void sendUserCommand();
@@ -111,9 +126,12 @@ private:
     void queueForFetching(quint32 number, bool alsoDelete);
     void nextMessage();
     void sendRetr();
-    bool appendMessageLine(const QByteArray &line);
+    bool appendMessageLine(QByteArrayView line);
     void showReceivingProgress(quint32 percent);
-    void storeMessage();
+    void messageArrived();
+    bool storeArrived(const Arrived &arrived);
+    bool storeWaiting(std::size_t keepAtMost = 0);
+    void storeWaitingQuietly();
     void deletePass();
     void nextRequest();
     void requestListingLine(const QByteArray &line);
@@ -134,6 +152,11 @@ private:
     quint32 total = 0;
     QByteArray buffer;
     QString currentUidl;
+    // The messages before the current one while they are compressed, in arrival order: each
+    // is stored once its compressed form is done (looked at when a message ends), and all
+    // of them before anything else happens (a message to delete, the end of the transfer,
+    // a failure). None is one to delete: a DELE must follow its store.
+    std::deque<Arrived> waiting;
     bool headersOnly = false;
     QTimer *timer = nullptr;
     // The silence time-out counts from the last line or command; the timer is re-armed only

@@ -41,6 +41,8 @@ private slots:
     void sameBytesAsQCompress();
     void stateKeepsNothingBetweenMessages();
     void eachThreadGetsItsOwnState();
+    void madeAheadOnlyForEqualBytes_data();
+    void madeAheadOnlyForEqualBytes();
 };
 
 void CompressionTest::sameBytesAsQCompress_data()
@@ -69,6 +71,8 @@ void CompressionTest::sameBytesAsQCompress()
     const QByteArray compressed = compressMessage(message);
     QCOMPARE(compressed, qCompress(message));
     QCOMPARE(qUncompress(compressed), message);
+    // The worker thread gives the same bytes.
+    QCOMPARE(compressMessageAhead(message).get(), compressed);
 }
 
 // A reset stream must not carry dictionary or block state from one message into the next:
@@ -100,6 +104,42 @@ void CompressionTest::eachThreadGetsItsOwnState()
     QVERIFY(thread->wait());
     QCOMPARE(fromThread, qCompress(a));
     QCOMPARE(here, qCompress(b));
+}
+
+void CompressionTest::madeAheadOnlyForEqualBytes_data()
+{
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<bool>("takesAhead");
+    const QByteArray fetched = mailText(5000);
+    QByteArray changed = fetched;
+    changed[2500] = 'X';
+    QTest::newRow("the same bytes in another buffer") << QByteArray(fetched.constData(), fetched.size()) << true;
+    QTest::newRow("one byte changed") << changed << false;
+    QTest::newRow("a header added") << "X-Filtered: yes\r\n" + fetched << false;
+    QTest::newRow("cut short") << fetched.left(4999) << false;
+    QTest::newRow("empty") << QByteArray() << false;
+}
+
+// While a compressed form made ahead is offered, it stands in only for bytes equal to the
+// ones it was made of; anything else is compressed as it is.
+void CompressionTest::madeAheadOnlyForEqualBytes()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(bool, takesAhead);
+    const QByteArray fetched = mailText(5000);
+    const QByteArray ahead = compressMessageAhead(fetched).get();
+    // A stand-in that no compression gives, so the test sees which one came back.
+    const QByteArray marker = "made ahead";
+    {
+        const CompressedAhead offered(fetched, takesAhead ? marker : ahead);
+        QCOMPARE(compressMessage(stored), takesAhead ? marker : qCompress(stored));
+        {
+            const CompressedAhead inner(QByteArray("other"), QByteArray("inner"));
+            QCOMPARE(compressMessage(stored), takesAhead ? marker : qCompress(stored));
+        }
+    }
+    // Gone with its scope.
+    QCOMPARE(compressMessage(stored), qCompress(stored));
 }
 
 QTEST_GUILESS_MAIN(CompressionTest)

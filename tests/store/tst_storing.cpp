@@ -7,6 +7,7 @@
 #include "store/group.h"
 #include "store/groupindex.h"
 #include "store/grouplist.h"
+#include "store/messagecompression.h"
 #include "store/messageidtable.h"
 #include "store/storehooks.h"
 #include "store/storing.h"
@@ -78,6 +79,8 @@ private slots:
     void importantMailFlagged();
     void filtersChooseTheTarget();
     void failingFilterStoresNothing();
+    void compressedAheadStoresTheSameBytes_data();
+    void compressedAheadStoresTheSameBytes();
     void givenNumberSkipsFilters();
     void newsFilterTarget();
     void appendMessageRoutes_data();
@@ -167,6 +170,15 @@ void TestStoring::attachmentsRule_data()
     QTest::newRow("yEnc block")
         << "" << head + "x\n=ybegin line=128 size=3 name=a\nabc\n=yend\n" << true;
     QTest::newRow("yEnc end first") << "" << head + "x\n=yend\n=ybegin line=1\n" << false;
+    // Only the first of each marker counts.
+    QTest::newRow("end first, then a whole block")
+        << "" << head + "x\nend\nbegin 644 a\nM86)C\nend\n" << false;
+    QTest::newRow("yEnc end first, then a whole block")
+        << "" << head + "x\n=yend\n=ybegin line=1\nabc\n=yend\n" << false;
+    QTest::newRow("end without its line end") << "" << head + "x\nbegin 644 a\nM\nend" << false;
+    QTest::newRow("markers sharing a line end") << "" << head + "x\nbegin \nend\n" << true;
+    QTest::newRow("uuencoded block after a yEnc end")
+        << "" << head + "x\n=yend\nbegin 644 a\nend\n" << true;
 }
 
 void TestStoring::attachmentsRule()
@@ -777,6 +789,53 @@ void TestStoring::failingFilterStoresNothing()
     QCOMPARE(group->messageCount, 0);
     QCOMPARE(group->highestNumber, 0);
     QVERIFY(!QFile::exists(group->filePath(QStringLiteral("Overview"))));
+}
+
+void TestStoring::compressedAheadStoresTheSameBytes_data()
+{
+    QTest::addColumn<bool>("filterAddsHeader");
+    QTest::newRow("bytes as fetched") << false;
+    QTest::newRow("a filter added a header") << true;
+}
+
+// A fetch hands over the compressed form it made on the worker: the bin must hold the same
+// entry as a store that compressed itself, also when a filter changed the bytes after.
+void TestStoring::compressedAheadStoresTheSameBytes()
+{
+    QFETCH(bool, filterAddsHeader);
+    if (filterAddsHeader) {
+        StoreHooks hooks = storeHooks();
+        hooks.applyFilters = [](Message &message, Group **, bool, bool, bool, bool *) {
+            message.addHeaders("X-Filtered: yes");
+            return true;
+        };
+        setStoreHooks(hooks);
+    }
+    QByteArray body;
+    while (body.size() < 20000)
+        body += "a line of text that compresses well, number " + QByteArray::number(body.size()) + "\n";
+    const QByteArray raw = mail("<ahead@x>", "Ahead", body);
+    QByteArray bins[2];
+    for (const bool ahead : {false, true}) {
+        Group *group = newGroup(ahead ? QStringLiteral("Ahead") : QStringLiteral("Here"),
+                                GroupType::Folder);
+        FetchedMessage fetched;
+        fetched.target = group;
+        fetched.raw = raw;
+        fetched.filterMail = true;
+        if (ahead)
+            fetched.compressedRaw = compressMessageAhead(raw).get();
+        QVERIFY(storeFetchedMessage(fetched));
+        const int number = group->messageNumbers(nullptr).value(0);
+        QVERIFY(number > 0);
+        QVERIFY(indexRecord(group, number, false)->has(IndexFlag::Compressed));
+        const QByteArray stored = storedBytes(group, number);
+        QCOMPARE(stored.contains("X-Filtered: yes\n"), filterAddsHeader);
+        QCOMPARE(stored.size(), raw.size() + (filterAddsHeader ? 16 : 0));
+        QVERIFY(group->flush(true));
+        bins[ahead] = fileBytes(group->binPath(indexRecord(group, number, false)->bin));
+    }
+    QCOMPARE(bins[true].toHex(), bins[false].toHex());
 }
 
 void TestStoring::givenNumberSkipsFilters()

@@ -97,7 +97,9 @@ private slots:
     void dialogues_data();
     void dialogues();
     void noUidlMarkGoesWhenUidlWorks();
+    void unstoredMessageStaysUnseen_data();
     void unstoredMessageStaysUnseen();
+    void abortWhileTheMessageBeforeWaits();
     void popSessionOnlyWhenFree();
     void requestFallsBackToStoredCopy_data();
     void requestFallsBackToStoredCopy();
@@ -398,6 +400,53 @@ void TestPopFetcher::dialogues_data()
                           "> +OK", "> 1 10", "> .", "< RETR 1", "> +OK", "> Subject: half",
                           "sleep 1.2", "> more", "sleep 4"})
         << quint32(0) << "tester" << "secret" << int(FetchTimedOut) << 0 << L{} << L{};
+
+    // Left on the server, a message is stored while the next one is asked for and arrives;
+    // whatever ends the transfer then, a message taken in whole is stored.
+    const QStringList twoListed = popLogin()
+        + QStringList{"< STAT", "> +OK 2 100", "< UIDL", "> +OK", "> 1 a", "> 2 b", "> .",
+                      "< LIST", "> +OK", "> 1 10", "> 2 20", "> .", "< RETR 1", "> +OK", m1,
+                      "> .", "< RETR 2"};
+    QTest::newRow("server closes while the message before waits to be stored")
+        << (twoListed + QStringList{"close"}) << quint32(0) << "tester" << "secret"
+        << int(FetchConnectionClosed) << 1 << L{"RETR 2\r\n"} << L{};
+    QTest::newRow("server closes mid-message while the one before waits")
+        << (twoListed + QStringList{"> +OK", "> Message-ID: <2@x>", "close"}) << quint32(0)
+        << "tester" << "secret" << int(FetchConnectionClosed) << 1 << L{} << L{};
+    QTest::newRow("silence while the message before waits to be stored")
+        << (twoListed + QStringList{"sleep 4"}) << quint32(0) << "tester" << "secret"
+        << int(FetchTimedOut) << 1 << L{} << L{};
+    QStringList fiveListed = popLogin()
+        + QStringList{"< STAT", "> +OK 5 100", "< UIDL", "> +OK"};
+    for (int n = 1; n <= 5; ++n)
+        fiveListed << QString("> %1 u%1").arg(n);
+    fiveListed << "> ." << "< LIST" << "> +OK";
+    for (int n = 1; n <= 5; ++n)
+        fiveListed << QString("> %1 %2").arg(n).arg(10 * n);
+    fiveListed << "> .";
+    for (int n = 1; n <= 4; ++n)
+        fiveListed << QString("< RETR %1").arg(n) << "> +OK"
+                   << QString("> Message-ID: <%1@x>\r\n\r\nbody %1").arg(n) << "> .";
+    QTest::newRow("server closes while several messages wait to be stored")
+        << (fiveListed + QStringList{"< RETR 5", "close"}) << quint32(0) << "tester"
+        << "secret" << int(FetchConnectionClosed) << 4 << L{"RETR 5\r\n"} << L{};
+    QTest::newRow("last RETR refused while the message before waits")
+        << (twoListed + QStringList{"> -ERR locked"} + quit) << quint32(0) << "tester"
+        << "secret" << 0 << 1 << L{} << L{"DELE"};
+    QTest::newRow("both stored when the second completes")
+        << (twoListed + QStringList{"> +OK", m2, "> ."} + quit) << quint32(0) << "tester"
+        << "secret" << 0 << 2 << L{} << L{"DELE"};
+    // Deleting from the server, each DELE follows its message's store and comes before the
+    // next RETR.
+    QTest::newRow("delete from server keeps DELE before the next RETR")
+        << (popLogin()
+            + QStringList{"< STAT", "> +OK 2 100", "< UIDL", "> +OK", "> 1 a", "> 2 b", "> .",
+                          "< LIST", "> +OK", "> 1 10", "> 2 20", "> .", "< RETR 1", "> +OK",
+                          m1, "> .", "< DELE 1", "> +OK", "< RETR 2", "> +OK", m2, "> .",
+                          "< DELE 2", "> +OK"}
+            + quit)
+        << quint32(AccountFlag::DeleteFromServer) << "tester" << "secret" << 0 << 2
+        << L{"DELE 1\r\nRETR 2\r\n"} << L{};
 }
 
 void TestPopFetcher::dialogues()
@@ -450,15 +499,34 @@ void TestPopFetcher::noUidlMarkGoesWhenUidlWorks()
     QVERIFY(!server.received().contains("DELE"));
 }
 
+void TestPopFetcher::unstoredMessageStaysUnseen_data()
+{
+    QTest::addColumn<QStringList>("script");
+    QTest::addColumn<quint32>("flags");
+    QTest::newRow("delete from server")
+        << (popLogin()
+            + QStringList{"< STAT", "> +OK 1 100", "< UIDL", "> +OK", "> 1 lost-uidl", "> .",
+                          "< LIST", "> +OK", "> 1 10", "> .", "< RETR 1", "> +OK",
+                          "> Message-ID: <1@x>", ">", "> one", "> .", "wait"})
+        << quint32(AccountFlag::DeleteFromServer);
+    // The first store fails while the second message arrives: neither is seen.
+    QTest::newRow("leave on server, the next message arriving")
+        << (popLogin()
+            + QStringList{"< STAT", "> +OK 2 100", "< UIDL", "> +OK", "> 1 lost-uidl",
+                          "> 2 next-uidl", "> .", "< LIST", "> +OK", "> 1 10", "> 2 10", "> .",
+                          "< RETR 1", "> +OK", "> Message-ID: <1@x>", ">", "> one", "> .",
+                          "< RETR 2", "> +OK", "> Message-ID: <2@x>", ">", "> two", "> .",
+                          "wait"})
+        << quint32(0);
+}
+
 void TestPopFetcher::unstoredMessageStaysUnseen()
 {
-    const QStringList script = popLogin()
-        + QStringList{"< STAT", "> +OK 1 100", "< UIDL", "> +OK", "> 1 lost-uidl", "> .",
-                      "< LIST", "> +OK", "> 1 10", "> .", "< RETR 1", "> +OK",
-                      "> Message-ID: <1@x>", ">", "> one", "> .", "wait"};
+    QFETCH(QStringList, script);
+    QFETCH(quint32, flags);
     DialogueServer server;
     QVERIFY2(server.start(script), qPrintable(server.log()));
-    Account *account = mailAccount(AccountPOP3, server.port, AccountFlag::DeleteFromServer);
+    Account *account = mailAccount(AccountPOP3, server.port, flags);
     // The target cannot store: its directory is a file.
     Group *target = inboxGroup;
     target->flush(true);
@@ -471,9 +539,61 @@ void TestPopFetcher::unstoredMessageStaysUnseen()
     QCOMPARE(runClient(client, 15000).fatalReason(), int(FetchMessageNotStored));
     // Not stored, so neither deleted nor remembered as seen.
     QVERIFY(!account->seenUidl("lost-uidl"));
+    QVERIFY(!account->seenUidl("next-uidl"));
     server.stop();
     QVERIFY(!server.received().contains("DELE"));
     QFile::remove(directory);
+}
+
+// The user stops the transfer just after a large message has arrived, while it is being
+// compressed for the store and the next one is asked for: the large one is stored once, the
+// next run fetches only the other.
+void TestPopFetcher::abortWhileTheMessageBeforeWaits()
+{
+    QStringList large{"> Message-ID: <large@x>", ">"};
+    for (int i = 0; i < 40000; ++i)
+        large << "> line " + QString::number(i) + " of a large message that takes a while to compress";
+    const QStringList listing = popLogin()
+        + QStringList{"< STAT", "> +OK 2 100", "< UIDL", "> +OK", "> 1 large", "> 2 small",
+                      "> .", "< LIST", "> +OK", "> 1 10", "> 2 20", "> ."};
+    DialogueServer first;
+    QVERIFY2(first.start(listing + QStringList{"< RETR 1", "> +OK"} + large
+                         + QStringList{"> .", "< RETR 2", "wait"}),
+             qPrintable(first.log()));
+    Account *account = mailAccount(AccountPOP3, first.port, 0);
+    {
+        POPFetcher client(account, inboxGroup);
+        ClientReport report;
+        connect(&client, &POPFetcher::fetchError,
+                [&report](Fetcher *, AccountFetchReason r, const QString &text, bool f) {
+                    report.errors.append({int(r), text, f});
+                });
+        client.fetch();
+        QVERIFY2(runUntil([&] { return first.received().contains("RETR 2"); }, 15000),
+                 first.received().constData());
+        client.abortFetch();
+        QCOMPARE(report.fatalReason(), int(FetchAborted));
+    }
+    QCOMPARE(inboxGroup->messageNumbers(account).size(), 1);
+    QVERIFY(account->seenUidl("large"));
+    QVERIFY(!account->seenUidl("small"));
+    QVERIFY(account->writeUidls(true));
+
+    DialogueServer second;
+    QVERIFY2(second.start(listing
+                          + QStringList{"< RETR 2", "> +OK", "> Message-ID: <small@x>", ">",
+                                        "> small", "> .", "< QUIT", "> +OK", "close"}),
+             qPrintable(second.log()));
+    account->setPort(second.port);
+    {
+        POPFetcher client(account, inboxGroup);
+        QVERIFY(runClient(client, 15000).complete);
+    }
+    second.stop();
+    QVERIFY2(!second.received().contains("UNEXPECTED"), second.received().constData());
+    QCOMPARE(inboxGroup->messageNumbers(account).size(), 2);
+    const QMap<QByteArray, QByteArray> stored = storedByMessageId(account);
+    QCOMPARE(stored.keys(), (QList<QByteArray>{"<large@x>", "<small@x>"}));
 }
 
 void TestPopFetcher::popSessionOnlyWhenFree()
