@@ -17,7 +17,7 @@ B=$build/src
 work=$(mktemp -d "$PWD/imap-bench-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 sh tests/transfer/make-tls-material.sh "$work/tls" >/dev/null
-c++ -std=c++20 -O2 -fPIC bench/imap_bench.cpp tests/support/dovecotserver.cpp \
+c++ -std=c++20 -O2 -fPIC bench/imap_bench.cpp tests/support/dovecotserver.cpp tests/support/serverlifetime.cpp \
     tests/support/testenvironment.cpp -Isrc -Itests/support \
     $(pkg-config --cflags Qt6Widgets Qt6Network Qt6Core5Compat) \
     $B/transfer/libsorvelle_transfer.a $B/accounts/libsorvelle_accounts.a \

@@ -25,7 +25,7 @@ B=build-release/src
 work=$(mktemp -d "$PWD/pop3-bench-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 sh tests/transfer/make-tls-material.sh "$work/tls" >/dev/null
-$build c++ -std=c++20 -O2 -fPIC bench/pop3_bench.cpp tests/support/dovecotserver.cpp \
+$build c++ -std=c++20 -O2 -fPIC bench/pop3_bench.cpp tests/support/dovecotserver.cpp tests/support/serverlifetime.cpp \
     tests/support/testenvironment.cpp -Isrc -Itests/support \
     $(pkg-config --cflags Qt6Widgets Qt6Network Qt6Core5Compat) \
     $B/transfer/libsorvelle_transfer.a $B/accounts/libsorvelle_accounts.a \
