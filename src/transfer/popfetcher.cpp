@@ -267,13 +267,7 @@ void POPFetcher::slotLineAvailable(const QByteArray &raw)
         if (!std::memchr(text.data(), '\r', size_t(text.size()))) {
             if (logging())
                 log(QStringLiteral("<<<< ") + QString::fromLatin1(text));
-            const bool transfer = state == Receiving;
-            if (appendMessageLine(text)) {
-                if (transfer)
-                    messageArrived();
-                else
-                    deliverRequest();
-            }
+            takeMessageLine(text);
             return;
         }
     }
@@ -392,8 +386,7 @@ void POPFetcher::handleLine(const QByteArray &line)
         }
         return;
     case Receiving:
-        if (appendMessageLine(line))
-            messageArrived();
+        takeMessageLine(line);
         return;
     case DeleSent:
         if (popReplyOk(line))
@@ -444,8 +437,7 @@ void POPFetcher::handleLine(const QByteArray &line)
         }
         return;
     case ReceivingForRequest:
-        if (appendMessageLine(line))
-            deliverRequest();
+        takeMessageLine(line);
         return;
     case DeleSentForRequest:
         if (popReplyOk(line))
@@ -669,10 +661,16 @@ void POPFetcher::sendRetr()
     send("RETR " + QByteArray::number(currentNumber), RetrSent);
 }
 
-bool POPFetcher::appendMessageLine(QByteArrayView line)
+// A line of the message being received; the closing "." hands the message on.
+void POPFetcher::takeMessageLine(QByteArrayView line)
 {
-    if (line.size() == 1 && line.front() == '.')
-        return true;
+    if (line.size() == 1 && line.front() == '.') {
+        if (state == Receiving)
+            messageArrived();
+        else
+            deliverRequest();
+        return;
+    }
     buffer.append(line.startsWith('.') ? line.sliced(1) : line);
     buffer.append('\n');
     // The status text changes only with the percentage; rebuilding it per line costs more
@@ -684,7 +682,6 @@ bool POPFetcher::appendMessageLine(QByteArrayView line)
         if (percent != before)
             showReceivingProgress(percent);
     }
-    return false;
 }
 
 void POPFetcher::showReceivingProgress(quint32 percent)

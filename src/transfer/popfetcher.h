@@ -126,7 +126,7 @@ private:
     void queueForFetching(quint32 number, bool alsoDelete);
     void nextMessage();
     void sendRetr();
-    bool appendMessageLine(QByteArrayView line);
+    void takeMessageLine(QByteArrayView line);
     void showReceivingProgress(quint32 percent);
     void messageArrived();
     bool storeArrived(const Arrived &arrived);
