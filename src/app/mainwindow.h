@@ -309,6 +309,12 @@ public slots:
     void slotToolsIdentities();
     void slotToolsNewIdentity();
     // --- end of identity commands ---
+
+    // --- Tools commands of the accounts (mainwindowaccountcommands.cpp) ---
+public slots:
+    void slotToolsAccounts();
+    void slotToolsNewAccount();
+    // --- end of account commands ---
 };
 
 // The program's main window; null once it is gone.

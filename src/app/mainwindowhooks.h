@@ -22,6 +22,8 @@ struct MainWindowHooks
     // The identities window and the new-identity wizard, each with the window as parent.
     std::function<void(QWidget *parent)> showIdentityManager;
     std::function<void(QWidget *parent)> createIdentity;
+    // The Accounts window with the window as parent.
+    std::function<void(QWidget *parent)> showAccountManager;
 
     // The update check started by hand from a window.
     std::function<void(QWidget *parent)> checkForUpdates;

@@ -469,7 +469,17 @@ void FolderTree::slotShowMenu(QTreeWidgetItem *item, const QPoint &globalPositio
     } else if (chosen == markRead) {
         markSelectedRead();
     } else if (chosen == properties) {
-        if (hooks.editProperties)
-            hooks.editProperties(selectedGroupList(), this);
+        // Two groups or more share one window; otherwise each account row opens its editor
+        // and the group its own properties.
+        const QList<Group *> groups = selectedGroupList();
+        if (groups.size() < 2 && hooks.editAccount) {
+            for (QTreeWidgetItemIterator it(list, QTreeWidgetItemIterator::Selected); *it; ++it) {
+                auto *selectedRow = static_cast<GroupListItem *>(*it);
+                if (selectedRow->kind() == GroupListItemKind::AccountRoot && selectedRow->account())
+                    hooks.editAccount(selectedRow->account(), this);
+            }
+        }
+        if (!groups.isEmpty() && hooks.editProperties)
+            hooks.editProperties(groups, this);
     }
 }
