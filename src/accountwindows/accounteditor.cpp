@@ -51,7 +51,8 @@ QList<QWidget *> addRow(QGridLayout *grid, const QString &text, QWidget *field,
     label->setBuddy(field);
     grid->addWidget(label, row, 0);
     QList<QWidget *> widgets{label};
-    if (suffix.isEmpty()) {
+    // Spin boxes keep their own width, like those followed by a unit.
+    if (suffix.isEmpty() && !qobject_cast<QAbstractSpinBox *>(field)) {
         grid->addWidget(field, row, 1, 1, 2);
         widgets << field;
     } else {
@@ -60,7 +61,8 @@ QList<QWidget *> addRow(QGridLayout *grid, const QString &text, QWidget *field,
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(6);
         line->addWidget(field);
-        line->addWidget(new QLabel(suffix));
+        if (!suffix.isEmpty())
+            line->addWidget(new QLabel(suffix));
         line->addStretch();
         grid->addWidget(holder, row, 1, 1, 2);
         widgets << holder;
@@ -96,6 +98,7 @@ AccountEditor::AccountEditor(Account *account, QWidget *parent)
         QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Apply, this);
     buttons->button(QDialogButtonBox::Ok)->setDefault(true);
     layout->addWidget(buttons);
+    setMinimumWidth(480);
 
     readAccount();
 

@@ -96,6 +96,8 @@ AccountManager::AccountManager(QWidget *parent)
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
 
     slotSelectionChanged();
+    // Room for both columns without a scroll bar.
+    resize(sizeHint().expandedTo(QSize(560, 300)));
 }
 
 AccountManager::~AccountManager()
