@@ -1,5 +1,6 @@
 #include "folders/foldertree.h"
 
+#include "accounts/disableconfirmation.h"
 #include "folders/folderhooks.h"
 #include "folders/grouppicker.h"
 #include "folders/messagelist.h"
@@ -94,8 +95,7 @@ QList<Group *> FolderTree::confirmEach(const QList<Group *> &groups, int bit, co
                                           commandTreeText(yes), commandTreeText("&All Selected"), commandTreeText(no),
                                           commandTreeText("Don't ask me this again"), &ticked, 3);
         if (ticked)
-            Config::setInt(ConfigKey::DisabledConfirmations,
-                           Config::getInt(ConfigKey::DisabledConfirmations) | bit);
+            disableConfirmation(bit);
         // A ticked box with a "no" keeps asking about the rest of this run: silencing would
         // delete or unsubscribe every remaining group unasked.
         if (answer == 1 || answer == 2) {
