@@ -322,7 +322,7 @@ void TestAccountManager::oneWindowAtATime()
     AccountManager *first = openManager();
     QCOMPARE(openManager(), first);
     QPointer<AccountManager> closed = first;
-    first->close();
+    QTest::keyClick(first, Qt::Key_Escape);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!closed);
     QVERIFY(!AccountManager::instance());

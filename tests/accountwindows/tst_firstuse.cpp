@@ -30,6 +30,7 @@
 #include "toolkit/promptservice.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/settings/configdirectory.h"
+#include "toolkit/util/globallog.h"
 #include "transfer/fetcher.h"
 #include "transfer/fetchererrorlist.h"
 
@@ -490,8 +491,13 @@ void TestFirstUse::noPasswordInAnythingWritten()
     QVERIFY(writeAccounts());
     for (Account *account : accountList)
         account->closeLog();
+    closeGlobalLog();
     Config::setBool(ConfigKey::EnableLogging, false);
     fflush(stderr);
+    // The global log took the transfers' lines too.
+    QFile global(configDirectory() + QStringLiteral("/Log"));
+    QVERIFY(global.open(QIODevice::ReadOnly));
+    QVERIFY(global.readAll().contains(">>>> PASS *"));
     QByteArray everything;
     QDirIterator files(configDirectory(), QDir::Files | QDir::Hidden | QDir::System,
                        QDirIterator::Subdirectories);
