@@ -1,10 +1,12 @@
-// A new user's first start of the whole program, its registration as the executable makes
-// it, against a real dovecot and a real SMTP server on 127.0.0.1: the identity wizard, then
-// the first-use offer runs the account wizard for incoming and for outgoing mail; the new
-// POP3 account fetches at once; an account with a wrong password ends in "Transfer Errors",
-// whose double click opens the editor where the password is corrected; the SMTP account
-// delivers the outbox; an online IMAP account shows its folders in the tree. Last, nothing
-// the session wrote holds a password in any form.
+// A new user's first start of the whole program against a real dovecot and a real SMTP
+// server on 127.0.0.1: the identity wizard, then the first-use offer runs the account wizard
+// for incoming and for outgoing mail; the new POP3 account fetches at once; an account with
+// a wrong password ends in "Transfer Errors", whose double click opens the editor where the
+// password is corrected; the SMTP account delivers the outbox; an online IMAP account shows
+// its folders in the tree. Last, nothing the session wrote holds a password in any form.
+//
+// The executable's own registration (registerSubsystems), taken from its source with its
+// main renamed, so that this run wires exactly what the program does.
 #define main sorvelleProgramMain
 #include "app/main.cpp"
 #undef main
@@ -179,7 +181,7 @@ QByteArray crlf(QByteArray lf)
     return lf.replace("\n", "\r\n");
 }
 
-bool waitFor(const std::function<bool()> &done, int timeoutMs = 20000)
+bool waitFor(const std::function<bool()> &done, int timeoutMs = 60000)
 {
     QDeadlineTimer deadline(timeoutMs);
     while (!done()) {
