@@ -6,12 +6,52 @@
 #include "folders/grouppicker.h"
 #include "folders/subswindow.h"
 
+#include "accounts/account.h"
+#include "accounts/accountlist.h"
 #include "accounts/accountshooks.h"
+#include "accounts/accounttypes.h"
 #include "folders/messagelist.h"
 
+#include "app/mainwindow.h"
 #include "app/mainwindowhooks.h"
 #include "store/group.h"
 #include "store/storehooks.h"
+
+namespace {
+
+// The accounts sit below the folder windows; the tree and the lists ask through the hooks,
+// so that their own tests can stand in for an account.
+void installAccountAnswers()
+{
+    FolderHooks &folders = folderHooks();
+    folders.onlineImapAccounts = [] {
+        QList<Account *> accounts;
+        for (Account *account : accountIterator(false))
+            if (account->type() == AccountOnlineIMAP)
+                accounts << account;
+        return accounts;
+    };
+    folders.accountName = [](const Account *account) {
+        return account ? account->name() : QString();
+    };
+    folders.accountDisabled = [](const Account *account) {
+        return account && account->isDisabled();
+    };
+    folders.accountPixmap = [](const Account *account, int size) {
+        return account ? account->pixmap(QSize(size, size)) : QPixmap();
+    };
+    folders.accountObject = [](Account *account) -> QObject * { return account; };
+    folders.hierarchyDelimiter = [](const Account *account) {
+        return account ? account->hierarchyDelimiter() : QString();
+    };
+    folders.synchroniseAccount = [](Account *account) {
+        if (account)
+            account->transfer(true, true);
+    };
+    accountsHooks().addAccountToAll = [](Account *account) { FolderTree::addAccountToAll(account); };
+}
+
+} // namespace
 
 void registerFolders()
 {
@@ -81,6 +121,14 @@ void registerFolders()
             if (picker.exec() == QDialog::Accepted)
                 picker.selectedGroups(chosen);
             return chosen;
+        };
+
+    installAccountAnswers();
+
+    if (!folders.openWindow)
+        folders.openWindow = [](Group *group, int number, GroupViewer *follow) {
+            if (group)
+                (new MainWindow(group, number, follow))->show();
         };
 
     MainWindowHooks &window = mainWindowHooks();

@@ -1,0 +1,487 @@
+#include "../message/gpghomefixture.h"
+#include "dovecotserver.h"
+#include "scriptedprompts.h"
+#include "testenvironment.h"
+
+#include "accounts/account.h"
+#include "accounts/accountlist.h"
+#include "accounts/accountsfile.h"
+#include "accounts/accounttypes.h"
+#include "app/mainwindow.h"
+#include "app/orvane.h"
+#include "folders/foldertree.h"
+#include "folders/grouppicker.h"
+#include "folders/messagelist.h"
+#include "folders/subswindow.h"
+#include "message/message.h"
+#include "message/messagedrag.h"
+#include "program/registration.h"
+#include "store/group.h"
+#include "store/grouplist.h"
+#include "store/grouptypes.h"
+#include "toolkit/colouredit.h"
+#include "toolkit/fontedit.h"
+#include "toolkit/hqtabwidget.h"
+#include "toolkit/options/configdialog.h"
+#include "toolkit/promptservice.h"
+#include "toolkit/settings/config.h"
+#include "toolkit/settings/configdirectory.h"
+#include "toolkit/util/shellhooks.h"
+#include "viewer/messageviewer.h"
+#include "viewer/msgviewheader.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTimer>
+#include <QTest>
+#include <QTreeWidgetItemIterator>
+#include <QUrl>
+
+#include <memory>
+
+namespace {
+
+const QString Signer = QStringLiteral("Alice <alice@example.org>");
+const QString SignerPass = QStringLiteral("alice-pw");
+
+const QByteArray signedPart = "Content-Type: text/plain; charset=us-ascii\n"
+                              "\n"
+                              "The minutes are attached.\n";
+
+QByteArray signedMessage(const QByteArray &signature)
+{
+    return "From: Alice <alice@example.org>\nTo: Bob <bob@example.org>\nSubject: signed minutes\n"
+           "Date: Tue, 3 Jun 2025 10:00:00 +0000\nMessage-ID: <signed@example.org>\n"
+           "MIME-Version: 1.0\n"
+           "Content-Type: multipart/signed; micalg=pgp-sha256;\n"
+           " protocol=\"application/pgp-signature\"; boundary=\"sig\"\n\n--sig\n"
+        + signedPart + "\n--sig\nContent-Type: application/pgp-signature\n\n" + signature
+        + "\n--sig--\n";
+}
+
+const QByteArray plainMessage = "From: Carol <carol@example.org>\nTo: Bob <bob@example.org>\n"
+                                "Subject: agenda\nDate: Wed, 4 Jun 2025 09:00:00 +0000\n"
+                                "Message-ID: <agenda@example.org>\n\nItems for Friday.\n";
+
+// The servers' folders as another client made them: Maildir++ keeps every level in one
+// directory name, whatever separator the namespace shows.
+void makeServerFolder(const DovecotServer &server, const QString &diskName)
+{
+    const QString base = server.maildirOf(QStringLiteral("tester")) + QStringLiteral("/.") + diskName;
+    for (const char *sub : {"cur", "new", "tmp"})
+        QDir().mkpath(base + QLatin1Char('/') + QLatin1String(sub));
+}
+
+// Answers every question with its window closed and keeps the texts: the first start of the
+// preparing run has nobody to answer it.
+class ClosingPrompts : public PromptService
+{
+public:
+    PromptAnswer answer(const PromptRequest &) override { return {}; }
+};
+
+Account *onlineAccount(const QString &name, quint16 port)
+{
+    auto *account = new Account(name, AccountOnlineIMAP, QStringLiteral("127.0.0.1"), port,
+                                QStringLiteral("tester"), QStringLiteral("secret"),
+                                AccountFlag::NoStartTLS, 0, 0, 0, 0, 0, 0, 0, 0, QString(),
+                                QString(), 0, 0, 0, 0);
+    accountsDirty = true;
+    return account;
+}
+
+// A first run as the user makes it: start-up on an empty configuration, a folder, mail in
+// the Inbox, two online IMAP accounts, two locked tabs, and the window closed, which saves.
+int prepare(int argc, char **argv)
+{
+    Orvane app(argc, argv);
+    ClosingPrompts prompts;
+    setPromptService(&prompts);
+    registerSubsystems(shellHooks());
+    if (!app.startUp(QString()) || !mainWindow || !inboxGroup)
+        return 2;
+    Config::setBool(ConfigKey::IgnoreOnlineStatus, true);
+    Config::setBool(ConfigKey::Online, true);
+    Config::setBool(ConfigKey::AskDefaultMailClient, false);
+    Config::setBool(ConfigKey::AskDefaultNewsClient, false);
+    Config::setBool(ConfigKey::VerifySigs, true);
+    Config::setBool(ConfigKey::DownloadKeys, false);
+    Config::setBool(ConfigKey::AutoDisplayInbox, true);
+
+    QFile signatureFile(QString::fromLocal8Bit(argv[4]));
+    if (!signatureFile.open(QIODevice::ReadOnly))
+        return 3;
+    Message signedMail(signedMessage(signatureFile.readAll()));
+    Message agenda(plainMessage);
+    auto *projects = new Group(QStringLiteral("Projects"), GroupType::Folder);
+    if (!inboxGroup->storeMessage(signedMail, 0) || !projects->storeMessage(agenda, 0))
+        return 4;
+    onlineAccount(QStringLiteral("Dotted"), quint16(QByteArray(argv[2]).toInt()));
+    onlineAccount(QStringLiteral("Slashed"), quint16(QByteArray(argv[3]).toInt()));
+
+    mainWindow->openGroupTab(projects, 0, true);
+    mainWindow->openGroupTab(inboxGroup, 0, true);
+    QTimer::singleShot(0, mainWindow.data(), [] { mainWindow->close(); });
+    return app.exec();
+}
+
+QStringList outline(QTreeWidgetItem *row, int depth = 0)
+{
+    QStringList lines{QString(depth * 2, QLatin1Char(' ')) + row->text(0)};
+    for (int i = 0; i < row->childCount(); ++i)
+        lines << outline(row->child(i), depth + 1);
+    return lines;
+}
+
+QStringList accountOutline(FolderTree *tree, Account *account)
+{
+    QTreeWidgetItem *root = tree->rowOf(account);
+    return root ? outline(root) : QStringList();
+}
+
+QStringList subscriptionOutline(SubsWindow *window)
+{
+    QStringList lines;
+    for (int i = 0; i < window->allView()->topLevelItemCount(); ++i)
+        lines << outline(window->allView()->topLevelItem(i));
+    return lines;
+}
+
+Account *accountNamed(const QString &name)
+{
+    for (Account *account : accountList)
+        if (account->name() == name)
+            return account;
+    return nullptr;
+}
+
+Group *groupNamed(const QString &name)
+{
+    for (Group *group : groupList)
+        if (group->name(false, false) == name)
+            return group;
+    return nullptr;
+}
+
+FolderTree *mainTree()
+{
+    return mainWindow ? qobject_cast<FolderTree *>(mainWindow->folderTree()) : nullptr;
+}
+
+QStringList tabTexts()
+{
+    QStringList texts;
+    hQTabWidget *tabs = mainWindow ? mainWindow->tabWidget() : nullptr;
+    for (int i = 0; tabs && i < tabs->count(); ++i)
+        texts << tabs->tabText(i);
+    return texts;
+}
+
+} // namespace
+
+// The program as a user starts it a second time: the real registration and start-up over
+// the configuration a first run left, a throwaway GNUPGHOME and two dovecot servers on
+// 127.0.0.1, one showing its folders with ".", the other with "/".
+class TestStartUp : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TestStartUp(Orvane &app) : app(app) {}
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void groupsComeBack_data();
+    void groupsComeBack();
+    void signedMessageShowsVerified();
+    void onlineFoldersNest_data();
+    void onlineFoldersNest();
+    void folderMadeOnServerAppearsAfterRefresh_data();
+    void folderMadeOnServerAppearsAfterRefresh();
+    void applyRepaintsOpenWindows();
+    void dragCarriesTheMessage();
+
+private:
+    std::unique_ptr<DovecotServer> startServer(const QString &separator);
+
+    Orvane &app;
+    std::unique_ptr<GpgHome> home;
+    std::unique_ptr<DovecotServer> dotted;
+    std::unique_ptr<DovecotServer> slashed;
+    std::unique_ptr<ScriptedPrompts> prompts;
+};
+
+std::unique_ptr<DovecotServer> TestStartUp::startServer(const QString &separator)
+{
+    const QString material = QStringLiteral(SORVELLE_TLS_MATERIAL);
+    auto server = std::make_unique<DovecotServer>(material + QStringLiteral("/good.pem"),
+                                                  material + QStringLiteral("/good.key"));
+    server->addUser(QStringLiteral("tester"), QStringLiteral("secret"));
+    server->addConfigLine(
+        QStringLiteral("namespace inbox {\n  inbox = yes\n  separator = %1\n}").arg(separator));
+    if (!server->start()) {
+        qWarning("%s", qPrintable(server->log()));
+        return nullptr;
+    }
+    return server;
+}
+
+void TestStartUp::initTestCase()
+{
+    home = std::make_unique<GpgHome>();
+    QVERIFY(home->isValid());
+    QVERIFY(home->generateKey(Signer, SignerPass));
+    QVERIFY(home->gpg({QStringLiteral("--batch"), QStringLiteral("--check-trustdb")}));
+    const QString part = home->filePath(QStringLiteral("part.txt"));
+    QFile partFile(part);
+    QVERIFY(partFile.open(QIODevice::WriteOnly));
+    QByteArray canonical = signedPart;
+    partFile.write(canonical.replace("\n", "\r\n"));
+    partFile.close();
+    const QString signature = home->filePath(QStringLiteral("part.asc"));
+    QVERIFY(home->gpg({QStringLiteral("--batch"), QStringLiteral("--pinentry-mode"),
+                       QStringLiteral("loopback"), QStringLiteral("--passphrase"), SignerPass,
+                       QStringLiteral("--digest-algo"), QStringLiteral("SHA256"),
+                       QStringLiteral("--armor"), QStringLiteral("--local-user"),
+                       QStringLiteral("alice@example.org"), QStringLiteral("--output"), signature,
+                       QStringLiteral("--detach-sign"), part}));
+    home->use();
+
+    dotted = startServer(QStringLiteral("."));
+    QVERIFY(dotted);
+    slashed = startServer(QStringLiteral("/"));
+    QVERIFY(slashed);
+    for (const char *folder : {"Projects", "Projects.2025", "Archive"})
+        makeServerFolder(*dotted, QLatin1String(folder));
+    for (const char *folder : {"Work", "Work.Reports"})
+        makeServerFolder(*slashed, QLatin1String(folder));
+
+    QProcess first;
+    first.setProcessChannelMode(QProcess::ForwardedChannels);
+    first.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--prepare"), QString::number(dotted->imapPort),
+                 QString::number(slashed->imapPort), signature});
+    QVERIFY(first.waitForFinished(60000));
+    QCOMPARE(first.exitCode(), 0);
+
+    prompts = std::make_unique<ScriptedPrompts>();
+    registerSubsystems(shellHooks());
+    QVERIFY(app.startUp(QString()));
+    QVERIFY(mainWindow);
+}
+
+void TestStartUp::cleanupTestCase()
+{
+    // The windows go before the servers and the GNUPGHOME they talk to.
+    for (QWidget *window : QApplication::topLevelWidgets())
+        delete window;
+    for (Account *account : accountList) {
+        delete account->keptConnection;
+        account->keptConnection = nullptr;
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    prompts.reset();
+    dotted.reset();
+    slashed.reset();
+    if (home)
+        home->stopAgent();
+    home.reset();
+}
+
+void TestStartUp::groupsComeBack_data()
+{
+    QTest::addColumn<bool>("restart");
+    QTest::addColumn<QString>("tabs");        // groups of "GroupTabs" by name; "-": none
+    QTest::addColumn<QString>("autoOpen");    // the group of "AutoOpenGroup"; empty: none
+    QTest::addColumn<QStringList>("shown");   // the tabs' texts
+    QTest::addColumn<QString>("current");
+    QTest::newRow("locked tabs of the last run") << false << QString() << QString()
+                                                 << QStringList{"Projects", "Inbox"} << "Projects";
+    QTest::newRow("no tabs: the inbox") << true << "-" << QString() << QStringList{"Inbox"} << "Inbox";
+    QTest::newRow("no tabs: the group to open") << true << "-" << "Projects"
+                                                << QStringList{"Projects"} << "Projects";
+}
+
+// The first row is the real start-up; the others remake the window as the options dialog
+// does after a change of layout, through the program's own hook.
+void TestStartUp::groupsComeBack()
+{
+    QFETCH(bool, restart);
+    QFETCH(QString, tabs);
+    QFETCH(QString, autoOpen);
+    QFETCH(QStringList, shown);
+    QFETCH(QString, current);
+    if (restart) {
+        if (tabs == QLatin1String("-"))
+            Config::setIntList(ConfigKey::GroupTabs, {});
+        Group *open = autoOpen.isEmpty() ? nullptr : groupNamed(autoOpen);
+        Config::setInt(ConfigKey::AutoOpenGroup, open ? open->id : 0);
+        QVERIFY(shellHooks().createMainWindow());
+    }
+    QCOMPARE(tabTexts(), shown);
+    hQTabWidget *tabs_ = mainWindow->tabWidget();
+    QCOMPARE(tabs_->tabText(tabs_->currentIndex()), current);
+}
+
+// VerifySigs is on: the message shown is checked at once, with the driver start-up made.
+void TestStartUp::signedMessageShowsVerified()
+{
+    auto *viewer = qobject_cast<MessageViewer *>(mainWindow->messageViewer());
+    QVERIFY(viewer);
+    QVERIFY(inboxGroup);
+    const QList<int> numbers = inboxGroup->messageNumbers(nullptr);
+    QVERIFY(!numbers.isEmpty());
+    QVERIFY(viewer->openMessage(inboxGroup, numbers.first(), false, nullptr, false, true, true));
+    QTRY_COMPARE(viewer->header->pgpState, 2);
+}
+
+void TestStartUp::onlineFoldersNest_data()
+{
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<QStringList>("tree");
+    QTest::newRow("separator .") << "Dotted"
+                                 << QStringList{"Folders on Dotted", "  INBOX", "  Archive",
+                                                "  Projects", "    2025"};
+    QTest::newRow("separator /") << "Slashed"
+                                 << QStringList{"Folders on Slashed", "  INBOX", "  Work",
+                                                "    Reports"};
+}
+
+// The user lists the account's folders in its subscription window and subscribes to all:
+// the window, the tree and a group picker show them in the server's hierarchy.
+void TestStartUp::onlineFoldersNest()
+{
+    QFETCH(QString, account);
+    QFETCH(QStringList, tree);
+    Account *online = accountNamed(account);
+    QVERIFY(online);
+    FolderTree *folders = mainTree();
+    QVERIFY(folders);
+    QCOMPARE(accountOutline(folders, online), QStringList{tree.first()});
+
+    SubsWindow *window = SubsWindow::showSubscriptions(online, mainWindow);
+    QVERIFY(window);
+    window->refetchButton()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(window->allView()->topLevelItemCount() > 1, 20000);
+    QCOMPARE(online->hierarchyDelimiter(), account == QLatin1String("Dotted") ? "." : "/");
+    for (QTreeWidgetItemIterator it(window->allView()); *it; ++it)
+        (*it)->setSelected(true);
+    window->slotSubscribe();
+
+    QTRY_COMPARE(accountOutline(folders, online), tree);
+    GroupPicker picker({}, false, false, mainWindow);
+    QCOMPARE(accountOutline(picker.tree(), online), tree);
+    QStringList listed = tree.mid(1);
+    for (QString &line : listed)
+        line.remove(0, 2);
+    QCOMPARE(subscriptionOutline(window), listed);
+    window->close();
+}
+
+void TestStartUp::folderMadeOnServerAppearsAfterRefresh_data()
+{
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<QString>("diskName");
+    QTest::addColumn<QString>("parent");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("separator .") << "Dotted" << "Projects.2026" << "Projects" << "2026";
+    QTest::newRow("separator /") << "Slashed" << "Work.Plans" << "Work" << "Plans";
+}
+
+void TestStartUp::folderMadeOnServerAppearsAfterRefresh()
+{
+    QFETCH(QString, account);
+    QFETCH(QString, diskName);
+    QFETCH(QString, parent);
+    QFETCH(QString, shown);
+    Account *online = accountNamed(account);
+    QVERIFY(online);
+    makeServerFolder(account == QLatin1String("Dotted") ? *dotted : *slashed, diskName);
+    SubsWindow *window = SubsWindow::showSubscriptions(online, mainWindow);
+    QVERIFY(window);
+    window->refetchButton()->click();
+    SubsWindowItem *entry = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            for (QTreeWidgetItemIterator it(window->allView()); *it; ++it)
+                if ((*it)->text(0) == shown && (*it)->parent() && (*it)->parent()->text(0) == parent)
+                    entry = static_cast<SubsWindowItem *>(*it);
+            return entry != nullptr;
+        }(),
+        20000);
+    window->allView()->clearSelection();
+    entry->setSelected(true);
+    window->slotSubscribe();
+    window->close();
+    QTreeWidgetItem *row = nullptr;
+    QTRY_VERIFY([&] {
+        const QStringList lines = accountOutline(mainTree(), online);
+        const qsizetype at = lines.indexOf(QStringLiteral("    ") + shown);
+        return at > 0 && lines.lastIndexOf(QStringLiteral("  ") + parent, at) > 0;
+    }());
+    Q_UNUSED(row)
+}
+
+// The options dialog's Apply reaches the viewer, the message list and the tree already open.
+void TestStartUp::applyRepaintsOpenWindows()
+{
+    auto *viewer = qobject_cast<MessageViewer *>(mainWindow->messageViewer());
+    auto *list = qobject_cast<MessageList *>(mainWindow->currentTab());
+    FolderTree *tree = mainTree();
+    QVERIFY(viewer && list && tree);
+    QVERIFY(viewer->openMessage(inboxGroup, inboxGroup->messageNumbers(nullptr).first(), false,
+                                nullptr, false, true, false));
+
+    ConfigDialog *dialog = ConfigDialog::openDialog();
+    QVERIFY(dialog);
+    QFont font(QStringLiteral("Courier"), 17);
+    dialog->findChild<FontEdit *>(QStringLiteral("ReadFont"))->setSelectedFont(font);
+    dialog->findChild<ColourEdit *>(QStringLiteral("GListColourBG"))->setColour(0x102030);
+    dialog->findChild<ColourEdit *>(QStringLiteral("GViewColourBG"))->setColour(0x405060);
+    dialog->slotApplyButtonPressed();
+    dialog->close();
+
+    QCOMPARE(viewer->browser->font().pointSize(), 17);
+    QCOMPARE(tree->findChild<QTreeWidget *>()->viewport()->palette().color(QPalette::Base),
+             QColor(0x10, 0x20, 0x30));
+    QCOMPARE(list->listView()->viewport()->palette().color(QPalette::Base), QColor(0x40, 0x50, 0x60));
+}
+
+// Another program takes the message text and a file it can open.
+void TestStartUp::dragCarriesTheMessage()
+{
+    Group *projects = groupNamed(QStringLiteral("Projects"));
+    QVERIFY(projects);
+    const int number = projects->messageNumbers(nullptr).first();
+    MessageDrag drag({{projects, number}});
+    QByteArray expected = plainMessage;
+    expected.replace("\n", "\r\n");
+    QCOMPARE(drag.data(QStringLiteral("message/rfc822")), expected);
+    const QList<QUrl> urls = drag.urls();
+    QCOMPARE(urls.size(), 1);
+    QVERIFY(urls.first().isLocalFile());
+    QFile file(urls.first().toLocalFile());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), expected);
+}
+
+int main(int argc, char *argv[])
+{
+    if (argc == 5 && qstrcmp(argv[1], "--prepare") == 0)
+        return prepare(argc, argv);
+    TestEnvironment environment;
+    // An identity was made once, so that neither run meets the new-identity wizard.
+    const QString identities = environment.defaultConfigDirectory() + QStringLiteral("/Identities");
+    QDir().mkpath(identities);
+    QFile index(identities + QStringLiteral("/Index"));
+    if (!index.open(QIODevice::WriteOnly) || index.write("1\nend\n") < 0)
+        return 1;
+    index.close();
+    Orvane app(argc, argv);
+    TestStartUp test(app);
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_startup.moc"
