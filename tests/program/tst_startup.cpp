@@ -10,7 +10,10 @@
 #include "app/mainwindow.h"
 #include "app/orvane.h"
 #include "folders/foldertree.h"
+#include "folders/grouplistview.h"
 #include "folders/grouppicker.h"
+#include "folders/groupvieweritem.h"
+#include "folders/messagecolumns.h"
 #include "folders/messagelist.h"
 #include "folders/subswindow.h"
 #include "message/message.h"
@@ -19,19 +22,25 @@
 #include "store/group.h"
 #include "store/grouplist.h"
 #include "store/grouptypes.h"
+#include "store/storehooks.h"
 #include "toolkit/colouredit.h"
 #include "toolkit/fontedit.h"
 #include "toolkit/hqtabwidget.h"
 #include "toolkit/options/configdialog.h"
+#include "toolkit/options/optionshooks.h"
 #include "toolkit/promptservice.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/settings/configdirectory.h"
 #include "toolkit/util/shellhooks.h"
+#include "transfer/fetcher.h"
 #include "viewer/messageviewer.h"
 #include "viewer/msgviewheader.h"
 
 #include <QDir>
 #include <QFile>
+#include <QMenu>
+#include <QTabBar>
+#include <QPointer>
 #include <QProcess>
 #include <QTimer>
 #include <QTest>
@@ -78,7 +87,17 @@ void makeServerFolder(const DovecotServer &server, const QString &diskName)
 class ClosingPrompts : public PromptService
 {
 public:
-    PromptAnswer answer(const PromptRequest &) override { return {}; }
+    // A menu chooses the entry named in menuChoice, when it has one.
+    PromptAnswer answer(const PromptRequest &request) override
+    {
+        PromptAnswer answer;
+        if (request.kind == PromptKind::Menu && request.menu)
+            for (QAction *action : request.menu->actions())
+                if (action->text() == menuChoice)
+                    answer.action = action;
+        return answer;
+    }
+    QString menuChoice;
 };
 
 Account *onlineAccount(const QString &name, quint16 port)
@@ -101,14 +120,6 @@ int prepare(int argc, char **argv)
     registerSubsystems(shellHooks());
     if (!app.startUp(QString()) || !mainWindow || !inboxGroup)
         return 2;
-    Config::setBool(ConfigKey::IgnoreOnlineStatus, true);
-    Config::setBool(ConfigKey::Online, true);
-    Config::setBool(ConfigKey::AskDefaultMailClient, false);
-    Config::setBool(ConfigKey::AskDefaultNewsClient, false);
-    Config::setBool(ConfigKey::VerifySigs, true);
-    Config::setBool(ConfigKey::DownloadKeys, false);
-    Config::setBool(ConfigKey::AutoDisplayInbox, true);
-
     QFile signatureFile(QString::fromLocal8Bit(argv[4]));
     if (!signatureFile.open(QIODevice::ReadOnly))
         return 3;
@@ -120,8 +131,12 @@ int prepare(int argc, char **argv)
     onlineAccount(QStringLiteral("Dotted"), quint16(QByteArray(argv[2]).toInt()));
     onlineAccount(QStringLiteral("Slashed"), quint16(QByteArray(argv[3]).toInt()));
 
-    mainWindow->openGroupTab(projects, 0, true);
+    // The tab menu's "Save Tabs" keeps the tabs for the next start.
+    mainWindow->showGroup(projects, 0);
     mainWindow->openGroupTab(inboxGroup, 0, true);
+    prompts.menuChoice = QStringLiteral("&Save Tabs");
+    QTabBar *bar = mainWindow->tabWidget()->tabBar();
+    QTest::mouseClick(bar, Qt::RightButton, {}, bar->tabRect(bar->count() - 1).center());
     QTimer::singleShot(0, mainWindow.data(), [] { mainWindow->close(); });
     return app.exec();
 }
@@ -200,8 +215,12 @@ private slots:
     void onlineFoldersNest();
     void folderMadeOnServerAppearsAfterRefresh_data();
     void folderMadeOnServerAppearsAfterRefresh();
+    void synchroniseStartsTheAccountsTransfer();
     void applyRepaintsOpenWindows();
     void dragCarriesTheMessage();
+    void listColumns_data();
+    void listColumns();
+    void screenshots();
 
 private:
     std::unique_ptr<DovecotServer> startServer(const QString &separator);
@@ -215,7 +234,14 @@ private:
 
 std::unique_ptr<DovecotServer> TestStartUp::startServer(const QString &separator)
 {
+    // Made by the CTest fixture; made here when the test runs on its own.
     const QString material = QStringLiteral(SORVELLE_TLS_MATERIAL);
+    if (!QFile::exists(material + QStringLiteral("/complete"))) {
+        QProcess script;
+        script.start(QStringLiteral("sh"), {QStringLiteral(SORVELLE_TLS_SCRIPT), material});
+        if (!script.waitForFinished(60000) || script.exitCode() != 0)
+            return nullptr;
+    }
     auto server = std::make_unique<DovecotServer>(material + QStringLiteral("/good.pem"),
                                                   material + QStringLiteral("/good.key"));
     server->addUser(QStringLiteral("tester"), QStringLiteral("secret"));
@@ -275,8 +301,11 @@ void TestStartUp::initTestCase()
 void TestStartUp::cleanupTestCase()
 {
     // The windows go before the servers and the GNUPGHOME they talk to.
+    QList<QPointer<QWidget>> windows;
     for (QWidget *window : QApplication::topLevelWidgets())
-        delete window;
+        windows << window;
+    for (const QPointer<QWidget> &window : windows)
+        delete window.data();
     for (Account *account : accountList) {
         delete account->keptConnection;
         account->keptConnection = nullptr;
@@ -342,10 +371,10 @@ void TestStartUp::onlineFoldersNest_data()
     QTest::addColumn<QString>("account");
     QTest::addColumn<QStringList>("tree");
     QTest::newRow("separator .") << "Dotted"
-                                 << QStringList{"Folders on Dotted", "  INBOX", "  Archive",
+                                 << QStringList{"Folders on Dotted", "  Inbox", "  Archive",
                                                 "  Projects", "    2025"};
     QTest::newRow("separator /") << "Slashed"
-                                 << QStringList{"Folders on Slashed", "  INBOX", "  Work",
+                                 << QStringList{"Folders on Slashed", "  Inbox", "  Work",
                                                 "    Reports"};
 }
 
@@ -415,13 +444,26 @@ void TestStartUp::folderMadeOnServerAppearsAfterRefresh()
     entry->setSelected(true);
     window->slotSubscribe();
     window->close();
-    QTreeWidgetItem *row = nullptr;
     QTRY_VERIFY([&] {
         const QStringList lines = accountOutline(mainTree(), online);
         const qsizetype at = lines.indexOf(QStringLiteral("    ") + shown);
         return at > 0 && lines.lastIndexOf(QStringLiteral("  ") + parent, at) > 0;
     }());
-    Q_UNUSED(row)
+}
+
+// The tree's "Synchronise" on an account's root starts the account's transfer.
+void TestStartUp::synchroniseStartsTheAccountsTransfer()
+{
+    Account *online = accountNamed(QStringLiteral("Dotted"));
+    QVERIFY(online);
+    FolderTree *tree = mainTree();
+    QTreeWidgetItem *root = tree->rowOf(online);
+    QVERIFY(root);
+    root->treeWidget()->clearSelection();
+    root->setSelected(true);
+    online->lastTransfer = 0;
+    tree->synchroniseSelected();
+    QTRY_VERIFY(online->lastTransfer != 0);
 }
 
 // The options dialog's Apply reaches the viewer, the message list and the tree already open.
@@ -434,12 +476,21 @@ void TestStartUp::applyRepaintsOpenWindows()
     QVERIFY(viewer->openMessage(inboxGroup, inboxGroup->messageNumbers(nullptr).first(), false,
                                 nullptr, false, true, false));
 
+    const QString readFont = Config::getString(ConfigKey::ReadFont);
+    const int treeColour = Config::getInt(ConfigKey::GListColourBG);
+    const int listColour = Config::getInt(ConfigKey::GViewColourBG);
+    ConfigDialog::showDialog(mainWindow);
     ConfigDialog *dialog = ConfigDialog::openDialog();
     QVERIFY(dialog);
-    QFont font(QStringLiteral("Courier"), 17);
-    dialog->findChild<FontEdit *>(QStringLiteral("ReadFont"))->setSelectedFont(font);
-    dialog->findChild<ColourEdit *>(QStringLiteral("GListColourBG"))->setColour(0x102030);
-    dialog->findChild<ColourEdit *>(QStringLiteral("GViewColourBG"))->setColour(0x405060);
+    // Each field set and its change told, as the user's choice in it does.
+    auto *readFontField = dialog->findChild<FontEdit *>(QStringLiteral("ReadFont"));
+    readFontField->setSelectedFont(QFont(QStringLiteral("Courier"), 17));
+    emit readFontField->fontChanged();
+    for (const auto &[name, rgb] : {std::pair{"GListColourBG", 0x102030}, std::pair{"GViewColourBG", 0x405060}}) {
+        auto *field = dialog->findChild<ColourEdit *>(QLatin1String(name));
+        field->setColour(rgb);
+        emit field->colourChanged();
+    }
     dialog->slotApplyButtonPressed();
     dialog->close();
 
@@ -447,6 +498,14 @@ void TestStartUp::applyRepaintsOpenWindows()
     QCOMPARE(tree->findChild<QTreeWidget *>()->viewport()->palette().color(QPalette::Base),
              QColor(0x10, 0x20, 0x30));
     QCOMPARE(list->listView()->viewport()->palette().color(QPalette::Base), QColor(0x40, 0x50, 0x60));
+
+    // Back to the defaults for the rows that follow.
+    Config::setString(ConfigKey::ReadFont, readFont);
+    Config::setInt(ConfigKey::GListColourBG, treeColour);
+    Config::setInt(ConfigKey::GViewColourBG, listColour);
+    optionsHooks().msgViewerApplySettingsToAll();
+    optionsHooks().groupListApplyColoursToAll();
+    optionsHooks().groupViewerApplyColoursToAll();
 }
 
 // Another program takes the message text and a file it can open.
@@ -467,11 +526,86 @@ void TestStartUp::dragCarriesTheMessage()
     QCOMPARE(file.readAll(), expected);
 }
 
+void TestStartUp::listColumns_data()
+{
+    QTest::addColumn<QByteArray>("raw");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("shown"); // "junk": the classifier's percentage, over 50
+    QTest::newRow("undated: no sent date")
+        << QByteArray("From: Dan <dan@example.org>\nSubject: no date\nMessage-ID: <undated@x>\n\nHi.\n")
+        << int(MessageColumnKind::Sent) << QString();
+    QTest::newRow("junk probability")
+        << QByteArray("From: Win <win@spam.example>\nSubject: cheap pills now\n"
+                      "Date: Wed, 4 Jun 2025 09:00:00 +0000\nMessage-ID: <pills2@x>\n\n"
+                      "Cheap pills now, cheap pills today.\n")
+        << int(MessageColumnKind::Junk) << QStringLiteral("junk");
+}
+
+// What a message list shows of a stored message, with the store's and the junk filter's
+// answers reached through the program's hooks.
+void TestStartUp::listColumns()
+{
+    QFETCH(QByteArray, raw);
+    QFETCH(int, kind);
+    QFETCH(QString, shown);
+    const StoreHooks &store = storeHooks();
+    QVERIFY(store.junkLearn);
+    Message junk("From: Win <win@spam.example>\nSubject: cheap pills\nMessage-ID: <pills1@x>\n\n"
+                 "Cheap pills now, cheap pills today.\n");
+    Message good(plainMessage);
+    store.junkLearn(junk, true);
+    store.junkLearn(good, false);
+
+    Group *projects = groupNamed(QStringLiteral("Projects"));
+    QVERIFY(projects);
+    Message message(raw);
+    const int number = projects->storeMessage(message, 0);
+    QVERIFY(number > 0);
+    auto *list = qobject_cast<MessageList *>(mainWindow->showGroup(projects, 3));
+    QVERIFY(list);
+    list->setColumns(QStringLiteral("SDFJ"));
+    GroupViewerItem *row = nullptr;
+    QTRY_VERIFY((row = list->findRow(projects, number)) != nullptr);
+    const QString text = row->text(list->columnOfKind(kind));
+    if (shown == QLatin1String("junk")) {
+        QCOMPARE(text, QString::number(projects->junkProbability(number)));
+        QVERIFY2(text.toInt() > 50, qPrintable(text));
+    } else {
+        QCOMPARE(text, shown);
+    }
+}
+
+// With SORVELLE_SCREENSHOT_DIR set (under Xvfb) the main window after start-up: the inbox
+// with its signed message verified, the online accounts' folders in the tree; and a picker.
+void TestStartUp::screenshots()
+{
+    const QString directory = qEnvironmentVariable("SORVELLE_SCREENSHOT_DIR");
+    if (directory.isEmpty())
+        QSKIP("screenshots are taken under Xvfb with SORVELLE_SCREENSHOT_DIR set");
+    QVERIFY(QDir().mkpath(directory));
+    mainWindow->resize(1200, 800);
+    mainWindow->show();
+    auto *list = qobject_cast<MessageList *>(mainWindow->showGroup(inboxGroup, 3));
+    QVERIFY(list);
+    auto *viewer = qobject_cast<MessageViewer *>(mainWindow->messageViewer());
+    QVERIFY(viewer->openMessage(inboxGroup, inboxGroup->messageNumbers(nullptr).first(), false,
+                                list, false, true, true));
+    QTRY_COMPARE(viewer->header->pgpState, 2);
+    QTest::qWait(300);
+    QVERIFY(mainWindow->grab().save(directory + QStringLiteral("/startup-main.png")));
+    GroupPicker picker({}, false, false, mainWindow);
+    picker.resize(400, 500);
+    picker.show();
+    QTest::qWait(300);
+    QVERIFY(picker.grab().save(directory + QStringLiteral("/startup-picker.png")));
+}
+
 int main(int argc, char *argv[])
 {
     if (argc == 5 && qstrcmp(argv[1], "--prepare") == 0)
         return prepare(argc, argv);
     TestEnvironment environment;
+    Orvane app(argc, argv);
     // An identity was made once, so that neither run meets the new-identity wizard.
     const QString identities = environment.defaultConfigDirectory() + QStringLiteral("/Identities");
     QDir().mkpath(identities);
@@ -479,7 +613,20 @@ int main(int argc, char *argv[])
     if (!index.open(QIODevice::WriteOnly) || index.write("1\nend\n") < 0)
         return 1;
     index.close();
-    Orvane app(argc, argv);
+    // Settings as the user chose them: online by the setting, signatures checked on display,
+    // registered as default client already.
+    if (!createConfigDirectories())
+        return 1;
+    Config::resetToDefaults();
+    Config::setBool(ConfigKey::IgnoreOnlineStatus, true);
+    Config::setBool(ConfigKey::Online, true);
+    Config::setBool(ConfigKey::AskDefaultMailClient, false);
+    Config::setBool(ConfigKey::AskDefaultNewsClient, false);
+    Config::setBool(ConfigKey::VerifySigs, true);
+    Config::setBool(ConfigKey::DownloadKeys, false);
+    Config::setBool(ConfigKey::AutoDisplayInbox, true);
+    if (!Config::write(true))
+        return 1;
     TestStartUp test(app);
     return QTest::qExec(&test, argc, argv);
 }

@@ -564,7 +564,8 @@ private slots:
         connect(&accept, &QTimer::timeout, &viewer, [&] {
             if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
                 offered = dialog->selectedFiles().value(0);
-                dialog->accept();
+                accept.stop();
+                QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
             }
         });
         accept.start(50);
