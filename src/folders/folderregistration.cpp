@@ -17,41 +17,45 @@
 #include "store/group.h"
 #include "store/storehooks.h"
 
-namespace {
-
 // The accounts sit below the folder windows; the tree and the lists ask through the hooks,
 // so that their own tests can stand in for an account.
-void installAccountAnswers()
+void registerFolderAccountAnswers()
 {
     FolderHooks &folders = folderHooks();
-    folders.onlineImapAccounts = [] {
-        QList<Account *> accounts;
-        for (Account *account : accountIterator(false))
-            if (account->type() == AccountOnlineIMAP)
-                accounts << account;
-        return accounts;
-    };
-    folders.accountName = [](const Account *account) {
-        return account ? account->name() : QString();
-    };
-    folders.accountDisabled = [](const Account *account) {
-        return account && account->isDisabled();
-    };
-    folders.accountPixmap = [](const Account *account, int size) {
-        return account ? account->pixmap(QSize(size, size)) : QPixmap();
-    };
-    folders.accountObject = [](Account *account) -> QObject * { return account; };
-    folders.hierarchyDelimiter = [](const Account *account) {
-        return account ? account->hierarchyDelimiter() : QString();
-    };
-    folders.synchroniseAccount = [](Account *account) {
-        if (account)
-            account->transfer(true, true);
-    };
-    accountsHooks().addAccountToAll = [](Account *account) { FolderTree::addAccountToAll(account); };
+    if (!folders.onlineImapAccounts)
+        folders.onlineImapAccounts = [] {
+            QList<Account *> accounts;
+            for (Account *account : accountIterator(false))
+                if (account->type() == AccountOnlineIMAP)
+                    accounts << account;
+            return accounts;
+        };
+    if (!folders.accountName)
+        folders.accountName = [](const Account *account) {
+            return account ? account->name() : QString();
+        };
+    if (!folders.accountDisabled)
+        folders.accountDisabled = [](const Account *account) {
+            return account && account->isDisabled();
+        };
+    if (!folders.accountPixmap)
+        folders.accountPixmap = [](const Account *account, int size) {
+            return account ? account->pixmap(QSize(size, size)) : QPixmap();
+        };
+    if (!folders.accountObject)
+        folders.accountObject = [](Account *account) -> QObject * { return account; };
+    if (!folders.hierarchyDelimiter)
+        folders.hierarchyDelimiter = [](const Account *account) {
+            return account ? account->hierarchyDelimiter() : QString();
+        };
+    if (!folders.synchroniseAccount)
+        folders.synchroniseAccount = [](Account *account) {
+            if (account)
+                account->transfer(true, true);
+        };
+    if (!accountsHooks().addAccountToAll)
+        accountsHooks().addAccountToAll = [](Account *account) { FolderTree::addAccountToAll(account); };
 }
-
-} // namespace
 
 void registerFolders()
 {
@@ -122,8 +126,6 @@ void registerFolders()
                 picker.selectedGroups(chosen);
             return chosen;
         };
-
-    installAccountAnswers();
 
     if (!folders.openWindow)
         folders.openWindow = [](Group *group, int number, GroupViewer *follow) {

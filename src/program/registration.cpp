@@ -9,8 +9,6 @@
 #include "app/appstorehooks.h"
 #include "app/createmainwindow.h"
 #include "app/mainwindowhooks.h"
-#include "app/orvane.h"
-#include "app/terminationsignal.h"
 #include "app/urlregistration.h"
 #include "filters/filter.h"
 #include "filters/filtersregistration.h"
@@ -68,6 +66,7 @@ void registerSubsystems(ShellHooks &hooks)
         return true;
     });
     registerFolders();
+    registerFolderAccountAnswers();
     registerViewer();
     viewerHooks().identitySentMailGroup = [](const Identity *identity) {
         return identity->sentMailGroup();

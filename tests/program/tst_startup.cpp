@@ -23,6 +23,7 @@
 #include "store/grouplist.h"
 #include "store/grouptypes.h"
 #include "store/storehooks.h"
+#include "toolkit/accountedit.h"
 #include "toolkit/colouredit.h"
 #include "toolkit/fontedit.h"
 #include "toolkit/hqtabwidget.h"
@@ -216,6 +217,8 @@ private slots:
     void folderMadeOnServerAppearsAfterRefresh_data();
     void folderMadeOnServerAppearsAfterRefresh();
     void synchroniseStartsTheAccountsTransfer();
+    void accountFieldOffersTheAccounts_data();
+    void accountFieldOffersTheAccounts();
     void applyRepaintsOpenWindows();
     void dragCarriesTheMessage();
     void listColumns_data();
@@ -464,6 +467,36 @@ void TestStartUp::synchroniseStartsTheAccountsTransfer()
     online->lastTransfer = 0;
     tree->synchroniseSelected();
     QTRY_VERIFY(online->lastTransfer != 0);
+}
+
+void TestStartUp::accountFieldOffersTheAccounts_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QStringList>("offered");
+    QTest::addColumn<QString>("chosen");
+    QTest::newRow("all accounts") << 0 << QStringList{"None", "Dotted", "Slashed"} << "Slashed";
+    QTest::newRow("online IMAP") << int(AccountOnlineIMAP) << QStringList{"None", "Dotted", "Slashed"}
+                                 << "Dotted";
+    QTest::newRow("no account of the type") << int(AccountSMTP) << QStringList{"None"} << "None";
+}
+
+// The account field's menu lists the accounts; the choice shows by name.
+void TestStartUp::accountFieldOffersTheAccounts()
+{
+    QFETCH(int, type);
+    QFETCH(QStringList, offered);
+    QFETCH(QString, chosen);
+    AccountEdit field(type, true, nullptr);
+    prompts->menu(chosen);
+    prompts->clear();
+    field.slotButtonPressed();
+    const QList<PromptRequest> menus = prompts->requests(PromptKind::Menu);
+    QCOMPARE(menus.size(), 1);
+    QStringList texts = menus.first().menuTexts;
+    for (QString &text : texts)
+        text.remove(QLatin1Char('&'));
+    QCOMPARE(texts, offered);
+    QCOMPARE(field.account() ? field.account()->name() : QStringLiteral("None"), chosen);
 }
 
 // The options dialog's Apply reaches the viewer, the message list and the tree already open.
