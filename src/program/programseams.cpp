@@ -27,6 +27,8 @@
 #include "transfer/fetchererrorlist.h"
 #include "viewer/viewerhooks.h"
 
+#include <iterator>
+
 namespace {
 
 template <class Record>
