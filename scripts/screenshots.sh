@@ -20,7 +20,7 @@ fi
 cmake --build "$build" --target app.mainwindowpanes app.mainwindowstatus toolkit.imagetheme \
   folders.groupeditor folders.columnlist folders.grouppicker folders.subswindow \
   compose.sendwindow accountwindows.accountmanager accountwindows.accounteditor \
-  accountwindows.accountwizard
+  accountwindows.accountwizard program.startup
 
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
@@ -40,5 +40,9 @@ xvfb-run -a -s "-screen 0 1280x1024x24" "$build/tests/compose/compose.sendwindow
 for unit in accountmanager accounteditor accountwizard; do
   xvfb-run -a -s "-screen 0 1280x1024x24" "$build/tests/accountwindows/accountwindows.$unit" screenshots
 done
+# The program's own start-up over a prepared configuration, dovecot and gpg: the inbox with a
+# verified signed message, online IMAP folders in the tree and in a group picker.
+xvfb-run -a -s "-screen 0 1280x1024x24" "$build/tests/program/program.startup"
 ls -l "$out"/main.png "$out"/grouplist.png "$out"/groupview.png "$out"/messageview.png \
-  "$out"/statusbar.png "$out"/pictures.png "$out"/compose-mail.png "$out"/compose-news.png
+  "$out"/statusbar.png "$out"/pictures.png "$out"/compose-mail.png "$out"/compose-news.png \
+  "$out"/startup-main.png "$out"/startup-picker.png

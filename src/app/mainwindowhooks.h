@@ -4,6 +4,8 @@
 #include <QString>
 #include <functional>
 
+class HookMembers;
+
 class Group;
 class QMenu;
 class QWidget;
@@ -50,6 +52,9 @@ struct MainWindowHooks
     std::function<bool()> hasFetcherErrors;
     // The transfer status window (show, automatic).
     std::function<void(bool show, bool automatic)> showFetcherWindow;
+
+    // Every member by name, filled or not (the check that start-up fills the seams).
+    void listMembers(HookMembers &members) const;
 };
 
 MainWindowHooks &mainWindowHooks();

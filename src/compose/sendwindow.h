@@ -16,6 +16,8 @@
 
 #include <functional>
 
+class HookMembers;
+
 class Account;
 class AddressEdit;
 class AttachmentIconDrag;
@@ -463,6 +465,9 @@ struct ComposeHooks
 {
     // The send preferences of the contact with that bare address; none when not set.
     std::function<ContactSendOptions(const QString &address)> contactSendOptions;
+
+    // Every member by name, filled or not (the check that start-up fills the seams).
+    void listMembers(HookMembers &members) const;
 };
 
 ComposeHooks &composeHooks();

@@ -45,6 +45,7 @@ public:
 
 private:
     void refreshGroup();
+    bool composeListMessage(const QString &mailTo);
 
     int listId = 0;
     QString listName;

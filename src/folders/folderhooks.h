@@ -9,6 +9,8 @@
 
 #include <functional>
 
+class HookMembers;
+
 class Account;
 class Group;
 class GroupViewer;
@@ -122,6 +124,9 @@ struct FolderHooks
 
     // The group picker of the column commands; the chosen groups, empty when cancelled.
     std::function<QList<Group *>(Group *preselected, QWidget *parent)> pickGroups;
+
+    // Every member by name, filled or not (the check that start-up fills the seams).
+    void listMembers(HookMembers &members) const;
 };
 
 FolderHooks &folderHooks();

@@ -117,6 +117,9 @@ bool Message::parseMIME(bool reparse, bool handlePGP)
 
 void Message::splitHeaderBlock()
 {
+    // Every change of the content comes here (added headers, an unwrapped PGP message): a
+    // header read before must not answer for the new block.
+    headerCache.clear();
     const qsizetype end = indexOfEmptyLine(content);
     if (end >= 0) {
         headerBlock = unfoldHeaders(content.left(end + 1));

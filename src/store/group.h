@@ -235,6 +235,8 @@ public:
     bool openBinForUpdate(int bin, QFile &file);
     // groupread.cpp
     QByteArray messageData(int number, bool quiet = false);
+    // groupjunk.cpp: the junk filter's percentage for the stored message (0 for none).
+    int junkProbability(int number);
     bool fetchMessage(int number);
     bool replaceMessage(int number, const QByteArray &raw, bool updateOverview);
 

@@ -21,6 +21,9 @@ constexpr int messageIdLoadDelayMs = 50;
 void installMessageServices()
 {
     MessageServices services = messageServices();
+    services.messageData = [](Group *group, int number) {
+        return group ? group->messageData(number, true) : QByteArray();
+    };
     services.groupAccount = [](Group *group) { return group ? group->account() : nullptr; };
     services.groupType = [](Group *group) { return group ? group->type : 0; };
     services.isMailingListFolder = [](Group *group) { return group && group->isMailingList(); };
@@ -36,6 +39,10 @@ void installMessageServices()
         fields->score = record->score;
         fields->colour = record->colour;
         return true;
+    });
+    // The message lists' Junk % column.
+    setOverviewJunkLookup([](Group *group, int number) {
+        return group ? group->junkProbability(number) : 0;
     });
 }
 
@@ -69,6 +76,9 @@ bool saveGroups(bool force)
 
 void registerStoreLifecycle()
 {
+    // At registration already: the hooks are the store's answers whether or not it has
+    // loaded, and the check of the program's seams finds them filled.
+    installMessageServices();
     Lifecycle &sequence = lifecycle();
     sequence.setStartStep(StartStep::GroupsAndMessageIds, QStringLiteral("groups"),
                           [] { return loadGroups(); });

@@ -319,9 +319,13 @@ void TestDerivedMessages::attribution_data()
                                            << QStringLiteral("50%");
     QTest::newRow("unknown placeholder dropped") << QStringLiteral("a%qb") << false << quoted
                                                  << QStringLiteral("ab");
-    QTest::newRow("no date: the start of 1970")
-        << QStringLiteral("%y") << false << QByteArray("From: x@y\n\n")
-        << QDateTime::fromSecsSinceEpoch(0).toLocalTime().toString(QStringLiteral("d MMM yyyy"));
+    // An undated message names no day: not the start of 1970.
+    QTest::newRow("no date: date and time empty")
+        << QStringLiteral("%r wrote on %y (%d) at %t:") << false << QByteArray("From: Bob <x@y>\n\n")
+        << QStringLiteral("Bob wrote on  () at :");
+    QTest::newRow("unreadable date: empty")
+        << QStringLiteral("[%y]") << false << QByteArray("From: x@y\nDate: someday\n\n")
+        << QStringLiteral("[]");
 }
 
 void TestDerivedMessages::attribution()

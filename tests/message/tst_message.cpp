@@ -80,7 +80,7 @@ private slots:
     void addHeaders_data();
     void addHeaders();
     void copiesOwnTheirStructure();
-    void cacheKeepsFirstReading();
+    void cacheFollowsContent();
     void constructFromStore();
 };
 
@@ -376,18 +376,25 @@ void TestMessage::copiesOwnTheirStructure()
     QCOMPARE(liveStructures, before);
 }
 
-void TestMessage::cacheKeepsFirstReading()
+// Header readings are cached, and the cache follows every change of the content: the PGP
+// step's unwrapped content and headers added by a filter.
+void TestMessage::cacheFollowsContent()
 {
     Message message("Subject: outer\n\n-----BEGIN PGP SIGNED MESSAGE-----\n");
     QCOMPARE(message.header("Subject"), QStringLiteral("outer"));
+    QCOMPARE(message.header("X-New"), QString());
     message.setContent("Subject: inner\r\nX-New: 1\r\n\r\ntext");
-    QCOMPARE(message.header("Subject"), QStringLiteral("outer"));
+    QCOMPARE(message.header("Subject"), QStringLiteral("inner"));
     QCOMPARE(message.header("X-New"), QStringLiteral("1"));
     QCOMPARE(message.bodyBytes(), QByteArray("text"));
+    // The raw message is what was received, unwrapped or not.
     QCOMPARE(message.rawHeader("Subject"), QByteArray("outer"));
 
-    Message copy(message);
-    copy.addHeaders("Subject: added\n");
+    Message copy("Subject: outer\n\nbody\n");
+    QCOMPARE(copy.header("X-Later"), QString());
+    copy.addHeaders("X-Later: yes\nSubject: added\n");
+    QCOMPARE(copy.header("X-Later"), QStringLiteral("yes"));
+    // The first of two headers of a name answers, as before.
     QCOMPARE(copy.header("subject"), QStringLiteral("outer"));
     QCOMPARE(message.header("X-Later"), QString());
 }

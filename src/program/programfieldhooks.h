@@ -1,0 +1,14 @@
+#pragma once
+
+#include "compose/identityhooks.h"
+
+// The field widgets' questions: the identities' answers and the accounts' (the account
+// field offers every account of its type, disabled ones included).
+class ProgramFieldHooks : public IdentityFieldHooks
+{
+public:
+    QMenu *buildAccountMenu(QWidget *parent, int accountType, bool allowNone) override;
+    Account *findAccount(int id) override;
+    QPixmap accountPixmap(const Account *account) override;
+    QString accountName(const Account *account) override;
+};
