@@ -174,50 +174,6 @@ SendWindow::~SendWindow()
     pendingAttachments.clear();
 }
 
-// Until the sending work fills the window from a source message, every window starts as
-// a new message of the primary identity.
-void SendWindow::initFromMessage(const Message *source, const QString &mailto,
-                                 const QList<Group *> *groups, const QString &quoted,
-                                 const QString &to)
-{
-    Q_UNUSED(source)
-    Q_UNUSED(mailto)
-    Q_UNUSED(groups)
-    Q_UNUSED(quoted)
-    this->to = to;
-    identity = primaryIdentity;
-    if (identity) {
-        from = identity->fromHeader();
-        replyTo = identity->replyToHeader();
-        if (isMail())
-            fileInGroup = identity->sentMailGroup();
-        else if (isNews())
-            fileInGroup = identity->sentNewsGroup();
-        bool addTagline = identity->appendTagline();
-        const QList<Group *> targets = targetGroupList();
-        QString signature = chooseSignature(identity, sourceGroup, targets.isEmpty() ? nullptr : &targets,
-                                            &addTagline);
-        if (!signature.isEmpty()) {
-            if (!signature.endsWith(QLatin1Char('\n')))
-                signature += QLatin1Char('\n');
-            if (identity->useSeparator())
-                signature.prepend(QStringLiteral("-- \n"));
-        }
-        if (addTagline) {
-            QString tagline = identity->randomTagline();
-            if (!tagline.isEmpty()) {
-                if (!tagline.endsWith(QLatin1Char('\n')))
-                    tagline += QLatin1Char('\n');
-                signature += tagline;
-            }
-        }
-        if (!signature.isEmpty())
-            initialBody = QStringLiteral("\n\n") + signature;
-    }
-    if (isNews() && sourceGroup && sourceNumber == 0 && newsgroups.isEmpty())
-        newsgroups = sourceGroup->name(false);
-}
-
 void SendWindow::detachFromWidgets(QWidget *root)
 {
     if (!root)
@@ -348,7 +304,7 @@ void SendWindow::slotHeaderEditing(bool on)
         headerHighlighter = headerEdit->highlighter;
         headerEdit->setFont(sendFont());
         headerEdit->setAcceptRichText(false);
-        headerEdit->setPlainText(QString::fromLatin1(headerBlockText()));
+        headerEdit->setPlainText(QString::fromLatin1(writeHeaders(isMail(), isNews())));
         headerEdit->document()->setModified(false);
         headerArea->layout()->addWidget(headerEdit);
         applySettings();
