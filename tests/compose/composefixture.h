@@ -12,6 +12,7 @@
 #include "accounts/accountlist.h"
 #include "accounts/accounttypes.h"
 #include "accounts/accountshooks.h"
+#include "accounts/accountsregistration.h"
 #include "compose/identity.h"
 #include "compose/identityhooks.h"
 #include "compose/identitylookups.h"
@@ -89,6 +90,7 @@ inline void resetAll()
     groupfixture::resetStore();
     installIdentityHooks();
     installFilterStoreHooks();
+    installAccountStoreHooks();
     accountsHooks().identityById = [](qint32 id) { return ::identityById(id); };
     QVERIFY(ensureSpecialGroups());
     process().messages->clear();
