@@ -1,6 +1,8 @@
 #include "compose/composeregistration.h"
 
+#include "accounts/accountshooks.h"
 #include "app/urlhooks.h"
+#include "compose/identitylookups.h"
 #include "compose/sendwindow.h"
 #include "filters/filtershooks.h"
 #include "folders/folderhooks.h"
@@ -91,6 +93,9 @@ private:
 
 void registerComposeWindows()
 {
+    // A send picks the mail and news accounts whose default identity is the sender's.
+    accountsHooks().identityById = [](qint32 id) { return identityById(id); };
+
     FolderHooks &folders = folderHooks();
     folders.compose = [](int mode, Group *group, int number, const Message *source,
                          const QList<QPair<Group *, int>> &attachments, QWidget *) {
