@@ -28,11 +28,16 @@ QMap<QString, QKeySequence> SendWindow::sendShortcuts;
 
 namespace {
 
-// The character set of the system locale, when the table knows one; else 0.
+// The character set of the system locale, when the table knows one; else 0. Qt names its
+// system converter "Locale", which on Unix always reads and writes UTF-8.
 int localeCharsetMib()
 {
+#ifdef Q_OS_UNIX
+    return charsetMib(QStringLiteral("utf-8"));
+#else
     const auto name = QStringConverter::nameForEncoding(QStringConverter::System);
     return name ? charsetMib(QString::fromLatin1(name)) : 0;
+#endif
 }
 
 } // namespace

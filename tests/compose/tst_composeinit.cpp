@@ -490,6 +490,40 @@ private slots:
         QCOMPARE(w->from, identityById(chosen)->fromHeader());
     }
 
+    void characterSet_data()
+    {
+        QTest::addColumn<int>("setting");
+        QTest::addColumn<QByteArray>("source");
+        QTest::addColumn<int>("mib");
+        // The locale's codec here is UTF-8.
+        QTest::newRow("nothing set: the locale's") << 0 << QByteArray() << 106;
+        QTest::newRow("ISO-8859-1 set: the locale's") << 4 << QByteArray() << 106;
+        QTest::newRow("another set") << 2252 << QByteArray() << 2252;
+        QTest::newRow("the source part's") << 0 << QByteArray("Content-Type: text/plain; charset=iso-8859-2\n") << 5;
+        QTest::newRow("an unknown source charset") << 0 << QByteArray("Content-Type: text/plain; charset=x-none\n") << 106;
+    }
+
+    void characterSet()
+    {
+        QFETCH(int, setting);
+        QFETCH(QByteArray, source);
+        QFETCH(int, mib);
+        Config::setInt(ConfigKey::CharacterSet, setting);
+        SendWindow *w = source.isEmpty() ? window(1) : openOn(7, mailFrom("From: a@example.net\n" + source), Nowhere);
+        QCOMPARE(w->charsetMib, mib);
+    }
+
+    void headerEditorFromTheStart()
+    {
+        Config::setBool(ConfigKey::EditHeaders, true);
+        SendWindow *w = openOn(7, mailFrom("From: Ann <ann@example.net>\nSubject: Hi\n"), Nowhere);
+        QVERIFY(w->headerEdit);
+        const QByteArray shown = w->headerEdit->toPlainText().toLatin1();
+        for (const char *name : {"Date", "From", "To", "Subject", "Message-ID", "User-Agent"})
+            QVERIFY2(headerNames(shown).contains(QLatin1String(name)), name);
+        QCOMPARE(headerValue(shown, QStringLiteral("To")), QStringLiteral("Ann <ann@example.net>"));
+    }
+
     void mailto()
     {
         SendWindow *w = window(17, nullptr, nullptr, 0,
