@@ -273,8 +273,14 @@ void SendWindow::createEditors(bool show)
         noteAttachmentHeight(item);
     }
     pendingAttachments.clear();
-    if (attachmentView && attachmentView->count() > 0)
+    if (attachmentView && attachmentView->count() > 0) {
         attachmentView->show();
+        // The icons' height is known once the splitter has its first sizes.
+        QMetaObject::invokeMethod(this, [this] {
+            if (attachmentView)
+                fitAttachmentView();
+        }, Qt::QueuedConnection);
+    }
 
     applySettings();
 }

@@ -524,6 +524,31 @@ private slots:
         QCOMPARE(headerValue(shown, QStringLiteral("To")), QStringLiteral("Ann <ann@example.net>"));
     }
 
+    // With SORVELLE_SCREENSHOT_DIR set (scripts/screenshots.sh, under Xvfb): a reply with its
+    // quote and signature, and an inline forward carrying the source's attachment.
+    void screenshots()
+    {
+        const QString directory = qEnvironmentVariable("SORVELLE_SCREENSHOT_DIR");
+        if (directory.isEmpty())
+            QSKIP("screenshots are taken by scripts/screenshots.sh");
+        QVERIFY(me->writeSignature(QStringLiteral("Work"), QStringLiteral("Me, at work")));
+        me->signature = QStringLiteral("Work");
+        const QByteArray raw = "From: Ann Example <ann@example.net>\nTo: me@example.org\nCc: bob@example.net\n"
+                               "Date: Mon, 14 Dec 2026 10:00:00 +0000\nSubject: Minutes\nMessage-ID: <m@example.net>\n"
+                               "MIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=b\n\n"
+                               "--b\nContent-Type: text/plain\n\nHello,\n\nthe minutes are attached.\n\nAnn\n"
+                               "--b\nContent-Type: application/pdf; name=\"minutes.pdf\"\n"
+                               "Content-Transfer-Encoding: base64\n\nJVBERg==\n--b--\n";
+        for (int mode : {8, 11}) {
+            SendWindow *w = openOn(mode, raw, MailFolder);
+            w->show();
+            QVERIFY(QTest::qWaitForWindowExposed(w));
+            QTest::qWait(200);
+            QVERIFY(w->grab().save(directory + (mode == 8 ? QStringLiteral("/compose-replyall.png")
+                                                          : QStringLiteral("/compose-forward.png"))));
+        }
+    }
+
     void mailto()
     {
         SendWindow *w = window(17, nullptr, nullptr, 0,
