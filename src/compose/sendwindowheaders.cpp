@@ -430,4 +430,5 @@ void SendWindow::slotReplyToAddressesChanged(const QString &text)
 void ComposeHooks::listMembers(HookMembers &members) const
 {
     members.add("contactSendOptions", contactSendOptions);
+    members.add("addAutomaticContact", addAutomaticContact);
 }

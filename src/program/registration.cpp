@@ -19,6 +19,7 @@
 #include "filters/mailinglist.h"
 #include "folders/folderhooks.h"
 #include "folders/folderregistration.h"
+#include "compose/composeregistration.h"
 #include "compose/identityfilterhook.h"
 #include "compose/identity.h"
 #include "compose/identityhooks.h"
@@ -108,7 +109,7 @@ void registerSubsystems(ShellHooks &hooks)
     };
     viewerHooks().addKnownSender = [](const QString &address) { addKnownSender(address); };
     viewerHooks().isKnownSender = [](const QString &address) { return isKnownSender(address); };
-    // Still to come, each from its own subsystem as it lands: contacts, calendar and the
-    // sending side of the compose window.
+    registerComposeWindows();
+    // Still to come, each from its own subsystem as it lands: contacts and calendar.
 }
 
