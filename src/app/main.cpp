@@ -8,6 +8,7 @@
 #include "app/terminationsignal.h"
 #include "app/urlregistration.h"
 #include "filters/filter.h"
+#include "filterwindows/filterwindowsregistration.h"
 #include "filters/filtersregistration.h"
 #include "filters/junkdecision.h"
 #include "filters/junkfilter.h"
@@ -95,6 +96,7 @@ void registerSubsystems(ShellHooks &hooks)
     };
     viewerHooks().addKnownSender = [](const QString &address) { addKnownSender(address); };
     viewerHooks().isKnownSender = [](const QString &address) { return isKnownSender(address); };
+    registerFilterWindows();
     // Still to come, each from its own subsystem as it lands: contacts, calendar and the
     // sending side of the compose window.
 }
