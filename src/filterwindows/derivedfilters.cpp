@@ -52,7 +52,7 @@ void deriveFilter(const MessageRefList &messages, QWidget *parent)
     for (const MessageRef &ref : messages) {
         if (!ref.group)
             continue;
-        const Message message(ref.group, ref.number);
+        const Message message(ref.group->messageData(ref.number), ref.group, ref.number);
         (message.isNews() ? news : mail) = true;
         const QMap<QString, QString> fields = message.headerFields(excludedHeaders);
         if (first) {

@@ -17,6 +17,7 @@
 #include "folders/folderhooks.h"
 #include "folders/folderregistration.h"
 #include "message/mimeparser.h"
+#include "store/storemessagefilehooks.h"
 #include "toolkit/orvanelistview.h"
 #include "viewer/viewerhooks.h"
 
@@ -36,6 +37,8 @@ protected:
     {
         startProcess();
         installMIMEParser();
+        // How a message reads its stored copy, as start-up installs it.
+        installStoreMessageFileHooks();
     }
 
     void startWindowTest()
