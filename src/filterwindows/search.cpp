@@ -150,12 +150,12 @@ Search::Search(Group *group, QWidget *parent) : QDialog(parent)
     searchAction = new QPushButton(tr("Search"), this);
     searchAction->setDefault(true);
     clear = new QPushButton(tr("&Clear"), this);
-    close = new QPushButton(tr("Close"), this);
+    closeAction = new QPushButton(tr("Close"), this);
     clear->setAutoDefault(false);
-    close->setAutoDefault(false);
+    closeAction->setAutoDefault(false);
     buttons->addWidget(searchAction);
     buttons->addWidget(clear);
-    buttons->addWidget(close);
+    buttons->addWidget(closeAction);
     layout->addLayout(buttons);
 
     sink = new ResultSink(resultList);
@@ -175,7 +175,7 @@ Search::Search(Group *group, QWidget *parent) : QDialog(parent)
     connect(useFilter, &QCheckBox::toggled, this, &Search::slotFilterEnabled);
     connect(filters, &QPushButton::clicked, this, &Search::slotFilters);
     connect(clear, &QPushButton::clicked, this, &Search::slotClear);
-    connect(close, &QPushButton::clicked, this, &Search::slotClose);
+    connect(closeAction, &QPushButton::clicked, this, &Search::slotClose);
     connect(searchAction, &QPushButton::clicked, this, &Search::slotDoSearch);
     // The engine holds the filter it runs: a stored filter destroyed meanwhile ends the search.
     connect(&ModelWatch::instance(), &ModelWatch::filterDestroyed, this, [this](Filter *gone) {
@@ -384,7 +384,7 @@ void Search::finish()
     storedFilter = nullptr;
     setSearchingLook(false);
     if (closing && !inCloseEvent)
-        QDialog::close();
+        close();
 }
 
 void Search::stopForClosing()
@@ -399,7 +399,7 @@ void Search::slotClose()
     if (isSearching())
         stopForClosing();
     else
-        QDialog::close();
+        close();
 }
 
 void Search::closeEvent(QCloseEvent *event)

@@ -55,6 +55,7 @@ public:
     QPushButton *searchButton() const { return searchAction; }
     QPushButton *clearButton() const { return clear; }
     QPushButton *filtersButton() const { return filters; }
+    QPushButton *closeButton() const { return closeAction; }
     QProgressBar *progressBar() const { return progress; }
 
     enum Criterion { SubjectCriterion, MessageCriterion, FromCriterion, ToCriterion, AfterCriterion,
@@ -102,7 +103,7 @@ private:
     QPushButton *filters;
     QPushButton *clear;
     QPushButton *searchAction;
-    QPushButton *close;
+    QPushButton *closeAction;
     QProgressBar *progress;
     MessageList *resultList;
     class ResultSink;
