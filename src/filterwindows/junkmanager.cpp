@@ -282,6 +282,7 @@ QWidget *JunkManager::buildBasicPage()
     auto *box = new QGroupBox(tr("Your Addresses"), page);
     auto *boxLayout = new QHBoxLayout(box);
     ownList = addressList(box);
+    ownList->setRootIsDecorated(false);
     boxLayout->addWidget(ownList, 1);
     auto *buttons = new QVBoxLayout;
     auto *add = new QPushButton(tr("&Add"), box);
@@ -411,7 +412,8 @@ QWidget *JunkManager::buildStatisticsPage()
     tokens->setRootIsDecorated(false);
     // Hundreds of thousands of rows: every row is one line high, so the view need not ask.
     tokens->setUniformRowHeights(true);
-    tokens->setColumnWidth(0, 200);
+    tokens->setColumnWidth(0, 240);
+    tokens->setColumnWidth(1, 90);
     tokens->header()->setSectionsClickable(true);
     tokens->header()->setSortIndicatorShown(true);
     connect(tokens->header(), &QHeaderView::sectionClicked, this, [this](int column) {

@@ -2,6 +2,7 @@
 
 #include "filterwindows/filtermanager.h"
 #include "filterwindows/modelwatch.h"
+#include "filterwindows/searchresults.h"
 
 #include "app/mainwindow.h"
 #include "filters/searchengine.h"
@@ -27,25 +28,6 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-
-// The search's matches go into the window's results list, each message once.
-class Search::ResultSink : public SearchSink
-{
-public:
-    explicit ResultSink(MessageList *list) : list(list) {}
-
-    bool addMatch(Group *group, int number, Overview *summary, const QString &line) override
-    {
-        if (!group || (!summary && line.isEmpty()))
-            return true;
-        if (list->findRow(group, number))
-            return true;
-        return group->addOverview(line, false, list, summary);
-    }
-
-private:
-    MessageList *list;
-};
 
 namespace {
 
@@ -158,7 +140,7 @@ Search::Search(Group *group, QWidget *parent) : QDialog(parent)
     buttons->addWidget(closeAction);
     layout->addLayout(buttons);
 
-    sink = new ResultSink(resultList);
+    sink = new SearchResults(resultList, this);
     engine = new SearchEngine(sink, this);
     connect(engine, &SearchEngine::progressChanged, progress, &QProgressBar::setValue);
     connect(engine, &SearchEngine::finished, this, &Search::finish);
@@ -198,7 +180,6 @@ Search::~Search()
     // The engine goes with the window and deletes a filter it still owns.
     delete engine;
     engine = nullptr;
-    delete sink;
 }
 
 bool Search::isSearching() const
@@ -381,6 +362,7 @@ void Search::setSearchingLook(bool on)
 
 void Search::finish()
 {
+    sink->flush();
     storedFilter = nullptr;
     setSearchingLook(false);
     if (closing && !inCloseEvent)

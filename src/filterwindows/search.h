@@ -15,6 +15,7 @@ class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class SearchEngine;
+class SearchResults;
 
 // "Search For Messages": criteria from a form, or one of the stored filters, run over the
 // chosen groups five messages per turn of the event loop; the matches are listed in the
@@ -106,8 +107,7 @@ private:
     QPushButton *closeAction;
     QProgressBar *progress;
     MessageList *resultList;
-    class ResultSink;
-    ResultSink *sink;
+    SearchResults *sink;
     SearchEngine *engine;
     // The stored filter a search runs, which the window does not own.
     Filter *storedFilter = nullptr;
