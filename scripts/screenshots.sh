@@ -19,7 +19,8 @@ if [ ! -f "$build/build.ninja" ]; then
 fi
 cmake --build "$build" --target app.mainwindowpanes app.mainwindowstatus toolkit.imagetheme \
   folders.groupeditor folders.columnlist folders.grouppicker folders.subswindow \
-  compose.sendwindow
+  compose.sendwindow accountwindows.accountmanager accountwindows.accounteditor \
+  accountwindows.accountwizard
 
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
@@ -36,5 +37,8 @@ xvfb-run -a -s "-screen 0 1280x1024x24" "$build/tests/folders/folders.columnlist
 xvfb-run -a -s "-screen 0 1280x1024x24" "$build/tests/folders/folders.grouppicker" screenshot
 xvfb-run -a -s "-screen 0 1280x1024x24" "$build/tests/folders/folders.subswindow" screenshot
 xvfb-run -a -s "-screen 0 1280x1024x24" "$build/tests/compose/compose.sendwindow" screenshots
+for unit in accountmanager accounteditor accountwizard; do
+  xvfb-run -a -s "-screen 0 1280x1024x24" "$build/tests/accountwindows/accountwindows.$unit" screenshots
+done
 ls -l "$out"/main.png "$out"/grouplist.png "$out"/groupview.png "$out"/messageview.png \
   "$out"/statusbar.png "$out"/pictures.png "$out"/compose-mail.png "$out"/compose-news.png

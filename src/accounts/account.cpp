@@ -199,7 +199,8 @@ void Account::setFlag(quint32 bit, bool on)
         accountFlags |= bit;
     else
         accountFlags &= ~bit;
-    accountsDirty = true;
+    // The rows that show the account (its icon carries the disabled slash) repaint.
+    changed();
 }
 
 bool Account::isMail() const

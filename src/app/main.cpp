@@ -1,4 +1,5 @@
 #include "accounts/accountsregistration.h"
+#include "accountwindows/accountwindowsregistration.h"
 #include "app/appaccounthooks.h"
 #include "app/appoptionshooks.h"
 #include "app/appstorehooks.h"
@@ -72,6 +73,7 @@ void registerSubsystems(ShellHooks &hooks)
     registerMailClients();
     registerImapClients();
     installAppAccountHooks();
+    registerAccountWindows();
     registerFilters();
     setFindFilterForIdentity([](const Identity *identity) {
         const StoreHooks &store = storeHooks();

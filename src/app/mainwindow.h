@@ -310,6 +310,12 @@ public slots:
     void slotToolsNewIdentity();
     // --- end of identity commands ---
 
+    // --- Tools commands of the accounts (mainwindowaccountcommands.cpp) ---
+public slots:
+    void slotToolsAccounts();
+    void slotToolsNewAccount();
+    // --- end of account commands ---
+
     // --- The filters' windows and the search (mainwindowfiltercommands.cpp) ---
 public slots:
     void slotToolsFilters();

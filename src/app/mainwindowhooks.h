@@ -22,6 +22,8 @@ struct MainWindowHooks
     // The identities window and the new-identity wizard, each with the window as parent.
     std::function<void(QWidget *parent)> showIdentityManager;
     std::function<void(QWidget *parent)> createIdentity;
+    // The Accounts window with the window as parent.
+    std::function<void(QWidget *parent)> showAccountManager;
 
     // The filters, junk filter and mailing-list windows, and a new search window with a
     // group preselected (null: none), each with the window as parent.

@@ -1,5 +1,6 @@
 #include "app/urlmanager.h"
 
+#include "accounts/disableconfirmation.h"
 #include "app/urleditor.h"
 #include "toolkit/dialogbuttonrow.h"
 #include "toolkit/hqwindowline.h"
@@ -176,9 +177,7 @@ void URLManager::slotRemoveURL()
                 tr("&Remove"), tr("&All Selected"), tr("&Don't Remove"),
                 tr("Don't ask me this again"), &ticked, 3);
             if (ticked) {
-                Config::setInt(ConfigKey::DisabledConfirmations,
-                               Config::getInt(ConfigKey::DisabledConfirmations)
-                                   | removeURLConfirmationBit);
+                disableConfirmation(removeURLConfirmationBit);
                 ask = false;
             }
             if (answer == 2)

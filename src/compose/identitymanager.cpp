@@ -1,5 +1,6 @@
 #include "compose/identitymanager.h"
 
+#include "accounts/disableconfirmation.h"
 #include "compose/identity.h"
 #include "compose/identityeditor.h"
 #include "compose/identityfilterhook.h"
@@ -211,8 +212,7 @@ void IdentityManager::slotRemoveIdentity()
                 tr("&Remove"), tr("&All Selected"), tr("&Don't Remove"),
                 tr("Don't ask me this again"), &ticked, 3);
             if (ticked) {
-                Config::setInt(ConfigKey::DisabledConfirmations,
-                               Config::getInt(ConfigKey::DisabledConfirmations) | removeIdentityPrompt);
+                disableConfirmation(removeIdentityPrompt);
                 silenced = true;
             }
             if (answer == 2)

@@ -98,6 +98,8 @@ struct FolderHooks
     std::function<void(Group *group, QWidget *parent)> openSearch;
     std::function<void(Account *account, QWidget *parent)> showSubscriptions;
     std::function<void(const QList<Group *> &groups, QWidget *parent)> editProperties;
+    // The account editor of an account row.
+    std::function<void(Account *account, QWidget *parent)> editAccount;
     // The account's disabled flag.
     std::function<void(Account *account, bool disabled)> setAccountDisabled;
     // A line of text asked for (the rename dialog); a null string when cancelled. Unset: the

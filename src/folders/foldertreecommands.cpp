@@ -1,5 +1,6 @@
 #include "folders/foldertree.h"
 
+#include "accounts/disableconfirmation.h"
 #include "folders/folderhooks.h"
 #include "folders/grouppicker.h"
 #include "folders/messagelist.h"
@@ -94,8 +95,7 @@ QList<Group *> FolderTree::confirmEach(const QList<Group *> &groups, int bit, co
                                           commandTreeText(yes), commandTreeText("&All Selected"), commandTreeText(no),
                                           commandTreeText("Don't ask me this again"), &ticked, 3);
         if (ticked)
-            Config::setInt(ConfigKey::DisabledConfirmations,
-                           Config::getInt(ConfigKey::DisabledConfirmations) | bit);
+            disableConfirmation(bit);
         // A ticked box with a "no" keeps asking about the rest of this run: silencing would
         // delete or unsubscribe every remaining group unasked.
         if (answer == 1 || answer == 2) {
@@ -469,7 +469,17 @@ void FolderTree::slotShowMenu(QTreeWidgetItem *item, const QPoint &globalPositio
     } else if (chosen == markRead) {
         markSelectedRead();
     } else if (chosen == properties) {
-        if (hooks.editProperties)
-            hooks.editProperties(selectedGroupList(), this);
+        // Two groups or more share one window; otherwise each account row opens its editor
+        // and the group its own properties.
+        const QList<Group *> groups = selectedGroupList();
+        if (groups.size() < 2 && hooks.editAccount) {
+            for (QTreeWidgetItemIterator it(list, QTreeWidgetItemIterator::Selected); *it; ++it) {
+                auto *selectedRow = static_cast<GroupListItem *>(*it);
+                if (selectedRow->kind() == GroupListItemKind::AccountRoot && selectedRow->account())
+                    hooks.editAccount(selectedRow->account(), this);
+            }
+        }
+        if (!groups.isEmpty() && hooks.editProperties)
+            hooks.editProperties(groups, this);
     }
 }

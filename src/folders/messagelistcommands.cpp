@@ -1,5 +1,6 @@
 #include "folders/messagelist.h"
 
+#include "accounts/disableconfirmation.h"
 #include "folders/folderhooks.h"
 #include "folders/grouplistview.h"
 #include "folders/groupvieweritem.h"
@@ -60,8 +61,7 @@ bool confirmUnlessSilenced(QWidget *parent, int bit, const QString &text, const 
     const bool yesChosen = MsgBox::confirmWithCheck(parent, text, yes, no,
                                                     commandText("Don't ask me this again"), &ticked, 1);
     if (ticked)
-        Config::setInt(ConfigKey::DisabledConfirmations,
-                       Config::getInt(ConfigKey::DisabledConfirmations) | bit);
+        disableConfirmation(bit);
     return yesChosen;
 }
 

@@ -1,5 +1,6 @@
 #include "folders/subswindow.h"
 
+#include "accounts/disableconfirmation.h"
 #include "folders/folderhooks.h"
 #include "folders/subscriptionhooks.h"
 
@@ -30,7 +31,7 @@ constexpr int subsDoubleClickNewsBit = 0x800000;
 
 void setConfirmationBit(int bit)
 {
-    Config::setInt(ConfigKey::DisabledConfirmations, Config::getInt(ConfigKey::DisabledConfirmations) | bit);
+    disableConfirmation(bit);
 }
 
 } // namespace

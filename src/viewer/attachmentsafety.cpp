@@ -1,5 +1,6 @@
 #include "viewer/attachmentsafety.h"
 
+#include "accounts/disableconfirmation.h"
 #include "message/contenttypes.h"
 #include "toolkit/msgbox.h"
 #include "toolkit/settings/config.h"
@@ -133,9 +134,7 @@ bool confirmOpenAttachment(const QString &name, const QString &contentType, QWid
         parent, text, trViewer("&Open"), trViewer("&Don't Open"),
         deceptive ? QString() : trViewer("Don't ask me this again"), &ticked, 2);
     if (ticked && !deceptive)
-        Config::setInt(ConfigKey::DisabledConfirmations,
-                       Config::getInt(ConfigKey::DisabledConfirmations)
-                           | openAttachmentConfirmationBit);
+        disableConfirmation(openAttachmentConfirmationBit);
     return open;
 }
 

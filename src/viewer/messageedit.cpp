@@ -1,5 +1,6 @@
 #include "viewer/messageedit.h"
 
+#include "accounts/disableconfirmation.h"
 #include "toolkit/hqpromptbox.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/util/appinfo.h"
@@ -213,9 +214,7 @@ void MessageEdit::askFetchImages()
                                                      tr("Don't ask me this again"), &ticked, 2);
     fetchAsked = true;
     if (ticked) {
-        Config::setInt(ConfigKey::DisabledConfirmations,
-                       Config::getInt(ConfigKey::DisabledConfirmations)
-                           | fetchImagesConfirmationBit);
+        disableConfirmation(fetchImagesConfirmationBit);
         Config::setBool(ConfigKey::DisableImageFetches, !fetch);
     }
     fetchImages = fetch;

@@ -1,5 +1,6 @@
 #include "viewer/messageedit.h"
 
+#include "accounts/disableconfirmation.h"
 #include "app/urllaunch.h"
 #include "app/urls.h"
 #include "folders/folderhooks.h"
@@ -132,9 +133,7 @@ void MessageEdit::mouseReleaseEvent(QMouseEvent *event)
                                                       tr("&Don't Follow Link"),
                                                       tr("Don't ask me this again"), &ticked, 2);
     if (ticked)
-        Config::setInt(ConfigKey::DisabledConfirmations,
-                       Config::getInt(ConfigKey::DisabledConfirmations)
-                           | misleadingLinkConfirmationBit);
+        disableConfirmation(misleadingLinkConfirmationBit);
     if (follow)
         launchURL(link, this, nullptr, event);
 }

@@ -2,6 +2,7 @@
 
 #include "accounts/account.h"
 #include "accounts/accountlookups.h"
+#include "accounts/disableconfirmation.h"
 #include "message/addresses.h"
 #include "message/messagefilehooks.h"
 #include "store/group.h"
@@ -189,8 +190,7 @@ void MessageViewer::cancelMessage()
             this, tr("Please confirm that you wish to cancel this message"), tr("&Cancel Message"),
             tr("&Don't Cancel"), tr("Don't ask me this again"), &ticked, 2);
         if (ticked)
-            Config::setInt(ConfigKey::DisabledConfirmations,
-                           Config::getInt(ConfigKey::DisabledConfirmations) | cancelConfirmationBit);
+            disableConfirmation(cancelConfirmationBit);
         if (!cancel)
             return;
     }

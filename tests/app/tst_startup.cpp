@@ -70,6 +70,12 @@ void TestStartUp::init()
     QFile index(identities + QStringLiteral("/Index"));
     QVERIFY(index.open(QIODevice::WriteOnly));
     index.write("1\nend\n");
+    // An account was made once too, so no first-use account offer waits for an answer.
+    const QString accounts = environment->defaultConfigDirectory() + QStringLiteral("/Accounts");
+    QVERIFY(QDir().mkpath(accounts));
+    QFile accountIndex(accounts + QStringLiteral("/Index"));
+    QVERIFY(accountIndex.open(QIODevice::WriteOnly));
+    accountIndex.write("1\nend\n");
 }
 
 // Not the default client, neither in the record nor on the desktop.

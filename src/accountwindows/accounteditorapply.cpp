@@ -1,0 +1,273 @@
+// The account editor's behaviour: which controls the chosen type shows, the checks of OK and
+// Apply, and the write-back into the account.
+#include "accountwindows/accounteditor.h"
+
+#include "accounts/account.h"
+#include "accounts/accountlist.h"
+#include "accounts/accountshooks.h"
+#include "compose/identity.h"
+#include "folders/groupedit.h"
+#include "store/grouptree.h"
+#include "toolkit/accountedit.h"
+#include "toolkit/identityedit.h"
+#include "toolkit/msgbox.h"
+#include "toolkit/promptservice.h"
+#include "toolkit/savefileprompt.h"
+#include "toolkit/util/appinfo.h"
+#include "toolkit/util/pathhelpers.h"
+#include "toolkit/util/showmessage.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+
+#include <initializer_list>
+
+namespace {
+
+// Where "Change..." starts: the default directory at first, then the last file's directory.
+QString &editorFileDirectory()
+{
+    static QString directory;
+    return directory;
+}
+
+bool oneOf(int type, std::initializer_list<int> types)
+{
+    for (int t : types)
+        if (t == type)
+            return true;
+    return false;
+}
+
+void showRow(const QList<QWidget *> &row, bool shown)
+{
+    for (QWidget *widget : row)
+        widget->setVisible(shown);
+}
+
+} // namespace
+
+int AccountEditor::chosenType() const
+{
+    for (int type : {AccountSMTP, AccountOnlineIMAP, AccountOfflineIMAP, AccountNews, AccountPOP3,
+                     AccountBatch}) {
+        if (typeButtons->button(type)->isChecked())
+            return type;
+    }
+    return AccountNone;
+}
+
+void AccountEditor::slotButtonClicked(QAbstractButton *button)
+{
+    switch (buttons->standardButton(button)) {
+    case QDialogButtonBox::Ok:
+        emit applyButtonPressed();
+        // A refused OK keeps the window and everything typed, as a refused Apply does.
+        if (!refused)
+            accept();
+        break;
+    case QDialogButtonBox::Apply:
+        emit applyButtonPressed();
+        break;
+    case QDialogButtonBox::Cancel:
+        reject();
+        break;
+    default:
+        break;
+    }
+}
+
+void AccountEditor::slotTypeChanged()
+{
+    const int type = chosenType();
+    const qint32 port = defaultPort(type, sslCheck->isChecked(), startTlsCheck->isChecked());
+    portEdit->setText(type == AccountBatch || port == 0 ? QString() : QString::number(port));
+    slotUpdateOptions();
+}
+
+void AccountEditor::slotUpdateOptions()
+{
+    const int t = chosenType();
+    const bool server = oneOf(t, {AccountPOP3, AccountOfflineIMAP, AccountOnlineIMAP, AccountNews,
+                                  AccountSMTP});
+    serverDetails->setVisible(server);
+    startTlsCheck->setVisible(oneOf(t, {AccountOfflineIMAP, AccountOnlineIMAP, AccountNews,
+                                        AccountSMTP}));
+    startTlsCheck->setEnabled(sslCheck->isChecked());
+    loginDetails->setVisible(server);
+    secureLoginCheck->setVisible(t == AccountPOP3);
+    fileDetails->setVisible(t == AccountBatch);
+    const bool noUidl = edited && edited->hasFlag(AccountFlag::NoUidl);
+    leaveOnServerCheck->setVisible(oneOf(t, {AccountPOP3, AccountOfflineIMAP}) && !noUidl);
+    headersOnlyCheck->setVisible(oneOf(t, {AccountPOP3, AccountOfflineIMAP, AccountOnlineIMAP,
+                                           AccountNews}));
+    defaultSendCheck->setVisible(oneOf(t, {AccountNews, AccountSMTP}));
+    loggingCheck->setVisible(server);
+    junkCheck->setVisible(oneOf(t, {AccountPOP3, AccountOfflineIMAP, AccountBatch}));
+    showRow(connectionsRow, t == AccountNews);
+    showRow(newGroupsRow, oneOf(t, {AccountOnlineIMAP, AccountNews}));
+    showRow(hierarchyRow, t == AccountOnlineIMAP);
+    showRow(groupRow, oneOf(t, {AccountPOP3, AccountOfflineIMAP}));
+    showRow(refetchRow, t == AccountNews);
+}
+
+void AccountEditor::slotNeedLoginToggled(bool on)
+{
+    userEdit->setEnabled(on);
+    passwordEdit->setEnabled(on);
+    confirmEdit->setEnabled(on);
+    forgetLoginCheck->setEnabled(on);
+    if (!on) {
+        userEdit->clear();
+        passwordEdit->clear();
+        confirmEdit->clear();
+        forgetLoginCheck->setChecked(false);
+    }
+}
+
+void AccountEditor::slotAutoTransferClicked()
+{
+    autoTransferSeconds->setEnabled(autoTransferCheck->isChecked());
+}
+
+void AccountEditor::slotFileChangeClicked()
+{
+    QString &directory = editorFileDirectory();
+    if (directory.isEmpty())
+        directory = defaultDirectory();
+    // "*" and not "*.*": batch files often have no dot in their names.
+    const QString file = promptOpenFileName(this, tr("Select File"), directory,
+                                            tr("Text Files (*.txt);;All Files (*)"));
+    if (file.isEmpty())
+        return;
+    directory = dirName(file);
+    fileEdit->setText(file);
+}
+
+void AccountEditor::slotViewLog()
+{
+    if (!edited)
+        return;
+    QWidget *main = accountsHooks().mainWindow ? accountsHooks().mainWindow() : nullptr;
+    edited->viewLog(main);
+}
+
+bool AccountEditor::checkInput()
+{
+    const int type = chosenType();
+    const char *refusal = nullptr;
+    if (type == AccountNone)
+        refusal = "You have not selected an account type";
+    else if (passwordEdit->text() != confirmEdit->text())
+        refusal = "The passwords you have entered do not match";
+    else if (type != AccountBatch && hostEdit->text().isEmpty())
+        refusal = "You have not entered a host name";
+    else if (type == AccountBatch && fileEdit->text().isEmpty())
+        refusal = "You have not entered a file name";
+    if (!refusal)
+        return true;
+    showMessageTo(this, MessageInformation, "%s", refusal);
+    return false;
+}
+
+void AccountEditor::slotApplyButtonPressed()
+{
+    refused = true;
+    if (!edited || !checkInput())
+        return;
+    const int newType = chosenType();
+    askAboutTransferState(newType);
+    writeAccount(newType);
+    refused = false;
+}
+
+// What the account has recorded about fetched messages is tied to its server and type.
+void AccountEditor::askAboutTransferState(int newType)
+{
+    const int oldType = edited->type();
+    const bool changed = hostEdit->text() != edited->hostName() || newType != oldType;
+    if (!changed || !oneOf(oldType, {AccountPOP3, AccountNews, AccountOnlineIMAP}))
+        return;
+    const QString text =
+        tr("You have changed the host name and/or account type.  The information\n"
+           "%1 has stored regarding which messages have been fetched may now\n"
+           "be inapplicable.  Would you like to remove this information?")
+            .arg(appName());
+    const bool remove = MsgBox::confirm(this, text, tr("&Yes"), tr("&No"), 1);
+    if (!edited)
+        return;
+    if (remove)
+        edited->deleteFiles(false);
+    if (oldType == AccountOnlineIMAP && newType != AccountOnlineIMAP)
+        deleteAccountGroups(edited);
+}
+
+void AccountEditor::writeAccount(int newType)
+{
+    // Each setter tells the account's watchers at once, and a watcher may end the account;
+    // every step looks again.
+    auto write = [this](const auto &step) {
+        if (edited)
+            step(edited.data());
+    };
+    auto flag = [&write](quint32 bit, bool on) {
+        write([bit, on](Account *a) { a->setFlag(bit, on); });
+    };
+
+    const bool batch = newType == AccountBatch;
+    QString name = nameEdit->text();
+    if (name.isEmpty())
+        name = batch ? fileEdit->text() : hostEdit->text();
+    const QString user = userEdit->text();
+    const QString password = passwordEdit->text();
+    Identity *identity = identityEdit->identity();
+    Account *trigger = triggerEdit->account();
+    if (!accountList.contains(trigger))
+        trigger = nullptr;
+    const QList<Group *> groups = groupEdit->groups();
+    Group *group = groups.isEmpty() ? nullptr : groups.first();
+    const QString host = batch ? fileEdit->text() : hostEdit->text();
+    bool portOk = false;
+    qint32 port = portEdit->text().toInt(&portOk, 10);
+    if (!portOk)
+        port = 0;
+
+    write([&](Account *a) { a->setName(name); });
+    write([&](Account *a) { a->setType(newType); });
+    write([&](Account *a) {
+        // Details the user has just typed here count as known: a transfer after a failed
+        // login uses them without asking again.
+        if (a->user() != user || a->password() != password)
+            a->loggedIn = true;
+        a->setUser(user);
+    });
+    write([&](Account *a) { a->setPassword(password); });
+    flag(AccountFlag::ForgetLogin, forgetLoginCheck->isChecked());
+    write([&](Account *a) { a->setDefaultIdentity(identity); });
+    write([&](Account *a) { a->setTriggeredAccount(trigger); });
+    write([&](Account *a) { a->setDefaultGroup(group); });
+    write([&](Account *a) { a->setHost(host); });
+    write([&](Account *a) { a->setPort(port); });
+    write([&](Account *a) {
+        a->setAutoTransferSeconds(autoTransferCheck->isChecked() ? autoTransferSeconds->value() : 0);
+    });
+    write([&](Account *a) { a->setConnectionLimit(connectionLimit->value()); });
+    flag(AccountFlag::Default, defaultSendCheck->isChecked());
+    flag(AccountFlag::DeleteFromServer, !leaveOnServerCheck->isChecked());
+    flag(AccountFlag::HeadersOnly, headersOnlyCheck->isChecked());
+    flag(AccountFlag::Disabled, disabledCheck->isChecked());
+    flag(AccountFlag::Logging, loggingCheck->isChecked());
+    write([&](Account *a) { a->setNewGroupDays(newGroupDays->value()); });
+    write([&](Account *a) { a->setRefetchCount(refetchCount->value()); });
+    write([&](Account *a) { a->setFolderPrefixes(prefixEdit->text()); });
+    flag(AccountFlag::UseTLS, sslCheck->isChecked());
+    flag(AccountFlag::NoStartTLS, !startTlsCheck->isChecked());
+    flag(AccountFlag::NoJunkFiltering, !junkCheck->isChecked());
+    flag(AccountFlag::SecureLogin, secureLoginCheck->isChecked());
+}

@@ -1,0 +1,70 @@
+#include "accountwindows/accountwindowsregistration.h"
+
+#include "accountwindows/accounteditor.h"
+#include "accountwindows/accountfieldhooks.h"
+#include "accountwindows/accountmanager.h"
+#include "accountwindows/accountwizard.h"
+
+#include "accounts/account.h"
+#include "accounts/accountlist.h"
+#include "accounts/accountshooks.h"
+#include "app/mainwindowhooks.h"
+#include "compose/identity.h"
+#include "compose/identitylookups.h"
+#include "folders/folderhooks.h"
+#include "folders/foldertree.h"
+#include "transfer/fetchererrorlist.h"
+
+void registerAccountWindows()
+{
+    AccountsHooks &accounts = accountsHooks();
+    accounts.runAccountWizard = [](qint32 type, QWidget *parent) {
+        return AccountWizard::createAccount(type, parent);
+    };
+    accounts.accountCreated = [](Account *account) { AccountManager::accountCreated(account); };
+    accounts.accountRemoved = [](Account *account) { AccountManager::accountDeleted(account); };
+    // The editor's and the wizard's identity choice reaches the account through these.
+    accounts.identityById = [](qint32 id) { return ::identityById(id); };
+    accounts.identityId = [](const Identity *identity) { return identity ? identity->id() : 0; };
+
+    setAccountEditorOpener([](Account *account, QWidget *parent) {
+        AccountEditor::open(account, parent);
+    });
+
+    FolderHooks &folders = folderHooks();
+    // The folder tree's account rows: an online IMAP account made in the wizard shows up in
+    // every open tree at once, named and pictured like in the Accounts window. Filled only
+    // where the program's wiring has not filled them already.
+    if (!accounts.addAccountToAll)
+        accounts.addAccountToAll = [](Account *account) { FolderTree::addAccountToAll(account); };
+    if (!folders.onlineImapAccounts)
+        folders.onlineImapAccounts = [] {
+            QList<Account *> online;
+            for (Account *account : std::as_const(accountList)) {
+                if (account->isOnlineIMAP())
+                    online << account;
+            }
+            return online;
+        };
+    if (!folders.accountName)
+        folders.accountName = [](const Account *account) { return account->name(); };
+    if (!folders.accountDisabled)
+        folders.accountDisabled = [](const Account *account) { return account->isDisabled(); };
+    if (!folders.accountPixmap)
+        folders.accountPixmap = [](const Account *account, int size) {
+            return account->pixmap(QSize(size, size));
+        };
+    if (!folders.accountObject)
+        folders.accountObject = [](Account *account) -> QObject * { return account; };
+    folders.setAccountDisabled = [](Account *account, bool disabled) {
+        if (account)
+            account->setFlag(AccountFlag::Disabled, disabled);
+    };
+    folders.editAccount = [](Account *account, QWidget *parent) {
+        AccountEditor::open(account, parent);
+    };
+
+    mainWindowHooks().showAccountManager = [](QWidget *parent) { AccountManager::open(parent); };
+
+    installAccountFieldHooks();
+}

@@ -1,0 +1,6 @@
+#pragma once
+
+// Puts the account windows into the program: the first-use offer and File > New > Account run
+// the wizard, Tools > Accounts opens the manager, and the transfer errors window and the
+// folder tree open the editor. Called once before start-up.
+void registerAccountWindows();

@@ -1,0 +1,133 @@
+#pragma once
+
+// Shared by the account window tests: a temporary configuration with the special folders,
+// the windows registered as the program registers them, scripted prompts, accounts made to
+// order, and the hand that answers a modal window once it is up.
+#include "scriptedprompts.h"
+#include "testenvironment.h"
+
+#include "accounts/account.h"
+#include "accounts/accountlist.h"
+#include "accounts/accountshooks.h"
+#include "accounts/accountsregistration.h"
+#include "accountwindows/accountwindowsregistration.h"
+#include "compose/identity.h"
+#include "compose/identityhooks.h"
+#include "compose/identitiesstore.h"
+#include "filters/filter.h"
+#include "store/grouplist.h"
+#include "toolkit/images.h"
+#include "toolkit/settings/config.h"
+#include "toolkit/settings/configdirectory.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QCoreApplication>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+namespace accountwindowstest {
+
+struct Process
+{
+    std::unique_ptr<TestEnvironment> environment;
+};
+
+inline Process &process()
+{
+    static Process p;
+    return p;
+}
+
+// In initTestCase: a temporary home, the images, default settings and the registrations.
+inline bool startTestProcess()
+{
+    process().environment = std::make_unique<TestEnvironment>();
+    if (!createConfigDirectories() || !initImages())
+        return false;
+    Config::resetToDefaults();
+    installIdentityHooks();
+    installAccountStoreHooks();
+    registerAccountWindows();
+    return ensureSpecialGroups();
+}
+
+// No accounts, identities or filters; settings back to their defaults.
+inline void cleanSlate()
+{
+    // A window deleted first may take child windows with it.
+    QList<QPointer<QWidget>> windows;
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (qobject_cast<QDialog *>(window))
+            windows << window;
+    }
+    for (const QPointer<QWidget> &window : windows)
+        delete window.data();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    deleteAllFilters();
+    for (Account *account : AccountPtrList(accountList))
+        account->deleteFiles(false);
+    deleteAllAccounts();
+    nextAccountId = 0;
+    while (!identityList.isEmpty())
+        delete identityList.last();
+    primaryIdentity = nullptr;
+    Config::resetToDefaults();
+    Config::setBool(ConfigKey::IgnoreOnlineStatus, true);
+    Config::setBool(ConfigKey::Online, false);
+}
+
+// An account with the fields that matter to the windows; id 0 takes the next id.
+inline Account *makeAccount(const QString &name, qint32 type, const QString &host = QString(),
+                            quint32 flags = 0, qint32 port = 0, const QString &user = QString(),
+                            const QString &password = QString(), qint32 id = 0)
+{
+    return new Account(name, type, host, port, user, password, flags, 0, 0, 0, 0, 0, 0, 0, 0,
+                       QString(), QString(), 0, 0, 0, id);
+}
+
+inline Identity *makeIdentity(const QString &name, const QString &email)
+{
+    return new Identity(name, email, QString(), QString(), QString(), 0, 0, 0, QString(),
+                        QString(), 0);
+}
+
+// Runs act on the first modal window of type T once it is up; act's window is the only
+// argument. The hand gives up (the test then fails on what did not happen) after timeoutMs.
+template <class T>
+void whenModal(std::function<void(T *)> act, int timeoutMs = 20000)
+{
+    auto *timer = new QTimer;
+    auto *left = new int(timeoutMs / 10);
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, left, act] {
+        T *window = qobject_cast<T *>(QApplication::activeModalWidget());
+        if (!window && --*left > 0)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        delete left;
+        if (window)
+            act(window);
+    });
+    timer->start();
+}
+
+// Spins the event loop until done() or the time is up.
+inline bool waitFor(const std::function<bool()> &done, int timeoutMs = 30000)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QTest::qWait(5);
+    }
+    return true;
+}
+
+} // namespace accountwindowstest

@@ -1,0 +1,561 @@
+// A new user's first start of the whole program against a real dovecot and a real SMTP
+// server on 127.0.0.1: the identity wizard, then the first-use offer runs the account wizard
+// for incoming and for outgoing mail; the new POP3 account fetches at once; an account with
+// a wrong password ends in "Transfer Errors", whose double click opens the editor where the
+// password is corrected; the SMTP account delivers the outbox; an online IMAP account shows
+// its folders in the tree. Last, nothing the session wrote holds a password in any form.
+//
+// The executable's own registration (registerSubsystems), taken from its source with its
+// main renamed, so that this run wires exactly what the program does.
+#define main sorvelleProgramMain
+#include "app/main.cpp"
+#undef main
+
+#include "dovecotserver.h"
+#include "smtpserver.h"
+#include "testenvironment.h"
+
+#include "accountwindows/accounteditor.h"
+#include "accountwindows/accountlistitem.h"
+#include "accountwindows/accountmanager.h"
+#include "accountwindows/accountwizard.h"
+#include "accounts/account.h"
+#include "accounts/accountlist.h"
+#include "accounts/accountsfile.h"
+#include "app/mainwindow.h"
+#include "folders/foldertree.h"
+#include "store/fetchedmessage.h"
+#include "store/storing.h"
+#include "store/group.h"
+#include "toolkit/hqaction.h"
+#include "toolkit/orvanelistview.h"
+#include "toolkit/promptservice.h"
+#include "toolkit/settings/config.h"
+#include "toolkit/settings/configdirectory.h"
+#include "toolkit/util/globallog.h"
+#include "transfer/fetcher.h"
+#include "transfer/fetchererrorlist.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QDirIterator>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+TestEnvironment *environment = nullptr;
+// Everything the process writes to its standard error, for the secrets check.
+QString stderrCopy;
+int savedStderr = -1;
+
+const QString user = QStringLiteral("tester");
+const QString password = QStringLiteral("Corr3ct-horse!");
+const QString wrongPassword = QStringLiteral("wr0ng-Battery?");
+const QString smtpUser = QStringLiteral("sender");
+const QString smtpPassword = QStringLiteral("Smtp-Staple#9");
+
+// Answers every prompt by a fragment of its text; records every one.
+class AnsweringPrompts : public PromptService
+{
+public:
+    AnsweringPrompts() { previous = setPromptService(this); }
+    ~AnsweringPrompts() override { setPromptService(previous); }
+
+    PromptAnswer answer(const PromptRequest &request) override
+    {
+        asked << request;
+        PromptAnswer reply;
+        for (const auto &[fragment, button] : std::as_const(rules)) {
+            if (request.text.contains(fragment)) {
+                reply.button = button;
+                return reply;
+            }
+        }
+        if (request.kind != PromptKind::Message)
+            unexpected << request.text;
+        return reply;
+    }
+
+    QList<QPair<QString, int>> rules;
+    QList<PromptRequest> asked;
+    QStringList unexpected;
+
+private:
+    PromptService *previous = nullptr;
+};
+
+// Works through the modal windows as they come up, one hand per window, in order.
+class ModalHands : public QObject
+{
+public:
+    ModalHands()
+    {
+        timer.setInterval(20);
+        connect(&timer, &QTimer::timeout, this, [this] { look(); });
+        timer.start();
+    }
+    // A hand takes the window it is for and returns true, or returns false to wait.
+    void add(std::function<bool(QWidget *)> hand) { hands << std::move(hand); }
+    int waiting() const { return int(hands.size()); }
+
+private:
+    void look()
+    {
+        QWidget *window = QApplication::activeModalWidget();
+        if (!window || hands.isEmpty())
+            return;
+        for (const QPointer<QWidget> &done : std::as_const(handled)) {
+            if (done == window)
+                return;
+        }
+        if (hands.first()(window)) {
+            handled << window;
+            hands.removeFirst();
+        }
+    }
+
+    QTimer timer;
+    QList<std::function<bool(QWidget *)>> hands;
+    QList<QPointer<QWidget>> handled;
+};
+
+bool clickNext(QWizard *wizard)
+{
+    QAbstractButton *next = wizard->button(QWizard::NextButton);
+    if (!next->isVisible() || !next->isEnabled())
+        return false;
+    next->click();
+    return true;
+}
+
+// The account wizard as a new user fills it in: the kind of account, then the host with its
+// port, SSL/TLS, the login, and Finish.
+std::function<bool(QWidget *)> accountWizardHand(const QString &kind, int incoming,
+                                                 const QString &host, const QString &login,
+                                                 const QString &secret)
+{
+    return [=](QWidget *window) {
+        auto *wizard = qobject_cast<AccountWizard *>(window);
+        if (!wizard)
+            return false;
+        clickNext(wizard);
+        if (kind == "sending")
+            wizard->sendingButton()->click();
+        else
+            wizard->receivingButton()->click();
+        clickNext(wizard);
+        if (wizard->currentId() == AccountWizard::IncomingTypePage) {
+            wizard->incomingButton(incoming)->click();
+            clickNext(wizard);
+        }
+        QTest::keyClicks(wizard->hostField(), host);
+        wizard->sslBox()->click();
+        clickNext(wizard);
+        wizard->needLoginBox()->click();
+        QTest::keyClicks(wizard->userField(), login);
+        QTest::keyClicks(wizard->passwordField(), secret);
+        QTest::keyClicks(wizard->confirmField(), secret);
+        while (wizard->currentId() != AccountWizard::FinishPage && clickNext(wizard)) {
+        }
+        wizard->button(QWizard::FinishButton)->click();
+        return true;
+    };
+}
+
+QByteArray sample(int n)
+{
+    return "From: Friend <friend@example.org>\nTo: tester@example.net\nSubject: welcome "
+        + QByteArray::number(n) + "\nMessage-ID: <" + QByteArray::number(n)
+        + ".first@example.org>\n\n.a line with a leading dot\ncaf\xc3\xa9 8-bit\nthe end\n";
+}
+
+QByteArray crlf(QByteArray lf)
+{
+    return lf.replace("\n", "\r\n");
+}
+
+bool waitFor(const std::function<bool()> &done, int timeoutMs = 60000)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QTest::qWait(20);
+    }
+    return true;
+}
+
+// What went wrong, for a failure message: the reports shown and the accounts' errors.
+QByteArray diagnosis(const QList<PromptRequest> &asked)
+{
+    QStringList lines;
+    for (const PromptRequest &request : asked)
+        lines << QStringLiteral("prompt: ") + request.text;
+    for (Account *account : accountList) {
+        for (const FetcherError &error : account->errors)
+            lines << QStringLiteral("error of %1: %2").arg(account->name(), error.text);
+    }
+    return lines.join('\n').toUtf8();
+}
+
+bool transfersIdle()
+{
+    for (Account *account : accountList) {
+        if (account->runningTransfers > 0)
+            return false;
+    }
+    return Fetcher::busyCount() == 0;
+}
+
+QMap<QByteArray, QByteArray> storedBy(Account *account)
+{
+    QMap<QByteArray, QByteArray> stored;
+    for (int number : inboxGroup->messageNumbers(account)) {
+        const QByteArray raw = inboxGroup->messageData(number, true);
+        stored.insert(raw.mid(raw.indexOf("Subject: ") + 9).split('\n').first(), raw);
+    }
+    return stored;
+}
+
+Account *accountOfType(int type, const QString &withPassword = QString())
+{
+    for (Account *account : accountList) {
+        if (account->type() == type && (withPassword.isEmpty() || account->password() == withPassword))
+            return account;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class TestFirstUse : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void firstStartSetsUpIdentityAndAccounts();
+    void newPop3AccountFetchesAtOnce();
+    void wrongPasswordIsCorrectedFromTransferErrors();
+    void smtpAccountDeliversTheOutbox();
+    void onlineImapAccountShowsItsFolders();
+    void noPasswordInAnythingWritten();
+
+private:
+    std::unique_ptr<DovecotServer> dovecot;
+    std::unique_ptr<SmtpServer> smtp;
+    std::unique_ptr<AnsweringPrompts> prompts;
+    std::unique_ptr<ModalHands> hands;
+    bool started = false;
+};
+
+void TestFirstUse::initTestCase()
+{
+    const QString material = QStringLiteral(SORVELLE_TLS_MATERIAL);
+    if (!QFile::exists(material + QStringLiteral("/complete"))) {
+        QProcess script;
+        script.start(QStringLiteral("sh"), {QStringLiteral(SORVELLE_TLS_SCRIPT), material});
+        QVERIFY(script.waitForFinished(60000) && script.exitCode() == 0);
+    }
+    dovecot = std::make_unique<DovecotServer>(material + "/good.pem", material + "/good.key");
+    dovecot->addUser(user, password);
+    QVERIFY2(dovecot->start(), qPrintable(dovecot->log()));
+    for (int n = 1; n <= 3; ++n)
+        dovecot->deliver(user, crlf(sample(n)));
+    smtp = std::make_unique<SmtpServer>(material);
+    QVERIFY2(smtp->start(smtpUser, smtpPassword), qPrintable(smtp->log()));
+
+    prompts = std::make_unique<AnsweringPrompts>();
+    prompts->rules = {{"You have not set up any incoming mail accounts", 1},
+                      {"You have not set up any outgoing mail accounts", 1},
+                      {"Do you want to make it your default?", 2},
+                      {"Would you like to fetch a list of folders", 1}};
+    hands = std::make_unique<ModalHands>();
+    hands->add([](QWidget *window) {
+        auto *wizard = qobject_cast<IdentityWizard *>(window);
+        if (!wizard)
+            return false;
+        clickNext(wizard);
+        QTest::keyClicks(wizard->nameField(), "New User");
+        clickNext(wizard);
+        QTest::keyClicks(wizard->emailField(), "new.user@example.net");
+        while (wizard->currentId() != IdentityWizard::FinishPage && clickNext(wizard)) {
+        }
+        wizard->button(QWizard::FinishButton)->click();
+        return true;
+    });
+    hands->add(accountWizardHand("receiving", AccountPOP3,
+                                 QStringLiteral("127.0.0.1:%1").arg(dovecot->pop3sPort), user,
+                                 password));
+    hands->add(accountWizardHand("sending", 0,
+                                 QStringLiteral("127.0.0.1:%1").arg(smtp->startTlsPort), smtpUser,
+                                 smtpPassword));
+
+    registerSubsystems(shellHooks());
+    auto *app = static_cast<Orvane *>(QCoreApplication::instance());
+    QVERIFY(app->startUp(Orvane::ownMessage({})));
+    started = true;
+    QVERIFY(mainWindow);
+    QCOMPARE(hands->waiting(), 0);
+    // What the secrets check reads: every transfer written to the global log too.
+    Config::setBool(ConfigKey::EnableLogging, true);
+    Config::setBool(ConfigKey::GlobalLogIncludesFetchers, true);
+}
+
+void TestFirstUse::cleanupTestCase()
+{
+    if (started)
+        QCoreApplication::instance()->exit(0);
+    hands.reset();
+    if (smtp)
+        smtp->stop();
+    if (dovecot)
+        dovecot->stop();
+}
+
+void TestFirstUse::firstStartSetsUpIdentityAndAccounts()
+{
+    QCOMPARE(identityList.size(), 1);
+    QCOMPARE(identityList.first()->email, QStringLiteral("new.user@example.net"));
+    QCOMPARE(accountList.size(), 2);
+    Account *pop = accountOfType(AccountPOP3);
+    QVERIFY(pop);
+    QCOMPARE(pop->host(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(pop->port(), int(dovecot->pop3sPort));
+    QCOMPARE(pop->flags(), quint32(AccountFlag::DeleteFromServer | AccountFlag::UseTLS));
+    Account *send = accountOfType(AccountSMTP);
+    QVERIFY(send);
+    QCOMPARE(send->port(), int(smtp->startTlsPort));
+    QCOMPARE(send->flags(), quint32(AccountFlag::DeleteFromServer | AccountFlag::UseTLS));
+    // Asked in this order, the identity wizard having run before them.
+    QStringList questions;
+    for (const PromptRequest &request : std::as_const(prompts->asked)) {
+        if (request.kind == PromptKind::MsgBox)
+            questions << request.text.section('\n', 0, 0);
+    }
+    QCOMPARE(questions.mid(0, 2),
+             QStringList({"You have not set up any incoming mail accounts.",
+                          "You have not set up any outgoing mail accounts."}));
+    QVERIFY2(prompts->unexpected.isEmpty(), qPrintable(prompts->unexpected.join('\n')));
+}
+
+void TestFirstUse::newPop3AccountFetchesAtOnce()
+{
+    Account *pop = accountOfType(AccountPOP3);
+    QVERIFY(pop);
+    mainWindow->action(QStringLiteral("TransferAll"))->trigger();
+    QVERIFY2(waitFor([pop] { return inboxGroup->messageNumbers(pop).size() == 3 && transfersIdle(); }),
+             diagnosis(prompts->asked).constData());
+    const QMap<QByteArray, QByteArray> stored = storedBy(pop);
+    for (int n = 1; n <= 3; ++n)
+        QCOMPARE(stored.value("welcome " + QByteArray::number(n)), sample(n));
+    // Flag 0x0001: taken off the server.
+    QVERIFY(dovecot->inbox(user).isEmpty());
+    QVERIFY(pop->errors.isEmpty());
+}
+
+void TestFirstUse::wrongPasswordIsCorrectedFromTransferErrors()
+{
+    dovecot->deliver(user, crlf(sample(4)));
+    hands->add(accountWizardHand("receiving", AccountPOP3,
+                                 QStringLiteral("127.0.0.1:%1").arg(dovecot->pop3sPort), user,
+                                 wrongPassword));
+    mainWindow->action(QStringLiteral("CreateAccount"))->trigger();
+    QCOMPARE(hands->waiting(), 0);
+    Account *wrong = accountOfType(AccountPOP3, wrongPassword);
+    QVERIFY(wrong);
+
+    // Its protocol lines logged, as a user chasing a failure would ask for.
+    mainWindow->action(QStringLiteral("Accounts"))->trigger();
+    AccountManager *manager = AccountManager::instance();
+    QVERIFY(manager);
+    manager->incomingList()->clearSelection();
+    QVERIFY(manager->findItem(wrong));
+    manager->findItem(wrong)->setSelected(true);
+    QCOMPARE(manager->incomingList()->selectedCount(), 1);
+    manager->propertiesButton()->click();
+    AccountEditor *setup = manager->findChild<AccountEditor *>();
+    QVERIFY(setup);
+    QCOMPARE(setup->account(), wrong);
+    setup->loggingBox()->setChecked(true);
+    setup->buttonBox()->button(QDialogButtonBox::Ok)->click();
+    QVERIFY(wrong->hasFlag(AccountFlag::Logging));
+    manager->close();
+
+    mainWindow->slotTransferAccountSelected(wrong->id());
+    QVERIFY2(waitFor([wrong] { return !wrong->errors.isEmpty() && transfersIdle(); }),
+             diagnosis(prompts->asked).constData());
+    QCOMPARE(dovecot->inbox(user).size(), 1);
+
+    FetcherErrorList::open(mainWindow);
+    FetcherErrorList *errors = FetcherErrorList::instance();
+    QVERIFY(errors);
+    QTreeWidgetItem *row = nullptr;
+    for (int i = 0; i < errors->view()->topLevelItemCount(); ++i) {
+        auto *item = static_cast<FetcherErrorListItem *>(errors->view()->topLevelItem(i));
+        if (item->error().account == wrong)
+            row = item;
+    }
+    QVERIFY(row);
+    QVERIFY(QTest::qWaitForWindowExposed(errors));
+    errors->view()->scrollToItem(row);
+    // A double click as the view receives it: press, release, then the double click.
+    const QPoint where = errors->view()->visualItemRect(row).center();
+    QTest::mouseClick(errors->view()->viewport(), Qt::LeftButton, {}, where);
+    QTest::mouseDClick(errors->view()->viewport(), Qt::LeftButton, {}, where);
+    AccountEditor *editor = errors->findChild<AccountEditor *>();
+    QVERIFY(editor);
+    QCOMPARE(editor->account(), wrong);
+    editor->passwordField()->clear();
+    editor->confirmField()->clear();
+    QTest::keyClicks(editor->passwordField(), password);
+    QTest::keyClicks(editor->confirmField(), password);
+    editor->buttonBox()->button(QDialogButtonBox::Apply)->click();
+    QCOMPARE(wrong->password(), password);
+    editor->close();
+
+    mainWindow->slotTransferAccountSelected(wrong->id());
+    QVERIFY2(waitFor([wrong] { return inboxGroup->messageNumbers(wrong).size() == 1 && transfersIdle(); }),
+             diagnosis(prompts->asked).constData());
+    QCOMPARE(storedBy(wrong).value("welcome 4"), sample(4));
+    QVERIFY(dovecot->inbox(user).isEmpty());
+    QVERIFY2(prompts->unexpected.isEmpty(), qPrintable(prompts->unexpected.join('\n')));
+}
+
+void TestFirstUse::smtpAccountDeliversTheOutbox()
+{
+    Account *send = accountOfType(AccountSMTP);
+    QVERIFY(send);
+    FetchedMessage queued;
+    queued.target = outboxGroup;
+    queued.account = send;
+    queued.raw = "X-ORVANE-RCPT-TO: <friend@example.org>\nFrom: New User <new.user@example.net>\n"
+                 "To: friend@example.org\nSubject: hello from the wizard\n"
+                 "Message-ID: <sent.1@example.net>\n\nIt works.\n";
+    QVERIFY(storeFetchedMessage(queued));
+    mainWindow->action(QStringLiteral("SendAll"))->trigger();
+    QVERIFY2(waitFor([this] { return !smtp->received().isEmpty() && transfersIdle(); }),
+             diagnosis(prompts->asked).constData());
+    const SmtpServer::Received got = smtp->received().first();
+    QVERIFY(got.tls);
+    QCOMPARE(got.authUser, smtpUser);
+    QCOMPARE(got.rcptTos, QStringList{"friend@example.org"});
+    QVERIFY(got.data.contains("Subject: hello from the wizard\r\n"));
+    QVERIFY(outboxGroup->messageNumbers(send).isEmpty());
+}
+
+void TestFirstUse::onlineImapAccountShowsItsFolders()
+{
+    hands->add(accountWizardHand("receiving", AccountOnlineIMAP,
+                                 QStringLiteral("127.0.0.1:%1").arg(dovecot->imapPort), user,
+                                 password));
+    mainWindow->action(QStringLiteral("CreateAccount"))->trigger();
+    QCOMPARE(hands->waiting(), 0);
+    Account *imap = accountOfType(AccountOnlineIMAP);
+    QVERIFY(imap);
+    QCOMPARE(imap->flags(), quint32(0x0103));
+    auto *tree = qobject_cast<FolderTree *>(mainWindow->folderTree());
+    QVERIFY(tree);
+    const bool shown = waitFor([tree, imap] {
+        GroupListItem *root = tree->rowOf(imap);
+        return root && root->childCount() > 0 && transfersIdle();
+    });
+    if (!shown) {
+        QStringList groups;
+        for (Group *group : groupList)
+            groups << QStringLiteral("%1 type %2 account %3").arg(group->rawName).arg(group->type).arg(group->accountId);
+        QFile folders(imap->foldersPath());
+        folders.open(QIODevice::ReadOnly);
+        qWarning("root %p, groups: %s\nFolders: %s\n%s", static_cast<void *>(tree->rowOf(imap)),
+                 qPrintable(groups.join(", ")), folders.readAll().constData(),
+                 diagnosis(prompts->asked).constData());
+    }
+    QVERIFY(shown);
+    GroupListItem *root = tree->rowOf(imap);
+    QVERIFY(root->text(0).contains(imap->name()));
+    QStringList children;
+    for (int i = 0; i < root->childCount(); ++i)
+        children << root->child(i)->text(0);
+    QVERIFY2(children.join(',').contains("Inbox", Qt::CaseInsensitive), qPrintable(children.join(',')));
+}
+
+void TestFirstUse::noPasswordInAnythingWritten()
+{
+    // Whatever is still buffered goes to the files first.
+    QVERIFY(writeAccounts());
+    for (Account *account : accountList)
+        account->closeLog();
+    closeGlobalLog();
+    Config::setBool(ConfigKey::EnableLogging, false);
+    fflush(stderr);
+    // The global log took the transfers' lines too.
+    QFile global(configDirectory() + QStringLiteral("/Log"));
+    QVERIFY(global.open(QIODevice::ReadOnly));
+    QVERIFY(global.readAll().contains(">>>> PASS *"));
+    QByteArray everything;
+    QDirIterator files(configDirectory(), QDir::Files | QDir::Hidden | QDir::System,
+                       QDirIterator::Subdirectories);
+    QStringList scanned;
+    while (files.hasNext()) {
+        QFile file(files.next());
+        if (file.open(QIODevice::ReadOnly)) {
+            everything += file.readAll();
+            scanned << file.fileName();
+        }
+    }
+    QVERIFY(scanned.join(' ').contains("/Log"));
+    QFile captured(environment->root() + QStringLiteral("/stderr"));
+    QVERIFY(captured.open(QIODevice::ReadOnly));
+    everything += captured.readAll();
+    // The failed login and the one after the correction were logged, masked.
+    QVERIFY(everything.contains("-ERR [AUTH] Authentication failed."));
+    QVERIFY(everything.contains(">>>> PASS *"));
+    for (const QString &secret : {password, wrongPassword, smtpPassword}) {
+        const QByteArray s = secret.toUtf8();
+        for (const QString &name : {user, smtpUser}) {
+            const QByteArray u = name.toUtf8();
+            const QList<QByteArray> forms = {s, s.toBase64(), (u + '\0' + u + '\0' + s).toBase64(),
+                                             (QByteArray(1, '\0') + u + '\0' + s).toBase64()};
+            for (const QByteArray &form : forms)
+                QVERIFY2(!everything.contains(form), form.constData());
+        }
+    }
+}
+
+int main(int argc, char *argv[])
+{
+    environment = new TestEnvironment;
+    // Read by the application object: the test servers' CA is trusted, nothing else added.
+    qputenv("SORVELLE_EXTRA_CA_FILE",
+            QFile::encodeName(QStringLiteral(SORVELLE_TLS_MATERIAL "/ca.pem")));
+    // The process's standard error goes to a file the last test searches.
+    const QByteArray capture = QFile::encodeName(environment->root() + QStringLiteral("/stderr"));
+    savedStderr = dup(2);
+    if (FILE *file = std::freopen(capture.constData(), "w", stderr))
+        setvbuf(file, nullptr, _IONBF, 0);
+    Orvane app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    int result = 0;
+    {
+        TestFirstUse test;
+        result = QTest::qExec(&test, argc, argv);
+    }
+    // Show what was captured, so a failure can be read.
+    QFile captured(QString::fromLocal8Bit(capture));
+    if (savedStderr >= 0 && captured.open(QIODevice::ReadOnly)) {
+        const QByteArray text = captured.readAll();
+        if (::write(savedStderr, text.constData(), size_t(text.size())) < 0)
+            result = result ? result : 1;
+    }
+    return result;
+}
+
+#include "tst_firstuse.moc"
