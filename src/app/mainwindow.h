@@ -315,6 +315,14 @@ public slots:
     void slotToolsAccounts();
     void slotToolsNewAccount();
     // --- end of account commands ---
+
+    // --- The filters' windows and the search (mainwindowfiltercommands.cpp) ---
+public slots:
+    void slotToolsFilters();
+    void slotToolsJunk();
+    void slotToolsMailingLists();
+    void slotSearch();
+    // --- end of filter commands ---
 };
 
 // The program's main window; null once it is gone.

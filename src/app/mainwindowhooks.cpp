@@ -13,6 +13,10 @@ void MainWindowHooks::listMembers(HookMembers &members) const
     members.add("busyTransferCount", busyTransferCount);
     members.add("showIdentityManager", showIdentityManager);
     members.add("showAccountManager", showAccountManager);
+    members.add("showFilterManager", showFilterManager);
+    members.add("showJunkManager", showJunkManager);
+    members.add("showListManager", showListManager);
+    members.add("openSearch", openSearch);
     members.add("createIdentity", createIdentity);
     members.add("checkForUpdates", checkForUpdates);
     members.add("findGroupById", findGroupById);

@@ -27,6 +27,13 @@ struct MainWindowHooks
     // The Accounts window with the window as parent.
     std::function<void(QWidget *parent)> showAccountManager;
 
+    // The filters, junk filter and mailing-list windows, and a new search window with a
+    // group preselected (null: none), each with the window as parent.
+    std::function<void(QWidget *parent)> showFilterManager;
+    std::function<void(QWidget *parent)> showJunkManager;
+    std::function<void(QWidget *parent)> showListManager;
+    std::function<void(Group *group, QWidget *parent)> openSearch;
+
     // The update check started by hand from a window.
     std::function<void(QWidget *parent)> checkForUpdates;
 

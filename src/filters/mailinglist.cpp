@@ -91,6 +91,12 @@ void MailingList::setSubscribeAddresses(const QString &subscribe, const QString 
     mailingListsDirty = true;
 }
 
+void MailingList::setGroup(Group *group)
+{
+    listGroupId = group ? group->id : 0;
+    mailingListsDirty = true;
+}
+
 void MailingList::setFlag(int mask, bool on)
 {
     flagBits = on ? (flagBits | mask) : (flagBits & ~mask);

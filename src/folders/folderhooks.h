@@ -64,7 +64,10 @@ struct FolderHooks
     std::function<void(const Message &message, QWidget *parent)> deriveMailingList;
     std::function<void(const Message &message, QWidget *parent)> whitelistSender;
     std::function<void(const Message &message, QWidget *parent)> deriveContact;
-    std::function<void(const QString &field, const QString &value, QWidget *parent)> createKillFilter;
+    // The kill filter takes its value from the message's header of that name, its bare
+    // address when byAddress, and applies to mail or news as the message is.
+    std::function<void(const Message &message, const QString &header, bool byAddress, QWidget *parent)>
+        createKillFilter;
     std::function<void(const Message &message, QWidget *parent)> createKillDescendantsFilter;
     // The filter editor pre-filled from what the messages share.
     std::function<void(const QList<QPair<Group *, int>> &messages, QWidget *parent)> deriveFilter;

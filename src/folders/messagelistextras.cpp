@@ -123,14 +123,14 @@ void MessageList::killSender()
 {
     Message message;
     if (selectedMessage(message) && folderHooks().createKillFilter)
-        folderHooks().createKillFilter(QStringLiteral("From"), extractAddress(message.from()), this);
+        folderHooks().createKillFilter(message, QStringLiteral("From"), true, this);
 }
 
 void MessageList::killSubject()
 {
     Message message;
     if (selectedMessage(message) && folderHooks().createKillFilter)
-        folderHooks().createKillFilter(QStringLiteral("Subject"), message.subject(), this);
+        folderHooks().createKillFilter(message, QStringLiteral("Subject"), false, this);
 }
 
 void MessageList::killDescendants()

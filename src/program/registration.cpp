@@ -12,6 +12,7 @@
 #include "app/mainwindowhooks.h"
 #include "app/urlregistration.h"
 #include "filters/filter.h"
+#include "filterwindows/filterwindowsregistration.h"
 #include "filters/filtersregistration.h"
 #include "filters/junkdecision.h"
 #include "filters/junkfilter.h"
@@ -110,6 +111,7 @@ void registerSubsystems(ShellHooks &hooks)
     viewerHooks().addKnownSender = [](const QString &address) { addKnownSender(address); };
     viewerHooks().isKnownSender = [](const QString &address) { return isKnownSender(address); };
     registerComposeWindows();
+    registerFilterWindows();
     // Still to come, each from its own subsystem as it lands: contacts and calendar.
 }
 

@@ -155,7 +155,7 @@ void TestActions::targets()
     QFETCH(QStringList, steps);
     QFETCH(bool, keepTarget);
     QFETCH(QString, expected);
-    FilterActionList actions;
+    FilterActions actions;
     for (const QString &step : steps) {
         const QStringList words = step.split(' ');
         QString argument;
