@@ -99,6 +99,7 @@ public:
     // --- BinOwner -----------------------------------------------------------------
     bool isImapGroup() const override { return isImap(); }
     void markNeedsRepair(bool writeGroupsNow) override;
+    bool knownDamaged() const override { return hasFlag(GroupFlag::NeedsRepair); }
 
     // --- Storing (defined in groupstoring.cpp) -----------------------------------------
     // The new number, -1 when a newsgroup already holds the article, 0 on failure.
