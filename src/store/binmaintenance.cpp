@@ -214,7 +214,7 @@ bool compactBin(Group *group, int bin)
     return replaced;
 }
 
-bool rescanBin(Group *group, int bin, bool undelete, int *lost)
+bool rescanBin(Group *group, int bin, bool undelete, int *lost, RescanControl *control)
 {
     closeOpenBin(group, bin);
     QFile file(group->binPath(bin));
@@ -229,9 +229,18 @@ bool rescanBin(Group *group, int bin, bool undelete, int *lost)
     qint64 from = 0;
     while (const std::optional<BinEntryFound> entry = scanner.find(from)) {
         const qint64 at = entry->position;
+        if (control && control->bodyAround) {
+            const qint64 bodyEnd = control->bodyAround(bin, at);
+            if (bodyEnd > at) {
+                from = bodyEnd;
+                continue;
+            }
+        }
         if (!entry->headerComplete || entry->record.has(IndexFlag::Unreadable)
             || scanner.headerOverlapsEntry(*entry)) {
             ++*lost;
+            if (control)
+                control->unreadable.append({bin, at});
             from = at + 1;
             continue;
         }
@@ -258,6 +267,8 @@ bool rescanBin(Group *group, int bin, bool undelete, int *lost)
                 return false;
             scanner.forget();
             ++*lost;
+            if (control)
+                control->unreadable.append({bin, at});
             from = at + 1;
             continue;
         }
