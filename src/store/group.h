@@ -170,6 +170,8 @@ public:
     bool unlisted = false;
     // The last flush failed and was reported.
     bool flushFailureReported = false;
+    // This run has looked for what a store cut short by the last run left behind.
+    bool interruptedStoreChecked = false;
 
     // The summary cache while a message list shows the group; threadOrder owns them.
     OverviewCache overviews;

@@ -5,6 +5,7 @@
 #include "store/group.h"
 #include "store/grouplist.h"
 #include "store/indexfile.h"
+#include "store/interruptedstore.h"
 #include "store/overview.h"
 #include "store/overviewfile.h"
 #include "store/storehooks.h"
@@ -245,6 +246,12 @@ bool loadSlot(GroupIndex &slot, Group *group, int arrivingNumber)
     if (last > group->highestNumber) {
         group->highestNumber = last;
         groupsDirty = true;
+    }
+
+    // Once a run, before this run stores anything into the group or repairs it.
+    if (!group->interruptedStoreChecked && arrivingNumber == 0) {
+        group->interruptedStoreChecked = true;
+        settleInterruptedStore(group, slot.records);
     }
 
     const int overviewLast = lastOverviewNumber(group);
