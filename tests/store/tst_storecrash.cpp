@@ -409,6 +409,8 @@ private slots:
     void groupsFileWithoutEnd();
     void damagedLog_data();
     void damagedLog();
+    void bothIdFilesGone_data();
+    void bothIdFilesGone();
 
 private:
     ChildResult runFolder(const QString &home, int count, const QByteArray &kill);
@@ -964,6 +966,38 @@ void TestStoreCrash::damagedLog()
     // The repaired log serves the next start on its own.
     QFile::remove(configDir(home.path()) + QStringLiteral("/MsgIDIndex"));
     checkFlushedRun(runVerify(home.path(), stored.acked, true));
+}
+
+void TestStoreCrash::bothIdFilesGone_data()
+{
+    QTest::addColumn<bool>("emptied");
+    QTest::newRow("both removed") << false;
+    QTest::newRow("both emptied") << true;
+}
+
+void TestStoreCrash::bothIdFilesGone()
+{
+    QFETCH(bool, emptied);
+    QTemporaryDir home;
+    const ChildResult stored = runStore(home.path(), true, 1, 12, QByteArray());
+    QVERIFY(stored.finished);
+    for (const QString &name : {QStringLiteral("MsgIDIndex"), QStringLiteral("MsgIDs")}) {
+        const QString path = configDir(home.path()) + QLatin1Char('/') + name;
+        QVERIFY(QFile::exists(path));
+        if (emptied)
+            putFile(path, QByteArray());
+        else
+            QVERIFY(QFile::remove(path));
+    }
+    const ChildResult verify = runVerify(home.path(), stored.acked);
+    checkFlushedRun(verify);
+    QCOMPARE(verify.starting("box"),
+             QList<QByteArray>{"box The Message-ID files were missing and have been rebuilt from "
+                               "the groups"});
+    // Rebuilt on the disk too: the start after finds every copy without rebuilding again.
+    const ChildResult again = runVerify(home.path(), stored.acked);
+    checkFlushedRun(again);
+    QCOMPARE(again.starting("box"), QList<QByteArray>());
 }
 
 // The repair shows a wait cursor, which needs the GUI application.
