@@ -254,6 +254,8 @@ bool rescanBin(Group *group, int bin, bool undelete, int *lost, RescanControl *c
             // Dirty, so that the repair's flush takes Removed out of the header too; else
             // the next compaction would drop the message it has just brought back.
             record.flags = (record.flags & ~quint32(IndexFlag::Removed)) | IndexFlag::Dirty;
+            if (control)
+                control->undeleted.append({bin, at});
         }
 
         QByteArray raw;

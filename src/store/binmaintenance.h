@@ -23,6 +23,8 @@ struct RescanControl
     std::function<qint64(int bin, qint64 position)> bodyAround;
     // Where the entries that could not be read start, by bin.
     QList<QPair<int, qint64>> unreadable;
+    // Where the removed entries that an undelete brought back start, by bin.
+    QList<QPair<int, qint64>> undeleted;
 };
 
 // Hands every readable entry of the bin to the group as a record and an Overview line (the

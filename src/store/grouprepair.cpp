@@ -59,7 +59,7 @@ bool rebuildFromBins(Group *group, bool undelete, RepairOutcome *outcome)
     QList<IndexRecord> found;
     if (GroupIndex *slot = indexFor(group))
         found = slot->records;
-    check.compare(found, control.unreadable);
+    check.compare(found, control.unreadable, control.undeleted);
 
     // Duplicates are renumbered above highestNumber; a groups file that lost its count
     // (a lost group added again starts at 0) would hand out numbers still in use.

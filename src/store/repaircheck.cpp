@@ -74,7 +74,8 @@ qint64 RepairCrossCheck::bodyAround(int bin, qint64 position) const
 }
 
 void RepairCrossCheck::compare(const QList<IndexRecord> &found,
-                               const QList<QPair<int, qint64>> &unreadable)
+                               const QList<QPair<int, qint64>> &unreadable,
+                               const QList<QPair<int, qint64>> &undeleted)
 {
     named = QList<bool>(found.size(), false);
     lost = 0;
@@ -112,8 +113,13 @@ void RepairCrossCheck::compare(const QList<IndexRecord> &found,
             break;
         }
     }
-    for (const bool wasNamed : std::as_const(named))
-        recovered += wasNamed ? 0 : 1;
+    QSet<quint64> asked;
+    for (const auto &[bin, position] : undeleted)
+        asked.insert(placeKey(bin, position));
+    for (qsizetype i = 0; i < found.size(); ++i) {
+        if (!named.at(i) && !asked.contains(placeKey(found.at(i).bin, found.at(i).offset)))
+            ++recovered;
+    }
     lost = int(records.size() - matched.size());
     // An unreadable entry where an indexed message that was not found lay is that message,
     // counted once; anywhere else it is one more that may have been a message.

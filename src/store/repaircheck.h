@@ -29,8 +29,10 @@ public:
     qint64 bodyAround(int bin, qint64 position) const;
 
     // Compares the records the rescan made (in the index's order) and the positions of
-    // entries it could not read with the old index.
-    void compare(const QList<IndexRecord> &found, const QList<QPair<int, qint64>> &unreadable);
+    // entries it could not read with the old index. Removed entries an undelete brought
+    // back were asked for, and count as neither named nor recovered.
+    void compare(const QList<IndexRecord> &found, const QList<QPair<int, qint64>> &unreadable,
+                 const QList<QPair<int, qint64>> &undeleted = {});
 
     // After compare: for each found record whether the old index named that very entry.
     QList<bool> named;
