@@ -189,8 +189,13 @@ void settleInterruptedStore(Group *group, const QList<IndexRecord> &records)
         return;
 
     const QString name = group->name(true, false);
+    // A store takes the next number; an entry claiming one far beyond anything the group
+    // gave out is damage (or bytes inside a lost message's body), and must not push the
+    // numbers to where they run out.
+    const qint64 plausible = qint64(qMax(group->highestNumber, indexLast)) + 100000;
     for (const TailEntry &entry : tails) {
-        if (numbered(entry) && entry.record.number > group->highestNumber) {
+        if (numbered(entry) && entry.record.number > group->highestNumber
+            && entry.record.number <= plausible) {
             group->highestNumber = entry.record.number;
             groupsDirty = true;
         }
