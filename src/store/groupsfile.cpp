@@ -12,6 +12,7 @@
 #include "toolkit/util/showmessage.h"
 
 #include <QFile>
+#include <QHash>
 #include <QSet>
 
 namespace {
@@ -96,8 +97,11 @@ public:
         backupFile = backupPath;
         QList<GroupsFileEntry> good;
         QSet<int> ids;
-        for (const GroupsFileEntry &entry : std::as_const(contents.entries)) {
-            if (ids.contains(entry.id) || !ownsItsDirectory(entry)) {
+        QHash<int, int> lines;
+        for (const GroupsFileEntry &entry : std::as_const(contents.entries))
+            ++lines[entry.id];
+        for (GroupsFileEntry entry : std::as_const(contents.entries)) {
+            if (ids.contains(entry.id) || !ownsItsDirectory(entry, lines.value(entry.id) > 1)) {
                 damaged.append(entry.name);
                 continue;
             }
@@ -135,7 +139,7 @@ public:
 
     bool mended() const
     {
-        return cutShort || lastIdMended || !damaged.isEmpty() || !restored.isEmpty();
+        return cutShort || lastIdMended || renamed || !damaged.isEmpty() || !restored.isEmpty();
     }
 
     // One box for the whole file, and only when folders came back or went.
@@ -177,17 +181,32 @@ private:
     }
 
     // A flipped bit turns an id into another folder's, or into one with no directory while
-    // the backup knows the folder under its own.
-    bool ownsItsDirectory(const GroupsFileEntry &entry)
+    // the backup knows the folder under its own. A folder renamed just before a crash has
+    // its new name in its Group file only: that line is taken, under the new name.
+    bool ownsItsDirectory(GroupsFileEntry &entry, bool idListedTwice)
     {
+        const auto knownElsewhere = [&] {
+            GroupFileDetails other;
+            for (const GroupsFileEntry &old : backup().entries) {
+                if (old.id != entry.id && old.name == entry.name && groupFileOf(old.id, &other)
+                    && other.name == entry.name)
+                    return true;
+            }
+            return false;
+        };
         GroupFileDetails details;
-        if (groupFileOf(entry.id, &details))
-            return details.name == entry.name;
-        for (const GroupsFileEntry &other : backup().entries) {
-            if (other.id != entry.id && other.name == entry.name
-                && groupFileOf(other.id, &details) && details.name == entry.name)
-                return false;
-        }
+        if (!groupFileOf(entry.id, &details))
+            return !knownElsewhere();
+        if (details.name == entry.name)
+            return true;
+        if (idListedTwice || details.type != entry.type || knownElsewhere())
+            return false;
+        storeLog(QStringLiteral("Group %1 is named %2 by its own Group file: renamed before the "
+                                "groups file was written")
+                     .arg(entry.id)
+                     .arg(details.name));
+        entry.name = details.name;
+        renamed = true;
         return true;
     }
 
@@ -199,6 +218,7 @@ private:
     QStringList lost;
     bool cutShort = false;
     bool lastIdMended = false;
+    bool renamed = false;
 };
 
 bool readingGroupsFile = false;

@@ -80,6 +80,7 @@ private slots:
     void fallbacks();
     void damagedLineTakenFromBackup_data();
     void damagedLineTakenFromBackup();
+    void renameBeforeTheGroupsFileWasWritten();
     void goodFileRefreshesBackup();
     void newIdsAreNeverReused_data();
     void newIdsAreNeverReused();
@@ -476,6 +477,26 @@ void TestGroupList::damagedLineTakenFromBackup()
     for (const Group *group : std::as_const(groupList))
         after.insert(group->rawName, group->id);
     QCOMPARE(after, ids);
+}
+
+// A rename writes the folder's Group file at once and the groups file at the next save; a
+// crash in between leaves the new name in the Group file only. That is no damage.
+void TestGroupList::renameBeforeTheGroupsFileWasWritten()
+{
+    QVERIFY(readGroupsFile(false));
+    Group *folder = findOrCreateGroup(QStringLiteral("Before"), 65, nullptr, true);
+    QVERIFY(folder);
+    const int id = folder->id;
+    QVERIFY(writeGroupsFile());
+    QVERIFY(readGroupsFile(false));
+    const QByteArray listed = fileBytes(groupsFilePath());
+    QVERIFY(findGroupById(id)->rename(QStringLiteral("After"), false, false));
+    QCOMPARE(fileBytes(groupsFilePath()), listed);
+    messages->clear();
+    QVERIFY(readGroupsFile(false));
+    QCOMPARE(findGroupById(id)->rawName, QStringLiteral("After"));
+    QVERIFY(messages->texts().isEmpty());
+    QVERIFY(groupsDirty);
 }
 
 void TestGroupList::goodFileRefreshesBackup()
