@@ -12,6 +12,7 @@
 #include "toolkit/util/showmessage.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QSet>
 
@@ -116,7 +117,15 @@ public:
 
         // A file cut short still names the folders made since the backup was taken, so
         // its own lines stay; the backup gives back the folders whose lines are gone.
-        const GroupsFileContents &old = backup();
+        GroupsFileContents old = backup();
+        // A whole file lists every folder but the damaged ones: a folder only the backup
+        // names and whose directory is gone was deleted since, and stays deleted.
+        if (!cutShort) {
+            const QString directory = configDirectory();
+            old.entries.removeIf([&directory](const GroupsFileEntry &entry) {
+                return !QFileInfo::exists(directory + QStringLiteral("/Groups/%1").arg(entry.id));
+            });
+        }
         const int before = int(contents.entries.size());
         mergeGroupsFileContents(contents, old);
         for (qsizetype i = before; i < contents.entries.size(); ++i)

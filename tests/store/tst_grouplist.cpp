@@ -440,7 +440,7 @@ void TestGroupList::damagedLineTakenFromBackup()
     QFETCH(QByteArray, to);
     QFETCH(QString, restored);
     QVERIFY(readGroupsFile(false));
-    for (const char *name : {"A", "B", "C", "D", "E"})
+    for (const char *name : {"A", "B", "C", "D", "E", "Deleted"})
         QVERIFY(findOrCreateGroup(QString::fromLatin1(name), 65, nullptr, true));
     QVERIFY(writeGroupsFile());
     QMap<QString, int> ids;
@@ -453,7 +453,14 @@ void TestGroupList::damagedLineTakenFromBackup()
     const QByteArray backup = fileBytes(groupsFilePath() + QStringLiteral(".backup"));
     QCOMPARE(backup, fileBytes(groupsFilePath()));
 
-    QByteArray damaged = backup;
+    // A folder deleted since the backup was taken does not come back with the damaged one.
+    Group *deleted = findGroup(QStringLiteral("Deleted"), 65);
+    QVERIFY(deleted);
+    ids.remove(QStringLiteral("Deleted"));
+    QVERIFY(deleted->deleteGroup(false, true));
+    QVERIFY(!QFileInfo::exists(configFile(QStringLiteral("Groups/13"))));
+    QVERIFY(writeGroupsFile());
+    QByteArray damaged = fileBytes(groupsFilePath());
     QVERIFY(damaged.contains(from));
     damaged.replace(from, to);
     QVERIFY(damaged.endsWith("\nend\n"));
