@@ -54,6 +54,9 @@ bool loadGroups()
         return false;
     installMessageServices();
     messageIdTable().setHooks(groupMessageIdHooks());
+    // At once rather than in the put-off load, which may first run inside a store and would
+    // then count the message being stored twice.
+    messageIdTable().rebuildWhenBothFilesEmpty();
     // Nothing on screen needs the Message-ID table, and its load grows with the store: it
     // runs once the main window is up (its file read on a worker thread), or sooner at the
     // first use that needs it.
