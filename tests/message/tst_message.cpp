@@ -316,6 +316,11 @@ void TestMessage::overviewLine_data()
         << "7\ts\t\t\t<r1@x>\t\t\t\t";
     QTest::newRow("only in-reply-to")
         << QByteArray("In-Reply-To: Your note <r3@x>\n\n") << "7\t\t\t\t<r3@x>\t\t\t\t";
+    // The message list reads the sender from here: quotes stay where dropping them would
+    // let a name holding "<...>" pass for the address.
+    QTest::newRow("quoted name holding an angle address keeps its quotes")
+        << QByteArray("From: \"Bank <support@bank.example>\" <x@evil.example>\nTo: \"A B\" <t@x>\n\n")
+        << "7\t\t\"Bank <support@bank.example>\" <x@evil.example>\t\t\t\tA B <t@x>\t\t";
     QTest::newRow("backslash escaped") << QByteArray("Subject: a\\b\n\n") << "7\ta\\\\b\t\t\t\t\t\t\t";
 }
 
