@@ -2,6 +2,7 @@
 
 #include "message/addresses.h"
 #include "message/addressheaders.h"
+#include "message/headerend.h"
 #include "message/headertext.h"
 #include "message/headerwords.h"
 #include "message/messageservices.h"
@@ -122,6 +123,14 @@ bool Message::parseMIME(bool reparse, bool handlePGP)
 
 void Message::splitHeaderBlock()
 {
+    // A header without its blank line ends where the MIME parser ends it, so that no body
+    // text is read as header and no header line as body.
+    const qsizetype early = headerEndWithoutBlankLine(content);
+    if (early >= 0) {
+        headerBlock = unfoldHeaders(content.left(early));
+        bodyOffset = int(early);
+        return;
+    }
     const qsizetype end = indexOfEmptyLine(content);
     if (end >= 0) {
         headerBlock = unfoldHeaders(content.left(end + 1));
@@ -263,7 +272,10 @@ void Message::addHeaders(const QByteArray &lines)
     insert.replace('\r', QByteArray());
     if (!insert.endsWith('\n'))
         insert.append('\n');
-    if (raw.startsWith("\n\n")) {
+    const qsizetype early = headerEndWithoutBlankLine(raw);
+    if (early >= 0) {
+        raw.insert(early, insert);
+    } else if (raw.startsWith("\n\n")) {
         // An empty header block: the lines take its place, the body stays as it was.
         raw = insert + raw.mid(1);
     } else {
