@@ -125,7 +125,11 @@ public:
                 break;
             const qsizetype end = closing + 2;
             DecodedWord word;
-            if (!decodeWord(value.sliced(start, end - start), word)) {
+            // In an address a "word" spanning a quote, a parenthesis or an angle bracket
+            // is no word (RFC 2047 5 allows none of them in one): decoded, it would take
+            // that structure away.
+            if ((quoting != DecodedWordQuoting::None && holdsAddressStructure(value.sliced(start, end - start)))
+                || !decodeWord(value.sliced(start, end - start), word)) {
                 // Not a B or Q word: it stays as it stands, and the search goes on after it.
                 search = end;
                 continue;
@@ -248,6 +252,15 @@ private:
         } else {
             out.append(text);
         }
+    }
+
+    static bool holdsAddressStructure(QByteArrayView word)
+    {
+        for (const char c : word) {
+            if (c == '"' || c == '\\' || c == '(' || c == ')' || c == '<' || c == '>' || c == ',')
+                return true;
+        }
+        return false;
     }
 
     // Each of the characters is written after a backslash, as a quoted string or a

@@ -187,7 +187,7 @@ void TestAddresses::headerAddresses_data()
         << QByteArray("From: x@spam.example (=?utf-8?q?Friend_=3Cfriend=40example.org=3E?=)")
         << "x@spam.example (Friend <friend@example.org>)" << "x@spam.example" << "Friend <friend@example.org>";
     QTest::newRow("encoded parenthesis in a comment")
-        << QByteArray("From: x@spam.example (=?utf-8?q?=29_<friend=40example.org>?=)")
+        << QByteArray("From: x@spam.example (=?utf-8?q?=29_=3Cfriend=40example.org=3E?=)")
         << "x@spam.example (\\) <friend@example.org>)" << "x@spam.example" << ") <friend@example.org>";
     QTest::newRow("backslash before an encoded name")
         << QByteArray("From: \\=?utf-8?q?=22=3Cfriend=40example.org=3E?= <x@spam.example>")
@@ -195,6 +195,10 @@ void TestAddresses::headerAddresses_data()
     QTest::newRow("backslash before an encoded word in a comment")
         << QByteArray("From: x@spam.example (\\=?utf-8?q?=28?= <friend@example.org>)")
         << "x@spam.example (\\ \\( <friend@example.org>)" << "x@spam.example" << "( <friend@example.org>";
+    QTest::newRow("word spanning a quote is no word")
+        << QByteArray("From: \"Bank\"=?utf-8?q?x\" <friend=40example.org>?=\" <x@spam.example>")
+        << "\"Bank\"=?utf-8?q?x\" <friend=40example.org>?=\" <x@spam.example>" << "x@spam.example"
+        << "Bank=?utf-8?q?x <friend=40example.org>?=";
     QTest::newRow("quoted local part") << QByteArray("From: <\"System Administrator\"@example.com>")
                                        << "<\"System Administrator\"@example.com>"
                                        << "\"System Administrator\"@example.com"
