@@ -2,6 +2,7 @@
 #include "message/message.h"
 #include "message/shownnames.h"
 
+#include <QElapsedTimer>
 #include <QTest>
 
 class TestAddresses : public QObject
@@ -302,6 +303,24 @@ void TestAddresses::hostileTextsFinish()
     QVERIFY(!isValidAddress(words + QStringLiteral("<x@y")));
     QVERIFY(!isValidAddress(QString(5000, QLatin1Char('a')) + QStringLiteral("@b")));
     QCOMPARE(splitAddressList(QString(10000, QLatin1Char(','))).size(), 0);
+
+    // The reader's scans stay linear: unclosed comments, quotes and angle brackets, at
+    // signs for the shown name, and encoded-word openings in a header.
+    const QByteArrayList pieces{"(", "((a)", "\"", "<", "a@", "@b", "=?a?q?x", "(=?a?q?x?=", "\\"};
+    for (const QByteArray &piece : pieces) {
+        const QByteArray raw = piece.repeated(200000 / piece.size());
+        const QString text = QString::fromLatin1(raw);
+        QElapsedTimer timer;
+        timer.start();
+        splitAddressList(text);
+        extractAddress(text);
+        extractRealName(text, false, true);
+        shownName(text);
+        const Message message("From: " + raw + "\n\n");
+        extractAddress(message.from());
+        // Generous even under sanitizers; a quadratic scan takes minutes here.
+        QVERIFY2(timer.elapsed() < 10000, piece.constData());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestAddresses)
