@@ -185,8 +185,8 @@ void MIMEStructure::setContentType(const QString &value, MIMEPart &part, QList<Q
     if (!parseParameterList(value, part.contentType))
         return;
     part.contentType.type = part.contentType.type.toLower();
-    // A type without a subtype ("<html>") is unusable; the bare major words the design
-    // names keep their meaning.
+    // A type without a subtype ("<html>") is unusable; the bare words "text", "multipart"
+    // and "message", as old mailers write them, keep their meaning.
     if (!part.contentType.type.contains(QLatin1Char('/')) && part.contentType.type != QLatin1String("text")
         && part.contentType.type != QLatin1String("multipart") && part.contentType.type != QLatin1String("message"))
         part.contentType.type = QStringLiteral("text/plain");
