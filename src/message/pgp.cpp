@@ -422,17 +422,22 @@ bool PGP::encrypt(QByteArray &data, const QString &address, const QStringList &r
 }
 
 bool PGP::verify(const QByteArray &data, bool &good, const QByteArray &signature,
-                 bool reportErrors, QWidget *parent)
+                 bool reportErrors, QWidget *parent, QByteArray *signedText)
 {
     good = false;
     signatureSeen = GpgSignature();
+    if (signedText)
+        *signedText = QByteArray();
     RunFiles files;
     QString dataFile;
     QString signatureFile;
     if (!writeInput(files, toCrLf(data), dataFile, parent)
         || (!signature.isEmpty() && !writeInput(files, signature, signatureFile, parent)))
         return false;
+    const QString textFile = signedText && signature.isEmpty() ? files.output() : QString();
     QStringList arguments = baseArguments() + statusArguments() + keyServerArguments();
+    if (!textFile.isEmpty())
+        arguments << QStringLiteral("--output") << textFile;
     arguments << QStringLiteral("--verify");
     if (!signatureFile.isEmpty())
         arguments << signatureFile;
@@ -443,6 +448,9 @@ bool PGP::verify(const QByteArray &data, bool &good, const QByteArray &signature
     if (code == PGPSuccess) {
         // gpg exits 0 only with a matching signature, but the flag follows what it said.
         good = signatureSeen.good && !signatureSeen.bad;
+        QByteArray text;
+        if (!textFile.isEmpty() && readFile(textFile, text))
+            *signedText = toLf(text);
         return true;
     }
     if (code == PGPBadSignature || reportErrors)
@@ -579,6 +587,14 @@ QString PGP::errorText(int code) const
     }
 }
 
+bool isArmourLine(QByteArrayView line, QByteArrayView armour)
+{
+    qsizetype end = line.size();
+    while (end > 0 && (line[end - 1] == ' ' || line[end - 1] == '\t' || line[end - 1] == '\r'))
+        --end;
+    return line.first(end) == armour;
+}
+
 QByteArray stripClearSignature(const QByteArray &text)
 {
     const QList<QByteArray> lines = splitLines(text, true);
@@ -587,16 +603,16 @@ QByteArray stripClearSignature(const QByteArray &text)
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QByteArray &line = lines.at(i);
         if (inSignature) {
-            if (line.startsWith("-----END PGP SIGNATURE-----"))
+            if (isArmourLine(line, "-----END PGP SIGNATURE-----"))
                 inSignature = false;
             continue;
         }
-        if (line.startsWith("-----BEGIN PGP SIGNED MESSAGE-----")) {
+        if (isArmourLine(line, "-----BEGIN PGP SIGNED MESSAGE-----")) {
             if (i + 1 < lines.size() && lines.at(i + 1).toLower().startsWith("hash: "))
                 i += 2;
             continue;
         }
-        if (line.startsWith("-----BEGIN PGP SIGNATURE-----")) {
+        if (isArmourLine(line, "-----BEGIN PGP SIGNATURE-----")) {
             inSignature = true;
             continue;
         }

@@ -497,6 +497,9 @@ void MessageViewer::displayBody(int part, bool editSource)
         browser->setWordWrapMode(QTextOption::WordWrap);
         browser->setHtml(text);
     }
+    // The icon speaks for what is on screen: a part the signature does not cover is not good.
+    if (hasMessage())
+        header->showPgpState(message.pgpStatusOfPart(shownPart));
     busy = false;
     checkOwnerToggles();
 }
