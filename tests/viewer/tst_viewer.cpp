@@ -625,22 +625,38 @@ private slots:
         QVERIFY(prompts.requests().isEmpty());
     }
 
+    void crossPostsMarkedRead_data()
+    {
+        QTest::addColumn<bool>("inNewsgroup");
+        QTest::addColumn<QByteArray>("server"); // the first item of the header
+        QTest::addColumn<bool>("marked");
+        QTest::newRow("the store's own line on an article") << true << QByteArray("orvane") << true;
+        // Only the store's own line names the user's copies; a sender's would mark any of
+        // the user's articles read.
+        QTest::newRow("a mail's line") << false << QByteArray("orvane") << false;
+        QTest::newRow("a server's line on an article") << true << QByteArray("news.example") << false;
+    }
+
     void crossPostsMarkedRead()
     {
+        QFETCH(bool, inNewsgroup);
+        QFETCH(QByteArray, server);
+        QFETCH(bool, marked);
         Group *ab = new Group(QStringLiteral("a.b"), GroupType::Newsgroup);
         Group *cd = new Group(QStringLiteral("c.d"), GroupType::Newsgroup);
+        Group *shown = inNewsgroup ? new Group(QStringLiteral("e.f"), GroupType::Newsgroup) : folder;
         int abNumber = 0, cdNumber = 0;
         for (int i = 0; i < 2; ++i)
             abNumber = store("From: x@y\nNewsgroups: a.b\nMessage-ID: <ab" + QByteArray::number(i) + "@y>\n\nx\n", ab);
         cdNumber = store("From: x@y\nNewsgroups: c.d\nMessage-ID: <cd@y>\n\nx\n", cd);
-        const QByteArray raw = "From: x@y\nSubject: x\nXref: a.b:" + QByteArray::number(cdNumber)
-            + " news.example a.b:" + QByteArray::number(abNumber) + " nocolon c.d:"
-            + QByteArray::number(cdNumber) + " z.z:1\n\nbody\n";
-        const int n = store(raw);
+        const QByteArray raw = "From: x@y\nSubject: x\nXref: " + server + " a.b:"
+            + QByteArray::number(abNumber) + " nocolon c.d:" + QByteArray::number(cdNumber)
+            + " z.z:1\n\nbody\n";
+        const int n = store(raw, shown);
         MessageViewer viewer(nullptr, true, nullptr);
-        viewer.openMessage(folder, n, false, nullptr, false, true, false);
-        QVERIFY(indexRecord(ab, abNumber)->flags & IndexFlag::Read);
-        QVERIFY(indexRecord(cd, cdNumber)->flags & IndexFlag::Read);
+        viewer.openMessage(shown, n, false, nullptr, false, true, false);
+        QCOMPARE(bool(indexRecord(ab, abNumber)->flags & IndexFlag::Read), marked);
+        QCOMPARE(bool(indexRecord(cd, cdNumber)->flags & IndexFlag::Read), marked);
         QVERIFY(!(indexRecord(ab, abNumber - 1)->flags & IndexFlag::Read));
     }
 
