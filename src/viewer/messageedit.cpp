@@ -4,6 +4,7 @@
 #include "toolkit/settings/config.h"
 #include "toolkit/util/appinfo.h"
 #include "toolkit/util/globallog.h"
+#include "toolkit/util/htmlnesting.h"
 #include "toolkit/util/showmessage.h"
 #include "viewer/imagecache.h"
 #include "viewer/messageeditimagerequest.h"
@@ -86,6 +87,8 @@ void MessageEdit::setHtml(const QString &html)
 {
     QString cleaned = html;
     cleaned.replace(QLatin1String("<META "), QLatin1String("<XXXX "), Qt::CaseInsensitive);
+    // After the renaming: the reader gives an element it does not know children.
+    cleaned = boundHtmlNesting(cleaned);
     fetchAsked = false;
     fetchApproved = false;
     isHtml = true;
