@@ -17,14 +17,19 @@
 #include "store/indexrecord.h"
 #include "toolkit/platform/shellopen.h"
 #include "toolkit/util/clock.h"
+#include "toolkit/util/tempfiles.h"
 #include "viewer/attachmenticondrag.h"
 #include "viewer/messagehighlighter.h"
 #include "viewer/messageviewer.h"
 #include "viewer/msgviewheader.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
+#include <QTextDocument>
 #include <QClipboard>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QMimeData>
 #include <QTextBlock>
@@ -688,6 +693,50 @@ private slots:
             return viewer.browser->showsImage(QUrl(QStringLiteral("cid:_2")));
         }, 2000));
         QVERIFY(!viewer.browser->showsImage(QUrl(QStringLiteral("cid:nothing"))));
+    }
+
+    // A Content-ID names a part of its own message: another message's part of the same name,
+    // shown before, must not stand in for it.
+    void cidImageBelongsToItsMessage()
+    {
+        const auto related = [](const QByteArray &html, QRgb colour) {
+            QByteArray png;
+            if (colour) {
+                QImage image(1, 1, QImage::Format_RGB32);
+                image.fill(colour);
+                QBuffer buffer(&png);
+                buffer.open(QIODevice::WriteOnly);
+                image.save(&buffer, "PNG");
+            }
+            QByteArray raw = "From: a@example.org\nSubject: logo\nMIME-Version: 1.0\n"
+                             "Content-Type: multipart/related; boundary=\"R\"\n\n"
+                             "--R\nContent-Type: text/html\n\n" + html + "\n";
+            if (colour)
+                raw += "--R\nContent-Type: image/png\nContent-ID: <logo@x>\n"
+                       "Content-Transfer-Encoding: base64\n\n" + png.toBase64() + "\n";
+            return raw + "--R--\n";
+        };
+        const QByteArray html("<p><img src=\"cid:logo@x\"></p>");
+        const int a = store(related(html, qRgb(255, 0, 0)));
+        const int b = store(related(html, qRgb(0, 0, 255)));
+        const int c = store(related(html, 0));
+        MessageViewer viewer(nullptr, true, nullptr);
+        viewer.resize(400, 300);
+        viewer.show();
+        const QUrl logo(QStringLiteral("cid:logo@x"));
+        const auto shownColour = [&] {
+            return viewer.browser->document()->resource(QTextDocument::ImageResource, logo)
+                .value<QImage>().pixel(0, 0);
+        };
+        viewer.openMessage(folder, a, false, nullptr, false, true, false);
+        QVERIFY(QTest::qWaitFor([&] { return viewer.browser->showsImage(logo); }, 2000));
+        QCOMPARE(shownColour(), qRgb(255, 0, 0));
+        viewer.openMessage(folder, b, false, nullptr, false, true, false);
+        QVERIFY(QTest::qWaitFor([&] { return viewer.browser->showsImage(logo); }, 2000));
+        QCOMPARE(shownColour(), qRgb(0, 0, 255));
+        viewer.openMessage(folder, c, false, nullptr, false, true, false);
+        QTest::qWait(50);
+        QVERIFY(!viewer.browser->showsImage(logo));
     }
 
     void printsToPdf()
