@@ -53,7 +53,7 @@ bool Message::savePart(int n, const QString &fileName, QWidget *parent) const
         return false;
     if (convert)
         data.replace("\n", "\r\n");
-    if (!writeFileSafely(fileName, data)) {
+    if (!writeUserFileSafely(fileName, data)) {
         if (parent)
             showMessageTo(parent, MessageWarning, "%s",
                           QCoreApplication::translate("Message", "Unable to save attachment")

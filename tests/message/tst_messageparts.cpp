@@ -235,9 +235,12 @@ void TestMessageParts::savePart()
     QFETCH(QByteArray, expected);
     QTemporaryDir dir;
     const QString path = dir.filePath(fileName);
+    // A file of the user's named like a staging file is no staging file of ours.
+    putFile(path + QLatin1Char('~'), "the user's own");
     const Message message = parsed(raw);
     QVERIFY(message.savePart(part, path, nullptr));
     QCOMPARE(fileBytes(path), expected);
+    QCOMPARE(fileBytes(path + QLatin1Char('~')), QByteArray("the user's own"));
 }
 
 void TestMessageParts::savePartFailure()
