@@ -519,6 +519,46 @@ private slots:
         QCOMPARE(file.readAll(), QByteArray("second"));
     }
 
+    // Names over 255 bytes could be neither saved nor opened, and saving several stopped at
+    // the first one that failed; the copies handed to the desktop were never taken away.
+    void longNamesSaveAndOpen()
+    {
+        const QString cjk(200, QChar(0x4e00));
+        const QByteArray encoded = "=?utf-8?b?" + (cjk + QStringLiteral(".pdf")).toUtf8().toBase64() + "?=";
+        const QByteArray raw = "From: a@example.org\nSubject: Files\nMIME-Version: 1.0\n"
+                               "Content-Type: multipart/mixed; boundary=\"BB\"\n\n"
+                               "--BB\nContent-Type: text/plain\n\nBody\n"
+                               "--BB\nContent-Type: application/pdf; name=\"" + encoded + "\"\n\nfirst\n"
+                               "--BB\nContent-Type: application/pdf; name=\"two.pdf\"\n\nsecond\n--BB--\n";
+        const int n = store(raw);
+        MessageViewer viewer(nullptr, true, nullptr);
+        viewer.openMessage(folder, n, false, nullptr, false, true, false);
+        QCOMPARE(viewer.attachmentView->count(), 2);
+
+        ScriptedPrompts prompts;
+        const QString target = environment->root() + QStringLiteral("/saved");
+        QVERIFY(QDir().mkpath(target));
+        prompts.file(PromptKind::Directory, target);
+        viewer.attachmentView->selectAll();
+        QVERIFY(viewer.saveAttachments());
+        const QStringList saved = QDir(target).entryList(QDir::Files, QDir::Name);
+        QCOMPARE(saved.size(), qsizetype(2));
+        for (const QString &name : saved)
+            QVERIFY(QFile::encodeName(name).size() <= 255);
+        QVERIFY(saved.contains(QStringLiteral("two.pdf")));
+
+        prompts.button(1);
+        QVERIFY(viewer.openAttachment(2, false));
+        QCOMPARE(launches.size(), qsizetype(1));
+        const QString copy = launches.first().last();
+        QVERIFY(QFile::exists(copy));
+        QVERIFY(QFileInfo(copy).fileName().endsWith(QStringLiteral(".pdf")));
+        // The copy and the directory made for it go when the program quits.
+        removeTempFiles(nullptr);
+        QVERIFY(!QFile::exists(copy));
+        QVERIFY(!QFileInfo::exists(QFileInfo(copy).path()));
+    }
+
     void refusedOpenOffersSaving_data()
     {
         QTest::addColumn<bool>("chooses");
