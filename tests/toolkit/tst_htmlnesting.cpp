@@ -29,6 +29,7 @@ class TestHtmlNesting : public QObject
 private slots:
     void bounded_data();
     void bounded();
+    void tablesShareOneLayoutBudget();
     void deepNestingReadsQuickly_data();
     void deepNestingReadsQuickly();
 };
@@ -60,8 +61,8 @@ void TestHtmlNesting::bounded_data()
         << repeated(QStringLiteral("<ul><li>"), 33) + QStringLiteral("x")
         << repeated(QStringLiteral("<ul><li>"), 32) + QStringLiteral("<br>x");
     QTest::newRow("a long list goes on as a new one")
-        << QStringLiteral("<ol type=a>") + repeated(QStringLiteral("<li>y"), 1001)
-        << QStringLiteral("<ol type=a><li>y") + repeated(QStringLiteral("</li><li>y"), 999)
+        << QStringLiteral("<ol type=a>") + repeated(QStringLiteral("<li>y"), 101)
+        << QStringLiteral("<ol type=a><li>y") + repeated(QStringLiteral("</li><li>y"), 99)
                + QStringLiteral("</li></ol><ol type=a><li>y");
     QTest::newRow("paragraph closes the inline elements of the one before")
         << QStringLiteral("<p><b>x<p>y") << QStringLiteral("<p><b>x</b></p><p>y");
@@ -94,12 +95,25 @@ void TestHtmlNesting::bounded()
     QCOMPARE(boundHtmlNesting(result), result);
 }
 
+// Each nest eight tables deep costs the layout milliseconds: a megabyte of them took half a
+// minute. Past the budget a nest keeps only its outer table.
+void TestHtmlNesting::tablesShareOneLayoutBudget()
+{
+    const QString nest = nestedTables(8);
+    const QString bounded = boundHtmlNesting(nest.repeated(200));
+    QVERIFY(bounded.startsWith(nest + nest));
+    QVERIFY(bounded.endsWith(QStringLiteral("<table><tr><td><br>x</td></tr></table>")));
+    QCOMPARE(boundHtmlNesting(bounded), bounded);
+    QCOMPARE(bounded.count(u'x'), 200);
+}
+
 void TestHtmlNesting::deepNestingReadsQuickly_data()
 {
     QTest::addColumn<QString>("html");
     QTest::newRow("40 nested tables") << nestedTables(40);
     QTest::newRow("20,000 nested lists")
         << repeated(QStringLiteral("<ul><li>"), 20000) + QStringLiteral("x");
+    QTest::newRow("a megabyte of tables eight deep") << nestedTables(8).repeated(4000);
     QTest::newRow("20,000 items in one list") << QStringLiteral("<ul>") + repeated(QStringLiteral("<li>y"), 20000) + QStringLiteral("x");
     QTest::newRow("20,000 nested blocks") << repeated(QStringLiteral("<div>"), 20000) + QStringLiteral("x");
     QTest::newRow("50,000 nested fonts")

@@ -137,6 +137,7 @@ QString boundHtmlNesting(QStringView html)
     HtmlTagReader reader(html);
     qsizetype copied = 0;
     qsizetype separatorEnd = -1; // where the last separator written ends
+    int tableCost = 0;           // of the tables kept so far, as tableLayoutBudget counts it
 
     while (reader.pos < reader.size) {
         const qsizetype lt = html.indexOf(u'<', reader.pos);
@@ -232,7 +233,10 @@ QString boundHtmlNesting(QStringView html)
                 && dropped.value(QStringLiteral("ul")) + dropped.value(QStringLiteral("ol"))
                         + dropped.value(QStringLiteral("dl"))
                     > 0);
-        if (tables > maximumTableNesting || depth > maximumElementNesting || insideDropped) {
+        const int layoutCost = name == u"table" || inventsTable ? 1 << (tables - 1) : 0;
+        const bool overBudget = tables > 1 && tableCost + layoutCost > tableLayoutBudget;
+        if (tables > maximumTableNesting || depth > maximumElementNesting || insideDropped
+            || overBudget) {
             if (!reader.selfClosed)
                 ++dropped[name];
             // Thousands of dropped blocks in a row leave one break, not thousands.
@@ -243,6 +247,7 @@ QString boundHtmlNesting(QStringView html)
             }
             continue;
         }
+        tableCost += layoutCost;
         open.closeFrom(stop, out);
         // The reader adds each item to its list in time that grows with the list: a long
         // list goes on as a new list of the same kind.
