@@ -1,6 +1,5 @@
 #include "message/pgp.h"
 
-#include "message/rawlines.h"
 #include "toolkit/promptservice.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/util/showmessage.h"
@@ -585,38 +584,4 @@ QString PGP::errorText(int code) const
     default:
         return tr("A GnuPG error has occurred (%1)").arg(exitStatus);
     }
-}
-
-bool isArmourLine(QByteArrayView line, QByteArrayView armour)
-{
-    qsizetype end = line.size();
-    while (end > 0 && (line[end - 1] == ' ' || line[end - 1] == '\t' || line[end - 1] == '\r'))
-        --end;
-    return line.first(end) == armour;
-}
-
-QByteArray stripClearSignature(const QByteArray &text)
-{
-    const QList<QByteArray> lines = splitLines(text, true);
-    QList<QByteArray> kept;
-    bool inSignature = false;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QByteArray &line = lines.at(i);
-        if (inSignature) {
-            if (isArmourLine(line, "-----END PGP SIGNATURE-----"))
-                inSignature = false;
-            continue;
-        }
-        if (isArmourLine(line, "-----BEGIN PGP SIGNED MESSAGE-----")) {
-            if (i + 1 < lines.size() && lines.at(i + 1).toLower().startsWith("hash: "))
-                i += 2;
-            continue;
-        }
-        if (isArmourLine(line, "-----BEGIN PGP SIGNATURE-----")) {
-            inSignature = true;
-            continue;
-        }
-        kept.append(line.startsWith("- ") ? line.mid(2) : line);
-    }
-    return kept.join('\n');
 }

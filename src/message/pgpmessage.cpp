@@ -85,31 +85,6 @@ int signatureVerdict(const GpgSignature &signature, const QString &fromAddress,
     return Good;
 }
 
-bool hasTextOutsideClearSignature(const QByteArray &text)
-{
-    // gpg skips whatever is not its armour and verifies the first block it finds; so a
-    // line that only looks like armour, and a second block, are text the signature does
-    // not cover.
-    bool inside = false;
-    int blocks = 0;
-    for (const QByteArray &line : text.split('\n')) {
-        if (!inside && isArmourLine(line, "-----BEGIN PGP SIGNED MESSAGE-----")) {
-            inside = true;
-            if (++blocks > 1)
-                return true;
-            continue;
-        }
-        if (inside) {
-            if (isArmourLine(line, "-----END PGP SIGNATURE-----"))
-                inside = false;
-            continue;
-        }
-        if (!line.trimmed().isEmpty())
-            return true;
-    }
-    return false;
-}
-
 void installPGPMessageHandling()
 {
     MIMEStructureHooks hooks = mimeStructureHooks();
@@ -176,66 +151,7 @@ bool holdsClearSignedBlock(const QByteArray &content, const MIMEStructure &struc
     return false;
 }
 
-bool isAlternativeForm(const MIMEPart &part)
-{
-    return part.name.isEmpty() && (part.kind == MIMEKindPlainText || part.kind == MIMEKindHTML);
-}
-
 } // namespace
-
-int Message::pgpStatus() const
-{
-    if (!pgpSeen)
-        return 0;
-    if (!pgpVerified)
-        return 1;
-    if (!pgpGood)
-        return 3;
-    return unsignedPartsShown() ? 1 : 2;
-}
-
-int Message::pgpStatusOfPart(int n) const
-{
-    const int status = pgpStatus();
-    if (status != 2 || pgpSignedPart == 0 || n == 0)
-        return status;
-    return signatureCovers(n) ? 2 : 1;
-}
-
-bool Message::signatureCovers(int n) const
-{
-    if (pgpSignedPart == 0)
-        return true;
-    if (!mime || n < 1)
-        return false;
-    const int parts = int(mime->parts.size());
-    if (n <= parts)
-        return n == pgpSignedPart;
-    if (n > parts + mime->blocks.size() || pgpSignedPart > parts)
-        return false;
-    const MIMEBlock block = mime->block(n - parts);
-    const MIMEPart signedPart = mime->part(pgpSignedPart);
-    return block.offset >= signedPart.bodyOffset
-        && qsizetype(block.offset) + block.length
-               <= qsizetype(signedPart.bodyOffset) + signedPart.bodyLength;
-}
-
-bool Message::unsignedPartsShown() const
-{
-    if (pgpSignedPart == 0 || !mime)
-        return false;
-    // Every part is shown in the parts menu or the attachment strip; only the other forms
-    // of an alternative are the same text, and showing one of those says so itself.
-    for (int n = 1; n <= partCount(); ++n) {
-        if (signatureCovers(n))
-            continue;
-        if (n <= mime->parts.size() && mime->kind == MIMEKindAlternative
-            && isAlternativeForm(mime->part(n)))
-            continue;
-        return true;
-    }
-    return false;
-}
 
 bool Message::unwrapPGP()
 {

@@ -82,6 +82,8 @@ void TestHtmlNesting::bounded_data()
     // Names the reader decodes, and comments its versions end apart, are made text.
     QTest::newRow("entity in a tag name")
         << QStringLiteral("<t&#97;ble>x") << QStringLiteral("&lt;t&#97;ble>x");
+    QTest::newRow("name no end tag can close")
+        << QStringLiteral("<span/<p>x") << QStringLiteral("&lt;span/<p>x");
     QTest::newRow("comment read two ways")
         << QStringLiteral("<!-x-->y") << QStringLiteral("&lt;!-x-->y");
 }

@@ -59,6 +59,15 @@ QLatin1String separatorFor(QStringView name)
     return QLatin1String("");
 }
 
+// Letters, digits and "-_:.": a name that reads back the same in an end tag.
+bool plainTagName(QStringView name)
+{
+    for (QChar c : name)
+        if (!c.isLetterOrNumber() && c != u'-' && c != u'_' && c != u':' && c != u'.')
+            return false;
+    return true;
+}
+
 bool listItem(QStringView name)
 {
     return name == u"li" || name == u"dt" || name == u"dd";
@@ -178,8 +187,9 @@ QString boundHtmlNesting(QStringView html)
         } else {
             reader.skipAttributes();
         }
-        // The reader decodes entities inside a name ("t&#97;ble" is a table to it).
-        if (reader.unsure || name.contains(u'&')) {
+        // The reader decodes entities inside a name ("t&#97;ble" is a table to it), and a
+        // name like "span/" could be given no end tag that the reader reads back as it.
+        if (reader.unsure || !plainTagName(name)) {
             makeText();
             continue;
         }
