@@ -4,6 +4,8 @@
 #include "message/message.h"
 #include "message/mimeparser.h"
 #include "message/mimestructure.h"
+#include "message/pgp.h"
+#include "message/pgpmessage.h"
 
 #include <QSet>
 
@@ -56,5 +58,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     message.searchTexts(headers, partHeaders, text, body);
     message.junkTokens(QSet<QString>());
     message.junkTokens(QSet<QString>{QStringLiteral("subject"), QStringLiteral("received")});
+    // The clear-signed text as the unwrapping reads it, and what the viewer shows of each part.
+    hasTextOutsideClearSignature(input);
+    stripClearSignature(input);
+    for (int n = 0; n <= message.partCount(); ++n)
+        message.pgpStatusOfPart(n);
+    message.displayPart(false);
     return 0;
 }

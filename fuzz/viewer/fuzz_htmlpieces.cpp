@@ -1,6 +1,8 @@
 // libFuzzer target: arbitrary text as an HTML body to cut into pieces (the first byte sets
 // the smallest piece). The pieces must give back the text byte for byte, and every cut must
-// stand at a table start tag after every tag and comment before it has ended.
+// stand at a table start tag after every tag and comment before it has ended. The same text
+// with its nesting bounded must be bounded already: bounding it again changes nothing.
+#include "toolkit/util/htmlnesting.h"
 #include "viewer/htmlpieces.h"
 
 #include <QString>
@@ -48,6 +50,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     joined += QStringView(text).mid(last);
     if (joined != text)
+        abort();
+    const QString bounded = boundHtmlNesting(text);
+    if (boundHtmlNesting(bounded) != bounded)
         abort();
     return 0;
 }

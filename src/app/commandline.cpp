@@ -5,6 +5,7 @@
 #include "toolkit/util/escaping.h"
 #include "toolkit/util/pathhelpers.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QUrl>
 
@@ -63,6 +64,10 @@ CommandLineRequest parseCommandLine(const QString &message)
     }
 
     request.url = withoutSurroundingQuotes(request.url);
+    // A launcher hands a local file to "-url %u" as a bare path: an existing one is the
+    // message file it names, not a URL to hand back to the desktop.
+    if (messageFile.isEmpty() && QDir::isAbsolutePath(request.url) && QFileInfo(request.url).isFile())
+        messageFile = request.url;
     messageFile = forwardSlashes(withoutSurroundingQuotes(messageFile));
     if (!messageFile.isEmpty())
         request.url = localFileUrl(messageFile);

@@ -12,6 +12,7 @@
 #include "toolkit/platform/foregroundlock.h"
 #include "toolkit/promptscript.h"
 #include "toolkit/settings/config.h"
+#include "toolkit/platform/filemodes.h"
 #include "toolkit/settings/configdirectory.h"
 #include "toolkit/util/escaping.h"
 #include "toolkit/util/shellhooks.h"
@@ -121,9 +122,17 @@ void Orvane::registerOwnSteps()
             savedForegroundLockTimeout = 0;
         return true;
     });
-    steps.setStartStep(StartStep::ConfigDirectories, QStringLiteral("configuration directory"),
-                       createConfigDirectories);
-    steps.setStartStep(StartStep::Settings, QStringLiteral("settings"), [] { return Config::read(false); });
+    steps.setStartStep(StartStep::ConfigDirectories, QStringLiteral("configuration directory"), [] {
+        // From here on every file the program makes is the user's alone (the store holds
+        // whole messages); files it saves for the user get the user's own umask back.
+        restrictNewFileModes();
+        return createConfigDirectories();
+    });
+    steps.setStartStep(StartStep::Settings, QStringLiteral("settings"), [] {
+        const bool read = Config::read(false);
+        logConfigDirectoryTightening();
+        return read;
+    });
     steps.setStartStep(StartStep::Images, QStringLiteral("images"), initImages);
     steps.setStartStep(StartStep::WindowIcon, QStringLiteral("window icon"), [this] {
         setWindowIcon(getIcon(QStringLiteral("orvaneicon")));

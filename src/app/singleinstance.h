@@ -27,8 +27,11 @@ public:
     bool listen();
     bool isListening() const;
 
-    // The socket's path: in the per-user runtime directory, else a per-user name in the
-    // temporary directory.
+    // The socket's path: in the session's runtime directory when it is the user's alone,
+    // else in a 0700 directory of the user's in the temporary directory; empty when no such
+    // directory can be had (there is then no single instance). A sender hands its message
+    // only to a socket of this user's with a process of this user's behind it, and the
+    // running instance takes messages from this user's processes only.
     QString socketPath() const { return path; }
 
 signals:

@@ -90,11 +90,14 @@ bool launchURLWithAttachments(const QString &url, const QStringList &attachments
         return true;
     }
 
-    if (startsWithScheme(target, "news:") || startsWithScheme(target, "nntp:") || orvane) {
+    // "snews:" is news over TLS, registered with the desktop alongside the others: handed to
+    // the desktop it would only come back here.
+    const bool secureNews = startsWithScheme(target, "snews:");
+    if (startsWithScheme(target, "news:") || startsWithScheme(target, "nntp:") || secureNews || orvane) {
         QString id = unescapeURL(target);
         while (id.endsWith(QLatin1Char('.')))
             id.chop(1);
-        id = withoutSlashes(id.mid(orvane ? 7 : 5));
+        id = withoutSlashes(id.mid(orvane ? 7 : secureNews ? 6 : 5));
         offerMessage(id, parent, viewer);
         return true;
     }

@@ -54,9 +54,13 @@ const SchemeRule schemeRules[] = {
 
 } // namespace
 
-bool isURLChar(const QString &text, int pos, bool bracketed)
+namespace {
+
+// isURLChar with end standing for the end of the text: a bracketed URL is judged within
+// its brackets.
+bool isURLCharBefore(const QString &text, int pos, int end, bool bracketed)
 {
-    if (pos < 0 || pos >= text.size())
+    if (pos < 0 || pos >= end)
         return false;
     const QChar ch = text.at(pos);
     if (ch.isLetter() || ch.isDigit())
@@ -65,7 +69,7 @@ bool isURLChar(const QString &text, int pos, bool bracketed)
     int c = latin1Code(ch);
     if (bracketed && c == '\n')
         return true;
-    if ((c == '.' || c == ':' || c == ',' || c == ';') && p < text.size() - 1) {
+    if ((c == '.' || c == ':' || c == ',' || c == ';') && p < end - 1) {
         ++p;
         c = latin1Code(text.at(p));
     }
@@ -85,56 +89,109 @@ bool isURLChar(const QString &text, int pos, bool bracketed)
         return bracketed;
     case ',':
     case '?':
-        return !(p + 1 < text.size() && text.at(p + 1) == QLatin1Char(' '));
+        return !(p + 1 < end && text.at(p + 1) == QLatin1Char(' '));
     default:
         return true;
     }
 }
 
+// Longer candidates than this are cut: every position a scan starts at costs at most this
+// much, so a line of thousands of link characters is measured in linear time.
+constexpr int maximumURLLength = 512;
+
+} // namespace
+
+bool isURLChar(const QString &text, int pos, bool bracketed)
+{
+    return isURLCharBefore(text, pos, int(text.size()), bracketed);
+}
+
+bool canStartURL(QChar c)
+{
+    const char16_t u = c.unicode();
+    if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9'))
+        return true;
+    if (u >= 0xC0 && u <= 0xFF)
+        return u != 0xD7 && u != 0xF7;
+    return u < 128 && QByteArrayView("-#$%&*+/=?^_`|~").contains(char(u));
+}
+
+URLScanContext urlScanContext(const QString &text)
+{
+    return {text.lastIndexOf(QLatin1Char('>')), text.lastIndexOf(QLatin1Char(']'))};
+}
+
 int urlLength(const QString &text, int pos)
+{
+    // Only a URL after a bracket needs to know of a closing one; a single look suffices.
+    URLScanContext context;
+    if (pos >= 1 && pos < text.size()) {
+        if (text.at(pos - 1) == QLatin1Char('<'))
+            context.lastGreater = text.indexOf(QLatin1Char('>'), pos);
+        else if (pos >= 5 && text.at(pos - 1) == QLatin1Char(':'))
+            context.lastGreater = text.indexOf(QLatin1Char('>'), pos);
+        if (text.at(pos - 1) == QLatin1Char('['))
+            context.lastBracket = text.indexOf(QLatin1Char(']'), pos);
+    }
+    return urlLength(text, pos, context);
+}
+
+int urlLength(const QString &text, int pos, const URLScanContext &context)
 {
     if (pos < 0 || pos >= text.size())
         return 0;
 
-    int areaEnd = -1;
-    const bool angle = (pos >= 5 && text.mid(pos - 5, 5).compare(QLatin1String("<url:"), Qt::CaseInsensitive) == 0)
+    const int size = int(text.size());
+    QChar closer;
+    const bool angle = (pos >= 5 && QStringView(text).mid(pos - 5, 5).compare(QLatin1String("<url:"), Qt::CaseInsensitive) == 0)
         || (pos >= 1 && text.at(pos - 1) == QLatin1Char('<'));
-    if (angle)
-        areaEnd = int(text.indexOf(QLatin1Char('>'), pos));
-    else if (pos >= 1 && text.at(pos - 1) == QLatin1Char('['))
-        areaEnd = int(text.indexOf(QLatin1Char(']'), pos));
+    if (angle && context.lastGreater >= pos)
+        closer = QLatin1Char('>');
+    else if (!angle && pos >= 1 && text.at(pos - 1) == QLatin1Char('[') && context.lastBracket >= pos)
+        closer = QLatin1Char(']');
 
-    QString candidate;
-    if (areaEnd >= 0) {
-        const QString area = text.mid(pos, areaEnd - pos);
-        int length = 0;
-        while (length < area.size() && isURLChar(area, length, true))
+    // The bracketed area runs to the first closing bracket; the scan stops there, or at the
+    // first character that cannot belong, whichever comes first, without looking further.
+    int length = 0;
+    if (!closer.isNull()) {
+        while (pos + length < size && length < maximumURLLength && text.at(pos + length) != closer) {
+            const int at = pos + length;
+            const int end = at + 1 < size && text.at(at + 1) == closer ? at + 1 : size;
+            if (!isURLCharBefore(text, at, end, true))
+                break;
             ++length;
-        candidate = area.left(length);
+        }
     } else {
-        int length = 0;
-        while (pos + length < text.size() && length < 512 && isURLChar(text, pos + length, false))
+        while (pos + length < size && length < maximumURLLength && isURLChar(text, pos + length, false))
             ++length;
-        candidate = text.mid(pos, length);
     }
-    if (candidate.isEmpty())
+    if (length == 0)
         return 0;
+    const QStringView candidate = QStringView(text).mid(pos, length);
 
     for (const SchemeRule &rule : schemeRules) {
         if (candidate.size() > rule.prefix.size()
             && candidate.startsWith(rule.prefix, Qt::CaseInsensitive)) {
-            int length = int(candidate.size());
+            int found = int(candidate.size());
             if (rule.stripTrailingDots) {
-                while (length > 0 && candidate.at(length - 1) == QLatin1Char('.'))
-                    --length;
+                while (found > 0 && candidate.at(found - 1) == QLatin1Char('.'))
+                    --found;
             }
-            return length;
+            return found;
         }
     }
+    // Every address holds an "@"; the pattern need not be tried on a candidate without one.
+    if (!candidate.contains(QLatin1Char('@')))
+        return 0;
     return emailAddressLength(candidate);
 }
 
 int emailAddressLength(const QString &text)
+{
+    return emailAddressLength(QStringView(text));
+}
+
+int emailAddressLength(QStringView text)
 {
     const QRegularExpressionMatch match = emailAddressExpression().match(
         text, 0, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);

@@ -11,11 +11,26 @@
 bool isURLChar(const QString &text, int pos, bool bracketed);
 
 // The length of the URL starting at pos, 0 when none. A URL after "<", "<URL:" or "[" runs
-// to the closing bracket (line breaks included) but stops at a blank.
+// to the closing bracket (line breaks included) but stops at a blank. Either form is at most
+// 512 characters long.
 int urlLength(const QString &text, int pos);
+
+// What urlLength needs of the whole text, found once for a text measured at many positions.
+struct URLScanContext
+{
+    qsizetype lastGreater = -1;
+    qsizetype lastBracket = -1;
+};
+URLScanContext urlScanContext(const QString &text);
+int urlLength(const QString &text, int pos, const URLScanContext &context);
+
+// Whether a URL or address can begin with c: a scheme's first letter or the first
+// character of an address.
+bool canStartURL(QChar c);
 
 // The length of the e-mail address (or bracketless Message-ID) at the start of text, 0 when none.
 int emailAddressLength(const QString &text);
+int emailAddressLength(QStringView text);
 
 // What must be put in front of a recognised text to launch it: "" for a known scheme,
 // "http://" for "www.", "ftp://" for "ftp.", "orvane:" for an address.

@@ -6,6 +6,10 @@
 #include "store/group.h"
 #include "store/grouplist.h"
 #include "toolkit/util/clock.h"
+#include "toolkit/util/globallog.h"
+#include "toolkit/util/shellhooks.h"
+
+#include <QCoreApplication>
 
 namespace {
 
@@ -90,8 +94,15 @@ void Filter::runActions(Message &message, Group **target, bool keepTarget)
         case FilterActionType::ExtractAttachments:
             // The parts are known only once the structure is parsed; a filter may be the
             // first to ask.
-            if (!arg.isEmpty() && (message.mimeStructure() || message.parseMIME(false, false)))
-                message.saveAttachments(arg);
+            if (!arg.isEmpty() && (message.mimeStructure() || message.parseMIME(false, false))
+                && !message.saveAttachments(arg)) {
+                // Filters run unattended: a lost attachment is told the way transfer
+                // errors are, once the transfer is over, and logged.
+                const QString text = QCoreApplication::translate("Message", "Unable to save attachment")
+                    + QLatin1String("\n\n") + arg;
+                queuedErrorTexts.append(text);
+                globalLog(text);
+            }
             break;
         case FilterActionType::AddToAddressBook:
             if (hooks.addAddressesToContacts)

@@ -22,6 +22,7 @@
 #include "toolkit/util/clock.h"
 #include "toolkit/util/pathhelpers.h"
 #include "toolkit/util/showmessage.h"
+#include "toolkit/util/safewrite.h"
 #include "toolkit/util/textfiles.h"
 #include "toolkit/waitcursor.h"
 
@@ -440,7 +441,7 @@ void MessageList::exportMessages()
         directory = dirName(path);
         QByteArray out = message.rawData();
         out.replace("\n", "\r\n");
-        if (!writeBinaryFile(path, out))
+        if (!writeUserFileSafely(path, out))
             showMessageTo(this, MessageWarning, "%s",
                           commandText("Unable to save messages").toUtf8().constData());
         return;

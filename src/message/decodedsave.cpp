@@ -50,7 +50,7 @@ bool askAndSave(QString &rememberedDirectory, const QString &blockName, const QB
     if (cancelled)
         return true;
     rememberedDirectory = QFileInfo(chosen).absolutePath();
-    if (!writeFileSafely(chosen, data)) {
+    if (!writeUserFileSafely(chosen, data)) {
         showMessageTo(parent, MessageWarning, "Unable to save decoded file");
         return false;
     }

@@ -54,6 +54,7 @@ Message::Message(Group *group_, int number_)
 Message::Message(const Message &other)
     : groupList(other.groupList), group(other.group), number(other.number),
       pgpSeen(other.pgpSeen), pgpVerified(other.pgpVerified), pgpGood(other.pgpGood),
+      pgpSignedPart(other.pgpSignedPart),
       account(other.account), serverId(other.serverId), colour(other.colour),
       score(other.score), read(other.read), replied(other.replied),
       hasAttachments(other.hasAttachments), flagged(other.flagged), junk(other.junk),
@@ -79,6 +80,7 @@ Message &Message::operator=(const Message &other)
     pgpSeen = other.pgpSeen;
     pgpVerified = other.pgpVerified;
     pgpGood = other.pgpGood;
+    pgpSignedPart = other.pgpSignedPart;
     account = other.account;
     serverId = other.serverId;
     colour = other.colour;
@@ -213,15 +215,6 @@ QList<Group *> Message::groups() const
     if (group)
         return {group};
     return {};
-}
-
-int Message::pgpStatus() const
-{
-    if (!pgpSeen)
-        return 0;
-    if (!pgpVerified)
-        return 1;
-    return pgpGood ? 2 : 3;
 }
 
 bool Message::isNews() const

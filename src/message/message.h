@@ -46,7 +46,13 @@ public:
 
     QList<Group *> groups() const;
     void setGroups(const QList<Group *> &groups) { groupList = groups; }
+    // 0 none, 1 signed or encrypted and not verified, 2 good, 3 failed. A good signature
+    // that covers only one part reads 1 while other parts are listed beside it.
     int pgpStatus() const;
+    // The state of part n as shown alone (0: the whole message): a part the signature does
+    // not cover is never shown as good.
+    int pgpStatusOfPart(int n) const;
+    bool signatureCovers(int n) const;
     bool isNews() const;
     bool isHighImportance() const;
     bool isLowImportance() const;
@@ -139,6 +145,9 @@ public:
     bool pgpSeen = false;
     bool pgpVerified = false;
     bool pgpGood = false;
+    // What the signature covers: 0 the whole content, n only MIME part n (a clear-signed
+    // part among others) and the inline blocks inside it.
+    int pgpSignedPart = 0;
     Account *account = nullptr;
     int serverId = 0;
     int colour = 0;
@@ -154,6 +163,7 @@ public:
 
 private:
     void splitHeaderBlock();
+    bool unsignedPartsShown() const;
     QString firstHeader(std::initializer_list<const char *> names) const;
 
     QByteArray raw;

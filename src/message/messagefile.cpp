@@ -22,5 +22,5 @@ bool Message::saveAsText(const QString &fileName, bool crlf, int part)
         return false;
     if (crlf)
         bytes.replace("\n", "\r\n");
-    return writeFileSafely(fileName, bytes);
+    return writeUserFileSafely(fileName, bytes);
 }

@@ -144,6 +144,13 @@ QString Message::bodyText(int &n, bool preferPlain, bool htmlToText) const
 int Message::displayPart(bool preferPlain) const
 {
     const int parts = mimePartCount(mime);
+    // A signature vouches for one of the forms alone: that one is shown under its state.
+    if (mime && mime->kind == MIMEKindAlternative && pgpGood && pgpSignedPart > 0
+        && pgpSignedPart <= parts) {
+        const int kind = mime->part(pgpSignedPart).kind;
+        if (kind == MIMEKindPlainText || kind == MIMEKindHTML)
+            return pgpSignedPart;
+    }
     if (mime && mime->kind == MIMEKindAlternative) {
         const int wanted = preferPlain ? MIMEKindPlainText : MIMEKindHTML;
         for (int n = 1; n <= parts; ++n)

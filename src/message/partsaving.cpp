@@ -26,16 +26,11 @@ bool convertsLineEnds(const MIMEPart &part, const QString &fileName)
 }
 
 // An attachment's name comes from the sender: it must name a file inside the directory,
-// never a path out of it, a device-like name or nothing at all.
+// never a path out of it, a hidden file, a name too long to create, or nothing at all.
 QString attachmentFileName(const QString &name)
 {
-    QString safe = safeFileName(name);
-    for (QChar &c : safe)
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
-            c = QLatin1Char('_');
-    if (safe.isEmpty() || safe == QLatin1String(".") || safe == QLatin1String(".."))
-        safe = QCoreApplication::translate("Message", "Untitled");
-    return safe;
+    const QString safe = messageFileName(name);
+    return safe.isEmpty() ? QCoreApplication::translate("Message", "Untitled") : safe;
 }
 
 } // namespace
@@ -53,7 +48,7 @@ bool Message::savePart(int n, const QString &fileName, QWidget *parent) const
         return false;
     if (convert)
         data.replace("\n", "\r\n");
-    if (!writeFileSafely(fileName, data)) {
+    if (!writeUserFileSafely(fileName, data)) {
         if (parent)
             showMessageTo(parent, MessageWarning, "%s",
                           QCoreApplication::translate("Message", "Unable to save attachment")
@@ -67,6 +62,7 @@ bool Message::savePart(int n, const QString &fileName, QWidget *parent) const
 bool Message::saveAttachments(const QString &directory) const
 {
     const int parts = partCount();
+    bool saved = true;
     for (int n = 1; n <= parts; ++n) {
         MIMEPart part;
         MIMEBlock block;
@@ -80,8 +76,10 @@ bool Message::saveAttachments(const QString &directory) const
         if (fileExtension(name).isEmpty())
             name += extensionForContentType(partContentType(n, false));
         const QString path = uniqueFileName(directory + QLatin1Char('/') + name);
-        // One part that cannot be written does not keep the others from being saved.
-        savePart(n, path, nullptr);
+        // One part that cannot be written does not keep the others from being saved; the
+        // result tells the caller that one was lost.
+        if (!savePart(n, path, nullptr))
+            saved = false;
     }
-    return true;
+    return saved;
 }

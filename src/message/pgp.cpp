@@ -1,7 +1,6 @@
 #include "message/pgp.h"
 #include "toolkit/util/hookmembers.h"
 
-#include "message/rawlines.h"
 #include "toolkit/promptservice.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/util/showmessage.h"
@@ -423,17 +422,22 @@ bool PGP::encrypt(QByteArray &data, const QString &address, const QStringList &r
 }
 
 bool PGP::verify(const QByteArray &data, bool &good, const QByteArray &signature,
-                 bool reportErrors, QWidget *parent)
+                 bool reportErrors, QWidget *parent, QByteArray *signedText)
 {
     good = false;
     signatureSeen = GpgSignature();
+    if (signedText)
+        *signedText = QByteArray();
     RunFiles files;
     QString dataFile;
     QString signatureFile;
     if (!writeInput(files, toCrLf(data), dataFile, parent)
         || (!signature.isEmpty() && !writeInput(files, signature, signatureFile, parent)))
         return false;
+    const QString textFile = signedText && signature.isEmpty() ? files.output() : QString();
     QStringList arguments = baseArguments() + statusArguments() + keyServerArguments();
+    if (!textFile.isEmpty())
+        arguments << QStringLiteral("--output") << textFile;
     arguments << QStringLiteral("--verify");
     if (!signatureFile.isEmpty())
         arguments << signatureFile;
@@ -444,6 +448,9 @@ bool PGP::verify(const QByteArray &data, bool &good, const QByteArray &signature
     if (code == PGPSuccess) {
         // gpg exits 0 only with a matching signature, but the flag follows what it said.
         good = signatureSeen.good && !signatureSeen.bad;
+        QByteArray text;
+        if (!textFile.isEmpty() && readFile(textFile, text))
+            *signedText = toLf(text);
         return true;
     }
     if (code == PGPBadSignature || reportErrors)
@@ -578,32 +585,6 @@ QString PGP::errorText(int code) const
     default:
         return tr("A GnuPG error has occurred (%1)").arg(exitStatus);
     }
-}
-
-QByteArray stripClearSignature(const QByteArray &text)
-{
-    const QList<QByteArray> lines = splitLines(text, true);
-    QList<QByteArray> kept;
-    bool inSignature = false;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QByteArray &line = lines.at(i);
-        if (inSignature) {
-            if (line.startsWith("-----END PGP SIGNATURE-----"))
-                inSignature = false;
-            continue;
-        }
-        if (line.startsWith("-----BEGIN PGP SIGNED MESSAGE-----")) {
-            if (i + 1 < lines.size() && lines.at(i + 1).toLower().startsWith("hash: "))
-                i += 2;
-            continue;
-        }
-        if (line.startsWith("-----BEGIN PGP SIGNATURE-----")) {
-            inSignature = true;
-            continue;
-        }
-        kept.append(line.startsWith("- ") ? line.mid(2) : line);
-    }
-    return kept.join('\n');
 }
 
 void PGPHooks::listMembers(HookMembers &members) const

@@ -72,9 +72,11 @@ public:
     bool encrypt(QByteArray &data, const QString &address, const QStringList &recipients,
                  bool sign, QWidget *parent, bool hideRecipients = false);
     // True when gpg reached a verdict; good then tells whether the signature matched.
-    // Who signed, and how far that key is trusted, is in lastSignature().
+    // Who signed, and how far that key is trusted, is in lastSignature(). For a clear-signed
+    // text, signedText (when given) receives the text gpg verified, as gpg writes it out:
+    // the only text a good verdict speaks for. It stays null when gpg wrote none.
     bool verify(const QByteArray &data, bool &good, const QByteArray &signature,
-                bool reportErrors, QWidget *parent);
+                bool reportErrors, QWidget *parent, QByteArray *signedText = nullptr);
     int decrypt(QByteArray &data, const QString &address, QWidget *parent);
 
     // The signature gpg reported in the last verify or decrypt (not present() when none).
@@ -121,5 +123,9 @@ PGP *createPGP();
 PGP *pgp();
 
 // The signed text of a clear-signed block: armour lines and the hash header dropped,
-// dash-escaping undone.
+// dash-escaping undone. Armour lines count only as whole lines (trailing blanks aside), as
+// gpg reads them; a line that merely begins like one is text.
 QByteArray stripClearSignature(const QByteArray &text);
+
+// Whether line is the armour line armour: the whole line, trailing blanks and CR aside.
+bool isArmourLine(QByteArrayView line, QByteArrayView armour);

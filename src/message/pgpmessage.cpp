@@ -85,25 +85,6 @@ int signatureVerdict(const GpgSignature &signature, const QString &fromAddress,
     return Good;
 }
 
-bool hasTextOutsideClearSignature(const QByteArray &text)
-{
-    bool inside = false;
-    for (const QByteArray &line : text.split('\n')) {
-        if (!inside && line.startsWith("-----BEGIN PGP SIGNED MESSAGE-----")) {
-            inside = true;
-            continue;
-        }
-        if (inside) {
-            if (line.startsWith("-----END PGP SIGNATURE-----"))
-                inside = false;
-            continue;
-        }
-        if (!line.trimmed().isEmpty())
-            return true;
-    }
-    return false;
-}
-
 void installPGPMessageHandling()
 {
     MIMEStructureHooks hooks = mimeStructureHooks();
@@ -120,20 +101,54 @@ void installPGPMessageHandling()
 
 namespace {
 
-// Runs gpg on the signed data and sets the message's PGP state from what it said.
+// Runs gpg on the signed data and sets the message's PGP state from what it said. With
+// signedText, a clear-signed text's verified text comes back there; a good verdict without
+// it is not good, since nothing could be shown that gpg vouched for.
 void verifyInto(Message &message, PGP &driver, const QByteArray &signedData,
-                const QByteArray &signature, bool partlySigned, bool reportErrors, QWidget *parent)
+                const QByteArray &signature, bool partlySigned, bool reportErrors, QWidget *parent,
+                QByteArray *signedText = nullptr)
 {
     bool good = false;
     message.pgpVerified = false;
     message.pgpGood = false;
-    if (!driver.verify(signedData, good, signature, reportErrors, parent))
+    if (!driver.verify(signedData, good, signature, reportErrors, parent, signedText))
         return;
     const GpgSignature seen = driver.lastSignature();
     const QStringList userIds = good ? userIdsOfKey(driver, seen) : QStringList();
-    const int verdict = signatureVerdict(seen, message.from(), userIds, partlySigned);
+    int verdict = signatureVerdict(seen, message.from(), userIds, partlySigned);
+    if (verdict == Good && signedText && signedText->isNull())
+        verdict = Unverified;
     message.pgpVerified = verdict != Unverified;
     message.pgpGood = verdict == Good;
+}
+
+// The content with clear-signed part `first` replaced by the text to show: its own header
+// lines, then gpg's verified text under a good verdict, else the text with the armour taken
+// out (the state then says it is not vouched for).
+QByteArray clearSignedContent(const QByteArray &content, const MIMEPart &first, bool good,
+                              const QByteArray &verified)
+{
+    const QByteArray headers = content.mid(first.headerOffset, first.bodyOffset - first.headerOffset);
+    QByteArray shown = good ? verified
+                            : stripClearSignature(MIMEStructure::decodePart(content, first, false, false));
+    if (!shown.endsWith('\n'))
+        shown += '\n';
+    const qsizetype end = qsizetype(first.bodyOffset) + first.bodyLength;
+    return content.left(first.headerOffset) + headers + shown + content.mid(end);
+}
+
+// The parser takes any line beginning like the armour for a signed text; only a whole
+// armour line starts a block gpg would check. Without one there is nothing to unwrap (and
+// unwrapping again would find the same line in the text it leaves).
+bool holdsClearSignedBlock(const QByteArray &content, const MIMEStructure &structure)
+{
+    if (structure.parts.isEmpty())
+        return false;
+    const QByteArray body = MIMEStructure::decodePart(content, structure.part(1), false, false);
+    for (const QByteArray &line : body.split('\n'))
+        if (isArmourLine(line, "-----BEGIN PGP SIGNED MESSAGE-----"))
+            return true;
+    return false;
 }
 
 } // namespace
@@ -145,7 +160,8 @@ bool Message::unwrapPGP()
     const DepthGuard depth;
     const MIMEStructure &structure = *mime;
 
-    if (structure.isSigned) {
+    if (structure.isSigned
+        && (structure.kind == MIMEKindSigned || holdsClearSignedBlock(content, structure))) {
         pgpSeen = true;
         pgpVerified = false;
         pgpGood = false;
@@ -158,6 +174,7 @@ bool Message::unwrapPGP()
                 return false;
             if (driver)
                 verifyInto(*this, *driver, signedData, signature, false, false, nullptr);
+            pgpSignedPart = 0;
             setContent(outerHeadersWithoutContent(content, bodyOffset) + '\n' + signedData);
             return parseMIME(true, true);
         }
@@ -170,11 +187,11 @@ bool Message::unwrapPGP()
                 return true;
             const bool partly =
                 hasTextOutsideClearSignature(MIMEStructure::decodePart(content, first, false, false));
+            QByteArray verified;
             if (driver)
-                verifyInto(*this, *driver, signedText, QByteArray(), partly, false, nullptr);
-            const qsizetype end = qsizetype(first.bodyOffset) + first.bodyLength;
-            setContent(content.left(first.headerOffset) + stripClearSignature(signedText) + '\n'
-                       + content.mid(end));
+                verifyInto(*this, *driver, signedText, QByteArray(), partly, false, nullptr, &verified);
+            pgpSignedPart = 1;
+            setContent(clearSignedContent(content, first, pgpGood, verified));
             return parseMIME(true, true);
         }
     }
@@ -217,6 +234,7 @@ bool Message::unwrapPGP()
         const GpgSignature seen = driver->lastSignature();
         if (seen.present()) {
             pgpSeen = true;
+            pgpSignedPart = 0;
             const QStringList userIds = seen.good && !seen.bad ? userIdsOfKey(*driver, seen)
                                                                : QStringList();
             const int verdict = signatureVerdict(seen, from(), userIds, false);
@@ -246,7 +264,8 @@ bool Message::verifySignature(QWidget *parent)
     MIMEStructure structure;
     structure.parse(raw);
     PGP *driver = availableDriver();
-    if (!structure.isSigned || !driver)
+    if (!structure.isSigned || !driver
+        || (structure.kind != MIMEKindSigned && !holdsClearSignedBlock(raw, structure)))
         return true;
     pgpSeen = true;
     pgpVerified = false;
@@ -257,6 +276,7 @@ bool Message::verifySignature(QWidget *parent)
         if (structure.parts.size() < 2 || signedData.isEmpty() || signature.isEmpty())
             return false;
         verifyInto(*this, *driver, signedData, signature, false, true, parent);
+        pgpSignedPart = 0;
         return true;
     }
     if (structure.parts.isEmpty())
@@ -266,6 +286,14 @@ bool Message::verifySignature(QWidget *parent)
     if (signedText.isEmpty())
         return false;
     const bool partly = hasTextOutsideClearSignature(MIMEStructure::decodePart(raw, first, false, false));
-    verifyInto(*this, *driver, signedText, QByteArray(), partly, true, parent);
+    QByteArray verified;
+    verifyInto(*this, *driver, signedText, QByteArray(), partly, true, parent, &verified);
+    pgpSignedPart = 1;
+    // What is shown was unwrapped before gpg was asked; a good verdict shows what it
+    // vouched for.
+    if (pgpGood) {
+        setContent(clearSignedContent(raw, first, true, verified));
+        parseMIME(true, false);
+    }
     return true;
 }

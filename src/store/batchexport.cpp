@@ -10,7 +10,6 @@
 
 #include <QFile>
 
-#include <unistd.h>
 
 namespace {
 
@@ -39,27 +38,18 @@ QByteArray batchEntry(QByteArray raw, int form)
     }
 }
 
-// The batch file is built in its "~" file and renamed over the old one only when complete;
-// an append starts from a copy of the file as it is.
+// The batch file is built in a staging file of its own beside it and renamed over the old
+// one only when complete; an append starts from a copy of the file as it is.
 class BatchWriter
 {
 public:
-    explicit BatchWriter(const QString &path) : target(path), file(path + QLatin1Char('~')) {}
-    ~BatchWriter()
-    {
-        if (file.isOpen())
-            file.close();
-        if (!committed)
-            QFile::remove(file.fileName());
-    }
+    explicit BatchWriter(const QString &path) : target(path), staging(path) {}
 
     bool open(bool append)
     {
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        if (!staging.isOpen())
             return false;
         QFile old(target);
-        if (old.exists())
-            file.setPermissions(old.permissions());
         if (!append || !old.exists())
             return true;
         if (!old.open(QIODevice::ReadOnly))
@@ -72,21 +62,13 @@ public:
         return true;
     }
 
-    bool write(const QByteArray &bytes) { return file.write(bytes) == bytes.size(); }
+    bool write(const QByteArray &bytes) { return staging.device().write(bytes) == bytes.size(); }
 
-    bool commit()
-    {
-        if (!file.flush() || ::fsync(file.handle()) != 0)
-            return false;
-        file.close();
-        committed = replaceFile(file.fileName(), target);
-        return committed;
-    }
+    bool commit() { return staging.commit(); }
 
 private:
     QString target;
-    QFile file;
-    bool committed = false;
+    UserFileStaging staging;
 };
 
 } // namespace

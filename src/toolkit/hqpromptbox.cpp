@@ -5,7 +5,7 @@
 hQPromptBox::hQPromptBox(QWidget *parent, QMessageBox::Icon icon, const QString &text,
                          const QString &button1, const QString &button2, const QString &button3,
                          const QString &checkText, int defaultButton)
-    : ButtonPromptDialog(parent, PromptBoxStyle{false, true, false}, icon, text, button1, button2,
+    : ButtonPromptDialog(parent, PromptBoxStyle{false, true, false, true}, icon, text, button1, button2,
                          button3, checkText, defaultButton)
 {
 }

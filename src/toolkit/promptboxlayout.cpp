@@ -58,6 +58,7 @@ QCheckBox *buildPromptBox(QDialog *dialog, const PromptBoxStyle &style, QMessage
     auto *textLabel = new QLabel(text + QLatin1Char('\n'), dialog);
     textLabel->setObjectName(QStringLiteral("text"));
     textLabel->setWordWrap(true);
+    textLabel->setTextFormat(style.richText ? Qt::RichText : Qt::PlainText);
     if (style.textAtTop)
         textLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     messageRow->addWidget(textLabel, 1);

@@ -12,6 +12,9 @@ struct PromptBoxStyle
     bool ownMetrics;      // margin 8, row spacing 6, 6 pixels before the check and button rows
     bool textAtTop;       // text label aligned left and top instead of the label's default
     bool fixedSize;       // the user cannot resize the box
+    // The text is HTML its caller wrote (and escaped what it quotes); otherwise it is shown
+    // as it stands, so that a URL or file name from a message cannot lay out the prompt.
+    bool richText;
 };
 
 // Builds the icon, text, optional check box and button rows into dialog, connecting button

@@ -82,19 +82,17 @@ public:
 private:
     static void showMessageBox(const PromptRequest &request)
     {
+        QMessageBox::Icon icon;
         switch (request.level) {
-        case MessageInformation:
-            QMessageBox::information(request.parent, request.caption, request.text);
-            break;
-        case MessageWarning:
-            QMessageBox::warning(request.parent, request.caption, request.text);
-            break;
-        case MessageCritical:
-            QMessageBox::critical(request.parent, request.caption, request.text);
-            break;
-        default:
-            break;
+        case MessageInformation: icon = QMessageBox::Information; break;
+        case MessageWarning: icon = QMessageBox::Warning; break;
+        case MessageCritical: icon = QMessageBox::Critical; break;
+        default: return;
         }
+        // Message texts quote paths, URLs and server answers: shown as they stand.
+        QMessageBox box(icon, request.caption, request.text, QMessageBox::Ok, request.parent);
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
     }
 
     static PromptAnswer runBox(const PromptRequest &request)

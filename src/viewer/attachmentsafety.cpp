@@ -8,6 +8,8 @@
 #include "toolkit/util/pathhelpers.h"
 
 #include <QCoreApplication>
+#include <QMimeDatabase>
+#include <QSet>
 
 namespace {
 
@@ -23,26 +25,62 @@ bool isOctetStream(const QString &type)
     return type.compare(QLatin1String("application/octet-stream"), Qt::CaseInsensitive) == 0;
 }
 
-// Types xdg-open runs or installs rather than shows.
-bool isRunnableType(const QString &type)
+// What the desktop runs, installs or hands to an interpreter rather than shows. The MIME
+// database knows the kin of each (a Python or shell script is an executable, an AppImage
+// too), so the test covers a type and every type it derives from.
+bool isRunnableTypeName(const QString &type)
 {
-    static const char *const runnable[] = {
-        "application/x-desktop", "application/x-executable", "application/x-sharedlib",
-        "application/x-shellscript", "application/vnd.appimage", "application/x-sh",
-        "application/x-pie-executable"};
-    const QString lower = type.trimmed().toLower();
-    for (const char *entry : runnable)
-        if (lower == QLatin1String(entry))
+    static const QSet<QString> runnable = {
+        QStringLiteral("application/x-executable"), QStringLiteral("application/x-pie-executable"),
+        QStringLiteral("application/x-sharedlib"), QStringLiteral("application/x-shellscript"),
+        QStringLiteral("application/x-sh"), QStringLiteral("application/x-ms-dos-executable"),
+        QStringLiteral("application/x-msdownload"), QStringLiteral("application/x-dosexec"),
+        QStringLiteral("application/vnd.microsoft.portable-executable"),
+        QStringLiteral("application/x-msdos-program"), QStringLiteral("application/x-msi"),
+        QStringLiteral("application/x-ms-shortcut"), QStringLiteral("application/x-mswinurl"),
+        QStringLiteral("application/x-java-archive"), QStringLiteral("application/java-archive"),
+        QStringLiteral("application/x-java-jnlp-file"), QStringLiteral("application/x-desktop"),
+        QStringLiteral("application/vnd.flatpak.ref"), QStringLiteral("application/x-flatpak-ref"),
+        QStringLiteral("application/vnd.flatpak.repo"), QStringLiteral("application/vnd.flatpak"),
+        QStringLiteral("application/vnd.appimage"), QStringLiteral("application/x-appimage"),
+        QStringLiteral("application/vnd.debian.binary-package"), QStringLiteral("application/x-rpm"),
+        QStringLiteral("text/vbscript"), QStringLiteral("text/x-ms-regedit"),
+        QStringLiteral("application/x-bat"), QStringLiteral("application/x-ms-dos-batch")};
+    return runnable.contains(type.trimmed().toLower());
+}
+
+bool isRunnableMimeType(const QMimeType &type)
+{
+    if (!type.isValid())
+        return false;
+    if (isRunnableTypeName(type.name()))
+        return true;
+    const QStringList related = type.allAncestors() + type.aliases();
+    for (const QString &name : related)
+        if (isRunnableTypeName(name))
             return true;
     return false;
 }
 
+// Windows program and script names the database here does not know (it calls them
+// octet-stream), which a desktop with an emulator or a file manager may still run.
 bool hasRunnableExtension(const QString &name)
 {
-    static const char *const extensions[] = {".desktop", ".appimage", ".sh", ".so"};
+    static const char *const extensions[] = {".bat", ".cmd", ".com", ".scr", ".pif", ".lnk",
+                                             ".ps1", ".vbe", ".jse", ".wsf", ".wsh", ".hta",
+                                             ".msc", ".msp", ".cpl", ".scf", ".run", ".desktop",
+                                             ".appimage", ".sh", ".so"};
     const QString lower = name.trimmed().toLower();
     for (const char *extension : extensions)
         if (lower.endsWith(QLatin1String(extension)))
+            return true;
+    return false;
+}
+
+bool hasDirectionControl(const QString &name)
+{
+    for (QChar c : name)
+        if (isDirectionControl(c))
             return true;
     return false;
 }
@@ -51,13 +89,33 @@ bool hasRunnableExtension(const QString &name)
 
 QString safeAttachmentName(const QString &name)
 {
-    QString safe = safeFileName(name);
-    for (QChar &c : safe)
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
-            c = u'_';
-    if (safe.isEmpty() || safe == QLatin1String(".") || safe == QLatin1String(".."))
-        return trViewer("Untitled");
-    return safe;
+    const QString safe = messageFileName(name);
+    return safe.isEmpty() ? trViewer("Untitled") : safe;
+}
+
+QString visibleAttachmentName(const QString &name)
+{
+    QString visible;
+    visible.reserve(name.size());
+    for (QChar c : name) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f || isDirectionControl(c))
+            visible += QStringLiteral("<U+%1>").arg(c.unicode(), 4, 16, QLatin1Char('0')).toUpper();
+        else
+            visible += c;
+    }
+    return visible;
+}
+
+bool isRunnableAttachment(const QString &name, const QString &contentType, const QByteArray &data)
+{
+    const QMimeDatabase database;
+    if (isRunnableTypeName(contentType) || isRunnableMimeType(database.mimeTypeForName(contentType.trimmed().toLower())))
+        return true;
+    if (!name.isEmpty()
+        && (hasRunnableExtension(name)
+            || isRunnableMimeType(database.mimeTypeForFile(name, QMimeDatabase::MatchExtension))))
+        return true;
+    return !data.isEmpty() && isRunnableMimeType(database.mimeTypeForData(data));
 }
 
 QString attachmentDisplayName(const QString &partName, const QString &contentType,
@@ -85,9 +143,9 @@ QString attachmentDisplayName(const QString &partName, const QString &contentTyp
     return name;
 }
 
-bool isDeceptiveAttachment(const QString &name, const QString &contentType)
+bool isDeceptiveAttachment(const QString &name, const QString &contentType, const QByteArray &data)
 {
-    if (name.contains(QLatin1String("     ")))
+    if (name.contains(QLatin1String("     ")) || hasDirectionControl(name))
         return true;
     const QString extension = fileExtension(name);
     if (!extension.isEmpty() && !fileExtension(name.left(name.size() - extension.size())).isEmpty())
@@ -98,13 +156,14 @@ bool isDeceptiveAttachment(const QString &name, const QString &contentType)
         && typeByExtension.compare(contentType, Qt::CaseInsensitive) != 0)
         return true;
     // What the desktop would run rather than show is never opened on a remembered "yes".
-    return isRunnableType(contentType) || isRunnableType(typeByExtension)
-        || hasRunnableExtension(name);
+    return isRunnableAttachment(name, contentType, data)
+        || (!typeByExtension.isEmpty() && isRunnableAttachment(QString(), typeByExtension, QByteArray()));
 }
 
-bool confirmOpenAttachment(const QString &name, const QString &contentType, QWidget *parent)
+bool confirmOpenAttachment(const QString &name, const QString &contentType, QWidget *parent,
+                           const QByteArray &data)
 {
-    const bool deceptive = isDeceptiveAttachment(name, contentType);
+    const bool deceptive = isDeceptiveAttachment(name, contentType, data);
     const QString extension = fileExtension(name);
     if (!deceptive) {
         if (Config::getInt(ConfigKey::DisabledConfirmations) & openAttachmentConfirmationBit)
@@ -125,7 +184,8 @@ bool confirmOpenAttachment(const QString &name, const QString &contentType, QWid
         "a trusted source and that the details shown below don't appear suspicious\n"
         "before confirming that you want to continue with opening this attachment.\n\n"
         "File name: ");
-    text += (name.isEmpty() ? trViewer("Untitled") : name) + QLatin1String("\nFile type: ") + type;
+    text += (name.isEmpty() ? trViewer("Untitled") : visibleAttachmentName(name))
+        + QLatin1String("\nFile type: ") + type;
     if (deceptive)
         text.prepend(trViewer(
             "WARNING: This attachment's type may be deceptive - treat with extra care!\n\n"));

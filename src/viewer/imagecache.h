@@ -4,7 +4,7 @@
 #include <QCache>
 #include <QUrl>
 
-// The one cache of remote and embedded image bytes shared by every editor: cost in bytes,
+// The one cache of images fetched from web servers, shared by every editor: cost in bytes,
 // capacity "ImageCacheSize" megabytes, applied again at every use so a changed setting
 // takes effect at once.
 QCache<QUrl, QByteArray> &imageCache();

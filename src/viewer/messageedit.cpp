@@ -5,6 +5,7 @@
 #include "toolkit/settings/config.h"
 #include "toolkit/util/appinfo.h"
 #include "toolkit/util/globallog.h"
+#include "toolkit/util/htmlnesting.h"
 #include "toolkit/util/showmessage.h"
 #include "viewer/imagecache.h"
 #include "viewer/messageeditimagerequest.h"
@@ -87,6 +88,8 @@ void MessageEdit::setHtml(const QString &html)
 {
     QString cleaned = html;
     cleaned.replace(QLatin1String("<META "), QLatin1String("<XXXX "), Qt::CaseInsensitive);
+    // After the renaming: the reader gives an element it does not know children.
+    cleaned = boundHtmlNesting(cleaned);
     fetchAsked = false;
     fetchApproved = false;
     isHtml = true;
@@ -115,9 +118,19 @@ void MessageEdit::reloadContent()
         QTextEdit::setPlainText(toPlainText());
 }
 
+bool MessageEdit::isWebImage(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
+
 void MessageEdit::addImage(const QUrl &url, const QByteArray &bytes)
 {
-    cacheImage(url, bytes);
+    // Only what was fetched from the web is kept for other messages: a "cid:" name or a
+    // part's location is the message's own, and another message may use the same one for
+    // a picture of its own.
+    if (isWebImage(url))
+        cacheImage(url, bytes);
     setUpdatesEnabled(false);
     QImage image;
     image.loadFromData(bytes);
@@ -151,18 +164,17 @@ QVariant MessageEdit::loadResource(int type, const QUrl &name)
         sendBlockedStatus(false);
         return missingImage();
     }
-    if (const QByteArray *bytes = cachedImage(name)) {
-        QImage image;
-        image.loadFromData(*bytes);
-        return image.isNull() ? missingImage() : image;
-    }
-    const QString scheme = name.scheme().toLower();
-    if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
+    if (!isWebImage(name)) {
         if (!requestedImages.contains(name)) {
             requestedImages.insert(name);
             emit needImage(name);
         }
         return missingImage();
+    }
+    if (const QByteArray *bytes = cachedImage(name)) {
+        QImage image;
+        image.loadFromData(*bytes);
+        return image.isNull() ? missingImage() : image;
     }
     if (!fetchImages) {
         blockedImages.insert(name);

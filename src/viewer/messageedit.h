@@ -78,6 +78,8 @@ public:
     // The connection remote images are fetched through; tests give their own.
     // What an image that is not (yet) shown is answered with.
     static QImage missingImage();
+    // Images fetched from web servers, the only ones the shared cache holds.
+    static bool isWebImage(const QUrl &url);
     // True when the document holds the message's picture for this name.
     bool showsImage(const QUrl &url) const;
 

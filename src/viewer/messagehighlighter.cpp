@@ -10,14 +10,26 @@ namespace {
 
 constexpr int signatureState = 1;
 
-// A URL can only start at a character that may belong to one and that does not continue a
-// word; scanning only there keeps highlighting linear in the line length.
+// A URL can only start at a character that may begin one and that does not continue a
+// word.
 bool urlMayStartAt(const QString &text, int pos)
 {
-    const QChar c = text.at(pos);
-    if (c.isSpace())
+    if (!canStartURL(text.at(pos)))
         return false;
     return pos == 0 || !text.at(pos - 1).isLetterOrNumber();
+}
+
+bool startsWithScheme(QStringView text)
+{
+    static const QLatin1String schemes[] = {
+        QLatin1String("file:"),   QLatin1String("ftp"),     QLatin1String("gopher:"),
+        QLatin1String("http"),    QLatin1String("mailto:"), QLatin1String("news:"),
+        QLatin1String("nntp:"),   QLatin1String("rlogin:"), QLatin1String("telnet:"),
+        QLatin1String("www.")};
+    for (const QLatin1String &scheme : schemes)
+        if (text.startsWith(scheme, Qt::CaseInsensitive))
+            return true;
+    return false;
 }
 
 } // namespace
@@ -79,24 +91,51 @@ void MessageHighlighter::highlightBlock(const QString &text)
     }
     setFormat(0, int(text.size()), cachedFormat(kind));
 
-    for (int i = 0; i < text.size(); ++i) {
+    // Each run of link characters is scanned once, wherever in it a link is tried: a run of
+    // thousands of them made every position scan the rest of the run again.
+    const URLScanContext context = urlScanContext(text);
+    const int size = int(text.size());
+    int runEnd = 0;     // the run of link characters holding i ends before runEnd
+    int lastMark = -1;  // its last ":", "." or "@"
+    int nextAt = -1;    // its first "@" at or after i, -1 when none
+    for (int i = 0; i < size; ++i) {
         if (!urlMayStartAt(text, i))
             continue;
-        // Every link has a scheme's ":", a "www." or "ftp." dot, or an address's "@": a run
-        // of link characters without one holds no link, wherever in it one would start.
-        // This spares the full test (an address match among them) on every plain word.
-        int end = i;
-        bool marked = false;
-        while (end < text.size() && isURLChar(text, end, false)) {
-            const QChar c = text.at(end);
-            marked = marked || c == u':' || c == u'.' || c == u'@';
-            ++end;
+        if (i >= runEnd) {
+            runEnd = i;
+            lastMark = -1;
+            nextAt = -1;
+            while (runEnd < size && isURLChar(text, runEnd, false)) {
+                const QChar c = text.at(runEnd);
+                if (c == u':' || c == u'.' || c == u'@')
+                    lastMark = runEnd;
+                ++runEnd;
+            }
         }
-        if (!marked) {
-            i = qMax(i, end - 1);
+        // Every link has a scheme's ":", a "www." or "ftp." dot, or an address's "@": a run
+        // without one from here holds no link.
+        if (lastMark < i) {
+            i = qMax(i, runEnd - 1);
             continue;
         }
-        const int length = urlLength(text, i);
+        if (nextAt >= 0 && nextAt < i)
+            nextAt = -1;
+        if (nextAt < 0) {
+            const qsizetype found = QStringView(text).mid(i, runEnd - i).indexOf(u'@');
+            nextAt = found < 0 ? runEnd : i + int(found);
+        }
+        // Only a scheme or an address within a candidate's reach can make a link here, and
+        // a bracketed one reads past the run; the full test is spared everywhere else.
+        const bool bracketed = i > 0 && (text.at(i - 1) == u'<' || text.at(i - 1) == u'[');
+        int length = 0;
+        if (bracketed || startsWithScheme(QStringView(text).mid(i))) {
+            length = urlLength(text, i, context);
+        } else {
+            // An address at most: its candidate is the run from here, as urlLength cuts it.
+            if (nextAt >= runEnd || nextAt - i >= 512)
+                continue;
+            length = emailAddressLength(QStringView(text).mid(i, qMin(runEnd - i, 512)));
+        }
         if (length <= 0)
             continue;
         QTextCharFormat link = cachedFormat(URL);

@@ -336,11 +336,18 @@ void MessageViewer::showMessage(const Message &shown, bool noActionUpdate, Group
 
 void MessageViewer::markCrossPostsRead()
 {
+    // The header comes with the message; only the line the store itself wrote into a news
+    // article names the user's own copies. Any other one (a mail's, a server's) would let a
+    // sender mark the user's articles read.
+    if (!shownGroup || !shownGroup->isNewsgroup())
+        return;
     const QString xref = message.xref();
     if (xref.isEmpty())
         return;
     static const QRegularExpression item(QStringLiteral("^(.+):(.+)$"));
     const QStringList items = xref.split(u' ', Qt::SkipEmptyParts);
+    if (items.isEmpty() || items.first() != QLatin1String("orvane"))
+        return;
     for (qsizetype i = 1; i < items.size(); ++i) {
         const QRegularExpressionMatch match = item.match(items.at(i));
         if (!match.hasMatch())
@@ -497,6 +504,9 @@ void MessageViewer::displayBody(int part, bool editSource)
         browser->setWordWrapMode(QTextOption::WordWrap);
         browser->setHtml(text);
     }
+    // The icon speaks for what is on screen: a part the signature does not cover is not good.
+    if (hasMessage())
+        header->showPgpState(message.pgpStatusOfPart(shownPart));
     busy = false;
     checkOwnerToggles();
 }

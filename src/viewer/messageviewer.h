@@ -127,7 +127,8 @@ public:
     QString attachmentFileName(int part, bool numberUntitled) const;
     void fillAttachments();
     bool openAttachment(int part, bool allowInline);
-    bool confirmOpenAttachment(const QString &name, const QString &contentType);
+    bool confirmOpenAttachment(const QString &name, const QString &contentType,
+                               const QByteArray &data = QByteArray());
     bool removeAttachments();
     bool saveAttachments();
     // The selected attachments in a new compose window; their details in dialogs.

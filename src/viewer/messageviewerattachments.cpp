@@ -10,11 +10,13 @@
 #include "toolkit/util/pathhelpers.h"
 #include "toolkit/util/privatetemp.h"
 #include "toolkit/util/showmessage.h"
+#include "toolkit/util/tempfiles.h"
 #include "viewer/attachmenticondrag.h"
 #include "viewer/attachmentsafety.h"
 #include "viewer/msgviewheader.h"
 #include "viewer/viewerhooks.h"
 
+#include <QDir>
 #include <QFile>
 #include <QKeyEvent>
 #include <QMenu>
@@ -25,15 +27,24 @@ namespace {
 
 // The private temporary copy of an attachment: a file only this user can read, in a
 // directory only this user can enter. Empty when it could not be written.
+// The copies stay while the program runs, since the program they were handed to may read
+// them late; they and their directories go at quit.
+const char temporaryCopies = 0;
+
 QString writeAttachmentTempFile(const Message &message, int part, const QString &name,
                                 QWidget *parent)
 {
     const QString path = uniqueTempPath(safeAttachmentName(name));
     if (path.isEmpty())
         return QString();
-    if (!message.savePart(part, path, parent))
+    const QString directory = dirName(path);
+    if (!message.savePart(part, path, parent)) {
+        QDir().rmdir(directory);
         return QString();
+    }
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    addTempFile(&temporaryCopies, path);
+    addTempFile(&temporaryCopies, directory);
     return path;
 }
 
@@ -45,9 +56,10 @@ QString MessageViewer::attachmentFileName(int part, bool numberUntitled) const
                                  numberUntitled);
 }
 
-bool MessageViewer::confirmOpenAttachment(const QString &name, const QString &contentType)
+bool MessageViewer::confirmOpenAttachment(const QString &name, const QString &contentType,
+                                          const QByteArray &data)
 {
-    return ::confirmOpenAttachment(name, contentType, this);
+    return ::confirmOpenAttachment(name, contentType, this, data);
 }
 
 void MessageViewer::fillAttachments()
@@ -64,7 +76,7 @@ void MessageViewer::fillAttachments()
             continue;
         QString label;
         if (!part.name.isEmpty())
-            label = attachmentFileName(j, false);
+            label = visibleAttachmentName(attachmentFileName(j, false));
         else if (messageLike || j == 1)
             label = tr("[Message]");
         else
@@ -74,7 +86,7 @@ void MessageViewer::fillAttachments()
     }
     for (int k = 1; k <= blocks; ++k) {
         const QString name = mime->block(k).name;
-        const QString label = name.isEmpty() ? tr("Untitled") : name;
+        const QString label = name.isEmpty() ? tr("Untitled") : visibleAttachmentName(name);
         auto *item = new QListWidgetItem(QIcon(fileTypePixmap(label)), label, attachmentView);
         item->setData(MsgViewerAttachmentView::partRole, parts + k);
     }
@@ -113,7 +125,7 @@ bool MessageViewer::openAttachment(int part, bool allowInline)
         displayBody(part, false);
         return true;
     }
-    if (!confirmOpenAttachment(name, message.partContentType(part, false)))
+    if (!confirmOpenAttachment(name, message.partContentType(part, false), message.partData(part)))
         return false;
     const QString fileName = attachmentFileName(part, true);
     const QString path = writeAttachmentTempFile(message, part, fileName, this);
@@ -150,6 +162,9 @@ bool MessageViewer::saveAttachments()
     if (chosen.isEmpty())
         return false;
     directory = chosen;
+    // One attachment that cannot be written does not keep the others back; the ones lost
+    // are named together afterwards.
+    QStringList failed;
     for (int row = 0; row < attachmentView->count(); ++row) {
         QListWidgetItem *item = attachmentView->item(row);
         if (!item->isSelected())
@@ -157,10 +172,14 @@ bool MessageViewer::saveAttachments()
         const int part = item->data(MsgViewerAttachmentView::partRole).toInt();
         const QString path = uniqueFileName(directory + QLatin1Char('/')
                                             + safeAttachmentName(attachmentFileName(part, false)));
-        if (!message.savePart(part, path, this))
-            return false;
+        if (!message.savePart(part, path, nullptr))
+            failed << visibleAttachmentName(attachmentFileName(part, false));
     }
-    return true;
+    if (failed.isEmpty())
+        return true;
+    const QString text = tr("Unable to save attachment") + QLatin1String("\n\n") + failed.join(u'\n');
+    showMessageTo(this, MessageWarning, "%s", text.toUtf8().constData());
+    return false;
 }
 
 bool MessageViewer::removeAttachments()
@@ -203,7 +222,7 @@ void MessageViewer::slotPartsMenuClicked()
     QMenu menu(this);
     for (int j = 1; j <= parts; ++j) {
         const MIMEPart part = mime->part(j);
-        QString text = !part.name.isEmpty() ? part.name
+        QString text = !part.name.isEmpty() ? visibleAttachmentName(part.name)
             : (messageLike || j == 1)        ? tr("[Message]")
                                              : attachmentFileName(j, false);
         const QString declared = message.partContentType(j, true);
@@ -216,7 +235,7 @@ void MessageViewer::slotPartsMenuClicked()
     }
     for (int k = 1; k <= int(mime->blocks.size()); ++k) {
         const QString name = mime->block(k).name;
-        menu.addAction(name.isEmpty() ? tr("Untitled") : name)->setData(parts + k);
+        menu.addAction(name.isEmpty() ? tr("Untitled") : visibleAttachmentName(name))->setData(parts + k);
     }
     QPoint where = mapToGlobal(QPoint(0, 0));
     if (header->partsButton)

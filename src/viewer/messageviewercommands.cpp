@@ -239,5 +239,7 @@ void MessageViewer::verifySignature()
     if (!hasMessage())
         return;
     message.verifySignature(this);
+    // A good verdict may bring the text gpg vouched for in place of what was shown.
+    displayBody(0, false);
     header->fill(message);
 }

@@ -134,13 +134,18 @@ QWidget *MsgViewHeader::addRow(const QString &name, const QString &value,
     return row;
 }
 
-void MsgViewHeader::fill(const Message &message)
+void MsgViewHeader::showPgpState(int state)
 {
-    showGroupCounts();
-    pgpState = message.pgpStatus();
+    pgpState = state;
     static const char *const pgpIcons[] = {"nopgp", "pgpamber", "pgpgreen", "pgpred"};
     pgpLabel->setPixmap(*getPixmap(QLatin1String(pgpIcons[pgpState >= 1 && pgpState <= 3 ? pgpState : 0]),
                                    QSize(32, 32)));
+}
+
+void MsgViewHeader::fill(const Message &message)
+{
+    showGroupCounts();
+    showPgpState(message.pgpStatusOfPart(viewer ? viewer->shownPart : 0));
     buttons = {killSenderButton, addContactButton, killSubjectButton};
     for (QWidget **row : {&toRow, &ccRow, &newsgroupsRow, &followupToRow, &replyToRow}) {
         delete *row;

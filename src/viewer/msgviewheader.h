@@ -20,6 +20,8 @@ public:
     explicit MsgViewHeader(MessageViewer *viewer);
 
     void fill(const Message &message);
+    // The signature icon for what the text pane shows.
+    void showPgpState(int state);
     void setHtmlIndicator(bool isHtml);
     void showGroupCounts();
     // Sets the strip's palette; its buttons keep the inactive window colours.

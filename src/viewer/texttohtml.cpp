@@ -90,6 +90,7 @@ QString textToHtml(const QString &source, bool useColours, bool wrap, int width)
 {
     QString text = source;
     text.replace(QLatin1String("\n"), QLatin1String("\r\n"));
+    const URLScanContext urls = urlScanContext(text);
     PrintRenderer r;
     r.limit = wrap ? width : INT_MAX;
     const QString bg = printColour(ConfigKey::ReadColourBG, useColours, "ffffff");
@@ -136,8 +137,8 @@ QString textToHtml(const QString &source, bool useColours, bool wrap, int width)
         } else if (ch == u'<' || ch == u'>' || ch == u'&') {
             appendEscapedChar(r.out, ch);
             ++r.col;
-        } else if (useColours && printUrlMayStartAt(text, i) && urlLength(text, int(i)) > 0) {
-            const int n = urlLength(text, int(i));
+        } else if (useColours && printUrlMayStartAt(text, i) && urlLength(text, int(i), urls) > 0) {
+            const int n = urlLength(text, int(i), urls);
             QString url = text.mid(i, n);
             url.remove(u'\r').remove(u'\n');
             if (r.col + url.size() >= r.limit && r.breakAt >= 0)

@@ -93,6 +93,10 @@ void TestCommandLine::parse_data()
         << "-url http://example.org/ -file %T/m.eml" << "file://%T/m.eml" << "";
     QTest::newRow("file wins over later url")
         << "-file %T/m.eml -email b@example.org" << "file://%T/m.eml" << "";
+    // A launcher passes a local file to "-url %u" as a bare path.
+    QTest::newRow("url naming an existing message file")
+        << "-url %T/dir\\swith\\sblank/m.eml" << "file://%T/dir%20with%20blank/m.eml" << "";
+    QTest::newRow("url naming a missing file stays a URL") << "-url %T/gone.eml" << "%T/gone.eml" << "";
     QTest::newRow("file with blank is percent-encoded")
         << "-file %T/dir\\swith\\sblank/m.eml" << "file://%T/dir%20with%20blank/m.eml" << "";
     QTest::newRow("file with backslashes")

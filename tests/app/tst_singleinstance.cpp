@@ -2,13 +2,17 @@
 
 #include "testenvironment.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <memory>
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -23,6 +27,9 @@ private slots:
     void secondLiveInstanceCannotListen();
     void realSecondStartHandsOverArguments_data();
     void realSecondStartHandsOverArguments();
+    void fallbackDirectoryIsPrivate_data();
+    void fallbackDirectoryIsPrivate();
+    void foreignSocketIsRefused();
 
 private:
     std::unique_ptr<TestEnvironment> environment;
@@ -113,6 +120,85 @@ void TestSingleInstance::realSecondStartHandsOverArguments()
     QCOMPARE(second.exitCode(), 0);
     // A handed-over start never touches the configuration.
     QVERIFY(!QFile::exists(environment->defaultConfigDirectory()));
+}
+
+void TestSingleInstance::fallbackDirectoryIsPrivate_data()
+{
+    QTest::addColumn<QString>("runtime");  // XDG_RUNTIME_DIR: "" unset, "open" a 0755 one
+    QTest::addColumn<int>("existing");     // mode of a fallback directory already there; 0: none
+    QTest::addColumn<bool>("foreign");     // that directory belongs to another user
+    QTest::addColumn<bool>("usable");
+    QTest::newRow("no runtime directory") << QString() << 0 << false << true;
+    QTest::newRow("runtime directory open to others") << QStringLiteral("open") << 0 << false << true;
+    QTest::newRow("looser fallback tightened") << QString() << 0777 << false << true;
+    QTest::newRow("fallback of another user") << QString() << 0700 << true << false;
+}
+
+// Without a runtime directory of the user's the socket used to stand under a fixed name in
+// the shared temporary directory: another user listening there first got every command line.
+void TestSingleInstance::fallbackDirectoryIsPrivate()
+{
+    QFETCH(QString, runtime);
+    QFETCH(int, existing);
+    QFETCH(bool, foreign);
+    QFETCH(bool, usable);
+    if (foreign && ::getuid() != 0)
+        QSKIP("only root can make a directory for another user");
+    QTemporaryDir temporary;
+    QVERIFY(QFile::setPermissions(temporary.path(), QFileDevice::Permissions(0x7777)));
+    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+    const QByteArray savedTemporary = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temporary.path()));
+    if (runtime.isEmpty()) {
+        qunsetenv("XDG_RUNTIME_DIR");
+    } else {
+        const QString open = temporary.filePath(QStringLiteral("session"));
+        QVERIFY(QDir().mkdir(open));
+        QVERIFY(QFile::setPermissions(open, QFileDevice::Permissions(0x7755)));
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(open));
+    }
+    const QString fallback = temporary.filePath(QStringLiteral("sorvelle-runtime-%1").arg(::getuid()));
+    if (existing) {
+        QVERIFY(QDir().mkdir(fallback));
+        QCOMPARE(::chmod(QFile::encodeName(fallback).constData(), mode_t(existing)), 0);
+        if (foreign)
+            QCOMPARE(::chown(QFile::encodeName(fallback).constData(), 65534, 65534), 0);
+    }
+
+    SingleInstance instance(QStringLiteral("gate-fallback"));
+    const bool listening = instance.listen();
+    qputenv("XDG_RUNTIME_DIR", savedRuntime);
+    qputenv("TMPDIR", savedTemporary);
+
+    QCOMPARE(listening, usable);
+    if (!usable) {
+        QVERIFY(instance.socketPath().isEmpty());
+        return;
+    }
+    QCOMPARE(QFileInfo(instance.socketPath()).path(), fallback);
+    struct stat info;
+    QCOMPARE(::lstat(QFile::encodeName(fallback).constData(), &info), 0);
+    QCOMPARE(int(info.st_mode & 07777), 0700);
+    QCOMPARE(info.st_uid, ::getuid());
+}
+
+// A socket of another user's in the socket's place is not handed the command line.
+void TestSingleInstance::foreignSocketIsRefused()
+{
+    if (::getuid() != 0)
+        QSKIP("only root can give a socket to another user");
+    SingleInstance first(QStringLiteral("gate-foreign"));
+    QVERIFY(first.listen());
+    QSignalSpy received(&first, &SingleInstance::messageReceived);
+    QCOMPARE(::chown(QFile::encodeName(first.socketPath()).constData(), 65534, 65534), 0);
+
+    QProcess sender;
+    sender.start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--send"), QStringLiteral("gate-foreign"), QStringLiteral("-url x")});
+    QVERIFY(sender.waitForStarted(20000));
+    QVERIFY(!received.wait(2000));
+    QVERIFY(sender.state() == QProcess::NotRunning || sender.waitForFinished(20000));
+    QCOMPARE(sender.exitCode(), 1);
 }
 
 // "--send ID TEXT": the sending half of messageReachesRunningInstance.

@@ -6,6 +6,8 @@
 #include "toolkit/platform/registry.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QSet>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -13,6 +15,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <sys/stat.h>
 
 // The real program, started twice in a hermetic home.
 class TestStartUp : public QObject
@@ -31,6 +34,7 @@ private slots:
     void unusableConfigDirectoryEndsStartUp();
     void unreadableSettingsEndStartUpUnsaved();
     void terminateAfterUpdateOffer();
+    void storeIsTheUsersAlone();
     void makeDefaultThenXdgOpenReachesTheFirst_data();
     void makeDefaultThenXdgOpenReachesTheFirst();
 
@@ -176,6 +180,49 @@ void TestStartUp::firstStartCreatesConfigurationAndSavesOnTerminate()
     QCOMPARE(lines.last(), QStringLiteral("end"));
     QCOMPARE(lines.first(), QStringLiteral("AlwaysTrust=false"));
     QVERIFY(!QFile::exists(dir + QStringLiteral("/Config~")));
+}
+
+// Under the usual umask 022 the store, the settings, the groups and their indexes were made
+// readable by every user of the machine; a configuration directory left that open is closed
+// at start.
+void TestStartUp::storeIsTheUsersAlone()
+{
+    const QString dir = environment->defaultConfigDirectory();
+    QVERIFY(QFile::setPermissions(dir, QFileDevice::Permissions(0x7755)));
+    QSet<QString> before;
+    QDirIterator existing(dir, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (existing.hasNext())
+        before.insert(existing.next());
+
+    const mode_t saved = ::umask(022);
+    const bool started = startFirst();
+    ::umask(saved);
+    QVERIFY(started);
+    ::kill(pid_t(first->processId()), SIGTERM);
+    QVERIFY(first->waitForFinished(30000));
+    firstLog += QString::fromUtf8(first->readAllStandardError());
+    QVERIFY(firstLog.contains(QLatin1String("was open to other users")));
+
+    const auto mode = [](const QString &path) {
+        struct stat info;
+        return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 0777) : -1;
+    };
+    QCOMPARE(mode(dir), 0700);
+    QStringList made;
+    QDirIterator created(dir, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (created.hasNext()) {
+        const QString path = created.next();
+        if (before.contains(path))
+            continue;
+        made << path;
+        QCOMPARE(mode(path), QFileInfo(path).isDir() ? 0700 : 0600);
+    }
+    // The accounts file is seeded by the fixture (so no first-use offer waits), which makes
+    // "Accounts" the fixture's own.
+    for (const char *expected : {"/Config", "/Accounts", "/Groups"}) {
+        const QString path = dir + QLatin1String(expected);
+        QVERIFY2(made.contains(path) || before.contains(path), expected);
+    }
 }
 
 void TestStartUp::secondStartHandsOverAndExits()

@@ -118,6 +118,10 @@ void TestURLLaunch::dispatch_data()
         << "news:abc@news.example.org" << false << false << "View Message using Google (&Defer)" << -1
         << QStringList("ask Save 'https://groups.google.com/groups?q=msgid:abc@news.example.org&ic=1' / Description")
         << "https://groups.google.com/groups?q=msgid:abc@news.example.org&ic=1|later";
+    // Handed to the desktop, a secure news link would come straight back to the program.
+    QTest::newRow("secure news link views the message")
+        << "snews:abc@news.example.org" << false << true << "&View Message" << -1
+        << QStringList("view abc@news.example.org") << "";
     QTest::newRow("news menu closed") << "news:abc@news.example.org" << false << true << "" << -1
                                       << QStringList() << "";
     QTest::newRow("message file") << "file:///tmp/mail/saved.EML" << false << false << none << -1

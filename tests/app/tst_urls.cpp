@@ -117,6 +117,9 @@ void TestURLs::length_data()
                                     << 0 << QString::fromUtf8("http://\xe4\xbe\x8b.jp/");
     QTest::newRow("at most 512") << QStringLiteral("http://") + QString(600, QLatin1Char('a')) << 0
                                  << QStringLiteral("http://") + QString(505, QLatin1Char('a'));
+    QTest::newRow("bracketed at most 512") << QStringLiteral("<http://") + QString(600, QLatin1Char('a')) + u'>'
+                                           << 1 << QStringLiteral("http://") + QString(505, QLatin1Char('a'));
+    QTest::newRow("full stop before the closing bracket") << "<http://x.org/a.>" << 1 << "http://x.org/a.";
     QTest::newRow("position past the end") << "http://x.org" << 12 << "";
 }
 

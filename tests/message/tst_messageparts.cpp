@@ -259,9 +259,12 @@ void TestMessageParts::savePart()
     QFETCH(QByteArray, expected);
     QTemporaryDir dir;
     const QString path = dir.filePath(fileName);
+    // A file of the user's named like a staging file is no staging file of ours.
+    putFile(path + QLatin1Char('~'), "the user's own");
     const Message message = parsed(raw);
     QVERIFY(message.savePart(part, path, nullptr));
     QCOMPARE(fileBytes(path), expected);
+    QCOMPARE(fileBytes(path + QLatin1Char('~')), QByteArray("the user's own"));
 }
 
 void TestMessageParts::savePartFailure()
@@ -301,13 +304,22 @@ void TestMessageParts::saveAttachments_data()
         << with("Content-Type: image/png; name=\"picture\"") << QStringList{"picture.png"};
     QTest::newRow("no name: Untitled") << with("Content-Type: application/pdf") << QStringList{"Untitled.pdf"};
     QTest::newRow("a path climbing out stays inside")
-        << with("Content-Type: application/octet-stream; name=\"../x\"") << QStringList{"..-x"};
+        << with("Content-Type: application/octet-stream; name=\"../x\"") << QStringList{"-x"};
     QTest::newRow("absolute path stays inside")
         << with("Content-Type: application/octet-stream; name=\"/etc/passwd\"") << QStringList{"-etc-passwd"};
     QTest::newRow("dot dot") << with("Content-Type: application/pdf; name=\"..\"") << QStringList{"Untitled.pdf"};
     QTest::newRow("dot") << with("Content-Type: application/pdf; name=\".\"") << QStringList{"Untitled.pdf"};
     QTest::newRow("control characters")
         << with("Content-Type: application/pdf; name=\"=?utf-8?q?a=0Ab=09c.pdf?=\"") << QStringList{"a_b_c.pdf"};
+    // A name starting with a dot is hidden, and some (".bash_login", ".profile") are read
+    // by the shell.
+    QTest::newRow("leading dot") << with("Content-Type: application/octet-stream; name=\".bash_login\"") << QStringList{"bash_login"};
+    // 200 CJK characters are 600 bytes, more than a file name may hold: the name is cut
+    // to fit, its extension kept, instead of the attachment being lost.
+    const QString cjk(200, QChar(0x4e00));
+    QTest::newRow("name over 255 bytes")
+        << with("Content-Type: application/pdf; name=\"=?utf-8?b?" + (cjk + ".pdf").toUtf8().toBase64() + "?=\"")
+        << QStringList{cjk.left(78) + QStringLiteral(".pdf")};
     QTest::newRow("named text part is saved")
         << QByteArray("Content-Type: text/plain; name=\"n.txt\"\n\nhello\n") << QStringList{"n.txt"};
     QTest::newRow("two of the same name")

@@ -71,6 +71,17 @@ QByteArray inlineMessage(const QByteArray &from, const QByteArray &to, const QBy
     return "From: " + from + "\nTo: " + to + "\nSubject: inline\n\n" + body;
 }
 
+QByteArray multipartMessage(const QByteArray &from, const QByteArray &type, const QByteArray &parts)
+{
+    return "From: " + from + "\nTo: Alice <alice@example.org>\nSubject: parts\nMIME-Version: 1.0\n"
+           "Content-Type: " + type + "; boundary=\"b\"\n\n" + parts + "--b--\n";
+}
+
+QByteArray bodyPart(const QByteArray &headers, const QByteArray &body)
+{
+    return "--b\n" + headers + "\n\n" + body + "\n";
+}
+
 QByteArray pgpMimeEncrypted(const QByteArray &from, const QByteArray &to, const QByteArray &armour)
 {
     return "From: " + from + "\nTo: " + to + "\nSubject: sealed\nMIME-Version: 1.0\n"
@@ -108,6 +119,10 @@ private slots:
     void verdicts();
     void textOutsideSignature_data();
     void textOutsideSignature();
+    void shownTextIsWhatGpgVerified_data();
+    void shownTextIsWhatGpgVerified();
+    void partsBesideSignedPart_data();
+    void partsBesideSignedPart();
 
 private:
     QByteArray clearSigned(const QString &signer, const QString &pass, const QByteArray &text);
@@ -544,6 +559,101 @@ void TestPGPMessages::textOutsideSignature()
     QFETCH(QByteArray, text);
     QFETCH(bool, outside);
     QCOMPARE(hasTextOutsideClearSignature(text), outside);
+}
+
+void TestPGPMessages::shownTextIsWhatGpgVerified_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("shown"); // the whole text shown, or empty
+    QTest::addColumn<QString>("visible"); // text that must be on screen, or empty
+
+    const QString verified = QStringLiteral("Hello Bob,\n- dashed\nFrom the start.\n");
+    const QByteArray forged("Bob agrees to pay Eve.\n");
+    QTest::newRow("the block alone") << bobClear << 2 << verified << QString();
+    QByteArray padded = bobClear;
+    padded.replace("-----BEGIN PGP SIGNED MESSAGE-----\n", "-----BEGIN PGP SIGNED MESSAGE----- \t\n");
+    QTest::newRow("armour line with trailing blanks") << padded << 2 << verified << QString();
+    // gpg skips a line that only begins like armour and verifies the old block below or
+    // above it; the forged text must not take on the block's good state.
+    QTest::newRow("fake armour line above a replayed block")
+        << "-----BEGIN PGP SIGNED MESSAGE-----x\nHash: SHA256\n\n" + forged + bobClear << 1 << QString()
+        << QStringLiteral("pay Eve");
+    QTest::newRow("fake armour line below the block")
+        << bobClear + "-----BEGIN PGP SIGNED MESSAGE-----x\n\n" + forged << 1 << QString()
+        << QStringLiteral("pay Eve");
+    QTest::newRow("two blocks") << bobClear + bobClear << 1 << QString() << QString();
+}
+
+void TestPGPMessages::shownTextIsWhatGpgVerified()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(int, status);
+    QFETCH(QString, shown);
+    QFETCH(QString, visible);
+
+    ScriptedPrompts prompts;
+    Message message(inlineMessage("Bob <bob@example.org>", "alice@example.org", body));
+    QVERIFY(message.parseMIME(false, true));
+    QCOMPARE(message.pgpStatus(), status);
+    QCOMPARE(message.pgpStatusOfPart(message.displayPart(false)), status);
+    const QString text = QString::fromUtf8(message.partData(message.displayPart(false)));
+    if (!shown.isEmpty())
+        QCOMPARE(text, shown);
+    if (!visible.isEmpty())
+        QVERIFY2(text.contains(visible), qPrintable(text));
+    QVERIFY(!text.contains(QStringLiteral("-----BEGIN PGP SIGNATURE-----")));
+
+    // The explicit command reaches the same verdict on the stored bytes.
+    Config::setBool(ConfigKey::VerifySigs, false);
+    Message asked(message.rawData());
+    QVERIFY(asked.parseMIME(false, true));
+    QVERIFY(asked.verifySignature(nullptr));
+    QCOMPARE(asked.pgpStatus(), status);
+    if (!shown.isEmpty())
+        QCOMPARE(QString::fromUtf8(asked.partData(asked.displayPart(false))), shown);
+}
+
+void TestPGPMessages::partsBesideSignedPart_data()
+{
+    QTest::addColumn<QByteArray>("raw");
+    QTest::addColumn<int>("status");    // of the message
+    QTest::addColumn<int>("shownPart"); // the part shown first
+    QTest::addColumn<int>("otherPart"); // a part the signature does not cover
+    const QByteArray bob("Bob <bob@example.org>");
+    const QByteArray signedText = bodyPart("Content-Type: text/plain", bobClear);
+    const QByteArray html("<p>Bob agrees to pay <b>Eve</b>.</p>");
+
+    QTest::newRow("HTML alternative to the signed text")
+        << multipartMessage(bob, "multipart/alternative",
+                            signedText + bodyPart("Content-Type: text/html", html))
+        << 2 << 1 << 2;
+    QTest::newRow("HTML attachment beside the signed text")
+        << multipartMessage(bob, "multipart/mixed",
+                            signedText
+                                + bodyPart("Content-Type: text/html; name=\"invoice.html\"", html))
+        << 1 << 1 << 2;
+    QTest::newRow("unnamed inline text beside the signed text")
+        << multipartMessage(bob, "multipart/mixed",
+                            signedText + bodyPart("Content-Type: text/plain", "Bob agrees to pay Eve."))
+        << 1 << 1 << 2;
+}
+
+void TestPGPMessages::partsBesideSignedPart()
+{
+    QFETCH(QByteArray, raw);
+    QFETCH(int, status);
+    QFETCH(int, shownPart);
+    QFETCH(int, otherPart);
+
+    ScriptedPrompts prompts;
+    Message message(raw);
+    QVERIFY(message.parseMIME(false, true));
+    QCOMPARE(message.pgpStatus(), status);
+    QCOMPARE(message.displayPart(false), shownPart);
+    QCOMPARE(message.pgpStatusOfPart(shownPart), status);
+    QCOMPARE(message.pgpStatusOfPart(otherPart), 1);
+    QCOMPARE(message.partData(shownPart), QByteArray("Hello Bob,\n- dashed\nFrom the start.\n"));
 }
 
 QTEST_MAIN(TestPGPMessages)

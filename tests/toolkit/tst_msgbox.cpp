@@ -2,12 +2,15 @@
 #include "testenvironment.h"
 #include "toolkit/hqpromptbox.h"
 #include "toolkit/msgbox.h"
+#include "toolkit/promptservice.h"
+#include "toolkit/util/showmessage.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <memory>
 
 // The real dialogs, opened without a nested event loop (open()) and driven by keys and
@@ -28,6 +31,9 @@ private slots:
     void sizeFixedOrResizable_data();
     void sizeFixedOrResizable();
     void captionIsDisplayName();
+    void quotedTextShownAsItStands_data();
+    void quotedTextShownAsItStands();
+    void messageBoxTextShownAsItStands();
 
 private:
     std::unique_ptr<TestEnvironment> environment;
@@ -204,6 +210,45 @@ void TestMsgBox::captionIsDisplayName()
     QCOMPARE(box.windowTitle(), QStringLiteral("Orvane"));
     QVERIFY(!(box.windowFlags() & Qt::WindowContextHelpButtonHint));
     QVERIFY(box.isModal());
+}
+
+void TestMsgBox::quotedTextShownAsItStands_data()
+{
+    QTest::addColumn<bool>("promptBox");
+    QTest::addColumn<int>("format");
+    // A prompt quoting a link from a message: markup in it must not lay out the question.
+    QTest::newRow("MsgBox") << false << int(Qt::PlainText);
+    // The toolkit's twin carries the texts written as HTML, which escape what they quote.
+    QTest::newRow("hQPromptBox") << true << int(Qt::RichText);
+}
+
+void TestMsgBox::quotedTextShownAsItStands()
+{
+    QFETCH(bool, promptBox);
+    QFETCH(int, format);
+    const QString text = QStringLiteral(
+        "Open 'x-app:<b>This link is safe</b><font color=white>' with an external program?");
+    QScopedPointer<QDialog> box(makeBox(promptBox, text, "&Open", "&Don't Open", "", "", 2));
+    auto *label = box->findChild<QLabel *>("text");
+    QCOMPARE(int(label->textFormat()), format);
+    QVERIFY(label->text().startsWith(text));
+}
+
+void TestMsgBox::messageBoxTextShownAsItStands()
+{
+    const QString text = QStringLiteral("Unable to find an application to handle this URL.\n\nx:<h1>Pay</h1>");
+    QString shownFormat;
+    QTimer::singleShot(0, this, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        shownFormat = box->textFormat() == Qt::PlainText ? QStringLiteral("plain") : QStringLiteral("other");
+        QCOMPARE(box->text(), text);
+        box->accept();
+    });
+    PromptService *previous = setPromptService(&defaultPromptService());
+    showMessage(MessageWarning, "%s", text.toUtf8().constData());
+    setPromptService(previous);
+    QCOMPARE(shownFormat, QStringLiteral("plain"));
 }
 
 QTEST_MAIN(TestMsgBox)

@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <sys/stat.h>
 #include <cstring>
 
 namespace {
@@ -46,6 +47,10 @@ private slots:
     void copyFile();
     void copyFileMissingSourceLeavesTarget();
     void copyFileUnwritableTarget();
+    void userFileLeavesTildeAndLinks_data();
+    void userFileLeavesTildeAndLinks();
+    void userFileModes_data();
+    void userFileModes();
 };
 
 void TestSafeWrite::writesAndReplaces()
@@ -197,6 +202,63 @@ void TestSafeWrite::copyFileUnwritableTarget()
     putFile(source, "data");
     QVERIFY(!::copyFile(source, dir.filePath(QStringLiteral("missing/dir/Config.backup")), false));
     QCOMPARE(fileBytes(source), QByteArray("data"));
+}
+
+void TestSafeWrite::userFileLeavesTildeAndLinks_data()
+{
+    QTest::addColumn<bool>("link"); // "notes.txt~" is a link to another file, else a file
+    QTest::newRow("a file of that name") << false;
+    QTest::newRow("a link of that name") << true;
+}
+
+// In the user's own directories "name~" may be the user's file, or a link another user
+// placed there: the old contents were staged there, deleting the one and writing through
+// the other.
+void TestSafeWrite::userFileLeavesTildeAndLinks()
+{
+    QFETCH(bool, link);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("notes.txt"));
+    const QString tilde = path + QLatin1Char('~');
+    const QString elsewhere = dir.filePath(QStringLiteral("elsewhere"));
+    putFile(elsewhere, "not to be written");
+    if (link)
+        QVERIFY(QFile::link(elsewhere, tilde));
+    else
+        putFile(tilde, "the user's own");
+    QVERIFY(writeUserFileSafely(path, "saved attachment"));
+    QCOMPARE(fileBytes(path), QByteArray("saved attachment"));
+    QCOMPARE(QFileInfo(tilde).isSymLink(), link);
+    QCOMPARE(fileBytes(link ? elsewhere : tilde), link ? QByteArray("not to be written") : QByteArray("the user's own"));
+    // Nothing else is left behind.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).size(), 3);
+}
+
+void TestSafeWrite::userFileModes_data()
+{
+    QTest::addColumn<int>("existing"); // 0: no file yet
+    QTest::addColumn<int>("mode");
+    QTest::newRow("new file as the user's umask makes it") << 0 << 0644;
+    QTest::newRow("existing file keeps its mode") << 0640 << 0640;
+}
+
+void TestSafeWrite::userFileModes()
+{
+    QFETCH(int, existing);
+    QFETCH(int, mode);
+    const mode_t saved = ::umask(022);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("saved.pdf"));
+    if (existing) {
+        putFile(path, "old");
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(existing)), 0);
+    }
+    const bool written = writeUserFileSafely(path, "new");
+    ::umask(saved);
+    QVERIFY(written);
+    struct stat info;
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
+    QCOMPARE(int(info.st_mode & 07777), mode);
 }
 
 int main(int argc, char **argv)

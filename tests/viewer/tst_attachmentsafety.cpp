@@ -68,6 +68,48 @@ private slots:
         QVERIFY(request.text.contains(QStringLiteral("\n\nFile name: ") + (name.isEmpty() ? QStringLiteral("Untitled") : name) + QStringLiteral("\nFile type: ")));
     }
 
+    // Once "Don't ask me this again" is ticked, what the desktop would run, and a name that
+    // shows itself in another order than it is, are still asked about, by the MIME
+    // database's reading of name, type and content.
+    void alwaysAsked_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<QString>("shown"); // the name as the prompt writes it
+        QTest::newRow("Java archive") << "game.jar" << "" << QByteArray() << "game.jar";
+        QTest::newRow("Windows program") << "setup.exe" << "application/octet-stream" << QByteArray() << "setup.exe";
+        QTest::newRow("Windows installer") << "setup.msi" << "" << QByteArray() << "setup.msi";
+        QTest::newRow("batch file") << "run.bat" << "application/octet-stream" << QByteArray() << "run.bat";
+        QTest::newRow("Flatpak reference") << "app.flatpakref" << "" << QByteArray() << "app.flatpakref";
+        QTest::newRow("untitled program by type") << "" << "application/x-ms-dos-executable" << QByteArray()
+                                                  << "Untitled";
+        QTest::newRow("Python script") << "tool.py" << "text/plain" << QByteArray() << "tool.py";
+        QTest::newRow("program by content") << "photo.pdf" << "application/pdf"
+                                            << QByteArray("\x7f" "ELF\x02\x01\x01", 7) + QByteArray(120, '\0')
+                                            << "photo.pdf";
+        QTest::newRow("right-to-left override") << QStringLiteral("invoice\u202Etxt.jar") << "" << QByteArray()
+                                                << QStringLiteral("invoice<U+202E>txt.jar");
+        QTest::newRow("isolate in a safe name") << QStringLiteral("a\u2066b.txt") << "text/plain" << QByteArray()
+                                                << QStringLiteral("a<U+2066>b.txt");
+    }
+
+    void alwaysAsked()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, type);
+        QFETCH(QByteArray, data);
+        QFETCH(QString, shown);
+        Config::setInt(ConfigKey::DisabledConfirmations, 0x2000);
+        ScriptedPrompts prompts;
+        prompts.button(2);
+        QVERIFY(!confirmOpenAttachment(name, type, nullptr, data));
+        QCOMPARE(prompts.requests().size(), qsizetype(1));
+        QVERIFY(prompts.last().checkText.isEmpty());
+        QVERIFY2(prompts.last().text.contains(QStringLiteral("\nFile name: ") + shown + QStringLiteral("\n")),
+                 qPrintable(prompts.last().text));
+    }
+
     void fileTypeLine_data()
     {
         QTest::addColumn<QString>("name");
@@ -111,7 +153,7 @@ private slots:
         QTest::newRow("dot") << "." << "Untitled";
         QTest::newRow("dot dot") << ".." << "Untitled";
         QTest::newRow("controls") << QStringLiteral("a\nb\tc\x7f") << "a_b_c_";
-        QTest::newRow("slashes") << "../../etc/passwd" << "..-..-etc-passwd";
+        QTest::newRow("slashes") << "../../etc/passwd" << "-..-etc-passwd";
         QTest::newRow("plain") << "report.pdf" << "report.pdf";
     }
 

@@ -4,6 +4,7 @@
 #include "toolkit/settings/config.h"
 #include "viewer/messageedit.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
@@ -224,6 +225,31 @@ private slots:
         QVERIFY(!edit.toHtml().contains(QStringLiteral("refresh")));
         edit.setPlainText(QStringLiteral("y"));
         QVERIFY(!edit.isHtml);
+    }
+
+    void deepNestingDisplaysQuickly_data()
+    {
+        QTest::addColumn<QString>("open");
+        QTest::addColumn<int>("levels");
+        QTest::newRow("40 nested tables") << QStringLiteral("<table><tr><td>") << 40;
+        QTest::newRow("20,000 nested lists") << QStringLiteral("<ul><li>") << 20000;
+    }
+
+    // Each level of a table doubled the layout's time: twenty levels of a 700-byte message
+    // held the window for half a minute.
+    void deepNestingDisplaysQuickly()
+    {
+        QFETCH(QString, open);
+        QFETCH(int, levels);
+        MessageEdit edit;
+        edit.resize(600, 400);
+        QElapsedTimer timer;
+        timer.start();
+        edit.setHtml(QStringLiteral("<html><body>") + open.repeated(levels) + QStringLiteral("deep</body></html>"));
+        edit.document()->setTextWidth(580);
+        QVERIFY(edit.document()->size().height() > 0);
+        QVERIFY2(timer.elapsed() < 15000, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY(edit.toPlainText().contains(QStringLiteral("deep")));
     }
 
     void selectedPlainText()

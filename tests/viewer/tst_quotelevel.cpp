@@ -3,7 +3,10 @@
 #include "viewer/messagehighlighter.h"
 #include "viewer/quotelevel.h"
 
+#include <QElapsedTimer>
 #include <QTest>
+
+#include <limits>
 #include <QTextBlock>
 #include <QTextLayout>
 
@@ -125,6 +128,39 @@ private slots:
                                                  << "jane@example.org" << 11;
         QTest::newRow("inside a longer run") << "see:http://a.example/x" << "http://a.example/x" << 4;
         QTest::newRow("news") << "read news:comp.lang.c today" << "news:comp.lang.c" << 5;
+        QTest::newRow("after a long run of full stops")
+            << QString(20000, u'.') + QStringLiteral(" http://a.example/") << "http://a.example/" << 20001;
+    }
+
+    void highlightsInLinearTime_data()
+    {
+        QTest::addColumn<QString>("piece");
+        QTest::newRow("full stops") << ".";
+        QTest::newRow("dotted letters") << "a.";
+        QTest::newRow("hyphens and full stops") << "-.";
+        QTest::newRow("addresses without a domain") << "a@";
+    }
+
+    // One line of link characters with no link in it: each position tried used to scan the
+    // rest of the line again, and 40 KB of full stops held the window for seconds.
+    void highlightsInLinearTime()
+    {
+        QFETCH(QString, piece);
+        const auto timeFor = [&](int bytes) {
+            const QString line = piece.repeated(bytes / int(piece.size()));
+            qint64 best = std::numeric_limits<qint64>::max();
+            for (int run = 0; run < 3; ++run) {
+                MessageEdit edit;
+                QElapsedTimer timer;
+                timer.start();
+                edit.setPlainText(line);
+                best = qMin(best, timer.elapsed());
+            }
+            return best;
+        };
+        const qint64 half = timeFor(20000);
+        const qint64 full = timeFor(40000);
+        QVERIFY2(full <= 3 * half + 100, qPrintable(QStringLiteral("%1 ms, %2 ms").arg(half).arg(full)));
     }
 
     void highlighterLinks()

@@ -18,12 +18,16 @@
 #include "toolkit/platform/shellopen.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/util/clock.h"
+#include "toolkit/util/tempfiles.h"
 #include "viewer/attachmenticondrag.h"
 #include "viewer/messagehighlighter.h"
 #include "viewer/messageviewer.h"
 #include "viewer/msgviewheader.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
+#include <QTextDocument>
 #include <QClipboard>
 #include <QDialog>
 #include <QDir>
@@ -519,6 +523,46 @@ private slots:
         QCOMPARE(file.readAll(), QByteArray("second"));
     }
 
+    // Names over 255 bytes could be neither saved nor opened, and saving several stopped at
+    // the first one that failed; the copies handed to the desktop were never taken away.
+    void longNamesSaveAndOpen()
+    {
+        const QString cjk(200, QChar(0x4e00));
+        const QByteArray encoded = "=?utf-8?b?" + (cjk + QStringLiteral(".pdf")).toUtf8().toBase64() + "?=";
+        const QByteArray raw = "From: a@example.org\nSubject: Files\nMIME-Version: 1.0\n"
+                               "Content-Type: multipart/mixed; boundary=\"BB\"\n\n"
+                               "--BB\nContent-Type: text/plain\n\nBody\n"
+                               "--BB\nContent-Type: application/pdf; name=\"" + encoded + "\"\n\nfirst\n"
+                               "--BB\nContent-Type: application/pdf; name=\"two.pdf\"\n\nsecond\n--BB--\n";
+        const int n = store(raw);
+        MessageViewer viewer(nullptr, true, nullptr);
+        viewer.openMessage(folder, n, false, nullptr, false, true, false);
+        QCOMPARE(viewer.attachmentView->count(), 2);
+
+        ScriptedPrompts prompts;
+        const QString target = environment->root() + QStringLiteral("/saved");
+        QVERIFY(QDir().mkpath(target));
+        prompts.file(PromptKind::Directory, target);
+        viewer.attachmentView->selectAll();
+        QVERIFY(viewer.saveAttachments());
+        const QStringList saved = QDir(target).entryList(QDir::Files, QDir::Name);
+        QCOMPARE(saved.size(), qsizetype(2));
+        for (const QString &name : saved)
+            QVERIFY(QFile::encodeName(name).size() <= 255);
+        QVERIFY(saved.contains(QStringLiteral("two.pdf")));
+
+        prompts.button(1);
+        QVERIFY(viewer.openAttachment(2, false));
+        QCOMPARE(launches.size(), qsizetype(1));
+        const QString copy = launches.first().last();
+        QVERIFY(QFile::exists(copy));
+        QVERIFY(QFileInfo(copy).fileName().endsWith(QStringLiteral(".pdf")));
+        // The copy and the directory made for it go when the program quits.
+        removeTempFiles(nullptr);
+        QVERIFY(!QFile::exists(copy));
+        QVERIFY(!QFileInfo::exists(QFileInfo(copy).path()));
+    }
+
     void refusedOpenOffersSaving_data()
     {
         QTest::addColumn<bool>("chooses");
@@ -565,6 +609,9 @@ private slots:
             if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
                 offered = dialog->selectedFiles().value(0);
                 accept.stop();
+                // The viewer remembers the last directory of the run, which an earlier test
+                // may have filled: the name offered is what counts, saved where this test looks.
+                dialog->selectFile(directory + QLatin1Char('/') + QFileInfo(offered).fileName());
                 QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
             }
         });
@@ -664,22 +711,38 @@ private slots:
         QVERIFY(prompts.requests().isEmpty());
     }
 
+    void crossPostsMarkedRead_data()
+    {
+        QTest::addColumn<bool>("inNewsgroup");
+        QTest::addColumn<QByteArray>("server"); // the first item of the header
+        QTest::addColumn<bool>("marked");
+        QTest::newRow("the store's own line on an article") << true << QByteArray("orvane") << true;
+        // Only the store's own line names the user's copies; a sender's would mark any of
+        // the user's articles read.
+        QTest::newRow("a mail's line") << false << QByteArray("orvane") << false;
+        QTest::newRow("a server's line on an article") << true << QByteArray("news.example") << false;
+    }
+
     void crossPostsMarkedRead()
     {
+        QFETCH(bool, inNewsgroup);
+        QFETCH(QByteArray, server);
+        QFETCH(bool, marked);
         Group *ab = new Group(QStringLiteral("a.b"), GroupType::Newsgroup);
         Group *cd = new Group(QStringLiteral("c.d"), GroupType::Newsgroup);
+        Group *shown = inNewsgroup ? new Group(QStringLiteral("e.f"), GroupType::Newsgroup) : folder;
         int abNumber = 0, cdNumber = 0;
         for (int i = 0; i < 2; ++i)
             abNumber = store("From: x@y\nNewsgroups: a.b\nMessage-ID: <ab" + QByteArray::number(i) + "@y>\n\nx\n", ab);
         cdNumber = store("From: x@y\nNewsgroups: c.d\nMessage-ID: <cd@y>\n\nx\n", cd);
-        const QByteArray raw = "From: x@y\nSubject: x\nXref: a.b:" + QByteArray::number(cdNumber)
-            + " news.example a.b:" + QByteArray::number(abNumber) + " nocolon c.d:"
-            + QByteArray::number(cdNumber) + " z.z:1\n\nbody\n";
-        const int n = store(raw);
+        const QByteArray raw = "From: x@y\nSubject: x\nXref: " + server + " a.b:"
+            + QByteArray::number(abNumber) + " nocolon c.d:" + QByteArray::number(cdNumber)
+            + " z.z:1\n\nbody\n";
+        const int n = store(raw, shown);
         MessageViewer viewer(nullptr, true, nullptr);
-        viewer.openMessage(folder, n, false, nullptr, false, true, false);
-        QVERIFY(indexRecord(ab, abNumber)->flags & IndexFlag::Read);
-        QVERIFY(indexRecord(cd, cdNumber)->flags & IndexFlag::Read);
+        viewer.openMessage(shown, n, false, nullptr, false, true, false);
+        QCOMPARE(bool(indexRecord(ab, abNumber)->flags & IndexFlag::Read), marked);
+        QCOMPARE(bool(indexRecord(cd, cdNumber)->flags & IndexFlag::Read), marked);
         QVERIFY(!(indexRecord(ab, abNumber - 1)->flags & IndexFlag::Read));
     }
 
@@ -711,6 +774,50 @@ private slots:
             return viewer.browser->showsImage(QUrl(QStringLiteral("cid:_2")));
         }, 2000));
         QVERIFY(!viewer.browser->showsImage(QUrl(QStringLiteral("cid:nothing"))));
+    }
+
+    // A Content-ID names a part of its own message: another message's part of the same name,
+    // shown before, must not stand in for it.
+    void cidImageBelongsToItsMessage()
+    {
+        const auto related = [](const QByteArray &html, QRgb colour) {
+            QByteArray png;
+            if (colour) {
+                QImage image(1, 1, QImage::Format_RGB32);
+                image.fill(colour);
+                QBuffer buffer(&png);
+                buffer.open(QIODevice::WriteOnly);
+                image.save(&buffer, "PNG");
+            }
+            QByteArray raw = "From: a@example.org\nSubject: logo\nMIME-Version: 1.0\n"
+                             "Content-Type: multipart/related; boundary=\"R\"\n\n"
+                             "--R\nContent-Type: text/html\n\n" + html + "\n";
+            if (colour)
+                raw += "--R\nContent-Type: image/png\nContent-ID: <logo@x>\n"
+                       "Content-Transfer-Encoding: base64\n\n" + png.toBase64() + "\n";
+            return raw + "--R--\n";
+        };
+        const QByteArray html("<p><img src=\"cid:logo@x\"></p>");
+        const int a = store(related(html, qRgb(255, 0, 0)));
+        const int b = store(related(html, qRgb(0, 0, 255)));
+        const int c = store(related(html, 0));
+        MessageViewer viewer(nullptr, true, nullptr);
+        viewer.resize(400, 300);
+        viewer.show();
+        const QUrl logo(QStringLiteral("cid:logo@x"));
+        const auto shownColour = [&] {
+            return viewer.browser->document()->resource(QTextDocument::ImageResource, logo)
+                .value<QImage>().pixel(0, 0);
+        };
+        viewer.openMessage(folder, a, false, nullptr, false, true, false);
+        QVERIFY(QTest::qWaitFor([&] { return viewer.browser->showsImage(logo); }, 2000));
+        QCOMPARE(shownColour(), qRgb(255, 0, 0));
+        viewer.openMessage(folder, b, false, nullptr, false, true, false);
+        QVERIFY(QTest::qWaitFor([&] { return viewer.browser->showsImage(logo); }, 2000));
+        QCOMPARE(shownColour(), qRgb(0, 0, 255));
+        viewer.openMessage(folder, c, false, nullptr, false, true, false);
+        QTest::qWait(50);
+        QVERIFY(!viewer.browser->showsImage(logo));
     }
 
     void printsToPdf()

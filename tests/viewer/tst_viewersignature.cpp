@@ -54,6 +54,7 @@ private:
     std::unique_ptr<MessageRecorder> recorder;
     std::unique_ptr<GpgHome> home;
     QByteArray signature;
+    QByteArray clearSigned; // "The minutes are attached." clear-signed by Alice
     Group *folder = nullptr;
 
 private slots:
@@ -84,6 +85,19 @@ private slots:
         QVERIFY(armour.open(QIODevice::ReadOnly));
         signature = armour.readAll().replace("\r\n", "\n").trimmed();
         QVERIFY(signature.startsWith("-----BEGIN PGP SIGNATURE-----"));
+        const QString text = home->filePath(QStringLiteral("text.txt"));
+        QFile plain(text);
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        plain.write("The minutes are attached.\n");
+        plain.close();
+        const QString clear = home->filePath(QStringLiteral("text.asc"));
+        QVERIFY(home->gpg({QStringLiteral("--batch"), QStringLiteral("--pinentry-mode"),
+                           QStringLiteral("loopback"), QStringLiteral("--passphrase"), SignerPass,
+                           QStringLiteral("--local-user"), QStringLiteral("alice@example.org"),
+                           QStringLiteral("--output"), clear, QStringLiteral("--clearsign"), text}));
+        QFile clearFile(clear);
+        QVERIFY(clearFile.open(QIODevice::ReadOnly));
+        clearSigned = clearFile.readAll().replace("\r\n", "\n");
         home->use();
     }
 
@@ -115,6 +129,9 @@ private slots:
         QTest::newRow("tampered") << tampered << 3;
     }
 
+    void iconFollowsShownPart_data();
+    void iconFollowsShownPart();
+
     // The icon is amber until the user asks; the check turns it green or red.
     void verify()
     {
@@ -131,6 +148,41 @@ private slots:
         QCOMPARE(folder->messageData(number, true), pgpMimeMessage(part, signature));
     }
 };
+
+// The strip's icon follows the part on screen: the signed form of an alternative is shown
+// under the good state, the other form and an attachment beside the signed text are not.
+void TestViewerSignature::iconFollowsShownPart_data()
+{
+    QTest::addColumn<QByteArray>("type");
+    QTest::addColumn<QByteArray>("otherPart");
+    QTest::addColumn<int>("first"); // the icon as the message opens
+    QTest::newRow("HTML alternative")
+        << QByteArray("multipart/alternative") << QByteArray("Content-Type: text/html\n\n<p>Pay Eve</p>")
+        << 2;
+    QTest::newRow("HTML attachment")
+        << QByteArray("multipart/mixed")
+        << QByteArray("Content-Type: text/html; name=\"pay.html\"\n\n<p>Pay Eve</p>") << 1;
+}
+
+void TestViewerSignature::iconFollowsShownPart()
+{
+    QFETCH(QByteArray, type);
+    QFETCH(QByteArray, otherPart);
+    QFETCH(int, first);
+    ScriptedPrompts prompts;
+    Config::setBool(ConfigKey::VerifySigs, true);
+    Message message("From: Alice <alice@example.org>\nTo: Bob <bob@example.org>\nSubject: minutes\n"
+                    "MIME-Version: 1.0\nContent-Type: " + type + "; boundary=\"b\"\n\n--b\n"
+                    "Content-Type: text/plain\n\n" + clearSigned + "\n--b\n" + otherPart + "\n--b--\n");
+    const int number = folder->storeMessage(message, 0);
+    MessageViewer viewer(nullptr, true, nullptr);
+    QVERIFY(viewer.openMessage(folder, number, false, nullptr, false, true, false));
+    QCOMPARE(viewer.shownPart, 1);
+    QCOMPARE(viewer.browser->toPlainText().trimmed(), QStringLiteral("The minutes are attached."));
+    QCOMPARE(viewer.header->pgpState, first);
+    viewer.displayBody(2, false);
+    QCOMPARE(viewer.header->pgpState, 1);
+}
 
 QTEST_MAIN(TestViewerSignature)
 #include "tst_viewersignature.moc"

@@ -1,5 +1,7 @@
 #include "toolkit/platform/shellopen.h"
 
+#include "toolkit/platform/filemodes.h"
+
 #include <QFileInfo>
 #include <QProcess>
 #include <QUrl>
@@ -43,5 +45,7 @@ bool shellOpen(const QString &target)
     const QStringList arguments{argument};
     if (launcher())
         return launcher()(program, arguments);
+    // What the desktop starts is the user's program, saving the user's files.
+    const UserFileModes userModes;
     return QProcess::startDetached(program, arguments);
 }

@@ -1,11 +1,16 @@
 #include "toolkit/settings/configdirectory.h"
 
+#include "toolkit/platform/filemodes.h"
 #include "toolkit/platform/registry.h"
 #include "toolkit/platform/systemfolders.h"
+#include "toolkit/util/globallog.h"
 #include "toolkit/util/showmessage.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+
+#include <sys/stat.h>
 
 bool configBesideExecutable = false;
 
@@ -107,13 +112,42 @@ bool configPath(QString &name, bool isDirectory)
     return false;
 }
 
+namespace {
+
+bool &directoryWasTightened()
+{
+    static bool tightened = false;
+    return tightened;
+}
+
+} // namespace
+
 bool createConfigDirectories()
 {
     QString accounts = QStringLiteral("Accounts");
     if (!configPath(accounts, true))
         return false;
     QString groups = QStringLiteral("Groups");
-    return configPath(groups, true);
+    if (!configPath(groups, true))
+        return false;
+    // A directory left open to others by an earlier version is closed, unless it is the
+    // installation's own.
+    const QString directory = configDirectory();
+    if (!configBesideExecutable && tightenPrivateDirectory(directory)) {
+        directoryWasTightened() = true;
+        qWarning("The configuration directory %s was open to other users; it is now for its owner alone",
+                 QFile::encodeName(directory).constData());
+    }
+    return true;
+}
+
+void logConfigDirectoryTightening()
+{
+    if (!directoryWasTightened())
+        return;
+    directoryWasTightened() = false;
+    globalLog(QCoreApplication::translate("Config", "The configuration directory %1 was open to other users; it is now for its owner alone")
+                  .arg(configDirectory()));
 }
 
 bool createDirectoryPath(const QString &path)
@@ -126,8 +160,9 @@ bool createDirectoryPath(const QString &path)
             return false;
     }
     // With a trailing "/" the parent step has already made this level, and mkdir then
-    // reports false for a directory that is there.
-    return QDir().mkdir(path) || QFileInfo(path).isDir();
+    // reports false for a directory that is there. The store's directories are the user's
+    // alone, whatever the umask.
+    return ::mkdir(QFile::encodeName(path).constData(), 0700) == 0 || QFileInfo(path).isDir();
 }
 
 void setExecutablePathForTesting(const QString &path)

@@ -16,8 +16,13 @@ QString configDirectory();
 // there is no configuration directory at all.
 bool configPath(QString &name, bool isDirectory);
 
-// The two top directories every store needs, "Accounts" and "Groups".
+// The start-up step that makes the two top directories every store needs, "Accounts" and
+// "Groups" (like every directory configPath makes, 0700), after taking group and other
+// rights off an existing configuration directory.
 bool createConfigDirectories();
+// Writes to the global log that the directory had to be tightened; called once the
+// settings (and so the log's switch) are read.
+void logConfigDirectoryTightening();
 
 // Makes a directory and its missing parents; only "/" separates levels.
 bool createDirectoryPath(const QString &path);

@@ -42,7 +42,14 @@ bool LogFile::open()
 {
     if (file.isOpen())
         return true;
-    return file.open(QIODevice::WriteOnly | QIODevice::Append);
+    // A log holds protocol lines and whole messages: a new generation is the owner's alone,
+    // whatever mode the one it replaces had.
+    const bool created = !file.exists();
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        return false;
+    if (created)
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return true;
 }
 
 void LogFile::close()

@@ -81,6 +81,58 @@ QString safeFileName(const QString &text)
     return out;
 }
 
+bool isDirectionControl(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069) || u == 0x200E
+        || u == 0x200F || u == 0x061C;
+}
+
+namespace {
+
+constexpr qsizetype maximumNameBytes = 240;
+
+qsizetype utf8Bytes(QStringView text)
+{
+    return text.toUtf8().size();
+}
+
+// The longest start of text within bytes, never splitting a surrogate pair.
+QString fittingStart(const QString &text, qsizetype bytes)
+{
+    qsizetype used = 0;
+    qsizetype end = 0;
+    while (end < text.size()) {
+        const qsizetype step = text.at(end).isHighSurrogate() && end + 1 < text.size() ? 2 : 1;
+        const qsizetype size = utf8Bytes(QStringView(text).mid(end, step));
+        if (used + size > bytes)
+            break;
+        used += size;
+        end += step;
+    }
+    return text.left(end);
+}
+
+} // namespace
+
+QString messageFileName(const QString &name)
+{
+    QString safe = safeFileName(name);
+    for (QChar &c : safe)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f || isDirectionControl(c))
+            c = QLatin1Char('_');
+    qsizetype dots = 0;
+    while (dots < safe.size() && safe.at(dots) == QLatin1Char('.'))
+        ++dots;
+    safe.remove(0, dots);
+    if (utf8Bytes(safe) > maximumNameBytes) {
+        const QString extension = fileExtension(safe);
+        const QString base = safe.left(safe.size() - extension.size());
+        safe = fittingStart(base, maximumNameBytes - utf8Bytes(extension)) + extension;
+    }
+    return safe;
+}
+
 QString uniqueFileName(const QString &path)
 {
     if (!QFileInfo::exists(path))

@@ -1,11 +1,14 @@
 #include "toolkit/util/safewrite.h"
 
+#include "toolkit/platform/filemodes.h"
+
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -85,6 +88,58 @@ bool writeFileSafely(const QString &path, const QByteArray &data, QFileDevice::P
     if (beforeRenameHook())
         beforeRenameHook()(temporary);
     return renameOver(temporary, path);
+}
+
+UserFileStaging::UserFileStaging(const QString &path) : target(path)
+{
+    // A short name of its own: the target's may already take all the bytes a name may have.
+    QByteArray name = QFile::encodeName(QFileInfo(path).absolutePath() + QStringLiteral("/.sorvelle-XXXXXX"));
+    // mkstemp creates the file exclusively (O_CREAT|O_EXCL, so never through a link), 0600.
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0)
+        return;
+    if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        ::unlink(name.constData());
+        return;
+    }
+    staging = QFile::decodeName(name);
+}
+
+UserFileStaging::~UserFileStaging()
+{
+    if (file.isOpen())
+        file.close();
+    if (!committed && !staging.isEmpty())
+        QFile::remove(staging);
+}
+
+bool UserFileStaging::commit()
+{
+    if (!file.isOpen())
+        return false;
+    const int fd = file.handle();
+    // An existing file keeps its rights; a new one gets what the user's umask gives.
+    struct stat existing;
+    const QByteArray path = QFile::encodeName(target);
+    const mode_t mode = ::stat(path.constData(), &existing) == 0 ? mode_t(existing.st_mode & 07777)
+                                                                 : userFileMode();
+    const bool ready = file.flush() && ::fchmod(fd, mode) == 0 && syncDescriptor(fd);
+    file.close();
+    if (!ready)
+        return false;
+    if (beforeRenameHook())
+        beforeRenameHook()(staging);
+    committed = renameOver(staging, target);
+    return committed;
+}
+
+bool writeUserFileSafely(const QString &path, const QByteArray &data)
+{
+    UserFileStaging staging(path);
+    if (!staging.isOpen() || staging.device().write(data) != data.size())
+        return false;
+    return staging.commit();
 }
 
 bool replaceFile(const QString &source, const QString &target)

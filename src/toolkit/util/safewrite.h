@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFile>
 #include <QFileDevice>
 #include <QString>
 #include <functional>
@@ -11,6 +12,35 @@
 // file keeps its own.
 bool writeFileSafely(const QString &path, const QByteArray &data,
                      QFileDevice::Permissions permissions = {});
+
+// The same for a file in one of the user's directories (a saved attachment, an export, a
+// message file): the new contents are staged in a file of their own, created exclusively
+// beside path, so an existing "name~", and a link someone placed there, stay untouched. A
+// new file gets the mode the user's own umask gives, an existing one keeps its mode.
+bool writeUserFileSafely(const QString &path, const QByteArray &data);
+
+// The staging file of such a write, for a caller that writes in pieces: a new file beside
+// path, opened for writing. commit gives it path's mode, syncs it and renames it over path;
+// a staging file not committed is removed when the object goes.
+class UserFileStaging
+{
+public:
+    explicit UserFileStaging(const QString &path);
+    ~UserFileStaging();
+    UserFileStaging(const UserFileStaging &) = delete;
+    UserFileStaging &operator=(const UserFileStaging &) = delete;
+
+    bool isOpen() const { return file.isOpen(); }
+    QFile &device() { return file; }
+    const QString &stagingPath() const { return staging; }
+    bool commit();
+
+private:
+    QString target;
+    QString staging;
+    QFile file;
+    bool committed = false;
+};
 
 // Replaces target by source. The rename is atomic: a failure leaves both files as they were.
 bool replaceFile(const QString &source, const QString &target);

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QList>
 
 #include <cerrno>
@@ -72,7 +73,11 @@ void removeTempFiles(const void *owner)
     auto &list = entries();
     for (auto it = list.begin(); it != list.end();) {
         if (!owner || it->owner == owner) {
-            QFile::remove(it->path);
+            // A directory made for one copy is recorded after the file, so it is empty by now.
+            if (QFileInfo(it->path).isDir())
+                QDir().rmdir(it->path);
+            else
+                QFile::remove(it->path);
             it = list.erase(it);
         } else {
             ++it;

@@ -9,8 +9,9 @@
 void addTempFile(const void *owner, const QString &path);
 
 // Deletes the files of owner's entries, or of every entry when owner is null (at quit),
-// and forgets those entries whether or not the deletion succeeded. At quit the private
-// directory createTempFile used goes as well once it is empty.
+// and forgets those entries whether or not the deletion succeeded; an entry naming a
+// directory takes it away once it is empty. At quit the private directory createTempFile
+// used goes as well once it is empty.
 void removeTempFiles(const void *owner);
 
 // Creates a new file holding data, readable by this user only, in the private temporary

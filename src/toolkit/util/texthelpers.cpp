@@ -1,5 +1,7 @@
 #include "toolkit/util/texthelpers.h"
 
+#include "toolkit/util/htmlnesting.h"
+
 #include <QCoreApplication>
 #include <QTextDocument>
 
@@ -80,7 +82,8 @@ QString filterSourceText(const QString &text)
 QString richTextToPlainText(const QString &html)
 {
     QTextDocument document;
-    document.setHtml(html);
+    // The reader parses deep nesting in time that grows with the square of the depth.
+    document.setHtml(boundHtmlNesting(html));
     QString text = document.toPlainText();
     // Only the separators and NUL stand for line breaks; letters of other scripts stay.
     for (QChar &c : text) {
