@@ -256,7 +256,7 @@ void TestPopFetcher::aheadAndDirectStoreTheSameEntries_data()
     QTest::addColumn<QList<QByteArray>>("mailbox");
     QTest::addColumn<bool>("compressed");
     QTest::newRow("text") << QList<QByteArray>{wordySample(1, 30000), wordySample(2, 2000)} << true;
-    QTest::newRow("a megabyte of text") << QList<QByteArray>{wordySample(3, 1 << 20)} << true;
+    QTest::newRow("text over many reads") << QList<QByteArray>{wordySample(3, 256 * 1024)} << true;
     QTest::newRow("incompressible attachment")
         << QList<QByteArray>{base64Sample(4, 40000), base64Sample(5, 3000)} << false;
     QTest::newRow("headers only") << QList<QByteArray>{headerBlock(popSample(6))} << false;
