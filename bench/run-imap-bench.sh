@@ -23,5 +23,5 @@ c++ -std=c++20 -O2 -fPIC bench/imap_bench.cpp tests/support/dovecotserver.cpp te
     $B/transfer/libsorvelle_transfer.a $B/accounts/libsorvelle_accounts.a \
     $B/store/libsorvelle_store.a $B/message/libsorvelle_message.a $B/toolkit/libsorvelle_toolkit.a \
     $(pkg-config --libs Qt6Widgets Qt6Svg Qt6Network Qt6Multimedia Qt6Core5Compat) \
-    -lz -lcrypto -o "$work/imap_bench"
+    -lz -ldeflate -lcrypto -o "$work/imap_bench"
 cd "$work" && ${BENCH_PREFIX:-} "$work/imap_bench" "$count" "$work/tls"

@@ -31,7 +31,7 @@ $build c++ -std=c++20 -O2 -fPIC bench/pop3_bench.cpp tests/support/dovecotserver
     $B/transfer/libsorvelle_transfer.a $B/accounts/libsorvelle_accounts.a \
     $B/store/libsorvelle_store.a $B/message/libsorvelle_message.a $B/toolkit/libsorvelle_toolkit.a \
     $(pkg-config --libs Qt6Widgets Qt6Svg Qt6Network Qt6Multimedia Qt6Core5Compat) \
-    -lz -lcrypto -o "$work/pop3_bench"
+    -lz -ldeflate -lcrypto -o "$work/pop3_bench"
 # The rows compare their time per message with the first size's through this file.
 export POP3_BENCH_RESULTS="$work/results"
 cd "$work"

@@ -3,6 +3,7 @@
 // stay cheap. For scale it times notmuch and mu indexing the same messages as a Maildir.
 //
 //   store_bench [messages] [blockSize] [flushMessages]
+//   store_bench corpus DIRECTORY [rounds] [another store_bench]
 //
 // Defaults 110000, 10000 and the same count for the runs with FlushMail (three fsyncs per
 // message: a slow disk may want fewer there; 0 leaves them out). Those runs use blocks of a
@@ -22,6 +23,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -37,6 +39,7 @@
 #include <ctime>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -624,6 +627,256 @@ int peers(int total, int rounds)
     return 0;
 }
 
+// The messages of a corpus directory: every regular file below it but mbox files, in name
+// order (make_mime_corpus.py's .eml files, or a Maildir's cur directory).
+QStringList corpusFiles(const QString &directory)
+{
+    QStringList paths;
+    QDirIterator it(directory, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (!path.endsWith(QLatin1String(".mbox")))
+            paths << path;
+    }
+    paths.sort();
+    return paths;
+}
+
+// Child: stores every message of a corpus (read into memory first) as a fetch hands them
+// over, FlushMail off, then saves as at quit. Prints the processor and wall time of the
+// stores, of the save, and the bytes the store holds afterwards.
+int corpusStoreChild(const QString &directory)
+{
+    QList<QByteArray> messages;
+    qint64 raw = 0;
+    for (const QString &path : corpusFiles(directory)) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return 2;
+        messages << file.readAll();
+        raw += messages.last().size();
+    }
+    if (messages.isEmpty() || !startStore())
+        return 3;
+    Group *group = findOrCreateGroup(groupName, GroupType::Folder, nullptr, true);
+    QElapsedTimer wall;
+    wall.start();
+    const double cpuBefore = cpuMs();
+    for (const QByteArray &message : std::as_const(messages)) {
+        FetchedMessage fetched;
+        fetched.target = group;
+        fetched.raw = message;
+        if (!storeFetchedMessage(fetched))
+            return 4;
+    }
+    const double storeCpu = cpuMs() - cpuBefore;
+    const double storeWall = wall.nsecsElapsed() / 1e6;
+    const double saveBefore = cpuMs();
+    if (!saveGroups(true))
+        return 5;
+    const double saveCpu = cpuMs() - saveBefore;
+    qint64 bins = 0;
+    for (const QFileInfo &file : QDir(group->directory()).entryInfoList({QStringLiteral("Bin*")}, QDir::Files))
+        bins += file.size();
+    std::printf("CORPUS %lld %lld %.3f %.3f %.3f %lld %lld\n", static_cast<long long>(messages.size()),
+                static_cast<long long>(raw), storeCpu, storeWall, saveCpu,
+                static_cast<long long>(bins), static_cast<long long>(groupBytes(group)));
+    return 0;
+}
+
+// A Maildir holding the corpus for mu and notmuch: the directory itself when it is one,
+// else hard links (copies across file systems) of its messages in a new one under home.
+QString corpusMaildir(const QString &directory, const QString &home)
+{
+    if (QFileInfo(directory + QStringLiteral("/cur")).isDir())
+        return directory;
+    const QString maildir = home + QStringLiteral("/Maildir");
+    for (const char *sub : {"cur", "new", "tmp"})
+        QDir().mkpath(maildir + QLatin1Char('/') + QLatin1String(sub));
+    int n = 0;
+    for (const QString &path : corpusFiles(directory)) {
+        const QString target = maildir + QStringLiteral("/cur/%1.bench:2,S").arg(++n);
+        if (::link(QFile::encodeName(path).constData(), QFile::encodeName(target).constData()) != 0
+            && !QFile::copy(path, target))
+            return {};
+    }
+    return maildir;
+}
+
+// A store's figures from a corpus child: processor and wall time per message (the stores
+// alone), the save, the bytes of the bins and of the whole group.
+struct CorpusRun
+{
+    int messages = 0;
+    qint64 raw = 0;
+    double cpuMs = 0;
+    double wallMs = 0;
+    double saveMs = 0;
+    qint64 bins = 0;
+    qint64 bytes = 0;
+};
+
+bool parseCorpusRun(const QByteArray &output, CorpusRun *run)
+{
+    const qsizetype at = output.indexOf("CORPUS ");
+    if (at < 0)
+        return false;
+    const QList<QByteArray> f = output.mid(at).split('\n').first().split(' ');
+    if (f.size() < 8)
+        return false;
+    run->messages = f.at(1).toInt();
+    run->raw = f.at(2).toLongLong();
+    run->cpuMs = f.at(3).toDouble();
+    run->wallMs = f.at(4).toDouble();
+    run->saveMs = f.at(5).toDouble();
+    run->bins = f.at(6).toLongLong();
+    run->bytes = f.at(7).toLongLong();
+    return true;
+}
+
+// Storing a corpus by this program and, when given, another build of it (the store as it
+// was), beside mu index and notmuch new on the same messages, round by round; the two stores
+// take turns to go first. Medians and ranges over the rounds.
+int corpus(const QString &directory, int rounds, const QString &other)
+{
+    const QString self = QCoreApplication::applicationFilePath();
+    const bool haveMu = !QStandardPaths::findExecutable(QStringLiteral("mu")).isEmpty();
+    const bool haveNotmuch = !QStandardPaths::findExecutable(QStringLiteral("notmuch")).isEmpty();
+    QTemporaryDir maildirHome;
+    const QString maildir = corpusMaildir(directory, maildirHome.path());
+    if (maildir.isEmpty())
+        return 1;
+    enum { After, Before };
+    QList<CorpusRun> stores[2];
+    QList<double> peerWall[2];
+    QList<double> peerCpu[2];
+    QList<double> storeWall[2];
+    // The whole child, as for the peers: reading the corpus and starting up included.
+    QList<double> storeCpu[2];
+    const auto store = [&](int which) {
+        QTemporaryDir home;
+        const double before = childrenProcessorMs();
+        const Run run = runChild(home.path(), {which == After ? self : other,
+                                               QStringLiteral("corpusstore"), directory});
+        storeCpu[which].append((childrenProcessorMs() - before) / 1e3);
+        CorpusRun figures;
+        if (run.exitCode != 0 || !parseCorpusRun(run.output, &figures)) {
+            std::printf("  %s store failed with %d\n", which == After ? "this" : "the other",
+                        run.exitCode);
+            return false;
+        }
+        stores[which].append(figures);
+        storeWall[which].append(run.seconds);
+        std::printf("  %-6s store: %.1f us/msg processor (%.1f wall), save %.0f ms, bins %lld"
+                    " bytes, group %lld bytes\n",
+                    which == After ? "this" : "other", figures.cpuMs * 1e3 / figures.messages,
+                    figures.wallMs * 1e3 / figures.messages, figures.saveMs,
+                    static_cast<long long>(figures.bins), static_cast<long long>(figures.bytes));
+        return true;
+    };
+    const auto peer = [&](int which) {
+        QTemporaryDir home;
+        QStringList arguments;
+        if (which == 0) {
+            const QString muHome = home.path() + QStringLiteral("/mu");
+            runChild(home.path(), {QStringLiteral("mu"), QStringLiteral("init"),
+                                   QStringLiteral("--muhome=") + muHome,
+                                   QStringLiteral("--maildir=") + maildir});
+            arguments = {QStringLiteral("mu"), QStringLiteral("index"),
+                         QStringLiteral("--muhome=") + muHome, QStringLiteral("--quiet")};
+        } else {
+            const QString config = home.path() + QStringLiteral("/notmuch-config");
+            QFile file(config);
+            if (file.open(QIODevice::WriteOnly)) {
+                file.write("[database]\npath=" + QFile::encodeName(home.path())
+                           + "/db\nmail_root=" + QFile::encodeName(maildir)
+                           + "\n[user]\nname=Bench\nprimary_email=bench@example.org\n"
+                             "[new]\ntags=unread;inbox\n");
+                file.close();
+            }
+            QDir().mkpath(home.path() + QStringLiteral("/db"));
+            arguments = {QStringLiteral("notmuch"), QStringLiteral("--config=") + config,
+                         QStringLiteral("new"), QStringLiteral("--quiet")};
+        }
+        const double before = childrenProcessorMs();
+        const Run run = runChild(home.path(), arguments);
+        peerWall[which].append(run.seconds);
+        peerCpu[which].append((childrenProcessorMs() - before) / 1e3);
+        std::printf("  %-6s: %.2f s wall, %.2f s processor (exit %d)\n",
+                    which == 0 ? "mu" : "notmuch", run.seconds, peerCpu[which].last(),
+                    run.exitCode);
+    };
+    std::printf("Storing the corpus %s, %d rounds:\n", qPrintable(directory), rounds);
+    for (int round = 0; round < rounds; ++round) {
+        std::printf(" round %d\n", round + 1);
+        const bool otherFirst = !other.isEmpty() && round % 2 == 1;
+        if (otherFirst && !store(Before))
+            return 2;
+        if (!store(After))
+            return 2;
+        if (!other.isEmpty() && !otherFirst && !store(Before))
+            return 2;
+        if (haveMu)
+            peer(0);
+        if (haveNotmuch)
+            peer(1);
+    }
+    const auto median = [](QList<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.at(v.size() / 2);
+    };
+    const auto spread = [&](const QList<double> &v, int digits = 1) {
+        QList<double> sorted = v;
+        std::sort(sorted.begin(), sorted.end());
+        return QStringLiteral("%1 [%2-%3]")
+            .arg(median(v), 0, 'f', digits)
+            .arg(sorted.first(), 0, 'f', digits)
+            .arg(sorted.last(), 0, 'f', digits);
+    };
+    const CorpusRun &first = stores[After].first();
+    std::printf("%d messages, %.1f MB, %.0f bytes on average\n", first.messages, first.raw / 1e6,
+                double(first.raw) / first.messages);
+    QList<double> perMessage[2];
+    for (const int which : {int(After), int(Before)}) {
+        for (const CorpusRun &r : std::as_const(stores[which]))
+            perMessage[which].append(r.cpuMs * 1e3 / r.messages);
+    }
+    std::printf("  this store:  %s us/msg processor, bins %lld bytes (%.4f of the messages)\n",
+                qPrintable(spread(perMessage[After])), static_cast<long long>(first.bins),
+                double(first.bins) / first.raw);
+    if (!other.isEmpty()) {
+        const CorpusRun &theirs = stores[Before].first();
+        QList<double> ratios;
+        for (int round = 0; round < rounds; ++round)
+            ratios.append(perMessage[Before].at(round) / perMessage[After].at(round));
+        std::printf("  other store: %s us/msg processor, bins %lld bytes\n",
+                    qPrintable(spread(perMessage[Before])), static_cast<long long>(theirs.bins));
+        std::printf("  other / this, store cost per message (processor, same round): %s;"
+                    " bins %.4fx, whole group %.4fx\n",
+                    qPrintable(spread(ratios, 2)), double(first.bins) / theirs.bins,
+                    double(first.bytes) / theirs.bytes);
+    }
+    for (const int which : {0, 1}) {
+        if (peerWall[which].size() != rounds)
+            continue;
+        for (const int side : {int(After), int(Before)}) {
+            if (storeWall[side].size() != rounds)
+                continue;
+            QList<double> wallRatios;
+            QList<double> cpuRatios;
+            for (int round = 0; round < rounds; ++round) {
+                wallRatios.append(peerWall[which].at(round) / storeWall[side].at(round));
+                cpuRatios.append(peerCpu[which].at(round) / storeCpu[side].at(round));
+            }
+            std::printf("  %s store's rate / %s's: %sx wall, %sx processor (each program's"
+                        " whole run)\n",
+                        side == After ? "this" : "other", which == 0 ? "mu index" : "notmuch new",
+                        qPrintable(spread(wallRatios, 2)), qPrintable(spread(cpuRatios, 2)));
+        }
+    }
+    return 0;
+}
+
 int orchestrate(int total, int block, int flushTotal)
 {
     const QString self = QCoreApplication::applicationFilePath();
@@ -715,6 +968,10 @@ int main(int argc, char **argv)
     if (mode == QLatin1String("peers"))
         return peers(args.value(2, QStringLiteral("20000")).toInt(),
                      args.value(3, QStringLiteral("3")).toInt());
+    if (mode == QLatin1String("corpus"))
+        return corpus(args.value(2), args.value(3, QStringLiteral("3")).toInt(), args.value(4));
+    if (mode == QLatin1String("corpusstore"))
+        return corpusStoreChild(args.value(2));
     if (mode == QLatin1String("maildir"))
         return maildirChild(args.value(2), args.value(3).toInt());
     const int total = mode.isEmpty() ? 110000 : mode.toInt();

@@ -2,7 +2,7 @@
 
 #include <QThreadPool>
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <cstring>
 #include <limits>
@@ -10,45 +10,46 @@
 
 namespace {
 
-class DeflateState
+// libdeflate's level 6: on both the small notes and the larger, attachment-laden mail
+// measured (bench/deflate_levels) it stores within 0.2 % of zlib's bytes at its default
+// level, at 1.25 to 2.7 times its speed; levels 1 to 5 are faster but store up to 13 %
+// more of a small message, and 7 to 9 save a few hundredths of a percent at more cost.
+constexpr int compressionLevel = 6;
+
+// One compressor per thread, kept between messages: it holds about 650 KB of
+// match-finder tables, which a fresh allocation per message would fault in again each time.
+class Compressor
 {
 public:
-    DeflateState()
+    Compressor() : compressor(libdeflate_alloc_compressor(compressionLevel)) {}
+    ~Compressor()
     {
-        // qCompress goes through compress2, which is deflateInit at the given level: window
-        // 15 bits, memory level 8, default strategy. Anything else would change the bytes.
-        ready = deflateInit(&stream, Z_DEFAULT_COMPRESSION) == Z_OK;
+        if (compressor)
+            libdeflate_free_compressor(compressor);
     }
-    ~DeflateState()
-    {
-        if (ready)
-            deflateEnd(&stream);
-    }
-    DeflateState(const DeflateState &) = delete;
-    DeflateState &operator=(const DeflateState &) = delete;
+    Compressor(const Compressor &) = delete;
+    Compressor &operator=(const Compressor &) = delete;
 
+    // The zlib (RFC 1950) stream of input behind 4 bytes left free for the length.
     bool compress(const QByteArray &input, QByteArray &output)
     {
-        if (!ready || deflateReset(&stream) != Z_OK)
+        if (!compressor)
             return false;
-        const uLong bound = deflateBound(&stream, uLong(input.size()));
-        if (bound > uLong(std::numeric_limits<int>::max() - 4))
+        const size_t bound = libdeflate_zlib_compress_bound(compressor, size_t(input.size()));
+        if (bound > size_t(std::numeric_limits<int>::max() - 4))
             return false;
         output.resize(qsizetype(bound) + 4);
-        stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(input.constData()));
-        stream.avail_in = uInt(input.size());
-        stream.next_out = reinterpret_cast<Bytef *>(output.data() + 4);
-        stream.avail_out = uInt(bound);
-        const int result = deflate(&stream, Z_FINISH);
-        if (result != Z_STREAM_END)
+        const size_t written = libdeflate_zlib_compress(compressor, input.constData(),
+                                                        size_t(input.size()), output.data() + 4,
+                                                        bound);
+        if (written == 0)
             return false;
-        output.resize(qsizetype(stream.total_out) + 4);
+        output.resize(qsizetype(written) + 4);
         return true;
     }
 
 private:
-    z_stream stream{};
-    bool ready = false;
+    libdeflate_compressor *compressor;
 };
 
 thread_local CompressedAhead *compressedAheadHere = nullptr;
@@ -56,7 +57,7 @@ thread_local CompressedAhead *compressedAheadHere = nullptr;
 QThreadPool &compressionWorker()
 {
     // One thread: the messages of a fetch are compressed in the order they arrived, and the
-    // thread (with its deflate state) stays for the next one.
+    // thread (with its compressor) stays for the next one.
     static QThreadPool *pool = [] {
         auto *threads = new QThreadPool;
         threads->setMaxThreadCount(1);
@@ -111,9 +112,10 @@ QByteArray compressMessage(const QByteArray &message)
     if (message.size() > std::numeric_limits<int>::max() - 4)
         return qCompress(message);
 
-    thread_local DeflateState state;
+    thread_local Compressor compressor;
     QByteArray output;
-    if (!state.compress(message, output))
+    // Without a compressor (out of memory) zlib's form is just as readable.
+    if (!compressor.compress(message, output))
         return qCompress(message);
     const quint32 length = quint32(message.size());
     output[0] = char(length >> 24);

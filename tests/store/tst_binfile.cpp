@@ -67,6 +67,23 @@ QByteArray randomMessage(int size)
     return message;
 }
 
+// Mail-like text of many words in no fixed order, so it compresses as mail does.
+QByteArray wordText(qsizetype size)
+{
+    static const char *const words[] = {"store ", "bin ", "message ", "reads ", "back ",
+                                        "whole ", "of ", "the ", "day ", "and "};
+    QRandomGenerator generator(77);
+    QByteArray text;
+    text.reserve(size + 16);
+    while (text.size() < size) {
+        text += words[generator.bounded(10)];
+        if (generator.bounded(12) == 0)
+            text += '\n';
+    }
+    text.truncate(size);
+    return text;
+}
+
 } // namespace
 
 class TestBinFile : public QObject
@@ -201,6 +218,8 @@ void TestBinFile::bodies_data()
     QTest::newRow("8-bit compressible") << QByteArray(5000, '\xe9') << 50 << false << true;
     QTest::newRow("empty message") << QByteArray() << 50 << false << false;
     QTest::newRow("tiny") << QByteArray("x") << 100 << false << false;
+    QTest::newRow("20 MB of text") << "Subject: large\n\n" + wordText(20 << 20) << 50 << false
+                                   << true;
 }
 
 void TestBinFile::bodies()

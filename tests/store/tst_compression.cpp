@@ -3,6 +3,9 @@
 #include <QRandomGenerator>
 #include <QTest>
 #include <QThread>
+#include <QtEndian>
+
+#include <zlib.h>
 
 namespace {
 
@@ -30,6 +33,46 @@ QByteArray mailText(int size)
     return text;
 }
 
+// Words in no fixed order, as mail text runs: where a fast level's shorter match search
+// shows in the size.
+QByteArray wordText(int size, quint32 seed)
+{
+    static const char *const words[] = {"the ", "reply ", "to ", "your ", "message ", "about ",
+                                        "store ", "was ", "sent ", "on ", "Monday ", "and ",
+                                        "quoted ", "text ", "follows ", "below "};
+    QRandomGenerator random(seed);
+    QByteArray text;
+    while (text.size() < size) {
+        text += words[random.bounded(16)];
+        if (random.bounded(10) == 0)
+            text += "\r\n";
+    }
+    text.truncate(size);
+    return text;
+}
+
+// What every reader of a stored body relies on: the length in 4 big-endian bytes, then a
+// zlib stream that zlib itself inflates to exactly the message.
+QString unreadableBecause(const QByteArray &compressed, const QByteArray &message)
+{
+    if (compressed.size() < 4 || qFromBigEndian<quint32>(compressed.constData()) != quint32(message.size()))
+        return QStringLiteral("no length prefix");
+    if (qUncompress(compressed) != message)
+        return QStringLiteral("qUncompress gives other bytes");
+    if (message.isEmpty())
+        return compressed == QByteArray(4, '\0') ? QString() : QStringLiteral("not qCompress's empty form");
+    uLongf length = uLongf(message.size());
+    QByteArray back(message.size(), Qt::Uninitialized);
+    if (uncompress(reinterpret_cast<Bytef *>(back.data()), &length,
+                   reinterpret_cast<const Bytef *>(compressed.constData() + 4),
+                   uLong(compressed.size() - 4))
+        != Z_OK)
+        return QStringLiteral("zlib's uncompress refuses it");
+    if (length != uLongf(message.size()) || back != message)
+        return QStringLiteral("zlib's uncompress gives other bytes");
+    return {};
+}
+
 } // namespace
 
 class CompressionTest : public QObject
@@ -37,15 +80,15 @@ class CompressionTest : public QObject
     Q_OBJECT
 
 private slots:
-    void sameBytesAsQCompress_data();
-    void sameBytesAsQCompress();
+    void readableAsQCompressOutput_data();
+    void readableAsQCompressOutput();
     void stateKeepsNothingBetweenMessages();
     void eachThreadGetsItsOwnState();
     void madeAheadOnlyForEqualBytes_data();
     void madeAheadOnlyForEqualBytes();
 };
 
-void CompressionTest::sameBytesAsQCompress_data()
+void CompressionTest::readableAsQCompressOutput_data()
 {
     QTest::addColumn<QByteArray>("message");
 
@@ -57,6 +100,8 @@ void CompressionTest::sameBytesAsQCompress_data()
     QTest::newRow("all zeros 64k") << QByteArray(65536, '\0');
     QTest::newRow("mail text 3k") << mailText(3000);
     QTest::newRow("mail text 300k") << mailText(300000);
+    QTest::newRow("words 3k") << wordText(3000, 6);
+    QTest::newRow("words 200k") << wordText(200000, 7);
     QTest::newRow("random 100") << randomBytes(100, 1);
     QTest::newRow("random 4k") << randomBytes(4096, 2);
     // Past the 32 KB window and the 64 KB pending buffer, where a stored block splits.
@@ -65,33 +110,44 @@ void CompressionTest::sameBytesAsQCompress_data()
     QTest::newRow("text then random") << mailText(40000) + randomBytes(40000, 5);
 }
 
-void CompressionTest::sameBytesAsQCompress()
+void CompressionTest::readableAsQCompressOutput()
 {
     QFETCH(QByteArray, message);
     const QByteArray compressed = compressMessage(message);
-    QCOMPARE(compressed, qCompress(message));
-    QCOMPARE(qUncompress(compressed), message);
+    const QString why = unreadableBecause(compressed, message);
+    QVERIFY2(why.isEmpty(), qPrintable(why));
+    // The level keeps stored sizes near zlib's default (a hundredth over whole mailboxes,
+    // bench/deflate_levels; a tenth at most on one message): a faster level that stores a
+    // third more would grow every store.
+    QVERIFY2(compressed.size() <= qCompress(message).size() * 1.10 + 32,
+             qPrintable(QStringLiteral("%1 bytes against zlib's %2")
+                            .arg(compressed.size())
+                            .arg(qCompress(message).size())));
     // The worker thread gives the same bytes.
     QCOMPARE(compressMessageAhead(message).get(), compressed);
 }
 
-// A reset stream must not carry dictionary or block state from one message into the next:
-// a body compressed after others reads back alone and matches its first compression.
+// A compressor kept between messages must not carry dictionary or block state from one
+// message into the next: a body compressed after others reads back alone and matches its
+// first compression.
 void CompressionTest::stateKeepsNothingBetweenMessages()
 {
     const QByteArray small = mailText(500);
     const QByteArray first = compressMessage(small);
     for (const QByteArray &other : {mailText(200000), randomBytes(80000, 9), QByteArray(), small}) {
-        QCOMPARE(compressMessage(other), qCompress(other));
+        const QString why = unreadableBecause(compressMessage(other), other);
+        QVERIFY2(why.isEmpty(), qPrintable(why));
         QCOMPARE(compressMessage(small), first);
     }
-    QCOMPARE(first, qCompress(small));
+    QCOMPARE(qUncompress(first), small);
 }
 
 void CompressionTest::eachThreadGetsItsOwnState()
 {
     const QByteArray a = mailText(120000);
     const QByteArray b = randomBytes(50000, 11);
+    const QByteArray aAlone = compressMessage(a);
+    const QByteArray bAlone = compressMessage(b);
     QByteArray fromThread;
     QScopedPointer<QThread> thread(QThread::create([&] {
         for (int i = 0; i < 20; ++i)
@@ -102,8 +158,10 @@ void CompressionTest::eachThreadGetsItsOwnState()
     for (int i = 0; i < 20; ++i)
         here = compressMessage(i % 2 ? b : a);
     QVERIFY(thread->wait());
-    QCOMPARE(fromThread, qCompress(a));
-    QCOMPARE(here, qCompress(b));
+    QCOMPARE(fromThread, aAlone);
+    QCOMPARE(here, bAlone);
+    QCOMPARE(qUncompress(fromThread), a);
+    QCOMPARE(qUncompress(here), b);
 }
 
 void CompressionTest::madeAheadOnlyForEqualBytes_data()
@@ -128,18 +186,20 @@ void CompressionTest::madeAheadOnlyForEqualBytes()
     QFETCH(bool, takesAhead);
     const QByteArray fetched = mailText(5000);
     const QByteArray ahead = compressMessageAhead(fetched).get();
+    const QByteArray ownCompression = compressMessage(stored);
     // A stand-in that no compression gives, so the test sees which one came back.
     const QByteArray marker = "made ahead";
     {
         const CompressedAhead offered(fetched, takesAhead ? marker : ahead);
-        QCOMPARE(compressMessage(stored), takesAhead ? marker : qCompress(stored));
+        QCOMPARE(compressMessage(stored), takesAhead ? marker : ownCompression);
         {
             const CompressedAhead inner(QByteArray("other"), QByteArray("inner"));
-            QCOMPARE(compressMessage(stored), takesAhead ? marker : qCompress(stored));
+            QCOMPARE(compressMessage(stored), takesAhead ? marker : ownCompression);
         }
     }
     // Gone with its scope.
-    QCOMPARE(compressMessage(stored), qCompress(stored));
+    QCOMPARE(compressMessage(stored), ownCompression);
+    QCOMPARE(qUncompress(ownCompression), stored);
 }
 
 QTEST_GUILESS_MAIN(CompressionTest)

@@ -72,6 +72,63 @@ QMap<QByteArray, QByteArray> storedByMessageId(Account *account)
     return stored;
 }
 
+// Mail text that compresses to well under half its size, with dot lines and 8-bit bytes.
+QByteArray wordySample(int n, qsizetype bodyBytes)
+{
+    static const char *const words[] = {"the ", "server ", "keeps ", "mail ", "for ", "a ",
+                                        "while ", "and ", "caf\xc3\xa9 ", "then "};
+    QByteArray body = ".leading dot\n..two dots\n";
+    QRandomGenerator random(quint32(n) * 31 + 3);
+    while (body.size() < bodyBytes) {
+        body += words[random.bounded(10)];
+        if (random.bounded(12) == 0)
+            body += random.bounded(4) == 0 ? "\n." : "\n";
+    }
+    return "From: Sender <s@example.org>\nSubject: wordy " + QByteArray::number(n)
+        + "\nMessage-ID: <" + QByteArray::number(n) + ".wordy@example.org>\n\n" + body + "\n";
+}
+
+QByteArray base64Sample(int n, qsizetype bodyBytes)
+{
+    QRandomGenerator random(quint32(n) + 100);
+    QByteArray data(bodyBytes * 3 / 4, Qt::Uninitialized);
+    for (char &c : data)
+        c = char(random.bounded(256));
+    QByteArray body;
+    const QByteArray encoded = data.toBase64();
+    for (qsizetype at = 0; at < encoded.size(); at += 76)
+        body += encoded.mid(at, 76) + '\n';
+    return "From: Sender <s@example.org>\nSubject: attachment " + QByteArray::number(n)
+        + "\nMessage-ID: <" + QByteArray::number(n) + ".base64@example.org>\n"
+          "Content-Type: application/octet-stream\nContent-Transfer-Encoding: base64\n\n"
+        + body;
+}
+
+// Each stored message's bin entry as the bin holds it (record and body), by Message-ID.
+QMap<QByteArray, QByteArray> entriesByMessageId(Group *group, Account *account)
+{
+    QMap<QByteArray, QByteArray> entries;
+    for (int number : group->messageNumbers(account)) {
+        const IndexRecord record = *indexRecord(group, number, false);
+        const QByteArray raw = group->messageData(number, true);
+        const qsizetype at = raw.indexOf("Message-ID: ");
+        QFile bin(group->binPath(record.bin));
+        if (!bin.open(QIODevice::ReadOnly) || !bin.seek(record.offset))
+            return {};
+        const QByteArray entry = bin.read(binEntryHeaderSize + record.storedLength);
+        IndexRecord header;
+        if (!parseBinEntryHeader(entry, &header))
+            return {};
+        // What may differ between two fetches: when and where it was stored, the account.
+        const QByteArray flags = QByteArray(header.has(IndexFlag::Compressed) ? "1 " : "0 ")
+            + QByteArray::number(header.storedLength) + ' '
+            + QByteArray::number(header.fullLength) + ' ';
+        entries.insert(raw.mid(at + 12, raw.indexOf('\n', at) - at - 12),
+                       flags + entry.mid(binEntryHeaderSize));
+    }
+    return entries;
+}
+
 QStringList popLogin()
 {
     return {"> +OK ready", "< USER tester", "> +OK", "< PASS secret", "> +OK logged in"};
@@ -93,6 +150,8 @@ private slots:
     void deleteFromServerEmptiesMailbox();
     void failedFlushLeavesMessageOnServer_data();
     void failedFlushLeavesMessageOnServer();
+    void aheadAndDirectStoreTheSameEntries_data();
+    void aheadAndDirectStoreTheSameEntries();
     void headersThenBodiesOnDemand();
     void apopAgainstDovecot_data();
     void apopAgainstDovecot();
@@ -274,6 +333,60 @@ void TestPopFetcher::failedFlushLeavesMessageOnServer()
                                 "Message-ID: <3.pop@example.org>"}));
     if (filed)
         QCOMPARE(inboxGroup->messageCount, 0);
+}
+
+void TestPopFetcher::aheadAndDirectStoreTheSameEntries_data()
+{
+    QTest::addColumn<QList<QByteArray>>("mailbox");
+    QTest::addColumn<bool>("compressed");
+    QTest::newRow("text") << QList<QByteArray>{wordySample(1, 30000), wordySample(2, 2000)} << true;
+    QTest::newRow("text over many reads") << QList<QByteArray>{wordySample(3, 256 * 1024)} << true;
+    QTest::newRow("incompressible attachment")
+        << QList<QByteArray>{base64Sample(4, 40000), base64Sample(5, 3000)} << false;
+    QTest::newRow("headers only") << QList<QByteArray>{headerBlock(popSample(6))} << false;
+}
+
+// A fetch that leaves mail on the server asks for the next message before storing one and
+// compresses it on the worker meanwhile; one that deletes from the server stores each
+// message itself before its DELE. Both must leave the same entries in the bins.
+void TestPopFetcher::aheadAndDirectStoreTheSameEntries()
+{
+    QFETCH(QList<QByteArray>, mailbox);
+    QFETCH(bool, compressed);
+    auto server = startDovecot();
+    // The client asks for the smallest first; a larger message behind the others makes
+    // every one of them followed by another when it arrives (the last is stored directly).
+    qsizetype largest = 0;
+    for (const QByteArray &message : mailbox)
+        largest = qMax(largest, message.size());
+    for (const QByteArray &message : mailbox + QList<QByteArray>{base64Sample(99, largest + 4096)})
+        QVERIFY(!server->deliver("tester", crlf(message)).isEmpty());
+    QVERIFY2(server->start(), qPrintable(server->log()));
+
+    Group *direct = findOrCreateGroup(QStringLiteral("Direct"), GroupType::Folder, nullptr, true);
+    Account *leaving = mailAccount(AccountPOP3, server->pop3Port, 0, "tester", "secret", 1);
+    Account *deleting = mailAccount(AccountPOP3, server->pop3Port, AccountFlag::DeleteFromServer,
+                                    "tester", "secret", 2);
+    {
+        POPFetcher client(leaving, inboxGroup);
+        QVERIFY(runClient(client).complete);
+    }
+    {
+        POPFetcher client(deleting, direct);
+        QVERIFY(runClient(client).complete);
+    }
+    QVERIFY(server->inbox("tester").isEmpty());
+    const QMap<QByteArray, QByteArray> ahead = entriesByMessageId(inboxGroup, leaving);
+    const QMap<QByteArray, QByteArray> here = entriesByMessageId(direct, deleting);
+    QCOMPARE(ahead.size(), mailbox.size() + 1);
+    QCOMPARE(ahead.keys(), here.keys());
+    for (auto it = ahead.cbegin(); it != ahead.cend(); ++it)
+        QVERIFY2(it.value() == here.value(it.key()), it.key().constData());
+    for (const QByteArray &message : mailbox) {
+        const QByteArray id = message.mid(message.indexOf("Message-ID: ") + 12).split('\n').first();
+        QVERIFY2(ahead.value(id).startsWith(compressed ? "1 " : "0 "), id.constData());
+        QCOMPARE(storedByMessageId(leaving).value(id), message);
+    }
 }
 
 void TestPopFetcher::headersThenBodiesOnDemand()
