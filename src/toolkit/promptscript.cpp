@@ -20,6 +20,7 @@ const char *kindName(PromptKind kind)
     case PromptKind::Colour: return "colour";
     case PromptKind::Menu: return "menu";
     case PromptKind::Password: return "password";
+    case PromptKind::Text: return "text";
     }
     return "unknown";
 }

@@ -70,6 +70,11 @@ public:
             result.text = QInputDialog::getText(request.parent, request.caption, request.text,
                                                 QLineEdit::Password, QString(), &result.accepted);
             break;
+        case PromptKind::Text:
+            result.text = QInputDialog::getText(request.parent, request.caption, request.text,
+                                                QLineEdit::Normal, request.initialText,
+                                                &result.accepted);
+            break;
         }
         return result;
     }
@@ -261,6 +266,16 @@ QString promptPassword(QWidget *parent, const QString &caption, const QString &l
 {
     PromptRequest request = newRequest(PromptKind::Password, parent, caption);
     request.text = label;
+    const PromptAnswer answer = promptService().answer(request);
+    return answer.accepted ? answer.text : QString();
+}
+
+QString promptText(QWidget *parent, const QString &caption, const QString &label,
+                   const QString &initial)
+{
+    PromptRequest request = newRequest(PromptKind::Text, parent, caption);
+    request.text = label;
+    request.initialText = initial;
     const PromptAnswer answer = promptService().answer(request);
     return answer.accepted ? answer.text : QString();
 }

@@ -27,7 +27,8 @@ enum class PromptKind {
     Font,
     Colour,
     Menu,       // a popup menu run with exec
-    Password    // one line of text typed with password echo (a passphrase)
+    Password,   // one line of text typed with password echo (a passphrase)
+    Text        // one line of text typed in the open, starting from a given text
 };
 
 struct PromptRequest
@@ -50,6 +51,7 @@ struct PromptRequest
     QMenu *menu = nullptr;                                // Menu
     QPoint position;
     QStringList menuTexts;                                // Menu: texts of its actions, in order
+    QString initialText;                                  // Text: what the line starts with
 };
 
 struct PromptAnswer
@@ -63,7 +65,7 @@ struct PromptAnswer
     QFont font;
     QColor colour;
     QAction *action = nullptr; // Menu: the chosen action, null when closed
-    QString text;             // Password: what was typed (accepted tells OK from cancel)
+    QString text;             // Password, Text: what was typed (accepted tells OK from cancel)
 };
 
 class PromptService
@@ -108,5 +110,8 @@ QColor promptColour(const QColor &initial, QWidget *parent, const QString &capti
                     QColorDialog::ColorDialogOptions options = {});
 // A text-input dialog with password echo and an empty start text; empty when cancelled.
 QString promptPassword(QWidget *parent, const QString &caption, const QString &label);
+// A text-input dialog starting at initial; empty when cancelled.
+QString promptText(QWidget *parent, const QString &caption, const QString &label,
+                   const QString &initial);
 // The popup menu run at pos; the chosen action or null.
 QAction *execPopupMenu(QMenu *menu, const QPoint &pos);

@@ -42,6 +42,7 @@ const char *promptKindName(PromptKind kind)
     case PromptKind::Colour: return "colour dialog";
     case PromptKind::Menu: return "popup menu";
     case PromptKind::Password: return "password dialog";
+    case PromptKind::Text: return "text dialog";
     }
     return "prompt";
 }
@@ -94,6 +95,14 @@ void ScriptedPrompts::colour(const QColor &chosen)
     answer.accepted = true;
     answer.colour = chosen;
     script(PromptKind::Colour, answer);
+}
+
+void ScriptedPrompts::text(const QString &typed)
+{
+    PromptAnswer answer;
+    answer.accepted = true;
+    answer.text = typed;
+    script(PromptKind::Text, answer);
 }
 
 void ScriptedPrompts::cancel(PromptKind kind)

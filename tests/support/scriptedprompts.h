@@ -22,6 +22,8 @@ public:
     // The next open-files dialog returns these paths (none = cancelled).
     void files(const QStringList &paths, const QString &selectedFilter = QString());
     void font(const QFont &chosen);
+    // The next text dialog returns text as typed and confirmed.
+    void text(const QString &typed);
     void colour(const QColor &chosen);
     void cancel(PromptKind kind);
     // The next popup menu chooses the action with this text ('&' ignored, submenus searched);
