@@ -8,6 +8,7 @@
 #include "app/orvane.h"
 #include "app/terminationsignal.h"
 #include "app/urlregistration.h"
+#include "contacts/contactsregistration.h"
 #include "filters/filter.h"
 #include "filters/filtersregistration.h"
 #include "filters/junkdecision.h"
@@ -97,8 +98,9 @@ void registerSubsystems(ShellHooks &hooks)
     };
     viewerHooks().addKnownSender = [](const QString &address) { addKnownSender(address); };
     viewerHooks().isKnownSender = [](const QString &address) { return isKnownSender(address); };
-    // Still to come, each from its own subsystem as it lands: contacts, calendar and the
-    // sending side of the compose window.
+    registerContacts();
+    // Still to come, each from its own subsystem as it lands: the calendar and the sending
+    // side of the compose window.
 }
 
 } // namespace

@@ -315,6 +315,11 @@ public slots:
     void slotToolsAccounts();
     void slotToolsNewAccount();
     // --- end of account commands ---
+
+    // --- Tools command of the address book (mainwindowaddressbookcommand.cpp) ---
+public slots:
+    void slotToolsAddressBook();
+    // --- end of address book command ---
 };
 
 // The program's main window; null once it is gone.

@@ -24,6 +24,8 @@ struct MainWindowHooks
     std::function<void(QWidget *parent)> createIdentity;
     // The Accounts window with the window as parent.
     std::function<void(QWidget *parent)> showAccountManager;
+    // The address book window with the window as parent.
+    std::function<void(QWidget *parent)> showAddressBook;
 
     // The update check started by hand from a window.
     std::function<void(QWidget *parent)> checkForUpdates;

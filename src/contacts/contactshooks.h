@@ -1,0 +1,15 @@
+#pragma once
+
+#include <functional>
+
+// What the address book asks of the subsystems above it. The calendar shows contacts'
+// birthdays and installs refreshCalendarViews; unset, a change of birthdays tells nobody.
+struct ContactsHooks
+{
+    std::function<void()> refreshCalendarViews;
+};
+
+ContactsHooks &contactsHooks();
+
+// Redraws the calendar views, task pads and the next alarm, when a calendar is there.
+void refreshCalendarViews();
