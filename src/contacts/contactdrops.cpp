@@ -30,12 +30,14 @@ bool ContactListView::canDrop(QDropEvent *event, QTreeWidgetItem *target)
 
 void ContactListView::dropOn(QDropEvent *event, QTreeWidgetItem *target)
 {
-    if (!target || !event->mimeData()->hasFormat(QLatin1String(contactDragFormat)))
-        return;
     // The dragged contacts are the source tree's selection; a drag from another program
     // has no source here and brings nothing.
-    auto *source = qobject_cast<ContactListView *>(event->source());
-    if (!source)
+    dropFrom(qobject_cast<ContactListView *>(event->source()), event, target);
+}
+
+void ContactListView::dropFrom(ContactListView *source, QDropEvent *event, QTreeWidgetItem *target)
+{
+    if (!target || !source || !event->mimeData()->hasFormat(QLatin1String(contactDragFormat)))
         return;
     const auto *row = static_cast<ContactManagerListItem *>(target);
     Contact *folder = nullptr;

@@ -74,7 +74,10 @@ Contact *ContactEditor::contact() const
 void ContactEditor::finishButtons(bool adding)
 {
     if (adding) {
-        buttons->removeButton(buttons->button(QDialogButtonBox::Apply));
+        // Taken out of the box, the button has no parent left to delete it.
+        QPushButton *apply = buttons->button(QDialogButtonBox::Apply);
+        buttons->removeButton(apply);
+        delete apply;
         buttons->button(QDialogButtonBox::Ok)->setText(tr("Add"));
     }
 }

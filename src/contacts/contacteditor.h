@@ -76,8 +76,7 @@ public slots:
     void slotLaunchURLHome();
     void slotLaunchURLWork();
     void slotOverrideSendToggled();
-
-protected:
+    // OK (or "Add"): applies, then closes; a contact gone meanwhile is not written to.
     void accept() override;
 
 private:

@@ -81,6 +81,8 @@ public:
     // The drop rules: whether a drop on target is taken, and the move, copy or link it makes.
     bool canDrop(QDropEvent *event, QTreeWidgetItem *target);
     void dropOn(QDropEvent *event, QTreeWidgetItem *target);
+    // The drop of the selection of source (the drag's source tree; null: nothing).
+    void dropFrom(ContactListView *source, QDropEvent *event, QTreeWidgetItem *target);
     void moveSelectionTo(Contact *folder, bool automatic);
     void copySelectionTo(bool share, Contact *folder, bool automatic);
 
