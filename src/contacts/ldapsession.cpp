@@ -40,6 +40,8 @@ struct LdapApi
 
 LdapApi api;
 bool loaded = false;
+// Kept loaded for the rest of the run: its functions are called through api.
+QLibrary *library = nullptr;
 
 QList<QPair<QString, int>> &libraryNames()
 {
@@ -58,35 +60,36 @@ bool resolve(QLibrary &library, const char *name, F &function)
 bool loadLDAPLibrary()
 {
     for (const auto &[name, version] : libraryNames()) {
-        auto *library = new QLibrary(name, version);
-        if (!library->load()) {
-            delete library;
+        auto *candidate = new QLibrary(name, version);
+        if (!candidate->load()) {
+            delete candidate;
             continue;
         }
+        QLibrary &l = *candidate;
         LdapApi found;
-        const bool complete = resolve(*library, "ldap_init", found.init)
-            && resolve(*library, "ldap_set_option", found.setOption)
-            && resolve(*library, "ldap_get_option", found.getOption)
-            && resolve(*library, "ldap_bind_s", found.bindS)
-            && resolve(*library, "ldap_search_s", found.searchS)
-            && resolve(*library, "ldap_get_values", found.getValues)
-            && resolve(*library, "ldap_value_free", found.valueFree)
-            && resolve(*library, "ldap_memfree", found.memFree)
-            && resolve(*library, "ldap_err2string", found.errorText)
-            && resolve(*library, "ldap_first_attribute", found.firstAttribute)
-            && resolve(*library, "ldap_next_attribute", found.nextAttribute)
-            && resolve(*library, "ldap_first_entry", found.firstEntry)
-            && resolve(*library, "ldap_next_entry", found.nextEntry)
-            && resolve(*library, "ber_free", found.berFree)
-            && resolve(*library, "ldap_get_dn", found.getDn)
-            && resolve(*library, "ldap_msgfree", found.messageFree)
-            && resolve(*library, "ldap_unbind_ext_s", found.unbindExtS);
+        const bool complete = resolve(l, "ldap_init", found.init)
+            && resolve(l, "ldap_set_option", found.setOption)
+            && resolve(l, "ldap_get_option", found.getOption)
+            && resolve(l, "ldap_bind_s", found.bindS)
+            && resolve(l, "ldap_search_s", found.searchS)
+            && resolve(l, "ldap_get_values", found.getValues)
+            && resolve(l, "ldap_value_free", found.valueFree)
+            && resolve(l, "ldap_memfree", found.memFree)
+            && resolve(l, "ldap_err2string", found.errorText)
+            && resolve(l, "ldap_first_attribute", found.firstAttribute)
+            && resolve(l, "ldap_next_attribute", found.nextAttribute)
+            && resolve(l, "ldap_first_entry", found.firstEntry)
+            && resolve(l, "ldap_next_entry", found.nextEntry)
+            && resolve(l, "ber_free", found.berFree)
+            && resolve(l, "ldap_get_dn", found.getDn)
+            && resolve(l, "ldap_msgfree", found.messageFree)
+            && resolve(l, "ldap_unbind_ext_s", found.unbindExtS);
         if (!complete) {
-            library->unload();
-            delete library;
+            candidate->unload();
+            delete candidate;
             continue;
         }
-        // Kept loaded for the rest of the run: its functions are called through these.
+        library = candidate;
         api = found;
         return true;
     }
