@@ -80,6 +80,9 @@ QWidget *ContactEditor::createDetailsPage()
     titleField = new QComboBox(summary);
     titleField->setEditable(true);
     titleField->addItems({QString(), tr("Mr"), tr("Mrs"), tr("Miss"), tr("Ms"), tr("Dr")});
+    // Wide enough for the longest title, whichever is shown.
+    titleField->setMinimumContentsLength(4);
+    titleField->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     firstNameField = new QLineEdit(summary);
     surnameField = new QLineEdit(summary);
     auto *nameRow = new QHBoxLayout;
