@@ -88,8 +88,8 @@ double seconds(const std::function<void()> &work, int rounds = 3)
 struct Row
 {
     int n = 0;
-    double readPer = 0, writePer = 0, write = 0, bytesPer = 0;
-    double idHit = 0, idMiss = 0, addressHit = 0, addressMiss = 0, indexBuild = 0;
+    double readPer = 0, writePer = 0, write = 0, format = 0, bytesPer = 0;
+    double idHit = 0, idMiss = 0, addressHit = 0, addressMiss = 0, indexBuild = 0, scanHit = 0;
     double expand = 0, openBook = 0, openPicker = 0, importChecks = 0;
 };
 
@@ -106,6 +106,11 @@ Row measure(int n)
             std::abort();
     });
     row.writePer = row.write / n;
+    // The text alone, without the synced write of the file.
+    row.format = seconds([] {
+        if (contactsFileText(nextContactId, contactList).toLocal8Bit().isEmpty())
+            std::abort();
+    });
     row.bytesPer = double(QFileInfo(path).size()) / n;
     row.readPer = seconds([] {
         if (!readContacts(false))
@@ -136,6 +141,18 @@ Row measure(int n)
         for (const QString &a : std::as_const(unknown))
             sink = sink + quintptr(findContactByAddress(a));
     }) / lookups;
+    // For scale: the scan from the front that the look-up answers for (200 look-ups).
+    row.scanHit = seconds([&] {
+        for (int i = 0; i < 200; ++i) {
+            const QString wanted = known.at(i).toLower();
+            for (Contact *c : std::as_const(contactList)) {
+                if (!c->isFolder() && !c->isLink() && c->emailAddress().toLower() == wanted) {
+                    sink = sink + quintptr(c);
+                    break;
+                }
+            }
+        }
+    }, 1) / 200;
     row.idHit = seconds([&] {
         for (quint32 id : std::as_const(ids))
             sink = sink + quintptr(findContactById(id));
@@ -206,17 +223,18 @@ int main(int argc, char *argv[])
             sizes << size.toInt();
     }
     QList<Row> rows;
-    std::printf("%7s %9s %9s %8s %7s %8s %8s %8s %8s %9s %9s %9s %9s %9s\n", "contacts",
-                "read us/c", "write us/c", "write ms", "bytes/c", "id hit", "id miss",
-                "addr hit", "addr miss", "index ms", "expand us", "book ms", "picker ms",
-                "import ms");
+    std::printf("%7s %9s %9s %8s %9s %7s %8s %8s %8s %8s %9s %9s %9s %9s %9s %9s\n", "contacts",
+                "read us/c", "write us/c", "write ms", "format ms", "bytes/c", "id hit", "id miss",
+                "addr hit", "addr miss", "scan us", "index ms", "expand us", "book ms",
+                "picker ms", "import ms");
     for (int n : sizes) {
         const Row r = measure(n);
         rows << r;
-        std::printf("%7d %9.2f %9.2f %8.1f %7.0f %7.0fns %7.0fns %7.0fns %7.0fns %9.2f %9.1f %9.1f %9.1f "
-                    "%9.1f\n",
-                    r.n, r.readPer * 1e6, r.writePer * 1e6, r.write * 1e3, r.bytesPer, r.idHit * 1e9,
-                    r.idMiss * 1e9, r.addressHit * 1e9, r.addressMiss * 1e9, r.indexBuild * 1e3,
+        std::printf("%7d %9.2f %9.2f %8.1f %9.1f %7.0f %7.0fns %7.0fns %7.0fns %7.0fns %9.1f %9.2f "
+                    "%9.1f %9.1f %9.1f %9.1f\n",
+                    r.n, r.readPer * 1e6, r.writePer * 1e6, r.write * 1e3, r.format * 1e3, r.bytesPer,
+                    r.idHit * 1e9, r.idMiss * 1e9, r.addressHit * 1e9, r.addressMiss * 1e9,
+                    r.scanHit * 1e6, r.indexBuild * 1e3,
                     r.expand * 1e6, r.openBook * 1e3, r.openPicker * 1e3, r.importChecks * 1e3);
         std::fflush(stdout);
     }

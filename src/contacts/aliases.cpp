@@ -34,9 +34,9 @@ QString expandAliases(const QString &text, bool top)
 {
     if (text.isEmpty())
         return QString();
+    // Every mark is false between expansions: registration clears it and each contact's own
+    // expansion clears it again when it ends, so a top-level call needs no pass over the book.
     if (top) {
-        for (Contact *c : std::as_const(contactList))
-            c->visited = false;
         depth = 0;
         expansions = 0;
     }

@@ -144,11 +144,6 @@ void Contact::setAll(const ContactFields &fields)
     }
 }
 
-ContactFields Contact::fields() const
-{
-    return f;
-}
-
 void Contact::changed()
 {
     touchContacts();

@@ -115,7 +115,7 @@ public:
     bool isFolder() const { return hasFlag(ContactFlag::Folder); }
     bool isLink() const { return hasFlag(ContactFlag::SharedDetails); }
     bool isDistributionList() const { return hasFlag(ContactFlag::DistributionList); }
-    ContactFields fields() const;
+    const ContactFields &fields() const { return f; }
 
     void setTitle(const QString &text);
     void setFirstName(const QString &text); // the rename of a folder; marks the store dirty

@@ -5,6 +5,7 @@
 #include "contacts/contactstore.h"
 #include "filters/mailinglist.h"
 #include "toolkit/images.h"
+#include "toolkit/settings/config.h"
 
 #include <QContextMenuEvent>
 #include <QCoreApplication>
@@ -125,7 +126,24 @@ bool ContactManagerListItem::operator<(const QTreeWidgetItem &other) const
         return compareTexts(rowList->name(), row.rowList->name()) < 0;
     if (kind != ContactRootKind::None && row.kind != ContactRootKind::None)
         return kind < row.kind;
-    return compareContacts(rowContact, row.rowContact) < 0;
+    // compareContacts' order, from keys prepared once per row.
+    const Contact *a = shownContact();
+    const Contact *b = row.shownContact();
+    if (a == b)
+        return false;
+    if (!a || !b)
+        return !a;
+    return compareSortKeys(sortKeys(a), row.sortKeys(b)) < 0;
+}
+
+const ContactSortKeys &ContactManagerListItem::sortKeys(const Contact *shown) const
+{
+    const bool byFirstName = Config::getBool(ConfigKey::SortByFirstName);
+    if (!keys || keysMadeFor != owner->sortKeyGeneration || keys->byFirstName != byFirstName) {
+        keys = contactSortKeys(shown);
+        keysMadeFor = owner->sortKeyGeneration;
+    }
+    return *keys;
 }
 
 void ContactManagerListItem::okRename(int column)
@@ -364,10 +382,13 @@ void contactUpdated(Contact *contact)
 {
     if (!contact)
         return;
-    // Links show the contact's details too: the whole visible tree is redrawn.
-    for (ContactListView *view : std::as_const(contactListViews))
+    // Links show the contact's details too: the whole visible tree is redrawn, and every
+    // row's sort key is made again when next needed.
+    for (ContactListView *view : std::as_const(contactListViews)) {
+        view->contactsChanged();
         if (view->rowOf(contact))
             view->viewport()->update();
+    }
 }
 
 void contactRemoved(Contact *contact)

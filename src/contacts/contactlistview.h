@@ -2,10 +2,13 @@
 
 #include "toolkit/orvanelistview.h"
 #include "toolkit/orvanelistviewitem.h"
+#include "contacts/contactstore.h"
 
 #include <QHash>
 #include <QList>
 #include <QSet>
+
+#include <optional>
 
 class Contact;
 class ContactListView;
@@ -46,12 +49,18 @@ public:
 private:
     friend class ContactListView;
 
+    // The row's sort keys, made on the first comparison after a change of the tree's
+    // contacts, so that sorting many rows compares prepared keys.
+    const ContactSortKeys &sortKeys(const Contact *shown) const;
+
     Contact *rowContact = nullptr;
     MailingList *rowList = nullptr;
     ContactListView *owner = nullptr;
     QString rootText;
     int kind = ContactRootKind::None;
     bool renaming = false;
+    mutable std::optional<ContactSortKeys> keys;
+    mutable quint64 keysMadeFor = 0;
 };
 
 // The tree of the address book: in full form (two columns, drag and drop, folders renamed in
@@ -123,6 +132,11 @@ private:
     QHash<MailingList *, ContactManagerListItem *> listRows;
     // The contact whose row is being removed: it no longer counts as anyone's folder.
     Contact *removing = nullptr;
+    // Counts the changes of contacts shown here; rows' sort keys made before are stale.
+    quint64 sortKeyGeneration = 1;
+
+public:
+    void contactsChanged() { ++sortKeyGeneration; }
 };
 
 // Every live address-book tree, in the order they were made.

@@ -2,6 +2,8 @@
 #include "contacts/contactstore.h"
 #include "toolkit/settings/config.h"
 
+#include <QCollator>
+
 namespace {
 
 struct SortKeys
@@ -34,7 +36,30 @@ SortKeys sortKeys(const Contact *c, bool byFirstName)
     return keys;
 }
 
+// The collation of the user's locale, as localeAwareCompare uses it; sort keys made with it
+// order exactly as its comparisons do.
+QCollator &collator()
+{
+    static QCollator shared{QLocale()};
+    return shared;
+}
+
 } // namespace
+
+ContactSortKeys contactSortKeys(const Contact *contact)
+{
+    const bool byFirstName = Config::getBool(ConfigKey::SortByFirstName);
+    const SortKeys keys = sortKeys(contact, byFirstName);
+    return {collator().sortKey(keys.name), collator().sortKey(keys.surname), byFirstName};
+}
+
+int compareSortKeys(const ContactSortKeys &a, const ContactSortKeys &b)
+{
+    if (a.byFirstName)
+        return a.name.compare(b.name);
+    const int bySurname = a.surname.compare(b.surname);
+    return bySurname != 0 ? bySurname : a.name.compare(b.name);
+}
 
 int compareContacts(Contact *a, Contact *b)
 {
@@ -50,7 +75,7 @@ int compareContacts(Contact *a, Contact *b)
     const SortKeys left = sortKeys(a, byFirstName);
     const SortKeys right = sortKeys(b, byFirstName);
     if (byFirstName)
-        return QString::localeAwareCompare(left.name, right.name);
-    const int bySurname = QString::localeAwareCompare(left.surname, right.surname);
-    return bySurname != 0 ? bySurname : QString::localeAwareCompare(left.name, right.name);
+        return collator().compare(left.name, right.name);
+    const int bySurname = collator().compare(left.surname, right.surname);
+    return bySurname != 0 ? bySurname : collator().compare(left.name, right.name);
 }

@@ -69,6 +69,17 @@ quint32 readNumber(const QString &text)
     return ok ? value : 0;
 }
 
+// Most values hold nothing the escaping changes: those are written as they stand.
+bool needsEscaping(const QString &value)
+{
+    for (const QChar c : value) {
+        const char16_t u = c.unicode();
+        if (u == '\\' || u == '\n' || u == '\r' || u == '\t')
+            return true;
+    }
+    return false;
+}
+
 QString contactsPath(bool backup)
 {
     QString name = QStringLiteral("Contacts");
@@ -107,16 +118,28 @@ void registerContacts(const ContactsFileContents &contents)
 ContactsFileContents parseContactsText(const QString &text, const QLocale &locale)
 {
     ContactsFileContents contents;
-    const QStringList lines = text.split(QLatin1Char('\n'));
-    if (lines.isEmpty())
-        return contents;
-    contents.nextId = firstLineNumber(lines.first());
-    ContactFields fields;
-    bool assembling = false;
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        QString line = lines.at(i);
+    // Lines are looked at in place; only values become strings of their own.
+    const QStringView all(text);
+    qsizetype from = 0;
+    auto nextLine = [&all, &from](QStringView &line) {
+        if (from > all.size())
+            return false;
+        qsizetype end = all.indexOf(QLatin1Char('\n'), from);
+        if (end < 0)
+            end = all.size();
+        line = all.mid(from, end - from);
+        from = end + 1;
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
+        return true;
+    };
+    QStringView line;
+    if (!nextLine(line))
+        return contents;
+    contents.nextId = firstLineNumber(line.toString());
+    ContactFields fields;
+    bool assembling = false;
+    while (nextLine(line)) {
         if (line == QLatin1String("end")) {
             contents.endSeen = true;
             return contents;
@@ -128,13 +151,13 @@ ContactsFileContents parseContactsText(const QString &text, const QLocale &local
             continue;
         }
         if (line.startsWith(QLatin1String("contact "))) {
-            fields.id = readNumber(line.mid(8));
+            fields.id = readNumber(line.mid(8).toString());
         } else if (line.startsWith(QLatin1String("flags "))) {
-            fields.flags = readNumber(line.mid(6));
+            fields.flags = readNumber(line.mid(6).toString());
         } else if (line.startsWith(QLatin1String("parent "))) {
-            fields.parentId = readNumber(line.mid(7));
+            fields.parentId = readNumber(line.mid(7).toString());
         } else if (line.startsWith(QLatin1String("birthdate "))) {
-            fields.birthday = parseBirthdate(line.mid(10), locale);
+            fields.birthday = parseBirthdate(line.mid(10).toString(), locale);
         } else {
             const TextKey *known = nullptr;
             for (const TextKey &key : textKeys) {
@@ -145,7 +168,9 @@ ContactsFileContents parseContactsText(const QString &text, const QLocale &local
             }
             if (!known)
                 continue;
-            known->field(fields) = unescapeText(line.mid(qstrlen(known->key)), false);
+            const QStringView value = line.mid(qstrlen(known->key));
+            known->field(fields) = value.contains(QLatin1Char('\\')) ? unescapeText(value.toString(), false)
+                                                                   : value.toString();
         }
         assembling = true;
     }
@@ -157,18 +182,23 @@ ContactsFileContents parseContactsText(const QString &text, const QLocale &local
 
 QString contactsFileText(quint32 nextId, const QList<Contact *> &contacts)
 {
-    QString text = QString::number(nextId) + QLatin1Char('\n');
+    QString text;
+    text.reserve(64 + contacts.size() * 256);
+    text += QString::number(nextId) + QLatin1Char('\n');
     for (const Contact *c : contacts) {
-        ContactFields fields = c->fields();
-        text += QLatin1String("contact ") + QString::number(c->id()) + QLatin1Char('\n');
-        text += QLatin1String("flags ") + QString::number(fields.flags) + QLatin1Char('\n');
-        text += QLatin1String("parent ") + QString::number(fields.parentId) + QLatin1Char('\n');
+        const ContactFields &fields = c->fields();
+        text += QLatin1String("contact ") + QString::number(c->id()) + QLatin1String("\nflags ")
+            + QString::number(fields.flags) + QLatin1String("\nparent ")
+            + QString::number(fields.parentId) + QLatin1Char('\n');
         if (fields.birthday.isValid())
             text += QLatin1String("birthdate ") + birthdateText(fields.birthday) + QLatin1Char('\n');
         for (int k = 0; k < writtenKeyCount; ++k) {
-            const QString &value = textKeys[k].field(fields);
-            if (!value.isEmpty())
-                text += QLatin1String(textKeys[k].key) + escapeText(value) + QLatin1Char('\n');
+            const QString &value = textKeys[k].field(const_cast<ContactFields &>(fields));
+            if (value.isEmpty())
+                continue;
+            text += QLatin1String(textKeys[k].key);
+            text += needsEscaping(value) ? escapeText(value) : value;
+            text += QLatin1Char('\n');
         }
         text += QLatin1String("endcontact\n");
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCollator>
 #include <QDate>
 #include <QList>
 #include <QListIterator>
@@ -57,6 +58,16 @@ Contact *resolveLink(Contact *contact);
 
 // The order of the address-book trees: negative, zero or positive.
 int compareContacts(Contact *a, Contact *b);
+// The same order from keys made once per contact (no link: resolve it first), for sorting
+// many rows; keys made under one "SortByFirstName" compare only with keys made under it.
+struct ContactSortKeys
+{
+    QCollatorSortKey name;
+    QCollatorSortKey surname;
+    bool byFirstName;
+};
+ContactSortKeys contactSortKeys(const Contact *contact);
+int compareSortKeys(const ContactSortKeys &a, const ContactSortKeys &b);
 
 // An automatic contact for a reply's recipient unless a contact has the address already.
 void addAutomaticContact(const QString &name, const QString &address);
