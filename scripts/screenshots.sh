@@ -19,8 +19,8 @@ if [ ! -f "$build/build.ninja" ]; then
 fi
 cmake --build "$build" --target app.mainwindowpanes app.mainwindowstatus toolkit.imagetheme \
   folders.groupeditor folders.columnlist folders.grouppicker folders.subswindow \
-  compose.sendwindow accountwindows.accountmanager accountwindows.accounteditor \
-  accountwindows.accountwizard contacts.screenshots
+  compose.sendwindow compose.composeinit accountwindows.accountmanager \
+  accountwindows.accounteditor accountwindows.accountwizard program.startup contacts.screenshots
 
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
@@ -37,9 +37,15 @@ xvfb-run -a -s "-screen 0 1280x1024x24" "$build/tests/folders/folders.columnlist
 xvfb-run -a -s "-screen 0 1280x1024x24" "$build/tests/folders/folders.grouppicker" screenshot
 xvfb-run -a -s "-screen 0 1280x1024x24" "$build/tests/folders/folders.subswindow" screenshot
 xvfb-run -a -s "-screen 0 1280x1024x24" "$build/tests/compose/compose.sendwindow" screenshots
+xvfb-run -a -s "-screen 0 1280x1024x24" "$build/tests/compose/compose.composeinit" screenshots
 xvfb-run -a -s "-screen 0 1280x1024x24" "$build/tests/contacts/contacts.screenshots"
 for unit in accountmanager accounteditor accountwizard; do
   xvfb-run -a -s "-screen 0 1280x1024x24" "$build/tests/accountwindows/accountwindows.$unit" screenshots
 done
+# The program's own start-up over a prepared configuration, dovecot and gpg: the inbox with a
+# verified signed message, online IMAP folders in the tree and in a group picker.
+xvfb-run -a -s "-screen 0 1280x1024x24" "$build/tests/program/program.startup"
 ls -l "$out"/main.png "$out"/grouplist.png "$out"/groupview.png "$out"/messageview.png \
-  "$out"/statusbar.png "$out"/pictures.png "$out"/compose-mail.png "$out"/compose-news.png
+  "$out"/statusbar.png "$out"/pictures.png "$out"/compose-mail.png "$out"/compose-news.png \
+  "$out"/compose-replyall.png "$out"/compose-forward.png "$out"/startup-main.png \
+  "$out"/startup-picker.png

@@ -3,6 +3,7 @@
 // their comments), the address functions and dates, on arbitrary header bytes, with the
 // round trips that must hold.
 #include "addressfuzzing.h"
+#include "message/addressheaders.h"
 #include "message/charsets.h"
 #include "message/dates.h"
 #include "message/headerwords.h"
@@ -51,6 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     parseParameterList(decodeEncodedWords(withoutComments), type);
 
     fuzzAddressFunctions(quoted);
+    fuzzAddressFunctions(decodeAddressHeader(input));
     fuzzAddressFunctions(QString::fromUtf8(input));
 
     const qint64 time = parseDate(decoded);

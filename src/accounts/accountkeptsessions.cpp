@@ -21,6 +21,11 @@ void setKeptSessionRoute(KeptSession kind, KeptSessionRoute route)
     keptSessionRoutes().insert(int(kind), std::move(route));
 }
 
+bool hasKeptSessionRoute(KeptSession kind)
+{
+    return bool(keptSessionRoutes().value(int(kind)));
+}
+
 KeptConnection *Account::keptSession(Group *group, KeptSession kind)
 {
     const KeptSessionRoute route = keptSessionRoutes().value(int(kind));

@@ -12,6 +12,7 @@ enum class KeptSession;
 // route has no kept connection, so the store's request counts as refused.
 using KeptSessionRoute = std::function<KeptConnection *(Account *account, Group *group)>;
 void setKeptSessionRoute(KeptSession kind, KeptSessionRoute route);
+bool hasKeptSessionRoute(KeptSession kind);
 
 // Puts Account::keptSession behind the store's keptConnection hook.
 void installKeptSessionStoreHook();

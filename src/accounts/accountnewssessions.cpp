@@ -72,6 +72,11 @@ void setGroupListRoute(qint32 type, GroupListRoute route)
     groupListRoutes().insert(type, std::move(route));
 }
 
+bool hasGroupListRoute(qint32 type)
+{
+    return bool(groupListRoutes().value(type));
+}
+
 void Account::fetchGroupList(bool full, bool checkInbox)
 {
     if (groupListBlocked(this, full))

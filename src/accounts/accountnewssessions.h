@@ -17,3 +17,4 @@ class Account;
 using GroupListRoute =
     std::function<void(Account *account, qint64 previousList, bool full, bool checkInbox)>;
 void setGroupListRoute(qint32 type, GroupListRoute route);
+bool hasGroupListRoute(qint32 type);

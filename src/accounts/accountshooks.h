@@ -3,6 +3,8 @@
 #include <QString>
 #include <functional>
 
+class HookMembers;
+
 class Account;
 class Fetcher;
 class FetcherStatus;
@@ -80,6 +82,9 @@ struct AccountsHooks
     // A new POP3 client without target for the account, its completion and error signals
     // connected to Account::slotCloseFetcher and Account::slotCloseFetcherError.
     std::function<Fetcher *(Account *account)> makePopSession;
+
+    // Every member by name, filled or not (the check that start-up fills the seams).
+    void listMembers(HookMembers &members) const;
 };
 
 AccountsHooks &accountsHooks();

@@ -5,9 +5,13 @@
 #include "accounts/accountimapsession.h"
 #include "accounts/accountlist.h"
 #include "accounts/accountnewssessions.h"
+#include "accounts/accountfetchiddialog.h"
 #include "accounts/accountsfile.h"
+#include "accounts/accountshooks.h"
 #include "accounts/transferscheduling.h"
+#include "message/messageservices.h"
 #include "store/storehooks.h"
+#include "store/threadmenu.h"
 #include "toolkit/util/shellhooks.h"
 
 void registerAccountsShellHooks(ShellHooks &hooks)
@@ -54,6 +58,17 @@ void installAccountStoreHooks()
     hooks.accountUidl = [](Account *account, int serverId) {
         return account ? account->uidl(serverId) : QString();
     };
+    hooks.defaultIdentity = [](Account *account) -> Identity * {
+        const auto &byId = accountsHooks().identityById;
+        return account && account->identityId() && byId ? byId(account->identityId()) : nullptr;
+    };
     setStoreHooks(hooks);
+    MessageServices services = messageServices();
+    services.accountType = [](Account *account) { return account ? int(account->type()) : 0; };
+    setMessageServices(services);
+    // A thread menu's relative known only by its Message-ID is asked of the news accounts.
+    setMessageFetchRequest([](const QString &messageId, QWidget *parent) {
+        requestMessageFetch(messageId, parent);
+    });
     installKeptSessionStoreHook();
 }

@@ -1,7 +1,6 @@
 #include "accountwindows/accountwindowsregistration.h"
 
 #include "accountwindows/accounteditor.h"
-#include "accountwindows/accountfieldhooks.h"
 #include "accountwindows/accountmanager.h"
 #include "accountwindows/accountwizard.h"
 
@@ -65,6 +64,4 @@ void registerAccountWindows()
     };
 
     mainWindowHooks().showAccountManager = [](QWidget *parent) { AccountManager::open(parent); };
-
-    installAccountFieldHooks();
 }

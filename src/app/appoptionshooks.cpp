@@ -8,29 +8,36 @@
 #include "store/grouplist.h"
 #include "toolkit/options/optionshooks.h"
 
-namespace {
-
-// Entries of subsystems that have not landed (viewer, folder windows, compose, spelling)
-// keep the defaults, which do nothing.
-class AppOptionsHooks : public OptionsHooks
+void AppOptionsHooks::createMainWindow()
 {
-public:
-    void createMainWindow() override { ::createMainWindow(); }
-    void updateMainWindowFonts() override { ::updateMainWindowFonts(); }
-    void setTrayIconsEnabled(bool enabled) override
-    {
-        if (newMailNotifier)
-            newMailNotifier->setTrayIconsEnabled(enabled);
-    }
-    QMenu *buildCharsetMenu(int checkedMib, QWidget *parent) override
-    {
-        return ::buildCharsetMenu(nullptr, checkedMib, parent);
-    }
-    QString charsetName(int mib) override { return ::charsetName(mib); }
-    Group *findGroupById(int id) override { return ::findGroupById(id); }
-};
+    ::createMainWindow();
+}
 
-} // namespace
+void AppOptionsHooks::updateMainWindowFonts()
+{
+    ::updateMainWindowFonts();
+}
+
+void AppOptionsHooks::setTrayIconsEnabled(bool enabled)
+{
+    if (newMailNotifier)
+        newMailNotifier->setTrayIconsEnabled(enabled);
+}
+
+QMenu *AppOptionsHooks::buildCharsetMenu(int checkedMib, QWidget *parent)
+{
+    return ::buildCharsetMenu(nullptr, checkedMib, parent);
+}
+
+QString AppOptionsHooks::charsetName(int mib)
+{
+    return ::charsetName(mib);
+}
+
+Group *AppOptionsHooks::findGroupById(int id)
+{
+    return ::findGroupById(id);
+}
 
 void updateMainWindowFonts()
 {

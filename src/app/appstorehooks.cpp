@@ -1,6 +1,11 @@
 #include "app/appstorehooks.h"
 
 #include "app/mainwindow.h"
+#include "app/mainwindowhooks.h"
+#include "message/messagefilehooks.h"
+#include "store/group.h"
+#include "store/groupindex.h"
+#include "store/grouplist.h"
 #include "store/storehooks.h"
 #include "toolkit/util/globallog.h"
 #include "toolkit/util/shellhooks.h"
@@ -16,6 +21,13 @@ int progressUnits(qint64 value, qint64 total)
     if (total <= limit)
         return int(value);
     return int(value / (total / limit + 1));
+}
+
+// The total of the batch the progress bar shows, for scaling its steps.
+qint64 &progressTotal()
+{
+    static qint64 total = 0;
+    return total;
 }
 
 } // namespace
@@ -44,4 +56,43 @@ void installAppStoreHooks()
             shellHooks().notifyMessageArrived(group, number, from, subject);
     };
     setStoreHooks(hooks);
+
+    // Batch imports and message files drive the main window's progress bar.
+    MessageFileHooks files = messageFileHooks();
+    files.setProgressTotal = [](qint64 total) {
+        progressTotal() = total;
+        if (mainWindow)
+            mainWindow->setProgressTotal(progressUnits(total, total));
+    };
+    // The bar was set up with the total the store gave last; steps are scaled the same way.
+    files.setProgress = [](qint64 done) {
+        if (mainWindow)
+            mainWindow->setProgress(progressUnits(done, progressTotal()));
+    };
+    files.resetProgress = [] {
+        if (mainWindow)
+            mainWindow->resetProgress();
+    };
+    setMessageFileHooks(files);
+
+    MainWindowHooks &window = mainWindowHooks();
+    window.findGroupById = [](int id) { return ::findGroupById(id); };
+    window.inboxGroup = []() { return ::inboxGroup; };
+    // The ids "GroupTabs" keeps for the locked tabs of the next start.
+    window.groupId = [](Group *group) { return group ? group->id : 0; };
+
+    // What the new-mail notifier asks of the store.
+    ShellHooks &shell = shellHooks();
+    shell.inboxUnreadCount = [] { return inboxGroup ? inboxGroup->unreadCount : 0; };
+    shell.outboxMessageCount = [] { return outboxGroup ? outboxGroup->messageCount : 0; };
+    shell.isMessageRead = [](Group *group, int number) {
+        return group && indexIsRead(group, number);
+    };
+    shell.groupArrivalSound = [](Group *group) { return group ? group->arrivalSound : QString(); };
+    shell.watchInboxAndOutbox = [](QObject *receiver, std::function<void()> onUpdate) {
+        for (Group *group : {inboxGroup, outboxGroup})
+            if (group)
+                QObject::connect(group, &Group::groupUpdated, receiver,
+                                 [onUpdate](Group *, int) { onUpdate(); });
+    };
 }

@@ -316,6 +316,14 @@ public slots:
     void slotToolsNewAccount();
     // --- end of account commands ---
 
+    // --- The filters' windows and the search (mainwindowfiltercommands.cpp) ---
+public slots:
+    void slotToolsFilters();
+    void slotToolsJunk();
+    void slotToolsMailingLists();
+    void slotSearch();
+    // --- end of filter commands ---
+
     // --- Tools command of the address book (mainwindowaddressbookcommand.cpp) ---
 public slots:
     void slotToolsAddressBook();

@@ -30,7 +30,7 @@ void MainWindow::slotFileOpen()
 {
     const QString path =
         promptOpenFileName(this, tr("Open"), lastOpenDirectory(),
-                           tr("Message Files (*.eml *.nws);;Text Files (*.txt);;All Files (*.*)"));
+                           tr("Message Files (*.eml *.nws);;Text Files (*.txt);;All Files (*)"));
     if (path.isEmpty())
         return;
     lastOpenDirectory() = dirName(path);
@@ -40,7 +40,7 @@ void MainWindow::slotFileOpen()
 void MainWindow::slotImportBatch()
 {
     const QStringList paths = promptOpenFileNames(this, tr("Import Messages"),
-                                                  lastImportDirectory(), tr("All Files (*.*)"));
+                                                  lastImportDirectory(), tr("All Files (*)"));
     if (paths.isEmpty())
         return;
     lastImportDirectory() = dirName(paths.first());

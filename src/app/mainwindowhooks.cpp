@@ -1,7 +1,35 @@
 #include "app/mainwindowhooks.h"
+#include "toolkit/util/hookmembers.h"
 
 MainWindowHooks &mainWindowHooks()
 {
     static MainWindowHooks hooks;
     return hooks;
+}
+
+void MainWindowHooks::listMembers(HookMembers &members) const
+{
+    members.add("composeWindowCount", composeWindowCount);
+    members.add("busyTransferCount", busyTransferCount);
+    members.add("showIdentityManager", showIdentityManager);
+    members.add("showAccountManager", showAccountManager);
+    members.add("showAddressBook", showAddressBook);
+    members.add("showFilterManager", showFilterManager);
+    members.add("showJunkManager", showJunkManager);
+    members.add("showListManager", showListManager);
+    members.add("openSearch", openSearch);
+    members.add("createIdentity", createIdentity);
+    members.add("checkForUpdates", checkForUpdates);
+    members.add("findGroupById", findGroupById);
+    members.add("inboxGroup", inboxGroup);
+    members.add("groupId", groupId);
+    members.add("groupTabName", groupTabName);
+    members.add("groupIcon", groupIcon);
+    members.add("fillTemplatesMenu", fillTemplatesMenu);
+    members.add("fillTransferLogMenu", fillTransferLogMenu);
+    members.add("fillSendAccountMenu", fillSendAccountMenu);
+    members.add("fillTransferAccountMenu", fillTransferAccountMenu);
+    members.add("abortAllTransfers", abortAllTransfers);
+    members.add("hasFetcherErrors", hasFetcherErrors);
+    members.add("showFetcherWindow", showFetcherWindow);
 }

@@ -4,6 +4,8 @@
 #include <QString>
 #include <functional>
 
+class HookMembers;
+
 class Group;
 class QMenu;
 class QWidget;
@@ -26,6 +28,13 @@ struct MainWindowHooks
     std::function<void(QWidget *parent)> showAccountManager;
     // The address book window with the window as parent.
     std::function<void(QWidget *parent)> showAddressBook;
+
+    // The filters, junk filter and mailing-list windows, and a new search window with a
+    // group preselected (null: none), each with the window as parent.
+    std::function<void(QWidget *parent)> showFilterManager;
+    std::function<void(QWidget *parent)> showJunkManager;
+    std::function<void(QWidget *parent)> showListManager;
+    std::function<void(Group *group, QWidget *parent)> openSearch;
 
     // The update check started by hand from a window.
     std::function<void(QWidget *parent)> checkForUpdates;
@@ -52,6 +61,9 @@ struct MainWindowHooks
     std::function<bool()> hasFetcherErrors;
     // The transfer status window (show, automatic).
     std::function<void(bool show, bool automatic)> showFetcherWindow;
+
+    // Every member by name, filled or not (the check that start-up fills the seams).
+    void listMembers(HookMembers &members) const;
 };
 
 MainWindowHooks &mainWindowHooks();

@@ -51,7 +51,7 @@ void GroupList::exportSelected()
     const QString name = groups.size() == 1 ? safeFileName(groups.first()->name(true, false))
                                             : tr("messages");
     const QString path = askSaveFileName(lastExportDirectory() + QLatin1Char('/') + name,
-                                         tr("Text Files (*.txt);;All Files (*.*)"), this,
+                                         tr("Text Files (*.txt);;All Files (*)"), this,
                                          tr("Export Groups"));
     if (path.isEmpty())
         return;

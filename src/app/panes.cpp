@@ -116,3 +116,7 @@ MsgViewer *createMsgViewer(QWidget *parent, bool embedded, MainWindow *owner)
         return factory(parent, embedded, owner);
     return new MsgViewer(parent, embedded, owner);
 }
+
+bool hasGroupListFactory() { return bool(groupListFactory()); }
+bool hasGroupViewerFactory() { return bool(groupViewerFactory()); }
+bool hasMsgViewerFactory() { return bool(msgViewerFactory()); }

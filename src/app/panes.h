@@ -165,6 +165,9 @@ using MsgViewerFactory =
 void setGroupListFactory(GroupListFactory factory);
 void setGroupViewerFactory(GroupViewerFactory factory);
 void setMsgViewerFactory(MsgViewerFactory factory);
+bool hasGroupListFactory();
+bool hasGroupViewerFactory();
+bool hasMsgViewerFactory();
 
 GroupList *createGroupList(QWidget *parent, MainWindow *owner);
 GroupViewer *createGroupViewer(QWidget *parent, bool searchResults, bool inTab,

@@ -1,7 +1,9 @@
 #include "app/urlregistration.h"
 
+#include "accounts/accountshooks.h"
 #include "app/savedurls.h"
 #include "app/urllaunch.h"
+#include "app/urls.h"
 #include "toolkit/util/shellhooks.h"
 
 void registerURLShellHooks(ShellHooks &hooks)
@@ -14,5 +16,9 @@ void registerURLShellHooks(ShellHooks &hooks)
     };
     hooks.launchURL = [](const QString &url, QWidget *parent) {
         return launchURL(url, parent, nullptr, nullptr);
+    };
+    // The fetch-by-Message-ID dialog's "Fetch from Google": a link like any other.
+    accountsHooks().launchGoogleMessageURL = [](const QString &messageId) {
+        launchURL(googleMessageURL(messageId), nullptr, nullptr, nullptr);
     };
 }

@@ -13,6 +13,7 @@
 namespace {
 
 bool clearing = false;
+bool saveFailureReported = false;
 
 FirstIdentityRunner &firstIdentityRunner()
 {
@@ -95,6 +96,10 @@ bool loadIdentities(bool fromBackup)
             showMessage(MessageWarning, "Unable to backup identities file");
     }
     finishLoading();
+    // The identities just read are what the file says: nothing to write back unless the
+    // load mended something (a second primary, a fresh id) or the file came from the
+    // backup, which leaves the main file to be written anew.
+    identitiesModified = fromBackup || identitiesFileText(lastIdentityId, identityList).toLocal8Bit() != bytes;
     return true;
 }
 
@@ -107,8 +112,14 @@ bool saveIdentities()
         return false;
     const QString text = identitiesFileText(lastIdentityId, identityList);
     if (!writeFileSafely(path, text.toLocal8Bit())) {
-        showMessage(MessageWarning, "Unable to write identities file");
+        // The tick tries again every five seconds; on a full disk one box says it, not one
+        // a tick.
+        if (!saveFailureReported)
+            showMessage(MessageWarning, "Unable to write identities file");
+        saveFailureReported = true;
         return false;
     }
+    saveFailureReported = false;
+    identitiesModified = false;
     return true;
 }

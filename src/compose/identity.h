@@ -92,7 +92,7 @@ extern QList<Identity *> identityList;
 extern Identity *primaryIdentity;
 // The last id given out; 0 before any identity was ever made.
 extern int lastIdentityId;
-// Set by every change and by loading; saving never clears it.
+// Set by every change; cleared by a load that mended nothing and by a good save.
 extern bool identitiesModified;
 
 // Gives the first identity Primary when none holds it.

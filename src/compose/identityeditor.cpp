@@ -306,7 +306,7 @@ void IdentityEditor::slotImportSig()
     if (signatureImportDir.isEmpty())
         signatureImportDir = defaultDirectory();
     const QString path = promptOpenFileName(this, tr("Open"), signatureImportDir,
-                                            tr("Text Files (*.txt);;All Files (*.*)"));
+                                            tr("Text Files (*.txt);;All Files (*)"));
     if (path.isEmpty())
         return;
     signatureImportDir = dirName(path);

@@ -15,6 +15,11 @@ void setFindFilterForIdentity(FilterForIdentity hook)
     installedFilterHook() = std::move(hook);
 }
 
+bool hasFindFilterForIdentity()
+{
+    return bool(installedFilterHook());
+}
+
 QString findFilterForIdentity(const Identity *identity)
 {
     return installedFilterHook() ? installedFilterHook()(identity) : QString();

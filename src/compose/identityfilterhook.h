@@ -11,4 +11,5 @@ class Identity;
 // always empty while no hook is installed).
 using FilterForIdentity = std::function<QString(const Identity *identity)>;
 void setFindFilterForIdentity(FilterForIdentity hook);
+bool hasFindFilterForIdentity();
 QString findFilterForIdentity(const Identity *identity);

@@ -4,6 +4,8 @@
 #include "compose/identity.h"
 #include "compose/identitylookups.h"
 
+#include "accounts/accountshooks.h"
+#include "filters/filtershooks.h"
 #include "message/messagefilehooks.h"
 #include "message/messageservices.h"
 #include "message/pgp.h"
@@ -14,48 +16,6 @@
 #include "toolkit/util/lifecycle.h"
 
 namespace {
-
-// The field widgets take one hook object for several subsystems: this one answers the
-// identity questions and hands every other question to the object in force before it.
-class IdentityFieldHooks : public FieldHooks
-{
-public:
-    explicit IdentityFieldHooks(FieldHooks &previous) : previous(previous) {}
-
-    QStringList identityFromTexts() override { return ::identityFromTexts(false); }
-    Identity *identityByFrom(const QString &from) override { return ::identityByFrom(from); }
-    QString identityFromHeader(const Identity *identity) override
-    {
-        return identity ? identity->fromHeader() : QString();
-    }
-    QMenu *templatesMenu(QWidget *parent) override { return previous.templatesMenu(parent); }
-    QMenu *buildAccountMenu(QWidget *parent, int accountType, bool allowNone) override
-    {
-        return previous.buildAccountMenu(parent, accountType, allowNone);
-    }
-    Account *findAccount(int id) override { return previous.findAccount(id); }
-    QPixmap accountPixmap(const Account *account) override
-    {
-        return previous.accountPixmap(account);
-    }
-    QString accountName(const Account *account) override { return previous.accountName(account); }
-    QString expandAliases(const QString &addresses) override
-    {
-        return previous.expandAliases(addresses);
-    }
-    QWidget *createAddressPicker(QWidget *parent, const QString &title, const QString &initial,
-                                 bool bareAddresses) override
-    {
-        return previous.createAddressPicker(parent, title, initial, bareAddresses);
-    }
-    QDate pickDate(QWidget *parent, const QPoint &pos, const QDate &initial) override
-    {
-        return previous.pickDate(parent, pos, initial);
-    }
-
-private:
-    FieldHooks &previous;
-};
 
 Identity *recordedIdentity(Group *group, int number)
 {
@@ -70,12 +30,35 @@ Identity *recordedIdentity(Group *group, int number)
 
 } // namespace
 
+QStringList IdentityFieldHooks::identityFromTexts()
+{
+    return ::identityFromTexts(false);
+}
+
+Identity *IdentityFieldHooks::identityByFrom(const QString &from)
+{
+    return ::identityByFrom(from);
+}
+
+QString IdentityFieldHooks::identityFromHeader(const Identity *identity)
+{
+    return identity ? identity->fromHeader() : QString();
+}
+
 void installIdentityHooks()
 {
     StoreHooks store = storeHooks();
     store.identityById = [](int id) { return ::identityById(id); };
     store.identityId = [](const Identity *identity) { return identity ? identity->id() : 0; };
     setStoreHooks(store);
+
+    AccountsHooks &accounts = accountsHooks();
+    accounts.identityById = [](qint32 id) { return ::identityById(id); };
+    accounts.identityId = [](const Identity *identity) { return identity ? identity->id() : 0; };
+    filterHooks().identityName = [](int id) {
+        const Identity *identity = ::identityById(id);
+        return identity ? identity->name : QString();
+    };
 
     MessageFileHooks files = messageFileHooks();
     files.groupIdentity = [](Group *group) { return group ? group->identity() : nullptr; };
@@ -108,11 +91,9 @@ void installIdentityHooks()
     };
     setPGPHooks(pgp);
 
-    static IdentityFieldHooks *fields = nullptr;
-    if (!fields) {
-        fields = new IdentityFieldHooks(fieldHooks());
-        setFieldHooks(fields);
-    }
+    // The program installs its own, which answers these and more, over this one.
+    static IdentityFieldHooks fields;
+    setFieldHooks(&fields);
 }
 
 void registerIdentities()

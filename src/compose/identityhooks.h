@@ -1,5 +1,7 @@
 #pragma once
 
+#include "toolkit/fieldhooks.h"
+
 // Puts the identities into the start-up, tick and quit sequence and answers the identity
 // questions of the store, the messages, PGP and the field widgets. Called once before
 // start-up.
@@ -7,3 +9,12 @@ void registerIdentities();
 
 // The hooks alone, for tests that load identities without the sequence.
 void installIdentityHooks();
+
+// The identity questions of the field widgets; the others keep the fields' own answers.
+class IdentityFieldHooks : public FieldHooks
+{
+public:
+    QStringList identityFromTexts() override;
+    Identity *identityByFrom(const QString &from) override;
+    QString identityFromHeader(const Identity *identity) override;
+};

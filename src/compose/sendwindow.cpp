@@ -28,11 +28,16 @@ QMap<QString, QKeySequence> SendWindow::sendShortcuts;
 
 namespace {
 
-// The character set of the system locale, when the table knows one; else 0.
+// The character set of the system locale, when the table knows one; else 0. Qt names its
+// system converter "Locale", which on Unix always reads and writes UTF-8.
 int localeCharsetMib()
 {
+#ifdef Q_OS_UNIX
+    return charsetMib(QStringLiteral("utf-8"));
+#else
     const auto name = QStringConverter::nameForEncoding(QStringConverter::System);
     return name ? charsetMib(QString::fromLatin1(name)) : 0;
+#endif
 }
 
 } // namespace
@@ -174,50 +179,6 @@ SendWindow::~SendWindow()
     pendingAttachments.clear();
 }
 
-// Until the sending work fills the window from a source message, every window starts as
-// a new message of the primary identity.
-void SendWindow::initFromMessage(const Message *source, const QString &mailto,
-                                 const QList<Group *> *groups, const QString &quoted,
-                                 const QString &to)
-{
-    Q_UNUSED(source)
-    Q_UNUSED(mailto)
-    Q_UNUSED(groups)
-    Q_UNUSED(quoted)
-    this->to = to;
-    identity = primaryIdentity;
-    if (identity) {
-        from = identity->fromHeader();
-        replyTo = identity->replyToHeader();
-        if (isMail())
-            fileInGroup = identity->sentMailGroup();
-        else if (isNews())
-            fileInGroup = identity->sentNewsGroup();
-        bool addTagline = identity->appendTagline();
-        const QList<Group *> targets = targetGroupList();
-        QString signature = chooseSignature(identity, sourceGroup, targets.isEmpty() ? nullptr : &targets,
-                                            &addTagline);
-        if (!signature.isEmpty()) {
-            if (!signature.endsWith(QLatin1Char('\n')))
-                signature += QLatin1Char('\n');
-            if (identity->useSeparator())
-                signature.prepend(QStringLiteral("-- \n"));
-        }
-        if (addTagline) {
-            QString tagline = identity->randomTagline();
-            if (!tagline.isEmpty()) {
-                if (!tagline.endsWith(QLatin1Char('\n')))
-                    tagline += QLatin1Char('\n');
-                signature += tagline;
-            }
-        }
-        if (!signature.isEmpty())
-            initialBody = QStringLiteral("\n\n") + signature;
-    }
-    if (isNews() && sourceGroup && sourceNumber == 0 && newsgroups.isEmpty())
-        newsgroups = sourceGroup->name(false);
-}
-
 void SendWindow::detachFromWidgets(QWidget *root)
 {
     if (!root)
@@ -312,8 +273,14 @@ void SendWindow::createEditors(bool show)
         noteAttachmentHeight(item);
     }
     pendingAttachments.clear();
-    if (attachmentView && attachmentView->count() > 0)
+    if (attachmentView && attachmentView->count() > 0) {
         attachmentView->show();
+        // The icons' height is known once the splitter has its first sizes.
+        QMetaObject::invokeMethod(this, [this] {
+            if (attachmentView)
+                fitAttachmentView();
+        }, Qt::QueuedConnection);
+    }
 
     applySettings();
 }
@@ -348,7 +315,7 @@ void SendWindow::slotHeaderEditing(bool on)
         headerHighlighter = headerEdit->highlighter;
         headerEdit->setFont(sendFont());
         headerEdit->setAcceptRichText(false);
-        headerEdit->setPlainText(QString::fromLatin1(headerBlockText()));
+        headerEdit->setPlainText(QString::fromLatin1(writeHeaders(isMail(), isNews())));
         headerEdit->document()->setModified(false);
         headerArea->layout()->addWidget(headerEdit);
         applySettings();

@@ -12,9 +12,13 @@
 #include <QList>
 #include <QListWidget>
 #include <QMap>
+#include <QPair>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
+
+class HookMembers;
 
 class Account;
 class AddressEdit;
@@ -118,14 +122,15 @@ public:
     ~SendWindow() override;
 
     int mode = 1;
-    Group *sourceGroup = nullptr;
+    // Guarded: a group deleted while the window is open reads as none.
+    QPointer<Group> sourceGroup;
     int sourceNumber = 0;
     QString from;
     QString subject;
     QString to;
     QString cc;
     QString bcc;
-    Group *fileInGroup = nullptr;
+    QPointer<Group> fileInGroup;
     QString replyTo;
     QString followupTo;
     QString newsgroups;
@@ -325,6 +330,19 @@ public:
     // Checks before sending.
     void analyseHeaders();
     bool checkBeforeSending();
+    // The body statistics of the text about to be built.
+    void scanBody(const QString &body);
+
+    // The outgoing message: the header block, one copy's bytes, and the copy that
+    // everything but the outbox stores (empty: abandoned, store nothing).
+    QString bodyText() const;
+    QByteArray writeHeaders(bool mail, bool news) const;
+    QByteArray buildMessage(QString &body, bool postedAndMailed, QString recipients,
+                            bool queueCopy, bool quiet, bool draft);
+    QByteArray composeMessage(bool quiet, bool draft);
+
+    // Drafts: the window's one copy in the Drafts group.
+    void saveDraft(bool autosave);
 
     // Attachments.
     void showAttachmentView();
@@ -344,7 +362,10 @@ public:
                              bool quotedPrintable, const QString &charsetName,
                              bool newsVersion);
     QByteArray buildMimeBody(const QByteArray &textEntity, const QString &charsetName);
-    bool storeOutgoing(const QByteArray &message, Group *target, Account *account);
+    // stored, when given, receives the group and number the copy went to (no group when
+    // a filter disposed of it).
+    bool storeOutgoing(const QByteArray &message, Group *target, Account *account,
+                       QPair<Group *, int> *stored = nullptr);
     QByteArray wrapPgp(const QByteArray &entity, const QString &recipients);
 
     // The shortcut overrides shared by every compose window.
@@ -368,7 +389,11 @@ public slots:
     void slotToggleAdvanced(bool on);
     void slotFindText();
     void slotFindAgain();
+    void slotPrint();
     void slotPrintPreview();
+    void printMessage(QPrinter *printer);
+    void slotSaveToFile();
+    void slotSaveToFolder();
     static void slotSendMail();
     static void slotPostNews();
     void slotSpellCheck();
@@ -429,20 +454,35 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // Initialisation from what the window was opened with (sendwindowinit*.cpp).
     void initFromMessage(const Message *source, const QString &mailto,
                          const QList<Group *> *groups, const QString &quoted, const QString &to);
+    Identity *initReply(const Message &source, const QString &quoted);
+    Identity *initForward(const Message &source, const QString &quoted);
+    Identity *initAsItIs(const Message &source);
+    void initNewPost();
+    Identity *initPreselected(const QList<Group *> &groups);
+    void initTail(Identity *chosen, const QList<Group *> *groups, const QString &toText);
+    // Sending (sendwindowsend.cpp).
+    bool queueAllCopies(const QByteArray &checkingCopy, const QString &body, Account *mailAccount,
+                        Account *newsAccount);
+    void rememberSentAddresses();
+    void updateSource();
+    void finishSend();
     void createActions();
     void switchEncodingAction();
     void setSendActionTexts();
     hQAction *makeAction(const char *name, char code, const char *icon, const QString &text,
                          const QString &tip, bool checkable = false);
     MessageEdit *focusedEditor() const;
-    QByteArray headerBlockText() const;
     void noteAttachmentHeight(SendAttachmentItem *item);
     QList<Group *> headerTargetGroups() const;
     hQAction *toolbarAction(char code) const;
     void detachFromWidgets(QWidget *root);
     void fitAttachmentView();
+
+    // A send runs: the autosave keeps out of its way.
+    bool sending = false;
 
 public:
     QMenu *messageMenu = nullptr;
@@ -463,9 +503,19 @@ struct ComposeHooks
 {
     // The send preferences of the contact with that bare address; none when not set.
     std::function<ContactSendOptions(const QString &address)> contactSendOptions;
+    // A reply's recipient joins the address book: an automatic contact with that display
+    // name and bare address, unless a contact has the address already.
+    std::function<void(const QString &name, const QString &address)> addAutomaticContact;
+
+    // Every member by name, filled or not (the check that start-up fills the seams).
+    void listMembers(HookMembers &members) const;
 };
 
 ComposeHooks &composeHooks();
+
+// The attachment name of a forwarded message: its subject on one line, at most 80
+// characters ("Untitled" when empty), then ".nws" or ".eml".
+QString forwardedMessageName(const QString &subject, bool news);
 
 // Every open compose window, in the order they were made.
 extern QList<SendWindow *> sendWindowList;

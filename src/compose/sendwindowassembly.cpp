@@ -212,7 +212,8 @@ QByteArray SendWindow::buildMimeBody(const QByteArray &textEntity, const QString
     return out;
 }
 
-bool SendWindow::storeOutgoing(const QByteArray &message, Group *target, Account *account)
+bool SendWindow::storeOutgoing(const QByteArray &message, Group *target, Account *account,
+                               QPair<Group *, int> *stored)
 {
     Message outgoing(message);
     outgoing.account = account;
@@ -226,5 +227,11 @@ bool SendWindow::storeOutgoing(const QByteArray &message, Group *target, Account
     // A filter that disposed of the message has done what storing would.
     if (!destination)
         return true;
-    return destination->storeMessage(outgoing, 0) != 0;
+    const int number = destination->storeMessage(outgoing, 0);
+    if (number == 0)
+        return false;
+    // -1: a newsgroup a filter chose holds the article already; nothing new to take back.
+    if (stored && number > 0)
+        *stored = {destination, number};
+    return true;
 }

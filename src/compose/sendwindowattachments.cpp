@@ -299,7 +299,7 @@ void SendWindow::slotInsertFile()
     if (directory.isEmpty())
         directory = defaultDirectory();
     const QString path = promptOpenFileName(this, tr("Insert File"), directory,
-                                            tr("Text Files (*.txt);;All Files (*.*)"));
+                                            tr("Text Files (*.txt);;All Files (*)"));
     if (path.isEmpty())
         return;
     directory = dirName(path);
@@ -318,7 +318,7 @@ void SendWindow::slotAttach()
     if (directory.isEmpty())
         directory = defaultDirectory();
     const QStringList files = promptOpenFileNames(this, tr("Attach Files"), directory,
-                                                  tr("All Files (*.*)"));
+                                                  tr("All Files (*)"));
     if (files.isEmpty())
         return;
     directory = dirName(files.first());

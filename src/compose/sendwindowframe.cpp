@@ -407,32 +407,3 @@ void SendWindow::disableWarning(unsigned bit)
     Config::setInt(ConfigKey::DisabledWarnings,
                    Config::getInt(ConfigKey::DisabledWarnings) | qint32(bit));
 }
-
-// The header block shown for editing as text, from the fields as they stand.
-QByteArray SendWindow::headerBlockText() const
-{
-    QByteArray block;
-    auto add = [&block](const char *name, const QString &value) {
-        if (!value.isEmpty())
-            block += QByteArray(name) + ": " + value.toLatin1() + "\n";
-    };
-    add("From", from);
-    if (isMail())
-        add("To", to);
-    if (isNews())
-        add("Newsgroups", newsgroups);
-    add("Cc", cc);
-    if (isMail())
-        add("Bcc", bcc);
-    add("Subject", subject);
-    add("Reply-To", replyTo);
-    if (isNews())
-        add("Followup-To", followupTo);
-    if (highImportance)
-        add("Importance", QStringLiteral("high"));
-    else if (lowImportance)
-        add("Importance", QStringLiteral("low"));
-    if (requestReceipt)
-        add("Disposition-Notification-To", extractAddress(from));
-    return block;
-}

@@ -1,4 +1,5 @@
 #include "compose/sendwindow.h"
+#include "toolkit/util/hookmembers.h"
 
 #include "compose/identity.h"
 #include "compose/identitylookups.h"
@@ -424,4 +425,10 @@ void SendWindow::slotReplyToAddressesChanged(const QString &text)
 {
     if (replyToCombo)
         replyToCombo->setEditText(text);
+}
+
+void ComposeHooks::listMembers(HookMembers &members) const
+{
+    members.add("contactSendOptions", contactSendOptions);
+    members.add("addAutomaticContact", addAutomaticContact);
 }

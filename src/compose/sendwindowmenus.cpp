@@ -266,6 +266,7 @@ void SendWindow::createActions()
     connect(swapCaseAction, &QAction::triggered, this, &SendWindow::slotSwapCase);
     connect(transposeAction, &QAction::triggered, this, &SendWindow::slotTranspose);
     connect(snipAction, &QAction::triggered, this, &SendWindow::slotSnip);
+    connect(printAction, &QAction::triggered, this, &SendWindow::slotPrint);
     connect(printPreviewAction, &QAction::triggered, this, &SendWindow::slotPrintPreview);
     connect(showAdvancedAction, &QAction::toggled, this, &SendWindow::slotToggleAdvanced);
     connect(editHeadersAction, &QAction::toggled, this, &SendWindow::slotHeaderEditing);
@@ -319,11 +320,15 @@ void SendWindow::createFileMenu()
         menu->addSeparator();
         menu->addAction(saveDraftAction);
         menu->addAction(saveTemplateAction);
-        menu->addAction(makeAction("SaveFolder", 0, "filemsg", tr("Save to &Folder..."),
-                                   tr("Save a copy of this message to a folder")));
+        hQAction *saveFolder = makeAction("SaveFolder", 0, "filemsg", tr("Save to &Folder..."),
+                                          tr("Save a copy of this message to a folder"));
+        connect(saveFolder, &QAction::triggered, this, &SendWindow::slotSaveToFolder);
+        menu->addAction(saveFolder);
     }
-    menu->addAction(makeAction("SaveFile", 0, "", tr("Save to F&ile..."),
-                               tr("Save a copy of this message to a file")));
+    hQAction *saveFile = makeAction("SaveFile", 0, "", tr("Save to F&ile..."),
+                                    tr("Save a copy of this message to a file"));
+    connect(saveFile, &QAction::triggered, this, &SendWindow::slotSaveToFile);
+    menu->addAction(saveFile);
     menu->addSeparator();
     menu->addAction(printAction);
     menu->addAction(printPreviewAction);

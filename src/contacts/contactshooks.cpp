@@ -1,9 +1,16 @@
 #include "contacts/contactshooks.h"
 
+#include "toolkit/util/hookmembers.h"
+
 ContactsHooks &contactsHooks()
 {
     static ContactsHooks hooks;
     return hooks;
+}
+
+void ContactsHooks::listMembers(HookMembers &members) const
+{
+    members.add("refreshCalendarViews", refreshCalendarViews);
 }
 
 void refreshCalendarViews()

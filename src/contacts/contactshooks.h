@@ -2,11 +2,15 @@
 
 #include <functional>
 
+class HookMembers;
+
 // What the address book asks of the subsystems above it. The calendar shows contacts'
 // birthdays and installs refreshCalendarViews; unset, a change of birthdays tells nobody.
 struct ContactsHooks
 {
     std::function<void()> refreshCalendarViews;
+
+    void listMembers(HookMembers &members) const;
 };
 
 ContactsHooks &contactsHooks();

@@ -2,7 +2,6 @@
 
 #include "app/mainwindowhooks.h"
 #include "compose/sendwindow.h"
-#include "contacts/addresspicker.h"
 #include "contacts/aliases.h"
 #include "contacts/contact.h"
 #include "contacts/contactmanager.h"
@@ -12,50 +11,10 @@
 #include "contacts/contactstore.h"
 #include "filters/filtershooks.h"
 #include "folders/folderhooks.h"
-#include "toolkit/fieldhooks.h"
 #include "toolkit/util/shellhooks.h"
 #include "viewer/viewerhooks.h"
 
 namespace {
-
-// The address book's answers to the field widgets; every other question goes on to the
-// hooks installed before.
-class ContactFieldHooks : public FieldHooks
-{
-public:
-    explicit ContactFieldHooks(FieldHooks &previous) : previous(previous) {}
-
-    QStringList identityFromTexts() override { return previous.identityFromTexts(); }
-    Identity *identityByFrom(const QString &from) override { return previous.identityByFrom(from); }
-    QString identityFromHeader(const Identity *identity) override
-    {
-        return previous.identityFromHeader(identity);
-    }
-    QMenu *templatesMenu(QWidget *parent) override { return previous.templatesMenu(parent); }
-    QMenu *buildAccountMenu(QWidget *parent, int accountType, bool allowNone) override
-    {
-        return previous.buildAccountMenu(parent, accountType, allowNone);
-    }
-    Account *findAccount(int id) override { return previous.findAccount(id); }
-    QPixmap accountPixmap(const Account *account) override { return previous.accountPixmap(account); }
-    QString accountName(const Account *account) override { return previous.accountName(account); }
-    QString expandAliases(const QString &addresses) override
-    {
-        return ::expandAliases(addresses, true);
-    }
-    QWidget *createAddressPicker(QWidget *parent, const QString &title, const QString &initial,
-                                 bool bareAddresses) override
-    {
-        return ::createAddressPicker(parent, title, initial, bareAddresses);
-    }
-    QDate pickDate(QWidget *parent, const QPoint &pos, const QDate &initial) override
-    {
-        return previous.pickDate(parent, pos, initial);
-    }
-
-private:
-    FieldHooks &previous;
-};
 
 ContactSendOptions sendOptionsFor(const QString &address)
 {
@@ -81,13 +40,12 @@ void registerContacts()
     shell.setQuitStep(QuitStep::Contacts, QStringLiteral("contacts"), [] { writeContacts(); });
     shell.contactSampleForAddress = [](const QString &from) { return contactSampleForAddress(from); };
 
-    static ContactFieldHooks *fields = nullptr;
-    if (!fields) {
-        fields = new ContactFieldHooks(fieldHooks());
-        setFieldHooks(fields);
-    }
-
+    // The address fields' aliases and picker are answered by the program's field hooks
+    // (src/program), which call expandAliases and createAddressPicker.
     composeHooks().contactSendOptions = sendOptionsFor;
+    composeHooks().addAutomaticContact = [](const QString &name, const QString &address) {
+        addAutomaticContact(name, address);
+    };
 
     FilterHooks &filters = filterHooks();
     filters.isContactAddress = [](const QString &address) {

@@ -57,7 +57,7 @@ QString collapsedText(const QString &text)
 
 Filter::Filter(int id, const QString &name, int expiry, int interval, int age, qint64 lastUsed,
                qint64 created, int ordering, const FilterClauseList &criteria,
-               const FilterActionList &actions, const QList<int> &openGroups, quint32 flags,
+               const FilterActions &actions, const QList<int> &openGroups, quint32 flags,
                const QString &schedule)
     : filterId(id), filterName(name), scheduleText(schedule), clauses(criteria),
       actionList(actions), expiryKind(expiry), intervalUnit(interval), ageUnits(age),
@@ -159,7 +159,7 @@ void Filter::touch()
 void Filter::setName(const QString &text) { filterName = text; touch(); }
 void Filter::setSchedule(const QString &text) { scheduleText = text; touch(); }
 void Filter::setCriteria(const FilterClauseList &list) { clauses = list; touch(); }
-void Filter::setActions(const FilterActionList &list) { actionList = list; touch(); }
+void Filter::setActions(const FilterActions &list) { actionList = list; touch(); }
 void Filter::setExpiry(int value) { expiryKind = value; touch(); }
 void Filter::setInterval(int value) { intervalUnit = value; touch(); }
 void Filter::setAge(int value) { ageUnits = value; touch(); }

@@ -70,7 +70,7 @@ struct FilterAction
 };
 
 using FilterClauseList = QList<FilterClause>;
-using FilterActionList = QList<FilterAction>;
+using FilterActions = QList<FilterAction>;
 
 // What the search form asks for; the states are Qt::CheckState values (1: any).
 struct SearchForm
@@ -96,7 +96,7 @@ public:
     // The general constructor of the Filters reader and the editors; id 0 asks for a new id.
     Filter(int id, const QString &name, int expiry, int interval, int age, qint64 lastUsed,
            qint64 created, int ordering, const FilterClauseList &criteria,
-           const FilterActionList &actions, const QList<int> &openGroups, quint32 flags,
+           const FilterActions &actions, const QList<int> &openGroups, quint32 flags,
            const QString &schedule);
     // A mailing list's routing filter: its criteria and a move into target.
     Filter(const QString &name, const FilterClauseList &criteria, Group *target);
@@ -110,7 +110,7 @@ public:
     QString name() const { return filterName; }
     QString schedule() const { return scheduleText; }
     FilterClauseList criteria() const { return clauses; }
-    FilterActionList actions() const { return actionList; }
+    FilterActions actions() const { return actionList; }
     int expiry() const { return expiryKind; }
     int interval() const { return intervalUnit; }
     int age() const { return ageUnits; }
@@ -124,7 +124,7 @@ public:
     void setName(const QString &text);
     void setSchedule(const QString &text);
     void setCriteria(const FilterClauseList &list);
-    void setActions(const FilterActionList &list);
+    void setActions(const FilterActions &list);
     void setExpiry(int value);
     void setInterval(int value);
     void setAge(int value);
@@ -166,7 +166,7 @@ private:
     QString filterName;
     QString scheduleText;
     FilterClauseList clauses;
-    FilterActionList actionList;
+    FilterActions actionList;
     int expiryKind = 0;
     int intervalUnit = 0;
     int ageUnits = 0;

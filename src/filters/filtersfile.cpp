@@ -95,7 +95,7 @@ void parseCriteriaLine(FilterClauseList &criteria, const QString &text)
                                  opFromSymbol(match.captured(3)), match.captured(4)});
 }
 
-void parseActionLine(FilterActionList &actions, const QString &text)
+void parseActionLine(FilterActions &actions, const QString &text)
 {
     const qsizetype blank = text.indexOf(QLatin1Char(' '));
     if (blank < 0)

@@ -20,7 +20,7 @@ struct FilterFileEntry
     QString schedule;
     QList<int> openGroups;
     FilterClauseList criteria;
-    FilterActionList actions;
+    FilterActions actions;
 };
 
 struct FiltersFileContents
@@ -32,7 +32,7 @@ struct FiltersFileContents
 
 // The parsers of one "criteria " and one "action " line, given the text after the keyword.
 void parseCriteriaLine(FilterClauseList &criteria, const QString &text);
-void parseActionLine(FilterActionList &actions, const QString &text);
+void parseActionLine(FilterActions &actions, const QString &text);
 
 FiltersFileContents parseFiltersText(const QString &text);
 QString filterBlockText(const FilterFileEntry &entry);

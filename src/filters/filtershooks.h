@@ -5,6 +5,8 @@
 
 #include <functional>
 
+class HookMembers;
+
 class Filter;
 class KnownSender;
 class MailingList;
@@ -40,6 +42,9 @@ struct FilterHooks
     std::function<bool(const QString &address)> isContactAddress;
     // The identity's name by id; empty when there is none.
     std::function<QString(int identityId)> identityName;
+
+    // Every member by name, filled or not (the check that start-up fills the seams).
+    void listMembers(HookMembers &members) const;
 };
 
 // Compose modes the actions open windows in.

@@ -14,6 +14,7 @@
 #include "toolkit/util/showmessage.h"
 #include "toolkit/util/texthelpers.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QRegularExpression>
 
@@ -90,6 +91,12 @@ void MailingList::setSubscribeAddresses(const QString &subscribe, const QString 
     mailingListsDirty = true;
 }
 
+void MailingList::setGroup(Group *group)
+{
+    listGroupId = group ? group->id : 0;
+    mailingListsDirty = true;
+}
+
 void MailingList::setFlag(int mask, bool on)
 {
     flagBits = on ? (flagBits | mask) : (flagBits & ~mask);
@@ -105,6 +112,22 @@ QString MailingList::stripSubjectTag(const QString &subject) const
     return text;
 }
 
+// The request goes out as a compose window on the list's mailto text; without one nothing is
+// sent, and saying so beats a silent success.
+bool MailingList::composeListMessage(const QString &mailTo)
+{
+    if (!filterHooks().composeMailTo) {
+        showMessage(MessageWarning, "%s",
+                    QCoreApplication::translate("MailingList", "Unable to compose the message to %1")
+                        .arg(mailTo)
+                        .toLocal8Bit()
+                        .constData());
+        return false;
+    }
+    filterHooks().composeMailTo(mailTo);
+    return true;
+}
+
 bool MailingList::subscribe()
 {
     if (!hasSendAccount()) {
@@ -113,9 +136,7 @@ bool MailingList::subscribe()
     }
     if (subscribeText.isEmpty())
         return true;
-    if (filterHooks().composeMailTo)
-        filterHooks().composeMailTo(subscribeText);
-    return true;
+    return composeListMessage(subscribeText);
 }
 
 bool MailingList::unsubscribe()
@@ -126,9 +147,7 @@ bool MailingList::unsubscribe()
     }
     if (unsubscribeText.isEmpty())
         return true;
-    if (filterHooks().composeMailTo)
-        filterHooks().composeMailTo(unsubscribeText);
-    return true;
+    return composeListMessage(unsubscribeText);
 }
 
 QListIterator<MailingList *> *mailingListIterator()

@@ -37,6 +37,8 @@ public:
     void setAddress(const QString &text);
     void setSubjectTag(const QString &text);
     void setSubscribeAddresses(const QString &subscribe, const QString &unsubscribe);
+    // The folder of the list's postings (null: none).
+    void setGroup(Group *group);
     void setFlag(int mask, bool on);
 
     QString stripSubjectTag(const QString &subject) const;
@@ -45,6 +47,7 @@ public:
 
 private:
     void refreshGroup();
+    bool composeListMessage(const QString &mailTo);
 
     int listId = 0;
     QString listName;

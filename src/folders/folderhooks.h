@@ -9,6 +9,8 @@
 
 #include <functional>
 
+class HookMembers;
+
 class Account;
 class Group;
 class GroupViewer;
@@ -62,7 +64,10 @@ struct FolderHooks
     std::function<void(const Message &message, QWidget *parent)> deriveMailingList;
     std::function<void(const Message &message, QWidget *parent)> whitelistSender;
     std::function<void(const Message &message, QWidget *parent)> deriveContact;
-    std::function<void(const QString &field, const QString &value, QWidget *parent)> createKillFilter;
+    // The kill filter takes its value from the message's header of that name, its bare
+    // address when byAddress, and applies to mail or news as the message is.
+    std::function<void(const Message &message, const QString &header, bool byAddress, QWidget *parent)>
+        createKillFilter;
     std::function<void(const Message &message, QWidget *parent)> createKillDescendantsFilter;
     // The filter editor pre-filled from what the messages share.
     std::function<void(const QList<QPair<Group *, int>> &messages, QWidget *parent)> deriveFilter;
@@ -122,6 +127,9 @@ struct FolderHooks
 
     // The group picker of the column commands; the chosen groups, empty when cancelled.
     std::function<QList<Group *>(Group *preselected, QWidget *parent)> pickGroups;
+
+    // Every member by name, filled or not (the check that start-up fills the seams).
+    void listMembers(HookMembers &members) const;
 };
 
 FolderHooks &folderHooks();

@@ -6,12 +6,56 @@
 #include "folders/grouppicker.h"
 #include "folders/subswindow.h"
 
+#include "accounts/account.h"
+#include "accounts/accountlist.h"
 #include "accounts/accountshooks.h"
+#include "accounts/accounttypes.h"
 #include "folders/messagelist.h"
 
+#include "app/mainwindow.h"
 #include "app/mainwindowhooks.h"
 #include "store/group.h"
 #include "store/storehooks.h"
+
+// The accounts sit below the folder windows; the tree and the lists ask through the hooks,
+// so that their own tests can stand in for an account.
+void registerFolderAccountAnswers()
+{
+    FolderHooks &folders = folderHooks();
+    if (!folders.onlineImapAccounts)
+        folders.onlineImapAccounts = [] {
+            QList<Account *> accounts;
+            for (Account *account : accountIterator(false))
+                if (account->type() == AccountOnlineIMAP)
+                    accounts << account;
+            return accounts;
+        };
+    if (!folders.accountName)
+        folders.accountName = [](const Account *account) {
+            return account ? account->name() : QString();
+        };
+    if (!folders.accountDisabled)
+        folders.accountDisabled = [](const Account *account) {
+            return account && account->isDisabled();
+        };
+    if (!folders.accountPixmap)
+        folders.accountPixmap = [](const Account *account, int size) {
+            return account ? account->pixmap(QSize(size, size)) : QPixmap();
+        };
+    if (!folders.accountObject)
+        folders.accountObject = [](Account *account) -> QObject * { return account; };
+    if (!folders.hierarchyDelimiter)
+        folders.hierarchyDelimiter = [](const Account *account) {
+            return account ? account->hierarchyDelimiter() : QString();
+        };
+    if (!folders.synchroniseAccount)
+        folders.synchroniseAccount = [](Account *account) {
+            if (account)
+                account->transfer(true, true);
+        };
+    if (!accountsHooks().addAccountToAll)
+        accountsHooks().addAccountToAll = [](Account *account) { FolderTree::addAccountToAll(account); };
+}
 
 void registerFolders()
 {
@@ -81,6 +125,12 @@ void registerFolders()
             if (picker.exec() == QDialog::Accepted)
                 picker.selectedGroups(chosen);
             return chosen;
+        };
+
+    if (!folders.openWindow)
+        folders.openWindow = [](Group *group, int number, GroupViewer *follow) {
+            if (group)
+                (new MainWindow(group, number, follow))->show();
         };
 
     MainWindowHooks &window = mainWindowHooks();

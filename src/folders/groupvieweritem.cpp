@@ -6,6 +6,7 @@
 #include "folders/messagelist.h"
 
 #include "message/addresses.h"
+#include "message/shownnames.h"
 #include "message/dates.h"
 #include "store/group.h"
 #include "store/groupindex.h"
@@ -189,17 +190,14 @@ QString GroupViewerItem::columnText(int kind, bool placeholders) const
     case Sent:
         return formatDisplayDate(message->sent);
     case From: {
-        const QString from = message->from.simplified();
-        QString text = extractRealName(from, false, true);
-        if (text.isEmpty())
-            text = extractAddress(from);
+        QString text = shownName(message->from.simplified());
         if (text.isEmpty() && placeholders)
             return QCoreApplication::translate("GroupViewer", "[no sender]");
         return text;
     }
     case To: {
         const QString to = message->to.simplified();
-        QString text = extractRealName(to, true, true);
+        QString text = shownNames(to);
         if (text.isEmpty() && folderHooks().contactNameForAddress)
             text = folderHooks().contactNameForAddress(extractAddress(to));
         return text.isEmpty() ? to : text;

@@ -7,6 +7,7 @@
 
 #include "app/mainwindow.h"
 #include "message/addresses.h"
+#include "message/shownnames.h"
 #include "store/group.h"
 #include "store/groupindex.h"
 #include "store/grouplist.h"
@@ -539,10 +540,7 @@ QList<GroupViewerItem *> MessageList::headerRowsFor(Overview *message)
         return {headerRowByKey(bucket, dateBucketCaption(bucket, now), QStringLiteral("clock"))};
     }
     case MessageGrouping::Sender: {
-        const QString from = message->from.simplified();
-        QString caption = extractRealName(from, false, true);
-        if (caption.isEmpty())
-            caption = extractAddress(from);
+        QString caption = shownName(message->from.simplified());
         if (caption.isEmpty())
             caption = listText("[no sender]");
         return {headerRowByCaption(caption, contact)};
@@ -563,7 +561,7 @@ QList<GroupViewerItem *> MessageList::headerRowsFor(Overview *message)
                 if (hooks.contactNameForAddress)
                     caption = hooks.contactNameForAddress(address);
                 if (caption.isEmpty())
-                    caption = extractRealName(entry, false, true);
+                    caption = shownName(entry);
             }
             GroupViewerItem *row = headerRowByCaption(caption, icon);
             if (!rows.contains(row))

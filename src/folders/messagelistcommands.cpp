@@ -14,6 +14,7 @@
 #include "store/groupindex.h"
 #include "store/grouplist.h"
 #include "store/messageref.h"
+#include "store/storehooks.h"
 #include "toolkit/deadlinedialog.h"
 #include "toolkit/msgbox.h"
 #include "toolkit/savefileprompt.h"
@@ -431,8 +432,8 @@ void MessageList::exportMessages()
         const QString start = subject.isEmpty() ? directory
                                                 : directory + QLatin1Char('/') + safeFileName(subject);
         const QString filter = message.isNews()
-            ? commandText("News Files (*.nws);;Text Files (*.txt);;All files (*.*)")
-            : commandText("Mail Files (*.eml);;Text Files (*.txt);;All files (*.*)");
+            ? commandText("News Files (*.nws);;Text Files (*.txt);;All files (*)")
+            : commandText("Mail Files (*.eml);;Text Files (*.txt);;All files (*)");
         const QString path = askSaveFileName(start, filter, this, commandText("Export Message"));
         if (path.isEmpty())
             return;
@@ -444,7 +445,7 @@ void MessageList::exportMessages()
                           commandText("Unable to save messages").toUtf8().constData());
         return;
     }
-    const QString path = askSaveFileName(QString(), commandText("Text Files (*.txt);;All files (*.*)"),
+    const QString path = askSaveFileName(QString(), commandText("Text Files (*.txt);;All files (*)"),
                                          this, commandText("Export Messages"));
     if (path.isEmpty())
         return;

@@ -91,9 +91,7 @@ void MessageList::showJunkScore()
     const MessageRefList refs = selectedMessages(true);
     if (refs.isEmpty() || !refs.first().group)
         return;
-    Message message(refs.first().group->messageData(refs.first().number), refs.first().group,
-                    refs.first().number);
-    const int probability = storeHooks().junkProbability ? storeHooks().junkProbability(message) : 0;
+    const int probability = refs.first().group->junkProbability(refs.first().number);
     showMessageTo(this, MessageInformation, "This message has a junk probability of %u%%",
                   unsigned(qBound(0, probability, 100)));
 }
@@ -125,14 +123,14 @@ void MessageList::killSender()
 {
     Message message;
     if (selectedMessage(message) && folderHooks().createKillFilter)
-        folderHooks().createKillFilter(QStringLiteral("From"), extractAddress(message.from()), this);
+        folderHooks().createKillFilter(message, QStringLiteral("From"), true, this);
 }
 
 void MessageList::killSubject()
 {
     Message message;
     if (selectedMessage(message) && folderHooks().createKillFilter)
-        folderHooks().createKillFilter(QStringLiteral("Subject"), message.subject(), this);
+        folderHooks().createKillFilter(message, QStringLiteral("Subject"), false, this);
 }
 
 void MessageList::killDescendants()

@@ -1,5 +1,6 @@
 #include "folders/subscriptioncache.h"
 
+#include <QHash>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -61,16 +62,18 @@ void splitLine(const QString &line, QString &name, QString &description)
 QStringList sortAndReduce(QStringList lines)
 {
     std::sort(lines.begin(), lines.end());
+    // Lines of one name need not be neighbours once sorted: a character below the blank
+    // sorts a longer name between "a" and "a x". Of each name the last line in sort order
+    // stays, and the kept lines keep their sorted order.
+    QHash<QString, qsizetype> lastOfName;
+    lastOfName.reserve(lines.size());
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        lastOfName.insert(lineName(lines.at(i)), i);
     QStringList kept;
-    kept.reserve(lines.size());
-    QString lastName;
-    for (const QString &line : std::as_const(lines)) {
-        const QString name = lineName(line);
-        if (!kept.isEmpty() && name == lastName)
-            kept.last() = line;
-        else
-            kept << line;
-        lastName = name;
+    kept.reserve(lastOfName.size());
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (lastOfName.value(lineName(lines.at(i))) == i)
+            kept << lines.at(i);
     }
     return kept;
 }

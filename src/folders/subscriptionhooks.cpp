@@ -1,4 +1,5 @@
 #include "folders/subscriptionhooks.h"
+#include "toolkit/util/hookmembers.h"
 
 #include "accounts/account.h"
 #include "accounts/accountgrouplists.h"
@@ -49,4 +50,14 @@ SubscriptionHooks subscriptionHooksWithDefaults()
     if (!hooks.deleteNewGroupsFiles)
         hooks.deleteNewGroupsFiles = [] { return deleteNewGroupsFiles(AccountNews); };
     return hooks;
+}
+
+void SubscriptionHooks::listMembers(HookMembers &members) const
+{
+    members.addWithFallback("hasNewsAccount", hasNewsAccount);
+    members.addWithFallback("newsLists", newsLists);
+    members.addWithFallback("newsListsChangedSince", newsListsChangedSince);
+    members.addWithFallback("folderList", folderList);
+    members.addWithFallback("refetch", refetch);
+    members.addWithFallback("deleteNewGroupsFiles", deleteNewGroupsFiles);
 }

@@ -7,6 +7,8 @@
 
 #include <functional>
 
+class HookMembers;
+
 class Account;
 
 // What the subscription window asks of the accounts: their fetched group lists, their age,
@@ -25,6 +27,9 @@ struct SubscriptionHooks
     std::function<void(Account *account)> refetch;
     // Every news account's "NewNewsgroups" list goes; false at the first failure.
     std::function<bool()> deleteNewGroupsFiles;
+
+    // Every member by name, filled or not (the check that start-up fills the seams).
+    void listMembers(HookMembers &members) const;
 };
 
 SubscriptionHooks &subscriptionHooks();

@@ -387,6 +387,10 @@ bool SubsWindow::loadLists()
     allLines.clear();
     newLines.clear();
     if (account) {
+        // The account learns its delimiter from the server's LIST reply, which may come only
+        // with the listing this load follows: a window opened before then would stay flat.
+        if (folderHooks().hierarchyDelimiter)
+            delimiter = folderHooks().hierarchyDelimiter(account);
         allLines = subscriptionHooksWithDefaults().folderList(account);
         // The hierarchy is built on sorted lines: a parent is looked for among the entries
         // just made.

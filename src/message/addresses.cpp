@@ -1,5 +1,7 @@
 #include "message/addresses.h"
 
+#include "message/addressreader.h"
+
 #include <QRegularExpression>
 
 QString removeQuotes(const QString &text)
@@ -27,35 +29,44 @@ QStringList splitAddressList(const QString &text)
 {
     const QString simplified = text.simplified();
     QStringList entries;
-    bool quoted = false;
-    bool escaped = false;
-    qsizetype start = 0;
-    const qsizetype size = simplified.size();
-    for (qsizetype i = 0; i <= size; ++i) {
-        if (i < size) {
-            const QChar c = simplified.at(i);
-            if (escaped) {
-                escaped = false;
-                continue;
-            }
-            if (c == QLatin1Char('\\')) {
-                escaped = true;
-                continue;
-            }
-            if (c == QLatin1Char('"')) {
-                quoted = !quoted;
-                continue;
-            }
-            if (quoted || c != QLatin1Char(','))
-                continue;
-        }
-        const QString entry = simplified.mid(start, i - start).trimmed();
+    for (const auto &[start, end] : addressEntryRanges(simplified)) {
+        const QString entry = QStringView(simplified).sliced(start, end - start).trimmed().toString();
         if (!entry.isEmpty())
             entries.append(entry);
-        start = i + 1;
     }
     return entries;
 }
+
+namespace {
+
+// The entry without its comments, as the bare address of an entry without angle brackets.
+QString withoutComments(QStringView entry, const AddressEntryLayout &layout)
+{
+    QString out;
+    out.reserve(entry.size());
+    qsizetype from = 0;
+    for (const auto &[open, close] : layout.comments) {
+        out += entry.sliced(from, open - from);
+        from = close + 1;
+    }
+    out += entry.sliced(from);
+    return out;
+}
+
+// A comment's text: inside the parentheses, its escapes resolved.
+QString commentText(QStringView comment)
+{
+    QString out;
+    out.reserve(comment.size());
+    for (qsizetype i = 0; i < comment.size(); ++i) {
+        if (comment[i] == u'\\' && i + 1 < comment.size())
+            ++i;
+        out += comment[i];
+    }
+    return out;
+}
+
+} // namespace
 
 QString extractAddress(const QString &entry, bool list)
 {
@@ -63,18 +74,13 @@ QString extractAddress(const QString &entry, bool list)
         return joinAddresses(splitAddressList(entry));
     if (entry.isEmpty())
         return QString();
-    QString chosen = entry;
-    const qsizetype open = entry.indexOf(QLatin1Char('<'));
-    const qsizetype close = open < 0 ? -1 : entry.indexOf(QLatin1Char('>'), open + 1);
-    if (close >= 0) {
-        chosen = entry.mid(open + 1, close - open - 1);
-    } else {
-        const qsizetype parenOpen = entry.indexOf(QLatin1Char('('));
-        const qsizetype parenClose = parenOpen < 0 ? -1 : entry.indexOf(QLatin1Char(')'), parenOpen + 1);
-        if (parenClose >= 0)
-            chosen = entry.left(parenOpen);
-    }
-    return removeQuotes(chosen).trimmed();
+    const AddressEntryLayout layout = readAddressEntry(entry);
+    // Quotes stay: a quoted local part is part of the address, and a reply needs it.
+    if (layout.hasAngle())
+        return QStringView(entry).sliced(layout.angleOpen + 1, layout.angleClose - layout.angleOpen - 1)
+            .trimmed()
+            .toString();
+    return withoutComments(entry, layout).trimmed();
 }
 
 QString extractRealName(const QString &entry, bool list, bool fallbackToEntry)
@@ -83,22 +89,20 @@ QString extractRealName(const QString &entry, bool list, bool fallbackToEntry)
         return joinRealNames(splitAddressList(entry));
     if (entry.isEmpty())
         return QString();
+    const AddressEntryLayout layout = readAddressEntry(entry);
     QString chosen;
-    const qsizetype open = entry.indexOf(QLatin1Char('<'));
-    const qsizetype close = open < 0 ? -1 : entry.indexOf(QLatin1Char('>'), open + 1);
-    if (close >= 0) {
-        if (open == 0)
+    if (layout.hasAngle()) {
+        const QStringView phrase = QStringView(entry).first(layout.angleOpen).trimmed();
+        if (phrase.isEmpty())
             return extractAddress(entry);
-        chosen = entry.left(open);
+        chosen = phrase.toString();
+    } else if (!layout.comments.isEmpty()) {
+        const auto &[open, close] = layout.comments.first();
+        chosen = commentText(QStringView(entry).sliced(open + 1, close - open - 1));
+    } else if (fallbackToEntry) {
+        chosen = entry;
     } else {
-        const qsizetype parenOpen = entry.indexOf(QLatin1Char('('));
-        const qsizetype parenClose = parenOpen < 0 ? -1 : entry.indexOf(QLatin1Char(')'), parenOpen + 1);
-        if (parenClose >= 0)
-            chosen = entry.mid(parenOpen + 1, parenClose - parenOpen - 1);
-        else if (fallbackToEntry)
-            chosen = entry;
-        else
-            return QString();
+        return QString();
     }
     return removeQuotes(chosen).trimmed();
 }

@@ -3,10 +3,11 @@
 #include <QString>
 #include <QStringList>
 
-// Address-list handling on decoded header values. Entries are split at commas outside
-// double quotes only: angle brackets, comments and RFC 5322 groups are not parsed,
-// because the lists and the compose window treat each comma-separated piece as one
-// recipient.
+// Address-list handling on the values of address headers (Message::from and its kin, in
+// which encoded words are decoded only where they cannot move the address). Entries are
+// split at commas outside quoted strings and comments, and the address is the angle
+// address outside both (message/addressreader.h); RFC 5322 groups are not parsed, because
+// the lists and the compose window treat each comma-separated piece as one recipient.
 
 QString removeQuotes(const QString &text);
 QStringList splitAddressList(const QString &text);

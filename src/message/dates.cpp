@@ -172,6 +172,9 @@ QString asctimeDate(const QDateTime &local)
 
 QString formatDisplayDate(const QDateTime &local)
 {
+    // An undated message carries time 0; it shows no date rather than the start of 1970.
+    if (!local.isValid() || local.toSecsSinceEpoch() == 0)
+        return QString();
     return QLocale::system().toString(local, QStringLiteral("d MMM yyyy hh:mm"));
 }
 
@@ -184,6 +187,8 @@ QString formatDisplayDate(qint64 time)
 
 QString formatLongDate(qint64 time)
 {
+    if (time == 0)
+        return QString();
     return QLocale::system().toString(QDateTime::fromSecsSinceEpoch(time).toLocalTime(),
                                       QStringLiteral("d MMMM yyyy hh:mm"));
 }

@@ -32,7 +32,7 @@ QString startDirectory()
 
 QString askFileName(const QString &start, QWidget *parent)
 {
-    const QString filter = QStringLiteral("All files (*.*)");
+    const QString filter = QStringLiteral("All files (*)");
     const QString caption = QStringLiteral("Save As");
     return prompt() ? prompt()(start, filter, parent, caption) : askSaveFileName(start, filter, parent, caption);
 }

@@ -18,6 +18,22 @@ char asciiLower(char c)
 
 } // namespace
 
+bool isHeaderFieldLine(QByteArrayView line)
+{
+    qsizetype i = 0;
+    while (i < line.size()) {
+        const uchar c = uchar(line[i]);
+        if (c <= 0x20 || c == 0x7F || c == ':')
+            break;
+        ++i;
+    }
+    if (i == 0)
+        return false;
+    while (i < line.size() && isFoldingBlank(line[i]))
+        ++i;
+    return i < line.size() && line[i] == ':';
+}
+
 qsizetype indexOfEmptyLine(const QByteArray &text)
 {
     const char *data = text.constData();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 // Header text of messages, part headers and outgoing messages. Accepted on purpose,
@@ -10,6 +11,10 @@
 // Where the first "\n\n" starts, or -1: what indexOf("\n\n") finds, by a memchr-class
 // search for each LF (the general two-byte search is slower on header-sized texts).
 qsizetype indexOfEmptyLine(const QByteArray &text);
+
+// A header field line: a name of printable ASCII other than ":" (8-bit bytes accepted),
+// blanks or TABs allowed, then the colon. A CR at the end of the line is no matter.
+bool isHeaderFieldLine(QByteArrayView line);
 
 // Joins folded lines: an LF and the one blank or TAB after it become one blank, or
 // vanish inside a quoted string, so a folded quoted name keeps its spelling.

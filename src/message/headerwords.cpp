@@ -99,10 +99,10 @@ QString convertWordBytes(const QByteArray &bytes, const QString &charset)
 class WordDecoder
 {
 public:
-    WordDecoder(QByteArrayView value, bool quoteSpecials)
+    WordDecoder(QByteArrayView value, bool utf8, DecodedWordQuoting quoting)
         : value(value)
-        , utf8(readsAsUtf8(value))
-        , quoteSpecials(quoteSpecials)
+        , utf8(utf8)
+        , quoting(quoting)
     {
     }
 
@@ -125,7 +125,11 @@ public:
                 break;
             const qsizetype end = closing + 2;
             DecodedWord word;
-            if (!decodeWord(value.sliced(start, end - start), word)) {
+            // In an address a "word" spanning a quote, a parenthesis or an angle bracket
+            // is no word (RFC 2047 5 allows none of them in one): decoded, it would take
+            // that structure away.
+            if ((quoting != DecodedWordQuoting::None && holdsAddressStructure(value.sliced(start, end - start)))
+                || !decodeWord(value.sliced(start, end - start), word)) {
                 // Not a B or Q word: it stays as it stands, and the search goes on after it.
                 search = end;
                 continue;
@@ -160,14 +164,15 @@ private:
         if (piece.isEmpty())
             return;
         const QString text = utf8 ? QString::fromUtf8(piece) : QString::fromLatin1(piece);
-        if (quoteSpecials) {
-            bool escapedNext = false;
+        if (quoting != DecodedWordQuoting::None) {
+            // Followed as the address reader follows it: a backslash escapes the next
+            // character, inside quotes or not.
             for (const QChar c : text) {
-                if (escapedNext)
-                    escapedNext = false;
+                if (escapePending)
+                    escapePending = false;
                 else if (c == QLatin1Char('\\'))
-                    escapedNext = insideQuotes;
-                else if (c == QLatin1Char('"'))
+                    escapePending = true;
+                else if (c == QLatin1Char('"') && quoting == DecodedWordQuoting::AddressSpecials)
                     insideQuotes = !insideQuotes;
             }
         }
@@ -230,24 +235,52 @@ private:
             return;
         runOpen = false;
         const QString text = convertRun();
-        if (quoteSpecials && !insideQuotes && needsQuoting(text)) {
+        // A backslash just before the word would escape its first character (the quote
+        // that opens it, a backslash that escapes a parenthesis): a blank takes that.
+        if (escapePending) {
+            out.append(QLatin1Char(' '));
+            escapePending = false;
+        }
+        if (quoting == DecodedWordQuoting::AddressSpecials && insideQuotes) {
+            appendEscaped(text, u"\"\\");
+        } else if (quoting == DecodedWordQuoting::AddressSpecials && needsQuoting(text)) {
             out.append(QLatin1Char('"'));
-            for (const QChar c : text) {
-                if (c == QLatin1Char('"') || c == QLatin1Char('\\'))
-                    out.append(QLatin1Char('\\'));
-                out.append(c);
-            }
+            appendEscaped(text, u"\"\\");
             out.append(QLatin1Char('"'));
+        } else if (quoting == DecodedWordQuoting::CommentSpecials) {
+            appendEscaped(text, u"()\\");
         } else {
             out.append(text);
         }
     }
 
-    static bool needsQuoting(const QString &text)
+    static bool holdsAddressStructure(QByteArrayView word)
+    {
+        for (const char c : word) {
+            if (c == '"' || c == '\\' || c == '(' || c == ')' || c == '<' || c == '>' || c == ',')
+                return true;
+        }
+        return false;
+    }
+
+    // Each of the characters is written after a backslash, as a quoted string or a
+    // comment needs it.
+    void appendEscaped(const QString &text, QStringView escaped)
     {
         for (const QChar c : text) {
-            if (c == QLatin1Char(',') || c == QLatin1Char(';') || c == QLatin1Char('<') || c == QLatin1Char('>')
-                || c == QLatin1Char('"'))
+            if (escaped.contains(c))
+                out.append(QLatin1Char('\\'));
+            out.append(c);
+        }
+    }
+
+    // Characters that would change how an address list reads: they split it, open a
+    // quoted string or a comment, or mark the address.
+    static bool needsQuoting(const QString &text)
+    {
+        static const QString specials = QStringLiteral(",;<>\"()\\");
+        for (const QChar c : text) {
+            if (specials.contains(c))
                 return true;
         }
         return false;
@@ -255,8 +288,9 @@ private:
 
     QByteArrayView value;
     bool utf8;
-    bool quoteSpecials;
+    DecodedWordQuoting quoting;
     bool insideQuotes = false;
+    bool escapePending = false;
     QString out;
     bool runOpen = false;
     QString runCharset;
@@ -405,7 +439,19 @@ QString decodeEncodedWords(const QByteArray &value, bool quoteAddressSpecials)
     const qsizetype nul = view.indexOf('\0');
     if (nul >= 0)
         view = view.first(nul);
-    return WordDecoder(view, quoteAddressSpecials).run();
+    return WordDecoder(view, readsAsUtf8(view),
+                       quoteAddressSpecials ? DecodedWordQuoting::AddressSpecials : DecodedWordQuoting::None)
+        .run();
+}
+
+QString decodeEncodedWordsIn(QByteArrayView piece, bool utf8, DecodedWordQuoting quoting)
+{
+    return WordDecoder(piece, utf8, quoting).run();
+}
+
+bool headerBytesReadAsUtf8(QByteArrayView value)
+{
+    return readsAsUtf8(value);
 }
 
 QByteArray encodeHeaderWord(const QString &text, const QString &charset)

@@ -7,9 +7,21 @@
 // white space between them and, in one charset, are converted together, so a character
 // split over two words survives; the join never reads worse than the words one by one
 // (ISO-2022 words each return to ASCII and start with a fresh escape). With
-// quoteAddressSpecials a decoded text holding ",", ";", "<", ">" or a double quote is
-// written as a quoted string, so that an address list keeps one entry per address.
+// quoteAddressSpecials a decoded text holding ",", ";", "<", ">", "(", ")", a backslash
+// or a double quote is written as a quoted string, so that an address list keeps one
+// entry per address.
+// Inside a quoted string such text has its quotes and backslashes escaped instead.
 QString decodeEncodedWords(const QByteArray &value, bool quoteAddressSpecials = false);
+
+// What decoded text of a word must not do to the structure around it: with
+// AddressSpecials as above; with CommentSpecials (the text stands in a comment) its
+// parentheses and backslashes are escaped.
+enum class DecodedWordQuoting { None, AddressSpecials, CommentSpecials };
+
+// decodeEncodedWords for one piece of a longer value; raw 8-bit
+// bytes read as UTF-8 when utf8 is set (headerBytesReadAsUtf8 of the whole value).
+QString decodeEncodedWordsIn(QByteArrayView piece, bool utf8, DecodedWordQuoting quoting);
+bool headerBytesReadAsUtf8(QByteArrayView value);
 
 // The text as Q-encoded words of at most 75 characters, separated by blanks.
 QByteArray encodeHeaderWord(const QString &text, const QString &charset);

@@ -24,7 +24,7 @@ QPointer<PGPManager> &openManager()
     return manager;
 }
 
-const char keyFileFilter[] = "Text Files (*.txt);;All Files (*.*)";
+const char keyFileFilter[] = "Text Files (*.txt);;All Files (*)";
 
 } // namespace
 

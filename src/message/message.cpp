@@ -1,6 +1,8 @@
 #include "message/message.h"
 
 #include "message/addresses.h"
+#include "message/addressheaders.h"
+#include "message/headerend.h"
 #include "message/headertext.h"
 #include "message/headerwords.h"
 #include "message/messageservices.h"
@@ -18,9 +20,13 @@ bool isMailGroupType(int type)
     return type == 1 || type == 2 || type == 25 || type == 80 || type == 81 || type == 88;
 }
 
-// Marks the address-header entries of the cache apart from the plain decoded values; no
-// header name holds an LF.
-const QString addressKeySuffix = QStringLiteral("\n@");
+// Overview fields keep names without their quotes, unless dropping them would change
+// which addresses the message list reads there (a quoted name holding "<...>" or a comma).
+QString overviewAddresses(const QString &text)
+{
+    const QString unquoted = removeQuotes(text);
+    return extractAddress(unquoted, true) == extractAddress(text, true) ? unquoted : text;
+}
 
 } // namespace
 
@@ -117,6 +123,17 @@ bool Message::parseMIME(bool reparse, bool handlePGP)
 
 void Message::splitHeaderBlock()
 {
+    // Every change of the content comes here (added headers, an unwrapped PGP message): a
+    // header read before must not answer for the new block.
+    headerCache.clear();
+    // A header without its blank line ends where the MIME parser ends it, so that no body
+    // text is read as header and no header line as body.
+    const qsizetype early = headerEndWithoutBlankLine(content);
+    if (early >= 0) {
+        headerBlock = unfoldHeaders(content.left(early));
+        bodyOffset = int(early);
+        return;
+    }
     const qsizetype end = indexOfEmptyLine(content);
     if (end >= 0) {
         headerBlock = unfoldHeaders(content.left(end + 1));
@@ -138,8 +155,14 @@ QString Message::header(const QString &name, bool stripComments) const
 {
     const QString key = name.toLower();
     auto found = headerCache.constFind(key);
-    if (found == headerCache.constEnd())
-        found = headerCache.insert(key, headerValue(headerBlock, name.toLatin1(), false));
+    if (found == headerCache.constEnd()) {
+        const QByteArray field = name.toLatin1();
+        // An address header keeps its structure through decoding, so that no encoded word
+        // can stand in for an address or move one.
+        found = headerCache.insert(key, isAddressHeaderName(field)
+                                            ? decodeAddressHeader(rawHeaderValue(headerBlock, field, false)).trimmed()
+                                            : headerValue(headerBlock, field, false));
+    }
     if (!stripComments)
         return *found;
     static const QRegularExpression comment(QStringLiteral("\\(.*\\)"));
@@ -239,8 +262,8 @@ QString Message::overviewLine(int number_) const
     }
     const QChar tab(QLatin1Char('\t'));
     return QString::number(number_) + tab + escapeText(subject()) + tab
-           + escapeText(removeQuotes(from())) + tab + escapeText(messageId()) + tab
-           + escapeText(refs) + tab + tab + escapeText(removeQuotes(to())) + tab + tab
+           + escapeText(overviewAddresses(from())) + tab + escapeText(messageId()) + tab
+           + escapeText(refs) + tab + tab + escapeText(overviewAddresses(to())) + tab + tab
            + escapeText(removeQuotes(newsgroups()));
 }
 
@@ -252,7 +275,10 @@ void Message::addHeaders(const QByteArray &lines)
     insert.replace('\r', QByteArray());
     if (!insert.endsWith('\n'))
         insert.append('\n');
-    if (raw.startsWith("\n\n")) {
+    const qsizetype early = headerEndWithoutBlankLine(raw);
+    if (early >= 0) {
+        raw.insert(early, insert);
+    } else if (raw.startsWith("\n\n")) {
         // An empty header block: the lines take its place, the body stays as it was.
         raw = insert + raw.mid(1);
     } else {
@@ -275,31 +301,16 @@ QString Message::firstHeader(std::initializer_list<const char *> names) const
     return QString();
 }
 
-QString Message::addressHeader(std::initializer_list<const char *> names) const
-{
-    for (const char *name : names) {
-        const QString key = QString::fromLatin1(name).toLower() + addressKeySuffix;
-        auto found = headerCache.constFind(key);
-        if (found == headerCache.constEnd()) {
-            const QByteArray rawValue = rawHeaderValue(headerBlock, QByteArray(name), false);
-            found = headerCache.insert(key, decodeEncodedWords(rawValue, true).trimmed());
-        }
-        if (!found->isEmpty())
-            return *found;
-    }
-    return QString();
-}
-
-QString Message::from() const { return addressHeader({"From"}); }
-QString Message::sender() const { return addressHeader({"Sender"}); }
-QString Message::replyTo() const { return addressHeader({"Reply-To"}); }
-QString Message::to() const { return addressHeader({"To"}); }
-QString Message::cc() const { return addressHeader({"CC"}); }
-QString Message::bcc() const { return addressHeader({"BCC"}); }
-QString Message::mailCopiesTo() const { return addressHeader({"Mail-Copies-To"}); }
+QString Message::from() const { return firstHeader({"From"}); }
+QString Message::sender() const { return firstHeader({"Sender"}); }
+QString Message::replyTo() const { return firstHeader({"Reply-To"}); }
+QString Message::to() const { return firstHeader({"To"}); }
+QString Message::cc() const { return firstHeader({"CC"}); }
+QString Message::bcc() const { return firstHeader({"BCC"}); }
+QString Message::mailCopiesTo() const { return firstHeader({"Mail-Copies-To"}); }
 QString Message::receiptAddress() const
 {
-    return addressHeader({"Disposition-Notification-To", "Return-Receipt-To"});
+    return firstHeader({"Disposition-Notification-To", "Return-Receipt-To"});
 }
 QString Message::newsgroups() const { return firstHeader({"Newsgroups"}); }
 QString Message::followupTo() const { return firstHeader({"Followup-To"}); }

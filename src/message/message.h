@@ -53,8 +53,9 @@ public:
     QString overviewLine(int number) const;
     void addHeaders(const QByteArray &lines);
 
-    // Address headers: an encoded word whose text holds an address-list special comes
-    // back quoted, so the list keeps one entry per address.
+    // Address headers (and header() of any address header name): encoded words are
+    // decoded in display names and comments only, and decoded text holding an
+    // address-list special comes back quoted, so the list reads as the raw header does.
     QString from() const;
     QString sender() const;
     QString replyTo() const;
@@ -154,7 +155,6 @@ public:
 private:
     void splitHeaderBlock();
     QString firstHeader(std::initializer_list<const char *> names) const;
-    QString addressHeader(std::initializer_list<const char *> names) const;
 
     QByteArray raw;
     QByteArray content;

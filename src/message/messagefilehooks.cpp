@@ -1,4 +1,5 @@
 #include "message/messagefilehooks.h"
+#include "toolkit/util/hookmembers.h"
 
 namespace {
 
@@ -25,4 +26,21 @@ IdentityFacts identityFacts(const Identity *identity)
     if (!identity || !installed().identityFacts)
         return {};
     return installed().identityFacts(identity);
+}
+
+void MessageFileHooks::listMembers(HookMembers &members) const
+{
+    members.add("groupIdentity", groupIdentity);
+    members.add("recordedIdentity", recordedIdentity);
+    members.add("identityForAddresses", identityForAddresses);
+    members.add("identityByAddress", identityByAddress);
+    members.add("primaryIdentity", primaryIdentity);
+    members.add("identityFacts", identityFacts);
+    members.add("storeFetchedMessage", storeFetchedMessage);
+    members.add("storeNewsArticle", storeNewsArticle);
+    members.add("saveGroups", saveGroups);
+    members.add("groupId", groupId);
+    members.add("setProgressTotal", setProgressTotal);
+    members.add("setProgress", setProgress);
+    members.add("resetProgress", resetProgress);
 }

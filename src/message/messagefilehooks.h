@@ -5,6 +5,8 @@
 
 #include <functional>
 
+class HookMembers;
+
 class Account;
 class Group;
 class Identity;
@@ -52,6 +54,9 @@ struct MessageFileHooks
     std::function<void(qint64 total)> setProgressTotal;
     std::function<void(qint64 done)> setProgress;
     std::function<void()> resetProgress;
+
+    // Every member by name, filled or not (the check that start-up fills the seams).
+    void listMembers(HookMembers &members) const;
 };
 
 const MessageFileHooks &messageFileHooks();

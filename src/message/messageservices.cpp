@@ -1,4 +1,5 @@
 #include "message/messageservices.h"
+#include "toolkit/util/hookmembers.h"
 
 namespace {
 
@@ -34,4 +35,29 @@ const MIMEStructureHooks &mimeStructureHooks()
 void setMIMEStructureHooks(const MIMEStructureHooks &hooks)
 {
     hooksStore() = hooks;
+}
+
+void MessageServices::listMembers(HookMembers &members) const
+{
+    members.add("messageData", messageData);
+    members.add("groupAccount", groupAccount);
+    members.add("accountType", accountType);
+    members.add("groupType", groupType);
+    members.add("isMailingListFolder", isMailingListFolder);
+    members.add("stripListSubjectTag", stripListSubjectTag);
+    members.add("findNewsgroup", findNewsgroup);
+    members.add("identityHostName", identityHostName);
+    members.add("hasIdentityAddress", hasIdentityAddress);
+    members.add("hasMailingListAddress", hasMailingListAddress);
+}
+
+void MIMEStructureHooks::listMembers(HookMembers &members) const
+{
+    members.add("parse", parse);
+    members.add("copy", copy);
+    members.add("destroy", destroy);
+    members.add("partCount", partCount);
+    members.add("partKind", partKind);
+    members.add("partHeaders", partHeaders);
+    members.add("partText", partText);
 }

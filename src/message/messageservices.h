@@ -5,6 +5,8 @@
 
 #include <functional>
 
+class HookMembers;
+
 class Account;
 class Group;
 class Identity;
@@ -32,6 +34,9 @@ struct MessageServices
     std::function<QString(const Identity *identity)> identityHostName;
     std::function<bool(const QString &addressList)> hasIdentityAddress;
     std::function<bool(const QString &addressList)> hasMailingListAddress;
+
+    // Every member by name, filled or not (the check that start-up fills the seams).
+    void listMembers(HookMembers &members) const;
 };
 
 const MessageServices &messageServices();
@@ -50,6 +55,9 @@ struct MIMEStructureHooks
     std::function<int(const MIMEStructure *structure, int part)> partKind;
     std::function<QByteArray(const MIMEStructure *structure, int part)> partHeaders;
     std::function<QString(const MIMEStructure *structure, int part, bool stripBlocks)> partText;
+
+    // Every member by name, filled or not (the check that start-up fills the seams).
+    void listMembers(HookMembers &members) const;
 };
 
 const MIMEStructureHooks &mimeStructureHooks();

@@ -14,9 +14,15 @@
 // Deviations from the MIME rules accepted on purpose, because real mail carries them:
 // - LF-only line ends; a CR before an LF is tolerated and never counted into a line.
 // - 8-bit bytes in header values (read by decodeEncodedWords) and bodies.
-// - A missing close delimiter: the last part runs to the end of the content.
-// - A boundary line inside a part's header (no blank line before it) is read as a header
-//   line, as the header has not ended.
+// - A header without its blank line: it ends at the first line that is neither a header
+//   field nor a continuation (that line starts the body), and always at a delimiter of
+//   its own or an enclosing multipart. A line that is no field but is followed by one is
+//   read as an unindented continuation and ignored, as generators that break a long
+//   Content-Type without indenting need.
+// - A missing close delimiter: the last part runs to the end of the content; a delimiter
+//   of an enclosing multipart ends every multipart nested in it.
+// - A multipart that never splits (no boundary, or one that never occurs) and a
+//   Content-Type without a subtype read as text/plain, so their text shows.
 // - Inline uuencode and yEnc blocks in any body, found by their begin and end lines.
 // - A second Content-Type line in one header is ignored, as other readers ignore it.
 
@@ -120,6 +126,25 @@ QByteArray armourText(QByteArrayView line, int encoding)
     return QByteArray();
 }
 
+// Sets the charset of a text part from its parameters: none or US-ASCII is Latin-1, one
+// without a codec makes the part "other text".
+void setTextCharset(MIMEPart &part)
+{
+    part.charset = part.contentType.parameter(QStringLiteral("charset"));
+    if (part.charset.isEmpty() || part.charset.compare(QLatin1String("us-ascii"), Qt::CaseInsensitive) == 0)
+        part.charset = QStringLiteral("iso-8859-1");
+    else if (!hasCharsetCodec(part.charset))
+        part.kind = MIMEKindOtherText;
+}
+
+// A multipart that never split shows its bytes as the text they are.
+void readAsPlainText(MIMEPart &part)
+{
+    part.contentType.type = QStringLiteral("text/plain");
+    part.kind = MIMEKindPlainText;
+    setTextCharset(part);
+}
+
 struct PendingBlock
 {
     MIMEBlock block;
@@ -160,6 +185,11 @@ void MIMEStructure::setContentType(const QString &value, MIMEPart &part, QList<Q
     if (!parseParameterList(value, part.contentType))
         return;
     part.contentType.type = part.contentType.type.toLower();
+    // A type without a subtype ("<html>") is unusable; the bare words "text", "multipart"
+    // and "message", as old mailers write them, keep their meaning.
+    if (!part.contentType.type.contains(QLatin1Char('/')) && part.contentType.type != QLatin1String("text")
+        && part.contentType.type != QLatin1String("multipart") && part.contentType.type != QLatin1String("message"))
+        part.contentType.type = QStringLiteral("text/plain");
     const QString &type = part.contentType.type;
     if (part.name.isEmpty()) {
         const QString name = part.contentType.parameter(QStringLiteral("name"));
@@ -172,11 +202,7 @@ void MIMEStructure::setContentType(const QString &value, MIMEPart &part, QList<Q
         if (!boundary.isEmpty() && kind != MIMEKindSigned && boundaries.size() < maxMIMEBoundaries)
             boundaries.prepend(boundary);
     } else if (isType(type, QLatin1String("text"))) {
-        part.charset = part.contentType.parameter(QStringLiteral("charset"));
-        if (part.charset.isEmpty() || part.charset.compare(QLatin1String("us-ascii"), Qt::CaseInsensitive) == 0)
-            part.charset = QStringLiteral("iso-8859-1");
-        else if (!hasCharsetCodec(part.charset))
-            part.kind = MIMEKindOtherText;
+        setTextCharset(part);
     }
 }
 
@@ -198,6 +224,10 @@ void MIMEStructure::parse(const QByteArray &content)
 
     MIMEPart current;
     bool contentTypeSeen = false;
+    // The current part is a multipart that its own boundary must split; one that is
+    // stored as a part never split (a multipart/signed's sub-parts are not split on
+    // purpose, their boundaries never registered).
+    bool currentSplits = false;
     bool inHeader = true;
     bool firstHeader = true;
     bool stored = false;
@@ -207,6 +237,8 @@ void MIMEStructure::parse(const QByteArray &content)
     PendingBlock uuBlock;
     PendingBlock yBlock;
     QList<QByteArray> boundaries;
+    // The kind of the multipart that declared each boundary, in the same order.
+    QList<int> boundaryKinds;
 
     // The line [start, end) without its LF; a CR before the LF is left out of `line`.
     auto lineAt = [&](int start, int &next) {
@@ -224,8 +256,24 @@ void MIMEStructure::parse(const QByteArray &content)
     auto storeCurrent = [&](bool whateverKind, const QByteArray &matched) {
         if (whateverKind || !isMultipartKind(current.kind)
             || (kind == MIMEKindSigned && current.kind != MIMEKindSigned)
-            || current.contentType.parameter(QStringLiteral("boundary")).toLatin1() != matched)
+            || current.contentType.parameter(QStringLiteral("boundary")).toLatin1() != matched) {
+            if (currentSplits && isMultipartKind(current.kind))
+                readAsPlainText(current);
             parts.append(current);
+        }
+    };
+
+    // A header line that ends the header, as the first line of the body: a delimiter, or
+    // a line that is neither a field nor a continuation unless a field follows it.
+    auto endsHeader = [&](QByteArrayView line, int next) {
+        if (!boundaries.isEmpty() && matchBoundary(line, boundaries) != BoundaryNone)
+            return true;
+        if (line.startsWith(' ') || line.startsWith('\t') || isHeaderFieldLine(line))
+            return false;
+        if (next >= size)
+            return true;
+        int unused = 0;
+        return !isHeaderFieldLine(lineAt(next, unused));
     };
 
     int start = 0;
@@ -236,7 +284,7 @@ void MIMEStructure::parse(const QByteArray &content)
         const int lineStart = start;
         start = offset;
 
-        if (inHeader && !line.isEmpty()) {
+        if (inHeader && !line.isEmpty() && !endsHeader(line, offset)) {
             // Continuation lines belong to this header line.
             int headerEnd = offset;
             while (offset < size && (data[offset] == ' ' || data[offset] == '\t')) {
@@ -259,8 +307,13 @@ void MIMEStructure::parse(const QByteArray &content)
                     // Only the first counts: a second one setting the type while the
                     // first one's boundary stays registered would split the part into
                     // pieces neither reading gives.
-                    if (!contentTypeSeen)
+                    if (!contentTypeSeen) {
+                        const qsizetype declared = boundaries.size();
                         setContentType(decodeEncodedWords(removeMIMEComments(rawValue)), current, boundaries);
+                        if (boundaries.size() > declared)
+                            boundaryKinds.prepend(current.kind);
+                        currentSplits = isMultipartKind(current.kind) && kind != MIMEKindSigned;
+                    }
                     contentTypeSeen = true;
                 } else if (name == "content-disposition") {
                     setDisposition(decodeEncodedWords(removeMIMEComments(rawValue)), current.name);
@@ -285,7 +338,9 @@ void MIMEStructure::parse(const QByteArray &content)
         }
 
         if (inHeader) {
-            current.bodyOffset = qMin(offset, size);
+            // After a blank line the body starts below it; a line that ended the header
+            // without one is the body's first line.
+            current.bodyOffset = line.isEmpty() ? qMin(offset, size) : lineStart;
             inHeader = false;
             if (firstHeader) {
                 armourLinesLeft = armourLines;
@@ -362,14 +417,26 @@ void MIMEStructure::parse(const QByteArray &content)
         if (bodyEnd > current.bodyOffset && data[bodyEnd - 1] == '\r')
             --bodyEnd;
         current.bodyLength = qMax(0, bodyEnd - current.bodyOffset);
-        if (!stored)
+        // Two delimiters in a row enclose no part, not an empty one.
+        if (!stored && current.headerOffset < lineStart)
             storeCurrent(false, matched);
         stored = true;
+        // The multiparts declared after this one are nested in it and end with it, their
+        // own close delimiters missing: their boundaries must not split its later parts.
+        boundaries.remove(0, matchedIndex);
+        boundaryKinds.remove(0, matchedIndex);
         if (match == BoundaryClose) {
-            boundaries.removeAt(matchedIndex);
+            boundaries.removeFirst();
+            boundaryKinds.removeFirst();
         } else {
             current = MIMEPart();
+            // Each part of a digest is a message unless its header says otherwise.
+            if (boundaryKinds.first() == MIMEKindDigest) {
+                current.kind = MIMEKindMessage;
+                current.contentType.type = QStringLiteral("message/rfc822");
+            }
             contentTypeSeen = false;
+            currentSplits = false;
             current.headerOffset = current.bodyOffset = lineEnd;
             inHeader = true;
             stored = false;
@@ -377,9 +444,14 @@ void MIMEStructure::parse(const QByteArray &content)
     }
 
     if (!stored) {
+        // A header that ran to the end of the content leaves no body.
+        if (inHeader)
+            current.bodyOffset = size;
+        current.bodyLength = qMax(0, size - current.bodyOffset);
+        if (currentSplits && isMultipartKind(current.kind))
+            readAsPlainText(current);
         if (kind == 0)
             kind = current.kind;
-        current.bodyLength = qMax(0, size - current.bodyOffset);
         storeCurrent(true, QByteArray());
     }
     if (kind == MIMEKindSigned)

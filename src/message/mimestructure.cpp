@@ -102,7 +102,12 @@ QString MIMEStructure::partText(const QByteArray &content, const MIMEPart &part,
     QStringList heldBack;
     bool inUU = false;
     bool inYEnc = false;
-    for (const QString &line : text.split(QLatin1Char('\n'))) {
+    // The piece after a final line end is no line: giving it one would add an empty line
+    // to every text, and a draft would grow by one each time it is opened again.
+    QStringList lines = text.split(QLatin1Char('\n'));
+    if (text.endsWith(QLatin1Char('\n')))
+        lines.removeLast();
+    for (const QString &line : std::as_const(lines)) {
         if (inUU && line == QLatin1String("end")) {
             inUU = false;
             heldBack.clear();

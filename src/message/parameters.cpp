@@ -120,6 +120,23 @@ void joinContinuations(QMap<QString, QString> &parameters)
     parameters = rebuilt;
 }
 
+// A parameter's value: a quoted string stops at its closing quote, and what a broken
+// generator wrote after it (a literal "\r\n") up to the next ";" is no part of it. A value
+// that ends with a quote as well keeps every quote inside it, as names with unescaped
+// quotes were read before.
+QString parameterValue(const QString &text)
+{
+    if (text.size() >= 2 && text.startsWith(QLatin1Char('"')) && !text.endsWith(QLatin1Char('"'))) {
+        for (qsizetype i = 1; i < text.size(); ++i) {
+            if (text.at(i) == QLatin1Char('\\'))
+                ++i;
+            else if (text.at(i) == QLatin1Char('"'))
+                return unquoteString(text.left(i + 1), true);
+        }
+    }
+    return unquoteString(text, true);
+}
+
 } // namespace
 
 QByteArray encodeParameterValue(const QString &text, const QString &charset)
@@ -159,7 +176,7 @@ bool parseParameterList(const QString &value, MIMEContentType &out)
         if (equals < 0)
             continue;
         const QString name = field.left(equals).trimmed().toLower();
-        out.parameters.insert(name, unquoteString(field.mid(equals + 1).trimmed(), true));
+        out.parameters.insert(name, parameterValue(field.mid(equals + 1).trimmed()));
         if (name.contains(QLatin1Char('*')))
             extended = true;
     }

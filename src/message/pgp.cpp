@@ -1,4 +1,5 @@
 #include "message/pgp.h"
+#include "toolkit/util/hookmembers.h"
 
 #include "message/rawlines.h"
 #include "toolkit/promptservice.h"
@@ -603,4 +604,10 @@ QByteArray stripClearSignature(const QByteArray &text)
         kept.append(line.startsWith("- ") ? line.mid(2) : line);
     }
     return kept.join('\n');
+}
+
+void PGPHooks::listMembers(HookMembers &members) const
+{
+    members.add("identityUserId", identityUserId);
+    members.addWithFallback("log", log);
 }

@@ -11,6 +11,8 @@
 
 #include <functional>
 
+class HookMembers;
+
 class QWidget;
 
 // Result of a gpg run; decrypt adds NoPassphrase and TempFileFailed.
@@ -42,6 +44,9 @@ struct PGPHooks
     std::function<QString(const QString &address)> identityUserId;
     // One line of gpg's output while "LogGnuPGOutput" is on; the global log when empty.
     std::function<void(const QString &line)> log;
+
+    // Every member by name, filled or not (the check that start-up fills the seams).
+    void listMembers(HookMembers &members) const;
 };
 void setPGPHooks(const PGPHooks &hooks);
 // The hooks in force, so that an installer can fill its part and keep the others.

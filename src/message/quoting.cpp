@@ -21,8 +21,10 @@ QString Message::attribution(bool personal) const
 {
     const QString pattern = Config::getString(personal ? ConfigKey::AttributionTextPersonal
                                                        : ConfigKey::AttributionText);
-    // A message without a readable date gives 0, the start of 1970.
-    const QDateTime when = QDateTime::fromSecsSinceEpoch(date()).toLocalTime();
+    // A message without a readable date gives 0: its date and time placeholders stay empty
+    // rather than naming the start of 1970.
+    const qint64 seconds = date();
+    const QDateTime when = seconds ? QDateTime::fromSecsSinceEpoch(seconds).toLocalTime() : QDateTime();
     QString out;
     for (qsizetype i = 0; i < pattern.size(); ++i) {
         const QChar c = pattern.at(i);

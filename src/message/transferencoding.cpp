@@ -295,17 +295,18 @@ QByteArray decodeQuotedPrintable(const QByteArray &data, bool headerMode)
         for (const char *p = begin; p < end; ++p) {
             const unsigned char c = static_cast<unsigned char>(*p);
             if (c == '=') {
+                const int high = end - p >= 3 ? hexValue(p[1]) : -1;
+                const int low = end - p >= 3 ? hexValue(p[2]) : -1;
                 if (p + 1 == end) {
                     softBreak = true;
-                } else if (end - p >= 3) {
-                    const int high = hexValue(p[1]);
-                    const int low = hexValue(p[2]);
-                    if (high >= 0 && low >= 0)
-                        *o++ = char(high * 16 + low);
+                } else if (high >= 0 && low >= 0) {
+                    *o++ = char(high * 16 + low);
                     p += 2;
+                } else {
+                    // Not an escape (a URL's "ref=od_aui" in a careless encoder's text):
+                    // kept as it stands, and what follows is read normally.
+                    *o++ = '=';
                 }
-                // "=" with only one character after it is dropped; that character is
-                // read normally on the next round.
             } else if (headerMode && c == '_') {
                 *o++ = ' ';
             } else if ((c >= '!' && c <= '~') || c == ' ' || c == '\t' || c >= 0x80) {
@@ -351,9 +352,16 @@ QByteArray decodeBase64(const QByteArray &data)
                 continue;
             }
         }
-        const int value = values[*p++];
-        if (value < 0)
+        const unsigned char character = *p++;
+        const int value = values[character];
+        if (value < 0) {
+            // Padding ends the data: what follows (an epilogue behind a close delimiter
+            // that was not taken for one) is not part of it. An "=" where no group of two or
+            // three characters waits is no padding and is skipped.
+            if (character == '=' && (count == 4 || count == 2))
+                break;
             continue;
+        }
         bits = bits << 6 | unsigned(value);
         count += 6;
         if (count >= 8) {

@@ -42,10 +42,14 @@ QByteArray encodeBase64File(const QString &path, QWidget *parent);
 QByteArray encodeUUFile(const QString &path, QWidget *parent);
 QByteArray encodeYEncFile(const QString &path, QWidget *parent);
 
+// An "=" that is neither a soft line break nor followed by two hex digits is kept as
+// text, as a robust decoder does (RFC 2045 6.7, note 1).
 QByteArray decodeQuotedPrintable(const QByteArray &data, bool headerMode);
 QByteArray decodeQuotedPrintableValue(const QByteArray &value);
-// Base64 as QByteArray::fromBase64 reads it (every character outside the alphabet,
-// padding and line breaks included, is skipped), in one pass without per-byte calls.
+// Base64 as QByteArray::fromBase64 reads it (every character outside the alphabet and
+// line breaks are skipped), in one pass without per-byte calls, except that the first
+// padding "=" ends the data (RFC 2045 6.8): nothing after it is decoded, not even a
+// second base64 text run on behind it.
 QByteArray decodeBase64(const QByteArray &data);
 
 bool isUULine(const QByteArray &line);

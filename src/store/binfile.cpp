@@ -27,6 +27,15 @@ bool plausibleExpansion(qint64 compressedSize, qint64 expandedSize)
     return expandedSize >= 0 && expandedSize <= compressedSize * 1040 + 1024;
 }
 
+// Damage the repair must see to: the group is marked, and told about once until then.
+void reportDamage(BinOwner &owner, bool writeGroupsNow, bool quiet, const char *text)
+{
+    const bool known = owner.knownDamaged();
+    owner.markNeedsRepair(writeGroupsNow);
+    if (!quiet && !known)
+        warnBinFile(text);
+}
+
 } // namespace
 
 QString binFilePath(const QString &groupDirectory, int bin)
@@ -100,9 +109,11 @@ QByteArray readFromBin(BinOwner &owner, QFile &file, qint64 offset, qint32 expec
 {
     // A record that points outside its bin is as damaged as one that finds a wrong header
     // there: only the repair can tell where the message went.
-    if (offset < 0 || !file.seek(offset)) {
-        if (offset < 0)
-            owner.markNeedsRepair(false);
+    if (offset < 0) {
+        reportDamage(owner, false, quiet, "Unable to seek to message in bin file");
+        return {};
+    }
+    if (!file.seek(offset)) {
         if (!quiet)
             warnBinFile("Unable to seek to message in bin file");
         return {};
@@ -110,22 +121,18 @@ QByteArray readFromBin(BinOwner &owner, QFile &file, qint64 offset, qint32 expec
     const QByteArray header = file.read(binEntryHeaderSize);
     if (header.size() != binEntryHeaderSize) {
         if (offset + binEntryHeaderSize > file.size())
-            owner.markNeedsRepair(false);
-        if (!quiet)
+            reportDamage(owner, false, quiet, "Unable to read message from bin file");
+        else if (!quiet)
             warnBinFile("Unable to read message from bin file");
         return {};
     }
     IndexRecord record;
     if (!parseBinEntryHeader(header, &record) || record.number != expectedNumber) {
-        owner.markNeedsRepair(false);
-        if (!quiet)
-            warnBinFile("Message has invalid header in bin file");
+        reportDamage(owner, false, quiet, "Message has invalid header in bin file");
         return {};
     }
     if (record.storedLength < 0 || record.storedLength > file.size() - file.pos()) {
-        owner.markNeedsRepair(false);
-        if (!quiet)
-            warnBinFile("Unable to read message from bin file");
+        reportDamage(owner, false, quiet, "Unable to read message from bin file");
         return {};
     }
     return readBinBody(file, record, quiet);
@@ -172,8 +179,7 @@ HeaderRewrite rewriteBinHeader(BinOwner &owner, QFile &file, const IndexRecord &
     // An offset past the bin's end is damage, not a failing disk: the other headers are
     // still written and the repair finds the message, if the bin holds it at all.
     if (record.offset < 0 || qint64(record.offset) + binEntryHeaderSize > file.size()) {
-        warnBinFile("Unable to seek to message in bin file");
-        owner.markNeedsRepair(true);
+        reportDamage(owner, true, false, "Unable to seek to message in bin file");
         return HeaderRewrite::Invalid;
     }
     if (!file.seek(record.offset)) {
@@ -188,8 +194,7 @@ HeaderRewrite rewriteBinHeader(BinOwner &owner, QFile &file, const IndexRecord &
     IndexRecord onDisk;
     // A header of another message at this offset would be overwritten with the wrong record.
     if (!parseBinEntryHeader(header, &onDisk) || onDisk.number != record.number) {
-        warnBinFile("Message has invalid header in bin file");
-        owner.markNeedsRepair(true);
+        reportDamage(owner, true, false, "Message has invalid header in bin file");
         return HeaderRewrite::Invalid;
     }
     record.serialise(reinterpret_cast<uchar *>(header.data()) + binMagicSize);
@@ -220,8 +225,7 @@ bool writeBackDirtyRecords(BinOwner &owner, const QString &groupDirectory,
             // Records of a bin that is gone point outside it: there is no header to write,
             // and only the repair can tell what is left of their messages. Failing here
             // would keep the index from being written, and the repair from starting.
-            warnBinFile("Unable to open message bin file");
-            owner.markNeedsRepair(true);
+            reportDamage(owner, true, false, "Unable to open message bin file");
             for (const qsizetype i : dirtyByBin[bin])
                 records[i].flags &= ~IndexFlag::Dirty;
             continue;

@@ -27,6 +27,9 @@ public:
     virtual bool isImapGroup() const = 0;
     // Sets the group's NeedsRepair flag; with writeGroupsNow the groups file is saved at once.
     virtual void markNeedsRepair(bool writeGroupsNow) = 0;
+    // The group is already marked for repair: damage found again is logged, not shown, so a
+    // pass over many damaged records (a tidy, a flush) gives one box, not one a record.
+    virtual bool knownDamaged() const { return false; }
 };
 
 QString binFilePath(const QString &groupDirectory, int bin);

@@ -214,7 +214,7 @@ bool compactBin(Group *group, int bin)
     return replaced;
 }
 
-bool rescanBin(Group *group, int bin, bool undelete, int *lost)
+bool rescanBin(Group *group, int bin, bool undelete, int *lost, RescanControl *control)
 {
     closeOpenBin(group, bin);
     QFile file(group->binPath(bin));
@@ -229,9 +229,18 @@ bool rescanBin(Group *group, int bin, bool undelete, int *lost)
     qint64 from = 0;
     while (const std::optional<BinEntryFound> entry = scanner.find(from)) {
         const qint64 at = entry->position;
+        if (control && control->bodyAround) {
+            const qint64 bodyEnd = control->bodyAround(bin, at);
+            if (bodyEnd > at) {
+                from = bodyEnd;
+                continue;
+            }
+        }
         if (!entry->headerComplete || entry->record.has(IndexFlag::Unreadable)
             || scanner.headerOverlapsEntry(*entry)) {
             ++*lost;
+            if (control)
+                control->unreadable.append({bin, at});
             from = at + 1;
             continue;
         }
@@ -245,6 +254,8 @@ bool rescanBin(Group *group, int bin, bool undelete, int *lost)
             // Dirty, so that the repair's flush takes Removed out of the header too; else
             // the next compaction would drop the message it has just brought back.
             record.flags = (record.flags & ~quint32(IndexFlag::Removed)) | IndexFlag::Dirty;
+            if (control)
+                control->undeleted.append({bin, at});
         }
 
         QByteArray raw;
@@ -258,6 +269,8 @@ bool rescanBin(Group *group, int bin, bool undelete, int *lost)
                 return false;
             scanner.forget();
             ++*lost;
+            if (control)
+                control->unreadable.append({bin, at});
             from = at + 1;
             continue;
         }

@@ -99,6 +99,7 @@ public:
     // --- BinOwner -----------------------------------------------------------------
     bool isImapGroup() const override { return isImap(); }
     void markNeedsRepair(bool writeGroupsNow) override;
+    bool knownDamaged() const override { return hasFlag(GroupFlag::NeedsRepair); }
 
     // --- Storing (defined in groupstoring.cpp) -----------------------------------------
     // The new number, -1 when a newsgroup already holds the article, 0 on failure.
@@ -114,6 +115,11 @@ public:
     bool appendOverviewLine(const IndexRecord &record, const QString &line);
     // Cuts the bin the record names back to the record's offset (its entry was the last).
     bool cutBinEntry(const IndexRecord &record);
+    // Takes back the message the last store put in, when the flush that was to make it
+    // durable failed: its record, Overview line and bin entry go as if it had never been
+    // stored (its number is not given out again). A record already in the Index file is
+    // removed like any other. False when there is no such message.
+    bool withdrawStoredMessage(int number);
     bool closeOverviewFile();
     // Flushes the index (flushIndex), then closes the bin and Overview files unless they
     // were opened for writing less than 6 seconds ago and force is false.
@@ -169,6 +175,8 @@ public:
     bool unlisted = false;
     // The last flush failed and was reported.
     bool flushFailureReported = false;
+    // This run has looked for what a store cut short by the last run left behind.
+    bool interruptedStoreChecked = false;
 
     // The summary cache while a message list shows the group; threadOrder owns them.
     OverviewCache overviews;
@@ -235,6 +243,8 @@ public:
     bool openBinForUpdate(int bin, QFile &file);
     // groupread.cpp
     QByteArray messageData(int number, bool quiet = false);
+    // groupjunk.cpp: the junk filter's percentage for the stored message (0 for none).
+    int junkProbability(int number);
     bool fetchMessage(int number);
     bool replaceMessage(int number, const QByteArray &raw, bool updateOverview);
 

@@ -5,6 +5,7 @@
 #include "store/group.h"
 #include "store/grouplist.h"
 #include "store/indexfile.h"
+#include "store/interruptedstore.h"
 #include "store/overview.h"
 #include "store/overviewfile.h"
 #include "store/storehooks.h"
@@ -245,6 +246,12 @@ bool loadSlot(GroupIndex &slot, Group *group, int arrivingNumber)
     if (last > group->highestNumber) {
         group->highestNumber = last;
         groupsDirty = true;
+    }
+
+    // Once a run, before this run stores anything into the group or repairs it.
+    if (!group->interruptedStoreChecked && arrivingNumber == 0) {
+        group->interruptedStoreChecked = true;
+        settleInterruptedStore(group, slot.records);
     }
 
     const int overviewLast = lastOverviewNumber(group);
@@ -786,7 +793,7 @@ QList<int> indexChildren(Group *group, int number)
     return children;
 }
 
-bool indexRenumber(Group *group)
+bool indexRenumber(Group *group, const QList<bool> &named)
 {
     GroupIndex *slot = indexFor(group);
     if (!slot)
@@ -802,11 +809,13 @@ bool indexRenumber(Group *group)
         IndexRecord record;
         QString line;
         int oldNumber = 0;
+        bool named = false;
     };
     QList<Pair> pairs;
     pairs.reserve(slot->records.size());
     for (qsizetype i = 0; i < slot->records.size(); ++i) {
-        Pair pair{slot->records.at(i), lines.at(i), slot->records.at(i).number};
+        Pair pair{slot->records.at(i), lines.at(i), slot->records.at(i).number,
+                  i < named.size() && named.at(i)};
         if (pair.record.number < 1) {
             pair.record.number = ++group->highestNumber;
             pair.record.flags |= IndexFlag::Dirty;
@@ -818,18 +827,39 @@ bool indexRenumber(Group *group)
         return a.record.number < b.record.number;
     };
     std::stable_sort(pairs.begin(), pairs.end(), byNumber);
-    bool changed = false;
-    for (qsizetype i = 0; i + 1 < pairs.size(); ++i) {
-        if (pairs[i].record.number != pairs[i + 1].record.number)
-            continue;
-        pairs[i].record.number = group->highestNumber + 1;
-        pairs[i + 1].record.number = group->highestNumber + 2;
-        group->highestNumber += 2;
-        pairs[i].record.flags |= IndexFlag::Dirty;
-        pairs[i + 1].record.flags |= IndexFlag::Dirty;
+    const auto renumber = [group](Pair &pair) {
+        pair.record.number = ++group->highestNumber;
+        pair.record.flags |= IndexFlag::Dirty;
         groupsDirty = true;
-        changed = true;
-        ++i;
+    };
+    bool changed = false;
+    for (qsizetype first = 0; first < pairs.size();) {
+        qsizetype end = first + 1;
+        while (end < pairs.size() && pairs.at(end).record.number == pairs.at(first).record.number)
+            ++end;
+        if (end - first > 1) {
+            changed = true;
+            qsizetype keeper = -1;
+            for (qsizetype i = first; i < end && keeper < 0; ++i) {
+                if (pairs.at(i).named)
+                    keeper = i;
+            }
+            if (keeper >= 0) {
+                // The message the index named is the one its Message-ID, its threads and
+                // the user know by that number.
+                for (qsizetype i = first; i < end; ++i) {
+                    if (i != keeper)
+                        renumber(pairs[i]);
+                }
+            } else {
+                // Nothing tells them apart: both of each pair move.
+                for (qsizetype i = first; i + 1 < end; i += 2) {
+                    renumber(pairs[i]);
+                    renumber(pairs[i + 1]);
+                }
+            }
+        }
+        first = end;
     }
     if (changed)
         std::stable_sort(pairs.begin(), pairs.end(), byNumber);

@@ -76,7 +76,10 @@ bool indexRewriteOverview(Group *group, const QString &replacement);
 QList<int> indexAncestors(Group *group, int number);
 QList<int> indexSiblings(Group *group, int number);
 QList<int> indexChildren(Group *group, int number);
-bool indexRenumber(Group *group);
+// Pairs the records with the Overview lines and gives duplicate numbers new ones above
+// highestNumber. named, when given, runs parallel to the records: of a number held twice,
+// a record the index named before the repair keeps it and only the others move.
+bool indexRenumber(Group *group, const QList<bool> &named = {});
 
 // Flag getters; false (true for the two marked) without index or record.
 bool indexIsRead(Group *group, int number);

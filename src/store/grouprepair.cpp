@@ -9,6 +9,7 @@
 #include "store/groupsfile.h"
 #include "store/idrebuild.h"
 #include "store/messageidtable.h"
+#include "store/repaircheck.h"
 #include "store/storehooks.h"
 
 #include "toolkit/settings/config.h"
@@ -20,26 +21,51 @@
 
 namespace {
 
-bool rebuildFromBins(Group *group, bool undelete, int *lost)
+struct RepairOutcome
+{
+    int lost = 0;
+    int recovered = 0;
+};
+
+bool rebuildFromBins(Group *group, bool undelete, RepairOutcome *outcome)
 {
     WaitCursor busy;
+    // Messages whose bin entries are gone are not among the entries the rescan cannot
+    // read; without an index to name them the count before and after tells them.
+    int before = group->messageCount;
+    {
+        int first = 0, last = 0, unread = 0, flagged = 0;
+        if (!indexSummary(group, &first, &last, &before, &unread, &flagged))
+            before = group->messageCount;
+    }
+    RepairCrossCheck check(group);
     if (!indexReset(group))
         return false;
     group->closeOverviewFile();
     const QString overview = group->filePath(QStringLiteral("Overview"));
     if (QFile::exists(overview) && !QFile::remove(overview))
         return false;
+    RescanControl control;
+    control.bodyAround = [&check](int bin, qint64 position) {
+        return check.bodyAround(bin, position);
+    };
+    int unreadable = 0;
     for (int bin = 0; bin < binCount; ++bin) {
-        if (!rescanBin(group, bin, undelete, lost))
+        if (!rescanBin(group, bin, undelete, &unreadable, &control))
             return false;
     }
     group->closeOverviewFile();
 
+    QList<IndexRecord> found;
+    if (GroupIndex *slot = indexFor(group))
+        found = slot->records;
+    check.compare(found, control.unreadable, control.undeleted);
+
     // Duplicates are renumbered above highestNumber; a groups file that lost its count
     // (a lost group added again starts at 0) would hand out numbers still in use.
-    for (const int number : indexNumbers(group))
-        group->highestNumber = qMax(group->highestNumber, number);
-    if (!indexRenumber(group) || !indexFor(group))
+    for (const IndexRecord &record : std::as_const(found))
+        group->highestNumber = qMax(group->highestNumber, record.number);
+    if (!indexRenumber(group, check.named) || !indexFor(group))
         return false;
 
     int first = 0, last = 0, count = 0, unread = 0, flagged = 0;
@@ -51,6 +77,13 @@ bool rebuildFromBins(Group *group, bool undelete, int *lost)
     if (last > group->highestNumber)
         group->highestNumber = last;
     groupsDirty = true;
+
+    if (check.hasIndex()) {
+        outcome->lost = check.lost;
+        outcome->recovered = check.recovered;
+    } else {
+        outcome->lost = qMax(unreadable, before - count);
+    }
 
     // Numbers may have changed and the rescan finds messages the table never heard of; the
     // group's refs are made again from what the group now holds.
@@ -84,34 +117,38 @@ bool Group::repair(bool quiet, bool undelete)
     const QByteArray raw = rawName.toUtf8();
     if (!quiet)
         showMessage(MessageInformation, "Repair initiated for group '%s'", raw.constData());
-    // Messages whose bin entries are gone are not among the entries the rescan cannot
-    // read; the count before and after tells them.
-    int before = messageCount;
-    {
-        int first = 0, last = 0, unread = 0, flagged = 0;
-        if (!indexSummary(this, &first, &last, &before, &unread, &flagged))
-            before = messageCount;
-    }
-    int lost = 0;
-    if (!rebuildFromBins(this, undelete, &lost))
+    RepairOutcome outcome;
+    if (!rebuildFromBins(this, undelete, &outcome))
         return false;
-    lost = qMax(lost, before - messageCount);
-    storeLog(QStringLiteral("Repair of group %1: %2 messages kept, %3 lost")
+    storeLog(QStringLiteral("Repair of group %1: %2 messages kept, %3 lost, %4 its index did "
+                            "not list")
                  .arg(name(true, false))
                  .arg(messageCount)
-                 .arg(lost));
+                 .arg(outcome.lost)
+                 .arg(outcome.recovered));
 
     setFlag(GroupFlag::NeedsRepair, false);
     writeGroupsFile();
     notifyUpdated(0);
 
-    if (lost != 0)
-        showMessage(MessageInformation,
-                    "Repair of group '%s' completed - %d messages may have been lost",
-                    raw.constData(), lost);
-    else if (!quiet)
-        showMessage(MessageInformation, "Repair of group '%s' completed successfully",
-                    raw.constData());
+    // One box: what was lost, else success, and whatever came back that no index knew, so
+    // that a message found in the bins is never taken in unannounced.
+    QByteArray report;
+    if (outcome.lost != 0)
+        report = QStringLiteral("Repair of group '%1' completed - %2 messages may have been lost")
+                     .arg(rawName)
+                     .arg(outcome.lost)
+                     .toUtf8();
+    else if (!quiet || outcome.recovered != 0)
+        report = QStringLiteral("Repair of group '%1' completed successfully").arg(rawName).toUtf8();
+    if (outcome.recovered != 0)
+        report += '\n'
+                  + QStringLiteral("%1 messages were found that the group's index did not list; "
+                                   "they have been added to the group")
+                        .arg(outcome.recovered)
+                        .toUtf8();
+    if (!report.isEmpty())
+        showMessage(MessageInformation, "%s", report.constData());
     return true;
 }
 

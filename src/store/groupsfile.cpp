@@ -1,6 +1,7 @@
 #include "store/groupsfile.h"
 
 #include "store/group.h"
+#include "store/groupfile.h"
 #include "store/grouplist.h"
 #include "store/groupnames.h"
 #include "store/storehooks.h"
@@ -11,6 +12,8 @@
 #include "toolkit/util/showmessage.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
 #include <QSet>
 
 namespace {
@@ -39,23 +42,25 @@ QString unquotedField(const QString &value)
     return text;
 }
 
-void takeField(GroupsFileEntry &entry, QChar tag, const QString &value)
+// False when a number field does not hold a number its field can keep.
+bool takeField(GroupsFileEntry &entry, QChar tag, const QString &value)
 {
+    bool ok = true;
     switch (tag.unicode()) {
-    case 'A': entry.accountId = value.toInt(); break;
-    case 'D': entry.deadlineOffset = value.toInt(); break;
-    case 'E': entry.tidyDays = value.toInt(); break;
-    case 'F': entry.flags = value.toUInt(); break;
-    case 'G': entry.id = value.toInt(); break;
-    case 'H': entry.highestNumber = value.toInt(); break;
-    case 'I': entry.identityId = value.toInt(); break;
-    case 'L': entry.lowestNumber = value.toInt(); break;
-    case 'M': entry.flaggedCount = value.toInt(); break;
-    case 'N': entry.messageCount = value.toInt(); break;
-    case 'P': entry.parentId = value.toInt(); break;
-    case 'T': entry.type = value.toInt(); break;
-    case 'U': entry.unreadCount = value.toInt(); break;
-    case 'X': entry.tidyTargetId = value.toInt(); break;
+    case 'A': entry.accountId = value.toInt(&ok); break;
+    case 'D': entry.deadlineOffset = value.toInt(&ok); break;
+    case 'E': entry.tidyDays = value.toInt(&ok); break;
+    case 'F': entry.flags = value.toUInt(&ok); break;
+    case 'G': entry.id = value.toInt(&ok); break;
+    case 'H': entry.highestNumber = value.toInt(&ok); break;
+    case 'I': entry.identityId = value.toInt(&ok); break;
+    case 'L': entry.lowestNumber = value.toInt(&ok); break;
+    case 'M': entry.flaggedCount = value.toInt(&ok); break;
+    case 'N': entry.messageCount = value.toInt(&ok); break;
+    case 'P': entry.parentId = value.toInt(&ok); break;
+    case 'T': entry.type = value.toInt(&ok); break;
+    case 'U': entry.unreadCount = value.toInt(&ok); break;
+    case 'X': entry.tidyTargetId = value.toInt(&ok); break;
     case 'C': entry.columnString = value; break;
     case 'O': entry.sortString = value; break;
     case 'R': entry.grouping = value; break;
@@ -64,6 +69,7 @@ void takeField(GroupsFileEntry &entry, QChar tag, const QString &value)
     case 't': entry.extraText = unquotedField(value); break;
     default: break;
     }
+    return ok;
 }
 
 Group *makeGroup(const GroupsFileEntry &entry)
@@ -79,6 +85,150 @@ Group *makeGroup(const GroupsFileEntry &entry)
                      entry.sortString, entry.signatureName, entry.grouping,
                      entry.deadlineOffset, entry.extraText);
 }
+
+// Holds the groups file's lines against the folders' own "Group" files and the backup:
+// a line that did not read, or whose id belongs to another folder's directory, is taken
+// from the backup when the backup has that folder; what was restored or lost is said once.
+class GroupsFileCheck
+{
+public:
+    void run(GroupsFileContents &contents, const QString &backupPath)
+    {
+        damaged = contents.damaged;
+        backupFile = backupPath;
+        QList<GroupsFileEntry> good;
+        QSet<int> ids;
+        QHash<int, int> lines;
+        for (const GroupsFileEntry &entry : std::as_const(contents.entries))
+            ++lines[entry.id];
+        for (GroupsFileEntry entry : std::as_const(contents.entries)) {
+            if (ids.contains(entry.id) || !ownsItsDirectory(entry, lines.value(entry.id) > 1)) {
+                damaged.append(entry.name);
+                continue;
+            }
+            ids.insert(entry.id);
+            good.append(entry);
+        }
+        contents.entries = good;
+        cutShort = !contents.endMark;
+        lastIdMended = !contents.lastGroupIdRead;
+        if (damaged.isEmpty() && !cutShort && !lastIdMended)
+            return;
+
+        // A file cut short still names the folders made since the backup was taken, so
+        // its own lines stay; the backup gives back the folders whose lines are gone.
+        GroupsFileContents old = backup();
+        // A whole file lists every folder but the damaged ones: a folder only the backup
+        // names and whose directory is gone was deleted since, and stays deleted.
+        if (!cutShort) {
+            const QString directory = configDirectory();
+            old.entries.removeIf([&directory](const GroupsFileEntry &entry) {
+                return !QFileInfo::exists(directory + QStringLiteral("/Groups/%1").arg(entry.id));
+            });
+        }
+        const int before = int(contents.entries.size());
+        mergeGroupsFileContents(contents, old);
+        for (qsizetype i = before; i < contents.entries.size(); ++i)
+            restored.append(contents.entries.at(i).name);
+        contents.lastGroupId = qMax(contents.lastGroupId, old.lastGroupId);
+        for (const QString &name : std::as_const(damaged)) {
+            bool kept = false;
+            for (const GroupsFileEntry &entry : std::as_const(contents.entries))
+                kept = kept || entry.name == name;
+            if (!kept && !lost.contains(name))
+                lost.append(name.isEmpty() ? QStringLiteral("?") : name);
+        }
+        storeLog(QStringLiteral("The groups file was damaged: %1 lines did not read%2; %3 folders "
+                                "taken from its backup, %4 lost")
+                     .arg(damaged.size())
+                     .arg(cutShort ? QStringLiteral(" and it was cut short") : QString())
+                     .arg(restored.size())
+                     .arg(lost.size()));
+    }
+
+    bool mended() const
+    {
+        return cutShort || lastIdMended || renamed || !damaged.isEmpty() || !restored.isEmpty();
+    }
+
+    // One box for the whole file, and only when folders came back or went.
+    void report() const
+    {
+        if (restored.isEmpty() && lost.isEmpty())
+            return;
+        QString text = QStringLiteral("The groups file was damaged.");
+        if (!restored.isEmpty())
+            text += QStringLiteral("\nRestored from its backup: ") + restored.join(QStringLiteral(", "));
+        if (!lost.isEmpty())
+            text += QStringLiteral("\nNot in the backup, and no longer listed: ")
+                    + lost.join(QStringLiteral(", "))
+                    + QStringLiteral(" (\"Scan for lost groups\" may find them)");
+        storeLog(text);
+        showMessage(MessageWarning, "%s", text.toUtf8().constData());
+    }
+
+private:
+    const GroupsFileContents &backup()
+    {
+        if (!backupRead) {
+            backupRead = true;
+            QFile file(backupFile);
+            if (file.open(QIODevice::ReadOnly))
+                backupContents = parseGroupsFile(file.readAll());
+        }
+        return backupContents;
+    }
+
+    // What the directory of the id says about itself; false when it has no Group file.
+    static bool groupFileOf(int id, GroupFileDetails *details)
+    {
+        const QString directory = configDirectory();
+        if (directory.isEmpty())
+            return false;
+        QFile file(directory + QStringLiteral("/Groups/%1/Group").arg(id));
+        return file.open(QIODevice::ReadOnly) && parseGroupFile(file.readAll(), details);
+    }
+
+    // A flipped bit turns an id into another folder's, or into one with no directory while
+    // the backup knows the folder under its own. A folder renamed just before a crash has
+    // its new name in its Group file only: that line is taken, under the new name.
+    bool ownsItsDirectory(GroupsFileEntry &entry, bool idListedTwice)
+    {
+        const auto knownElsewhere = [&] {
+            GroupFileDetails other;
+            for (const GroupsFileEntry &old : backup().entries) {
+                if (old.id != entry.id && old.name == entry.name && groupFileOf(old.id, &other)
+                    && other.name == entry.name)
+                    return true;
+            }
+            return false;
+        };
+        GroupFileDetails details;
+        if (!groupFileOf(entry.id, &details))
+            return !knownElsewhere();
+        if (details.name == entry.name)
+            return true;
+        if (idListedTwice || details.type != entry.type || knownElsewhere())
+            return false;
+        storeLog(QStringLiteral("Group %1 is named %2 by its own Group file: renamed before the "
+                                "groups file was written")
+                     .arg(entry.id)
+                     .arg(details.name));
+        entry.name = details.name;
+        renamed = true;
+        return true;
+    }
+
+    QString backupFile;
+    bool backupRead = false;
+    GroupsFileContents backupContents;
+    QStringList damaged;
+    QStringList restored;
+    QStringList lost;
+    bool cutShort = false;
+    bool lastIdMended = false;
+    bool renamed = false;
+};
 
 bool readingGroupsFile = false;
 
@@ -106,7 +256,7 @@ GroupsFileContents parseGroupsFile(const QByteArray &bytes)
     QList<QByteArray> lines = bytes.split('\n');
     if (lines.isEmpty())
         return contents;
-    contents.lastGroupId = lines.takeFirst().trimmed().toInt();
+    contents.lastGroupId = lines.takeFirst().trimmed().toInt(&contents.lastGroupIdRead);
     for (QByteArray &raw : lines) {
         if (raw.endsWith('\r'))
             raw.chop(1);
@@ -114,17 +264,29 @@ GroupsFileContents parseGroupsFile(const QByteArray &bytes)
             contents.endMark = true;
             break;
         }
-        const QStringList parts = QString::fromUtf8(raw).split(QLatin1Char('\t'), Qt::KeepEmptyParts);
-        if (parts.size() < 6)
+        if (raw.isEmpty())
             continue;
+        const QStringList parts = QString::fromUtf8(raw).split(QLatin1Char('\t'), Qt::KeepEmptyParts);
         GroupsFileEntry entry;
         entry.name = unescapeGroupName(parts.first());
-        for (qsizetype i = 1; i < parts.size(); ++i) {
+        // A value read wrong would tie the folder to another directory or give it another
+        // folder's counts; such a line is left to the backup.
+        bool whole = parts.size() >= 6;
+        QSet<QChar> seen;
+        for (qsizetype i = 1; i < parts.size() && whole; ++i) {
             const QString &part = parts.at(i);
-            if (!part.isEmpty())
-                takeField(entry, part.at(0), part.mid(1));
+            if (part.isEmpty())
+                continue;
+            const QChar tag = part.at(0);
+            if (seen.contains(tag))
+                whole = false;
+            seen.insert(tag);
+            whole = takeField(entry, tag, part.mid(1)) && whole;
         }
-        contents.entries.append(entry);
+        if (whole && entry.id > 0)
+            contents.entries.append(entry);
+        else
+            contents.damaged.append(entry.name);
     }
     return contents;
 }
@@ -250,48 +412,28 @@ bool readGroupsFile(bool fromBackup)
     groupsDirty = false;
 
     GroupsFileContents contents = parseGroupsFile(bytes);
-    bool recovered = false;
-    if (!fromBackup && !contents.endMark) {
-        // A file cut short still names the groups made since the backup was taken; the
-        // backup alone would lose them and hand their ids to the next new groups.
-        QFile backup(backupPath);
-        const int ownCount = int(contents.entries.size());
-        int added = 0;
-        if (backup.open(QIODevice::ReadOnly))
-            added = mergeGroupsFileContents(contents, parseGroupsFile(backup.readAll()));
-        storeLog(QStringLiteral("The groups file was cut short: %1 groups read from it, %2 more "
-                                "from its backup")
-                     .arg(ownCount)
-                     .arg(added));
-        recovered = true;
-    }
-    int dropped = 0;
+    GroupsFileCheck check;
+    if (!fromBackup)
+        check.run(contents, backupPath);
     lastGroupId = contents.lastGroupId;
-    for (const GroupsFileEntry &entry : std::as_const(contents.entries)) {
-        // Without its id a line cannot be tied to its directory; a group made from it
-        // would take a new id and an empty directory.
-        if (entry.id <= 0) {
-            ++dropped;
-            continue;
-        }
+    for (const GroupsFileEntry &entry : std::as_const(contents.entries))
         lastGroupId = qMax(lastGroupId, entry.id);
-    }
     for (const GroupsFileEntry &entry : std::as_const(contents.entries)) {
-        if (entry.id > 0 && !findGroupById(entry.id))
+        if (!findGroupById(entry.id))
             makeGroup(entry);
     }
-    if (dropped != 0)
-        storeLog(QStringLiteral("%1 lines of the groups file without a group id were passed over")
-                     .arg(dropped));
+    check.report();
 
-    if (!fromBackup && contents.endMark
+    // Only a file read whole becomes the backup: one that lost or mended a line would
+    // replace the copy that still has it.
+    if (!fromBackup && contents.endMark && !check.mended()
         && !copyFile(mainPath, backupPath, false))
         showMessage(MessageWarning, "Unable to backup groups file");
 
     groupsLoaded = true;
-    // A recovered list goes back to the disk whole at the next save; the backup keeps what
-    // it had until then.
-    groupsDirty = recovered || dropped != 0;
+    // A mended list goes back to the disk whole at the next save; the backup keeps what it
+    // had until a later start reads a whole file.
+    groupsDirty = check.mended() || !contents.damaged.isEmpty();
     return finishGroupsLoad();
 }
 

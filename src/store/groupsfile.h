@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 class Group;
@@ -39,13 +40,19 @@ struct GroupsFileEntry
 struct GroupsFileContents
 {
     int lastGroupId = 0;
+    // The first line held a number.
+    bool lastGroupIdRead = false;
+    // The lines that read whole.
     QList<GroupsFileEntry> entries;
+    // The names of the lines that did not: fewer than six parts, no id, a number that does
+    // not read (garbage, overflow) or a tag given twice (two lines run together).
+    QStringList damaged;
     // The closing "end" line was read; a file without it was cut short.
     bool endMark = false;
 };
 
 // Lines of fewer than six parts (the name and five fields) make no entry; unknown tags
-// are passed over; a line "end" stops the reading.
+// are passed over; a line "end" stops the reading; empty lines are passed over.
 GroupsFileContents parseGroupsFile(const QByteArray &bytes);
 QByteArray groupsFileLine(const GroupsFileEntry &entry);
 QByteArray groupsFileBytes(const GroupsFileContents &contents);

@@ -9,12 +9,15 @@
 #include "store/groupsfile.h"
 #include "store/keptconnection.h"
 #include "store/messageidtable.h"
+#include "store/overview.h"
+#include "store/overviewfile.h"
 #include "store/storehooks.h"
 #include "store/storing.h"
 #include "toolkit/util/clock.h"
 #include "toolkit/util/showmessage.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 
 namespace {
 
@@ -280,6 +283,28 @@ bool Group::cutBinEntry(const IndexRecord &record)
         return cut;
     }
     return QFile::resize(binPath(record.bin), record.offset);
+}
+
+bool Group::withdrawStoredMessage(int number)
+{
+    const IndexRecord *found = indexRawRecord(this, number);
+    if (!found || found->has(IndexFlag::Removed))
+        return false;
+    const IndexRecord record = *found;
+    messageRemoved(&record);
+    if (!indexDropAppended(this, number))
+        return indexRemove(this, number);
+    // Its line and entry are the files' last bytes unless something followed them; then
+    // they stay for the repair, which finds no record for them.
+    if (overviewFile && overviewLineNumber(overviewFile->lastLine()) == number)
+        overviewFile->undoLastAppend();
+    const qint64 entryEnd = qint64(record.offset) + binEntryHeaderSize + record.storedLength;
+    if (QFileInfo(binPath(record.bin)).size() == entryEnd)
+        cutBinEntry(record);
+    storeLog(QStringLiteral("Message %1 of group %2 taken back: it could not be saved")
+                 .arg(number)
+                 .arg(name(true, false)));
+    return true;
 }
 
 bool Group::closeOverviewFile()

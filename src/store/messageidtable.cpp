@@ -445,6 +445,37 @@ bool MessageIdTable::rebuildIfLogExists()
     return true;
 }
 
+bool MessageIdTable::rebuildWhenBothFilesEmpty()
+{
+    const QFileInfo table(tableFile);
+    const QFileInfo logInfo(log.path());
+    if ((table.exists() && table.size() > 0) || (logInfo.exists() && logInfo.size() > 0)
+        || QFileInfo::exists(crashPath()))
+        return true;
+    // A new store, or one whose files were lost: in the second case every look-up would
+    // fail for good, while the groups still know their messages.
+    QList<MessageIdGroupHooks::NamedCopy> copies;
+    if (!hooks.liveCopies || !hooks.liveCopies(copies) || copies.isEmpty())
+        return true;
+    writeLog(QStringLiteral("The ID files are missing or empty: rebuilding them from the groups"));
+    ids.clear();
+    for (const MessageIdGroupHooks::NamedCopy &copy : std::as_const(copies))
+        addMessageId(copy.messageId, copy.groupId, copy.number, false);
+    writeLogFromTable();
+    changed = true;
+    const bool written = writeTable(true);
+    reportDamage("The Message-ID files were missing and have been rebuilt from the groups");
+    return written;
+}
+
+void MessageIdTable::reportDamage(const char *text)
+{
+    if (damageReported)
+        return;
+    damageReported = true;
+    showMessage(MessageWarning, "%s", text);
+}
+
 bool MessageIdTable::loadIdIndex()
 {
     // A read already begun in the background is of this very file, which nothing writes
@@ -635,7 +666,12 @@ void MessageIdTable::rebuildFromGroups(const MessageIdMap &old)
         }
     }
 
-    // The log is written anew from the table, so that the next start finds it whole.
+    writeLogFromTable();
+    reportDamage("The Message-ID file was damaged and has been rebuilt");
+}
+
+void MessageIdTable::writeLogFromTable()
+{
     QByteArray text;
     StoredCopyList held;
     for (const quint32 slot : ids.identifiersInOrder()) {

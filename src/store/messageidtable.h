@@ -92,6 +92,9 @@ public:
 
     QString logPath() const { return log.path(); }
     QString tablePath() const { return tableFile; }
+    // When neither file holds a copy while the groups hold messages, both are made again
+    // from the groups' Overview lines; true when nothing was needed or the table was written.
+    bool rebuildWhenBothFilesEmpty();
     QString crashPath() const { return tableFile + QStringLiteral(".crash"); }
     bool isChanged() const { return changed; }
     quint32 keyCounter() const { return counter; }
@@ -106,6 +109,10 @@ private:
     // Whether a live copy of the map that was held is missing from the one now held.
     bool lostLiveCopies(const MessageIdMap &old) const;
     void rebuildFromGroups(const MessageIdMap &old);
+    // Writes "MsgIDs" anew from the table, so that the next start finds it whole.
+    void writeLogFromTable();
+    // Damage to the files is told once a run, in one box.
+    void reportDamage(const char *text);
     // Takes the map read from the table file, clearing the groups that no longer exist.
     void adoptTable(MessageIdMap &read, quint32 readCounter, const QSet<qint32> &groups);
     // Waits for a background read and forgets it; its result when it read the same file.
@@ -130,6 +137,7 @@ private:
     bool changed = false;
     // A failed write has been reported; the next ones say nothing until one succeeds.
     bool tableFailureReported = false;
+    bool damageReported = false;
     qint64 lastActivity = 0;
 };
 

@@ -232,3 +232,13 @@ void setOverviewJunkLookup(OverviewJunkLookup lookup)
 {
     junkLookup() = std::move(lookup);
 }
+
+bool hasOverviewRecordLookup()
+{
+    return bool(recordLookup());
+}
+
+bool hasOverviewJunkLookup()
+{
+    return bool(junkLookup());
+}

@@ -120,3 +120,5 @@ using OverviewRecordLookup = std::function<bool(Group *, int number, OverviewRec
 void setOverviewRecordLookup(OverviewRecordLookup lookup);
 using OverviewJunkLookup = std::function<int(Group *, int number)>;
 void setOverviewJunkLookup(OverviewJunkLookup lookup);
+bool hasOverviewRecordLookup();
+bool hasOverviewJunkLookup();

@@ -1,4 +1,5 @@
 #include "store/storehooks.h"
+#include "toolkit/util/hookmembers.h"
 
 namespace {
 StoreHooks &installedHooks()
@@ -42,4 +43,42 @@ Account *accountFor(int id)
     if (id == 0 || !installedHooks().accountById)
         return nullptr;
     return installedHooks().accountById(id);
+}
+
+void StoreHooks::listMembers(HookMembers &members) const
+{
+    members.add("log", log);
+    members.add("setStatus", setStatus);
+    members.add("progress", progress);
+    members.add("messageArrived", messageArrived);
+    members.add("messageUpdated", messageUpdated);
+    members.add("messageRemoved", messageRemoved);
+    members.add("addMessage", addMessage);
+    members.add("viewerProgress", viewerProgress);
+    members.add("addGroupToAll", addGroupToAll);
+    members.add("refreshNewsgroups", refreshNewsgroups);
+    members.add("identityById", identityById);
+    members.add("identityId", identityId);
+    members.add("defaultIdentity", defaultIdentity);
+    members.add("applyOpenFilters", applyOpenFilters);
+    members.add("applyFilters", applyFilters);
+    members.add("filterMessage", filterMessage);
+    members.add("junkLearn", junkLearn);
+    members.add("junkUnlearn", junkUnlearn);
+    members.add("junkProbability", junkProbability);
+    members.add("isMailingListFolder", isMailingListFolder);
+    members.add("mailingListName", mailingListName);
+    members.add("stripListSubject", stripListSubject);
+    members.add("accountById", accountById);
+    members.add("accountId", accountId);
+    members.add("accountType", accountType);
+    members.add("accountDisabled", accountDisabled);
+    members.add("accountOnlineImap", accountOnlineImap);
+    members.add("accountDelimiter", accountDelimiter);
+    members.add("accountName", accountName);
+    members.add("applyTidyFilters", applyTidyFilters);
+    members.add("abortTransfers", abortTransfers);
+    members.add("suspendTransfers", suspendTransfers);
+    members.add("keptConnection", keptConnection);
+    members.add("accountUidl", accountUidl);
 }

@@ -5,6 +5,8 @@
 
 #include <functional>
 
+class HookMembers;
+
 class Account;
 class Group;
 class GroupViewer;
@@ -93,6 +95,9 @@ struct StoreHooks
         keptConnection;
     // The UIDL stored for the message's server id on a POP3 account; empty when unknown.
     std::function<QString(Account *account, int serverId)> accountUidl;
+
+    // Every member by name, filled or not (the check that start-up fills the seams).
+    void listMembers(HookMembers &members) const;
 };
 
 const StoreHooks &storeHooks();

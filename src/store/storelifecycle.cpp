@@ -21,6 +21,9 @@ constexpr int messageIdLoadDelayMs = 50;
 void installMessageServices()
 {
     MessageServices services = messageServices();
+    services.messageData = [](Group *group, int number) {
+        return group ? group->messageData(number, true) : QByteArray();
+    };
     services.groupAccount = [](Group *group) { return group ? group->account() : nullptr; };
     services.groupType = [](Group *group) { return group ? group->type : 0; };
     services.isMailingListFolder = [](Group *group) { return group && group->isMailingList(); };
@@ -37,6 +40,10 @@ void installMessageServices()
         fields->colour = record->colour;
         return true;
     });
+    // The message lists' Junk % column.
+    setOverviewJunkLookup([](Group *group, int number) {
+        return group ? group->junkProbability(number) : 0;
+    });
 }
 
 } // namespace
@@ -47,6 +54,9 @@ bool loadGroups()
         return false;
     installMessageServices();
     messageIdTable().setHooks(groupMessageIdHooks());
+    // At once rather than in the put-off load, which may first run inside a store and would
+    // then count the message being stored twice.
+    messageIdTable().rebuildWhenBothFilesEmpty();
     // Nothing on screen needs the Message-ID table, and its load grows with the store: it
     // runs once the main window is up (its file read on a worker thread), or sooner at the
     // first use that needs it.
@@ -69,6 +79,9 @@ bool saveGroups(bool force)
 
 void registerStoreLifecycle()
 {
+    // At registration already: the hooks are the store's answers whether or not it has
+    // loaded, and the check of the program's seams finds them filled.
+    installMessageServices();
     Lifecycle &sequence = lifecycle();
     sequence.setStartStep(StartStep::GroupsAndMessageIds, QStringLiteral("groups"),
                           [] { return loadGroups(); });

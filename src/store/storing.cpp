@@ -96,8 +96,10 @@ void resetCreateAllNewsgroupsForTesting()
     createAllChosen = false;
 }
 
-bool storeFetchedMessage(const FetchedMessage &fetched)
+bool storeFetchedMessage(const FetchedMessage &fetched, StoredMessage *stored)
 {
+    if (stored)
+        *stored = StoredMessage();
     const CompressedAhead compressedAhead(fetched.raw, fetched.compressedRaw);
     Message message(fetched.raw);
     message.account = fetched.account;
@@ -144,12 +146,27 @@ bool storeFetchedMessage(const FetchedMessage &fetched)
         message.junk);
     if (number == 0)
         return false;
+    if (stored) {
+        stored->group = target;
+        stored->number = number;
+    }
     const bool toJunk = junkGroup && target == junkGroup;
     if (toJunk && number > 0)
         indexSetOriginalGroup(target, number, firstTarget);
     if (junkAllowed && hooks.junkLearn)
         hooks.junkLearn(message, toJunk);
     return true;
+}
+
+bool flushStoredMessage(const StoredMessage &stored)
+{
+    Group *group = stored.group;
+    if (!Config::getBool(ConfigKey::FlushMail) || !group || stored.number <= 0)
+        return true;
+    if (group->flush(true))
+        return true;
+    group->withdrawStoredMessage(stored.number);
+    return false;
 }
 
 bool storeNewsArticle(const QByteArray &raw, bool headerOnly, Account *account, int serverId,

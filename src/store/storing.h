@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QPair>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -14,11 +15,25 @@
 class Account;
 class Group;
 
+// Where storeFetchedMessage filed a message: the group the filters left it in and its number
+// there; no group when a filter disposed of it.
+struct StoredMessage
+{
+    QPointer<Group> group;
+    int number = 0;
+};
+
 // Stores one fetched mail message into its target: header-only copies of the same message
 // replaced, important mail flagged, the incoming filters and the junk filter applied. False
 // when a filter or the store fails (each reports its own error); true also when the filters
 // disposed of the message.
-bool storeFetchedMessage(const FetchedMessage &fetched);
+bool storeFetchedMessage(const FetchedMessage &fetched, StoredMessage *stored = nullptr);
+
+// With "FlushMail", what a fetch does before it deletes a stored message from its server:
+// the group the message was filed into is flushed at once. A flush that fails takes the
+// message back out of that group, so that it counts as not stored and the next fetch
+// brings it again; false then (the flush has said why).
+bool flushStoredMessage(const StoredMessage &stored);
 
 // Files one news article into the local newsgroup of every name in its Newsgroups header
 // (asking whether to create missing ones when askCreate is set), with one "Xref: orvane"

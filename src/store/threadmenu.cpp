@@ -54,6 +54,11 @@ void setMessageFetchRequest(const MessageFetchRequest &request)
     fetchRequest() = request;
 }
 
+bool hasMessageFetchRequest()
+{
+    return bool(fetchRequest());
+}
+
 GroupThreadMenu::GroupThreadMenu(Group *owner, int number, const QStringList &references,
                                  QWidget *parent)
     : QMenu(parent), group(owner)

@@ -53,3 +53,4 @@ bool hasThreadRelatives(Group *group, int number, const QStringList &references)
 // while there are none.
 using MessageFetchRequest = std::function<void(const QString &messageId, QWidget *parent)>;
 void setMessageFetchRequest(const MessageFetchRequest &request);
+bool hasMessageFetchRequest();

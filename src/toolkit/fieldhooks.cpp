@@ -3,37 +3,38 @@
 #include <QCoreApplication>
 #include <QMenu>
 
-namespace {
+QStringList FieldHooks::identityFromTexts() { return {}; }
+Identity *FieldHooks::identityByFrom(const QString &) { return nullptr; }
+QString FieldHooks::identityFromHeader(const Identity *) { return {}; }
 
-class NoFieldHooks : public FieldHooks
+QMenu *FieldHooks::templatesMenu(QWidget *parent)
 {
-public:
-    QStringList identityFromTexts() override { return {}; }
-    Identity *identityByFrom(const QString &) override { return nullptr; }
-    QString identityFromHeader(const Identity *) override { return {}; }
-    QMenu *templatesMenu(QWidget *parent) override
-    {
-        auto *menu = new QMenu(parent);
-        menu->addAction(QCoreApplication::translate("TemplateEdit", "No templates defined"));
-        return menu;
-    }
-    QMenu *buildAccountMenu(QWidget *parent, int, bool allowNone) override
-    {
-        auto *menu = new QMenu(parent);
-        if (allowNone)
-            menu->addAction(QCoreApplication::translate("AccountEdit", "None"));
-        return menu;
-    }
-    Account *findAccount(int) override { return nullptr; }
-    QPixmap accountPixmap(const Account *) override { return {}; }
-    QString accountName(const Account *) override { return {}; }
-    QString expandAliases(const QString &addresses) override { return addresses; }
-    QWidget *createAddressPicker(QWidget *, const QString &, const QString &, bool) override
-    {
-        return nullptr;
-    }
-    QDate pickDate(QWidget *, const QPoint &, const QDate &) override { return {}; }
-};
+    auto *menu = new QMenu(parent);
+    menu->addAction(QCoreApplication::translate("TemplateEdit", "No templates defined"));
+    return menu;
+}
+
+QMenu *FieldHooks::buildAccountMenu(QWidget *parent, int, bool allowNone)
+{
+    auto *menu = new QMenu(parent);
+    if (allowNone)
+        menu->addAction(QCoreApplication::translate("AccountEdit", "None"));
+    return menu;
+}
+
+Account *FieldHooks::findAccount(int) { return nullptr; }
+QPixmap FieldHooks::accountPixmap(const Account *) { return {}; }
+QString FieldHooks::accountName(const Account *) { return {}; }
+QString FieldHooks::expandAliases(const QString &addresses) { return addresses; }
+
+QWidget *FieldHooks::createAddressPicker(QWidget *, const QString &, const QString &, bool)
+{
+    return nullptr;
+}
+
+QDate FieldHooks::pickDate(QWidget *, const QPoint &, const QDate &) { return {}; }
+
+namespace {
 
 FieldHooks *&installedHooks()
 {
@@ -45,7 +46,7 @@ FieldHooks *&installedHooks()
 
 FieldHooks &fieldHooks()
 {
-    static NoFieldHooks none;
+    static FieldHooks none;
     FieldHooks *hooks = installedHooks();
     return hooks ? *hooks : none;
 }

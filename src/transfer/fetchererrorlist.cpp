@@ -36,6 +36,11 @@ void setAccountEditorOpener(std::function<void(Account *, QWidget *)> opener)
     editorOpener() = std::move(opener);
 }
 
+bool hasAccountEditorOpener()
+{
+    return bool(editorOpener());
+}
+
 FetcherErrorListItem::FetcherErrorListItem(QTreeWidget *view, const FetcherError &error)
     : QTreeWidgetItem(view)
     , entry(error)

@@ -57,3 +57,4 @@ private:
 
 // The account editor, opened by a double-click (filled by the account windows).
 void setAccountEditorOpener(std::function<void(Account *account, QWidget *parent)> opener);
+bool hasAccountEditorOpener();

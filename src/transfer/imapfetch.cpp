@@ -229,7 +229,10 @@ void IMAPFetcher::storeMessage()
     fetched.flagged = online && fetchedFlagged;
     fetched.junk = online && fetchedJunk;
     QPointer<IMAPFetcher> self(this);
-    const bool ok = storeFetchedMessage(fetched);
+    StoredMessage where;
+    // Offline, stored means on the disk when "FlushMail" asks for it, in the group the
+    // filters filed it into.
+    const bool ok = storeFetchedMessage(fetched, &where) && (online || flushStoredMessage(where));
     if (!self || failed)
         return;
     // A message that did not reach the store stays on the server, unmarked, and its UID is
@@ -238,8 +241,6 @@ void IMAPFetcher::storeMessage()
         emitError(FetchMessageNotStored, QString(), true);
         return;
     }
-    if (!online && Config::getBool(ConfigKey::FlushMail) && selected)
-        selected->flush(true);
     ++stored;
     if (online) {
         if (selected)

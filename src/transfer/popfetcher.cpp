@@ -93,6 +93,11 @@ void POPFetcher::fail(AccountFetchReason reason, const QString &text)
     if (!self)
         return;
     saveGroups(true);
+    // What this run stored stays seen, or the next transfer would store it again: the
+    // server keeps it, as a session that ends without QUIT deletes nothing. The list is
+    // written only once its listing completed (before that it is not marked changed).
+    if (Account *a = account(); a && mode == 1)
+        a->writeUidls(true);
     state = Disconnected;
     timer->stop();
     if (socket) {
@@ -743,15 +748,18 @@ bool POPFetcher::storeArrived(const Arrived &arrived)
     fetched.account = a;
     fetched.serverId = id;
     QPointer<POPFetcher> self(this);
-    const bool stored = storeFetchedMessage(fetched);
+    QPointer<Account> owner(a);
+    StoredMessage where;
+    // Stored means on the disk when "FlushMail" asks for it, in the group the filters filed
+    // it into; only then may the server delete it.
+    const bool stored = storeFetchedMessage(fetched, &where) && flushStoredMessage(where);
     if (!self)
         return false;
     if (!stored) {
-        a->forgetUidl(id);
+        if (owner)
+            owner->forgetUidl(id);
         return false;
     }
-    if (Config::getBool(ConfigKey::FlushMail) && target)
-        target->flush(true);
     return true;
 }
 

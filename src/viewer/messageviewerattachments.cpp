@@ -140,7 +140,7 @@ bool MessageViewer::saveAttachments()
         const int part = selected.first()->data(MsgViewerAttachmentView::partRole).toInt();
         const QString chosen = askSaveFileName(
             directory + QLatin1Char('/') + safeAttachmentName(attachmentFileName(part, true)),
-            tr("All files (*.*)"), this, tr("Save Attachment As"));
+            tr("All files (*)"), this, tr("Save Attachment As"));
         if (chosen.isEmpty())
             return false;
         directory = dirName(chosen);

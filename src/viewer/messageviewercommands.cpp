@@ -150,8 +150,8 @@ int MessageViewer::saveMessageAs()
     const QString start = message.subject().isEmpty() ? directory : directory + QLatin1Char('/') + name;
     const QString textFilter = tr("Text Files (*.txt)");
     const QString filters = message.isNews()
-        ? tr("News Files (*.nws);;Text Files (*.txt);;All files (*.*)")
-        : tr("Mail Files (*.eml);;Text Files (*.txt);;All files (*.*)");
+        ? tr("News Files (*.nws);;Text Files (*.txt);;All files (*)")
+        : tr("Mail Files (*.eml);;Text Files (*.txt);;All files (*)");
     QString chosenFilter;
     const QString file = askSaveFileName(start, filters, this, tr("Save Message"), &chosenFilter);
     if (file.isEmpty())

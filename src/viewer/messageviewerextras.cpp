@@ -141,10 +141,8 @@ void MessageViewer::deriveContactsFrom(const QString &headerName)
 
 void MessageViewer::kill(const QString &field, bool byAddress)
 {
-    if (!hasMessage() || !folderHooks().createKillFilter)
-        return;
-    const QString value = message.header(field, false);
-    folderHooks().createKillFilter(field, byAddress ? extractAddress(value) : value, this);
+    if (hasMessage() && folderHooks().createKillFilter)
+        folderHooks().createKillFilter(message, field, byAddress, this);
 }
 
 void MessageViewer::killDescendants()

@@ -5,6 +5,7 @@
 #include "app/urls.h"
 #include "folders/folderhooks.h"
 #include "message/addresses.h"
+#include "message/shownnames.h"
 #include "message/mimestructure.h"
 #include "store/group.h"
 #include "store/groupindex.h"
@@ -45,7 +46,7 @@ bool storedSummaryText(const QString &messageId, QString *text)
         }
         if (!cached)
             continue;
-        *text = cached->subject + QLatin1String(" (") + extractRealName(cached->from, false, true)
+        *text = cached->subject + QLatin1String(" (") + shownName(cached->from)
             + u')';
         return true;
     }

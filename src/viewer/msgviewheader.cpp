@@ -4,6 +4,7 @@
 #include "message/addresses.h"
 #include "message/dates.h"
 #include "message/message.h"
+#include "message/shownnames.h"
 #include "store/group.h"
 #include "store/threadmenu.h"
 #include "toolkit/images.h"
@@ -42,11 +43,14 @@ QString commaSpaced(const QString &text)
 
 QString fromLabelText(const QString &from)
 {
-    const QString name = extractRealName(removeQuotes(from), false, true);
+    // The name is the sender's own text: whatever address it holds, the real one stands
+    // beside it.
+    const QString name = extractRealName(from, false, true);
     const QString address = extractAddress(from, false);
-    QString text = MsgViewHeader::tr("<b>From:</b> ") + headerDisplayText(name, true);
+    QString text = MsgViewHeader::tr("<b>From:</b> ") + headerDisplayText(visibleControls(name), true);
     if (name != address)
-        text += QLatin1String(" &lt;") + headerDisplayText(address, true) + QLatin1String("&gt; ");
+        text += QLatin1String(" &lt;") + headerDisplayText(visibleControls(address), true)
+                + QLatin1String("&gt; ");
     return text;
 }
 
@@ -122,7 +126,7 @@ QWidget *MsgViewHeader::addRow(const QString &name, const QString &value,
         layout->addWidget(
             stripButton("addbutton", tr("Add To Address Book"), row, deriveCommand), 0);
     layout->addWidget(headerLabel(QLatin1String("<b>") + name + QLatin1String(":</b> ")
-                                      + headerDisplayText(commaSpaced(removeQuotes(value)), true),
+                                      + headerDisplayText(visibleControls(commaSpaced(removeQuotes(value))), true),
                                   row),
                       1);
     rowsLayout->addWidget(row);

@@ -7,6 +7,8 @@
 
 #include <functional>
 
+class HookMembers;
+
 class Group;
 class Identity;
 class Message;
@@ -50,6 +52,9 @@ struct ViewerHooks
         deriveContactsFromHeader;
     // The contact editor on the contact read from a vCard text; false when it was no vCard.
     std::function<bool(const QString &vCardText, QWidget *parent)> openVCard;
+
+    // Every member by name, filled or not (the check that start-up fills the seams).
+    void listMembers(HookMembers &members) const;
 };
 
 ViewerHooks &viewerHooks();

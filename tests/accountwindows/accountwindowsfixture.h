@@ -15,6 +15,7 @@
 #include "compose/identityhooks.h"
 #include "compose/identitiesstore.h"
 #include "filters/filter.h"
+#include "program/programfieldhooks.h"
 #include "store/grouplist.h"
 #include "toolkit/images.h"
 #include "toolkit/settings/config.h"
@@ -53,6 +54,9 @@ inline bool startTestProcess()
     installIdentityHooks();
     installAccountStoreHooks();
     registerAccountWindows();
+    // The field widgets ask the program's own answers, accounts included.
+    static ProgramFieldHooks fields;
+    setFieldHooks(&fields);
     return ensureSpecialGroups();
 }
 

@@ -287,7 +287,7 @@ void TestFileCommands::openStartsInDefaultThenLastDirectory()
     QCOMPARE(asked[0].startPath, defaultDir);
     QCOMPARE(asked[0].caption, QStringLiteral("Open"));
     QCOMPARE(asked[0].filter,
-             QStringLiteral("Message Files (*.eml *.nws);;Text Files (*.txt);;All Files (*.*)"));
+             QStringLiteral("Message Files (*.eml *.nws);;Text Files (*.txt);;All Files (*)"));
     QCOMPARE(asked[0].parent, static_cast<QWidget *>(window));
     QVERIFY(!asked[0].fileOptions.testFlag(QFileDialog::DontResolveSymlinks));
     QCOMPARE(asked[1].startPath, files->filePath(QStringLiteral("Saved")));
@@ -314,7 +314,7 @@ void TestFileCommands::importStartsInDocumentsThenLastDirectory()
     QCOMPARE(asked.size(), 2);
     QCOMPARE(asked[0].startPath, documents);
     QCOMPARE(asked[0].caption, QStringLiteral("Import Messages"));
-    QCOMPARE(asked[0].filter, QStringLiteral("All Files (*.*)"));
+    QCOMPARE(asked[0].filter, QStringLiteral("All Files (*)"));
     QCOMPARE(asked[0].parent, static_cast<QWidget *>(window));
     QCOMPARE(asked[1].startPath, files->filePath(QStringLiteral("Batches")));
 }

@@ -367,7 +367,7 @@ void TestStoreCommands::exportSelectedGroups()
     const QList<PromptRequest> asked = prompts->requests(PromptKind::SaveFile);
     QCOMPARE(asked.size(), 1);
     QCOMPARE(asked[0].caption, QStringLiteral("Export Groups"));
-    QCOMPARE(asked[0].filter, QStringLiteral("Text Files (*.txt);;All Files (*.*)"));
+    QCOMPARE(asked[0].filter, QStringLiteral("Text Files (*.txt);;All Files (*)"));
     QCOMPARE(asked[0].parent, static_cast<QWidget *>(window->folderTree()));
     if (separator.isEmpty()) {
         QVERIFY(!QFile::exists(path));

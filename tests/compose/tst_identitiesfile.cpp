@@ -191,6 +191,7 @@ private slots:
         const QString blocker = indexPath() + QStringLiteral("~");
         QVERIFY(QDir().mkpath(blocker));
         identityList.first()->name = QStringLiteral("Changed");
+        identitiesModified = true;
         QVERIFY(!saveIdentities());
         QCOMPARE(reportTexts(), QStringList{"Unable to write identities file"});
         QCOMPARE(fileBytes(indexPath()), QByteArray("1\n1\tA\ta@x\nend\n"));
@@ -198,6 +199,72 @@ private slots:
         QVERIFY(QDir(blocker).removeRecursively());
         QVERIFY(saveIdentities());
         QVERIFY(fileBytes(indexPath()).contains("\tChanged\t"));
+    }
+
+    // Every five-second tick asks the identities to save: with nothing changed since the
+    // load, or since the write that mended what the load found, the file and its time
+    // stamp stay as they are.
+    void untouchedByTicks_data()
+    {
+        QTest::addColumn<QByteArray>("index");
+        QTest::addColumn<bool>("mended");
+        QTest::addColumn<QStringList>("reports");
+        QTest::newRow("as the program writes it") << goldenIndex << false << QStringList();
+        QTest::newRow("a second primary, mended by the first save")
+            << QByteArray("2\n1\tA\ta@x\t\t\t\tF1\tM0\tN0\tH\tK\n"
+                          "2\tB\tb@x\t\t\t\tF17\tM0\tN0\tH\tK\nend\n")
+            << true << QStringList{"More than one identity is set as the primary identity"};
+    }
+
+    void untouchedByTicks()
+    {
+        QFETCH(QByteArray, index);
+        QFETCH(bool, mended);
+        QFETCH(QStringList, reports);
+        putFile(indexPath(), index);
+        const QDateTime old = QDateTime::currentDateTimeUtc().addDays(-3);
+        const auto makeOld = [&] {
+            QFile file(indexPath());
+            return file.open(QIODevice::ReadWrite)
+                   && file.setFileTime(old, QFileDevice::FileModificationTime);
+        };
+        QVERIFY(makeOld());
+        QVERIFY(loadIdentities(false));
+        QVERIFY(saveIdentities());
+        QCOMPARE(fileBytes(indexPath()) != index, mended);
+        const QByteArray settled = fileBytes(indexPath());
+        QVERIFY(makeOld());
+        for (int tick = 0; tick < 10; ++tick)
+            QVERIFY(saveIdentities());
+        QCOMPARE(fileBytes(indexPath()), settled);
+        QCOMPARE(QFileInfo(indexPath()).lastModified().toSecsSinceEpoch(), old.toSecsSinceEpoch());
+        QCOMPARE(reportTexts(), reports);
+    }
+
+    // A disk that stays full fails the save at every tick: one box until a save succeeds.
+    void failingSaveReportedOnce()
+    {
+        putFile(indexPath(), goldenIndex);
+        QVERIFY(loadIdentities(false));
+        const QString blocker = indexPath() + QStringLiteral("~");
+        QVERIFY(QDir().mkpath(blocker));
+        identityList.first()->name = QStringLiteral("Changed");
+        identitiesModified = true;
+        for (int tick = 0; tick < 10; ++tick)
+            QVERIFY(!saveIdentities());
+        QCOMPARE(reportTexts(), QStringList{"Unable to write identities file"});
+        QVERIFY(QDir(blocker).removeRecursively());
+        QVERIFY(saveIdentities());
+        QVERIFY(fileBytes(indexPath()).contains("\tChanged\t"));
+
+        QVERIFY(QDir().mkpath(blocker));
+        identityList.first()->name = QStringLiteral("Again");
+        identitiesModified = true;
+        QVERIFY(!saveIdentities());
+        QVERIFY(!saveIdentities());
+        QCOMPARE(reportTexts(), (QStringList{"Unable to write identities file",
+                                             "Unable to write identities file"}));
+        QVERIFY(QDir(blocker).removeRecursively());
     }
 
     void repairedIdsAreNotWrittenDuringTheLoadAndSurviveARestart()

@@ -201,7 +201,7 @@ private slots:
         prompts->file(PromptKind::OpenFile, path);
         editor->slotImportSig();
         QCOMPARE(prompts->last().caption, QStringLiteral("Open"));
-        QCOMPARE(prompts->last().filter, QStringLiteral("Text Files (*.txt);;All Files (*.*)"));
+        QCOMPARE(prompts->last().filter, QStringLiteral("Text Files (*.txt);;All Files (*)"));
         QCOMPARE(editor->signatureEditor()->toPlainText(), QStringLiteral("Jane\nDoe\nExample\n"));
         QCOMPARE(signatureImportDir, configFile(QStringLiteral("import")));
         QVERIFY(identity->signatureNames().isEmpty()); // not stored by the import

@@ -9,7 +9,6 @@
 #include "contacts/contactmanager.h"
 #include "contacts/contactsregistration.h"
 #include "filters/mailinglist.h"
-#include "toolkit/fieldhooks.h"
 
 #include <QApplication>
 #include <QSignalSpy>
@@ -199,18 +198,16 @@ void TestAddressPicker::editingFromTheMenu()
     delete ContactManager::instance();
 }
 
-// The address fields reach the picker through the program's registration.
+// What the address fields open: a window of its own over the field, not yet shown.
 void TestAddressPicker::openedByTheAddressFields()
 {
-    person(QStringLiteral("Ann"), QString(), QStringLiteral("ann@x"))->setAlias(QStringLiteral("chief"));
-    QCOMPARE(fieldHooks().expandAliases(QStringLiteral("chief")), QStringLiteral("Ann <ann@x>"));
     QWidget field;
-    QWidget *opened = fieldHooks().createAddressPicker(&field, QStringLiteral("Cc"),
-                                                       QStringLiteral("x@y"), true);
+    QWidget *opened = createAddressPicker(&field, QStringLiteral("Cc"), QStringLiteral("x@y"), true);
     auto *picker = qobject_cast<AddressPicker *>(opened);
     QVERIFY(picker);
     QVERIFY(picker->bareAddress);
     QVERIFY(picker->isWindow());
+    QVERIFY(!picker->isVisible());
     QCOMPARE(shownRows(*picker), QStringList{"x@y"});
     delete picker;
 }

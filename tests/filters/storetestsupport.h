@@ -28,7 +28,7 @@ inline FilterAction action(int type, const QString &argument = QString())
 }
 
 // A registered filter; deleteAllFilters() removes it.
-inline Filter *addFilter(const FilterClauseList &criteria, const FilterActionList &actions,
+inline Filter *addFilter(const FilterClauseList &criteria, const FilterActions &actions,
                          quint32 flags, const QString &name = QString())
 {
     return new Filter(0, name, 0, 0, 0, 0, 0, 0, criteria, actions, {}, flags, QString());

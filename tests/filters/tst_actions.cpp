@@ -39,6 +39,8 @@ private slots:
     void chainingAndJunkPermission_data();
     void chainingAndJunkPermission();
     void junkStepIgnoresDelete();
+    void nextFilterSeesAddedHeader_data();
+    void nextFilterSeesAddedHeader();
     void storedGroupPass();
     void learnedOnce();
     void openPassDisplayMode();
@@ -153,7 +155,7 @@ void TestActions::targets()
     QFETCH(QStringList, steps);
     QFETCH(bool, keepTarget);
     QFETCH(QString, expected);
-    FilterActionList actions;
+    FilterActions actions;
     for (const QString &step : steps) {
         const QStringList words = step.split(' ');
         QString argument;
@@ -373,6 +375,31 @@ void TestActions::chainingAndJunkPermission()
     QCOMPARE(target == junkGroup, toJunk);
     if (toJunk)
         QCOMPARE(message.group, folder);
+}
+
+void TestActions::nextFilterSeesAddedHeader_data()
+{
+    QTest::addColumn<QString>("added");
+    QTest::addColumn<int>("score");
+    QTest::newRow("the value the next filter tests") << "X-Added: yes" << 3;
+    QTest::newRow("another value") << "X-Added: other" << 1;
+}
+
+// A chained filter that adds a header hands the next filter a message that has it.
+void TestActions::nextFilterSeesAddedHeader()
+{
+    QFETCH(QString, added);
+    QFETCH(int, score);
+    // The first filter reads the header before adding it, so a stale answer would be empty.
+    addFilter({clause("X-Added", 2, QStringLiteral("yes"))},
+              {action(FilterActionType::AddHeader, added), action(FilterActionType::IncreaseBy, "1")},
+              0x024);
+    addFilter({clause("X-Added", 1, "yes")}, {action(FilterActionType::IncreaseBy, "2")}, 0x004);
+    Message message(arriving());
+    Group *target = folder;
+    bool junkAllowed = false;
+    QVERIFY(applyFilters(message, &target, false, true, false, &junkAllowed));
+    QCOMPARE(message.score, score);
 }
 
 void TestActions::junkStepIgnoresDelete()

@@ -173,7 +173,7 @@ void TestFiltersFile::argumentsWithTabAndLineFeed()
     QVERIFY(written.contains("action AddHeader X-A: 1\\\\nX-B:\\\\t2\n"));
     QVERIFY(written.contains("action MarkRead \n"));
     QVERIFY(readFilters(false));
-    const FilterActionList actions = filterList.first()->actions();
+    const FilterActions actions = filterList.first()->actions();
     QCOMPARE(actions.at(0).arguments, QStringList{QStringLiteral("X-A: 1\nX-B:\t2")});
     QCOMPARE(actions.at(1).arguments, (QStringList{QStringLiteral("a b"), QString(), QStringLiteral("c\\d")}));
     QCOMPARE(actions.at(2).arguments, QStringList{QString()});

@@ -198,6 +198,21 @@ void TestJunkDecision::decision_data()
     QTest::newRow("stranger") << QByteArray("From: x@spam.example\nTo: bob@example.net\n") << true;
     QTest::newRow("contact") << QByteArray("From: Friend <friend@example.org>\nTo: nobody@x\n") << false;
     QTest::newRow("known by wildcard domain") << QByteArray("From: pal@Club.example\nTo: nobody@x\n") << false;
+    // Only the real address counts: not a display name, a comment or an encoded word.
+    QTest::newRow("known address only in a quoted name")
+        << QByteArray("From: \"Friend <friend@example.org>\" <x@spam.example>\nTo: nobody@x\n") << true;
+    QTest::newRow("known address only in a comment")
+        << QByteArray("From: x@spam.example (Friend <friend@example.org>)\nTo: nobody@x\n") << true;
+    QTest::newRow("known address only in an encoded comment")
+        << QByteArray("From: x@spam.example (=?utf-8?q?=3Cfriend=40example.org=3E?=)\nTo: nobody@x\n") << true;
+    QTest::newRow("known address as an encoded word")
+        << QByteArray("From: =?utf-8?q?friend=40example.org?=\nTo: nobody@x\n") << true;
+    QTest::newRow("known address as an encoded word in Resent-From")
+        << QByteArray("From: x@spam.example\nResent-From: =?utf-8?q?friend=40example.org?=\nTo: n@x\n") << true;
+    QTest::newRow("known address with a quoted name holding a comma")
+        << QByteArray("From: \"Friend, Old\" <friend@example.org>\nTo: nobody@x\n") << false;
+    QTest::newRow("known address with an encoded name")
+        << QByteArray("From: =?utf-8?q?Fr=C3=BCnd?= <friend@example.org>\nTo: nobody@x\n") << false;
     QTest::newRow("known by Resent-From") << QByteArray("From: x@spam.example\nResent-From: friend@example.org\nTo: n@x\n") << false;
     QTest::newRow("own identity is never let through by lists")
         << QByteArray("From: me@home.example\nResent-From: friend@example.org\nTo: n@x\n") << true;

@@ -2,6 +2,9 @@
 #include "filterstestsupport.h"
 #include "storetestsupport.h"
 
+#include "accounts/account.h"
+#include "accounts/accountlist.h"
+#include "accounts/accounttypes.h"
 #include "filters/mailinglist.h"
 
 #include <QTest>
@@ -26,6 +29,8 @@ private slots:
     void fallBacks();
     void deletion();
     void subscribing();
+    void requestsNeedAComposeWindow_data();
+    void requestsNeedAComposeWindow();
     void listSubjectsThroughTheStore();
 };
 
@@ -171,6 +176,42 @@ void TestMailingLists::subscribing()
              QStringList{"You need to set up an outgoing mail account before you can subscribe to a mailing list"});
     QVERIFY(composed.isEmpty());
     filterHooks() = FilterHooks();
+}
+
+void TestMailingLists::requestsNeedAComposeWindow_data()
+{
+    QTest::addColumn<bool>("unsubscribe");
+    QTest::addColumn<bool>("canCompose");
+    QTest::addColumn<bool>("result");
+    QTest::addColumn<QStringList>("told");
+    QTest::newRow("subscribe, compose window") << false << true << true << QStringList();
+    QTest::newRow("unsubscribe, compose window") << true << true << true << QStringList();
+    QTest::newRow("subscribe, nothing to compose with")
+        << false << false << false << QStringList{"Unable to compose the message to join@x"};
+    QTest::newRow("unsubscribe, nothing to compose with")
+        << true << false << false << QStringList{"Unable to compose the message to leave@x"};
+}
+
+// With an outgoing account the request goes out as a compose window; without a compose
+// window to open, nothing is sent and the caller hears of it.
+void TestMailingLists::requestsNeedAComposeWindow()
+{
+    QFETCH(bool, unsubscribe);
+    QFETCH(bool, canCompose);
+    QFETCH(bool, result);
+    QFETCH(QStringList, told);
+    new Account(QStringLiteral("Out"), AccountSMTP, QStringLiteral("127.0.0.1"), 25, QString(),
+                QString(), 0, 0, 0, 0, 0, 0, 0, 0, 0, QString(), QString(), 0, 0, 0, 0);
+    QStringList composed;
+    if (canCompose)
+        filterHooks().composeMailTo = [&composed](const QString &to) { composed << to; };
+    MailingList list(-1, QStringLiteral("L"), QStringLiteral("l@x"), QStringLiteral("join@x"),
+                     QStringLiteral("leave@x"), nullptr, nullptr, 0, {});
+    QCOMPARE(unsubscribe ? list.unsubscribe() : list.subscribe(), result);
+    QCOMPARE(messages->texts(), told);
+    QCOMPARE(composed, canCompose ? QStringList{unsubscribe ? "leave@x" : "join@x"} : QStringList());
+    filterHooks() = FilterHooks();
+    deleteAllAccounts();
 }
 
 void TestMailingLists::listSubjectsThroughTheStore()

@@ -366,7 +366,7 @@ void TestListCommands::exportSingleMessage()
     QCOMPARE(asked.size(), 1);
     QVERIFY2(asked.first().startPath.endsWith(QLatin1Char('/') + safeFileName("Subject <1@x>")),
              qPrintable(asked.first().startPath));
-    QCOMPARE(asked.first().filter, QStringLiteral("Mail Files (*.eml);;Text Files (*.txt);;All files (*.*)"));
+    QCOMPARE(asked.first().filter, QStringLiteral("Mail Files (*.eml);;Text Files (*.txt);;All files (*)"));
     if (writable) {
         QByteArray expected = storefixture::storedBytes(group, 1);
         expected.replace("\n", "\r\n");

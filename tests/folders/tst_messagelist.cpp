@@ -462,6 +462,13 @@ void TestMessageList::columnTexts_data()
     QTest::newRow("placeholders and lists")
         << "SFTZY" << bare << QStringList{"[no subject]", "ann@example.org", "Bob, carol@example.net",
                                           "1000 B", "ann@example.org"};
+    Mail spoof = mail(5, "s");
+    spoof.from = "\"Bank <support@bank.example>\" <attacker@evil.example>";
+    spoof.to = QString::fromUtf8("\"Ann\u202Egro.elpmaxe\" <x@evil.example>, \"b@example.net\" <b@example.net>");
+    QTest::newRow("names holding other addresses or bidi controls")
+        << "FT" << spoof
+        << QStringList{"Bank <support@bank.example> <attacker@evil.example>",
+                       "Ann[U+202E]gro.elpmaxe, b@example.net"};
     Mail noFrom = mail(4, "x");
     noFrom.from.clear();
     QTest::newRow("no sender") << "F" << noFrom << QStringList{"[no sender]"};

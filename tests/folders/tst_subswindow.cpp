@@ -81,6 +81,8 @@ private slots:
     void cacheMerge();
     void descriptionSeparators_data();
     void descriptionSeparators();
+    void oneLinePerName_data();
+    void oneLinePerName();
     void staleCacheRebuilt_data();
     void staleCacheRebuilt();
     void cacheFailures_data();
@@ -183,6 +185,29 @@ void TestSubsWindow::descriptionSeparators()
     QCOMPARE(entry->text(1), description);
     QVERIFY(entryNamed(window.allView(), "comp.lang.c++"));
     QCOMPARE(topNames(window.allView()), QStringList{"comp"});
+}
+
+// Lines of one name are not always neighbours once sorted: a character below the blank
+// puts another name between them.
+void TestSubsWindow::oneLinePerName_data()
+{
+    QTest::addColumn<QStringList>("listed");
+    QTest::addColumn<QByteArray>("cache");
+    QTest::newRow("control character between the two lines of a")
+        << QStringList{"a x", "a\001", "a"} << QByteArray("a\001\na x");
+    QTest::newRow("three lines of one name around another")
+        << QStringList{"b", "b\002", "b one", "b\002 two"} << QByteArray("b\002 two\nb one");
+}
+
+void TestSubsWindow::oneLinePerName()
+{
+    QFETCH(QStringList, listed);
+    QFETCH(QByteArray, cache);
+    fullLists = {listed};
+    newLists = {{}};
+    SubsWindow window(nullptr);
+    QCOMPARE(cacheBytes("Newsgroups"), cache);
+    QCOMPARE(window.allEntries().join('\n').toLatin1(), cache);
 }
 
 void TestSubsWindow::staleCacheRebuilt_data()

@@ -157,7 +157,11 @@ void TestDates::display()
 {
     QCOMPARE(formatDisplayDate(qint64(0)), QString());
     QVERIFY(formatDisplayDate(base).contains(QStringLiteral("2010 05:15")));
-    QVERIFY(formatLongDate(0).contains(QStringLiteral("1970 00:00")));
+    // An undated message (time 0) shows no date in any form.
+    QCOMPARE(formatLongDate(0), QString());
+    QCOMPARE(formatDisplayDate(QDateTime::fromSecsSinceEpoch(0)), QString());
+    QCOMPARE(formatDisplayDate(QDateTime()), QString());
+    QVERIFY(formatLongDate(base).contains(QStringLiteral("2010 05:15")));
 }
 
 void TestDates::messageDates_data()

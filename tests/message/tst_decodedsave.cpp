@@ -78,7 +78,7 @@ void TestDecodedSave::twoUUBlocksAskTwice()
     // The first question starts in the default directory, the next in the one last chosen.
     QCOMPARE(prompt.questions[0].start, defaultDir.path() + QStringLiteral("/one.bin"));
     QCOMPARE(prompt.questions[0].caption, QStringLiteral("Save As"));
-    QCOMPARE(prompt.questions[0].filter, QStringLiteral("All files (*.*)"));
+    QCOMPARE(prompt.questions[0].filter, QStringLiteral("All files (*)"));
     QCOMPARE(prompt.questions[1].start, target.path() + QStringLiteral("/two.bin"));
     QCOMPARE(fileBytes(first), QByteArray("abc"));
     QCOMPARE(fileBytes(second), QByteArray("a"));

@@ -232,9 +232,9 @@ void TestDerivedMessages::receiptAddressAndSubject()
 
 void TestDerivedMessages::receiptHeaderInjection()
 {
-    // "=?utf-8?q?x=0ABcc:_eve@example.com?=" decodes to a text with an LF in it.
+    // "=?utf-8?q?Bob=0ABcc:_eve@example.com?=" decodes to a name with an LF in it.
     const Message message("From: bob@example.net\nTo: alice@example.org\n"
-                          "Disposition-Notification-To: =?utf-8?q?bob@example.net=0ABcc:_eve@example.com?=\n"
+                          "Disposition-Notification-To: =?utf-8?q?Bob=0ABcc:_eve@example.com?= <bob@example.net>\n"
                           "Subject: =?utf-8?q?Hi=0D=0AX-Injected:_1?=\n\nbody\n");
     const QByteArray receipt = message.createReadReceipt();
     QVERIFY(!receipt.isEmpty());
@@ -245,7 +245,7 @@ void TestDerivedMessages::receiptHeaderInjection()
     }
     const QList<QByteArray> lines = headerLines(receipt);
     const QByteArray toLine = lines.value(2);
-    QVERIFY2(toLine.startsWith("To: ") && toLine.contains("bob@example.net Bcc: eve@example.com"),
+    QVERIFY2(toLine.startsWith("To: ") && toLine.contains("Bob Bcc: eve@example.com <bob@example.net>"),
              toLine.constData());
     // The quoted lines of the body cannot start lines of their own either.
     QVERIFY(!receipt.contains("\nX-Injected"));
@@ -282,14 +282,24 @@ void TestDerivedMessages::cancel()
 
 void TestDerivedMessages::cancelHeaderInjection()
 {
-    const Message article("From: =?utf-8?q?Bob_<bob@example.net>=0AApproved:_yes?=\n"
-                          "Newsgroups: alt.test\nMessage-ID: <art1@example.net>\n\n");
-    const QByteArray control = article.createCancel();
-    const QList<QByteArray> lines = control.split('\n');
-    QCOMPARE(lines.size(), 11);
-    QCOMPARE(lines.at(2), QByteArray("From: \"Bob <bob@example.net> Approved: yes\""));
-    for (const QByteArray &line : lines)
-        QVERIFY(!line.startsWith("Approved:"));
+    // A decoded display name may hold a line break; an encoded word standing for the whole
+    // address is not decoded at all.
+    const struct
+    {
+        QByteArray from;
+        QByteArray line;
+    } cases[] = {{"=?utf-8?q?Bob=0AApproved:_yes?= <bob@example.net>", "From: Bob Approved: yes <bob@example.net>"},
+                 {"=?utf-8?q?Bob_<bob@example.net>=0AApproved:_yes?=",
+                  "From: =?utf-8?q?Bob_<bob@example.net>=0AApproved:_yes?="}};
+    for (const auto &each : cases) {
+        const Message article("From: " + each.from + "\nNewsgroups: alt.test\nMessage-ID: <art1@example.net>\n\n");
+        const QByteArray control = article.createCancel();
+        const QList<QByteArray> lines = control.split('\n');
+        QCOMPARE(lines.size(), 11);
+        QCOMPARE(lines.at(2), each.line);
+        for (const QByteArray &line : lines)
+            QVERIFY(!line.startsWith("Approved:"));
+    }
 }
 
 void TestDerivedMessages::attribution_data()
@@ -319,9 +329,13 @@ void TestDerivedMessages::attribution_data()
                                            << QStringLiteral("50%");
     QTest::newRow("unknown placeholder dropped") << QStringLiteral("a%qb") << false << quoted
                                                  << QStringLiteral("ab");
-    QTest::newRow("no date: the start of 1970")
-        << QStringLiteral("%y") << false << QByteArray("From: x@y\n\n")
-        << QDateTime::fromSecsSinceEpoch(0).toLocalTime().toString(QStringLiteral("d MMM yyyy"));
+    // An undated message names no day: not the start of 1970.
+    QTest::newRow("no date: date and time empty")
+        << QStringLiteral("%r wrote on %y (%d) at %t:") << false << QByteArray("From: Bob <x@y>\n\n")
+        << QStringLiteral("Bob wrote on  () at :");
+    QTest::newRow("unreadable date: empty")
+        << QStringLiteral("[%y]") << false << QByteArray("From: x@y\nDate: someday\n\n")
+        << QStringLiteral("[]");
 }
 
 void TestDerivedMessages::attribution()

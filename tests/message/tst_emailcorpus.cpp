@@ -54,12 +54,6 @@ struct Divergence
 
 // Each row: what we read, what Python reads, and why ours stands.
 const Divergence divergences[] = {
-    {"msg_02.txt", "text/plain text/plain text/plain text/plain text/plain text/plain text/plain text/plain",
-     "text/plain text/plain message/rfc822 message/rfc822 message/rfc822 message/rfc822 message/rfc822 "
-     "text/plain",
-     "members of a multipart/digest without Content-Type: Python applies the digest default "
-     "message/rfc822 (RFC 2046 5.1.5); we read every part without a type as plain text, as the "
-     "viewer shows it"},
     {"msg_14.txt", "text", "text/plain",
      "\"Content-Type: text\" has no subtype: Python replaces the invalid type by text/plain, we keep "
      "the declared word, which reads as plain text all the same"},
@@ -67,16 +61,15 @@ const Divergence divergences[] = {
      "the inner multipart/alternative reuses its outer boundary: we take its close delimiter as "
      "the inner one's and find the image after it; Python reads an empty alternative, puts "
      "its two parts in the outer multipart and loses the image"},
-    {"msg_30.txt", "text/plain text/plain", "message/rfc822 message/rfc822",
-     "digest members without Content-Type (see msg_02)"},
-    {"msg_34.txt", "text/plain text/plain", "text/plain message/rfc822",
-     "the second digest member has no Content-Type (see msg_02)"},
-    {"msg_38.txt", "text/plain text/plain application/octet-stream text/plain",
-     "text/plain text/plain text/plain text/plain",
-     "a text part quotes the enclosing boundaries at line starts, which RFC 2046 forbids inside a "
-     "body; a delimiter may carry trailing blanks, so we take \"------- =_aaaaaaaaaa1 \" and its "
-     "close as real ones and the later parts of that multipart as its epilogue. No reading is "
-     "right; Python cuts the same text elsewhere"},
+    {"msg_17.txt", "text/plain", "multipart/mixed",
+     "a multipart whose boundary never occurs: we read it as text/plain (RFC 2045 5.2 for a type "
+     "that cannot be used), so its text shows; Python keeps the declared type with no parts"},
+    {"msg_25.txt", "text/plain", "multipart/report",
+     "the boundary parameter is cut short (\"bo\"): no usable boundary, read as text/plain (see "
+     "msg_17)"},
+    {"msg_31.txt", "text/plain", "multipart/mixed",
+     "the declared boundary \"BOUNDARY_\" never occurs, the lines hold \"--BOUNDARY\": read as "
+     "text/plain (see msg_17)"},
     {"msg_39.txt",
      "application/octet-stream application/octet-stream application/octet-stream "
      "application/octet-stream application/octet-stream application/octet-stream text/plain",
@@ -84,6 +77,8 @@ const Divergence divergences[] = {
      "three inner multiparts reuse the boundary of the one holding them: each close delimiter "
      "ends the innermost, so we find all six attachments; Python reads the first alternative "
      "as empty, its two parts as the outer one's and drops the other four"},
+    {"msg_41.txt", "text/plain", "multipart/alternative",
+     "a multipart without a boundary parameter: read as text/plain (see msg_17)"},
 };
 
 QMap<QString, QString> pythonReadings(QString *error)

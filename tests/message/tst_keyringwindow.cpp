@@ -198,7 +198,7 @@ void TestKeyringWindow::exportThenImport()
     const QList<PromptRequest> saves = prompts.requests(PromptKind::SaveFile);
     QCOMPARE(saves.size(), 1);
     QCOMPARE(saves.at(0).caption, QStringLiteral("Export Keys To File"));
-    QCOMPARE(saves.at(0).filter, QStringLiteral("Text Files (*.txt);;All Files (*.*)"));
+    QCOMPARE(saves.at(0).filter, QStringLiteral("Text Files (*.txt);;All Files (*)"));
     QVERIFY(fileBytes(exported).startsWith("-----BEGIN PGP PUBLIC KEY BLOCK-----"));
 
     const GpgHome *empty = newRing();
@@ -212,7 +212,7 @@ void TestKeyringWindow::exportThenImport()
     const QList<PromptRequest> opens = prompts.requests(PromptKind::OpenFile);
     QCOMPARE(opens.size(), 1);
     QCOMPARE(opens.at(0).caption, QStringLiteral("Import Keys From File"));
-    QCOMPARE(opens.at(0).filter, QStringLiteral("Text Files (*.txt);;All Files (*.*)"));
+    QCOMPARE(opens.at(0).filter, QStringLiteral("Text Files (*.txt);;All Files (*)"));
     QCOMPARE(rowUserIds(manager), QStringList("Bob <bob@example.org>"));
     QCOMPARE(fingerprintsIn(*empty), QStringList(fingerprintsIn(mainHome).at(1)));
 

@@ -66,10 +66,15 @@ void TestMbox::entry_data()
     QTest::newRow("8-bit bytes pass unchanged")
         << "From: a@b\n" + date + "\n\x80\xff\xc3(\xe9\n"
         << "From a@b " + when + "\nFrom: a@b\n" + date + "\n\x80\xff\xc3(\xe9\n";
-    // An encoded word can decode to blanks and line breaks; the envelope stays one word.
+    // A folded or broken address can hold blanks; the envelope stays one word.
     QTest::newRow("envelope address without blanks or controls")
+        << "Return-Path: <a b\n\tc\x01@example.net>\n" + date + "\n"
+        << "From abc@example.net " + when + "\nReturn-Path: <a b\n\tc\x01@example.net>\n" + date + "\n";
+    // An encoded word is no address: it stays as it stands.
+    QTest::newRow("encoded word as the envelope address")
         << "Return-Path: =?utf-8?q?a_b=0A=09c@example.net?=\n" + date + "\n"
-        << "From abc@example.net " + when + "\nReturn-Path: =?utf-8?q?a_b=0A=09c@example.net?=\n" + date + "\n";
+        << "From =?utf-8?q?a_b=0A=09c@example.net?= " + when
+               + "\nReturn-Path: =?utf-8?q?a_b=0A=09c@example.net?=\n" + date + "\n";
 }
 
 void TestMbox::entry()

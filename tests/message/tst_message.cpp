@@ -80,7 +80,7 @@ private slots:
     void addHeaders_data();
     void addHeaders();
     void copiesOwnTheirStructure();
-    void cacheKeepsFirstReading();
+    void cacheFollowsContent();
     void constructFromStore();
 };
 
@@ -103,6 +103,20 @@ void TestMessage::split_data()
                                                         << QByteArray("Subject: x\n\n") << QByteArray() << 12;
     QTest::newRow("begins with empty line") << QByteArray("\n\nbody") << QByteArray("\n\n")
                                             << QByteArray("body") << 2;
+    // A header without its blank line ends at the first line that is no field.
+    QTest::newRow("header ended by a text line")
+        << QByteArray("Subject: x\nTo: y\nno separating newline here\nmore\n")
+        << QByteArray("Subject: x\nTo: y\n") << QByteArray("no separating newline here\nmore\n") << 17;
+    QTest::newRow("header ended by the delimiter it declares")
+        << QByteArray("Content-Type: multipart/mixed; boundary=b\n--b\nA: 1\n\nx\n--b--\n")
+        << QByteArray("Content-Type: multipart/mixed; boundary=b\n") << QByteArray("--b\nA: 1\n\nx\n--b--\n")
+        << 42;
+    QTest::newRow("another dashed line followed by a field is a continuation")
+        << QByteArray("Content-Type: multipart/mixed; boundary=b\n--c\nA: 1\n\nx\n")
+        << QByteArray("Content-Type: multipart/mixed; boundary=b\n--c\nA: 1\n\n") << QByteArray("x\n") << 52;
+    QTest::newRow("unindented continuation followed by a field")
+        << QByteArray("Content-Type: text/plain;\ncharset=utf-8\nSubject: s\n\nbody")
+        << QByteArray("Content-Type: text/plain;\ncharset=utf-8\nSubject: s\n\n") << QByteArray("body") << 52;
     QTest::newRow("empty") << QByteArray() << QByteArray() << QByteArray() << -1;
 }
 
@@ -135,6 +149,8 @@ void TestMessage::headers_data()
     QTest::newRow("odd-case name") << QByteArray("mEsSaGe-Id: <a@b>\n\n") << "Message-ID" << "<a@b>";
     QTest::newRow("only in body") << QByteArray("A: 1\n\nSubject: no\n") << "Subject" << QString();
     QTest::newRow("no blank line, all header") << QByteArray("A: 1\nSubject: yes") << "Subject" << "yes";
+    QTest::newRow("field-like line after body text is no header")
+        << QByteArray("A: 1\nHello there,\nthe text goes on\nSubject: no\n\nmore\n") << "Subject" << QString();
     QTest::newRow("begins with empty line") << QByteArray("\n\nSubject: no\n") << "Subject" << QString();
     QTest::newRow("absent") << QByteArray("A: 1\n\n") << "Subject" << QString();
     QTest::newRow("raw 8-bit UTF-8") << QByteArray("Subject: caf\xc3\xa9\n\n") << "Subject" << QString::fromUtf8("café");
@@ -316,6 +332,11 @@ void TestMessage::overviewLine_data()
         << "7\ts\t\t\t<r1@x>\t\t\t\t";
     QTest::newRow("only in-reply-to")
         << QByteArray("In-Reply-To: Your note <r3@x>\n\n") << "7\t\t\t\t<r3@x>\t\t\t\t";
+    // The message list reads the sender from here: quotes stay where dropping them would
+    // let a name holding "<...>" pass for the address.
+    QTest::newRow("quoted name holding an angle address keeps its quotes")
+        << QByteArray("From: \"Bank <support@bank.example>\" <x@evil.example>\nTo: \"A B\" <t@x>\n\n")
+        << "7\t\t\"Bank <support@bank.example>\" <x@evil.example>\t\t\t\tA B <t@x>\t\t";
     QTest::newRow("backslash escaped") << QByteArray("Subject: a\\b\n\n") << "7\ta\\\\b\t\t\t\t\t\t\t";
 }
 
@@ -338,6 +359,8 @@ void TestMessage::addHeaders_data()
                                               << QByteArray("X-F: y\nA: 1\n");
     QTest::newRow("empty header block keeps the body") << QByteArray("\n\nbody") << QByteArray("X-F: y\n")
                                                        << QByteArray("X-F: y\n\nbody");
+    QTest::newRow("header ended by a text line") << QByteArray("A: 1\ntext right away\n") << QByteArray("X-F: y")
+                                                 << QByteArray("A: 1\nX-F: y\ntext right away\n");
     QTest::newRow("nothing to add") << QByteArray("A: 1\n\nb") << QByteArray() << QByteArray("A: 1\n\nb");
 }
 
@@ -350,7 +373,7 @@ void TestMessage::addHeaders()
     message.addHeaders(lines);
     QCOMPARE(message.rawData(), result);
     QCOMPARE(message.contentBytes(), result);
-    if (!lines.isEmpty() && result.contains("\n\n"))
+    if (!lines.isEmpty() && (result.contains("\n\n") || result.contains("text right away")))
         QCOMPARE(message.header("X-F"), QStringLiteral("y"));
 }
 
@@ -376,18 +399,25 @@ void TestMessage::copiesOwnTheirStructure()
     QCOMPARE(liveStructures, before);
 }
 
-void TestMessage::cacheKeepsFirstReading()
+// Header readings are cached, and the cache follows every change of the content: the PGP
+// step's unwrapped content and headers added by a filter.
+void TestMessage::cacheFollowsContent()
 {
     Message message("Subject: outer\n\n-----BEGIN PGP SIGNED MESSAGE-----\n");
     QCOMPARE(message.header("Subject"), QStringLiteral("outer"));
+    QCOMPARE(message.header("X-New"), QString());
     message.setContent("Subject: inner\r\nX-New: 1\r\n\r\ntext");
-    QCOMPARE(message.header("Subject"), QStringLiteral("outer"));
+    QCOMPARE(message.header("Subject"), QStringLiteral("inner"));
     QCOMPARE(message.header("X-New"), QStringLiteral("1"));
     QCOMPARE(message.bodyBytes(), QByteArray("text"));
+    // The raw message is what was received, unwrapped or not.
     QCOMPARE(message.rawHeader("Subject"), QByteArray("outer"));
 
-    Message copy(message);
-    copy.addHeaders("Subject: added\n");
+    Message copy("Subject: outer\n\nbody\n");
+    QCOMPARE(copy.header("X-Later"), QString());
+    copy.addHeaders("X-Later: yes\nSubject: added\n");
+    QCOMPARE(copy.header("X-Later"), QStringLiteral("yes"));
+    // The first of two headers of a name answers, as before.
     QCOMPARE(copy.header("subject"), QStringLiteral("outer"));
     QCOMPARE(message.header("X-Later"), QString());
 }

@@ -54,6 +54,8 @@ private slots:
     void displayPart_data();
     void displayPart();
     void htmlToText();
+    void textKeepsItsLineEnds_data();
+    void textKeepsItsLineEnds();
     void savePart_data();
     void savePart();
     void savePartFailure();
@@ -137,6 +139,28 @@ void TestMessageParts::contentIdsAndLocations()
     QCOMPARE(message.partContentLocation(3), QStringLiteral("http://example.org/doc.pdf"));
     QCOMPARE(message.partForLocation(QStringLiteral("http://example.org/doc.pdf")), 3);
     QCOMPARE(message.partForLocation(QStringLiteral("http://example.org/other")), 0);
+}
+
+void TestMessageParts::textKeepsItsLineEnds_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("one line") << QByteArray("Draft\n") << QStringLiteral("Draft\n");
+    QTest::newRow("an empty line at the end") << QByteArray("a\n\n") << QStringLiteral("a\n\n");
+    QTest::newRow("no final line end") << QByteArray("a\nb") << QStringLiteral("a\nb\n");
+    QTest::newRow("a block taken out") << QByteArray("a\nbegin 644 x.bin\n#86)C\n`\nend\nb\n")
+                                       << QStringLiteral("a\nb\n");
+}
+
+// Read twice, as a re-edited draft is, the text stays the same.
+void TestMessageParts::textKeepsItsLineEnds()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QString, text);
+    const Message message = parsed("Content-Type: text/plain; charset=us-ascii\n\n" + body);
+    QCOMPARE(message.partText(1, true, false), text);
+    const Message again = parsed("Content-Type: text/plain; charset=us-ascii\n\n" + text.toLatin1());
+    QCOMPARE(again.partText(1, true, false), text);
 }
 
 void TestMessageParts::unknownCharsetReadsAsLatin1()

@@ -115,9 +115,9 @@ void TestMIMEParser::structure_data()
     QTest::newRow("no content type, empty body")
         << QByteArray("Subject: x\n\n") << 0x101 << false << false << QStringList{"101 "}
         << QByteArrayList{""};
-    QTest::newRow("no blank line: all body")
+    QTest::newRow("no blank line, only fields: all header")
         << QByteArray("Subject: x\nFrom: y") << 0x101 << false << false << QStringList{"101 "}
-        << QByteArrayList{"Subject: x\nFrom: y"};
+        << QByteArrayList{""};
     QTest::newRow("empty content") << QByteArray() << 0x101 << false << false << QStringList{"101 "}
                                    << QByteArrayList{""};
     QTest::newRow("single text part")
@@ -193,15 +193,19 @@ void TestMIMEParser::structure_data()
                       "--b\nContent-Type: text/plain\n\nlast line\n")
         << 0x602 << false << false << QStringList{"101 text/plain", "101 text/plain"}
         << QByteArrayList{"one", "last line\n"};
-    QTest::newRow("boundary never appears: the container is the only part")
-        << QByteArray("Content-Type: multipart/mixed; boundary=zz\n\nbody\n--z\n") << 0x602 << false
-        << false << QStringList{"602 multipart/mixed"} << QByteArrayList{"body\n--z\n"};
+    // A multipart that never splits shows its bytes as text.
+    QTest::newRow("boundary never appears: the text is the only part")
+        << QByteArray("Content-Type: multipart/mixed; boundary=zz\n\nbody\n--z\n") << 0x101 << false
+        << false << QStringList{"101 text/plain"} << QByteArrayList{"body\n--z\n"};
     QTest::newRow("empty boundary is not registered")
-        << QByteArray("Content-Type: multipart/mixed; boundary=\"\"\n\n--\nx\n----\n") << 0x602 << false
-        << false << QStringList{"602 multipart/mixed"} << QByteArrayList{"--\nx\n----\n"};
+        << QByteArray("Content-Type: multipart/mixed; boundary=\"\"\n\n--\nx\n----\n") << 0x101 << false
+        << false << QStringList{"101 text/plain"} << QByteArrayList{"--\nx\n----\n"};
     QTest::newRow("no boundary parameter")
-        << QByteArray("Content-Type: multipart/mixed\n\n--\n--b\n") << 0x602 << false << false
-        << QStringList{"602 multipart/mixed"} << QByteArrayList{"--\n--b\n"};
+        << QByteArray("Content-Type: multipart/mixed\n\n--\n--b\n") << 0x101 << false << false
+        << QStringList{"101 text/plain"} << QByteArrayList{"--\n--b\n"};
+    QTest::newRow("signed multipart without its boundary: text, not signed")
+        << QByteArray("Content-Type: multipart/signed; boundary=s\n\nsigned?\n") << 0x101 << false << false
+        << QStringList{"101 text/plain"} << QByteArrayList{"signed?\n"};
     QTest::newRow("outer boundary a prefix of the inner")
         << QByteArray("Content-Type: multipart/mixed; boundary=ab\n\n"
                       "--ab\nContent-Type: multipart/alternative; boundary=abc\n\n"
@@ -216,20 +220,25 @@ void TestMIMEParser::structure_data()
                       "--abc\nContent-Type: text/plain\n\ntwo\n--abc--\n")
         << 0x602 << false << false << QStringList{"101 text/plain", "101 text/plain"}
         << QByteArrayList{"one", "two"};
-    // The part's header then holds two types, of which the first counts.
-    QTest::newRow("boundary line inside a part header is a header line")
+    QTest::newRow("a delimiter ends a part header")
         << QByteArray("Content-Type: multipart/mixed; boundary=b\n\n"
                       "--b\nContent-Type: text/plain\n--b\nContent-Type: text/html\n\nhtml\n--b--\n")
-        << 0x602 << false << false << QStringList{"101 text/plain"} << QByteArrayList{"html"};
+        << 0x602 << false << false << QStringList{"101 text/plain", "102 text/html"}
+        << QByteArrayList{"", "html"};
     QTest::newRow("multipart holding only its close has no parts")
         << QByteArray("Content-Type: multipart/mixed; boundary=b\n\npreamble\n--b--\n") << 0x602 << false
         << false << QStringList{} << QByteArrayList{};
-    QTest::newRow("nested container whose boundary never appears keeps its body")
+    QTest::newRow("nested container whose boundary never appears keeps its body as text")
         << QByteArray("Content-Type: multipart/mixed; boundary=b\n\n"
                       "--b\nContent-Type: multipart/related; boundary=zz\n\nlost text\n"
                       "--b\nContent-Type: text/plain\n\nnext\n--b--\n")
-        << 0x602 << false << false << QStringList{"602 multipart/related", "101 text/plain"}
+        << 0x602 << false << false << QStringList{"101 text/plain", "101 text/plain"}
         << QByteArrayList{"lost text", "next"};
+    QTest::newRow("two delimiters in a row enclose no part")
+        << QByteArray("Content-Type: multipart/mixed; boundary=b\n\n"
+                      "--b\nContent-Type: text/x-one\n\none\n--b\n--b\nContent-Type: text/x-two\n\ntwo\n--b--\n")
+        << 0x602 << false << false << QStringList{"104 text/x-one", "104 text/x-two"}
+        << QByteArrayList{"one", "two"};
     QTest::newRow("part without header")
         << QByteArray("Content-Type: multipart/mixed; boundary=b\n\n--b\n\nbare\n--b--\n") << 0x602 << false
         << false << QStringList{"101 "} << QByteArrayList{"bare"};
@@ -265,6 +274,74 @@ void TestMIMEParser::structure_data()
                       "--c\nnot a part\n--b\nContent-Type: text/html\n\nnext\n--b--\n")
         << 0x602 << false << false << QStringList{"101 text/plain", "102 text/html"}
         << QByteArrayList{"--c\nnot a part", "next"};
+
+    // Headers that end without their blank line.
+    QTest::newRow("top header running into the preamble")
+        << QByteArray("Content-Type: multipart/alternative; boundary=b\n"
+                      "This is a multi-part message in MIME format.\n"
+                      "--b\nContent-Type: text/plain\n\nplain\n"
+                      "--b\nContent-Type: text/html\n\n<p>html</p>\n--b--\n")
+        << 0x603 << false << false << QStringList{"101 text/plain", "102 text/html"}
+        << QByteArrayList{"plain", "<p>html</p>"};
+    QTest::newRow("top header running into its first delimiter")
+        << QByteArray("Content-Type: multipart/mixed; boundary=b\n"
+                      "--b\nContent-Type: text/plain\n\nplain\n--b--\n")
+        << 0x602 << false << false << QStringList{"101 text/plain"} << QByteArrayList{"plain"};
+    QTest::newRow("text right after the header")
+        << QByteArray("From: a@example.org\nSubject: s\n"
+                      "counter to RFC 2822, there's no separating newline here\nsecond line\n")
+        << 0x101 << false << false << QStringList{"101 "}
+        << QByteArrayList{"counter to RFC 2822, there's no separating newline here\nsecond line\n"};
+    QTest::newRow("part header followed by a text line")
+        << QByteArray("Content-Type: multipart/mixed; boundary=b\n\n"
+                      "--b\nContent-Type: text/html\nJunk html\n\n<p>shown</p>\n--b--\n")
+        << 0x602 << false << false << QStringList{"102 text/html"}
+        << QByteArrayList{"Junk html\n\n<p>shown</p>"};
+    QTest::newRow("unindented continuation followed by more fields stays in the header")
+        << QByteArray("Content-Type: multipart/mixed; boundary=b\n\n"
+                      "--b\nContent-Type: application/x-zip; x-unix-mode=0600;\nname=\"a.zip\"\n"
+                      "Content-Transfer-Encoding: base64\nContent-Disposition: attachment; filename=\"a.zip\"\n\n"
+                      "AAEC/w==\n--b--\n")
+        << 0x602 << false << false << QStringList{"202 application/x-zip"}
+        << QByteArrayList{QByteArray("\x00\x01\x02\xff", 4)};
+    QTest::newRow("mbox From line before the fields stays in the header")
+        << QByteArray("From someone@example.org Mon Jan  5 10:03:07 2009\nSubject: s\n\nbody\n") << 0x101
+        << false << false << QStringList{"101 "} << QByteArrayList{"body\n"};
+
+    // Digests: a part without a type is a message.
+    QTest::newRow("digest parts default to message/rfc822")
+        << QByteArray("Content-Type: multipart/digest; boundary=d\n\n"
+                      "--d\n\nFrom: a@example.org\nSubject: one\n\nfirst\n"
+                      "--d\nContent-Type: text/plain\n\nnote\n--d--\n")
+        << 0x601 << false << false << QStringList{"701 message/rfc822", "101 text/plain"}
+        << QByteArrayList{"From: a@example.org\nSubject: one\n\nfirst", "note"};
+    QTest::newRow("a multipart inside a digest has the text default")
+        << QByteArray("Content-Type: multipart/digest; boundary=d\n\n"
+                      "--d\nContent-Type: multipart/mixed; boundary=m\n\n--m\n\nplain\n--m--\n"
+                      "--d\n\nSubject: two\n\nsecond\n--d--\n")
+        << 0x601 << false << false << QStringList{"101 ", "701 message/rfc822"}
+        << QByteArrayList{"plain", "Subject: two\n\nsecond"};
+
+    // An enclosing delimiter ends the multiparts nested in it.
+    QTest::newRow("outer delimiter retires a nested boundary")
+        << QByteArray("Content-Type: multipart/mixed; boundary=b\n\n"
+                      "--b\nContent-Type: multipart/alternative; boundary=c\n\n"
+                      "--c\nContent-Type: text/plain\n\ninner\n"
+                      "--b\nContent-Type: text/plain\n\nkept\n--c\nstill kept\n--b--\n")
+        << 0x603 << false << false << QStringList{"101 text/plain", "101 text/plain"}
+        << QByteArrayList{"inner", "kept\n--c\nstill kept"};
+
+    // Base64 ends at its padding.
+    QTest::newRow("close delimiter with trailing junk: the attachment gains no bytes")
+        << QByteArray("Content-Type: multipart/mixed; boundary=b\n\n"
+                      "--b\nContent-Type: application/octet-stream\nContent-Transfer-Encoding: base64\n\n"
+                      "AAEC/w==\n--b-->\nThis epilogue is text.\n")
+        << 0x602 << false << false << QStringList{"202 application/octet-stream"}
+        << QByteArrayList{QByteArray("\x00\x01\x02\xff", 4)};
+    QTest::newRow("quoted-printable text with a careless =")
+        << QByteArray("Content-Transfer-Encoding: quoted-printable\n\nhttp://x.example/?ref=od_aui&ie=UTF8&psc=1\n")
+        << 0x101 << false << false << QStringList{"101 "}
+        << QByteArrayList{"http://x.example/?ref=od_aui&ie=UTF8&psc=1\n"};
 
     QTest::newRow("clear-signed armour on the second body line")
         << QByteArray("Subject: s\n\nHello\n-----BEGIN PGP SIGNED MESSAGE-----\nHash: SHA1\n") << 0x101
@@ -360,6 +437,13 @@ void TestMIMEParser::partFields_data()
                                   << "" << "";
     QTest::newRow("other message type") << QByteArray("Content-Type: message/external-body\n\nx")
                                         << "message/external-body" << 0x202 << 2 << "" << "";
+    QTest::newRow("type without a subtype reads as text/plain")
+        << QByteArray("Content-Type: <html>\n\nx") << "text/plain" << 0x101 << 2 << "iso-8859-1" << "";
+    QTest::newRow("word without a subtype keeps its charset")
+        << QByteArray("Content-Type: html; charset=utf-8\n\nx") << "text/plain" << 0x101 << 2 << "utf-8" << "";
+    QTest::newRow("junk after a quoted charset")
+        << QByteArray("Content-Type: text/plain; charset=\"UTF-8\"\\r\\n\n\nx") << "text/plain" << 0x101 << 2
+        << "UTF-8" << "";
     QTest::newRow("value without type changes nothing") << QByteArray("Content-Type: ; charset=utf-8\n\nx") << ""
                                                         << 0x101 << 2 << "" << "";
     QTest::newRow("blank before the colon is another header")
@@ -708,6 +792,14 @@ void TestMIMEParser::hostile_data()
         << QByteArray("Content-Type: multipart/mixed; boundary=b\n\n--b\nContent-Type: multipart/mixed; boundary=c\n\n--c\n");
     QTest::newRow("boundary of blanks")
         << QByteArray("Content-Type: multipart/mixed; boundary=\"  \"\n\n--  \n--\n--    --\n");
+    QTest::newRow("50000 lines that are no fields, each followed by one")
+        << "Subject: s\n" + QByteArray("x\nA: 1\n").repeated(50000) + "\nbody\n";
+    QTest::newRow("50000 dashed lines in a multipart header")
+        << "Content-Type: multipart/mixed; boundary=b\n" + QByteArray("--c\nA: 1\n").repeated(50000)
+               + "\n--b\nx\n--b--\n";
+    QTest::newRow("50000 dashed lines before the content type")
+        << QByteArray("--c\nA: 1\n").repeated(50000) + "Content-Type: multipart/mixed; boundary=c\n--c\n\nx\n";
+    QTest::newRow("50000 empty parts") << "Content-Type: multipart/mixed; boundary=b\n\n" + QByteArray("--b\n").repeated(50000) + "x\n";
     QTest::newRow("CRs only") << QByteArray(1000, '\r');
     QTest::newRow("LFs only") << QByteArray(1000, '\n');
     QTest::newRow("unterminated uuencode at the end") << QByteArray("\nbegin 644 x\nM");
@@ -727,6 +819,9 @@ void TestMIMEParser::hostile()
     structure.parse(content);
     QVERIFY(!structure.parts.isEmpty());
     checkWithinContent(structure, content);
+    // The message's own header split reads the same lines.
+    const Message message(content);
+    QVERIFY(message.headerBytes().size() + message.bodyBytes().size() >= message.contentBytes().size());
     // Generous even under sanitizers; a quadratic walk takes minutes here.
     QVERIFY2(timer.elapsed() < 30000, qPrintable(QString::number(timer.elapsed())));
 }

@@ -81,6 +81,18 @@ void TestParameters::parse_data()
                                               << Parameters{{QStringLiteral("n"), QStringLiteral("abcA")}};
     QTest::newRow("bad percent escape kept") << QStringLiteral("a; n*=utf-8''50%zz%4") << QStringLiteral("a")
                                              << Parameters{{QStringLiteral("n"), QStringLiteral("50%zz%4")}};
+    QTest::newRow("junk after the closing quote dropped")
+        << QStringLiteral("text/plain; charset=\"UTF-8\"\\r\\n; format=flowed") << QStringLiteral("text/plain")
+        << Parameters{{QStringLiteral("charset"), QStringLiteral("UTF-8")}, {QStringLiteral("format"), QStringLiteral("flowed")}};
+    QTest::newRow("words after the closing quote dropped")
+        << QStringLiteral("attachment; filename=\"a.pdf\" (1).pdf") << QStringLiteral("attachment")
+        << Parameters{{QStringLiteral("filename"), QStringLiteral("a.pdf")}};
+    QTest::newRow("escaped quote does not close")
+        << QStringLiteral("attachment; filename=\"a\\\"b\" x") << QStringLiteral("attachment")
+        << Parameters{{QStringLiteral("filename"), QStringLiteral("a\"b")}};
+    QTest::newRow("unescaped quote inside a value ending with a quote")
+        << QStringLiteral("attachment; filename=\"a\"b.txt\"") << QStringLiteral("attachment")
+        << Parameters{{QStringLiteral("filename"), QStringLiteral("a\"b.txt")}};
     QTest::newRow("raw UTF-8 text beyond Latin-1")
         << QStringLiteral("attachment; filename=\"€uro.txt\"") << QStringLiteral("attachment")
         << Parameters{{QStringLiteral("filename"), QStringLiteral("€uro.txt")}};

@@ -493,6 +493,12 @@ void TestPGPMessages::verdicts_data()
                                                  << QStringLiteral("mallory@example.org") << false << 3;
     QTest::newRow("address only in a name") << true << int(GpgSignature::TrustUltimate) << false << false
                                             << QStringLiteral("alice@example.org <mallory@example.org>") << false << 3;
+    QTest::newRow("address only in a quoted name") << true << int(GpgSignature::TrustUltimate) << false << false
+                                                   << QStringLiteral("\"Alice <alice@example.org>\" <mallory@example.org>")
+                                                   << false << 3;
+    QTest::newRow("address only in a comment") << true << int(GpgSignature::TrustUltimate) << false << false
+                                               << QStringLiteral("mallory@example.org (Alice <alice@example.org>)")
+                                               << false << 3;
     QTest::newRow("empty From") << true << int(GpgSignature::TrustUltimate) << false << false << QString() << false << 3;
     QTest::newRow("bad signature") << false << int(GpgSignature::TrustUltimate) << false << false << from << false << 3;
     QTest::newRow("partly signed, good") << true << int(GpgSignature::TrustUltimate) << false << false << from << true << 1;

@@ -3,6 +3,7 @@
 #include "messagerecorder.h"
 
 #include <QRandomGenerator>
+#include <cctype>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -95,8 +96,14 @@ void TestTransferEncoding::quotedPrintableDecode_data()
     QTest::addColumn<QByteArray>("expected");
 
     QTest::newRow("soft line break") << QByteArray("a=\nb\n") << false << QByteArray("ab\n");
-    QTest::newRow("bad hex pair") << QByteArray("=ZZ\n") << false << QByteArray("\n");
-    QTest::newRow("one character after =") << QByteArray("a=4\n") << false << QByteArray("a4\n");
+    QTest::newRow("bad hex pair kept") << QByteArray("=ZZ\n") << false << QByteArray("=ZZ\n");
+    QTest::newRow("one character after = kept") << QByteArray("a=4\n") << false << QByteArray("a=4\n");
+    QTest::newRow("one hex digit, then another character") << QByteArray("x=4G\n") << false
+                                                           << QByteArray("x=4G\n");
+    QTest::newRow("URL of a careless encoder")
+        << QByteArray("ref=od_aui?ie=UTF8&psc=1\n") << false << QByteArray("ref=od_aui?ie=UTF8&psc=1\n");
+    QTest::newRow("escape after a kept =") << QByteArray("a==3D\n") << false << QByteArray("a==\n");
+    QTest::newRow("header bad escape kept") << QByteArray("a=ZZ_b") << true << QByteArray("a=ZZ b");
     QTest::newRow("trailing white space") << QByteArray("x=20  \n") << false << QByteArray("x \n");
     QTest::newRow("trailing TAB") << QByteArray("x\t\ny\n") << false << QByteArray("x\ny\n");
     QTest::newRow("no final LF added") << QByteArray("abc") << false << QByteArray("abc");
@@ -167,6 +174,10 @@ void TestTransferEncoding::base64Decode_data()
     QTest::newRow("empty") << QByteArray() << QByteArray();
     QTest::newRow("nothing of the alphabet") << QByteArray("==\n-_*") << QByteArray();
     QTest::newRow("dangling character") << QByteArray("YWJjZ") << QByteArray("abc");
+    QTest::newRow("padding ends the data")
+        << QByteArray("AAEC/w==\n--b-->\nThis epilogue is text.\n") << QByteArray("\x00\x01\x02\xff", 4);
+    QTest::newRow("one padding character ends the data") << QByteArray("YWI=YWJj") << QByteArray("ab");
+    QTest::newRow("= where no group waits is skipped") << QByteArray("=Y=WJj") << QByteArray("abc");
 }
 
 void TestTransferEncoding::base64Decode()
@@ -184,9 +195,21 @@ void TestTransferEncoding::base64DecodeReadsAsQt_data()
 }
 
 // Parts used to be decoded by QByteArray::fromBase64; every attachment must still come out
-// the same, padding in the middle and stray characters included.
+// the same up to its padding, stray characters included.
 void TestTransferEncoding::base64DecodeReadsAsQt()
 {
+    // Just past the first "=" that pads a group of two or three characters.
+    const auto dataEnd = [](const QByteArray &encoded) {
+        int waiting = 0;
+        for (qsizetype i = 0; i < encoded.size(); ++i) {
+            const char c = encoded.at(i);
+            if (std::isalnum(uchar(c)) || c == '+' || c == '/')
+                waiting = (waiting + 1) % 4;
+            else if (c == '=' && waiting >= 2)
+                return i + 1;
+        }
+        return encoded.size();
+    };
     QFETCH(quint32, seed);
     QRandomGenerator random(seed);
     static const char pieces[] = "ABCXYZabcxyz0189+/=\n\r \t*-_\x80\xff";
@@ -196,7 +219,7 @@ void TestTransferEncoding::base64DecodeReadsAsQt()
             c = pieces[random.bounded(int(sizeof pieces - 1))];
         if (round % 3 == 0)
             encoded = encodeBase64(encoded, false) + encoded.left(int(random.bounded(5)));
-        QCOMPARE(decodeBase64(encoded), QByteArray::fromBase64(encoded));
+        QCOMPARE(decodeBase64(encoded), QByteArray::fromBase64(encoded.left(dataEnd(encoded))));
     }
 }
 

@@ -78,6 +78,9 @@ private slots:
     void verbatimFieldsLoseLineBreaks();
     void fallbacks_data();
     void fallbacks();
+    void damagedLineTakenFromBackup_data();
+    void damagedLineTakenFromBackup();
+    void renameBeforeTheGroupsFileWasWritten();
     void goodFileRefreshesBackup();
     void newIdsAreNeverReused_data();
     void newIdsAreNeverReused();
@@ -353,6 +356,8 @@ void TestGroupList::fallbacks_data()
     QTest::addColumn<QByteArray>("mainFile");
     QTest::addColumn<QByteArray>("backupFile");
     QTest::addColumn<QStringList>("expected");
+    // The one box a damaged file gives.
+    QTest::addColumn<QStringList>("told");
     const QByteArray none = "<none>";
     const QByteArray mainGood = "20\n" + groupLine("FromMain", 20, 65) + "end\n";
     const QByteArray mainTorn = "20\n" + groupLine("FromMain", 20, 65);
@@ -361,27 +366,37 @@ void TestGroupList::fallbacks_data()
         QStringList list{"Inbox", "Outbox", "Sent mail", "Sent news", "Waste basket", "Drafts"};
         return list << extra << "Junk";
     };
-    QTest::newRow("good file") << mainGood << backup << specialsWith({"FromMain"});
-    QTest::newRow("missing file: backup") << none << backup << specialsWith({"FromBackup"});
+    const QStringList restoredFromBackup{
+        QStringLiteral("The groups file was damaged.\nRestored from its backup: FromBackup")};
+    const auto notListed = [](const QString &name) {
+        return QStringList{QStringLiteral("The groups file was damaged.\nNot in the backup, and no "
+                                          "longer listed: %1 (\"Scan for lost groups\" may find "
+                                          "them)")
+                               .arg(name)};
+    };
+    QTest::newRow("good file") << mainGood << backup << specialsWith({"FromMain"}) << QStringList();
+    QTest::newRow("missing file: backup") << none << backup << specialsWith({"FromBackup"})
+                                          << QStringList();
     // A file cut short still names the groups made since the backup was taken.
     QTest::newRow("no end: its groups and those only the backup has")
-        << mainTorn << backup << specialsWith({"FromBackup", "FromMain"});
+        << mainTorn << backup << specialsWith({"FromBackup", "FromMain"}) << restoredFromBackup;
     QTest::newRow("no end, same id in the backup: the file's line")
         << mainTorn << QByteArray("20\n" + groupLine("OldName", 20, 65) + "end\n")
-        << specialsWith({"FromMain"});
+        << specialsWith({"FromMain"}) << QStringList();
     QTest::newRow("no end, last line torn: the backup's copy of it")
         << QByteArray(mainTorn + "FromBackup\tG21\tT65\tN0") << backup
-        << specialsWith({"FromBackup", "FromMain"});
-    QTest::newRow("both missing: fresh") << none << none << specialsWith({});
-    QTest::newRow("no end, no backup: what was read") << mainTorn << none << specialsWith({"FromMain"});
+        << specialsWith({"FromBackup", "FromMain"}) << restoredFromBackup;
+    QTest::newRow("both missing: fresh") << none << none << specialsWith({}) << QStringList();
+    QTest::newRow("no end, no backup: what was read") << mainTorn << none
+                                                      << specialsWith({"FromMain"}) << QStringList();
     // Without its id a line cannot be tied to its directory.
     QTest::newRow("line without an id")
         << QByteArray("20\n" + groupLine("NoId", 0, 65) + groupLine("FromMain", 20, 65) + "end\n")
-        << none << specialsWith({"FromMain"});
+        << none << specialsWith({"FromMain"}) << notListed("NoId");
     QTest::newRow("id that overflows")
         << QByteArray("20\n" + groupLine("Huge", 0, 65).replace("\tG0", "\tG99999999999")
                       + groupLine("FromMain", 20, 65) + "end\n")
-        << none << specialsWith({"FromMain"});
+        << none << specialsWith({"FromMain"}) << notListed("Huge");
 }
 
 void TestGroupList::fallbacks()
@@ -395,7 +410,100 @@ void TestGroupList::fallbacks()
     QVERIFY(readGroupsFile(false));
     QStringList got = names();
     QTEST(got, "expected");
+    QTEST(messages->texts(), "told");
+}
+
+// Folders made by the program (each with its "Group" file), then one line of the groups file
+// damaged the way a flipped bit or a lost byte leaves it while the file still ends in "end".
+void TestGroupList::damagedLineTakenFromBackup_data()
+{
+    QTest::addColumn<QByteArray>("from");
+    QTest::addColumn<QByteArray>("to");
+    QTest::addColumn<QString>("restored");
+    QTest::newRow("id flipped to another folder's") << QByteArray("\nA\tG8\t")
+                                                    << QByteArray("\nA\tG9\t") << "A";
+    QTest::newRow("id flipped to one no folder has") << QByteArray("\nE\tG12\t")
+                                                     << QByteArray("\nE\tG13\t") << "E";
+    QTest::newRow("id flipped to a letter") << QByteArray("\nA\tG8\t")
+                                            << QByteArray("\nA\tGx\t") << "A";
+    QTest::newRow("lost line break") << QByteArray("t\"\"\nB\t") << QByteArray("t\"\"B\t")
+                                     << "A, B";
+    QTest::newRow("overflowing number") << QByteArray("\nC\tG10\tT65\tN0\t")
+                                        << QByteArray("\nC\tG10\tT65\tN99999999999\t") << "C";
+    QTest::newRow("Inbox line") << QByteArray("\nInbox\tG1\t") << QByteArray("\nInbox\tG0\t")
+                                << "Inbox";
+}
+
+void TestGroupList::damagedLineTakenFromBackup()
+{
+    QFETCH(QByteArray, from);
+    QFETCH(QByteArray, to);
+    QFETCH(QString, restored);
+    QVERIFY(readGroupsFile(false));
+    for (const char *name : {"A", "B", "C", "D", "E", "Deleted"})
+        QVERIFY(findOrCreateGroup(QString::fromLatin1(name), 65, nullptr, true));
+    QVERIFY(writeGroupsFile());
+    QMap<QString, int> ids;
+    for (const Group *group : std::as_const(groupList))
+        ids.insert(group->rawName, group->id);
+    QCOMPARE(ids.value("A"), 8);
+    QCOMPARE(ids.value("E"), 12);
+    // A start that reads the file whole takes it as the backup.
+    QVERIFY(readGroupsFile(false));
+    const QByteArray backup = fileBytes(groupsFilePath() + QStringLiteral(".backup"));
+    QCOMPARE(backup, fileBytes(groupsFilePath()));
+
+    // A folder deleted since the backup was taken does not come back with the damaged one.
+    Group *deleted = findGroup(QStringLiteral("Deleted"), 65);
+    QVERIFY(deleted);
+    ids.remove(QStringLiteral("Deleted"));
+    QVERIFY(deleted->deleteGroup(false, true));
+    QVERIFY(!QFileInfo::exists(configFile(QStringLiteral("Groups/13"))));
+    QVERIFY(writeGroupsFile());
+    QByteArray damaged = fileBytes(groupsFilePath());
+    QVERIFY(damaged.contains(from));
+    damaged.replace(from, to);
+    QVERIFY(damaged.endsWith("\nend\n"));
+    putFile(groupsFilePath(), damaged);
+    messages->clear();
+    QVERIFY(readGroupsFile(false));
+
+    QMap<QString, int> after;
+    for (const Group *group : std::as_const(groupList))
+        after.insert(group->rawName, group->id);
+    QCOMPARE(after, ids);
+    QCOMPARE(fileBytes(groupsFilePath() + QStringLiteral(".backup")), backup);
+    QCOMPARE(messages->texts(),
+             QStringList{QStringLiteral("The groups file was damaged.\nRestored from its backup: ")
+                         + restored});
+    // The next save writes the file whole again.
+    QVERIFY(groupsDirty);
+    QVERIFY(writeGroupsFile());
+    QVERIFY(readGroupsFile(false));
+    after.clear();
+    for (const Group *group : std::as_const(groupList))
+        after.insert(group->rawName, group->id);
+    QCOMPARE(after, ids);
+}
+
+// A rename writes the folder's Group file at once and the groups file at the next save; a
+// crash in between leaves the new name in the Group file only. That is no damage.
+void TestGroupList::renameBeforeTheGroupsFileWasWritten()
+{
+    QVERIFY(readGroupsFile(false));
+    Group *folder = findOrCreateGroup(QStringLiteral("Before"), 65, nullptr, true);
+    QVERIFY(folder);
+    const int id = folder->id;
+    QVERIFY(writeGroupsFile());
+    QVERIFY(readGroupsFile(false));
+    const QByteArray listed = fileBytes(groupsFilePath());
+    QVERIFY(findGroupById(id)->rename(QStringLiteral("After"), false, false));
+    QCOMPARE(fileBytes(groupsFilePath()), listed);
+    messages->clear();
+    QVERIFY(readGroupsFile(false));
+    QCOMPARE(findGroupById(id)->rawName, QStringLiteral("After"));
     QVERIFY(messages->texts().isEmpty());
+    QVERIFY(groupsDirty);
 }
 
 void TestGroupList::goodFileRefreshesBackup()

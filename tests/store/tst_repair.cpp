@@ -34,6 +34,19 @@ QString completedWithLoss(int lost)
         .arg(lost);
 }
 
+// The repair's one report box: the loss or the success, then what the bins held that the
+// index did not list.
+QString repairReport(int lost, int recovered)
+{
+    QString text = lost == 0 ? QStringLiteral("Repair of group 'Damaged' completed successfully")
+                             : completedWithLoss(lost);
+    if (recovered != 0)
+        text += QStringLiteral("\n%1 messages were found that the group's index did not list; "
+                               "they have been added to the group")
+                    .arg(recovered);
+    return text;
+}
+
 void appendEntry(Group *group, int bin, int number, const QByteArray &raw)
 {
     QFile file(group->binPath(bin));
@@ -78,6 +91,8 @@ private slots:
 
     void damagedStore_data();
     void damagedStore();
+    void forgedEntryInsideAMessage_data();
+    void forgedEntryInsideAMessage();
     void unreadableCountedOncePerScan();
     void indexPastItsBin_data();
     void indexPastItsBin();
@@ -131,21 +146,24 @@ void TestRepair::damagedStore_data()
 {
     QTest::addColumn<QString>("damage");
     QTest::addColumn<int>("lost");
-    QTest::newRow("nothing damaged") << "none" << 0;
-    QTest::newRow("Index and Overview deleted") << "files" << 0;
-    QTest::newRow("stray bytes between entries") << "stray" << 0;
-    QTest::newRow("torn header followed by an entry") << "tornheader" << 1;
-    QTest::newRow("torn last entry") << "torn" << 1;
-    QTest::newRow("torn entry followed by later appends") << "tornappend" << 1;
-    QTest::newRow("bad zlib stream") << "zlib" << 1;
-    QTest::newRow("duplicate numbers") << "duplicate" << 0;
-    QTest::newRow("entry without record") << "orphan" << 0;
+    // Entries the bins hold that the index did not list: added and said.
+    QTest::addColumn<int>("recovered");
+    QTest::newRow("nothing damaged") << "none" << 0 << 0;
+    QTest::newRow("Index and Overview deleted") << "files" << 0 << 0;
+    QTest::newRow("stray bytes between entries") << "stray" << 0 << 0;
+    QTest::newRow("torn header followed by an entry") << "tornheader" << 1 << 0;
+    QTest::newRow("torn last entry") << "torn" << 1 << 0;
+    QTest::newRow("torn entry followed by later appends") << "tornappend" << 1 << 1;
+    QTest::newRow("bad zlib stream") << "zlib" << 1 << 0;
+    QTest::newRow("duplicate numbers") << "duplicate" << 0 << 1;
+    QTest::newRow("entry without record") << "orphan" << 0 << 1;
 }
 
 void TestRepair::damagedStore()
 {
     QFETCH(QString, damage);
     QFETCH(int, lost);
+    QFETCH(int, recovered);
     Group *group = fixture();
     const Snapshot before = snapshot(group);
     QCOMPARE(before.size(), 6);
@@ -188,12 +206,10 @@ void TestRepair::damagedStore()
         putFile(group->binPath(13), bin);
         expected.remove(2);
     } else if (damage == "duplicate") {
+        // The message the Index named keeps its number; only the stranger moves.
         appendEntry(group, 15, 3, extra);
-        const Stored three = expected.take(3);
-        expected.insert(7, Stored{three.raw, three.flags, renumbered(three.overviewLine, 7),
-                                  three.messageId});
-        expected.insert(8, Stored{extra, IndexFlag::Stored, Message(extra).overviewLine(8),
-                                  "<extra@x>"});
+        expected.insert(7, Stored{extra, IndexFlag::Stored,
+                                  renumbered(Message(extra).overviewLine(3), 7), "<extra@x>"});
     } else if (damage == "orphan") {
         appendEntry(group, 15, 7, extra);
         expected.insert(7, Stored{extra, IndexFlag::Stored, Message(extra).overviewLine(7),
@@ -203,11 +219,9 @@ void TestRepair::damagedStore()
 
     messages->clear();
     QVERIFY(group->repair(false, false));
-    const QString done = lost == 0
-                             ? QStringLiteral("Repair of group 'Damaged' completed successfully")
-                             : completedWithLoss(lost);
     QCOMPARE(messages->texts(),
-             (QStringList{QStringLiteral("Repair initiated for group 'Damaged'"), done}));
+             (QStringList{QStringLiteral("Repair initiated for group 'Damaged'"),
+                          repairReport(lost, recovered)}));
     QVERIFY(!group->hasFlag(GroupFlag::NeedsRepair));
 
     // What a later run sees: nothing kept in memory.
@@ -237,6 +251,58 @@ void TestRepair::damagedStore()
                                              false, false, false, 0, 0, false);
     QVERIFY(next > expected.lastKey());
     QCOMPARE(storedBytes(group, next), mail("<after@x>", "After"));
+}
+
+void TestRepair::forgedEntryInsideAMessage_data()
+{
+    // A message whose body carries a complete bin entry of its own making; one byte of the
+    // carrier's magic is then damaged, so the scan reads on inside its body.
+    QTest::addColumn<int>("forgedNumber");
+    QTest::newRow("forged entry under a number of its own") << 40;
+    QTest::newRow("forged entry under the carrier's number") << 2;
+    QTest::newRow("forged entry under another message's number") << 1;
+}
+
+void TestRepair::forgedEntryInsideAMessage()
+{
+    QFETCH(int, forgedNumber);
+    // Stored plain, so the forged bytes stand in the bin as they were sent.
+    Config::setInt(ConfigKey::CompressionThreshold, 0);
+    auto *group = new Group(groupName, GroupType::Folder);
+    made.append(group);
+    const QByteArray forged = mail("<bank@x>", "Your account", "Please confirm your password.\n");
+    IndexRecord record;
+    record.number = forgedNumber;
+    record.flags = IndexFlag::Stored | IndexFlag::Read;
+    record.bin = 15;
+    record.storedTime = quint32(fixedNow);
+    record.storedLength = qint32(forged.size());
+    record.fullLength = qint32(forged.size());
+    const QByteArray carrier = mail("<carrier@x>", "Carrier",
+                                    "Quoted below.\n" + QByteArray(binMagic, binMagicSize)
+                                        + record.toBytes() + forged);
+    QCOMPARE(storeOn(group, 0, mail("<m1@x>", "One")), 1);
+    QCOMPARE(storeOn(group, 0, carrier), 2);
+    QCOMPARE(storeOn(group, 0, mail("<m3@x>", "Three")), 3);
+    QVERIFY(group->flush(true));
+    Snapshot expected = snapshot(group);
+    expected.remove(2);
+    const IndexRecord two = recordOf(group, 2);
+    indexDropAllSlotsForTesting();
+    QByteArray bin = fileBytes(group->binPath(15));
+    QCOMPARE(bin.mid(two.offset, binMagicSize), QByteArray(binMagic, binMagicSize));
+    bin[two.offset] = 'N';
+    putFile(group->binPath(15), bin);
+
+    messages->clear();
+    QVERIFY(group->repair(false, false));
+    QCOMPARE(messages->texts(),
+             (QStringList{QStringLiteral("Repair initiated for group 'Damaged'"),
+                          completedWithLoss(1)}));
+    indexDropAllSlotsForTesting();
+    const Snapshot after = snapshot(group);
+    QString why;
+    QVERIFY2(sameMessages(after, expected, &why), qPrintable(why));
 }
 
 void TestRepair::indexPastItsBin_data()

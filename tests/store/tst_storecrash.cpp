@@ -229,6 +229,51 @@ int runVerifyingChild()
     return 0;
 }
 
+// After a killed store child: stores messages first..last again as the fetch's retry does
+// (each flushed with FlushMail), and repairs the group before or after that as the
+// housekeeping tick would; then says what every number holds.
+int runRetryingChild()
+{
+    if (!prepareChild())
+        return 2;
+    Group *group = crashGroup(false);
+    if (!group)
+        return 3;
+    const bool repairFirst = qgetenv("SORVELLE_STORECRASH_ORDER") == "repairfirst";
+    const auto repair = [group] {
+        indexFor(group);
+        if (!group->repair(true, false))
+            say("repairfailed");
+    };
+    if (repairFirst)
+        repair();
+    const int first = qEnvironmentVariableIntValue("SORVELLE_STORECRASH_FIRST");
+    const int last = qEnvironmentVariableIntValue("SORVELLE_STORECRASH_LAST");
+    for (int i = first; i <= last; ++i) {
+        FetchedMessage fetched;
+        fetched.target = group;
+        fetched.raw = generated(i);
+        fetched.read = i % 3 == 0;
+        if (!storeFetchedMessage(fetched))
+            return 4;
+        if (Config::getBool(ConfigKey::FlushMail) && !group->flush(true))
+            return 5;
+        say("ack " + QByteArray::number(i) + ' ' + QByteArray::number(group->highestNumber));
+    }
+    if (!repairFirst)
+        repair();
+    saveGroups(true);
+    indexDropAllSlotsForTesting();
+    for (const int number : indexNumbers(group)) {
+        const QByteArray bytes = storedBytes(group, number);
+        const int i = messageIndex(bytes);
+        say("holds " + QByteArray::number(number) + ' '
+            + QByteArray::number(bytes == generated(i) ? i : -1));
+    }
+    say("done");
+    return 0;
+}
+
 const QString newFolderName = QStringLiteral("New");
 
 // Makes the folder "New" and stores count messages (900 + i) into it, each flushed; then
@@ -337,12 +382,16 @@ public:
             ::_exit(runFolderChild());
         if (mode == "verifyfolder")
             ::_exit(runFolderVerifyingChild());
+        if (mode == "retry")
+            ::_exit(runRetryingChild());
     }
 
 private slots:
     void initTestCase();
     void namedKillPoints_data();
     void namedKillPoints();
+    void killThenRetry_data();
+    void killThenRetry();
     void randomKills_data();
     void randomKills();
     void leftoverCrashTable();
@@ -360,6 +409,8 @@ private slots:
     void groupsFileWithoutEnd();
     void damagedLog_data();
     void damagedLog();
+    void bothIdFilesGone_data();
+    void bothIdFilesGone();
 
 private:
     ChildResult runFolder(const QString &home, int count, const QByteArray &kill);
@@ -462,12 +513,13 @@ void TestStoreCrash::namedKillPoints_data()
 {
     QTest::addColumn<bool>("flushMail");
     QTest::addColumn<QByteArray>("kill");
-    // The number the next store gives: above every line the Overview holds, so a line the
-    // kill left behind never shares its number with a new message's.
+    // The number the next store gives: above every line the Overview holds and every
+    // entry the bins hold, so what the kill left behind never shares its number with a new
+    // message's.
     QTest::addColumn<int>("appendNumber");
     for (const bool flush : {true, false}) {
         const char *mode = flush ? "FlushMail" : "no FlushMail";
-        QTest::addRow("%s, after the bin append", mode) << flush << QByteArray("bin:9") << 9;
+        QTest::addRow("%s, after the bin append", mode) << flush << QByteArray("bin:9") << 10;
         QTest::addRow("%s, after the Overview line", mode) << flush << QByteArray("overview:10") << 11;
         QTest::addRow("%s, halfway through the Index append", mode) << flush << QByteArray("indexhalf:11") << 12;
         QTest::addRow("%s, before a \"~\" file is renamed", mode) << flush << QByteArray("tilde:14") << 15;
@@ -498,6 +550,63 @@ void TestStoreCrash::namedKillPoints()
     else
         checkUnflushedRun(stored, verify);
     QCOMPARE(verify.starting("appendok"), QList<QByteArray>{"appendok " + QByteArray::number(appendNumber)});
+}
+
+void TestStoreCrash::killThenRetry_data()
+{
+    // The store of message 9 dies; the fetch, never told it was stored, gives it again
+    // with the ones after it. The repair may come before the retry (the next start's tick)
+    // or after it.
+    QTest::addColumn<bool>("flushMail");
+    QTest::addColumn<QByteArray>("kill");
+    QTest::addColumn<bool>("repairFirst");
+    for (const bool flush : {true, false}) {
+        const char *mode = flush ? "FlushMail" : "no FlushMail";
+        for (const bool repairFirst : {true, false}) {
+            const char *order = repairFirst ? "repair, then the retry" : "the retry, then a repair";
+            QTest::addRow("%s, after the bin append; %s", mode, order)
+                << flush << QByteArray("bin:9") << repairFirst;
+            QTest::addRow("%s, after the Overview line; %s", mode, order)
+                << flush << QByteArray("overview:9") << repairFirst;
+        }
+    }
+}
+
+void TestStoreCrash::killThenRetry()
+{
+    QFETCH(bool, flushMail);
+    QFETCH(QByteArray, kill);
+    QFETCH(bool, repairFirst);
+    QTemporaryDir home;
+    const ChildResult stored = runStore(home.path(), flushMail, 1, 16, kill);
+    QVERIFY(stored.killed);
+    QCOMPARE(stored.acked.size(), 8);
+
+    QProcessEnvironment extra;
+    extra.insert(childModeVariable, QStringLiteral("retry"));
+    extra.insert(QStringLiteral("SORVELLE_STORECRASH_FLUSH"), flushMail ? "1" : "0");
+    extra.insert(QStringLiteral("SORVELLE_STORECRASH_FIRST"), QStringLiteral("9"));
+    extra.insert(QStringLiteral("SORVELLE_STORECRASH_LAST"), QStringLiteral("11"));
+    extra.insert(QStringLiteral("SORVELLE_STORECRASH_ORDER"),
+                 repairFirst ? QStringLiteral("repairfirst") : QStringLiteral("storefirst"));
+    const ChildResult retry = run(home.path(), extra, -1);
+    const QByteArray trace = retry.lines.join('\n');
+    QVERIFY2(retry.starting("done").size() == 1, trace.constData());
+    QVERIFY2(!trace.contains("repairfailed") && !trace.contains("may have been lost"),
+             trace.constData());
+    // The number the dead store had taken is not given out again.
+    QVERIFY2(retry.acked.value(9) > 9, trace.constData());
+
+    // Every message once, each acknowledged one under the number it was acknowledged with.
+    QMap<int, int> acked = stored.acked;
+    acked.insert(retry.acked);
+    QMap<int, int> held; // number -> message
+    for (const QByteArray &line : retry.starting("holds"))
+        held.insert(line.split(' ').value(1).toInt(), line.split(' ').value(2).toInt());
+    QMap<int, int> expected;
+    for (auto it = acked.cbegin(); it != acked.cend(); ++it)
+        expected.insert(it.value(), it.key());
+    QCOMPARE(held, expected);
 }
 
 void TestStoreCrash::randomKills_data()
@@ -633,12 +742,13 @@ void TestStoreCrash::tableNotNewerThanLog()
 
     QMap<int, int> acked = first.acked;
     acked.insert(second.acked);
-    // The second run's messages follow the first's Index, not the groups file's older count.
-    QCOMPARE(second.acked.value(402), 9);
+    // The second run's messages follow the first's Index and the entry its kill left in
+    // the bin, not the groups file's older count.
+    QCOMPARE(second.acked.value(402), 10);
     const ChildResult verify = runVerify(home.path(), acked, true);
     checkFlushedRun(verify);
     QCOMPARE(verify.starting("needsrepair"), QList<QByteArray>{"needsrepair 0"});
-    QCOMPARE(verify.starting("appendok"), QList<QByteArray>{"appendok 12"});
+    QCOMPARE(verify.starting("appendok"), QList<QByteArray>{"appendok 13"});
 }
 
 void TestStoreCrash::staleGroupsFileNumber()
@@ -858,5 +968,38 @@ void TestStoreCrash::damagedLog()
     checkFlushedRun(runVerify(home.path(), stored.acked, true));
 }
 
-QTEST_GUILESS_MAIN(TestStoreCrash)
+void TestStoreCrash::bothIdFilesGone_data()
+{
+    QTest::addColumn<bool>("emptied");
+    QTest::newRow("both removed") << false;
+    QTest::newRow("both emptied") << true;
+}
+
+void TestStoreCrash::bothIdFilesGone()
+{
+    QFETCH(bool, emptied);
+    QTemporaryDir home;
+    const ChildResult stored = runStore(home.path(), true, 1, 12, QByteArray());
+    QVERIFY(stored.finished);
+    for (const QString &name : {QStringLiteral("MsgIDIndex"), QStringLiteral("MsgIDs")}) {
+        const QString path = configDir(home.path()) + QLatin1Char('/') + name;
+        QVERIFY(QFile::exists(path));
+        if (emptied)
+            putFile(path, QByteArray());
+        else
+            QVERIFY(QFile::remove(path));
+    }
+    const ChildResult verify = runVerify(home.path(), stored.acked);
+    checkFlushedRun(verify);
+    QCOMPARE(verify.starting("box"),
+             QList<QByteArray>{"box The Message-ID files were missing and have been rebuilt from "
+                               "the groups"});
+    // Rebuilt on the disk too: the start after finds every copy without rebuilding again.
+    const ChildResult again = runVerify(home.path(), stored.acked);
+    checkFlushedRun(again);
+    QCOMPARE(again.starting("box"), QList<QByteArray>());
+}
+
+// The repair shows a wait cursor, which needs the GUI application.
+QTEST_MAIN(TestStoreCrash)
 #include "tst_storecrash.moc"

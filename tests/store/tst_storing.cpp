@@ -6,6 +6,7 @@
 
 #include "store/group.h"
 #include "store/groupindex.h"
+#include "store/filesync.h"
 #include "store/grouplist.h"
 #include "store/messagecompression.h"
 #include "store/messageidtable.h"
@@ -15,6 +16,7 @@
 #include "toolkit/util/clock.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -62,6 +64,8 @@ private slots:
     void deadline();
     void statusTextCountsMessages();
     void numberGivenOutIsNotReused();
+    void failedFlushTakesTheMessageBack_data();
+    void failedFlushTakesTheMessageBack();
     void overviewThatCannotOpen();
     void notifierAndNewArrivals_data();
     void notifierAndNewArrivals();
@@ -415,6 +419,81 @@ void TestStoring::numberGivenOutIsNotReused()
     QCOMPARE(group->storeMessageData(mail("<nobin2@x>", "x"), false, nullptr, 0, 0, false,
                                      false, false, 0, 0, false),
              2);
+}
+
+void TestStoring::failedFlushTakesTheMessageBack_data()
+{
+    QTest::addColumn<bool>("filed");
+    QTest::newRow("stored where the fetch put it") << false;
+    QTest::newRow("filed by a filter into another folder") << true;
+}
+
+// With FlushMail a fetched message counts as stored only once it is on the disk in the
+// folder it was filed into. A flush that fails there (the disk filled between the write and
+// the fsync) takes it back out, and nothing of it comes back later.
+void TestStoring::failedFlushTakesTheMessageBack()
+{
+    QFETCH(bool, filed);
+    Config::setBool(ConfigKey::FlushMail, true);
+    Group *inbox = newGroup(QStringLiteral("Fetched"), GroupType::Folder);
+    Group *target = filed ? newGroup(QStringLiteral("Filed"), GroupType::Folder) : inbox;
+    // The filter that files every message into the other folder, for this test only.
+    struct Restore
+    {
+        StoreHooks hooks = storeHooks();
+        ~Restore() { setStoreHooks(hooks); }
+    } restore;
+    if (filed) {
+        StoreHooks hooks = storeHooks();
+        hooks.applyFilters = [target](Message &, Group **into, bool, bool, bool, bool *) {
+            *into = target;
+            return true;
+        };
+        setStoreHooks(hooks);
+    }
+    const auto fetch = [inbox](const QByteArray &raw, StoredMessage *where) {
+        FetchedMessage fetched;
+        fetched.target = inbox;
+        fetched.raw = raw;
+        fetched.filterMail = true;
+        return storeFetchedMessage(fetched, where);
+    };
+    const QByteArray first = mail("<first@x>", "First");
+    const QByteArray second = mail("<second@x>", "Second", maintenancefixture::compressible(50));
+    StoredMessage where;
+    QVERIFY(fetch(first, &where));
+    QCOMPARE(where.group.data(), target);
+    QVERIFY(flushStoredMessage(where));
+    const QString overview = target->filePath(QStringLiteral("Overview"));
+    const QByteArray overviewBefore = fileBytes(overview);
+    const qint64 binBefore = QFileInfo(target->binPath(15)).size();
+
+    bool failing = true;
+    setSyncHookForTesting([&](const QFile &file) {
+        return !failing || !file.fileName().startsWith(target->directory());
+    });
+    QVERIFY(fetch(second, &where));
+    const int taken = where.number;
+    QCOMPARE(taken, 2);
+    messages->clear();
+    QVERIFY(!flushStoredMessage(where));
+    failing = false;
+    setSyncHookForTesting({});
+    QCOMPARE(messages->texts(),
+             QStringList{QStringLiteral("Unable to save group '%1'").arg(target->rawName)});
+    QCOMPARE(indexNumbers(target), QList<int>{1});
+    QCOMPARE(target->messageCount, 1);
+    QCOMPARE(fileBytes(overview), overviewBefore);
+    QCOMPARE(QFileInfo(target->binPath(15)).size(), binBefore);
+
+    // The next fetch stores it once, under a number of its own.
+    QVERIFY(fetch(second, &where));
+    QVERIFY(flushStoredMessage(where));
+    QCOMPARE(where.number, taken + 1);
+    indexDropAllSlotsForTesting();
+    QVERIFY(target->repair(true, false));
+    QCOMPARE(indexNumbers(target), (QList<int>{1, taken + 1}));
+    QCOMPARE(storedBytes(target, taken + 1), second);
 }
 
 void TestStoring::overviewThatCannotOpen()
@@ -948,5 +1027,6 @@ void TestStoring::flushClosesFilesWhenDue()
     QCOMPARE(storedBytes(group, 2), mail("<f2@x>", "F"));
 }
 
-QTEST_GUILESS_MAIN(TestStoring)
+// The repair shows a wait cursor, which needs the GUI application.
+QTEST_MAIN(TestStoring)
 #include "tst_storing.moc"

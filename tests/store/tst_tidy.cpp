@@ -4,6 +4,7 @@
 #include "testfiles.h"
 
 #include "store/grouplist.h"
+#include "store/indexfile.h"
 #include "store/indextidy.h"
 #include "store/tidy.h"
 #include "toolkit/settings/config.h"
@@ -38,6 +39,8 @@ private slots:
     void tidyDaysZeroStillCompacted();
     void keptMessageSharesItsBin();
     void deleteMarked();
+    void damagedOffsetsOneBox_data();
+    void damagedOffsetsOneBox();
 
 private:
     Group *newFolder(const QString &name, int tidyDays, Group *parent = nullptr);
@@ -352,6 +355,47 @@ void TestTidy::deleteMarked()
     QVERIFY(folder->hasMessage(b));
     QVERIFY(!folder->hasMessage(c));
     QCOMPARE(folder->messageCount, 1);
+}
+
+// The Index of a group whose old messages the tidy removes points every record at the wrong
+// place in its bin; writing the removals back finds each header damaged. The user hears of
+// the damage once, and the group is marked for the repair.
+void TestTidy::damagedOffsetsOneBox_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("offsets past the bin's end") << "past" << "Unable to seek to message in bin file";
+    QTest::newRow("offsets at other messages' headers")
+        << "shifted" << "Message has invalid header in bin file";
+}
+
+void TestTidy::damagedOffsetsOneBox()
+{
+    QFETCH(QString, damage);
+    QFETCH(QString, told);
+    Group *group = newFolder(QStringLiteral("Damaged"), 7);
+    // Flagged ones are never tidied: the bin keeps live records, so the removals are
+    // written back into it.
+    for (int i = 1; i <= 20; ++i)
+        storeOn(group, 10, mail("<old" + QByteArray::number(i) + "@x>", "Old"), false, i % 2 == 0);
+    QVERIFY(group->flush(true));
+    indexDropAllSlotsForTesting();
+    const QString indexPath = group->filePath(QStringLiteral("Index"));
+    QList<IndexRecord> records = parseIndexBytes(fileBytes(indexPath));
+    QCOMPARE(records.size(), 20);
+    const QList<IndexRecord> intact = records;
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        if (damage == "past")
+            records[i].offset += 1000000;
+        else
+            records[i].offset = intact.at((i + 1) % intact.size()).offset;
+    }
+    putFile(indexPath, indexFileBytes(records));
+
+    messages->clear();
+    group->tidy();
+    QCOMPARE(messages->texts(), QStringList{told});
+    QVERIFY(group->hasFlag(GroupFlag::NeedsRepair));
 }
 
 QTEST_MAIN(TestTidy)

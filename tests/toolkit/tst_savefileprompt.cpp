@@ -60,7 +60,7 @@ void TestSaveFilePrompt::loop_data()
     QTest::addColumn<bool>("bitAfter");
 
     const QString eml = "Mail Files (*.eml)";
-    const QString all = "All Files (*.*)";
+    const QString all = "All Files (*)";
     using L = QList<int>;
     QTest::newRow("extension added") << eml << QStringList{"x"} << QStringList{} << L{} << false
                                      << false << "x.eml" << false;
@@ -129,7 +129,7 @@ void TestSaveFilePrompt::loop()
     }
 
     QString chosenFilter;
-    const QString filters = "Mail Files (*.eml);;All Files (*.*)";
+    const QString filters = "Mail Files (*.eml);;All Files (*)";
     const QString got = askSaveFileName(path("start"), filters, nullptr, "saveDialog", "Save",
                                         &chosenFilter, true);
     QCOMPARE(got, result.isEmpty() ? QString() : path(result));
@@ -198,9 +198,9 @@ void TestSaveFilePrompt::dialogOptions()
 void TestSaveFilePrompt::cancelledGivesEmptyAndFilter()
 {
     ScriptedPrompts prompts;
-    prompts.file(PromptKind::SaveFile, QString(), "All Files (*.*)");
+    prompts.file(PromptKind::SaveFile, QString(), "All Files (*)");
     QString chosen = "untouched";
-    QCOMPARE(askSaveFileName("a", "All Files (*.*)", nullptr, nullptr, "Save", &chosen, true),
+    QCOMPARE(askSaveFileName("a", "All Files (*)", nullptr, nullptr, "Save", &chosen, true),
              QString());
     QCOMPARE(prompts.requests(PromptKind::MsgBox).size(), 0);
 }

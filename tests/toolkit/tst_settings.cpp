@@ -182,14 +182,19 @@ void TestSettings::damagedMainFallsBackToBackup()
     QVERIFY(Config::read(false));
     QCOMPARE(Config::getInt(ConfigKey::FetchConcurrency), fetchConcurrency);
     QCOMPARE(Config::getString(ConfigKey::AttributionText), attribution);
-    QVERIFY(messages.texts().isEmpty());
-    QVERIFY(!Config::isDirty());
+    // Told once at the start, not only in the global log.
+    QCOMPARE(messages.texts(),
+             QStringList{backup.isNull()
+                             ? QStringLiteral("The configuration file was damaged; settings it no "
+                                              "longer holds are back at their defaults")
+                             : QStringLiteral("The configuration file was damaged; the settings "
+                                              "were read from its backup")});
     // A damaged file is never copied over the backup.
     QCOMPARE(get(QStringLiteral("Config")), main);
     QCOMPARE(get(QStringLiteral("Config.backup")), backup);
 
-    // The next change rewrites "Config" whole.
-    Config::setInt(ConfigKey::BayesThreshold, 60);
+    // The next save rewrites "Config" whole, so the next start finds no damage.
+    QVERIFY(Config::isDirty());
     QVERIFY(Config::write(false));
     const QByteArray rewritten = get(QStringLiteral("Config"));
     QVERIFY(rewritten.endsWith("\nend\n"));

@@ -7,6 +7,8 @@
 #include "accounts/accountlist.h"
 #include "store/grouptree.h"
 #include "store/binfile.h"
+#include "store/filesync.h"
+#include "store/storehooks.h"
 #include "store/storing.h"
 #include "toolkit/util/clock.h"
 #include "toolkit/util/textfiles.h"
@@ -29,6 +31,8 @@ private slots:
     void deleteFromServer_data();
     void deleteFromServer();
     void storeFailureKeepsMessageOnServer();
+    void failedFlushKeepsMessageOnServer_data();
+    void failedFlushKeepsMessageOnServer();
     void connectionKinds_data();
     void connectionKinds();
     void uidValidityChangeRefetches();
@@ -181,6 +185,82 @@ void TestImapDovecot::storeFailureKeepsMessageOnServer()
     QVERIFY2(flags.contains("UID 3 FLAGS ()") || flags.contains("FLAGS () UID 3"), flags.constData());
     QCOMPARE(server->inbox(QStringLiteral("tester")).size(), 5);
     QVERIFY(!accountLog(account).contains("EXPUNGE"));
+}
+
+void TestImapDovecot::failedFlushKeepsMessageOnServer_data()
+{
+    QTest::addColumn<bool>("filed");
+    QTest::newRow("into the fetch's folder") << false;
+    QTest::newRow("filed by a filter into another folder") << true;
+}
+
+// Delete from server and FlushMail: the second message's flush fails as a disk that fills
+// between the write and the fsync. It is not stored and not marked \Deleted, nothing is
+// expunged, and the next fetch stores it once.
+void TestImapDovecot::failedFlushKeepsMessageOnServer()
+{
+    QFETCH(bool, filed);
+    Config::setBool(ConfigKey::FlushMail, true);
+    auto server = startServer();
+    QVERIFY(server);
+    QList<QByteArray> seeded;
+    for (int i = 1; i <= 3; ++i) {
+        seeded << seededMessage(i);
+        server->deliver(QStringLiteral("tester"), seeded.last());
+    }
+    Account *account = imapAccount(AccountOfflineIMAP, server->imapPort, AccountFlag::DeleteFromServer);
+    Group *inbox = localInbox();
+    Group *target = filed ? findOrCreateGroup(QStringLiteral("Filed"), GroupType::Folder, nullptr, true)
+                          : inbox;
+    // The filter that files every message into the other folder, for this test only.
+    struct Restore
+    {
+        StoreHooks hooks = storeHooks();
+        ~Restore() { setStoreHooks(hooks); }
+    } restore;
+    if (filed) {
+        StoreHooks hooks = storeHooks();
+        hooks.applyFilters = [target](Message &, Group **into, bool, bool, bool, bool *) {
+            *into = target;
+            return true;
+        };
+        setStoreHooks(hooks);
+    }
+    int stores = 0;
+    bool failNext = false;
+    connect(target, qOverload<Group *, int>(&Group::messageAdded), this,
+            [&] { failNext = ++stores == 2; });
+    setSyncHookForTesting([&](const QFile &file) {
+        if (!failNext || !file.fileName().startsWith(target->directory()))
+            return true;
+        failNext = false;
+        return false;
+    });
+    const Outcome outcome = runOfflineFetch(account, inbox);
+    setSyncHookForTesting({});
+    QVERIFY(!outcome.completed);
+    QCOMPARE(outcome.errors.value(0).first, int(FetchMessageNotStored));
+    QCOMPARE(indexNumbers(target).size(), 1);
+    QCOMPARE(account->lastUid, 1);
+    QVERIFY(!accountLog(account).contains("EXPUNGE"));
+    {
+        RawImap raw;
+        QVERIFY(raw.open(server->imapPort));
+        QVERIFY(raw.ok("SELECT INBOX"));
+        const QByteArray flags = raw.command("UID FETCH 2 (FLAGS)").join();
+        QVERIFY2(flags.contains("UID 2 FLAGS ()") || flags.contains("FLAGS () UID 2"), flags.constData());
+    }
+
+    const Outcome again = runOfflineFetch(account, inbox);
+    QVERIFY2(again.completed, qPrintable(again.errors.value(0).second));
+    QVERIFY(server->inbox(QStringLiteral("tester")).isEmpty());
+    const QList<int> numbers = indexNumbers(target);
+    QCOMPARE(numbers.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        QByteArray expected = seeded.at(i);
+        expected.replace("\r", "");
+        QCOMPARE(target->messageData(numbers.at(i)), expected);
+    }
 }
 
 void TestImapDovecot::connectionKinds_data()

@@ -5,7 +5,9 @@
 #include "mailfixture.h"
 
 #include "store/fetchedmessage.h"
+#include "store/filesync.h"
 #include "store/groupindex.h"
+#include "store/storehooks.h"
 #include "store/storing.h"
 #include "transfer/popfetcher.h"
 
@@ -89,6 +91,8 @@ private slots:
     void wholeMessagesByteExact_data();
     void wholeMessagesByteExact();
     void deleteFromServerEmptiesMailbox();
+    void failedFlushLeavesMessageOnServer_data();
+    void failedFlushLeavesMessageOnServer();
     void headersThenBodiesOnDemand();
     void apopAgainstDovecot_data();
     void apopAgainstDovecot();
@@ -190,6 +194,86 @@ void TestPopFetcher::deleteFromServerEmptiesMailbox()
     QVERIFY(runClient(client).complete);
     QCOMPARE(inboxGroup->messageNumbers(account).size(), 20);
     QVERIFY(server->inbox("tester").isEmpty());
+}
+
+void TestPopFetcher::failedFlushLeavesMessageOnServer_data()
+{
+    QTest::addColumn<bool>("filed");
+    QTest::newRow("into the inbox") << false;
+    QTest::newRow("filed by a filter into another folder") << true;
+}
+
+// "Leave messages on server" off, FlushMail on: the second message's flush fails as a disk
+// that fills between the write and the fsync. It is not stored, not deleted and not seen;
+// the next fetch stores it once.
+void TestPopFetcher::failedFlushLeavesMessageOnServer()
+{
+    QFETCH(bool, filed);
+    Config::setBool(ConfigKey::FlushMail, true);
+    auto server = startDovecot();
+    for (int n = 1; n <= 3; ++n)
+        server->deliver("tester", crlf(popSample(n)));
+    QVERIFY2(server->start(), qPrintable(server->log()));
+    Group *target = filed ? findOrCreateGroup(QStringLiteral("Filed"), GroupType::Folder, nullptr, true)
+                          : inboxGroup;
+    // The filter that files every message into the other folder, for this test only.
+    struct Restore
+    {
+        StoreHooks hooks = storeHooks();
+        ~Restore() { setStoreHooks(hooks); }
+    } restore;
+    if (filed) {
+        StoreHooks hooks = storeHooks();
+        hooks.applyFilters = [target](Message &, Group **into, bool, bool, bool, bool *) {
+            *into = target;
+            return true;
+        };
+        setStoreHooks(hooks);
+    }
+    int stores = 0;
+    bool failNext = false;
+    QObject::connect(target, qOverload<Group *, int>(&Group::messageAdded), target,
+                     [&] { failNext = ++stores == 2; });
+    setSyncHookForTesting([&](const QFile &file) {
+        if (!failNext || !file.fileName().startsWith(target->directory()))
+            return true;
+        failNext = false;
+        return false;
+    });
+    Account *account = mailAccount(AccountPOP3, server->pop3Port, AccountFlag::DeleteFromServer);
+    {
+        POPFetcher client(account, inboxGroup);
+        QCOMPARE(runClient(client).fatalReason(), int(FetchMessageNotStored));
+    }
+    setSyncHookForTesting({});
+    QCOMPARE(indexNumbers(target).size(), 1);
+    // Only the first was deleted, and a session that ends without QUIT deletes nothing.
+    QCOMPARE(accountLog(account).count(">>>> DELE "), 1);
+    const auto onServer = [&server](int n) {
+        for (const QByteArray &raw : server->inbox("tester"))
+            if (raw.contains("Message-ID: <" + QByteArray::number(n) + ".pop@example.org>"))
+                return true;
+        return false;
+    };
+    QVERIFY(onServer(2));
+
+    {
+        POPFetcher client(account, inboxGroup);
+        QVERIFY(runClient(client).complete);
+    }
+    QVERIFY(!onServer(2));
+    QVERIFY(!onServer(3));
+    QStringList held;
+    for (const int number : indexNumbers(target)) {
+        const QByteArray raw = target->messageData(number, true);
+        const qsizetype at = raw.indexOf("Message-ID: ");
+        held << QString::fromLatin1(raw.mid(at, raw.indexOf('\n', at) - at));
+    }
+    held.sort();
+    QCOMPARE(held, (QStringList{"Message-ID: <1.pop@example.org>", "Message-ID: <2.pop@example.org>",
+                                "Message-ID: <3.pop@example.org>"}));
+    if (filed)
+        QCOMPARE(inboxGroup->messageCount, 0);
 }
 
 void TestPopFetcher::headersThenBodiesOnDemand()
@@ -575,6 +659,8 @@ void TestPopFetcher::abortWhileTheMessageBeforeWaits()
         QCOMPARE(report.fatalReason(), int(FetchAborted));
     }
     QCOMPARE(inboxGroup->messageNumbers(account).size(), 1);
+    // Written when the transfer stopped: what it stored stays seen.
+    QVERIFY(account->readUidls());
     QVERIFY(account->seenUidl("large"));
     QVERIFY(!account->seenUidl("small"));
     QVERIFY(account->writeUidls(true));

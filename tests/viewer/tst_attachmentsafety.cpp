@@ -189,6 +189,15 @@ private slots:
         QTest::newRow("name and address") << "Jane Doe <jane@example.org>"
                                           << "<b>From:</b> Jane Doe &lt;jane@example.org&gt; ";
         QTest::newRow("address only") << "jane@example.org" << "<b>From:</b> jane@example.org";
+        QTest::newRow("quoted name holding another address")
+            << "\"Bank <support@bank.example>\" <attacker@evil.example>"
+            << "<b>From:</b> Bank &lt;support@bank.example&gt; &lt;attacker@evil.example&gt; ";
+        QTest::newRow("comment holding another address")
+            << "attacker@evil.example (Bank <support@bank.example>)"
+            << "<b>From:</b> Bank &lt;support@bank.example&gt; &lt;attacker@evil.example&gt; ";
+        QTest::newRow("bidi override in the name")
+            << QString::fromUtf8("\"Ann\u202Egro.elpmaxe\" <x@evil.example>")
+            << "<b>From:</b> Ann[U+202E]gro.elpmaxe &lt;x@evil.example&gt; ";
         QTest::newRow("ampersand in name") << "Eve & Co <e@example.org>"
                                            << "<b>From:</b> Eve &amp; Co &lt;e@example.org&gt; ";
     }

@@ -16,6 +16,7 @@
 #include "store/grouptypes.h"
 #include "store/indexrecord.h"
 #include "toolkit/platform/shellopen.h"
+#include "toolkit/settings/config.h"
 #include "toolkit/util/clock.h"
 #include "viewer/attachmenticondrag.h"
 #include "viewer/messagehighlighter.h"
@@ -25,6 +26,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
+#include <QDir>
+#include <QFileDialog>
+#include <QListWidget>
+#include <QTimer>
 #include <QFile>
 #include <QMimeData>
 #include <QTextBlock>
@@ -535,6 +540,40 @@ private slots:
         QVERIFY(viewer.openAttachment(3, false));
         QCOMPARE(QFile::exists(target), chooses);
         QCOMPARE(prompts.requests(PromptKind::SaveFile).first().caption, QStringLiteral("Save Attachment As"));
+    }
+
+    // The real save dialog, no script: a filter of "(*.*)" made it rename "two.pdf" to
+    // "two.*" before the user saw it.
+    void savedAttachmentKeepsItsName()
+    {
+        const int n = store(threeAttachments());
+        MessageViewer viewer(nullptr, true, nullptr);
+        viewer.openMessage(folder, n, false, nullptr, false, true, false);
+        const QString directory = environment->root() + QStringLiteral("/attachments");
+        QVERIFY(QDir().mkpath(directory));
+        Config::setString(ConfigKey::DefaultDirectory, directory);
+        QListWidgetItem *pdf = nullptr;
+        for (int row = 0; row < viewer.attachmentView->count(); ++row)
+            if (viewer.attachmentView->item(row)->text().contains(QStringLiteral("two.pdf")))
+                pdf = viewer.attachmentView->item(row);
+        QVERIFY(pdf);
+        viewer.attachmentView->clearSelection();
+        pdf->setSelected(true);
+        QString offered;
+        QTimer accept;
+        connect(&accept, &QTimer::timeout, &viewer, [&] {
+            if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
+                offered = dialog->selectedFiles().value(0);
+                accept.stop();
+                QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+            }
+        });
+        accept.start(50);
+        QVERIFY(viewer.saveAttachments());
+        QCOMPARE(QFileInfo(offered).fileName(), QStringLiteral("two.pdf"));
+        QFile saved(directory + QStringLiteral("/two.pdf"));
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), QByteArray("second"));
     }
 
     void refusedPromptOpensNothing()

@@ -8,6 +8,7 @@
 #include "app/urlhooks.h"
 #include "app/urls.h"
 #include "folders/folderhooks.h"
+#include "message/addresses.h"
 #include "message/mimeparser.h"
 #include "store/group.h"
 #include "store/groupindex.h"
@@ -542,8 +543,11 @@ private slots:
         QFETCH(int, command);
         QFETCH(QString, filter);
         QStringList made;
-        folderHooks().createKillFilter = [&](const QString &field, const QString &value, QWidget *) {
-            made << field + u'=' + value;
+        // The hook receives the shown message; the value is what the kill filter will read.
+        folderHooks().createKillFilter = [&](const Message &message, const QString &field,
+                                             bool byAddress, QWidget *) {
+            const QString value = message.header(field);
+            made << field + u'=' + (byAddress ? extractAddress(value) : value);
         };
         using Command = void (MessageViewer::*)();
         static const Command commands[] = {
@@ -560,8 +564,11 @@ private slots:
     void headerStripButtons()
     {
         QStringList made;
-        folderHooks().createKillFilter = [&](const QString &field, const QString &value, QWidget *) {
-            made << field + u'=' + value;
+        // The hook receives the shown message; the value is what the kill filter will read.
+        folderHooks().createKillFilter = [&](const Message &message, const QString &field,
+                                             bool byAddress, QWidget *) {
+            const QString value = message.header(field);
+            made << field + u'=' + (byAddress ? extractAddress(value) : value);
         };
         folderHooks().deriveContact = [&](const Message &message, QWidget *) {
             made << QStringLiteral("contact ") + message.from();

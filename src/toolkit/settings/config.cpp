@@ -267,8 +267,21 @@ bool read(bool fromBackup)
     file.close();
 
     if (!fromBackup) {
-        if (!complete)
-            return read(true);
+        if (!complete) {
+            // Said once at start, and the file is written whole again by the next save, so
+            // that later starts do not find the damage again.
+            const bool haveBackup = QFile::exists(path + QStringLiteral(".backup"));
+            if (!read(true))
+                return false;
+            dirty = true;
+            if (haveBackup)
+                showMessage(MessageWarning, "The configuration file was damaged; the settings "
+                                            "were read from its backup");
+            else
+                showMessage(MessageWarning, "The configuration file was damaged; settings it "
+                                            "no longer holds are back at their defaults");
+            return true;
+        }
         fileOnDisk = bytes;
         fileOnDiskPath = path;
         if (!copyFile(path, path + QStringLiteral(".backup"), false))

@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <functional>
 
+class HookMembers;
+
 class Group;
 class QMenu;
 class QObject;
@@ -70,6 +72,9 @@ public:
     std::function<bool(const QString &url, QWidget *parent)> launchURL;
 
     void clear() override;
+
+    // Every member by name, filled or not (the check that start-up fills the seams).
+    void listMembers(HookMembers &members) const;
 };
 
 // The one record of this run.

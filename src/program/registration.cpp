@@ -1,15 +1,19 @@
+#include "program/registration.h"
+
+#include "program/programfieldhooks.h"
+#include "program/programoptionshooks.h"
+#include "program/programurlhooks.h"
+
 #include "accounts/accountsregistration.h"
 #include "accountwindows/accountwindowsregistration.h"
 #include "app/appaccounthooks.h"
-#include "app/appoptionshooks.h"
 #include "app/appstorehooks.h"
 #include "app/createmainwindow.h"
 #include "app/mainwindowhooks.h"
-#include "app/orvane.h"
-#include "app/terminationsignal.h"
 #include "app/urlregistration.h"
 #include "contacts/contactsregistration.h"
 #include "filters/filter.h"
+#include "filterwindows/filterwindowsregistration.h"
 #include "filters/filtersregistration.h"
 #include "filters/junkdecision.h"
 #include "filters/junkfilter.h"
@@ -17,12 +21,14 @@
 #include "filters/mailinglist.h"
 #include "folders/folderhooks.h"
 #include "folders/folderregistration.h"
+#include "compose/composeregistration.h"
 #include "compose/identityfilterhook.h"
 #include "compose/identity.h"
 #include "compose/identityhooks.h"
 #include "compose/identitymanager.h"
 #include "compose/identitywizard.h"
 #include "compose/sendwindow.h"
+#include "message/pgp.h"
 #include "store/grouplist.h"
 #include "store/storehooks.h"
 #include "store/storemaintenance.h"
@@ -35,12 +41,7 @@
 #include "viewer/viewerhooks.h"
 #include "viewer/viewerregistration.h"
 
-#include <QDateTime>
-#include <QTimer>
 #include <QWidget>
-#include <cstdlib>
-
-namespace {
 
 // Every subsystem above the toolkit fills its part of the shell record here, before start-up
 // runs; the slots keep their fixed order whatever the order of these calls.
@@ -52,12 +53,24 @@ void registerSubsystems(ShellHooks &hooks)
     installStoreMessageFileHooks();
     registerURLShellHooks(hooks);
     registerMainWindowShellHooks(hooks);
-    registerOptionsHooks();
+    static ProgramOptionsHooks options;
+    setOptionsHooks(&options);
     registerIdentities();
+    // Over the identities' own, which answer only the identity questions.
+    static ProgramFieldHooks fields;
+    setFieldHooks(&fields);
+    static ProgramUrlHooks urls;
+    setUrlHooks(&urls);
     mainWindowHooks().showIdentityManager = [](QWidget *parent) { showIdentityManager(parent); };
     mainWindowHooks().createIdentity = [](QWidget *parent) { IdentityWizard::createIdentity(parent); };
     mainWindowHooks().composeWindowCount = [] { return int(sendWindowList.size()); };
+    // Made before the main window, so that a signed message shown at once is verified.
+    hooks.setStartStep(StartStep::Pgp, QStringLiteral("PGP"), [] {
+        createPGP();
+        return true;
+    });
     registerFolders();
+    registerFolderAccountAnswers();
     registerViewer();
     viewerHooks().identitySentMailGroup = [](const Identity *identity) {
         return identity->sentMailGroup();
@@ -98,53 +111,10 @@ void registerSubsystems(ShellHooks &hooks)
     };
     viewerHooks().addKnownSender = [](const QString &address) { addKnownSender(address); };
     viewerHooks().isKnownSender = [](const QString &address) { return isKnownSender(address); };
+    registerComposeWindows();
+    registerFilterWindows();
+    // After the filter windows: the mailing-list notifications reach both.
     registerContacts();
-    // Still to come, each from its own subsystem as it lands: the calendar and the sending
-    // side of the compose window.
+    // Still to come, each from its own subsystem as it lands: the calendar.
 }
 
-} // namespace
-
-int main(int argc, char *argv[])
-{
-    std::srand(unsigned(QDateTime::currentSecsSinceEpoch()));
-    QApplication::setDesktopSettingsAware(true);
-
-    Orvane app(argc, argv);
-    const QString ownMessage = Orvane::ownMessage(app.arguments().mid(1));
-    if (app.sendToRunningInstance(ownMessage, 5000))
-        return 0;
-
-    // Installed before start-up, so that a termination request during loading is kept and
-    // served as an ordinary quit (stores saved) once the event loop runs. A question or menu
-    // open meanwhile is closed as if the user had pressed Escape, so the request cannot wait
-    // on an answer nobody gives; closing goes on until the program has ended, because
-    // closing one box may let the next one open.
-    TerminationSignal termination;
-    bool running = false;
-    bool terminationPending = false;
-    QTimer closePrompts;
-    closePrompts.setInterval(100);
-    auto closeOpenPrompts = [&] {
-        if (QWidget *popup = QApplication::activePopupWidget())
-            popup->close();
-        if (QWidget *prompt = QApplication::activeModalWidget())
-            prompt->close();
-        if (running)
-            app.quit();
-    };
-    QObject::connect(&closePrompts, &QTimer::timeout, closeOpenPrompts);
-    QObject::connect(&termination, &TerminationSignal::terminationRequested, &app, [&] {
-        terminationPending = true;
-        closePrompts.start();
-        closeOpenPrompts();
-    });
-
-    registerSubsystems(shellHooks());
-    if (!app.startUp(ownMessage))
-        return 1;
-    running = true;
-    if (terminationPending)
-        QTimer::singleShot(0, &app, &QCoreApplication::quit);
-    return app.exec();
-}

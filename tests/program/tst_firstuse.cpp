@@ -5,11 +5,15 @@
 // password is corrected; the SMTP account delivers the outbox; an online IMAP account shows
 // its folders in the tree. Last, nothing the session wrote holds a password in any form.
 //
-// The executable's own registration (registerSubsystems), taken from its source with its
-// main renamed, so that this run wires exactly what the program does.
-#define main sorvelleProgramMain
-#include "app/main.cpp"
-#undef main
+// The executable's own registration (registerSubsystems), so that this run wires exactly
+// what the program does.
+#include "program/registration.h"
+
+#include "app/orvane.h"
+#include "compose/identity.h"
+#include "compose/identitywizard.h"
+#include "store/grouplist.h"
+#include "toolkit/util/shellhooks.h"
 
 #include "dovecotserver.h"
 #include "smtpserver.h"

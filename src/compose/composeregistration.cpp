@@ -1,0 +1,103 @@
+#include "compose/composeregistration.h"
+
+#include "accounts/accountshooks.h"
+#include "compose/identitylookups.h"
+#include "compose/sendwindow.h"
+#include "filters/filtershooks.h"
+#include "folders/folderhooks.h"
+#include "message/message.h"
+#include "store/group.h"
+#include "viewer/viewerhooks.h"
+
+namespace {
+
+SendWindow *newWindow(int mode, const Message *source, Group *group, int number,
+                      const QString &mailto = QString(), const QString &quoted = QString())
+{
+    return new SendWindow(mode, source, group, number, mailto, false, nullptr, quoted, QString());
+}
+
+void present(SendWindow *window)
+{
+    // What the caller attached is part of the opening, not a change to be asked about.
+    window->setModified(false);
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+// A stored message attached whole, as a forward as attachment carries it.
+void attachStoredMessage(SendWindow *window, Group *group, int number)
+{
+    if (!group)
+        return;
+    const QByteArray bytes = group->messageData(number, false);
+    if (bytes.isEmpty())
+        return;
+    const Message message(bytes);
+    QByteArray raw = message.rawData();
+    raw.replace("\n", "\r\n");
+    window->addAttachment(forwardedMessageName(message.subject(), message.isNews()),
+                          QStringLiteral("message/rfc822"), QString(), &raw, false);
+}
+
+// A list's subscription address may be a bare address or a whole "mailto:" URL.
+QString asMailtoUrl(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive))
+        return trimmed;
+    return QStringLiteral("mailto:") + trimmed;
+}
+
+} // namespace
+
+void registerComposeWindows()
+{
+    // A send picks the mail and news accounts whose default identity is the sender's.
+    accountsHooks().identityById = [](qint32 id) { return identityById(id); };
+
+    FolderHooks &folders = folderHooks();
+    folders.compose = [](int mode, Group *group, int number, const Message *source,
+                         const QList<QPair<Group *, int>> &attachments, QWidget *) {
+        SendWindow *window = newWindow(mode, source, group, number);
+        for (const QPair<Group *, int> &stored : attachments)
+            attachStoredMessage(window, stored.first, stored.second);
+        present(window);
+    };
+    folders.reeditMessage = [](Group *group, int number) {
+        present(newWindow(16, nullptr, group, number));
+    };
+
+    ViewerHooks &viewer = viewerHooks();
+    viewer.composeFromMessage = [](const Message &message, int mode, const QString &quoted, QWidget *) {
+        present(newWindow(mode, &message, nullptr, 0, QString(), quoted));
+    };
+    viewer.forwardAttachments = [](const QList<QPair<QString, QString>> &namesAndTypes,
+                                   const QList<QByteArray> &data, QWidget *) {
+        SendWindow *window = newWindow(1, nullptr, nullptr, 0);
+        for (qsizetype i = 0; i < namesAndTypes.size() && i < data.size(); ++i)
+            window->addAttachment(namesAndTypes.at(i).first, namesAndTypes.at(i).second, QString(),
+                                  &data.at(i), false);
+        present(window);
+    };
+
+    FilterHooks &filters = filterHooks();
+    // Never shown: the window queues its message and deletes itself.
+    filters.sendComposed = [](int mode, const Message &message, const QString &to) {
+        new SendWindow(mode, &message, nullptr, 0, QString(), true, nullptr, QString(), to);
+    };
+    filters.composeMailTo = [](const QString &mailTo) {
+        present(newWindow(17, nullptr, nullptr, 0, asMailtoUrl(mailTo)));
+    };
+}
+
+void composeMailTo(const QString &mailtoUrl, const QStringList &attachments)
+{
+    SendWindow *window = newWindow(17, nullptr, nullptr, 0, mailtoUrl);
+    // Only the files named on the command line are attached: a link's own "attach"
+    // parameter never reaches here (the mail-to reader drops it).
+    for (const QString &path : attachments)
+        window->attachFile(path);
+    present(window);
+}

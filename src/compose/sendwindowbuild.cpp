@@ -1,0 +1,254 @@
+#include "compose/sendwindow.h"
+
+#include "compose/composetext.h"
+#include "compose/identity.h"
+#include "compose/identitylookups.h"
+#include "compose/sendwindowassembly.h"
+#include "filters/mailinglist.h"
+#include "message/addresses.h"
+#include "message/charsets.h"
+#include "message/dates.h"
+#include "message/headerwords.h"
+#include "message/messageid.h"
+#include "store/group.h"
+#include "toolkit/msgbox.h"
+#include "toolkit/settings/config.h"
+#include "toolkit/util/appinfo.h"
+#include "toolkit/util/texthelpers.h"
+#include "toolkit/waitcursor.h"
+
+// Every single-line header value passes headerSafeText before it is encoded: the fields
+// come from decoded headers of outside messages, and an encoded line break in a subject
+// or a name must not turn into header lines of its own (a "Bcc:" among them).
+
+QString SendWindow::bodyText() const
+{
+    if (!bodyEdit)
+        return initialBody;
+    if (richText)
+        return bodyEdit->toHtml();
+    return composeBodyText(bodyEdit->toPlainText(), false, wrapEnabled, wrapWidth);
+}
+
+QByteArray SendWindow::writeHeaders(bool mail, bool news) const
+{
+    const QString charset = charsetName(charsetMib);
+    auto asAddressList = [&](const QString &text) {
+        return useMime && needsEncoding(text) ? encodeAddressList(text, charset) : text.toLatin1();
+    };
+    auto asWord = [&](const QString &text) {
+        return useMime && needsEncoding(text) ? encodeHeaderWord(text, charset) : text.toLatin1();
+    };
+    const QString fromText = headerSafeText(from);
+    const QString toText = headerSafeText(to);
+    const QString ccText = headerSafeText(cc);
+    const QString bccText = headerSafeText(bcc);
+    const QString replyText = headerSafeText(replyTo);
+
+    QByteArray block;
+    auto line = [&block](const QByteArray &text) { block += text + '\n'; };
+    auto folded = [&block](const QByteArray &text) { block += foldHeaderLine(text) + '\n'; };
+    QString recipients;
+    auto addRecipients = [&recipients](const QString &text) {
+        if (!recipients.isEmpty())
+            recipients += QStringLiteral(", ");
+        recipients += text;
+    };
+
+    if (news)
+        line("Path: not-for-mail");
+    line("Date: " + rfc822DateNow().toLatin1());
+    if (!fromText.isEmpty())
+        line("From: " + asAddressList(fromText));
+    if (isNews() && !newsgroups.isEmpty())
+        line("Newsgroups: " + headerSafeText(newsgroups).remove(QLatin1Char(' ')).toLatin1());
+    if (mail && !toText.isEmpty()) {
+        folded("To: " + asAddressList(toText));
+        addRecipients(toText);
+    }
+    if (!ccText.isEmpty()) {
+        folded("Cc: " + asAddressList(ccText));
+        addRecipients(ccText);
+    }
+    if (mail && !bccText.isEmpty())
+        folded("Bcc: " + asAddressList(bccText));
+    if (!subject.isEmpty())
+        line("Subject: " + asWord(headerSafeText(subject)));
+    const QString fromAddress = extractAddress(fromText);
+    Identity *sender = identityByAddress(fromAddress);
+    line("Message-ID: "
+         + generateMessageId(fromAddress, sender, messageIdTime, messageIdTicks, messageIdSerial).toLatin1());
+    if (!inReplyTo.isEmpty())
+        line("In-Reply-To: " + headerSafeText(inReplyTo).toLatin1());
+    if (!references.isEmpty())
+        folded("References: " + headerSafeText(references).toLatin1());
+    if (news && !supersedes.isEmpty())
+        line("Supersedes: " + headerSafeText(supersedes).toLatin1());
+    if (news && !distribution.isEmpty())
+        line("Distribution: " + headerSafeText(distribution).toLatin1());
+
+    // Answers go to the list, not back to the sender, when the message goes to a list.
+    const bool toList = (sourceGroup && sourceGroup->isMailingList(false))
+                        || findMailingListForAddresses(recipients) != nullptr;
+    if (!replyText.isEmpty()) {
+        if (!toList)
+            addRecipients(replyText);
+        line("Reply-To: " + asAddressList(replyText));
+    } else if (!fromText.isEmpty() && !toList) {
+        addRecipients(fromText);
+    }
+    if (news && !followupTo.isEmpty())
+        folded("Followup-To: " + headerSafeText(followupTo).toLatin1());
+    if (mail && !recipients.isEmpty())
+        folded("Mail-Followup-To: " + asAddressList(uniqueAddresses(recipients, QString())));
+    if (sender) {
+        const QString organization = sender->organizationHeader();
+        if (!organization.isEmpty())
+            line((mail ? "X-Organization: " : "Organization: ") + asWord(organization));
+    }
+    if (!allowArchiving) {
+        line("Archive: no");
+        line("X-No-Archive: yes");
+    }
+    if (mail && requestReceipt) {
+        const QString receiptTo = replyText.isEmpty() ? fromText : replyText;
+        if (!receiptTo.isEmpty()) {
+            const QByteArray value = asAddressList(receiptTo);
+            line("Disposition-Notification-To: " + value);
+            line("Return-Receipt-To: " + value);
+        }
+    }
+    if (mail) {
+        if (highImportance)
+            line("Importance: High");
+        else if (lowImportance)
+            line("Importance: Low");
+    }
+    if (news && !newsgroups.isEmpty() && !cc.isEmpty())
+        line("Posted-And-Mailed: yes");
+    line("User-Agent: " + userAgent().toLatin1());
+    if (!extraHeaders.isEmpty()) {
+        block += extraHeaders;
+        if (!extraHeaders.endsWith('\n'))
+            block += '\n';
+    }
+    return block;
+}
+
+QByteArray SendWindow::buildMessage(QString &body, bool postedAndMailed, QString recipients,
+                                    bool queueCopy, bool quiet, bool draft)
+{
+    WaitCursor busy(true);
+    QString charset = charsetName(charsetMib);
+
+    QString checkText = body + from + cc + replyTo + subject;
+    if (isMail())
+        checkText += to + bcc;
+    if (isNews())
+        checkText += followupTo + newsgroups;
+    for (const SendAttachmentItem *item : attachmentItems())
+        checkText += item->name();
+
+    const bool hasCodec = hasCharsetCodec(charset);
+    if (hasCodec && !quiet && !canEncodeCharset(checkText, charset)) {
+        const int suggested = charsetForText(checkText);
+        const QString suggestedName = charsetName(suggested);
+        QString text = tr("Your message contains characters that can't be encoded in the selected character set.\n");
+        if (!suggestedName.isEmpty())
+            text += tr("The '") + suggestedName + tr("' character set would appear to be more suitable.\n");
+        text += tr("Would you like to change the character set or continue with the current setting?");
+        if (!suggestedName.isEmpty()) {
+            const int answer = MsgBox::choose(this, text, tr("&Use Suggested Character Set"),
+                                              tr("&Select Character Set Manually"),
+                                              tr("&Continue With Current Setting"), QString(),
+                                              nullptr, 2);
+            if (answer == 2)
+                return QByteArray();
+            if (answer == 1) {
+                charsetMib = suggested;
+                charset = suggestedName;
+                updateCaption();
+            }
+        } else if (MsgBox::confirm(this, text, tr("&Select Character Set Manually"),
+                                   tr("&Continue With Current Setting"), 1)) {
+            return QByteArray();
+        }
+    }
+
+    auto encoded = [&charset](const QString &text) {
+        const std::optional<QByteArray> bytes = encodeCharset(text, charset);
+        QByteArray out = bytes ? *bytes : text.toLatin1();
+        if (!out.endsWith('\n'))
+            out += '\n';
+        return out;
+    };
+    QByteArray bodyBytes = encoded(body);
+    QByteArray plainAlternative;
+    if (richText)
+        plainAlternative = encoded(wrapText(richTextToPlainText(body), 76));
+
+    // A re-edited draft already carries the line: it is added once, and never to a draft.
+    if (isNews() && !newsgroups.isEmpty() && !cc.isEmpty() && !richText && !draft) {
+        const QByteArray marker = tr("[Posted and mailed]").toLatin1() + "\n\n";
+        if (!bodyBytes.startsWith(marker))
+            bodyBytes.prepend(marker);
+    }
+
+    QByteArray headers;
+    if (editingHeaders && headerEdit) {
+        headers = headerEdit->toPlainText().toLatin1();
+        while (headers.contains("\n\n"))
+            headers.replace("\n\n", "\n");
+        if (!headers.endsWith('\n'))
+            headers += '\n';
+    } else {
+        headers = writeHeaders(isMail() || postedAndMailed, isNews() && !postedAndMailed);
+    }
+    const bool mailCopy = isMail() || (isNews() && postedAndMailed);
+    if (queueCopy) {
+        if (mailCopy && !recipients.isEmpty())
+            headers += "X-ORVANE-RCPT-TO: " + headerSafeText(recipients).toLatin1() + '\n';
+    } else if (draft) {
+        if (sign)
+            headers += "X-Orvane-Sign: Yes\n";
+        else if (signSetByUser)
+            headers += "X-Orvane-Sign: No\n";
+        if (encrypt)
+            headers += "X-Orvane-Encrypt: Yes\n";
+        else if (encryptSetByUser)
+            headers += "X-Orvane-Encrypt: No\n";
+    }
+    if (useMime || hasEightBitText || richText)
+        headers += "MIME-Version: 1.0\n";
+
+    const bool quotedPrintable = mailCopy && useMime
+                                 && (hasEightBitText || hasControlChars || hasOverlongLines || sign
+                                     || Config::getBool(ConfigKey::ForceQP));
+    const bool newsVersion = isNews() && !postedAndMailed;
+    QByteArray entity = buildTextPart(bodyBytes, plainAlternative, quotedPrintable, charset, newsVersion);
+    if (entity.isNull())
+        return QByteArray();
+    entity = buildMimeBody(entity, charset);
+    if (entity.isNull())
+        return QByteArray();
+    if (queueCopy) {
+        if (sign || encrypt) {
+            entity = wrapPgp(entity, recipients);
+            if (entity.isNull())
+                return QByteArray();
+        }
+    } else if (!useMime && (sign || encrypt)) {
+        entity.prepend('\n');
+    }
+    if (newsVersion)
+        headers += "Lines: " + QByteArray::number(countBodyLines(entity)) + '\n';
+    return headers + entity;
+}
+
+QByteArray SendWindow::composeMessage(bool quiet, bool draft)
+{
+    QString body = bodyText();
+    analyseHeaders();
+    scanBody(body);
+    return buildMessage(body, false, QString(), false, quiet, draft);
+}

@@ -1,0 +1,115 @@
+#include "compose/sendwindow.h"
+
+#include "compose/identity.h"
+#include "folders/grouppicker.h"
+#include "message/message.h"
+#include "store/group.h"
+#include "store/grouplist.h"
+#include "store/grouptypes.h"
+#include "toolkit/savefileprompt.h"
+#include "toolkit/settings/config.h"
+#include "toolkit/util/pathhelpers.h"
+#include "toolkit/util/safewrite.h"
+#include "toolkit/util/showmessage.h"
+
+#include <QTimer>
+
+namespace {
+
+// The directory of the last message file written, shared by every compose window.
+QString &lastSaveDirectory()
+{
+    static QString directory;
+    return directory;
+}
+
+void warnWindow(QWidget *parent, const QString &text)
+{
+    showMessageTo(parent, 2, "%s", text.toLocal8Bit().constData());
+}
+
+} // namespace
+
+void SendWindow::saveDraft(bool autosave)
+{
+    if (!draftsGroup) {
+        if (!autosave)
+            warnWindow(this, tr("Unable to locate drafts folder"));
+        return;
+    }
+    saveHeaderFields();
+    const QByteArray bytes = composeMessage(autosave, true);
+    if (bytes.isEmpty())
+        return;
+    Message draft(bytes);
+    const int number = draftsGroup->storeMessage(draft, 0);
+    if (number <= 0)
+        return;
+    if (draftNumber != 0)
+        draftsGroup->deleteMessage(draftNumber, false, false, true);
+    draftNumber = number;
+    if (!autosave)
+        setModified(false);
+}
+
+void SendWindow::slotDefer()
+{
+    saveDraft(false);
+    keepDraft = true;
+}
+
+void SendWindow::slotTimeout()
+{
+    // A save in the middle of a send would build from fields the send is changing.
+    if (!sending)
+        saveDraft(true);
+    if (!autoSaveTimer)
+        return;
+    const int interval = Config::getInt(ConfigKey::SendAutoSaveInterval);
+    if (interval == 0)
+        autoSaveTimer->stop();
+    else
+        autoSaveTimer->start(interval * 1000);
+}
+
+void SendWindow::slotSaveToFolder()
+{
+    Group *target = GroupPicker::getGroup({GroupType::Folder, GroupType::Mailbox, GroupType::Inbox,
+                                           GroupType::SentMail, GroupType::SentNews,
+                                           GroupType::WasteBasket, GroupType::Drafts,
+                                           GroupType::JunkFolder},
+                                          tr("Save Message"), this);
+    if (!target)
+        return;
+    saveHeaderFields();
+    const QByteArray bytes = composeMessage(false, false);
+    if (bytes.isEmpty())
+        return;
+    Message copy(bytes);
+    if (!target->appendMessage(copy))
+        warnWindow(this, tr("Unable to save message to folder"));
+}
+
+void SendWindow::slotSaveToFile()
+{
+    QString &directory = lastSaveDirectory();
+    if (directory.isEmpty())
+        directory = defaultDirectory();
+    saveHeaderFields();
+    const QString start = directory + QLatin1Char('/') + safeFileName(headerSafeText(subject));
+    const QString filter = isNews() ? tr("News Files (*.nws);;Text Files (*.txt);;All files (*)")
+                                    : tr("Mail Files (*.eml);;Text Files (*.txt);;All files (*)");
+    const QString path = askSaveFileName(start, filter, this, tr("Save As"));
+    if (path.isEmpty())
+        return;
+    directory = dirName(path);
+    QByteArray bytes = composeMessage(false, false);
+    if (bytes.isEmpty())
+        return;
+    bytes.replace("\n", "\r\n");
+    if (!writeFileSafely(path, bytes)) {
+        warnWindow(this, tr("Unable to open file for saving"));
+        return;
+    }
+    setModified(false);
+}

@@ -1,0 +1,241 @@
+#include "compose/sendwindow.h"
+
+#include "compose/identity.h"
+#include "compose/identitylookups.h"
+#include "compose/sendattachment.h"
+#include "filters/mailinglist.h"
+#include "message/charsets.h"
+#include "message/message.h"
+#include "message/rawlines.h"
+#include "store/group.h"
+#include "store/grouptypes.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+// The headers a message taken as it is loses: the window writes them itself.
+const QStringList &rewrittenHeaders()
+{
+    static const QStringList names = {
+        QStringLiteral("User-Agent"), QStringLiteral("Content-Type"),
+        QStringLiteral("Content-Transfer-Encoding"), QStringLiteral("Content-Disposition"),
+        QStringLiteral("Message-ID"), QStringLiteral("Date"), QStringLiteral("Lines"),
+        QStringLiteral("Mail-Followup-To"), QStringLiteral("To"), QStringLiteral("CC"),
+        QStringLiteral("BCC"), QStringLiteral("From"), QStringLiteral("Reply-To"),
+        QStringLiteral("Followup-To"), QStringLiteral("Newsgroups"), QStringLiteral("Archive"),
+        QStringLiteral("X-No-Archive"), QStringLiteral("Subject"), QStringLiteral("MIME-Version"),
+        QStringLiteral("Posted-And-Mailed"), QStringLiteral("X-ORVANE-SIGN"),
+        QStringLiteral("X-ORVANE-ENCRYPT"), QStringLiteral("X-ORVANE-RCPT-TO"),
+        QStringLiteral("X-ORVANE-MAIL-FROM"), QStringLiteral("References"),
+        QStringLiteral("In-Reply-To"), QStringLiteral("Supersedes"), QStringLiteral("Distribution"),
+        QStringLiteral("X-Organization"), QStringLiteral("Organization"),
+        QStringLiteral("Disposition-Notification-To"), QStringLiteral("Return-Receipt-To"),
+        QStringLiteral("Importance"), QStringLiteral("Path"), QStringLiteral("NNTP-Posting-Host"),
+        QStringLiteral("Received")};
+    return names;
+}
+
+QString translated(const char *text)
+{
+    return QCoreApplication::translate("SendWindow", text);
+}
+
+bool addsListPrefix(const MailingList *list)
+{
+    return list && !list->subjectTag().isEmpty() && (list->flags() & MailingListFlag::AddPrefix);
+}
+
+} // namespace
+
+// The name a forwarded message goes out under: its subject, one line, at most 80 characters.
+QString forwardedMessageName(const QString &subject, bool news)
+{
+    QString name = headerSafeText(subject);
+    if (name.isEmpty())
+        name = translated("Untitled");
+    name = name.left(80);
+    return name + (news ? QStringLiteral(".nws") : QStringLiteral(".eml"));
+}
+
+Identity *SendWindow::initForward(const Message &original, const QString &quoted)
+{
+    Message source = original;
+    source.parseMIME(false, true);
+    Identity *chosen = identityForAddresses(source.to());
+    if (!chosen)
+        chosen = identityForAddresses(source.cc());
+
+    if (mode == 12) {
+        QByteArray raw = source.rawData();
+        raw.replace("\n", "\r\n");
+        pendingAttachments.append(new SendAttachment(forwardedMessageName(source.subject(), source.isNews()),
+                                                     QStringLiteral("message/rfc822"), QString(), &raw));
+    } else {
+        QString summary;
+        auto add = [&summary](const char *name, const QString &value) {
+            if (!value.isEmpty())
+                summary += QLatin1String(name) + value + QLatin1Char('\n');
+        };
+        add("Date: ", source.dateText());
+        add("From: ", source.from());
+        add("To: ", source.to());
+        add("Newsgroups: ", source.newsgroups());
+        add("Cc: ", source.cc());
+        add("Subject: ", source.subject());
+        int part = 0;
+        QString text = quoted;
+        if (text.isEmpty()) {
+            text = source.bodyText(part, true, true);
+            charsetMib = ::charsetMib(source.partCharset(part));
+        } else {
+            charsetMib = 0;
+        }
+        initialBody = translated("----- Begin forwarded message -----\n") + summary + QLatin1Char('\n')
+                      + text + QLatin1Char('\n') + translated("------ End forwarded message ------\n");
+        const int count = source.partCount();
+        for (int n = count >= 1 && source.isTextPart(1) ? 2 : 1; n <= count; ++n) {
+            const QByteArray data = source.partData(n);
+            if (data.isNull())
+                break;
+            pendingAttachments.append(new SendAttachment(source.partName(n), source.partContentType(n, false),
+                                                         QString(), &data));
+        }
+    }
+
+    QString topic = source.subject().trimmed();
+    if (topic.toLower().startsWith(QLatin1String("fw:")))
+        topic = topic.mid(3);
+    if (topic.toLower().endsWith(QLatin1String("(fwd)")))
+        topic.chop(5);
+    subject = QStringLiteral("Fw: ") + topic.trimmed();
+    return chosen;
+}
+
+Identity *SendWindow::initAsItIs(const Message &original)
+{
+    Message source = original;
+    if (mode == 16)
+        mode = source.isNews() ? 15 : 13;
+    if (reusesSource() && sourceGroup && sourceGroup->type == GroupType::Drafts) {
+        // The stored draft becomes this window's own copy: the next save replaces it,
+        // sending removes it, closing keeps it.
+        keepDraft = true;
+        draftNumber = sourceNumber;
+    }
+    source.parseMIME(false, true);
+    Identity *chosen = source.identity(true);
+
+    const QString signHeader = source.header(QStringLiteral("X-ORVANE-SIGN"));
+    if (!signHeader.isEmpty()) {
+        signSetByUser = true;
+        sign = signHeader.toLower() == QLatin1String("yes");
+    }
+    const QString encryptHeader = source.header(QStringLiteral("X-ORVANE-ENCRYPT"));
+    if (!encryptHeader.isEmpty()) {
+        encryptSetByUser = true;
+        encrypt = encryptHeader.toLower() == QLatin1String("yes");
+    }
+
+    extraHeaders = removeHeaders(source.headerBytes(), rewrittenHeaders(), false);
+    while (extraHeaders.endsWith("\n\n"))
+        extraHeaders.chop(1);
+
+    if (isMail()) {
+        to = source.to();
+        bcc = source.bcc();
+        inReplyTo = source.inReplyTo();
+    }
+    if (isNews()) {
+        newsgroups = source.newsgroups();
+        followupTo = source.followupTo();
+        if (mode == 22)
+            supersedes = source.messageId();
+    }
+    from = source.from();
+    subject = source.subject();
+    cc = source.cc();
+    replyTo = source.replyTo();
+    references = source.references();
+
+    if (mode == 13 && findMailingListForAddresses(to + QLatin1Char(',') + cc + QLatin1Char(',') + bcc))
+        mode = 14;
+
+    const int part = source.displayPart(false);
+    int shown = part;
+    initialBody = source.bodyText(shown, false, false);
+    sourceWasHtml = source.isHtmlPart(part);
+    charsetMib = ::charsetMib(source.partCharset(part));
+
+    const int count = source.partCount();
+    for (int n = 2; n <= count; ++n) {
+        if (n == part)
+            continue;
+        const QByteArray data = source.partData(n);
+        if (data.isNull())
+            continue;
+        pendingAttachments.append(new SendAttachment(source.partName(n), source.partContentType(n, false),
+                                                     QString(), &data));
+    }
+    return chosen;
+}
+
+void SendWindow::initNewPost()
+{
+    if (mode == 6 && sourceGroup->isMailingList(false)) {
+        if (MailingList *list = findMailingListForGroup(sourceGroup)) {
+            mode = 18;
+            to = list->address();
+            if (addsListPrefix(list))
+                subject += list->subjectTag() + QLatin1Char(' ');
+        }
+    }
+    if (sourceGroup->effectiveType(true) == GroupType::Newsgroup && isNews())
+        newsgroups = sourceGroup->name(false, false);
+}
+
+Identity *SendWindow::initPreselected(const QList<Group *> &groups)
+{
+    QList<Identity *> tally;
+    QStringList listAddresses;
+    QStringList names;
+    for (Group *group : groups) {
+        if (!group)
+            continue;
+        if (Identity *own = group->identity())
+            tally.append(own);
+        const int type = group->effectiveType(false);
+        if (type == GroupType::MailingListFolder) {
+            MailingList *list = findMailingListForGroup(group);
+            if (list && !list->address().isEmpty()) {
+                listAddresses.append(list->address());
+                if (addsListPrefix(list))
+                    subject += list->subjectTag() + QLatin1Char(' ');
+            }
+        } else if (type == GroupType::Newsgroup) {
+            names.append(group->name(false, false));
+        }
+    }
+
+    // The identity most groups name; on a tie the one met first.
+    Identity *chosen = nullptr;
+    qsizetype best = 0;
+    for (Identity *candidate : std::as_const(tally)) {
+        const qsizetype count = tally.count(candidate);
+        if (count > best) {
+            best = count;
+            chosen = candidate;
+        }
+    }
+
+    if (mode == 6) {
+        if (!names.isEmpty()) {
+            newsgroups = names.join(QStringLiteral(", "));
+            cc = listAddresses.join(QStringLiteral(", "));
+        } else if (!listAddresses.isEmpty()) {
+            to = listAddresses.join(QStringLiteral(", "));
+            mode = 18;
+        }
+    }
+    return chosen;
+}

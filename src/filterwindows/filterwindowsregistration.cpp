@@ -1,0 +1,80 @@
+#include "filterwindows/filterwindowsregistration.h"
+
+#include "filterwindows/derivedfilters.h"
+#include "filterwindows/filtermanager.h"
+#include "filterwindows/junkmanager.h"
+#include "filterwindows/knownsenderprompts.h"
+#include "filterwindows/listeditor.h"
+#include "filterwindows/listmanager.h"
+#include "filterwindows/modelwatch.h"
+#include "filterwindows/search.h"
+
+#include "app/mainwindowhooks.h"
+#include "compose/identity.h"
+#include "compose/identitylookups.h"
+#include "filters/filtershooks.h"
+#include "filters/mailinglist.h"
+#include "folders/folderhooks.h"
+#include "message/message.h"
+#include "viewer/viewerhooks.h"
+
+void registerFilterWindows()
+{
+    FilterHooks &filters = filterHooks();
+    filters.filterAdded = [](Filter *filter) { FilterManager::filterAdded(filter); };
+    filters.filterRemoved = [](Filter *filter) {
+        FilterManager::filterRemoved(filter);
+        emit ModelWatch::instance().filterDestroyed(filter);
+    };
+    filters.knownSenderAdded = [](KnownSender *sender) { JunkManager::senderAdded(sender); };
+    filters.knownSenderRemoved = [](KnownSender *sender) {
+        JunkManager::senderRemoved(sender);
+        emit ModelWatch::instance().knownSenderDestroyed(sender);
+    };
+    filters.mailingListAdded = [](MailingList *list) { ListManager::listAdded(list); };
+    filters.mailingListRemoved = [](MailingList *list) {
+        ListManager::listRemoved(list);
+        emit ModelWatch::instance().mailingListDestroyed(list);
+    };
+    filters.identityName = [](int identityId) {
+        const Identity *identity = identityById(identityId);
+        return identity ? identity->name : QString();
+    };
+
+    FolderHooks &folders = folderHooks();
+    folders.deriveFilter = [](const QList<QPair<Group *, int>> &messages, QWidget *parent) {
+        MessageRefList refs;
+        for (const auto &message : messages)
+            refs.append(MessageRef{message.first, message.second});
+        deriveFilter(refs, parent);
+    };
+    folders.createKillFilter = [](const Message &message, const QString &header, bool byAddress,
+                                  QWidget *parent) { createKillFilter(message, header, byAddress, parent); };
+    folders.createKillDescendantsFilter = [](const Message &message, QWidget *parent) {
+        createKillDescendantsFilter(message, parent);
+    };
+    folders.deriveMailingList = [](const Message &message, QWidget *parent) {
+        deriveMailingList(message, parent);
+    };
+    folders.whitelistSender = [](const Message &message, QWidget *parent) { whitelistSender(message, parent); };
+    folders.openSearch = [](Group *group, QWidget *parent) { Search::open(group, parent); };
+    // A mailing list's folder is edited as its list; every other group keeps the properties
+    // window it had.
+    folders.editProperties = [groupProperties = folders.editProperties](const QList<Group *> &groups,
+                                                                         QWidget *parent) {
+        if (groups.size() == 1 && editMailingListForGroup(groups.first(), parent))
+            return;
+        if (groupProperties)
+            groupProperties(groups, parent);
+    };
+
+    viewerHooks().whitelistAddress = [](const QString &address, QWidget *parent) {
+        whitelistAddress(address, parent);
+    };
+
+    MainWindowHooks &window = mainWindowHooks();
+    window.showFilterManager = [](QWidget *parent) { FilterManager::open(parent); };
+    window.showJunkManager = [](QWidget *parent) { JunkManager::open(parent); };
+    window.showListManager = [](QWidget *parent) { ListManager::open(parent); };
+    window.openSearch = [](Group *group, QWidget *parent) { Search::open(group, parent); };
+}

@@ -1,0 +1,7 @@
+#include "filterwindows/modelwatch.h"
+
+ModelWatch &ModelWatch::instance()
+{
+    static ModelWatch watch;
+    return watch;
+}

@@ -1,0 +1,87 @@
+#include "message/addressheaders.h"
+
+#include "message/addressreader.h"
+#include "message/headerwords.h"
+
+namespace {
+
+class AddressHeaderDecoder
+{
+public:
+    explicit AddressHeaderDecoder(QByteArrayView value)
+        : value(value)
+        , utf8(headerBytesReadAsUtf8(value))
+    {
+    }
+
+    QString run()
+    {
+        const auto ranges = addressEntryRanges(value);
+        for (qsizetype i = 0; i < ranges.size(); ++i) {
+            if (i > 0)
+                out += QLatin1Char(',');
+            const auto &[start, end] = ranges.at(i);
+            entry(value.sliced(start, end - start));
+        }
+        return out;
+    }
+
+private:
+    void entry(QByteArrayView text)
+    {
+        const AddressEntryLayout layout = readAddressEntry(text);
+        qsizetype from = 0;
+        for (const auto &[open, close] : layout.comments) {
+            // Before the angle address the text is the display name; without one, or after
+            // it, the text is the address (or what RFC 5322 lets stand beside it).
+            plain(text.sliced(from, open - from), layout.hasAngle() && open < layout.angleOpen);
+            out += QLatin1Char('(');
+            out += decodeEncodedWordsIn(text.sliced(open + 1, close - open - 1), utf8,
+                                        DecodedWordQuoting::CommentSpecials);
+            out += QLatin1Char(')');
+            from = close + 1;
+        }
+        if (layout.hasAngle() && from < layout.angleOpen) {
+            plain(text.sliced(from, layout.angleOpen - from), true);
+            from = layout.angleOpen;
+        }
+        plain(text.sliced(from), false);
+    }
+
+    void plain(QByteArrayView piece, bool displayName)
+    {
+        if (displayName)
+            out += decodeEncodedWordsIn(piece, utf8, DecodedWordQuoting::AddressSpecials);
+        else
+            out += utf8 ? QString::fromUtf8(piece) : QString::fromLatin1(piece);
+    }
+
+    QByteArrayView value;
+    bool utf8;
+    QString out;
+};
+
+} // namespace
+
+QString decodeAddressHeader(const QByteArray &value)
+{
+    QByteArrayView view(value);
+    const qsizetype nul = view.indexOf('\0');
+    if (nul >= 0)
+        view = view.first(nul);
+    return AddressHeaderDecoder(view).run();
+}
+
+bool isAddressHeaderName(QByteArrayView name)
+{
+    static const char *const names[] = {
+        "from", "sender", "reply-to", "to", "cc", "bcc", "resent-from", "resent-sender", "resent-reply-to",
+        "resent-to", "resent-cc", "resent-bcc", "return-path", "mail-copies-to", "mail-followup-to",
+        "mail-reply-to", "disposition-notification-to", "return-receipt-to", "errors-to", "delivered-to",
+        "x-original-to", "apparently-to"};
+    for (const char *candidate : names) {
+        if (name.compare(QByteArrayView(candidate), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}

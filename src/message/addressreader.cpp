@@ -1,0 +1,160 @@
+#include "message/addressreader.h"
+
+namespace {
+
+char16_t at(QStringView text, qsizetype i)
+{
+    return text[i].unicode();
+}
+
+char16_t at(QByteArrayView text, qsizetype i)
+{
+    return char16_t(uchar(text[i]));
+}
+
+// Just past the quoted string opening at `open`; the end of the text when it never closes.
+template<class View>
+qsizetype quotedEnd(View text, qsizetype open)
+{
+    for (qsizetype i = open + 1; i < text.size(); ++i) {
+        const char16_t c = at(text, i);
+        if (c == u'\\')
+            ++i;
+        else if (c == u'"')
+            return i + 1;
+    }
+    return text.size();
+}
+
+// The ")" closing the comment that opens at `open` (comments nest; quotes inside are
+// text), or -1.
+template<class View>
+qsizetype commentClose(View text, qsizetype open)
+{
+    int depth = 0;
+    for (qsizetype i = open; i < text.size(); ++i) {
+        const char16_t c = at(text, i);
+        if (c == u'\\')
+            ++i;
+        else if (c == u'(')
+            ++depth;
+        else if (c == u')' && --depth == 0)
+            return i;
+    }
+    return -1;
+}
+
+// The ">" closing the angle address that opens at `open`: the first one outside a quoted
+// local part, else (a quote left open inside) the first one at all; -1 when there is none.
+template<class View>
+qsizetype angleClose(View text, qsizetype open)
+{
+    qsizetype firstAny = -1;
+    bool quoted = false;
+    for (qsizetype i = open + 1; i < text.size(); ++i) {
+        const char16_t c = at(text, i);
+        if (c == u'>' && firstAny < 0)
+            firstAny = i;
+        if (quoted && c == u'\\')
+            ++i;
+        else if (c == u'"')
+            quoted = !quoted;
+        else if (c == u'>' && !quoted)
+            return i;
+    }
+    return firstAny;
+}
+
+template<class View>
+AddressEntryLayout readEntry(View entry)
+{
+    AddressEntryLayout layout;
+    bool commentsOff = false;
+    bool angleTried = false;
+    qsizetype i = 0;
+    while (i < entry.size()) {
+        const char16_t c = at(entry, i);
+        if (c == u'\\') {
+            i += 2;
+        } else if (c == u'"') {
+            i = quotedEnd(entry, i);
+        } else if (c == u'(' && !commentsOff) {
+            const qsizetype close = commentClose(entry, i);
+            if (close < 0) {
+                commentsOff = true;
+                ++i;
+            } else {
+                layout.comments.append({i, close});
+                i = close + 1;
+            }
+        } else if (c == u'<' && !angleTried) {
+            // Only the first "<" can open the angle address, so its search runs once.
+            angleTried = true;
+            const qsizetype close = angleClose(entry, i);
+            if (close < 0) {
+                ++i;
+            } else {
+                layout.angleOpen = i;
+                layout.angleClose = close;
+                i = close + 1;
+            }
+        } else {
+            ++i;
+        }
+    }
+    return layout;
+}
+
+template<class View>
+QList<std::pair<qsizetype, qsizetype>> entryRanges(View text)
+{
+    QList<std::pair<qsizetype, qsizetype>> ranges;
+    bool commentsOff = false;
+    qsizetype start = 0;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const char16_t c = at(text, i);
+        if (c == u'\\') {
+            i += 2;
+        } else if (c == u'"') {
+            i = quotedEnd(text, i);
+        } else if (c == u'(' && !commentsOff) {
+            const qsizetype close = commentClose(text, i);
+            if (close < 0) {
+                commentsOff = true;
+                ++i;
+            } else {
+                i = close + 1;
+            }
+        } else if (c == u',') {
+            ranges.append({start, i});
+            start = ++i;
+        } else {
+            ++i;
+        }
+    }
+    ranges.append({start, text.size()});
+    return ranges;
+}
+
+} // namespace
+
+AddressEntryLayout readAddressEntry(QStringView entry)
+{
+    return readEntry(entry);
+}
+
+AddressEntryLayout readAddressEntry(QByteArrayView entry)
+{
+    return readEntry(entry);
+}
+
+QList<std::pair<qsizetype, qsizetype>> addressEntryRanges(QStringView text)
+{
+    return entryRanges(text);
+}
+
+QList<std::pair<qsizetype, qsizetype>> addressEntryRanges(QByteArrayView text)
+{
+    return entryRanges(text);
+}

@@ -1,0 +1,32 @@
+#include "program/programoptionshooks.h"
+
+#include "compose/sendwindow.h"
+#include "folders/foldertree.h"
+#include "folders/groupeditfield.h"
+#include "folders/messagelist.h"
+#include "viewer/messageviewer.h"
+
+void ProgramOptionsHooks::msgViewerApplySettingsToAll()
+{
+    MessageViewer::applySettingsToAll();
+}
+
+void ProgramOptionsHooks::groupListApplyColoursToAll()
+{
+    FolderTree::applyColoursToAll();
+}
+
+void ProgramOptionsHooks::groupViewerApplyColoursToAll()
+{
+    MessageList::applyColoursToAll();
+}
+
+void ProgramOptionsHooks::sendWindowApplySettingsToAll()
+{
+    SendWindow::applySettingsToAll();
+}
+
+GroupField *ProgramOptionsHooks::createGroupEdit(const QList<int> &groupTypes, QWidget *parent)
+{
+    return new GroupEditField(groupTypes, parent);
+}

@@ -1,0 +1,193 @@
+#include "composefixture.h"
+#include "scriptedprompts.h"
+
+#include "viewer/messageedit.h"
+
+#include <QTimer>
+
+using namespace composefixture;
+
+class TestDrafts : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<ScriptedPrompts> prompts;
+
+    SendWindow *typed(int mode = 1)
+    {
+        SendWindow *w = window(mode);
+        w->to = QStringLiteral("bob@example.net");
+        w->subject = QStringLiteral("Later");
+        w->loadHeaderFields();
+        w->bodyEdit->insertPlainText(QStringLiteral("Half a thought"));
+        return w;
+    }
+
+    // Closes the window answering the close question with the button given (0: none asked).
+    bool closeWith(SendWindow *w, int button)
+    {
+        if (button)
+            prompts->button(button);
+        QPointer<SendWindow> guard(w);
+        w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return guard.isNull();
+    }
+
+private slots:
+    void initTestCase() { startProcess(); }
+
+    void init()
+    {
+        resetAll();
+        identity(QStringLiteral("Me"), QStringLiteral("me@example.org"), 1, IdentityFlag::Primary);
+        account(AccountSMTP, 1, 1);
+        account(AccountNews, 2, 1);
+        folder(QStringLiteral("alt.test"), GroupType::Newsgroup);
+        Config::setBool(ConfigKey::RequireAllNewsgroups, false);
+        prompts = std::make_unique<ScriptedPrompts>();
+    }
+
+    void cleanup()
+    {
+        QCOMPARE(prompts->pending(), 0);
+        prompts.reset();
+        qDeleteAll(QList<SendWindow *>(sendWindowList));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void timerFollowsTheSetting_data()
+    {
+        QTest::addColumn<int>("seconds");
+        QTest::newRow("off") << 0;
+        QTest::newRow("every second") << 1;
+        QTest::newRow("the default minute") << 60;
+    }
+
+    void timerFollowsTheSetting()
+    {
+        QFETCH(int, seconds);
+        Config::setInt(ConfigKey::SendAutoSaveInterval, seconds);
+        SendWindow *w = window(1);
+        QCOMPARE(w->autoSaveTimer != nullptr, seconds != 0);
+        if (w->autoSaveTimer) {
+            QVERIFY(w->autoSaveTimer->isActive());
+            QCOMPARE(w->autoSaveTimer->interval(), seconds * 1000);
+        }
+    }
+
+    void autosavesReplaceEachOther()
+    {
+        Config::setInt(ConfigKey::SendAutoSaveInterval, 1);
+        SendWindow *w = typed();
+        // The timer itself, three times.
+        for (int i = 0; i < 3; ++i) {
+            const int before = w->draftNumber;
+            QVERIFY(QTest::qWaitFor([&] { return w->draftNumber != before; }, 5000));
+        }
+        const QList<QByteArray> drafts = messagesOf(draftsGroup);
+        QCOMPARE(drafts.size(), qsizetype(1));
+        QCOMPARE(numbersOf(draftsGroup), QList<int>{w->draftNumber});
+        QVERIFY(drafts.first().endsWith("Half a thought\n"));
+        QVERIFY(prompts->requests().isEmpty());
+        QVERIFY(w->hasUnsavedChanges());
+        // Closing still asks; resuming keeps everything.
+        QVERIFY(!closeWith(w, 2));
+        QCOMPARE(messagesOf(draftsGroup).size(), qsizetype(1));
+        QVERIFY(closeWith(w, 1));
+        QVERIFY(messagesOf(draftsGroup).isEmpty());
+    }
+
+    void savedDraftOutlivesTheWindow()
+    {
+        SendWindow *w = typed();
+        w->slotTimeout();
+        w->slotDefer();
+        QVERIFY(w->keepDraft);
+        QVERIFY(!w->hasUnsavedChanges());
+        QCOMPARE(messagesOf(draftsGroup).size(), qsizetype(1));
+        QVERIFY(closeWith(w, 0));
+        QCOMPARE(messagesOf(draftsGroup).size(), qsizetype(1));
+        QCOMPARE(headerValue(messagesOf(draftsGroup).first(), QStringLiteral("Subject")), QStringLiteral("Later"));
+    }
+
+    void intervalSetToZeroStopsTheTimer()
+    {
+        Config::setInt(ConfigKey::SendAutoSaveInterval, 1);
+        SendWindow *w = typed();
+        Config::setInt(ConfigKey::SendAutoSaveInterval, 0);
+        w->slotTimeout();
+        QCOMPARE(messagesOf(draftsGroup).size(), qsizetype(1));
+        QVERIFY(!w->autoSaveTimer->isActive());
+    }
+
+    void draftFailures_data()
+    {
+        QTest::addColumn<bool>("autosave");
+        QTest::addColumn<QStringList>("reports");
+        QTest::newRow("saved by hand") << false << QStringList("Unable to locate drafts folder");
+        QTest::newRow("autosave") << true << QStringList();
+    }
+
+    void draftFailures()
+    {
+        QFETCH(bool, autosave);
+        QFETCH(QStringList, reports);
+        SendWindow *w = typed();
+        Group *drafts = draftsGroup;
+        draftsGroup = nullptr;
+        w->saveDraft(autosave);
+        draftsGroup = drafts;
+        QCOMPARE(prompts->messages(), reports);
+        QVERIFY(w->hasUnsavedChanges());
+        QCOMPARE(w->draftNumber, 0);
+    }
+
+    void autosaveNeverAsks()
+    {
+        SendWindow *w = typed();
+        w->charsetMib = 4;
+        w->bodyEdit->insertPlainText(QStringLiteral("5 \u20ac\n"));
+        w->slotTimeout();
+        QVERIFY(prompts->requests().isEmpty());
+        QCOMPARE(w->charsetMib, 4);
+        QCOMPARE(messagesOf(draftsGroup).size(), qsizetype(1));
+    }
+
+    // The line goes into each sent copy once, however often the draft was saved and opened.
+    void postedAndMailedOnceThroughDrafts()
+    {
+        SendWindow *w = window(6);
+        w->newsgroups = QStringLiteral("alt.test");
+        w->cc = QStringLiteral("carl@example.com");
+        w->subject = QStringLiteral("Both ways");
+        w->loadHeaderFields();
+        w->bodyEdit->insertPlainText(QStringLiteral("Text\n"));
+        w->slotDefer();
+        QVERIFY(closeWith(w, 0));
+        for (int round = 0; round < 2; ++round) {
+            SendWindow *again = window(16, nullptr, draftsGroup, numbersOf(draftsGroup).value(0));
+            QCOMPARE(again->mode, 15);
+            again->bodyEdit->insertPlainText(QStringLiteral("more "));
+            again->slotDefer();
+            again->slotDefer();
+            QVERIFY(closeWith(again, 0));
+            QCOMPARE(messagesOf(draftsGroup).size(), qsizetype(1));
+            QVERIFY(!messagesOf(draftsGroup).first().contains("[Posted and mailed]"));
+        }
+        SendWindow *last = window(16, nullptr, draftsGroup, numbersOf(draftsGroup).value(0));
+        QPointer<SendWindow> guard(last);
+        last->slotSend();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(guard.isNull());
+        const QList<QByteArray> copies = messagesOf(outboxGroup);
+        QCOMPARE(copies.size(), qsizetype(2));
+        for (const QByteArray &copy : copies)
+            QCOMPARE(copy.count("[Posted and mailed]"), qsizetype(1));
+        QVERIFY(messagesOf(draftsGroup).isEmpty());
+    }
+};
+
+QTEST_MAIN(TestDrafts)
+#include "tst_drafts.moc"
