@@ -11,7 +11,7 @@ packages=(
   adwaita-icon-theme hicolor-icon-theme xdg-utils desktop-file-utils
   gnupg openssl python3
   clang lld mold libclang-rt-14-dev libpython3.11-testsuite
-  dovecot-core dovecot-pop3d dovecot-imapd python3-aiosmtpd inn2
+  dovecot-core dovecot-pop3d dovecot-imapd python3-aiosmtpd inn2 slapd ldap-utils
   poppler-utils
 )
 

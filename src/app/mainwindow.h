@@ -323,6 +323,11 @@ public slots:
     void slotToolsMailingLists();
     void slotSearch();
     // --- end of filter commands ---
+
+    // --- Tools command of the address book (mainwindowaddressbookcommand.cpp) ---
+public slots:
+    void slotToolsAddressBook();
+    // --- end of address book command ---
 };
 
 // The program's main window; null once it is gone.

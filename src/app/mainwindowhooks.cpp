@@ -13,6 +13,7 @@ void MainWindowHooks::listMembers(HookMembers &members) const
     members.add("busyTransferCount", busyTransferCount);
     members.add("showIdentityManager", showIdentityManager);
     members.add("showAccountManager", showAccountManager);
+    members.add("showAddressBook", showAddressBook);
     members.add("showFilterManager", showFilterManager);
     members.add("showJunkManager", showJunkManager);
     members.add("showListManager", showListManager);

@@ -3,6 +3,8 @@
 #include "accounts/account.h"
 #include "accounts/accountlist.h"
 #include "accounts/accountlookups.h"
+#include "contacts/addresspicker.h"
+#include "contacts/aliases.h"
 
 #include <QMenu>
 
@@ -29,4 +31,15 @@ QPixmap ProgramFieldHooks::accountPixmap(const Account *account)
 QString ProgramFieldHooks::accountName(const Account *account)
 {
     return account ? account->name() : QString();
+}
+
+QString ProgramFieldHooks::expandAliases(const QString &addresses)
+{
+    return ::expandAliases(addresses, true);
+}
+
+QWidget *ProgramFieldHooks::createAddressPicker(QWidget *parent, const QString &title,
+                                                const QString &initial, bool bareAddresses)
+{
+    return ::createAddressPicker(parent, title, initial, bareAddresses);
 }

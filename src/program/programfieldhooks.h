@@ -2,8 +2,9 @@
 
 #include "compose/identityhooks.h"
 
-// The field widgets' questions: the identities' answers and the accounts' (the account
-// field offers every account of its type, disabled ones included).
+// The field widgets' questions: the identities' answers, the accounts' (the account field
+// offers every account of its type, disabled ones included) and the address book's (aliases
+// and the picker).
 class ProgramFieldHooks : public IdentityFieldHooks
 {
 public:
@@ -11,4 +12,7 @@ public:
     Account *findAccount(int id) override;
     QPixmap accountPixmap(const Account *account) override;
     QString accountName(const Account *account) override;
+    QString expandAliases(const QString &addresses) override;
+    QWidget *createAddressPicker(QWidget *parent, const QString &title, const QString &initial,
+                                 bool bareAddresses) override;
 };

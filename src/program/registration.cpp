@@ -11,6 +11,7 @@
 #include "app/createmainwindow.h"
 #include "app/mainwindowhooks.h"
 #include "app/urlregistration.h"
+#include "contacts/contactsregistration.h"
 #include "filters/filter.h"
 #include "filterwindows/filterwindowsregistration.h"
 #include "filters/filtersregistration.h"
@@ -112,6 +113,8 @@ void registerSubsystems(ShellHooks &hooks)
     viewerHooks().isKnownSender = [](const QString &address) { return isKnownSender(address); };
     registerComposeWindows();
     registerFilterWindows();
-    // Still to come, each from its own subsystem as it lands: contacts and calendar.
+    // After the filter windows: the mailing-list notifications reach both.
+    registerContacts();
+    // Still to come, each from its own subsystem as it lands: the calendar.
 }
 

@@ -1,0 +1,10 @@
+#include "contacts/contactcompose.h"
+
+#include "compose/sendwindow.h"
+
+SendWindow *openComposeWindow(const QString &to)
+{
+    auto *window = new SendWindow(1, nullptr, nullptr, 0, QString(), false, nullptr, QString(), to);
+    window->show();
+    return window;
+}

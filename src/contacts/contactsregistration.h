@@ -1,0 +1,7 @@
+#pragma once
+
+// Puts the address book into the program: its file loads at start-up and saves on the tick
+// and at quit; the compose window, the junk filter, the filter actions, the lists, the viewer
+// and the new-mail chime ask it about addresses; the main window's Tools command opens it.
+// Called once before start-up.
+void registerContacts();

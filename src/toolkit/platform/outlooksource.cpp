@@ -1,0 +1,25 @@
+#include "toolkit/platform/outlooksource.h"
+
+namespace {
+
+// Outlook is a Windows program: here it is never there to start.
+class SystemOutlook : public OutlookSource
+{
+public:
+    std::unique_ptr<OutlookObject> application() override { return nullptr; }
+};
+
+OutlookSource *installed = nullptr;
+
+} // namespace
+
+OutlookSource &outlookSource()
+{
+    static SystemOutlook system;
+    return installed ? *installed : system;
+}
+
+void setOutlookSource(OutlookSource *source)
+{
+    installed = source;
+}
