@@ -115,7 +115,8 @@ void TestHtmlNesting::deepNestingReadsQuickly_data()
     QTest::newRow("40 nested tables") << nestedTables(40);
     QTest::newRow("20,000 nested lists")
         << repeated(QStringLiteral("<ul><li>"), 20000) + QStringLiteral("x");
-    QTest::newRow("a megabyte of tables eight deep") << nestedTables(8).repeated(4000);
+    // A quarter of a megabyte: unbounded, its layout alone took tens of seconds.
+    QTest::newRow("a quarter megabyte of tables eight deep") << nestedTables(8).repeated(1000);
     QTest::newRow("20,000 items in one list") << QStringLiteral("<ul>") + repeated(QStringLiteral("<li>y"), 20000) + QStringLiteral("x");
     QTest::newRow("20,000 nested blocks") << repeated(QStringLiteral("<div>"), 20000) + QStringLiteral("x");
     QTest::newRow("50,000 nested fonts")
