@@ -4,7 +4,7 @@
 
 #include "contacts/aliases.h"
 
-#include <QElapsedTimer>
+#include "cputimer.h"
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -144,7 +144,7 @@ void TestAliases::hostileChainsStayBounded()
     aliased(QString(), QString(), QStringLiteral("end@example.org"), QStringLiteral("a5000"));
     for (int i = 0; i < 40; ++i)
         aliased(QString(), QString(), QStringLiteral("d%1, d%1").arg(i + 1), QStringLiteral("d%1").arg(i));
-    QElapsedTimer timer;
+    ThreadCpuTimer timer;
     timer.start();
     const QString chain = expandAliases(QStringLiteral("a0"), true);
     QVERIFY(!chain.isEmpty());

@@ -2,7 +2,7 @@
 #include "message/message.h"
 #include "message/shownnames.h"
 
-#include <QElapsedTimer>
+#include "cputimer.h"
 #include <QTest>
 
 class TestAddresses : public QObject
@@ -310,7 +310,7 @@ void TestAddresses::hostileTextsFinish()
     for (const QByteArray &piece : pieces) {
         const QByteArray raw = piece.repeated(200000 / piece.size());
         const QString text = QString::fromLatin1(raw);
-        QElapsedTimer timer;
+        ThreadCpuTimer timer;
         timer.start();
         splitAddressList(text);
         extractAddress(text);

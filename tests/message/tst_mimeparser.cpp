@@ -2,7 +2,7 @@
 #include "message/mimeparser.h"
 #include "message/mimestructure.h"
 
-#include <QElapsedTimer>
+#include "cputimer.h"
 #include <QRandomGenerator>
 #include <QtTest>
 
@@ -813,7 +813,7 @@ void TestMIMEParser::hostile_data()
 void TestMIMEParser::hostile()
 {
     QFETCH(QByteArray, content);
-    QElapsedTimer timer;
+    ThreadCpuTimer timer;
     timer.start();
     MIMEStructure structure;
     structure.parse(content);

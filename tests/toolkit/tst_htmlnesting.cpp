@@ -1,6 +1,6 @@
 #include "toolkit/util/htmlnesting.h"
 
-#include <QElapsedTimer>
+#include "cputimer.h"
 #include <QTest>
 #include <QTextDocument>
 
@@ -136,7 +136,7 @@ void TestHtmlNesting::deepNestingReadsQuickly_data()
 void TestHtmlNesting::deepNestingReadsQuickly()
 {
     QFETCH(QString, html);
-    QElapsedTimer timer;
+    ThreadCpuTimer timer;
     timer.start();
     QTextDocument document;
     document.setHtml(boundHtmlNesting(html));

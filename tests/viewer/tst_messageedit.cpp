@@ -4,7 +4,7 @@
 #include "toolkit/settings/config.h"
 #include "viewer/messageedit.h"
 
-#include <QElapsedTimer>
+#include "cputimer.h"
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
@@ -243,7 +243,7 @@ private slots:
         QFETCH(int, levels);
         MessageEdit edit;
         edit.resize(600, 400);
-        QElapsedTimer timer;
+        ThreadCpuTimer timer;
         timer.start();
         edit.setHtml(QStringLiteral("<html><body>") + open.repeated(levels) + QStringLiteral("deep</body></html>"));
         edit.document()->setTextWidth(580);
