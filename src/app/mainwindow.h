@@ -323,6 +323,11 @@ public slots:
     void slotToolsMailingLists();
     void slotSearch();
     // --- end of filter commands ---
+
+    // --- The templates window (mainwindowtemplatecommands.cpp) ---
+public slots:
+    void slotShowTemplates();
+    // --- end of template commands ---
 };
 
 // The program's main window; null once it is gone.

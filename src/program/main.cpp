@@ -1,6 +1,7 @@
 #include "app/orvane.h"
 #include "app/terminationsignal.h"
 #include "program/registration.h"
+#include "toolkit/platform/systemfolders.h"
 #include "toolkit/util/shellhooks.h"
 
 #include <QApplication>
@@ -44,6 +45,7 @@ int main(int argc, char *argv[])
         closeOpenPrompts();
     });
 
+    recordInstallDirectory();
     registerSubsystems(shellHooks());
     if (!app.startUp(ownMessage))
         return 1;

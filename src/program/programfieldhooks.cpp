@@ -3,8 +3,14 @@
 #include "accounts/account.h"
 #include "accounts/accountlist.h"
 #include "accounts/accountlookups.h"
+#include "compose/templates.h"
 
 #include <QMenu>
+
+QMenu *ProgramFieldHooks::templatesMenu(QWidget *parent)
+{
+    return ::templatesMenu(false, nullptr, parent);
+}
 
 QMenu *ProgramFieldHooks::buildAccountMenu(QWidget *parent, int accountType, bool allowNone)
 {

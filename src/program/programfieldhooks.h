@@ -2,11 +2,12 @@
 
 #include "compose/identityhooks.h"
 
-// The field widgets' questions: the identities' answers and the accounts' (the account
-// field offers every account of its type, disabled ones included).
+// The field widgets' questions: the identities' answers, the templates' and the accounts'
+// (the account field offers every account of its type, disabled ones included).
 class ProgramFieldHooks : public IdentityFieldHooks
 {
 public:
+    QMenu *templatesMenu(QWidget *parent) override;
     QMenu *buildAccountMenu(QWidget *parent, int accountType, bool allowNone) override;
     Account *findAccount(int id) override;
     QPixmap accountPixmap(const Account *account) override;

@@ -27,6 +27,7 @@
 #include "compose/identitymanager.h"
 #include "compose/identitywizard.h"
 #include "compose/sendwindow.h"
+#include "compose/templatesregistration.h"
 #include "message/pgp.h"
 #include "store/grouplist.h"
 #include "store/storehooks.h"
@@ -111,6 +112,7 @@ void registerSubsystems(ShellHooks &hooks)
     viewerHooks().addKnownSender = [](const QString &address) { addKnownSender(address); };
     viewerHooks().isKnownSender = [](const QString &address) { return isKnownSender(address); };
     registerComposeWindows();
+    registerTemplatesAndSpelling();
     registerFilterWindows();
     // Still to come, each from its own subsystem as it lands: contacts and calendar.
 }

@@ -23,22 +23,14 @@ struct UnbuiltOwner
 const UnbuiltOwner unbuiltOwners[] = {
     {"FolderHooks.contactNameForAddress",       "contacts"},
     {"FolderHooks.deriveContact",               "contacts"},
-    {"FolderHooks.expandTemplate",              "templates"},
     {"ShellHooks.contactSampleForAddress",      "contacts"},
-    {"MainWindowHooks.fillTemplatesMenu",       "templates"},
     {"FilterHooks.addAddressesToContacts",      "contacts"},
-    {"FilterHooks.expandTemplate",              "templates"},
     {"FilterHooks.isContactAddress",            "contacts"},
-    {"ViewerHooks.runSpellChecker",             "spelling"},
     {"ViewerHooks.newContactForAddress",        "contacts"},
     {"ViewerHooks.deriveContactsFromHeader",    "contacts"},
     {"ViewerHooks.openVCard",                   "contacts"},
     {"ComposeHooks.contactSendOptions",         "contacts"},
     {"ComposeHooks.addAutomaticContact",        "contacts"},
-    {"OptionsHooks.chooseDictionaryLanguage",   "spelling"},
-    {"OptionsHooks.dictionaryLanguageName",     "spelling"},
-    {"OptionsHooks.reloadDictionaries",         "spelling"},
-    {"FieldHooks.templatesMenu",                "templates"},
     {"FieldHooks.expandAliases",                "contacts"},
     {"FieldHooks.createAddressPicker",          "contacts"},
     {"FieldHooks.pickDate",                     "calendar"},
@@ -49,7 +41,6 @@ const UnbuiltOwner unbuiltOwners[] = {
     {"Lifecycle.tick.Calendar",                 "calendar"},
     {"Lifecycle.quit.Contacts",                 "contacts"},
     {"Lifecycle.quit.Calendar",                 "calendar"},
-    {"Lifecycle.quit.SpellingWords",            "spelling"},
 };
 
 QHash<QString, QString> unbuiltTable()
