@@ -22,20 +22,18 @@ bool userWordsChanged = false;
 
 namespace {
 
-// The lines of a word file: split at LF, one CR before the LF dropped (a file written with
-// CR LF would otherwise know no word at all), empty lines left out. Nothing else is trimmed.
-QStringList wordFileLines(const QByteArray &bytes)
+// Calls take(line) for each line of a word file: split at LF, one CR before the LF dropped
+// (a file written with CR LF would otherwise know no word at all), empty lines left out.
+// Nothing else is trimmed.
+template <class Take>
+void forEachWordFileLine(const QString &text, Take take)
 {
-    QStringDecoder decoder(QStringConverter::System);
-    const QString text = decoder.decode(bytes);
-    QStringList lines;
     for (QStringView line : QStringView(text).split(QLatin1Char('\n'))) {
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
         if (!line.isEmpty())
-            lines.append(line.toString());
+            take(line);
     }
-    return lines;
 }
 
 // The user's words of a language, to "UserWords.<code>~" and then over the file itself.
@@ -64,6 +62,45 @@ bool writeUserWordsFile(const QString &language, const QStringList &words)
     }
     file.close();
     return replaceFile(staging, path);
+}
+
+// Whether the edit distance of a and b is at most limit, the same answer as comparing
+// levenshteinDistance with it: only the cells within limit of the diagonal can be on such
+// a path, and once a whole row lies beyond the limit no later one comes back.
+bool withinEditDistance(QStringView a, QStringView b, qsizetype limit)
+{
+    const qsizetype m = a.size();
+    const qsizetype n = b.size();
+    if (qAbs(m - n) > limit)
+        return false;
+    const unsigned beyond = unsigned(limit) + 1;
+    static std::vector<unsigned> rows;
+    if (rows.size() < std::size_t(2 * (n + 2)))
+        rows.resize(std::size_t(2 * (n + 2)));
+    unsigned *previous = rows.data();
+    unsigned *current = rows.data() + n + 2;
+    for (qsizetype j = 0; j <= n; ++j)
+        previous[j] = j <= limit ? unsigned(j) : beyond;
+    for (qsizetype i = 1; i <= m; ++i) {
+        const qsizetype low = std::max<qsizetype>(1, i - limit);
+        const qsizetype high = std::min<qsizetype>(n, i + limit);
+        current[low - 1] = low == 1 ? unsigned(i) : beyond;
+        unsigned rowMinimum = current[low - 1];
+        const QChar c = a.at(i - 1);
+        for (qsizetype j = low; j <= high; ++j) {
+            unsigned cell = previous[j - 1] + (c == b.at(j - 1) ? 0 : 1);
+            cell = std::min(cell, previous[j] + 1);
+            cell = std::min(cell, current[j - 1] + 1);
+            current[j] = std::min(cell, beyond);
+            rowMinimum = std::min(rowMinimum, current[j]);
+        }
+        if (high < n)
+            current[high + 1] = beyond;
+        if (rowMinimum > unsigned(limit))
+            return false;
+        std::swap(previous, current);
+    }
+    return previous[n] <= unsigned(limit);
 }
 
 struct DictionaryLanguageRow
@@ -103,7 +140,14 @@ bool Spell::loadWordFile(SpellWordKind kind, const QString &path)
         spellWarning(tr("Unable to open dictionary file"));
         return false;
     }
-    addWords(kind, wordFileLines(file.readAll()));
+    QStringDecoder decoder(QStringConverter::System);
+    const QString text = decoder.decode(file.readAll());
+    // A dictionary has some 100,000 lines: the table grows once, and no list of them is made.
+    words.reserve(words.size() + text.count(QLatin1Char('\n')) + 1);
+    forEachWordFileLine(text, [this, kind](QStringView line) {
+        if (!line.startsWith(QLatin1Char('#')))
+            addWord(line.toString(), kind);
+    });
     return true;
 }
 
@@ -152,11 +196,13 @@ QStringList Spell::suggestions(const QString &word, SuggestionScan scan) const
     for (auto entry = words.constBegin(); entry != words.constEnd(); ++entry) {
         if (entry.value() == IgnoredWord)
             continue;
-        // The distance is never below the difference of the lengths, so these entries
-        // could not be within the limit anyway.
-        if (scan == SuggestionScan::LengthWindow && qAbs(entry.key().size() - length) > limit)
-            continue;
-        if (levenshteinDistance(key, entry.key()) <= unsigned(limit))
+        const bool near = scan == SuggestionScan::FullTable
+                              ? levenshteinDistance(key, entry.key()) <= unsigned(limit)
+                              // The distance is never below the difference of the lengths:
+                              // those entries go without a comparison.
+                              : qAbs(entry.key().size() - length) <= limit
+                                    && withinEditDistance(key, entry.key(), limit);
+        if (near)
             found.append(entry.key());
     }
     std::sort(found.begin(), found.end());
@@ -196,14 +242,20 @@ bool Spell::saveLoadedLanguage()
     return true;
 }
 
-void Spell::resetForTesting()
+void Spell::resetForTesting(bool keepDictionary)
 {
-    words.clear();
     pendingSaves.clear();
     spellReplacements.clear();
+    userWordsChanged = false;
+    if (keepDictionary && dictionaryLoaded) {
+        words.removeIf([](const QHash<QString, SpellWordKind>::iterator entry) {
+            return entry.value() != DictionaryWord;
+        });
+        return;
+    }
+    words.clear();
     spellLanguage.clear();
     dictionaryLoaded = false;
-    userWordsChanged = false;
 }
 
 bool Spell::saveUserWords()

@@ -44,8 +44,10 @@ public:
     // The table as it stands, by lower-cased word.
     const QHash<QString, SpellWordKind> &entries() const { return words; }
     void clear() { words.clear(); }
-    // Back to the state at program start: no words, nothing loaded, nothing kept to save.
-    void resetForTesting();
+    // Back to the state at program start: no words, nothing loaded, nothing kept to save;
+    // with keepDictionary the loaded dictionary's words stay (a dictionary of 100,000
+    // words takes a while to read with the sanitizers on).
+    void resetForTesting(bool keepDictionary = false);
 
 private:
     friend void reloadDictionaries();

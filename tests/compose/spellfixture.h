@@ -67,10 +67,11 @@ inline bool removePath(const QString &path)
 }
 
 // Before each test: defaults, nothing loaded, no dictionaries or user files, no reports.
-inline void cleanSlate()
+// With keepDictionary a loaded dictionary stays, without the words added to it.
+inline void cleanSlate(bool keepDictionary = false)
 {
     Config::resetToDefaults();
-    spellDictionary.resetForTesting();
+    spellDictionary.resetForTesting(keepDictionary);
     setInstallDirectory(process().installation->path());
     for (const QString &name : QDir(process().installation->path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot))
         QVERIFY(removePath(installed(name)));
