@@ -45,10 +45,11 @@ int main(int argc, char *argv[])
         closeOpenPrompts();
     });
 
-    recordInstallDirectory();
     registerSubsystems(shellHooks());
     if (!app.startUp(ownMessage))
         return 1;
+    // Once the program has a home: a start that fails leaves no trace in the registry.
+    recordInstallDirectory();
     running = true;
     if (terminationPending)
         QTimer::singleShot(0, &app, &QCoreApplication::quit);

@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QRandomGenerator>
 #include <QTest>
 
 using namespace spellfixture;
@@ -220,6 +221,27 @@ private slots:
         QVERIFY(loadDictionaries());
         QCOMPARE(suggestions(word), expected);
         QCOMPARE(spellDictionary.suggestions(word, SuggestionScan::FullTable), expected);
+    }
+
+    // Words over a small alphabet are near one another often, so every band edge is met.
+    void bothScansAgreeOnRandomWords()
+    {
+        QRandomGenerator random(20261215);
+        const auto randomWord = [&random](int length) {
+            QString word;
+            for (int i = 0; i < length; ++i)
+                word += QLatin1Char(char('a' + random.bounded(4)));
+            return word;
+        };
+        QByteArray file;
+        for (int i = 0; i < 1200; ++i)
+            file += randomWord(1 + random.bounded(18)).toLatin1() + '\n';
+        writeDictionary(QStringLiteral("en-gb"), file);
+        QVERIFY(loadDictionaries());
+        for (int i = 0; i < 80; ++i) {
+            const QString word = randomWord(1 + random.bounded(20));
+            QCOMPARE(suggestions(word), spellDictionary.suggestions(word, SuggestionScan::FullTable));
+        }
     }
 
     void suggestionsLeaveIgnoredWordsOut()
