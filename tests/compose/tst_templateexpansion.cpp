@@ -177,7 +177,7 @@ private slots:
         // A missing template is one empty line: no header, an empty body.
         const Message missing = expandTemplate(QStringLiteral("Gone"), Message(answered));
         QCOMPARE(missing.rawData(), QByteArray("\n"));
-        QVERIFY(missing.headerBlockBytes().isEmpty());
+        QVERIFY(missing.headerFields().isEmpty());
         QVERIFY(missing.bodyBytes().isEmpty());
     }
 
