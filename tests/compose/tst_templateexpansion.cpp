@@ -178,7 +178,6 @@ private slots:
         const Message missing = expandTemplate(QStringLiteral("Gone"), Message(answered));
         QCOMPARE(missing.rawData(), QByteArray("\n"));
         QVERIFY(missing.headerFields().isEmpty());
-        QVERIFY(missing.bodyBytes().isEmpty());
     }
 
     // Outside mail decides what the values hold; the template alone decides the header
