@@ -2,6 +2,8 @@
 
 #include "compose/spell.h"
 #include "compose/spellchecker.h"
+#include "compose/sendwindow.h"
+#include "compose/templatesregistration.h"
 #include "viewer/messageedit.h"
 
 #include <QLineEdit>
@@ -262,6 +264,46 @@ private slots:
         button(openChecker(), QStringLiteral("&Ignore"))->click();
         settle();
         QVERIFY(spellCheckers.isEmpty());
+    }
+
+    // The window's spelling commands reach the dialog through the editor; the selection the
+    // check makes is not the user's, so the edit actions do not follow it.
+    void composeWindowCommands_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<int>("cursor");
+        QTest::addColumn<QString>("stop");
+        QTest::newRow("Check Message") << "SpellCheck" << 6 << "tehx";
+        QTest::newRow("Check From Cursor") << "SpellCheckFromCursor" << 6 << "tehy";
+    }
+
+    void composeWindowCommands()
+    {
+        QFETCH(QString, command);
+        QFETCH(int, cursor);
+        QFETCH(QString, stop);
+        cleanSlate();
+        putFile(installed(QStringLiteral("en-gb.dict")), "fine\n");
+        registerTemplatesAndSpelling();
+        auto *window = new SendWindow(1, nullptr, nullptr, 0, QString(), false, nullptr, QString(), QString());
+        window->bodyEdit->setPlainText(QStringLiteral("tehx tehy"));
+        QTextCursor place(window->bodyEdit->document());
+        place.setPosition(cursor);
+        window->bodyEdit->setTextCursor(place);
+        window->slotSelectionChanged();
+        QVERIFY(!window->copyAction->isEnabled());
+        window->action(command)->trigger();
+        SpellChecker *checker = openChecker();
+        QVERIFY(checker);
+        QCOMPARE(checker->editor(), static_cast<QTextEdit *>(window->bodyEdit));
+        QCOMPARE(checker->currentWord(), stop);
+        QVERIFY(window->bodyEdit->textCursor().hasSelection());
+        QVERIFY(!window->copyAction->isEnabled());
+        button(checker, QStringLiteral("Close"))->click();
+        settle();
+        window->bodyEdit->selectAll();
+        QVERIFY(window->copyAction->isEnabled());
+        delete window;
     }
 
     void noDictionaryNoDialog()
