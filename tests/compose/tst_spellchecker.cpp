@@ -306,6 +306,36 @@ private slots:
         delete window;
     }
 
+    // With SORVELLE_SCREENSHOT_DIR set (scripts/screenshots.sh, under Xvfb): the dialog
+    // stopped at an unknown word of a compose window, on the real dictionary.
+    void screenshots()
+    {
+        const QString directory = qEnvironmentVariable("SORVELLE_SCREENSHOT_DIR");
+        if (directory.isEmpty())
+            QSKIP("screenshots are taken by scripts/screenshots.sh");
+        const QString dictionaries = realDictionaries();
+        if (dictionaries.isEmpty())
+            QSKIP("the word lists of wbritish and wamerican were not found when the build was configured");
+        setInstallDirectory(dictionaries);
+        registerTemplatesAndSpelling();
+        auto *window = new SendWindow(1, nullptr, nullptr, 0, QString(), false, nullptr, QString(), QString());
+        window->subjectEdit->setText(QStringLiteral("Minutes"));
+        window->bodyEdit->setPlainText(QStringLiteral("Hello Bob,\n\nthe minutes of the meeting are "
+                                                      "atached; see https://www.example.org/plan.\n\nAnn\n"));
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        window->slotSpellCheck();
+        SpellChecker *checker = openChecker();
+        QVERIFY(checker);
+        QVERIFY(QTest::qWaitForWindowExposed(checker));
+        QTest::qWait(200);
+        QVERIFY(checker->grab().save(directory + QStringLiteral("/spellcheck-dialog.png")));
+        QVERIFY(window->grab().save(directory + QStringLiteral("/spellcheck-window.png")));
+        button(checker, QStringLiteral("Close"))->click();
+        settle();
+        delete window;
+    }
+
     void noDictionaryNoDialog()
     {
         cleanSlate();

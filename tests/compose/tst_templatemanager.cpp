@@ -308,6 +308,27 @@ private slots:
         QVERIFY(w->hasUnsavedChanges());
     }
 
+    // With SORVELLE_SCREENSHOT_DIR set (scripts/screenshots.sh, under Xvfb): the templates
+    // window with three templates, one selected, and a template open for editing.
+    void screenshots()
+    {
+        const QString directory = qEnvironmentVariable("SORVELLE_SCREENSHOT_DIR");
+        if (directory.isEmpty())
+            QSKIP("screenshots are taken by scripts/screenshots.sh");
+        makeTemplates({QStringLiteral("Holiday reply"), QStringLiteral("Meeting notes"),
+                       QStringLiteral("Thanks for your order")});
+        showTemplateManager(nullptr);
+        selectRows({1});
+        QVERIFY(QTest::qWaitForWindowExposed(templateManager));
+        QTest::qWait(200);
+        QVERIFY(templateManager->grab().save(directory + QStringLiteral("/templates-window.png")));
+        templateManager->slotEditTemplate();
+        SendWindow *w = sendWindowList.first();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QTest::qWait(200);
+        QVERIFY(w->grab().save(directory + QStringLiteral("/template-edit.png")));
+    }
+
     void reopeningBuildsAFreshDialog()
     {
         makeTemplates({QStringLiteral("A")});
