@@ -3,10 +3,16 @@
 #include "accounts/account.h"
 #include "accounts/accountlist.h"
 #include "accounts/accountlookups.h"
+#include "compose/templates.h"
 #include "contacts/addresspicker.h"
 #include "contacts/aliases.h"
 
 #include <QMenu>
+
+QMenu *ProgramFieldHooks::templatesMenu(QWidget *parent)
+{
+    return ::templatesMenu(false, nullptr, parent);
+}
 
 QMenu *ProgramFieldHooks::buildAccountMenu(QWidget *parent, int accountType, bool allowNone)
 {
