@@ -10,7 +10,8 @@ class ThreadCpuTimer
 {
 public:
     void start() { m_start = now(); }
-    qint64 elapsed() const { return (now() - m_start) / 1000000; }
+    qint64 elapsed() const { return nsecsElapsed() / 1000000; }
+    qint64 nsecsElapsed() const { return now() - m_start; }
 
 private:
     static qint64 now()

@@ -3,7 +3,7 @@
 #include "viewer/messagehighlighter.h"
 #include "viewer/quotelevel.h"
 
-#include <QElapsedTimer>
+#include "cputimer.h"
 #include <QTest>
 
 #include <limits>
@@ -151,7 +151,7 @@ private slots:
             qint64 best = std::numeric_limits<qint64>::max();
             for (int run = 0; run < 3; ++run) {
                 MessageEdit edit;
-                QElapsedTimer timer;
+                ThreadCpuTimer timer;
                 timer.start();
                 edit.setPlainText(line);
                 best = qMin(best, timer.elapsed());

@@ -1,7 +1,7 @@
 #include "toolkit/settings/config.h"
 #include "viewer/texttohtml.h"
 
-#include <QElapsedTimer>
+#include "cputimer.h"
 #include <QTest>
 
 #include <limits>
@@ -84,7 +84,7 @@ private slots:
                 text += QStringLiteral("> some quoted words and http://a.example/%1 here\n").arg(i);
             qint64 best = std::numeric_limits<qint64>::max();
             for (int round = 0; round < 3; ++round) {
-                QElapsedTimer timer;
+                ThreadCpuTimer timer;
                 timer.start();
                 const QString html = textToHtml(text, true, true, 80);
                 best = qMin(best, qMax<qint64>(timer.nsecsElapsed(), 1));
