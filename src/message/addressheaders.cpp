@@ -34,6 +34,10 @@ private:
         for (const auto &[open, close] : layout.comments) {
             // Before the angle address the text is the display name; without one, or after
             // it, the text is the address (or what RFC 5322 lets stand beside it).
+            if (layout.hasAngle() && from < layout.angleOpen && open > layout.angleOpen) {
+                plain(text.sliced(from, layout.angleOpen - from), true);
+                from = layout.angleOpen;
+            }
             plain(text.sliced(from, open - from), layout.hasAngle() && open < layout.angleOpen);
             out += QLatin1Char('(');
             out += decodeEncodedWordsIn(text.sliced(open + 1, close - open - 1), utf8,

@@ -165,6 +165,9 @@ void TestAddresses::headerAddresses_data()
     QTest::newRow("encoded display name")
         << QByteArray("From: =?iso-8859-1?q?J=F6rg?= <j@x.de>") << QString::fromUtf8("Jörg <j@x.de>") << "j@x.de"
         << QString::fromUtf8("Jörg");
+    QTest::newRow("encoded display name before a comment")
+        << QByteArray("From: =?iso-8859-1?q?J=F6rg?= <j@x.de> (work)") << QString::fromUtf8("Jörg <j@x.de> (work)")
+        << "j@x.de" << QString::fromUtf8("Jörg");
     QTest::newRow("encoded name holding a comma comes back quoted")
         << QByteArray("From: =?utf-8?q?M=C3=BCller=2C_Hans?= <h@x.de>")
         << QString::fromUtf8("\"Müller, Hans\" <h@x.de>") << "h@x.de" << QString::fromUtf8("Müller, Hans");
