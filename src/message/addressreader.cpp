@@ -139,6 +139,36 @@ QList<std::pair<qsizetype, qsizetype>> entryRanges(View text)
 
 } // namespace
 
+QString withoutComments(QStringView text)
+{
+    QString out;
+    out.reserve(text.size());
+    bool commentsOff = false;
+    qsizetype kept = 0; // start of the text not yet copied
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const char16_t c = at(text, i);
+        if (c == u'\\') {
+            i += 2;
+        } else if (c == u'"') {
+            i = quotedEnd(text, i);
+        } else if (c == u'(' && !commentsOff) {
+            const qsizetype close = commentClose(text, i);
+            if (close < 0) {
+                commentsOff = true;
+                ++i;
+            } else {
+                out.append(text.sliced(kept, i - kept));
+                kept = i = close + 1;
+            }
+        } else {
+            ++i;
+        }
+    }
+    out.append(text.sliced(kept));
+    return out;
+}
+
 AddressEntryLayout readAddressEntry(QStringView entry)
 {
     return readEntry(entry);

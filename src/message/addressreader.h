@@ -35,3 +35,8 @@ AddressEntryLayout readAddressEntry(QByteArrayView entry);
 // strings and comments; the ranges are not trimmed and may be empty.
 QList<std::pair<qsizetype, qsizetype>> addressEntryRanges(QStringView text);
 QList<std::pair<qsizetype, qsizetype>> addressEntryRanges(QByteArrayView text);
+
+// The text with its comments taken out one by one, read as an entry is: a "(" inside a
+// quoted string or after a backslash is text, a comment nested in another goes with it,
+// and a comment that never closes stays as it stands.
+QString withoutComments(QStringView text);
