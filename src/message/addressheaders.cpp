@@ -16,18 +16,18 @@ public:
 
     QString run()
     {
-        const auto ranges = addressEntryRanges(value);
+        const auto ranges = addressEntryRanges(value, &commentsOffAt);
         for (qsizetype i = 0; i < ranges.size(); ++i) {
             if (i > 0)
                 out += QLatin1Char(',');
             const auto &[start, end] = ranges.at(i);
-            entry(value.sliced(start, end - start));
+            entry(value.sliced(start, end - start), start);
         }
         return out;
     }
 
 private:
-    void entry(QByteArrayView text)
+    void entry(QByteArrayView text, qsizetype offset)
     {
         const AddressEntryLayout layout = readAddressEntry(text);
         qsizetype from = 0;
@@ -39,9 +39,14 @@ private:
                 from = layout.angleOpen;
             }
             plain(text.sliced(from, open - from), layout.hasAngle() && open < layout.angleOpen);
+            // Past a comment that never closes the list reads "(" as text: a quote or comma
+            // decoded there would move the entries, so such a comment stays as it came.
+            const QByteArrayView inside = text.sliced(open + 1, close - open - 1);
             out += QLatin1Char('(');
-            out += decodeEncodedWordsIn(text.sliced(open + 1, close - open - 1), utf8,
-                                        DecodedWordQuoting::CommentSpecials);
+            if (commentsOffAt >= 0 && offset + open > commentsOffAt)
+                plain(inside, false);
+            else
+                out += decodeEncodedWordsIn(inside, utf8, DecodedWordQuoting::CommentSpecials);
             out += QLatin1Char(')');
             from = close + 1;
         }
@@ -62,6 +67,7 @@ private:
 
     QByteArrayView value;
     bool utf8;
+    qsizetype commentsOffAt = -1;
     QString out;
 };
 

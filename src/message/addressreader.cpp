@@ -106,7 +106,7 @@ AddressEntryLayout readEntry(View entry)
 }
 
 template<class View>
-QList<std::pair<qsizetype, qsizetype>> entryRanges(View text)
+QList<std::pair<qsizetype, qsizetype>> entryRanges(View text, qsizetype *commentsOffAt)
 {
     QList<std::pair<qsizetype, qsizetype>> ranges;
     bool commentsOff = false;
@@ -122,6 +122,8 @@ QList<std::pair<qsizetype, qsizetype>> entryRanges(View text)
             const qsizetype close = commentClose(text, i);
             if (close < 0) {
                 commentsOff = true;
+                if (commentsOffAt)
+                    *commentsOffAt = i;
                 ++i;
             } else {
                 i = close + 1;
@@ -181,10 +183,10 @@ AddressEntryLayout readAddressEntry(QByteArrayView entry)
 
 QList<std::pair<qsizetype, qsizetype>> addressEntryRanges(QStringView text)
 {
-    return entryRanges(text);
+    return entryRanges(text, nullptr);
 }
 
-QList<std::pair<qsizetype, qsizetype>> addressEntryRanges(QByteArrayView text)
+QList<std::pair<qsizetype, qsizetype>> addressEntryRanges(QByteArrayView text, qsizetype *commentsOffAt)
 {
-    return entryRanges(text);
+    return entryRanges(text, commentsOffAt);
 }

@@ -32,9 +32,12 @@ AddressEntryLayout readAddressEntry(QStringView entry);
 AddressEntryLayout readAddressEntry(QByteArrayView entry);
 
 // The [start, end) ranges of the entries of a list, split at commas outside quoted
-// strings and comments; the ranges are not trimmed and may be empty.
+// strings and comments; the ranges are not trimmed and may be empty. commentsOffAt, when
+// given, receives the "(" of the comment that never closes, after which "(" is text for
+// the list (each entry alone reads its comments again); it is left alone when there is none.
 QList<std::pair<qsizetype, qsizetype>> addressEntryRanges(QStringView text);
-QList<std::pair<qsizetype, qsizetype>> addressEntryRanges(QByteArrayView text);
+QList<std::pair<qsizetype, qsizetype>> addressEntryRanges(QByteArrayView text,
+                                                          qsizetype *commentsOffAt = nullptr);
 
 // The text with its comments taken out one by one, read as an entry is: a "(" inside a
 // quoted string or after a backslash is text, a comment nested in another goes with it,

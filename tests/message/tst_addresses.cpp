@@ -20,6 +20,8 @@ private slots:
     void joins();
     void headerAddresses_data();
     void headerAddresses();
+    void decodedListKeepsItsEntries_data();
+    void decodedListKeepsItsEntries();
     void shownNames_data();
     void shownNames();
     void valid_data();
@@ -225,6 +227,31 @@ void TestAddresses::headerAddresses()
         QCOMPARE(message.from(), value);
     QCOMPARE(extractAddress(value), address);
     QCOMPARE(extractRealName(value, false, false), name);
+}
+
+// A list reads "(" as text after a comment that never closes, while each entry reads its
+// own comments again: what a comment there decodes to must not split or join entries.
+void TestAddresses::decodedListKeepsItsEntries_data()
+{
+    QTest::addColumn<QByteArray>("header");
+    QTest::addColumn<QStringList>("addresses");
+    QTest::newRow("encoded comma in a comment")
+        << QByteArray("To: a@example.org (=?utf-8?q?x=2C_y?=), b@example.org")
+        << QStringList{"a@example.org", "b@example.org"};
+    QTest::newRow("encoded quote in a comment after one that never closes")
+        << QByteArray("To: (, x@spam.example (=?utf-8?q?=22?=), friend@example.org")
+        << QStringList{"(", "x@spam.example", "friend@example.org"};
+    QTest::newRow("encoded comma in a comment after one that never closes")
+        << QByteArray("To: (, x@spam.example (=?utf-8?q?=2Cfriend=40example.org?=)")
+        << QStringList{"(", "x@spam.example"};
+}
+
+void TestAddresses::decodedListKeepsItsEntries()
+{
+    QFETCH(QByteArray, header);
+    QFETCH(QStringList, addresses);
+    const Message message(header + "\nSubject: s\n\nbody\n");
+    QCOMPARE(splitAddresses(message.to()), addresses);
 }
 
 void TestAddresses::shownNames_data()
