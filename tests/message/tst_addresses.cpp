@@ -229,8 +229,9 @@ void TestAddresses::headerAddresses()
     QCOMPARE(extractRealName(value, false, false), name);
 }
 
-// A list reads "(" as text after a comment that never closes, while each entry reads its
-// own comments again: what a comment there decodes to must not split or join entries.
+// A list reads "(" as text after a comment that never closes, and as quoted text after a
+// quote an entry's angle address holds, while each entry reads its own comments again: what
+// a comment there decodes to must not split or join entries.
 void TestAddresses::decodedListKeepsItsEntries_data()
 {
     QTest::addColumn<QByteArray>("header");
@@ -244,6 +245,9 @@ void TestAddresses::decodedListKeepsItsEntries_data()
     QTest::newRow("encoded comma in a comment after one that never closes")
         << QByteArray("To: (, x@spam.example (=?utf-8?q?=2Cfriend=40example.org?=)")
         << QStringList{"(", "x@spam.example"};
+    // The list reads a quote from the "<" on; the entry closes its angle address at ">".
+    QTest::newRow("encoded quote in a comment after an angle address holding a quote")
+        << QByteArray("To: <\">(=?utf-8?q?=22?=), friend@example.org") << QStringList{"\""};
 }
 
 void TestAddresses::decodedListKeepsItsEntries()
