@@ -242,6 +242,8 @@ void TestMessage::commentsRemovedOneByOne_data()
     QTest::newRow("encoded parenthesis in a name opens no comment")
         << QByteArray("From: =?utf-8?q?Ann_=28Jr?= <ann@example.org> (work)")
         << QStringLiteral("\"Ann (Jr\" <ann@example.org> ");
+    QTest::newRow("encoded parenthesis in a comment closes nothing")
+        << QByteArray("From: (=?utf-8?q?x=29?= x@spam.example) ann@example.org") << QStringLiteral(" ann@example.org");
     QTest::newRow("two addresses with comments")
         << QByteArray("To: (one) a@example.org, b@example.org (two)") << QStringLiteral(" a@example.org, b@example.org ");
 }

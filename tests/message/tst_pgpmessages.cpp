@@ -262,6 +262,7 @@ void TestPGPMessages::signedMessages_data()
     QTest::newRow("inline, untrusted key") << inlineMessage(alice, "bob@example.org", aliceClear) << 1 << true << 1;
     QTest::newRow("inline, unknown key") << inlineMessage(alice, "bob@example.org", aliceClear) << 2 << true << 1;
     QTest::newRow("inline, signer is not From") << inlineMessage(alice, "bob@example.org", bobClear) << 0 << true << 3;
+    QTest::newRow("inline, Bob's signature, From Bob") << inlineMessage(bob, "alice@example.org", bobClear) << 0 << true << 2;
     QTest::newRow("inline, Bob's signature, his address only in a quoted name")
         << inlineMessage(bobInName, "alice@example.org", bobClear) << 0 << true << 3;
     QTest::newRow("inline, unsigned text after the block")
