@@ -30,6 +30,8 @@ private:
     void entry(QByteArrayView text, qsizetype offset)
     {
         const AddressEntryLayout layout = readAddressEntry(text);
+        // With no angle address, a ">" decoded in a comment past a "<" would close one.
+        const qsizetype openAngle = layout.hasAngle() ? -1 : text.indexOf('<');
         qsizetype from = 0;
         for (const auto &[open, close] : layout.comments) {
             // Before the angle address the text is the display name; without one, or after
@@ -40,10 +42,11 @@ private:
             }
             plain(text.sliced(from, open - from), layout.hasAngle() && open < layout.angleOpen);
             // Past a comment that never closes the list reads "(" as text: a quote or comma
-            // decoded there would move the entries, so such a comment stays as it came.
+            // decoded there would move the entries, so such a comment stays as it came; so
+            // does one past a "<" that found no ">", as the search for it reads comments too.
             const QByteArrayView inside = text.sliced(open + 1, close - open - 1);
             out += QLatin1Char('(');
-            if (commentsOffAt >= 0 && offset + open > commentsOffAt)
+            if ((commentsOffAt >= 0 && offset + open > commentsOffAt) || (openAngle >= 0 && open > openAngle))
                 plain(inside, false);
             else
                 out += decodeEncodedWordsIn(inside, utf8, DecodedWordQuoting::CommentSpecials);

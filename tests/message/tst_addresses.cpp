@@ -248,6 +248,9 @@ void TestAddresses::decodedListKeepsItsEntries_data()
     // The list reads a quote from the "<" on; the entry closes its angle address at ">".
     QTest::newRow("encoded quote in a comment after an angle address holding a quote")
         << QByteArray("To: <\">(=?utf-8?q?=22?=), friend@example.org") << QStringList{"\""};
+    // The "<" finds no ">" in the raw header; one decoded in the comment must not close it.
+    QTest::newRow("encoded angle in a comment after a \"<\" that never closes")
+        << QByteArray("To: <x (=?utf-8?q?=3E?=), friend@example.org") << QStringList{"<x", "friend@example.org"};
 }
 
 void TestAddresses::decodedListKeepsItsEntries()
