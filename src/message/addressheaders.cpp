@@ -16,7 +16,7 @@ public:
 
     QString run()
     {
-        const auto ranges = addressEntryRanges(value, &commentsOffAt);
+        const auto ranges = addressEntryRanges(value, &listComments);
         for (qsizetype i = 0; i < ranges.size(); ++i) {
             if (i > 0)
                 out += QLatin1Char(',');
@@ -30,8 +30,6 @@ private:
     void entry(QByteArrayView text, qsizetype offset)
     {
         const AddressEntryLayout layout = readAddressEntry(text);
-        // With no angle address, a ">" decoded in a comment past a "<" would close one.
-        const qsizetype openAngle = layout.hasAngle() ? -1 : text.indexOf('<');
         qsizetype from = 0;
         for (const auto &[open, close] : layout.comments) {
             // Before the angle address the text is the display name; without one, or after
@@ -41,12 +39,18 @@ private:
                 from = layout.angleOpen;
             }
             plain(text.sliced(from, open - from), layout.hasAngle() && open < layout.angleOpen);
-            // Past a comment that never closes the list reads "(" as text: a quote or comma
-            // decoded there would move the entries, so such a comment stays as it came; so
-            // does one past a "<" that found no ">", as the search for it reads comments too.
+            // A comment the list reads as text (past one that never closes, or inside what
+            // it takes for a quoted string) stays as it came: a quote or comma decoded there
+            // would move the entries. So does one that the search for an angle address's ">"
+            // read through: a ">" decoded there would close it elsewhere.
+            while (nextListComment < listComments.size() && listComments.at(nextListComment) < offset + open)
+                ++nextListComment;
+            const bool listReadsIt = nextListComment < listComments.size()
+                && listComments.at(nextListComment) == offset + open;
+            const bool angleSearchReadsIt = layout.angleSearchFrom >= 0 && open > layout.angleSearchFrom;
             const QByteArrayView inside = text.sliced(open + 1, close - open - 1);
             out += QLatin1Char('(');
-            if ((commentsOffAt >= 0 && offset + open > commentsOffAt) || (openAngle >= 0 && open > openAngle))
+            if (!listReadsIt || angleSearchReadsIt)
                 plain(inside, false);
             else
                 out += decodeEncodedWordsIn(inside, utf8, DecodedWordQuoting::CommentSpecials);
@@ -70,7 +74,8 @@ private:
 
     QByteArrayView value;
     bool utf8;
-    qsizetype commentsOffAt = -1;
+    QList<qsizetype> listComments;
+    qsizetype nextListComment = 0;
     QString out;
 };
 

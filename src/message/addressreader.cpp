@@ -46,9 +46,11 @@ qsizetype commentClose(View text, qsizetype open)
 
 // The ">" closing the angle address that opens at `open`: the first one outside a quoted
 // local part, else (a quote left open inside) the first one at all; -1 when there is none.
+// In those two last cases the search read the text to its end.
 template<class View>
-qsizetype angleClose(View text, qsizetype open)
+qsizetype angleClose(View text, qsizetype open, bool &readToEnd)
 {
+    readToEnd = false;
     qsizetype firstAny = -1;
     bool quoted = false;
     for (qsizetype i = open + 1; i < text.size(); ++i) {
@@ -62,6 +64,7 @@ qsizetype angleClose(View text, qsizetype open)
         else if (c == u'>' && !quoted)
             return i;
     }
+    readToEnd = true;
     return firstAny;
 }
 
@@ -90,7 +93,10 @@ AddressEntryLayout readEntry(View entry)
         } else if (c == u'<' && !angleTried) {
             // Only the first "<" can open the angle address, so its search runs once.
             angleTried = true;
-            const qsizetype close = angleClose(entry, i);
+            bool readToEnd = false;
+            const qsizetype close = angleClose(entry, i, readToEnd);
+            if (readToEnd)
+                layout.angleSearchFrom = i;
             if (close < 0) {
                 ++i;
             } else {
@@ -106,7 +112,7 @@ AddressEntryLayout readEntry(View entry)
 }
 
 template<class View>
-QList<std::pair<qsizetype, qsizetype>> entryRanges(View text, qsizetype *commentsOffAt)
+QList<std::pair<qsizetype, qsizetype>> entryRanges(View text, QList<qsizetype> *comments)
 {
     QList<std::pair<qsizetype, qsizetype>> ranges;
     bool commentsOff = false;
@@ -122,10 +128,10 @@ QList<std::pair<qsizetype, qsizetype>> entryRanges(View text, qsizetype *comment
             const qsizetype close = commentClose(text, i);
             if (close < 0) {
                 commentsOff = true;
-                if (commentsOffAt)
-                    *commentsOffAt = i;
                 ++i;
             } else {
+                if (comments)
+                    comments->append(i);
                 i = close + 1;
             }
         } else if (c == u',') {
@@ -186,7 +192,7 @@ QList<std::pair<qsizetype, qsizetype>> addressEntryRanges(QStringView text)
     return entryRanges(text, nullptr);
 }
 
-QList<std::pair<qsizetype, qsizetype>> addressEntryRanges(QByteArrayView text, qsizetype *commentsOffAt)
+QList<std::pair<qsizetype, qsizetype>> addressEntryRanges(QByteArrayView text, QList<qsizetype> *comments)
 {
-    return entryRanges(text, commentsOffAt);
+    return entryRanges(text, comments);
 }

@@ -251,6 +251,12 @@ void TestAddresses::decodedListKeepsItsEntries_data()
     // The "<" finds no ">" in the raw header; one decoded in the comment must not close it.
     QTest::newRow("encoded angle in a comment after a \"<\" that never closes")
         << QByteArray("To: <x (=?utf-8?q?=3E?=), friend@example.org") << QStringList{"<x", "friend@example.org"};
+    // Only a ">" inside a quote: the search for the angle address's ">" read the comment too.
+    QTest::newRow("encoded angle in a comment after an angle address left quoted")
+        << QByteArray("To: <\">(\"=?utf-8?q?=3E?=), friend@example.org") << QStringList{"\"", "friend@example.org"};
+    // The list skips the escaped quote and reads one from the next, closed in the comment.
+    QTest::newRow("encoded comma in a comment the list reads as quoted text")
+        << QByteArray("To: <a\\\"b\"> (x\"=?utf-8?q?=2C?=)") << QStringList{"a\\\"b\""};
 }
 
 void TestAddresses::decodedListKeepsItsEntries()
