@@ -1,8 +1,9 @@
-// libFuzzer target: address lists, names, the address grammar, subjects and references
-// on arbitrary decoded header text, and the decoding of address headers, which must never
-// change which addresses a list holds.
+// libFuzzer target: address lists, names, the address grammar, comment removal, subjects
+// and references on arbitrary decoded header text, and the decoding of address headers, which
+// must never change which addresses a list holds.
 #include "addressfuzzing.h"
 #include "message/addressheaders.h"
+#include "message/addressreader.h"
 #include "message/headerfields.h"
 #include "message/headerwords.h"
 #include "message/shownnames.h"
@@ -19,6 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (const QString &entry : splitAddressList(text))
         shownName(entry);
     shownNames(text);
+    // Comments are only ever taken out.
+    if (withoutComments(text).size() > text.size())
+        abort();
 
     // Encoded words are decoded in names and comments only, and what they decode to is
     // quoted or escaped: the addresses read from the decoded value are those of the raw.

@@ -26,6 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (message.headerBytes().size() + message.bodyBytes().size() < message.contentBytes().size())
         abort();
     message.header(QStringLiteral("Received"), true);
+    message.header(QStringLiteral("From"), true);
     message.from();
     message.to();
     message.subject();

@@ -264,6 +264,10 @@ public:
     QLabel *charsetLabel = nullptr;
 
     int draftNumber = 0;
+    // A message re-edited from the Outbox, which the send replaces: its number and a digest
+    // of its bytes, so that only that very message goes, not one that took the number since.
+    int queuedNumber = 0;
+    QByteArray queuedDigest;
     QTimer *autoSaveTimer = nullptr;
     // Attachments that have no icon yet; not owned here.
     QList<SendAttachment *> pendingAttachments;
@@ -469,6 +473,7 @@ private:
                         Account *newsAccount);
     void rememberSentAddresses();
     void updateSource();
+    void removeQueuedOriginal();
     void finishSend();
     void createActions();
     void switchEncodingAction();

@@ -11,6 +11,7 @@
 #include "store/grouptypes.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 
 namespace {
 
@@ -115,6 +116,11 @@ Identity *SendWindow::initForward(const Message &original, const QString &quoted
 Identity *SendWindow::initAsItIs(const Message &original)
 {
     Message source = original;
+    if (mode == 16 && sourceGroup && sourceNumber != 0 && sourceGroup->type == GroupType::Outbox) {
+        // Re-editing a queued message: the send replaces it, or its recipients get both.
+        queuedNumber = sourceNumber;
+        queuedDigest = QCryptographicHash::hash(source.rawData(), QCryptographicHash::Sha256);
+    }
     if (mode == 16)
         mode = source.isNews() ? 15 : 13;
     if (reusesSource() && sourceGroup && sourceGroup->type == GroupType::Drafts) {

@@ -18,6 +18,7 @@
 #include "toolkit/util/texthelpers.h"
 #include "compose/composetext.h"
 
+#include <QCryptographicHash>
 #include <QTimer>
 
 #include <chrono>
@@ -117,6 +118,8 @@ void SendWindow::slotSend()
         return stop();
     if (!queueAllCopies(checkingCopy, body, mailAccount, newsAccount))
         return stop();
+    // Before any transfer starts, so the replaced message cannot go out beside its successor.
+    removeQueuedOriginal();
 
     if (Config::getBool(ConfigKey::AutoSend)) {
         if (mailAccount)
@@ -239,6 +242,19 @@ void SendWindow::updateSource()
     sourceGroup->setReplied(sourceNumber, true, false);
     if (Config::getBool(ConfigKey::UnflagOnReply) && indexIsFlagged(sourceGroup, sourceNumber))
         sourceGroup->setFlagged(sourceNumber, false);
+}
+
+void SendWindow::removeQueuedOriginal()
+{
+    const int number = queuedNumber;
+    queuedNumber = 0;
+    // Sent meanwhile, the message is gone; a number given out again after the Outbox was
+    // emptied belongs to another message, perhaps one of this send's own copies.
+    if (number == 0 || !sourceGroup || !sourceGroup->hasMessage(number))
+        return;
+    const QByteArray stored = sourceGroup->messageData(number, true);
+    if (QCryptographicHash::hash(stored, QCryptographicHash::Sha256) == queuedDigest)
+        sourceGroup->deleteMessage(number, false, false, true);
 }
 
 void SendWindow::finishSend()

@@ -16,28 +16,44 @@ public:
 
     QString run()
     {
-        const auto ranges = addressEntryRanges(value);
+        const auto ranges = addressEntryRanges(value, &listComments);
         for (qsizetype i = 0; i < ranges.size(); ++i) {
             if (i > 0)
                 out += QLatin1Char(',');
             const auto &[start, end] = ranges.at(i);
-            entry(value.sliced(start, end - start));
+            entry(value.sliced(start, end - start), start);
         }
         return out;
     }
 
 private:
-    void entry(QByteArrayView text)
+    void entry(QByteArrayView text, qsizetype offset)
     {
         const AddressEntryLayout layout = readAddressEntry(text);
         qsizetype from = 0;
         for (const auto &[open, close] : layout.comments) {
             // Before the angle address the text is the display name; without one, or after
             // it, the text is the address (or what RFC 5322 lets stand beside it).
+            if (layout.hasAngle() && from < layout.angleOpen && open > layout.angleOpen) {
+                plain(text.sliced(from, layout.angleOpen - from), true);
+                from = layout.angleOpen;
+            }
             plain(text.sliced(from, open - from), layout.hasAngle() && open < layout.angleOpen);
+            // A comment the list reads as text (past one that never closes, or inside what
+            // it takes for a quoted string) stays as it came: a quote or comma decoded there
+            // would move the entries. So does one that the search for an angle address's ">"
+            // read through: a ">" decoded there would close it elsewhere.
+            while (nextListComment < listComments.size() && listComments.at(nextListComment) < offset + open)
+                ++nextListComment;
+            const bool listReadsIt = nextListComment < listComments.size()
+                && listComments.at(nextListComment) == offset + open;
+            const bool angleSearchReadsIt = layout.angleSearchFrom >= 0 && open > layout.angleSearchFrom;
+            const QByteArrayView inside = text.sliced(open + 1, close - open - 1);
             out += QLatin1Char('(');
-            out += decodeEncodedWordsIn(text.sliced(open + 1, close - open - 1), utf8,
-                                        DecodedWordQuoting::CommentSpecials);
+            if (!listReadsIt || angleSearchReadsIt)
+                plain(inside, false);
+            else
+                out += decodeEncodedWordsIn(inside, utf8, DecodedWordQuoting::CommentSpecials);
             out += QLatin1Char(')');
             from = close + 1;
         }
@@ -58,6 +74,8 @@ private:
 
     QByteArrayView value;
     bool utf8;
+    QList<qsizetype> listComments;
+    qsizetype nextListComment = 0;
     QString out;
 };
 

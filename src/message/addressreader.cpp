@@ -46,9 +46,11 @@ qsizetype commentClose(View text, qsizetype open)
 
 // The ">" closing the angle address that opens at `open`: the first one outside a quoted
 // local part, else (a quote left open inside) the first one at all; -1 when there is none.
+// In those two last cases the search read the text to its end.
 template<class View>
-qsizetype angleClose(View text, qsizetype open)
+qsizetype angleClose(View text, qsizetype open, bool &readToEnd)
 {
+    readToEnd = false;
     qsizetype firstAny = -1;
     bool quoted = false;
     for (qsizetype i = open + 1; i < text.size(); ++i) {
@@ -62,6 +64,7 @@ qsizetype angleClose(View text, qsizetype open)
         else if (c == u'>' && !quoted)
             return i;
     }
+    readToEnd = true;
     return firstAny;
 }
 
@@ -90,7 +93,10 @@ AddressEntryLayout readEntry(View entry)
         } else if (c == u'<' && !angleTried) {
             // Only the first "<" can open the angle address, so its search runs once.
             angleTried = true;
-            const qsizetype close = angleClose(entry, i);
+            bool readToEnd = false;
+            const qsizetype close = angleClose(entry, i, readToEnd);
+            if (readToEnd)
+                layout.angleSearchFrom = i;
             if (close < 0) {
                 ++i;
             } else {
@@ -106,7 +112,7 @@ AddressEntryLayout readEntry(View entry)
 }
 
 template<class View>
-QList<std::pair<qsizetype, qsizetype>> entryRanges(View text)
+QList<std::pair<qsizetype, qsizetype>> entryRanges(View text, QList<qsizetype> *comments)
 {
     QList<std::pair<qsizetype, qsizetype>> ranges;
     bool commentsOff = false;
@@ -124,6 +130,8 @@ QList<std::pair<qsizetype, qsizetype>> entryRanges(View text)
                 commentsOff = true;
                 ++i;
             } else {
+                if (comments)
+                    comments->append(i);
                 i = close + 1;
             }
         } else if (c == u',') {
@@ -139,6 +147,36 @@ QList<std::pair<qsizetype, qsizetype>> entryRanges(View text)
 
 } // namespace
 
+QString withoutComments(QStringView text)
+{
+    QString out;
+    out.reserve(text.size());
+    bool commentsOff = false;
+    qsizetype kept = 0; // start of the text not yet copied
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const char16_t c = at(text, i);
+        if (c == u'\\') {
+            i += 2;
+        } else if (c == u'"') {
+            i = quotedEnd(text, i);
+        } else if (c == u'(' && !commentsOff) {
+            const qsizetype close = commentClose(text, i);
+            if (close < 0) {
+                commentsOff = true;
+                ++i;
+            } else {
+                out.append(text.sliced(kept, i - kept));
+                kept = i = close + 1;
+            }
+        } else {
+            ++i;
+        }
+    }
+    out.append(text.sliced(kept));
+    return out;
+}
+
 AddressEntryLayout readAddressEntry(QStringView entry)
 {
     return readEntry(entry);
@@ -151,10 +189,10 @@ AddressEntryLayout readAddressEntry(QByteArrayView entry)
 
 QList<std::pair<qsizetype, qsizetype>> addressEntryRanges(QStringView text)
 {
-    return entryRanges(text);
+    return entryRanges(text, nullptr);
 }
 
-QList<std::pair<qsizetype, qsizetype>> addressEntryRanges(QByteArrayView text)
+QList<std::pair<qsizetype, qsizetype>> addressEntryRanges(QByteArrayView text, QList<qsizetype> *comments)
 {
-    return entryRanges(text);
+    return entryRanges(text, comments);
 }

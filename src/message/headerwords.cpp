@@ -248,7 +248,7 @@ private:
             appendEscaped(text, u"\"\\");
             out.append(QLatin1Char('"'));
         } else if (quoting == DecodedWordQuoting::CommentSpecials) {
-            appendEscaped(text, u"()\\");
+            appendEscaped(text, u"()\\\"");
         } else {
             out.append(text);
         }

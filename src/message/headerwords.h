@@ -15,7 +15,8 @@ QString decodeEncodedWords(const QByteArray &value, bool quoteAddressSpecials = 
 
 // What decoded text of a word must not do to the structure around it: with
 // AddressSpecials as above; with CommentSpecials (the text stands in a comment) its
-// parentheses and backslashes are escaped.
+// parentheses, backslashes and quotes are escaped, since a list reads a comment just past a
+// "<" holding a quote as part of a quoted string.
 enum class DecodedWordQuoting { None, AddressSpecials, CommentSpecials };
 
 // decodeEncodedWords for one piece of a longer value; raw 8-bit

@@ -2,6 +2,7 @@
 
 #include "message/addresses.h"
 #include "message/addressheaders.h"
+#include "message/addressreader.h"
 #include "message/headerend.h"
 #include "message/headertext.h"
 #include "message/headerwords.h"
@@ -167,10 +168,9 @@ QString Message::header(const QString &name, bool stripComments) const
     }
     if (!stripComments)
         return *found;
-    static const QRegularExpression comment(QStringLiteral("\\(.*\\)"));
-    QString value = *found;
-    value.remove(comment);
-    return value;
+    // Each comment on its own: a span from the first "(" to the last ")" would take the
+    // address between two comments with it.
+    return withoutComments(*found);
 }
 
 QByteArray Message::rawHeader(const QString &name, bool stripComments) const

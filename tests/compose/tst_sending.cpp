@@ -402,6 +402,63 @@ private slots:
         QCOMPARE(messagesOf(outboxGroup).size(), qsizetype(1));
     }
 
+    // A re-edited draft or queued message is replaced by the send, and only that message:
+    // a queued one that stayed beside its successor would reach its recipients twice.
+    void reeditedSourceGoesWithTheSend_data()
+    {
+        QTest::addColumn<bool>("queued"); // the source is in the Outbox, else in Drafts
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<bool>("sends");
+        QTest::addColumn<bool>("sourceKept");
+        QTest::newRow("draft") << false << "" << true << false;
+        QTest::newRow("queued message") << true << "" << true << false;
+        QTest::newRow("queued message, the send stops") << true << "stop" << false << true;
+        QTest::newRow("queued message sent meanwhile") << true << "sent" << true << false;
+        QTest::newRow("queued message sent meanwhile, its number given again")
+            << true << "renumbered" << true << false;
+    }
+
+    void reeditedSourceGoesWithTheSend()
+    {
+        QFETCH(bool, queued);
+        QFETCH(QString, meanwhile);
+        QFETCH(bool, sends);
+        QFETCH(bool, sourceKept);
+        Group *source = queued ? outboxGroup : draftsGroup;
+        const QByteArray original("From: Me <me@example.org>\nTo: bob@example.net\nSubject: Later\n"
+                                  "Message-ID: <queued@example.org>\nX-ORVANE-RCPT-TO: bob@example.net\n\nFirst go\n");
+        const QByteArray other("From: Me <me@example.org>\nTo: carol@example.net\nSubject: Other\n"
+                               "Message-ID: <other@example.org>\nX-ORVANE-RCPT-TO: carol@example.net\n\nOther\n");
+        const int number = store(source, original);
+        QCOMPARE(number, 1);
+        store(outboxGroup, other);
+        SendWindow *w = window(16, nullptr, source, number);
+        w->bodyEdit->setPlainText(QStringLiteral("Second go\n"));
+        if (meanwhile == QLatin1String("stop")) {
+            StoreHooks hooks = storeHooks();
+            hooks.filterMessage = [](Message &, Group **, bool, bool, bool) { return false; };
+            setStoreHooks(hooks);
+        }
+        if (meanwhile == QLatin1String("sent"))
+            QVERIFY(outboxGroup->deleteMessage(number, false, false, true));
+        if (meanwhile == QLatin1String("renumbered")) {
+            // The Outbox emptied numbers from 1 again: the other message takes the number.
+            QVERIFY(outboxGroup->clear(false));
+            QCOMPARE(store(outboxGroup, other), number);
+        }
+        QCOMPARE(sent(w), sends);
+
+        const QList<QByteArray> left = messagesOf(source);
+        QCOMPARE(left.contains(original), sourceKept);
+        const QList<QByteArray> outbox = messagesOf(outboxGroup);
+        QCOMPARE(outbox.count(other), qsizetype(1));
+        qsizetype successors = 0;
+        for (const QByteArray &copy : outbox)
+            successors += copy.contains("Second go") ? 1 : 0;
+        QCOMPARE(successors, qsizetype(sends ? 1 : 0));
+        QCOMPARE(outbox.size(), qsizetype(1) + successors + (queued && sourceKept ? 1 : 0));
+    }
+
     void sendAtOnce_data()
     {
         QTest::addColumn<bool>("withAccount");

@@ -158,6 +158,7 @@ void TestDerivedFilters::kill_data()
     QTest::addColumn<QString>("value");
     QTest::addColumn<bool>("newsFilter");
     QTest::newRow("sender's bare address") << "commented.eml" << "From" << true << "Ann@Example.org" << false;
+    QTest::newRow("sender between two comments") << "two-comments.eml" << "From" << true << "Ann@Example.org" << false;
     QTest::newRow("subject as it is") << "commented.eml" << "Subject" << false << "Re: [build] Broken again" << false;
     QTest::newRow("newsgroups of an article") << "article.eml" << "Newsgroups" << false << "comp.example" << true;
     QTest::newRow("missing header") << "commented.eml" << "CC" << true << "" << false;

@@ -20,6 +20,8 @@ private slots:
     void joins();
     void headerAddresses_data();
     void headerAddresses();
+    void decodedListKeepsItsEntries_data();
+    void decodedListKeepsItsEntries();
     void shownNames_data();
     void shownNames();
     void valid_data();
@@ -165,6 +167,9 @@ void TestAddresses::headerAddresses_data()
     QTest::newRow("encoded display name")
         << QByteArray("From: =?iso-8859-1?q?J=F6rg?= <j@x.de>") << QString::fromUtf8("Jörg <j@x.de>") << "j@x.de"
         << QString::fromUtf8("Jörg");
+    QTest::newRow("encoded display name before a comment")
+        << QByteArray("From: =?iso-8859-1?q?J=F6rg?= <j@x.de> (work)") << QString::fromUtf8("Jörg <j@x.de> (work)")
+        << "j@x.de" << QString::fromUtf8("Jörg");
     QTest::newRow("encoded name holding a comma comes back quoted")
         << QByteArray("From: =?utf-8?q?M=C3=BCller=2C_Hans?= <h@x.de>")
         << QString::fromUtf8("\"Müller, Hans\" <h@x.de>") << "h@x.de" << QString::fromUtf8("Müller, Hans");
@@ -222,6 +227,44 @@ void TestAddresses::headerAddresses()
         QCOMPARE(message.from(), value);
     QCOMPARE(extractAddress(value), address);
     QCOMPARE(extractRealName(value, false, false), name);
+}
+
+// A list reads "(" as text after a comment that never closes, and as quoted text after a
+// quote an entry's angle address holds, while each entry reads its own comments again: what
+// a comment there decodes to must not split or join entries.
+void TestAddresses::decodedListKeepsItsEntries_data()
+{
+    QTest::addColumn<QByteArray>("header");
+    QTest::addColumn<QStringList>("addresses");
+    QTest::newRow("encoded comma in a comment")
+        << QByteArray("To: a@example.org (=?utf-8?q?x=2C_y?=), b@example.org")
+        << QStringList{"a@example.org", "b@example.org"};
+    QTest::newRow("encoded quote in a comment after one that never closes")
+        << QByteArray("To: (, x@spam.example (=?utf-8?q?=22?=), friend@example.org")
+        << QStringList{"(", "x@spam.example", "friend@example.org"};
+    QTest::newRow("encoded comma in a comment after one that never closes")
+        << QByteArray("To: (, x@spam.example (=?utf-8?q?=2Cfriend=40example.org?=)")
+        << QStringList{"(", "x@spam.example"};
+    // The list reads a quote from the "<" on; the entry closes its angle address at ">".
+    QTest::newRow("encoded quote in a comment after an angle address holding a quote")
+        << QByteArray("To: <\">(=?utf-8?q?=22?=), friend@example.org") << QStringList{"\""};
+    // The "<" finds no ">" in the raw header; one decoded in the comment must not close it.
+    QTest::newRow("encoded angle in a comment after a \"<\" that never closes")
+        << QByteArray("To: <x (=?utf-8?q?=3E?=), friend@example.org") << QStringList{"<x", "friend@example.org"};
+    // Only a ">" inside a quote: the search for the angle address's ">" read the comment too.
+    QTest::newRow("encoded angle in a comment after an angle address left quoted")
+        << QByteArray("To: <\">(\"=?utf-8?q?=3E?=), friend@example.org") << QStringList{"\"", "friend@example.org"};
+    // The list skips the escaped quote and reads one from the next, closed in the comment.
+    QTest::newRow("encoded comma in a comment the list reads as quoted text")
+        << QByteArray("To: <a\\\"b\"> (x\"=?utf-8?q?=2C?=)") << QStringList{"a\\\"b\""};
+}
+
+void TestAddresses::decodedListKeepsItsEntries()
+{
+    QFETCH(QByteArray, header);
+    QFETCH(QStringList, addresses);
+    const Message message(header + "\nSubject: s\n\nbody\n");
+    QCOMPARE(splitAddresses(message.to()), addresses);
 }
 
 void TestAddresses::shownNames_data()

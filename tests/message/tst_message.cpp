@@ -67,6 +67,8 @@ private slots:
     void addressAccessors();
     void fallbackAccessors();
     void commentStrippingLeavesCache();
+    void commentsRemovedOneByOne_data();
+    void commentsRemovedOneByOne();
     void headerFields();
     void groups();
     void pgpStatus_data();
@@ -211,9 +213,49 @@ void TestMessage::commentStrippingLeavesCache()
 {
     const Message message("Received: from a (x) by b (y); Tue\n\n");
     QCOMPARE(message.header("Received"), QStringLiteral("from a (x) by b (y); Tue"));
-    QCOMPARE(message.header("Received", true), QStringLiteral("from a ; Tue"));
+    QCOMPARE(message.header("Received", true), QStringLiteral("from a  by b ; Tue"));
     QCOMPARE(message.header("Received"), QStringLiteral("from a (x) by b (y); Tue"));
     QCOMPARE(message.rawHeader("Received", true), QByteArray("from a  by b ; Tue"));
+}
+
+void TestMessage::commentsRemovedOneByOne_data()
+{
+    QTest::addColumn<QByteArray>("field");
+    QTest::addColumn<QString>("stripped");
+    QTest::newRow("address between two comments")
+        << QByteArray("From: (Ann) ann@example.org (at work)") << QStringLiteral(" ann@example.org ");
+    QTest::newRow("angle address between two comments")
+        << QByteArray("From: Ann (home) <ann@example.org> (work)") << QStringLiteral("Ann  <ann@example.org> ");
+    QTest::newRow("nested comment")
+        << QByteArray("Received: from a (x (y) z) by b (w)") << QStringLiteral("from a  by b ");
+    QTest::newRow("parentheses in a quoted name")
+        << QByteArray("From: \"Ann (Jr) Smith\" <ann@example.org> (work)")
+        << QStringLiteral("\"Ann (Jr) Smith\" <ann@example.org> ");
+    QTest::newRow("closing parenthesis quoted in a comment")
+        << QByteArray("From: ann@example.org (a \\) b) x") << QStringLiteral("ann@example.org  x");
+    QTest::newRow("escaped opening parenthesis outside a comment")
+        << QByteArray("Approved: ann\\(x@example.org (mod)") << QStringLiteral("ann\\(x@example.org ");
+    QTest::newRow("comment that never closes stays")
+        << QByteArray("From: ann@example.org (at work") << QStringLiteral("ann@example.org (at work");
+    QTest::newRow("closed comment after one that never closes stays")
+        << QByteArray("Resent-From: ann@example.org ( (x) y") << QStringLiteral("ann@example.org ( (x) y");
+    QTest::newRow("encoded parenthesis in a name opens no comment")
+        << QByteArray("From: =?utf-8?q?Ann_=28Jr?= <ann@example.org> (work)")
+        << QStringLiteral("\"Ann (Jr\" <ann@example.org> ");
+    QTest::newRow("encoded parenthesis in a comment closes nothing")
+        << QByteArray("From: (=?utf-8?q?x=29?= x@spam.example) ann@example.org") << QStringLiteral(" ann@example.org");
+    QTest::newRow("two addresses with comments")
+        << QByteArray("To: (one) a@example.org, b@example.org (two)") << QStringLiteral(" a@example.org, b@example.org ");
+}
+
+// A comment goes on its own, whatever stands between two of them.
+void TestMessage::commentsRemovedOneByOne()
+{
+    QFETCH(QByteArray, field);
+    QFETCH(QString, stripped);
+    const Message message(field + "\nSubject: s\n\nbody\n");
+    const QString name = QString::fromLatin1(field.left(field.indexOf(':')));
+    QCOMPARE(message.header(name, true), stripped);
 }
 
 void TestMessage::headerFields()

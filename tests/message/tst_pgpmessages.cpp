@@ -250,11 +250,21 @@ void TestPGPMessages::signedMessages_data()
     QTest::newRow("PGP/MIME, signer is not From") << pgpMimeSigned(alice, signedPart, bobSignature) << 0 << true << 3;
     QTest::newRow("PGP/MIME, From in other case")
         << pgpMimeSigned("ALICE@Example.ORG", signedPart, aliceSignature) << 0 << true << 2;
+    // A signature Bob once sent, replayed under a From whose quoted name holds his address:
+    // the check compares the real address, not the first "<...>".
+    const QByteArray bob("Bob <bob@example.org>");
+    const QByteArray bobInName("\"Bob <bob@example.org>\" <mallory@evil.example>");
+    QTest::newRow("PGP/MIME, Bob's signature, From Bob") << pgpMimeSigned(bob, signedPart, bobSignature) << 0 << true << 2;
+    QTest::newRow("PGP/MIME, Bob's signature, his address only in a quoted name")
+        << pgpMimeSigned(bobInName, signedPart, bobSignature) << 0 << true << 3;
     QTest::newRow("inline, good") << inlineMessage(alice, "bob@example.org", aliceClear) << 0 << true << 2;
     QTest::newRow("inline, tampered") << inlineMessage(alice, "bob@example.org", tamperedClear) << 0 << true << 3;
     QTest::newRow("inline, untrusted key") << inlineMessage(alice, "bob@example.org", aliceClear) << 1 << true << 1;
     QTest::newRow("inline, unknown key") << inlineMessage(alice, "bob@example.org", aliceClear) << 2 << true << 1;
     QTest::newRow("inline, signer is not From") << inlineMessage(alice, "bob@example.org", bobClear) << 0 << true << 3;
+    QTest::newRow("inline, Bob's signature, From Bob") << inlineMessage(bob, "alice@example.org", bobClear) << 0 << true << 2;
+    QTest::newRow("inline, Bob's signature, his address only in a quoted name")
+        << inlineMessage(bobInName, "alice@example.org", bobClear) << 0 << true << 3;
     QTest::newRow("inline, unsigned text after the block")
         << inlineMessage(alice, "bob@example.org", aliceClear + "\nPS: send the money to Eve.\n") << 0 << true << 1;
     QTest::newRow("inline, unsigned text before the block")
@@ -365,6 +375,10 @@ void TestPGPMessages::encryptedMessages_data()
     QTest::newRow("signed inside by the sender")
         << pgpMimeEncrypted(bob, "alice@example.org", bobSignedEntityToAlice) << AlicePass << 2
         << QByteArray("Bob's secret");
+    QTest::newRow("signed inside by a sender named only in a quoted name")
+        << pgpMimeEncrypted("\"Bob <bob@example.org>\" <mallory@evil.example>", "alice@example.org",
+                            bobSignedEntityToAlice)
+        << AlicePass << 3 << QByteArray("Bob's secret");
 }
 
 void TestPGPMessages::encryptedMessages()

@@ -33,9 +33,10 @@ const QByteArray signedPart = "Content-Type: text/plain; charset=us-ascii\n"
                               "-- \n"
                               "Alice";
 
-QByteArray pgpMimeMessage(const QByteArray &part, const QByteArray &signature)
+QByteArray pgpMimeMessage(const QByteArray &part, const QByteArray &signature,
+                          const QByteArray &from = "Alice <alice@example.org>")
 {
-    return "From: Alice <alice@example.org>\nTo: Bob <bob@example.org>\nSubject: signed\n"
+    return "From: " + from + "\nTo: Bob <bob@example.org>\nSubject: signed\n"
            "MIME-Version: 1.0\n"
            "Content-Type: multipart/signed; micalg=pgp-sha256;\n"
            " protocol=\"application/pgp-signature\"; boundary=\"sig\"\n\n--sig\n"
@@ -122,11 +123,16 @@ private slots:
     void verify_data()
     {
         QTest::addColumn<QByteArray>("part");
+        QTest::addColumn<QByteArray>("from");
         QTest::addColumn<int>("state"); // of the strip's icon after the check
-        QTest::newRow("intact") << signedPart << 2;
+        const QByteArray alice("Alice <alice@example.org>");
+        QTest::newRow("intact") << signedPart << alice << 2;
         QByteArray tampered = signedPart;
         tampered.replace("attached", "enclosed");
-        QTest::newRow("tampered") << tampered << 3;
+        QTest::newRow("tampered") << tampered << alice << 3;
+        // Alice's signature replayed by Mallory, her address only in the quoted name.
+        QTest::newRow("signer's address only in a quoted name")
+            << signedPart << QByteArray("\"Alice <alice@example.org>\" <mallory@evil.example>") << 3;
     }
 
     void iconFollowsShownPart_data();
@@ -136,16 +142,17 @@ private slots:
     void verify()
     {
         QFETCH(QByteArray, part);
+        QFETCH(QByteArray, from);
         QFETCH(int, state);
         ScriptedPrompts prompts;
-        Message message(pgpMimeMessage(part, signature));
+        Message message(pgpMimeMessage(part, signature, from));
         const int number = folder->storeMessage(message, 0);
         MessageViewer viewer(nullptr, true, nullptr);
         QVERIFY(viewer.openMessage(folder, number, false, nullptr, false, true, false));
         QCOMPARE(viewer.header->pgpState, 1);
         viewer.verifySignature();
         QCOMPARE(viewer.header->pgpState, state);
-        QCOMPARE(folder->messageData(number, true), pgpMimeMessage(part, signature));
+        QCOMPARE(folder->messageData(number, true), pgpMimeMessage(part, signature, from));
     }
 };
 
