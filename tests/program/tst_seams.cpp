@@ -30,11 +30,6 @@ const UnbuiltOwner unbuiltOwners[] = {
     {"OptionsHooks.reloadDictionaries",         "spelling"},
     {"FieldHooks.templatesMenu",                "templates"},
     {"FieldHooks.pickDate",                     "calendar"},
-    {"ContactsHooks.refreshCalendarViews",      "calendar"},
-    {"Lifecycle.start.Calendar",                "calendar"},
-    {"Lifecycle.tick.Alarms",                   "calendar"},
-    {"Lifecycle.tick.Calendar",                 "calendar"},
-    {"Lifecycle.quit.Calendar",                 "calendar"},
     {"Lifecycle.quit.SpellingWords",            "spelling"},
 };
 
