@@ -24,7 +24,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <csignal>
 #include <memory>
+#include <sys/resource.h>
 
 namespace calendarfixture {
 
@@ -102,6 +104,27 @@ inline void cleanSlate()
     Config::resetToDefaults();
     setClockForTesting({});
 }
+
+// While it lives no file of this process grows beyond bytes, as on a full disk: a write past
+// it fails (EFBIG) instead of stopping the process.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &before);
+        rlimit limited = before;
+        limited.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &before); }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+private:
+    rlimit before{};
+};
 
 inline QStringList reportTexts()
 {

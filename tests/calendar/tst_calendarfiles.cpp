@@ -236,24 +236,58 @@ void TestCalendarFiles::failedWriteKeepsOldFileAndFlag_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("warning");
-    QTest::newRow("Events") << "Events" << "Unable to write events";
-    QTest::newRow("EventCategories") << "EventCategories" << "Unable to write event categories file";
+    QTest::addColumn<bool>("diskFull");
+    QTest::newRow("Events, staging blocked") << "Events" << "Unable to write events" << false;
+    QTest::newRow("Events, disk full") << "Events" << "Unable to write events" << true;
+    QTest::newRow("EventCategories, staging blocked")
+        << "EventCategories" << "Unable to write event categories file" << false;
+    QTest::newRow("EventCategories, disk full")
+        << "EventCategories" << "Unable to write event categories file" << true;
+    QTest::newRow("EventLocations, disk full")
+        << "EventLocations" << "Unable to write file '%1'" << true;
 }
 
 void TestCalendarFiles::failedWriteKeepsOldFileAndFlag()
 {
     QFETCH(QString, file);
     QFETCH(QString, warning);
-    const QByteArray old = file == QLatin1String("Events") ? QByteArray("1\nevent 1\nendevent\nend\n")
-                                                           : QByteArray("1\nI1\tLOld\tC0\nend\n");
+    QFETCH(bool, diskFull);
+    QByteArray old;
+    if (file == QLatin1String("Events"))
+        old = "1\nevent 1\nendevent\nend\n";
+    else if (file == QLatin1String("EventCategories"))
+        old = "1\nI1\tLOld\tC0\nend\n";
+    else
+        old = "Old room";
     putFile(configFile(file), old);
     QVERIFY(loadCalendar());
-    new Event(0, 0);
-    new EventCategory(0, QStringLiteral("Added"), QColor(Qt::red));
-    blockStaging(file);
-    QVERIFY(!(file == QLatin1String("Events") ? saveEvents() : saveEventCategories()));
-    QVERIFY(reportTexts().contains(warning));
-    QVERIFY(file == QLatin1String("Events") ? eventsChanged : categoriesChanged);
+    for (int i = 0; i < 20; ++i) {
+        new Event(0, 0);
+        new EventCategory(0, QStringLiteral("Added %1").arg(i), QColor(Qt::red));
+        addRecentLocation(QStringLiteral("A location of some length %1").arg(i));
+    }
+    bool saved = true;
+    {
+        std::unique_ptr<FileSizeLimit> limit;
+        if (diskFull)
+            limit = std::make_unique<FileSizeLimit>(64);
+        else
+            blockStaging(file);
+        if (file == QLatin1String("Events"))
+            saved = saveEvents();
+        else if (file == QLatin1String("EventCategories"))
+            saved = saveEventCategories();
+        else
+            saved = saveEventLocations();
+    }
+    QVERIFY(!saved);
+    QVERIFY(reportTexts().contains(warning.arg(configFile(file))));
+    if (file == QLatin1String("Events"))
+        QVERIFY(eventsChanged);
+    else if (file == QLatin1String("EventCategories"))
+        QVERIFY(categoriesChanged);
+    else
+        QVERIFY(locationsChanged);
     QCOMPARE(fileBytes(configFile(file)), old);
     // The fault gone, the next pass writes.
     QDir(configFile(file + QLatin1Char('~'))).removeRecursively();

@@ -164,6 +164,14 @@ void TestICalendar::failedExportKeepsOldFile()
     QCOMPARE(reportTexts().size(), 2);
     QVERIFY(QFileInfo(dir.filePath(QStringLiteral("taken.ics"))).isDir());
     QCOMPARE(fileBytes(path), QByteArray("BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n"));
+    // The disk full half-way: the old file stays whole.
+    {
+        FileSizeLimit limit(200);
+        exportCalendarFile(path);
+    }
+    QCOMPARE(reportTexts().size(), 3);
+    QCOMPARE(fileBytes(path), QByteArray("BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"calendar.ics"});
     // A good export replaces the file whole.
     exportCalendarFile(path);
     QVERIFY(fileBytes(path).contains("BEGIN:VEVENT"));
