@@ -227,6 +227,9 @@ void TestICalendar::importedEvents_data()
                                         << "2|2010-03-10|12:00|2010-03-10|12:00|Later|||0|0|100||N";
     QTest::newRow("task due only") << QByteArray("BEGIN:VTODO\r\nDUE;VALUE=DATE:20100320\r\nEND:VTODO\r\n")
                                    << "3|2010-03-20|00:00|2010-03-20|00:00||||0|0|0||N";
+    // Neither date can be read: dated now like a task without dates, not a day from midnight.
+    QTest::newRow("task with unreadable dates") << QByteArray("BEGIN:VTODO\r\nDTSTART;VALUE=DATE:30010101\r\nDUE;VALUE=DATE:20101399\r\nEND:VTODO\r\n")
+                                                << "2|2010-03-10|12:00|2010-03-10|12:00||||0|0|0||N";
     QTest::newRow("folded and escaped text") << head + "DTSTART:20100301T100000\r\nDESCRIPTION:one\\ntw\r\n o\\, three\r\nEND:VEVENT\r\n"
                                              << "0|2010-03-01|10:00|2010-03-01|10:00|||one\ntwo, three|0|0|0||N";
     QTest::newRow("LF line ends") << QByteArray("BEGIN:VEVENT\nDTSTART:20100301T100000\nSUMMARY:lf\nEND:VEVENT\n")
