@@ -10,10 +10,15 @@
 
 namespace {
 
-// Line breaks are written as LF whatever they were.
+// Line breaks are written as LF whatever they were; other control characters but the tab go.
 QString exported(QString text)
 {
-    return text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    text.removeIf([](QChar c) {
+        const char16_t u = c.unicode();
+        return (u < 0x20 && u != '\t' && u != '\n') || u == 0x7f;
+    });
+    return text;
 }
 
 } // namespace
