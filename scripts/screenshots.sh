@@ -21,7 +21,7 @@ cmake --build "$build" --target app.mainwindowpanes app.mainwindowstatus toolkit
   folders.groupeditor folders.columnlist folders.grouppicker folders.subswindow \
   compose.sendwindow compose.composeinit compose.templatemanager compose.spellchecker \
   accountwindows.accountmanager accountwindows.accounteditor accountwindows.accountwizard \
-  program.startup contacts.screenshots
+  program.startup contacts.screenshots calendar.screenshots
 
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
@@ -42,6 +42,7 @@ xvfb-run -a -s "-screen 0 1280x1024x24" "$build/tests/compose/compose.composeini
 xvfb-run -a -s "-screen 0 1280x1024x24" "$build/tests/contacts/contacts.screenshots"
 xvfb-run -a -s "-screen 0 1280x1024x24" "$build/tests/compose/compose.templatemanager" screenshots
 xvfb-run -a -s "-screen 0 1280x1024x24" "$build/tests/compose/compose.spellchecker" screenshots
+xvfb-run -a -s "-screen 0 1280x1024x24" "$build/tests/calendar/calendar.screenshots"
 for unit in accountmanager accounteditor accountwizard; do
   xvfb-run -a -s "-screen 0 1280x1024x24" "$build/tests/accountwindows/accountwindows.$unit" screenshots
 done

@@ -11,6 +11,7 @@
 #include "app/createmainwindow.h"
 #include "app/mainwindowhooks.h"
 #include "app/urlregistration.h"
+#include "calendar/calendarregistration.h"
 #include "contacts/contactsregistration.h"
 #include "filters/filter.h"
 #include "filterwindows/filterwindowsregistration.h"
@@ -117,6 +118,7 @@ void registerSubsystems(ShellHooks &hooks)
     registerFilterWindows();
     // After the filter windows: the mailing-list notifications reach both.
     registerContacts();
-    // Still to come, each from its own subsystem as it lands: the calendar.
+    // After the address book: the calendar takes over its birthday notice.
+    registerCalendar();
 }
 

@@ -22,11 +22,6 @@ struct UnbuiltOwner
 
 const UnbuiltOwner unbuiltOwners[] = {
     {"FieldHooks.pickDate",                     "calendar"},
-    {"ContactsHooks.refreshCalendarViews",      "calendar"},
-    {"Lifecycle.start.Calendar",                "calendar"},
-    {"Lifecycle.tick.Alarms",                   "calendar"},
-    {"Lifecycle.tick.Calendar",                 "calendar"},
-    {"Lifecycle.quit.Calendar",                 "calendar"},
 };
 
 QHash<QString, QString> unbuiltTable()

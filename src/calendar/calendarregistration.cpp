@@ -1,0 +1,19 @@
+#include "calendar/calendarregistration.h"
+
+#include "calendar/calendarfiles.h"
+#include "calendar/calendarnotifier.h"
+#include "calendar/reminders.h"
+#include "contacts/contactshooks.h"
+#include "toolkit/util/shellhooks.h"
+
+void registerCalendar()
+{
+    ShellHooks &shell = shellHooks();
+    shell.setStartStep(StartStep::Calendar, QStringLiteral("calendar"), [] { return loadCalendar(); });
+    // Before the stores are saved, so that a fired alarm's change is saved in the same pass.
+    shell.setTickStep(TickStep::Alarms, QStringLiteral("alarms"), [] { checkAlarms(false); });
+    shell.setTickStep(TickStep::Calendar, QStringLiteral("calendar"), [] { saveCalendar(); });
+    shell.setQuitStep(QuitStep::Calendar, QStringLiteral("calendar"), [] { saveCalendar(); });
+    // A birthday changed: the views, the task pads and the next alarm follow.
+    contactsHooks().refreshCalendarViews = [] { calendarChanged(); };
+}
