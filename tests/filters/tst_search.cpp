@@ -7,6 +7,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <memory>
+
 using namespace maintenancefixture;
 using namespace filterstoretest;
 
@@ -25,6 +27,8 @@ private slots:
     void engineOverGroups();
     void stopAndOwnedFilterDeletedOnce();
     void failedAdditionStops();
+    void datesPast2038_data();
+    void datesPast2038();
 };
 
 namespace {
@@ -195,6 +199,53 @@ void TestSearch::failedAdditionStops()
     QList<int> numbers = group->messageNumbers(nullptr);
     QVERIFY(!filter.applyToMessages(group, &sink, 0, 0, numbers));
     QCOMPARE(sink.matches.size(), 2);
+}
+
+void TestSearch::datesPast2038_data()
+{
+    QTest::addColumn<bool>("after");
+    QTest::addColumn<bool>("fromSummary");
+    QTest::addColumn<QStringList>("expected");
+    // 2040-01-01 lies past 2038-01-19, where 32 signed bits of seconds end.
+    QTest::newRow("sent after 2040, summaries") << true << true << QStringList{"2041"};
+    QTest::newRow("sent before 2040, summaries") << false << true << QStringList{"2010", "2026"};
+    QTest::newRow("sent after 2040, messages") << true << false << QStringList{"2041"};
+    QTest::newRow("sent before 2040, messages") << false << false << QStringList{"2010", "2026"};
+}
+
+void TestSearch::datesPast2038()
+{
+    QFETCH(bool, after);
+    QFETCH(bool, fromSummary);
+    QFETCH(QStringList, expected);
+    Group *group = keep(new Group(QStringLiteral("Dates"), GroupType::Folder));
+    const QByteArray dates[][2] = {{"2010", "Tue, 14 Dec 2010 05:15:28 +0000"},
+                                   {"2026", "Tue, 15 Dec 2026 05:00:00 +0000"},
+                                   {"2041", "Fri, 01 Mar 2041 12:00:00 +0000"}};
+    for (const auto &date : dates) {
+        QByteArray raw = storefixture::mail("<d" + date[0] + "@x>", date[0]);
+        raw.replace("Tue, 14 Dec 2010 05:15:28 +0000", date[1]);
+        storeOn(group, 0, raw);
+    }
+    SearchForm form;
+    const qint64 day2040 = standardTimeDayStart(QDate(2040, 1, 1));
+    QVERIFY(day2040 > qint64(0x7FFFFFFF));
+    (after ? form.after : form.before) = day2040;
+    // A body word makes the filter read each message; the summary alone decides otherwise.
+    if (!fromSummary)
+        form.body = QStringLiteral("Hello");
+    Filter filter(form);
+    QCOMPARE(filter.isDecidableFromSummary(), fromSummary);
+    RecordingSink sink;
+    QList<int> numbers = group->messageNumbers(nullptr);
+    QVERIFY(filter.applyToMessages(group, &sink, 0, 0, numbers));
+    QStringList found;
+    for (const auto &match : std::as_const(sink.matches)) {
+        std::unique_ptr<Overview> summary(group->overview(match.second, false));
+        found << summary->subject;
+    }
+    found.sort();
+    QCOMPARE(found, expected);
 }
 
 QTEST_MAIN(TestSearch)
