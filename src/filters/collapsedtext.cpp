@@ -41,6 +41,12 @@ CollapsedTextFinder::CollapsedTextFinder(QStringView needle)
         const int n = foldedUnits(needle, i, units);
         folded.append(reinterpret_cast<const QChar *>(units), n);
     }
+    for (const QChar c : std::as_const(folded))
+        hasSpace = hasSpace || c.isSpace();
+    // An ASCII first character other than k and s is matched by its two cases alone (the
+    // Kelvin sign and the long s fold to those two).
+    const char16_t first = folded.isEmpty() ? 0 : folded.at(0).unicode();
+    asciiStart = first != 0 && first < 0x80 && first != u'k' && first != u's';
     // Knuth-Morris-Pratt: the text is read once, a unit at a time, never backwards.
     fallback.resize(folded.size() + 1);
     fallback[0] = -1;
@@ -53,11 +59,41 @@ CollapsedTextFinder::CollapsedTextFinder(QStringView needle)
     }
 }
 
+bool CollapsedTextFinder::containsFromAsciiStart(QStringView text) const
+{
+    // The places where the first unit can match are found by the library's vectorised
+    // scan for a character, once for each case of it; only those are compared whole.
+    const qsizetype size = folded.size();
+    const qsizetype last = text.size() - size;
+    const QChar lower = folded.at(0);
+    const QChar upper = lower.toUpper();
+    qsizetype nextLower = text.indexOf(lower);
+    qsizetype nextUpper = upper == lower ? -1 : text.indexOf(upper);
+    const QStringView needle(folded);
+    while (nextLower >= 0 || nextUpper >= 0) {
+        const bool takeLower = nextUpper < 0 || (nextLower >= 0 && nextLower < nextUpper);
+        const qsizetype at = takeLower ? nextLower : nextUpper;
+        if (at > last)
+            return false;
+        if (text.sliced(at, size).compare(needle, Qt::CaseInsensitive) == 0)
+            return true;
+        if (takeLower)
+            nextLower = text.indexOf(lower, at + 1);
+        else
+            nextUpper = text.indexOf(upper, at + 1);
+    }
+    return false;
+}
+
 bool CollapsedTextFinder::foundIn(QStringView text) const
 {
     const qsizetype size = folded.size();
     if (size == 0)
         return true;
+    // A needle without white space lies inside a run of other characters, which
+    // simplifying leaves as they are: the plain search gives the same answer, faster.
+    if (!hasSpace)
+        return asciiStart ? containsFromAsciiStart(text) : text.contains(QStringView(folded), Qt::CaseInsensitive);
     const char16_t *pattern = reinterpret_cast<const char16_t *>(folded.utf16());
     const qsizetype *back = fallback.constData();
     qsizetype matched = 0;

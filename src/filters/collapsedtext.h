@@ -14,7 +14,11 @@ public:
     bool foundIn(QStringView text) const;
 
 private:
+    bool containsFromAsciiStart(QStringView text) const;
+
     // The needle case-folded, one UTF-16 unit per place, and its failure table.
     QString folded;
     QList<qsizetype> fallback;
+    bool hasSpace = false;
+    bool asciiStart = false;
 };

@@ -170,7 +170,7 @@ QByteArray readBinBody(QFile &file, const IndexRecord &record, bool quiet, qint6
     if (stored.size() >= 4) {
         const qint64 expanded = qFromBigEndian<quint32>(stored.constData());
         if (plausibleExpansion(stored.size() - 4, expanded))
-            message = qUncompress(stored);
+            message = uncompressMessage(stored);
     }
     if (message.isEmpty() && !quiet)
         warnBinFile("Decompression failure when reading message");
