@@ -106,7 +106,7 @@ QString MIMEStructure::partText(const QByteArray &content, const MIMEPart &part,
     std::optional<QString> converted;
     if (!part.charset.isEmpty())
         converted = decodeCharset(bytes, part.charset);
-    const QString text = converted ? *converted : QString::fromLatin1(bytes);
+    QString text = converted ? std::move(*converted) : QString::fromLatin1(bytes);
     if (!stripBlocks)
         return text;
 
@@ -132,8 +132,12 @@ QString MIMEStructure::partText(const QByteArray &content, const MIMEPart &part,
         blocks = isUUBegin(line) || isYEncBegin(line);
         return !blocks;
     });
-    if (!blocks)
-        return text.endsWith(QLatin1Char('\n')) ? text : text + QLatin1Char('\n');
+    if (!blocks) {
+        // Appended in place: a copy would hold the text twice.
+        if (!text.endsWith(QLatin1Char('\n')))
+            text.append(QLatin1Char('\n'));
+        return text;
+    }
 
     QString out;
     out.reserve(text.size());
