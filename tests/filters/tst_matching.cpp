@@ -194,6 +194,15 @@ void TestMatching::bodyAsSimplified_data()
     QTest::newRow("overlapping start") << "aab aaab" << "aaab" << true;
     QTest::newRow("partial match falls back") << "abaabab" << "abab" << true;
     QTest::newRow("match at the very end") << "xx  yy  zz" << "yy zz" << true;
+    // A value without white space is looked for by its first character's two cases.
+    QTest::newRow("one word, other case in the text") << "Quarterly REPORT due" << "rEpOrT" << true;
+    QTest::newRow("one word, upper case first found later") << "rex Report" << "report" << true;
+    QTest::newRow("one word, only the first character there") << "r R r" << "report" << false;
+    QTest::newRow("one word at the very end") << "see the report" << "REPORT" << true;
+    QTest::newRow("one word, Kelvin sign in the text") << u"Kelvin"_qs << "kelvin" << true;
+    QTest::newRow("one word, long s in the text") << u"ſome"_qs << "some" << true;
+    QTest::newRow("one word, later letter beyond ASCII") << u"grÜn"_qs << u"Grün"_qs << true;
+    QTest::newRow("one word spanning a line end") << "quarter\nly" << "quarterly" << false;
 }
 
 void TestMatching::bodyAsSimplified()
