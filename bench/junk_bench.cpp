@@ -151,7 +151,9 @@ int stall(int tokens, int count)
     junkLearn(huge, true);
     std::printf("one message of a million distinct words: trained in %.0f ms, table %lld tokens\n",
                 timer.nsecsElapsed() / 1e6, qlonglong(junkState().tokens.size()));
-    steps = arrivals(random, count, count);
+    // Fewer: each save of the swollen table took seconds before the cap.
+    count = std::max(50, count / 5);
+    steps = arrivals(random, count, count * 5);
     std::printf("%d arrivals after it: longest training step %.2f ms, longest save step %.2f ms, save steps %.1f ms in all, table %lld tokens\n",
                 count, steps.learn, steps.save, steps.saveTotal, qlonglong(junkState().tokens.size()));
     timer.start();
