@@ -29,6 +29,8 @@ private slots:
     void failedAdditionStops();
     void datesPast2038_data();
     void datesPast2038();
+    void bodyWordOverStoredMessages_data();
+    void bodyWordOverStoredMessages();
 };
 
 namespace {
@@ -239,6 +241,66 @@ void TestSearch::datesPast2038()
     RecordingSink sink;
     QList<int> numbers = group->messageNumbers(nullptr);
     QVERIFY(filter.applyToMessages(group, &sink, 0, 0, numbers));
+    QStringList found;
+    for (const auto &match : std::as_const(sink.matches)) {
+        std::unique_ptr<Overview> summary(group->overview(match.second, false));
+        found << summary->subject;
+    }
+    found.sort();
+    QCOMPARE(found, expected);
+}
+
+
+namespace {
+
+// One stored group of messages in the encodings a search reads through, each named by its
+// subject.
+const QByteArray bodyFixture[][2] = {
+    {"plain", "Content-Type: text/plain\n\nThe Quarterly figures\nare   in.\n"},
+    {"quoted", "Content-Type: text/plain; charset=utf-8\nContent-Transfer-Encoding: quoted-printable\n\n"
+               "Quar=\nterly caf=C3=A9 menu\n"},
+    {"base64", "Content-Type: text/plain\nContent-Transfer-Encoding: base64\n\nYnVkZ2V0IGZvciB0aGUgcXVhcnRlcg==\n"},
+    {"alternative", "Content-Type: multipart/alternative; boundary=b\n\n--b\nContent-Type: text/plain\n\n"
+                    "agenda\tattached\n--b\nContent-Type: text/html\n\n<p>agenda <b>html</b></p>\n--b--\n"},
+    {"attachment", "Content-Type: multipart/mixed; boundary=m\n\n--m\nContent-Type: text/plain\n\nsee file\n"
+                   "--m\nContent-Type: application/octet-stream\nContent-Transfer-Encoding: base64\n\n"
+                   "c2VjcmV0d29yZA==\n--m--\n"},
+};
+
+} // namespace
+
+void TestSearch::bodyWordOverStoredMessages_data()
+{
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("a word in two encodings") << "quarterly" << QStringList{"plain", "quoted"};
+    QTest::newRow("upper case value") << "QUARTER" << QStringList{"base64", "plain", "quoted"};
+    QTest::newRow("blanks collapse") << "figures are in" << QStringList{"plain"};
+    QTest::newRow("a tab between words") << "agenda attached" << QStringList{"alternative"};
+    QTest::newRow("decoded UTF-8") << u"CAF\u00c9 menu"_qs << QStringList{"quoted"};
+    QTest::newRow("a line end is a blank") << "quarterly figures are" << QStringList{"plain"};
+    QTest::newRow("not in an attachment") << "secretword" << QStringList{};
+    QTest::newRow("not in the header") << "Content-Type" << QStringList{};
+}
+
+// The engine over stored (compressed) messages: what each finds is what its text holds.
+void TestSearch::bodyWordOverStoredMessages()
+{
+    QFETCH(QString, word);
+    QFETCH(QStringList, expected);
+    Group *group = keep(new Group(QStringLiteral("Bodies"), GroupType::Folder));
+    for (const auto &entry : bodyFixture) {
+        QByteArray raw = "From: a@example.org\nSubject: " + entry[0] + "\nMessage-ID: <" + entry[0]
+                         + "@x>\nMIME-Version: 1.0\n" + entry[1];
+        storeOn(group, 0, raw);
+    }
+    RecordingSink sink;
+    SearchEngine engine(&sink);
+    QSignalSpy finished(&engine, &SearchEngine::finished);
+    SearchForm form;
+    form.body = word;
+    QVERIFY(engine.start({group}, new Filter(form), true));
+    QVERIFY(finished.wait(5000));
     QStringList found;
     for (const auto &match : std::as_const(sink.matches)) {
         std::unique_ptr<Overview> summary(group->overview(match.second, false));
