@@ -160,6 +160,20 @@ private slots:
         QVERIFY(viewer.browser->toPlainText().contains(lastWord));
     }
 
+    // Editing the source of a large message edits all of it, with nothing left to arrive.
+    void sourceEditedWhole()
+    {
+        const int n = store(largePlainMail());
+        MessageViewer viewer(nullptr, true, nullptr);
+        viewer.resize(800, 600);
+        viewer.show();
+        QVERIFY(viewer.openMessage(folder, n, false, nullptr, false, true, false));
+        viewer.editMessage();
+        QVERIFY(!viewer.browser->isReadOnly());
+        QVERIFY(!viewer.browser->importPending());
+        QVERIFY(viewer.browser->toPlainText().contains(lastWord));
+    }
+
     // No piece of the large message lands in the one shown next.
     void anotherMessageCancelsTheRest()
     {
