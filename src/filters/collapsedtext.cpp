@@ -47,6 +47,19 @@ CollapsedTextFinder::CollapsedTextFinder(QStringView needle)
     // Kelvin sign and the long s fold to those two).
     const char16_t first = folded.isEmpty() ? 0 : folded.at(0).unicode();
     asciiStart = first != 0 && first < 0x80 && first != u'k' && first != u's';
+    if (hasSpace) {
+        QStringView longest;
+        qsizetype start = 0;
+        for (qsizetype i = 0; i <= folded.size(); ++i) {
+            if (i < folded.size() && !folded.at(i).isSpace())
+                continue;
+            if (i - start > longest.size())
+                longest = QStringView(folded).sliced(start, i - start);
+            start = i + 1;
+        }
+        if (!longest.isEmpty())
+            longestWord = std::make_shared<const CollapsedTextFinder>(longest);
+    }
     // Knuth-Morris-Pratt: the text is read once, a unit at a time, never backwards.
     fallback.resize(folded.size() + 1);
     fallback[0] = -1;
@@ -94,6 +107,8 @@ bool CollapsedTextFinder::foundIn(QStringView text) const
     // simplifying leaves as they are: the plain search gives the same answer, faster.
     if (!hasSpace)
         return asciiStart ? containsFromAsciiStart(text) : text.contains(QStringView(folded), Qt::CaseInsensitive);
+    if (longestWord && !longestWord->foundIn(text))
+        return false;
     const char16_t *pattern = reinterpret_cast<const char16_t *>(folded.utf16());
     const qsizetype *back = fallback.constData();
     qsizetype matched = 0;

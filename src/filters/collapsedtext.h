@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <memory>
+
 // Finds a clause value in a message text as if the text had first been simplified (runs of
 // white space one blank, none at either end) and both were compared ignoring case, without
 // making the simplified copy of a body that may run to megabytes.
@@ -21,4 +23,7 @@ private:
     QList<qsizetype> fallback;
     bool hasSpace = false;
     bool asciiStart = false;
+    // For a value of several words, its longest word: a text without it cannot hold the
+    // value, and most texts are ruled out by that quick search alone.
+    std::shared_ptr<const CollapsedTextFinder> longestWord;
 };

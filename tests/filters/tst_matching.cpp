@@ -203,6 +203,13 @@ void TestMatching::bodyAsSimplified_data()
     QTest::newRow("one word, long s in the text") << u"ſome"_qs << "some" << true;
     QTest::newRow("one word, later letter beyond ASCII") << u"grÜn"_qs << u"Grün"_qs << true;
     QTest::newRow("one word spanning a line end") << "quarter\nly" << "quarterly" << false;
+    // A value of several words is first looked for by its longest word.
+    QTest::newRow("words, longest one missing") << "unsubscribe later" << "unsubscribe now" << false;
+    QTest::newRow("words, longest present, the rest elsewhere") << "now and unsubscribe" << "unsubscribe now" << false;
+    QTest::newRow("words across a line end") << "please Unsubscribe\n   NOW" << "unsubscribe now" << true;
+    QTest::newRow("words, longest a part of a text word") << "resubscribers now" << "subscribe now" << false;
+    QTest::newRow("words, longest ending a text word") << "to resubscribe now" << "subscribe now" << true;
+    QTest::newRow("words, Kelvin sign in the longest") << u"a \u212aelvin b"_qs << "a kelvin b" << true;
 }
 
 void TestMatching::bodyAsSimplified()
