@@ -174,7 +174,7 @@ int main(int argc, char **argv)
     Config::resetToDefaults();
     Config::setBool(ConfigKey::DisableImageFetches, true);
     installMIMEParser();
-    // Named cases ("0.5", "1", "2", "5", "html") run alone, for profiling one of them;
+    // Named cases ("0.5", "1", "2", "5", "20", "html") run alone, for profiling one of them;
     // "--runs=N" repeats each (three by default).
     QStringList only = app.arguments().mid(1);
     int runs = 3;
@@ -195,6 +195,9 @@ int main(int argc, char **argv)
         timeOne("plain 2 MB", plainMessage(2 * 1024 * 1024, 3), true, runs);
     if (wanted("5"))
         timeOne("plain 5 MB", plainMessage(5 * 1024 * 1024, 4), true, runs);
+    // Not among the defaults: asked for by name.
+    if (only.contains(QLatin1String("20")))
+        timeOne("plain 20 MB", plainMessage(20 * 1024 * 1024, 5), true, runs);
     if (wanted("html"))
         timeOne("html 2 MB", htmlMessage(2 * 1024 * 1024), false, runs);
     return 0;

@@ -1,16 +1,22 @@
 #include "filters/junkfilter.h"
 #include "filters/knownsenders.h"
 
+#include "toolkit/settings/config.h"
 #include "toolkit/settings/configdirectory.h"
 #include "toolkit/util/safewrite.h"
 #include "toolkit/util/showmessage.h"
 #include "toolkit/util/textfiles.h"
 
+#include <QCoreApplication>
 #include <QDataStream>
 #include <QFile>
 #include <QIODevice>
 
 #include <algorithm>
+#include <atomic>
+#include <optional>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -40,23 +46,117 @@ void readIgnoreList()
 
 } // namespace
 
-QByteArray bayesFileBytes(const JunkState &state)
+namespace {
+
+struct BayesEntry
 {
+    QString token;
+    JunkToken counts;
+};
+
+// What one save writes, copied from the state on the window's thread (the token texts are
+// shared, not copied) and turned into bytes elsewhere.
+struct BayesSnapshot
+{
+    quint32 counters[6] = {};
+    std::vector<BayesEntry> entries;
+};
+
+BayesSnapshot snapshotOf(const JunkState &state)
+{
+    BayesSnapshot snapshot;
+    const quint32 counters[6] = {state.goodLearned, state.junkLearned, state.correctedToJunk,
+                                 state.correctedToGood, state.junkByAdaptive, state.junkByBasic};
+    std::copy(std::begin(counters), std::end(counters), snapshot.counters);
+    snapshot.entries.reserve(size_t(state.tokens.size()));
+    for (auto it = state.tokens.constBegin(); it != state.tokens.constEnd(); ++it)
+        snapshot.entries.push_back({it.key(), it.value()});
+    return snapshot;
+}
+
+QByteArray snapshotBytes(BayesSnapshot &snapshot)
+{
+    // Descending by UTF-16 code unit, the last token first.
+    std::sort(snapshot.entries.begin(), snapshot.entries.end(),
+              [](const BayesEntry &a, const BayesEntry &b) { return b.token < a.token; });
     QByteArray bytes;
+    qsizetype size = 32;
+    for (const BayesEntry &entry : snapshot.entries)
+        size += 16 + entry.token.size() * 2;
+    bytes.reserve(size);
     QDataStream stream(&bytes, QIODevice::WriteOnly);
     stream.setVersion(bayesStreamVersion);
     stream.setByteOrder(QDataStream::BigEndian);
-    stream << quint32(2) << state.goodLearned << state.junkLearned << state.correctedToJunk
-           << state.correctedToGood << state.junkByAdaptive << state.junkByBasic
-           << quint32(state.tokens.size());
-    QList<QHash<QString, JunkToken>::const_iterator> entries;
-    entries.reserve(state.tokens.size());
-    for (auto it = state.tokens.constBegin(); it != state.tokens.constEnd(); ++it)
-        entries.append(it);
-    std::sort(entries.begin(), entries.end(), [](const auto &a, const auto &b) { return b.key() < a.key(); });
-    for (const auto &it : std::as_const(entries))
-        stream << it.key() << it->good << it->junk << it->day;
+    stream << quint32(2);
+    for (const quint32 counter : snapshot.counters)
+        stream << counter;
+    stream << quint32(snapshot.entries.size());
+    for (const BayesEntry &entry : snapshot.entries)
+        stream << entry.token << entry.counts.good << entry.counts.junk << entry.counts.day;
     return bytes;
+}
+
+// The one save that may be under way: its bytes are built and written on a thread of its
+// own, so that neither the sort of hundreds of thousands of tokens nor the write and sync
+// of megabytes holds up the window. The window's thread starts it and collects its result.
+class BayesSaver
+{
+public:
+    ~BayesSaver() { collect(true); }
+
+    bool running() const { return worker.joinable(); }
+
+    void start(const QString &path, BayesSnapshot snapshot)
+    {
+        finished = false;
+        worker = std::thread([this, path, snapshot = std::move(snapshot)]() mutable {
+            written = writeFileSafely(path, snapshotBytes(snapshot));
+            finished = true;
+            // The result is collected at once rather than at the next save.
+            if (QCoreApplication *application = QCoreApplication::instance())
+                QMetaObject::invokeMethod(application, [] { finishJunkSave(false); }, Qt::QueuedConnection);
+        });
+    }
+
+    // The result of a finished save (of the running one, waiting for it, when wait is set);
+    // nothing to collect is true.
+    std::optional<bool> collect(bool wait)
+    {
+        if (!worker.joinable() || (!wait && !finished))
+            return std::nullopt;
+        worker.join();
+        return written;
+    }
+
+private:
+    std::thread worker;
+    std::atomic<bool> finished = false;
+    bool written = false;
+};
+
+BayesSaver &bayesSaver()
+{
+    static BayesSaver saver;
+    return saver;
+}
+
+} // namespace
+
+QByteArray bayesFileBytes(const JunkState &state)
+{
+    BayesSnapshot snapshot = snapshotOf(state);
+    return snapshotBytes(snapshot);
+}
+
+bool finishJunkSave(bool wait)
+{
+    const std::optional<bool> written = bayesSaver().collect(wait);
+    if (!written || *written)
+        return true;
+    // The state written is not on the disk: the next save writes it again.
+    junkDirty = true;
+    showMessage(MessageWarning, "Unable to write bayesian state data");
+    return false;
 }
 
 bool parseBayesBytes(const QByteArray &bytes, JunkState &state)
@@ -88,6 +188,7 @@ bool parseBayesBytes(const QByteArray &bytes, JunkState &state)
 
 bool loadJunkData()
 {
+    finishJunkSave(true);
     if (!readSenders(false))
         return false;
     const QString main = bayesPath("");
@@ -134,19 +235,21 @@ bool loadJunkData()
     return true;
 }
 
-bool saveJunkData(bool)
+bool saveJunkData(bool now)
 {
     if (!writeSenders())
         return false;
-    if (!junkDirty)
+    // A save under way finishes first: two writers of one file would race for its name.
+    finishJunkSave(now);
+    if (bayesSaver().running() || !junkDirty)
         return true;
     const QString main = bayesPath("");
     if (main.isEmpty())
         return false;
-    if (!writeFileSafely(main, bayesFileBytes(junkState()))) {
-        showMessage(MessageWarning, "Unable to write bayesian state data");
-        return false;
-    }
+    // Arrivals train the table past its limit between two starts; the save brings it back.
+    if (junkState().tokens.size() > Config::getInt(ConfigKey::BayesMaxTokens))
+        pruneJunkTokensQuietly();
     junkDirty = false;
-    return true;
+    bayesSaver().start(main, snapshotOf(junkState()));
+    return now ? finishJunkSave(true) : true;
 }

@@ -16,6 +16,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <utility>
 
 FilterList filterList;
 int nextFilterId = 0;
@@ -48,6 +49,9 @@ QString fillPercentS(const QString &format, const QStringList &values)
     return out;
 }
 
+int batchDepth = 0;
+bool batchWriteDue = false;
+
 QString collapsedText(const QString &text)
 {
     return text.simplified();
@@ -75,6 +79,7 @@ Filter::Filter(int id, const QString &name, int expiry, int interval, int age, q
         ordering = ++maxFilterOrdering;
     }
     orderingKey = ordering;
+    compileClauses();
     if (filterId == -1) {
         if (filterHooks().filterAdded)
             filterHooks().filterAdded(this);
@@ -97,6 +102,7 @@ Filter::Filter(const QString &name, const FilterClauseList &criteria, Group *tar
 {
     actionList.append(FilterAction{FilterActionType::MoveTo,
                                    {QString::number(target ? target->id : 0)}});
+    compileClauses();
     registerFilter(true);
 }
 
@@ -114,10 +120,11 @@ Filter::Filter(const SearchForm &form)
         add(QStringLiteral("Subject"), 1, form.subject);
     for (const QString &term : searchBodyTerms(form.body))
         add(QStringLiteral("Body"), 1, term);
+    // Whole 64-bit seconds: a day after 19 January 2038 cut to 32 bits would turn negative.
     if (form.after != 0)
-        add(QStringLiteral("Date"), 8, QString::number(qint32(quint32(form.after))));
+        add(QStringLiteral("Date"), 8, QString::number(form.after));
     if (form.before != 0)
-        add(QStringLiteral("Date"), 5, QString::number(qint32(quint32(form.before))));
+        add(QStringLiteral("Date"), 5, QString::number(form.before));
     QString letters;
     const int states[] = {form.read, form.replied, form.flagged, form.attachments};
     const char upper[] = "RAFT";
@@ -129,6 +136,7 @@ Filter::Filter(const SearchForm &form)
     }
     if (!letters.isEmpty())
         add(QStringLiteral("X-Orvane-Flags"), 3, letters);
+    compileClauses();
 }
 
 void Filter::registerFilter(bool writeNow)
@@ -136,8 +144,12 @@ void Filter::registerFilter(bool writeNow)
     filterList.append(this);
     filtersDirty = true;
     // The reader writes nothing while it reads: the rest of the file would be lost.
-    if (writeNow && !filtersLoading)
-        writeFilters();
+    if (writeNow && !filtersLoading) {
+        if (batchDepth > 0)
+            batchWriteDue = true;
+        else
+            writeFilters();
+    }
     if (filterHooks().filterAdded)
         filterHooks().filterAdded(this);
 }
@@ -158,7 +170,12 @@ void Filter::touch()
 
 void Filter::setName(const QString &text) { filterName = text; touch(); }
 void Filter::setSchedule(const QString &text) { scheduleText = text; touch(); }
-void Filter::setCriteria(const FilterClauseList &list) { clauses = list; touch(); }
+void Filter::setCriteria(const FilterClauseList &list)
+{
+    clauses = list;
+    compileClauses();
+    touch();
+}
 void Filter::setActions(const FilterActions &list) { actionList = list; touch(); }
 void Filter::setExpiry(int value) { expiryKind = value; touch(); }
 void Filter::setInterval(int value) { intervalUnit = value; touch(); }
@@ -210,6 +227,17 @@ QString Filter::description() const
         text += part;
     }
     return collapsedText(text);
+}
+
+FilterBatch::FilterBatch()
+{
+    ++batchDepth;
+}
+
+FilterBatch::~FilterBatch()
+{
+    if (--batchDepth == 0 && std::exchange(batchWriteDue, false))
+        writeFilters();
 }
 
 void sortFilterList()

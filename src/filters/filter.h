@@ -1,17 +1,21 @@
 #pragma once
 
 #include <QList>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class Account;
+class CollapsedTextFinder;
 class Group;
 class Identity;
 class Message;
 class Overview;
 class SearchSink;
+class StoredMessageReader;
 struct FilterMatchTexts;
 
 // The conjunction joining a clause to the clauses before it.
@@ -147,10 +151,12 @@ public:
     // The same with the message's search texts shared between the filters of one pass.
     bool matchesWith(Message &message, Overview *summary, FilterMatchTexts &texts) const;
     bool considerWith(Message &message, Overview *summary, FilterMatchTexts &texts) const;
+    // reader, when given, is the search's own, kept from step to step of one group.
     bool applyToMessages(Group *group, SearchSink *results, qint64 cutoff, int displayMode,
-                         QList<int> &numbers);
+                         QList<int> &numbers, StoredMessageReader *reader = nullptr);
     bool applyToGroup(Group *group, qint64 cutoff, int displayMode);
-    bool applyToGroupStep(Group *group, SearchSink *results, int &done, QList<int> &numbers);
+    bool applyToGroupStep(Group *group, SearchSink *results, int &done, QList<int> &numbers,
+                          StoredMessageReader *reader = nullptr);
     bool refersToAccount(const Account *account) const;
     bool refersToIdentityId(int identityId) const;
     bool refersToGroup(const Group *group) const;
@@ -161,6 +167,28 @@ public:
 private:
     void registerFilter(bool writeNow);
     void touch();
+    // Works out matchFields from the clauses; every change of the clauses calls it.
+    void compileClauses();
+
+    // What a clause's field names, decided once when the clauses are set rather than for
+    // every message a pass tests.
+    enum class FieldKind { Flags, Group, Account, Identity, Body, Header, Date, Expires, Size,
+                           From, Subject, To, Newsgroups, References, MessageId, Other };
+    struct MatchField
+    {
+        FieldKind kind = FieldKind::Other;
+        QString lowerName;
+        // The clause value as the comparisons read it: lower-cased, as a number, for
+        // dates after the conversion of a date text.
+        QString value;
+        QString lowerValue;
+        qint64 numberValue = 0;
+        QRegularExpression expression;
+        // Containment in the body, read from the text as it is.
+        std::shared_ptr<const CollapsedTextFinder> finder;
+    };
+    bool matchClause(Message &message, Overview *summary, FilterMatchTexts &texts, qsizetype i,
+                     bool logging) const;
 
     int filterId = -1;
     QString filterName;
@@ -175,6 +203,8 @@ private:
     int orderingKey = 0;
     QList<int> openGroupList;
     quint32 flagBits = 0;
+    QList<MatchField> matchFields;
+    bool summaryDecides = true;
 };
 
 // The registered filters, sorted by ordering after loading and reordering. The list does
@@ -186,6 +216,17 @@ extern int maxFilterOrdering;
 extern bool filtersDirty;
 // Set while the Filters file is read: constructors then write nothing.
 extern bool filtersLoading;
+
+// While a batch lives, a filter created with a new id leaves the Filters file to the end of
+// the outermost batch, which writes it once for all of them.
+class FilterBatch
+{
+public:
+    FilterBatch();
+    ~FilterBatch();
+    FilterBatch(const FilterBatch &) = delete;
+    FilterBatch &operator=(const FilterBatch &) = delete;
+};
 
 void sortFilterList();
 // Deletes every registered filter (for a reload and for tests).

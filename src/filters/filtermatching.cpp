@@ -1,4 +1,5 @@
 #include "filters/filter.h"
+#include "filters/collapsedtext.h"
 #include "filters/filtermatchtexts.h"
 
 #include "accounts/account.h"
@@ -62,28 +63,6 @@ const QRegularExpression &clauseExpression(const QString &pattern)
                                                                 | QRegularExpression::UseUnicodePropertiesOption));
     }
     return found.value();
-}
-
-bool compareTexts(int op, const QString &s, const QString &v)
-{
-    switch (op) {
-    case 1: return s.contains(v, Qt::CaseInsensitive);
-    case 2: return !s.contains(v, Qt::CaseInsensitive);
-    case 3: return s.toLower() == v.toLower();
-    case 4: return s.toLower() != v.toLower();
-    case 5: return numberOf(s) < numberOf(v);
-    case 6: return numberOf(s) <= numberOf(v);
-    case 7: return numberOf(s) > numberOf(v);
-    case 8: return numberOf(s) >= numberOf(v);
-    case 9:
-    case 10: {
-        const QRegularExpression &expression = clauseExpression(v);
-        // An expression that does not compile matches nothing.
-        const bool found = expression.isValid() && expression.match(s).hasMatch();
-        return op == 9 ? found : !found;
-    }
-    default: return false;
-    }
 }
 
 bool flagsMatch(const Message &message, const QString &v)
@@ -171,24 +150,198 @@ bool Filter::isActiveNow() const
     return true;
 }
 
+void Filter::compileClauses()
+{
+    static const QHash<QString, FieldKind> kinds = {
+        {QStringLiteral("x-orvane-flags"), FieldKind::Flags}, {QStringLiteral("group"), FieldKind::Group},
+        {QStringLiteral("account"), FieldKind::Account}, {QStringLiteral("identity"), FieldKind::Identity},
+        {QStringLiteral("body"), FieldKind::Body}, {QStringLiteral("header"), FieldKind::Header},
+        {QStringLiteral("date"), FieldKind::Date}, {QStringLiteral("expires"), FieldKind::Expires},
+        {QStringLiteral("size"), FieldKind::Size}, {QStringLiteral("from"), FieldKind::From},
+        {QStringLiteral("subject"), FieldKind::Subject}, {QStringLiteral("to"), FieldKind::To},
+        {QStringLiteral("newsgroups"), FieldKind::Newsgroups},
+        {QStringLiteral("references"), FieldKind::References},
+        {QStringLiteral("message-id"), FieldKind::MessageId}};
+    matchFields.clear();
+    matchFields.reserve(clauses.size());
+    summaryDecides = true;
+    for (const FilterClause &clause : std::as_const(clauses)) {
+        MatchField field;
+        field.lowerName = clause.field.toLower();
+        field.kind = kinds.value(field.lowerName, FieldKind::Other);
+        field.value = clause.value;
+        if ((field.kind == FieldKind::Date || field.kind == FieldKind::Expires) && numberOf(field.value) == 0)
+            field.value = QString::number(parseDate(field.value));
+        field.lowerValue = field.value.toLower();
+        field.numberValue = numberOf(field.value);
+        if (clause.op == 9 || clause.op == 10)
+            field.expression = clauseExpression(field.value);
+        if (field.kind == FieldKind::Body && (clause.op == 1 || clause.op == 2))
+            field.finder = std::make_shared<const CollapsedTextFinder>(field.value);
+        switch (field.kind) {
+        case FieldKind::From: case FieldKind::Subject: case FieldKind::To: case FieldKind::Date:
+        case FieldKind::Flags: case FieldKind::Size: case FieldKind::Group: case FieldKind::Identity:
+        case FieldKind::Account: case FieldKind::Newsgroups: case FieldKind::References:
+        case FieldKind::MessageId:
+            break;
+        default:
+            summaryDecides = false;
+        }
+        matchFields.append(field);
+    }
+}
+
 bool Filter::isDecidableFromSummary() const
 {
-    static const QStringList fields = {
-        QStringLiteral("from"), QStringLiteral("subject"), QStringLiteral("to"),
-        QStringLiteral("date"), QStringLiteral("x-orvane-flags"), QStringLiteral("size"),
-        QStringLiteral("group"), QStringLiteral("identity"), QStringLiteral("account"),
-        QStringLiteral("newsgroups"), QStringLiteral("references"), QStringLiteral("message-id")};
-    for (const FilterClause &clause : clauses) {
-        if (!fields.contains(clause.field.toLower()))
-            return false;
-    }
-    return true;
+    return summaryDecides;
 }
 
 bool Filter::matches(Message &message, Overview *summary) const
 {
     FilterMatchTexts texts;
     return matchesWith(message, summary, texts);
+}
+
+namespace {
+
+const QString &simplifiedText(FilterMatchTexts &texts)
+{
+    if (!texts.simplifiedTaken) {
+        texts.simplifiedTaken = true;
+        texts.simplified = texts.text.simplified();
+    }
+    return texts.simplified;
+}
+
+FilterMatchTexts::HeaderValue &headerValue(Message &message, FilterMatchTexts &texts,
+                                           const QString &lowerName, const QString &field)
+{
+    auto found = texts.headerValues.find(lowerName);
+    if (found == texts.headerValues.end())
+        found = texts.headerValues.insert(lowerName, {message.header(field), false, {}});
+    return found.value();
+}
+
+// The operators on a message value s: lower is s lower-cased when the caller has it.
+bool compareWithClause(int op, const QString &s, const QString *lower, const QString &v,
+                       const QString &lowerValue, qint64 numberValue, const QRegularExpression &expression)
+{
+    switch (op) {
+    case 1: return s.contains(v, Qt::CaseInsensitive);
+    case 2: return !s.contains(v, Qt::CaseInsensitive);
+    case 3: return (lower ? *lower : s.toLower()) == lowerValue;
+    case 4: return (lower ? *lower : s.toLower()) != lowerValue;
+    case 5: return numberOf(s) < numberValue;
+    case 6: return numberOf(s) <= numberValue;
+    case 7: return numberOf(s) > numberValue;
+    case 8: return numberOf(s) >= numberValue;
+    case 9:
+    case 10: {
+        // An expression that does not compile matches nothing.
+        const bool found = expression.isValid() && expression.match(s).hasMatch();
+        return op == 9 ? found : !found;
+    }
+    default: return false;
+    }
+}
+
+} // namespace
+
+bool Filter::matchClause(Message &message, Overview *summary, FilterMatchTexts &texts, qsizetype i,
+                         bool logging) const
+{
+    const FilterClause &clause = clauses.at(i);
+    const MatchField &field = matchFields.at(i);
+    const QString &v = field.value;
+    QString s;
+    bool m = false;
+    switch (field.kind) {
+    case FieldKind::Flags:
+        m = flagsMatch(message, v);
+        break;
+    case FieldKind::Group: {
+        bool found = false;
+        const int id = v.toInt();
+        for (const Group *group : message.groups()) {
+            if (group && logging)
+                s += QString::number(group->id);
+            found = found || (group && group->id == id && id != 0);
+        }
+        m = (clause.op == 1 || clause.op == 3) ? found : (clause.op == 2 || clause.op == 4) ? !found : false;
+        break;
+    }
+    case FieldKind::Account:
+    case FieldKind::Identity: {
+        bool same = false;
+        if (field.kind == FieldKind::Account) {
+            s = QString::number(message.account ? message.account->id() : 0);
+            same = message.account == findAccount(v.toInt());
+        } else {
+            const StoreHooks &hooks = storeHooks();
+            Identity *own = message.identity(false);
+            s = QString::number(own && hooks.identityId ? hooks.identityId(own) : 0);
+            Identity *named = hooks.identityById ? hooks.identityById(v.toInt()) : nullptr;
+            same = own == named;
+        }
+        m = (clause.op == 1 || clause.op == 3) ? same : (clause.op == 2 || clause.op == 4) ? !same : false;
+        break;
+    }
+    default: {
+        const QString *lower = nullptr;
+        if (summary) {
+            switch (field.kind) {
+            case FieldKind::From: s = summary->from; break;
+            case FieldKind::Subject: s = summary->subject; break;
+            case FieldKind::To: s = summary->to; break;
+            case FieldKind::Newsgroups: s = summary->newsgroups; break;
+            case FieldKind::References: s = summary->references; break;
+            case FieldKind::MessageId: s = summary->messageId; break;
+            case FieldKind::Date: s = QString::number(summary->sent.toSecsSinceEpoch()); break;
+            case FieldKind::Size: s = QString::number(summary->size); break;
+            default: break;
+            }
+        } else if (field.kind == FieldKind::Body) {
+            if (field.finder && !logging) {
+                const bool found = field.finder->foundIn(texts.text);
+                m = clause.op == 1 ? found : !found;
+                break;
+            }
+            s = simplifiedText(texts);
+        } else if (field.kind == FieldKind::Header) {
+            if (!texts.headerTextTaken) {
+                texts.headerTextTaken = true;
+                texts.headerText = QString::fromLatin1(texts.headers);
+            }
+            s = texts.headerText;
+        } else if (field.kind == FieldKind::Date || field.kind == FieldKind::Expires) {
+            if (!texts.dateTaken) {
+                texts.dateTaken = true;
+                texts.date = message.date();
+            }
+            s = QString::number(texts.date);
+        } else if (field.kind == FieldKind::Size) {
+            s = QString::number(message.rawData().size());
+        } else {
+            FilterMatchTexts::HeaderValue &header = headerValue(message, texts, field.lowerName, clause.field);
+            s = header.value;
+            if (clause.op == 3 || clause.op == 4) {
+                if (!header.lowerTaken) {
+                    header.lowerTaken = true;
+                    header.lower = header.value.toLower();
+                }
+                lower = &header.lower;
+            }
+        }
+        m = compareWithClause(clause.op, s, lower, v, field.lowerValue, field.numberValue, field.expression);
+        break;
+    }
+    }
+    if (logging) {
+        globalLog(matchText("%1 - %2: '%3' %4 '%5'")
+                      .arg(m ? matchText("SUCCESS") : matchText("FAILURE"), clause.field, s,
+                           matchText(opSymbol(clause.op).toLatin1().constData()), v));
+    }
+    return m;
 }
 
 bool Filter::matchesWith(Message &message, Overview *summary, FilterMatchTexts &texts) const
@@ -201,7 +354,6 @@ bool Filter::matchesWith(Message &message, Overview *summary, FilterMatchTexts &
         QByteArray body;
         texts.ok = message.searchTexts(texts.headers, partHeaders, texts.text, body);
         texts.headers += partHeaders;
-        texts.text = texts.text.simplified();
     }
     if (!summary && !texts.ok)
         return false;
@@ -210,65 +362,14 @@ bool Filter::matchesWith(Message &message, Overview *summary, FilterMatchTexts &
     bool result = false;
     for (qsizetype i = 0; i < clauses.size(); ++i) {
         const FilterClause &clause = clauses.at(i);
-        const QString f = clause.field.toLower();
-        QString v = clause.value;
-        QString s;
-        bool m = false;
-        if (f == QLatin1String("x-orvane-flags")) {
-            m = flagsMatch(message, v);
-        } else if (f == QLatin1String("group")) {
-            bool found = false;
-            const int id = v.toInt();
-            for (const Group *group : message.groups()) {
-                if (group)
-                    s += QString::number(group->id);
-                found = found || (group && group->id == id && id != 0);
-            }
-            m = (clause.op == 1 || clause.op == 3) ? found : (clause.op == 2 || clause.op == 4) ? !found : false;
-        } else if (f == QLatin1String("account") || f == QLatin1String("identity")) {
-            bool same = false;
-            if (f == QLatin1String("account")) {
-                s = QString::number(message.account ? message.account->id() : 0);
-                same = message.account == findAccount(v.toInt());
-            } else {
-                const StoreHooks &hooks = storeHooks();
-                Identity *own = message.identity(false);
-                s = QString::number(own && hooks.identityId ? hooks.identityId(own) : 0);
-                Identity *named = hooks.identityById ? hooks.identityById(v.toInt()) : nullptr;
-                same = own == named;
-            }
-            m = (clause.op == 1 || clause.op == 3) ? same : (clause.op == 2 || clause.op == 4) ? !same : false;
-        } else {
-            const bool isDate = f == QLatin1String("date") || f == QLatin1String("expires");
-            if (summary) {
-                if (f == QLatin1String("from")) s = summary->from;
-                else if (f == QLatin1String("subject")) s = summary->subject;
-                else if (f == QLatin1String("to")) s = summary->to;
-                else if (f == QLatin1String("newsgroups")) s = summary->newsgroups;
-                else if (f == QLatin1String("references")) s = summary->references;
-                else if (f == QLatin1String("message-id")) s = summary->messageId;
-                else if (f == QLatin1String("date")) s = QString::number(summary->sent.toSecsSinceEpoch());
-                else if (f == QLatin1String("size")) s = QString::number(summary->size);
-            } else if (f == QLatin1String("body")) {
-                s = texts.text;
-            } else if (f == QLatin1String("header")) {
-                s = QString::fromLatin1(texts.headers);
-            } else if (isDate) {
-                s = QString::number(message.date());
-            } else if (f == QLatin1String("size")) {
-                s = QString::number(message.rawData().size());
-            } else {
-                s = message.header(clause.field);
-            }
-            if (isDate && numberOf(v) == 0)
-                v = QString::number(parseDate(v));
-            m = compareTexts(clause.op, s, v);
-        }
-        if (logging) {
-            globalLog(matchText("%1 - %2: '%3' %4 '%5'")
-                          .arg(m ? matchText("SUCCESS") : matchText("FAILURE"), clause.field, s,
-                               matchText(opSymbol(clause.op).toLatin1().constData()), v));
-        }
+        // Unlogged, a clause whose join has decided the test already is not matched at all;
+        // a logged filter writes its line first.
+        const bool decided = i > 0
+            && ((clause.conjunction == FilterConj::And && !result)
+                || (clause.conjunction != FilterConj::And && clause.conjunction != FilterConj::Or));
+        if (decided && !logging)
+            return false;
+        const bool m = matchClause(message, summary, texts, i, logging);
         if (i == 0) {
             result = m;
         } else if (clause.conjunction == FilterConj::And) {

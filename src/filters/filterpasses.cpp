@@ -10,7 +10,10 @@
 #include "store/groupindex.h"
 #include "store/grouplist.h"
 #include "store/overview.h"
+#include "store/storedmessagereader.h"
 #include "toolkit/settings/config.h"
+
+#include <QScopeGuard>
 
 #include <memory>
 
@@ -52,6 +55,8 @@ bool applyFilters(Message &message, Group **target, bool sending, bool mail, boo
         if (!filter->isActiveNow() || !filter->considerWith(message, nullptr, texts))
             continue;
         filter->runActions(message, target, false);
+        // An added header is what the next filter must read.
+        texts.headerValues.clear();
         allowed = allowed && filter->hasFlag(FilterFlag::AllowJunk);
         if (!filter->hasFlag(FilterFlag::Chain))
             break;
@@ -73,8 +78,13 @@ bool filterMessage(Message &message, Group **target, bool sending, bool mail, bo
 }
 
 bool Filter::applyToMessages(Group *group, SearchSink *results, qint64 cutoff, int displayMode,
-                             QList<int> &numbers)
+                             QList<int> &numbers, StoredMessageReader *reader)
 {
+    StoredMessageReader ownReader;
+    StoredMessageReader &bins = reader ? *reader : ownReader;
+    // The bins stay open for this pass only: between two steps of a search anything may
+    // have been stored, compacted or repaired.
+    const auto closeFiles = qScopeGuard([&bins] { bins.closeFiles(); });
     while (!numbers.isEmpty()) {
         const int number = numbers.takeFirst();
         if (cutoff != 0) {
@@ -93,7 +103,7 @@ bool Filter::applyToMessages(Group *group, SearchSink *results, qint64 cutoff, i
             if (!summary)
                 continue;
         } else {
-            const QByteArray raw = group->messageData(number, true);
+            const QByteArray raw = bins.read(group, number, true);
             if (raw.isEmpty())
                 continue;
             message = Message(raw, group, number);
@@ -118,6 +128,8 @@ bool Filter::applyToMessages(Group *group, SearchSink *results, qint64 cutoff, i
             continue;
         }
         Group *target = group;
+        // Actions may store, move or delete: what follows reads the bins afresh.
+        bins.closeFiles();
         runActions(message, &target, group->isImap());
         group->setRead(number, message.read, false);
         group->setReplied(number, message.replied, false);
@@ -144,7 +156,8 @@ bool Filter::applyToGroup(Group *group, qint64 cutoff, int displayMode)
     return applyToMessages(group, nullptr, cutoff, displayMode, numbers);
 }
 
-bool Filter::applyToGroupStep(Group *group, SearchSink *results, int &done, QList<int> &numbers)
+bool Filter::applyToGroupStep(Group *group, SearchSink *results, int &done, QList<int> &numbers,
+                              StoredMessageReader *reader)
 {
     if (done == 0 && numbers.isEmpty()) {
         if (!group)
@@ -155,7 +168,7 @@ bool Filter::applyToGroupStep(Group *group, SearchSink *results, int &done, QLis
     QList<int> batch = numbers.mid(0, 5);
     numbers.remove(0, batch.size());
     done += int(batch.size());
-    return applyToMessages(group, results, 0, 0, batch);
+    return applyToMessages(group, results, 0, 0, batch, reader);
 }
 
 bool applyTidyFilters(Group *group, qint64 cutoff)

@@ -75,7 +75,7 @@ void junkLearn(Message &message, bool junk)
     JunkState &s = junkState();
     ++(junk ? s.junkLearned : s.goodLearned);
     const quint32 today = junkToday();
-    for (const QString &token : message.junkTokens(junkIgnoredHeaders())) {
+    for (const QString &token : message.junkTokens(junkIgnoredHeaders(), maxTokensLearnedPerMessage)) {
         JunkToken &entry = s.tokens[token];
         ++(junk ? entry.junk : entry.good);
         entry.day = today;
@@ -92,7 +92,8 @@ void junkUnlearn(Message &message, bool junk)
     JunkState &s = junkState();
     quint32 &count = junk ? s.junkLearned : s.goodLearned;
     count = lessOne(count);
-    for (const QString &token : message.junkTokens(junkIgnoredHeaders())) {
+    // The tokens learning took, no more.
+    for (const QString &token : message.junkTokens(junkIgnoredHeaders(), maxTokensLearnedPerMessage)) {
         JunkToken &entry = s.tokens[token];
         quint32 &side = junk ? entry.junk : entry.good;
         side = lessOne(side);
@@ -110,7 +111,7 @@ void junkCorrect(Message &message, bool junk)
     }
     JunkState &s = junkState();
     ++(junk ? s.correctedToJunk : s.correctedToGood);
-    for (const QString &token : message.junkTokens(junkIgnoredHeaders())) {
+    for (const QString &token : message.junkTokens(junkIgnoredHeaders(), maxTokensLearnedPerMessage)) {
         JunkToken &entry = s.tokens[token];
         if (junk) {
             entry.good = lessOne(entry.good);
@@ -255,6 +256,11 @@ void nextJunkToken(QString &token, int &good, int &junk, bool &more)
 void pruneJunkTokens()
 {
     WaitCursor busy;
+    pruneJunkTokensQuietly();
+}
+
+void pruneJunkTokensQuietly()
+{
     QHash<QString, JunkToken> &tokens = junkState().tokens;
     const qint64 limit = Config::getInt(ConfigKey::BayesMaxTokens);
     const qint64 n = tokens.size();

@@ -52,12 +52,24 @@ quint32 junkMessageCount(bool adjusted);
 void resetJunkData();
 void nextJunkToken(QString &token, int &good, int &junk, bool &more);
 void pruneJunkTokens();
+// The same pruning without the busy cursor, as each save does it.
+void pruneJunkTokensQuietly();
+
+// A message trains the table with at most this many distinct tokens, its first ones: one
+// message of a million distinct words would otherwise swell the table (and each save) for
+// good. Real mail stays far below it.
+constexpr int maxTokensLearnedPerMessage = 20000;
 
 // The "Bayes" bytes: version 2, the counters and the entries in descending token order.
 QByteArray bayesFileBytes(const JunkState &state);
 // False when the stream failed part way (the state then holds no tokens).
 bool parseBayesBytes(const QByteArray &bytes, JunkState &state);
 
-// Start-up and the periodic save of Senders, Bayes and BayesIgnore.
+// Start-up and the periodic save of Senders, Bayes and BayesIgnore. The periodic save (now
+// false) writes "Bayes" on a thread of its own and returns at once, its failure reported
+// when it is collected; with now set (quit) it returns when the file is written.
 bool loadJunkData();
-bool saveJunkData(bool force = false);
+bool saveJunkData(bool now = false);
+// Collects a save under way: at once when it has finished, else only with wait set. False
+// when it failed (the state is dirty again and the warning shown).
+bool finishJunkSave(bool wait);

@@ -1,5 +1,7 @@
 #include "filters/searchengine.h"
 
+#include "store/storedmessagereader.h"
+
 #include <QDate>
 #include <QTimer>
 
@@ -67,19 +69,20 @@ void SearchEngine::processNext()
             return;
         }
         currentGroup = groupsToSearch.takeFirst();
+        reader = std::make_unique<StoredMessageReader>();
         ++groupOrdinal;
         pending.clear();
         progress = (groupOrdinal - 1) * 100 / groupCount;
         emit progressChanged(progress);
         done = 0;
         groupTotal = 0;
-        if (!filter->applyToGroupStep(currentGroup, sink, done, pending)) {
+        if (!filter->applyToGroupStep(currentGroup, sink, done, pending, reader.get())) {
             finish();
             return;
         }
         groupTotal = int(pending.size());
     } else {
-        if (!filter->applyToGroupStep(currentGroup, sink, done, pending)) {
+        if (!filter->applyToGroupStep(currentGroup, sink, done, pending, reader.get())) {
             finish();
             return;
         }
@@ -97,6 +100,7 @@ void SearchEngine::finish()
     pending.clear();
     groupsToSearch.clear();
     currentGroup = nullptr;
+    reader.reset();
     if (ownsFilter)
         delete filter;
     filter = nullptr;

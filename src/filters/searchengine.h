@@ -5,7 +5,10 @@
 #include <QList>
 #include <QObject>
 
+#include <memory>
+
 class Group;
+class StoredMessageReader;
 
 // The stepping search behind the Search window: one filter over chosen groups, five
 // messages per turn of the event loop, matches handed to a results sink.
@@ -44,6 +47,8 @@ private:
     int groupOrdinal = 0;
     int groupCount = 0;
     Group *currentGroup = nullptr;
+    // Knows the current group's directory from step to step.
+    std::unique_ptr<StoredMessageReader> reader;
     Filter *filter = nullptr;
     bool ownsFilter = false;
     bool searching = false;

@@ -92,6 +92,8 @@ public:
     bool searchTexts(QByteArray &headers, QByteArray &partHeaders, QString &text, QByteArray &body);
     QString junkText();
     QStringList junkTokens(const QSet<QString> &ignored);
+    // The first tokens of junkTokens, at most limit of them (-1: all).
+    QStringList junkTokens(const QSet<QString> &ignored, int limit);
 
     // The MIME structure, built by the MIME parser through its hook.
     bool parseMIME(bool reparse, bool handlePGP);

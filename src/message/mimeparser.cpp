@@ -266,7 +266,7 @@ void MIMEStructure::parse(const QByteArray &content)
     // A header line that ends the header, as the first line of the body: a delimiter, or
     // a line that is neither a field nor a continuation unless a field follows it.
     auto endsHeader = [&](QByteArrayView line, int next) {
-        if (!boundaries.isEmpty() && matchBoundary(line, boundaries) != BoundaryNone)
+        if (!boundaries.isEmpty() && line.startsWith('-') && matchBoundary(line, boundaries) != BoundaryNone)
             return true;
         if (line.startsWith(' ') || line.startsWith('\t') || isHeaderFieldLine(line))
             return false;
@@ -364,6 +364,11 @@ void MIMEStructure::parse(const QByteArray &content)
             --tableCountdown;
 
         const int lineEnd = qMin(offset, size);
+        // Each test below wants a certain first character; most lines of a body have none
+        // of them, and pass with one comparison each.
+        const char first = line.isEmpty() ? '\0' : line[0];
+        if (first != '=' && first != 't' && first != 'b' && first != 'e' && first != '-')
+            continue;
         // A second "=ybegin" restarts the block, so an unterminated one is not decoded
         // together with the next.
         if (isYEncBeginLine(line)) {

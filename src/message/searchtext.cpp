@@ -39,6 +39,10 @@ struct JunkTokenSink
     QStringList &list;
     QSet<QString> &seen;
     QVarLengthArray<char16_t, 128> buffer;
+    // Tokens wanted at most; the list stops growing there.
+    qsizetype limit = -1;
+
+    bool full() const { return limit >= 0 && list.size() >= limit; }
 
     void word(const char16_t *run, qsizetype size)
     {
@@ -68,7 +72,7 @@ struct JunkTokenSink
             *out++ = c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
         }
         const QChar *chars = reinterpret_cast<const QChar *>(buffer.constData());
-        if (seen.contains(QString::fromRawData(chars, buffer.size())))
+        if (full() || seen.contains(QString::fromRawData(chars, buffer.size())))
             return;
         const QString token(chars, buffer.size());
         seen.insert(token);
@@ -166,41 +170,89 @@ QString Message::junkText()
 
 QStringList Message::junkTokens(const QSet<QString> &ignored)
 {
-    QStringList list;
-    QSet<QString> seen;
-    seen.reserve(256);
-    JunkTokenSink sink{QStringView(), list, seen, {}};
-    QString prefix;
+    return junkTokens(ignored, -1);
+}
+
+namespace {
+
+// The lines of the junk text (the header block with the parts' headers, then each text
+// part) read one by one: header lines give their words with the header's name in front
+// until the first empty line, every later line gives bare words.
+struct JunkLineReader
+{
+    JunkTokenSink &sink;
+    const QSet<QString> &ignored;
     bool inHeader = true;
-    const QString all = junkText();
-    const QStringView rest(all);
-    qsizetype from = 0;
-    while (from <= rest.size()) {
-        qsizetype to = rest.indexOf(QLatin1Char('\n'), from);
-        if (to < 0)
-            to = rest.size();
-        const QStringView line = rest.mid(from, to - from);
-        from = to + 1;
+    QString prefix;
+
+    void line(QStringView line)
+    {
         if (line.isEmpty()) {
             inHeader = false;
-            continue;
+            return;
         }
         sink.prefix = QStringView();
         if (!inHeader) {
             sink.text(line);
-            continue;
+            return;
         }
         const qsizetype colon = line.indexOf(QLatin1Char(':'));
         if (colon < 0) {
             sink.text(line);
-            continue;
+            return;
         }
         prefix = line.left(colon).toString().toLower();
         if (ignored.contains(prefix) || !isHeaderNameForTokens(prefix))
-            continue;
+            return;
         prefix += QLatin1Char('*');
         sink.prefix = prefix;
         sink.text(line.mid(colon));
+    }
+
+    // Every piece between line feeds, the one after the last included.
+    void lines(QStringView text)
+    {
+        qsizetype from = 0;
+        while (from <= text.size() && !sink.full()) {
+            qsizetype to = text.indexOf(QLatin1Char('\n'), from);
+            if (to < 0)
+                to = text.size();
+            line(text.mid(from, to - from));
+            from = to + 1;
+        }
+    }
+};
+
+} // namespace
+
+QStringList Message::junkTokens(const QSet<QString> &ignored, int limit)
+{
+    QStringList list;
+    QSet<QString> seen;
+    seen.reserve(256);
+    JunkTokenSink sink{QStringView(), list, seen, {}, limit};
+    JunkLineReader reader{sink, ignored};
+    // The tokens of junkText(), read part by part: a text of megabytes is never joined to
+    // the others or copied whole, so reading a message holds little more than the message,
+    // one part's text and the tokens.
+    if (!mime && !parseMIME(false, false))
+        return list;
+    const MIMEStructureHooks &hooks = mimeStructureHooks();
+    if (!mime || !hooks.partCount)
+        return list;
+    const int count = hooks.partCount(mime);
+    QByteArray joined = headerBytes();
+    for (int part = 1; part <= count && count > 1 && hooks.partHeaders; ++part)
+        joined.append(hooks.partHeaders(mime, part));
+    joined = unfoldHeaders(joined);
+    joined.replace("\n\n", "\n");
+    const qsizetype nul = joined.indexOf('\0');
+    if (nul >= 0)
+        joined.truncate(nul);
+    reader.lines(QString::fromLatin1(joined));
+    for (int part = 1; part <= count && !sink.full(); ++part) {
+        if (hooks.partKind && hooks.partText && isTextKind(hooks.partKind(mime, part)))
+            reader.lines(hooks.partText(mime, part, true));
     }
     return list;
 }

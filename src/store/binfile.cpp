@@ -105,8 +105,9 @@ bool parseBinEntryHeader(const QByteArray &header, IndexRecord *record)
 }
 
 QByteArray readFromBin(BinOwner &owner, QFile &file, qint64 offset, qint32 expectedNumber,
-                       bool quiet)
+                       bool quiet, qint64 fileSize)
 {
+    const auto size = [&file, fileSize] { return fileSize >= 0 ? fileSize : file.size(); };
     // A record that points outside its bin is as damaged as one that finds a wrong header
     // there: only the repair can tell where the message went.
     if (offset < 0) {
@@ -120,7 +121,7 @@ QByteArray readFromBin(BinOwner &owner, QFile &file, qint64 offset, qint32 expec
     }
     const QByteArray header = file.read(binEntryHeaderSize);
     if (header.size() != binEntryHeaderSize) {
-        if (offset + binEntryHeaderSize > file.size())
+        if (offset + binEntryHeaderSize > size())
             reportDamage(owner, false, quiet, "Unable to read message from bin file");
         else if (!quiet)
             warnBinFile("Unable to read message from bin file");
@@ -131,16 +132,18 @@ QByteArray readFromBin(BinOwner &owner, QFile &file, qint64 offset, qint32 expec
         reportDamage(owner, false, quiet, "Message has invalid header in bin file");
         return {};
     }
-    if (record.storedLength < 0 || record.storedLength > file.size() - file.pos()) {
+    const qint64 available = size() - (offset + binEntryHeaderSize);
+    if (record.storedLength < 0 || record.storedLength > available) {
         reportDamage(owner, false, quiet, "Unable to read message from bin file");
         return {};
     }
-    return readBinBody(file, record, quiet);
+    return readBinBody(file, record, quiet, available);
 }
 
-QByteArray readBinBody(QFile &file, const IndexRecord &record, bool quiet)
+QByteArray readBinBody(QFile &file, const IndexRecord &record, bool quiet, qint64 available)
 {
-    const qint64 available = file.size() - file.pos();
+    if (available < 0)
+        available = file.size() - file.pos();
     const bool plain = record.storedLength == record.fullLength;
     const bool olderForm = !plain && !record.has(IndexFlag::Compressed);
 
@@ -167,7 +170,7 @@ QByteArray readBinBody(QFile &file, const IndexRecord &record, bool quiet)
     if (stored.size() >= 4) {
         const qint64 expanded = qFromBigEndian<quint32>(stored.constData());
         if (plausibleExpansion(stored.size() - 4, expanded))
-            message = qUncompress(stored);
+            message = uncompressMessage(stored);
     }
     if (message.isEmpty() && !quiet)
         warnBinFile("Decompression failure when reading message");

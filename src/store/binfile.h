@@ -47,13 +47,14 @@ bool appendToBin(BinOwner &owner, QFile &file, const QByteArray &message, IndexR
 
 // The message whose entry starts at offset, empty on failure. The entry's header must carry
 // expectedNumber (a stale offset must never yield another message); a wrong magic or number
-// marks the group for repair. Quiet reads report nothing.
+// marks the group for repair. Quiet reads report nothing. fileSize, when known (not -1),
+// spares asking the file for it.
 QByteArray readFromBin(BinOwner &owner, QFile &file, qint64 offset, qint32 expectedNumber,
-                       bool quiet);
+                       bool quiet, qint64 fileSize = -1);
 
 // Reads and decodes the body of an entry whose header is record; the file stands just
-// behind the header. Empty on failure.
-QByteArray readBinBody(QFile &file, const IndexRecord &record, bool quiet);
+// behind the header, available bytes after it (-1: asked of the file). Empty on failure.
+QByteArray readBinBody(QFile &file, const IndexRecord &record, bool quiet, qint64 available = -1);
 
 // Splits 84 header bytes; false unless they start with the magic.
 bool parseBinEntryHeader(const QByteArray &header, IndexRecord *record);

@@ -7,6 +7,7 @@
 #include "store/grouplist.h"
 #include "store/keptconnection.h"
 #include "store/storehooks.h"
+#include "store/storedmessagereader.h"
 #include "store/storing.h"
 
 #include "message/headertext.h"
@@ -51,43 +52,12 @@ bool queueBodyRequest(Group *group, const IndexRecord &record)
     return false;
 }
 
-// The group whose bin files hold the message: a link record's message lives in the group
-// it names, and its record's offset means nothing in this group's bins (where it could
-// land on another message of the same number).
-Group *messageHolder(Group *group, int number)
-{
-    const IndexRecord *own = indexRawRecord(group, number);
-    if (own && own->has(IndexFlag::Link) && !own->has(IndexFlag::Removed)) {
-        Group *target = findGroupById(own->accountId);
-        if (target && target != group)
-            return target;
-    }
-    return group;
-}
-
 } // namespace
 
 QByteArray Group::messageData(int number, bool quiet)
 {
-    const IndexRecord *found = indexRecord(this, number, true);
-    if (!found) {
-        if (!quiet)
-            showMessage(MessageInformation, "Message does not exist");
-        return {};
-    }
-    const IndexRecord record = *found;
-    Group *holder = messageHolder(this, number);
-    // A reading handle of its own: the group's kept handle stays open for appending.
-    QFile file(holder->binPath(record.bin));
-    if (!file.open(QIODevice::ReadOnly)) {
-        // A record into a bin that is gone: only the repair can tell what is left.
-        if (!file.exists())
-            holder->markNeedsRepair(false);
-        if (!quiet)
-            showMessage(MessageWarning, "Unable to open message bin file");
-        return {};
-    }
-    return readFromBin(*holder, file, record.offset, record.number, quiet);
+    StoredMessageReader reader;
+    return reader.read(this, number, quiet);
 }
 
 bool Group::emitStoredCopy(int number)

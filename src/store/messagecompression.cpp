@@ -1,6 +1,7 @@
 #include "store/messagecompression.h"
 
 #include <QThreadPool>
+#include <QtEndian>
 
 #include <libdeflate.h>
 
@@ -52,6 +53,21 @@ private:
     libdeflate_compressor *compressor;
 };
 
+class Decompressor
+{
+public:
+    Decompressor() : decompressor(libdeflate_alloc_decompressor()) {}
+    ~Decompressor()
+    {
+        if (decompressor)
+            libdeflate_free_decompressor(decompressor);
+    }
+    Decompressor(const Decompressor &) = delete;
+    Decompressor &operator=(const Decompressor &) = delete;
+
+    libdeflate_decompressor *decompressor;
+};
+
 thread_local CompressedAhead *compressedAheadHere = nullptr;
 
 QThreadPool &compressionWorker()
@@ -68,6 +84,24 @@ QThreadPool &compressionWorker()
 }
 
 } // namespace
+
+QByteArray uncompressMessage(const QByteArray &stored)
+{
+    if (stored.size() > 4) {
+        const quint32 expected = qFromBigEndian<quint32>(stored.constData());
+        thread_local Decompressor here;
+        if (expected > 0 && expected < quint32(std::numeric_limits<int>::max()) && here.decompressor) {
+            QByteArray message(qsizetype(expected), Qt::Uninitialized);
+            // Without a place for the actual size, libdeflate succeeds only when the stream
+            // fills the buffer exactly.
+            if (libdeflate_zlib_decompress(here.decompressor, stored.constData() + 4, size_t(stored.size() - 4),
+                                           message.data(), size_t(expected), nullptr)
+                == LIBDEFLATE_SUCCESS)
+                return message;
+        }
+    }
+    return qUncompress(stored);
+}
 
 CompressedAhead::CompressedAhead(const QByteArray &sourceBytes, const QByteArray &compressedBytes)
     : source(sourceBytes)

@@ -12,6 +12,11 @@
 // set up and freed per message, its tables would be fresh memory to fault in on every store.
 QByteArray compressMessage(const QByteArray &message);
 
+// qUncompress of stored, decoded by libdeflate (about twice zlib's speed): a stream it
+// decodes whole to the length the prefix gives is the message zlib would give; anything
+// else (a wrong prefix, damage) goes to qUncompress for its own answer.
+QByteArray uncompressMessage(const QByteArray &stored);
+
 // compressMessage of message, run on the store's one worker thread, so that a fetch can
 // take in the next message meanwhile. The result is the same bytes.
 std::shared_future<QByteArray> compressMessageAhead(const QByteArray &message);

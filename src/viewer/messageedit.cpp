@@ -81,7 +81,8 @@ void MessageEdit::setPlainText(const QString &text)
     fetchAsked = false;
     fetchApproved = false;
     isHtml = false;
-    QTextEdit::setPlainText(text);
+    if (!startPlainText(text))
+        QTextEdit::setPlainText(text);
 }
 
 void MessageEdit::setHtml(const QString &html)

@@ -41,8 +41,8 @@ public:
     QSet<QUrl> requestedImages;
     QList<QUrl> imageQueue;
     QList<MessageEditImageRequest *> imageRequests;
-    // Large HTML goes in piece by piece from the event loop, so the first screen shows at
-    // once (the viewer's pane; the compose body keeps one import).
+    // Large HTML and large plain text go in piece by piece from the event loop, so the first
+    // screen shows at once (the viewer's pane; the compose body keeps one import).
     bool importHtmlInPieces = false;
 
     QString linkAt(const QPoint &point) const;
@@ -69,7 +69,7 @@ public:
     };
     // The sizes above; tests make them small.
     static PiecedImportSizes &piecedImportSizes();
-    // True while later pieces of the HTML are still to be appended.
+    // True while later pieces of the HTML or plain text are still to be appended.
     bool importPending() const { return importTimer && !pendingHtml.isEmpty(); }
     // Appends what is left at once; everything that reads or changes the whole document
     // calls this first.
@@ -132,6 +132,7 @@ private:
     void abortImageRequests();
     void sendBlockedStatus(bool plural);
     void startHtml(const QString &html);
+    bool startPlainText(const QString &text);
     void importHtml(const QString &html);
     void importSlice();
     void appendPiecesUpTo(qsizetype end);
@@ -143,6 +144,8 @@ private:
     QString pendingHead;
     QList<qsizetype> pendingCuts;
     qsizetype importedUpTo = 0;
+    // The pending text is plain: it is cut at line ends as it goes, not at element bounds.
+    bool pendingPlain = false;
 };
 
 // The message's display headers as a borderless two-column table at the cursor, for

@@ -1,6 +1,6 @@
-// Large HTML in pieces: the first screen is imported at once, the rest is appended from the
-// event loop, so a message of many thousand tables neither delays its first paint nor
-// freezes the window while it goes in.
+// Large HTML and plain text in pieces: the first screen is imported at once, the rest is
+// appended from the event loop, so a message of many thousand tables or of megabytes of
+// text neither delays its first paint nor freezes the window while it goes in.
 #include "viewer/htmlpieces.h"
 #include "viewer/messageedit.h"
 
@@ -10,6 +10,30 @@
 #include <QTimer>
 
 #include <algorithm>
+
+namespace {
+
+// Where a piece of plain text from from on, of about size characters, ends: after the first
+// line end past from + size, so that every piece is whole lines; a line that runs on for
+// another size is cut there (never inside a surrogate pair), and the next piece continues it.
+qsizetype plainCut(const QString &text, qsizetype from, qsizetype size)
+{
+    qsizetype want = from + size;
+    if (want >= text.size())
+        return text.size();
+    const qsizetype lineEnd = QStringView(text).mid(want, size).indexOf(QLatin1Char('\n'));
+    if (lineEnd >= 0)
+        return want + lineEnd + 1;
+    want += size;
+    if (want >= text.size())
+        return text.size();
+    // Nor between a CR and its LF, which together end one line.
+    if (text.at(want).isLowSurrogate() || text.at(want) == QLatin1Char('\n'))
+        ++want;
+    return want;
+}
+
+} // namespace
 
 MessageEdit::PiecedImportSizes &MessageEdit::piecedImportSizes()
 {
@@ -44,6 +68,27 @@ void MessageEdit::startHtml(const QString &html)
     importHtml(html);
 }
 
+bool MessageEdit::startPlainText(const QString &text)
+{
+    if (!importHtmlInPieces || text.size() < piecedImportSizes().threshold)
+        return false;
+    const qsizetype first = plainCut(text, 0, piecedImportSizes().firstPiece);
+    if (first >= text.size())
+        return false;
+    if (!importTimer) {
+        importTimer = new QTimer(this);
+        importTimer->setSingleShot(true);
+        importTimer->setInterval(0);
+        connect(importTimer, &QTimer::timeout, this, &MessageEdit::importSlice);
+    }
+    QTextEdit::setPlainText(text.left(first));
+    pendingHtml = text;
+    pendingPlain = true;
+    importedUpTo = first;
+    importTimer->start();
+    return true;
+}
+
 void MessageEdit::cancelImport()
 {
     if (importTimer)
@@ -52,12 +97,17 @@ void MessageEdit::cancelImport()
     pendingHead.clear();
     pendingCuts.clear();
     importedUpTo = 0;
+    pendingPlain = false;
 }
 
 void MessageEdit::importSlice()
 {
     if (!importPending())
         return;
+    if (pendingPlain) {
+        appendPiecesUpTo(plainCut(pendingHtml, importedUpTo, piecedImportSizes().slice));
+        return;
+    }
     const qsizetype want = importedUpTo + piecedImportSizes().slice;
     const auto cut = std::lower_bound(pendingCuts.cbegin(), pendingCuts.cend(), want);
     appendPiecesUpTo(cut == pendingCuts.cend() ? pendingHtml.size() : *cut);
@@ -85,9 +135,13 @@ void MessageEdit::appendPiecesUpTo(qsizetype end)
     QTextCursor cursor(doc);
     cursor.movePosition(QTextCursor::End);
     cursor.beginEditBlock();
-    QString piece = pendingHead;
-    piece.append(QStringView(pendingHtml).mid(importedUpTo, end - importedUpTo));
-    cursor.insertHtml(piece);
+    if (pendingPlain) {
+        cursor.insertText(pendingHtml.mid(importedUpTo, end - importedUpTo));
+    } else {
+        QString piece = pendingHead;
+        piece.append(QStringView(pendingHtml).mid(importedUpTo, end - importedUpTo));
+        cursor.insertHtml(piece);
+    }
     cursor.endEditBlock();
 
     doc->setUndoRedoEnabled(undo);

@@ -496,6 +496,8 @@ void MessageViewer::displayBody(int part, bool editSource)
         highlighter->setDocument(browser->document());
         browser->setPlainText(text);
         if (raw && editSource) {
+            // The source is edited whole: typing must not meet pieces still arriving.
+            browser->finishImport();
             editing = true;
             browser->setReadOnly(false);
         }

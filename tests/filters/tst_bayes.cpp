@@ -4,8 +4,15 @@
 #include "filters/junkfilter.h"
 #include "filters/knownsenders.h"
 
+#include "message/message.h"
+#include "message/mimeparser.h"
+#include "toolkit/util/safewrite.h"
+
 #include <QDataStream>
+#include <QDir>
+#include <QRandomGenerator>
 #include <QTest>
+#include <QThread>
 
 #include <algorithm>
 
@@ -34,6 +41,12 @@ private slots:
     void versionOneFile();
     void truncatedStreamKeepsBackup();
     void leftoverCrashFileUsesBackup();
+    void periodicSaveWritesElsewhere_data();
+    void periodicSaveWritesElsewhere();
+    void learningDuringASave();
+    void failedSaveStaysDirty();
+    void learnedTokensCapped();
+    void saveOverTheLimitPrunes();
 
 private:
     filterstest::Process process;
@@ -65,6 +78,34 @@ const char twoTokenHex[] =
     // "a": length 2, 0061, good 1, junk 0, day 3
     "00000002" "0061" "00000001" "00000000" "00000003";
 
+// The writer as it was before saves left the window's thread: the entries of the hash sorted
+// by token, last first, streamed with the counters in front.
+QByteArray referenceBytes(const JunkState &state)
+{
+    QByteArray bytes;
+    QDataStream stream(&bytes, QIODevice::WriteOnly);
+    stream.setVersion(QDataStream::Qt_5_15);
+    stream << quint32(2) << state.goodLearned << state.junkLearned << state.correctedToJunk
+           << state.correctedToGood << state.junkByAdaptive << state.junkByBasic << quint32(state.tokens.size());
+    QStringList keys = state.tokens.keys();
+    std::sort(keys.begin(), keys.end(), [](const QString &a, const QString &b) { return b < a; });
+    for (const QString &key : std::as_const(keys)) {
+        const JunkToken entry = state.tokens.value(key);
+        stream << key << entry.good << entry.junk << entry.day;
+    }
+    return bytes;
+}
+
+// A text message whose body holds count distinct words, "tw0000001" on, in that order.
+QByteArray manyWordsMessage(int count, int first = 0)
+{
+    QByteArray raw = "From: a@example.org\nSubject: many\n\n";
+    raw.reserve(raw.size() + qsizetype(count) * 11);
+    for (int i = first; i < first + count; ++i)
+        raw += "tw" + QByteArray::number(i).rightJustified(7, '0') + (i % 8 == 7 ? "\n" : " ");
+    return raw + "\n";
+}
+
 } // namespace
 
 void TestBayes::initTestCase()
@@ -75,6 +116,7 @@ void TestBayes::initTestCase()
 
 void TestBayes::init()
 {
+    Config::resetToDefaults();
     junkState() = JunkState();
     junkDirty = false;
     for (const char *name : {"Bayes", "Bayes.backup", "Bayes.crash", "Senders", "Senders.backup"})
@@ -251,6 +293,7 @@ void TestBayes::goldenBytes()
     junkState() = state;
     junkDirty = true;
     QVERIFY(saveJunkData(false));
+    QVERIFY(finishJunkSave(true));
     QCOMPARE(filterstest::readBytes(QStringLiteral("Bayes")), expected);
     junkState() = JunkState();
     QVERIFY(loadJunkData());
@@ -376,6 +419,132 @@ void TestBayes::leftoverCrashFileUsesBackup()
     QCOMPARE(junkState().tokens.size(), 2);
     QCOMPARE(filterstest::readBytes(QStringLiteral("Bayes")), good);
     QVERIFY(!QFile::exists(filterstest::configFile(QStringLiteral("Bayes.crash"))));
+}
+
+void TestBayes::periodicSaveWritesElsewhere_data()
+{
+    QTest::addColumn<int>("tokens");
+    QTest::addColumn<quint32>("seed");
+    QTest::newRow("empty table") << 0 << 1u;
+    QTest::newRow("one token") << 1 << 2u;
+    QTest::newRow("5,000 tokens: header words, digits, Latin-1 and beyond") << 5000 << 3u;
+}
+
+// The tick's save: the window's thread only starts it; the bytes are the old writer's.
+void TestBayes::periodicSaveWritesElsewhere()
+{
+    QFETCH(int, tokens);
+    QFETCH(quint32, seed);
+    QRandomGenerator random(seed);
+    setCounts(11, 22);
+    junkState().correctedToJunk = 3;
+    junkState().junkByBasic = 0xFFFFFFFFu;
+    const QString alphabet = QString::fromUtf8("abcXYZ09*-$'\u00e9\u00df\u4e2d");
+    while (junkState().tokens.size() < tokens) {
+        QString token = random.bounded(3) == 0 ? QStringLiteral("subject*") : QString();
+        const int length = 3 + int(random.bounded(13));
+        for (int i = 0; i < length; ++i)
+            token += alphabet.at(int(random.bounded(alphabet.size())));
+        addToken(token, random.bounded(1000u), random.bounded(1000u), today - random.bounded(30u));
+    }
+    const QByteArray expected = referenceBytes(junkState());
+    QThread *writer = nullptr;
+    setBeforeRenameHookForTesting([&writer](const QString &) { writer = QThread::currentThread(); });
+    junkDirty = true;
+    QVERIFY(saveJunkData(false));
+    QVERIFY(!junkDirty);
+    QVERIFY(finishJunkSave(true));
+    setBeforeRenameHookForTesting({});
+    QVERIFY(writer);
+    QVERIFY(writer != QThread::currentThread());
+    QCOMPARE(filterstest::readBytes(QStringLiteral("Bayes")), expected);
+    QCOMPARE(bayesFileBytes(junkState()), expected);
+}
+
+void TestBayes::learningDuringASave()
+{
+    installMIMEParser();
+    setCounts(1, 1);
+    addToken(QStringLiteral("before"), 1, 0, today);
+    junkDirty = true;
+    QVERIFY(saveJunkData(false));
+    Message message("From: a@example.org\nSubject: later\n\nafterwards\n");
+    junkLearn(message, true);
+    QVERIFY(junkDirty);
+    QVERIFY(finishJunkSave(true));
+    JunkState first;
+    QVERIFY(parseBayesBytes(filterstest::readBytes(QStringLiteral("Bayes")), first));
+    QVERIFY(first.tokens.contains(QStringLiteral("before")));
+    QVERIFY(!first.tokens.contains(QStringLiteral("afterwards")));
+    // What arrived while the file was written goes with the next save.
+    QVERIFY(saveJunkData(true));
+    JunkState second;
+    QVERIFY(parseBayesBytes(filterstest::readBytes(QStringLiteral("Bayes")), second));
+    QCOMPARE(second.tokens.value(QStringLiteral("afterwards")).junk, 1u);
+    QCOMPARE(second.junkLearned, 2u);
+}
+
+void TestBayes::failedSaveStaysDirty()
+{
+    setCounts(1, 1);
+    addToken(QStringLiteral("kept"), 1, 1, today);
+    // A directory where the "~" file belongs: the write cannot open it.
+    QVERIFY(QDir().mkpath(filterstest::configFile(QStringLiteral("Bayes~"))));
+    process.messages->clear();
+    junkDirty = true;
+    QVERIFY(saveJunkData(false));
+    QVERIFY(!finishJunkSave(true));
+    QVERIFY(junkDirty);
+    QCOMPARE(process.messages->texts(), QStringList{"Unable to write bayesian state data"});
+    QVERIFY(!QFile::exists(filterstest::configFile(QStringLiteral("Bayes"))));
+    QVERIFY(QDir(filterstest::configFile(QStringLiteral("Bayes~"))).removeRecursively());
+    QVERIFY(saveJunkData(true));
+    QVERIFY(!junkDirty);
+    QCOMPARE(filterstest::readBytes(QStringLiteral("Bayes")), referenceBytes(junkState()));
+}
+
+// One message of a million distinct words trains the table with its first words only, and
+// taking it back out removes exactly those.
+void TestBayes::learnedTokensCapped()
+{
+    installMIMEParser();
+    setCounts(0, 0);
+    Message huge(manyWordsMessage(1000000));
+    junkLearn(huge, true);
+    const QHash<QString, JunkToken> &tokens = junkState().tokens;
+    // The header words come first, then the body's in order.
+    QCOMPARE(tokens.size(), qsizetype(maxTokensLearnedPerMessage));
+    QVERIFY(tokens.contains(QStringLiteral("subject*many")));
+    QVERIFY(tokens.contains(QStringLiteral("tw0000000")));
+    int lastBody = -1;
+    for (int i = 0; i < 1000000 && tokens.contains(QStringLiteral("tw%1").arg(i, 7, 10, QLatin1Char('0'))); ++i)
+        lastBody = i;
+    QCOMPARE(qsizetype(lastBody + 1) + 3, tokens.size());
+    Message again(manyWordsMessage(1000000));
+    junkUnlearn(again, true);
+    QCOMPARE(junkState().junkLearned, 0u);
+    for (const JunkToken &entry : tokens)
+        QCOMPARE(entry.junk, 0u);
+}
+
+void TestBayes::saveOverTheLimitPrunes()
+{
+    installMIMEParser();
+    Config::setInt(ConfigKey::BayesMaxTokens, 30000, false);
+    setCounts(1, 1);
+    // 25,000 tokens last used ten days ago, then a message of a million new words today.
+    for (int i = 0; i < 25000; ++i)
+        addToken(QStringLiteral("old%1").arg(i), 1, 0, today - 10);
+    Message huge(manyWordsMessage(1000000));
+    junkLearn(huge, false);
+    QCOMPARE(junkState().tokens.size(), qsizetype(25000 + maxTokensLearnedPerMessage));
+    QVERIFY(saveJunkData(true));
+    // The whole old day went; today's tokens could not, and they are within the limit.
+    QCOMPARE(junkState().tokens.size(), qsizetype(maxTokensLearnedPerMessage));
+    JunkState written;
+    QVERIFY(parseBayesBytes(filterstest::readBytes(QStringLiteral("Bayes")), written));
+    QCOMPARE(written.tokens.size(), qsizetype(maxTokensLearnedPerMessage));
+    QVERIFY(!written.tokens.contains(QStringLiteral("old0")));
 }
 
 QTEST_MAIN(TestBayes)

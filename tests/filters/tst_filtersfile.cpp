@@ -25,6 +25,7 @@ private slots:
     void timesReadUnsigned_data();
     void timesReadUnsigned();
     void constructorCounters();
+    void batchWritesOnceAtItsEnd();
     void codeTables();
     void descriptions();
     void expiry_data();
@@ -269,6 +270,33 @@ void TestFiltersFile::constructorCounters()
     QCOMPARE(filterList.size(), 3);
 }
 
+void TestFiltersFile::batchWritesOnceAtItsEnd()
+{
+    const QString path = filterstest::configFile(QStringLiteral("Filters"));
+    {
+        FilterBatch outer;
+        new Filter(0, QStringLiteral("a"), 0, 0, 0, 0, 0, 0, {}, {}, {}, 0, QString());
+        {
+            FilterBatch inner;
+            new Filter(0, QStringLiteral("b"), 0, 0, 0, 0, 0, 0, {}, {}, {}, 0, QString());
+        }
+        new Filter(0, QStringLiteral("c"), 0, 0, 0, 0, 0, 0, {}, {}, {}, 0, QString());
+        // Neither the inner batch's end nor a creation wrote the file.
+        QVERIFY(!QFile::exists(path));
+        QVERIFY(filtersDirty);
+    }
+    QVERIFY(QFile::exists(path));
+    QVERIFY(!filtersDirty);
+    deleteAllFilters();
+    QVERIFY(readFilters(false));
+    QCOMPARE(filterNames(), (QStringList{"a", "b", "c"}));
+
+    // A batch in which nothing was created writes nothing.
+    QVERIFY(QFile::remove(path));
+    { FilterBatch empty; }
+    QVERIFY(!QFile::exists(path));
+}
+
 void TestFiltersFile::codeTables()
 {
     QCOMPARE(actionKeyword(26), QString());
@@ -372,7 +400,8 @@ void TestFiltersFile::searchFormClauses()
     QCOMPARE(clauses.at(1).value, QStringLiteral("x y"));
     QCOMPARE(clauses.at(2).value, QStringLiteral("z"));
     QCOMPARE(clauses.at(3).op, 8);
-    QCOMPARE(clauses.at(4).value, QString::number(qint32(quint32(3000000000LL))));
+    // Past 2038 the seconds stay whole: cut to 32 signed bits they turned negative.
+    QCOMPARE(clauses.at(4).value, QStringLiteral("3000000000"));
     QCOMPARE(clauses.at(5).value, QStringLiteral("Rf"));
     QVERIFY(filterList.isEmpty());
 }

@@ -22,6 +22,8 @@ private slots:
     void clauses();
     void summaryFields_data();
     void summaryFields();
+    void bodyAsSimplified_data();
+    void bodyAsSimplified();
     void conjunctions_data();
     void conjunctions();
     void decidableFromSummary();
@@ -104,6 +106,14 @@ void TestMatching::clauses_data()
     QTest::newRow("broken regex fails to match") << "Subject" << 10 << "(" << true;
     QTest::newRow("operator out of range") << "Subject" << 11 << "Meeting" << false;
     QTest::newRow("body collapsed") << "Body" << 1 << "hello there, see" << true;
+    QTest::newRow("body: no blank before the first word") << "Body" << 1 << " hello" << false;
+    QTest::newRow("body: no blank after the last word") << "Body" << 1 << "you. " << false;
+    QTest::newRow("body: two blanks never") << "Body" << 1 << "hello  there" << false;
+    QTest::newRow("body: a tab never") << "Body" << 1 << "hello\tthere" << false;
+    QTest::newRow("body does not contain, collapsed") << "Body" << 2 << "THERE, SEE" << false;
+    QTest::newRow("body equal to the collapsed text") << "Body" << 3 << "hello there, see you." << true;
+    QTest::newRow("body regex on the collapsed text") << "Body" << 9 << "there, see" << true;
+    QTest::newRow("body number of the collapsed text") << "Body" << 5 << "1" << true;
     QTest::newRow("header block") << "header" << 1 << "x-count: 42" << true;
     QTest::newRow("date as number") << "Date" << 8 << QString::number(sampleDate) << true;
     QTest::newRow("date as text") << "Date" << 5 << "Wed, 15 Dec 2010 00:00:00 +0000" << true;
@@ -164,6 +174,60 @@ void TestMatching::summaryFields()
                   {FilterClause{FilterConj::And, field, op, value}}, {}, {}, 0, QString());
     Message empty;
     QCOMPARE(filter.matches(empty, &summary), expected);
+}
+
+void TestMatching::bodyAsSimplified_data()
+{
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("expected");
+    QTest::newRow("umlauts ignore case") << u"Frische \u00c4PFEL heute"_qs << u"\u00e4pfel"_qs << true;
+    QTest::newRow("no-break spaces are white space") << u"a\u00a0\u00a0 b"_qs << "a b" << true;
+    QTest::newRow("line separators collapse") << u"one\u2028\u2029two"_qs << "one two" << true;
+    QTest::newRow("letters beyond 16 bits ignore case") << u"x \U00010400 y"_qs << u"\U00010428"_qs << true;
+    QTest::newRow("Kelvin sign folds to k") << u"7 \u212a"_qs << "7 k" << true;
+    QTest::newRow("sharp s is not ss") << u"Stra\u00dfe"_qs << "strasse" << false;
+    QTest::newRow("empty value") << "anything" << "" << true;
+    QTest::newRow("empty value, empty text") << "" << "" << true;
+    QTest::newRow("only white space") << " \n\t " << " " << false;
+    QTest::newRow("longer than the text") << "abc" << "abcd" << false;
+    QTest::newRow("overlapping start") << "aab aaab" << "aaab" << true;
+    QTest::newRow("partial match falls back") << "abaabab" << "abab" << true;
+    QTest::newRow("match at the very end") << "xx  yy  zz" << "yy zz" << true;
+    // A value without white space is looked for by its first character's two cases.
+    QTest::newRow("one word, other case in the text") << "Quarterly REPORT due" << "rEpOrT" << true;
+    QTest::newRow("one word, upper case first found later") << "rex Report" << "report" << true;
+    QTest::newRow("one word, only the first character there") << "r R r" << "report" << false;
+    QTest::newRow("one word at the very end") << "see the report" << "REPORT" << true;
+    QTest::newRow("one word, Kelvin sign in the text") << u"Kelvin"_qs << "kelvin" << true;
+    QTest::newRow("one word, long s in the text") << u"ſome"_qs << "some" << true;
+    QTest::newRow("one word, later letter beyond ASCII") << u"grÜn"_qs << u"Grün"_qs << true;
+    QTest::newRow("one word spanning a line end") << "quarter\nly" << "quarterly" << false;
+    // A value of several words is first looked for by its longest word.
+    QTest::newRow("words, longest one missing") << "unsubscribe later" << "unsubscribe now" << false;
+    QTest::newRow("words, longest present, the rest elsewhere") << "now and unsubscribe" << "unsubscribe now" << false;
+    QTest::newRow("words across a line end") << "please Unsubscribe\n   NOW" << "unsubscribe now" << true;
+    QTest::newRow("words, longest a part of a text word") << "resubscribers now" << "subscribe now" << false;
+    QTest::newRow("words, longest ending a text word") << "to resubscribe now" << "subscribe now" << true;
+    QTest::newRow("words, Kelvin sign in the longest") << u"a \u212aelvin b"_qs << "a kelvin b" << true;
+}
+
+void TestMatching::bodyAsSimplified()
+{
+    QFETCH(QString, body);
+    QFETCH(QString, value);
+    QFETCH(bool, expected);
+    // What the clause has always meant: the simplified text contains the value.
+    QCOMPARE(body.simplified().contains(value, Qt::CaseInsensitive), expected);
+    const QByteArray raw = "From: a@example.org\nSubject: s\nMIME-Version: 1.0\n"
+                           "Content-Type: text/plain; charset=utf-8\nContent-Transfer-Encoding: 8bit\n\n"
+                           + body.toUtf8() + "\n";
+    for (const int op : {1, 2}) {
+        Filter filter(-1, QString(), 0, 0, 0, 0, 0, 0, {FilterClause{FilterConj::And, QStringLiteral("Body"), op, value}},
+                      {}, {}, 0, QString());
+        Message message(raw);
+        QCOMPARE(filter.matches(message, nullptr), op == 1 ? expected : !expected);
+    }
 }
 
 void TestMatching::conjunctions_data()

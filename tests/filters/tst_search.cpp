@@ -7,6 +7,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <memory>
+
 using namespace maintenancefixture;
 using namespace filterstoretest;
 
@@ -25,6 +27,10 @@ private slots:
     void engineOverGroups();
     void stopAndOwnedFilterDeletedOnce();
     void failedAdditionStops();
+    void datesPast2038_data();
+    void datesPast2038();
+    void bodyWordOverStoredMessages_data();
+    void bodyWordOverStoredMessages();
 };
 
 namespace {
@@ -195,6 +201,113 @@ void TestSearch::failedAdditionStops()
     QList<int> numbers = group->messageNumbers(nullptr);
     QVERIFY(!filter.applyToMessages(group, &sink, 0, 0, numbers));
     QCOMPARE(sink.matches.size(), 2);
+}
+
+void TestSearch::datesPast2038_data()
+{
+    QTest::addColumn<bool>("after");
+    QTest::addColumn<bool>("fromSummary");
+    QTest::addColumn<QStringList>("expected");
+    // 2040-01-01 lies past 2038-01-19, where 32 signed bits of seconds end.
+    QTest::newRow("sent after 2040, summaries") << true << true << QStringList{"2041"};
+    QTest::newRow("sent before 2040, summaries") << false << true << QStringList{"2010", "2026"};
+    QTest::newRow("sent after 2040, messages") << true << false << QStringList{"2041"};
+    QTest::newRow("sent before 2040, messages") << false << false << QStringList{"2010", "2026"};
+}
+
+void TestSearch::datesPast2038()
+{
+    QFETCH(bool, after);
+    QFETCH(bool, fromSummary);
+    QFETCH(QStringList, expected);
+    Group *group = keep(new Group(QStringLiteral("Dates"), GroupType::Folder));
+    const QByteArray dates[][2] = {{"2010", "Tue, 14 Dec 2010 05:15:28 +0000"},
+                                   {"2026", "Tue, 15 Dec 2026 05:00:00 +0000"},
+                                   {"2041", "Fri, 01 Mar 2041 12:00:00 +0000"}};
+    for (const auto &date : dates) {
+        QByteArray raw = storefixture::mail("<d" + date[0] + "@x>", date[0]);
+        raw.replace("Tue, 14 Dec 2010 05:15:28 +0000", date[1]);
+        storeOn(group, 0, raw);
+    }
+    SearchForm form;
+    const qint64 day2040 = standardTimeDayStart(QDate(2040, 1, 1));
+    QVERIFY(day2040 > qint64(0x7FFFFFFF));
+    (after ? form.after : form.before) = day2040;
+    // A body word makes the filter read each message; the summary alone decides otherwise.
+    if (!fromSummary)
+        form.body = QStringLiteral("Hello");
+    Filter filter(form);
+    QCOMPARE(filter.isDecidableFromSummary(), fromSummary);
+    RecordingSink sink;
+    QList<int> numbers = group->messageNumbers(nullptr);
+    QVERIFY(filter.applyToMessages(group, &sink, 0, 0, numbers));
+    QStringList found;
+    for (const auto &match : std::as_const(sink.matches)) {
+        std::unique_ptr<Overview> summary(group->overview(match.second, false));
+        found << summary->subject;
+    }
+    found.sort();
+    QCOMPARE(found, expected);
+}
+
+
+namespace {
+
+// One stored group of messages in the encodings a search reads through, each named by its
+// subject.
+const QByteArray bodyFixture[][2] = {
+    {"plain", "Content-Type: text/plain\n\nThe Quarterly figures\nare   in.\n"},
+    {"quoted", "Content-Type: text/plain; charset=utf-8\nContent-Transfer-Encoding: quoted-printable\n\n"
+               "Quar=\nterly caf=C3=A9 menu\n"},
+    {"base64", "Content-Type: text/plain\nContent-Transfer-Encoding: base64\n\nYnVkZ2V0IGZvciB0aGUgcXVhcnRlcg==\n"},
+    {"alternative", "Content-Type: multipart/alternative; boundary=b\n\n--b\nContent-Type: text/plain\n\n"
+                    "agenda\tattached\n--b\nContent-Type: text/html\n\n<p>agenda <b>html</b></p>\n--b--\n"},
+    {"attachment", "Content-Type: multipart/mixed; boundary=m\n\n--m\nContent-Type: text/plain\n\nsee file\n"
+                   "--m\nContent-Type: application/octet-stream\nContent-Transfer-Encoding: base64\n\n"
+                   "c2VjcmV0d29yZA==\n--m--\n"},
+};
+
+} // namespace
+
+void TestSearch::bodyWordOverStoredMessages_data()
+{
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("a word in two encodings") << "quarterly" << QStringList{"plain", "quoted"};
+    QTest::newRow("upper case value") << "QUARTER" << QStringList{"base64", "plain", "quoted"};
+    QTest::newRow("blanks collapse") << "figures are in" << QStringList{"plain"};
+    QTest::newRow("a tab between words") << "agenda attached" << QStringList{"alternative"};
+    QTest::newRow("decoded UTF-8") << u"CAF\u00c9 menu"_qs << QStringList{"quoted"};
+    QTest::newRow("a line end is a blank") << "quarterly figures are" << QStringList{"plain"};
+    QTest::newRow("not in an attachment") << "secretword" << QStringList{};
+    QTest::newRow("not in the header") << "Content-Type" << QStringList{};
+}
+
+// The engine over stored (compressed) messages: what each finds is what its text holds.
+void TestSearch::bodyWordOverStoredMessages()
+{
+    QFETCH(QString, word);
+    QFETCH(QStringList, expected);
+    Group *group = keep(new Group(QStringLiteral("Bodies"), GroupType::Folder));
+    for (const auto &entry : bodyFixture) {
+        QByteArray raw = "From: a@example.org\nSubject: " + entry[0] + "\nMessage-ID: <" + entry[0]
+                         + "@x>\nMIME-Version: 1.0\n" + entry[1];
+        storeOn(group, 0, raw);
+    }
+    RecordingSink sink;
+    SearchEngine engine(&sink);
+    QSignalSpy finished(&engine, &SearchEngine::finished);
+    SearchForm form;
+    form.body = word;
+    QVERIFY(engine.start({group}, new Filter(form), true));
+    QVERIFY(finished.wait(5000));
+    QStringList found;
+    for (const auto &match : std::as_const(sink.matches)) {
+        std::unique_ptr<Overview> summary(group->overview(match.second, false));
+        found << summary->subject;
+    }
+    found.sort();
+    QCOMPARE(found, expected);
 }
 
 QTEST_MAIN(TestSearch)

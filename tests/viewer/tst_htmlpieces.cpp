@@ -187,6 +187,44 @@ private slots:
         QVERIFY(!pieced.document()->isUndoAvailable());
     }
 
+    void samePlainDocument_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("inPieces");
+        const int big = 40 * 1024;
+        QTest::newRow("short lines") << repeated(QStringLiteral("A line of text, > quoted.\n"), big) << true;
+        QTest::newRow("CR LF line ends") << repeated(QStringLiteral("Ends in CR LF\r\n"), big) << true;
+        QTest::newRow("one line without end") << repeated(QStringLiteral("word "), big) << true;
+        QTest::newRow("long lines cut between their CR and LF")
+            << repeated(QString(4095, QLatin1Char('x')) + QStringLiteral("\r\n"), big) << true;
+        QTest::newRow("surrogate pairs on one line") << repeated(QStringLiteral(u"\U0001F600a"), big) << true;
+        QTest::newRow("empty lines and no final line end") << repeated(QStringLiteral("\n\n\nx"), big) << true;
+        QTest::newRow("small text") << repeated(QStringLiteral("line\n"), 12 * 1024) << false;
+    }
+
+    // Plain text in pieces makes the same document as in one go.
+    void samePlainDocument()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, inPieces);
+        MessageEdit whole;
+        whole.resize(800, 600);
+        whole.setPlainText(text);
+        MessageEdit pieced;
+        pieced.resize(800, 600);
+        pieced.importHtmlInPieces = true;
+        pieced.show();
+        pieced.setPlainText(text);
+        QCOMPARE(pieced.importPending(), inPieces);
+        if (inPieces)
+            QVERIFY(pieced.toPlainText().size() < text.size() / 2);
+        QVERIFY(QTest::qWaitFor([&] { return !pieced.importPending(); }, 60000));
+        QCOMPARE(pieced.document()->blockCount(), whole.document()->blockCount());
+        QCOMPARE(pieced.toPlainText(), whole.toPlainText());
+        QVERIFY(!pieced.document()->isModified());
+        QVERIFY(!pieced.document()->isUndoAvailable());
+    }
+
     // Appending below leaves the reader's place and selection alone.
     void viewAndSelectionStay()
     {

@@ -33,6 +33,18 @@ QByteArray largeHtmlMail()
            + body;
 }
 
+// A plain text message as large, the word on its last line.
+QByteArray largePlainMail()
+{
+    QByteArray body;
+    for (int line = 0; body.size() < 40 * 1024; ++line)
+        body += "Line " + QByteArray::number(line) + " of a long report, > not a quote\n";
+    body += lastWord.toLatin1() + "\n";
+    return "From: Jane Doe <jane@example.org>\nSubject: Report\n"
+           "Date: Tue, 15 Dec 2026 10:00:00 +0000\n\n"
+           + body;
+}
+
 const QByteArray smallMail = "From: Jane Doe <jane@example.org>\nSubject: Short\n"
                              "Date: Tue, 15 Dec 2026 10:00:00 +0000\n\nJust this line.\n";
 
@@ -77,18 +89,24 @@ private slots:
 
     void readersSeeTheWholeMessage_data()
     {
+        QTest::addColumn<QByteArray>("raw");
         QTest::addColumn<Reader>("reader");
-        QTest::newRow("find a word in the last table") << Reader::Find;
-        QTest::newRow("select all and copy") << Reader::CopyAll;
-        QTest::newRow("print to PDF") << Reader::Print;
-        QTest::newRow("rot13") << Reader::Rot13;
+        QTest::newRow("find a word in the last table") << largeHtmlMail() << Reader::Find;
+        QTest::newRow("select all and copy") << largeHtmlMail() << Reader::CopyAll;
+        QTest::newRow("print to PDF") << largeHtmlMail() << Reader::Print;
+        QTest::newRow("rot13") << largeHtmlMail() << Reader::Rot13;
+        QTest::newRow("plain text: find a word on the last line") << largePlainMail() << Reader::Find;
+        QTest::newRow("plain text: select all and copy") << largePlainMail() << Reader::CopyAll;
+        QTest::newRow("plain text: print to PDF") << largePlainMail() << Reader::Print;
+        QTest::newRow("plain text: rot13") << largePlainMail() << Reader::Rot13;
     }
 
     // Acting at once, before the rest has gone in, acts on all of the message.
     void readersSeeTheWholeMessage()
     {
+        QFETCH(QByteArray, raw);
         QFETCH(Reader, reader);
-        const int n = store(largeHtmlMail());
+        const int n = store(raw);
         MessageViewer viewer(nullptr, true, nullptr);
         viewer.resize(800, 600);
         viewer.show();
@@ -139,6 +157,20 @@ private slots:
         viewer.openMessage(folder, n, false, nullptr, false, true, false);
         QVERIFY(viewer.browser->importPending());
         QVERIFY(QTest::qWaitFor([&] { return !viewer.browser->importPending(); }, 60000));
+        QVERIFY(viewer.browser->toPlainText().contains(lastWord));
+    }
+
+    // Editing the source of a large message edits all of it, with nothing left to arrive.
+    void sourceEditedWhole()
+    {
+        const int n = store(largePlainMail());
+        MessageViewer viewer(nullptr, true, nullptr);
+        viewer.resize(800, 600);
+        viewer.show();
+        QVERIFY(viewer.openMessage(folder, n, false, nullptr, false, true, false));
+        viewer.editMessage();
+        QVERIFY(!viewer.browser->isReadOnly());
+        QVERIFY(!viewer.browser->importPending());
         QVERIFY(viewer.browser->toPlainText().contains(lastWord));
     }
 

@@ -1,0 +1,374 @@
+// Run by hand (see bench/README): the search engine over one group of stored messages, a
+// body word and a subject word, each search in a fresh process (the group's index read
+// included), beside notmuch search and mu find on the same messages as a Maildir (their
+// databases indexed beforehand, untimed). The three take turns round by round.
+//
+//   search_bench [messages=100000] [rounds=3] [work directory]
+//
+// The messages are seeded: 60% text/plain (a quarter of them quoted-printable), 25%
+// multipart/alternative with an HTML part, 15% multipart/mixed with a base64 attachment;
+// one message in twenty has the body word "quarterly", one in twenty the subject word
+// "invoice".
+#include "filters/filter.h"
+#include "filters/filtersregistration.h"
+#include "filters/searchengine.h"
+#include "message/mimeparser.h"
+#include "store/group.h"
+#include "store/grouplist.h"
+#include "store/storehooks.h"
+#include "store/storemessagefilehooks.h"
+#include "toolkit/settings/config.h"
+#include "toolkit/settings/configdirectory.h"
+#include "toolkit/util/showmessage.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+namespace {
+
+const char *const vocabulary[] = {
+    "meeting", "project", "schedule", "review", "thursday", "lunch", "report", "build", "release",
+    "notes", "budget", "draft", "team", "plan", "server", "client", "message", "folder", "group",
+    "thread", "reply", "question", "answer", "today", "tomorrow", "please", "thanks", "regards",
+    "update", "change", "version", "problem", "solution", "customer", "order", "shipping", "price",
+    "market", "office", "travel", "holiday", "weather", "garden", "family", "friday", "monday",
+    "summer", "winter", "station", "history", "picture", "document", "attached", "minutes", "agenda"};
+constexpr int vocabularySize = int(sizeof vocabulary / sizeof *vocabulary);
+
+QByteArray words(QRandomGenerator &random, int count)
+{
+    QByteArray text;
+    for (int i = 0; i < count; ++i) {
+        if (random.bounded(7) == 0)
+            text += "w" + QByteArray::number(random.bounded(20000));
+        else
+            text += vocabulary[random.bounded(vocabularySize)];
+        text += random.bounded(11) == 0 ? "\n" : " ";
+    }
+    return text + "\n";
+}
+
+QByteArray quotedPrintable(const QByteArray &text)
+{
+    QByteArray out;
+    int column = 0;
+    for (const char c : text) {
+        if (c == '\n') {
+            out += '\n';
+            column = 0;
+            continue;
+        }
+        if (column > 70) {
+            out += "=\n";
+            column = 0;
+        }
+        if (c == '=' || (c == ' ' && column % 17 == 16)) {
+            out += "=" + QByteArray::number(uchar(c), 16).toUpper().rightJustified(2, '0');
+            column += 3;
+        } else {
+            out += c;
+            ++column;
+        }
+    }
+    return out;
+}
+
+QByteArray benchMessage(int serial)
+{
+    QRandomGenerator random(quint32(serial) * 2654435761u + 7);
+    QByteArray body = words(random, 150 + int(random.bounded(400)));
+    if (random.bounded(20) == 0)
+        body += "The quarterly figures are in the attached sheet.\n";
+    const QByteArray n = QByteArray::number(serial);
+    QByteArray subject = QByteArray(vocabulary[random.bounded(vocabularySize)]) + " " + n;
+    if (random.bounded(20) == 0)
+        subject = "Invoice " + n + " for " + vocabulary[random.bounded(vocabularySize)];
+    QByteArray head = "From: Sender " + QByteArray::number(serial % 997) + " <s" + QByteArray::number(serial % 997)
+                      + "@example.org>\nTo: Bench <bench@example.net>\nSubject: " + subject
+                      + "\nDate: Mon, 13 Dec 2010 10:00:00 +0000\nMessage-ID: <search" + n
+                      + "@example.org>\nMIME-Version: 1.0\n";
+    const int kind = int(random.bounded(100));
+    if (kind < 45)
+        return head + "Content-Type: text/plain; charset=utf-8\nContent-Transfer-Encoding: 8bit\n\n" + body;
+    if (kind < 60)
+        return head + "Content-Type: text/plain; charset=iso-8859-1\nContent-Transfer-Encoding: quoted-printable\n\n"
+               + quotedPrintable(body);
+    if (kind < 85) {
+        QByteArray html = "<html><body><p>" + body;
+        html.replace("\n", "<br>\n");
+        html += "</p></body></html>\n";
+        return head + "Content-Type: multipart/alternative; boundary=\"alt" + n + "\"\n\n--alt" + n
+               + "\nContent-Type: text/plain; charset=utf-8\n\n" + body + "\n--alt" + n
+               + "\nContent-Type: text/html; charset=utf-8\n\n" + html + "\n--alt" + n + "--\n";
+    }
+    QByteArray blob(2000 + int(random.bounded(6000)), '\0');
+    for (char &c : blob)
+        c = char(random.bounded(256));
+    QByteArray encoded = blob.toBase64();
+    QByteArray lines;
+    for (qsizetype i = 0; i < encoded.size(); i += 76)
+        lines += encoded.mid(i, 76) + "\n";
+    return head + "Content-Type: multipart/mixed; boundary=\"mix" + n + "\"\n\n--mix" + n
+           + "\nContent-Type: text/plain; charset=utf-8\n\n" + body + "\n--mix" + n
+           + "\nContent-Type: application/octet-stream; name=\"data" + n
+           + ".bin\"\nContent-Transfer-Encoding: base64\nContent-Disposition: attachment\n\n" + lines + "--mix"
+           + n + "--\n";
+}
+
+double threadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+void enterHome(const QString &home)
+{
+    qputenv("HOME", QFile::encodeName(home));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home + QStringLiteral("/data")));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home + QStringLiteral("/config")));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(home + QStringLiteral("/cache")));
+    qputenv("TZ", "UTC");
+}
+
+bool startStore()
+{
+    setMessageHandler([](QWidget *, int, const QString &text) {
+        std::fprintf(stderr, "box: %s\n", qPrintable(text));
+    });
+    installMIMEParser();
+    installStoreMessageFileHooks();
+    Config::resetToDefaults();
+    Config::setBool(ConfigKey::FlushMail, false);
+    if (!createConfigDirectories() || !loadGroups())
+        return false;
+    installFilterStoreHooks();
+    return true;
+}
+
+// Child: the Maildir and the stored group.
+int prepareChild(const QString &work, int count)
+{
+    enterHome(work + QStringLiteral("/home"));
+    QDir().mkpath(work + QStringLiteral("/home"));
+    const QString maildir = work + QStringLiteral("/Maildir");
+    for (const char *sub : {"cur", "new", "tmp"})
+        QDir().mkpath(maildir + QLatin1Char('/') + QLatin1String(sub));
+    if (!startStore())
+        return 2;
+    Group *group = findOrCreateGroup(QStringLiteral("Search"), GroupType::Folder, nullptr, true);
+    if (!group)
+        return 3;
+    for (int i = 1; i <= count; ++i) {
+        const QByteArray raw = benchMessage(i);
+        QFile file(maildir + QStringLiteral("/cur/%1.search:2,S").arg(i));
+        if (!file.open(QIODevice::WriteOnly) || file.write(raw) != raw.size())
+            return 4;
+        if (group->storeMessageData(raw, false, nullptr, 0, 0, true, false, false, 0, 0, false) == 0)
+            return 5;
+    }
+    group->flush(true);
+    return saveGroups(true) ? 0 : 6;
+}
+
+struct CountingSink : SearchSink
+{
+    int matches = 0;
+    bool addMatch(Group *, int, Overview *, const QString &) override
+    {
+        ++matches;
+        return true;
+    }
+};
+
+// Child: one search through the stepping engine, the event loop running as in the program.
+int searchChild(const QString &work, const QString &field, const QString &word)
+{
+    enterHome(work + QStringLiteral("/home"));
+    const double start = threadSeconds();
+    QElapsedTimer wall;
+    wall.start();
+    if (!startStore())
+        return 2;
+    Group *group = findGroup(QStringLiteral("Search"), GroupType::Folder);
+    if (!group)
+        return 3;
+    SearchForm form;
+    (field == QLatin1String("body") ? form.body : form.subject) = word;
+    CountingSink sink;
+    SearchEngine engine(&sink);
+    QObject::connect(&engine, &SearchEngine::finished, qApp, &QCoreApplication::quit);
+    if (!engine.start({group}, new Filter(form), true))
+        return 4;
+    QCoreApplication::exec();
+    std::printf("RESULT %d %.6f %.6f\n", sink.matches, threadSeconds() - start, wall.nsecsElapsed() / 1e9);
+    return 0;
+}
+
+struct Run
+{
+    int exitCode = -1;
+    QByteArray output;
+    double wall = 0;
+    double processor = 0;
+};
+
+Run run(const QStringList &arguments, const QString &home)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), home + QStringLiteral("/cache"));
+    env.insert(QStringLiteral("TZ"), QStringLiteral("UTC"));
+    rusage before{};
+    getrusage(RUSAGE_CHILDREN, &before);
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QElapsedTimer timer;
+    timer.start();
+    child.start(arguments.first(), arguments.mid(1));
+    child.waitForFinished(-1);
+    Run result;
+    result.wall = timer.nsecsElapsed() / 1e9;
+    rusage after{};
+    getrusage(RUSAGE_CHILDREN, &after);
+    const auto seconds = [](const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    result.processor = seconds(after.ru_utime) - seconds(before.ru_utime) + seconds(after.ru_stime)
+                       - seconds(before.ru_stime);
+    result.exitCode = child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
+    result.output = child.readAllStandardOutput();
+    return result;
+}
+
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? 0 : values.at(values.size() / 2);
+}
+
+QString range(QList<double> values, double scale, const char *format)
+{
+    if (values.isEmpty())
+        return QStringLiteral("-");
+    std::sort(values.begin(), values.end());
+    return QString::asprintf(format, median(values) * scale) + QStringLiteral(" [")
+           + QString::asprintf(format, values.first() * scale) + QLatin1Char('-')
+           + QString::asprintf(format, values.last() * scale) + QLatin1Char(']');
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.value(1) == QLatin1String("--prepare"))
+        return prepareChild(args.value(2), args.value(3).toInt());
+    if (args.value(1) == QLatin1String("--search"))
+        return searchChild(args.value(2), args.value(3), args.value(4));
+
+    const int count = args.value(1, QStringLiteral("100000")).toInt();
+    const int rounds = args.value(2, QStringLiteral("3")).toInt();
+    QTemporaryDir scratch(args.size() > 3 ? args.value(3) + QStringLiteral("/search-bench-XXXXXX")
+                                          : QDir::tempPath() + QStringLiteral("/search-bench-XXXXXX"));
+    const QString work = scratch.path();
+    const QString self = QCoreApplication::applicationFilePath();
+    std::printf("messages %d, rounds %d, work %s\n", count, rounds, qPrintable(work));
+    std::fflush(stdout);
+    const Run prepared = run({self, QStringLiteral("--prepare"), work, QString::number(count)}, work);
+    if (prepared.exitCode != 0) {
+        std::printf("preparing failed (%d)\n", prepared.exitCode);
+        return 1;
+    }
+    const QString maildir = work + QStringLiteral("/Maildir");
+    const bool haveNotmuch = !QStandardPaths::findExecutable(QStringLiteral("notmuch")).isEmpty();
+    const bool haveMu = !QStandardPaths::findExecutable(QStringLiteral("mu")).isEmpty();
+    const QString notmuchConfig = work + QStringLiteral("/notmuch-config");
+    const QString muHome = work + QStringLiteral("/mu");
+    if (haveNotmuch) {
+        QFile file(notmuchConfig);
+        if (file.open(QIODevice::WriteOnly))
+            file.write("[database]\npath=" + QFile::encodeName(work) + "/notmuch\nmail_root="
+                       + QFile::encodeName(maildir)
+                       + "\n[user]\nname=Bench\nprimary_email=bench@example.net\n[new]\ntags=inbox\n");
+        file.close();
+        QDir().mkpath(work + QStringLiteral("/notmuch"));
+        const Run indexed = run({QStringLiteral("notmuch"), QStringLiteral("--config=") + notmuchConfig,
+                                 QStringLiteral("new"), QStringLiteral("--quiet")},
+                                work);
+        std::printf("notmuch new: %.1f s (exit %d)\n", indexed.wall, indexed.exitCode);
+    }
+    if (haveMu) {
+        run({QStringLiteral("mu"), QStringLiteral("init"), QStringLiteral("--muhome=") + muHome,
+             QStringLiteral("--maildir=") + maildir},
+            work);
+        const Run indexed = run({QStringLiteral("mu"), QStringLiteral("index"), QStringLiteral("--muhome=") + muHome,
+                                 QStringLiteral("--quiet")},
+                                work);
+        std::printf("mu index: %.1f s (exit %d)\n", indexed.wall, indexed.exitCode);
+    }
+    std::fflush(stdout);
+
+    struct Query
+    {
+        const char *name;
+        QString field;
+        QString word;
+    };
+    const Query queries[] = {{"body word", QStringLiteral("body"), QStringLiteral("quarterly")},
+                             {"subject word", QStringLiteral("subject"), QStringLiteral("invoice")}};
+    for (const Query &query : queries) {
+        QList<double> oursWall, oursThread, notmuchWall, muWall;
+        int ourMatches = -1, notmuchMatches = -1, muMatches = -1;
+        for (int round = 0; round < rounds; ++round) {
+            const Run ours = run({self, QStringLiteral("--search"), work, query.field, query.word}, work);
+            const QList<QByteArray> fields = ours.output.mid(ours.output.indexOf("RESULT ")).trimmed().split(' ');
+            if (ours.exitCode == 0 && fields.size() == 4) {
+                ourMatches = fields.at(1).toInt();
+                oursThread << fields.at(2).toDouble();
+                oursWall << ours.wall;
+            }
+            if (haveNotmuch) {
+                const Run peer = run({QStringLiteral("notmuch"), QStringLiteral("--config=") + notmuchConfig,
+                                      QStringLiteral("search"), QStringLiteral("--output=messages"),
+                                      query.field + QLatin1Char(':') + query.word},
+                                     work);
+                notmuchMatches = int(peer.output.count('\n'));
+                notmuchWall << peer.wall;
+            }
+            if (haveMu) {
+                const Run peer = run({QStringLiteral("mu"), QStringLiteral("find"), QStringLiteral("--muhome=") + muHome,
+                                      QStringLiteral("--fields=i"), query.field + QLatin1Char(':') + query.word},
+                                     work);
+                muMatches = int(peer.output.count('\n'));
+                muWall << peer.wall;
+            }
+        }
+        std::printf("%s \"%s\": ours %d matches, wall %s s, thread processor %s s, %s us per message (wall)\n",
+                    query.name, qPrintable(query.word), ourMatches, qPrintable(range(oursWall, 1, "%.3f")),
+                    qPrintable(range(oursThread, 1, "%.3f")), qPrintable(range(oursWall, 1e6 / count, "%.1f")));
+        if (haveNotmuch) {
+            std::printf("  notmuch search: %d matches, wall %s s; ours / notmuch %.2f\n", notmuchMatches,
+                        qPrintable(range(notmuchWall, 1, "%.3f")), median(oursWall) / median(notmuchWall));
+        }
+        if (haveMu) {
+            std::printf("  mu find: %d matches, wall %s s; ours / mu %.2f\n", muMatches,
+                        qPrintable(range(muWall, 1, "%.3f")), median(oursWall) / median(muWall));
+        }
+        std::fflush(stdout);
+    }
+    return 0;
+}

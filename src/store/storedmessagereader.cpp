@@ -1,0 +1,84 @@
+#include "store/storedmessagereader.h"
+
+#include "store/binfile.h"
+#include "store/group.h"
+#include "store/groupindex.h"
+#include "store/grouplist.h"
+
+#include "toolkit/util/showmessage.h"
+
+#include <QFile>
+
+Group *messageHolder(Group *group, int number)
+{
+    // A link record's offset means nothing in this group's bins, where it could land on
+    // another message of the same number.
+    const IndexRecord *own = indexRawRecord(group, number);
+    if (own && own->has(IndexFlag::Link) && !own->has(IndexFlag::Removed)) {
+        Group *target = findGroupById(own->accountId);
+        if (target && target != group)
+            return target;
+    }
+    return group;
+}
+
+StoredMessageReader::StoredMessageReader() = default;
+
+StoredMessageReader::~StoredMessageReader() = default;
+
+void StoredMessageReader::closeFiles()
+{
+    bins.clear();
+}
+
+QString StoredMessageReader::directoryOf(Group *holder)
+{
+    for (const KnownDirectory &known : std::as_const(directories)) {
+        if (known.holder == holder)
+            return known.path;
+    }
+    const QString path = holder->directory();
+    directories.append({holder, path});
+    return path;
+}
+
+QByteArray StoredMessageReader::read(Group *group, int number, bool quiet)
+{
+    const IndexRecord *found = indexRecord(group, number, true);
+    if (!found) {
+        if (!quiet)
+            showMessage(MessageInformation, "Message does not exist");
+        return {};
+    }
+    const IndexRecord record = *found;
+    Group *holder = messageHolder(group, number);
+    OpenBin *open = nullptr;
+    for (OpenBin &candidate : bins) {
+        if (candidate.holder == holder && candidate.bin == record.bin) {
+            open = &candidate;
+            break;
+        }
+    }
+    if (!open) {
+        // A reading handle of its own: the group's kept handle stays open for appending.
+        // Unbuffered, so that a header rewritten in place between two reads is read as it
+        // now is.
+        auto file = std::make_unique<QFile>(binFilePath(directoryOf(holder), record.bin));
+        if (!file->open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+            // A record into a bin that is gone: only the repair can tell what is left.
+            if (!file->exists())
+                holder->markNeedsRepair(false);
+            if (!quiet)
+                showMessage(MessageWarning, "Unable to open message bin file");
+            return {};
+        }
+        const qint64 size = file->size();
+        bins.push_back({holder, record.bin, std::move(file), size});
+        open = &bins.back();
+    }
+    // The bin may have grown since it was opened: its size as it is now tells a record
+    // past its end from one stored since.
+    if (qint64(record.offset) + binEntryHeaderSize + qMax(record.storedLength, 0) > open->size)
+        open->size = open->file->size();
+    return readFromBin(*holder, *open->file, record.offset, record.number, quiet, open->size);
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+class Group;
+class QFile;
+
+// The group whose bin files hold a message: a link record's message lives in the group it
+// names.
+Group *messageHolder(Group *group, int number);
+
+// Reads stored messages one after another as Group::messageData does, keeping the bin files
+// it opens for the reads that follow and each group's directory as found at its first read.
+// A pass over many messages then costs one open per bin rather than an open, a directory
+// check and the file's size asked twice for every message. The files are only good for
+// reads that nothing else interrupts: a store, a compaction or a repair in between could
+// leave a kept file showing what the bin was, so closeFiles() ends each such stretch.
+class StoredMessageReader
+{
+public:
+    StoredMessageReader();
+    ~StoredMessageReader();
+    StoredMessageReader(const StoredMessageReader &) = delete;
+    StoredMessageReader &operator=(const StoredMessageReader &) = delete;
+
+    // The message's bytes, empty on failure, with Group::messageData's messages and repair
+    // marks.
+    QByteArray read(Group *group, int number, bool quiet);
+    // The next read opens its bin afresh; the directories stay known.
+    void closeFiles();
+
+private:
+    struct OpenBin
+    {
+        QPointer<Group> holder;
+        int bin = 0;
+        std::unique_ptr<QFile> file;
+        qint64 size = 0;
+    };
+    struct KnownDirectory
+    {
+        QPointer<Group> holder;
+        QString path;
+    };
+    QString directoryOf(Group *holder);
+
+    std::vector<OpenBin> bins;
+    QList<KnownDirectory> directories;
+};
