@@ -6,13 +6,10 @@
 
 #include "accounts/account.h"
 #include "store/grouplist.h"
-#include "toolkit/platform/hostlookup.h"
-#include "toolkit/platform/tcpquickack.h"
 #include "toolkit/util/showmessage.h"
 #include "toolkit/util/texthelpers.h"
 
 #include <QFile>
-#include <QSslSocket>
 #include <QTextStream>
 #include <QTimer>
 
@@ -30,12 +27,9 @@ int imapIdleIntervalMs = 15000;
 } // namespace
 
 IMAPFetcher::IMAPFetcher(Account *account, Group *group)
-    : Fetcher(account)
-    , timer(new QTimer(this))
+    : LineClient(account)
     , group(group)
 {
-    timer->setSingleShot(true);
-    connect(timer, &QTimer::timeout, this, &IMAPFetcher::slotTimeout);
     imapClients().append(this);
 }
 
@@ -67,7 +61,7 @@ void IMAPFetcher::setTimeoutsForTesting(int responseMs, int idleMs)
 
 void IMAPFetcher::quit()
 {
-    if (isIdle() && socket) {
+    if (isIdle() && connection()) {
         sendCommand("LOGOUT");
         state = IMAPLoggingOut;
         setStatus(tr("Disconnecting..."), true);
@@ -95,58 +89,16 @@ void IMAPFetcher::connectToServer()
         return;
     failed = false;
     tls = a->hasFlag(AccountFlag::UseTLS) && a->hasFlag(AccountFlag::NoStartTLS);
-    if (socket) {
-        socket->disconnect(this);
-        socket->socket()->abort();
-        socket->deleteLater();
-    }
-    socket = new OSocket(tls, this);
-    // A line outside literals is capped; while a literal arrives, its bytes may come as
-    // one line (see slotLineAvailable).
-    socket->setLineLimit(IMAPResponseReader::lineLimit);
-    connect(socket, &OSocket::connected, this, &IMAPFetcher::slotConnected);
-    connect(socket, &OSocket::error, this, &IMAPFetcher::slotConnectionError);
-    socket->setLineReceiver<&IMAPFetcher::slotLineAvailable>(this);
-    connect(socket, &OSocket::connectionClosed, this, &IMAPFetcher::slotConnectionClosed);
-    connect(socket, &OSocket::bytesWritten, this, &IMAPFetcher::slotBytesWritten);
-    connect(socket, &OSocket::hostFound, this, &IMAPFetcher::slotHostFound);
-    connect(socket, &OSocket::lineTooLong, this, [this] {
-        emitError(FetchUnexpectedResponse, tr("The server sent a line that is too long"), true);
-    });
-
     state = IMAPConnecting;
-    const QString host = a->hostName();
-    QString address = resolveHost(host);
-    if (!address.isEmpty()) {
-        setStatus(tr("Connecting to %1...").arg(host), true);
-    } else {
-        address = host;
-        setStatus(tr("Resolving host %1...").arg(host), true);
-    }
-    connecting = true;
-    deferredError = -1;
-    QPointer<IMAPFetcher> self(this);
-    socket->connectToHost(address, quint16(a->port()), host);
-    if (!self)
+    if (!openConnection(tls))
         return;
-    if (connecting) {
-        connecting = false;
-        armTimer();
-    }
-    if (deferredError >= 0) {
-        const int code = deferredError;
-        deferredError = -1;
-        slotConnectionError(QAbstractSocket::SocketError(code));
-    }
+    // A line outside literals is capped; while a literal arrives, its bytes may come as
+    // one line (see lineReceived).
+    connection()->setLineLimit(IMAPResponseReader::lineLimit);
+    armTimer();
 }
 
-void IMAPFetcher::slotHostFound()
-{
-    if (Account *a = account())
-        setStatus(tr("Connecting to %1...").arg(a->hostName()), true);
-}
-
-void IMAPFetcher::slotConnected()
+void IMAPFetcher::connectionUp()
 {
     if (tls && state == IMAPStartingTls) {
         setStatus(tr("SSL negotiation complete"), true);
@@ -159,32 +111,14 @@ void IMAPFetcher::slotConnected()
     }
 }
 
-void IMAPFetcher::slotConnectionError(QAbstractSocket::SocketError code)
+void IMAPFetcher::connectionEnded()
 {
-    if (connecting) {
-        connecting = false;
-        deferredError = int(code);
-        return;
-    }
-    if (state == IMAPDisconnected)
-        return;
-    if (code == QAbstractSocket::RemoteHostClosedError) {
-        slotConnectionClosed();
-        return;
-    }
-    emitError(FetchConnectFailed, socket ? socket->socket()->errorString() : QString(), true);
-}
-
-void IMAPFetcher::slotConnectionClosed()
-{
-    if (state == IMAPDisconnected)
-        return;
     saveGroups(true);
     if (state != IMAPIdle) {
         emitError(FetchConnectionClosed, QString(), true);
         return;
     }
-    timer->stop();
+    stopTimer();
     setStatus(tr("Transfer complete"), true);
     state = IMAPDisconnected;
     QPointer<IMAPFetcher> self(this);
@@ -193,13 +127,12 @@ void IMAPFetcher::slotConnectionClosed()
         connectToServer();
 }
 
-void IMAPFetcher::slotBytesWritten(qint64)
+void IMAPFetcher::dataWritten()
 {
-    if (state != IMAPDisconnected)
-        armTimer();
+    armTimer();
 }
 
-void IMAPFetcher::slotTimeout()
+void IMAPFetcher::timerExpired()
 {
     // No poll or LOGOUT while waiting for another client: the wait holds work in hand.
     if (state == IMAPIdle && waitingOn) {
@@ -212,18 +145,16 @@ void IMAPFetcher::slotTimeout()
         return;
     }
     // A kept connection that does not poll (bodies of an offline account) ends cleanly.
-    if (state == IMAPIdle && socket) {
+    if (state == IMAPIdle) {
         quit();
         return;
     }
-    if (state == IMAPDisconnected)
-        return;
     emitError(FetchTimedOut, QString(), true);
 }
 
 void IMAPFetcher::armTimer()
 {
-    timer->start(online && state == IMAPIdle ? imapIdleIntervalMs : imapResponseTimeoutMs);
+    restartTimer(online && state == IMAPIdle ? imapIdleIntervalMs : imapResponseTimeoutMs);
 }
 
 void IMAPFetcher::emitError(AccountFetchReason reason, const QString &text, bool fatal)
@@ -233,14 +164,10 @@ void IMAPFetcher::emitError(AccountFetchReason reason, const QString &text, bool
         saveGroups(true);
         state = IMAPDisconnected;
         failed = true;
-        timer->stop();
         literalPartsSent = 0;
         commandRest.clear();
-        if (socket) {
-            // Nothing more of this connection is read or sent.
-            socket->disconnect(this);
-            socket->socket()->abort();
-        }
+        // Nothing more of this connection is read or sent.
+        dropConnection();
     }
     emit fetchError(this, reason, text, fatal);
 }
@@ -267,25 +194,19 @@ QByteArray IMAPFetcher::quoteArgument(const QByteArray &data)
 
 void IMAPFetcher::writePart(const QByteArray &part)
 {
-    if (!socket || failed)
+    if (!connection() || failed)
         return;
     const QByteArray tagged = part.endsWith("\r\n") ? part.chopped(2) : part;
     // Every part of LOGIN is logged with the password masked, wherever it stands.
-    const bool login = currentIsLogin;
-    if (login) {
+    if (currentIsLogin) {
         Account *a = account();
         const QList<QByteArray> secrets = a ? QList<QByteArray>{a->password().toLatin1()}
                                             : QList<QByteArray>{};
-        if (!sendSecretLine(socket, tagged, secrets))
+        if (!writeSecretCommand(tagged, secrets))
             return;
     } else {
-        sendLine(socket, tagged);
+        writeCommand(tagged);
     }
-    // Servers write a reply in pieces with Nagle's algorithm on: a late acknowledgement
-    // costs a delayed-ACK wait per command. The part must be on the wire first (sending
-    // re-enters the delayed mode).
-    socket->socket()->flush();
-    requestQuickAck(socket->socket()->socketDescriptor());
     armTimer();
 }
 
@@ -369,11 +290,10 @@ void IMAPFetcher::unexpected()
     emitError(FetchUnexpectedResponse, responseText(), true);
 }
 
-void IMAPFetcher::slotLineAvailable(QByteArray line)
+void IMAPFetcher::lineReceived(const QByteArray &line)
 {
-    if (state == IMAPDisconnected || failed)
+    if (failed)
         return;
-    armTimer();
     if (!account() || (!group && mode == IMAPModeFetch)) {
         emitError(FetchAborted, QString(), true);
         return;
@@ -382,8 +302,8 @@ void IMAPFetcher::slotLineAvailable(QByteArray line)
     const bool logs = logging();
     QByteArray logged;
     const auto result = reader.addLine(line, logs ? &logged : nullptr);
-    if (socket)
-        socket->setLineLimit(reader.literalArriving()
+    if (connection())
+        connection()->setLineLimit(reader.literalArriving()
                                  ? reader.literalRemaining() + IMAPResponseReader::lineLimit
                                  : IMAPResponseReader::lineLimit);
     if (logs)

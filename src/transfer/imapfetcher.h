@@ -1,12 +1,11 @@
 #pragma once
 
-#include "transfer/fetcher.h"
 #include "transfer/imapresponsereader.h"
+#include "transfer/lineclient.h"
 
 #include "store/group.h"
 #include "store/keptconnection.h"
 
-#include <QAbstractSocket>
 #include <QByteArray>
 #include <QList>
 #include <QMap>
@@ -17,10 +16,8 @@
 #include <memory>
 
 class Group;
-class OSocket;
 class QFile;
 class QTextStream;
-class QTimer;
 
 // What an IMAP client object is for, fixed by the operation that starts it.
 enum IMAPMode : int { IMAPModeNone = 0, IMAPModeList = 1, IMAPModeFetch = 2, IMAPModeKept = 3 };
@@ -104,7 +101,7 @@ struct IMAPCommand
 // online folders up to date, or serves as the account's kept connection that selects the
 // folder the user opens, runs queued flag, copy, append and folder commands, fetches
 // bodies on request and polls while idle.
-class IMAPFetcher : public Fetcher, public KeptConnection
+class IMAPFetcher : public LineClient, public KeptConnection
 {
     Q_OBJECT
 
@@ -191,18 +188,17 @@ public slots:
     void abortFetch() override;
 
 private slots:
-    void slotConnected();
-    void slotConnectionError(QAbstractSocket::SocketError code);
-    void slotLineAvailable(QByteArray line);
-    void slotBytesWritten(qint64 bytes);
-    void slotConnectionClosed();
-    void slotTimeout();
-    void slotHostFound();
     void slotLeftGroupCommand();
     void slotLeftGroupFetchBody();
 
 protected:
     void fail(AccountFetchReason reason, const QString &text) override;
+    void connectionUp() override;
+    void lineReceived(const QByteArray &line) override;
+    void connectionEnded() override;
+    void timerExpired() override;
+    void dataWritten() override;
+    bool connectionActive() const override { return state != IMAPDisconnected; }
 
 private:
     // Connection and responses (imapfetcher.cpp)
@@ -267,9 +263,7 @@ private:
     void completeFolderCommand();
 
     bool folderFound = false;
-    QTimer *timer = nullptr;
     QPointer<Group> group;
-    OSocket *socket = nullptr;
     int state = IMAPDisconnected;
     int mode = IMAPModeNone;
     IMAPResponseReader reader;
@@ -291,8 +285,6 @@ private:
     int position = 0;
     int total = 0;
     int foldersListed = 0;
-    bool connecting = false;
-    int deferredError = -1;
     QMap<int, int> localNumbers;
     QList<IMAPBodyRequest> bodyRequests;
     QList<IMAPCommand> commands;

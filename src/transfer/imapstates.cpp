@@ -290,11 +290,8 @@ void IMAPFetcher::handleState()
         } else if (ok) {
             // Bytes that came with or after the go-ahead were sent in clear by anyone on
             // the path; the socket drops them and the connection ends.
-            const qint64 dropped = socket ? socket->startEncryption() : 0;
             tls = true;
-            if (dropped > 0)
-                emitError(FetchUnexpectedResponse,
-                          tr("The server sent data before the TLS handshake"), true);
+            startTlsHandshake();
         } else {
             emitError(FetchUnexpectedResponse, responseText(), true);
         }
