@@ -214,6 +214,8 @@ void POPFetcher::onGreeting(const QByteArray &line)
         fail(FetchServiceUnavailable, QString::fromLatin1(line));
 }
 
+// A refused login ends the transfer with reason 7, so that the next one asks for the login
+// details again.
 void POPFetcher::onApop(const QByteArray &line)
 {
     if (popReplyOk(line))
@@ -223,7 +225,7 @@ void POPFetcher::onApop(const QByteArray &line)
     else
         // USER and PASS here would send the password in clear after the server refused
         // the digest.
-        fail(FetchUnexpectedResponse, QString::fromLatin1(line));
+        fail(FetchLoginFailed, QString::fromLatin1(line));
 }
 
 void POPFetcher::onUser(const QByteArray &line)
@@ -241,7 +243,7 @@ void POPFetcher::onPass(const QByteArray &line)
     if (popReplyOk(line))
         afterLogin();
     else
-        fail(FetchUnexpectedResponse, QString::fromLatin1(line));
+        fail(FetchLoginFailed, QString::fromLatin1(line));
 }
 
 void POPFetcher::onStat(const QByteArray &line)
