@@ -367,7 +367,7 @@ void SMTPSender::loginRefused(const QByteArray &line, int code, bool tryPlainToo
 {
     if ((tryPlainToo && tryPlain()) || (tryLoginToo && tryLogin()))
         return;
-    fail(FetchUnexpectedResponse, QString::fromLatin1(line));
+    fail(code == 535 ? FetchLoginFailed : FetchUnexpectedResponse, QString::fromLatin1(line));
 }
 
 void SMTPSender::onEnvelope(const QByteArray &line, int code)

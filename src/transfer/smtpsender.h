@@ -101,8 +101,9 @@ private:
     void onRset(const QByteArray &line, int code);
     void onQuit(const QByteArray &line, int code);
 
-    // The server refused this login: the next mechanism when one is left, else the end
-    // (a 535 is a refused login, anything else an unexpected reply).
+    // The server refused this login: the next mechanism when one is left, else the end: a
+    // 535 is a refused login (reason 7, so that the next transfer asks for the login
+    // details again), anything else an unexpected reply.
     void loginRefused(const QByteArray &line, int code, bool tryPlainToo, bool tryLoginToo);
     void sendEhlo();
     QByteArray greetingName() const;
