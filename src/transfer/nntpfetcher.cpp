@@ -266,12 +266,15 @@ void NNTPFetcher::onStartTls(const QByteArray &line, int code)
         tlsActive = true;
 }
 
+// A refused login (481, or 482 out of sequence) ends the client with reason 7, so that the
+// next transfer asks for the login details again.
 void NNTPFetcher::onAuthUser(const QByteArray &line, int code)
 {
     if (code == 381)
         sendPassword();
     else
-        error(FetchUnexpectedResponse, QString::fromLatin1(line), true);
+        error(code == 481 || code == 482 ? FetchLoginFailed : FetchUnexpectedResponse,
+              QString::fromLatin1(line), true);
 }
 
 void NNTPFetcher::onAuthPass(const QByteArray &line, int code)
@@ -279,7 +282,8 @@ void NNTPFetcher::onAuthPass(const QByteArray &line, int code)
     if (code == 281)
         startJob();
     else
-        error(FetchUnexpectedResponse, QString::fromLatin1(line), true);
+        error(code == 481 || code == 482 ? FetchLoginFailed : FetchUnexpectedResponse,
+              QString::fromLatin1(line), true);
 }
 
 void NNTPFetcher::onListActive(const QByteArray &, int code)
