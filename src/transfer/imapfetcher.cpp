@@ -1,17 +1,22 @@
+// The IMAP client's object, its connection, its commands in flight and the reading of
+// responses: each response is typed, the untagged ones every command shares are handled
+// here, and the rest go to the handlers of the command they answer.
 #include "transfer/imapfetcher.h"
 
-#include "transfer/imapparsing.h"
 #include "transfer/imaptext.h"
 #include "transfer/osocket.h"
 
 #include "accounts/account.h"
+#include "store/groupindex.h"
 #include "store/grouplist.h"
 #include "toolkit/util/showmessage.h"
 #include "toolkit/util/texthelpers.h"
 
 #include <QFile>
 #include <QTextStream>
-#include <QTimer>
+
+#include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -23,6 +28,11 @@ QList<IMAPFetcher *> &imapClients()
 
 int imapResponseTimeoutMs = 60000;
 int imapIdleIntervalMs = 15000;
+
+int imapClampedNumber(quint32 value)
+{
+    return int(qMin<quint32>(value, quint32(std::numeric_limits<int>::max())));
+}
 
 } // namespace
 
@@ -61,11 +71,8 @@ void IMAPFetcher::setTimeoutsForTesting(int responseMs, int idleMs)
 
 void IMAPFetcher::quit()
 {
-    if (isIdle() && connection()) {
-        sendCommand("LOGOUT");
-        state = IMAPLoggingOut;
-        setStatus(tr("Disconnecting..."), true);
-    }
+    if (isIdle() && connection())
+        sendLogout();
 }
 
 void IMAPFetcher::abortFetch()
@@ -88,6 +95,9 @@ void IMAPFetcher::connectToServer()
     if (!a)
         return;
     failed = false;
+    inFlight.clear();
+    capabilities.clear();
+    capabilitiesKnown = false;
     tls = a->hasFlag(AccountFlag::UseTLS) && a->hasFlag(AccountFlag::NoStartTLS);
     state = IMAPConnecting;
     if (!openConnection(tls))
@@ -102,7 +112,7 @@ void IMAPFetcher::connectionUp()
 {
     if (tls && state == IMAPStartingTls) {
         setStatus(tr("SSL negotiation complete"), true);
-        sendLogin();
+        loginStep();
         return;
     }
     if (state == IMAPConnecting || state == IMAPConnected) {
@@ -140,8 +150,7 @@ void IMAPFetcher::timerExpired()
         return;
     }
     if (state == IMAPIdle && online) {
-        sendCommand("NOOP");
-        state = IMAPPolling;
+        sendPoll();
         return;
     }
     // A kept connection that does not poll (bodies of an offline account) ends cleanly.
@@ -166,7 +175,8 @@ void IMAPFetcher::emitError(AccountFetchReason reason, const QString &text, bool
         failed = true;
         literalPartsSent = 0;
         commandRest.clear();
-        // Nothing more of this connection is read or sent.
+        // Nothing more of this connection is read or sent. The commands in flight stay
+        // until the next connection: a handler on the stack may still hold one.
         dropConnection();
     }
     emit fetchError(this, reason, text, fatal);
@@ -210,27 +220,46 @@ void IMAPFetcher::writePart(const QByteArray &part)
     armTimer();
 }
 
-void IMAPFetcher::sendCommand(const QByteArray &command)
+int IMAPFetcher::nextTag()
 {
-    ++tag;
+    return ++tag;
+}
+
+IMAPFetcher::InFlight &IMAPFetcher::expectReply(int commandTag, int nextState, Reply onDone,
+                                                 Reply onData)
+{
+    state = nextState;
+    InFlight command;
+    command.tag = commandTag;
+    command.state = nextState;
+    command.onDone = onDone;
+    command.onData = onData ? onData : &IMAPFetcher::ignoreData;
+    inFlight.push_back(std::move(command));
+    return inFlight.back();
+}
+
+void IMAPFetcher::sendCommand(const QByteArray &command, int nextState, Reply onDone, Reply onData)
+{
+    const int commandTag = nextTag();
     currentIsLogin = command.startsWith("LOGIN ");
     literalPartsSent = 0;
     commandRest.clear();
-    writePart(imapPrintf("%04d ", tag) + command);
-    resetResponse();
+    expectReply(commandTag, nextState, onDone, onData);
+    writePart(imapPrintf("%04d ", commandTag) + command);
 }
 
-void IMAPFetcher::sendCommandWithLiterals(const QByteArray &command)
+void IMAPFetcher::sendCommandWithLiterals(const QByteArray &command, int nextState, Reply onDone,
+                                          Reply onData)
 {
     if (findLiteralMarker(command) < 0) {
-        sendCommand(command);
+        sendCommand(command, nextState, onDone, onData);
         return;
     }
-    resetResponse();
-    ++tag;
+    const int commandTag = nextTag();
     currentIsLogin = command.startsWith("LOGIN ");
-    commandRest = imapPrintf("%04d ", tag) + command + "\r\n";
+    commandRest = imapPrintf("%04d ", commandTag) + command + "\r\n";
     literalPartsSent = 0;
+    expectReply(commandTag, nextState, onDone, onData);
     sendLiteralPart(0);
 }
 
@@ -252,43 +281,7 @@ void IMAPFetcher::sendLiteralPart(int n)
     writePart(part);
 }
 
-void IMAPFetcher::sendLogin()
-{
-    Account *a = account();
-    if (!a)
-        return;
-    commandLiterals.clear();
-    const QByteArray user = quoteArgument(a->user().toLatin1());
-    const QByteArray password = quoteArgument(a->password().toLatin1());
-    state = IMAPLoggingIn;
-    setStatus(tr("Logging in..."), true);
-    sendCommandWithLiterals("LOGIN " + user + ' ' + password);
-}
-
 // --- Responses ------------------------------------------------------------------------
-
-QString IMAPFetcher::responseText() const
-{
-    QByteArray text = reader.response();
-    while (text.endsWith('\n'))
-        text.chop(1);
-    return QString::fromLatin1(text);
-}
-
-bool IMAPFetcher::isOk() const
-{
-    return reader.response().startsWith(imapPrintf("%04d OK", tag));
-}
-
-bool IMAPFetcher::isTagged() const
-{
-    return reader.response().startsWith(imapPrintf("%04d ", tag));
-}
-
-void IMAPFetcher::unexpected()
-{
-    emitError(FetchUnexpectedResponse, responseText(), true);
-}
 
 void IMAPFetcher::lineReceived(const QByteArray &line)
 {
@@ -304,8 +297,8 @@ void IMAPFetcher::lineReceived(const QByteArray &line)
     const auto result = reader.addLine(line, logs ? &logged : nullptr);
     if (connection())
         connection()->setLineLimit(reader.literalArriving()
-                                 ? reader.literalRemaining() + IMAPResponseReader::lineLimit
-                                 : IMAPResponseReader::lineLimit);
+                                       ? reader.literalRemaining() + IMAPResponseReader::lineLimit
+                                       : IMAPResponseReader::lineLimit);
     if (logs)
         log(QStringLiteral("<<<< ") + QString::fromLatin1(logged));
     if (result == IMAPResponseReader::Result::TooLarge) {
@@ -313,6 +306,11 @@ void IMAPFetcher::lineReceived(const QByteArray &line)
                   tr("The server sent a response that is too large"), true);
         return;
     }
+    // A response with literals is bounded in time as a whole, however its lines come.
+    if (reader.literalArriving() && !inReply())
+        beginReply(IMAPResponseReader::literalLimit + IMAPResponseReader::lineLimit);
+    if (!countReplyBytes(line.size()))
+        return;
     if ((state == IMAPFetchingMessage || state == IMAPFetchingBody) && reader.literalSize() > 0
         && reader.literalArriving()) {
         const qint64 size = reader.literalSize();
@@ -321,80 +319,185 @@ void IMAPFetcher::lineReceived(const QByteArray &line)
     }
     if (result != IMAPResponseReader::Result::Complete)
         return;
+    endReply();
     handleResponse();
 }
 
 void IMAPFetcher::showLiteralProgress(qint64 size, int percent)
 {
+    // The message that arrives is the oldest fetch in flight.
+    int shown = position;
+    for (const InFlight &command : inFlight) {
+        if (command.fetchesMessage) {
+            shown = command.position;
+            break;
+        }
+    }
     // A message arrives in many lines: the text is built only when it would change, and
     // the size is formatted once per literal.
-    if (size == progress.size && position == progress.position && percent == progress.percent)
+    if (size == progress.size && shown == progress.position && percent == progress.percent)
         return;
     if (size != progress.size)
         progress.sizeText = formatSize(quint32(qMin<qint64>(size, 0xffffffff)));
     progress.size = size;
-    progress.position = position;
+    progress.position = shown;
     progress.percent = percent;
     setStatus(tr("Fetching %1 %2 of %3 (%4% of %5)...")
-                  .arg(headersOnly ? tr("header") : tr("message"), QString::number(position),
+                  .arg(headersOnly ? tr("header") : tr("message"), QString::number(shown),
                        QString::number(total), QString::number(percent), progress.sizeText),
               false);
 }
 
+void IMAPFetcher::showMessageAlert(const QString &alert)
+{
+    const QString name = account() ? account()->name() : QString();
+    showMessage(MessageInformation, "Message from IMAP server '%s':\n\n%s",
+                name.toUtf8().constData(), alert.toUtf8().constData());
+}
+
 void IMAPFetcher::handleResponse()
 {
-    const QByteArray &response = reader.response();
+    const IMAPResponse response = parseImapResponse(reader.response(), reader.literals());
     QPointer<IMAPFetcher> self(this);
     QString alert;
-    if (imapAlertText(response, reader.literals(), &alert)) {
-        const QString name = account() ? account()->name() : QString();
-        showMessage(MessageInformation, "Message from IMAP server '%s':\n\n%s",
-                    name.toUtf8().constData(), alert.toUtf8().constData());
+    if (readImapAlert(response, reader.literals(), &alert)) {
+        showMessageAlert(alert);
         if (!self || failed)
             return;
     }
-    if (response.startsWith('*')) {
-        handleUntagged();
-        if (!self || failed)
-            return;
-    } else if (response.startsWith('+') && literalPartsSent > 0
-               && literalPartsSent <= commandLiterals.size()) {
-        reader.reset();
+    if (response.kind == IMAPResponse::Continuation && literalPartsSent > 0
+        && literalPartsSent <= commandLiterals.size()) {
+        resetResponse();
         sendLiteralPart(literalPartsSent);
         return;
     }
-    handleState();
+    if (response.kind == IMAPResponse::Untagged) {
+        handleUntagged(response);
+        if (!self || failed)
+            return;
+    }
+    if (state == IMAPConnected)
+        onGreeting(response);
+    else if (response.kind == IMAPResponse::Untagged)
+        routeUntagged(response);
+    else if (response.kind == IMAPResponse::Tagged)
+        completeTagged(response);
+    else
+        unexpected(response);
+    if (self && !failed)
+        resetResponse();
 }
 
-void IMAPFetcher::handleUntagged()
+// What every state does with untagged data: flags of the selected folder, expunges, the
+// counts, BYE and capabilities.
+void IMAPFetcher::handleUntagged(const IMAPResponse &response)
 {
-    const QByteArray &response = reader.response();
-    quint32 number = 0;
-    if (online && selected && imapUntaggedNumber(response, "FETCH", &number)) {
-        int messageNumber = indexNumberAt(selected, int(qMin<quint32>(number, 0x7fffffff)));
+    recordCapabilities(response);
+    if (online && selected && response.isData("FETCH") && response.numbered) {
+        int messageNumber = indexNumberAt(selected, imapClampedNumber(response.number));
+        IMAPFetchItems items;
         quint32 fetchedUid = 0;
-        if (imapNumberAfter(response, "UID", &fetchedUid))
-            messageNumber = int(qMin<quint32>(fetchedUid, 0x7fffffff));
-        QByteArray flagList;
-        if (messageNumber > 0 && imapFetchFlagsList(response, &flagList))
-            applyServerFlags(messageNumber, flagList);
+        IMAPFlags flags;
+        if (items.read(response) && items.uid(&fetchedUid))
+            messageNumber = imapClampedNumber(fetchedUid);
+        if (messageNumber > 0 && items.flags(&flags))
+            applyServerFlags(messageNumber, flags);
         return;
     }
-    if (imapUntaggedNumber(response, "EXPUNGE", &number)) {
-        if (mode == IMAPModeFetch && !online)
+    if (response.isData("EXPUNGE") && response.numbered) {
+        if (mode == IMAPModeFetch && !online) {
             expungeSeen = true;
-        else if (online && selected) {
-            const int messageNumber = indexNumberAt(selected, int(qMin<quint32>(number, 0x7fffffff)));
+        } else if (online && selected) {
+            const int messageNumber = indexNumberAt(selected, imapClampedNumber(response.number));
             if (messageNumber > 0)
                 selected->deleteMessage(messageNumber, false, true, false);
         }
         return;
     }
-    if (imapUntaggedNumber(response, "EXISTS", &number)) {
-        exists = number;
-    } else if (imapUntaggedNumber(response, "RECENT", &number)) {
-        recent = number;
-    } else if (response.startsWith("* BYE")) {
+    if (response.isData("EXISTS") && response.numbered)
+        exists = response.number;
+    else if (response.isData("RECENT") && response.numbered)
+        recent = response.number;
+    else if (response.isStatus() && imapSameName(response.status, "BYE"))
         state = IMAPLoggingOut;
+}
+
+// Untagged data belongs to the oldest command in flight; a fetched message belongs to the
+// fetch that asked for its UID (or, without one, to the oldest fetch).
+void IMAPFetcher::routeUntagged(const IMAPResponse &response)
+{
+    if (inFlight.empty())
+        return;
+    InFlight *target = &inFlight.front();
+    IMAPFetchItems items;
+    if (response.isData("FETCH") && fetchesInFlight() > 0 && items.read(response)) {
+        quint32 fetchedUid = 0;
+        const bool hasUid = items.uid(&fetchedUid);
+        InFlight *oldestFetch = nullptr;
+        for (InFlight &command : inFlight) {
+            if (!command.fetchesMessage)
+                continue;
+            if (!oldestFetch)
+                oldestFetch = &command;
+            if (hasUid && command.uid == fetchedUid) {
+                oldestFetch = &command;
+                break;
+            }
+        }
+        target = oldestFetch;
     }
+    (this->*(target->onData))(*target, response);
+}
+
+// Replies are handled in the order the commands went out, so a reply that overtakes an
+// earlier one waits for it.
+void IMAPFetcher::completeTagged(const IMAPResponse &response)
+{
+    auto answered = std::find_if(inFlight.begin(), inFlight.end(), [&](const InFlight &command) {
+        return response.tag == imapPrintf("%04d", command.tag);
+    });
+    if (answered == inFlight.end()) {
+        unexpected(response);
+        return;
+    }
+    answered->answered = true;
+    answered->reply = response;
+    QPointer<IMAPFetcher> self(this);
+    while (!inFlight.empty() && inFlight.front().answered) {
+        InFlight done = std::move(inFlight.front());
+        inFlight.pop_front();
+        (this->*done.onDone)(done, done.reply);
+        if (!self || failed)
+            return;
+    }
+}
+
+// A line no command asked for: ignored where the state lets stray lines pass, else the
+// end of the connection.
+void IMAPFetcher::unexpected(const IMAPResponse &response)
+{
+    switch (state) {
+    case IMAPConnecting:
+    case IMAPIdle:
+    case IMAPMarkingDeleted:
+    case IMAPPolling:
+    case IMAPRunningCommand:
+        return;
+    default:
+        break;
+    }
+    if (!inFlight.empty())
+        emitError(FetchUnexpectedResponse, QString::fromLatin1(response.line), true);
+}
+
+void IMAPFetcher::unexpectedReply(InFlight &, const IMAPResponse &response)
+{
+    emitError(FetchUnexpectedResponse, QString::fromLatin1(response.line), true);
+}
+
+int IMAPFetcher::fetchesInFlight() const
+{
+    return int(std::count_if(inFlight.begin(), inFlight.end(), [](const InFlight &command) {
+        return command.fetchesMessage;
+    }));
 }
