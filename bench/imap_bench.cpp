@@ -369,6 +369,10 @@ int main(int argc, char **argv)
     installTransferHooks();
     installAccountStoreHooks();
     registerImapClients();
+    // IMAP_BENCH_WINDOW sets how many message fetches the client keeps in flight (1: one at
+    // a time), to measure what the window gains.
+    if (const int window = qEnvironmentVariableIntValue("IMAP_BENCH_WINDOW"); window > 0)
+        IMAPFetcher::setFetchWindowForTesting(window);
 
     // A third argument "off" or "on" runs only that FlushMail setting, a fourth "alone"
     // leaves mbsync out (for profiling).
