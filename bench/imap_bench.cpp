@@ -154,8 +154,8 @@ Rate sorvelleRun(DovecotServer &server, int count, bool flush)
 }
 
 // The client's own dialogue with no client behind it: the same commands on the same
-// connections (STARTTLS, LOGIN, SELECT, the UID listing, one UID FETCH per message, 50 per
-// connection, LOGOUT), each sent when the reply before it is complete, nothing parsed or
+// connections (STARTTLS, LOGIN, SELECT, the UID listing, the UID FETCH of each message with
+// as many in flight as the client keeps, 50 per connection, LOGOUT), nothing parsed or
 // stored beyond what the next command needs. What this run takes is the floor that the
 // dialogue itself sets against this server.
 struct DialogueStep
@@ -172,15 +172,21 @@ struct DialogueStep
         return socket->readLine();
     }
 
-    // Sends one command and reads to its tagged reply; the literals' bytes are read and
-    // dropped, the untagged lines handed to take.
-    template<typename Take>
-    bool command(const QByteArray &text, Take take)
+    // Sends one command; its tag and a blank are what its tagged reply starts with.
+    QByteArray send(const QByteArray &text)
     {
         const QByteArray prefix = QByteArray::number(++tag).rightJustified(4, '0') + ' ';
         socket->write(prefix + text + "\r\n");
         socket->flush();
         requestQuickAck(socket->socketDescriptor());
+        return prefix;
+    }
+
+    // Reads to the tagged reply of prefix (the server answers in order); the literals'
+    // bytes are read and dropped, the untagged lines handed to take.
+    template<typename Take>
+    bool await(const QByteArray &prefix, Take take)
+    {
         for (;;) {
             QByteArray reply = line();
             if (reply.isEmpty())
@@ -200,16 +206,49 @@ struct DialogueStep
             take(reply);
         }
     }
+
+    template<typename Take>
+    bool command(const QByteArray &text, Take take)
+    {
+        return await(send(text), take);
+    }
 };
 
-Rate dialogueRun(DovecotServer &server, int count)
+struct DialogueRate : Rate
+{
+    // The time of each connection outside its message fetches: connecting, STARTTLS,
+    // LOGIN, SELECT, the UID listing and LOGOUT, what the 50-message restarts cost.
+    double restartSeconds = 0;
+    int connections = 0;
+};
+
+// One connection's fetches, up to window in flight. False when the server failed one.
+bool dialogueFetches(DialogueStep &step, const QList<quint32> &batch, int window, Rate &rate)
+{
+    const auto ignore = [](const QByteArray &) {};
+    QList<QByteArray> pending;
+    qsizetype next = 0;
+    while (next < batch.size() || !pending.isEmpty()) {
+        while (next < batch.size() && pending.size() < window)
+            pending << step.send("UID FETCH " + QByteArray::number(batch.at(next++))
+                                 + " (FLAGS BODY.PEEK[])");
+        if (!step.await(pending.takeFirst(), ignore))
+            return false;
+        ++rate.messages;
+    }
+    return true;
+}
+
+DialogueRate dialogueRun(DovecotServer &server, int count, int window)
 {
     QElapsedTimer clock;
     clock.start();
-    Rate rate;
+    DialogueRate rate;
     quint32 last = 0;
+    double fetching = 0;
     for (bool more = true; more;) {
         more = false;
+        ++rate.connections;
         QSslSocket socket;
         socket.setPeerVerifyName(QStringLiteral("localhost"));
         socket.connectToHost(QStringLiteral("127.0.0.1"), server.imapPort);
@@ -232,28 +271,32 @@ Rate dialogueRun(DovecotServer &server, int count)
                }))
             break;
         std::sort(uids.begin(), uids.end());
-        int stored = 0;
+        QList<quint32> batch;
         for (const quint32 uid : std::as_const(uids)) {
             if (uid <= last)
                 continue;
-            if (stored >= 50) {
+            if (batch.size() >= 50) {
                 more = true;
                 break;
             }
-            if (!step.command("UID FETCH " + QByteArray::number(uid) + " (FLAGS BODY.PEEK[])", ignore))
-                return rate;
-            last = uid;
-            ++stored;
-            ++rate.messages;
+            batch << uid;
         }
+        const qint64 fetchStart = clock.nsecsElapsed();
+        if (!dialogueFetches(step, batch, window, rate))
+            break;
+        fetching += (clock.nsecsElapsed() - fetchStart) / 1e9;
+        if (!batch.isEmpty())
+            last = batch.last();
         step.command("LOGOUT", ignore);
         socket.waitForDisconnected(10000);
     }
     rate.seconds = clock.nsecsElapsed() / 1e9;
+    rate.restartSeconds = rate.seconds - fetching;
     if (rate.messages != count)
         std::fprintf(stderr, "dialogue fetched %d of %d\n", rate.messages, count);
     return rate;
 }
+
 
 Rate mbsyncRun(DovecotServer &server, const QString &mbsync, const QString &ca, bool fsync)
 {
@@ -298,6 +341,14 @@ void print(const char *name, const Rate &rate)
                     rate.cpuSeconds * 1e6 / rate.messages);
 }
 
+void printDialogue(const char *name, const DialogueRate &rate)
+{
+    print(name, rate);
+    if (rate.seconds > 0)
+        std::printf("%-28s %d connections; outside the fetches %.2f s (%.0f%% of the time)\n", "",
+                    rate.connections, rate.restartSeconds, 100 * rate.restartSeconds / rate.seconds);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -318,6 +369,10 @@ int main(int argc, char **argv)
     installTransferHooks();
     installAccountStoreHooks();
     registerImapClients();
+    // IMAP_BENCH_WINDOW sets how many message fetches the client keeps in flight (1: one at
+    // a time), to measure what the window gains.
+    if (const int window = qEnvironmentVariableIntValue("IMAP_BENCH_WINDOW"); window > 0)
+        IMAPFetcher::setFetchWindowForTesting(window);
 
     // A third argument "off" or "on" runs only that FlushMail setting, a fourth "alone"
     // leaves mbsync out (for profiling).
@@ -347,8 +402,11 @@ int main(int argc, char **argv)
         // The dialogue alone, once: it stores nothing, so FlushMail does not apply.
         Rate floor;
         if (!flush) {
-            floor = dialogueRun(server, count);
-            print("dialogue alone (floor)", floor);
+            const DialogueRate pipelined = dialogueRun(server, count, IMAPFetcher::fetchWindow);
+            printDialogue("dialogue alone (floor)", pipelined);
+            floor = pipelined;
+            // One command in flight, as the client sent them before: what the window gains.
+            printDialogue("dialogue one at a time", dialogueRun(server, count, 1));
         }
         if (mbsync.isEmpty()) {
             std::printf(alone ? "mbsync left out\n" : "mbsync not installed (Debian isync): no ratio\n");

@@ -1,8 +1,8 @@
 // libFuzzer target: arbitrary bytes, cut into lines at LF as the socket does, go through the
-// IMAP response reader and the readers of untagged responses. Every literal reference in
-// a complete response names a received literal; CRs never survive; a safe decoded name
+// IMAP response reader, the typed responses and the readers of their items. Every literal
+// a response's tokens hold is one it received; CRs never survive; a safe decoded name
 // encodes and decodes back to itself.
-#include "transfer/imapparsing.h"
+#include "transfer/imapresponse.h"
 #include "transfer/imapresponsereader.h"
 #include "transfer/imaptext.h"
 
@@ -11,21 +11,30 @@
 
 namespace {
 
+void checkTokens(const QList<IMAPToken> &tokens, const QList<QByteArray> &literals)
+{
+    for (const IMAPToken &token : tokens) {
+        if (token.kind == IMAPToken::Literal && !literals.contains(token.text))
+            __builtin_trap();
+        checkTokens(token.items, literals);
+    }
+}
+
 void checkResponse(const IMAPResponseReader &reader)
 {
-    const QByteArray &response = reader.response();
-    if (response.contains('\r'))
+    const QByteArray &text = reader.response();
+    if (text.contains('\r'))
         __builtin_trap();
     for (const QByteArray &literal : reader.literals()) {
         if (literal.contains('\r'))
             __builtin_trap();
     }
-    const int index = imapBodyLiteralIndex(response, false, int(reader.literals().size()));
-    if (index < 0 || index > reader.literals().size())
-        __builtin_trap();
+    const IMAPResponse response = parseImapResponse(text, reader.literals());
+    checkTokens(response.data, reader.literals());
+    checkTokens(response.codeArguments, reader.literals());
     IMAPListEntry entry;
     bool unsafe = false;
-    if (parseImapListLine(response, "LIST", reader.literals(), &entry, &unsafe)) {
+    if (readImapList(response, "LIST", &entry, &unsafe)) {
         if (!isSafeMailboxName(entry.name) || entry.listedForm.contains(QLatin1Char('\n')))
             __builtin_trap();
         if (decodeMailboxName(encodeMailboxName(entry.name)) != entry.name)
@@ -34,13 +43,20 @@ void checkResponse(const IMAPResponseReader &reader)
             __builtin_trap();
     }
     QString alert;
-    imapAlertText(response, reader.literals(), &alert);
-    quint32 number = 0;
-    imapUntaggedNumber(response, "EXISTS", &number);
-    imapNumberAfter(response, "UID", &number);
-    QByteArray flags;
-    if (imapFetchFlagsList(response, &flags))
-        parseImapFlags(flags);
+    readImapAlert(response, reader.literals(), &alert);
+    QList<QByteArray> capabilities;
+    readImapCapabilities(response, &capabilities);
+    readImapSearch(response);
+    IMAPFetchItems items;
+    if (items.read(response)) {
+        quint32 uid = 0;
+        items.uid(&uid);
+        IMAPFlags flags;
+        items.flags(&flags);
+        QByteArray body;
+        items.body(false, &body);
+        items.body(true, &body);
+    }
 }
 
 } // namespace

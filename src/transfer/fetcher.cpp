@@ -4,8 +4,6 @@
 #include "transfer/fetchercontrol.h"
 #include "transfer/osocket.h"
 
-#include <QSslSocket>
-
 #include <algorithm>
 
 namespace {
@@ -90,7 +88,7 @@ bool Fetcher::sendSecretLine(OSocket *socket, const QByteArray &line,
     Account *a = account();
     if (!a)
         return false;
-    if (a->hasFlag(AccountFlag::UseTLS) && !socket->socket()->isEncrypted()) {
+    if (a->hasFlag(AccountFlag::UseTLS) && !socket->isEncryptionEstablished()) {
         fail(FetchUnexpectedResponse, tr("TLS required"));
         return false;
     }

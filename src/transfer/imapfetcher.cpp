@@ -1,20 +1,22 @@
+// The IMAP client's object, its connection, its commands in flight and the reading of
+// responses: each response is typed, the untagged ones every command shares are handled
+// here, and the rest go to the handlers of the command they answer.
 #include "transfer/imapfetcher.h"
 
-#include "transfer/imapparsing.h"
 #include "transfer/imaptext.h"
 #include "transfer/osocket.h"
 
 #include "accounts/account.h"
+#include "store/groupindex.h"
 #include "store/grouplist.h"
-#include "toolkit/platform/hostlookup.h"
-#include "toolkit/platform/tcpquickack.h"
 #include "toolkit/util/showmessage.h"
 #include "toolkit/util/texthelpers.h"
 
 #include <QFile>
-#include <QSslSocket>
 #include <QTextStream>
-#include <QTimer>
+
+#include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -27,15 +29,17 @@ QList<IMAPFetcher *> &imapClients()
 int imapResponseTimeoutMs = 60000;
 int imapIdleIntervalMs = 15000;
 
+int imapClampedNumber(quint32 value)
+{
+    return int(qMin<quint32>(value, quint32(std::numeric_limits<int>::max())));
+}
+
 } // namespace
 
 IMAPFetcher::IMAPFetcher(Account *account, Group *group)
-    : Fetcher(account)
-    , timer(new QTimer(this))
+    : LineClient(account)
     , group(group)
 {
-    timer->setSingleShot(true);
-    connect(timer, &QTimer::timeout, this, &IMAPFetcher::slotTimeout);
     imapClients().append(this);
 }
 
@@ -67,11 +71,8 @@ void IMAPFetcher::setTimeoutsForTesting(int responseMs, int idleMs)
 
 void IMAPFetcher::quit()
 {
-    if (isIdle() && socket) {
-        sendCommand("LOGOUT");
-        state = IMAPLoggingOut;
-        setStatus(tr("Disconnecting..."), true);
-    }
+    if (isIdle() && connection())
+        sendLogout();
 }
 
 void IMAPFetcher::abortFetch()
@@ -94,63 +95,24 @@ void IMAPFetcher::connectToServer()
     if (!a)
         return;
     failed = false;
+    inFlight.clear();
+    capabilities.clear();
+    capabilitiesKnown = false;
     tls = a->hasFlag(AccountFlag::UseTLS) && a->hasFlag(AccountFlag::NoStartTLS);
-    if (socket) {
-        socket->disconnect(this);
-        socket->socket()->abort();
-        socket->deleteLater();
-    }
-    socket = new OSocket(tls, this);
-    // A line outside literals is capped; while a literal arrives, its bytes may come as
-    // one line (see slotLineAvailable).
-    socket->setLineLimit(IMAPResponseReader::lineLimit);
-    connect(socket, &OSocket::connected, this, &IMAPFetcher::slotConnected);
-    connect(socket, &OSocket::error, this, &IMAPFetcher::slotConnectionError);
-    socket->setLineReceiver<&IMAPFetcher::slotLineAvailable>(this);
-    connect(socket, &OSocket::connectionClosed, this, &IMAPFetcher::slotConnectionClosed);
-    connect(socket, &OSocket::bytesWritten, this, &IMAPFetcher::slotBytesWritten);
-    connect(socket, &OSocket::hostFound, this, &IMAPFetcher::slotHostFound);
-    connect(socket, &OSocket::lineTooLong, this, [this] {
-        emitError(FetchUnexpectedResponse, tr("The server sent a line that is too long"), true);
-    });
-
     state = IMAPConnecting;
-    const QString host = a->hostName();
-    QString address = resolveHost(host);
-    if (!address.isEmpty()) {
-        setStatus(tr("Connecting to %1...").arg(host), true);
-    } else {
-        address = host;
-        setStatus(tr("Resolving host %1...").arg(host), true);
-    }
-    connecting = true;
-    deferredError = -1;
-    QPointer<IMAPFetcher> self(this);
-    socket->connectToHost(address, quint16(a->port()), host);
-    if (!self)
+    if (!openConnection(tls))
         return;
-    if (connecting) {
-        connecting = false;
-        armTimer();
-    }
-    if (deferredError >= 0) {
-        const int code = deferredError;
-        deferredError = -1;
-        slotConnectionError(QAbstractSocket::SocketError(code));
-    }
+    // A line outside literals is capped; while a literal arrives, its bytes may come as
+    // one line (see lineReceived).
+    connection()->setLineLimit(IMAPResponseReader::lineLimit);
+    armTimer();
 }
 
-void IMAPFetcher::slotHostFound()
-{
-    if (Account *a = account())
-        setStatus(tr("Connecting to %1...").arg(a->hostName()), true);
-}
-
-void IMAPFetcher::slotConnected()
+void IMAPFetcher::connectionUp()
 {
     if (tls && state == IMAPStartingTls) {
         setStatus(tr("SSL negotiation complete"), true);
-        sendLogin();
+        loginStep();
         return;
     }
     if (state == IMAPConnecting || state == IMAPConnected) {
@@ -159,32 +121,14 @@ void IMAPFetcher::slotConnected()
     }
 }
 
-void IMAPFetcher::slotConnectionError(QAbstractSocket::SocketError code)
+void IMAPFetcher::connectionEnded()
 {
-    if (connecting) {
-        connecting = false;
-        deferredError = int(code);
-        return;
-    }
-    if (state == IMAPDisconnected)
-        return;
-    if (code == QAbstractSocket::RemoteHostClosedError) {
-        slotConnectionClosed();
-        return;
-    }
-    emitError(FetchConnectFailed, socket ? socket->socket()->errorString() : QString(), true);
-}
-
-void IMAPFetcher::slotConnectionClosed()
-{
-    if (state == IMAPDisconnected)
-        return;
     saveGroups(true);
     if (state != IMAPIdle) {
         emitError(FetchConnectionClosed, QString(), true);
         return;
     }
-    timer->stop();
+    stopTimer();
     setStatus(tr("Transfer complete"), true);
     state = IMAPDisconnected;
     QPointer<IMAPFetcher> self(this);
@@ -193,13 +137,12 @@ void IMAPFetcher::slotConnectionClosed()
         connectToServer();
 }
 
-void IMAPFetcher::slotBytesWritten(qint64)
+void IMAPFetcher::dataWritten()
 {
-    if (state != IMAPDisconnected)
-        armTimer();
+    armTimer();
 }
 
-void IMAPFetcher::slotTimeout()
+void IMAPFetcher::timerExpired()
 {
     // No poll or LOGOUT while waiting for another client: the wait holds work in hand.
     if (state == IMAPIdle && waitingOn) {
@@ -207,23 +150,20 @@ void IMAPFetcher::slotTimeout()
         return;
     }
     if (state == IMAPIdle && online) {
-        sendCommand("NOOP");
-        state = IMAPPolling;
+        sendPoll();
         return;
     }
     // A kept connection that does not poll (bodies of an offline account) ends cleanly.
-    if (state == IMAPIdle && socket) {
+    if (state == IMAPIdle) {
         quit();
         return;
     }
-    if (state == IMAPDisconnected)
-        return;
     emitError(FetchTimedOut, QString(), true);
 }
 
 void IMAPFetcher::armTimer()
 {
-    timer->start(online && state == IMAPIdle ? imapIdleIntervalMs : imapResponseTimeoutMs);
+    restartTimer(online && state == IMAPIdle ? imapIdleIntervalMs : imapResponseTimeoutMs);
 }
 
 void IMAPFetcher::emitError(AccountFetchReason reason, const QString &text, bool fatal)
@@ -233,14 +173,11 @@ void IMAPFetcher::emitError(AccountFetchReason reason, const QString &text, bool
         saveGroups(true);
         state = IMAPDisconnected;
         failed = true;
-        timer->stop();
         literalPartsSent = 0;
         commandRest.clear();
-        if (socket) {
-            // Nothing more of this connection is read or sent.
-            socket->disconnect(this);
-            socket->socket()->abort();
-        }
+        // Nothing more of this connection is read or sent. The commands in flight stay
+        // until the next connection: a handler on the stack may still hold one.
+        dropConnection();
     }
     emit fetchError(this, reason, text, fatal);
 }
@@ -267,49 +204,62 @@ QByteArray IMAPFetcher::quoteArgument(const QByteArray &data)
 
 void IMAPFetcher::writePart(const QByteArray &part)
 {
-    if (!socket || failed)
+    if (!connection() || failed)
         return;
     const QByteArray tagged = part.endsWith("\r\n") ? part.chopped(2) : part;
     // Every part of LOGIN is logged with the password masked, wherever it stands.
-    const bool login = currentIsLogin;
-    if (login) {
+    if (currentIsLogin) {
         Account *a = account();
         const QList<QByteArray> secrets = a ? QList<QByteArray>{a->password().toLatin1()}
                                             : QList<QByteArray>{};
-        if (!sendSecretLine(socket, tagged, secrets))
+        if (!writeSecretCommand(tagged, secrets))
             return;
     } else {
-        sendLine(socket, tagged);
+        writeCommand(tagged);
     }
-    // Servers write a reply in pieces with Nagle's algorithm on: a late acknowledgement
-    // costs a delayed-ACK wait per command. The part must be on the wire first (sending
-    // re-enters the delayed mode).
-    socket->socket()->flush();
-    requestQuickAck(socket->socket()->socketDescriptor());
     armTimer();
 }
 
-void IMAPFetcher::sendCommand(const QByteArray &command)
+int IMAPFetcher::nextTag()
 {
-    ++tag;
+    return ++tag;
+}
+
+IMAPFetcher::InFlight &IMAPFetcher::expectReply(int commandTag, int nextState, Reply onDone,
+                                                 Reply onData)
+{
+    state = nextState;
+    InFlight command;
+    command.tag = commandTag;
+    command.state = nextState;
+    command.onDone = onDone;
+    command.onData = onData ? onData : &IMAPFetcher::ignoreData;
+    inFlight.push_back(std::move(command));
+    return inFlight.back();
+}
+
+void IMAPFetcher::sendCommand(const QByteArray &command, int nextState, Reply onDone, Reply onData)
+{
+    const int commandTag = nextTag();
     currentIsLogin = command.startsWith("LOGIN ");
     literalPartsSent = 0;
     commandRest.clear();
-    writePart(imapPrintf("%04d ", tag) + command);
-    resetResponse();
+    expectReply(commandTag, nextState, onDone, onData);
+    writePart(imapPrintf("%04d ", commandTag) + command);
 }
 
-void IMAPFetcher::sendCommandWithLiterals(const QByteArray &command)
+void IMAPFetcher::sendCommandWithLiterals(const QByteArray &command, int nextState, Reply onDone,
+                                          Reply onData)
 {
     if (findLiteralMarker(command) < 0) {
-        sendCommand(command);
+        sendCommand(command, nextState, onDone, onData);
         return;
     }
-    resetResponse();
-    ++tag;
+    const int commandTag = nextTag();
     currentIsLogin = command.startsWith("LOGIN ");
-    commandRest = imapPrintf("%04d ", tag) + command + "\r\n";
+    commandRest = imapPrintf("%04d ", commandTag) + command + "\r\n";
     literalPartsSent = 0;
+    expectReply(commandTag, nextState, onDone, onData);
     sendLiteralPart(0);
 }
 
@@ -331,49 +281,12 @@ void IMAPFetcher::sendLiteralPart(int n)
     writePart(part);
 }
 
-void IMAPFetcher::sendLogin()
-{
-    Account *a = account();
-    if (!a)
-        return;
-    commandLiterals.clear();
-    const QByteArray user = quoteArgument(a->user().toLatin1());
-    const QByteArray password = quoteArgument(a->password().toLatin1());
-    state = IMAPLoggingIn;
-    setStatus(tr("Logging in..."), true);
-    sendCommandWithLiterals("LOGIN " + user + ' ' + password);
-}
-
 // --- Responses ------------------------------------------------------------------------
 
-QString IMAPFetcher::responseText() const
+void IMAPFetcher::lineReceived(const QByteArray &line)
 {
-    QByteArray text = reader.response();
-    while (text.endsWith('\n'))
-        text.chop(1);
-    return QString::fromLatin1(text);
-}
-
-bool IMAPFetcher::isOk() const
-{
-    return reader.response().startsWith(imapPrintf("%04d OK", tag));
-}
-
-bool IMAPFetcher::isTagged() const
-{
-    return reader.response().startsWith(imapPrintf("%04d ", tag));
-}
-
-void IMAPFetcher::unexpected()
-{
-    emitError(FetchUnexpectedResponse, responseText(), true);
-}
-
-void IMAPFetcher::slotLineAvailable(QByteArray line)
-{
-    if (state == IMAPDisconnected || failed)
+    if (failed)
         return;
-    armTimer();
     if (!account() || (!group && mode == IMAPModeFetch)) {
         emitError(FetchAborted, QString(), true);
         return;
@@ -382,10 +295,10 @@ void IMAPFetcher::slotLineAvailable(QByteArray line)
     const bool logs = logging();
     QByteArray logged;
     const auto result = reader.addLine(line, logs ? &logged : nullptr);
-    if (socket)
-        socket->setLineLimit(reader.literalArriving()
-                                 ? reader.literalRemaining() + IMAPResponseReader::lineLimit
-                                 : IMAPResponseReader::lineLimit);
+    if (connection())
+        connection()->setLineLimit(reader.literalArriving()
+                                       ? reader.literalRemaining() + IMAPResponseReader::lineLimit
+                                       : IMAPResponseReader::lineLimit);
     if (logs)
         log(QStringLiteral("<<<< ") + QString::fromLatin1(logged));
     if (result == IMAPResponseReader::Result::TooLarge) {
@@ -393,6 +306,11 @@ void IMAPFetcher::slotLineAvailable(QByteArray line)
                   tr("The server sent a response that is too large"), true);
         return;
     }
+    // A response with literals is bounded in time as a whole, however its lines come.
+    if (reader.literalArriving() && !inReply())
+        beginReply(IMAPResponseReader::literalLimit + IMAPResponseReader::lineLimit);
+    if (!countReplyBytes(line.size()))
+        return;
     if ((state == IMAPFetchingMessage || state == IMAPFetchingBody) && reader.literalSize() > 0
         && reader.literalArriving()) {
         const qint64 size = reader.literalSize();
@@ -401,80 +319,185 @@ void IMAPFetcher::slotLineAvailable(QByteArray line)
     }
     if (result != IMAPResponseReader::Result::Complete)
         return;
+    endReply();
     handleResponse();
 }
 
 void IMAPFetcher::showLiteralProgress(qint64 size, int percent)
 {
+    // The message that arrives is the oldest fetch in flight.
+    int shown = position;
+    for (const InFlight &command : inFlight) {
+        if (command.fetchesMessage) {
+            shown = command.position;
+            break;
+        }
+    }
     // A message arrives in many lines: the text is built only when it would change, and
     // the size is formatted once per literal.
-    if (size == progress.size && position == progress.position && percent == progress.percent)
+    if (size == progress.size && shown == progress.position && percent == progress.percent)
         return;
     if (size != progress.size)
         progress.sizeText = formatSize(quint32(qMin<qint64>(size, 0xffffffff)));
     progress.size = size;
-    progress.position = position;
+    progress.position = shown;
     progress.percent = percent;
     setStatus(tr("Fetching %1 %2 of %3 (%4% of %5)...")
-                  .arg(headersOnly ? tr("header") : tr("message"), QString::number(position),
+                  .arg(headersOnly ? tr("header") : tr("message"), QString::number(shown),
                        QString::number(total), QString::number(percent), progress.sizeText),
               false);
 }
 
+void IMAPFetcher::showMessageAlert(const QString &alert)
+{
+    const QString name = account() ? account()->name() : QString();
+    showMessage(MessageInformation, "Message from IMAP server '%s':\n\n%s",
+                name.toUtf8().constData(), alert.toUtf8().constData());
+}
+
 void IMAPFetcher::handleResponse()
 {
-    const QByteArray &response = reader.response();
+    const IMAPResponse response = parseImapResponse(reader.response(), reader.literals());
     QPointer<IMAPFetcher> self(this);
     QString alert;
-    if (imapAlertText(response, reader.literals(), &alert)) {
-        const QString name = account() ? account()->name() : QString();
-        showMessage(MessageInformation, "Message from IMAP server '%s':\n\n%s",
-                    name.toUtf8().constData(), alert.toUtf8().constData());
+    if (readImapAlert(response, reader.literals(), &alert)) {
+        showMessageAlert(alert);
         if (!self || failed)
             return;
     }
-    if (response.startsWith('*')) {
-        handleUntagged();
-        if (!self || failed)
-            return;
-    } else if (response.startsWith('+') && literalPartsSent > 0
-               && literalPartsSent <= commandLiterals.size()) {
-        reader.reset();
+    if (response.kind == IMAPResponse::Continuation && literalPartsSent > 0
+        && literalPartsSent <= commandLiterals.size()) {
+        resetResponse();
         sendLiteralPart(literalPartsSent);
         return;
     }
-    handleState();
+    if (response.kind == IMAPResponse::Untagged) {
+        handleUntagged(response);
+        if (!self || failed)
+            return;
+    }
+    if (state == IMAPConnected)
+        onGreeting(response);
+    else if (response.kind == IMAPResponse::Untagged)
+        routeUntagged(response);
+    else if (response.kind == IMAPResponse::Tagged)
+        completeTagged(response);
+    else
+        unexpected(response);
+    if (self && !failed)
+        resetResponse();
 }
 
-void IMAPFetcher::handleUntagged()
+// What every state does with untagged data: flags of the selected folder, expunges, the
+// counts, BYE and capabilities.
+void IMAPFetcher::handleUntagged(const IMAPResponse &response)
 {
-    const QByteArray &response = reader.response();
-    quint32 number = 0;
-    if (online && selected && imapUntaggedNumber(response, "FETCH", &number)) {
-        int messageNumber = indexNumberAt(selected, int(qMin<quint32>(number, 0x7fffffff)));
+    recordCapabilities(response);
+    if (online && selected && response.isData("FETCH") && response.numbered) {
+        int messageNumber = indexNumberAt(selected, imapClampedNumber(response.number));
+        IMAPFetchItems items;
         quint32 fetchedUid = 0;
-        if (imapNumberAfter(response, "UID", &fetchedUid))
-            messageNumber = int(qMin<quint32>(fetchedUid, 0x7fffffff));
-        QByteArray flagList;
-        if (messageNumber > 0 && imapFetchFlagsList(response, &flagList))
-            applyServerFlags(messageNumber, flagList);
+        IMAPFlags flags;
+        if (items.read(response) && items.uid(&fetchedUid))
+            messageNumber = imapClampedNumber(fetchedUid);
+        if (messageNumber > 0 && items.flags(&flags))
+            applyServerFlags(messageNumber, flags);
         return;
     }
-    if (imapUntaggedNumber(response, "EXPUNGE", &number)) {
-        if (mode == IMAPModeFetch && !online)
+    if (response.isData("EXPUNGE") && response.numbered) {
+        if (mode == IMAPModeFetch && !online) {
             expungeSeen = true;
-        else if (online && selected) {
-            const int messageNumber = indexNumberAt(selected, int(qMin<quint32>(number, 0x7fffffff)));
+        } else if (online && selected) {
+            const int messageNumber = indexNumberAt(selected, imapClampedNumber(response.number));
             if (messageNumber > 0)
                 selected->deleteMessage(messageNumber, false, true, false);
         }
         return;
     }
-    if (imapUntaggedNumber(response, "EXISTS", &number)) {
-        exists = number;
-    } else if (imapUntaggedNumber(response, "RECENT", &number)) {
-        recent = number;
-    } else if (response.startsWith("* BYE")) {
+    if (response.isData("EXISTS") && response.numbered)
+        exists = response.number;
+    else if (response.isData("RECENT") && response.numbered)
+        recent = response.number;
+    else if (response.isStatus() && imapSameName(response.status, "BYE"))
         state = IMAPLoggingOut;
+}
+
+// Untagged data belongs to the oldest command in flight; a fetched message belongs to the
+// fetch that asked for its UID (or, without one, to the oldest fetch).
+void IMAPFetcher::routeUntagged(const IMAPResponse &response)
+{
+    if (inFlight.empty())
+        return;
+    InFlight *target = &inFlight.front();
+    IMAPFetchItems items;
+    if (response.isData("FETCH") && fetchesInFlight() > 0 && items.read(response)) {
+        quint32 fetchedUid = 0;
+        const bool hasUid = items.uid(&fetchedUid);
+        InFlight *oldestFetch = nullptr;
+        for (InFlight &command : inFlight) {
+            if (!command.fetchesMessage)
+                continue;
+            if (!oldestFetch)
+                oldestFetch = &command;
+            if (hasUid && command.uid == fetchedUid) {
+                oldestFetch = &command;
+                break;
+            }
+        }
+        target = oldestFetch;
     }
+    (this->*(target->onData))(*target, response);
+}
+
+// Replies are handled in the order the commands went out, so a reply that overtakes an
+// earlier one waits for it.
+void IMAPFetcher::completeTagged(const IMAPResponse &response)
+{
+    auto answered = std::find_if(inFlight.begin(), inFlight.end(), [&](const InFlight &command) {
+        return response.tag == imapPrintf("%04d", command.tag);
+    });
+    if (answered == inFlight.end()) {
+        unexpected(response);
+        return;
+    }
+    answered->answered = true;
+    answered->reply = response;
+    QPointer<IMAPFetcher> self(this);
+    while (!inFlight.empty() && inFlight.front().answered) {
+        InFlight done = std::move(inFlight.front());
+        inFlight.pop_front();
+        (this->*done.onDone)(done, done.reply);
+        if (!self || failed)
+            return;
+    }
+}
+
+// A line no command asked for: ignored where the state lets stray lines pass, else the
+// end of the connection.
+void IMAPFetcher::unexpected(const IMAPResponse &response)
+{
+    switch (state) {
+    case IMAPConnecting:
+    case IMAPIdle:
+    case IMAPMarkingDeleted:
+    case IMAPPolling:
+    case IMAPRunningCommand:
+        return;
+    default:
+        break;
+    }
+    if (!inFlight.empty())
+        emitError(FetchUnexpectedResponse, QString::fromLatin1(response.line), true);
+}
+
+void IMAPFetcher::unexpectedReply(InFlight &, const IMAPResponse &response)
+{
+    emitError(FetchUnexpectedResponse, QString::fromLatin1(response.line), true);
+}
+
+int IMAPFetcher::fetchesInFlight() const
+{
+    return int(std::count_if(inFlight.begin(), inFlight.end(), [](const InFlight &command) {
+        return command.fetchesMessage;
+    }));
 }

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "transfer/fetcher.h"
+#include "transfer/imapresponse.h"
 #include "transfer/imapresponsereader.h"
+#include "transfer/lineclient.h"
 
 #include "store/group.h"
 #include "store/keptconnection.h"
 
-#include <QAbstractSocket>
 #include <QByteArray>
 #include <QList>
 #include <QMap>
@@ -14,13 +14,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <deque>
 #include <memory>
 
 class Group;
-class OSocket;
 class QFile;
 class QTextStream;
-class QTimer;
 
 // What an IMAP client object is for, fixed by the operation that starts it.
 enum IMAPMode : int { IMAPModeNone = 0, IMAPModeList = 1, IMAPModeFetch = 2, IMAPModeKept = 3 };
@@ -56,6 +55,8 @@ enum IMAPState : int {
     IMAPExpunging = 26,
     IMAPCheckingFolder = 27,
     IMAPStartingTls = 28,
+    // CAPABILITY, asked when the greeting did not say, and again after STARTTLS.
+    IMAPAskingCapabilities = 29,
 };
 
 enum IMAPCommandType : int {
@@ -104,7 +105,7 @@ struct IMAPCommand
 // online folders up to date, or serves as the account's kept connection that selects the
 // folder the user opens, runs queued flag, copy, append and folder commands, fetches
 // bodies on request and polls while idle.
-class IMAPFetcher : public Fetcher, public KeptConnection
+class IMAPFetcher : public LineClient, public KeptConnection
 {
     Q_OBJECT
 
@@ -175,6 +176,9 @@ public:
 
     // The response time-out and the idle poll interval; tests shorten them.
     static void setTimeoutsForTesting(int responseMs, int idleMs);
+    // How many message fetches may be in flight at once (0 restores fetchWindow).
+    static constexpr int fetchWindow = 16;
+    static void setFetchWindowForTesting(int window);
 
     // Made an IMAP argument: quoted string, or a literal kept with the command.
     QByteArray quoteArgument(const QByteArray &data);
@@ -191,51 +195,105 @@ public slots:
     void abortFetch() override;
 
 private slots:
-    void slotConnected();
-    void slotConnectionError(QAbstractSocket::SocketError code);
-    void slotLineAvailable(QByteArray line);
-    void slotBytesWritten(qint64 bytes);
-    void slotConnectionClosed();
-    void slotTimeout();
-    void slotHostFound();
     void slotLeftGroupCommand();
     void slotLeftGroupFetchBody();
 
 protected:
     void fail(AccountFetchReason reason, const QString &text) override;
+    void connectionUp() override;
+    void lineReceived(const QByteArray &line) override;
+    void connectionEnded() override;
+    void timerExpired() override;
+    void dataWritten() override;
+    bool connectionActive() const override { return state != IMAPDisconnected; }
 
 private:
+    struct InFlight;
+    using Reply = void (IMAPFetcher::*)(InFlight &command, const IMAPResponse &response);
+
+    // A command sent and not yet answered, with the handlers of its untagged data and of
+    // its tagged reply. Fetches of messages may be several at once (pipelined); every
+    // other command goes alone.
+    struct InFlight
+    {
+        int tag = 0;
+        int state = IMAPDisconnected;
+        Reply onData = nullptr;
+        Reply onDone = nullptr;
+        // A message fetch: its UID, its place among the UIDs, what arrived for it.
+        bool fetchesMessage = false;
+        quint32 uid = 0;
+        int position = 0;
+        bool received = false;
+        QByteArray data;
+        IMAPFlags flags;
+        // The tagged reply came before those of commands sent earlier; it waits for them.
+        bool answered = false;
+        IMAPResponse reply;
+    };
+
     // Connection and responses (imapfetcher.cpp)
     void connectToServer();
     void emitError(AccountFetchReason reason, const QString &text, bool fatal);
     void setIdle();
     void armTimer();
     void resetResponse();
-    void sendCommand(const QByteArray &command);
-    void sendCommandWithLiterals(const QByteArray &command);
+    int nextTag();
+    void sendCommand(const QByteArray &command, int nextState, Reply onDone,
+                     Reply onData = nullptr);
+    void sendCommandWithLiterals(const QByteArray &command, int nextState, Reply onDone,
+                                 Reply onData = nullptr);
+    InFlight &expectReply(int tag, int nextState, Reply onDone, Reply onData);
     void sendLiteralPart(int n);
     void writePart(const QByteArray &part);
-    void sendLogin();
     void handleResponse();
-    void handleUntagged();
-    void handleState();
-    bool isOk() const;
-    bool isTagged() const;
-    void unexpected();
-    QString responseText() const;
+    void handleUntagged(const IMAPResponse &response);
+    void routeUntagged(const IMAPResponse &response);
+    void completeTagged(const IMAPResponse &response);
+    void unexpected(const IMAPResponse &response);
+    void unexpectedReply(InFlight &command, const IMAPResponse &response);
+    void ignoreData(InFlight &, const IMAPResponse &) {}
     void showLiteralProgress(qint64 size, int percent);
+    void showMessageAlert(const QString &alert);
+
+    // Greeting, capabilities, STARTTLS and LOGIN (imaplogin.cpp)
+    void onGreeting(const IMAPResponse &response);
+    void loginStep();
+    bool wantsStartTls() const;
+    bool hasCapability(QByteArrayView name) const;
+    void recordCapabilities(const IMAPResponse &response);
+    void onCapabilityDone(InFlight &command, const IMAPResponse &response);
+    void onStartTlsDone(InFlight &command, const IMAPResponse &response);
+    void sendLogin();
+    void onLoginDone(InFlight &command, const IMAPResponse &response);
 
     // Fetch mode (imapfetch.cpp)
     void sendSelect();
-    void takeSelectData();
+    void onSelectData(InFlight &command, const IMAPResponse &response);
+    void onSelectDone(InFlight &command, const IMAPResponse &response);
     void sendFetchFlags(int nextState);
-    void takeFlagListing();
-    void finishFlagListing();
+    void onFlagListingData(InFlight &command, const IMAPResponse &response);
+    void onFlagListingDone(InFlight &command, const IMAPResponse &response);
     void checkUidValidity();
+    void startFetching();
     void fetchNextMessage();
-    void takeMessageLiteral();
-    void storeMessage();
-    void applyServerFlags(int number, const QByteArray &flagList);
+    bool moreMayBeFetched() const;
+    void sendMessageFetch(quint32 next);
+    void showFetchStatus(const InFlight &command);
+    void finishFolder();
+    void onMessageData(InFlight &command, const IMAPResponse &response);
+    void onMessageDone(InFlight &command, const IMAPResponse &response);
+    bool storeMessage(const InFlight &command);
+    void onMarkedDeleted(InFlight &command, const IMAPResponse &response);
+    void onSearchData(InFlight &command, const IMAPResponse &response);
+    void onSearchDone(InFlight &command, const IMAPResponse &response);
+    void onUidListData(InFlight &command, const IMAPResponse &response);
+    void onUidListDone(InFlight &command, const IMAPResponse &response);
+    void onExpungeDone(InFlight &command, const IMAPResponse &response);
+    void sendLogout();
+    void onLogoutDone(InFlight &command, const IMAPResponse &response);
+    void applyServerFlags(int number, const IMAPFlags &flags);
+    int fetchesInFlight() const;
 
     // Kept connection (imapqueue.cpp)
     bool enqueue(const IMAPCommand &command);
@@ -244,32 +302,43 @@ private:
     bool queueCopy(Group *source, int number, quint32 uid, Group *target, bool move);
     void dropRefreshes(Group *target);
     void runNextCommand(bool takeNext);
+    bool takeNextCommand();
     void sendQueuedCommand();
+    void sendFolderCommand(const IMAPCommand &c);
+    void onCommandDone(InFlight &command, const IMAPResponse &response);
     void completeCommand();
+    void onCloseDone(InFlight &command, const IMAPResponse &response);
+    void onAppendDone(InFlight &command, const IMAPResponse &response);
     void selectForCommand();
     void selectForBody();
     void selectForWork(int selectState, void (IMAPFetcher::*resume)());
     void runNextBodyRequest(bool takeNext);
     void sendBodyFetch();
+    void onBodyData(InFlight &command, const IMAPResponse &response);
+    void onBodyDone(InFlight &command, const IMAPResponse &response);
     void sendAppend();
+    void sendPoll();
+    void onPollDone(InFlight &command, const IMAPResponse &response);
     void pollDone();
     QByteArray mailboxArgument(const QString &name);
 
     // Folder listing (imapfolders.cpp)
     void sendListDelimiter();
-    void takeDelimiter();
+    void onDelimiterData(InFlight &command, const IMAPResponse &response);
+    void onDelimiterDone(InFlight &command, const IMAPResponse &response);
     void nextListPrefix(bool first);
-    void takeFolderLine();
+    void finishFolderList();
+    void onFolderData(InFlight &command, const IMAPResponse &response);
+    void onSubscribedDone(InFlight &command, const IMAPResponse &response);
+    void onListedDone(InFlight &command, const IMAPResponse &response);
     void sendListCheck();
-    void takeCheckLine();
-    void finishCheck();
+    void onCheckData(InFlight &command, const IMAPResponse &response);
+    void onCheckDone(InFlight &command, const IMAPResponse &response);
     void closeFolderListFile();
     void completeFolderCommand();
 
     bool folderFound = false;
-    QTimer *timer = nullptr;
     QPointer<Group> group;
-    OSocket *socket = nullptr;
     int state = IMAPDisconnected;
     int mode = IMAPModeNone;
     IMAPResponseReader reader;
@@ -291,8 +360,6 @@ private:
     int position = 0;
     int total = 0;
     int foldersListed = 0;
-    bool connecting = false;
-    int deferredError = -1;
     QMap<int, int> localNumbers;
     QList<IMAPBodyRequest> bodyRequests;
     QList<IMAPCommand> commands;
@@ -300,10 +367,6 @@ private:
     int stored = 0;
     bool headersOnly = false;
     bool deleteFromServer = false;
-    bool fetchedSeen = false;
-    bool fetchedAnswered = false;
-    bool fetchedFlagged = false;
-    bool fetchedJunk = false;
     quint32 serverUidValidity = 0;
     quint32 exists = 0;
     quint32 recent = 0;
@@ -321,6 +384,18 @@ private:
     bool failed = false;
     // The command being sent is LOGIN: its parts are logged with the password masked.
     bool currentIsLogin = false;
+    // Commands sent and not yet answered, oldest first; a handler may send more while it
+    // holds one (a deque keeps the others where they are).
+    std::deque<InFlight> inFlight;
+    // What the server said it can do: from the greeting's code or by asking, again after
+    // STARTTLS (what came before the handshake no longer counts) and after LOGIN.
+    QList<QByteArray> capabilities;
+    bool capabilitiesKnown = false;
+    // The highest UID a fetch went out for in this folder: lower ones are skipped, as they
+    // would be after that message was stored.
+    quint32 highestSent = 0;
+    // An expunge ended an offline run: the fetches still in flight are not stored.
+    bool discardFetched = false;
     // The progress text last shown while a message or body arrived.
     struct LiteralProgress
     {

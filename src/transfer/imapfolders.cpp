@@ -2,7 +2,6 @@
 // commands.
 #include "transfer/imapfetcher.h"
 
-#include "transfer/imapparsing.h"
 #include "transfer/imaptext.h"
 
 #include "accounts/account.h"
@@ -54,74 +53,110 @@ bool IMAPFetcher::listFolders(const QString &path)
 
 void IMAPFetcher::sendListDelimiter()
 {
-    state = IMAPListingDelimiter;
     setStatus(tr("Listing folders..."), true);
-    sendCommand("LIST \"\" \"\"");
+    sendCommand("LIST \"\" \"\"", IMAPListingDelimiter, &IMAPFetcher::onDelimiterDone,
+                &IMAPFetcher::onDelimiterData);
 }
 
-void IMAPFetcher::takeDelimiter()
+void IMAPFetcher::onDelimiterData(InFlight &, const IMAPResponse &response)
 {
     Account *a = account();
-    if (!a)
+    if (!a || !response.isData("LIST"))
         return;
     IMAPListEntry entry;
     QString delimiter;
-    // A server that names no root (LIST "" "" with an empty name) still gives the delimiter;
-    // the entry reader wants a name, so read the delimiter with an empty name added.
-    QByteArray response = reader.response();
-    while (response.endsWith('\n'))
-        response.chop(1);
-    if (parseImapListLine(response + " \"\"\n", "LIST", reader.literals(), &entry))
+    if (readImapList(response, "LIST", &entry)) {
         delimiter = entry.delimiter;
-    else if (parseImapListLine(response + '\n', "LIST", reader.literals(), &entry))
-        delimiter = entry.delimiter;
+    } else if (response.dataRead && response.data.size() == 2) {
+        // A server that names no root (no name after the delimiter) still gives it.
+        IMAPResponse named = response;
+        IMAPToken empty;
+        empty.kind = IMAPToken::Quoted;
+        named.data.append(empty);
+        if (readImapList(named, "LIST", &entry))
+            delimiter = entry.delimiter;
+    }
     a->setHierarchyDelimiter(delimiter);
+}
+
+void IMAPFetcher::onDelimiterDone(InFlight &command, const IMAPResponse &response)
+{
+    if (!response.isOk()) {
+        unexpectedReply(command, response);
+        return;
+    }
+    nextListPrefix(true);
 }
 
 void IMAPFetcher::nextListPrefix(bool first)
 {
-    resetResponse();
     if (!prefixes.isEmpty()) {
         listReference = prefixes.takeFirst().trimmed();
     } else if (first) {
         listReference.clear();
     } else {
-        // Finished.
-        if (!inboxListed && folderListStream)
-            *folderListStream << "\"INBOX\" ?\n";
-        const bool written = folderListStream && folderListStream->status() == QTextStream::Ok;
-        if (folderListStream)
-            folderListStream->flush();
-        const bool flushed = folderListFile && folderListFile->flush();
-        closeFolderListFile();
-        subscribed.clear();
-        const QString temporary = folderListPath + QLatin1Char('~');
-        if (written && flushed && sortTextFile(temporary, true))
-            replaceFile(temporary, folderListPath);
-        state = IMAPLoggingOut;
-        setStatus(tr("Disconnecting..."), true);
-        sendCommand("LOGOUT");
+        finishFolderList();
         return;
     }
     commandLiterals.clear();
-    state = IMAPListingSubscribed;
     setStatus(tr("Listing folders..."), true);
-    sendCommandWithLiterals("LSUB " + mailboxArgument(listReference) + " \"*\"");
+    sendCommandWithLiterals("LSUB " + mailboxArgument(listReference) + " \"*\"",
+                            IMAPListingSubscribed, &IMAPFetcher::onSubscribedDone,
+                            &IMAPFetcher::onFolderData);
 }
 
-void IMAPFetcher::takeFolderLine()
+void IMAPFetcher::finishFolderList()
 {
-    const QByteArray &response = reader.response();
-    const bool lsub = response.startsWith("* LSUB ");
-    IMAPListEntry entry;
-    bool unsafe = false;
-    if (!parseImapListLine(response, lsub ? "LSUB" : "LIST", reader.literals(), &entry, &unsafe)) {
-        if (unsafe)
-            log(tr("Folder name with a control character skipped: %1")
-                    .arg(QString::fromLatin1(response).trimmed()));
+    if (!inboxListed && folderListStream)
+        *folderListStream << "\"INBOX\" ?\n";
+    const bool written = folderListStream && folderListStream->status() == QTextStream::Ok;
+    if (folderListStream)
+        folderListStream->flush();
+    const bool flushed = folderListFile && folderListFile->flush();
+    closeFolderListFile();
+    subscribed.clear();
+    const QString temporary = folderListPath + QLatin1Char('~');
+    if (written && flushed && sortTextFile(temporary, true))
+        replaceFile(temporary, folderListPath);
+    sendLogout();
+}
+
+void IMAPFetcher::onSubscribedDone(InFlight &command, const IMAPResponse &response)
+{
+    if (!response.isOk()) {
+        unexpectedReply(command, response);
         return;
     }
-    if (entry.attributes.toLower().contains("\\noselect"))
+    commandLiterals.clear();
+    setStatus(tr("Listing folders..."), true);
+    sendCommandWithLiterals("LIST " + mailboxArgument(listReference) + " \"*\"", IMAPListing,
+                            &IMAPFetcher::onListedDone, &IMAPFetcher::onFolderData);
+}
+
+void IMAPFetcher::onListedDone(InFlight &command, const IMAPResponse &response)
+{
+    if (!response.isOk()) {
+        unexpectedReply(command, response);
+        return;
+    }
+    nextListPrefix(false);
+}
+
+// The kind of line decides, not the command: a LIST or an LSUB line.
+void IMAPFetcher::onFolderData(InFlight &, const IMAPResponse &response)
+{
+    const bool lsub = response.isData("LSUB");
+    if (!lsub && !response.isData("LIST"))
+        return;
+    IMAPListEntry entry;
+    bool unsafe = false;
+    if (!readImapList(response, lsub ? "LSUB" : "LIST", &entry, &unsafe)) {
+        if (unsafe)
+            log(tr("Folder name with a control character skipped: %1")
+                    .arg(QString::fromLatin1(response.line).trimmed()));
+        return;
+    }
+    if (entry.hasAttribute("\\Noselect"))
         return;
     if (entry.listedForm.toLower() == QLatin1String("\"inbox\""))
         inboxListed = true;
@@ -141,22 +176,25 @@ void IMAPFetcher::sendListCheck()
 {
     commandLiterals.clear();
     folderFound = false;
-    state = IMAPCheckingFolder;
     setStatus(tr("Checking presence of folders..."), true);
-    sendCommandWithLiterals("LIST \"\" " + mailboxArgument(currentCommand.name));
+    sendCommandWithLiterals("LIST \"\" " + mailboxArgument(currentCommand.name),
+                            IMAPCheckingFolder, &IMAPFetcher::onCheckDone,
+                            &IMAPFetcher::onCheckData);
 }
 
-void IMAPFetcher::takeCheckLine()
+void IMAPFetcher::onCheckData(InFlight &, const IMAPResponse &response)
 {
     IMAPListEntry entry;
-    if (parseImapListLine(reader.response(), "LIST", reader.literals(), &entry)
-        && entry.name == currentCommand.name)
+    if (readImapList(response, "LIST", &entry) && entry.name == currentCommand.name)
         folderFound = true;
 }
 
-void IMAPFetcher::finishCheck()
+void IMAPFetcher::onCheckDone(InFlight &command, const IMAPResponse &response)
 {
-    resetResponse();
+    if (!response.isOk()) {
+        unexpectedReply(command, response);
+        return;
+    }
     Account *a = account();
     if (!folderFound && a) {
         if (Group *local = findOrCreateGroup(currentCommand.name, GroupType::IMAPFolder, a, false)) {

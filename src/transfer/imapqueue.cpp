@@ -216,30 +216,35 @@ bool IMAPFetcher::renameFolder(const QString &oldName, const QString &newName)
     return enqueue(imapFolderCommand(IMAPRenameFolder, oldName, newName));
 }
 
+// The next queued command when takeNext is set, else the one in hand again (after the
+// SELECT or CLOSE done for it). A command whose folder or target is gone is dropped: it
+// must not run against another folder.
+bool IMAPFetcher::takeNextCommand()
+{
+    while (!commands.isEmpty()) {
+        currentCommand = commands.takeFirst();
+        const int type = currentCommand.type;
+        const bool needsFolder = (type >= IMAPSeen && type <= IMAPRemoveJunkKeyword)
+            || type == IMAPExpunge || type == IMAPCopy || type == IMAPSelectRefresh;
+        if (needsFolder && !currentCommand.group)
+            continue;
+        if ((type == IMAPCopy || type == IMAPAppend) && !currentCommand.target)
+            continue;
+        return true;
+    }
+    return false;
+}
+
 void IMAPFetcher::runNextCommand(bool takeNext)
 {
     if (failed)
         return;
-    if (takeNext) {
-        for (;;) {
-            if (commands.isEmpty()) {
-                if (!bodyRequests.isEmpty())
-                    runNextBodyRequest(false);
-                else
-                    setIdle();
-                return;
-            }
-            currentCommand = commands.takeFirst();
-            const int type = currentCommand.type;
-            const bool needsFolder = (type >= IMAPSeen && type <= IMAPRemoveJunkKeyword)
-                || type == IMAPExpunge || type == IMAPCopy || type == IMAPSelectRefresh;
-            // A command whose folder is gone must not run against another folder.
-            if (needsFolder && !currentCommand.group)
-                continue;
-            if ((type == IMAPCopy || type == IMAPAppend) && !currentCommand.target)
-                continue;
-            break;
-        }
+    if (takeNext && !takeNextCommand()) {
+        if (!bodyRequests.isEmpty())
+            runNextBodyRequest(false);
+        else
+            setIdle();
+        return;
     }
     const int type = currentCommand.type;
     const bool onSelected = (type >= IMAPSeen && type <= IMAPRemoveJunkKeyword)
@@ -262,14 +267,14 @@ void IMAPFetcher::runNextCommand(bool takeNext)
     }
     if ((type == IMAPDeleteFolder || type == IMAPRenameFolder) && selected
         && selected->name(false) == currentCommand.name) {
-        state = IMAPClosing;
         selected = nullptr;
         group = nullptr;
+        state = IMAPClosing;
         QPointer<IMAPFetcher> self(this);
         emit leftGroup();
         if (!self || failed)
             return;
-        sendCommand("CLOSE");
+        sendCommand("CLOSE", IMAPClosing, &IMAPFetcher::onCloseDone);
         return;
     }
     sendQueuedCommand();
@@ -279,8 +284,7 @@ void IMAPFetcher::sendQueuedCommand()
 {
     commandLiterals.clear();
     const IMAPCommand &c = currentCommand;
-    const char *sign = c.flag ? "+FLAGS" : "-FLAGS";
-    state = IMAPRunningCommand;
+    const Reply done = &IMAPFetcher::onCommandDone;
     switch (c.type) {
     case IMAPSeen:
     case IMAPAnswered:
@@ -291,33 +295,21 @@ void IMAPFetcher::sendQueuedCommand()
             : c.type == IMAPFlagged           ? "\\Flagged"
                                               : "\\Deleted";
         setStatus(tr("Setting message flags..."), true);
-        sendCommand(imapPrintf("UID STORE %u %s (%s)", c.uid, sign, flag));
+        sendCommand(imapPrintf("UID STORE %u %s (%s)", c.uid, c.flag ? "+FLAGS" : "-FLAGS", flag),
+                    IMAPRunningCommand, done);
         return;
     }
     case IMAPAddJunkKeyword:
     case IMAPRemoveJunkKeyword:
         setStatus(tr("Setting message flags..."), true);
         sendCommand(imapPrintf("UID STORE %u %s (%s)", c.uid,
-                                         c.type == IMAPAddJunkKeyword ? "+FLAGS" : "-FLAGS",
-                                         c.flag ? "$Junk" : "$NotJunk"));
+                               c.type == IMAPAddJunkKeyword ? "+FLAGS" : "-FLAGS",
+                               c.flag ? "$Junk" : "$NotJunk"),
+                    IMAPRunningCommand, done);
         return;
-    case IMAPCreateFolder:
-        setStatus(tr("Creating folder..."), true);
-        sendCommandWithLiterals("CREATE " + mailboxArgument(c.name));
-        return;
-    case IMAPDeleteFolder:
-        setStatus(tr("Deleting folder..."), true);
-        sendCommandWithLiterals("DELETE " + mailboxArgument(c.name));
-        return;
-    case IMAPRenameFolder: {
-        setStatus(tr("Renaming folder..."), true);
-        const QByteArray from = mailboxArgument(c.name);
-        sendCommandWithLiterals("RENAME " + from + ' ' + mailboxArgument(c.newName));
-        return;
-    }
     case IMAPExpunge:
         setStatus(tr("Expunging deleted messages..."), true);
-        sendCommand("EXPUNGE");
+        sendCommand("EXPUNGE", IMAPRunningCommand, done);
         return;
     case IMAPAppend:
         sendAppend();
@@ -325,7 +317,8 @@ void IMAPFetcher::sendQueuedCommand()
     case IMAPCopy:
         setStatus(tr("Copying messages..."), true);
         sendCommandWithLiterals(imapPrintf("UID COPY %u ", c.uid)
-                                + mailboxArgument(c.target ? c.target->name(false) : QString()));
+                                    + mailboxArgument(c.target ? c.target->name(false) : QString()),
+                                IMAPRunningCommand, done);
         return;
     case IMAPSelectRefresh: {
         group = c.group;
@@ -340,9 +333,68 @@ void IMAPFetcher::sendQueuedCommand()
         sendListCheck();
         return;
     default:
+        sendFolderCommand(c);
+        return;
+    }
+}
+
+void IMAPFetcher::sendFolderCommand(const IMAPCommand &c)
+{
+    const Reply done = &IMAPFetcher::onCommandDone;
+    switch (c.type) {
+    case IMAPCreateFolder:
+        setStatus(tr("Creating folder..."), true);
+        sendCommandWithLiterals("CREATE " + mailboxArgument(c.name), IMAPRunningCommand, done);
+        return;
+    case IMAPDeleteFolder:
+        setStatus(tr("Deleting folder..."), true);
+        sendCommandWithLiterals("DELETE " + mailboxArgument(c.name), IMAPRunningCommand, done);
+        return;
+    case IMAPRenameFolder: {
+        setStatus(tr("Renaming folder..."), true);
+        const QByteArray from = mailboxArgument(c.name);
+        sendCommandWithLiterals("RENAME " + from + ' ' + mailboxArgument(c.newName),
+                                IMAPRunningCommand, done);
+        return;
+    }
+    default:
         runNextCommand(true);
         return;
     }
+}
+
+// A queued command the server refuses ends the kept connection with reason 11.
+void IMAPFetcher::onCommandDone(InFlight &, const IMAPResponse &response)
+{
+    if (!response.isOk()) {
+        emitError(FetchServerError, QString::fromLatin1(response.line), true);
+        return;
+    }
+    completeCommand();
+}
+
+void IMAPFetcher::onCloseDone(InFlight &command, const IMAPResponse &response)
+{
+    if (!response.isOk()) {
+        unexpectedReply(command, response);
+        return;
+    }
+    runNextCommand(false);
+}
+
+void IMAPFetcher::onAppendDone(InFlight &command, const IMAPResponse &response)
+{
+    if (!response.isOk()) {
+        unexpectedReply(command, response);
+        return;
+    }
+    QPointer<IMAPFetcher> self(this);
+    const IMAPCommand c = currentCommand;
+    emit messageAppended(c.group, c.number, c.target, c.flag);
+    if (self && c.group)
+        c.group->slotMessageAppended(c.group, c.number, c.target, c.flag);
+    if (self && !failed)
+        runNextCommand(true);
 }
 
 void IMAPFetcher::selectForCommand()
@@ -366,18 +418,20 @@ void IMAPFetcher::selectForWork(int selectState, void (IMAPFetcher::*resume)())
     }
     commandLiterals.clear();
     selected = group;
-    state = selectState;
     exists = 0;
+    const Reply done = &IMAPFetcher::onSelectDone;
+    const Reply data = &IMAPFetcher::onSelectData;
     if (selectState == IMAPSelectingForBody) {
         setStatus(tr("Selecting folder..."), true);
         Account *a = account();
         // The UIDs of an offline account belong to its INBOX, whatever the local folder.
         if (a && !a->isOnlineIMAP()) {
-            sendCommand("SELECT \"INBOX\"");
+            sendCommand("SELECT \"INBOX\"", selectState, done, data);
             return;
         }
     }
-    sendCommandWithLiterals("SELECT " + mailboxArgument(group ? group->name(false) : QString()));
+    sendCommandWithLiterals("SELECT " + mailboxArgument(group ? group->name(false) : QString()),
+                            selectState, done, data);
 }
 
 void IMAPFetcher::slotLeftGroupCommand()
@@ -438,11 +492,37 @@ void IMAPFetcher::runNextBodyRequest(bool takeNext)
 
 void IMAPFetcher::sendBodyFetch()
 {
-    resetResponse();
     messageData.clear();
-    state = IMAPFetchingBody;
     setStatus(tr("Fetching message body..."), true);
-    sendCommand(imapPrintf("UID FETCH %u (BODY.PEEK[])", uid));
+    sendCommand(imapPrintf("UID FETCH %u (BODY.PEEK[])", uid), IMAPFetchingBody,
+                &IMAPFetcher::onBodyDone, &IMAPFetcher::onBodyData);
+}
+
+void IMAPFetcher::onBodyData(InFlight &command, const IMAPResponse &response)
+{
+    IMAPFetchItems items;
+    if (items.read(response) && items.body(false, &messageData)) {
+        command.received = true;
+        state = IMAPBodyReceived;
+    }
+}
+
+void IMAPFetcher::onBodyDone(InFlight &command, const IMAPResponse &response)
+{
+    if (!response.isOk() || !command.received) {
+        unexpectedReply(command, response);
+        return;
+    }
+    QPointer<IMAPFetcher> self(this);
+    QByteArray data = messageData;
+    QPointer<Group> target = group;
+    emit messageFetched(target, requestNumber, data);
+    if (self && target) {
+        QByteArray body = messageData;
+        target->slotMessageFetched(target, requestNumber, body);
+    }
+    if (self && !failed)
+        runNextBodyRequest(true);
 }
 
 void IMAPFetcher::sendAppend()
@@ -472,7 +552,6 @@ void IMAPFetcher::sendAppend()
         flags += "\\Flagged ";
     flags = flags.trimmed();
     const QByteArray date = formatInternalDate(QDateTime::fromSecsSinceEpoch(c.date));
-    state = IMAPAppending;
     setStatus(tr("Appending messages..."), true);
     // The mailbox may itself be a literal: it comes before the message's.
     QList<QByteArray> literals;
@@ -480,7 +559,8 @@ void IMAPFetcher::sendAppend()
         encodeMailboxName(c.target ? c.target->name(false) : QString()), literals);
     literals.append(message);
     commandLiterals = literals;
-    sendCommandWithLiterals("APPEND " + mailbox + " (" + flags + ") \"" + date + "\" " + literal);
+    sendCommandWithLiterals("APPEND " + mailbox + " (" + flags + ") \"" + date + "\" " + literal,
+                            IMAPAppending, &IMAPFetcher::onAppendDone);
 }
 
 void IMAPFetcher::completeCommand()
@@ -506,19 +586,32 @@ void IMAPFetcher::completeCommand()
         runNextCommand(true);
 }
 
+void IMAPFetcher::sendPoll()
+{
+    sendCommand("NOOP", IMAPPolling, &IMAPFetcher::onPollDone);
+}
+
+// A refused NOOP leaves the connection idle.
+void IMAPFetcher::onPollDone(InFlight &, const IMAPResponse &response)
+{
+    if (response.isOk())
+        pollDone();
+    else
+        setIdle();
+}
+
 void IMAPFetcher::pollDone()
 {
-    resetResponse();
     Account *a = account();
     if (selected && a && exists != 0 && exists != existsAtSelect && mode == IMAPModeKept
         && !a->isDisabled()) {
         if (selected->uidValidity != serverUidValidity)
             selected->setUidValidity(serverUidValidity);
         uids.clear();
-        state = IMAPSearching;
         setStatus(tr("Searching..."), true);
         sendCommand(imapPrintf("UID SEARCH UID %u:*",
-                                         selected->highestUid == 0 ? 1u : selected->highestUid));
+                               selected->highestUid == 0 ? 1u : selected->highestUid),
+                    IMAPSearching, &IMAPFetcher::onSearchDone, &IMAPFetcher::onSearchData);
         return;
     }
     setIdle();

@@ -6,22 +6,13 @@
 #include "store/grouplist.h"
 #include "store/messageidtable.h"
 #include "store/storing.h"
-#include "toolkit/platform/hostlookup.h"
-#include "toolkit/platform/tcpquickack.h"
 #include "toolkit/settings/config.h"
-#include "toolkit/util/escaping.h"
-#include "toolkit/util/safewrite.h"
 #include "toolkit/util/showmessage.h"
-#include "toolkit/util/texthelpers.h"
 #include "transfer/nntpparsing.h"
 #include "transfer/osocket.h"
 
-#include <QDateTime>
 #include <QFile>
-#include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QSslSocket>
-#include <QTimer>
 
 #include <utility>
 
@@ -53,19 +44,15 @@ bool NNTPFetcher::isValidToken(const QByteArray &token)
 }
 
 NNTPFetcher::NNTPFetcher(Account *account, Group *outboxGroup, bool fetchAfter)
-    : Fetcher(account)
+    : LineClient(account)
     , outbox(outboxGroup)
     , fetchAfterPosting(fetchAfter)
-    , timer(new QTimer(this))
 {
-    timer->setSingleShot(true);
-    connect(timer, &QTimer::timeout, this, &NNTPFetcher::slotTimeout);
 }
 
 NNTPFetcher::~NNTPFetcher()
 {
     closeListFile();
-    delete socket;
 }
 
 // --- Jobs ----------------------------------------------------------------------------
@@ -79,24 +66,6 @@ bool NNTPFetcher::fetch()
             return false;
     }
     job = 2;
-    connectToServer();
-    return true;
-}
-
-bool NNTPFetcher::listGroups(const QString &fileName, qint64 sinceTime)
-{
-    closeListFile();
-    since = sinceTime;
-    listFileName = fileName;
-    listFile = std::make_unique<QFile>(since == 0 ? fileName + QLatin1Char('~') : fileName);
-    const QIODevice::OpenMode mode = since == 0 ? (QIODevice::WriteOnly | QIODevice::Truncate)
-                                                : (QIODevice::WriteOnly | QIODevice::Append);
-    if (!listFile->open(mode)) {
-        listFile.reset();
-        showMessage(MessageWarning, "Unable to write newsgroup list file");
-        return false;
-    }
-    job = 1;
     connectToServer();
     return true;
 }
@@ -116,7 +85,7 @@ bool NNTPFetcher::fetchArticle(Group *target, int articleNumber, int messageNumb
 
 void NNTPFetcher::quit()
 {
-    send("QUIT", QuitSent);
+    send("QUIT", QuitSent, &NNTPFetcher::onQuit);
     setStatus(tr("Disconnecting..."), true);
 }
 
@@ -139,12 +108,9 @@ void NNTPFetcher::error(AccountFetchReason reason, const QString &text, bool fat
         ended = true;
         saveGroups(true);
         state = Disconnected;
-        timer->stop();
+        onReply = &NNTPFetcher::ignoreLine;
         closeListFile();
-        if (socket) {
-            socket->disconnect(this);
-            socket->socket()->abort();
-        }
+        dropConnection();
     }
     emit fetchError(this, reason, text, fatal);
 }
@@ -158,100 +124,47 @@ void NNTPFetcher::connectToServer()
     Account *a = account();
     if (!a)
         return;
-    delete socket;
     const bool implicitTls =
         a->hasFlag(AccountFlag::UseTLS) && a->hasFlag(AccountFlag::NoStartTLS);
     tlsActive = implicitTls;
-    socket = new OSocket(implicitTls, nullptr);
-    socket->setLineLimit(maxLineBytes);
-    connect(socket, &OSocket::connected, this, &NNTPFetcher::slotConnected);
-    connect(socket, &OSocket::error, this, &NNTPFetcher::slotConnectionError);
-    socket->setLineReceiver<&NNTPFetcher::slotLineAvailable>(this);
-    connect(socket, &OSocket::bytesWritten, this, &NNTPFetcher::slotBytesWritten);
-    connect(socket, &OSocket::connectionClosed, this, &NNTPFetcher::slotConnectionClosed);
-    connect(socket, &OSocket::hostFound, this, &NNTPFetcher::slotHostFound);
-    connect(socket, &OSocket::lineTooLong, this, &NNTPFetcher::slotLineTooLong);
-    state = Connecting;
-    const QString host = a->host();
-    QString address = resolveHost(host);
-    if (address.isEmpty()) {
-        setStatus(tr("Resolving host ") + host + QStringLiteral("..."), true);
-        address = host;
-    } else {
-        setStatus(tr("Connecting to ") + host + QStringLiteral("..."), true);
-    }
-    deferredError = -1;
-    connecting = true;
-    QPointer<NNTPFetcher> self(this);
-    socket->connectToHost(address, quint16(a->port()), host);
-    if (!self)
-        return;
-    connecting = false;
-    if (deferredError >= 0) {
-        const auto code = QAbstractSocket::SocketError(deferredError);
-        deferredError = -1;
-        slotConnectionError(code);
-        return;
-    }
-    restartTimer();
+    expect(Connecting, &NNTPFetcher::ignoreLine);
+    if (openConnection(implicitTls))
+        restartTimer(nntpResponseTimeout);
 }
 
-void NNTPFetcher::restartTimer()
-{
-    timer->start(nntpResponseTimeout);
-}
-
-void NNTPFetcher::slotConnected()
+void NNTPFetcher::connectionUp()
 {
     if (tlsActive && state == StartTlsSent) {
-        state = Greeting;
+        expect(Greeting, &NNTPFetcher::onGreeting);
         setStatus(tr("SSL negotiation complete"), true);
-        handleLine("200 ");
+        onGreeting("200 ", 200);
         return;
     }
     if (state != Connecting)
         return;
     // With TLS from the start the greeting follows the handshake.
-    if (tlsActive && !socket->isEncryptionEstablished())
+    if (tlsActive && !encryptionEstablished())
         return;
-    state = Greeting;
+    expect(Greeting, &NNTPFetcher::onGreeting);
     setStatus(tr("Connected"), true);
 }
 
-void NNTPFetcher::slotConnectionError(QAbstractSocket::SocketError code)
+void NNTPFetcher::connectionEnded()
 {
-    if (connecting) {
-        deferredError = int(code);
+    if (state != QuitSent) {
+        error(FetchConnectionClosed, QString(), true);
         return;
     }
-    if (state == Disconnected)
-        return;
-    if (code == QAbstractSocket::RemoteHostClosedError) {
-        slotConnectionClosed();
-        return;
-    }
-    error(FetchConnectFailed, socket ? socket->socket()->errorString() : QString(), true);
+    stopTimer();
+    setStatus(tr("Transfer complete"), true);
+    state = Disconnected;
+    ended = true;
+    dropConnection();
+    emit fetchComplete(this, false);
 }
 
-void NNTPFetcher::slotConnectionClosed()
+void NNTPFetcher::timerExpired()
 {
-    if (state == Disconnected)
-        return;
-    if (state == QuitSent) {
-        timer->stop();
-        setStatus(tr("Transfer complete"), true);
-        state = Disconnected;
-        ended = true;
-        emit fetchComplete(this, false);
-        return;
-    }
-    error(FetchConnectionClosed, QString(), true);
-}
-
-void NNTPFetcher::slotTimeout()
-{
-    if (state == Disconnected)
-        return;
     if (state == Idle) {
         quit();
         return;
@@ -259,38 +172,26 @@ void NNTPFetcher::slotTimeout()
     error(FetchTimedOut, QString(), true);
 }
 
-void NNTPFetcher::slotHostFound()
+void NNTPFetcher::dataWritten()
 {
-    if (Account *a = account())
-        setStatus(tr("Connecting to ") + a->host() + QStringLiteral("..."), true);
-}
-
-void NNTPFetcher::slotLineTooLong()
-{
-    if (state != Disconnected)
-        error(FetchUnexpectedResponse, tr("Line too long"), true);
-}
-
-void NNTPFetcher::slotBytesWritten(qint64)
-{
-    if (state == Disconnected)
-        return;
-    restartTimer();
+    restartTimer(nntpResponseTimeout);
     if (state == Posting)
         writePostData();
 }
 
-void NNTPFetcher::send(const QByteArray &line, State next)
+void NNTPFetcher::expect(State next, Reply reply)
 {
-    if (!socket)
-        return;
     state = next;
-    sendLine(socket, line);
-    // The command must be on the wire before the quick acknowledgement is asked for:
-    // sending re-enters the delayed mode.
-    socket->socket()->flush();
-    requestQuickAck(socket->socket()->socketDescriptor());
-    restartTimer();
+    onReply = reply;
+}
+
+void NNTPFetcher::send(const QByteArray &line, State next, Reply reply)
+{
+    if (!connection())
+        return;
+    expect(next, reply);
+    writeCommand(line);
+    restartTimer(nntpResponseTimeout);
 }
 
 void NNTPFetcher::sendPassword()
@@ -298,30 +199,33 @@ void NNTPFetcher::sendPassword()
     Account *a = account();
     if (!a)
         return;
-    state = AuthPassSent;
+    expect(AuthPassSent, &NNTPFetcher::onAuthPass);
     const QByteArray password = a->password().toUtf8();
-    sendSecretLine(socket, "AUTHINFO PASS " + password, {password});
-    restartTimer();
+    writeSecretCommand("AUTHINFO PASS " + password, {password});
+    restartTimer(nntpResponseTimeout);
 }
 
 // --- Received lines ------------------------------------------------------------------
 
-void NNTPFetcher::slotLineAvailable(QByteArray raw)
+void NNTPFetcher::lineReceived(const QByteArray &raw)
 {
-    if (state == Disconnected || !socket)
+    if (!countReplyBytes(raw.size()))
         return;
-    restartTimer();
-    QByteArray line = std::move(raw);
+    QByteArray line = raw;
     stripLineBreaks(line);
     // Article bodies are not logged line by line beyond the protocol log's own form.
     if (logging())
         log(QStringLiteral("<<<< ") + QString::fromLatin1(line));
-    handleLine(line);
+    const int code = nntpReplyCode(line);
+    if (code == 480 && refusesWithoutLogin(state)) {
+        error(FetchUnexpectedResponse, QString::fromLatin1(line), true);
+        return;
+    }
+    (this->*onReply)(line, code);
 }
 
-void NNTPFetcher::handleLine(const QByteArray &line)
+bool NNTPFetcher::refusesWithoutLogin(State state)
 {
-    const int code = nntpReplyCode(line);
     switch (state) {
     case GroupSent:
     case XhdrSent:
@@ -335,248 +239,209 @@ void NNTPFetcher::handleLine(const QByteArray &line)
     case ListSent:
     case NewgroupsSent:
     case DescriptionSent:
-        if (code == 480) {
-            error(FetchUnexpectedResponse, QString::fromLatin1(line), true);
-            return;
-        }
-        break;
+        return true;
     default:
-        break;
+        return false;
     }
+}
 
-    switch (state) {
-    case Disconnected:
-    case Connecting:
-    case Idle:
+void NNTPFetcher::onGreeting(const QByteArray &line, int code)
+{
+    if (code == 201) {
+        postQueue.clear();
+    } else if (code != 200) {
+        error(FetchServiceUnavailable, QString::fromLatin1(line), true);
         return;
-    case Greeting:
-        if (code == 201) {
-            postQueue.clear();
-        } else if (code != 200) {
-            error(FetchServiceUnavailable, QString::fromLatin1(line), true);
-            return;
-        }
-        afterGreeting();
+    }
+    afterGreeting();
+}
+
+void NNTPFetcher::onStartTls(const QByteArray &line, int code)
+{
+    if (code != 382) {
+        error(FetchUnexpectedResponse, QString::fromLatin1(line), true);
         return;
-    case StartTlsSent: {
-        if (code != 382) {
-            error(FetchUnexpectedResponse, QString::fromLatin1(line), true);
-            return;
-        }
-        Account *a = account();
-        const qint64 injected = socket->startEncryption(a ? a->host() : QString());
-        if (injected > 0) {
-            error(FetchUnexpectedResponse, tr("Data received before the TLS handshake"), true);
-            return;
-        }
+    }
+    if (startTlsHandshake())
         tlsActive = true;
+}
+
+// A refused login (481, or 482 out of sequence) ends the client with reason 7, so that the
+// next transfer asks for the login details again.
+void NNTPFetcher::onAuthUser(const QByteArray &line, int code)
+{
+    if (code == 381)
+        sendPassword();
+    else
+        error(code == 481 || code == 482 ? FetchLoginFailed : FetchUnexpectedResponse,
+              QString::fromLatin1(line), true);
+}
+
+void NNTPFetcher::onAuthPass(const QByteArray &line, int code)
+{
+    if (code == 281)
+        startJob();
+    else
+        error(code == 481 || code == 482 ? FetchLoginFailed : FetchUnexpectedResponse,
+              QString::fromLatin1(line), true);
+}
+
+void NNTPFetcher::onListActive(const QByteArray &, int code)
+{
+    if (code == 215) {
+        expect(ListActiveListing, &NNTPFetcher::onListActiveLine);
+        beginReply();
+    } else {
+        sendGroup();
+    }
+}
+
+void NNTPFetcher::onListActiveLine(const QByteArray &line, int)
+{
+    if (line != ".") {
+        recordGroupStatus(line);
         return;
     }
-    case AuthUserSent:
-        if (code == 381)
-            sendPassword();
-        else
-            error(FetchUnexpectedResponse, QString::fromLatin1(line), true);
-        return;
-    case AuthPassSent:
-        if (code == 281)
-            startJob();
-        else
-            error(FetchUnexpectedResponse, QString::fromLatin1(line), true);
-        return;
-    case ListActiveSent:
-        if (code == 215)
-            state = ListActiveListing;
-        else
-            sendGroup();
-        return;
-    case ListActiveListing:
-        if (line == ".")
-            sendGroup();
-        else
-            recordGroupStatus(line);
-        return;
-    case GroupSent:
-        if (code == 211) {
-            chooseRange(line);
-        } else if (code == 411) {
-            nextGroup();
-        } else {
-            error(FetchUnexpectedResponse, QString::fromLatin1(line), false);
-            nextGroup();
-        }
-        return;
-    case XhdrSent:
-        if (code == 221)
-            state = XhdrListing;
-        else
-            xhdrRefused();
-        return;
-    case XhdrListing: {
-        if (line == ".") {
-            total = int(fetchList.size());
-            nextFromList();
-            return;
-        }
-        qint64 number = 0;
-        QByteArray id;
-        if (!parseNntpXhdrLine(line.startsWith('.') ? line.mid(1) : line, &number, &id))
-            return;
-        // At most last - n entries: a number is taken once, in order, within the range.
-        if (number > article && number <= last
-            && (fetchList.isEmpty() || fetchList.last().number < number))
-            fetchList.append(ListEntry{int(number), QString::fromLatin1(id)});
+    endReply();
+    sendGroup();
+}
+
+void NNTPFetcher::onGroup(const QByteArray &line, int code)
+{
+    if (code == 211) {
+        chooseRange(line);
+    } else if (code == 411) {
+        nextGroup();
+    } else {
+        error(FetchUnexpectedResponse, QString::fromLatin1(line), false);
+        nextGroup();
+    }
+}
+
+void NNTPFetcher::onXhdr(const QByteArray &, int code)
+{
+    if (code == 221) {
+        expect(XhdrListing, &NNTPFetcher::onXhdrLine);
+        beginReply();
+    } else {
+        xhdrRefused();
+    }
+}
+
+void NNTPFetcher::onXhdrLine(const QByteArray &line, int)
+{
+    if (line == ".") {
+        endReply();
+        total = int(fetchList.size());
+        nextFromList();
         return;
     }
-    case ArticleByNumberSent:
-    case ArticleFromListSent: {
-        const bool byNumber = state == ArticleByNumberSent;
-        if ((headInHand && code == 221) || (!headInHand && code == 220)) {
-            articleBuffer.clear();
-            articleOversized = false;
-            state = byNumber ? ReceivingByNumber : ReceivingFromList;
-        } else if (code == 430 || code == 423) {
-            if (!byNumber && !requestedId.isEmpty()) {
-                if (Account *a = account())
-                    a->fetchIdDone(requestedId, false);
-            }
-            byNumber ? nextByNumber() : nextFromList();
-        } else {
-            const QString text = QString::fromLatin1(line);
-            QPointer<NNTPFetcher> self(this);
-            byNumber ? nextByNumber() : nextFromList();
-            if (self)
-                emit fetchError(this, FetchUnexpectedResponse, text, false);
+    qint64 number = 0;
+    QByteArray id;
+    if (!parseNntpXhdrLine(line.startsWith('.') ? line.mid(1) : line, &number, &id))
+        return;
+    // At most last - n entries: a number is taken once, in order, within the range.
+    if (number > article && number <= last
+        && (fetchList.isEmpty() || fetchList.last().number < number))
+        fetchList.append(ListEntry{int(number), QString::fromLatin1(id)});
+}
+
+void NNTPFetcher::onArticle(const QByteArray &line, int code)
+{
+    const bool byNumber = state == ArticleByNumberSent;
+    if ((headInHand && code == 221) || (!headInHand && code == 220)) {
+        startArticle(byNumber ? ReceivingByNumber : ReceivingFromList);
+    } else if (code == 430 || code == 423) {
+        if (!byNumber && !requestedId.isEmpty()) {
+            if (Account *a = account())
+                a->fetchIdDone(requestedId, false);
         }
+        byNumber ? nextByNumber() : nextFromList();
+    } else {
+        const QString text = QString::fromLatin1(line);
+        QPointer<NNTPFetcher> self(this);
+        byNumber ? nextByNumber() : nextFromList();
+        if (self)
+            emit fetchError(this, FetchUnexpectedResponse, text, false);
+    }
+}
+
+// An article past its limit is read to its end and skipped; one that goes on to twice the
+// limit ends the transfer.
+void NNTPFetcher::startArticle(State receiving)
+{
+    articleBuffer.clear();
+    articleOversized = false;
+    expect(receiving, &NNTPFetcher::onArticleLine);
+    beginReply(2 * nntpArticleLimit);
+}
+
+void NNTPFetcher::onArticleLine(const QByteArray &line, int)
+{
+    if (line != ".") {
+        appendArticleLine(line);
         return;
     }
-    case ReceivingByNumber:
-    case ReceivingFromList:
-    case ReceivingRequested:
-        if (line != ".") {
-            appendArticleLine(line);
-            return;
-        }
-        if (state == ReceivingRequested) {
-            Account *a = account();
-            if (nntpAccountGone(group, a) || articleOversized) {
-                if (articleOversized && a)
-                    emit fetchError(this, FetchArticleUnavailable, tr("Article too large"),
-                                    false);
-                nextRequest();
-                return;
-            }
-            QPointer<Group> target = group;
-            QPointer<NNTPFetcher> self(this);
-            QByteArray data = std::exchange(articleBuffer, QByteArray());
-            emit messageFetched(target, requestNumber, data);
-            if (target)
-                target->slotMessageFetched(target, requestNumber, data);
-            if (self)
-                nextRequest();
-            return;
-        }
+    endReply();
+    if (state == ReceivingRequested)
+        deliverRequested();
+    else
         storeArticle();
-        return;
-    case RequestGroupSent:
-        if (code == 211) {
-            if (!group || !account()) {
-                nextRequest();
-                return;
-            }
-            headInHand = false;
-            articleBuffer.clear();
-            send("ARTICLE " + QByteArray::number(article), RequestedArticleSent);
-        } else {
-            error(FetchUnexpectedResponse, QString::fromLatin1(line), true);
-        }
-        return;
-    case RequestedArticleSent:
-        if (code == 220) {
-            articleBuffer.clear();
-            articleOversized = false;
-            state = ReceivingRequested;
-        } else if (code == 430 || code == 423) {
-            QPointer<NNTPFetcher> self(this);
-            emit fetchError(this, FetchArticleUnavailable, QString::fromLatin1(line), false);
-            if (self)
-                nextRequest();
-        } else {
-            error(FetchArticleUnavailable, QString::fromLatin1(line), true);
-        }
-        return;
-    case PostSent:
-    case Posting:
-    case ArticlePosted:
-        postAnswered(code, line);
-        return;
-    case ListNewsgroupsSent:
-        if (code == 215) {
-            state = NewsgroupsListing;
-        } else {
-            setStatus(tr("Listing newsgroups..."), true);
-            send("LIST", ListSent);
-        }
-        return;
-    case ListSent:
-        if (code == 215)
-            state = ListListing;
-        else
-            error(FetchUnexpectedResponse, QString::fromLatin1(line), true);
-        return;
-    case NewgroupsSent:
-        if (code == 231)
-            state = NewgroupsListing;
-        else
-            error(FetchUnexpectedResponse, QString::fromLatin1(line), true);
-        return;
-    case NewsgroupsListing:
-        if (line == ".")
-            send("LIST", ListSent);
-        else
-            writeListLine(line, false);
-        return;
-    case ListListing:
-        if (line == ".")
-            finishFullList();
-        else
-            writeListLine(line, true);
-        return;
-    case NewgroupsListing: {
-        if (line == ".") {
-            nextDescription();
-            return;
-        }
-        const QByteArray name =
-            nntpListedName((line.startsWith('.') ? line.mid(1) : line).trimmed());
-        if (!name.isEmpty())
-            newGroupNames.append(name);
+}
+
+void NNTPFetcher::deliverRequested()
+{
+    Account *a = account();
+    if (nntpAccountGone(group, a) || articleOversized) {
+        if (articleOversized && a)
+            emit fetchError(this, FetchArticleUnavailable, tr("Article too large"), false);
+        nextRequest();
         return;
     }
-    case DescriptionSent:
-        if (code == 215) {
-            descriptionWritten = false;
-            state = DescriptionListing;
-        } else {
-            writeRestWithoutDescriptions();
-        }
-        return;
-    case DescriptionListing:
-        if (line == ".") {
-            // A group the server knows no description for still belongs in the list.
-            if (!descriptionWritten)
-                writeListLine(descriptionName, false);
-            nextDescription();
-        } else {
-            writeListLine(line, false);
-            descriptionWritten = true;
-        }
-        return;
-    case QuitSent:
-        if (code != 205)
-            error(FetchUnexpectedResponse, QString::fromLatin1(line), true);
+    QPointer<Group> target = group;
+    QPointer<NNTPFetcher> self(this);
+    QByteArray data = std::exchange(articleBuffer, QByteArray());
+    emit messageFetched(target, requestNumber, data);
+    if (target)
+        target->slotMessageFetched(target, requestNumber, data);
+    if (self)
+        nextRequest();
+}
+
+void NNTPFetcher::onRequestGroup(const QByteArray &line, int code)
+{
+    if (code != 211) {
+        error(FetchUnexpectedResponse, QString::fromLatin1(line), true);
         return;
     }
+    if (!group || !account()) {
+        nextRequest();
+        return;
+    }
+    headInHand = false;
+    articleBuffer.clear();
+    send("ARTICLE " + QByteArray::number(article), RequestedArticleSent,
+         &NNTPFetcher::onRequestedArticle);
+}
+
+void NNTPFetcher::onRequestedArticle(const QByteArray &line, int code)
+{
+    if (code == 220) {
+        startArticle(ReceivingRequested);
+    } else if (code == 430 || code == 423) {
+        QPointer<NNTPFetcher> self(this);
+        emit fetchError(this, FetchArticleUnavailable, QString::fromLatin1(line), false);
+        if (self)
+            nextRequest();
+    } else {
+        error(FetchArticleUnavailable, QString::fromLatin1(line), true);
+    }
+}
+
+void NNTPFetcher::onQuit(const QByteArray &line, int code)
+{
+    if (code != 205)
+        error(FetchUnexpectedResponse, QString::fromLatin1(line), true);
 }
 
 void NNTPFetcher::afterGreeting()
@@ -585,7 +450,7 @@ void NNTPFetcher::afterGreeting()
     if (!a)
         return;
     if (a->hasFlag(AccountFlag::UseTLS) && !a->hasFlag(AccountFlag::NoStartTLS) && !tlsActive) {
-        send("STARTTLS", StartTlsSent);
+        send("STARTTLS", StartTlsSent, &NNTPFetcher::onStartTls);
         setStatus(tr("Negotiating SSL..."), true);
         return;
     }
@@ -595,7 +460,7 @@ void NNTPFetcher::afterGreeting()
             error(FetchUnexpectedResponse, tr("Invalid user name"), true);
             return;
         }
-        send("AUTHINFO USER " + user, AuthUserSent);
+        send("AUTHINFO USER " + user, AuthUserSent, &NNTPFetcher::onAuthUser);
         setStatus(tr("Logging in..."), true);
         return;
     }
@@ -648,7 +513,7 @@ void NNTPFetcher::nextGroup()
     }
     headersOnly = a->headersOnly() || group->hasFlag(GroupFlag::HeadersOnly);
     if (!group->hasFlag(GroupFlag::StatusKnown))
-        send("LIST ACTIVE " + group->rawName.toLatin1(), ListActiveSent);
+        send("LIST ACTIVE " + group->rawName.toLatin1(), ListActiveSent, &NNTPFetcher::onListActive);
     else
         sendGroup();
 }
@@ -659,7 +524,7 @@ void NNTPFetcher::sendGroup()
         nextGroup();
         return;
     }
-    send("GROUP " + group->rawName.toLatin1(), GroupSent);
+    send("GROUP " + group->rawName.toLatin1(), GroupSent, &NNTPFetcher::onGroup);
     setStatus(tr("Changing to group ") + group->name() + QStringLiteral("..."), true);
 }
 
@@ -720,7 +585,7 @@ void NNTPFetcher::chooseRange(const QByteArray &line)
             fetchList.append(ListEntry{0, id});
         }
         send("XHDR Message-ID " + QByteArray::number(n + 1) + '-' + QByteArray::number(last),
-             XhdrSent);
+             XhdrSent, &NNTPFetcher::onXhdr);
         setStatus(tr("Listing contents of ") + group->name() + QStringLiteral("..."), true);
         return;
     }
@@ -773,7 +638,7 @@ void NNTPFetcher::nextByNumber()
         const QString format = headersOnly ? tr("Fetching headers from %1 (%2/%3)...")
                                            : tr("Fetching messages from %1 (%2/%3)...");
         send((headersOnly ? "HEAD " : "ARTICLE ") + QByteArray::number(article),
-             ArticleByNumberSent);
+             ArticleByNumberSent, &NNTPFetcher::onArticle);
         setStatus(format.arg(group->name()).arg(position).arg(total), true);
         return;
     }
@@ -818,7 +683,8 @@ void NNTPFetcher::nextFromList()
                                      .arg(total);
         if (headersOnly && entry.number != 0) {
             headInHand = true;
-            send("HEAD " + QByteArray::number(entry.number), ArticleFromListSent);
+            send("HEAD " + QByteArray::number(entry.number), ArticleFromListSent,
+                 &NNTPFetcher::onArticle);
             setStatus(tr("Fetching headers from %1 (%2/%3)...")
                           .arg(group->name())
                           .arg(position)
@@ -826,12 +692,13 @@ void NNTPFetcher::nextFromList()
                       true);
         } else if (entry.number != 0) {
             headInHand = false;
-            send("ARTICLE " + QByteArray::number(entry.number), ArticleFromListSent);
+            send("ARTICLE " + QByteArray::number(entry.number), ArticleFromListSent,
+                 &NNTPFetcher::onArticle);
             setStatus(messages, true);
         } else {
             headInHand = false;
             requestedId = entry.messageId;
-            send("ARTICLE " + id, ArticleFromListSent);
+            send("ARTICLE " + id, ArticleFromListSent, &NNTPFetcher::onArticle);
             setStatus(messages, true);
         }
         return;
@@ -841,8 +708,8 @@ void NNTPFetcher::nextFromList()
 void NNTPFetcher::appendArticleLine(const QByteArray &line)
 {
     // A long article arrives in many segments: keep acknowledging them at once.
-    if ((++receivedLines & 63) == 0 && socket)
-        requestQuickAck(socket->socket()->socketDescriptor());
+    if ((++receivedLines & 63) == 0 && connection())
+        connection()->flushCommand();
     if (articleOversized)
         return;
     // The dot-stuffing dot is skipped in place rather than copied off.
@@ -906,9 +773,9 @@ void NNTPFetcher::nextRequest()
 {
     for (;;) {
         if (requests.isEmpty()) {
-            state = Idle;
+            expect(Idle, &NNTPFetcher::ignoreLine);
             setStatus(tr("Idle"), true);
-            restartTimer();
+            restartTimer(nntpResponseTimeout);
             return;
         }
         const Request request = requests.takeFirst();
@@ -920,186 +787,8 @@ void NNTPFetcher::nextRequest()
         group = request.group;
         article = request.articleNumber;
         requestNumber = request.messageNumber;
-        send("GROUP " + name, RequestGroupSent);
+        send("GROUP " + name, RequestGroupSent, &NNTPFetcher::onRequestGroup);
         return;
     }
 }
 
-// --- Posting ---------------------------------------------------------------------------
-
-void NNTPFetcher::fillPostQueue(bool *ok)
-{
-    Account *a = account();
-    postQueue.clear();
-    if (!outbox || !a)
-        return;
-    postQueue = outbox->messageNumbers(a);
-    for (qsizetype i = postQueue.size() - 1; i > 0; --i)
-        postQueue.swapItemsAt(i, qsizetype(QRandomGenerator::global()->bounded(quint32(i + 1))));
-    postCount = int(postQueue.size());
-    *ok = true;
-}
-
-void NNTPFetcher::nextPost()
-{
-    while (!postQueue.isEmpty()) {
-        ++postIndex;
-        const int number = postQueue.takeFirst();
-        if (!outbox) {
-            postQueue.clear();
-            break;
-        }
-        if (indexIsDeleted(outbox, number, false) || indexIsLocked(outbox, number))
-            continue;
-        const QByteArray message = outbox->messageData(number, false);
-        if (message.isEmpty()) {
-            postQueue.clear();
-            break;
-        }
-        written = 0;
-        postData = dotStuffMessage(message);
-        requestNumber = number;
-        setStatus(tr("Posting article %1 of %2...").arg(postIndex).arg(postCount), true);
-        send("POST", PostSent);
-        return;
-    }
-    nextGroup();
-}
-
-void NNTPFetcher::writePostData()
-{
-    if (!socket)
-        return;
-    while (written < postData.size()) {
-        const qint64 n = socket->writeBlock(postData.constData() + written,
-                                            unsigned(postData.size() - written));
-        if (n <= 0)
-            break;
-        written += int(n);
-    }
-    state = written < postData.size() ? Posting : ArticlePosted;
-    const int size = int(postData.size());
-    setStatus(tr("Posting article %1 of %2 (%3% of %4)...")
-                  .arg(postIndex)
-                  .arg(postCount)
-                  .arg(size > 0 ? qint64(written) * 100 / size : 100)
-                  .arg(formatSize(quint32(size))),
-              false);
-}
-
-void NNTPFetcher::postAnswered(int code, const QByteArray &line)
-{
-    if (state == PostSent) {
-        if (code == 340) {
-            state = Posting;
-            writePostData();
-            return;
-        }
-        postQueue.clear();
-        const QString text = QString::fromLatin1(line);
-        QPointer<NNTPFetcher> self(this);
-        emit fetchError(this, FetchUnexpectedResponse, text, false);
-        if (self)
-            nextGroup();
-        return;
-    }
-    if (state == Posting)
-        return; // the server answers only after the closing "."
-    postData.clear();
-    if (code == 240) {
-        Group *sent = sentNewsGroup;
-        if (outbox) {
-            if (Config::getBool(ConfigKey::KeepSentNews) && sent
-                && !indexNoSentCopy(outbox, requestNumber))
-                outbox->copyMessage(requestNumber, sent, true);
-            else
-                outbox->deleteMessage(requestNumber, false);
-        }
-    } else {
-        QPointer<NNTPFetcher> self(this);
-        emit fetchError(this, FetchPostRejected, QString::fromLatin1(line), false);
-        if (!self)
-            return;
-    }
-    nextPost();
-}
-
-// --- Group lists (job 1) -----------------------------------------------------------------
-
-void NNTPFetcher::startListing()
-{
-    setStatus(tr("Listing newsgroups..."), true);
-    if (since != 0) {
-        const QDateTime when = QDateTime::fromSecsSinceEpoch(since, Qt::UTC);
-        newGroupNames.clear();
-        send(when.toString(QStringLiteral("'NEWGROUPS 'yyMMdd HHmmss' GMT'")).toLatin1(),
-             NewgroupsSent);
-    } else {
-        send("LIST NEWSGROUPS", ListNewsgroupsSent);
-    }
-}
-
-void NNTPFetcher::writeListLine(QByteArray line, bool nameOnly)
-{
-    if (line.startsWith('.'))
-        line.remove(0, 1);
-    line = line.trimmed();
-    if (nameOnly) {
-        for (int i = 0; i < line.size(); ++i) {
-            if (line.at(i) == ' ' || line.at(i) == '\t') {
-                line.truncate(i);
-                break;
-            }
-        }
-    }
-    // The name (up to the first blank) must be a valid newsgroup name.
-    if (nntpListedName(line).isEmpty() || !listFile)
-        return;
-    const QByteArray quoted = quoteString(QString::fromLatin1(line), false).toLatin1();
-    listFile->write(quoted + '\n');
-    ++listedLines;
-    if (listedLines % 10 == 0)
-        setStatus(tr("Listing newsgroups (%1)...").arg(listedLines), false);
-}
-
-void NNTPFetcher::closeListFile()
-{
-    if (listFile) {
-        listFile->close();
-        listFile.reset();
-    }
-}
-
-void NNTPFetcher::finishFullList()
-{
-    bool ok = listFile && listFile->flush();
-    closeListFile();
-    if (ok)
-        ok = replaceFile(listFileName + QLatin1Char('~'), listFileName);
-    if (!ok) {
-        error(FetchMessageNotStored, QString(), true);
-        return;
-    }
-    quit();
-}
-
-void NNTPFetcher::nextDescription()
-{
-    if (newGroupNames.isEmpty()) {
-        closeListFile();
-        quit();
-        return;
-    }
-    descriptionName = newGroupNames.takeFirst();
-    send("LIST NEWSGROUPS " + descriptionName, DescriptionSent);
-}
-
-void NNTPFetcher::writeRestWithoutDescriptions()
-{
-    writeListLine(descriptionName, false);
-    for (const QByteArray &name : std::as_const(newGroupNames))
-        writeListLine(name, false);
-    newGroupNames.clear();
-    closeListFile();
-    quit();
-}

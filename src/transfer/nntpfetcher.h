@@ -1,9 +1,8 @@
 #pragma once
 
 #include "store/keptconnection.h"
-#include "transfer/fetcher.h"
+#include "transfer/lineclient.h"
 
-#include <QAbstractSocket>
 #include <QByteArray>
 #include <QList>
 #include <QPointer>
@@ -13,15 +12,16 @@
 #include <memory>
 
 class Group;
-class OSocket;
 class QFile;
-class QTimer;
 
 // The client of one NNTP connection of a news account: group lists into the account's list
 // files (job 1), a transfer that posts the outbox and fetches the subscribed newsgroups
 // (job 2), and single articles for the bodies of header-only copies on the account's kept
 // connection (job 3).
-class NNTPFetcher : public Fetcher, public KeptConnection
+//
+// Each command goes out with the handler of its reply; a listing or an article arrives line
+// by line through the handler its first line set.
+class NNTPFetcher : public LineClient, public KeptConnection
 {
     Q_OBJECT
 
@@ -73,9 +73,11 @@ public:
     // The response time-out and the idle time before QUIT (60000 ms unless a test sets it).
     static void setResponseTimeoutForTesting(int milliseconds);
 
-    // Limits against a server that never ends a line or an article.
-    static constexpr qint64 maxLineBytes = 1 << 20;
-    static constexpr qint64 maxArticleBytes = qint64(256) << 20;
+    // Limits against a server that never ends a line or an article. An article past its
+    // limit is read to its end and skipped; one that goes on to twice the limit ends the
+    // transfer.
+    static constexpr qint64 maxLineBytes = lineLimit;
+    static constexpr qint64 maxArticleBytes = replyLimit;
     // Tests: a smaller article cap (0 restores maxArticleBytes).
     static void setArticleLimitForTesting(qint64 bytes);
 
@@ -89,19 +91,19 @@ signals:
 
 public slots:
     void abortFetch() override;
-    void slotConnected();
-    void slotConnectionError(QAbstractSocket::SocketError code);
-    void slotLineAvailable(QByteArray line);
-    void slotBytesWritten(qint64 bytes);
-    void slotConnectionClosed();
-    void slotTimeout();
-    void slotHostFound();
-    void slotLineTooLong();
 
 protected:
     void fail(AccountFetchReason reason, const QString &text) override;
+    void connectionUp() override;
+    void lineReceived(const QByteArray &line) override;
+    void connectionEnded() override;
+    void timerExpired() override;
+    void dataWritten() override;
+    bool connectionActive() const override { return state != Disconnected; }
 
 private:
+    using Reply = void (NNTPFetcher::*)(const QByteArray &line, int code);
+
     struct Request
     {
         QPointer<Group> group;
@@ -115,10 +117,41 @@ private:
     };
 
     void connectToServer();
-    void send(const QByteArray &line, State next);
+    void send(const QByteArray &line, State next, Reply reply);
+    void expect(State next, Reply reply);
+    void ignoreLine(const QByteArray &, int) {}
     void sendPassword();
-    void restartTimer();
     void error(AccountFetchReason reason, const QString &text, bool fatal);
+    // The reply states where 480 (log in first) ends the client.
+    static bool refusesWithoutLogin(State state);
+
+    // The replies, by the command they answer (posting and the group lists in
+    // nntplists.cpp).
+    void onGreeting(const QByteArray &line, int code);
+    void onStartTls(const QByteArray &line, int code);
+    void onAuthUser(const QByteArray &line, int code);
+    void onAuthPass(const QByteArray &line, int code);
+    void onListActive(const QByteArray &line, int code);
+    void onListActiveLine(const QByteArray &line, int code);
+    void onGroup(const QByteArray &line, int code);
+    void onXhdr(const QByteArray &line, int code);
+    void onXhdrLine(const QByteArray &line, int code);
+    void onArticle(const QByteArray &line, int code);
+    void onArticleLine(const QByteArray &line, int code);
+    void onRequestGroup(const QByteArray &line, int code);
+    void onRequestedArticle(const QByteArray &line, int code);
+    void onPostReply(const QByteArray &line, int code);
+    void onListNewsgroups(const QByteArray &line, int code);
+    void onList(const QByteArray &line, int code);
+    void onNewgroups(const QByteArray &line, int code);
+    void onNewsgroupsLine(const QByteArray &line, int code);
+    void onListLine(const QByteArray &line, int code);
+    void onNewgroupsLine(const QByteArray &line, int code);
+    void onDescription(const QByteArray &line, int code);
+    void onDescriptionLine(const QByteArray &line, int code);
+    void onQuit(const QByteArray &line, int code);
+    void startArticle(State receiving);
+    void deliverRequested();
     void afterGreeting();
     void startJob();
 
@@ -138,24 +171,22 @@ private:
     void fillPostQueue(bool *ok);
     void nextPost();
     void writePostData();
-    void postAnswered(int code, const QByteArray &line);
 
     void startListing();
+    void startListingReply(State listing, Reply reply);
     void writeListLine(QByteArray line, bool nameOnly);
     void finishFullList();
     void nextDescription();
     void writeRestWithoutDescriptions();
     void closeListFile();
 
-    void handleLine(const QByteArray &line);
-
     QPointer<Group> group;
     QPointer<Group> outbox;
     bool headersOnly = false;
     bool headInHand = false;
     bool fetchAfterPosting = false;
-    OSocket *socket = nullptr;
     State state = Disconnected;
+    Reply onReply = &NNTPFetcher::ignoreLine;
     int job = 0;
     int article = 0;
     int requestNumber = 0;
@@ -165,8 +196,6 @@ private:
     // The article in hand grew past maxArticleBytes: read to its end and skipped.
     bool articleOversized = false;
     bool tlsActive = false;
-    bool connecting = false;
-    int deferredError = -1;
     int postIndex = 0;
     int postCount = 0;
     int position = 0;
@@ -176,7 +205,6 @@ private:
     int written = 0;
     QList<Request> requests;
     qint64 since = 0;
-    QTimer *timer = nullptr;
     std::unique_ptr<QFile> listFile;
     QString listFileName;
     QList<int> postQueue;

@@ -1,6 +1,7 @@
 #include "transfer/osocket.h"
 
 #include "toolkit/platform/hugepages.h"
+#include "toolkit/platform/tcpquickack.h"
 
 #include <QMetaMethod>
 #include <QScopeGuard>
@@ -112,6 +113,37 @@ bool OSocket::isEncryptionEstablished() const
     return encrypted && sslSocket->isEncrypted();
 }
 
+void OSocket::abort()
+{
+    sslSocket->abort();
+}
+
+void OSocket::disconnectFromHost()
+{
+    sslSocket->disconnectFromHost();
+}
+
+QString OSocket::errorString() const
+{
+    return sslSocket->errorString();
+}
+
+QHostAddress OSocket::localAddress() const
+{
+    return sslSocket->localAddress();
+}
+
+qint64 OSocket::bytesToWrite() const
+{
+    return sslSocket->bytesToWrite();
+}
+
+void OSocket::flushCommand()
+{
+    sslSocket->flush();
+    requestQuickAck(sslSocket->socketDescriptor());
+}
+
 void OSocket::connectToHost(const QString &address, quint16 port, const QString &verifyName)
 {
     if (encrypted) {
@@ -130,11 +162,17 @@ qint64 OSocket::startEncryption(const QString &verifyName)
     ++encryptionGeneration;
     qint64 dropped = partialLine.size() + (block.size() - blockPos);
     dropBuffered();
-    dropped += sslSocket->readAll().size();
+    if (sslSocket->isOpen())
+        dropped += sslSocket->readAll().size();
+    beginHandshake(verifyName);
+    return dropped;
+}
+
+void OSocket::beginHandshake(const QString &verifyName)
+{
     if (!verifyName.isEmpty())
         sslSocket->setPeerVerifyName(verifyName);
     sslSocket->startClientEncryption();
-    return dropped;
 }
 
 void OSocket::dropBuffered()
@@ -344,12 +382,40 @@ void OSocket::slotReadyRead()
             if (!deliverBlockLines(destroyed, generation))
                 return;
         }
-        if (lineLimit > 0 && partialLine.size() > lineLimit) {
-            overLimit = true;
-            dropBuffered();
-            emit lineTooLong();
-            if (destroyed)
-                return;
-        }
+        if (!checkLineLimit(destroyed))
+            return;
+    }
+}
+
+bool OSocket::checkLineLimit(const bool &destroyed)
+{
+    if (overLimit || lineLimit <= 0 || partialLine.size() <= lineLimit)
+        return true;
+    overLimit = true;
+    dropBuffered();
+    emit lineTooLong();
+    return !destroyed;
+}
+
+void OSocket::receive(QByteArray data)
+{
+    // A line handed out now may point into the current read: the bytes wait their turn.
+    if (delivering) {
+        QMetaObject::invokeMethod(
+            this, [this, data] { receive(data); }, Qt::QueuedConnection);
+        return;
+    }
+    if (overLimit)
+        return;
+    const quint32 generation = encryptionGeneration;
+    bool destroyed = false;
+    delivering = true;
+    destroyedWhileDelivering = &destroyed;
+    takeData(std::move(data));
+    if (deliverBlockLines(destroyed, generation))
+        checkLineLimit(destroyed);
+    if (!destroyed) {
+        delivering = false;
+        destroyedWhileDelivering = nullptr;
     }
 }

@@ -2,6 +2,7 @@
 
 #include <QAbstractSocket>
 #include <QByteArray>
+#include <QHostAddress>
 #include <QMetaObject>
 #include <QObject>
 #include <QString>
@@ -30,12 +31,25 @@ public:
 
     QSslSocket *socket() const { return sslSocket; }
     bool isEncrypted() const { return encrypted; }
-    // TLS is both asked for and in force on the connection now.
-    bool isEncryptionEstablished() const;
 
+    // The connection as the clients use it. A test's scripted socket overrides these and
+    // plays the server itself, handing its lines out through receive().
+    //
+    // TLS is both asked for and in force on the connection now.
+    virtual bool isEncryptionEstablished() const;
     // Connects to the resolved address; with TLS the certificate must name verifyName
     // (the host the user configured), never the address.
-    void connectToHost(const QString &address, quint16 port, const QString &verifyName);
+    virtual void connectToHost(const QString &address, quint16 port, const QString &verifyName);
+    virtual void abort();
+    virtual void disconnectFromHost();
+    virtual QString errorString() const;
+    virtual QHostAddress localAddress() const;
+    virtual qint64 bytesToWrite() const;
+    // Puts what was written on the wire and asks for the answer to be acknowledged at once:
+    // servers write a reply in pieces with Nagle's algorithm on, and a delayed
+    // acknowledgement would cost a wait per command. The command must be on the wire first
+    // (sending re-enters the delayed mode).
+    virtual void flushCommand();
 
     // After the server's go-ahead to STARTTLS. Lines buffered before it, and bytes unread
     // in the socket, arrived in plain text and could have been injected by anyone on the
@@ -86,6 +100,10 @@ public slots:
 
 protected:
     void connectNotify(const QMetaMethod &signal) override;
+    // Starts the client side of the TLS handshake on the open connection.
+    virtual void beginHandshake(const QString &verifyName);
+    // Bytes the connection received, handed out as lines exactly as a read's are.
+    void receive(QByteArray data);
 
 private:
     using LineThunk = void (*)(QObject *receiver, const QByteArray &line);
@@ -101,6 +119,9 @@ private:
     void prepareBlock(qsizetype bytes);
     // Hands out the complete lines of block; false when delivery must stop.
     bool deliverBlockLines(const bool &destroyed, quint32 generation);
+    // Past the line limit: drops what is buffered and tells the receiver; false when the
+    // receiver deleted the socket.
+    bool checkLineLimit(const bool &destroyed);
     // Reads into the end of the long line still arriving; false when delivery must stop.
     bool readIntoPartialLine(qint64 available, const bool &destroyed, quint32 generation);
     // Hands one line to the receiver and the signal; false when delivery must stop (the

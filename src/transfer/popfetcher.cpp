@@ -9,38 +9,30 @@
 #include "store/messagecompression.h"
 #include "store/storing.h"
 #include "message/message.h"
-#include "toolkit/platform/hostlookup.h"
-#include "toolkit/platform/tcpquickack.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/util/texthelpers.h"
 #include "transfer/mailreplies.h"
 #include "transfer/osocket.h"
 
 #include <QCryptographicHash>
-#include <QSslSocket>
-#include <QTimer>
 
 #include <chrono>
 #include <cstring>
 
 
 POPFetcher::POPFetcher(Account *account, Group *targetGroup)
-    : Fetcher(account)
+    : LineClient(account)
     , target(targetGroup)
-    , timer(new QTimer(this))
 {
-    timer->setSingleShot(true);
-    connect(timer, &QTimer::timeout, this, &POPFetcher::slotTimeout);
 }
 
 // Messages still waiting to be stored are dropped: they are left on the server and their
 // UIDLs were not recorded, so the next transfer fetches them again.
 POPFetcher::~POPFetcher() = default;
 
-QString POPFetcher::host() const
+int POPFetcher::popTimeout()
 {
-    Account *a = account();
-    return a ? a->host() : QString();
+    return qMax(1, Config::getInt(ConfigKey::POPTimeout)) * 1000;
 }
 
 bool POPFetcher::fetch()
@@ -76,7 +68,7 @@ void POPFetcher::quit()
     if (Account *a = account())
         a->writeUidls(true);
     setStatus(tr("Disconnecting..."), false);
-    send("QUIT", QuitSent);
+    send("QUIT", QuitSent, &POPFetcher::onQuit);
 }
 
 void POPFetcher::abortFetch()
@@ -86,7 +78,7 @@ void POPFetcher::abortFetch()
 
 void POPFetcher::fail(AccountFetchReason reason, const QString &text)
 {
-    if (state == Disconnected && !socket)
+    if (state == Disconnected && !connection())
         return;
     QPointer<POPFetcher> self(this);
     storeWaitingQuietly();
@@ -99,11 +91,8 @@ void POPFetcher::fail(AccountFetchReason reason, const QString &text)
     if (Account *a = account(); a && mode == 1)
         a->writeUidls(true);
     state = Disconnected;
-    timer->stop();
-    if (socket) {
-        socket->disconnect(this);
-        socket->socket()->abort();
-    }
+    onReply = &POPFetcher::ignoreLine;
+    dropConnection();
     // The groups that asked for bodies still show what they have.
     const QList<Request> asking = requests;
     requests.clear();
@@ -128,144 +117,78 @@ void POPFetcher::connectToServer()
         fail(FetchAborted, QString());
         return;
     }
-    delete socket;
+    expect(Connecting, &POPFetcher::ignoreLine);
     // This client has no STLS: TLS is asked for from the start of the connection.
-    socket = new OSocket(a->hasFlag(AccountFlag::UseTLS), this);
-    connect(socket, &OSocket::connected, this, &POPFetcher::slotConnected);
-    connect(socket, &OSocket::error, this, &POPFetcher::slotConnectionError);
-    socket->setLineReceiver<&POPFetcher::slotLineAvailable>(this);
-    connect(socket, &OSocket::connectionClosed, this, &POPFetcher::slotConnectionClosed);
-    connect(socket, &OSocket::hostFound, this, &POPFetcher::slotHostFound);
-    state = Connecting;
-    const QString name = a->host();
-    const QString address = resolveHost(name);
-    if (!address.isEmpty())
-        setStatus(tr("Connecting to %1...").arg(name), true);
-    else
-        setStatus(tr("Resolving host %1...").arg(name), true);
-    connecting = true;
-    deferredError = -1;
-    socket->connectToHost(address.isEmpty() ? name : address, quint16(a->port()), name);
-    connecting = false;
-    if (deferredError >= 0)
-        slotConnectionError(QAbstractSocket::SocketError(deferredError));
-    else
-        restartTimer();
+    if (openConnection(a->hasFlag(AccountFlag::UseTLS)))
+        restartTimer(popTimeout());
 }
 
-void POPFetcher::restartTimer()
+void POPFetcher::expect(State next, Reply reply)
 {
-    lastActivity.start();
-    timeoutInterval = qMax(1, Config::getInt(ConfigKey::POPTimeout)) * 1000;
-    if (!timer->isActive())
-        timer->start(timeoutInterval);
-}
-
-// For each received line: the time-out counts from here, at the interval the last command set.
-void POPFetcher::noteActivity()
-{
-    lastActivity.start();
-    if (!timer->isActive())
-        timer->start(timeoutInterval);
-}
-
-void POPFetcher::send(const QByteArray &line, State next)
-{
-    if (!socket)
-        return;
     state = next;
-    sendLine(socket, line);
-    // dovecot writes a message in pieces with Nagle's algorithm on: without this every
-    // RETR waits for a delayed acknowledgement. The command must be on the wire first
-    // (sending re-enters the delayed mode).
-    socket->socket()->flush();
-    requestQuickAck(socket->socket()->socketDescriptor());
-    restartTimer();
+    onReply = reply;
 }
 
-void POPFetcher::sendSecret(const QByteArray &line, const QByteArray &secret, State next)
+void POPFetcher::send(const QByteArray &line, State next, Reply reply)
 {
-    if (!socket)
+    if (!connection())
         return;
-    state = next;
-    if (!sendSecretLine(socket, line, {secret}))
-        return;
-    restartTimer();
+    expect(next, reply);
+    writeCommand(line);
+    restartTimer(popTimeout());
 }
 
-void POPFetcher::slotConnected()
+void POPFetcher::sendSecret(const QByteArray &line, const QByteArray &secret, State next,
+                            Reply reply)
 {
-    if (state == Disconnected)
+    if (!connection())
         return;
-    state = Greeting;
+    expect(next, reply);
+    if (!writeSecretCommand(line, {secret}))
+        return;
+    restartTimer(popTimeout());
+}
+
+void POPFetcher::connectionUp()
+{
+    expect(Greeting, &POPFetcher::onGreeting);
     setStatus(tr("Connected"), true);
 }
 
-void POPFetcher::slotHostFound()
-{
-    setStatus(tr("Connecting to %1...").arg(host()), true);
-}
-
-void POPFetcher::slotConnectionError(QAbstractSocket::SocketError code)
-{
-    if (connecting) {
-        deferredError = int(code);
-        return;
-    }
-    if (code == QAbstractSocket::RemoteHostClosedError) {
-        slotConnectionClosed();
-        return;
-    }
-    if (state == Disconnected)
-        return;
-    fail(FetchConnectFailed, socket ? socket->socket()->errorString() : QString());
-}
-
-void POPFetcher::slotConnectionClosed()
+void POPFetcher::connectionEnded()
 {
     saveGroups(true);
-    if (state == Disconnected)
-        return;
     if (state != Idle) {
         fail(FetchConnectionClosed, QString());
         return;
     }
     setStatus(tr("Transfer complete"), true);
     state = Disconnected;
-    timer->stop();
-    if (socket)
-        socket->disconnect(this);
+    dropConnection();
     emit fetchComplete(this, false);
 }
 
-void POPFetcher::slotTimeout()
+void POPFetcher::timerExpired()
 {
-    if (state == Disconnected)
-        return;
-    const qint64 remaining = timeoutInterval - lastActivity.elapsed();
-    if (remaining > 0) {
-        timer->start(int(remaining));
-        return;
-    }
     if (state == Idle)
         quit();
     else
         fail(FetchTimedOut, QString());
 }
 
-void POPFetcher::slotLineAvailable(const QByteArray &raw)
+void POPFetcher::lineReceived(const QByteArray &raw)
 {
-    if (state == Disconnected)
-        return;
-    noteActivity();
     if (!account() || (!target && mode == 1)) {
         fail(FetchAborted, QString());
         return;
     }
+    if (!countReplyBytes(raw.size()))
+        return;
+    const bool messageLine = state == Receiving || state == ReceivingForRequest;
     // The lines of a message, the bulk of every transfer, go into its buffer without a copy
     // of their own when CR stands only at their end, as it does (a line ends at its first
     // LF, so no other LF is inside).
-    if (state == Receiving || state == ReceivingForRequest) {
+    if (messageLine) {
         QByteArrayView text(raw);
         while (!text.isEmpty() && (text.back() == '\n' || text.back() == '\r'))
             text.chop(1);
@@ -277,188 +200,232 @@ void POPFetcher::slotLineAvailable(const QByteArray &raw)
         }
     }
     const QByteArray line = receivedLine(raw);
-    handleLine(line);
+    if (messageLine)
+        takeMessageLine(line);
+    else
+        (this->*onReply)(line);
 }
 
-void POPFetcher::handleLine(const QByteArray &line)
+void POPFetcher::onGreeting(const QByteArray &line)
+{
+    if (popReplyOk(line))
+        login(line);
+    else
+        fail(FetchServiceUnavailable, QString::fromLatin1(line));
+}
+
+// A refused login ends the transfer with reason 7, so that the next one asks for the login
+// details again.
+void POPFetcher::onApop(const QByteArray &line)
+{
+    if (popReplyOk(line))
+        afterLogin();
+    else if (encryptionEstablished())
+        sendUserCommand();
+    else
+        // USER and PASS here would send the password in clear after the server refused
+        // the digest.
+        fail(FetchLoginFailed, QString::fromLatin1(line));
+}
+
+void POPFetcher::onUser(const QByteArray &line)
 {
     Account *a = account();
-    switch (state) {
-    case Disconnected:
-    case Connecting:
-    case Idle:
-        return;
-    case Greeting:
-        if (popReplyOk(line))
-            login(line);
-        else
-            fail(FetchServiceUnavailable, QString::fromLatin1(line));
-        return;
-    case ApopSent:
-        if (popReplyOk(line)) {
-            afterLogin();
-        } else if (socket && socket->isEncryptionEstablished()) {
-            sendUserCommand();
-        } else {
-            // USER and PASS here would send the password in clear after the server refused
-            // the digest.
-            fail(FetchUnexpectedResponse, QString::fromLatin1(line));
-        }
-        return;
-    case UserSent:
-        if (popReplyOk(line))
-            sendSecret("PASS " + a->password().toUtf8(), a->password().toUtf8(), PassSent);
-        else
-            fail(FetchUnexpectedResponse, QString::fromLatin1(line));
-        return;
-    case PassSent:
-        if (popReplyOk(line))
-            afterLogin();
-        else
-            fail(FetchUnexpectedResponse, QString::fromLatin1(line));
-        return;
-    case StatSent:
-        if (popReplyOk(line))
-            readStat(line);
-        else
-            fail(FetchUnexpectedResponse, QString::fromLatin1(line));
-        return;
-    case UidlSent:
-        if (popReplyOk(line)) {
-            total = 0;
-            state = UidlListing;
-            // The server lists UIDLs again: a no-UIDL mark from an earlier run goes.
-            a->setFlag(AccountFlag::NoUidl, false);
-        } else {
-            uidlRefused(line);
-        }
-        return;
-    case UidlListing:
-        if (line == ".") {
-            a->uidlsDirty = true;
-            setStatus(tr("Listing mailbox contents..."), true);
-            send("LIST", ListSent);
-        } else {
-            recordUidlLine(line);
-        }
-        return;
-    case ListSent:
-        if (popReplyOk(line))
-            state = ListListing;
-        else
-            listRefused();
-        return;
-    case ListListing:
-        if (line == ".")
-            nextMessage();
-        else
-            queueListLine(line);
-        return;
-    case ListOneSent:
-        if (popReplyOk(line)) {
-            const auto [number, size] = popTwoNumbers(line.mid(3));
-            if (number != 0)
-                currentNumber = number;
-            currentSize = size;
-        } else {
-            currentSize = 0;
-        }
-        sendRetr();
-        return;
-    case TopSent:
-        if (popReplyOk(line)) {
-            state = Receiving;
-        } else {
-            headersOnly = false;
-            setStatus(tr("Fetching message %1 of %2...").arg(position).arg(total), true);
-            send("RETR " + QByteArray::number(currentNumber), RetrSent);
-        }
-        return;
-    case RetrSent:
-        if (popReplyOk(line)) {
-            state = Receiving;
-            // The size the server gave is room enough for the message (it counts CR LF);
-            // one that lies beyond reason is not believed.
-            buffer.reserve(qsizetype(qMin<quint32>(currentSize, 16 * 1024 * 1024)));
-            if (currentSize > 0 && statusRow()) {
-                currentSizeText = formatSize(currentSize);
-                showReceivingProgress(0);
-            }
-        } else {
-            nonFatal(FetchUnexpectedResponse, QString::fromLatin1(line));
-            if (state != Disconnected)
-                nextMessage();
-        }
-        return;
-    case Receiving:
-        takeMessageLine(line);
-        return;
-    case DeleSent:
-        if (popReplyOk(line))
-            nextMessage();
-        else
-            fail(FetchUnexpectedResponse, QString::fromLatin1(line));
-        return;
-    case DeleListSent:
-        if (popReplyOk(line))
-            deletePass();
-        else
-            fail(FetchUnexpectedResponse, QString::fromLatin1(line));
-        return;
-    case UidlSentForRequest:
-        if (popReplyOk(line)) {
-            total = 0;
-            state = UidlListingForRequest;
-        } else {
-            showStoredCopy(target, requestNumber);
-            fail(FetchUnexpectedResponse, QString::fromLatin1(line));
-        }
-        return;
-    case UidlListingForRequest:
-        if (line == ".") {
-            if (requestServerNumber == 0) {
-                QPointer<POPFetcher> self(this);
-                showStoredCopy(target, requestNumber);
-                if (!self)
-                    return;
-                nonFatal(FetchArticleUnavailable, tr("Message no longer exists"));
-                if (self && state != Disconnected)
-                    nextRequest();
-            } else {
-                buffer.clear();
-                setStatus(tr("Fetching message %1...").arg(requestServerNumber), true);
-                send("RETR " + QByteArray::number(requestServerNumber), RetrSentForRequest);
-            }
-        } else {
-            requestListingLine(line);
-        }
-        return;
-    case RetrSentForRequest:
-        if (popReplyOk(line)) {
-            state = ReceivingForRequest;
-        } else {
-            showStoredCopy(target, requestNumber);
-            fail(FetchUnexpectedResponse, QString::fromLatin1(line));
-        }
-        return;
-    case ReceivingForRequest:
-        takeMessageLine(line);
-        return;
-    case DeleSentForRequest:
-        if (popReplyOk(line))
-            nextRequest();
-        else
-            fail(FetchUnexpectedResponse, QString::fromLatin1(line));
-        return;
-    case QuitSent:
-        if (popReplyOk(line)) {
-            state = Idle;
-            setStatus(tr("Idle"), true);
-        } else {
-            fail(FetchUnexpectedResponse, QString::fromLatin1(line));
-        }
+    if (popReplyOk(line))
+        sendSecret("PASS " + a->password().toUtf8(), a->password().toUtf8(), PassSent,
+                   &POPFetcher::onPass);
+    else
+        fail(FetchUnexpectedResponse, QString::fromLatin1(line));
+}
+
+void POPFetcher::onPass(const QByteArray &line)
+{
+    if (popReplyOk(line))
+        afterLogin();
+    else
+        fail(FetchLoginFailed, QString::fromLatin1(line));
+}
+
+void POPFetcher::onStat(const QByteArray &line)
+{
+    if (popReplyOk(line))
+        readStat(line);
+    else
+        fail(FetchUnexpectedResponse, QString::fromLatin1(line));
+}
+
+void POPFetcher::onUidl(const QByteArray &line)
+{
+    if (!popReplyOk(line)) {
+        uidlRefused(line);
         return;
     }
+    total = 0;
+    expect(UidlListing, &POPFetcher::onUidlLine);
+    beginReply();
+    // The server lists UIDLs again: a no-UIDL mark from an earlier run goes.
+    account()->setFlag(AccountFlag::NoUidl, false);
+}
+
+void POPFetcher::onUidlLine(const QByteArray &line)
+{
+    if (line != ".") {
+        recordUidlLine(line);
+        return;
+    }
+    endReply();
+    account()->uidlsDirty = true;
+    setStatus(tr("Listing mailbox contents..."), true);
+    send("LIST", ListSent, &POPFetcher::onList);
+}
+
+void POPFetcher::onList(const QByteArray &line)
+{
+    if (!popReplyOk(line)) {
+        listRefused();
+        return;
+    }
+    expect(ListListing, &POPFetcher::onListLine);
+    beginReply();
+}
+
+void POPFetcher::onListLine(const QByteArray &line)
+{
+    if (line != ".") {
+        queueListLine(line);
+        return;
+    }
+    endReply();
+    nextMessage();
+}
+
+void POPFetcher::onListOne(const QByteArray &line)
+{
+    if (popReplyOk(line)) {
+        const auto [number, size] = popTwoNumbers(line.mid(3));
+        if (number != 0)
+            currentNumber = number;
+        currentSize = size;
+    } else {
+        currentSize = 0;
+    }
+    sendRetr();
+}
+
+void POPFetcher::onTop(const QByteArray &line)
+{
+    if (popReplyOk(line)) {
+        startReceiving(Receiving);
+        return;
+    }
+    headersOnly = false;
+    setStatus(tr("Fetching message %1 of %2...").arg(position).arg(total), true);
+    send("RETR " + QByteArray::number(currentNumber), RetrSent, &POPFetcher::onRetr);
+}
+
+void POPFetcher::onRetr(const QByteArray &line)
+{
+    if (!popReplyOk(line)) {
+        nonFatal(FetchUnexpectedResponse, QString::fromLatin1(line));
+        if (state != Disconnected)
+            nextMessage();
+        return;
+    }
+    startReceiving(Receiving);
+    // The size the server gave is room enough for the message (it counts CR LF); one that
+    // lies beyond reason is not believed.
+    buffer.reserve(qsizetype(qMin<quint32>(currentSize, 16 * 1024 * 1024)));
+    if (currentSize > 0 && statusRow()) {
+        currentSizeText = formatSize(currentSize);
+        showReceivingProgress(0);
+    }
+}
+
+void POPFetcher::onDele(const QByteArray &line)
+{
+    if (popReplyOk(line))
+        nextMessage();
+    else
+        fail(FetchUnexpectedResponse, QString::fromLatin1(line));
+}
+
+void POPFetcher::onDeleList(const QByteArray &line)
+{
+    if (popReplyOk(line))
+        deletePass();
+    else
+        fail(FetchUnexpectedResponse, QString::fromLatin1(line));
+}
+
+void POPFetcher::onRequestUidl(const QByteArray &line)
+{
+    if (popReplyOk(line)) {
+        total = 0;
+        expect(UidlListingForRequest, &POPFetcher::onRequestUidlLine);
+        beginReply();
+        return;
+    }
+    showStoredCopy(target, requestNumber);
+    fail(FetchUnexpectedResponse, QString::fromLatin1(line));
+}
+
+void POPFetcher::onRequestUidlLine(const QByteArray &line)
+{
+    if (line != ".") {
+        requestListingLine(line);
+        return;
+    }
+    endReply();
+    if (requestServerNumber != 0) {
+        buffer.clear();
+        setStatus(tr("Fetching message %1...").arg(requestServerNumber), true);
+        send("RETR " + QByteArray::number(requestServerNumber), RetrSentForRequest,
+             &POPFetcher::onRequestRetr);
+        return;
+    }
+    QPointer<POPFetcher> self(this);
+    showStoredCopy(target, requestNumber);
+    if (!self)
+        return;
+    nonFatal(FetchArticleUnavailable, tr("Message no longer exists"));
+    if (self && state != Disconnected)
+        nextRequest();
+}
+
+void POPFetcher::onRequestRetr(const QByteArray &line)
+{
+    if (popReplyOk(line)) {
+        startReceiving(ReceivingForRequest);
+        return;
+    }
+    showStoredCopy(target, requestNumber);
+    fail(FetchUnexpectedResponse, QString::fromLatin1(line));
+}
+
+void POPFetcher::onRequestDele(const QByteArray &line)
+{
+    if (popReplyOk(line))
+        nextRequest();
+    else
+        fail(FetchUnexpectedResponse, QString::fromLatin1(line));
+}
+
+void POPFetcher::onQuit(const QByteArray &line)
+{
+    if (!popReplyOk(line)) {
+        fail(FetchUnexpectedResponse, QString::fromLatin1(line));
+        return;
+    }
+    expect(Idle, &POPFetcher::ignoreLine);
+    setStatus(tr("Idle"), true);
+}
+
+// A message may hold lines longer than any reply line; it is bounded as a whole instead.
+void POPFetcher::startReceiving(State receiving)
+{
+    expect(receiving, &POPFetcher::ignoreLine);
+    beginReply();
+    connection()->setLineLimit(currentReplyLimit());
 }
 
 void POPFetcher::login(const QByteArray &greeting)
@@ -470,7 +437,8 @@ void POPFetcher::login(const QByteArray &greeting)
         const QByteArray digest =
             QCryptographicHash::hash(timestamp + a->password().toUtf8(), QCryptographicHash::Md5)
                 .toHex();
-        sendSecret("APOP " + a->user().toUtf8() + ' ' + digest, digest, ApopSent);
+        sendSecret("APOP " + a->user().toUtf8() + ' ' + digest, digest, ApopSent,
+                   &POPFetcher::onApop);
         return;
     }
     sendUserCommand();
@@ -480,7 +448,7 @@ void POPFetcher::sendUserCommand()
 {
     Account *a = account();
     // The user name is no secret, but with TLS asked for it must not go out in clear either.
-    sendSecret("USER " + a->user().toUtf8(), QByteArray(), UserSent);
+    sendSecret("USER " + a->user().toUtf8(), QByteArray(), UserSent, &POPFetcher::onUser);
 }
 
 void POPFetcher::afterLogin()
@@ -490,7 +458,7 @@ void POPFetcher::afterLogin()
         return;
     }
     setStatus(tr("Listing mailbox contents..."), true);
-    send("STAT", StatSent);
+    send("STAT", StatSent, &POPFetcher::onStat);
 }
 
 void POPFetcher::readStat(const QByteArray &line)
@@ -525,7 +493,7 @@ void POPFetcher::startListing()
         return;
     }
     setStatus(tr("Listing mailbox contents..."), true);
-    send("UIDL", UidlSent);
+    send("UIDL", UidlSent, &POPFetcher::onUidl);
 }
 
 void POPFetcher::uidlRefused(const QByteArray &line)
@@ -651,25 +619,27 @@ void POPFetcher::nextMessage()
     }
     if (headersOnly) {
         setStatus(tr("Fetching header %1 of %2...").arg(position).arg(total), true);
-        send("TOP " + QByteArray::number(number) + " 0", TopSent);
+        send("TOP " + QByteArray::number(number) + " 0", TopSent, &POPFetcher::onTop);
     } else if (sized) {
         currentSize = knownSize;
-        send("RETR " + QByteArray::number(number), RetrSent);
+        send("RETR " + QByteArray::number(number), RetrSent, &POPFetcher::onRetr);
     } else {
         setStatus(tr("Fetching message %1 of %2...").arg(position).arg(total), true);
-        send("LIST " + QByteArray::number(number), ListOneSent);
+        send("LIST " + QByteArray::number(number), ListOneSent, &POPFetcher::onListOne);
     }
 }
 
 void POPFetcher::sendRetr()
 {
-    send("RETR " + QByteArray::number(currentNumber), RetrSent);
+    send("RETR " + QByteArray::number(currentNumber), RetrSent, &POPFetcher::onRetr);
 }
 
 // A line of the message being received; the closing "." hands the message on.
 void POPFetcher::takeMessageLine(QByteArrayView line)
 {
     if (line.size() == 1 && line.front() == '.') {
+        endReply();
+        connection()->setLineLimit(lineLimit);
         if (state == Receiving)
             messageArrived();
         else
@@ -725,7 +695,7 @@ void POPFetcher::messageArrived()
     }
     if (deleteQueue.erase(arrived.number) > 0) {
         setStatus(tr("Deleting message %1...").arg(arrived.number), true);
-        send("DELE " + QByteArray::number(arrived.number), DeleSent);
+        send("DELE " + QByteArray::number(arrived.number), DeleSent, &POPFetcher::onDele);
     } else {
         nextMessage();
     }
@@ -814,7 +784,7 @@ void POPFetcher::deletePass()
     const quint32 number = *deleteQueue.begin();
     deleteQueue.erase(deleteQueue.begin());
     setStatus(tr("Deleting message %1...").arg(number), true);
-    send("DELE " + QByteArray::number(number), DeleListSent);
+    send("DELE " + QByteArray::number(number), DeleListSent, &POPFetcher::onDeleList);
 }
 
 void POPFetcher::nextRequest()
@@ -828,10 +798,10 @@ void POPFetcher::nextRequest()
         requestNumber = request.number;
         requestServerNumber = 0;
         setStatus(tr("Listing mailbox contents..."), true);
-        send("UIDL", UidlSentForRequest);
+        send("UIDL", UidlSentForRequest, &POPFetcher::onRequestUidl);
         return;
     }
-    state = Idle;
+    expect(Idle, &POPFetcher::ignoreLine);
     setStatus(tr("Idle"), true);
 }
 
@@ -863,7 +833,8 @@ void POPFetcher::deliverRequest()
         && !indexIsDeleted(group, number, true);
     if (deleteAfterFetch && replaced) {
         setStatus(tr("Deleting message %1...").arg(requestServerNumber), true);
-        send("DELE " + QByteArray::number(requestServerNumber), DeleSentForRequest);
+        send("DELE " + QByteArray::number(requestServerNumber), DeleSentForRequest,
+             &POPFetcher::onRequestDele);
     } else {
         nextRequest();
     }

@@ -1,12 +1,10 @@
 #pragma once
 
 #include "store/keptconnection.h"
-#include "transfer/fetcher.h"
+#include "transfer/lineclient.h"
 
-#include <QAbstractSocket>
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QMap>
@@ -19,14 +17,15 @@
 #include <utility>
 
 class Group;
-class OSocket;
-class QTimer;
 
 // The client of one POP3 connection of a POP3 account. In transfer mode (fetch) it stores
 // every message the account has not seen and quits; in request mode (fetchMessage, the
 // account's kept connection) it brings the bodies of header-only messages back to their
 // groups and waits, idle, for more.
-class POPFetcher : public Fetcher, public KeptConnection
+//
+// Each command goes out with the handler of its reply; a listing or a message arrives line
+// by line through the handler its first line set.
+class POPFetcher : public LineClient, public KeptConnection
 {
     Q_OBJECT
 
@@ -80,16 +79,14 @@ signals:
 
 protected:
     void fail(AccountFetchReason reason, const QString &text) override;
-
-private slots:
-    void slotConnected();
-    void slotConnectionError(QAbstractSocket::SocketError code);
-    void slotLineAvailable(const QByteArray &line);
-    void slotConnectionClosed();
-    void slotTimeout();
-    void slotHostFound();
+    void connectionUp() override;
+    void lineReceived(const QByteArray &line) override;
+    void connectionEnded() override;
+    void timerExpired() override;
+    bool connectionActive() const override { return state != Disconnected; }
 
 private:
+    using Reply = void (POPFetcher::*)(const QByteArray &line);
     struct Request
     {
         QPointer<Group> group;
@@ -109,11 +106,32 @@ private:
     };
 
     void connectToServer();
-    void send(const QByteArray &line, State next);
-    void sendSecret(const QByteArray &line, const QByteArray &secret, State next);
-    void restartTimer();
-    void noteActivity();
-    void handleLine(const QByteArray &line);
+    void expect(State next, Reply reply);
+    void send(const QByteArray &line, State next, Reply reply);
+    void sendSecret(const QByteArray &line, const QByteArray &secret, State next, Reply reply);
+    void ignoreLine(const QByteArray &) {}
+
+    // The replies, by the command they answer.
+    void onGreeting(const QByteArray &line);
+    void onApop(const QByteArray &line);
+    void onUser(const QByteArray &line);
+    void onPass(const QByteArray &line);
+    void onStat(const QByteArray &line);
+    void onUidl(const QByteArray &line);
+    void onUidlLine(const QByteArray &line);
+    void onList(const QByteArray &line);
+    void onListLine(const QByteArray &line);
+    void onListOne(const QByteArray &line);
+    void onTop(const QByteArray &line);
+    void onRetr(const QByteArray &line);
+    void onDele(const QByteArray &line);
+    void onDeleList(const QByteArray &line);
+    void onRequestUidl(const QByteArray &line);
+    void onRequestUidlLine(const QByteArray &line);
+    void onRequestRetr(const QByteArray &line);
+    void onRequestDele(const QByteArray &line);
+    void onQuit(const QByteArray &line);
+
     void login(const QByteArray &greeting);
     void sendUserCommand();
     void afterLogin();
@@ -126,6 +144,7 @@ private:
     void queueForFetching(quint32 number, bool alsoDelete);
     void nextMessage();
     void sendRetr();
+    void startReceiving(State receiving);
     void takeMessageLine(QByteArrayView line);
     void showReceivingProgress(quint32 percent);
     void messageArrived();
@@ -138,15 +157,15 @@ private:
     void deliverRequest();
     void showStoredCopy(Group *group, int number);
     void nonFatal(AccountFetchReason reason, const QString &text);
-    QString host() const;
+    static int popTimeout();
 
     int mode = 1;
     QString requestUidl;
     int requestNumber = 0;
     quint32 requestServerNumber = 0;
     QPointer<Group> target;
-    OSocket *socket = nullptr;
     State state = Disconnected;
+    Reply onReply = &POPFetcher::ignoreLine;
     quint32 currentNumber = 0;
     quint32 position = 0;
     quint32 total = 0;
@@ -158,13 +177,6 @@ private:
     // a failure). None is one to delete: a DELE must follow its store.
     std::deque<Arrived> waiting;
     bool headersOnly = false;
-    QTimer *timer = nullptr;
-    // The silence time-out counts from the last line or command; the timer is re-armed only
-    // when it fires early, not for every line of a message.
-    QElapsedTimer lastActivity;
-    int timeoutInterval = 0;
-    bool connecting = false;
-    int deferredError = -1;
     quint32 messageCount = 0;
     quint32 mailboxSize = 0;
     quint32 currentSize = 0;

@@ -9,7 +9,6 @@
 #include "store/group.h"
 #include "store/groupindex.h"
 #include "store/grouplist.h"
-#include "toolkit/platform/hostlookup.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/util/onlinestate.h"
 #include "toolkit/util/texthelpers.h"
@@ -17,8 +16,6 @@
 #include "transfer/osocket.h"
 
 #include <QHostAddress>
-#include <QSslSocket>
-#include <QTimer>
 
 #include <cstdlib>
 
@@ -53,12 +50,9 @@ bool smtpLoginStop(int code)
 } // namespace
 
 SMTPSender::SMTPSender(Account *account, Group *outboxGroup)
-    : Fetcher(account)
+    : LineClient(account)
     , outbox(outboxGroup)
-    , timer(new QTimer(this))
 {
-    timer->setSingleShot(true);
-    connect(timer, &QTimer::timeout, this, &SMTPSender::slotTimeout);
 }
 
 SMTPSender::~SMTPSender() = default;
@@ -66,12 +60,6 @@ SMTPSender::~SMTPSender() = default;
 void SMTPSender::setTimeoutsForTesting(std::function<int(int)> scale)
 {
     smtpTimeoutScale() = std::move(scale);
-}
-
-QString SMTPSender::host() const
-{
-    Account *a = account();
-    return a ? a->host() : QString();
 }
 
 bool SMTPSender::send()
@@ -102,18 +90,15 @@ void SMTPSender::abortFetch()
 void SMTPSender::fail(AccountFetchReason reason, const QString &text)
 {
     state = Disconnected;
-    timer->stop();
-    if (socket) {
-        socket->disconnect(this);
-        socket->socket()->abort();
-    }
+    onReply = &SMTPSender::ignoreLine;
+    dropConnection();
     emit sendError(this, reason, text, true);
 }
 
 void SMTPSender::startTimer(int milliseconds)
 {
     const auto &scale = smtpTimeoutScale();
-    timer->start(scale ? scale(milliseconds) : milliseconds);
+    restartTimer(scale ? scale(milliseconds) : milliseconds);
 }
 
 void SMTPSender::connectToServer()
@@ -123,116 +108,69 @@ void SMTPSender::connectToServer()
     Account *a = account();
     const bool implicitTls =
         a->hasFlag(AccountFlag::UseTLS) && a->hasFlag(AccountFlag::NoStartTLS);
-    socket = new OSocket(implicitTls, this);
     tlsActive = implicitTls;
-    connect(socket, &OSocket::connected, this, &SMTPSender::slotConnected);
-    connect(socket, &OSocket::error, this, &SMTPSender::slotConnectionError);
-    socket->setLineReceiver<&SMTPSender::slotLineAvailable>(this);
-    connect(socket, &OSocket::bytesWritten, this, &SMTPSender::slotBytesWritten);
-    connect(socket, &OSocket::connectionClosed, this, &SMTPSender::slotConnectionClosed);
-    connect(socket, &OSocket::hostFound, this, &SMTPSender::slotHostFound);
     state = Connecting;
-    const QString name = a->host();
-    const QString address = resolveHost(name);
-    if (!address.isEmpty())
-        setStatus(tr("Connecting to %1...").arg(name), true);
-    else
-        setStatus(tr("Resolving host %1...").arg(name), true);
-    connecting = true;
-    deferredError = -1;
-    socket->connectToHost(address.isEmpty() ? name : address, quint16(a->port()), name);
-    connecting = false;
-    if (deferredError >= 0)
-        slotConnectionError(QAbstractSocket::SocketError(deferredError));
-    else
+    if (openConnection(implicitTls))
         startTimer(60000);
 }
 
-void SMTPSender::command(const QByteArray &line, State next)
+void SMTPSender::command(const QByteArray &line, State next, Reply reply)
 {
     state = next;
-    sendLine(socket, line);
+    onReply = reply;
+    writeCommand(line);
     startTimer(next == DataSent ? 120000 : 300000);
 }
 
 void SMTPSender::secretCommand(const QByteArray &line, const QList<QByteArray> &secrets,
-                               State next)
+                               State next, Reply reply)
 {
     state = next;
-    if (!sendSecretLine(socket, line, secrets))
+    onReply = reply;
+    if (!writeSecretCommand(line, secrets))
         return;
     startTimer(300000);
 }
 
-void SMTPSender::slotConnected()
+void SMTPSender::connectionUp()
 {
-    if (state == Disconnected)
-        return;
     if (tlsActive && state == StartTlsSent) {
         setStatus(tr("SSL negotiation complete"), true);
         sendEhlo();
         return;
     }
     state = Greeting;
+    onReply = &SMTPSender::onGreeting;
     startTimer(300000);
     setStatus(tr("Connected"), true);
 }
 
-void SMTPSender::slotHostFound()
+void SMTPSender::connectionEnded()
 {
-    setStatus(tr("Connecting to %1...").arg(host()), true);
-}
-
-void SMTPSender::slotConnectionError(QAbstractSocket::SocketError code)
-{
-    if (connecting) {
-        deferredError = int(code);
-        return;
-    }
-    if (code == QAbstractSocket::RemoteHostClosedError) {
-        slotConnectionClosed();
-        return;
-    }
-    if (state == Disconnected)
-        return;
-    fail(FetchConnectFailed, socket ? socket->socket()->errorString() : QString());
-}
-
-void SMTPSender::slotConnectionClosed()
-{
-    if (state != Idle && state != Disconnected) {
+    if (state != Idle) {
         fail(FetchConnectionClosed, QString());
         return;
     }
-    if (state == Disconnected && !socket)
-        return;
     setStatus(tr("Transfer complete"), true);
     state = Disconnected;
-    timer->stop();
-    if (socket)
-        socket->disconnect(this);
+    dropConnection();
     if (!errors.isEmpty())
         emit sendError(this, FetchCompletedWithErrors, errors, true);
     else
         emit sendComplete(this, false);
 }
 
-void SMTPSender::slotTimeout()
+void SMTPSender::timerExpired()
 {
-    if (state == Disconnected)
-        return;
     // Everything is done; the server only failed to close after its 221.
-    if (state == Idle) {
-        slotConnectionClosed();
-        return;
-    }
-    fail(FetchTimedOut, QString());
+    if (state == Idle)
+        connectionEnded();
+    else
+        fail(FetchTimedOut, QString());
 }
 
-void SMTPSender::slotBytesWritten(qint64)
+void SMTPSender::dataWritten()
 {
-    if (state == Disconnected)
-        return;
     switch (state) {
     case EhloSent:
     case HeloSent:
@@ -263,10 +201,8 @@ void SMTPSender::slotBytesWritten(qint64)
         writeMessage();
 }
 
-void SMTPSender::slotLineAvailable(QByteArray raw)
+void SMTPSender::lineReceived(const QByteArray &raw)
 {
-    if (state == Disconnected)
-        return;
     startTimer(60000);
     if (!account() || !outbox) {
         fail(FetchAborted, QString());
@@ -274,187 +210,220 @@ void SMTPSender::slotLineAvailable(QByteArray raw)
     }
     const QByteArray line = receivedLine(raw);
     const SmtpReply reply = parseSmtpReply(line);
-    handleLine(line, reply.code, reply.separator);
+    separator = reply.separator;
+    // A reply of continued lines is one reply: bounded as a whole, however slowly its
+    // lines come.
+    const bool continued = separator == '-';
+    if (continued && !inReply())
+        beginReply(lineLimit);
+    if (!countReplyBytes(raw.size()))
+        return;
+    if (!continued)
+        endReply();
+    (this->*onReply)(line, reply.code);
 }
 
-void SMTPSender::handleLine(const QByteArray &line, int code, char separator)
+void SMTPSender::onGreeting(const QByteArray &line, int code)
+{
+    if (separator == '-')
+        return;
+    if (code == 220)
+        sendEhlo();
+    else
+        fail(FetchServiceUnavailable, QString::fromLatin1(line));
+}
+
+void SMTPSender::onEhlo(const QByteArray &line, int code)
 {
     Account *a = account();
-    const QString text = QString::fromLatin1(line);
-    switch (state) {
-    case Disconnected:
-    case Connecting:
-    case Sending:
-    case Idle:
+    if (code != 250) {
+        // HELO cannot ask for TLS: without it the outbox would go out in clear.
+        if (a->hasFlag(AccountFlag::UseTLS) && !tlsActive) {
+            fail(FetchUnexpectedResponse, QString::fromLatin1(line));
+            return;
+        }
+        command("HELO " + greetingName(), HeloSent, &SMTPSender::onHelo);
         return;
-    case Greeting:
-        if (separator == '-')
-            return;
-        if (code == 220)
-            sendEhlo();
-        else
-            fail(FetchServiceUnavailable, text);
+    }
+    examineEhloLine(line);
+    if (separator == '-') {
+        state = EhloListing;
+        onReply = &SMTPSender::onEhloLine;
+    } else {
+        afterEhlo();
+    }
+}
+
+void SMTPSender::onEhloLine(const QByteArray &line, int code)
+{
+    if (code != 250) {
+        fail(FetchUnexpectedResponse, QString::fromLatin1(line));
         return;
-    case EhloSent:
-        if (code != 250) {
-            // HELO cannot ask for TLS: without it the outbox would go out in clear.
-            if (a->hasFlag(AccountFlag::UseTLS) && !tlsActive) {
-                fail(FetchUnexpectedResponse, text);
-                return;
-            }
-            command("HELO " + greetingName(), HeloSent);
-            return;
-        }
-        examineEhloLine(line);
-        if (separator == '-')
-            state = EhloListing;
-        else
-            afterEhlo();
+    }
+    examineEhloLine(line);
+    if (separator != '-')
+        afterEhlo();
+}
+
+void SMTPSender::onHelo(const QByteArray &line, int code)
+{
+    if (code == 250)
+        startSending();
+    else
+        fail(FetchUnexpectedResponse, QString::fromLatin1(line));
+}
+
+void SMTPSender::onStartTls(const QByteArray &line, int code)
+{
+    // Without TLS neither the password nor the mail may go out.
+    if (code != 220) {
+        fail(FetchUnexpectedResponse, QString::fromLatin1(line));
         return;
-    case EhloListing:
-        if (code != 250) {
-            fail(FetchUnexpectedResponse, text);
-            return;
-        }
-        examineEhloLine(line);
-        if (separator != '-')
-            afterEhlo();
+    }
+    authenticated = false;
+    loginTried = false;
+    offers = SmtpOffers();
+    tlsActive = true;
+    startTlsHandshake();
+}
+
+void SMTPSender::onCram(const QByteArray &line, int code)
+{
+    Account *a = account();
+    if (code == 334) {
+        const QByteArray challenge = line.mid(4).trimmed();
+        const QByteArray response = cramMD5Response(challenge, a->user(), a->password());
+        secretCommand(response, {response}, CramResponseSent, &SMTPSender::onCramResponse);
         return;
-    case HeloSent:
-        if (code == 250)
-            startSending();
-        else
-            fail(FetchUnexpectedResponse, text);
+    }
+    if (code == 530 && offers.startTls && !tlsActive) {
+        startTls();
         return;
-    case StartTlsSent:
-        if (code == 220) {
-            authenticated = false;
-            loginTried = false;
-            startTlsOffered = cramOffered = plainOffered = loginOffered = false;
-            tlsActive = true;
-            // Lines after the go-ahead arrived in clear and could be anyone's.
-            if (socket->startEncryption(a->host()) > 0)
-                fail(FetchUnexpectedResponse, text);
-            return;
-        }
-        // Without TLS neither the password nor the mail may go out.
-        fail(FetchUnexpectedResponse, text);
+    }
+    loginRefused(line, code, true, true);
+}
+
+void SMTPSender::onCramResponse(const QByteArray &line, int code)
+{
+    if (code == 235) {
+        authenticated = true;
+        startSending();
         return;
-    case CramSent:
-        if (code == 334) {
-            const QByteArray challenge = line.mid(4).trimmed();
-            const QByteArray response = cramMD5Response(challenge, a->user(), a->password());
-            secretCommand(response, {response}, CramResponseSent);
-            return;
-        }
-        if (code == 530 && startTlsOffered && !tlsActive) {
-            startTls();
-            return;
-        }
-        if (!tryPlain() && !tryLogin())
-            fail(FetchUnexpectedResponse, text);
+    }
+    loginRefused(line, code, true, true);
+}
+
+void SMTPSender::onPlain(const QByteArray &line, int code)
+{
+    if (code == 235) {
+        authenticated = true;
+        startSending();
         return;
-    case CramResponseSent:
-        if (code == 235) {
-            authenticated = true;
-            startSending();
-            return;
-        }
-        if (!tryPlain() && !tryLogin())
-            fail(FetchUnexpectedResponse, text);
+    }
+    if (code == 530 && offers.startTls && !tlsActive) {
+        startTls();
         return;
-    case PlainSent:
-        if (code == 235) {
-            authenticated = true;
-            startSending();
-            return;
-        }
-        if (code == 530 && startTlsOffered && !tlsActive) {
-            startTls();
-            return;
-        }
-        if (!tryLogin())
-            fail(FetchUnexpectedResponse, text);
-        return;
-    case LoginSent:
-    case LoginUserSent:
-        if (code == 334) {
-            if (state == LoginSent) {
-                const QByteArray user = encodeBase64(a->user().toUtf8(), true);
-                secretCommand(user, {user}, LoginUserSent);
-            } else {
-                const QByteArray password = encodeBase64(a->password().toUtf8(), true);
-                secretCommand(password, {password}, LoginPasswordSent);
-            }
-            return;
-        }
-        if (smtpLoginStop(code)) {
-            startSending();
-            return;
-        }
-        if (code == 530 && startTlsOffered && !tlsActive) {
-            startTls();
-            return;
-        }
-        fail(FetchUnexpectedResponse, text);
-        return;
-    case LoginPasswordSent:
-        if (code == 235) {
-            authenticated = true;
-            startSending();
-        } else if (smtpLoginStop(code)) {
-            startSending();
+    }
+    loginRefused(line, code, false, true);
+}
+
+void SMTPSender::onLogin(const QByteArray &line, int code)
+{
+    Account *a = account();
+    if (code == 334) {
+        if (state == LoginSent) {
+            const QByteArray user = encodeBase64(a->user().toUtf8(), true);
+            secretCommand(user, {user}, LoginUserSent, &SMTPSender::onLogin);
         } else {
-            fail(FetchUnexpectedResponse, text);
-        }
-        return;
-    case MailFromSent:
-    case RcptToSent:
-        if (code == 250) {
-            nextRecipient();
-            return;
-        }
-        if (code == 530) {
-            if (!a->user().isEmpty() && !authenticated && !loginTried
-                && (usable(cramOffered) || usable(plainOffered) || usable(loginOffered))) {
-                logIn();
-                return;
-            }
-            if (!tlsActive && startTlsOffered) {
-                startTls();
-                return;
-            }
-        }
-        failMessage(text);
-        return;
-    case DataSent:
-        if (code == 354)
-            writeMessage();
-        else
-            failMessage(text);
-        return;
-    case MessageSent:
-        if (code == 250)
-            fileMessage();
-        else
-            failMessage(text);
-        return;
-    case RsetSent:
-        if (code == 250)
-            nextMessage();
-        else
-            fail(FetchUnexpectedResponse, text);
-        return;
-    case QuitSent:
-        if (code == 221) {
-            state = Idle;
-            if (socket)
-                socket->socket()->disconnectFromHost();
-        } else {
-            fail(FetchUnexpectedResponse, text);
+            const QByteArray password = encodeBase64(a->password().toUtf8(), true);
+            secretCommand(password, {password}, LoginPasswordSent, &SMTPSender::onLoginPassword);
         }
         return;
     }
+    if (smtpLoginStop(code)) {
+        startSending();
+        return;
+    }
+    if (code == 530 && offers.startTls && !tlsActive) {
+        startTls();
+        return;
+    }
+    loginRefused(line, code, false, false);
+}
+
+void SMTPSender::onLoginPassword(const QByteArray &line, int code)
+{
+    if (code == 235) {
+        authenticated = true;
+        startSending();
+    } else if (smtpLoginStop(code)) {
+        startSending();
+    } else {
+        loginRefused(line, code, false, false);
+    }
+}
+
+void SMTPSender::loginRefused(const QByteArray &line, int code, bool tryPlainToo, bool tryLoginToo)
+{
+    if ((tryPlainToo && tryPlain()) || (tryLoginToo && tryLogin()))
+        return;
+    fail(code == 535 ? FetchLoginFailed : FetchUnexpectedResponse, QString::fromLatin1(line));
+}
+
+void SMTPSender::onEnvelope(const QByteArray &line, int code)
+{
+    Account *a = account();
+    if (code == 250) {
+        nextRecipient();
+        return;
+    }
+    if (code == 530) {
+        if (!a->user().isEmpty() && !authenticated && !loginTried
+            && (usable(offers.cramMd5) || usable(offers.plain) || usable(offers.login))) {
+            logIn();
+            return;
+        }
+        if (!tlsActive && offers.startTls) {
+            startTls();
+            return;
+        }
+    }
+    failMessage(QString::fromLatin1(line));
+}
+
+void SMTPSender::onData(const QByteArray &line, int code)
+{
+    if (code == 354)
+        writeMessage();
+    else
+        failMessage(QString::fromLatin1(line));
+}
+
+void SMTPSender::onMessageSent(const QByteArray &line, int code)
+{
+    if (code == 250)
+        fileMessage();
+    else
+        failMessage(QString::fromLatin1(line));
+}
+
+void SMTPSender::onRset(const QByteArray &line, int code)
+{
+    if (code == 250)
+        nextMessage();
+    else
+        fail(FetchUnexpectedResponse, QString::fromLatin1(line));
+}
+
+void SMTPSender::onQuit(const QByteArray &line, int code)
+{
+    if (code != 221) {
+        fail(FetchUnexpectedResponse, QString::fromLatin1(line));
+        return;
+    }
+    state = Idle;
+    onReply = &SMTPSender::ignoreLine;
+    connection()->disconnectFromHost();
 }
 
 QByteArray SMTPSender::greetingName() const
@@ -462,22 +431,17 @@ QByteArray SMTPSender::greetingName() const
     const QString name = localHostName();
     if (name.contains(QLatin1Char('.')))
         return name.toUtf8();
-    return '[' + socket->socket()->localAddress().toString().toLatin1() + ']';
+    return '[' + connection()->localAddress().toString().toLatin1() + ']';
 }
 
 void SMTPSender::sendEhlo()
 {
-    command("EHLO " + greetingName(), EhloSent);
+    command("EHLO " + greetingName(), EhloSent, &SMTPSender::onEhlo);
 }
 
 void SMTPSender::examineEhloLine(const QByteArray &line)
 {
-    SmtpOffers offers{startTlsOffered, cramOffered, plainOffered, loginOffered};
     readSmtpEhloLine(line, &offers);
-    startTlsOffered = offers.startTls;
-    cramOffered = offers.cramMd5;
-    plainOffered = offers.plain;
-    loginOffered = offers.login;
 }
 
 void SMTPSender::afterEhlo()
@@ -496,7 +460,7 @@ void SMTPSender::afterEhlo()
 
 void SMTPSender::startTls()
 {
-    command("STARTTLS", StartTlsSent);
+    command("STARTTLS", StartTlsSent, &SMTPSender::onStartTls);
 }
 
 bool SMTPSender::usable(bool offered) const
@@ -515,31 +479,31 @@ void SMTPSender::logIn()
 
 bool SMTPSender::tryCram()
 {
-    if (!usable(cramOffered))
+    if (!usable(offers.cramMd5))
         return false;
     setStatus(tr("Authenticating..."), true);
-    command("AUTH CRAM-MD5", CramSent);
+    command("AUTH CRAM-MD5", CramSent, &SMTPSender::onCram);
     return true;
 }
 
 bool SMTPSender::tryPlain()
 {
-    if (!usable(plainOffered))
+    if (!usable(offers.plain))
         return false;
     Account *a = account();
     setStatus(tr("Authenticating..."), true);
     const QByteArray user = a->user().toUtf8();
     const QByteArray blob = encodeBase64(user + '\0' + user + '\0' + a->password().toUtf8(), true);
-    secretCommand("AUTH PLAIN " + blob, {blob}, PlainSent);
+    secretCommand("AUTH PLAIN " + blob, {blob}, PlainSent, &SMTPSender::onPlain);
     return true;
 }
 
 bool SMTPSender::tryLogin()
 {
-    if (!usable(loginOffered))
+    if (!usable(offers.login))
         return false;
     setStatus(tr("Authenticating..."), true);
-    command("AUTH LOGIN", LoginSent);
+    command("AUTH LOGIN", LoginSent, &SMTPSender::onLogin);
     return true;
 }
 
@@ -624,7 +588,7 @@ bool SMTPSender::prepareMessage(int number)
         failMessage(tr("Message %1 of %2 has an invalid envelope address").arg(index).arg(count));
         return true;
     }
-    command("MAIL FROM:<" + envelopeSender.toUtf8() + '>', MailFromSent);
+    command("MAIL FROM:<" + envelopeSender.toUtf8() + '>', MailFromSent, &SMTPSender::onEnvelope);
     setStatus(tr("Sending message %1 of %2...").arg(index).arg(count), true);
     return true;
 }
@@ -633,25 +597,27 @@ void SMTPSender::nextRecipient()
 {
     if (!recipients.isEmpty()) {
         const QString address = recipients.takeFirst();
-        command("RCPT TO:<" + address.toUtf8() + '>', RcptToSent);
+        command("RCPT TO:<" + address.toUtf8() + '>', RcptToSent, &SMTPSender::onEnvelope);
         return;
     }
-    command("DATA", DataSent);
+    command("DATA", DataSent, &SMTPSender::onData);
 }
 
 void SMTPSender::writeMessage()
 {
     const qint64 size = wireData.size();
     state = Sending;
-    while (written < size && socket->socket()->bytesToWrite() < 4 * smtpChunk) {
+    onReply = &SMTPSender::ignoreLine;
+    while (written < size && connection()->bytesToWrite() < 4 * smtpChunk) {
         const qint64 length = qMin(smtpChunk, size - written);
-        const qint64 accepted = socket->writeBlock(wireData.constData() + written, unsigned(length));
+        const qint64 accepted = connection()->writeBlock(wireData.constData() + written, unsigned(length));
         if (accepted <= 0)
             break;
         written += accepted;
     }
     if (written >= size) {
         state = MessageSent;
+        onReply = &SMTPSender::onMessageSent;
         startTimer(600000);
     } else {
         startTimer(180000);
@@ -700,11 +666,11 @@ void SMTPSender::failMessage(const QString &line)
     errors += line + QLatin1Char('\n');
     currentNumber = 0;
     wireData.clear();
-    command("RSET", RsetSent);
+    command("RSET", RsetSent, &SMTPSender::onRset);
 }
 
 void SMTPSender::sendQuit()
 {
     setStatus(tr("Disconnecting..."), true);
-    command("QUIT", QuitSent);
+    command("QUIT", QuitSent, &SMTPSender::onQuit);
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "transfer/fetcher.h"
+#include "transfer/lineclient.h"
+#include "transfer/mailreplies.h"
 
-#include <QAbstractSocket>
 #include <QByteArray>
 #include <QList>
 #include <QPointer>
@@ -12,14 +12,14 @@
 #include <functional>
 
 class Group;
-class OSocket;
-class QTimer;
 
 // Drains the outbox for one SMTP account over one connection: EHLO (or HELO), STARTTLS
 // when the account asks for it, a login with CRAM-MD5, PLAIN or LOGIN, then MAIL FROM,
 // RCPT TO and DATA per message. Sent mail is filed in "Sent mail" or deleted; refused mail
 // stays in the outbox and is reported at the end.
-class SMTPSender : public Fetcher
+//
+// Each command goes out with the handler of its reply.
+class SMTPSender : public LineClient
 {
     Q_OBJECT
 
@@ -67,22 +67,44 @@ signals:
 
 protected:
     void fail(AccountFetchReason reason, const QString &text) override;
-
-private slots:
-    void slotConnected();
-    void slotConnectionError(QAbstractSocket::SocketError code);
-    void slotLineAvailable(QByteArray line);
-    void slotBytesWritten(qint64 bytes);
-    void slotConnectionClosed();
-    void slotTimeout();
-    void slotHostFound();
+    void connectionUp() override;
+    void lineReceived(const QByteArray &line) override;
+    void connectionEnded() override;
+    void timerExpired() override;
+    void dataWritten() override;
+    bool connectionActive() const override { return state != Disconnected; }
 
 private:
+    using Reply = void (SMTPSender::*)(const QByteArray &line, int code);
+
     void connectToServer();
     void startTimer(int milliseconds);
-    void command(const QByteArray &line, State next);
-    void secretCommand(const QByteArray &line, const QList<QByteArray> &secrets, State next);
-    void handleLine(const QByteArray &line, int code, char separator);
+    void command(const QByteArray &line, State next, Reply reply);
+    void secretCommand(const QByteArray &line, const QList<QByteArray> &secrets, State next,
+                       Reply reply);
+    void ignoreLine(const QByteArray &, int) {}
+
+    // The replies, by the command they answer.
+    void onGreeting(const QByteArray &line, int code);
+    void onEhlo(const QByteArray &line, int code);
+    void onEhloLine(const QByteArray &line, int code);
+    void onHelo(const QByteArray &line, int code);
+    void onStartTls(const QByteArray &line, int code);
+    void onCram(const QByteArray &line, int code);
+    void onCramResponse(const QByteArray &line, int code);
+    void onPlain(const QByteArray &line, int code);
+    void onLogin(const QByteArray &line, int code);
+    void onLoginPassword(const QByteArray &line, int code);
+    void onEnvelope(const QByteArray &line, int code);
+    void onData(const QByteArray &line, int code);
+    void onMessageSent(const QByteArray &line, int code);
+    void onRset(const QByteArray &line, int code);
+    void onQuit(const QByteArray &line, int code);
+
+    // The server refused this login: the next mechanism when one is left, else the end: a
+    // 535 is a refused login (reason 7, so that the next transfer asks for the login
+    // details again), anything else an unexpected reply.
+    void loginRefused(const QByteArray &line, int code, bool tryPlainToo, bool tryLoginToo);
     void sendEhlo();
     QByteArray greetingName() const;
     void examineEhloLine(const QByteArray &line);
@@ -101,29 +123,24 @@ private:
     void fileMessage();
     void failMessage(const QString &line);
     void sendQuit();
-    QString host() const;
 
     QPointer<Group> outbox;
     int currentNumber = 0;
-    OSocket *socket = nullptr;
     State state = Disconnected;
+    Reply onReply = &SMTPSender::ignoreLine;
+    // The character after the code of the reply line in hand ('-' on a continued line).
+    char separator = 0;
     qint64 written = 0;
     QList<int> queue;
-    QTimer *timer = nullptr;
     QString envelopeSender;
     QStringList recipients;
     QByteArray wireData;
     QString errors;
     int index = 0;
     int count = 0;
-    bool connecting = false;
-    int deferredError = -1;
     bool authenticated = false;
     // A login was tried on this connection: a later 530 does not start another.
     bool loginTried = false;
     bool tlsActive = false;
-    bool startTlsOffered = false;
-    bool cramOffered = false;
-    bool plainOffered = false;
-    bool loginOffered = false;
+    SmtpOffers offers;
 };

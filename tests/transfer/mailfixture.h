@@ -1,8 +1,7 @@
 #pragma once
 
 // Shared by the POP3 and SMTP client tests: a hermetic store with its special folders,
-// accounts pointing at a local server, the scripted dialogue server and the runs of one
-// client until it reports.
+// accounts pointing at a local server and the runs of one client until it reports.
 #include "messagerecorder.h"
 #include "serverprocess.h"
 #include "testenvironment.h"
@@ -85,69 +84,6 @@ inline QByteArray accountLog(Account *account)
     QFile file(account->logPath());
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
-
-// The scripted dialogue server (dialogueserver.py), one connection.
-class DialogueServer
-{
-public:
-    ~DialogueServer() { stop(); }
-
-    bool start(const QStringList &script)
-    {
-        QFile file(dir.filePath(QStringLiteral("script")));
-        if (!file.open(QIODevice::WriteOnly))
-            return false;
-        file.write(script.join(QLatin1Char('\n')).toUtf8() + '\n');
-        file.close();
-        const QString python = QFile::exists(QStringLiteral("/usr/bin/python3"))
-            ? QStringLiteral("/usr/bin/python3")
-            : QStringLiteral("python3");
-        stopWithThisProcess(process);
-        process.start(python, {QStringLiteral(SORVELLE_DIALOGUE_SERVER), file.fileName(),
-                               transferfixture::tlsMaterial(), receivedPath()});
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < 10000) {
-            if (!process.waitForReadyRead(200) && process.state() == QProcess::NotRunning)
-                break;
-            output += process.readAllStandardOutput();
-            const qsizetype at = output.indexOf("PORT ");
-            const qsizetype end = at >= 0 ? output.indexOf('\n', at) : -1;
-            if (end > at) {
-                port = quint16(output.mid(at + 5, end - at - 5).trimmed().toUInt());
-                return port != 0;
-            }
-        }
-        output += process.readAllStandardError();
-        return false;
-    }
-
-    // Every line the client sent, as sent.
-    QByteArray received() const
-    {
-        QFile file(receivedPath());
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-
-    QString log() { return QString::fromLocal8Bit(output + process.readAllStandardError()); }
-
-    void stop()
-    {
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished(5000);
-        }
-    }
-
-    quint16 port = 0;
-
-private:
-    QString receivedPath() const { return dir.filePath(QStringLiteral("received")); }
-
-    QTemporaryDir dir;
-    QProcess process;
-    QByteArray output;
-};
 
 // What one client reported.
 struct ClientReport

@@ -14,6 +14,7 @@
 #include "toolkit/util/textfiles.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QSignalSpy>
 
 using namespace imaptest;
@@ -28,6 +29,8 @@ private slots:
     void cleanup() { clearStore(); }
 
     void offlineBatches();
+    void pipelinedFetchesMatchOneAtATime_data();
+    void pipelinedFetchesMatchOneAtATime();
     void deleteFromServer_data();
     void deleteFromServer();
     void storeFailureKeepsMessageOnServer();
@@ -126,6 +129,57 @@ void TestImapDovecot::offlineBatches()
     QVERIFY(again.completed && !again.more);
     QCOMPARE(inbox->messageCount, count);
     QCOMPARE(server->inbox(QStringLiteral("tester")).size(), count);
+}
+
+void TestImapDovecot::pipelinedFetchesMatchOneAtATime_data()
+{
+    QTest::addColumn<int>("window");
+    QTest::addColumn<bool>("deleteFromServer");
+    QTest::newRow("one at a time") << 1 << false;
+    QTest::newRow("sixteen in flight") << 16 << false;
+    QTest::newRow("sixteen in flight, deleted from the server") << 16 << true;
+}
+
+// Messages of very different sizes, so that a reply in flight ends while the next ones are
+// still arriving: the store sees them in the server's order, each one once, whatever the
+// window.
+void TestImapDovecot::pipelinedFetchesMatchOneAtATime()
+{
+    QFETCH(int, window);
+    QFETCH(bool, deleteFromServer);
+    IMAPFetcher::setFetchWindowForTesting(window);
+    auto restore = qScopeGuard([] { IMAPFetcher::setFetchWindowForTesting(0); });
+    auto server = startServer();
+    QVERIFY(server);
+    const int count = 56;
+    QList<QByteArray> seeded;
+    for (int i = 1; i <= count; ++i) {
+        seeded << seededMessage(i, i % 11 == 0 ? 1500 : (i % 5) + 1);
+        server->deliver(QStringLiteral("tester"), seeded.last());
+    }
+    Account *account = imapAccount(AccountOfflineIMAP, server->imapPort,
+                                   deleteFromServer ? quint32(AccountFlag::DeleteFromServer) : 0u);
+    Group *inbox = localInbox();
+    QList<int> stores;
+    for (int run = 0; run < 4; ++run) {
+        const int before = inbox->messageCount;
+        const Outcome outcome = runOfflineFetch(account, inbox);
+        QVERIFY2(outcome.errors.isEmpty(), qPrintable(outcome.errors.value(0).second));
+        QVERIFY(outcome.completed);
+        stores << inbox->messageCount - before;
+        if (!outcome.more)
+            break;
+    }
+    QCOMPARE(stores, (QList<int>{50, 6}));
+    const QList<int> numbers = indexNumbers(inbox);
+    QCOMPARE(numbers.size(), count);
+    for (int i = 0; i < count; ++i) {
+        QByteArray expected = seeded.at(i);
+        expected.replace("\r", "");
+        QCOMPARE(inbox->messageData(numbers.at(i)), expected);
+    }
+    QCOMPARE(account->lastUid, count);
+    QCOMPARE(server->inbox(QStringLiteral("tester")).size(), deleteFromServer ? 0 : count);
 }
 
 void TestImapDovecot::deleteFromServer_data()

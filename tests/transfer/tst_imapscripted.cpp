@@ -1,151 +1,83 @@
-// The IMAP client against a scripted server, for what a real server will not say: split
-// and odd literals, interleaved untagged data, alerts, hostile greetings and STARTTLS
-// answers, huge literals and endless lines, odd delimiters and folder names, refused
-// commands, silence, closes and a certificate for another name.
+// The IMAP client against transcripts, for what a real server will not say: split and odd
+// literals, interleaved untagged data, alerts, hostile greetings and STARTTLS answers,
+// LOGINDISABLED, refused logins, pipelined fetches answered out of order, huge literals and
+// endless lines, odd delimiters and folder names, refused commands, silence and closes;
+// and a certificate for another name against a real TLS server.
 #include "imaptestsupport.h"
+#include "transcript.h"
 
+#include "accounts/accountlogin.h"
 #include "toolkit/util/textfiles.h"
-
-#include <QSslConfiguration>
-#include <QSslKey>
-#include <QSslSocket>
-#include <QTcpServer>
 
 using namespace imaptest;
 
 namespace {
 
-// One step of a scenario: wait for a client line starting with expect, or send bytes (split
-// sends them one byte per write), or close the connection.
-struct ScriptStep
+// The server's bytes as one read of their own, written as a transcript row.
+QString says(const QByteArray &bytes)
 {
-    enum Kind { Expect, Send, SendSplit, Close, Wait };
-    Kind kind;
-    QByteArray bytes;
-};
+    QString row = QStringLiteral("S= ");
+    for (const char c : bytes) {
+        if (c == '\r')
+            row += QLatin1String("\\r");
+        else if (c == '\n')
+            row += QLatin1String("\\n");
+        else if (c == '\\')
+            row += QLatin1String("\\\\");
+        else if (uchar(c) < 0x20 || uchar(c) >= 0x7f)
+            row += QStringLiteral("\\x%1").arg(uchar(c), 2, 16, QLatin1Char('0'));
+        else
+            row += QLatin1Char(c);
+    }
+    return row;
+}
 
-ScriptStep expect(const QByteArray &prefix) { return {ScriptStep::Expect, prefix}; }
-ScriptStep send(const QByteArray &bytes) { return {ScriptStep::Send, bytes}; }
-ScriptStep sendSplit(const QByteArray &bytes) { return {ScriptStep::SendSplit, bytes}; }
-ScriptStep closeConnection() { return {ScriptStep::Close, {}}; }
-// Sends nothing more; the client's timer has to end it.
-ScriptStep silence() { return {ScriptStep::Wait, {}}; }
-
-class ScriptedImapServer : public QTcpServer
+// The same bytes one per read.
+QStringList saysSplit(const QByteArray &bytes)
 {
-public:
-    explicit ScriptedImapServer(QList<ScriptStep> steps, const QString &leaf = QString())
-        : script(std::move(steps))
-        , tlsLeaf(leaf)
-    {
-        listen(QHostAddress(QStringLiteral("127.0.0.1")));
-    }
+    QStringList rows;
+    for (const char c : bytes)
+        rows << says(QByteArray(1, c));
+    return rows;
+}
 
-    QStringList received;
-    QString failure;
-    bool finished() const { return position >= script.size(); }
-
-protected:
-    void incomingConnection(qintptr descriptor) override
-    {
-        connection = new QSslSocket(this);
-        connection->setSocketDescriptor(descriptor);
-        connect(connection, &QSslSocket::readyRead, this, [this] { readLines(); });
-        if (!tlsLeaf.isEmpty()) {
-            const QString base = transferfixture::tlsMaterial() + QLatin1Char('/') + tlsLeaf;
-            connection->setLocalCertificate(base + QStringLiteral(".pem"));
-            QFile keyFile(base + QStringLiteral(".key"));
-            keyFile.open(QIODevice::ReadOnly);
-            connection->setPrivateKey(QSslKey(keyFile.readAll(), QSsl::Ec));
-            connect(connection, &QSslSocket::encrypted, this, [this] { run(); });
-            connection->startServerEncryption();
-            return;
-        }
-        run();
-    }
-
-private:
-    void readLines()
-    {
-        while (connection && connection->canReadLine()) {
-            QByteArray line = connection->readLine();
-            line.chop(line.endsWith("\r\n") ? 2 : 1);
-            received << QString::fromLatin1(line);
-            if (position < script.size() && script.at(position).kind == ScriptStep::Expect) {
-                if (!line.startsWith(script.at(position).bytes)) {
-                    failure = QStringLiteral("expected %1, got %2")
-                                  .arg(QString::fromLatin1(script.at(position).bytes),
-                                       QString::fromLatin1(line));
-                    position = script.size();
-                    return;
-                }
-                ++position;
-                run();
-            }
-        }
-    }
-
-    void run()
-    {
-        while (connection && position < script.size()) {
-            const ScriptStep &step = script.at(position);
-            switch (step.kind) {
-            case ScriptStep::Expect:
-                return;
-            case ScriptStep::Send:
-                connection->write(step.bytes);
-                connection->flush();
-                break;
-            case ScriptStep::SendSplit:
-                for (const char c : step.bytes) {
-                    connection->write(&c, 1);
-                    connection->flush();
-                    connection->waitForBytesWritten(100);
-                    QCoreApplication::processEvents();
-                }
-                break;
-            case ScriptStep::Close:
-                connection->disconnectFromHost();
-                break;
-            case ScriptStep::Wait:
-                break;
-            }
-            ++position;
-        }
-    }
-
-    QList<ScriptStep> script;
-    QString tlsLeaf;
-    QSslSocket *connection = nullptr;
-    qsizetype position = 0;
-};
-
-const QByteArray greeting = "* OK ready\r\n";
-
-// A scripted offline fetch of one message whose FETCH reply is given.
-QList<ScriptStep> offlineFetch(const ScriptStep &fetchReply, const QList<ScriptStep> &after = {
-                                                                  expect("0005 LOGOUT"),
-                                                                  send("* BYE bye\r\n0005 OK\r\n"),
-                                                                  closeConnection()})
+QString tagged(int tag, const QString &text)
 {
-    QList<ScriptStep> steps{send(greeting),
-                            expect("0001 LOGIN \"tester\" \"secret\""),
-                            send("0001 OK logged in\r\n"),
-                            expect("0002 SELECT \"INBOX\""),
-                            send("* 1 EXISTS\r\n* OK [UIDVALIDITY 7] v\r\n0002 OK [READ-WRITE] done\r\n"),
-                            expect("0003 UID FETCH 1:* (FLAGS)"),
-                            send("* 1 FETCH (UID 5 FLAGS ())\r\n0003 OK done\r\n"),
-                            expect("0004 UID FETCH 5 (FLAGS BODY.PEEK[])"),
-                            fetchReply};
-    return steps + after;
+    return QStringLiteral("%1 %2").arg(tag, 4, 10, QLatin1Char('0')).arg(text);
+}
+
+// A greeting that names the capabilities, so that none is asked for.
+const QByteArray greeting = "* OK [CAPABILITY IMAP4rev1] ready\r\n";
+
+// A scripted offline fetch of one message whose FETCH reply is given; opening is the
+// greeting and whatever comes before LOGIN, taking tags up to first - 1.
+QStringList offlineFetch(const QStringList &fetchReply, const QStringList &after,
+                         const QStringList &opening = {says(greeting)}, int first = 1)
+{
+    return opening
+        + QStringList{"C: " + tagged(first, "LOGIN \"tester\" \"secret\""),
+                      says(tagged(first, "OK logged in\r\n").toLatin1()),
+                      "C: " + tagged(first + 1, "SELECT \"INBOX\""),
+                      says("* 1 EXISTS\r\n* OK [UIDVALIDITY 7] v\r\n"
+                           + tagged(first + 1, "OK [READ-WRITE] done\r\n").toLatin1()),
+                      "C: " + tagged(first + 2, "UID FETCH 1:* (FLAGS)"),
+                      says("* 1 FETCH (UID 5 FLAGS ())\r\n" + tagged(first + 2, "OK done\r\n").toLatin1()),
+                      "C: " + tagged(first + 3, "UID FETCH 5 (FLAGS BODY.PEEK[])")}
+        + fetchReply + after;
+}
+
+QStringList loggedOut(int tag = 5)
+{
+    return {"C: " + tagged(tag, "LOGOUT"), says("* BYE bye\r\n" + tagged(tag, "OK\r\n").toLatin1()),
+            "close"};
 }
 
 const QByteArray message = "From: a@example.org\r\nSubject: s\r\n\r\nbody\r\n";
 
-QByteArray fetchReplyOf(const QByteArray &literal, const QByteArray &between = {})
+QByteArray fetchReplyOf(const QByteArray &literal, const QByteArray &between = {}, int tag = 4)
 {
     return "* 1 FETCH (UID 5 FLAGS (\\Seen) BODY[] {" + QByteArray::number(literal.size())
-        + "}\r\n" + literal + ")\r\n" + between + "0004 OK done\r\n";
+        + "}\r\n" + literal + ")\r\n" + between + tagged(tag, "OK done\r\n").toLatin1();
 }
 
 } // namespace
@@ -168,6 +100,12 @@ private slots:
     void offlineFetches();
     void connectionFailures_data();
     void connectionFailures();
+    void certificateForAnotherName();
+    void logins_data();
+    void logins();
+    void refusedLoginAsksAgain();
+    void pipelinedFetches_data();
+    void pipelinedFetches();
     void folderLists_data();
     void folderLists();
     void pollFallsBackWhenSearchIsRefused();
@@ -184,47 +122,64 @@ private:
 
 void TestImapScripted::offlineFetches_data()
 {
-    QTest::addColumn<QList<ScriptStep>>("script");
+    QTest::addColumn<QStringList>("transcript");
     QTest::addColumn<QByteArray>("stored");
     QTest::addColumn<bool>("more");
     QTest::addColumn<QString>("box");
     QByteArray plain = message;
     plain.replace("\r", "");
     QTest::newRow("literal split at every byte")
-        << offlineFetch(sendSplit(fetchReplyOf(message))) << plain << false << QString();
+        << offlineFetch(saysSplit(fetchReplyOf(message)), loggedOut()) << plain << false
+        << QString();
     QTest::newRow("literal ends at a line end")
-        << offlineFetch(send(fetchReplyOf("a: b\r\n\r\nxy\r\n"))) << QByteArray("a: b\n\nxy\n")
-        << false << QString();
+        << offlineFetch({says(fetchReplyOf("a: b\r\n\r\nxy\r\n"))}, loggedOut())
+        << QByteArray("a: b\n\nxy\n") << false << QString();
     QTest::newRow("CR inside a literal line")
-        << offlineFetch(send(fetchReplyOf("a: b\r\n\r\nx\ry\r\n"))) << QByteArray("a: b\n\nxy\n")
-        << false << QString();
+        << offlineFetch({says(fetchReplyOf("a: b\r\n\r\nx\ry\r\n"))}, loggedOut())
+        << QByteArray("a: b\n\nxy\n") << false << QString();
     QTest::newRow("untagged data between literal and OK")
-        << offlineFetch(send(fetchReplyOf(message, "* 3 EXISTS\r\n* 1 FETCH (FLAGS (\\Seen))\r\n* 2 RECENT\r\n")))
+        << offlineFetch({says(fetchReplyOf(
+                            message, "* 3 EXISTS\r\n* 1 FETCH (FLAGS (\\Seen))\r\n* 2 RECENT\r\n"))},
+                        loggedOut())
         << plain << false << QString();
     QTest::newRow("expunge ends the run early")
-        << offlineFetch(send(fetchReplyOf(message, "* 1 EXPUNGE\r\n"))) << plain << true << QString();
-    QList<ScriptStep> alert = offlineFetch(send(fetchReplyOf(message)));
-    alert[0] = send("* OK [ALERT] Maintenance tonight\r\n");
+        << offlineFetch({says(fetchReplyOf(message, "* 1 EXPUNGE\r\n"))}, loggedOut()) << plain
+        << true << QString();
+    QTest::newRow("body as a quoted string")
+        << offlineFetch({says("* 1 FETCH (UID 5 BODY[] \"Subject: q\" FLAGS ())\r\n0004 OK\r\n")},
+                        loggedOut())
+        << QByteArray("Subject: q") << false << QString();
+    // Items are read by name, whatever the text in front of them holds.
+    QTest::newRow("a label that reads like a UID")
+        << offlineFetch({says("* 1 FETCH (X-LABELS (\"a UID 9\") UID 5 BODY[] {4}\r\nbody)\r\n"
+                              "0004 OK\r\n")},
+                        loggedOut())
+        << QByteArray("body") << false << QString();
+    // No capabilities in the greeting: the client asks before it logs in.
     QTest::newRow("alert code in the greeting")
-        << alert << plain << false
+        << offlineFetch({says(fetchReplyOf(message, {}, 5))}, loggedOut(6),
+                        {says("* OK [ALERT] Maintenance tonight\r\n"), "C: 0001 CAPABILITY",
+                         says("* CAPABILITY IMAP4rev1\r\n0001 OK\r\n")},
+                        2)
+        << plain << false
         << QStringLiteral("Message from IMAP server 'Mail':\n\nMaintenance tonight");
-    QList<ScriptStep> oldAlert = offlineFetch(send(fetchReplyOf(message)));
-    oldAlert[2] = send("* ALERT Old style\r\n0001 OK logged in\r\n");
+    QStringList oldAlert = offlineFetch({says(fetchReplyOf(message))}, loggedOut());
+    oldAlert[2] = says("* ALERT Old style\r\n0001 OK logged in\r\n");
     QTest::newRow("old alert form")
         << oldAlert << plain << false << QStringLiteral("Message from IMAP server 'Mail':\n\nOld style");
 }
 
 void TestImapScripted::offlineFetches()
 {
-    QFETCH(QList<ScriptStep>, script);
+    QFETCH(QStringList, transcript);
     QFETCH(QByteArray, stored);
     QFETCH(bool, more);
     QFETCH(QString, box);
-    ScriptedImapServer server(script);
-    Account *account = imapAccount(AccountOfflineIMAP, server.serverPort());
+    transcript::Server server(transcript);
+    Account *account = imapAccount(AccountOfflineIMAP, 143);
     Group *inbox = findOrCreateGroup(QStringLiteral("Inbox"), GroupType::Folder, nullptr, true);
     const Outcome outcome = runOfflineFetch(account, inbox);
-    QVERIFY2(server.failure.isEmpty(), qPrintable(server.failure));
+    QVERIFY2(server.failure().isEmpty(), qPrintable(server.failure()));
     QVERIFY2(outcome.errors.isEmpty(), qPrintable(outcome.errors.value(0).second));
     QVERIFY(outcome.completed);
     QCOMPARE(outcome.more, more);
@@ -240,76 +195,283 @@ void TestImapScripted::offlineFetches()
 
 void TestImapScripted::connectionFailures_data()
 {
-    QTest::addColumn<QList<ScriptStep>>("script");
+    QTest::addColumn<QStringList>("transcript");
     QTest::addColumn<quint32>("flags");
-    QTest::addColumn<QString>("leaf");
     QTest::addColumn<int>("reason");
     QTest::addColumn<QString>("box");
     const quint32 starttls = AccountFlag::UseTLS;
+    const QString hello = says(greeting);
     QTest::newRow("greeting BYE, then close")
-        << QList<ScriptStep>{send("* BYE too busy\r\n"), closeConnection()} << 0u << QString()
-        << int(FetchConnectionClosed) << QString();
+        << QStringList{says("* BYE too busy\r\n"), "close"} << 0u << int(FetchConnectionClosed)
+        << QString();
     QTest::newRow("PREAUTH greeting where STARTTLS is asked")
-        << QList<ScriptStep>{send("* PREAUTH welcome\r\n"), silence()} << starttls << QString()
+        << QStringList{says("* PREAUTH welcome\r\n"), "wait"} << starttls
         << int(FetchServiceUnavailable) << QString();
     QTest::newRow("STARTTLS refused")
-        << QList<ScriptStep>{send(greeting), expect("0001 STARTTLS"), send("0001 NO not today\r\n"), silence()}
-        << starttls << QString() << int(FetchUnexpectedResponse) << QString();
+        << QStringList{hello, "C: 0001 STARTTLS", says("0001 NO not today\r\n"), "wait"}
+        << starttls << int(FetchUnexpectedResponse) << QString();
     QTest::newRow("STARTTLS OK with a line injected behind it")
-        << QList<ScriptStep>{send(greeting), expect("0001 STARTTLS"),
-                             send("0001 OK begin\r\n0002 OK LOGIN done\r\n"), silence()}
-        << starttls << QString() << int(FetchUnexpectedResponse) << QString();
+        << QStringList{hello, "C: 0001 STARTTLS", says("0001 OK begin\r\n0002 OK LOGIN done\r\n"),
+                       "wait"}
+        << starttls << int(FetchUnexpectedResponse) << QString();
     QTest::newRow("lower-case ok is no OK")
-        << QList<ScriptStep>{send(greeting), expect("0001 LOGIN"), send("0001 ok fine\r\n"), silence()}
-        << 0u << QString() << int(FetchUnexpectedResponse) << QString();
-    QTest::newRow("tagged NO with an alert")
-        << QList<ScriptStep>{send(greeting), expect("0001 LOGIN"),
-                             send("0001 NO [ALERT] Account locked\r\n"), silence()}
-        << 0u << QString() << int(FetchUnexpectedResponse)
+        << QStringList{hello, "C: 0001 LOGIN \"tester\" \"secret\"", says("0001 ok fine\r\n"),
+                       "wait"}
+        << 0u << int(FetchUnexpectedResponse) << QString();
+    QTest::newRow("tagged NO with an alert: the login was refused")
+        << QStringList{hello, "C: 0001 LOGIN \"tester\" \"secret\"",
+                       says("0001 NO [ALERT] Account locked\r\n"), "wait"}
+        << 0u << int(FetchLoginFailed)
         << QStringLiteral("Message from IMAP server 'Mail':\n\nAccount locked");
     QTest::newRow("UID FETCH answered without a literal")
-        << offlineFetch(send("* 1 FETCH (UID 5 FLAGS ())\r\n0004 OK done\r\n"), {silence()}) << 0u
-        << QString() << int(FetchUnexpectedResponse) << QString();
+        << offlineFetch({says("* 1 FETCH (UID 5 FLAGS ())\r\n0004 OK done\r\n")}, {"wait"}) << 0u
+        << int(FetchUnexpectedResponse) << QString();
     QTest::newRow("literal of 99999999999 bytes")
-        << offlineFetch(send("* 1 FETCH (UID 5 BODY[] {99999999999}\r\nabc"), {silence()}) << 0u
-        << QString() << int(FetchUnexpectedResponse) << QString();
+        << offlineFetch({says("* 1 FETCH (UID 5 BODY[] {99999999999}\r\nabc")}, {"wait"}) << 0u
+        << int(FetchUnexpectedResponse) << QString();
     QTest::newRow("endless line")
-        << offlineFetch(send("* 1 FETCH (UID 5 " + QByteArray(9 * 1024 * 1024, 'x')), {silence()})
-        << 0u << QString() << int(FetchUnexpectedResponse) << QString();
-    QTest::newRow("silence") << QList<ScriptStep>{silence()} << 0u << QString()
-                             << int(FetchTimedOut) << QString();
+        << offlineFetch({says("* 1 FETCH (UID 5 " + QByteArray(9 * 1024 * 1024, 'x'))}, {"wait"})
+        << 0u << int(FetchUnexpectedResponse) << QString();
+    QTest::newRow("literal dripping forever")
+        << offlineFetch({says("* 1 FETCH (UID 5 BODY[] {99999}\r\n"), "drip 100 a line"}, {})
+        << 0u << int(FetchTimedOut) << QString();
+    QTest::newRow("silence") << QStringList{"wait"} << 0u << int(FetchTimedOut) << QString();
     QTest::newRow("close outside idle")
-        << QList<ScriptStep>{send(greeting), expect("0001 LOGIN"), closeConnection()} << 0u
-        << QString() << int(FetchConnectionClosed) << QString();
-    QTest::newRow("certificate for another name")
-        << QList<ScriptStep>{send(greeting), silence()}
-        << quint32(AccountFlag::UseTLS | AccountFlag::NoStartTLS) << QStringLiteral("wrongname")
-        << int(FetchConnectFailed) << QString();
+        << QStringList{hello, "C: 0001 LOGIN \"tester\" \"secret\"", "close"} << 0u
+        << int(FetchConnectionClosed) << QString();
 }
 
 void TestImapScripted::connectionFailures()
 {
-    QFETCH(QList<ScriptStep>, script);
+    QFETCH(QStringList, transcript);
     QFETCH(quint32, flags);
-    QFETCH(QString, leaf);
     QFETCH(int, reason);
     QFETCH(QString, box);
-    ScriptedImapServer server(script, leaf);
-    Account *account = imapAccount(AccountOfflineIMAP, server.serverPort(), flags);
+    transcript::Server server(transcript);
+    Account *account = imapAccount(AccountOfflineIMAP, 143, flags);
     Group *inbox = findOrCreateGroup(QStringLiteral("Inbox"), GroupType::Folder, nullptr, true);
     const Outcome outcome = runOfflineFetch(account, inbox);
-    QVERIFY2(server.failure.isEmpty(), qPrintable(server.failure));
+    QVERIFY2(server.failure().isEmpty(), qPrintable(server.failure()));
     QVERIFY(!outcome.completed);
     QCOMPARE(outcome.errors.size(), 1);
     QCOMPARE(outcome.errors.first().first, reason);
     QCOMPARE(inbox->messageCount, 0);
     // Nothing goes in clear on a connection that asked for TLS.
     if (flags & AccountFlag::UseTLS)
-        QVERIFY(!server.received.join(QLatin1Char('\n')).contains(QLatin1String("LOGIN")));
+        QVERIFY(!server.received().contains("LOGIN"));
     if (box.isEmpty())
         QVERIFY(messages->texts().isEmpty());
     else
         QCOMPARE(messages->texts(), QStringList{box});
+}
+
+void TestImapScripted::certificateForAnotherName()
+{
+    transferfixture::ServerProcess server;
+    QVERIFY2(server.startTlsServer(QStringLiteral("wrongname")), qPrintable(server.log()));
+    Account *account = imapAccount(AccountOfflineIMAP, server.port,
+                                   AccountFlag::UseTLS | AccountFlag::NoStartTLS);
+    Group *inbox = findOrCreateGroup(QStringLiteral("Inbox"), GroupType::Folder, nullptr, true);
+    const Outcome outcome = runOfflineFetch(account, inbox);
+    QVERIFY(!outcome.completed);
+    QCOMPARE(outcome.errors.size(), 1);
+    QCOMPARE(outcome.errors.first().first, int(FetchConnectFailed));
+}
+
+// LOGIN goes only where the server takes it: after the capabilities are known, never in
+// clear to a server that says LOGINDISABLED, and after TLS the capabilities are asked again.
+void TestImapScripted::logins_data()
+{
+    QTest::addColumn<QStringList>("transcript");
+    QTest::addColumn<quint32>("flags");
+    QTest::addColumn<int>("reason"); // 0: logged in and asked for the delimiter
+    QTest::addColumn<QString>("text");
+    const auto listed = [](int tag) {
+        return QStringList{"C: " + tagged(tag, "LIST \"\" \"\""), "wait"};
+    };
+    const QString encrypted = QStringLiteral("The server requires an encrypted connection to log in");
+    QTest::newRow("capabilities asked when the greeting has none")
+        << (QStringList{"S: * OK ready", "C: 0001 CAPABILITY", "S: * CAPABILITY IMAP4rev1",
+                        "S: 0001 OK", "C: 0002 LOGIN \"tester\" \"secret\"", "S: 0002 OK in"}
+            + listed(3))
+        << 0u << 0 << QString();
+    QTest::newRow("LOGINDISABLED without STARTTLS ends without LOGIN")
+        << QStringList{"S: * OK [CAPABILITY IMAP4rev1 LOGINDISABLED] ready", "wait"} << 0u
+        << int(FetchUnexpectedResponse) << encrypted;
+    QTest::newRow("LOGINDISABLED asked for ends without LOGIN")
+        << QStringList{"S: * OK ready", "C: 0001 CAPABILITY",
+                       "S: * CAPABILITY IMAP4rev1 LOGINDISABLED", "S: 0001 OK", "wait"}
+        << 0u << int(FetchUnexpectedResponse) << encrypted;
+    QTest::newRow("LOGINDISABLED with STARTTLS: LOGIN after TLS")
+        << (QStringList{"S: * OK [CAPABILITY IMAP4rev1 STARTTLS LOGINDISABLED] ready",
+                        "C: 0001 STARTTLS", "S: 0001 OK begin", "tls", "C: 0002 CAPABILITY",
+                        "S: * CAPABILITY IMAP4rev1 AUTH=PLAIN", "S: 0002 OK",
+                        "C: 0003 LOGIN \"tester\" \"secret\"", "S: 0003 OK in"}
+            + listed(4))
+        << 0u << 0 << QString();
+    QTest::newRow("LOGINDISABLED with STARTTLS on an account for TLS from the start")
+        << QStringList{"S: * OK [CAPABILITY IMAP4rev1 STARTTLS LOGINDISABLED] ready", "wait"}
+        << quint32(AccountFlag::NoStartTLS) << int(FetchUnexpectedResponse) << encrypted;
+    // What the server said before the handshake no longer counts.
+    QTest::newRow("capabilities asked again after STARTTLS")
+        << (QStringList{"S: * OK [CAPABILITY IMAP4rev1 STARTTLS] ready", "C: 0001 STARTTLS",
+                        "S: 0001 OK begin", "tls", "C: 0002 CAPABILITY",
+                        "S: * CAPABILITY IMAP4rev1", "S: 0002 OK",
+                        "C: 0003 LOGIN \"tester\" \"secret\"", "S: 0003 OK in"}
+            + listed(4))
+        << quint32(AccountFlag::UseTLS) << 0 << QString();
+    QTest::newRow("LOGINDISABLED before STARTTLS, none after it")
+        << (QStringList{"S: * OK [CAPABILITY IMAP4rev1 STARTTLS LOGINDISABLED] ready",
+                        "C: 0001 STARTTLS", "S: 0001 OK begin", "tls", "C: 0002 CAPABILITY",
+                        "S: * CAPABILITY IMAP4rev1 LOGINDISABLED", "S: 0002 OK",
+                        "C: 0003 LOGIN \"tester\" \"secret\"", "S: 0003 OK in"}
+            + listed(4))
+        << quint32(AccountFlag::UseTLS) << 0 << QString();
+    QTest::newRow("a refused CAPABILITY still logs in")
+        << (QStringList{"S: * OK ready", "C: 0001 CAPABILITY", "S: 0001 BAD what",
+                        "C: 0002 LOGIN \"tester\" \"secret\"", "S: 0002 OK in"}
+            + listed(3))
+        << 0u << 0 << QString();
+    QTest::newRow("BAD to LOGIN is no refused login")
+        << QStringList{"S: * OK [CAPABILITY IMAP4rev1] ready", "C: 0001 LOGIN \"tester\" \"secret\"",
+                       "S: 0001 BAD syntax", "wait"}
+        << 0u << int(FetchUnexpectedResponse) << QStringLiteral("0001 BAD syntax");
+    QTest::newRow("NO to LOGIN is a refused login")
+        << QStringList{"S: * OK [CAPABILITY IMAP4rev1] ready", "C: 0001 LOGIN \"tester\" \"secret\"",
+                       "S: 0001 NO [AUTHENTICATIONFAILED] Authentication failed.", "wait"}
+        << 0u << int(FetchLoginFailed)
+        << QStringLiteral("0001 NO [AUTHENTICATIONFAILED] Authentication failed.");
+}
+
+void TestImapScripted::logins()
+{
+    QFETCH(QStringList, transcript);
+    QFETCH(quint32, flags);
+    QFETCH(int, reason);
+    QFETCH(QString, text);
+    transcript::Server server(transcript);
+    Account *account = imapAccount(AccountOnlineIMAP, 143, flags);
+    QVERIFY(QDir().mkpath(account->directoryPath()));
+    auto *client = new IMAPFetcher(account, nullptr);
+    Outcome outcome;
+    watch(client, outcome);
+    QVERIFY(client->listFolders(account->foldersPath()));
+    QVERIFY(waitFor([&] { return server.finished() || !outcome.errors.isEmpty(); }, 10000));
+    QVERIFY2(server.failure().isEmpty(), qPrintable(server.failure()));
+    if (reason == 0) {
+        QVERIFY2(outcome.errors.isEmpty(), qPrintable(outcome.errors.value(0).second));
+    } else {
+        QCOMPARE(outcome.errors.value(0).first, reason);
+        QCOMPARE(outcome.errors.value(0).second, text);
+    }
+    // LOGIN goes out only on a connection that may carry it.
+    if (text == QLatin1String("The server requires an encrypted connection to log in"))
+        QVERIFY(!server.received().contains("LOGIN"));
+    delete client;
+}
+
+// A refused LOGIN clears the account's login: the next transfer asks for it and sends what
+// the user typed.
+void TestImapScripted::refusedLoginAsksAgain()
+{
+    const QString hello = says(greeting);
+    transcript::Server server(
+        {{hello, "C: 0001 LOGIN \"tester\" \"secret\"", "S: 0001 NO Authentication failed.",
+          "wait"},
+         {hello, "C: 0001 LOGIN \"tester\" \"right\"", "S: 0001 OK in", "C: 0002 SELECT \"INBOX\"",
+          "S: * 0 EXISTS", "S: * OK [UIDVALIDITY 7] v", "S: 0002 OK",
+          "C: 0003 UID FETCH 1:* (FLAGS)", "S: 0003 OK", "C: 0004 LOGOUT", "S: * BYE",
+          "S: 0004 OK", "close"}});
+    QVERIFY(ensureSpecialGroups());
+    Account *account = imapAccount(AccountOfflineIMAP, 143);
+    int prompts = 0;
+    setLoginRunnerForTesting([&prompts](AccountLogin &dialog) {
+        ++prompts;
+        dialog.passwordField()->setText(QStringLiteral("right"));
+        return int(QDialog::Accepted);
+    });
+    account->transfer(false, true);
+    QVERIFY(waitFor([&] { return account->runningTransfers == 0; }, 10000));
+    QCOMPARE(prompts, 0);
+    QVERIFY(!account->loggedIn);
+    account->transfer(false, true);
+    QVERIFY(waitFor([&] { return account->runningTransfers == 0; }, 10000));
+    setLoginRunnerForTesting({});
+    QCOMPARE(prompts, 1);
+    QVERIFY2(server.failure().isEmpty(), qPrintable(server.failure()));
+    QVERIFY(server.finished());
+}
+
+// Several fetches go out before the first reply; the messages are stored in the order of
+// the fetches, each deletion follows its message's store, and an expunge by another client
+// ends the run after the message it came with.
+void TestImapScripted::pipelinedFetches_data()
+{
+    QTest::addColumn<QStringList>("transcript");
+    QTest::addColumn<quint32>("flags");
+    QTest::addColumn<QList<int>>("storedUids");
+    QTest::addColumn<bool>("more");
+    const auto reply = [](int tag, int uid) {
+        const QByteArray body = "Subject: " + QByteArray::number(uid) + "\r\n\r\nbody\r\n";
+        return says("* " + QByteArray::number(uid) + " FETCH (UID " + QByteArray::number(uid)
+                    + " FLAGS () BODY[] {" + QByteArray::number(body.size()) + "}\r\n" + body
+                    + ")\r\n" + tagged(tag, "OK\r\n").toLatin1());
+    };
+    const QStringList opening = {says(greeting), "C: 0001 LOGIN \"tester\" \"secret\"",
+                                 "S: 0001 OK", "C: 0002 SELECT \"INBOX\"", "S: * 3 EXISTS",
+                                 "S: * OK [UIDVALIDITY 7] v", "S: 0002 OK",
+                                 "C: 0003 UID FETCH 1:* (FLAGS)", "S: * 1 FETCH (UID 4 FLAGS ())",
+                                 "S: * 2 FETCH (UID 6 FLAGS ())", "S: * 3 FETCH (UID 9 FLAGS ())",
+                                 "S: 0003 OK"};
+    const QStringList fetches = {"C: 0004 UID FETCH 4 (FLAGS BODY.PEEK[])",
+                                 "C: 0005 UID FETCH 6 (FLAGS BODY.PEEK[])",
+                                 "C: 0006 UID FETCH 9 (FLAGS BODY.PEEK[])"};
+    QTest::newRow("three in flight")
+        << (opening + fetches
+            + QStringList{reply(4, 4), reply(5, 6), reply(6, 9), "C: 0007 LOGOUT", "S: * BYE",
+                          "S: 0007 OK", "close"})
+        << 0u << QList<int>{4, 6, 9} << false;
+    QTest::newRow("replies overtaking each other")
+        << (opening + fetches
+            + QStringList{reply(6, 9), reply(4, 4), reply(5, 6), "C: 0007 LOGOUT", "S: * BYE",
+                          "S: 0007 OK", "close"})
+        << 0u << QList<int>{4, 6, 9} << false;
+    QTest::newRow("delete from server marks each after its store")
+        << (opening + fetches
+            + QStringList{reply(4, 4), "C: 0007 UID STORE 4 +FLAGS (\\\\Deleted)", reply(5, 6),
+                          "C: 0008 UID STORE 6 +FLAGS (\\\\Deleted)", reply(6, 9),
+                          "C: 0009 UID STORE 9 +FLAGS (\\\\Deleted)", "S: 0007 OK", "S: 0008 OK",
+                          "S: 0009 OK", "C: 0010 EXPUNGE", "S: 0010 OK", "C: 0011 LOGOUT",
+                          "S: * BYE", "S: 0011 OK", "close"})
+        << quint32(AccountFlag::DeleteFromServer) << QList<int>{4, 6, 9} << false;
+    QTest::newRow("expunge by another client stops after its message")
+        << (opening + fetches
+            + QStringList{"S: * 3 EXPUNGE", reply(4, 4), reply(5, 6), reply(6, 9),
+                          "C: 0007 LOGOUT", "S: * BYE", "S: 0007 OK", "close"})
+        << 0u << QList<int>{4} << true;
+}
+
+void TestImapScripted::pipelinedFetches()
+{
+    QFETCH(QStringList, transcript);
+    QFETCH(quint32, flags);
+    QFETCH(QList<int>, storedUids);
+    QFETCH(bool, more);
+    transcript::Server server(transcript);
+    Account *account = imapAccount(AccountOfflineIMAP, 143, flags);
+    Group *inbox = findOrCreateGroup(QStringLiteral("Inbox"), GroupType::Folder, nullptr, true);
+    const Outcome outcome = runOfflineFetch(account, inbox);
+    QVERIFY2(server.failure().isEmpty(), qPrintable(server.failure()));
+    QVERIFY2(outcome.errors.isEmpty(), qPrintable(outcome.errors.value(0).second));
+    QVERIFY(outcome.completed);
+    QCOMPARE(outcome.more, more);
+    QList<int> subjects;
+    for (const int number : indexNumbers(inbox)) {
+        const QByteArray raw = inbox->messageData(number);
+        subjects << raw.mid(9, raw.indexOf('\n') - 9).toInt();
+    }
+    QCOMPARE(subjects, storedUids);
+    QCOMPARE(account->lastUid, storedUids.last());
 }
 
 void TestImapScripted::folderLists_data()
@@ -346,17 +508,16 @@ void TestImapScripted::folderLists()
     QFETCH(QByteArray, listing);
     QFETCH(QString, delimiter);
     QFETCH(QStringList, lines);
-    ScriptedImapServer server({send(greeting), expect("0001 LOGIN"), send("0001 OK in\r\n"),
-                               expect("0002 LIST \"\" \"\""), send(delimiterLine + "0002 OK\r\n"),
-                               expect("0003 LSUB \"\" \"*\""), send("0003 OK\r\n"),
-                               expect("0004 LIST \"\" \"*\""), send(listing + "0004 OK\r\n"),
-                               expect("0005 LOGOUT"), send("* BYE\r\n0005 OK\r\n"),
-                               closeConnection()});
-    Account *account = imapAccount(AccountOnlineIMAP, server.serverPort());
+    transcript::Server server(QStringList{
+        says(greeting), "C: 0001 LOGIN \"tester\" \"secret\"", says("0001 OK in\r\n"),
+        "C: 0002 LIST \"\" \"\"", says(delimiterLine + "0002 OK\r\n"),
+        "C: 0003 LSUB \"\" \"*\"", says("0003 OK\r\n"), "C: 0004 LIST \"\" \"*\"",
+        says(listing + "0004 OK\r\n"), "C: 0005 LOGOUT", says("* BYE\r\n0005 OK\r\n"), "close"});
+    Account *account = imapAccount(AccountOnlineIMAP, 143);
     account->setHierarchyDelimiter(QStringLiteral("?"));
     account->fetchGroupList(true, false);
     QVERIFY(waitFor([&] { return !account->groupListRunning; }));
-    QVERIFY2(server.failure.isEmpty(), qPrintable(server.failure));
+    QVERIFY2(server.failure().isEmpty(), qPrintable(server.failure()));
     QCOMPARE(account->hierarchyDelimiter(), delimiter);
     QCOMPARE(readTextFileQuietly(account->foldersPath()).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
              lines);
@@ -372,27 +533,23 @@ void TestImapScripted::pollFallsBackWhenSearchIsRefused()
             + " FLAGS (\\Seen) BODY[] {" + QByteArray::number(bytes.size()) + "}\r\n" + bytes
             + ")\r\n" + tag + " OK done\r\n";
     };
-    ScriptedImapServer server({send(greeting), expect("0001 LOGIN"), send("0001 OK in\r\n"),
-                               expect("0002 SELECT \"INBOX\""),
-                               send("* 1 EXISTS\r\n* OK [UIDVALIDITY 3] v\r\n0002 OK\r\n"),
-                               expect("0003 UID FETCH 1:* (FLAGS)"),
-                               send("* 1 FETCH (UID 1 FLAGS ())\r\n0003 OK\r\n"),
-                               expect("0004 UID FETCH 1 (FLAGS BODY.PEEK[])"),
-                               send(literalReply("0004", 1, first)),
-                               expect("0005 NOOP"), send("* 2 EXISTS\r\n0005 OK\r\n"),
-                               expect("0006 UID SEARCH UID 1:*"), send("0006 NO no search here\r\n"),
-                               expect("0007 FETCH 1:2 UID"),
-                               send("* 1 FETCH (UID 1)\r\n* 2 FETCH (UID 2)\r\n0007 OK\r\n"),
-                               expect("0008 UID FETCH 2 (FLAGS BODY.PEEK[])"),
-                               send(literalReply("0008", 2, second)), silence()});
-    Account *account = imapAccount(AccountOnlineIMAP, server.serverPort());
+    transcript::Server server(QStringList{
+        says(greeting), "C: 0001 LOGIN \"tester\" \"secret\"", says("0001 OK in\r\n"),
+        "C: 0002 SELECT \"INBOX\"", says("* 1 EXISTS\r\n* OK [UIDVALIDITY 3] v\r\n0002 OK\r\n"),
+        "C: 0003 UID FETCH 1:* (FLAGS)", says("* 1 FETCH (UID 1 FLAGS ())\r\n0003 OK\r\n"),
+        "C: 0004 UID FETCH 1 (FLAGS BODY.PEEK[])", says(literalReply("0004", 1, first)),
+        "C: 0005 NOOP", says("* 2 EXISTS\r\n0005 OK\r\n"), "C: 0006 UID SEARCH UID 1:*",
+        says("0006 NO no search here\r\n"), "C: 0007 FETCH 1:2 UID",
+        says("* 1 FETCH (UID 1)\r\n* 2 FETCH (UID 2)\r\n0007 OK\r\n"),
+        "C: 0008 UID FETCH 2 (FLAGS BODY.PEEK[])", says(literalReply("0008", 2, second)), "wait"});
+    Account *account = imapAccount(AccountOnlineIMAP, 143);
     Group *inbox = findOrCreateGroup(QStringLiteral("INBOX"), GroupType::IMAPFolder, account, true);
     auto *client = qobject_cast<IMAPFetcher *>(account->imapSession(inbox, true, false));
     QVERIFY(client);
     QVERIFY(waitFor([&] { return client->isIdle(); }));
     client->selectGroup(inbox, true);
-    QVERIFY(waitFor([&] { return inbox->messageCount == 2 || !server.failure.isEmpty(); }));
-    QVERIFY2(server.failure.isEmpty(), qPrintable(server.failure));
+    QVERIFY(waitFor([&] { return inbox->messageCount == 2 || !server.failure().isEmpty(); }));
+    QVERIFY2(server.failure().isEmpty(), qPrintable(server.failure()));
     QCOMPARE(indexNumbers(inbox), (QList<int>{1, 2}));
     QVERIFY(indexIsRead(inbox, 2));
 }
@@ -400,15 +557,15 @@ void TestImapScripted::pollFallsBackWhenSearchIsRefused()
 void TestImapScripted::literalLoginIsMasked()
 {
     // Both arguments need literals; every part is logged with the password masked.
-    ScriptedImapServer server({send(greeting), expect("0001 LOGIN {4}"), send("+ go on\r\n"),
-                               expect("jo\"e {6}"), send("+ go on\r\n"), expect("p\\a\"ss"),
-                               send("0001 OK in\r\n"), expect("0002 LIST \"\" \"\""),
-                               send("0002 NO no\r\n"), silence()});
-    Account *account = imapAccount(AccountOnlineIMAP, server.serverPort(), 0,
-                                   QStringLiteral("jo\"e"), QStringLiteral("p\\a\"ss"));
+    transcript::Server server(QStringList{
+        says(greeting), "C: 0001 LOGIN {4}", says("+ go on\r\n"), "C: jo\"e {6}",
+        says("+ go on\r\n"), "C: p\\\\a\"ss", says("0001 OK in\r\n"), "C: 0002 LIST \"\" \"\"",
+        says("0002 NO no\r\n"), "wait"});
+    Account *account = imapAccount(AccountOnlineIMAP, 143, 0, QStringLiteral("jo\"e"),
+                                   QStringLiteral("p\\a\"ss"));
     account->fetchGroupList(true, false);
     QVERIFY(waitFor([&] { return !account->groupListRunning; }));
-    QVERIFY2(server.failure.isEmpty(), qPrintable(server.failure));
+    QVERIFY2(server.failure().isEmpty(), qPrintable(server.failure()));
     const QByteArray log = accountLog(account);
     QVERIFY2(log.contains("jo\"e {6}"), log.constData());
     QVERIFY2(!log.contains("p\\a\"ss"), log.constData());
@@ -418,17 +575,15 @@ void TestImapScripted::offlineBodyConnectionLogsOutWhenIdle()
 {
     IMAPFetcher::setTimeoutsForTesting(300, 15000);
     const QByteArray body = "Subject: s\r\n\r\nwhole body\r\n";
-    ScriptedImapServer server({send(greeting), expect("0001 LOGIN"), send("0001 OK in\r\n"),
-                               expect("0002 SELECT \"INBOX\""),
-                               send("* 1 EXISTS\r\n* OK [UIDVALIDITY 7] v\r\n0002 OK\r\n"),
-                               expect("0003 UID FETCH 1:* (FLAGS)"),
-                               send("* 1 FETCH (UID 5 FLAGS ())\r\n0003 OK\r\n"),
-                               expect("0004 UID FETCH 5 (BODY.PEEK[])"),
-                               send("* 1 FETCH (UID 5 BODY[] {" + QByteArray::number(body.size())
-                                    + "}\r\n" + body + ")\r\n0004 OK\r\n"),
-                               expect("0005 LOGOUT"), send("* BYE\r\n0005 OK\r\n"),
-                               closeConnection()});
-    Account *account = imapAccount(AccountOfflineIMAP, server.serverPort());
+    transcript::Server server(QStringList{
+        says(greeting), "C: 0001 LOGIN \"tester\" \"secret\"", says("0001 OK in\r\n"),
+        "C: 0002 SELECT \"INBOX\"", says("* 1 EXISTS\r\n* OK [UIDVALIDITY 7] v\r\n0002 OK\r\n"),
+        "C: 0003 UID FETCH 1:* (FLAGS)", says("* 1 FETCH (UID 5 FLAGS ())\r\n0003 OK\r\n"),
+        "C: 0004 UID FETCH 5 (BODY.PEEK[])",
+        says("* 1 FETCH (UID 5 BODY[] {" + QByteArray::number(body.size()) + "}\r\n" + body
+             + ")\r\n0004 OK\r\n"),
+        "C: 0005 LOGOUT", says("* BYE\r\n0005 OK\r\n"), "close"});
+    Account *account = imapAccount(AccountOfflineIMAP, 143);
     // The local folder's name is not the server's: the UIDs belong to INBOX.
     Group *local = findOrCreateGroup(QStringLiteral("Filtered"), GroupType::Folder, nullptr, true);
     auto *client = new IMAPFetcher(account, nullptr);
@@ -439,7 +594,7 @@ void TestImapScripted::offlineBodyConnectionLogsOutWhenIdle()
             [&fetched](Group *, int, QByteArray &data) { fetched = data; });
     QVERIFY(client->fetchBody(local, 5, 1));
     QVERIFY(waitFor([&] { return outcome.completed || !outcome.errors.isEmpty(); }));
-    QVERIFY2(server.failure.isEmpty(), qPrintable(server.failure));
+    QVERIFY2(server.failure().isEmpty(), qPrintable(server.failure()));
     QVERIFY2(outcome.errors.isEmpty(), qPrintable(outcome.errors.value(0).second));
     QCOMPARE(fetched, QByteArray("Subject: s\n\nwhole body\n"));
     delete client;
@@ -457,28 +612,28 @@ void TestImapScripted::noSessionForGroupNeedingRepair()
 
 void TestImapScripted::keptConnection_data()
 {
-    QTest::addColumn<QList<ScriptStep>>("tail");
+    QTest::addColumn<QStringList>("tail");
     QTest::addColumn<bool>("create");
     QTest::addColumn<int>("reason");
     QTest::newRow("refused NOOP leaves it idle")
-        << QList<ScriptStep>{expect("0002 NOOP"), send("0002 NO busy\r\n"), expect("0003 NOOP"),
-                             send("0003 OK\r\n"), silence()}
+        << QStringList{"C: 0002 NOOP", says("0002 NO busy\r\n"), "C: 0003 NOOP", says("0003 OK\r\n"),
+                       "wait"}
         << false << 0;
     QTest::newRow("refused queued command")
-        << QList<ScriptStep>{expect("0002 CREATE \"New\""), send("0002 NO [CANNOT] no\r\n"), silence()}
-        << true << int(FetchServerError);
+        << QStringList{"C: 0002 CREATE \"New\"", says("0002 NO [CANNOT] no\r\n"), "wait"} << true
+        << int(FetchServerError);
 }
 
 void TestImapScripted::keptConnection()
 {
-    QFETCH(QList<ScriptStep>, tail);
+    QFETCH(QStringList, tail);
     QFETCH(bool, create);
     QFETCH(int, reason);
     IMAPFetcher::setTimeoutsForTesting(3000, 150);
-    ScriptedImapServer server(QList<ScriptStep>{send(greeting), expect("0001 LOGIN"),
-                                                send("0001 OK in\r\n")}
+    transcript::Server server(QStringList{says(greeting), "C: 0001 LOGIN \"tester\" \"secret\"",
+                                          says("0001 OK in\r\n")}
                               + tail);
-    Account *account = imapAccount(AccountOnlineIMAP, server.serverPort());
+    Account *account = imapAccount(AccountOnlineIMAP, 143);
     auto *client = qobject_cast<IMAPFetcher *>(account->imapSession(nullptr, true, false));
     QVERIFY(client);
     Outcome outcome;
@@ -487,8 +642,8 @@ void TestImapScripted::keptConnection()
     QVERIFY(waitFor([&] { return !guard || client->isIdle(); }));
     if (create)
         QVERIFY(client->createFolder(QStringLiteral("New")));
-    QVERIFY(waitFor([&] { return server.finished() || !outcome.errors.isEmpty(); }));
-    QVERIFY2(server.failure.isEmpty(), qPrintable(server.failure));
+    QVERIFY(waitFor([&] { return reason ? !outcome.errors.isEmpty() : server.finished(); }));
+    QVERIFY2(server.failure().isEmpty(), qPrintable(server.failure()));
     if (reason == 0) {
         QVERIFY(outcome.errors.isEmpty());
         QVERIFY(waitFor([&] { return guard && client->isIdle(); }));

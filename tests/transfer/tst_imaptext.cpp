@@ -1,6 +1,7 @@
-#include "transfer/imapparsing.h"
+#include "transfer/imapresponse.h"
 #include "transfer/imapresponsereader.h"
 #include "transfer/imaptext.h"
+#include "transfer/imaptokens.h"
 
 #include <QTest>
 #include <QTimeZone>
@@ -32,7 +33,61 @@ private slots:
     void numbers();
     void flags_data();
     void flags();
+    void tokens_data();
+    void tokens();
+    void fetchItems_data();
+    void fetchItems();
+    void capabilities_data();
+    void capabilities();
 };
+
+namespace {
+
+// The tree of tokens, written out: a: atom, q: quoted string, l: literal, nil, (list).
+QByteArray printTokens(const QList<IMAPToken> &tokens)
+{
+    QList<QByteArray> parts;
+    for (const IMAPToken &token : tokens) {
+        switch (token.kind) {
+        case IMAPToken::Atom:
+            parts << "a:" + token.text;
+            break;
+        case IMAPToken::Quoted:
+            parts << "q:" + token.text;
+            break;
+        case IMAPToken::Literal:
+            parts << "l:" + token.text;
+            break;
+        case IMAPToken::Nil:
+            parts << "nil";
+            break;
+        case IMAPToken::List:
+            parts << "(" + printTokens(token.items) + ")";
+            break;
+        }
+    }
+    return parts.join(' ');
+}
+
+// A number a response carries as the client reads it: the UID item of a FETCH, the
+// UIDVALIDITY code, or the number of "* n WORD".
+bool numberIn(const QByteArray &text, const QByteArray &word, quint32 *value)
+{
+    const IMAPResponse response = parseImapResponse(text, {});
+    if (word == "UID") {
+        IMAPFetchItems items;
+        return items.read(response) && items.uid(value);
+    }
+    if (word == "UIDVALIDITY")
+        return response.code == word && !response.codeArguments.isEmpty()
+            && response.codeArguments.first().toNumber(value);
+    if (!response.isData(word) || !response.numbered)
+        return false;
+    *value = response.number;
+    return true;
+}
+
+} // namespace
 
 void TestImapText::arguments_data()
 {
@@ -287,7 +342,7 @@ void TestImapText::listLines()
     QFETCH(bool, unsafe);
     IMAPListEntry entry;
     bool refused = false;
-    QCOMPARE(parseImapListLine(response, "LIST", literals, &entry, &refused), parsed);
+    QCOMPARE(readImapList(parseImapResponse(response, literals), "LIST", &entry, &refused), parsed);
     QCOMPARE(refused, unsafe);
     if (parsed) {
         QCOMPARE(entry.listedForm, listedForm);
@@ -325,7 +380,8 @@ void TestImapText::alerts()
     QFETCH(bool, alert);
     QFETCH(QString, text);
     QString shown;
-    QCOMPARE(imapAlertText(response, {"from literal"}, &shown), alert);
+    const QList<QByteArray> literals{"from literal"};
+    QCOMPARE(readImapAlert(parseImapResponse(response, literals), literals, &shown), alert);
     QCOMPARE(shown, text);
 }
 
@@ -373,9 +429,10 @@ void TestImapText::numbers()
     QFETCH(bool, untagged);
     QFETCH(bool, found);
     QFETCH(quint32, value);
+    // The untagged rows read "* n WORD", the others an item or a response code.
+    Q_UNUSED(untagged);
     quint32 read = 0;
-    QCOMPARE(untagged ? imapUntaggedNumber(response, word, &read) : imapNumberAfter(response, word, &read),
-             found);
+    QCOMPARE(numberIn(response, word, &read), found);
     QCOMPARE(read, value);
 }
 
@@ -397,9 +454,173 @@ void TestImapText::flags()
 {
     QFETCH(QByteArray, list);
     QFETCH(QList<bool>, expected);
-    const IMAPFlags flags = parseImapFlags(list);
+    QList<IMAPToken> tokens;
+    QVERIFY(tokenizeImap("(" + list + ")", {}, &tokens));
+    const IMAPFlags flags = readImapFlags(tokens.first());
     QCOMPARE((QList<bool>{flags.seen, flags.answered, flags.flagged, flags.deleted, flags.junk}),
              expected);
+}
+
+void TestImapText::tokens_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QList<QByteArray>>("literals");
+    QTest::addColumn<QByteArray>("tree"); // "error" when it does not read
+    const QList<QByteArray> none;
+    QTest::newRow("atoms and numbers") << QByteArray("* 12 EXISTS\n") << none
+                                       << QByteArray("a:* a:12 a:EXISTS");
+    QTest::newRow("quoted string with escapes")
+        << QByteArray("* LIST () \"/\" \"a\\\"b\\\\c\"\n") << none
+        << QByteArray("a:* a:LIST () q:/ q:a\"b\\c");
+    QTest::newRow("empty quoted string") << QByteArray("\"\" x") << none << QByteArray("q: a:x");
+    QTest::newRow("literal in its place") << QByteArray("* 1 FETCH (BODY[] {1} )\n")
+                                          << QList<QByteArray>{"x\ny"}
+                                          << QByteArray("a:* a:1 a:FETCH (a:BODY[] l:x\ny)");
+    QTest::newRow("items after a literal")
+        << QByteArray("* 1 FETCH (BODY[] {1}  UID 5)\n") << QList<QByteArray>{"ab"}
+        << QByteArray("a:* a:1 a:FETCH (a:BODY[] l:ab a:UID a:5)");
+    QTest::newRow("two literals") << QByteArray("* 1 FETCH (A {1} B {2} )\n")
+                                  << QList<QByteArray>{"xy", "abc"}
+                                  << QByteArray("a:* a:1 a:FETCH (a:A l:xy a:B l:abc)");
+    QTest::newRow("nested lists and NIL")
+        << QByteArray("* 1 FETCH (BODYSTRUCTURE ((\"TEXT\" \"PLAIN\") NIL nil))\n") << none
+        << QByteArray("a:* a:1 a:FETCH (a:BODYSTRUCTURE ((q:TEXT q:PLAIN) nil nil))");
+    QTest::newRow("empty list") << QByteArray("(FLAGS ())") << none << QByteArray("(a:FLAGS ())");
+    QTest::newRow("8-bit bytes")
+        << QByteArray("* LIST () \"/\" Caf\xc3\xa9 \"\xe9t\xe9\"\n") << none
+        << QByteArray("a:* a:LIST () q:/ a:Caf\xc3\xa9 q:\xe9t\xe9");
+    QTest::newRow("section with blanks and parentheses")
+        << QByteArray("(BODY[HEADER.FIELDS (FROM TO)] {1} )") << QList<QByteArray>{"h"}
+        << QByteArray("(a:BODY[HEADER.FIELDS (FROM TO)] l:h)");
+    QTest::newRow("list right after an atom") << QByteArray("* 5 FETCH(UID 9)") << none
+                                              << QByteArray("a:* a:5 a:FETCH (a:UID a:9)");
+    QTest::newRow("flags") << QByteArray("(\\Seen \\* $Junk)") << none
+                           << QByteArray("(a:\\Seen a:\\* a:$Junk)");
+    QTest::newRow("blanks before the line end") << QByteArray("a b  \n") << none
+                                                << QByteArray("a:a a:b");
+    QTest::newRow("two blanks") << QByteArray("a  b") << none << QByteArray("error");
+    QTest::newRow("blank before a closing parenthesis") << QByteArray("(a )") << none
+                                                        << QByteArray("error");
+    QTest::newRow("unclosed list") << QByteArray("(a (b)") << none << QByteArray("error");
+    QTest::newRow("stray closing parenthesis") << QByteArray("a)") << none << QByteArray("error");
+    QTest::newRow("unclosed quoted string") << QByteArray("\"abc") << none << QByteArray("error");
+    QTest::newRow("reference to no literal") << QByteArray("a {2} ") << QList<QByteArray>{"x"}
+                                             << QByteArray("error");
+    QTest::newRow("reference too large to count")
+        << QByteArray("a {99999999999999999999} ") << QList<QByteArray>{"x"} << QByteArray("error");
+    QTest::newRow("unclosed section") << QByteArray("BODY[HEADER") << none << QByteArray("error");
+    QTest::newRow("control byte in an atom") << QByteArray("a\x01" "b") << none
+                                             << QByteArray("error");
+    QTest::newRow("lists too deep") << QByteArray(100, '(') + QByteArray(100, ')') << none
+                                    << QByteArray("error");
+    QTest::newRow("lists as deep as allowed")
+        << QByteArray(imapTokenMaxDepth, '(') + QByteArray(imapTokenMaxDepth, ')') << none
+        << QByteArray(imapTokenMaxDepth, '(') + QByteArray(imapTokenMaxDepth, ')');
+}
+
+void TestImapText::tokens()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QList<QByteArray>, literals);
+    QFETCH(QByteArray, tree);
+    QList<IMAPToken> tokens;
+    const bool read = tokenizeImap(text, literals, &tokens);
+    QCOMPARE(read ? printTokens(tokens) : QByteArray("error"), tree);
+}
+
+void TestImapText::fetchItems_data()
+{
+    QTest::addColumn<QByteArray>("response");
+    QTest::addColumn<QList<QByteArray>>("literals");
+    QTest::addColumn<bool>("headerOnly");
+    QTest::addColumn<qint64>("uid");      // -1: none read
+    QTest::addColumn<QList<bool>>("flags"); // seen deleted; empty: no FLAGS item
+    QTest::addColumn<QByteArray>("body");   // "none" when there is none
+    const QList<QByteArray> none;
+    // Items are read by name: a quoted string or a list that holds "UID 9" or "FLAGS (...)"
+    // is a value, not an item.
+    QTest::newRow("labels holding a UID")
+        << QByteArray("* 1 FETCH (X-LABELS (\"a UID 9\") UID 5 FLAGS ())\n") << none << false
+        << qint64(5) << QList<bool>{false, false} << QByteArray("none");
+    QTest::newRow("note holding FLAGS")
+        << QByteArray("* 1 FETCH (X-NOTE \"FLAGS (\\\\Deleted)\" UID 5 FLAGS (\\Seen))\n") << none
+        << false << qint64(5) << QList<bool>{true, false} << QByteArray("none");
+    QTest::newRow("body as a literal") << QByteArray("* 2 FETCH (UID 7 BODY[] {1} )\n")
+                                       << QList<QByteArray>{"abc"} << false << qint64(7)
+                                       << QList<bool>{} << QByteArray("abc");
+    QTest::newRow("body as a quoted string")
+        << QByteArray("* 2 FETCH (UID 7 BODY[] \"short\")\n") << none << false << qint64(7)
+        << QList<bool>{} << QByteArray("short");
+    QTest::newRow("NIL body") << QByteArray("* 2 FETCH (UID 7 BODY[] NIL)\n") << none << false
+                              << qint64(7) << QList<bool>{} << QByteArray("none");
+    QTest::newRow("header section") << QByteArray("* 2 FETCH (BODY[HEADER] {1}  UID 8)\n")
+                                    << QList<QByteArray>{"h: v\n\n"} << true << qint64(8)
+                                    << QList<bool>{} << QByteArray("h: v\n\n");
+    QTest::newRow("whole body asked, header sent")
+        << QByteArray("* 2 FETCH (UID 8 BODY[HEADER] {1} )\n") << QList<QByteArray>{"h"} << false
+        << qint64(8) << QList<bool>{} << QByteArray("none");
+    QTest::newRow("names in any case") << QByteArray("* 2 FETCH (uid 7 flags (\\seen \\DELETED))\n")
+                                       << none << false << qint64(7) << QList<bool>{true, true}
+                                       << QByteArray("none");
+    QTest::newRow("item without a value") << QByteArray("* 2 FETCH (UID 7 FLAGS)\n") << none
+                                          << false << qint64(-1) << QList<bool>{}
+                                          << QByteArray("none");
+    QTest::newRow("not a FETCH") << QByteArray("* 2 EXPUNGE\n") << none << false << qint64(-1)
+                                 << QList<bool>{} << QByteArray("none");
+}
+
+void TestImapText::fetchItems()
+{
+    QFETCH(QByteArray, response);
+    QFETCH(QList<QByteArray>, literals);
+    QFETCH(bool, headerOnly);
+    QFETCH(qint64, uid);
+    QFETCH(QList<bool>, flags);
+    QFETCH(QByteArray, body);
+    IMAPFetchItems items;
+    const bool read = items.read(parseImapResponse(response, literals));
+    quint32 readUid = 0;
+    QCOMPARE(read && items.uid(&readUid) ? qint64(readUid) : qint64(-1), uid);
+    IMAPFlags readFlags;
+    if (flags.isEmpty()) {
+        QVERIFY(!items.flags(&readFlags));
+    } else {
+        QVERIFY(items.flags(&readFlags));
+        QCOMPARE((QList<bool>{readFlags.seen, readFlags.deleted}), flags);
+    }
+    QByteArray data;
+    QCOMPARE(items.body(headerOnly, &data) ? data : QByteArray("none"), body);
+}
+
+void TestImapText::capabilities_data()
+{
+    QTest::addColumn<QByteArray>("response");
+    QTest::addColumn<bool>("found");
+    QTest::addColumn<QByteArray>("listed");
+    QTest::newRow("greeting code")
+        << QByteArray("* OK [CAPABILITY IMAP4rev1 STARTTLS LOGINDISABLED] ready\n") << true
+        << QByteArray("IMAP4REV1 STARTTLS LOGINDISABLED");
+    QTest::newRow("response") << QByteArray("* CAPABILITY IMAP4rev1 AUTH=PLAIN\n") << true
+                              << QByteArray("IMAP4REV1 AUTH=PLAIN");
+    QTest::newRow("code of a login's OK")
+        << QByteArray("0003 OK [CAPABILITY IMAP4rev1 IDLE] Logged in\n") << true
+        << QByteArray("IMAP4REV1 IDLE");
+    QTest::newRow("greeting without") << QByteArray("* OK ready\n") << false << QByteArray();
+    QTest::newRow("the word in the text") << QByteArray("* OK CAPABILITY LOGINDISABLED\n")
+                                          << false << QByteArray();
+    QTest::newRow("in a quoted string")
+        << QByteArray("* LIST () \"/\" \"[CAPABILITY LOGINDISABLED]\"\n") << false
+        << QByteArray();
+}
+
+void TestImapText::capabilities()
+{
+    QFETCH(QByteArray, response);
+    QFETCH(bool, found);
+    QFETCH(QByteArray, listed);
+    QList<QByteArray> capabilities;
+    QCOMPARE(readImapCapabilities(parseImapResponse(response, {}), &capabilities), found);
+    QCOMPARE(capabilities.join(' '), listed);
 }
 
 QTEST_GUILESS_MAIN(TestImapText)

@@ -1,12 +1,14 @@
-// The NNTP client against a private INN server, and a scripted server for the dialogues INN
-// does not produce.
+// The NNTP client against a private INN server, and transcripts for the dialogues INN does
+// not produce.
 #include "innserver.h"
 #include "messagerecorder.h"
 #include "serverprocess.h"
 #include "testenvironment.h"
+#include "transcript.h"
 
 #include "accounts/account.h"
 #include "accounts/accountlist.h"
+#include "accounts/accountlogin.h"
 #include "accounts/accountnewssessions.h"
 #include "accounts/accountsregistration.h"
 #include "accounts/transferclients.h"
@@ -29,8 +31,6 @@
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTest>
 
 #include <ctime>
@@ -108,71 +108,6 @@ QList<int> liveNumbers(Group *group)
     return numbers;
 }
 
-// A news server playing rows of (expected client line prefix, reply bytes).
-class ScriptedNntp : public QObject
-{
-public:
-    struct Step
-    {
-        QByteArray expect;
-        QByteArray reply;
-    };
-
-    explicit ScriptedNntp(QByteArray greeting, QList<Step> steps)
-        : steps(std::move(steps))
-        , greeting(std::move(greeting))
-    {
-        server.listen(QHostAddress::LocalHost, 0);
-        connect(&server, &QTcpServer::newConnection, this, [this] {
-            peer = server.nextPendingConnection();
-            peer->write(this->greeting);
-            connect(peer, &QTcpSocket::readyRead, this, [this] { serve(); });
-        });
-    }
-    quint16 port() const { return server.serverPort(); }
-
-    QList<QByteArray> received;
-    QList<Step> steps;
-
-private:
-    void serve()
-    {
-        while (peer && peer->canReadLine()) {
-            const QByteArray line = peer->readLine().trimmed();
-            received << line;
-            if (inPost) {
-                if (line == ".") {
-                    inPost = false;
-                    nextReply(line);
-                }
-                continue;
-            }
-            nextReply(line);
-        }
-    }
-    void nextReply(const QByteArray &line)
-    {
-        if (steps.isEmpty())
-            return;
-        if (!line.startsWith(steps.first().expect))
-            return;
-        Step step = steps.takeFirst();
-        const bool close = step.reply.endsWith("<close>");
-        if (close)
-            step.reply.chop(7);
-        if (step.reply.startsWith("340"))
-            inPost = true;
-        peer->write(step.reply);
-        if (close)
-            peer->disconnectFromHost();
-    }
-
-    QByteArray greeting;
-    QTcpServer server;
-    QTcpSocket *peer = nullptr;
-    bool inPost = false;
-};
-
 } // namespace
 
 class TestNntp : public QObject
@@ -202,6 +137,8 @@ private slots:
     void certificateForAnotherName();
     void groupListAbortsRunningTransfer();
     void userNameThatWouldChangeTheCommand();
+    void refusedLoginAsksAgain_data();
+    void refusedLoginAsksAgain();
 
 private:
     Account *newsAccount(quint16 port, const QString &user, const QString &password,
@@ -547,7 +484,7 @@ void TestNntp::logins()
         QVERIFY2(seenErrors.isEmpty(), qPrintable(errorList()));
         QVERIFY(fileBytes(account->newsgroupsPath()).contains("test.big"));
     } else {
-        QVERIFY(hasReason(FetchUnexpectedResponse));
+        QVERIFY(hasReason(FetchLoginFailed));
         QVERIFY(seenErrors.first().text.startsWith(QStringLiteral("481")));
     }
     account->closeLog();
@@ -558,9 +495,7 @@ void TestNntp::logins()
 
 void TestNntp::scripted_data()
 {
-    using Steps = QList<ScriptedNntp::Step>;
-    QTest::addColumn<QByteArray>("greeting");
-    QTest::addColumn<Steps>("steps");
+    QTest::addColumn<QStringList>("transcript");
     QTest::addColumn<quint32>("flags");
     QTest::addColumn<int>("reason");
     QTest::addColumn<bool>("fatal");
@@ -568,75 +503,91 @@ void TestNntp::scripted_data()
     QTest::addColumn<int>("posts");          // outbox articles queued before the transfer
     QTest::addColumn<int>("postsLeft");
 
-    const QByteArray article = "220 1 <s1@x> article\r\nNewsgroups: s.one\r\nMessage-ID: <s1@x>\r\n"
-                               "Subject: S\r\n\r\n..x\r\n.\r\n";
-    const Steps oneGroup = {{"GROUP s.one", "211 1 1 1 s.one\r\n"},
-                            {"XHDR", "221 ok\r\n1 <s1@x>\r\n.\r\n"},
-                            {"ARTICLE 1", article},
-                            {"QUIT", "205 bye\r\n<close>"}};
-    QTest::newRow("dot unstuffed") << QByteArray("200 hi\r\n") << oneGroup << quint32(0) << 0 << false
+    const QStringList article = {"S: 220 1 <s1@x> article", "S: Newsgroups: s.one",
+                                 "S: Message-ID: <s1@x>", "S: Subject: S", "S: ", "S: ..x",
+                                 "S: ."};
+    const QStringList quit = {"C: QUIT", "S: 205 bye", "close"};
+    const QStringList hi = {"S: 200 hi"};
+    const QStringList oneGroup = hi
+        + QStringList{"C: GROUP s.one", "S: 211 1 1 1 s.one", "C: XHDR Message-ID 1-1",
+                      "S: 221 ok", "S: 1 <s1@x>", "S: .", "C: ARTICLE 1"};
+    QTest::newRow("dot unstuffed") << (oneGroup + article + quit) << quint32(0) << 0 << false
                                    << QByteArray("\n.x\n") << 0 << 0;
-    QTest::newRow("greeting 400") << QByteArray("400 go away\r\n") << Steps{} << quint32(0) << 4 << true
-                                  << QByteArray() << 0 << 0;
-    QTest::newRow("xhdr refused") << QByteArray("200 hi\r\n")
-                                  << Steps{{"GROUP s.one", "211 1 1 1 s.one\r\n"},
-                                           {"XHDR", "500 what\r\n"},
-                                           {"ARTICLE 1", article},
-                                           {"QUIT", "205 bye\r\n<close>"}}
-                                  << quint32(0) << 0 << false << QByteArray("\n.x\n") << 0 << 0;
-    QTest::newRow("423 is a gap") << QByteArray("200 hi\r\n")
-                                  << Steps{{"GROUP s.one", "211 1 1 1 s.one\r\n"},
-                                           {"XHDR", "500 what\r\n"},
-                                           {"ARTICLE 1", "423 no such number\r\n"},
-                                           {"QUIT", "205 bye\r\n<close>"}}
+    QTest::newRow("greeting 400") << QStringList{"S: 400 go away", "wait"} << quint32(0) << 4
+                                  << true << QByteArray() << 0 << 0;
+    const QStringList xhdrRefused = hi
+        + QStringList{"C: GROUP s.one", "S: 211 1 1 1 s.one", "C: XHDR Message-ID 1-1",
+                      "S: 500 what", "C: ARTICLE 1"};
+    QTest::newRow("xhdr refused") << (xhdrRefused + article + quit) << quint32(0) << 0 << false
+                                  << QByteArray("\n.x\n") << 0 << 0;
+    QTest::newRow("423 is a gap") << (xhdrRefused + QStringList{"S: 423 no such number"} + quit)
                                   << quint32(0) << 0 << false << QByteArray() << 0 << 0;
-    QTest::newRow("480 after GROUP") << QByteArray("200 hi\r\n")
-                                     << Steps{{"GROUP s.one", "480 login first\r\n"}} << quint32(0) << 5
-                                     << true << QByteArray() << 0 << 0;
-    QTest::newRow("group 411") << QByteArray("200 hi\r\n")
-                               << Steps{{"GROUP s.one", "411 no such group\r\n"},
-                                        {"QUIT", "205 bye\r\n<close>"}}
-                               << quint32(0) << 0 << false << QByteArray() << 0 << 0;
-    QTest::newRow("starttls refused") << QByteArray("200 hi\r\n") << Steps{{"STARTTLS", "502 no\r\n"}}
-                                      << quint32(AccountFlag::UseTLS) << 5 << true << QByteArray() << 0 << 0;
-    QTest::newRow("starttls injection") << QByteArray("200 hi\r\n")
-                                        << Steps{{"STARTTLS", "382 go\r\n281 injected\r\n"}}
-                                        << quint32(AccountFlag::UseTLS) << 5 << true << QByteArray() << 0 << 0;
-    QTest::newRow("close") << QByteArray("200 hi\r\n") << Steps{{"GROUP", "<close>"}} << quint32(0) << 12
+    QTest::newRow("480 after GROUP")
+        << (hi + QStringList{"C: GROUP s.one", "S: 480 login first", "wait"}) << quint32(0) << 5
+        << true << QByteArray() << 0 << 0;
+    QTest::newRow("group 411")
+        << (hi + QStringList{"C: GROUP s.one", "S: 411 no such group"} + quit) << quint32(0)
+        << 0 << false << QByteArray() << 0 << 0;
+    QTest::newRow("starttls refused")
+        << (hi + QStringList{"C: STARTTLS", "S: 502 no", "wait"}) << quint32(AccountFlag::UseTLS)
+        << 5 << true << QByteArray() << 0 << 0;
+    QTest::newRow("starttls injection")
+        << (hi + QStringList{"C: STARTTLS", "S: 382 go\\r\\n281 injected", "wait"})
+        << quint32(AccountFlag::UseTLS) << 5 << true << QByteArray() << 0 << 0;
+    QTest::newRow("starttls, then the groups")
+        << (hi + QStringList{"C: STARTTLS", "S: 382 go", "tls", "C: GROUP s.one",
+                             "S: 411 no such group"}
+            + quit)
+        << quint32(AccountFlag::UseTLS) << 0 << false << QByteArray() << 0 << 0;
+    QTest::newRow("close") << (hi + QStringList{"C: GROUP s.one", "close"}) << quint32(0) << 12
                            << true << QByteArray() << 0 << 0;
-    QTest::newRow("silence") << QByteArray("200 hi\r\n") << Steps{} << quint32(0) << 10 << true
-                             << QByteArray() << 0 << 0;
-    QTest::newRow("endless line") << QByteArray("200 hi\r\n")
-                                  << Steps{{"GROUP", QByteArray(NNTPFetcher::maxLineBytes + 10, 'a')}}
-                                  << quint32(0) << 5 << true << QByteArray() << 0 << 0;
-    const Steps fetchAfter = {{"GROUP s.one", "211 0 0 0 s.one\r\n"}, {"QUIT", "205 bye\r\n<close>"}};
-    QTest::newRow("greeting 201") << QByteArray("201 no posting\r\n") << fetchAfter << quint32(0) << 0
-                                  << false << QByteArray() << 2 << 2;
-    QTest::newRow("post 440") << QByteArray("200 hi\r\n")
-                              << (Steps{{"POST", "440 posting not allowed\r\n"}} + fetchAfter)
-                              << quint32(0) << 5 << false << QByteArray() << 2 << 2;
-    QTest::newRow("post 441 then 240") << QByteArray("200 hi\r\n")
-                                       << (Steps{{"POST", "340 go\r\n"},
-                                                 {".", "441 refused\r\n"},
-                                                 {"POST", "340 go\r\n"},
-                                                 {".", "240 ok\r\n"}}
-                                           + fetchAfter)
-                                       << quint32(0) << 8 << false << QByteArray() << 2 << 1;
-    QTest::newRow("oversized article") << QByteArray("200 hi\r\n")
-                                       << Steps{{"GROUP s.one", "211 2 1 2 s.one\r\n"},
-                                                {"XHDR", "221 ok\r\n1 <big@x>\r\n2 <s1@x>\r\n.\r\n"},
-                                                {"ARTICLE 1", "220 1 <big@x>\r\nNewsgroups: s.one\r\n\r\n"
-                                                              + QByteArray(5000, 'b') + "\r\n.\r\n"},
-                                                {"ARTICLE 2", article},
-                                                {"QUIT", "205 bye\r\n<close>"}}
-                                       << quint32(0) << 5 << false << QByteArray("\n.x\n") << 0 << 0;
+    QTest::newRow("silence") << (hi + QStringList{"C: GROUP s.one", "wait"}) << quint32(0) << 10
+                             << true << QByteArray() << 0 << 0;
+    QTest::newRow("endless line")
+        << (hi + QStringList{"C: GROUP s.one", "endless= aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"})
+        << quint32(0) << 5 << true << QByteArray() << 0 << 0;
+    const QStringList fetchAfter = {"C: GROUP s.one", "S: 211 0 0 0 s.one"};
+    QTest::newRow("greeting 201")
+        << (QStringList{"S: 201 no posting"} + fetchAfter + quit) << quint32(0) << 0 << false
+        << QByteArray() << 2 << 2;
+    QTest::newRow("post 440")
+        << (hi + QStringList{"C: POST", "S: 440 posting not allowed"} + fetchAfter + quit)
+        << quint32(0) << 5 << false << QByteArray() << 2 << 2;
+    QTest::newRow("post 441 then 240")
+        << (hi
+            + QStringList{"C: POST", "S: 340 go", "C: <data>", "S: 441 refused", "C: POST",
+                          "S: 340 go", "C: <data>", "S: 240 ok"}
+            + fetchAfter + quit)
+        << quint32(0) << 8 << false << QByteArray() << 2 << 1;
+    const QStringList twoListed = hi
+        + QStringList{"C: GROUP s.one", "S: 211 2 1 2 s.one", "C: XHDR Message-ID 1-2",
+                      "S: 221 ok", "S: 1 <big@x>", "S: 2 <s1@x>", "S: .", "C: ARTICLE 1",
+                      "S: 220 1 <big@x>", "S: Newsgroups: s.one", "S: "};
+    QTest::newRow("oversized article")
+        << (twoListed + QStringList{"S: " + QString(5000, QLatin1Char('b')), "S: .", "C: ARTICLE 2"}
+            + article + quit)
+        << quint32(0) << 5 << false << QByteArray("\n.x\n") << 0 << 0;
+    // Hostile servers: an article or a listing that never ends, fast or line by line, ends
+    // the transfer with bounded memory and stores nothing of it.
+    QTest::newRow("article without an end")
+        << (twoListed + QStringList{"endless a line of an article that never ends"})
+        << quint32(0) << 10 << true << QByteArray() << 0 << 0;
+    QTest::newRow("article dripping forever")
+        << (twoListed + QStringList{"drip 100 one more line"}) << quint32(0) << 10 << true
+        << QByteArray() << 0 << 0;
+    QTest::newRow("listing without an end")
+        << (hi + QStringList{"C: GROUP s.one", "S: 211 9 1 9 s.one", "C: XHDR Message-ID 1-9",
+                             "S: 221 ok", "endless 1 <again@x>"})
+        << quint32(0) << 10 << true << QByteArray() << 0 << 0;
+    QTest::newRow("listing dripping forever")
+        << (hi + QStringList{"C: GROUP s.one", "S: 211 9 1 9 s.one", "C: XHDR Message-ID 1-9",
+                             "S: 221 ok", "drip 100 1 <again@x>"})
+        << quint32(0) << 10 << true << QByteArray() << 0 << 0;
 }
 
 void TestNntp::scripted()
 {
-    using Steps = QList<ScriptedNntp::Step>;
-    QFETCH(QByteArray, greeting);
-    QFETCH(Steps, steps);
+    QFETCH(QStringList, transcript);
     QFETCH(quint32, flags);
     QFETCH(int, reason);
     QFETCH(bool, fatal);
@@ -645,8 +596,9 @@ void TestNntp::scripted()
     QFETCH(int, postsLeft);
     NNTPFetcher::setResponseTimeoutForTesting(reason == 10 ? 300 : 5000);
     NNTPFetcher::setArticleLimitForTesting(4096);
-    ScriptedNntp server(greeting, steps);
-    Account *account = newsAccount(server.port(), QString(), QString(), flags);
+    LineClient::setReplyLimitForTesting(256 * 1024);
+    transcript::Server server(transcript);
+    Account *account = newsAccount(119, QString(), QString(), flags);
     Group *group = subscribe(QStringLiteral("s.one"));
     group->setFlag(GroupFlag::StatusKnown, true);
     QList<int> queued;
@@ -657,6 +609,7 @@ void TestNntp::scripted()
     }
     runTransfer(account, true, true);
     NNTPFetcher::setArticleLimitForTesting(0);
+    LineClient::setReplyLimitForTesting(0);
     int left = 0;
     for (int number : std::as_const(queued)) {
         if (!indexIsDeleted(outboxGroup, number, false)) {
@@ -665,7 +618,9 @@ void TestNntp::scripted()
         }
     }
     QCOMPARE(left, postsLeft);
-    QVERIFY2(server.steps.isEmpty(), server.steps.isEmpty() ? "" : server.steps.first().expect.constData());
+    QVERIFY2(server.failure().isEmpty(), qPrintable(server.failure()));
+    QVERIFY2(server.finished(), server.received().constData());
+    QVERIFY2(server.flooded() < 4 * 1024 * 1024, QByteArray::number(server.flooded()).constData());
     if (reason == 0) {
         QVERIFY2(seenErrors.isEmpty(), qPrintable(errorList()));
     } else {
@@ -683,56 +638,61 @@ void TestNntp::scripted()
 
 void TestNntp::newgroupsDate()
 {
-    ScriptedNntp server("200 hi\r\n", {{"NEWGROUPS", "231 none\r\n.\r\n"}, {"QUIT", "205 bye\r\n<close>"}});
-    Account *account = newsAccount(server.port(), QString(), QString());
+    transcript::Server server(QStringList{"S: 200 hi", "C: NEWGROUPS 090305 140709 GMT",
+                                          "S: 231 none", "S: .", "C: QUIT", "S: 205 bye", "close"});
+    Account *account = newsAccount(119, QString(), QString());
     auto *client = new NNTPFetcher(account, nullptr, true);
     QSignalSpy done(client, &NNTPFetcher::fetchComplete);
     // 2009-03-05 14:07:09 UTC
     QVERIFY(client->listGroups(account->newNewsgroupsPath(), 1236262029));
     QVERIFY(done.wait(5000));
-    QVERIFY(!server.received.isEmpty());
-    QCOMPARE(server.received.first(), QByteArray("NEWGROUPS 090305 140709 GMT"));
+    QVERIFY2(server.failure().isEmpty(), qPrintable(server.failure()));
+    QVERIFY(server.received().startsWith("NEWGROUPS 090305 140709 GMT\r\n"));
     delete client;
 }
 
 void TestNntp::scriptedLists_data()
 {
-    using Steps = QList<ScriptedNntp::Step>;
     QTest::addColumn<qint64>("since");
-    QTest::addColumn<Steps>("steps");
+    QTest::addColumn<QStringList>("transcript");
     QTest::addColumn<QByteArray>("file");
-    QTest::newRow("descriptions refused") << qint64(0)
-                                          << Steps{{"LIST NEWSGROUPS", "503 no\r\n"},
-                                                   {"LIST", "215 list\r\na.b 10 1 y\r\nc\"d 2 1 n\r\n"
-                                                            "bad\x01name 1 1 y\r\n.\r\n"},
-                                                   {"QUIT", "205 bye\r\n<close>"}}
-                                          << QByteArray("a.b\nc\\\"d\n");
-    QTest::newRow("full list") << qint64(0)
-                               << Steps{{"LIST NEWSGROUPS", "215 d\r\na.b\tAbout a\\b\r\n.\r\n"},
-                                        {"LIST", "215 list\r\na.b 10 1 y\r\n.\r\n"},
-                                        {"QUIT", "205 bye\r\n<close>"}}
-                               << QByteArray("a.b\tAbout a\\\\b\na.b\n");
-    QTest::newRow("description refused") << qint64(1236262029)
-                                         << Steps{{"NEWGROUPS", "231 new\r\nn.one 1 1 y\r\nn.two 1 1 y\r\n.\r\n"},
-                                                  {"LIST NEWSGROUPS n.one", "503 no\r\n"},
-                                                  {"QUIT", "205 bye\r\n<close>"}}
-                                         << QByteArray("n.one\nn.two\n");
-    QTest::newRow("no description") << qint64(1236262029)
-                                    << Steps{{"NEWGROUPS", "231 new\r\nn.one 1 1 y\r\nn.two 1 1 y\r\n.\r\n"},
-                                             {"LIST NEWSGROUPS n.one", "215 d\r\n.\r\n"},
-                                             {"LIST NEWSGROUPS n.two", "215 d\r\nn.two\tTwo\r\n.\r\n"},
-                                             {"QUIT", "205 bye\r\n<close>"}}
-                                    << QByteArray("n.one\nn.two\tTwo\n");
+    const QStringList quit = {"C: QUIT", "S: 205 bye", "close"};
+    QTest::newRow("descriptions refused")
+        << qint64(0)
+        << (QStringList{"S: 200 hi", "C: LIST NEWSGROUPS", "S: 503 no", "C: LIST", "S: 215 list",
+                        "S: a.b 10 1 y", "S: c\"d 2 1 n", "S: bad\\x01name 1 1 y", "S: ."}
+            + quit)
+        << QByteArray("a.b\nc\\\"d\n");
+    QTest::newRow("full list")
+        << qint64(0)
+        << (QStringList{"S: 200 hi", "C: LIST NEWSGROUPS", "S: 215 d", "S: a.b\tAbout a\\\\b",
+                        "S: .", "C: LIST", "S: 215 list", "S: a.b 10 1 y", "S: ."}
+            + quit)
+        << QByteArray("a.b\tAbout a\\\\b\na.b\n");
+    QTest::newRow("description refused")
+        << qint64(1236262029)
+        << (QStringList{"S: 200 hi", "C: NEWGROUPS 090305 140709 GMT", "S: 231 new",
+                        "S: n.one 1 1 y", "S: n.two 1 1 y", "S: .", "C: LIST NEWSGROUPS n.one",
+                        "S: 503 no"}
+            + quit)
+        << QByteArray("n.one\nn.two\n");
+    QTest::newRow("no description")
+        << qint64(1236262029)
+        << (QStringList{"S: 200 hi", "C: NEWGROUPS 090305 140709 GMT", "S: 231 new",
+                        "S: n.one 1 1 y", "S: n.two 1 1 y", "S: .", "C: LIST NEWSGROUPS n.one",
+                        "S: 215 d", "S: .", "C: LIST NEWSGROUPS n.two", "S: 215 d",
+                        "S: n.two\tTwo", "S: ."}
+            + quit)
+        << QByteArray("n.one\nn.two\tTwo\n");
 }
 
 void TestNntp::scriptedLists()
 {
-    using Steps = QList<ScriptedNntp::Step>;
     QFETCH(qint64, since);
-    QFETCH(Steps, steps);
+    QFETCH(QStringList, transcript);
     QFETCH(QByteArray, file);
-    ScriptedNntp server("200 hi\r\n", steps);
-    Account *account = newsAccount(server.port(), QString(), QString());
+    transcript::Server server(transcript);
+    Account *account = newsAccount(119, QString(), QString());
     auto *client = new NNTPFetcher(account, nullptr, true);
     QSignalSpy done(client, &NNTPFetcher::fetchComplete);
     QSignalSpy failed(client, &NNTPFetcher::fetchError);
@@ -740,6 +700,7 @@ void TestNntp::scriptedLists()
     QVERIFY(client->listGroups(path, since));
     QVERIFY(done.wait(5000));
     QCOMPARE(failed.size(), 0);
+    QVERIFY2(server.failure().isEmpty(), qPrintable(server.failure()));
     QCOMPARE(fileBytes(path), file);
     QVERIFY(!QFile::exists(path + QLatin1Char('~')));
     delete client;
@@ -759,8 +720,8 @@ void TestNntp::certificateForAnotherName()
 void TestNntp::groupListAbortsRunningTransfer()
 {
     // A transfer that hangs on its first command; the group-list request ends it first.
-    ScriptedNntp server("200 hi\r\n", {});
-    Account *account = newsAccount(server.port(), QString(), QString());
+    transcript::Server server({{"S: 200 hi", "C: GROUP s.one", "wait"}, {"S: 200 hi", "wait"}});
+    Account *account = newsAccount(119, QString(), QString());
     subscribe(QStringLiteral("s.one"))->setFlag(GroupFlag::StatusKnown, true);
     account->transfer(false, true);
     watchClients();
@@ -775,12 +736,53 @@ void TestNntp::groupListAbortsRunningTransfer()
 
 void TestNntp::userNameThatWouldChangeTheCommand()
 {
-    ScriptedNntp server("200 hi\r\n", {{"AUTHINFO", "381 more\r\n"}});
-    Account *account = newsAccount(server.port(), QStringLiteral("joe\r\nQUIT"), QStringLiteral("pw"));
+    transcript::Server server(QStringList{"S: 200 hi", "wait"});
+    Account *account = newsAccount(119, QStringLiteral("joe\r\nQUIT"), QStringLiteral("pw"));
     account->fetchGroupList(true, false);
     QVERIFY2(waitIdle(account, 10000), qPrintable(errorList()));
     QVERIFY(hasReason(FetchUnexpectedResponse));
-    QVERIFY(server.received.isEmpty());
+    QVERIFY(server.received().isEmpty());
+}
+
+// A refused login (481, or 482 out of sequence) clears the account's login: the next
+// transfer asks for it and sends what the user typed.
+void TestNntp::refusedLoginAsksAgain_data()
+{
+    QTest::addColumn<QStringList>("refused");
+    QTest::addColumn<int>("reason");
+    QTest::newRow("481 to the password")
+        << QStringList{"S: 200 hi", "C: AUTHINFO USER joe", "S: 381 more", "C: AUTHINFO PASS pw",
+                       "S: 481 Authentication failed", "wait"}
+        << int(FetchLoginFailed);
+    QTest::newRow("482 to the user name")
+        << QStringList{"S: 200 hi", "C: AUTHINFO USER joe", "S: 482 out of sequence", "wait"}
+        << int(FetchLoginFailed);
+}
+
+void TestNntp::refusedLoginAsksAgain()
+{
+    QFETCH(QStringList, refused);
+    QFETCH(int, reason);
+    transcript::Server server({refused,
+                               {"S: 200 hi", "C: AUTHINFO USER joe", "S: 381 more",
+                                "C: AUTHINFO PASS right", "S: 281 ok", "C: QUIT", "S: 205 bye",
+                                "close"}});
+    Account *account = newsAccount(119, QStringLiteral("joe"), QStringLiteral("pw"));
+    int prompts = 0;
+    setLoginRunnerForTesting([&prompts](AccountLogin &dialog) {
+        ++prompts;
+        dialog.passwordField()->setText(QStringLiteral("right"));
+        return int(QDialog::Accepted);
+    });
+    runTransfer(account, false, true);
+    QCOMPARE(prompts, 0);
+    QVERIFY(hasReason(reason));
+    QVERIFY(!account->loggedIn);
+    runTransfer(account, false, true);
+    setLoginRunnerForTesting({});
+    QCOMPARE(prompts, 1);
+    QVERIFY2(server.failure().isEmpty(), qPrintable(server.failure()));
+    QVERIFY(server.finished());
 }
 
 QTEST_MAIN(TestNntp)

@@ -1,14 +1,16 @@
 // The POP3 client against a real dovecot (whole and header-only transfers, plain and TLS,
 // leave on server, delete from server, bodies on demand through the kept connection) and
-// against scripted dialogues for the replies dovecot will not give.
+// against transcripts for the replies dovecot will not give.
 #include "dovecotserver.h"
 #include "mailfixture.h"
+#include "transcript.h"
 
 #include "store/fetchedmessage.h"
 #include "store/filesync.h"
 #include "store/groupindex.h"
 #include "store/storehooks.h"
 #include "store/storing.h"
+#include "accounts/accountlogin.h"
 #include "transfer/popfetcher.h"
 
 #include <QDir>
@@ -131,7 +133,7 @@ QMap<QByteArray, QByteArray> entriesByMessageId(Group *group, Account *account)
 
 QStringList popLogin()
 {
-    return {"> +OK ready", "< USER tester", "> +OK", "< PASS secret", "> +OK logged in"};
+    return {"S: +OK ready", "C: USER tester", "S: +OK", "C: PASS secret", "S: +OK logged in"};
 }
 
 } // namespace
@@ -159,6 +161,8 @@ private slots:
 
     void dialogues_data();
     void dialogues();
+    void refusedLoginAsksAgain_data();
+    void refusedLoginAsksAgain();
     void noUidlMarkGoesWhenUidlWorks();
     void unstoredMessageStaysUnseen_data();
     void unstoredMessageStaysUnseen();
@@ -473,7 +477,7 @@ void TestPopFetcher::wrongPassword()
                                    "tester", "wrong-password");
     POPFetcher client(account, inboxGroup);
     const ClientReport report = runClient(client);
-    QCOMPARE(report.fatalReason(), int(FetchUnexpectedResponse));
+    QCOMPARE(report.fatalReason(), int(FetchLoginFailed));
     QVERIFY(report.errors.last().text.startsWith("-ERR"));
     QVERIFY(!accountLog(account).contains("wrong-password"));
     QVERIFY(inboxGroup->messageNumbers(account).isEmpty());
@@ -490,160 +494,198 @@ void TestPopFetcher::dialogues_data()
     QTest::addColumn<QList<QByteArray>>("sent");    // lines the client must have sent
     QTest::addColumn<QList<QByteArray>>("notSent"); // text nothing it sent may contain
 
-    const QString m1 = "> Message-ID: <1@x>\r\n\r\none";
-    const QString m2 = "> Message-ID: <2@x>\r\n\r\ntwo";
-    const QString m3 = "> Message-ID: <3@x>\r\n\r\nthree";
-    const QStringList quit = {"< QUIT", "> +OK bye", "close"};
+    const QString m1 = "S: Message-ID: <1@x>\r\n\r\none";
+    const QString m2 = "S: Message-ID: <2@x>\r\n\r\ntwo";
+    const QString m3 = "S: Message-ID: <3@x>\r\n\r\nthree";
+    const QStringList quit = {"C: QUIT", "S: +OK bye", "close"};
     using L = QList<QByteArray>;
 
     QTest::newRow("RFC 1939 APOP digest")
-        << (QStringList{"> +OK POP3 server ready <1896.697170952@dbc.mtview.ca.us>",
-                        "< APOP mrose c4c9334bac560ecc979e58001b3e22fb", "> +OK", "< STAT",
-                        "> +OK 0 0"} + quit)
+        << (QStringList{"S: +OK POP3 server ready <1896.697170952@dbc.mtview.ca.us>",
+                        "C: APOP mrose c4c9334bac560ecc979e58001b3e22fb", "S: +OK", "C: STAT",
+                        "S: +OK 0 0"} + quit)
         << quint32(AccountFlag::SecureLogin) << "mrose" << "tanstaaf" << 0 << 0
         << L{"APOP mrose c4c9334bac560ecc979e58001b3e22fb\r\n"} << L{"PASS"};
     QTest::newRow("APOP refused in clear ends without the password")
-        << QStringList{"> +OK ready <1.2@host>", "< APOP", "> -ERR no APOP", "wait"}
+        << QStringList{"S: +OK ready <1.2@host>", "C: APOP...", "S: -ERR no APOP", "wait"}
         << quint32(AccountFlag::SecureLogin) << "tester" << "secret"
-        << int(FetchUnexpectedResponse) << 0 << L{} << L{"USER", "PASS", "secret"};
+        << int(FetchLoginFailed) << 0 << L{} << L{"USER", "PASS", "secret"};
     QTest::newRow("APOP refused on TLS falls back to USER and PASS")
-        << (QStringList{"tls", "> +OK ready <1.2@host>", "< APOP", "> -ERR no APOP",
-                        "< USER tester", "> +OK", "< PASS secret", "> +OK", "< STAT",
-                        "> +OK 0 0"} + quit)
+        << (QStringList{"S: +OK ready <1.2@host>", "C: APOP...", "S: -ERR no APOP",
+                        "C: USER tester", "S: +OK", "C: PASS secret", "S: +OK", "C: STAT",
+                        "S: +OK 0 0"} + quit)
         << quint32(AccountFlag::SecureLogin | AccountFlag::UseTLS) << "tester" << "secret" << 0
         << 0 << L{"PASS secret\r\n"} << L{};
     QTest::newRow("greeting without timestamp gets USER and PASS")
-        << (popLogin() + QStringList{"< STAT", "> +OK 0 0"} + quit)
+        << (popLogin() + QStringList{"C: STAT", "S: +OK 0 0"} + quit)
         << quint32(AccountFlag::SecureLogin) << "tester" << "secret" << 0 << 0
         << L{"USER tester\r\n"} << L{"APOP"};
     QTest::newRow("refused PASS")
-        << QStringList{"> +OK ready", "< USER", "> +OK", "< PASS", "> -ERR [AUTH] bad", "wait"}
-        << quint32(0) << "tester" << "secret" << int(FetchUnexpectedResponse) << 0 << L{} << L{};
+        << QStringList{"S: +OK ready", "C: USER tester", "S: +OK", "C: PASS secret", "S: -ERR [AUTH] bad", "wait"}
+        << quint32(0) << "tester" << "secret" << int(FetchLoginFailed) << 0 << L{} << L{};
+    QTest::newRow("refused USER is no refused login")
+        << QStringList{"S: +OK ready", "C: USER tester", "S: -ERR [AUTH] plaintext disallowed",
+                       "wait"}
+        << quint32(0) << "tester" << "secret" << int(FetchUnexpectedResponse) << 0 << L{}
+        << L{"PASS"};
     QTest::newRow("greeting refused")
-        << QStringList{"> -ERR go away", "wait"} << quint32(0) << "tester" << "secret"
+        << QStringList{"S: -ERR go away", "wait"} << quint32(0) << "tester" << "secret"
         << int(FetchServiceUnavailable) << 0 << L{} << L{"USER"};
     QTest::newRow("sizes 5000/300/300 fetched smallest first")
         << (popLogin()
-            + QStringList{"< STAT", "> +OK 3 5600", "< UIDL", "> +OK", "> 1 a", "> 2 b",
-                          "> 3 c", "> .", "< LIST", "> +OK", "> 1 5000", "> 2 300",
-                          "> 3 300", "> .", "< RETR 2", "> +OK", m2, "> .", "< RETR 3",
-                          "> +OK", m3, "> .", "< RETR 1", "> +OK", m1, "> ."}
+            + QStringList{"C: STAT", "S: +OK 3 5600", "C: UIDL", "S: +OK", "S: 1 a", "S: 2 b",
+                          "S: 3 c", "S: .", "C: LIST", "S: +OK", "S: 1 5000", "S: 2 300",
+                          "S: 3 300", "S: .", "C: RETR 2", "S: +OK", m2, "S: .", "C: RETR 3",
+                          "S: +OK", m3, "S: .", "C: RETR 1", "S: +OK", m1, "S: ."}
             + quit)
         << quint32(0) << "tester" << "secret" << 0 << 3 << L{"RETR 2\r\nRETR 3\r\nRETR 1\r\n"}
         << L{"DELE"};
     QTest::newRow("refused UIDL under leave on server stores and deletes nothing")
-        << (popLogin() + QStringList{"< STAT", "> +OK 2 100", "< UIDL", "> -ERR no UIDL", "wait"})
+        << (popLogin() + QStringList{"C: STAT", "S: +OK 2 100", "C: UIDL", "S: -ERR no UIDL", "wait"})
         << quint32(0) << "tester" << "secret" << int(FetchUnexpectedResponse) << 0 << L{}
         << L{"RETR", "DELE", "TOP"};
     QTest::newRow("refused UIDL with delete from server fetches and deletes each")
         << (popLogin()
-            + QStringList{"< STAT", "> +OK 2 100", "< UIDL", "> -ERR no UIDL", "< LIST 1",
-                          "> +OK 1 50", "< RETR 1", "> +OK", m1, "> .", "< DELE 1", "> +OK",
-                          "< LIST 2", "> +OK 2 50", "< RETR 2", "> +OK", m2, "> .",
-                          "< DELE 2", "> +OK"}
+            + QStringList{"C: STAT", "S: +OK 2 100", "C: UIDL", "S: -ERR no UIDL", "C: LIST 1",
+                          "S: +OK 1 50", "C: RETR 1", "S: +OK", m1, "S: .", "C: DELE 1", "S: +OK",
+                          "C: LIST 2", "S: +OK 2 50", "C: RETR 2", "S: +OK", m2, "S: .",
+                          "C: DELE 2", "S: +OK"}
             + quit)
         << quint32(AccountFlag::DeleteFromServer) << "tester" << "secret" << 0 << 2
         << L{"DELE 1\r\n", "DELE 2\r\n"} << L{};
     QTest::newRow("refused LIST fetches the new UIDLs without deleting")
         << (popLogin()
-            + QStringList{"< STAT", "> +OK 1 100", "< UIDL", "> +OK", "> 1 a", "> .",
-                          "< LIST", "> -ERR no LIST", "< LIST 1", "> -ERR no", "< RETR 1",
-                          "> +OK", m1, "> ."}
+            + QStringList{"C: STAT", "S: +OK 1 100", "C: UIDL", "S: +OK", "S: 1 a", "S: .",
+                          "C: LIST", "S: -ERR no LIST", "C: LIST 1", "S: -ERR no", "C: RETR 1",
+                          "S: +OK", m1, "S: ."}
             + quit)
         << quint32(0) << "tester" << "secret" << 0 << 1 << L{"RETR 1\r\n"} << L{"DELE"};
     QTest::newRow("refused RETR skips the message")
         << (popLogin()
-            + QStringList{"< STAT", "> +OK 2 100", "< UIDL", "> +OK", "> 1 a", "> 2 b", "> .",
-                          "< LIST", "> +OK", "> 1 10", "> 2 20", "> .", "< RETR 1",
-                          "> -ERR locked", "< RETR 2", "> +OK", m2, "> ."}
+            + QStringList{"C: STAT", "S: +OK 2 100", "C: UIDL", "S: +OK", "S: 1 a", "S: 2 b", "S: .",
+                          "C: LIST", "S: +OK", "S: 1 10", "S: 2 20", "S: .", "C: RETR 1",
+                          "S: -ERR locked", "C: RETR 2", "S: +OK", m2, "S: ."}
             + quit)
         << quint32(0) << "tester" << "secret" << 0 << 1 << L{"RETR 2\r\n"} << L{};
     QTest::newRow("refused TOP falls back to RETR")
         << (popLogin()
-            + QStringList{"< STAT", "> +OK 1 100", "< UIDL", "> +OK", "> 1 a", "> .", "< LIST",
-                          "> +OK", "> 1 10", "> .", "< TOP 1 0", "> -ERR no TOP",
-                          "< RETR 1", "> +OK", m1, "> ."}
+            + QStringList{"C: STAT", "S: +OK 1 100", "C: UIDL", "S: +OK", "S: 1 a", "S: .", "C: LIST",
+                          "S: +OK", "S: 1 10", "S: .", "C: TOP 1 0", "S: -ERR no TOP",
+                          "C: RETR 1", "S: +OK", m1, "S: ."}
             + quit)
         << quint32(AccountFlag::HeadersOnly) << "tester" << "secret" << 0 << 1
         << L{"RETR 1\r\n"} << L{};
     QTest::newRow("equal mailbox size still lists")
         << (popLogin()
-            + QStringList{"< STAT", "> +OK 1 4242", "< UIDL", "> +OK", "> 1 a", "> .",
-                          "< LIST", "> +OK", "> 1 10", "> .", "< RETR 1", "> +OK", m1, "> ."}
+            + QStringList{"C: STAT", "S: +OK 1 4242", "C: UIDL", "S: +OK", "S: 1 a", "S: .",
+                          "C: LIST", "S: +OK", "S: 1 10", "S: .", "C: RETR 1", "S: +OK", m1, "S: ."}
             + quit)
         << quint32(0) << "tester" << "secret" << 0 << 1 << L{"RETR 1\r\n"} << L{};
     QTest::newRow("close mid-message")
         << (popLogin()
-            + QStringList{"< STAT", "> +OK 1 100", "< UIDL", "> +OK", "> 1 a", "> .", "< LIST",
-                          "> +OK", "> 1 10", "> .", "< RETR 1", "> +OK", "> Subject: half",
+            + QStringList{"C: STAT", "S: +OK 1 100", "C: UIDL", "S: +OK", "S: 1 a", "S: .", "C: LIST",
+                          "S: +OK", "S: 1 10", "S: .", "C: RETR 1", "S: +OK", "S: Subject: half",
                           "close"})
         << quint32(0) << "tester" << "secret" << int(FetchConnectionClosed) << 0 << L{} << L{};
     QTest::newRow("silence")
-        << QStringList{"> +OK ready", "< USER", "sleep 4"} << quint32(0) << "tester" << "secret"
+        << QStringList{"S: +OK ready", "C: USER tester", "sleep 4"} << quint32(0) << "tester" << "secret"
         << int(FetchTimedOut) << 0 << L{} << L{};
     // The time-out (2 s here) counts from the last line: a message arriving slowly but
     // steadily, longer than that in all, completes; silence within a message ends it.
     QTest::newRow("slow steady message completes")
         << (popLogin()
-            + QStringList{"< STAT", "> +OK 1 100", "< UIDL", "> +OK", "> 1 a", "> .", "< LIST",
-                          "> +OK", "> 1 10", "> .", "< RETR 1", "> +OK", "> Message-ID: <1@x>",
-                          "sleep 1.2", "> Subject: slow", "sleep 1.2", ">", "sleep 1.2",
-                          "> body", "> ."}
+            + QStringList{"C: STAT", "S: +OK 1 100", "C: UIDL", "S: +OK", "S: 1 a", "S: .", "C: LIST",
+                          "S: +OK", "S: 1 10", "S: .", "C: RETR 1", "S: +OK", "S: Message-ID: <1@x>",
+                          "sleep 1.2", "S: Subject: slow", "sleep 1.2", "S: ", "sleep 1.2",
+                          "S: body", "S: ."}
             + quit)
         << quint32(0) << "tester" << "secret" << 0 << 1 << L{"RETR 1\r\n"} << L{};
     QTest::newRow("silence mid-message")
         << (popLogin()
-            + QStringList{"< STAT", "> +OK 1 100", "< UIDL", "> +OK", "> 1 a", "> .", "< LIST",
-                          "> +OK", "> 1 10", "> .", "< RETR 1", "> +OK", "> Subject: half",
-                          "sleep 1.2", "> more", "sleep 4"})
+            + QStringList{"C: STAT", "S: +OK 1 100", "C: UIDL", "S: +OK", "S: 1 a", "S: .", "C: LIST",
+                          "S: +OK", "S: 1 10", "S: .", "C: RETR 1", "S: +OK", "S: Subject: half",
+                          "sleep 1.2", "S: more", "sleep 4"})
         << quint32(0) << "tester" << "secret" << int(FetchTimedOut) << 0 << L{} << L{};
 
     // Left on the server, a message is stored while the next one is asked for and arrives;
     // whatever ends the transfer then, a message taken in whole is stored.
     const QStringList twoListed = popLogin()
-        + QStringList{"< STAT", "> +OK 2 100", "< UIDL", "> +OK", "> 1 a", "> 2 b", "> .",
-                      "< LIST", "> +OK", "> 1 10", "> 2 20", "> .", "< RETR 1", "> +OK", m1,
-                      "> .", "< RETR 2"};
+        + QStringList{"C: STAT", "S: +OK 2 100", "C: UIDL", "S: +OK", "S: 1 a", "S: 2 b", "S: .",
+                      "C: LIST", "S: +OK", "S: 1 10", "S: 2 20", "S: .", "C: RETR 1", "S: +OK", m1,
+                      "S: .", "C: RETR 2"};
     QTest::newRow("server closes while the message before waits to be stored")
         << (twoListed + QStringList{"close"}) << quint32(0) << "tester" << "secret"
         << int(FetchConnectionClosed) << 1 << L{"RETR 2\r\n"} << L{};
     QTest::newRow("server closes mid-message while the one before waits")
-        << (twoListed + QStringList{"> +OK", "> Message-ID: <2@x>", "close"}) << quint32(0)
+        << (twoListed + QStringList{"S: +OK", "S: Message-ID: <2@x>", "close"}) << quint32(0)
         << "tester" << "secret" << int(FetchConnectionClosed) << 1 << L{} << L{};
     QTest::newRow("silence while the message before waits to be stored")
         << (twoListed + QStringList{"sleep 4"}) << quint32(0) << "tester" << "secret"
         << int(FetchTimedOut) << 1 << L{} << L{};
     QStringList fiveListed = popLogin()
-        + QStringList{"< STAT", "> +OK 5 100", "< UIDL", "> +OK"};
+        + QStringList{"C: STAT", "S: +OK 5 100", "C: UIDL", "S: +OK"};
     for (int n = 1; n <= 5; ++n)
-        fiveListed << QString("> %1 u%1").arg(n);
-    fiveListed << "> ." << "< LIST" << "> +OK";
+        fiveListed << QString("S: %1 u%1").arg(n);
+    fiveListed << "S: ." << "C: LIST" << "S: +OK";
     for (int n = 1; n <= 5; ++n)
-        fiveListed << QString("> %1 %2").arg(n).arg(10 * n);
-    fiveListed << "> .";
+        fiveListed << QString("S: %1 %2").arg(n).arg(10 * n);
+    fiveListed << "S: .";
     for (int n = 1; n <= 4; ++n)
-        fiveListed << QString("< RETR %1").arg(n) << "> +OK"
-                   << QString("> Message-ID: <%1@x>\r\n\r\nbody %1").arg(n) << "> .";
+        fiveListed << QString("C: RETR %1").arg(n) << "S: +OK"
+                   << QString("S: Message-ID: <%1@x>\r\n\r\nbody %1").arg(n) << "S: .";
     QTest::newRow("server closes while several messages wait to be stored")
-        << (fiveListed + QStringList{"< RETR 5", "close"}) << quint32(0) << "tester"
+        << (fiveListed + QStringList{"C: RETR 5", "close"}) << quint32(0) << "tester"
         << "secret" << int(FetchConnectionClosed) << 4 << L{"RETR 5\r\n"} << L{};
     QTest::newRow("last RETR refused while the message before waits")
-        << (twoListed + QStringList{"> -ERR locked"} + quit) << quint32(0) << "tester"
+        << (twoListed + QStringList{"S: -ERR locked"} + quit) << quint32(0) << "tester"
         << "secret" << 0 << 1 << L{} << L{"DELE"};
     QTest::newRow("both stored when the second completes")
-        << (twoListed + QStringList{"> +OK", m2, "> ."} + quit) << quint32(0) << "tester"
+        << (twoListed + QStringList{"S: +OK", m2, "S: ."} + quit) << quint32(0) << "tester"
         << "secret" << 0 << 2 << L{} << L{"DELE"};
     // Deleting from the server, each DELE follows its message's store and comes before the
     // next RETR.
     QTest::newRow("delete from server keeps DELE before the next RETR")
         << (popLogin()
-            + QStringList{"< STAT", "> +OK 2 100", "< UIDL", "> +OK", "> 1 a", "> 2 b", "> .",
-                          "< LIST", "> +OK", "> 1 10", "> 2 20", "> .", "< RETR 1", "> +OK",
-                          m1, "> .", "< DELE 1", "> +OK", "< RETR 2", "> +OK", m2, "> .",
-                          "< DELE 2", "> +OK"}
+            + QStringList{"C: STAT", "S: +OK 2 100", "C: UIDL", "S: +OK", "S: 1 a", "S: 2 b", "S: .",
+                          "C: LIST", "S: +OK", "S: 1 10", "S: 2 20", "S: .", "C: RETR 1", "S: +OK",
+                          m1, "S: .", "C: DELE 1", "S: +OK", "C: RETR 2", "S: +OK", m2, "S: .",
+                          "C: DELE 2", "S: +OK"}
             + quit)
         << quint32(AccountFlag::DeleteFromServer) << "tester" << "secret" << 0 << 2
         << L{"DELE 1\r\nRETR 2\r\n"} << L{};
+
+    // Hostile servers: however a reply goes on, the client gives up with bounded memory,
+    // stores nothing of the message in hand and deletes nothing.
+    const QStringList oneListed = popLogin()
+        + QStringList{"C: STAT", "S: +OK 1 100", "C: UIDL", "S: +OK", "S: 1 a", "S: .",
+                      "C: LIST", "S: +OK", "S: 1 10", "S: .", "C: RETR 1", "S: +OK",
+                      "S: Message-ID: <1@x>", "S: "};
+    const quint32 deleting = AccountFlag::DeleteFromServer;
+    QTest::newRow("greeting without an end")
+        << QStringList{"endless= +OK ready and ready and ready "} << deleting << "tester"
+        << "secret" << int(FetchUnexpectedResponse) << 0 << L{} << L{"USER"};
+    QTest::newRow("listing line without an end")
+        << (popLogin() + QStringList{"C: STAT", "S: +OK 1 100", "C: UIDL", "S: +OK",
+                                     "endless= 1 aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"})
+        << deleting << "tester" << "secret" << int(FetchUnexpectedResponse) << 0 << L{}
+        << L{"RETR", "DELE"};
+    QTest::newRow("message without an end")
+        << (oneListed + QStringList{"endless a line of a message that never ends"}) << deleting
+        << "tester" << "secret" << int(FetchTimedOut) << 0 << L{} << L{"DELE"};
+    QTest::newRow("message line without an end")
+        << (oneListed + QStringList{"endless= xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"})
+        << deleting << "tester" << "secret" << int(FetchUnexpectedResponse) << 0 << L{}
+        << L{"DELE"};
+    // A line every 200 ms keeps the silence timer (2 s) from ever running out; the message
+    // as a whole still has to end.
+    QTest::newRow("message dripping forever")
+        << (oneListed + QStringList{"drip 200 one more line"}) << deleting << "tester"
+        << "secret" << int(FetchTimedOut) << 0 << L{} << L{"DELE"};
+    QTest::newRow("listing dripping forever")
+        << (popLogin() + QStringList{"C: STAT", "S: +OK 1 100", "C: UIDL", "S: +OK",
+                                     "drip 200 1 a"})
+        << deleting << "tester" << "secret" << int(FetchTimedOut) << 0 << L{}
+        << L{"RETR", "DELE"};
 }
 
 void TestPopFetcher::dialogues()
@@ -657,19 +699,25 @@ void TestPopFetcher::dialogues()
     QFETCH(QList<QByteArray>, sent);
     QFETCH(QList<QByteArray>, notSent);
     Config::setInt(ConfigKey::POPTimeout, 2);
-    DialogueServer server;
-    QVERIFY2(server.start(script), qPrintable(server.log()));
-    Account *account = mailAccount(AccountPOP3, server.port, flags, user, password);
+    LineClient::setReplyLimitForTesting(256 * 1024);
+    transcript::Server server(script);
+    Account *account = mailAccount(AccountPOP3, 110, flags, user, password);
     account->uidValidity = 4242;
     POPFetcher client(account, inboxGroup);
+    QElapsedTimer clock;
+    clock.start();
     const ClientReport report = runClient(client, 15000);
+    LineClient::setReplyLimitForTesting(0);
+    // The client gave up long before a flood could fill its memory, and a drip within a
+    // few time-outs.
+    QVERIFY2(server.flooded() < 4 * 1024 * 1024, QByteArray::number(server.flooded()).constData());
+    QVERIFY(clock.elapsed() < 10000);
     QVERIFY2(report.ended(), qPrintable(accountLog(account)));
     QCOMPARE(report.fatalReason(), reason);
     QCOMPARE(report.complete, reason == 0);
     QCOMPARE(inboxGroup->messageNumbers(account).size(), stored);
-    server.stop();
     const QByteArray received = server.received();
-    QVERIFY2(!received.contains("UNEXPECTED"), received.constData());
+    QVERIFY2(server.failure().isEmpty(), qPrintable(server.failure() + "\n" + received));
     for (const QByteArray &line : sent)
         QVERIFY2(received.contains(line), received.constData());
     for (const QByteArray &text : notSent)
@@ -679,20 +727,67 @@ void TestPopFetcher::dialogues()
         QVERIFY2(!log.contains(password.toUtf8()), log.constData());
 }
 
+void TestPopFetcher::refusedLoginAsksAgain_data()
+{
+    QTest::addColumn<quint32>("flags");
+    QTest::addColumn<QStringList>("refused");
+    QTest::addColumn<QStringList>("accepted");
+    const QStringList done{"C: STAT", "S: +OK 0 0", "C: QUIT", "S: +OK", "close"};
+    QTest::newRow("PASS")
+        << quint32(0)
+        << QStringList{"S: +OK ready", "C: USER tester", "S: +OK", "C: PASS secret",
+                       "S: -ERR [AUTH] Authentication failed.", "wait"}
+        << (QStringList{"S: +OK ready", "C: USER tester", "S: +OK", "C: PASS right", "S: +OK"}
+            + done);
+    QTest::newRow("APOP")
+        << quint32(AccountFlag::SecureLogin)
+        << QStringList{"S: +OK ready <1.2@host>", "C: APOP tester...", "S: -ERR no", "wait"}
+        << (QStringList{"S: +OK ready <3.4@host>", "C: APOP tester...", "S: +OK"} + done);
+}
+
+// A refused login clears the account's login, so the next transfer asks for it and sends
+// what the user typed, not the refused password again.
+void TestPopFetcher::refusedLoginAsksAgain()
+{
+    QFETCH(quint32, flags);
+    QFETCH(QStringList, refused);
+    QFETCH(QStringList, accepted);
+    transcript::Server server({refused, accepted});
+    Account *account = mailAccount(AccountPOP3, 110, flags);
+    int prompts = 0;
+    setLoginRunnerForTesting([&prompts](AccountLogin &dialog) {
+        ++prompts;
+        dialog.passwordField()->setText(QStringLiteral("right"));
+        return int(QDialog::Accepted);
+    });
+    account->transfer(false, true);
+    QVERIFY(runUntil([&] { return account->runningTransfers == 0; }, 10000));
+    QCOMPARE(prompts, 0);
+    QVERIFY(!account->loggedIn);
+    QVERIFY(!account->errors.isEmpty());
+    QVERIFY2(account->errors.last().text.startsWith("Unable to login to account"),
+             qPrintable(account->errors.last().text));
+    account->transfer(false, true);
+    QVERIFY(runUntil([&] { return account->runningTransfers == 0; }, 10000));
+    setLoginRunnerForTesting({});
+    QCOMPARE(prompts, 1);
+    QVERIFY2(server.failure().isEmpty(), qPrintable(server.failure()));
+    QVERIFY(server.finished());
+    QCOMPARE(account->errors.size(), 1);
+}
+
 void TestPopFetcher::noUidlMarkGoesWhenUidlWorks()
 {
     const QStringList script = popLogin()
-        + QStringList{"< STAT", "> +OK 1 100", "< UIDL", "> +OK", "> 1 a", "> .", "< LIST",
-                      "> +OK", "> 1 10", "> .", "< RETR 1", "> +OK", "> Message-ID: <1@x>",
-                      ">", "> one", "> .", "< QUIT", "> +OK", "close"};
-    DialogueServer server;
-    QVERIFY2(server.start(script), qPrintable(server.log()));
+        + QStringList{"C: STAT", "S: +OK 1 100", "C: UIDL", "S: +OK", "S: 1 a", "S: .", "C: LIST",
+                      "S: +OK", "S: 1 10", "S: .", "C: RETR 1", "S: +OK", "S: Message-ID: <1@x>",
+                      "S: ", "S: one", "S: .", "C: QUIT", "S: +OK", "close"};
+    transcript::Server server(script);
     // An earlier run found no UIDL; leave on server is set.
-    Account *account = mailAccount(AccountPOP3, server.port, AccountFlag::NoUidl);
+    Account *account = mailAccount(AccountPOP3, 110, AccountFlag::NoUidl);
     POPFetcher client(account, inboxGroup);
     QVERIFY(runClient(client, 15000).complete);
     QVERIFY(!account->hasFlag(AccountFlag::NoUidl));
-    server.stop();
     QVERIFY(!server.received().contains("DELE"));
 }
 
@@ -702,17 +797,17 @@ void TestPopFetcher::unstoredMessageStaysUnseen_data()
     QTest::addColumn<quint32>("flags");
     QTest::newRow("delete from server")
         << (popLogin()
-            + QStringList{"< STAT", "> +OK 1 100", "< UIDL", "> +OK", "> 1 lost-uidl", "> .",
-                          "< LIST", "> +OK", "> 1 10", "> .", "< RETR 1", "> +OK",
-                          "> Message-ID: <1@x>", ">", "> one", "> .", "wait"})
+            + QStringList{"C: STAT", "S: +OK 1 100", "C: UIDL", "S: +OK", "S: 1 lost-uidl", "S: .",
+                          "C: LIST", "S: +OK", "S: 1 10", "S: .", "C: RETR 1", "S: +OK",
+                          "S: Message-ID: <1@x>", "S: ", "S: one", "S: .", "wait"})
         << quint32(AccountFlag::DeleteFromServer);
     // The first store fails while the second message arrives: neither is seen.
     QTest::newRow("leave on server, the next message arriving")
         << (popLogin()
-            + QStringList{"< STAT", "> +OK 2 100", "< UIDL", "> +OK", "> 1 lost-uidl",
-                          "> 2 next-uidl", "> .", "< LIST", "> +OK", "> 1 10", "> 2 10", "> .",
-                          "< RETR 1", "> +OK", "> Message-ID: <1@x>", ">", "> one", "> .",
-                          "< RETR 2", "> +OK", "> Message-ID: <2@x>", ">", "> two", "> .",
+            + QStringList{"C: STAT", "S: +OK 2 100", "C: UIDL", "S: +OK", "S: 1 lost-uidl",
+                          "S: 2 next-uidl", "S: .", "C: LIST", "S: +OK", "S: 1 10", "S: 2 10", "S: .",
+                          "C: RETR 1", "S: +OK", "S: Message-ID: <1@x>", "S: ", "S: one", "S: .",
+                          "C: RETR 2", "S: +OK", "S: Message-ID: <2@x>", "S: ", "S: two", "S: .",
                           "wait"})
         << quint32(0);
 }
@@ -721,9 +816,8 @@ void TestPopFetcher::unstoredMessageStaysUnseen()
 {
     QFETCH(QStringList, script);
     QFETCH(quint32, flags);
-    DialogueServer server;
-    QVERIFY2(server.start(script), qPrintable(server.log()));
-    Account *account = mailAccount(AccountPOP3, server.port, flags);
+    transcript::Server server(script);
+    Account *account = mailAccount(AccountPOP3, 110, flags);
     // The target cannot store: its directory is a file.
     Group *target = inboxGroup;
     target->flush(true);
@@ -737,7 +831,6 @@ void TestPopFetcher::unstoredMessageStaysUnseen()
     // Not stored, so neither deleted nor remembered as seen.
     QVERIFY(!account->seenUidl("lost-uidl"));
     QVERIFY(!account->seenUidl("next-uidl"));
-    server.stop();
     QVERIFY(!server.received().contains("DELE"));
     QFile::remove(directory);
 }
@@ -747,18 +840,16 @@ void TestPopFetcher::unstoredMessageStaysUnseen()
 // next run fetches only the other.
 void TestPopFetcher::abortWhileTheMessageBeforeWaits()
 {
-    QStringList large{"> Message-ID: <large@x>", ">"};
+    QStringList large{"S: Message-ID: <large@x>", "S: "};
     for (int i = 0; i < 40000; ++i)
-        large << "> line " + QString::number(i) + " of a large message that takes a while to compress";
+        large << "S: line " + QString::number(i) + " of a large message that takes a while to compress";
     const QStringList listing = popLogin()
-        + QStringList{"< STAT", "> +OK 2 100", "< UIDL", "> +OK", "> 1 large", "> 2 small",
-                      "> .", "< LIST", "> +OK", "> 1 10", "> 2 20", "> ."};
-    DialogueServer first;
-    QVERIFY2(first.start(listing + QStringList{"< RETR 1", "> +OK"} + large
-                         + QStringList{"> .", "< RETR 2", "wait"}),
-             qPrintable(first.log()));
-    Account *account = mailAccount(AccountPOP3, first.port, 0);
+        + QStringList{"C: STAT", "S: +OK 2 100", "C: UIDL", "S: +OK", "S: 1 large", "S: 2 small",
+                      "S: .", "C: LIST", "S: +OK", "S: 1 10", "S: 2 20", "S: ."};
+    Account *account = mailAccount(AccountPOP3, 110, 0);
     {
+        transcript::Server first(listing + QStringList{"C: RETR 1", "S: +OK"} + large
+                                 + QStringList{"S: .", "C: RETR 2", "wait"});
         POPFetcher client(account, inboxGroup);
         ClientReport report;
         connect(&client, &POPFetcher::fetchError,
@@ -778,18 +869,15 @@ void TestPopFetcher::abortWhileTheMessageBeforeWaits()
     QVERIFY(!account->seenUidl("small"));
     QVERIFY(account->writeUidls(true));
 
-    DialogueServer second;
-    QVERIFY2(second.start(listing
-                          + QStringList{"< RETR 2", "> +OK", "> Message-ID: <small@x>", ">",
-                                        "> small", "> .", "< QUIT", "> +OK", "close"}),
-             qPrintable(second.log()));
-    account->setPort(second.port);
+    transcript::Server second(listing
+                              + QStringList{"C: RETR 2", "S: +OK", "S: Message-ID: <small@x>",
+                                            "S: ", "S: small", "S: .", "C: QUIT", "S: +OK",
+                                            "close"});
     {
         POPFetcher client(account, inboxGroup);
         QVERIFY(runClient(client, 15000).complete);
     }
-    second.stop();
-    QVERIFY2(!second.received().contains("UNEXPECTED"), second.received().constData());
+    QVERIFY2(second.failure().isEmpty(), qPrintable(second.failure()));
     QCOMPARE(inboxGroup->messageNumbers(account).size(), 2);
     const QMap<QByteArray, QByteArray> stored = storedByMessageId(account);
     QCOMPARE(stored.keys(), (QList<QByteArray>{"<large@x>", "<small@x>"}));
@@ -822,20 +910,20 @@ void TestPopFetcher::requestFallsBackToStoredCopy_data()
 
     const QStringList start = popLogin();
     QTest::newRow("UIDL gone")
-        << (start + QStringList{"< UIDL", "> +OK", "> 1 other", "> .", "wait"}) << quint32(0)
+        << (start + QStringList{"C: UIDL", "S: +OK", "S: 1 other", "S: .", "wait"}) << quint32(0)
         << int(FetchArticleUnavailable) << false << false << false;
     QTest::newRow("RETR refused")
-        << (start + QStringList{"< UIDL", "> +OK", "> 7 u1", "> .", "< RETR 7", "> -ERR gone",
+        << (start + QStringList{"C: UIDL", "S: +OK", "S: 7 u1", "S: .", "C: RETR 7", "S: -ERR gone",
                                 "wait"})
         << quint32(0) << int(FetchUnexpectedResponse) << true << false << false;
     QTest::newRow("body delivered and deleted")
-        << (start + QStringList{"< UIDL", "> +OK", "> 7 u1", "> .", "< RETR 7", "> +OK",
-                                "> Message-ID: <r@x>", "> Subject: s", ">", "> body", "> .",
-                                "< DELE 7", "> +OK", "wait"})
+        << (start + QStringList{"C: UIDL", "S: +OK", "S: 7 u1", "S: .", "C: RETR 7", "S: +OK",
+                                "S: Message-ID: <r@x>", "S: Subject: s", "S: ", "S: body", "S: .",
+                                "C: DELE 7", "S: +OK", "wait"})
         << quint32(AccountFlag::DeleteFromServer) << 0 << false << true << true;
     QTest::newRow("body of another message kept on the server")
-        << (start + QStringList{"< UIDL", "> +OK", "> 7 u1", "> .", "< RETR 7", "> +OK",
-                                "> Message-ID: <other@x>", ">", "> body", "> .", "wait"})
+        << (start + QStringList{"C: UIDL", "S: +OK", "S: 7 u1", "S: .", "C: RETR 7", "S: +OK",
+                                "S: Message-ID: <other@x>", "S: ", "S: body", "S: .", "wait"})
         << quint32(AccountFlag::DeleteFromServer) << 0 << false << false << false;
 }
 
@@ -847,9 +935,8 @@ void TestPopFetcher::requestFallsBackToStoredCopy()
     QFETCH(bool, fatal);
     QFETCH(bool, replaced);
     QFETCH(bool, deleted);
-    DialogueServer server;
-    QVERIFY2(server.start(script), qPrintable(server.log()));
-    Account *account = mailAccount(AccountPOP3, server.port, flags);
+    transcript::Server server(script);
+    Account *account = mailAccount(AccountPOP3, 110, flags);
     QVERIFY(account->readUidls());
     const qint32 id = account->addUidl("u1");
     account->uidlsDirty = true;
@@ -885,7 +972,6 @@ void TestPopFetcher::requestFallsBackToStoredCopy()
         QCOMPARE(shown.size(), 1);
     }
     QCOMPARE(!indexIsHeaderOnly(inboxGroup, number), replaced);
-    server.stop();
     QCOMPARE(server.received().contains("DELE"), deleted);
 }
 

@@ -1,13 +1,15 @@
 // The SMTP sender against a real aiosmtpd (STARTTLS with each AUTH mechanism, TLS from the
-// start, a wrong password) and against scripted dialogues for what real servers will not
-// answer (refused or stripped STARTTLS, 530s, refused recipients, silence).
+// start, a wrong password) and against transcripts for what real servers will not answer
+// (refused or stripped STARTTLS, 530s, refused recipients, silence, endless replies).
 #include "mailfixture.h"
 #include "smtpserver.h"
+#include "transcript.h"
 
 #include "message/transferencoding.h"
 #include "store/fetchedmessage.h"
 #include "store/groupindex.h"
 #include "store/storing.h"
+#include "accounts/accountlogin.h"
 #include "transfer/smtpsender.h"
 
 #include <QDir>
@@ -125,20 +127,20 @@ const QByteArray simpleMessage = "From: tester@example.org\nTo: friend@example.n
 
 QStringList ehlo(const QStringList &extensions)
 {
-    QStringList lines{"> 220 test ESMTP", "< EHLO"};
+    QStringList lines{"S: 220 test ESMTP", "C: EHLO ..."};
     if (extensions.isEmpty()) {
-        lines << "> 250 test";
+        lines << "S: 250 test";
         return lines;
     }
-    lines << "> 250-test";
+    lines << "S: 250-test";
     for (int i = 0; i < extensions.size(); ++i)
-        lines << (i + 1 < extensions.size() ? "> 250-" : "> 250 ") + extensions.at(i);
+        lines << (i + 1 < extensions.size() ? "S: 250-" : "S: 250 ") + extensions.at(i);
     return lines;
 }
 
-const QStringList sendOne = {"< MAIL FROM:<tester@example.org>", "> 250 ok",
-                             "< RCPT TO:<friend@example.net>", "> 250 ok", "< DATA",
-                             "> 354 go", "<. ", "> 250 queued", "< QUIT", "> 221 bye",
+const QStringList sendOne = {"C: MAIL FROM:<tester@example.org>", "S: 250 ok",
+                             "C: RCPT TO:<friend@example.net>", "S: 250 ok", "C: DATA",
+                             "S: 354 go", "C: <data>", "S: 250 queued", "C: QUIT", "S: 221 bye",
                              "close"};
 
 } // namespace
@@ -164,6 +166,8 @@ private slots:
     void unfiledMessageIsHeldNotResent();
     void dialogues_data();
     void dialogues();
+    void injectedStartTlsSaysWhatHappened();
+    void refusedLoginAsksAgain();
 
 private:
     std::unique_ptr<TestEnvironment> environment;
@@ -240,7 +244,7 @@ void TestSmtpSender::wrongPasswordKeepsOutbox()
     QVERIFY(queueInOutbox(account, simpleMessage));
     SMTPSender sender(account, outboxGroup);
     const ClientReport report = runSender(sender, 20000);
-    QCOMPARE(report.fatalReason(), int(FetchUnexpectedResponse));
+    QCOMPARE(report.fatalReason(), int(FetchLoginFailed));
     QCOMPARE(outboxGroup->messageNumbers(account).size(), 1);
     QVERIFY(server.received().isEmpty());
     const QByteArray log = accountLog(account);
@@ -315,62 +319,68 @@ void TestSmtpSender::dialogues_data()
     const L secrets = {"AUTH", "secret", "c2VjcmV0", "MAIL FROM"};
 
     QTest::newRow("STARTTLS refused")
-        << (ehlo({"STARTTLS", "AUTH PLAIN"}) + QStringList{"< STARTTLS", "> 454 not now", "wait"})
+        << (ehlo({"STARTTLS", "AUTH PLAIN"}) + QStringList{"C: STARTTLS", "S: 454 not now", "wait"})
         << tls << simpleMessage << int(FetchUnexpectedResponse) << 1 << L{"STARTTLS"} << secrets
         << false;
     QTest::newRow("STARTTLS stripped from EHLO")
-        << (ehlo({"AUTH PLAIN"}) + QStringList{"< STARTTLS", "> 502 unknown", "wait"}) << tls
+        << (ehlo({"AUTH PLAIN"}) + QStringList{"C: STARTTLS", "S: 502 unknown", "wait"}) << tls
         << simpleMessage << int(FetchUnexpectedResponse) << 1 << L{"STARTTLS"} << secrets
         << false;
     QTest::newRow("530 to STARTTLS")
-        << (ehlo({"STARTTLS"}) + QStringList{"< STARTTLS", "> 530 log in first", "wait"}) << tls
+        << (ehlo({"STARTTLS"}) + QStringList{"C: STARTTLS", "S: 530 log in first", "wait"}) << tls
         << simpleMessage << int(FetchUnexpectedResponse) << 1 << L{} << secrets << false;
     QTest::newRow("plain line in the go-ahead's packet")
-        << (ehlo({"STARTTLS"}) + QStringList{"< STARTTLS", "> 220 go\\r\\n250 AUTH PLAIN", "wait"})
+        << (ehlo({"STARTTLS"}) + QStringList{"C: STARTTLS", "S: 220 go\\r\\n250 AUTH PLAIN",
+                                             "wait"})
         << tls << simpleMessage << int(FetchUnexpectedResponse) << 1 << L{} << secrets << false;
     QTest::newRow("EHLO refused with TLS asked")
-        << QStringList{"> 220 test", "< EHLO", "> 500 what", "wait"} << tls << simpleMessage
+        << QStringList{"S: 220 test", "C: EHLO ...", "S: 500 what", "wait"} << tls << simpleMessage
         << int(FetchUnexpectedResponse) << 1 << L{} << (secrets + L{"HELO"}) << false;
     QTest::newRow("EHLO refused without TLS: HELO")
-        << (QStringList{"> 220 test", "< EHLO", "> 500 what", "< HELO", "> 250 hi"} + sendOne)
+        << (QStringList{"S: 220 test", "C: EHLO ...", "S: 500 what", "C: HELO ...",
+                        "S: 250 hi"} + sendOne)
         << quint32(0) << simpleMessage << 0 << 0 << L{"HELO "} << L{"AUTH"} << false;
     QTest::newRow("no AUTH offered: no login")
         << (ehlo({"8BITMIME"}) + sendOne) << quint32(0) << simpleMessage << 0 << 0 << L{}
         << L{"AUTH", "secret"} << false;
     QTest::newRow("CRAM-MD5 refused, PLAIN follows")
         << (ehlo({"AUTH CRAM-MD5 PLAIN"})
-            + QStringList{"< AUTH CRAM-MD5", "> 334 PDEyMzQ1QGhvc3Q+", "<", "> 535 no",
-                          "< AUTH PLAIN", "> 235 ok"}
+            + QStringList{"C: AUTH CRAM-MD5", "S: 334 PDEyMzQ1QGhvc3Q+", "C: ...", "S: 535 no",
+                          "C: AUTH PLAIN dGVzdGVyAHRlc3RlcgBzZWNyZXQ=", "S: 235 ok"}
             + sendOne)
         << quint32(0) << simpleMessage << 0 << 0 << L{"AUTH PLAIN dGVzdGVyAHRlc3RlcgBzZWNyZXQ=\r\n"}
         << L{} << false;
     QTest::newRow("CRAM-MD5 refused, nothing else offered")
-        << (ehlo({"AUTH CRAM-MD5"}) + QStringList{"< AUTH CRAM-MD5", "> 504 no", "wait"})
+        << (ehlo({"AUTH CRAM-MD5"}) + QStringList{"C: AUTH CRAM-MD5", "S: 504 no", "wait"})
         << quint32(0) << simpleMessage << int(FetchUnexpectedResponse) << 1 << L{}
         << L{"MAIL FROM", "AUTH PLAIN"} << false;
     QTest::newRow("502 to AUTH LOGIN sends without login")
-        << (ehlo({"AUTH LOGIN"}) + QStringList{"< AUTH LOGIN", "> 502 not here"} + sendOne)
+        << (ehlo({"AUTH LOGIN"}) + QStringList{"C: AUTH LOGIN", "S: 502 not here"} + sendOne)
         << quint32(0) << simpleMessage << 0 << 0 << L{} << L{"c2VjcmV0"} << false;
     QTest::newRow("530 to MAIL FROM without a usable login fails the message")
-        << (ehlo({}) + QStringList{"< MAIL FROM", "> 530 authenticate", "< RSET", "> 250 ok",
-                                   "< QUIT", "> 221 bye", "close"})
+        << (ehlo({}) + QStringList{"C: MAIL FROM:<tester@example.org>", "S: 530 authenticate",
+                                   "C: RSET", "S: 250 ok",
+                                   "C: QUIT", "S: 221 bye", "close"})
         << quint32(0) << simpleMessage << int(FetchCompletedWithErrors) << 1 << L{}
         << L{"AUTH", "DATA"} << false;
     QTest::newRow("530 to MAIL FROM after a refused login does not loop")
-        << (ehlo({"AUTH LOGIN"}) + QStringList{"< AUTH LOGIN", "> 502 not here", "< MAIL FROM",
-                                               "> 530 authenticate", "< RSET", "> 250 ok",
-                                               "< QUIT", "> 221 bye", "close"})
+        << (ehlo({"AUTH LOGIN"}) + QStringList{"C: AUTH LOGIN", "S: 502 not here",
+                                               "C: MAIL FROM:<tester@example.org>",
+                                               "S: 530 authenticate", "C: RSET", "S: 250 ok",
+                                               "C: QUIT", "S: 221 bye", "close"})
         << quint32(0) << simpleMessage << int(FetchCompletedWithErrors) << 1 << L{} << L{"DATA"}
         << false;
     QTest::newRow("refused RCPT: RSET, reported at the end")
-        << (ehlo({}) + QStringList{"< MAIL FROM", "> 250 ok", "< RCPT TO", "> 550 no such user",
-                                   "< RSET", "> 250 ok", "< QUIT", "> 221 bye", "close"})
+        << (ehlo({}) + QStringList{"C: MAIL FROM:<tester@example.org>", "S: 250 ok",
+                                   "C: RCPT TO:<friend@example.net>", "S: 550 no such user",
+                                   "C: RSET", "S: 250 ok", "C: QUIT", "S: 221 bye", "close"})
         << quint32(0) << simpleMessage << int(FetchCompletedWithErrors) << 1 << L{"RSET\r\n"}
         << L{"DATA"} << false;
     QTest::newRow("bounce goes to Resent-To, not to its queue header")
-        << (ehlo({}) + QStringList{"< MAIL FROM:<me@example.org>", "> 250 ok",
-                                   "< RCPT TO:<new@example.net>", "> 250 ok", "< DATA",
-                                   "> 354 go", "<. ", "> 250 queued", "< QUIT", "> 221 bye",
+        << (ehlo({}) + QStringList{"C: MAIL FROM:<me@example.org>", "S: 250 ok",
+                                   "C: RCPT TO:<new@example.net>", "S: 250 ok", "C: DATA",
+                                   "S: 354 go", "C: <data>", "S: 250 queued", "C: QUIT",
+                                   "S: 221 bye",
                                    "close"})
         << quint32(0)
         << QByteArray("Resent-From: me@example.org\nResent-To: new@example.net\n"
@@ -378,53 +388,61 @@ void TestSmtpSender::dialogues_data()
                       "To: me@example.org\nSubject: s\n\nbody\n")
         << 0 << 0 << L{} << L{"attacker", "X-ORVANE"} << false;
     QTest::newRow("envelope address that would change the command")
-        << (ehlo({}) + QStringList{"< RSET", "> 250 ok", "< QUIT", "> 221 bye", "close"})
+        << (ehlo({}) + QStringList{"C: RSET", "S: 250 ok", "C: QUIT", "S: 221 bye", "close"})
         << quint32(0)
         << QByteArray("From: tester@example.org\nTo: a@b> NOTIFY=NEVER\nSubject: s\n\nbody\n")
         << int(FetchCompletedWithErrors) << 1 << L{} << L{"MAIL FROM", "RCPT"} << false;
     QTest::newRow("close mid-dialogue")
-        << (ehlo({}) + QStringList{"< MAIL FROM", "close"}) << quint32(0) << simpleMessage
+        << (ehlo({}) + QStringList{"C: MAIL FROM:<tester@example.org>",
+                                   "close"}) << quint32(0) << simpleMessage
         << int(FetchConnectionClosed) << 1 << L{} << L{} << false;
     QTest::newRow("silence after the greeting")
-        << QStringList{"> 220 test", "< EHLO", "sleep 5"} << quint32(0) << simpleMessage
+        << QStringList{"S: 220 test", "C: EHLO ...", "sleep 5"} << quint32(0) << simpleMessage
         << int(FetchTimedOut) << 1 << L{} << L{} << true;
     QTest::newRow("silence after DATA")
-        << (ehlo({}) + QStringList{"< MAIL FROM", "> 250 ok", "< RCPT TO", "> 250 ok", "< DATA",
+        << (ehlo({}) + QStringList{"C: MAIL FROM:<tester@example.org>", "S: 250 ok",
+                                   "C: RCPT TO:<friend@example.net>", "S: 250 ok", "C: DATA",
                                    "sleep 5"})
         << quint32(0) << simpleMessage << int(FetchTimedOut) << 1 << L{} << L{} << true;
     QTest::newRow("silence after the message")
-        << (ehlo({}) + QStringList{"< MAIL FROM", "> 250 ok", "< RCPT TO", "> 250 ok", "< DATA",
-                                   "> 354 go", "<. ", "sleep 8"})
+        << (ehlo({}) + QStringList{"C: MAIL FROM:<tester@example.org>", "S: 250 ok",
+                                   "C: RCPT TO:<friend@example.net>", "S: 250 ok", "C: DATA",
+                                   "S: 354 go", "C: <data>", "sleep 8"})
         << quint32(0) << simpleMessage << int(FetchTimedOut) << 1 << L{} << L{} << true;
     QTest::newRow("silence before the greeting")
         << QStringList{"sleep 5"} << quint32(0) << simpleMessage << int(FetchTimedOut) << 1
         << L{} << L{"EHLO"} << true;
     QTest::newRow("silence after STARTTLS")
-        << (ehlo({"STARTTLS", "AUTH PLAIN"}) + QStringList{"< STARTTLS", "sleep 5"}) << tls
+        << (ehlo({"STARTTLS", "AUTH PLAIN"}) + QStringList{"C: STARTTLS", "sleep 5"}) << tls
         << simpleMessage << int(FetchTimedOut) << 1 << L{"STARTTLS"} << secrets << true;
     QTest::newRow("silence after AUTH")
-        << (ehlo({"AUTH PLAIN"}) + QStringList{"< AUTH PLAIN", "sleep 5"}) << quint32(0)
+        << (ehlo({"AUTH PLAIN"}) + QStringList{"C: AUTH PLAIN dGVzdGVyAHRlc3RlcgBzZWNyZXQ=",
+                                               "sleep 5"}) << quint32(0)
         << simpleMessage << int(FetchTimedOut) << 1 << L{"AUTH PLAIN"} << L{"MAIL FROM"} << true;
     QTest::newRow("silence after the AUTH LOGIN password")
         << (ehlo({"AUTH LOGIN"})
-            + QStringList{"< AUTH LOGIN", "> 334 VXNlcm5hbWU6", "<", "> 334 UGFzc3dvcmQ6", "<",
-                          "sleep 5"})
+            + QStringList{"C: AUTH LOGIN", "S: 334 VXNlcm5hbWU6", "C: dGVzdGVy",
+                          "S: 334 UGFzc3dvcmQ6", "C: c2VjcmV0", "sleep 5"})
         << quint32(0) << simpleMessage << int(FetchTimedOut) << 1 << L{"c2VjcmV0"}
         << L{"MAIL FROM"} << true;
     QTest::newRow("silence after MAIL FROM")
-        << (ehlo({}) + QStringList{"< MAIL FROM", "sleep 5"}) << quint32(0) << simpleMessage
+        << (ehlo({}) + QStringList{"C: MAIL FROM:<tester@example.org>",
+                                   "sleep 5"}) << quint32(0) << simpleMessage
         << int(FetchTimedOut) << 1 << L{"MAIL FROM"} << L{"RCPT"} << true;
     QTest::newRow("silence after RCPT TO")
-        << (ehlo({}) + QStringList{"< MAIL FROM", "> 250 ok", "< RCPT TO", "sleep 5"})
+        << (ehlo({}) + QStringList{"C: MAIL FROM:<tester@example.org>", "S: 250 ok",
+                                   "C: RCPT TO:<friend@example.net>", "sleep 5"})
         << quint32(0) << simpleMessage << int(FetchTimedOut) << 1 << L{"RCPT TO"} << L{"DATA"}
         << true;
     QTest::newRow("silence after RSET")
-        << (ehlo({}) + QStringList{"< MAIL FROM", "> 550 no", "< RSET", "sleep 5"}) << quint32(0)
+        << (ehlo({}) + QStringList{"C: MAIL FROM:<tester@example.org>", "S: 550 no", "C: RSET",
+                                   "sleep 5"}) << quint32(0)
         << simpleMessage << int(FetchTimedOut) << 1 << L{"RSET"} << L{"RCPT"} << true;
     // The message went and was filed; only the farewell is missing.
     QTest::newRow("silence after QUIT")
-        << (ehlo({}) + QStringList{"< MAIL FROM", "> 250 ok", "< RCPT TO", "> 250 ok", "< DATA",
-                                   "> 354 go", "<. ", "> 250 queued", "< QUIT", "sleep 5"})
+        << (ehlo({}) + QStringList{"C: MAIL FROM:<tester@example.org>", "S: 250 ok",
+                                   "C: RCPT TO:<friend@example.net>", "S: 250 ok", "C: DATA",
+                                   "S: 354 go", "C: <data>", "S: 250 queued", "C: QUIT", "sleep 5"})
         << quint32(0) << simpleMessage << int(FetchTimedOut) << 0 << L{"QUIT"} << L{} << true;
     // A server that stops reading part way: the socket's buffers fill and nothing more is
     // written, so only the timer can end the transfer.
@@ -433,9 +451,45 @@ void TestSmtpSender::dialogues_data()
     const QByteArray filler = QByteArray(78, 'y') + '\n';
     while (large.size() < 24 * 1024 * 1024)
         large += filler;
+    QTest::newRow("535 to AUTH PLAIN: the login was refused")
+        << (ehlo({"AUTH PLAIN"})
+            + QStringList{"C: AUTH PLAIN dGVzdGVyAHRlc3RlcgBzZWNyZXQ=",
+                          "S: 535 5.7.8 Authentication credentials invalid", "wait"})
+        << quint32(0) << simpleMessage << int(FetchLoginFailed) << 1 << L{} << L{"MAIL FROM"}
+        << false;
+    QTest::newRow("535 to the AUTH LOGIN password")
+        << (ehlo({"AUTH LOGIN"})
+            + QStringList{"C: AUTH LOGIN", "S: 334 VXNlcm5hbWU6", "C: dGVzdGVy",
+                          "S: 334 UGFzc3dvcmQ6", "C: c2VjcmV0", "S: 535 no", "wait"})
+        << quint32(0) << simpleMessage << int(FetchLoginFailed) << 1 << L{} << L{"MAIL FROM"}
+        << false;
+    QTest::newRow("535 to CRAM-MD5, then to PLAIN")
+        << (ehlo({"AUTH CRAM-MD5 PLAIN"})
+            + QStringList{"C: AUTH CRAM-MD5", "S: 334 PDEyMzQ1QGhvc3Q+", "C: ...", "S: 535 no",
+                          "C: AUTH PLAIN dGVzdGVyAHRlc3RlcgBzZWNyZXQ=", "S: 535 no", "wait"})
+        << quint32(0) << simpleMessage << int(FetchLoginFailed) << 1 << L{} << L{"MAIL FROM"}
+        << false;
+    // Hostile servers: a reply that never ends, or whose lines drip forever, ends the
+    // transfer with bounded memory and the outbox kept.
+    QTest::newRow("greeting without an end")
+        << QStringList{"endless 220-still greeting you"} << quint32(0) << simpleMessage
+        << int(FetchTimedOut) << 1 << L{} << L{"EHLO"} << false;
+    QTest::newRow("greeting line without an end")
+        << QStringList{"endless= 220 hello hello hello "} << quint32(0) << simpleMessage
+        << int(FetchUnexpectedResponse) << 1 << L{} << L{"EHLO"} << false;
+    QTest::newRow("EHLO reply without an end")
+        << QStringList{"S: 220 test", "C: EHLO ...", "endless 250-PIPELINING"} << quint32(0)
+        << simpleMessage << int(FetchTimedOut) << 1 << L{} << L{"MAIL FROM"} << false;
+    QTest::newRow("greeting dripping forever")
+        << QStringList{"drip 100 220-still here"} << quint32(0) << simpleMessage
+        << int(FetchTimedOut) << 1 << L{} << L{"EHLO"} << true;
+    QTest::newRow("EHLO reply dripping forever")
+        << QStringList{"S: 220 test", "C: EHLO ...", "drip 100 250-8BITMIME"} << quint32(0)
+        << simpleMessage << int(FetchTimedOut) << 1 << L{} << L{"MAIL FROM"} << true;
     QTest::newRow("server stops reading during the message")
-        << (ehlo({}) + QStringList{"< MAIL FROM", "> 250 ok", "< RCPT TO", "> 250 ok", "< DATA",
-                                   "> 354 go", "sleep 8"})
+        << (ehlo({}) + QStringList{"C: MAIL FROM:<tester@example.org>", "S: 250 ok",
+                                   "C: RCPT TO:<friend@example.net>", "S: 250 ok", "C: DATA",
+                                   "stall", "S: 354 go", "sleep 8"})
         << quint32(0) << large << int(FetchTimedOut) << 1 << L{"DATA"} << L{} << true;
 }
 
@@ -451,9 +505,8 @@ void TestSmtpSender::dialogues()
     QFETCH(bool, shortTimeouts);
     if (shortTimeouts)
         SMTPSender::setTimeoutsForTesting([](int ms) { return ms / 200; });
-    DialogueServer server;
-    QVERIFY2(server.start(script), qPrintable(server.log()));
-    Account *account = mailAccount(AccountSMTP, server.port, flags, "tester", "secret");
+    transcript::Server server(script);
+    Account *account = mailAccount(AccountSMTP, 25, flags, "tester", "secret");
     QVERIFY(queueInOutbox(account, message));
     SMTPSender sender(account, outboxGroup);
     const ClientReport report = runSender(sender, 15000);
@@ -461,14 +514,61 @@ void TestSmtpSender::dialogues()
     QCOMPARE(report.fatalReason(), reason);
     QCOMPARE(report.complete, reason == 0);
     QCOMPARE(outboxGroup->messageNumbers(account).size(), left);
-    server.stop();
+    // The client gave up long before a flood could fill its memory.
+    QVERIFY2(server.flooded() < 4 * 1024 * 1024, QByteArray::number(server.flooded()).constData());
     const QByteArray received = server.received();
-    QVERIFY2(!received.contains("UNEXPECTED"), received.constData());
+    QVERIFY2(server.failure().isEmpty(), qPrintable(server.failure() + "\n" + received));
     for (const QByteArray &line : sent)
         QVERIFY2(received.contains(line), received.constData());
     for (const QByteArray &text : notSent)
         QVERIFY2(!received.contains(text), received.constData());
     QVERIFY(!accountLog(account).contains("secret"));
+}
+
+// Plain bytes behind the STARTTLS go-ahead could be anyone's: the user is told that data
+// arrived before the handshake, not shown the go-ahead as if it were the trouble.
+void TestSmtpSender::injectedStartTlsSaysWhatHappened()
+{
+    transcript::Server server(ehlo({"STARTTLS"})
+                              + QStringList{"C: STARTTLS", "S: 220 go\\r\\n250 AUTH PLAIN", "wait"});
+    Account *account = mailAccount(AccountSMTP, 25, AccountFlag::UseTLS, "tester", "secret");
+    QVERIFY(queueInOutbox(account, simpleMessage));
+    SMTPSender sender(account, outboxGroup);
+    const ClientReport report = runSender(sender, 15000);
+    QCOMPARE(report.fatalReason(), int(FetchUnexpectedResponse));
+    QCOMPARE(report.errors.last().text, QStringLiteral("The server sent data before the TLS handshake"));
+}
+
+// A refused login clears the account's login: the next transfer asks for it and sends what
+// the user typed.
+void TestSmtpSender::refusedLoginAsksAgain()
+{
+    const QByteArray right = QByteArray("tester\0tester\0right", 19).toBase64();
+    transcript::Server server(
+        {ehlo({"AUTH PLAIN"})
+             + QStringList{"C: AUTH PLAIN dGVzdGVyAHRlc3RlcgBzZWNyZXQ=", "S: 535 no", "wait"},
+         ehlo({"AUTH PLAIN"})
+             + QStringList{"C: AUTH PLAIN " + QString::fromLatin1(right), "S: 235 ok"}
+             + sendOne});
+    Account *account = mailAccount(AccountSMTP, 25, 0, "tester", "secret");
+    QVERIFY(queueInOutbox(account, simpleMessage));
+    int prompts = 0;
+    setLoginRunnerForTesting([&prompts](AccountLogin &dialog) {
+        ++prompts;
+        dialog.passwordField()->setText(QStringLiteral("right"));
+        return int(QDialog::Accepted);
+    });
+    account->transfer(true, false);
+    QVERIFY(runUntil([&] { return account->runningTransfers == 0; }, 10000));
+    QCOMPARE(prompts, 0);
+    QVERIFY(!account->loggedIn);
+    account->transfer(true, false);
+    QVERIFY(runUntil([&] { return account->runningTransfers == 0; }, 10000));
+    setLoginRunnerForTesting({});
+    QCOMPARE(prompts, 1);
+    QVERIFY2(server.failure().isEmpty(), qPrintable(server.failure()));
+    QVERIFY(server.finished());
+    QVERIFY(outboxGroup->messageNumbers(account).isEmpty());
 }
 
 QTEST_MAIN(TestSmtpSender)

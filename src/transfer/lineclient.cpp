@@ -1,0 +1,272 @@
+#include "transfer/lineclient.h"
+
+#include "accounts/account.h"
+#include "toolkit/platform/hostlookup.h"
+#include "transfer/osocket.h"
+
+#include <QPointer>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+
+LineClient::SocketFactory &lineSocketFactory()
+{
+    static LineClient::SocketFactory factory;
+    return factory;
+}
+
+qint64 lineTestReplyLimit = 0;
+
+} // namespace
+
+LineClient::LineClient(Account *account)
+    : Fetcher(account)
+    , timer(new QTimer(this))
+    , replyDeadline(new QTimer(this))
+{
+    timer->setSingleShot(true);
+    connect(timer, &QTimer::timeout, this, &LineClient::slotTimeout);
+    replyDeadline->setSingleShot(true);
+    connect(replyDeadline, &QTimer::timeout, this, &LineClient::slotReplyDeadline);
+}
+
+LineClient::~LineClient() = default;
+
+void LineClient::setSocketFactoryForTesting(SocketFactory factory)
+{
+    lineSocketFactory() = std::move(factory);
+}
+
+void LineClient::setReplyLimitForTesting(qint64 bytes)
+{
+    lineTestReplyLimit = bytes > 0 ? bytes : 0;
+}
+
+qint64 LineClient::currentReplyLimit()
+{
+    return lineTestReplyLimit > 0 ? lineTestReplyLimit : replyLimit;
+}
+
+bool LineClient::openConnection(bool encrypted)
+{
+    Account *a = account();
+    if (!a)
+        return false;
+    if (socket) {
+        socket->disconnect(this);
+        socket->abort();
+        socket->deleteLater();
+    }
+    socket = lineSocketFactory() ? lineSocketFactory()(encrypted, this) : new OSocket(encrypted, this);
+    socket->setLineLimit(lineLimit);
+    connect(socket, &OSocket::connected, this, &LineClient::slotConnected);
+    connect(socket, &OSocket::error, this, &LineClient::slotConnectionError);
+    socket->setLineReceiver<&LineClient::slotLineAvailable>(this);
+    connect(socket, &OSocket::connectionClosed, this, &LineClient::slotConnectionClosed);
+    connect(socket, &OSocket::bytesWritten, this, &LineClient::slotBytesWritten);
+    connect(socket, &OSocket::hostFound, this, &LineClient::slotHostFound);
+    connect(socket, &OSocket::lineTooLong, this, &LineClient::slotLineTooLong);
+
+    const QString host = a->hostName();
+    QString address = resolveHost(host);
+    if (!address.isEmpty()) {
+        setStatus(tr("Connecting to %1...").arg(host), true);
+    } else {
+        address = host;
+        setStatus(tr("Resolving host %1...").arg(host), true);
+    }
+    connecting = true;
+    deferredError = -1;
+    QPointer<LineClient> self(this);
+    socket->connectToHost(address, quint16(a->port()), host);
+    if (!self)
+        return false;
+    connecting = false;
+    if (deferredError >= 0) {
+        const auto code = QAbstractSocket::SocketError(std::exchange(deferredError, -1));
+        slotConnectionError(code);
+        return false;
+    }
+    return true;
+}
+
+void LineClient::dropConnection()
+{
+    stopTimer();
+    endReply();
+    if (socket) {
+        socket->disconnect(this);
+        socket->abort();
+    }
+}
+
+bool LineClient::encryptionEstablished() const
+{
+    return socket && socket->isEncryptionEstablished();
+}
+
+bool LineClient::writeCommand(const QByteArray &line)
+{
+    if (!socket)
+        return false;
+    const bool written = sendLine(socket, line);
+    socket->flushCommand();
+    return written;
+}
+
+bool LineClient::writeSecretCommand(const QByteArray &line, const QList<QByteArray> &secrets)
+{
+    if (!socket || !sendSecretLine(socket, line, secrets))
+        return false;
+    socket->flushCommand();
+    return true;
+}
+
+bool LineClient::startTlsHandshake()
+{
+    Account *a = account();
+    const qint64 injected = socket ? socket->startEncryption(a ? a->hostName() : QString()) : 0;
+    if (injected > 0) {
+        fail(FetchUnexpectedResponse, tr("The server sent data before the TLS handshake"));
+        return false;
+    }
+    return true;
+}
+
+void LineClient::restartTimer(int milliseconds)
+{
+    interval = milliseconds;
+    lastActivity.start();
+    if (!timer->isActive() || timer->remainingTime() > milliseconds)
+        timer->start(milliseconds);
+}
+
+void LineClient::noteActivity()
+{
+    lastActivity.start();
+    if (!timer->isActive())
+        timer->start(interval);
+}
+
+void LineClient::stopTimer()
+{
+    timer->stop();
+}
+
+void LineClient::slotTimeout()
+{
+    if (!connectionActive())
+        return;
+    const qint64 remaining = interval - lastActivity.elapsed();
+    if (remaining > 0) {
+        timer->start(int(remaining));
+        return;
+    }
+    timerExpired();
+}
+
+void LineClient::beginReply(qint64 limit)
+{
+    replyClock.start();
+    replyBytes = 0;
+    replyMaximum = limit > 0 ? limit : currentReplyLimit();
+    // Two time-outs: a server may pause for most of one now and then mid-reply.
+    replyGrace = 2 * interval;
+    replyRunning = true;
+    armReplyDeadline();
+}
+
+bool LineClient::countReplyBytes(qsizetype bytes)
+{
+    if (!replyRunning)
+        return true;
+    replyBytes += bytes;
+    if (replyBytes <= replyMaximum)
+        return true;
+    endReply();
+    fail(FetchTimedOut, QString());
+    return false;
+}
+
+void LineClient::endReply()
+{
+    replyRunning = false;
+    replyDeadline->stop();
+}
+
+// Checked when the time earned so far runs out, not per line: a reply of a million lines
+// would otherwise read the clock a million times.
+void LineClient::armReplyDeadline()
+{
+    const qint64 allowed = replyGrace + replyBytes * 1000 / replyBytesPerSecond;
+    const qint64 left = allowed - replyClock.elapsed();
+    replyDeadline->start(int(std::clamp<qint64>(left, 0, qint64(24) * 3600 * 1000)));
+}
+
+void LineClient::slotReplyDeadline()
+{
+    if (!replyRunning || !connectionActive())
+        return;
+    const qint64 allowed = replyGrace + replyBytes * 1000 / replyBytesPerSecond;
+    if (replyClock.elapsed() < allowed) {
+        armReplyDeadline();
+        return;
+    }
+    endReply();
+    fail(FetchTimedOut, QString());
+}
+
+void LineClient::slotConnected()
+{
+    if (connectionActive())
+        connectionUp();
+}
+
+void LineClient::slotHostFound()
+{
+    if (Account *a = account())
+        setStatus(tr("Connecting to %1...").arg(a->hostName()), true);
+}
+
+void LineClient::slotConnectionError(QAbstractSocket::SocketError code)
+{
+    if (connecting) {
+        deferredError = int(code);
+        return;
+    }
+    if (!connectionActive())
+        return;
+    if (code == QAbstractSocket::RemoteHostClosedError) {
+        connectionEnded();
+        return;
+    }
+    fail(FetchConnectFailed, socket ? socket->errorString() : QString());
+}
+
+void LineClient::slotConnectionClosed()
+{
+    if (connectionActive())
+        connectionEnded();
+}
+
+void LineClient::slotBytesWritten(qint64)
+{
+    if (connectionActive())
+        dataWritten();
+}
+
+void LineClient::slotLineAvailable(const QByteArray &line)
+{
+    if (!connectionActive())
+        return;
+    noteActivity();
+    lineReceived(line);
+}
+
+void LineClient::slotLineTooLong()
+{
+    if (connectionActive())
+        fail(FetchUnexpectedResponse, tr("The server sent a line that is too long"));
+}
