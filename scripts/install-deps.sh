@@ -13,6 +13,7 @@ packages=(
   clang lld mold libclang-rt-14-dev libpython3.11-testsuite
   dovecot-core dovecot-pop3d dovecot-imapd python3-aiosmtpd inn2 slapd ldap-utils
   poppler-utils
+  wbritish wamerican
 )
 
 missing=()

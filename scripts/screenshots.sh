@@ -19,8 +19,9 @@ if [ ! -f "$build/build.ninja" ]; then
 fi
 cmake --build "$build" --target app.mainwindowpanes app.mainwindowstatus toolkit.imagetheme \
   folders.groupeditor folders.columnlist folders.grouppicker folders.subswindow \
-  compose.sendwindow compose.composeinit accountwindows.accountmanager \
-  accountwindows.accounteditor accountwindows.accountwizard program.startup contacts.screenshots
+  compose.sendwindow compose.composeinit compose.templatemanager compose.spellchecker \
+  accountwindows.accountmanager accountwindows.accounteditor accountwindows.accountwizard \
+  program.startup contacts.screenshots
 
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
@@ -39,6 +40,8 @@ xvfb-run -a -s "-screen 0 1280x1024x24" "$build/tests/folders/folders.subswindow
 xvfb-run -a -s "-screen 0 1280x1024x24" "$build/tests/compose/compose.sendwindow" screenshots
 xvfb-run -a -s "-screen 0 1280x1024x24" "$build/tests/compose/compose.composeinit" screenshots
 xvfb-run -a -s "-screen 0 1280x1024x24" "$build/tests/contacts/contacts.screenshots"
+xvfb-run -a -s "-screen 0 1280x1024x24" "$build/tests/compose/compose.templatemanager" screenshots
+xvfb-run -a -s "-screen 0 1280x1024x24" "$build/tests/compose/compose.spellchecker" screenshots
 for unit in accountmanager accounteditor accountwizard; do
   xvfb-run -a -s "-screen 0 1280x1024x24" "$build/tests/accountwindows/accountwindows.$unit" screenshots
 done

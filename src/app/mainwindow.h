@@ -328,6 +328,11 @@ public slots:
 public slots:
     void slotToolsAddressBook();
     // --- end of address book command ---
+
+    // --- The templates window (mainwindowtemplatecommands.cpp) ---
+public slots:
+    void slotShowTemplates();
+    // --- end of template commands ---
 };
 
 // The program's main window; null once it is gone.

@@ -18,6 +18,7 @@ void MainWindowHooks::listMembers(HookMembers &members) const
     members.add("showJunkManager", showJunkManager);
     members.add("showListManager", showListManager);
     members.add("openSearch", openSearch);
+    members.add("showTemplateManager", showTemplateManager);
     members.add("createIdentity", createIdentity);
     members.add("checkForUpdates", checkForUpdates);
     members.add("findGroupById", findGroupById);

@@ -35,6 +35,8 @@ struct MainWindowHooks
     std::function<void(QWidget *parent)> showJunkManager;
     std::function<void(QWidget *parent)> showListManager;
     std::function<void(Group *group, QWidget *parent)> openSearch;
+    // The templates window with the window as parent.
+    std::function<void(QWidget *parent)> showTemplateManager;
 
     // The update check started by hand from a window.
     std::function<void(QWidget *parent)> checkForUpdates;

@@ -588,7 +588,7 @@ QMenu *MainWindow::submenu(QMenu *parent, const char *key)
         sendTemplateMenu = menu;
         sendTemplateItem = menu->menuAction();
         connectBuilderMenu(menu, "slotAboutToShowSendTemplateMenu()",
-                           "slotSendTemplateSelected(int)", sendTemplateItem);
+                           "slotSendTemplateSelected(QString)", sendTemplateItem);
     } else if (name == "Toolbars") {
         addRows(menu, toolbarRows());
         connectCommand(menu, SIGNAL(aboutToShow()), "slotAboutToShowToolBarMenu()");
@@ -623,7 +623,7 @@ QMenu *MainWindow::submenu(QMenu *parent, const char *key)
         respondTemplateMenu = menu;
         respondTemplateItem = menu->menuAction();
         connectBuilderMenu(menu, "slotAboutToShowRespondTemplateMenu()",
-                           "slotRespondTemplateSelected(int)", respondTemplateItem);
+                           "slotRespondTemplateSelected(QString)", respondTemplateItem);
     } else if (name == "Status") {
         addRows(menu, statusRows());
     } else if (name == "Utilities") {
@@ -648,9 +648,10 @@ QMenu *MainWindow::submenu(QMenu *parent, const char *key)
     return menu;
 }
 
-// A menu filled by another part when it is about to show. Its items carry their id (a
-// template number, an account id) as data; choosing one calls the window's selection slot
-// with that id. Without that slot the entry stays disabled.
+// A menu filled by another part when it is about to show. Its items carry their id (an
+// account id) or their name (a template's: its text may not read back as the name) as
+// data; choosing one calls the window's selection slot with it, by the slot's argument
+// type. Without that slot the entry stays disabled.
 void MainWindow::connectBuilderMenu(QMenu *menu, const char *aboutToShowSlot,
                                     const char *selectedSlot, QAction *entry)
 {
@@ -662,8 +663,12 @@ void MainWindow::connectBuilderMenu(QMenu *menu, const char *aboutToShowSlot,
         return;
     }
     const QByteArray method = selected.left(selected.indexOf('('));
-    connect(menu, &QMenu::triggered, this, [this, method](QAction *item) {
-        QMetaObject::invokeMethod(this, method.constData(), Q_ARG(int, item->data().toInt()));
+    const bool byName = selected.endsWith("(QString)");
+    connect(menu, &QMenu::triggered, this, [this, method, byName](QAction *item) {
+        if (byName)
+            QMetaObject::invokeMethod(this, method.constData(), Q_ARG(QString, item->data().toString()));
+        else
+            QMetaObject::invokeMethod(this, method.constData(), Q_ARG(int, item->data().toInt()));
     });
 }
 

@@ -393,6 +393,7 @@ public slots:
     void slotPrintPreview();
     void printMessage(QPrinter *printer);
     void slotSaveToFile();
+    void slotSaveTemplate();
     void slotSaveToFolder();
     static void slotSendMail();
     static void slotPostNews();

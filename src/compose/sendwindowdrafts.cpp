@@ -1,6 +1,8 @@
 #include "compose/sendwindow.h"
 
 #include "compose/identity.h"
+#include "compose/templatemanager.h"
+#include "compose/templates.h"
 #include "folders/grouppicker.h"
 #include "message/message.h"
 #include "store/group.h"
@@ -111,5 +113,28 @@ void SendWindow::slotSaveToFile()
         warnWindow(this, tr("Unable to open file for saving"));
         return;
     }
+    setModified(false);
+}
+
+void SendWindow::slotSaveTemplate()
+{
+    saveHeaderFields();
+    QString start = templatePath;
+    if (start.isEmpty())
+        start = templatesDirectory() + QLatin1Char('/') + safeFileName(headerSafeText(subject));
+    else if (!start.contains(QLatin1Char('/')))
+        start = templatesDirectory() + QLatin1Char('/') + start;
+    const QString path = askSaveFileName(start, tr("All files (*)"), this, tr("Save Template"));
+    if (path.isEmpty())
+        return;
+    templatePath = path;
+    const QByteArray bytes = composeMessage(false, true);
+    if (bytes.isEmpty())
+        return;
+    if (!writeFileSafely(path, bytes)) {
+        warnWindow(this, tr("Unable to open file for saving"));
+        return;
+    }
+    refreshTemplateManager();
     setModified(false);
 }

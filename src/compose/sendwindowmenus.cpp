@@ -1,4 +1,5 @@
 #include "compose/sendwindow.h"
+#include "compose/spellchecker.h"
 
 #include "message/charsetmenu.h"
 #include "message/pgp.h"
@@ -256,6 +257,7 @@ void SendWindow::createActions()
         connect(sendAction, &QAction::triggered, this, &SendWindow::slotSend);
     if (saveDraftAction)
         connect(saveDraftAction, &QAction::triggered, this, &SendWindow::slotDefer);
+    connect(saveTemplateAction, &QAction::triggered, this, &SendWindow::slotSaveTemplate);
     connect(undoAction, &QAction::triggered, this, &SendWindow::slotUndo);
     connect(redoAction, &QAction::triggered, this, &SendWindow::slotRedo);
     connect(cutAction, &QAction::triggered, this, &SendWindow::slotCut);
@@ -781,4 +783,11 @@ void SendWindow::slotMacroSelected(QAction *chosen)
 void SendWindow::slotSpellCheck() { bodyEdit->checkSpelling(false); }
 void SendWindow::slotSpellCheckCursor() { bodyEdit->checkSpelling(true); }
 void SendWindow::slotClipboardChanged() { updateEditActions(true); }
-void SendWindow::slotSelectionChanged() { updateEditActions(false); }
+void SendWindow::slotSelectionChanged()
+{
+    // The spelling check moves the body's selection word by word; the actions follow the
+    // user's selection, not the check's.
+    if (isSpellChecking(bodyEdit))
+        return;
+    updateEditActions(false);
+}

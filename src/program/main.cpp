@@ -1,6 +1,7 @@
 #include "app/orvane.h"
 #include "app/terminationsignal.h"
 #include "program/registration.h"
+#include "toolkit/platform/systemfolders.h"
 #include "toolkit/util/shellhooks.h"
 
 #include <QApplication>
@@ -47,6 +48,8 @@ int main(int argc, char *argv[])
     registerSubsystems(shellHooks());
     if (!app.startUp(ownMessage))
         return 1;
+    // Once the program has a home: a start that fails leaves no trace in the registry.
+    recordInstallDirectory();
     running = true;
     if (terminationPending)
         QTimer::singleShot(0, &app, &QCoreApplication::quit);

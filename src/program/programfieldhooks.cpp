@@ -5,8 +5,14 @@
 #include "accounts/accountlookups.h"
 #include "contacts/addresspicker.h"
 #include "contacts/aliases.h"
+#include "compose/templates.h"
 
 #include <QMenu>
+
+QMenu *ProgramFieldHooks::templatesMenu(QWidget *parent)
+{
+    return ::templatesMenu(false, nullptr, parent);
+}
 
 QMenu *ProgramFieldHooks::buildAccountMenu(QWidget *parent, int accountType, bool allowNone)
 {

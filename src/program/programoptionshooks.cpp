@@ -1,6 +1,7 @@
 #include "program/programoptionshooks.h"
 
 #include "compose/sendwindow.h"
+#include "compose/spell.h"
 #include "folders/foldertree.h"
 #include "folders/groupeditfield.h"
 #include "folders/messagelist.h"
@@ -29,4 +30,19 @@ void ProgramOptionsHooks::sendWindowApplySettingsToAll()
 GroupField *ProgramOptionsHooks::createGroupEdit(const QList<int> &groupTypes, QWidget *parent)
 {
     return new GroupEditField(groupTypes, parent);
+}
+
+QString ProgramOptionsHooks::chooseDictionaryLanguage(const QString &current)
+{
+    return ::chooseDictionaryLanguage(current);
+}
+
+QString ProgramOptionsHooks::dictionaryLanguageName(const QString &code)
+{
+    return ::dictionaryLanguageName(code);
+}
+
+void ProgramOptionsHooks::reloadDictionaries()
+{
+    ::reloadDictionaries();
 }

@@ -28,6 +28,7 @@
 #include "compose/identitymanager.h"
 #include "compose/identitywizard.h"
 #include "compose/sendwindow.h"
+#include "compose/templatesregistration.h"
 #include "message/pgp.h"
 #include "store/grouplist.h"
 #include "store/storehooks.h"
@@ -112,6 +113,7 @@ void registerSubsystems(ShellHooks &hooks)
     viewerHooks().addKnownSender = [](const QString &address) { addKnownSender(address); };
     viewerHooks().isKnownSender = [](const QString &address) { return isKnownSender(address); };
     registerComposeWindows();
+    registerTemplatesAndSpelling();
     registerFilterWindows();
     // After the filter windows: the mailing-list notifications reach both.
     registerContacts();

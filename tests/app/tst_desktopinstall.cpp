@@ -42,12 +42,18 @@ void TestDesktopInstall::installedFiles_data()
     QTest::newRow("program") << "bin/sorvelle" << true;
     QTest::newRow("desktop entry") << "share/applications/sorvelle.desktop" << false;
     QTest::newRow("picture the entry names") << "share/icons/hicolor/scalable/apps/sorvelle.svg" << false;
+    QTest::newRow("British dictionary") << "share/sorvelle/en-gb.dict" << false;
+    QTest::newRow("American dictionary") << "share/sorvelle/en-us.dict" << false;
 }
 
 void TestDesktopInstall::installedFiles()
 {
     QFETCH(QString, path);
     QFETCH(bool, executable);
+    if (path.endsWith(QLatin1String("en-gb.dict")) && !QFile::exists(QStringLiteral("/usr/share/dict/british-english")))
+        QSKIP("no British word list (wbritish) on this system");
+    if (path.endsWith(QLatin1String("en-us.dict")) && !QFile::exists(QStringLiteral("/usr/share/dict/american-english")))
+        QSKIP("no American word list (wamerican) on this system");
     const QFileInfo file(prefix + QLatin1Char('/') + path);
     QVERIFY2(file.isFile() && file.size() > 0, qPrintable(file.filePath()));
     QCOMPARE(file.isExecutable(), executable);

@@ -412,10 +412,10 @@ void TestMainWindowMenus::onlyBuiltCommandsEnabled_data()
     QTest::addColumn<QStringList>("enabled");
     // Customising, the options, the about box, the global log, the key ring, the saved URLs,
     // opening, importing, the database maintenance, the transfers, the identities and the
-    // accounts windows, the filters, junk and mailing-list windows, the search and the
-    // address book have their code; everything else
-    // waits for its owner. This is the state a window is built in, before the first
-    // updateActions narrows it to the selection.
+    // accounts windows, the filters, junk and mailing-list windows, the search, the address
+    // book and the templates window have their code; everything else waits for its owner.
+    // This is the state a window is built in, before the first updateActions narrows it to
+    // the selection.
     const QStringList common = {QStringLiteral("CustomizeToolbars"), QStringLiteral("Shortcuts"),
                                 QStringLiteral("Options"), QStringLiteral("AboutOrvane"),
                                 QStringLiteral("Keyring"), QStringLiteral("URLs"),
@@ -428,7 +428,8 @@ void TestMainWindowMenus::onlyBuiltCommandsEnabled_data()
                                 QStringLiteral("Identities"), QStringLiteral("Accounts"),
                                 QStringLiteral("Filters"), QStringLiteral("JunkFiltering"),
                                 QStringLiteral("MailingLists"), QStringLiteral("Search"),
-                                QStringLiteral("AddressBook")};
+                                QStringLiteral("AddressBook"),
+                                QStringLiteral("Templates")};
     // The global log, import, the waste basket, the offline switch, the folder commands and
     // the new identity are commands of windows with the folder tree; export also of windows
     // with tabs.

@@ -180,6 +180,13 @@ void TestStartUp::firstStartCreatesConfigurationAndSavesOnTerminate()
     QCOMPARE(lines.last(), QStringLiteral("end"));
     QCOMPARE(lines.first(), QStringLiteral("AlwaysTrust=false"));
     QVERIFY(!QFile::exists(dir + QStringLiteral("/Config~")));
+    // The program's data beside its executable (the spelling dictionaries) is where the
+    // registry says the installation is.
+    QString installDir;
+    QVERIFY(readRegistryString(RegistryRoot::LocalMachine, QString::fromLatin1(programRegistryKey),
+                               QStringLiteral("InstallDir"), installDir));
+    QCOMPARE(installDir, QDir(QFileInfo(QStringLiteral(SORVELLE_EXECUTABLE)).absolutePath()
+                              + QStringLiteral("/../share/sorvelle")).canonicalPath());
 }
 
 // Under the usual umask 022 the store, the settings, the groups and their indexes were made

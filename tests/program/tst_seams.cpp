@@ -21,21 +21,12 @@ struct UnbuiltOwner
 };
 
 const UnbuiltOwner unbuiltOwners[] = {
-    {"FolderHooks.expandTemplate",              "templates"},
-    {"MainWindowHooks.fillTemplatesMenu",       "templates"},
-    {"FilterHooks.expandTemplate",              "templates"},
-    {"ViewerHooks.runSpellChecker",             "spelling"},
-    {"OptionsHooks.chooseDictionaryLanguage",   "spelling"},
-    {"OptionsHooks.dictionaryLanguageName",     "spelling"},
-    {"OptionsHooks.reloadDictionaries",         "spelling"},
-    {"FieldHooks.templatesMenu",                "templates"},
     {"FieldHooks.pickDate",                     "calendar"},
     {"ContactsHooks.refreshCalendarViews",      "calendar"},
     {"Lifecycle.start.Calendar",                "calendar"},
     {"Lifecycle.tick.Alarms",                   "calendar"},
     {"Lifecycle.tick.Calendar",                 "calendar"},
     {"Lifecycle.quit.Calendar",                 "calendar"},
-    {"Lifecycle.quit.SpellingWords",            "spelling"},
 };
 
 QHash<QString, QString> unbuiltTable()

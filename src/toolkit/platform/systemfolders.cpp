@@ -56,3 +56,20 @@ QString installPath(const QString &relative)
         dir += QLatin1Char('/');
     return dir + relative;
 }
+
+bool recordInstallDirectory()
+{
+    QString recorded;
+    readRegistryString(RegistryRoot::LocalMachine, QString::fromLatin1(programRegistryKey),
+                       QStringLiteral("InstallDir"), recorded);
+    if (!recorded.isEmpty() && QFileInfo(installPath(QString())).isDir())
+        return false;
+    QString executable;
+    if (!executablePath(executable))
+        return false;
+    const QString data = QFileInfo(executable).absolutePath() + QStringLiteral("/../share/sorvelle");
+    if (!QFileInfo(data).isDir())
+        return false;
+    return setRegistryString(RegistryRoot::LocalMachine, QString::fromLatin1(programRegistryKey),
+                             QStringLiteral("InstallDir"), QDir(data).canonicalPath());
+}

@@ -13,3 +13,9 @@ bool executablePath(QString &out);
 
 // A path under the installation directory (the registry's "InstallDir"); empty when unset.
 QString installPath(const QString &relative);
+
+// An installed program keeps its data in "share/sorvelle" beside the "bin" directory of its
+// executable. When the registry's "InstallDir" is unset, or names no directory, and that
+// directory exists, it is recorded there, as an installer would have written it; false
+// when nothing was written.
+bool recordInstallDirectory();

@@ -1,0 +1,39 @@
+#include "compose/templatesregistration.h"
+
+#include "app/mainwindowhooks.h"
+#include "compose/spell.h"
+#include "compose/spellchecker.h"
+#include "compose/templateexpansion.h"
+#include "compose/templatemanager.h"
+#include "compose/templates.h"
+#include "filters/filtershooks.h"
+#include "folders/folderhooks.h"
+#include "message/message.h"
+#include "toolkit/util/lifecycle.h"
+#include "viewer/messageedit.h"
+#include "viewer/viewerhooks.h"
+
+void registerTemplatesAndSpelling()
+{
+    MainWindowHooks &window = mainWindowHooks();
+    window.fillTemplatesMenu = [](QMenu *menu) { fillTemplatesMenu(menu, nullptr); };
+    window.showTemplateManager = [](QWidget *parent) { showTemplateManager(parent); };
+
+    // A template removed since its menu was shown answers nothing rather than an empty
+    // message.
+    folderHooks().expandTemplate = [](const QString &name, const Message &message, Message *out) {
+        if (!templateExists(name))
+            return false;
+        *out = expandTemplate(name, message);
+        return true;
+    };
+    filterHooks().expandTemplate = [](const QString &name, const Message &message) {
+        return templateExists(name) ? expandTemplateBytes(readTemplate(name), message) : QByteArray();
+    };
+
+    viewerHooks().runSpellChecker = [](MessageEdit *editor, bool fromCursor) {
+        runSpellChecker(editor, fromCursor);
+    };
+    lifecycle().setQuitStep(QuitStep::SpellingWords, QStringLiteral("spelling words"),
+                            [] { spellDictionary.saveUserWords(); });
+}

@@ -1,0 +1,7 @@
+#pragma once
+
+// Puts the templates and the spelling checker where the rest of the program reaches them:
+// the main window's template menus and templates window, the respond-with-template
+// commands of the message lists, the viewer and the filters, the editor's spelling
+// commands, and the saving of the user's words at quit. Called once before start-up.
+void registerTemplatesAndSpelling();
