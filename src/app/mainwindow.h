@@ -223,6 +223,9 @@ private:
 
     QPointer<hQShortcutDialog> wiredShortcutDialog;
 
+    // Set while the window destroys its panes.
+    bool tearingDown = false;
+
     QLabel *readyLabel = nullptr;
     QProgressBar *progressBar = nullptr;
     QString restingStatus;
