@@ -107,6 +107,12 @@ double median(std::vector<double> values)
 
 int main(int argc, char *argv[])
 {
+    // The offscreen platform warns at every stop that it cannot raise the dialog.
+    static const QtMessageHandler previousHandler = qInstallMessageHandler(nullptr);
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context, const QString &message) {
+        if (!message.startsWith(QLatin1String("This plugin does not support")))
+            previousHandler(type, context, message);
+    });
     enterBenchHome();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -139,19 +145,36 @@ int main(int argc, char *argv[])
     const QString text = generatedText(words, 500 * 1024, random, &wordCount, &misspeltCount);
     QTextEdit editor;
     editor.setPlainText(text);
-    int stops = 0;
+    QStringList stopWords;
     clock.restart();
     runSpellChecker(&editor, false);
     while (!spellCheckers.isEmpty()) {
-        ++stops;
+        stopWords << spellCheckers.last()->currentWord();
         spellCheckers.last()->slotIgnore();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     const double checkSeconds = clock.nsecsElapsed() / 1e9;
     std::printf("check: %lld characters, %d words (%d misspelt, some of them more than once), "
-                "%d stops with Ignore: %.2f s, %.2f us per word\n",
-                qint64(text.size()), wordCount, misspeltCount, stops, checkSeconds,
+                "%lld stops with Ignore: %.2f s, %.2f us per word\n",
+                qint64(text.size()), wordCount, misspeltCount, qint64(stopWords.size()), checkSeconds,
                 checkSeconds * 1e6 / wordCount);
+    // The same text again with every word it stopped at known: the walk and look-ups
+    // alone, without the suggestions of the stops.
+    for (const QString &word : stopWords)
+        spellDictionary.addWord(word, DictionaryWord);
+    QTextEdit again;
+    again.setPlainText(text);
+    int stopsAgain = 0;
+    clock.restart();
+    runSpellChecker(&again, false);
+    while (!spellCheckers.isEmpty()) {
+        ++stopsAgain;
+        spellCheckers.last()->slotIgnore();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    const double walkSeconds = clock.nsecsElapsed() / 1e9;
+    std::printf("walk alone (those words known, %d stops): %.2f s, %.2f us per word\n", stopsAgain,
+                walkSeconds, walkSeconds * 1e6 / wordCount);
 
     std::printf("\nsuggestions of unknown words, 100 per length (ms: median / worst)\n");
     std::printf("%7s %22s %22s %9s %6s\n", "letters", "length window", "whole table", "speed-up", "equal");

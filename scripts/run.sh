@@ -10,7 +10,7 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSORVELLE_TESTS=
 echo "run: building"
 cmake --build build --target sorvelle
 
-exe=build/src/app/sorvelle
+exe=build/src/program/sorvelle
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "run: no display found; starting sorvelle under xvfb-run"
   exec xvfb-run -a "$exe" "$@"
