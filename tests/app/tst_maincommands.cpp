@@ -243,6 +243,7 @@ private slots:
     void sendAccountMenu_data();
     void sendAccountMenu();
     void transferLogIdZeroDoesNothing();
+    void threadingButtonSetsTheTabsThreading();
     void everyMenuCommandHasItsSlot();
     void manual_data();
     void manual();
@@ -721,6 +722,23 @@ void TestMainCommands::transferLogIdZeroDoesNothing()
     submenu->actions().first()->trigger();
     QCOMPARE(calls(), QStringList());
     QCOMPARE(shownMessages, QStringList());
+}
+
+// The group toolbar's threading button passes its own on state to the current tab.
+void TestMainCommands::threadingButtonSetsTheTabsThreading()
+{
+    window.reset();
+    Config::setString(ConfigKey::ToolbarMainMain, QStringLiteral("T"));
+    window = std::make_unique<MainWindow>(WindowLayout::Main);
+    window->showGroup(fakeGroup(3), 0);
+    QToolButton *button = window->threadingToolButton();
+    QVERIFY(button);
+    calls().clear();
+    const bool before = button->isChecked();
+    button->click();
+    button->click();
+    QCOMPARE(calls(), (QStringList{QStringLiteral("list setThreaded ") + on(!before),
+                                   QStringLiteral("list setThreaded ") + on(before)}));
 }
 
 // Every action of every layout, and every submenu entry, reaches a slot of the window: none
