@@ -23,8 +23,8 @@ void installAppAccountHooks()
     MainWindowHooks &window = mainWindowHooks();
     window.busyTransferCount = [] { return Fetcher::busyCount(); };
     window.fillTransferLogMenu = [](QMenu *menu) { buildLogMenu(menu, nullptr); };
-    window.fillSendAccountMenu = [](QMenu *menu) {
-        buildAccountMenu(menu, AccountSMTP, false, nullptr, false);
+    window.fillSendAccountMenu = [](QMenu *menu, int accountType) {
+        buildAccountMenu(menu, accountType, false, nullptr, false);
     };
     window.fillTransferAccountMenu = [](QMenu *menu) {
         buildAccountMenu(menu, 0, false, nullptr, false);

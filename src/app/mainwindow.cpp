@@ -62,6 +62,13 @@ MainWindow::~MainWindow()
     // actions: do it while the window is whole, not from the base destructor.
     if (QWidget *focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
         focused->clearFocus();
+    // The panes go while the window is whole: a list losing its selected rows as it goes
+    // asks this window to update its actions, which the base destructors could not answer.
+    tearingDown = true;
+    groupList = nullptr;
+    groupTabs = nullptr;
+    messagePane = nullptr;
+    delete takeCentralWidget();
     MainWindowList.removeAll(this);
     if (lastGroupWindow == this)
         lastGroupWindow = nullptr;

@@ -11,8 +11,10 @@
 #include <QMap>
 #include <QPointer>
 #include <QToolButton>
+#include <functional>
 #include <optional>
 
+class Account;
 class Group;
 class GroupCountIndicators;
 class GroupList;
@@ -21,6 +23,7 @@ class OnlineIndicator;
 class GroupViewer;
 class Message;
 class MsgViewer;
+class QAction;
 class QActionGroup;
 class QLabel;
 class QMenu;
@@ -220,6 +223,9 @@ private:
 
     QPointer<hQShortcutDialog> wiredShortcutDialog;
 
+    // Set while the window destroys its panes.
+    bool tearingDown = false;
+
     QLabel *readyLabel = nullptr;
     QProgressBar *progressBar = nullptr;
     QString restingStatus;
@@ -328,10 +334,138 @@ public slots:
 public slots:
     void slotToolsAddressBook();
     // --- end of address book command ---
+
     // --- The templates window (mainwindowtemplatecommands.cpp) ---
 public slots:
     void slotShowTemplates();
     // --- end of template commands ---
+
+    // --- New messages, message copies and the folder windows (mainwindownewcommands.cpp) ---
+public slots:
+    void slotSendMail();
+    void slotPostNews();
+    void slotSendTemplateSelected(const QString &name);
+    void slotCopyMessage();
+    void slotMoveMessage();
+    void slotShowHistory();
+    void slotSubscription();
+    void slotEditGroupProperties();
+    void slotIMAPFolders();
+    void slotToggleListMode();
+    void slotUserManual();
+
+private:
+    // The groups a new message starts with: the focused tab's group, else the focused pane's,
+    // else the focused tree's selection.
+    QList<Group *> focusGroups() const;
+    void copyOrMoveMessages(bool move);
+    // --- end of new-message commands ---
+
+    // --- Pane commands of the File, Edit, View and Go menus (mainwindowpanecommands.cpp) ---
+public slots:
+    void slotFileSave();
+    void slotPrint();
+    void slotPrintPreview();
+    void slotEditCut();
+    void slotEditCopy();
+    void slotEditPaste();
+    void slotSelectAll();
+    void slotClearSelection();
+    void slotFindText();
+    void slotFindAgain();
+    void slotReplace();
+    void slotWrapText();
+    void slotDeleteMessage();
+    void slotPermanentDelete();
+    void slotUndeleteMessage();
+    void slotExpunge();
+    void slotLaunchURL();
+    void slotMainToolbarToggled(bool on);
+    void slotGroupToolbarToggled(bool on);
+    void slotMessageToolbarToggled(bool on);
+    void slotAboutToShowToolBarMenu();
+    void slotStatusBarToggled(bool on);
+    void slotToggleGroupMode();
+    void slotChangeGrouping(QAction *chosen);
+    void slotToggleExpandThreads();
+    void slotToggleThreading();
+    void slotSelectColumns();
+    void slotSaveColumnSettings();
+    void slotResetColumnSettings();
+    void slotRefresh();
+    void slotViewSource();
+    void slotViewImages();
+    void slotPreviousMessage();
+    void slotNextMessage();
+    void slotNextUnreadMessage();
+    void slotPreviousThread();
+    void slotNextThread();
+    void slotSkipThread();
+
+private:
+    bool paneHoldsMessage() const;
+    bool paneCanNavigate() const;
+    // The pane's command when the pane is the target, else the current tab's when the list
+    // is; nothing otherwise.
+    void onTarget(const std::function<void(MsgViewer *)> &paneCommand,
+                  const std::function<void(GroupViewer *)> &listCommand);
+    void onCurrentTab(const std::function<void(GroupViewer *)> &command);
+    void onPaneMessage(const std::function<void(MsgViewer *)> &command);
+    void goCommand(const std::function<void(MsgViewer *)> &command);
+    void selectAllInFocus(bool select);
+    // --- end of pane commands ---
+
+    // --- The Message menu (mainwindowmessagecommands.cpp) ---
+public slots:
+    void slotReply();
+    void slotReplyAll();
+    void slotFollowup();
+    void slotFollowupCC();
+    void slotForward();
+    void slotForwardAttachment();
+    void slotResendMail();
+    void slotResendNews();
+    void slotBounce();
+    void slotCancelMessage();
+    void slotSupersedeMessage();
+    void slotRespondTemplateSelected(const QString &name);
+    void slotMarkRead();
+    void slotMarkUnread();
+    void slotToggleMarkRead();
+    void slotMarkFlagged();
+    void slotMarkUnflagged();
+    void slotToggleMarkFlag();
+    void slotMarkReplied();
+    void slotMarkUnreplied();
+    void slotMarkLocked();
+    void slotMarkUnlocked();
+    void slotLockUnread();
+    void slotMarkJunk();
+    void slotMarkNotJunk();
+    void slotResetColour();
+    void slotCatchup();
+    void slotUUDecode();
+    void slotYDecode();
+    void slotRot13();
+    void slotEditMessage();
+    void slotFetchBody();
+    void slotVerifySig();
+    void slotDeriveFilter();
+    void slotDeriveList();
+    void slotDeriveContact();
+    void slotDeriveSender();
+    void slotKillSender();
+    void slotKillSubject();
+    void slotKillDescendants();
+    void slotSpamCorrect();
+    void slotSpamLearn();
+    void slotSpamUnlearn();
+    void slotSpamScore();
+    void slotSendAccountSelected(int id);
+
+private:
+    void respondCommand(int mode);
+    // --- end of Message menu ---
 };
 
 // The program's main window; null once it is gone.

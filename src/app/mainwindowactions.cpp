@@ -95,6 +95,8 @@ QObject *MainWindow::actionStateTarget(const QString &name) const
 
 void MainWindow::updateActions()
 {
+    if (tearingDown)
+        return;
     lastActionFlags = computeActionFlags(actionContext());
     PGP *driver = pgp();
     actionWriter.apply(lastActionFlags, driver && driver->isAvailable());

@@ -20,6 +20,11 @@ void MainWindowHooks::listMembers(HookMembers &members) const
     members.add("openSearch", openSearch);
     members.add("showTemplateManager", showTemplateManager);
     members.add("createIdentity", createIdentity);
+    members.add("openSendWindow", openSendWindow);
+    members.add("newMessageFromTemplate", newMessageFromTemplate);
+    members.add("pickGroup", pickGroup);
+    members.add("showHistory", showHistory);
+    members.add("showSubscriptions", showSubscriptions);
     members.add("checkForUpdates", checkForUpdates);
     members.add("findGroupById", findGroupById);
     members.add("inboxGroup", inboxGroup);

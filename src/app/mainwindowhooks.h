@@ -1,12 +1,15 @@
 #pragma once
 
 #include <QIcon>
+#include <QList>
 #include <QString>
 #include <functional>
 
 class HookMembers;
 
 class Group;
+class MainWindow;
+class Message;
 class QMenu;
 class QWidget;
 
@@ -38,6 +41,20 @@ struct MainWindowHooks
     // The templates window with the window as parent.
     std::function<void(QWidget *parent)> showTemplateManager;
 
+    // A new compose window in the mode: on a source message (or none), for a newsgroup (or
+    // none), with groups preselected.
+    std::function<void(int mode, const Message *source, Group *group, const QList<Group *> &groups,
+                       QWidget *parent)>
+        openSendWindow;
+    // The named template expanded into a new message; false when there is no such template.
+    std::function<bool(const QString &name, Message *out)> newMessageFromTemplate;
+    // One group of the types asked for, modally; null when cancelled.
+    std::function<Group *(const QList<int> &groupTypes, const QString &caption, QWidget *parent)>
+        pickGroup;
+    // The history of messages read, and the newsgroup subscription window.
+    std::function<void(MainWindow *window)> showHistory;
+    std::function<void(QWidget *parent)> showSubscriptions;
+
     // The update check started by hand from a window.
     std::function<void(QWidget *parent)> checkForUpdates;
 
@@ -50,10 +67,11 @@ struct MainWindowHooks
     std::function<QIcon(Group *)> groupIcon;
 
     // Menu builders, run when their submenu is about to show: templates (for new messages
-    // and for responses), the accounts that keep logs, outgoing accounts and all accounts.
+    // and for responses), the accounts that keep logs, the enabled accounts of one type and
+    // all accounts.
     std::function<void(QMenu *)> fillTemplatesMenu;
     std::function<void(QMenu *)> fillTransferLogMenu;
-    std::function<void(QMenu *)> fillSendAccountMenu;
+    std::function<void(QMenu *, int accountType)> fillSendAccountMenu;
     std::function<void(QMenu *)> fillTransferAccountMenu;
 
     // --- Status bar: the transfers behind the online indicator ---

@@ -781,13 +781,6 @@ void MainWindow::slotAboutToShowTransferLogMenu()
         fill(transferLogMenu);
 }
 
-void MainWindow::slotAboutToShowSendAccountMenu()
-{
-    sendAccountMenu->clear();
-    if (const auto &fill = mainWindowHooks().fillSendAccountMenu)
-        fill(sendAccountMenu);
-}
-
 void MainWindow::slotAboutToShowTransferAccountMenu()
 {
     transferAccountMenu->clear();

@@ -4,6 +4,7 @@
 #include <QList>
 #include <functional>
 
+class Account;
 class Group;
 class MainWindow;
 class Message;
@@ -46,6 +47,15 @@ public:
     // Renames, or deletes after asking, the selected folders.
     virtual void renameSelected();
     virtual void deleteSelected();
+    // The properties of the selection; the folder subscriptions of the selected row's online
+    // IMAP account; all groups or only those with unread messages.
+    virtual void editProperties();
+    virtual void showIMAPFolders();
+    virtual void toggleListMode();
+    // Marks every message of each selected group read, after asking.
+    virtual void markSelectedRead();
+    // Selects (or clears) every row.
+    virtual void selectAll(bool select);
     // --- end of file and Tools commands ---
 
     // --- What the window's action state reads ---
@@ -86,6 +96,59 @@ public:
     // not part of this interface, so the list without a subclass exports nothing.
     virtual void exportMessages();
     // --- end of file and Tools commands ---
+
+    // --- Edit and View commands of the main window ---
+    virtual void copy();
+    virtual void paste();
+    virtual void selectAll(bool select);
+    virtual void deleteMessages(bool del, bool useWasteBasket);
+    virtual void expunge();
+    virtual void toggleGroupMode();
+    virtual void setGrouping(int grouping);
+    virtual void toggleExpandThreads();
+    virtual void setThreaded(bool on);
+    virtual void selectColumns();
+    virtual void saveColumnSettings();
+    virtual void resetColumnSettings();
+    virtual void refresh();
+    virtual bool copyMessagesTo(Group *target, bool move);
+
+    // --- Message commands on the selected messages ---
+    // One compose window per selected message in the mode.
+    virtual void composeFromSelected(int mode);
+    // One selected message in the forward-as-attachment mode, several attached to one mail.
+    virtual void forwardAsAttachment();
+    virtual void respondWithTemplate(const QString &templateName);
+    virtual void bounce();
+    // The mark family stops at the first message the store refuses (false then).
+    virtual bool markRead(bool value);
+    virtual bool markFlagged(bool value);
+    virtual bool markReplied(bool value);
+    virtual bool markLocked(bool value);
+    virtual bool markJunk(bool value);
+    virtual bool lockUnread();
+    virtual bool resetColour();
+    virtual void toggleMarkRead();
+    virtual void toggleMarkFlag();
+    virtual void markAllRead();
+    virtual void uuDecode();
+    virtual void yDecode();
+    virtual void fetchBody();
+    virtual void deriveFilter();
+    virtual void deriveList();
+    virtual void deriveContact();
+    virtual void deriveSender();
+    virtual void killSender();
+    virtual void killSubject();
+    virtual void killDescendants();
+    virtual void correctJunk();
+    virtual void learnJunk(bool learn);
+    virtual void showJunkScore();
+    // Acts in the outbox only; the shown group's raw type in every case (0 without one).
+    virtual int setSendAccount(Account *account);
+    // The one selected message, read and parsed; false unless exactly one row is selected.
+    virtual bool selectedMessage(Message &out) const;
+    // --- end of message commands ---
 
     // --- What the window's action state reads ---
     virtual bool hasFocusInside() const;
@@ -144,6 +207,57 @@ public:
     // The shown message: news rather than mail; PGP-signed, as found while it was parsed.
     virtual bool messageIsNews() const;
     virtual bool messageIsSigned() const;
+
+    // --- Commands of the main window on the shown message ---
+    virtual bool save();
+    virtual void print();
+    virtual void printPreview();
+    virtual void cut();
+    virtual void copy();
+    virtual void paste();
+    virtual void selectAll(bool select);
+    virtual void find(bool again);
+    virtual void replace();
+    virtual void rewrapParagraph();
+    virtual void deleteMessage(bool del, bool useWasteBasket);
+    virtual void launchURL();
+    // Force false toggles the raw source view.
+    virtual void viewSource(bool force);
+    virtual void viewImages();
+    virtual void previousMessage();
+    virtual void nextMessage(bool unreadOnly);
+    virtual void previousThread();
+    virtual void nextThread(bool skip);
+    virtual void copyMessage(Group *target, bool move);
+    // Responding, in a compose mode, quoting the selected text.
+    virtual void respond(int mode);
+    virtual void respondWithTemplate(const QString &name);
+    virtual void bounce();
+    virtual void cancelMessage();
+    virtual void supersedeMessage();
+    virtual void setRead(bool read);
+    virtual void toggleRead();
+    virtual void setFlagged(bool flagged);
+    virtual void toggleFlagged();
+    virtual void setReplied(bool replied);
+    virtual void setLocked(bool locked);
+    virtual void setJunk(bool junk);
+    virtual void rot13();
+    // Toggles editing of the stored message.
+    virtual void editMessage();
+    virtual void fetchBody();
+    virtual void verifySignature();
+    virtual void deriveFilter();
+    virtual void deriveList();
+    virtual void deriveContact();
+    virtual void deriveSender();
+    virtual void killSender();
+    virtual void killSubject();
+    virtual void killDescendants();
+    virtual void correctJunk();
+    virtual void trainJunk(bool learn);
+    virtual void showJunkProbability();
+    // --- end of commands on the shown message ---
 
     bool isEmbedded() const { return embedded; }
 

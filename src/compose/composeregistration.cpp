@@ -1,6 +1,7 @@
 #include "compose/composeregistration.h"
 
 #include "accounts/accountshooks.h"
+#include "app/mainwindowhooks.h"
 #include "compose/identitylookups.h"
 #include "compose/sendwindow.h"
 #include "filters/filtershooks.h"
@@ -56,6 +57,14 @@ void registerComposeWindows()
 {
     // A send picks the mail and news accounts whose default identity is the sender's.
     accountsHooks().identityById = [](qint32 id) { return identityById(id); };
+
+    // A new message from a main window: the groups preselected travel to the window's
+    // group fields; a news post names its newsgroup as the source group.
+    mainWindowHooks().openSendWindow = [](int mode, const Message *source, Group *group,
+                                          const QList<Group *> &groups, QWidget *) {
+        present(new SendWindow(mode, source, group, 0, QString(), false,
+                               groups.isEmpty() ? nullptr : &groups, QString(), QString()));
+    };
 
     FolderHooks &folders = folderHooks();
     folders.compose = [](int mode, Group *group, int number, const Message *source,

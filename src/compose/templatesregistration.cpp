@@ -18,6 +18,12 @@ void registerTemplatesAndSpelling()
     MainWindowHooks &window = mainWindowHooks();
     window.fillTemplatesMenu = [](QMenu *menu) { fillTemplatesMenu(menu, nullptr); };
     window.showTemplateManager = [](QWidget *parent) { showTemplateManager(parent); };
+    window.newMessageFromTemplate = [](const QString &name, Message *out) {
+        if (!templateExists(name))
+            return false;
+        *out = newMessageFromTemplate(name);
+        return true;
+    };
 
     // A template removed since its menu was shown answers nothing rather than an empty
     // message.

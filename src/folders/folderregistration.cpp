@@ -4,6 +4,7 @@
 #include "folders/foldertree.h"
 #include "folders/groupeditor.h"
 #include "folders/grouppicker.h"
+#include "folders/historyviewer.h"
 #include "folders/subswindow.h"
 
 #include "accounts/account.h"
@@ -141,6 +142,12 @@ void registerFolders()
             const QPixmap *icon = group ? group->pixmap(18, false) : nullptr;
             return icon ? QIcon(*icon) : QIcon();
         };
+
+    window.pickGroup = [](const QList<int> &groupTypes, const QString &caption, QWidget *parent) {
+        return GroupPicker::getGroup(groupTypes, caption, parent);
+    };
+    window.showHistory = [](MainWindow *owner) { HistoryViewer::showHistory(owner); };
+    window.showSubscriptions = [](QWidget *parent) { SubsWindow::showSubscriptions(nullptr, parent); };
 
     setGroupListFactory([](QWidget *parent, MainWindow *owner) -> GroupList * {
         return new FolderTree(parent, false, false, owner, false);

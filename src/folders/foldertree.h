@@ -108,6 +108,9 @@ public:
     void saveColumnWidths() override;
     bool hasFocusInside() const override;
     void createFolder() override { createFolder(nullptr, nullptr); }
+    void editProperties() override;
+    void showIMAPFolders() override;
+    void selectAll(bool select) override;
 
     FolderTreeView *view() const { return list; }
     MessageList *viewer() const;
@@ -117,7 +120,7 @@ public:
     int mode() const { return listMode; }
 
     void fill();
-    void toggleListMode();
+    void toggleListMode() override;
     Group *nextGroup(Group *current, bool unreadOnly, bool skipCurrent);
     void openGroup(Group *group, int displayMode, bool newWindow, bool focus, bool newTab);
     void selectGroups(const QList<Group *> &groups);
@@ -146,7 +149,7 @@ public:
     void renameInPlace(QTreeWidgetItem *row, const QString &text);
     void deleteSelected() override;
     void unsubscribeSelected();
-    void markSelectedRead();
+    void markSelectedRead() override;
     void tidySelected();
     void synchroniseSelected();
     // Moves the selected groups under target (null: the top level).

@@ -469,17 +469,43 @@ void FolderTree::slotShowMenu(QTreeWidgetItem *item, const QPoint &globalPositio
     } else if (chosen == markRead) {
         markSelectedRead();
     } else if (chosen == properties) {
-        // Two groups or more share one window; otherwise each account row opens its editor
-        // and the group its own properties.
-        const QList<Group *> groups = selectedGroupList();
-        if (groups.size() < 2 && hooks.editAccount) {
-            for (QTreeWidgetItemIterator it(list, QTreeWidgetItemIterator::Selected); *it; ++it) {
-                auto *selectedRow = static_cast<GroupListItem *>(*it);
-                if (selectedRow->kind() == GroupListItemKind::AccountRoot && selectedRow->account())
-                    hooks.editAccount(selectedRow->account(), this);
-            }
-        }
-        if (!groups.isEmpty() && hooks.editProperties)
-            hooks.editProperties(groups, this);
+        editProperties();
     }
+}
+
+void FolderTree::editProperties()
+{
+    // Two groups or more share one window; otherwise each account row opens its editor
+    // and the group its own properties.
+    const FolderHooks &hooks = folderHooks();
+    const QList<Group *> groups = selectedGroupList();
+    if (groups.size() < 2 && hooks.editAccount) {
+        for (QTreeWidgetItemIterator it(list, QTreeWidgetItemIterator::Selected); *it; ++it) {
+            auto *selectedRow = static_cast<GroupListItem *>(*it);
+            if (selectedRow->kind() == GroupListItemKind::AccountRoot && selectedRow->account())
+                hooks.editAccount(selectedRow->account(), this);
+        }
+    }
+    if (!groups.isEmpty() && hooks.editProperties)
+        hooks.editProperties(groups, this);
+}
+
+// The subscriptions of the first selected row's IMAP account, when that account is online.
+void FolderTree::showIMAPFolders()
+{
+    Account *account = selectedAccount();
+    if (!account) {
+        if (Group *group = selectedGroup(false))
+            account = group->isImap() ? group->account() : nullptr;
+    }
+    if (account && onlineImapAccount(account) && folderHooks().showSubscriptions)
+        folderHooks().showSubscriptions(account, this);
+}
+
+void FolderTree::selectAll(bool select)
+{
+    if (select)
+        list->selectAll();
+    else
+        list->clearSelection();
 }

@@ -817,9 +817,14 @@ bool MessageList::hasFocusInside() const
     return GroupViewer::hasFocusInside();
 }
 
+// Asked on every selection change: any selected message row will do, so Select All on a long
+// list costs no walk of its rows.
 bool MessageList::canCopy() const
 {
-    return !selectedMessages(true).isEmpty();
+    return list->anySelectedItem([](QTreeWidgetItem *item) {
+        auto *row = static_cast<GroupViewerItem *>(item);
+        return !row->isHeader() && row->number() != 0 && row->group();
+    });
 }
 
 // --- Column settings ---------------------------------------------------------------------------

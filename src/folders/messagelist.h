@@ -50,12 +50,12 @@ public:
     // --- Filling and viewing ---
     // One row for a message (several under several headers); null ends a fill.
     void addMessage(Overview *message, bool live);
-    void refresh();
+    void refresh() override;
     void setColumns(const QString &columnString);
-    void setGrouping(int value);
-    void setThreaded(bool on);
-    void toggleGroupMode();
-    void toggleExpandThreads();
+    void setGrouping(int value) override;
+    void setThreaded(bool on) override;
+    void toggleGroupMode() override;
+    void toggleExpandThreads() override;
     void setSortingEnabled(bool enable);
     void setProgressTotal(int steps);
     void setProgress(int step);
@@ -66,9 +66,9 @@ public:
     static bool isShowing(Group *group);
 
     // The column header menu's commands.
-    void selectColumns();
-    void saveColumnSettings();
-    void resetColumnSettings();
+    void selectColumns() override;
+    void saveColumnSettings() override;
+    void resetColumnSettings() override;
     // The column and sort strings as they would be stored.
     QString columnString() const;
     QString sortString() const;
@@ -105,56 +105,57 @@ public:
     // --- Commands on the selected messages ---
     // The mark family: each walks the selected messages in list order and stops at the
     // first the store refuses (false then).
-    bool markRead(bool value);
-    bool markReplied(bool value);
-    bool markFlagged(bool value);
-    bool markLocked(bool value);
-    bool markJunk(bool value);
-    bool lockUnread();
+    bool markRead(bool value) override;
+    bool markReplied(bool value) override;
+    bool markFlagged(bool value) override;
+    bool markLocked(bool value) override;
+    bool markJunk(bool value) override;
+    bool lockUnread() override;
     bool markDealtWith(bool value);
-    bool resetColour();
+    bool resetColour() override;
     // Only in the outbox; the shown group's raw type in every case.
-    int setSendAccount(Account *account);
-    void toggleMarkRead();
-    void toggleMarkFlag();
-    void markAllRead();
-    void deleteMessages(bool del, bool useWasteBasket);
+    int setSendAccount(Account *account) override;
+    void toggleMarkRead() override;
+    void toggleMarkFlag() override;
+    void markAllRead() override;
+    void deleteMessages(bool del, bool useWasteBasket) override;
     int deletedRowCount() const;
-    void expunge();
-    bool copyMessagesTo(Group *target, bool move);
+    void expunge() override;
+    bool copyMessagesTo(Group *target, bool move) override;
     // Selects every row of the messages still listed.
     void reselectRows(const MessageRefList &messages);
     // A current row that goes hands the current on and scrolls to it, a layout of the whole
     // list each time: before the messages' rows go, the current moves to a row that stays.
     void moveCurrentOffRows(const MessageRefList &messages);
     bool canCut() const { return false; }
-    void copy();
-    void paste();
+    void selectAll(bool select) override;
+    void copy() override;
+    void paste() override;
     void setDeadline();
     // The one selected message, read and parsed; false unless exactly one row is selected
     // and its message could be read.
-    bool selectedMessage(Message &out) const;
+    bool selectedMessage(Message &out) const override;
 
     // Junk filter, deriving, bounce and body requests of the selection.
-    void correctJunk();
-    void learnJunk(bool learn);
-    void showJunkScore();
-    void deriveList();
-    void deriveSender();
-    void deriveContact();
-    void killSender();
-    void killSubject();
-    void killDescendants();
-    void deriveFilter();
-    void bounce();
-    void fetchBody();
+    void correctJunk() override;
+    void learnJunk(bool learn) override;
+    void showJunkScore() override;
+    void deriveList() override;
+    void deriveSender() override;
+    void deriveContact() override;
+    void killSender() override;
+    void killSubject() override;
+    void killDescendants() override;
+    void deriveFilter() override;
+    void bounce() override;
+    void fetchBody() override;
     // Collecting the selected articles' uuencoded or yEnc data, body by body.
-    void uuDecode();
-    void yDecode();
+    void uuDecode() override;
+    void yDecode() override;
     // Compose windows on the selection.
-    void composeFromSelected(int mode);
-    void respondWithTemplate(const QString &templateName);
-    void forwardAsAttachment();
+    void composeFromSelected(int mode) override;
+    void respondWithTemplate(const QString &templateName) override;
+    void forwardAsAttachment() override;
     // The list's context menu; row is the row under the mouse, or null.
     void slotShowMenu(QTreeWidgetItem *row, const QPoint &globalPosition);
 

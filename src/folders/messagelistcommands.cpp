@@ -478,3 +478,11 @@ void MessageList::exportMessages()
     }
     resetProgress();
 }
+
+void MessageList::selectAll(bool select)
+{
+    if (select)
+        list->selectAll();
+    else
+        list->clearSelection();
+}

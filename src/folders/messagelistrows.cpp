@@ -9,18 +9,27 @@
 #include "store/groupindex.h"
 #include "store/overview.h"
 
+#include <QHash>
 #include <QScrollBar>
 
 namespace {
 
-// Tree order of two rows: the row numbers from the top level down.
-QList<int> rowPath(const QTreeWidgetItem *row)
+using TopLevelIndex = QHash<const QTreeWidgetItem *, int>;
+
+// Tree order of two rows: the row numbers from the top level down. The view finds a
+// top-level row's number by a linear search; ordering many rows passes the numbers, made in
+// one walk of the top level.
+QList<int> rowPath(const QTreeWidgetItem *row, const TopLevelIndex *topLevel = nullptr)
 {
     QList<int> path;
     for (; row; row = row->parent()) {
         const QTreeWidgetItem *parent = row->parent();
-        path.prepend(parent ? parent->indexOfChild(const_cast<QTreeWidgetItem *>(row))
-                            : static_cast<const GroupViewerItem *>(row)->topLevelIndex());
+        if (parent)
+            path.prepend(parent->indexOfChild(const_cast<QTreeWidgetItem *>(row)));
+        else if (topLevel && topLevel->contains(row))
+            path.prepend(topLevel->value(row));
+        else
+            path.prepend(static_cast<const GroupViewerItem *>(row)->topLevelIndex());
     }
     return path;
 }
@@ -124,11 +133,18 @@ MessageRefList MessageList::selectedMessages(bool firstOnly) const
     MessageRefList messages;
     QList<QPair<QList<int>, GroupViewerItem *>> rows;
     const QList<QTreeWidgetItem *> selected = list->selectedItems();
+    TopLevelIndex topLevel;
+    if (selected.size() > 1) {
+        const int count = list->topLevelItemCount();
+        topLevel.reserve(count);
+        for (int i = 0; i < count; ++i)
+            topLevel.insert(list->topLevelItem(i), i);
+    }
     for (QTreeWidgetItem *item : selected) {
         auto *row = static_cast<GroupViewerItem *>(item);
         if (row->isHeader() || row->number() == 0 || !row->group())
             continue;
-        rows.append({rowPath(row), row});
+        rows.append({rowPath(row, &topLevel), row});
     }
     std::sort(rows.begin(), rows.end(),
               [](const auto &a, const auto &b) { return a.first < b.first; });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QtGlobal>
 
 // Type codes of a group, as stored in the groups file's "T" field.
@@ -20,6 +21,14 @@ enum : int {
     Newsgroup = 97,
     Feed = 113,
 };
+}
+
+// The group types that can hold copied or moved messages: every type but a feed.
+inline QList<int> messageGroupTypes()
+{
+    using namespace GroupType;
+    return {Inbox,      Mailbox,    Outbox,     SentMail,          SentNews,  WasteBasket, Drafts,
+            Folder,     JunkFolder, IMAPInbox,  IMAPFolder, MailingListFolder, Newsgroup};
 }
 
 // Bits of a group's flags ("F" field).

@@ -3,7 +3,10 @@
 #include "toolkit/greyselectiondelegate.h"
 #include "toolkit/orvanelistviewitem.h"
 
+#include <algorithm>
+
 #include <QApplication>
+#include <QHash>
 #include <QContextMenuEvent>
 #include <QDrag>
 #include <QDragEnterEvent>
@@ -80,9 +83,40 @@ void OrvaneListView::setDropsEnabled(bool enabled)
     viewport()->setAcceptDrops(enabled);
 }
 
+// Counted from the selection's ranges rather than row by row: every selection change asks,
+// and Select All on a long list is one range. Overlapping ranges of one parent count once.
 int OrvaneListView::selectedCount() const
 {
-    return int(selectedRowIndexes(selectionModel()).size());
+    QHash<QModelIndex, QList<QPair<int, int>>> spans;
+    for (const QItemSelectionRange &range : selectionModel()->selection())
+        if (range.left() == 0)
+            spans[range.parent()].append({range.top(), range.bottom()});
+    qsizetype count = 0;
+    for (QList<QPair<int, int>> &rows : spans) {
+        std::sort(rows.begin(), rows.end());
+        int end = -1;
+        for (const auto &[top, bottom] : std::as_const(rows)) {
+            const int from = std::max(top, end + 1);
+            if (bottom >= from)
+                count += bottom - from + 1;
+            end = std::max(end, bottom);
+        }
+    }
+    return int(count);
+}
+
+bool OrvaneListView::anySelectedItem(const std::function<bool(QTreeWidgetItem *)> &accepts) const
+{
+    const QItemSelection ranges = selectionModel()->selection();
+    for (const QItemSelectionRange &range : ranges) {
+        if (range.left() != 0)
+            continue;
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            if (QTreeWidgetItem *item = itemFromIndex(range.model()->index(row, 0, range.parent()));
+                item && accepts(item))
+                return true;
+    }
+    return false;
 }
 
 QTreeWidgetItem *OrvaneListView::selectedItem(bool requireSingle) const

@@ -4,6 +4,7 @@
 #include <QPoint>
 #include <QSet>
 #include <QTreeWidget>
+#include <functional>
 
 class QDrag;
 class QTimer;
@@ -28,6 +29,9 @@ public:
 
     int selectedCount() const;
     QTreeWidgetItem *selectedItem(bool requireSingle) const;
+    // Whether a selected row passes the test, looked for range by range: stops at the first
+    // and builds no list of the selection.
+    bool anySelectedItem(const std::function<bool(QTreeWidgetItem *)> &accepts) const;
     void deselectNestedItems();
     virtual void setSorting(int column, bool ascending = true);
 

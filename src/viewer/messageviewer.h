@@ -109,18 +109,20 @@ public:
 
     void showMessage(const Message &message, bool noActionUpdate, GroupViewer *follow);
     void displayBody(int part, bool editSource);
-    void viewSource(bool forceOn);
-    void editMessage();
-    bool save();
-    void previousThread();
-    void nextThread(bool skip);
-    void previousMessage();
+    void viewSource(bool forceOn) override;
+    void editMessage() override;
+    bool save() override;
+    void previousThread() override;
+    void nextThread(bool skip) override;
+    void previousMessage() override;
     void nextMessage(bool goNextGroup, bool unreadOnly, bool userAction);
+    // The Go menu's step: on to the next group with unread messages only when asked for them.
+    void nextMessage(bool unreadOnly) override { nextMessage(unreadOnly, unreadOnly, true); }
     bool viewMessageById(const QString &messageId);
     void watchGroup(Group *group);
     void applySettings();
-    void viewImages();
-    void rot13();
+    void viewImages() override;
+    void rot13() override;
     void openInOwnWindow();
 
     // Attachments.
@@ -144,60 +146,62 @@ public:
     QList<SelectedAttachment> selectedAttachments() const;
 
     // Commands on the shown message.
-    void setRead(bool read);
-    void setFlagged(bool flagged);
-    void setJunk(bool junk);
-    void setReplied(bool replied);
-    void setLocked(bool locked);
+    void setRead(bool read) override;
+    void setFlagged(bool flagged) override;
+    void setJunk(bool junk) override;
+    void setReplied(bool replied) override;
+    void setLocked(bool locked) override;
     void lockUnread();
     void setDealtWith(bool dealtWith);
-    void copyMessage(Group *target, bool move);
-    void find(bool again) { browser->find(again); }
-    void replace() { browser->replace(); }
-    void toggleRead();
-    void toggleFlagged();
-    void bounce();
+    void copyMessage(Group *target, bool move) override;
+    void find(bool again) override { browser->find(again); }
+    void replace() override { browser->replace(); }
+    void toggleRead() override;
+    void toggleFlagged() override;
+    void bounce() override;
     void supersede();
+    void supersedeMessage() override { supersede(); }
     int saveMessageAs();
-    void respond(int mode);
+    void respond(int mode) override;
     void rewrap();
-    void cancelMessage();
-    void deleteMessage(bool del, bool useWasteBasket);
-    void verifySignature();
-    void selectAll(bool select);
-    void cut();
-    void copy();
-    void paste();
+    void rewrapParagraph() override { rewrap(); }
+    void cancelMessage() override;
+    void deleteMessage(bool del, bool useWasteBasket) override;
+    void verifySignature() override;
+    void selectAll(bool select) override;
+    void cut() override;
+    void copy() override;
+    void paste() override;
     void setDeadline();
-    void fetchBody();
-    void respondWithTemplate(const QString &name);
-    void trainJunk(bool learn);
-    void showJunkProbability();
-    void deriveList();
-    void deriveSender();
-    void deriveContact();
+    void fetchBody() override;
+    void respondWithTemplate(const QString &name) override;
+    void trainJunk(bool learn) override;
+    void showJunkProbability() override;
+    void deriveList() override;
+    void deriveSender() override;
+    void deriveContact() override;
     void deriveContactFromTo() { deriveContactsFrom(QStringLiteral("To")); }
     void deriveContactFromCC() { deriveContactsFrom(QStringLiteral("CC")); }
     void deriveContactFromReplyTo() { deriveContactsFrom(QStringLiteral("Reply-To")); }
     // A kill filter on the header's value: its bare address, or its text.
     void kill(const QString &field, bool byAddress);
-    void killSender() { kill(QStringLiteral("From"), true); }
-    void killSubject() { kill(QStringLiteral("Subject"), false); }
+    void killSender() override { kill(QStringLiteral("From"), true); }
+    void killSubject() override { kill(QStringLiteral("Subject"), false); }
     void killTo() { kill(QStringLiteral("To"), true); }
     void killCC() { kill(QStringLiteral("CC"), true); }
     void killReplyTo() { kill(QStringLiteral("Reply-To"), true); }
     void killNewsgroups() { kill(QStringLiteral("Newsgroups"), false); }
     void killFollowupTo() { kill(QStringLiteral("Followup-To"), false); }
-    void killDescendants();
+    void killDescendants() override;
     // Asks for a URL, preset from the selection, and launches it.
-    void launchURL();
-    void correctJunk();
-    void deriveFilter();
+    void launchURL() override;
+    void correctJunk() override;
+    void deriveFilter() override;
 
     // Printing.
     void printMessage(QPrinter *printer);
-    void printPreview();
-    void print();
+    void printPreview() override;
+    void print() override;
 
     MainWindow *ownerWindow() const { return window; }
     // The header strip in the highlight colours while the pane has the focus (panes only).

@@ -263,9 +263,11 @@ void MainWindowActionsTest::builtCommandsFollowTheStates()
 
 void MainWindowActionsTest::commandsNotBuiltStayDisabled()
 {
+    // A command whose slot the window lacks, as the window builds one: disabled.
     hQAction *markUnread = window->action(QStringLiteral("MarkUnread"));
     QVERIFY(markUnread);
-    QVERIFY(!markUnread->isEnabled());
+    markUnread->setProperty("slot", QByteArray("slotNotBuilt()"));
+    markUnread->setEnabled(false);
     Group *folder = makeGroup(Kind::Folder);
     window->showGroup(folder, 0);
     tab()->selected = 1;
@@ -330,6 +332,7 @@ void MainWindowActionsTest::submenuEntriesFollowTheirGroup()
     window->updateActions();
     QVERIFY(!junkMenu->menuAction()->isEnabled());
     QVERIFY(!columnsMenu->menuAction()->isEnabled());
+    QVERIFY(!respondMenu->menuAction()->isEnabled());
 
     Group *folder = makeGroup(Kind::Folder);
     window->showGroup(folder, 0);
@@ -337,8 +340,8 @@ void MainWindowActionsTest::submenuEntriesFollowTheirGroup()
     window->updateActions();
     QVERIFY(junkMenu->menuAction()->isEnabled());
     QVERIFY(columnsMenu->menuAction()->isEnabled());
-    // Its selection slot is not there yet, so the entry stays as built.
-    QVERIFY(!respondMenu->menuAction()->isEnabled());
+    // Its selection slot is there: the entry follows the respond group.
+    QVERIFY(respondMenu->menuAction()->isEnabled());
 
     Group *imap = makeGroup(Kind::Imap);
     window->showGroup(imap, 0);

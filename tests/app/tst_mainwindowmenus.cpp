@@ -409,72 +409,51 @@ void TestMainWindowMenus::junkEntriesFollowSetting()
 void TestMainWindowMenus::onlyBuiltCommandsEnabled_data()
 {
     QTest::addColumn<Arrangement>("arrangement");
-    QTest::addColumn<QStringList>("enabled");
-    // Customising, the options, the about box, the global log, the key ring, the saved URLs,
-    // opening, importing, the database maintenance, the transfers, the identities and the
-    // accounts windows, the filters, junk and mailing-list windows, the search and the
-    // address book and the templates window have their code; everything else
-    // waits for its owner. This is the state a window is built in, before the first
-    // updateActions narrows it to the selection.
-    const QStringList common = {QStringLiteral("CustomizeToolbars"), QStringLiteral("Shortcuts"),
-                                QStringLiteral("Options"), QStringLiteral("AboutOrvane"),
-                                QStringLiteral("Keyring"), QStringLiteral("URLs"),
-                                QStringLiteral("OpenMessage"), QStringLiteral("Tidy"),
-                                QStringLiteral("Repair"), QStringLiteral("RepairUndelete"),
-                                QStringLiteral("ScanLostGroups"),
-                                QStringLiteral("RebuildIDIndex"), QStringLiteral("TransferAll"),
-                                QStringLiteral("TransferMail"), QStringLiteral("TransferNews"),
-                                QStringLiteral("SendAll"), QStringLiteral("ReceiveAll"),
-                                QStringLiteral("Identities"), QStringLiteral("Accounts"),
-                                QStringLiteral("Filters"), QStringLiteral("JunkFiltering"),
-                                QStringLiteral("MailingLists"), QStringLiteral("Search"),
-                                QStringLiteral("AddressBook"), QStringLiteral("Templates")};
-    // The global log, import, the waste basket, the offline switch, the folder commands and
-    // the new identity are commands of windows with the folder tree; export also of windows
-    // with tabs.
-    const QStringList tree = {QStringLiteral("Exit"), QStringLiteral("GlobalLog"),
-                              QStringLiteral("CreateFolder"), QStringLiteral("RenameFolder"),
-                              QStringLiteral("DeleteFolder"), QStringLiteral("CreateIdentity"),
-                              QStringLiteral("CreateAccount"),
-                              QStringLiteral("ImportBatch"), QStringLiteral("ExportBatch"),
-                              QStringLiteral("EmptyWaste"), QStringLiteral("WorkOffline"),
-                              QStringLiteral("TransferStatus")};
-    const QString close = QStringLiteral("Close");
-    QTest::newRow("main") << Arrangement::Main << common + tree;
-    QTest::newRow("main without pane") << Arrangement::MainNoPane << common + tree;
-    QTest::newRow("group list") << Arrangement::GroupList << common + tree;
-    QTest::newRow("group view") << Arrangement::GroupView
-                                << common + QStringList{close, QStringLiteral("ExportBatch")};
-    QTest::newRow("message view") << Arrangement::MessageView << common + QStringList{close};
+    QTest::addColumn<QStringList>("disabled");
+    // Every command has its code but the calendar's, whose window is not part of the program
+    // yet, and the update check, which belongs to the start-up code this window is built
+    // without. This is the state a window is built in, before the first updateActions
+    // narrows it to the selection.
+    const QStringList notBuilt = {QStringLiteral("Calendar"), QStringLiteral("CheckUpdates")};
+    QTest::newRow("main") << Arrangement::Main << notBuilt;
+    QTest::newRow("main without pane") << Arrangement::MainNoPane << notBuilt;
+    QTest::newRow("group list") << Arrangement::GroupList << notBuilt;
+    QTest::newRow("group view") << Arrangement::GroupView << notBuilt;
+    QTest::newRow("message view") << Arrangement::MessageView << notBuilt;
 }
 
-// Commands whose code is not there yet are shown greyed, tool buttons and submenus of
-// other parts included; nothing pretends to work.
+// Commands whose code is not there are shown greyed, tool buttons and submenus of other
+// parts included; nothing pretends to work, and nothing built is greyed for want of a slot.
 void TestMainWindowMenus::onlyBuiltCommandsEnabled()
 {
     QFETCH(Arrangement, arrangement);
-    QFETCH(QStringList, enabled);
+    QFETCH(QStringList, disabled);
     Config::setString(ConfigKey::ToolbarMainMain, QStringLiteral("MN L t sAdR"));
     Config::setString(ConfigKey::ToolbarGroupViewGroup, QStringLiteral("T R"));
     auto window = buildWindow(arrangement);
     QStringList found;
     for (hQAction *each : window->findChildren<hQAction *>())
-        if (each->isEnabled())
+        if (!each->isEnabled())
             found << each->objectName();
     found.sort();
-    enabled.sort();
-    QCOMPARE(found, enabled);
+    QStringList expected;
+    for (const QString &name : disabled)
+        if (window->action(name))
+            expected << name;
+    expected.sort();
+    QCOMPARE(found, expected);
     for (QToolButton *button : window->findChildren<QToolButton *>())
         if (button->parentWidget() && qobject_cast<QToolBar *>(button->parentWidget())
-            && button->property("slot").isValid()
-            && window->metaObject()->indexOfSlot(QMetaObject::normalizedSignature(
-                   button->property("slot").toByteArray().constData())) < 0)
-            QVERIFY2(!button->isEnabled(), qPrintable(button->text()));
+            && button->property("slot").isValid()) {
+            const bool built = window->metaObject()->indexOfSlot(QMetaObject::normalizedSignature(
+                                   button->property("slot").toByteArray().constData())) >= 0;
+            QVERIFY2(button->isEnabled() == built, qPrintable(button->text()));
+        }
     for (QMenu *menu : window->findChildren<QMenu *>()) {
         const QString key = menu->objectName();
         if (key == QLatin1String("SendTemplateMenu") || key == QLatin1String("RespondTemplateMenu")
             || key == QLatin1String("SendAccountMenu"))
-            QVERIFY2(!menu->menuAction()->isEnabled(), qPrintable(key));
+            QVERIFY2(menu->menuAction()->isEnabled(), qPrintable(key));
     }
 }
 

@@ -27,10 +27,17 @@
 #include "accounts/accountlist.h"
 #include "accounts/accountsfile.h"
 #include "app/mainwindow.h"
+#include "compose/sendwindow.h"
 #include "folders/foldertree.h"
+#include "folders/grouplistview.h"
+#include "folders/groupvieweritem.h"
+#include "folders/messagelist.h"
+#include "message/message.h"
+#include "viewer/messageviewer.h"
 #include "store/fetchedmessage.h"
 #include "store/storing.h"
 #include "store/group.h"
+#include "store/groupindex.h"
 #include "toolkit/hqaction.h"
 #include "toolkit/orvanelistview.h"
 #include "toolkit/promptservice.h"
@@ -250,6 +257,7 @@ private slots:
     void newPop3AccountFetchesAtOnce();
     void wrongPasswordIsCorrectedFromTransferErrors();
     void smtpAccountDeliversTheOutbox();
+    void replyFromTheToolbarReachesTheServer();
     void onlineImapAccountShowsItsFolders();
     void noPasswordInAnythingWritten();
 
@@ -454,6 +462,66 @@ void TestFirstUse::smtpAccountDeliversTheOutbox()
     QCOMPARE(got.rcptTos, QStringList{"friend@example.org"});
     QVERIFY(got.data.contains("Subject: hello from the wizard\r\n"));
     QVERIFY(outboxGroup->messageNumbers(send).isEmpty());
+}
+
+// The user opens the inbox, reads a message in the pane, answers it from the toolbar's
+// reply button, types a line above the quote and sends it.
+void TestFirstUse::replyFromTheToolbarReachesTheServer()
+{
+    Account *send = accountOfType(AccountSMTP);
+    Account *pop = accountOfType(AccountPOP3);
+    QVERIFY(send && pop);
+    const qsizetype before = smtp->received().size();
+    int original = 0;
+    for (int number : inboxGroup->messageNumbers(pop))
+        if (Message(inboxGroup->messageData(number)).subject() == QLatin1String("welcome 1"))
+            original = number;
+    QVERIFY(original > 0);
+
+    auto *list = qobject_cast<MessageList *>(mainWindow->showGroup(inboxGroup, 3));
+    QVERIFY(list);
+    QTreeWidgetItem *row = list->findRow(inboxGroup, original);
+    QVERIFY(row);
+    list->listView()->scrollToItem(row);
+    QTest::mouseClick(list->listView()->viewport(), Qt::LeftButton, {},
+                      list->listView()->visualItemRect(row).center());
+    QVERIFY(waitFor([] { return mainWindow->messageViewer()->hasMessage(); }, 10000));
+    QCOMPARE(mainWindow->messageViewer()->messageNumber(), original);
+
+    QToolButton *reply = mainWindow->replyToolButton();
+    QVERIFY(reply);
+    const qsizetype windowsBefore = sendWindowList.size();
+    reply->click();
+    QCOMPARE(sendWindowList.size(), windowsBefore + 1);
+    SendWindow *compose = sendWindowList.last();
+    QVERIFY(QTest::qWaitForWindowExposed(compose));
+    QCOMPARE(compose->subject, QStringLiteral("Re: welcome 1"));
+    // The quote: the original's short lines joined into one quoted paragraph.
+    QVERIFY2(compose->bodyEdit->toPlainText().contains(QStringLiteral("> .a line with a leading dot")),
+             qPrintable(compose->bodyEdit->toPlainText()));
+    compose->bodyEdit->setFocus();
+    compose->bodyEdit->moveCursor(QTextCursor::Start);
+    QTest::keyClicks(compose->bodyEdit, QStringLiteral("Thanks, it arrived."));
+    QTest::keyClick(compose->bodyEdit, Qt::Key_Return);
+    compose->action(QStringLiteral("SendMail"))->trigger();
+
+    // Sent at once or queued: Send All drains whatever waits.
+    if (!outboxGroup->messageNumbers(send).isEmpty())
+        mainWindow->action(QStringLiteral("SendAll"))->trigger();
+    QVERIFY2(waitFor([this, before] { return smtp->received().size() > before && transfersIdle(); }),
+             diagnosis(prompts->asked).constData());
+    const SmtpServer::Received got = smtp->received().last();
+    QCOMPARE(got.rcptTos, QStringList{"friend@example.org"});
+    QVERIFY2(got.data.contains("In-Reply-To: <1.first@example.org>\r\n"), got.data.constData());
+    QVERIFY(got.data.contains("Subject: Re: welcome 1\r\n"));
+    QVERIFY(got.data.contains("Thanks, it arrived."));
+    QVERIFY(got.data.contains("> .a line with a leading dot"));
+    QVERIFY(outboxGroup->messageNumbers(send).isEmpty());
+    bool copied = false;
+    for (int number : indexNumbers(sentMailGroup))
+        copied = copied || Message(sentMailGroup->messageData(number)).subject() == QLatin1String("Re: welcome 1");
+    QVERIFY(copied);
+    QVERIFY2(prompts->unexpected.isEmpty(), qPrintable(prompts->unexpected.join('\n')));
 }
 
 void TestFirstUse::onlineImapAccountShowsItsFolders()

@@ -103,6 +103,8 @@ private slots:
     void openToRoot();
     void lastChildRemovesExpandMark();
     void selectionHelpers();
+    void selectedCountFromRanges_data();
+    void selectedCountFromRanges();
 
 private:
     QPoint textPoint(QTreeWidgetItem *item) const;
@@ -573,6 +575,44 @@ void TestListView::selectionHelpers()
     QCOMPARE(view->topLevelItem(0), c);
     view->setSorting(-1);
     QVERIFY(!view->isSortingEnabled());
+}
+
+// Ranges as the selection model holds them: (parent row or -1 for the top level, first row,
+// last row, first column, last column), merged in.
+using SelectionRanges = QList<QList<int>>;
+
+void TestListView::selectedCountFromRanges_data()
+{
+    QTest::addColumn<SelectionRanges>("ranges");
+    QTest::addColumn<int>("count");
+    QTest::newRow("none") << SelectionRanges{} << 0;
+    QTest::newRow("every top-level row") << SelectionRanges{{-1, 0, 2, 0, 1}} << 3;
+    QTest::newRow("overlapping ranges count a row once")
+        << SelectionRanges{{-1, 0, 1, 0, 0}, {-1, 1, 2, 0, 0}} << 3;
+    QTest::newRow("a second column only is no row") << SelectionRanges{{-1, 0, 2, 1, 1}} << 0;
+    QTest::newRow("the same row numbers under two parents")
+        << SelectionRanges{{-1, 0, 1, 0, 0}, {0, 0, 1, 0, 0}, {2, 0, 0, 0, 0}} << 5;
+    QTest::newRow("a range inside another") << SelectionRanges{{0, 0, 1, 0, 0}, {0, 1, 1, 0, 1}} << 2;
+}
+
+void TestListView::selectedCountFromRanges()
+{
+    QFETCH(SelectionRanges, ranges);
+    QFETCH(int, count);
+    a->setExpanded(true);
+    c->setExpanded(true);
+    view->clearSelection();
+    QAbstractItemModel *model = view->model();
+    for (const QList<int> &r : ranges) {
+        const QModelIndex parent = r[0] < 0 ? QModelIndex() : model->index(r[0], 0);
+        const QItemSelection range(model->index(r[1], r[3], parent), model->index(r[2], r[4], parent));
+        view->selectionModel()->select(range, QItemSelectionModel::Select);
+    }
+    QCOMPARE(view->selectedCount(), count);
+    // The first-match search meets the same rows.
+    QCOMPARE(view->anySelectedItem([](QTreeWidgetItem *) { return true; }), count > 0);
+    QCOMPARE(view->anySelectedItem([this](QTreeWidgetItem *item) { return item == c1; }),
+             view->selectionModel()->isSelected(view->model()->index(0, 0, view->model()->index(2, 0))));
 }
 
 QTEST_MAIN(TestListView)

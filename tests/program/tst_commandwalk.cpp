@@ -1,0 +1,368 @@
+// Every command the main window enables, chosen once through its menu over the program's
+// own registration: a store with mail in the inbox, two rows selected, one message shown and
+// one held in the outbox. Each window a command opens is closed, each modal one answered
+// with Escape and each question with its window closed; nothing may crash, ask what the
+// command does not ask, or open another part's window.
+#include "testenvironment.h"
+
+#include "app/mainwindow.h"
+#include "app/orvane.h"
+#include "folders/grouplistview.h"
+#include "folders/groupvieweritem.h"
+#include "folders/messagelist.h"
+#include "message/message.h"
+#include "program/registration.h"
+#include "store/group.h"
+#include "store/grouplist.h"
+#include "toolkit/hqaction.h"
+#include "toolkit/platform/shellopen.h"
+#include "toolkit/promptservice.h"
+#include "toolkit/settings/config.h"
+#include "toolkit/settings/configdirectory.h"
+#include "toolkit/util/shellhooks.h"
+#include "viewer/messageviewer.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QMenuBar>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+
+#include <memory>
+
+namespace {
+
+// Answers every question as its window closed, and keeps what was asked.
+class ClosingPrompts : public PromptService
+{
+public:
+    PromptAnswer answer(const PromptRequest &request) override
+    {
+        asked << (request.text.isEmpty() ? request.caption : request.text).section(QLatin1Char('\n'), 0, 0);
+        return PromptAnswer();
+    }
+    QStringList asked;
+};
+
+QByteArray mail(int n)
+{
+    return QStringLiteral("From: Sender %1 <sender%1@example.org>\r\nTo: me@example.net\r\n"
+                          "Subject: message %1\r\nDate: Wed, 4 Jun 2025 09:0%1:00 +0000\r\n"
+                          "Message-ID: <walk%1@example.org>\r\n\r\nBody %1.\r\n")
+        .arg(n)
+        .toLatin1();
+}
+
+// Every command of the menu bar in menu order, with its path for the report.
+void collect(QMenu *menu, const QString &path, QList<QPair<QString, QPointer<QAction>>> &out)
+{
+    for (QAction *item : menu->actions()) {
+        if (item->isSeparator())
+            continue;
+        const QString name = path + QLatin1Char('/') + item->text().remove(QLatin1Char('&'));
+        if (QMenu *child = item->menu()) {
+            // A builder menu fills itself as it shows.
+            QMetaObject::invokeMethod(child, "aboutToShow");
+            collect(child, name, out);
+        } else {
+            out.append({name, item});
+        }
+    }
+}
+
+} // namespace
+
+class TestCommandWalk : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TestCommandWalk(Orvane &application) : app(application) {}
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void everyEnabledCommandOnce();
+
+private:
+    void restoreScene();
+
+    Orvane &app;
+    QPointer<MessageList> list;
+    QList<int> numbers;
+    ClosingPrompts prompts;
+    QStringList launches;
+    QStringList modals;
+};
+
+void TestCommandWalk::initTestCase()
+{
+    setPromptService(&prompts);
+    // Nothing leaves the machine: the desktop opener records what it was handed.
+    setShellLauncherForTesting([this](const QString &program, const QStringList &arguments) {
+        launches << program + QLatin1Char(' ') + arguments.join(QLatin1Char(' '));
+        return true;
+    });
+    registerSubsystems(shellHooks());
+    QVERIFY(app.startUp(QString()));
+    QVERIFY(mainWindow);
+    QVERIFY(inboxGroup && outboxGroup);
+    for (int n = 1; n <= 3; ++n) {
+        Message message(mail(n));
+        numbers << inboxGroup->storeMessage(message, 0);
+        QVERIFY(numbers.last() > 0);
+    }
+    Message queued(mail(4));
+    QVERIFY(outboxGroup->storeMessage(queued, 0) > 0);
+    prompts.asked.clear();
+
+    mainWindow->show();
+    mainWindow->activateWindow();
+    list = qobject_cast<MessageList *>(mainWindow->showGroup(inboxGroup, 0));
+    QVERIFY(list);
+    QTRY_COMPARE(list->listView()->topLevelItemCount(), 3);
+    restoreScene();
+    QVERIFY(mainWindow->messageViewer()->hasMessage());
+    QCOMPARE(list->selectedCount(), 2);
+}
+
+// The inbox in the current tab with its first two rows selected and the list focused, the
+// first message in the pane.
+void TestCommandWalk::restoreScene()
+{
+    if (!mainWindow)
+        return;
+    if (mainWindow->currentTab() != list.data())
+        list = qobject_cast<MessageList *>(mainWindow->showGroup(inboxGroup, 0));
+    if (!list)
+        return;
+    // The grouping commands leave header rows over the messages: the rows are found by
+    // message.
+    if (list->groupingMode() != 0 || list->isThreaded()) {
+        list->setThreaded(false);
+        list->setGrouping(0);
+    }
+    QTreeWidget *rows = list->listView();
+    GroupViewerItem *first = list->findRow(inboxGroup, numbers.at(0));
+    GroupViewerItem *second = list->findRow(inboxGroup, numbers.at(1));
+    // Showing unread messages only hides what the pane has read: every message again.
+    if (!first || !second) {
+        list->setGroup(inboxGroup, 3, true);
+        first = list->findRow(inboxGroup, numbers.at(0));
+        second = list->findRow(inboxGroup, numbers.at(1));
+    }
+    MsgViewer *pane = mainWindow->messageViewer();
+    if (pane && first && (!pane->hasMessage() || pane->messageNumber() != numbers.at(0)))
+        pane->openMessage(inboxGroup, numbers.at(0), false, list, false, true, true);
+    if (first && second && list->selectedCount() != 2) {
+        rows->clearSelection();
+        static_cast<QTreeWidgetItem *>(first)->setSelected(true);
+        static_cast<QTreeWidgetItem *>(second)->setSelected(true);
+    }
+    QApplication::setActiveWindow(mainWindow);
+    rows->setFocus();
+}
+
+void TestCommandWalk::cleanupTestCase()
+{
+    setShellLauncherForTesting({});
+    // The main window first: its menus go with it.
+    delete mainWindow.data();
+    QList<QPointer<QWidget>> windows;
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (!qobject_cast<QMenu *>(window))
+            windows << window;
+    for (const QPointer<QWidget> &window : windows)
+        delete window.data();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    setPromptService(nullptr);
+}
+
+void TestCommandWalk::everyEnabledCommandOnce()
+{
+    // Commands that end the session or reach outside the machine are left out: the update
+    // check asks a web server.
+    const QStringList skipped = {QStringLiteral("Exit"), QStringLiteral("Close"),
+                                 QStringLiteral("CheckUpdates")};
+    QList<QPair<QString, QPointer<QAction>>> commands;
+    for (QAction *top : mainWindow->menuBar()->actions())
+        if (QMenu *menu = top->menu()) {
+            QMetaObject::invokeMethod(menu, "aboutToShow");
+            collect(menu, top->text().remove(QLatin1Char('&')), commands);
+        }
+    QVERIFY(commands.size() > 0);
+    // What takes the shown and selected messages away comes last, so that every other
+    // command meets the prepared scene.
+    const QStringList lastly = {QStringLiteral("CorrectJunk"), QStringLiteral("MoveMessage"),
+                                QStringLiteral("DeleteMessage"),
+                                QStringLiteral("PermanentDelete"), QStringLiteral("Expunge"),
+                                QStringLiteral("EmptyWaste")};
+    std::stable_sort(commands.begin(), commands.end(), [&lastly](const auto &a, const auto &b) {
+        const bool aLast = a.second && lastly.contains(a.second->objectName());
+        const bool bLast = b.second && lastly.contains(b.second->objectName());
+        return !aLast && bLast;
+    });
+
+    // Modal windows are answered with Escape as soon as their loop runs.
+    QTimer escape;
+    escape.setInterval(20);
+    connect(&escape, &QTimer::timeout, this, [this] {
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            modals << QString::fromLatin1(modal->metaObject()->className());
+            if (auto *dialog = qobject_cast<QDialog *>(modal))
+                dialog->reject();
+            else
+                modal->close();
+        }
+        if (QWidget *popup = QApplication::activePopupWidget())
+            popup->close();
+    });
+    escape.start();
+
+    // What each command opens, answered, or asks; a command not named here does its work
+    // in place. Responses open one compose window for each of the two selected rows;
+    // forwarding them as attachments one for both.
+    const QMap<QString, QString> expected = {
+        {QStringLiteral("SendMail"), QStringLiteral("opens SendWindow")},
+        {QStringLiteral("PostNews"), QStringLiteral("opens SendWindow")},
+        {QStringLiteral("CreateFolder"), QStringLiteral("opens GroupPicker")},
+        {QStringLiteral("CreateAccount"), QStringLiteral("modal AccountWizard")},
+        {QStringLiteral("CreateIdentity"), QStringLiteral("modal IdentityWizard")},
+        {QStringLiteral("OpenMessage"), QStringLiteral("asks Open")},
+        {QStringLiteral("ImportBatch"), QStringLiteral("asks Import Messages")},
+        {QStringLiteral("ExportBatch"), QStringLiteral("asks Export Messages")},
+        {QStringLiteral("Print"), QStringLiteral("modal QPrintDialog")},
+        {QStringLiteral("PrintPreview"), QStringLiteral("modal QPrintPreviewDialog")},
+        {QStringLiteral("CopyMessage"), QStringLiteral("modal GroupPicker")},
+        {QStringLiteral("MoveMessage"), QStringLiteral("modal GroupPicker")},
+        {QStringLiteral("Search"), QStringLiteral("opens Search")},
+        {QStringLiteral("FindText"), QStringLiteral("modal FindReplaceDialog")},
+        {QStringLiteral("ReplaceText"), QStringLiteral("modal FindReplaceDialog")},
+        {QStringLiteral("LaunchURL"), QStringLiteral("modal QInputDialog")},
+        {QStringLiteral("CustomizeToolbars"), QStringLiteral("opens hQToolBarDialog")},
+        {QStringLiteral("TransferStatus"), QStringLiteral("opens FetcherControl")},
+        {QStringLiteral("GlobalLog"), QStringLiteral("opens LogViewer")},
+        {QStringLiteral("SelectColumns"), QStringLiteral("opens GroupEditor")},
+        {QStringLiteral("SaveColumns"), QStringLiteral("modal GroupPicker")},
+        {QStringLiteral("ResetColumns"), QStringLiteral("modal GroupPicker")},
+        {QStringLiteral("MessageHistory"), QStringLiteral("opens HistoryViewer")},
+        {QStringLiteral("Reply"), QStringLiteral("opens SendWindow,SendWindow")},
+        {QStringLiteral("ReplyAll"), QStringLiteral("opens SendWindow,SendWindow")},
+        {QStringLiteral("Followup"), QStringLiteral("opens SendWindow,SendWindow")},
+        {QStringLiteral("FollowupCC"), QStringLiteral("opens SendWindow,SendWindow")},
+        {QStringLiteral("Forward"), QStringLiteral("opens SendWindow,SendWindow")},
+        {QStringLiteral("ForwardAttachment"), QStringLiteral("opens SendWindow")},
+        {QStringLiteral("ResendMail"), QStringLiteral("opens SendWindow,SendWindow")},
+        {QStringLiteral("ResendNews"), QStringLiteral("opens SendWindow,SendWindow")},
+        {QStringLiteral("Bounce"), QStringLiteral("opens BounceWindow")},
+        {QStringLiteral("Catchup"), QStringLiteral("asks Please confirm that you wish to mark all messages as read")},
+        {QStringLiteral("YDecode"), QStringLiteral("asks Save As")},
+        {QStringLiteral("DeriveFilter"), QStringLiteral("opens FilterEditor")},
+        {QStringLiteral("DeriveList"), QStringLiteral("opens ListEditor")},
+        {QStringLiteral("DeriveContact"), QStringLiteral("opens ContactEditor")},
+        {QStringLiteral("DeriveSender"), QStringLiteral("asks E-mail Address:")},
+        {QStringLiteral("KillSender"), QStringLiteral("opens FilterEditor")},
+        {QStringLiteral("KillSubject"), QStringLiteral("opens FilterEditor")},
+        {QStringLiteral("KillDescendants"), QStringLiteral("opens FilterEditor")},
+        {QStringLiteral("JunkScore"), QStringLiteral("asks This message has a junk probability of 0%")},
+        {QStringLiteral("AddressBook"), QStringLiteral("opens ContactManager")},
+        {QStringLiteral("Keyring"), QStringLiteral("opens PGPManager")},
+        {QStringLiteral("NewsgroupSubscription"), QStringLiteral("asks You have not set up any news accounts yet")},
+        {QStringLiteral("ScanLostGroups"), QStringLiteral("asks There are no lost groups in the database")},
+        {QStringLiteral("Accounts"), QStringLiteral("opens AccountManager")},
+        {QStringLiteral("Filters"), QStringLiteral("opens FilterManager")},
+        {QStringLiteral("Identities"), QStringLiteral("opens IdentityManager")},
+        {QStringLiteral("JunkFiltering"), QStringLiteral("opens JunkManager")},
+        {QStringLiteral("Shortcuts"), QStringLiteral("opens hQShortcutDialog")},
+        {QStringLiteral("MailingLists"), QStringLiteral("opens ListManager")},
+        {QStringLiteral("Templates"), QStringLiteral("opens TemplateManager")},
+        {QStringLiteral("URLs"), QStringLiteral("opens URLManager")},
+        {QStringLiteral("Options"), QStringLiteral("opens ConfigDialog")},
+        {QStringLiteral("UserManual"), QStringLiteral("asks Unable to open manual")},
+        {QStringLiteral("AboutOrvane"), QStringLiteral("modal OrvaneInfo")},
+        {QStringLiteral("Expunge"), QStringLiteral("asks There are no messages marked for deletion")},
+        {QStringLiteral("EmptyWaste"), QStringLiteral("asks Please confirm that you want to")},
+    };
+    // The commands that take messages out of the inbox.
+    const QStringList changesInbox = {QStringLiteral("CorrectJunk"), QStringLiteral("DeleteMessage"),
+                                      QStringLiteral("PermanentDelete"), QStringLiteral("Tidy")};
+
+    QStringList report;
+    QStringList walked;
+    for (const auto &[path, item] : commands) {
+        if (!item || skipped.contains(item->objectName()))
+            continue;
+        restoreScene();
+        mainWindow->updateActions();
+        if (!item->isEnabled())
+            continue;
+        QSet<QWidget *> before;
+        for (QWidget *window : QApplication::topLevelWidgets())
+            if (window->isVisible())
+                before.insert(window);
+        modals.clear();
+        prompts.asked.clear();
+        const int inboxBefore = inboxGroup->messageCount;
+        item->trigger();
+        QTest::qWait(30);
+        QStringList opened;
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (!window->isVisible() || before.contains(window) || qobject_cast<QMenu *>(window))
+                continue;
+            opened << QString::fromLatin1(window->metaObject()->className());
+            window->close();
+        }
+        QStringList effect;
+        if (!opened.isEmpty())
+            effect << QStringLiteral("opens ") + opened.join(QLatin1Char(','));
+        if (!modals.isEmpty())
+            effect << QStringLiteral("modal ") + modals.join(QLatin1Char(','));
+        if (!prompts.asked.isEmpty())
+            effect << QStringLiteral("asks ") + prompts.asked.join(QLatin1Char(','));
+        const QString name = item->objectName().isEmpty() ? path : item->objectName();
+        const QString seen = effect.join(QStringLiteral(" | "));
+        if (seen != expected.value(name))
+            report << QStringLiteral("%1: %2 (expected: %3)").arg(name, seen, expected.value(name));
+        // A command cancelled, or one that only shows, leaves the inbox as it was.
+        if (!changesInbox.contains(name))
+            QVERIFY2(inboxGroup->messageCount == inboxBefore, qPrintable(name));
+        walked << name;
+        QVERIFY(mainWindow);
+    }
+    escape.stop();
+    QVERIFY2(report.isEmpty(), qPrintable(report.join(QLatin1Char('\n'))));
+    // Every command the scene enables was reached; none that needs a message went missing.
+    for (const char *name : {"Reply", "ReplyAll", "Forward", "ForwardAttachment", "Bounce", "MarkRead",
+                             "MarkUnread", "FlagMessage", "LockMessage", "DeriveFilter",
+                             "Print", "FindText", "ViewSource", "PreviousMessage", "CopyMessage",
+                             "MoveMessage", "DeleteMessage", "SelectAll", "Catchup", "UUDecode"})
+        QVERIFY2(walked.contains(QLatin1String(name)), name);
+}
+
+int main(int argc, char *argv[])
+{
+    TestEnvironment environment;
+    Orvane app(argc, argv);
+    // An identity was made once, so the start meets no wizard.
+    const QString identities = environment.defaultConfigDirectory() + QStringLiteral("/Identities");
+    QDir().mkpath(identities);
+    QFile index(identities + QStringLiteral("/Index"));
+    if (!index.open(QIODevice::WriteOnly) || index.write("1\nend\n") < 0)
+        return 1;
+    index.close();
+    if (!createConfigDirectories())
+        return 1;
+    Config::resetToDefaults();
+    Config::setBool(ConfigKey::AskDefaultMailClient, false);
+    Config::setBool(ConfigKey::AskDefaultNewsClient, false);
+    Config::setBool(ConfigKey::AutoDisplayInbox, false);
+    TestCommandWalk test(app);
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_commandwalk.moc"
