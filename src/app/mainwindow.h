@@ -328,6 +328,11 @@ public slots:
 public slots:
     void slotToolsAddressBook();
     // --- end of address book command ---
+
+    // --- Tools command of the calendar (mainwindowcalendarcommand.cpp) ---
+public slots:
+    void slotViewCalendar();
+    // --- end of calendar command ---
 };
 
 // The program's main window; null once it is gone.

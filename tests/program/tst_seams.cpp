@@ -29,7 +29,6 @@ const UnbuiltOwner unbuiltOwners[] = {
     {"OptionsHooks.dictionaryLanguageName",     "spelling"},
     {"OptionsHooks.reloadDictionaries",         "spelling"},
     {"FieldHooks.templatesMenu",                "templates"},
-    {"FieldHooks.pickDate",                     "calendar"},
     {"Lifecycle.quit.SpellingWords",            "spelling"},
 };
 
