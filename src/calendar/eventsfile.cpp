@@ -83,14 +83,31 @@ bool needsEscaping(const QString &value)
     return false;
 }
 
+// value is never negative and has at most width digits.
+void appendDigits(QString &out, int value, int width)
+{
+    char digits[8];
+    for (int i = width - 1; i >= 0; --i, value /= 10)
+        digits[i] = char('0' + value % 10);
+    out += QLatin1String(digits, width);
+}
+
+// "yyyyMMdd hhmm" by hand: the locale's formatter costs more than the rest of a record.
 void appendTime(QString &out, const char *key, const EventTime &time)
 {
     if (time.isNull())
         return;
     out += QLatin1String(key);
-    out += time.wallDate.toString(QStringLiteral("yyyyMMdd"));
+    const int year = time.wallDate.year();
+    if (year >= 1 && year <= 9999)
+        appendDigits(out, year, 4);
+    else // a year that four digits cannot hold is written as Qt always wrote it
+        out += time.wallDate.toString(QStringLiteral("yyyy"));
+    appendDigits(out, time.wallDate.month(), 2);
+    appendDigits(out, time.wallDate.day(), 2);
     out += QLatin1Char(' ');
-    out += time.wallTime.toString(QStringLiteral("hhmm"));
+    appendDigits(out, time.wallTime.hour(), 2);
+    appendDigits(out, time.wallTime.minute(), 2);
     out += QLatin1Char('\n');
 }
 

@@ -85,7 +85,7 @@ bool recordFrom(icalcomponent *component, bool task, EventRecord &record)
         hasEnd = !icaltime_is_null_time(end);
     }
     const bool allDay = hasStart ? start.is_date != 0 : (hasEnd && end.is_date != 0);
-    record.flags = (task ? EventTask : 0) | (allDay ? EventAllDay : 0);
+    record.flags = (task ? quint32(EventTask) : 0u) | (allDay ? quint32(EventAllDay) : 0u);
 
     EventTime startTime = hasStart ? icalLocalTime(start) : EventTime();
     EventTime endTime = hasEnd ? icalLocalTime(end) : EventTime();
