@@ -276,7 +276,10 @@ void CalendarGrid::wheelEvent(QWheelEvent *e)
 
 void CalendarGrid::contextMenuEvent(QContextMenuEvent *e)
 {
-    const QPoint pos = toContents(viewport()->mapFrom(this, e->pos()));
+    // A menu asked for from the keyboard reaches the scroll area itself, a mouse's the viewport.
+    const QPoint pos = toContents(e->reason() == QContextMenuEvent::Keyboard
+                                      ? viewport()->mapFrom(this, e->pos())
+                                      : e->pos());
     selectAt(pos);
     viewport()->update();
     emit selectionChanged();

@@ -428,7 +428,7 @@ void TestMainWindowMenus::onlyBuiltCommandsEnabled_data()
                                 QStringLiteral("Identities"), QStringLiteral("Accounts"),
                                 QStringLiteral("Filters"), QStringLiteral("JunkFiltering"),
                                 QStringLiteral("MailingLists"), QStringLiteral("Search"),
-                                QStringLiteral("AddressBook")};
+                                QStringLiteral("AddressBook"), QStringLiteral("Calendar")};
     // The global log, import, the waste basket, the offline switch, the folder commands and
     // the new identity are commands of windows with the folder tree; export also of windows
     // with tabs.

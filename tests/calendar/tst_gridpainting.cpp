@@ -460,9 +460,8 @@ void TestGridPainting::refreshLeavesNothingToHit()
     delete eventEditors.last();
 
     prompts.menu(QString());
-    QContextMenuEvent menu(QContextMenuEvent::Mouse, grid.viewport()->mapTo(&grid, inMeeting),
-                           grid.viewport()->mapToGlobal(inMeeting));
-    QCoreApplication::sendEvent(&grid, &menu);
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, inMeeting, grid.viewport()->mapToGlobal(inMeeting));
+    QCoreApplication::sendEvent(grid.viewport(), &menu);
     QVERIFY(!grid.selectedEvent());
 
     grid.refresh();

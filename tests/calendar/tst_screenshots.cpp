@@ -7,6 +7,7 @@
 #include "calendar/calendargrid.h"
 #include "calendar/calendarwidget.h"
 #include "calendar/calendarwindow.h"
+#include "calendar/eventlist.h"
 #include "contacts/contact.h"
 #include "toolkit/hqaction.h"
 
