@@ -40,7 +40,17 @@ CalendarWidget::CalendarWidget(QWidget *parent) : QWidget(parent)
     calendarWidgets.append(this);
 }
 
-CalendarWidget::~CalendarWidget() { calendarWidgets.removeAll(this); }
+CalendarWidget::~CalendarWidget()
+{
+    calendarWidgets.removeAll(this);
+    // The children would report their last selection changes to a half-destroyed widget.
+    for (QObject *child : {static_cast<QObject *>(taskPad), static_cast<QObject *>(grid),
+                           static_cast<QObject *>(datePicker)})
+        if (child)
+            disconnect(child, nullptr, this, nullptr);
+    delete grid;
+    delete taskPad;
+}
 
 void CalendarWidget::attachGrid(CalendarGrid *g)
 {

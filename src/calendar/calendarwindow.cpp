@@ -83,7 +83,7 @@ CalendarWindow::CalendarWindow() : hQMainWindow(nullptr)
 
     // Delete and Properties act on the part with the focus, so a move of the focus between
     // the grid and the task pad changes whether they apply.
-    connect(qApp, &QApplication::focusChanged, this, [this] {
+    focusWatch = connect(qApp, &QApplication::focusChanged, this, [this] {
         if (view)
             slotSelectionChanged();
     });
@@ -99,6 +99,9 @@ CalendarWindow::CalendarWindow() : hQMainWindow(nullptr)
 
 CalendarWindow::~CalendarWindow()
 {
+    // The children go after this body, moving the focus as they do.
+    disconnect(focusWatch);
+    view = nullptr;
     if (calendarWindow == this)
         calendarWindow = nullptr;
 }
@@ -231,7 +234,10 @@ void CalendarWindow::setDefaultShortcuts()
 void CalendarWindow::switchView(CalendarWidget *made, const char *letter)
 {
     const QDate keep = view ? view->grid->currentDate() : currentDateTime().date();
-    delete view;
+    // Destroying the old view moves the focus, which asks the view about its selection.
+    CalendarWidget *old = view;
+    view = nullptr;
+    delete old;
     view = made;
     setCentralWidget(view);
     const bool wasVisible = view->isVisible();

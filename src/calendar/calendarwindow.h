@@ -65,6 +65,7 @@ private:
     QAction *deleteAction = nullptr;
     QAction *propertiesAction = nullptr;
     QMenu *newMenu = nullptr;
+    QMetaObject::Connection focusWatch;
 };
 
 // The single calendar window, null when none.

@@ -181,7 +181,7 @@ private:
         const int right = page.right() - 3;
         QList<int> bars;
         for (const CalendarHitItem &item : grid->hitList())
-            if (item.occurrence->event->isAllDay())
+            if (item.occurrence->event->isAllDay() && item.date == day("2010-03-10"))
                 bars.append(item.rect.bottom());
         const int top = (bars.isEmpty() ? page.top() + grid->lineHeight() + 3 : bars.last() - grid->contentsY());
         const double hour = (page.bottom() - top) / 24.0;
