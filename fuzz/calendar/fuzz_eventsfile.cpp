@@ -32,6 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QDate probe(2010, 3, 1);
     for (int i = 0; i < 40; ++i) {
         EventList list(probe.addDays(i * 37));
+        list.setAutoDelete(true);
         (void)list.size();
     }
     for (Event *event : QList<Event *>(allEvents)) {

@@ -120,8 +120,11 @@ QByteArray eventsToICalendar(const QList<Event *> &events)
     stamp.second = now.time().second();
     stamp.zone = icaltimezone_get_utc_timezone();
     for (const Event *event : events) {
-        // Nothing to place in time.
-        if (event->startField().isNull())
+        // Nothing to place in time, or a time libical would write as 00000000T000000.
+        const EventTime &start = event->startField();
+        const EventTime &end = event->endField();
+        if (start.isNull() || !icalWritableDate(start.wallDate)
+            || (!end.isNull() && !icalWritableDate(end.wallDate.addDays(event->isAllDay() ? 1 : 0))))
             continue;
         icalcomponent_add_component(calendar, componentFor(*event, stamp));
     }

@@ -282,12 +282,17 @@ bool recurrenceFromIcal(const icalrecurrencetype &in, const QDate &reference,
     return true;
 }
 
+bool icalWritableDate(const QDate &date)
+{
+    return date.isValid() && date.year() >= 1 && date.year() <= 3000;
+}
+
 EventTime icalLocalTime(const icaltimetype &time)
 {
     if (icaltime_is_null_time(time))
         return EventTime();
     const QDate date(time.year, time.month, time.day);
-    if (!date.isValid())
+    if (!icalWritableDate(date))
         return EventTime();
     if (time.is_date)
         return EventTime::fromWallClock(date, QTime(0, 0));
@@ -299,6 +304,8 @@ EventTime icalLocalTime(const icaltimetype &time)
     const time_t seconds = icaltime_is_utc(time) ? icaltime_as_timet(time)
                                                  : icaltime_as_timet_with_zone(time, time.zone);
     const QDateTime local = QDateTime::fromSecsSinceEpoch(qint64(seconds)).toLocalTime();
+    if (!icalWritableDate(local.date()))
+        return EventTime();
     return EventTime::fromWallClock(local.date(), QTime(local.time().hour(), local.time().minute()));
 }
 

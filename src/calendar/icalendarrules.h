@@ -16,9 +16,12 @@ bool recurrenceToIcal(const QString &rule, const QString &duration, const QDate 
 bool recurrenceFromIcal(const icalrecurrencetype &in, const QDate &reference,
                         const QTime &startTime, QString &rule, QString &duration);
 
+// Whether libical can write the date: it reads later years but writes them as zeros.
+bool icalWritableDate(const QDate &date);
+
 // The local date and time an iCalendar time stands for, to the minute: floating times and
 // dates as they are written, UTC and zoned times moved into the local zone. Null when
-// invalid.
+// invalid or when it could not be written again.
 EventTime icalLocalTime(const icaltimetype &time);
 
 // libical's errors must never end the program.

@@ -470,6 +470,7 @@ void TestCalendarFiles::daylightSavingGapRoundTrip()
     QCOMPARE(event->occurrenceStart(QDate(2010, 3, 29)).time(), QTime(2, 30));
     QCOMPARE(event->alarm().time(), QTime(3, 15));
     EventList list(QDate(2010, 3, 28));
+    list.setAutoDelete(true);
     QCOMPARE(list.size(), 1);
     QVERIFY(saveCalendar());
     QCOMPARE(fileBytes(configFile(QStringLiteral("Events"))), file);

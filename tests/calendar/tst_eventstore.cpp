@@ -249,8 +249,10 @@ void TestEventStore::taskList()
     QCOMPARE(tasks.at(0)->date, day("2010-03-01"));
     QCOMPARE(tasks.at(1)->event, second);
     QVERIFY(!tasks.autoDelete());
+    tasks.setAutoDelete(true);
     // Occurrences of one date leave the tasks out.
     EventList date(day("2010-03-02"));
+    date.setAutoDelete(true);
     QVERIFY(date.isEmpty());
 }
 

@@ -91,6 +91,7 @@ private slots:
     void roundTrip();
     void exportedProperties();
     void failedExportKeepsOldFile();
+    void yearsLibicalCannotWrite();
     void importedEvents_data();
     void importedEvents();
     void importedRules_data();
@@ -175,6 +176,26 @@ void TestICalendar::failedExportKeepsOldFile()
     // A good export replaces the file whole.
     exportCalendarFile(path);
     QVERIFY(fileBytes(path).contains("BEGIN:VEVENT"));
+}
+
+// libical writes a date after the year 3000 as zeros: such events stay out of the file
+// rather than come back as the year 0.
+void TestICalendar::yearsLibicalCannotWrite()
+{
+    storedEvent("2010-03-01 10:00", "2010-03-01 11:00")->setSubject(QStringLiteral("kept"));
+    storedEvent("3001-01-01 10:00", "3001-01-01 11:00");
+    storedEvent("2999-12-30 10:00", "3001-01-01 11:00");
+    storedEvent("3000-12-31 00:00", "3000-12-31 00:00", EventAllDay);
+    storedEvent("3000-12-30 00:00", "3000-12-30 00:00", EventAllDay)->setSubject(QStringLiteral("last day"));
+    const QByteArray text = eventsToICalendar(allEvents);
+    QVERIFY(!text.contains("00000000"));
+    bool ok = false;
+    const QList<EventRecord> records = eventsFromICalendar(text, &ok);
+    QVERIFY(ok);
+    QCOMPARE(records.size(), 2);
+    QCOMPARE(records.at(0).subject, QStringLiteral("kept"));
+    QCOMPARE(records.at(1).subject, QStringLiteral("last day"));
+    QCOMPARE(records.at(1).start.wallDate, QDate(3000, 12, 30));
 }
 
 void TestICalendar::importedEvents_data()
@@ -283,6 +304,8 @@ void TestICalendar::unreadableFiles_data()
     QTest::newRow("calendar without events") << QByteArray("BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n") << false;
     QTest::newRow("event without start") << QByteArray("BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nSUMMARY:x\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n") << false;
     QTest::newRow("cut short") << QByteArray("BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nDTSTART:2010") << true;
+    // libical reads it but would write it back as 00000000T000000.
+    QTest::newRow("start after the year 3000") << QByteArray("BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nDTSTART:30010602T100000\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n") << false;
     QTest::newRow("impossible date") << QByteArray("BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nDTSTART:20101399T250000\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n") << false;
 }
 
@@ -321,7 +344,9 @@ void TestICalendar::zonedTimesBecomeLocal()
     const QByteArray text =
         "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nDTSTART:20100301T090000Z\r\nDTEND:20100301T100000Z\r\n"
         "END:VEVENT\r\nBEGIN:VEVENT\r\nDTSTART;TZID=America/New_York:20100301T090000\r\n"
-        "END:VEVENT\r\nBEGIN:VEVENT\r\nDTSTART:20100328T023000\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+        "END:VEVENT\r\nBEGIN:VEVENT\r\nDTSTART:20100328T023000\r\nEND:VEVENT\r\n"
+        // Local time moves it into the year 3001, which an export could not write again.
+        "BEGIN:VEVENT\r\nDTSTART:30001231T233000Z\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
     const QList<EventRecord> records = eventsFromICalendar(text);
     QCOMPARE(records.size(), 3);
     QCOMPARE(records.at(0).start.wallTime, QTime(10, 0));

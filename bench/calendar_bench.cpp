@@ -1,0 +1,150 @@
+// The calendar's model at 2,500, 10,000 and 40,000 events, a fifth of them repeating over ten
+// years (daily, weekly, monthly and ordinal rules, with and without a count or an end date):
+// saveCalendar and loadCalendar (per event; the write is synced, the read makes the backup
+// copy, "format" is the "Events" text alone), the notifications one load gives the views, the
+// occurrence lists of 366 days, the date picker's question for the same days, and the rescan
+// of the next alarm. Prints one row per size and each figure against the first size.
+#include "benchhome.h"
+
+#include "calendar/calendarfiles.h"
+#include "calendar/calendarnotifier.h"
+#include "calendar/event.h"
+#include "calendar/eventlist.h"
+#include "calendar/reminders.h"
+#include "toolkit/settings/config.h"
+#include "toolkit/settings/configdirectory.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <random>
+
+namespace {
+
+const char *const ruleForms[] = {"D1", "D3", "W1D1010100", "W2D0000011", "M1", "M3", "O0/0/1",
+                                 "O4/7/1", "O1/8/2", "W1D1111100"};
+const char *const durationForms[] = {"N", "N", "A10", "A150", "B20181231"};
+const char *const reminders[] = {"", "", "15 minutes", "1 hour", "1 day"};
+
+void seed(int n, std::mt19937 &random)
+{
+    deleteAllEvents();
+    lastEventId = 0;
+    const QDateTime first(QDate(2010, 1, 1), QTime(0, 0));
+    for (int i = 0; i < n; ++i) {
+        const int kind = int(random() % 10);
+        auto *event = new Event(0, kind == 0 ? EventTask : (kind == 1 ? EventAllDay : 0));
+        const QDateTime start = first.addDays(int(random() % 3650)).addSecs(900 * int(random() % 96));
+        event->setStart(start);
+        event->setEnd(start.addSecs(1800 * (1 + int(random() % 6))));
+        event->setSubject(QStringLiteral("Event number %1 of the bench").arg(i));
+        if (random() % 3 == 0)
+            event->setLocation(QStringLiteral("Room %1").arg(random() % 40));
+        if (random() % 4 == 0)
+            event->setText(QStringLiteral("Notes\nwith two lines and a\ttab"));
+        event->setCategoryId(int(random() % 5));
+        if (i % 5 == 0) {
+            event->setRecurrence(QLatin1String(ruleForms[random() % std::size(ruleForms)]));
+            event->setRecurrenceDuration(QLatin1String(durationForms[random() % std::size(durationForms)]));
+        } else {
+            event->setRecurrenceDuration(QStringLiteral("N"));
+        }
+        const QString reminder = QLatin1String(reminders[random() % std::size(reminders)]);
+        event->setReminderText(reminder);
+        if (!reminder.isEmpty())
+            event->setReminder(event->dueTime(), reminder);
+    }
+}
+
+template <class F>
+double bestMs(int rounds, F &&run)
+{
+    double best = 1e300;
+    for (int r = 0; r < rounds; ++r) {
+        QElapsedTimer timer;
+        timer.start();
+        run();
+        best = std::min(best, timer.nsecsElapsed() / 1e6);
+    }
+    return best;
+}
+
+struct Row
+{
+    int n;
+    double format, save, load, lists, picker, rescan;
+    int notices;
+};
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    enterBenchHome();
+    QCoreApplication app(argc, argv);
+    resetConfigDirectoryForTesting();
+    Config::resetToDefaults();
+    QList<int> sizes{2500, 10000, 40000};
+    if (argc > 1) {
+        sizes.clear();
+        for (const QString &size : QString::fromLatin1(argv[1]).split(QLatin1Char(',')))
+            sizes << size.toInt();
+    }
+    int notices = 0;
+    QObject::connect(&calendarNotifier(), &CalendarNotifier::calendarChanged, [&notices] { ++notices; });
+
+    QList<Row> rows;
+    std::printf("%8s %12s %12s %12s %10s %14s %14s %12s\n", "events", "format us/e", "save us/e",
+                "load us/e", "notices", "366 lists ms", "366 picker ms", "rescan us");
+    for (int n : sizes) {
+        std::mt19937 random(20261216);
+        seed(n, random);
+        Row row{};
+        row.n = n;
+        row.format = bestMs(3, [] { (void)eventsFileText(lastEventId, allEvents); }) * 1000 / n;
+        row.save = bestMs(3, [] {
+            eventsChanged = true;
+            saveCalendar();
+        }) * 1000 / n;
+        row.load = bestMs(3, [&notices] {
+            notices = 0;
+            loadCalendar();
+        }) * 1000 / n;
+        row.notices = notices;
+        const QDate from(2014, 1, 1);
+        row.lists = bestMs(3, [&from] {
+            for (int d = 0; d < 366; ++d) {
+                EventList list(from.addDays(d));
+                list.setAutoDelete(true);
+                (void)list.size();
+            }
+        });
+        row.picker = bestMs(3, [&from] {
+            int busy = 0;
+            for (int d = 0; d < 366; ++d)
+                busy += hasEventsOn(from.addDays(d)) ? 1 : 0;
+            (void)busy;
+        });
+        row.rescan = bestMs(3, [] {
+            for (int i = 0; i < 100; ++i)
+                checkAlarms(true);
+        }) * 10;
+        rows << row;
+        std::printf("%8d %12.2f %12.2f %12.2f %10d %14.1f %14.1f %12.1f\n", row.n, row.format,
+                    row.save, row.load, row.notices, row.lists, row.picker, row.rescan);
+    }
+    const Row &base = rows.first();
+    std::printf("\nagainst %d events (per event for format, save and load; per event for lists, "
+                "picker and rescan):\n", base.n);
+    for (const Row &row : rows) {
+        const double scale = double(row.n) / base.n;
+        std::printf("%8d %12.2f %12.2f %12.2f %10s %14.2f %14.2f %12.2f\n", row.n,
+                    row.format / base.format, row.save / base.save, row.load / base.load, "",
+                    row.lists / base.lists / scale, row.picker / base.picker / scale,
+                    row.rescan / base.rescan / scale);
+    }
+    deleteAllEvents();
+    return 0;
+}
