@@ -127,8 +127,8 @@ private:
     void selectAt(const QPoint &contentsPos);
     void newEventOn(const QDate &date);
     void freeOccurrences();
-    void placeBirthdays(const QDate &date, int &highest);
-    int firstFreeLane(const QDate &date) const;
+    void placeBirthdays(const QDate &date, int &highest, int &freeFrom);
+    int firstFreeLane(const QDate &date, int &freeFrom) const;
     void setLane(const QDate &date, int lane, EventOccurrence *entry);
 
     QDate base;

@@ -38,13 +38,14 @@ EventOccurrence *CalendarGrid::laneEntry(const QDate &date, int lane) const
     return it->at(lane);
 }
 
-int CalendarGrid::firstFreeLane(const QDate &date) const
+int CalendarGrid::firstFreeLane(const QDate &date, int &freeFrom) const
 {
-    const QList<EventOccurrence *> dateLanes = lanes.value(date);
-    for (int lane = 0; lane < dateLanes.size(); ++lane)
-        if (!dateLanes[lane])
-            return lane;
-    return int(dateLanes.size());
+    // Every lane below freeFrom is taken, so the search starts there; a busy day holds
+    // hundreds of entries.
+    const QList<EventOccurrence *> &dateLanes = *lanes.constFind(date);
+    while (freeFrom < dateLanes.size() && dateLanes[freeFrom])
+        ++freeFrom;
+    return freeFrom;
 }
 
 void CalendarGrid::setLane(const QDate &date, int lane, EventOccurrence *entry)
@@ -55,7 +56,7 @@ void CalendarGrid::setLane(const QDate &date, int lane, EventOccurrence *entry)
     dateLanes[lane] = entry;
 }
 
-void CalendarGrid::placeBirthdays(const QDate &date, int &highest)
+void CalendarGrid::placeBirthdays(const QDate &date, int &highest, int &freeFrom)
 {
     const QList<Contact *> contacts = contactsWithBirthday(date);
     const int categoryId = eventCategory(1) ? 1 : 0;
@@ -65,7 +66,7 @@ void CalendarGrid::placeBirthdays(const QDate &date, int &highest)
         pseudo->setCategoryId(categoryId);
         auto *entry = new EventOccurrence(pseudo, QDate(), true);
         ownedOccurrences.push_back(entry);
-        const int lane = firstFreeLane(date);
+        const int lane = firstFreeLane(date, freeFrom);
         setLane(date, lane, entry);
         highest = qMax(highest, lane);
     }
@@ -76,38 +77,43 @@ void CalendarGrid::layoutDate(const QDate &date)
     if (topLane.contains(date))
         return;
     int highest = -1;
+    int freeFrom = 0;
     EventList list(date);
     list.setAutoDelete(false);
     bool birthdaysPlaced = false;
     lanes.insert(date, {});
+    // The lowest lane of each event on the previous day, made when first needed.
+    QHash<const Event *, int> previousLanes;
+    bool previousIndexed = false;
     for (EventOccurrence *entry : std::as_const(list)) {
         if (!birthdaysPlaced && !entry->event->isAllDay()) {
-            placeBirthdays(date, highest);
+            placeBirthdays(date, highest, freeFrom);
             birthdaysPlaced = true;
         }
         ownedOccurrences.push_back(entry);
         int lane = -1;
         if (hasLeftNeighbour(date) && entry->event->isAllDay()
             && entry->event->start().date() != date) {
-            const QDate previous = date.addDays(-1);
-            layoutDate(previous);
-            const int previousTop = topLane.value(previous, -1);
-            for (int l = 0; l <= previousTop; ++l) {
-                EventOccurrence *other = laneEntry(previous, l);
-                if (other && other->event == entry->event) {
-                    if (!laneEntry(date, l))
-                        lane = l;
-                    break;
-                }
+            if (!previousIndexed) {
+                const QDate previous = date.addDays(-1);
+                layoutDate(previous);
+                const int previousTop = topLane.value(previous, -1);
+                for (int l = previousTop; l >= 0; --l)
+                    if (EventOccurrence *other = laneEntry(previous, l))
+                        previousLanes.insert(other->event, l);
+                previousIndexed = true;
             }
+            const auto found = previousLanes.constFind(entry->event);
+            if (found != previousLanes.constEnd() && !laneEntry(date, *found))
+                lane = *found;
         }
         if (lane < 0)
-            lane = firstFreeLane(date);
+            lane = firstFreeLane(date, freeFrom);
         setLane(date, lane, entry);
         highest = qMax(highest, lane);
     }
     if (!birthdaysPlaced)
-        placeBirthdays(date, highest);
+        placeBirthdays(date, highest, freeFrom);
     list.clear();
     topLane.insert(date, highest);
 }
@@ -252,6 +258,9 @@ void CalendarGrid::paintDay(QPainter *painter, const QDate &date, int x, int y, 
             continue;
         const int t = y + (n + 1) * (L + 4);
         hitItem(entry, QRect(x + 1, t + 1, w - 1, L + 4), date);
+        // Lanes below the cell would only be painted into the clipped-away area.
+        if (t >= y + h)
+            continue;
         const bool isSelected = entry->event == selected;
         int bx = x;
         int bw = w;

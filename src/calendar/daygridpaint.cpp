@@ -11,6 +11,8 @@
 #include <QFontMetrics>
 #include <QPainter>
 
+#include <vector>
+
 namespace {
 
 struct Span
@@ -63,15 +65,14 @@ QList<QPair<EventOccurrence *, int>> DayCalendarGrid::timedColumns(const QDate &
         if (!entry || entry->event->isAllDay())
             continue;
         const Span span = spanOf(entry);
+        // The columns of the entries placed before that overlap this one, in one pass.
+        std::vector<bool> taken(placed.size() + 1, false);
+        for (int i = 0; i < placed.size(); ++i)
+            if (placed[i].second < int(taken.size()) && overlaps(spans[i], span))
+                taken[placed[i].second] = true;
         int column = 0;
-        for (;;) {
-            bool taken = false;
-            for (int i = 0; i < placed.size() && !taken; ++i)
-                taken = placed[i].second == column && overlaps(spans[i], span);
-            if (!taken)
-                break;
+        while (taken[column])
             ++column;
-        }
         placed.append({entry, column});
         spans.append(span);
         count = qMax(count, column + 1);
