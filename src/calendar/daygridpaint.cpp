@@ -167,8 +167,11 @@ void DayCalendarGrid::paintDay(QPainter *painter, const QDate &date, int x, int 
         const Event *event = entry->event;
         const qint64 span = event->start().date().daysTo(event->end().date());
         const QDate lastDay = entry->date.addDays(span);
-        const int startSlot = entry->date == date ? quarterSlot(event->occurrenceStart(entry->date).time()) : 0;
-        int endSlot = lastDay == date ? quarterSlot(event->occurrenceEnd(entry->date).time()) : 96;
+        // Each local date-time costs a conversion; a busy day has hundreds of entries.
+        const QTime startTime = event->occurrenceStart(entry->date).time();
+        const QTime endTime = event->occurrenceEnd(entry->date).time();
+        const int startSlot = entry->date == date ? quarterSlot(startTime) : 0;
+        int endSlot = lastDay == date ? quarterSlot(endTime) : 96;
         if (endSlot == startSlot)
             endSlot = startSlot + 1;
         const int top = y + int(slot * startSlot);
@@ -185,8 +188,7 @@ void DayCalendarGrid::paintDay(QPainter *painter, const QDate &date, int x, int 
                           isSelected ? pal.color(QPalette::Highlight)
                                      : entryColour(event, QColor(QStringLiteral("white"))));
         QString text = tr("%1-%2\n").arg(
-            event->occurrenceStart(entry->date).time().toString(QStringLiteral("hh:mm")),
-            event->occurrenceEnd(entry->date).time().toString(QStringLiteral("hh:mm")));
+            startTime.toString(QStringLiteral("hh:mm")), endTime.toString(QStringLiteral("hh:mm")));
         if (!event->subject().isEmpty()) {
             if (bottom - top - 2 < 2 * L)
                 text.clear();
