@@ -10,10 +10,23 @@
 
 namespace {
 
-// Line breaks are written as LF whatever they were.
+QString withoutTrailingBlanks(QString text)
+{
+    while (text.endsWith(QLatin1Char(' ')) || text.endsWith(QLatin1Char('\t')))
+        text.chop(1);
+    return text;
+}
+
+// Line breaks are written as LF whatever they were; other control characters but the tab go;
+// libical drops the blanks that end a line when it reads one.
 QString exported(QString text)
 {
-    return text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    text.removeIf([](QChar c) {
+        const char16_t u = c.unicode();
+        return (u < 0x20 && u != '\t' && u != '\n') || u == 0x7f;
+    });
+    return withoutTrailingBlanks(text);
 }
 
 } // namespace
@@ -37,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!ok || again.size() != records.size())
         abort();
     for (qsizetype i = 0; i < again.size(); ++i) {
-        if (again.at(i).subject != exported(records.at(i).subject)
+        if (withoutTrailingBlanks(again.at(i).subject) != exported(records.at(i).subject)
             || again.at(i).start.wallDate != records.at(i).start.wallDate
             || again.at(i).start.wallTime != records.at(i).start.wallTime
             || again.at(i).recurrence != records.at(i).recurrence)

@@ -41,11 +41,15 @@ void addText(icalcomponent *component, icalproperty *(*make)(const char *), cons
     if (value.isEmpty())
         return;
     // libical escapes LF but writes a CR as it is, which another reader may take for the end
-    // of the line and read what follows as a property of its own; a NUL would end the text.
+    // of the line and read what follows as a property of its own; a NUL would end the text,
+    // and the other control characters, which a text value may not hold, garble its reading.
     QString text = value;
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    text.remove(QChar(0));
+    text.removeIf([](QChar c) {
+        const char16_t u = c.unicode();
+        return (u < 0x20 && u != '\t' && u != '\n') || u == 0x7f;
+    });
     icalcomponent_add_property(component, make(text.toUtf8().constData()));
 }
 

@@ -84,11 +84,13 @@ bool recordFrom(icalcomponent *component, bool task, EventRecord &record)
         end = icalcomponent_get_dtend(component);
         hasEnd = !icaltime_is_null_time(end);
     }
-    const bool allDay = hasStart ? start.is_date != 0 : (hasEnd && end.is_date != 0);
-    record.flags = (task ? quint32(EventTask) : 0u) | (allDay ? quint32(EventAllDay) : 0u);
-
     EventTime startTime = hasStart ? icalLocalTime(start) : EventTime();
     EventTime endTime = hasEnd ? icalLocalTime(end) : EventTime();
+    // Only a time that could be read says whether the entry lasts whole days: a task whose
+    // dates are all unreadable is dated now, to the minute.
+    const bool allDay = !startTime.isNull() ? start.is_date != 0
+                                            : (!endTime.isNull() && end.is_date != 0);
+    record.flags = (task ? quint32(EventTask) : 0u) | (allDay ? quint32(EventAllDay) : 0u);
     // A date's DTEND is the day after the event's last.
     if (!task && allDay && hasEnd && end.is_date && !endTime.isNull()
         && endTime.wallDate > startTime.wallDate)

@@ -77,11 +77,48 @@ bool Event::occursOn(const QDate &date, QDate &occurrenceStart) const
     }
     if (recurrenceRule.isEmpty())
         return false;
+    // The latest repetition start among the span's days up to the date. An event can span
+    // centuries, so the days are not all tried one by one.
     const qint64 span = spanDays();
-    for (qint64 i = 0; i < span; ++i) {
-        const QDate candidate = date.addDays(-i);
-        if (matchesRecurrence(candidate)) {
-            occurrenceStart = candidate;
+    if (span <= 0)
+        return false;
+    const QDate first = date.addDays(-(span - 1));
+    const QDate reference = referenceDate();
+    const RecurrenceCache &c = recurrenceCache();
+    if (!c.none && reference.isValid()) {
+        QDate lo = std::max(first, reference);
+        QDate hi = date;
+        if (c.limited) {
+            hi = std::min(hi, c.lastStart);
+            if (c.firstStart.isValid())
+                lo = std::max(lo, c.firstStart);
+        }
+        // A rule that repeats at all repeats within this many days, unless its interval is
+        // longer; past them, jump from match to match.
+        constexpr int shortWalk = 400;
+        QDate day = hi;
+        for (int i = 0; i < shortWalk && day >= lo; ++i, day = day.addDays(-1)) {
+            if (c.rule.matches(reference, day)) {
+                occurrenceStart = day;
+                return true;
+            }
+        }
+        if (day >= lo) {
+            QDate latest;
+            for (QDate match = c.rule.nextMatch(reference, lo); match.isValid() && match <= day;
+                 match = c.rule.nextMatch(reference, match.addDays(1)))
+                latest = match;
+            if (latest.isValid()) {
+                occurrenceStart = latest;
+                return true;
+            }
+        }
+    }
+    // A task's span can reach before its due date, which the rule's arithmetic still matches.
+    for (QDate day = std::min(date, reference.addDays(-1)); day.isValid() && day >= first;
+         day = day.addDays(-1)) {
+        if (matchesRecurrence(day)) {
+            occurrenceStart = day;
             return true;
         }
     }

@@ -92,6 +92,8 @@ private slots:
     void exportedProperties();
     void failedExportKeepsOldFile();
     void yearsLibicalCannotWrite();
+    void controlCharactersInTexts_data();
+    void controlCharactersInTexts();
     void importedEvents_data();
     void importedEvents();
     void importedRules_data();
@@ -198,6 +200,39 @@ void TestICalendar::yearsLibicalCannotWrite()
     QCOMPARE(records.at(1).start.wallDate, QDate(3000, 12, 30));
 }
 
+// A text value may hold no line break of its own nor control characters: a CR written raw
+// would start a property of its own in another reader.
+void TestICalendar::controlCharactersInTexts_data()
+{
+    QTest::addColumn<QString>("subject");
+    QTest::addColumn<QString>("readBack");
+    QTest::newRow("CR before a property") << QStringLiteral("a\rLOCATION:evil") << QStringLiteral("a\nLOCATION:evil");
+    QTest::newRow("CR LF") << QStringLiteral("a\r\nb") << QStringLiteral("a\nb");
+    QTest::newRow("LF") << QStringLiteral("a\nb") << QStringLiteral("a\nb");
+    QTest::newRow("tab kept") << QStringLiteral("a\tb") << QStringLiteral("a\tb");
+    QTest::newRow("backspace after CR") << QStringLiteral("a\r\bCATEGORIES:x") << QStringLiteral("a\nCATEGORIES:x");
+    QTest::newRow("NUL and DEL") << QStringLiteral("a") + QChar(0) + QStringLiteral("b") + QChar(0x7f) + QStringLiteral("c") << QStringLiteral("abc");
+    QTest::newRow("escape sequence") << QStringLiteral("\x1b[31mred") << QStringLiteral("[31mred");
+}
+
+void TestICalendar::controlCharactersInTexts()
+{
+    QFETCH(QString, subject);
+    QFETCH(QString, readBack);
+    Event *event = storedEvent("2010-03-01 10:00", "2010-03-01 11:00");
+    event->setSubject(subject);
+    event->setLocation(QStringLiteral("room"));
+    const QByteArray text = eventsToICalendar(allEvents);
+    for (const QByteArray &line : text.split('\n'))
+        QVERIFY2(!line.startsWith("LOCATION:evil") && !line.startsWith("CATEGORIES"), line.constData());
+    bool ok = false;
+    const QList<EventRecord> records = eventsFromICalendar(text, &ok);
+    QVERIFY(ok);
+    QCOMPARE(records.size(), 1);
+    QCOMPARE(records.at(0).subject, readBack);
+    QCOMPARE(records.at(0).location, QStringLiteral("room"));
+}
+
 void TestICalendar::importedEvents_data()
 {
     QTest::addColumn<QByteArray>("component");
@@ -227,6 +262,9 @@ void TestICalendar::importedEvents_data()
                                         << "2|2010-03-10|12:00|2010-03-10|12:00|Later|||0|0|100||N";
     QTest::newRow("task due only") << QByteArray("BEGIN:VTODO\r\nDUE;VALUE=DATE:20100320\r\nEND:VTODO\r\n")
                                    << "3|2010-03-20|00:00|2010-03-20|00:00||||0|0|0||N";
+    // Neither date can be read: dated now like a task without dates, not a day from midnight.
+    QTest::newRow("task with unreadable dates") << QByteArray("BEGIN:VTODO\r\nDTSTART;VALUE=DATE:30010101\r\nDUE;VALUE=DATE:20101399\r\nEND:VTODO\r\n")
+                                                << "2|2010-03-10|12:00|2010-03-10|12:00||||0|0|0||N";
     QTest::newRow("folded and escaped text") << head + "DTSTART:20100301T100000\r\nDESCRIPTION:one\\ntw\r\n o\\, three\r\nEND:VEVENT\r\n"
                                              << "0|2010-03-01|10:00|2010-03-01|10:00|||one\ntwo, three|0|0|0||N";
     QTest::newRow("LF line ends") << QByteArray("BEGIN:VEVENT\nDTSTART:20100301T100000\nSUMMARY:lf\nEND:VEVENT\n")

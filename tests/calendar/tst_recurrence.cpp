@@ -19,6 +19,8 @@ private slots:
 
     void occursOn_data();
     void occursOn();
+    void longSpansAgreeWithEveryDay_data();
+    void longSpansAgreeWithEveryDay();
     void taskRuleCountsFromDueDate();
     void nextTaskInstance();
     void nextTaskInstanceCarriesCount_data();
@@ -158,6 +160,60 @@ void TestRecurrence::occursOn()
     QCOMPARE(event->occursOn(day(date.toLatin1().constData()), found), covered);
     if (covered)
         QCOMPARE(found, day(occurrenceStart.toLatin1().constData()));
+}
+
+// Events lasting decades: the latest repetition start is found without trying each of the
+// span's days, and must be the one trying them finds.
+void TestRecurrence::longSpansAgreeWithEveryDay_data()
+{
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("end");
+    QTest::addColumn<bool>("allDay");
+    QTest::addColumn<QString>("rule");
+    QTest::addColumn<QString>("duration");
+    const QString start = QStringLiteral("1950-01-31 10:00");
+    const QString end = QStringLiteral("2010-03-01 11:00");
+    QTest::newRow("daily, count spent decades ago") << start << end << false << "D1" << "A3";
+    QTest::newRow("every 500 days") << start << end << false << "D500" << "N";
+    QTest::newRow("every 3000 days until a date") << start << end << false << "D3000" << "B19900101";
+    QTest::newRow("every third week, two days") << start << end << false << "W3D0100010" << "N";
+    QTest::newRow("every 60 weeks") << start << end << false << "W60D1000000" << "A40";
+    QTest::newRow("monthly on the 31st") << start << end << false << "M1" << "N";
+    QTest::newRow("every 17 months") << start << end << false << "M17" << "A5";
+    QTest::newRow("every 30 months, first Wednesday") << start << end << false << "O0/2/30" << "N";
+    QTest::newRow("last weekend day, all day") << "1950-01-31 00:00" << "2010-03-01 00:00" << true << "O4/8/2" << "B20000101";
+    QTest::newRow("ends at midnight") << start << "2010-03-01 00:00" << false << "D7" << "N";
+    QTest::newRow("a rule that never repeats") << start << end << false << "Dx" << "N";
+    QTest::newRow("no repetition at all") << start << end << false << "D1" << "A0";
+}
+
+void TestRecurrence::longSpansAgreeWithEveryDay()
+{
+    QFETCH(QString, start);
+    QFETCH(QString, end);
+    QFETCH(bool, allDay);
+    QFETCH(QString, rule);
+    QFETCH(QString, duration);
+    Event *event = storedEvent(start.toLatin1().constData(), end.toLatin1().constData(),
+                               allDay ? EventAllDay : 0, rule, duration);
+    const QDate first = event->start().date();
+    const qint64 days = first.daysTo(event->end().date());
+    const qint64 span = allDay ? days + 1 : (event->end().time() == QTime(0, 0) ? days : days + 1);
+    for (QDate date = event->end().date(); date < QDate(2060, 1, 1); date = date.addDays(211)) {
+        QDate expected;
+        for (qint64 i = 0; i < span && !expected.isValid(); ++i) {
+            if (event->matchesRecurrence(date.addDays(-i)))
+                expected = date.addDays(-i);
+        }
+        const bool itself = date <= event->end().date();
+        QDate found;
+        const bool covered = event->occursOn(date, found);
+        if (itself)
+            continue;
+        QCOMPARE(covered, expected.isValid());
+        if (covered)
+            QCOMPARE(found, expected);
+    }
 }
 
 // A task's intervals count from its due date, not from when it was made.
