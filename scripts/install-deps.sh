@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-5compat-dev qt6-svg-dev qt6-multimedia-dev qt6-tools-dev qt6-l10n-tools
   libgl-dev libssl-dev libdeflate-dev libical-dev
-  xvfb xauth xdotool wmsystemtray xfonts-base
+  xvfb xauth xdotool wmsystemtray xfonts-base imagemagick fonts-dejavu-core
   adwaita-icon-theme hicolor-icon-theme xdg-utils desktop-file-utils
   gnupg openssl python3
   clang lld mold libclang-rt-14-dev libpython3.11-testsuite

@@ -466,6 +466,11 @@ public slots:
 private:
     void respondCommand(int mode);
     // --- end of Message menu ---
+
+    // --- Tools command of the calendar (mainwindowcalendarcommand.cpp) ---
+public slots:
+    void slotViewCalendar();
+    // --- end of calendar command ---
 };
 
 // The program's main window; null once it is gone.

@@ -14,6 +14,7 @@ void MainWindowHooks::listMembers(HookMembers &members) const
     members.add("showIdentityManager", showIdentityManager);
     members.add("showAccountManager", showAccountManager);
     members.add("showAddressBook", showAddressBook);
+    members.add("showCalendar", showCalendar);
     members.add("showFilterManager", showFilterManager);
     members.add("showJunkManager", showJunkManager);
     members.add("showListManager", showListManager);

@@ -31,6 +31,8 @@ struct MainWindowHooks
     std::function<void(QWidget *parent)> showAccountManager;
     // The address book window with the window as parent.
     std::function<void(QWidget *parent)> showAddressBook;
+    // The calendar window.
+    std::function<void()> showCalendar;
 
     // The filters, junk filter and mailing-list windows, and a new search window with a
     // group preselected (null: none), each with the window as parent.

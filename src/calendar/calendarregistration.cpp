@@ -2,6 +2,8 @@
 
 #include "calendar/calendarfiles.h"
 #include "calendar/calendarnotifier.h"
+#include "calendar/calendarwindow.h"
+#include "app/mainwindowhooks.h"
 #include "calendar/reminders.h"
 #include "contacts/contactshooks.h"
 #include "toolkit/util/shellhooks.h"
@@ -16,4 +18,5 @@ void registerCalendar()
     shell.setQuitStep(QuitStep::Calendar, QStringLiteral("calendar"), [] { saveCalendar(); });
     // A birthday changed: the views, the task pads and the next alarm follow.
     contactsHooks().refreshCalendarViews = [] { calendarChanged(); };
+    mainWindowHooks().showCalendar = [] { showCalendarWindow(); };
 }

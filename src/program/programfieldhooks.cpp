@@ -3,6 +3,7 @@
 #include "accounts/account.h"
 #include "accounts/accountlist.h"
 #include "accounts/accountlookups.h"
+#include "calendar/datepicker.h"
 #include "compose/templates.h"
 #include "contacts/addresspicker.h"
 #include "contacts/aliases.h"
@@ -48,4 +49,9 @@ QWidget *ProgramFieldHooks::createAddressPicker(QWidget *parent, const QString &
                                                 const QString &initial, bool bareAddresses)
 {
     return ::createAddressPicker(parent, title, initial, bareAddresses);
+}
+
+QDate ProgramFieldHooks::pickDate(QWidget *parent, const QPoint &pos, const QDate &initial)
+{
+    return DatePicker::getDate(parent, initial, pos);
 }

@@ -3,8 +3,8 @@
 #include "compose/identityhooks.h"
 
 // The field widgets' questions: the identities' answers, the templates', the accounts' (the
-// account field offers every account of its type, disabled ones included) and the address
-// book's (aliases and the picker).
+// account field offers every account of its type, disabled ones included), the address
+// book's (aliases and the picker) and the calendar's (the date picker popup).
 class ProgramFieldHooks : public IdentityFieldHooks
 {
 public:
@@ -16,4 +16,5 @@ public:
     QString expandAliases(const QString &addresses) override;
     QWidget *createAddressPicker(QWidget *parent, const QString &title, const QString &initial,
                                  bool bareAddresses) override;
+    QDate pickDate(QWidget *parent, const QPoint &pos, const QDate &initial) override;
 };

@@ -752,9 +752,6 @@ void TestMainCommands::everyMenuCommandHasItsSlot()
             const QByteArray slot = item->property("slot").toByteArray();
             if (slot.isEmpty() || slot == "close()")
                 continue;
-            // The calendar's window is not part of this program yet.
-            if (slot == "slotViewCalendar()")
-                continue;
             QVERIFY2(built.metaObject()->indexOfSlot(QMetaObject::normalizedSignature(slot)) >= 0,
                      slot.constData());
         }

@@ -410,11 +410,10 @@ void TestMainWindowMenus::onlyBuiltCommandsEnabled_data()
 {
     QTest::addColumn<Arrangement>("arrangement");
     QTest::addColumn<QStringList>("disabled");
-    // Every command has its code but the calendar's, whose window is not part of the program
-    // yet, and the update check, which belongs to the start-up code this window is built
+    // Every command has its code but the update check, which belongs to the start-up code this window is built
     // without. This is the state a window is built in, before the first updateActions
     // narrows it to the selection.
-    const QStringList notBuilt = {QStringLiteral("Calendar"), QStringLiteral("CheckUpdates")};
+    const QStringList notBuilt = {QStringLiteral("CheckUpdates")};
     QTest::newRow("main") << Arrangement::Main << notBuilt;
     QTest::newRow("main without pane") << Arrangement::MainNoPane << notBuilt;
     QTest::newRow("group list") << Arrangement::GroupList << notBuilt;

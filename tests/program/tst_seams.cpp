@@ -13,16 +13,15 @@
 namespace {
 
 // Members the program leaves unset because the subsystem that answers them is not built
-// yet. Whoever builds one fills its members and deletes their rows here.
+// yet, as {"Record.member", "owner"}. Whoever builds one fills its members and deletes their
+// rows here; every subsystem is built now, so the list is empty.
 struct UnbuiltOwner
 {
     const char *member;
     const char *owner;
 };
 
-const UnbuiltOwner unbuiltOwners[] = {
-    {"FieldHooks.pickDate",                     "calendar"},
-};
+const QList<UnbuiltOwner> unbuiltOwners = {};
 
 QHash<QString, QString> unbuiltTable()
 {
