@@ -3,6 +3,7 @@
 #include "app/mainwindow.h"
 
 #include "app/panes.h"
+#include "toolkit/hqaction.h"
 
 #include <QAction>
 #include <QSignalBlocker>

@@ -271,6 +271,7 @@ void TestCommandWalk::everyEnabledCommandOnce()
         {QStringLiteral("KillDescendants"), QStringLiteral("opens FilterEditor")},
         {QStringLiteral("JunkScore"), QStringLiteral("asks This message has a junk probability of 0%")},
         {QStringLiteral("AddressBook"), QStringLiteral("opens ContactManager")},
+        {QStringLiteral("Calendar"), QStringLiteral("opens CalendarWindow")},
         {QStringLiteral("Keyring"), QStringLiteral("opens PGPManager")},
         {QStringLiteral("NewsgroupSubscription"), QStringLiteral("asks You have not set up any news accounts yet")},
         {QStringLiteral("ScanLostGroups"), QStringLiteral("asks There are no lost groups in the database")},
