@@ -7,6 +7,7 @@
 #include "toolkit/util/escaping.h"
 #include "toolkit/util/safewrite.h"
 #include "toolkit/util/showmessage.h"
+#include "toolkit/util/textlinereader.h"
 
 #include <QFile>
 #include <QStringDecoder>
@@ -125,26 +126,14 @@ void appendText(QString &out, const char *key, const QString &value)
 EventsFileContents parseEventsText(QStringView text)
 {
     EventsFileContents contents;
-    qsizetype from = 0;
-    auto nextLine = [&text, &from](QStringView &line) {
-        if (from > text.size())
-            return false;
-        qsizetype end = text.indexOf(QLatin1Char('\n'), from);
-        if (end < 0)
-            end = text.size();
-        line = text.mid(from, end - from);
-        from = end + 1;
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-        return true;
-    };
+    TextLineReader lines(text);
     QStringView line;
-    if (!nextLine(line))
+    if (!lines.next(line))
         return contents;
     contents.lastId = unsignedNumber(line.trimmed().split(QLatin1Char(' ')).value(0));
     EventRecord record;
     bool assembling = false;
-    while (nextLine(line)) {
+    while (lines.next(line)) {
         if (line == QLatin1String("end")) {
             contents.endSeen = true;
             return contents;

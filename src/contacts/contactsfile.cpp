@@ -6,6 +6,7 @@
 #include "toolkit/util/escaping.h"
 #include "toolkit/util/safewrite.h"
 #include "toolkit/util/showmessage.h"
+#include "toolkit/util/textlinereader.h"
 
 #include <QFile>
 #include <QStringList>
@@ -119,27 +120,14 @@ ContactsFileContents parseContactsText(const QString &text, const QLocale &local
 {
     ContactsFileContents contents;
     // Lines are looked at in place; only values become strings of their own.
-    const QStringView all(text);
-    qsizetype from = 0;
-    auto nextLine = [&all, &from](QStringView &line) {
-        if (from > all.size())
-            return false;
-        qsizetype end = all.indexOf(QLatin1Char('\n'), from);
-        if (end < 0)
-            end = all.size();
-        line = all.mid(from, end - from);
-        from = end + 1;
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-        return true;
-    };
+    TextLineReader lines(text);
     QStringView line;
-    if (!nextLine(line))
+    if (!lines.next(line))
         return contents;
     contents.nextId = firstLineNumber(line.toString());
     ContactFields fields;
     bool assembling = false;
-    while (nextLine(line)) {
+    while (lines.next(line)) {
         if (line == QLatin1String("end")) {
             contents.endSeen = true;
             return contents;
