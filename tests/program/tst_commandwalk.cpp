@@ -7,13 +7,17 @@
 
 #include "app/mainwindow.h"
 #include "app/orvane.h"
+#include "folders/foldertree.h"
 #include "folders/grouplistview.h"
 #include "folders/groupvieweritem.h"
 #include "folders/messagelist.h"
+#include "message/batchfile.h"
 #include "message/message.h"
 #include "program/registration.h"
 #include "store/group.h"
+#include "store/groupindex.h"
 #include "store/grouplist.h"
+#include "store/grouptypes.h"
 #include "toolkit/hqaction.h"
 #include "toolkit/platform/shellopen.h"
 #include "toolkit/promptservice.h"
@@ -28,6 +32,9 @@
 #include <QFile>
 #include <QMenuBar>
 #include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -37,16 +44,21 @@
 
 namespace {
 
-// Answers every question as its window closed, and keeps what was asked.
+// Answers every question as its window closed, and keeps what was asked; a file to save
+// is named when one is set.
 class ClosingPrompts : public PromptService
 {
 public:
     PromptAnswer answer(const PromptRequest &request) override
     {
         asked << (request.text.isEmpty() ? request.caption : request.text).section(QLatin1Char('\n'), 0, 0);
-        return PromptAnswer();
+        PromptAnswer reply;
+        if (request.kind == PromptKind::SaveFile)
+            reply.path = savePath;
+        return reply;
     }
     QStringList asked;
+    QString savePath;
 };
 
 QByteArray mail(int n)
@@ -87,6 +99,7 @@ public:
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void exportFromTheTreeReadsBack();
     void everyEnabledCommandOnce();
 
 private:
@@ -181,6 +194,72 @@ void TestCommandWalk::cleanupTestCase()
         delete window.data();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     setPromptService(nullptr);
+}
+
+// Export with the folder tree focused on the inbox, the form answered with rnews in the
+// dialog: the batch import reads the same messages back.
+void TestCommandWalk::exportFromTheTreeReadsBack()
+{
+    auto *tree = qobject_cast<FolderTree *>(mainWindow->folderTree());
+    QVERIFY(tree);
+    GroupListItem *row = tree->rowOf(inboxGroup);
+    QVERIFY(row);
+    tree->view()->clearSelection();
+    tree->view()->setCurrentItem(row);
+    row->setSelected(true);
+    QApplication::setActiveWindow(mainWindow);
+    tree->view()->setFocus();
+    QVERIFY(QTest::qWaitFor([tree] { return tree->hasFocusInside(); }, 5000));
+
+    QTemporaryDir directory;
+    const QString path = directory.filePath(QStringLiteral("inbox.txt"));
+    prompts.savePath = path;
+    prompts.asked.clear();
+    QStringList dialogs;
+    QTimer hand;
+    hand.setInterval(20);
+    connect(&hand, &QTimer::timeout, this, [&dialogs] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        dialogs << QString::fromLatin1(modal->metaObject()->className());
+        for (QRadioButton *button : modal->findChildren<QRadioButton *>())
+            if (button->text().remove(QLatin1Char('&')).contains(QLatin1String("rnews")))
+                button->click();
+        QPushButton *ok = nullptr;
+        for (QPushButton *button : modal->findChildren<QPushButton *>())
+            if (button->text().remove(QLatin1Char('&')) == QLatin1String("OK"))
+                ok = button;
+        if (ok)
+            QTest::mouseClick(ok, Qt::LeftButton);
+        else if (auto *dialog = qobject_cast<QDialog *>(modal))
+            dialog->reject();
+    });
+    hand.start();
+    mainWindow->action(QStringLiteral("ExportBatch"))->trigger();
+    hand.stop();
+    prompts.savePath.clear();
+    QCOMPARE(dialogs, QStringList{QStringLiteral("ExportDialog")});
+    QCOMPARE(prompts.asked, QStringList{QStringLiteral("Export Groups")});
+
+    QFile written(path);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    const QByteArray batch = written.readAll();
+    QVERIFY2(batch.startsWith("#! rnews "), batch.left(40).constData());
+
+    Group *back = new Group(QStringLiteral("Read back"), GroupType::Folder);
+    QVERIFY(importBatchFile(path, back, false, false, nullptr));
+    // Byte for byte, in the inbox's order.
+    QList<QByteArray> exported;
+    QList<QByteArray> imported;
+    for (int number : indexNumbers(inboxGroup))
+        exported << inboxGroup->messageData(number, true);
+    for (int number : indexNumbers(back))
+        imported << back->messageData(number, true);
+    QCOMPARE(exported.size(), qsizetype(3));
+    QCOMPARE(imported, exported);
+    QVERIFY(back->deleteGroup(false, true));
+    QVERIFY(prompts.asked.mid(1).isEmpty());
 }
 
 void TestCommandWalk::everyEnabledCommandOnce()
