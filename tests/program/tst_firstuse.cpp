@@ -450,6 +450,7 @@ void TestFirstUse::wrongPasswordIsCorrectedFromTransferErrors()
     editor->buttonBox()->button(QDialogButtonBox::Apply)->click();
     QCOMPARE(wrong->password(), password);
     editor->close();
+    errors->close();
 
     mainWindow->slotTransferAccountSelected(wrong->id());
     QVERIFY2(waitFor([wrong] { return inboxGroup->messageNumbers(wrong).size() == 1 && transfersIdle(); }),
