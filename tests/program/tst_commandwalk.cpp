@@ -1,9 +1,12 @@
 // Every command the main window enables, chosen once through its menu over the program's
-// own registration: a store with mail in the inbox, two rows selected, one message shown and
-// one held in the outbox. Each window a command opens is closed, each modal one answered
+// own registration: a store with mail in the inbox, two rows selected, one message shown,
+// one held in the outbox and a news account on a real INN with a group holding an article. Each window a command opens is closed, each modal one answered
 // with Escape and each question with its window closed; nothing may crash, ask what the
 // command does not ask, or open another part's window.
+#include "innserver.h"
 #include "testenvironment.h"
+
+#include "accounts/account.h"
 
 #include "app/mainwindow.h"
 #include "app/orvane.h"
@@ -106,6 +109,7 @@ private:
     void restoreScene();
 
     Orvane &app;
+    std::unique_ptr<InnServer> inn;
     QPointer<MessageList> list;
     QList<int> numbers;
     ClosingPrompts prompts;
@@ -121,10 +125,23 @@ void TestCommandWalk::initTestCase()
         launches << program + QLatin1Char(' ') + arguments.join(QLatin1Char(' '));
         return true;
     });
+    // The news account's server, so that the transfer commands meet a real one.
+    inn = std::make_unique<InnServer>();
+    inn->addGroup(QStringLiteral("test.walk"));
+    QVERIFY2(inn->start(), qPrintable(inn->log()));
     registerSubsystems(shellHooks());
     QVERIFY(app.startUp(QString()));
     QVERIFY(mainWindow);
     QVERIFY(inboxGroup && outboxGroup);
+    // A news account with one subscribed group holding an article.
+    auto *news = new Account(QStringLiteral("News"), AccountNews, QStringLiteral("127.0.0.1"),
+                             inn->port(), QString(), QString(), 0, 0, 0, 1, 0, 0, 0, 0, 0,
+                             QString(), QString(), 0, 0, 0, 0);
+    auto *newsgroup = new Group(QStringLiteral("test.walk"), GroupType::Newsgroup);
+    newsgroup->accountId = news->id();
+    Message article(InnServer::makeArticle(QStringLiteral("test.walk"), QStringLiteral("<article@example.org>"),
+                                           QStringLiteral("an article"), "Read me.\n"));
+    QVERIFY(newsgroup->storeMessage(article, 0) > 0);
     for (int n = 1; n <= 3; ++n) {
         Message message(mail(n));
         numbers << inboxGroup->storeMessage(message, 0);
@@ -145,7 +162,7 @@ void TestCommandWalk::initTestCase()
 }
 
 // The inbox in the current tab with its first two rows selected and the list focused, the
-// first message in the pane.
+// first message in the pane. (Next Unread, say, goes on into the newsgroup.)
 void TestCommandWalk::restoreScene()
 {
     if (!mainWindow)
@@ -177,6 +194,10 @@ void TestCommandWalk::restoreScene()
         static_cast<QTreeWidgetItem *>(first)->setSelected(true);
         static_cast<QTreeWidgetItem *>(second)->setSelected(true);
     }
+    // Nothing selected in the tree: a command that selects a folder there leaves no
+    // selection for the next.
+    if (auto *tree = qobject_cast<FolderTree *>(mainWindow->folderTree()))
+        tree->view()->clearSelection();
     QApplication::setActiveWindow(mainWindow);
     rows->setFocus();
 }
@@ -194,6 +215,8 @@ void TestCommandWalk::cleanupTestCase()
         delete window.data();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     setPromptService(nullptr);
+    if (inn)
+        inn->stop();
 }
 
 // Export with the folder tree focused on the inbox, the form answered with rnews in the
@@ -352,7 +375,7 @@ void TestCommandWalk::everyEnabledCommandOnce()
         {QStringLiteral("AddressBook"), QStringLiteral("opens ContactManager")},
         {QStringLiteral("Calendar"), QStringLiteral("opens CalendarWindow")},
         {QStringLiteral("Keyring"), QStringLiteral("opens PGPManager")},
-        {QStringLiteral("NewsgroupSubscription"), QStringLiteral("asks You have not set up any news accounts yet")},
+        {QStringLiteral("NewsgroupSubscription"), QStringLiteral("opens SubsWindow")},
         {QStringLiteral("ScanLostGroups"), QStringLiteral("asks There are no lost groups in the database")},
         {QStringLiteral("Accounts"), QStringLiteral("opens AccountManager")},
         {QStringLiteral("Filters"), QStringLiteral("opens FilterManager")},
