@@ -459,6 +459,10 @@ void TestFirstNews::followupFromThePaneReachesTheServer()
         id = headerOf(back, "Message-ID");
     QCOMPARE(headerOf(back, "Message-ID"), id);
 
+    // A copy in "Sent news".
+    QVERIFY(sentNewsGroup);
+    QVERIFY(subjectsIn(sentNewsGroup).contains("Re: news 2"));
+
     const QByteArray served = fetchArticle(inn->port(), id);
     QVERIFY2(!served.isEmpty(), qPrintable(inn->log()));
     QVERIFY(served.contains("\r\nNewsgroups: test.sorvelle\r\n"));
