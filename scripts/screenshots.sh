@@ -21,7 +21,7 @@ cmake --build "$build" --target app.mainwindowpanes app.mainwindowstatus toolkit
   folders.groupeditor folders.columnlist folders.grouppicker folders.subswindow \
   compose.sendwindow compose.composeinit compose.templatemanager compose.spellchecker \
   accountwindows.accountmanager accountwindows.accounteditor accountwindows.accountwizard \
-  program.startup contacts.screenshots calendar.screenshots
+  program.startup program.firstuse program.firstnews contacts.screenshots calendar.screenshots
 
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
@@ -49,6 +49,10 @@ done
 # The program's own start-up over a prepared configuration, dovecot and gpg: the inbox with a
 # verified signed message, online IMAP folders in the tree and in a group picker.
 xvfb-run -a -s "-screen 0 1280x1024x24" "$build/tests/program/program.startup"
+# A new user's first start against dovecot and the SMTP server (wizards, the inbox, a reply),
+# and the first news session against INN (subscription, an article read, a followup).
+xvfb-run -a -s "-screen 0 1280x1024x24" "$build/tests/program/program.firstuse"
+xvfb-run -a -s "-screen 0 1280x1024x24" "$build/tests/program/program.firstnews"
 ls -l "$out"/main.png "$out"/grouplist.png "$out"/groupview.png "$out"/messageview.png \
   "$out"/statusbar.png "$out"/pictures.png "$out"/compose-mail.png "$out"/compose-news.png \
   "$out"/compose-replyall.png "$out"/compose-forward.png "$out"/startup-main.png \

@@ -1,19 +1,26 @@
 // Every command the main window enables, chosen once through its menu over the program's
-// own registration: a store with mail in the inbox, two rows selected, one message shown and
-// one held in the outbox. Each window a command opens is closed, each modal one answered
+// own registration: a store with mail in the inbox, two rows selected, one message shown,
+// one held in the outbox and a news account on a real INN with a group holding an article. Each window a command opens is closed, each modal one answered
 // with Escape and each question with its window closed; nothing may crash, ask what the
 // command does not ask, or open another part's window.
+#include "innserver.h"
 #include "testenvironment.h"
+
+#include "accounts/account.h"
 
 #include "app/mainwindow.h"
 #include "app/orvane.h"
+#include "folders/foldertree.h"
 #include "folders/grouplistview.h"
 #include "folders/groupvieweritem.h"
 #include "folders/messagelist.h"
+#include "message/batchfile.h"
 #include "message/message.h"
 #include "program/registration.h"
 #include "store/group.h"
+#include "store/groupindex.h"
 #include "store/grouplist.h"
+#include "store/grouptypes.h"
 #include "toolkit/hqaction.h"
 #include "toolkit/platform/shellopen.h"
 #include "toolkit/promptservice.h"
@@ -28,6 +35,9 @@
 #include <QFile>
 #include <QMenuBar>
 #include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -37,16 +47,21 @@
 
 namespace {
 
-// Answers every question as its window closed, and keeps what was asked.
+// Answers every question as its window closed, and keeps what was asked; a file to save
+// is named when one is set.
 class ClosingPrompts : public PromptService
 {
 public:
     PromptAnswer answer(const PromptRequest &request) override
     {
         asked << (request.text.isEmpty() ? request.caption : request.text).section(QLatin1Char('\n'), 0, 0);
-        return PromptAnswer();
+        PromptAnswer reply;
+        if (request.kind == PromptKind::SaveFile)
+            reply.path = savePath;
+        return reply;
     }
     QStringList asked;
+    QString savePath;
 };
 
 QByteArray mail(int n)
@@ -87,12 +102,14 @@ public:
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void exportFromTheTreeReadsBack();
     void everyEnabledCommandOnce();
 
 private:
     void restoreScene();
 
     Orvane &app;
+    std::unique_ptr<InnServer> inn;
     QPointer<MessageList> list;
     QList<int> numbers;
     ClosingPrompts prompts;
@@ -108,10 +125,23 @@ void TestCommandWalk::initTestCase()
         launches << program + QLatin1Char(' ') + arguments.join(QLatin1Char(' '));
         return true;
     });
+    // The news account's server, so that the transfer commands meet a real one.
+    inn = std::make_unique<InnServer>();
+    inn->addGroup(QStringLiteral("test.walk"));
+    QVERIFY2(inn->start(), qPrintable(inn->log()));
     registerSubsystems(shellHooks());
     QVERIFY(app.startUp(QString()));
     QVERIFY(mainWindow);
     QVERIFY(inboxGroup && outboxGroup);
+    // A news account with one subscribed group holding an article.
+    auto *news = new Account(QStringLiteral("News"), AccountNews, QStringLiteral("127.0.0.1"),
+                             inn->port(), QString(), QString(), 0, 0, 0, 1, 0, 0, 0, 0, 0,
+                             QString(), QString(), 0, 0, 0, 0);
+    auto *newsgroup = new Group(QStringLiteral("test.walk"), GroupType::Newsgroup);
+    newsgroup->accountId = news->id();
+    Message article(InnServer::makeArticle(QStringLiteral("test.walk"), QStringLiteral("<article@example.org>"),
+                                           QStringLiteral("an article"), "Read me.\n"));
+    QVERIFY(newsgroup->storeMessage(article, 0) > 0);
     for (int n = 1; n <= 3; ++n) {
         Message message(mail(n));
         numbers << inboxGroup->storeMessage(message, 0);
@@ -132,7 +162,7 @@ void TestCommandWalk::initTestCase()
 }
 
 // The inbox in the current tab with its first two rows selected and the list focused, the
-// first message in the pane.
+// first message in the pane. (Next Unread, say, goes on into the newsgroup.)
 void TestCommandWalk::restoreScene()
 {
     if (!mainWindow)
@@ -164,6 +194,10 @@ void TestCommandWalk::restoreScene()
         static_cast<QTreeWidgetItem *>(first)->setSelected(true);
         static_cast<QTreeWidgetItem *>(second)->setSelected(true);
     }
+    // Nothing selected in the tree: a command that selects a folder there leaves no
+    // selection for the next.
+    if (auto *tree = qobject_cast<FolderTree *>(mainWindow->folderTree()))
+        tree->view()->clearSelection();
     QApplication::setActiveWindow(mainWindow);
     rows->setFocus();
 }
@@ -181,6 +215,74 @@ void TestCommandWalk::cleanupTestCase()
         delete window.data();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     setPromptService(nullptr);
+    if (inn)
+        inn->stop();
+}
+
+// Export with the folder tree focused on the inbox, the form answered with rnews in the
+// dialog: the batch import reads the same messages back.
+void TestCommandWalk::exportFromTheTreeReadsBack()
+{
+    auto *tree = qobject_cast<FolderTree *>(mainWindow->folderTree());
+    QVERIFY(tree);
+    GroupListItem *row = tree->rowOf(inboxGroup);
+    QVERIFY(row);
+    tree->view()->clearSelection();
+    tree->view()->setCurrentItem(row);
+    row->setSelected(true);
+    QApplication::setActiveWindow(mainWindow);
+    tree->view()->setFocus();
+    QVERIFY(QTest::qWaitFor([tree] { return tree->hasFocusInside(); }, 5000));
+
+    QTemporaryDir directory;
+    const QString path = directory.filePath(QStringLiteral("inbox.txt"));
+    prompts.savePath = path;
+    prompts.asked.clear();
+    QStringList dialogs;
+    QTimer hand;
+    hand.setInterval(20);
+    connect(&hand, &QTimer::timeout, this, [&dialogs] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        dialogs << QString::fromLatin1(modal->metaObject()->className());
+        for (QRadioButton *button : modal->findChildren<QRadioButton *>())
+            if (button->text().remove(QLatin1Char('&')).contains(QLatin1String("rnews")))
+                button->click();
+        QPushButton *ok = nullptr;
+        for (QPushButton *button : modal->findChildren<QPushButton *>())
+            if (button->text().remove(QLatin1Char('&')) == QLatin1String("OK"))
+                ok = button;
+        if (ok)
+            QTest::mouseClick(ok, Qt::LeftButton);
+        else if (auto *dialog = qobject_cast<QDialog *>(modal))
+            dialog->reject();
+    });
+    hand.start();
+    mainWindow->action(QStringLiteral("ExportBatch"))->trigger();
+    hand.stop();
+    prompts.savePath.clear();
+    QCOMPARE(dialogs, QStringList{QStringLiteral("ExportDialog")});
+    QCOMPARE(prompts.asked, QStringList{QStringLiteral("Export Groups")});
+
+    QFile written(path);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    const QByteArray batch = written.readAll();
+    QVERIFY2(batch.startsWith("#! rnews "), batch.left(40).constData());
+
+    Group *back = new Group(QStringLiteral("Read back"), GroupType::Folder);
+    QVERIFY(importBatchFile(path, back, false, false, nullptr));
+    // Byte for byte, in the inbox's order.
+    QList<QByteArray> exported;
+    QList<QByteArray> imported;
+    for (int number : indexNumbers(inboxGroup))
+        exported << inboxGroup->messageData(number, true);
+    for (int number : indexNumbers(back))
+        imported << back->messageData(number, true);
+    QCOMPARE(exported.size(), qsizetype(3));
+    QCOMPARE(imported, exported);
+    QVERIFY(back->deleteGroup(false, true));
+    QVERIFY(prompts.asked.mid(1).isEmpty());
 }
 
 void TestCommandWalk::everyEnabledCommandOnce()
@@ -273,7 +375,7 @@ void TestCommandWalk::everyEnabledCommandOnce()
         {QStringLiteral("AddressBook"), QStringLiteral("opens ContactManager")},
         {QStringLiteral("Calendar"), QStringLiteral("opens CalendarWindow")},
         {QStringLiteral("Keyring"), QStringLiteral("opens PGPManager")},
-        {QStringLiteral("NewsgroupSubscription"), QStringLiteral("asks You have not set up any news accounts yet")},
+        {QStringLiteral("NewsgroupSubscription"), QStringLiteral("opens SubsWindow")},
         {QStringLiteral("ScanLostGroups"), QStringLiteral("asks There are no lost groups in the database")},
         {QStringLiteral("Accounts"), QStringLiteral("opens AccountManager")},
         {QStringLiteral("Filters"), QStringLiteral("opens FilterManager")},

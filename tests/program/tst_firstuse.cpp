@@ -5,6 +5,9 @@
 // password is corrected; the SMTP account delivers the outbox; an online IMAP account shows
 // its folders in the tree. Last, nothing the session wrote holds a password in any form.
 //
+// With SORVELLE_SCREENSHOT_DIR set (under Xvfb), the whole screen is saved after each step
+// as firstuse-<step>.png.
+//
 // The executable's own registration (registerSubsystems), so that this run wires exactly
 // what the program does.
 #include "program/registration.h"
@@ -54,6 +57,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTest>
 
 #include <cstdio>
@@ -137,6 +141,17 @@ private:
     QList<QPointer<QWidget>> handled;
 };
 
+// The whole screen, menus and dialogs included, when a directory is asked for.
+void screenshot(const QString &step)
+{
+    const QString directory = qEnvironmentVariable("SORVELLE_SCREENSHOT_DIR");
+    if (directory.isEmpty())
+        return;
+    QTest::qWait(300);
+    QGuiApplication::primaryScreen()->grabWindow(0).save(directory + QStringLiteral("/firstuse-")
+                                                         + step + QStringLiteral(".png"));
+}
+
 bool clickNext(QWizard *wizard)
 {
     QAbstractButton *next = wizard->button(QWizard::NextButton);
@@ -175,6 +190,7 @@ std::function<bool(QWidget *)> accountWizardHand(const QString &kind, int incomi
         QTest::keyClicks(wizard->confirmField(), secret);
         while (wizard->currentId() != AccountWizard::FinishPage && clickNext(wizard)) {
         }
+        screenshot(QStringLiteral("wizard-") + kind + QLatin1Char('-') + QString::number(incoming));
         wizard->button(QWizard::FinishButton)->click();
         return true;
     };
@@ -301,6 +317,7 @@ void TestFirstUse::initTestCase()
         QTest::keyClicks(wizard->emailField(), "new.user@example.net");
         while (wizard->currentId() != IdentityWizard::FinishPage && clickNext(wizard)) {
         }
+        screenshot(QStringLiteral("1-identity"));
         wizard->button(QWizard::FinishButton)->click();
         return true;
     });
@@ -433,6 +450,7 @@ void TestFirstUse::wrongPasswordIsCorrectedFromTransferErrors()
     editor->buttonBox()->button(QDialogButtonBox::Apply)->click();
     QCOMPARE(wrong->password(), password);
     editor->close();
+    errors->close();
 
     mainWindow->slotTransferAccountSelected(wrong->id());
     QVERIFY2(waitFor([wrong] { return inboxGroup->messageNumbers(wrong).size() == 1 && transfersIdle(); }),
@@ -487,6 +505,7 @@ void TestFirstUse::replyFromTheToolbarReachesTheServer()
                       list->listView()->visualItemRect(row).center());
     QVERIFY(waitFor([] { return mainWindow->messageViewer()->hasMessage(); }, 10000));
     QCOMPARE(mainWindow->messageViewer()->messageNumber(), original);
+    screenshot(QStringLiteral("2-inbox-read"));
 
     QToolButton *reply = mainWindow->replyToolButton();
     QVERIFY(reply);
@@ -503,6 +522,7 @@ void TestFirstUse::replyFromTheToolbarReachesTheServer()
     compose->bodyEdit->moveCursor(QTextCursor::Start);
     QTest::keyClicks(compose->bodyEdit, QStringLiteral("Thanks, it arrived."));
     QTest::keyClick(compose->bodyEdit, Qt::Key_Return);
+    screenshot(QStringLiteral("3-reply-typed"));
     compose->action(QStringLiteral("SendMail"))->trigger();
 
     // Sent at once or queued: Send All drains whatever waits.
@@ -521,6 +541,9 @@ void TestFirstUse::replyFromTheToolbarReachesTheServer()
     for (int number : indexNumbers(sentMailGroup))
         copied = copied || Message(sentMailGroup->messageData(number)).subject() == QLatin1String("Re: welcome 1");
     QVERIFY(copied);
+    // The original now carries the replied mark.
+    QVERIFY(indexIsReplied(inboxGroup, original));
+    screenshot(QStringLiteral("4-replied"));
     QVERIFY2(prompts->unexpected.isEmpty(), qPrintable(prompts->unexpected.join('\n')));
 }
 
@@ -551,6 +574,7 @@ void TestFirstUse::onlineImapAccountShowsItsFolders()
                  diagnosis(prompts->asked).constData());
     }
     QVERIFY(shown);
+    screenshot(QStringLiteral("5-imap-folders"));
     GroupListItem *root = tree->rowOf(imap);
     QVERIFY(root->text(0).contains(imap->name()));
     QStringList children;
