@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSignalSpy>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <ctime>
@@ -52,6 +53,8 @@ private slots:
 
     void binOfTheDay_data();
     void binOfTheDay();
+    void binOfTheDayInEveryZone_data();
+    void binOfTheDayInEveryZone();
     void attachmentsRule_data();
     void attachmentsRule();
     void attachmentsMarkOnStore();
@@ -152,6 +155,46 @@ void TestStoring::binOfTheDay()
     QVERIFY(QFile::exists(group->binPath(bin)));
     QVERIFY(!QFile::exists(group->binPath(0)));
     QCOMPARE(storedBytes(group, number), mail("<day@x>", "Day"));
+}
+
+// The bin of each second around a local midnight, in zones whose day starts off the hour
+// or not at all (summer time beginning at midnight), asked in an order that goes back.
+void TestStoring::binOfTheDayInEveryZone_data()
+{
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<qint64>("dayStarts");
+    QTest::addColumn<int>("before");
+    QTest::addColumn<int>("after");
+    QTest::newRow("UTC") << QByteArray("UTC") << qint64(1798761600) << 31 << 1;
+    QTest::newRow("+05:45") << QByteArray("Asia/Kathmandu") << qint64(1797704100) << 19 << 20;
+    QTest::newRow("+13:45") << QByteArray("Pacific/Chatham") << qint64(1797675300) << 19 << 20;
+    QTest::newRow("-03:30") << QByteArray("America/St_Johns") << qint64(1797737400) << 19 << 20;
+    QTest::newRow("-00:44:30") << QByteArray("Africa/Monrovia") << qint64(44585070) << 31 << 1;
+    QTest::newRow("summer time at midnight") << QByteArray("America/Santiago") << qint64(1788667200) << 5 << 6;
+    QTest::newRow("summer time at midnight, north")
+        << QByteArray("America/Havana") << qint64(1772946000) << 7 << 8;
+}
+
+void TestStoring::binOfTheDayInEveryZone()
+{
+    QFETCH(QByteArray, zone);
+    QFETCH(qint64, dayStarts);
+    QFETCH(int, before);
+    QFETCH(int, after);
+    const QByteArray previous = qgetenv("TZ");
+    const auto restore = qScopeGuard([&] {
+        qputenv("TZ", previous);
+        tzset();
+    });
+    qputenv("TZ", zone);
+    tzset();
+    const qint64 offsets[] = {-900, -2, -1, 0, 1, 2, -1, 899, 900, -1, 0, -901, 3600};
+    for (const qint64 offset : offsets) {
+        const qint64 when = dayStarts + offset;
+        const int expected = offset < 0 ? before : after;
+        QCOMPARE(binForStoringAt(when), expected);
+        QCOMPARE(binForStoringAt(when), binForStoring(QDateTime::fromSecsSinceEpoch(when)));
+    }
 }
 
 void TestStoring::attachmentsRule_data()
