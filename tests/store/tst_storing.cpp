@@ -86,6 +86,8 @@ private slots:
     void importantMailFlagged();
     void filtersChooseTheTarget();
     void failingFilterStoresNothing();
+    void storedAsTheFiltersLeftIt_data();
+    void storedAsTheFiltersLeftIt();
     void compressedAheadStoresTheSameBytes_data();
     void compressedAheadStoresTheSameBytes();
     void givenNumberSkipsFilters();
@@ -911,6 +913,69 @@ void TestStoring::failingFilterStoresNothing()
     QCOMPARE(group->messageCount, 0);
     QCOMPARE(group->highestNumber, 0);
     QVERIFY(!QFile::exists(group->filePath(QStringLiteral("Overview"))));
+}
+
+// A fetched message is stored from what the filters left of it: the header they added is
+// read, a text they replaced is not (the bytes are stored), nor a field the fetch sets.
+void TestStoring::storedAsTheFiltersLeftIt_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<quint32>("flags");
+    QTest::addColumn<QByteArray>("subject");
+    QTest::addColumn<int>("serverId");
+    const quint32 stored = IndexFlag::Stored;
+    QTest::newRow("left alone") << "none" << stored << QByteArray("Outer") << 7;
+    QTest::newRow("header added") << "add" << (stored | IndexFlag::HighImportance) << QByteArray("Outer") << 7;
+    QTest::newRow("text replaced") << "content" << stored << QByteArray("Outer") << 7;
+    QTest::newRow("marked composed") << "composed" << stored << QByteArray("Outer") << 7;
+    QTest::newRow("header-only set") << "headerOnly" << stored << QByteArray("Outer") << 7;
+    QTest::newRow("server id changed") << "serverId" << stored << QByteArray("Outer") << 7;
+}
+
+void TestStoring::storedAsTheFiltersLeftIt()
+{
+    QFETCH(QString, change);
+    QFETCH(quint32, flags);
+    QFETCH(QByteArray, subject);
+    QFETCH(int, serverId);
+    static QString applied;
+    applied = change;
+    StoreHooks hooks = storeHooks();
+    hooks.applyFilters = [](Message &message, Group **, bool, bool, bool, bool *) {
+        // Read before the change, as the filters' conditions do.
+        message.subject();
+        message.isHighImportance();
+        if (applied == QLatin1String("add"))
+            message.addHeaders("Importance: high");
+        else if (applied == QLatin1String("content"))
+            message.setContent("Subject: Inner\nImportance: high\n\nInner text.\n");
+        else if (applied == QLatin1String("composed"))
+            message.composed = true;
+        else if (applied == QLatin1String("headerOnly"))
+            message.headerOnly = true;
+        else if (applied == QLatin1String("serverId"))
+            message.serverId = 99;
+        return true;
+    };
+    setStoreHooks(hooks);
+    Group *group = newGroup(QStringLiteral("Left"), GroupType::Folder);
+    FetchedMessage fetched;
+    fetched.target = group;
+    fetched.raw = mail("<left@x>", "Outer");
+    fetched.serverId = 7;
+    fetched.filterMail = true;
+    QVERIFY(storeFetchedMessage(fetched));
+    const int number = group->messageNumbers(nullptr).value(0);
+    QCOMPARE(number, 1);
+    const IndexRecord record = recordOf(group, number);
+    QCOMPARE(record.flags & ~IndexFlag::Dirty, flags);
+    QCOMPARE(record.serverId, serverId);
+    QCOMPARE(record.sentDate, quint32(1292303728)); // the Date of the stored bytes
+    QVERIFY(fileBytes(group->filePath(QStringLiteral("Overview"))).startsWith("1\t" + subject + "\t"));
+    const QByteArray expected = change == QLatin1String("add")
+                                    ? mail("<left@x>", "Outer", "Hello.\n", "Importance: high\n")
+                                    : mail("<left@x>", "Outer");
+    QCOMPARE(storedBytes(group, number), expected);
 }
 
 void TestStoring::compressedAheadStoresTheSameBytes_data()
