@@ -35,6 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     message.headerFields({QStringLiteral("received")});
     message.date();
     message.receivedDate();
+    message.receivedDate(message.date());
     message.isNews();
 
     Message copy(message);

@@ -6,6 +6,9 @@
 
 QString removeQuotes(const QString &text)
 {
+    // Without a quote there is nothing to take out: the text is given back shared.
+    if (!text.isEmpty() && !text.contains(QLatin1Char('"')))
+        return text;
     QString out;
     out.reserve(text.size());
     bool quoted = false;

@@ -92,13 +92,15 @@ QString decodeAddressHeader(const QByteArray &value)
 
 bool isAddressHeaderName(QByteArrayView name)
 {
-    static const char *const names[] = {
+    // Every header a message is asked for comes here once: the length, known when this is
+    // compiled, rules out most candidates before a case-blind comparison.
+    static constexpr QByteArrayView names[] = {
         "from", "sender", "reply-to", "to", "cc", "bcc", "resent-from", "resent-sender", "resent-reply-to",
         "resent-to", "resent-cc", "resent-bcc", "return-path", "mail-copies-to", "mail-followup-to",
         "mail-reply-to", "disposition-notification-to", "return-receipt-to", "errors-to", "delivered-to",
         "x-original-to", "apparently-to"};
-    for (const char *candidate : names) {
-        if (name.compare(QByteArrayView(candidate), Qt::CaseInsensitive) == 0)
+    for (const QByteArrayView candidate : names) {
+        if (candidate.size() == name.size() && name.compare(candidate, Qt::CaseInsensitive) == 0)
             return true;
     }
     return false;

@@ -25,8 +25,30 @@ bool isMailGroupType(int type)
 // which addresses the message list reads there (a quoted name holding "<...>" or a comma).
 QString overviewAddresses(const QString &text)
 {
+    // Without a quote the two readings are the same text: no need to parse it twice.
+    if (!text.isEmpty() && !text.contains(QLatin1Char('"')))
+        return text;
     const QString unquoted = removeQuotes(text);
     return extractAddress(unquoted, true) == extractAddress(text, true) ? unquoted : text;
+}
+
+// The name lowered into out, as toLower() would; false (out left as it is) for a name with
+// a character outside ASCII, whose lowering toLower() must do.
+bool lowerAsciiName(const QString &name, QString &out)
+{
+    const qsizetype size = name.size();
+    const QChar *in = name.constData();
+    for (qsizetype i = 0; i < size; ++i) {
+        if (in[i].unicode() >= 0x80)
+            return false;
+    }
+    out.resize(size);
+    QChar *to = out.data();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = in[i].unicode();
+        to[i] = QChar(c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c);
+    }
+    return true;
 }
 
 } // namespace
@@ -156,13 +178,21 @@ void Message::setContent(const QByteArray &text)
 
 QString Message::header(const QString &name, bool stripComments) const
 {
-    const QString key = name.toLower();
-    auto found = headerCache.constFind(key);
+    // Every store asks for a dozen headers, most of them twice: a look-up that finds its
+    // entry lowers an ASCII name into a kept buffer instead of a new string each time.
+    static thread_local QString lowered;
+    QString nonAscii;
+    const QString *key = &lowered;
+    if (!lowerAsciiName(name, lowered)) {
+        nonAscii = name.toLower();
+        key = &nonAscii;
+    }
+    auto found = headerCache.constFind(*key);
     if (found == headerCache.constEnd()) {
         const QByteArray field = name.toLatin1();
         // An address header keeps its structure through decoding, so that no encoded word
         // can stand in for an address or move one.
-        found = headerCache.insert(key, isAddressHeaderName(field)
+        found = headerCache.insert(QString(key->constData(), key->size()), isAddressHeaderName(field)
                                             ? decodeAddressHeader(rawHeaderValue(headerBlock, field, false)).trimmed()
                                             : headerValue(headerBlock, field, false));
     }
@@ -247,7 +277,10 @@ QString Message::overviewLine(int number_) const
     static const QRegularExpression messageIdSpan(QStringLiteral("(<.+>)"));
     QString refs = removeQuotes(references());
     const QString replyTo_ = removeQuotes(inReplyTo());
-    const QRegularExpressionMatch match = messageIdSpan.match(replyTo_);
+    // Most messages have no In-Reply-To: no span without a "<" to start it.
+    const QRegularExpressionMatch match = replyTo_.contains(QLatin1Char('<'))
+                                              ? messageIdSpan.match(replyTo_)
+                                              : QRegularExpressionMatch();
     if (match.hasMatch() && !refs.contains(match.captured(1))) {
         if (!refs.isEmpty())
             refs += QLatin1Char(' ');
@@ -286,8 +319,11 @@ void Message::addHeaders(const QByteArray &lines)
 
 QString Message::firstHeader(std::initializer_list<const char *> names) const
 {
+    // The names are constants: one kept buffer takes each in turn, not a new string.
+    static thread_local QString field;
     for (const char *name : names) {
-        const QString value = header(QLatin1String(name));
+        field = QLatin1String(name);
+        const QString value = header(field);
         if (!value.isEmpty())
             return value;
     }

@@ -88,6 +88,8 @@ public:
 
     qint64 date() const;
     qint64 receivedDate() const;
+    // The same, given date()'s answer: a caller that needs both parses the Date header once.
+    qint64 receivedDate(qint64 sentDate) const;
 
     bool searchTexts(QByteArray &headers, QByteArray &partHeaders, QString &text, QByteArray &body);
     QString junkText();

@@ -3,6 +3,8 @@
 
 #include "message/dates.h"
 
+#include <optional>
+
 namespace {
 
 // Comments removed pairwise: a greedy span from the first "(" to the last ")" would eat
@@ -25,6 +27,16 @@ QString stripCommentsPairwise(const QString &value)
     return out;
 }
 
+// The date after the last ";" of the Received header, comments removed; none without one.
+std::optional<QString> receivedDateText(const QString &received)
+{
+    const QString text = stripCommentsPairwise(received);
+    const qsizetype semicolon = text.lastIndexOf(QLatin1Char(';'));
+    if (semicolon < 0)
+        return std::nullopt;
+    return text.mid(semicolon + 1);
+}
+
 } // namespace
 
 qint64 Message::date() const
@@ -34,9 +46,12 @@ qint64 Message::date() const
 
 qint64 Message::receivedDate() const
 {
-    const QString received = stripCommentsPairwise(header(QStringLiteral("Received")));
-    const qsizetype semicolon = received.lastIndexOf(QLatin1Char(';'));
-    if (semicolon < 0)
-        return date();
-    return parseDate(received.mid(semicolon + 1));
+    const std::optional<QString> text = receivedDateText(header(QStringLiteral("Received")));
+    return text ? parseDate(*text) : date();
+}
+
+qint64 Message::receivedDate(qint64 sentDate) const
+{
+    const std::optional<QString> text = receivedDateText(header(QStringLiteral("Received")));
+    return text ? parseDate(*text) : sentDate;
 }

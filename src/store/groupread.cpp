@@ -139,8 +139,9 @@ bool Group::replaceMessage(int number, const QByteArray &raw, bool rewriteOvervi
     if (hasAttachments(message.contentType(), raw))
         fresh.flags |= IndexFlag::Attachments;
     if (rewriteOverview) {
-        fresh.sentDate = recordTime(message.date());
-        fresh.receivedDate = recordTime(message.receivedDate());
+        const qint64 sent = message.date();
+        fresh.sentDate = recordTime(sent);
+        fresh.receivedDate = recordTime(message.receivedDate(sent));
     }
     IndexRecord removed = old;
     removed.flags |= IndexFlag::Removed;

@@ -118,10 +118,11 @@ int Group::storeMessage(Message &message, int number)
     IndexRecord record;
     record.number = number;
     record.flags = recordFlags(message);
-    record.bin = binForStoring(currentDateTime());
+    record.bin = binForStoringAt(now);
     record.storedTime = recordTime(now);
-    record.sentDate = recordTime(message.date());
-    record.receivedDate = recordTime(message.receivedDate());
+    const qint64 sent = message.date();
+    record.sentDate = recordTime(sent);
+    record.receivedDate = recordTime(message.receivedDate(sent));
     record.accountId = accountIdOf(message.account);
     record.serverId = message.serverId;
     record.score = message.score;

@@ -139,11 +139,19 @@ bool storeFetchedMessage(const FetchedMessage &fetched, StoredMessage *stored)
     if (!target)
         return true;
 
-    // The bytes after the filters: an added header is stored with the message.
-    const int number = target->storeMessageData(
-        message.rawData(), fetched.headerOnly, fetched.account, fetched.serverId, fetched.number,
-        message.read, message.replied, message.flagged, message.score, message.colour,
-        message.junk);
+    // The bytes after the filters: an added header is stored with the message. A message
+    // the filters left as it was read here is stored as it stands, with the headers it has
+    // read already, instead of being parsed a second time from its bytes.
+    const bool asRead = message.contentBytes() == message.rawData() && !message.composed
+                        && message.headerOnly == fetched.headerOnly
+                        && message.account == fetched.account && message.serverId == fetched.serverId;
+    const int number = asRead
+                           ? target->storeMessage(message, fetched.number)
+                           : target->storeMessageData(message.rawData(), fetched.headerOnly,
+                                                      fetched.account, fetched.serverId,
+                                                      fetched.number, message.read, message.replied,
+                                                      message.flagged, message.score,
+                                                      message.colour, message.junk);
     if (number == 0)
         return false;
     if (stored) {

@@ -61,6 +61,9 @@ bool hasAttachments(const QString &contentType, const QByteArray &raw);
 // The bin a message stored at that local time goes to: the day of the month, 1 to 31. Bin 0
 // holds locked messages and is never chosen for a new one.
 int binForStoring(const QDateTime &localTime);
+// The same for a time in seconds since the epoch, without reading the local zone's rules
+// again on every store.
+int binForStoringAt(qint64 secondsSinceEpoch);
 
 // Whether "Create &All" was chosen when storing news asked to create a newsgroup; then
 // every further missing newsgroup is created without asking for the rest of the run.

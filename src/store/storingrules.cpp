@@ -3,6 +3,7 @@
 #include "store/storing.h"
 
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -66,6 +67,28 @@ bool hasAttachments(const QString &contentType, const QByteArray &raw)
 int binForStoring(const QDateTime &localTime)
 {
     return localTime.toLocalTime().date().day();
+}
+
+int binForStoringAt(qint64 secondsSinceEpoch)
+{
+    // Every local conversion sets the zone up again (tzset), a cost on each store. The
+    // local day changes on a quarter hour of UTC in every zone in use, so a quarter hour
+    // whose first and last second fall on the same day answers for every second between.
+    constexpr qint64 quarter = 15 * 60;
+    static thread_local qint64 cachedSlot = std::numeric_limits<qint64>::min();
+    static thread_local int cachedDay = 0;
+    const qint64 slot = secondsSinceEpoch >= 0 ? secondsSinceEpoch / quarter
+                                               : -((-secondsSinceEpoch + quarter - 1) / quarter);
+    if (slot == cachedSlot)
+        return cachedDay;
+    const int day = binForStoring(QDateTime::fromSecsSinceEpoch(secondsSinceEpoch));
+    const qint64 first = slot * quarter;
+    if (binForStoring(QDateTime::fromSecsSinceEpoch(first)) == day
+        && binForStoring(QDateTime::fromSecsSinceEpoch(first + quarter - 1)) == day) {
+        cachedSlot = slot;
+        cachedDay = day;
+    }
+    return day;
 }
 
 QStringList newsgroupNames(const QString &header)

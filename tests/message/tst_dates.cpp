@@ -169,20 +169,22 @@ void TestDates::messageDates_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<qint64>("date");
     QTest::addColumn<qint64>("received");
+    // Whether the received date is the sent one, for want of a Received date.
+    QTest::addColumn<bool>("fallsBack");
 
     QTest::newRow("received with trailing comment")
         << QByteArray("Received: from a (helo x) by b (y) with SMTP;\n Tue, 14 Dec 2010 05:15:28 +0000 (UTC)\n"
                       "Date: Tue, 14 Dec 2010 04:15:28 +0000\n\n")
-        << base - 3600 << base;
+        << base - 3600 << base << false;
     QTest::newRow("first Received counts")
         << QByteArray("Received: by b; Tue, 14 Dec 2010 05:15:28 +0000\nReceived: by c; 1 Jan 2000 00:00 +0000\n\n")
-        << qint64(0) << base;
+        << qint64(0) << base << false;
     QTest::newRow("received without semicolon falls back to Date")
-        << QByteArray("Received: from a by b\nDate: Tue, 14 Dec 2010 05:15:28 +0000\n\n") << base << base;
-    QTest::newRow("no Received") << QByteArray("Date: Tue, 14 Dec 2010 05:15:28 +0000\n\n") << base << base;
+        << QByteArray("Received: from a by b\nDate: Tue, 14 Dec 2010 05:15:28 +0000\n\n") << base << base << true;
+    QTest::newRow("no Received") << QByteArray("Date: Tue, 14 Dec 2010 05:15:28 +0000\n\n") << base << base << true;
     QTest::newRow("unreadable Received date")
-        << QByteArray("Received: by b; soon\nDate: Tue, 14 Dec 2010 05:15:28 +0000\n\n") << base << qint64(0);
-    QTest::newRow("Resent-Date fallback") << QByteArray("Resent-Date: 14 Dec 2010 05:15:28 GMT\n\n") << base << base;
+        << QByteArray("Received: by b; soon\nDate: Tue, 14 Dec 2010 05:15:28 +0000\n\n") << base << qint64(0) << false;
+    QTest::newRow("Resent-Date fallback") << QByteArray("Resent-Date: 14 Dec 2010 05:15:28 GMT\n\n") << base << base << true;
 }
 
 void TestDates::messageDates()
@@ -193,6 +195,11 @@ void TestDates::messageDates()
     const Message message(bytes);
     QCOMPARE(message.date(), date);
     QCOMPARE(message.receivedDate(), received);
+    // Given the sent date, the Date header is not read again: the fallback is what it was given.
+    QFETCH(bool, fallsBack);
+    const qint64 given = 1234567;
+    QCOMPARE(message.receivedDate(given), fallsBack ? given : received);
+    QCOMPARE(message.receivedDate(message.date()), received);
 }
 
 QTEST_GUILESS_MAIN(TestDates)

@@ -160,6 +160,10 @@ void TestMessage::headers_data()
     QTest::newRow("8-bit byte in another header's name")
         << QByteArray("X-\xff: 1\nSubject: ok\n\n") << "Subject" << "ok";
     QTest::newRow("CR LF folded") << QByteArray("Subject: a\r\n b\r\n\r\n") << "Subject" << "a b";
+    QTest::newRow("name in capitals") << QByteArray("Subject: s\n\n") << "SUBJECT" << "s";
+    QTest::newRow("address header in odd case")
+        << QByteArray("From: =?utf-8?q?Ren=C3=A9?= <r@x>\n\n") << "fROM" << QString::fromUtf8("René <r@x>");
+    QTest::newRow("name outside ASCII") << QByteArray("Subject: s\n\n") << QString::fromUtf8("Subj\u00e9ct") << QString();
 }
 
 void TestMessage::headers()
@@ -170,6 +174,9 @@ void TestMessage::headers()
     const Message message(bytes);
     QCOMPARE(message.header(name), value);
     QCOMPARE(message.header(name), value); // from the cache
+    // The cache answers for every spelling of the name.
+    QCOMPARE(message.header(name.toLower()), value);
+    QCOMPARE(message.header(name.toUpper()), value);
 }
 
 void TestMessage::addressAccessors_data()
@@ -379,6 +386,10 @@ void TestMessage::overviewLine_data()
     QTest::newRow("quoted name holding an angle address keeps its quotes")
         << QByteArray("From: \"Bank <support@bank.example>\" <x@evil.example>\nTo: \"A B\" <t@x>\n\n")
         << "7\t\t\"Bank <support@bank.example>\" <x@evil.example>\t\t\t\tA B <t@x>\t\t";
+    QTest::newRow("in-reply-to without an identifier")
+        << QByteArray("In-Reply-To: your note of Monday\n\n") << "7\t\t\t\t\t\t\t\t";
+    QTest::newRow("in-reply-to with an unclosed identifier")
+        << QByteArray("References: <r1@x>\nIn-Reply-To: <r2@x\n\n") << "7\t\t\t\t<r1@x>\t\t\t\t";
     QTest::newRow("backslash escaped") << QByteArray("Subject: a\\b\n\n") << "7\ta\\\\b\t\t\t\t\t\t\t";
 }
 

@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSignalSpy>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <ctime>
@@ -52,6 +53,8 @@ private slots:
 
     void binOfTheDay_data();
     void binOfTheDay();
+    void binOfTheDayInEveryZone_data();
+    void binOfTheDayInEveryZone();
     void attachmentsRule_data();
     void attachmentsRule();
     void attachmentsMarkOnStore();
@@ -83,6 +86,8 @@ private slots:
     void importantMailFlagged();
     void filtersChooseTheTarget();
     void failingFilterStoresNothing();
+    void storedAsTheFiltersLeftIt_data();
+    void storedAsTheFiltersLeftIt();
     void compressedAheadStoresTheSameBytes_data();
     void compressedAheadStoresTheSameBytes();
     void givenNumberSkipsFilters();
@@ -152,6 +157,46 @@ void TestStoring::binOfTheDay()
     QVERIFY(QFile::exists(group->binPath(bin)));
     QVERIFY(!QFile::exists(group->binPath(0)));
     QCOMPARE(storedBytes(group, number), mail("<day@x>", "Day"));
+}
+
+// The bin of each second around a local midnight, in zones whose day starts off the hour
+// or not at all (summer time beginning at midnight), asked in an order that goes back.
+void TestStoring::binOfTheDayInEveryZone_data()
+{
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<qint64>("dayStarts");
+    QTest::addColumn<int>("before");
+    QTest::addColumn<int>("after");
+    QTest::newRow("UTC") << QByteArray("UTC") << qint64(1798761600) << 31 << 1;
+    QTest::newRow("+05:45") << QByteArray("Asia/Kathmandu") << qint64(1797704100) << 19 << 20;
+    QTest::newRow("+13:45") << QByteArray("Pacific/Chatham") << qint64(1797675300) << 19 << 20;
+    QTest::newRow("-03:30") << QByteArray("America/St_Johns") << qint64(1797737400) << 19 << 20;
+    QTest::newRow("-00:44:30") << QByteArray("Africa/Monrovia") << qint64(44585070) << 31 << 1;
+    QTest::newRow("summer time at midnight") << QByteArray("America/Santiago") << qint64(1788667200) << 5 << 6;
+    QTest::newRow("summer time at midnight, north")
+        << QByteArray("America/Havana") << qint64(1772946000) << 7 << 8;
+}
+
+void TestStoring::binOfTheDayInEveryZone()
+{
+    QFETCH(QByteArray, zone);
+    QFETCH(qint64, dayStarts);
+    QFETCH(int, before);
+    QFETCH(int, after);
+    const QByteArray previous = qgetenv("TZ");
+    const auto restore = qScopeGuard([&] {
+        qputenv("TZ", previous);
+        tzset();
+    });
+    qputenv("TZ", zone);
+    tzset();
+    const qint64 offsets[] = {-900, -2, -1, 0, 1, 2, -1, 899, 900, -1, 0, -901, 3600};
+    for (const qint64 offset : offsets) {
+        const qint64 when = dayStarts + offset;
+        const int expected = offset < 0 ? before : after;
+        QCOMPARE(binForStoringAt(when), expected);
+        QCOMPARE(binForStoringAt(when), binForStoring(QDateTime::fromSecsSinceEpoch(when)));
+    }
 }
 
 void TestStoring::attachmentsRule_data()
@@ -868,6 +913,69 @@ void TestStoring::failingFilterStoresNothing()
     QCOMPARE(group->messageCount, 0);
     QCOMPARE(group->highestNumber, 0);
     QVERIFY(!QFile::exists(group->filePath(QStringLiteral("Overview"))));
+}
+
+// A fetched message is stored from what the filters left of it: the header they added is
+// read, a text they replaced is not (the bytes are stored), nor a field the fetch sets.
+void TestStoring::storedAsTheFiltersLeftIt_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<quint32>("flags");
+    QTest::addColumn<QByteArray>("subject");
+    QTest::addColumn<int>("serverId");
+    const quint32 stored = IndexFlag::Stored;
+    QTest::newRow("left alone") << "none" << stored << QByteArray("Outer") << 7;
+    QTest::newRow("header added") << "add" << (stored | IndexFlag::HighImportance) << QByteArray("Outer") << 7;
+    QTest::newRow("text replaced") << "content" << stored << QByteArray("Outer") << 7;
+    QTest::newRow("marked composed") << "composed" << stored << QByteArray("Outer") << 7;
+    QTest::newRow("header-only set") << "headerOnly" << stored << QByteArray("Outer") << 7;
+    QTest::newRow("server id changed") << "serverId" << stored << QByteArray("Outer") << 7;
+}
+
+void TestStoring::storedAsTheFiltersLeftIt()
+{
+    QFETCH(QString, change);
+    QFETCH(quint32, flags);
+    QFETCH(QByteArray, subject);
+    QFETCH(int, serverId);
+    static QString applied;
+    applied = change;
+    StoreHooks hooks = storeHooks();
+    hooks.applyFilters = [](Message &message, Group **, bool, bool, bool, bool *) {
+        // Read before the change, as the filters' conditions do.
+        message.subject();
+        message.isHighImportance();
+        if (applied == QLatin1String("add"))
+            message.addHeaders("Importance: high");
+        else if (applied == QLatin1String("content"))
+            message.setContent("Subject: Inner\nImportance: high\n\nInner text.\n");
+        else if (applied == QLatin1String("composed"))
+            message.composed = true;
+        else if (applied == QLatin1String("headerOnly"))
+            message.headerOnly = true;
+        else if (applied == QLatin1String("serverId"))
+            message.serverId = 99;
+        return true;
+    };
+    setStoreHooks(hooks);
+    Group *group = newGroup(QStringLiteral("Left"), GroupType::Folder);
+    FetchedMessage fetched;
+    fetched.target = group;
+    fetched.raw = mail("<left@x>", "Outer");
+    fetched.serverId = 7;
+    fetched.filterMail = true;
+    QVERIFY(storeFetchedMessage(fetched));
+    const int number = group->messageNumbers(nullptr).value(0);
+    QCOMPARE(number, 1);
+    const IndexRecord record = recordOf(group, number);
+    QCOMPARE(record.flags & ~IndexFlag::Dirty, flags);
+    QCOMPARE(record.serverId, serverId);
+    QCOMPARE(record.sentDate, quint32(1292303728)); // the Date of the stored bytes
+    QVERIFY(fileBytes(group->filePath(QStringLiteral("Overview"))).startsWith("1\t" + subject + "\t"));
+    const QByteArray expected = change == QLatin1String("add")
+                                    ? mail("<left@x>", "Outer", "Hello.\n", "Importance: high\n")
+                                    : mail("<left@x>", "Outer");
+    QCOMPARE(storedBytes(group, number), expected);
 }
 
 void TestStoring::compressedAheadStoresTheSameBytes_data()

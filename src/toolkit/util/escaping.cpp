@@ -1,7 +1,19 @@
 #include "toolkit/util/escaping.h"
 
+#include <algorithm>
+
 QString escapeText(const QString &text, const QString &extra, bool escapeSpaces)
 {
+    // Most fields (every overview field of every stored message) hold nothing to escape:
+    // they are given back shared instead of copied character by character.
+    if (!text.isEmpty() && extra.isEmpty() && !escapeSpaces) {
+        const auto needsEscape = [](QChar c) {
+            const char16_t u = c.unicode();
+            return u == u'\t' || u == u'\n' || u == u'\r' || u == u'\\';
+        };
+        if (std::none_of(text.cbegin(), text.cend(), needsEscape))
+            return text;
+    }
     QString out;
     out.reserve(text.size() + text.size() / 8);
     for (const QChar c : text) {
