@@ -34,6 +34,7 @@
 
 #include "innserver.h"
 #include "testenvironment.h"
+#include "userhands.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -51,108 +52,9 @@ namespace {
 
 TestEnvironment *environment = nullptr;
 
-// Answers every prompt by a fragment of its text; records those no rule answers.
-class AnsweringPrompts : public PromptService
-{
-public:
-    AnsweringPrompts() { previous = setPromptService(this); }
-    ~AnsweringPrompts() override { setPromptService(previous); }
-
-    PromptAnswer answer(const PromptRequest &request) override
-    {
-        asked << request.text;
-        PromptAnswer reply;
-        for (const auto &[fragment, button] : std::as_const(rules)) {
-            if (request.text.contains(fragment)) {
-                reply.button = button;
-                return reply;
-            }
-        }
-        if (request.kind != PromptKind::Message)
-            unexpected << request.text;
-        return reply;
-    }
-
-    QList<QPair<QString, int>> rules;
-    QStringList asked;
-    QStringList unexpected;
-
-private:
-    PromptService *previous = nullptr;
-};
-
-// Works through the modal windows as they come up, one hand per window, in order.
-class ModalHands : public QObject
-{
-public:
-    ModalHands()
-    {
-        timer.setInterval(20);
-        connect(&timer, &QTimer::timeout, this, [this] { look(); });
-        timer.start();
-    }
-    void add(std::function<bool(QWidget *)> hand) { hands << std::move(hand); }
-    int waiting() const { return int(hands.size()); }
-
-private:
-    void look()
-    {
-        QWidget *window = QApplication::activeModalWidget();
-        if (!window || hands.isEmpty())
-            return;
-        for (const QPointer<QWidget> &done : std::as_const(handled)) {
-            if (done == window)
-                return;
-        }
-        if (hands.first()(window)) {
-            handled << window;
-            hands.removeFirst();
-        }
-    }
-
-    QTimer timer;
-    QList<std::function<bool(QWidget *)>> hands;
-    QList<QPointer<QWidget>> handled;
-};
-
-bool clickNext(QWizard *wizard)
-{
-    QAbstractButton *next = wizard->button(QWizard::NextButton);
-    if (!next->isVisible() || !next->isEnabled())
-        return false;
-    next->click();
-    return true;
-}
-
-bool waitFor(const std::function<bool()> &done, int timeoutMs = 60000)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QTest::qWait(20);
-    }
-    return true;
-}
-
-bool transfersIdle()
-{
-    for (Account *account : accountList) {
-        if (account->runningTransfers > 0)
-            return false;
-    }
-    return Fetcher::busyCount() == 0;
-}
-
-// The whole screen, menus and dialogs included, when a directory is asked for.
 void screenshot(const QString &step)
 {
-    const QString directory = qEnvironmentVariable("SORVELLE_SCREENSHOT_DIR");
-    if (directory.isEmpty())
-        return;
-    QTest::qWait(300);
-    QGuiApplication::primaryScreen()->grabWindow(0).save(directory + QStringLiteral("/firstnews-")
-                                                         + step + QStringLiteral(".png"));
+    saveScreenshot(QStringLiteral("firstnews"), step);
 }
 
 QString headerOf(const QByteArray &raw, const QByteArray &name)
@@ -337,7 +239,7 @@ void TestFirstNews::newNewsAccountFetchesTheGroupList()
     QVERIFY(news);
     QCOMPARE(news->port(), int(inn->port()));
     QVERIFY(news->hasFlag(AccountFlag::UseTLS));
-    QVERIFY(prompts->asked.join('\n').contains("Would you like to fetch a list of newsgroups"));
+    QVERIFY(prompts->askedTexts().join('\n').contains("Would you like to fetch a list of newsgroups"));
     QVERIFY2(prompts->unexpected.isEmpty(), qPrintable(prompts->unexpected.join('\n')));
 
     // The subscription window lists what the server carries once the list has come.
@@ -384,7 +286,7 @@ void TestFirstNews::subscribingAndTransferBringTheArticles()
 
     mainWindow->action(QStringLiteral("TransferAll"))->trigger();
     QVERIFY2(waitFor([this] { return indexNumbers(group).size() == 3 && transfersIdle(); }),
-             qPrintable(prompts->asked.join('\n')));
+             qPrintable(prompts->askedTexts().join('\n')));
     QList<QByteArray> subjects = subjectsIn(group);
     std::sort(subjects.begin(), subjects.end());
     QCOMPARE(subjects, QList<QByteArray>({"news 1", "news 2", "news 3"}));
@@ -439,13 +341,13 @@ void TestFirstNews::followupFromThePaneReachesTheServer()
     if (!indexNumbers(outboxGroup).isEmpty())
         mainWindow->action(QStringLiteral("TransferAll"))->trigger();
     QVERIFY2(waitFor([] { return indexNumbers(outboxGroup).isEmpty() && transfersIdle(); }),
-             qPrintable(prompts->asked.join('\n')));
+             qPrintable(prompts->askedTexts().join('\n')));
     QVERIFY(news->errors.isEmpty());
 
     // The next transfer brings it back into the group.
     mainWindow->action(QStringLiteral("TransferAll"))->trigger();
     QVERIFY2(waitFor([this] { return indexNumbers(group).size() == 4 && transfersIdle(); }),
-             qPrintable(prompts->asked.join('\n')));
+             qPrintable(prompts->askedTexts().join('\n')));
     QByteArray back;
     for (int number : indexNumbers(group)) {
         const QByteArray raw = group->messageData(number, true);

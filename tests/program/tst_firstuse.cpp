@@ -21,6 +21,7 @@
 #include "dovecotserver.h"
 #include "smtpserver.h"
 #include "testenvironment.h"
+#include "userhands.h"
 
 #include "accountwindows/accounteditor.h"
 #include "accountwindows/accountlistitem.h"
@@ -76,89 +77,9 @@ const QString wrongPassword = QStringLiteral("wr0ng-Battery?");
 const QString smtpUser = QStringLiteral("sender");
 const QString smtpPassword = QStringLiteral("Smtp-Staple#9");
 
-// Answers every prompt by a fragment of its text; records every one.
-class AnsweringPrompts : public PromptService
-{
-public:
-    AnsweringPrompts() { previous = setPromptService(this); }
-    ~AnsweringPrompts() override { setPromptService(previous); }
-
-    PromptAnswer answer(const PromptRequest &request) override
-    {
-        asked << request;
-        PromptAnswer reply;
-        for (const auto &[fragment, button] : std::as_const(rules)) {
-            if (request.text.contains(fragment)) {
-                reply.button = button;
-                return reply;
-            }
-        }
-        if (request.kind != PromptKind::Message)
-            unexpected << request.text;
-        return reply;
-    }
-
-    QList<QPair<QString, int>> rules;
-    QList<PromptRequest> asked;
-    QStringList unexpected;
-
-private:
-    PromptService *previous = nullptr;
-};
-
-// Works through the modal windows as they come up, one hand per window, in order.
-class ModalHands : public QObject
-{
-public:
-    ModalHands()
-    {
-        timer.setInterval(20);
-        connect(&timer, &QTimer::timeout, this, [this] { look(); });
-        timer.start();
-    }
-    // A hand takes the window it is for and returns true, or returns false to wait.
-    void add(std::function<bool(QWidget *)> hand) { hands << std::move(hand); }
-    int waiting() const { return int(hands.size()); }
-
-private:
-    void look()
-    {
-        QWidget *window = QApplication::activeModalWidget();
-        if (!window || hands.isEmpty())
-            return;
-        for (const QPointer<QWidget> &done : std::as_const(handled)) {
-            if (done == window)
-                return;
-        }
-        if (hands.first()(window)) {
-            handled << window;
-            hands.removeFirst();
-        }
-    }
-
-    QTimer timer;
-    QList<std::function<bool(QWidget *)>> hands;
-    QList<QPointer<QWidget>> handled;
-};
-
-// The whole screen, menus and dialogs included, when a directory is asked for.
 void screenshot(const QString &step)
 {
-    const QString directory = qEnvironmentVariable("SORVELLE_SCREENSHOT_DIR");
-    if (directory.isEmpty())
-        return;
-    QTest::qWait(300);
-    QGuiApplication::primaryScreen()->grabWindow(0).save(directory + QStringLiteral("/firstuse-")
-                                                         + step + QStringLiteral(".png"));
-}
-
-bool clickNext(QWizard *wizard)
-{
-    QAbstractButton *next = wizard->button(QWizard::NextButton);
-    if (!next->isVisible() || !next->isEnabled())
-        return false;
-    next->click();
-    return true;
+    saveScreenshot(QStringLiteral("firstuse"), step);
 }
 
 // The account wizard as a new user fills it in: the kind of account, then the host with its
@@ -208,17 +129,6 @@ QByteArray crlf(QByteArray lf)
     return lf.replace("\n", "\r\n");
 }
 
-bool waitFor(const std::function<bool()> &done, int timeoutMs = 60000)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QTest::qWait(20);
-    }
-    return true;
-}
-
 // What went wrong, for a failure message: the reports shown and the accounts' errors.
 QByteArray diagnosis(const QList<PromptRequest> &asked)
 {
@@ -230,15 +140,6 @@ QByteArray diagnosis(const QList<PromptRequest> &asked)
             lines << QStringLiteral("error of %1: %2").arg(account->name(), error.text);
     }
     return lines.join('\n').toUtf8();
-}
-
-bool transfersIdle()
-{
-    for (Account *account : accountList) {
-        if (account->runningTransfers > 0)
-            return false;
-    }
-    return Fetcher::busyCount() == 0;
 }
 
 QMap<QByteArray, QByteArray> storedBy(Account *account)
