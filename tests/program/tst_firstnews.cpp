@@ -178,19 +178,7 @@ void TestFirstNews::initTestCase()
                       {"Do you want to make it your default?", 2},
                       {"Would you like to fetch a list of newsgroups", 1}};
     hands = std::make_unique<ModalHands>();
-    hands->add([](QWidget *window) {
-        auto *wizard = qobject_cast<IdentityWizard *>(window);
-        if (!wizard)
-            return false;
-        clickNext(wizard);
-        QTest::keyClicks(wizard->nameField(), "News Reader");
-        clickNext(wizard);
-        QTest::keyClicks(wizard->emailField(), "reader@example.net");
-        while (wizard->currentId() != IdentityWizard::FinishPage && clickNext(wizard)) {
-        }
-        wizard->button(QWizard::FinishButton)->click();
-        return true;
-    });
+    hands->add(identityWizardHand(QStringLiteral("News Reader"), QStringLiteral("reader@example.net")));
 
     registerSubsystems(shellHooks());
     auto *app = static_cast<Orvane *>(QCoreApplication::instance());

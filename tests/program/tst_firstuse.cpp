@@ -208,20 +208,8 @@ void TestFirstUse::initTestCase()
                       {"Do you want to make it your default?", 2},
                       {"Would you like to fetch a list of folders", 1}};
     hands = std::make_unique<ModalHands>();
-    hands->add([](QWidget *window) {
-        auto *wizard = qobject_cast<IdentityWizard *>(window);
-        if (!wizard)
-            return false;
-        clickNext(wizard);
-        QTest::keyClicks(wizard->nameField(), "New User");
-        clickNext(wizard);
-        QTest::keyClicks(wizard->emailField(), "new.user@example.net");
-        while (wizard->currentId() != IdentityWizard::FinishPage && clickNext(wizard)) {
-        }
-        screenshot(QStringLiteral("1-identity"));
-        wizard->button(QWizard::FinishButton)->click();
-        return true;
-    });
+    hands->add(identityWizardHand(QStringLiteral("New User"), QStringLiteral("new.user@example.net"),
+                                  [] { screenshot(QStringLiteral("1-identity")); }));
     hands->add(accountWizardHand("receiving", AccountPOP3,
                                  QStringLiteral("127.0.0.1:%1").arg(dovecot->pop3sPort), user,
                                  password));

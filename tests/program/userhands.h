@@ -5,6 +5,7 @@
 
 #include "accounts/account.h"
 #include "accounts/accountlist.h"
+#include "compose/identitywizard.h"
 #include "toolkit/promptservice.h"
 #include "transfer/fetcher.h"
 
@@ -133,4 +134,26 @@ inline void saveScreenshot(const QString &run, const QString &step)
     QGuiApplication::primaryScreen()->grabWindow(0).save(directory + QLatin1Char('/') + run
                                                          + QLatin1Char('-') + step
                                                          + QStringLiteral(".png"));
+}
+
+// The identity wizard of a first start as a new user fills it in: the name, the address,
+// then Finish (after `onFinishPage`, a screenshot for one).
+inline std::function<bool(QWidget *)> identityWizardHand(const QString &name, const QString &email,
+                                                         std::function<void()> onFinishPage = {})
+{
+    return [=](QWidget *window) {
+        auto *wizard = qobject_cast<IdentityWizard *>(window);
+        if (!wizard)
+            return false;
+        clickNext(wizard);
+        QTest::keyClicks(wizard->nameField(), name);
+        clickNext(wizard);
+        QTest::keyClicks(wizard->emailField(), email);
+        while (wizard->currentId() != IdentityWizard::FinishPage && clickNext(wizard)) {
+        }
+        if (onFinishPage)
+            onFinishPage();
+        wizard->button(QWizard::FinishButton)->click();
+        return true;
+    };
 }
