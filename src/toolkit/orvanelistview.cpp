@@ -71,6 +71,11 @@ OrvaneListView::OrvaneListView(QWidget *parent, const char *name, Qt::WindowFlag
     setDragEnabled(false);
     setAutoExpandDelay(-1);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // The header paints whether each column is wholly selected, and asking walks every row:
+    // after Select All each repaint of the header cost as much as the selection itself. Rows
+    // are what is selected here and the header never shows columns as selected, so it gets
+    // an empty selection of its own.
+    header()->setSelectionModel(new QItemSelectionModel(model(), header()));
     autoOpenTimer = new QTimer(this);
     autoOpenTimer->setSingleShot(false);
     connect(autoOpenTimer, &QTimer::timeout, this, &OrvaneListView::slotAutoOpenTimeout);
