@@ -7,11 +7,11 @@
 #include "toolkit/util/escaping.h"
 #include "toolkit/util/safewrite.h"
 #include "toolkit/util/showmessage.h"
+#include "toolkit/util/textfiles.h"
 #include "toolkit/util/textlinereader.h"
 
 #include <QFile>
 #include <QStringDecoder>
-#include <QStringEncoder>
 
 namespace {
 
@@ -251,9 +251,7 @@ bool saveEvents()
     const QString path = eventsPath(false);
     if (path.isEmpty())
         return false;
-    QStringEncoder encoder(QStringConverter::System);
-    const QByteArray bytes = encoder.encode(eventsFileText(lastEventId, allEvents));
-    if (!writeFileSafely(path, bytes)) {
+    if (!writeTextFileQuietly(path, eventsFileText(lastEventId, allEvents))) {
         showMessage(MessageWarning, "Unable to write events");
         return false;
     }

@@ -6,6 +6,7 @@
 #include "toolkit/util/escaping.h"
 #include "toolkit/util/safewrite.h"
 #include "toolkit/util/showmessage.h"
+#include "toolkit/util/textfiles.h"
 #include "toolkit/util/textlinereader.h"
 
 #include <QFile>
@@ -201,7 +202,7 @@ bool writeContacts()
     const QString path = contactsPath(false);
     if (path.isEmpty())
         return false;
-    if (!writeFileSafely(path, contactsFileText(nextContactId, contactList).toLocal8Bit())) {
+    if (!writeTextFileQuietly(path, contactsFileText(nextContactId, contactList))) {
         showMessage(MessageWarning, "Unable to write address book");
         return false;
     }
