@@ -6,9 +6,56 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QPainter>
+#include <QPixmap>
+#include <QSaveFile>
+#include <QScreen>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <cstdlib>
+
+namespace {
+
+// For the whole-program tests, which look at a started program from outside: with
+// SORVELLE_SCREENSHOT_FILE set, the screen as the user sees it once start-up is over and a
+// window has been drawn is saved there as a PNG, in one step, so that a file there is
+// always whole.
+void saveScreenOnceShown(QApplication &app, const QString &path)
+{
+    auto *poll = new QTimer(&app);
+    poll->setInterval(100);
+    QObject::connect(poll, &QTimer::timeout, &app, [poll, path] {
+        bool drawn = false;
+        for (QWidget *window : QApplication::topLevelWidgets())
+            drawn = drawn || (window->isVisible() && window->windowHandle() && window->windowHandle()->isExposed());
+        if (!drawn)
+            return;
+        poll->deleteLater();
+        // Time for every pane's first paint.
+        QTimer::singleShot(500, [path] {
+            QScreen *screen = QGuiApplication::primaryScreen();
+            QPixmap picture = screen->grabWindow(0);
+            if (picture.isNull()) {
+                // A platform without a screen to read back (offscreen): the windows
+                // themselves, where they stand.
+                picture = QPixmap(screen->size());
+                picture.fill(Qt::black);
+                QPainter painter(&picture);
+                for (QWidget *window : QApplication::topLevelWidgets()) {
+                    if (window->isVisible())
+                        painter.drawPixmap(window->geometry().topLeft(), window->grab());
+                }
+            }
+            QSaveFile file(path);
+            if (file.open(QIODevice::WriteOnly) && picture.save(&file, "PNG"))
+                file.commit();
+        });
+    });
+    poll->start();
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -51,6 +98,8 @@ int main(int argc, char *argv[])
     // Once the program has a home: a start that fails leaves no trace in the registry.
     recordInstallDirectory();
     running = true;
+    if (const QString screenshot = qEnvironmentVariable("SORVELLE_SCREENSHOT_FILE"); !screenshot.isEmpty())
+        saveScreenOnceShown(app, screenshot);
     if (terminationPending)
         QTimer::singleShot(0, &app, &QCoreApplication::quit);
     return app.exec();

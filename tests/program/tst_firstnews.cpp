@@ -4,10 +4,11 @@
 // subscription window subscribes "test.sorvelle"; a transfer brings its three articles and
 // one is read in the pane; a followup from the pane is typed and posted, is on the server
 // (read back by Message-ID over a connection of the test's own) and comes back with the
-// next transfer.
+// next transfer. The user keeps the group's tab and quits from the File menu; the built
+// executable, started again on the same home, shows the group with the followup.
 //
 // With SORVELLE_SCREENSHOT_DIR set (under Xvfb), the whole screen is saved after each step
-// as firstnews-<step>.png.
+// as firstnews-<step>.png, the restarted program's as firstnews-8-restarted.png.
 #include "program/registration.h"
 
 #include "accounts/account.h"
@@ -25,8 +26,12 @@
 #include "store/group.h"
 #include "store/groupindex.h"
 #include "store/grouplist.h"
+#include "store/indexrecord.h"
+#include "toolkit/hqtabwidget.h"
 #include "toolkit/orvanelistview.h"
 #include "toolkit/promptservice.h"
+#include "toolkit/settings/config.h"
+#include "toolkit/settings/configdirectory.h"
 #include "toolkit/util/shellhooks.h"
 #include "transfer/fetcher.h"
 #include "transfer/fetchererrorlist.h"
@@ -38,6 +43,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -51,6 +57,32 @@
 namespace {
 
 TestEnvironment *environment = nullptr;
+
+// The server outlives the in-process run: the restarted program finds it where its account
+// says.
+std::unique_ptr<InnServer> inn;
+
+// What the in-process run leaves for the restart: the platform it ran on, the followup and
+// where its group's index lies, the saved tabs' setting, and whether the program ended by
+// its own quit.
+QString platform;
+int followupNumber = 0;
+QString groupIndexPath;
+QByteArray savedTabsSetting;
+bool programEnded = false;
+
+// The line of the settings file for key, as the program wrote it.
+QByteArray settingsLine(const QString &configDir, const QByteArray &key)
+{
+    QFile config(configDir + QStringLiteral("/Config"));
+    if (!config.open(QIODevice::ReadOnly))
+        return {};
+    for (const QByteArray &line : config.readAll().split('\n')) {
+        if (line.startsWith(key + '='))
+            return line;
+    }
+    return {};
+}
 
 void screenshot(const QString &step)
 {
@@ -143,9 +175,9 @@ private slots:
     void newNewsAccountFetchesTheGroupList();
     void subscribingAndTransferBringTheArticles();
     void followupFromThePaneReachesTheServer();
+    void tabKeptAndQuitFromTheFileMenu();
 
 private:
-    std::unique_ptr<InnServer> inn;
     std::unique_ptr<AnsweringPrompts> prompts;
     std::unique_ptr<ModalHands> hands;
     Group *group = nullptr;
@@ -192,16 +224,14 @@ void TestFirstNews::initTestCase()
 
 void TestFirstNews::cleanupTestCase()
 {
-    if (started)
+    if (started && !programEnded)
         QCoreApplication::instance()->exit(0);
     hands.reset();
-    if (inn)
-        inn->stop();
 }
 
 void TestFirstNews::newNewsAccountFetchesTheGroupList()
 {
-    hands->add([this](QWidget *window) {
+    hands->add([](QWidget *window) {
         auto *wizard = qobject_cast<AccountWizard *>(window);
         if (!wizard)
             return false;
@@ -339,8 +369,10 @@ void TestFirstNews::followupFromThePaneReachesTheServer()
     QByteArray back;
     for (int number : indexNumbers(group)) {
         const QByteArray raw = group->messageData(number, true);
-        if (headerOf(raw, "Subject") == QLatin1String("Re: news 2"))
+        if (headerOf(raw, "Subject") == QLatin1String("Re: news 2")) {
             back = raw;
+            followupNumber = number;
+        }
     }
     QVERIFY(!back.isEmpty());
     QVERIFY(back.contains("A followup from the pane."));
@@ -366,15 +398,93 @@ void TestFirstNews::followupFromThePaneReachesTheServer()
     QVERIFY2(prompts->unexpected.isEmpty(), qPrintable(prompts->unexpected.join('\n')));
 }
 
+// The user keeps the group's tab for the next start ("&Save Tabs" of the tab's own menu)
+// and quits with File > Exit: the program's own quit, whose savers write what the next
+// start reads.
+void TestFirstNews::tabKeptAndQuitFromTheFileMenu()
+{
+    QVERIFY(group && followupNumber > 0);
+    hQTabWidget *tabs = mainWindow->tabWidget();
+    QVERIFY(tabs);
+    const int index = tabs->indexOf(mainWindow->findGroupTab(group));
+    QVERIFY(index >= 0);
+    prompts->realMenus = true;
+    chooseInNextPopup(QStringLiteral("&Save Tabs"));
+    QTest::mouseClick(tabs->tabBar(), Qt::RightButton, {}, tabs->tabBar()->tabRect(index).center());
+    prompts->realMenus = false;
+    QCOMPARE(Config::getIntList(ConfigKey::GroupTabs), QLinkedList<int>{group->id});
+
+    QVERIFY(waitFor(transfersIdle));
+    const std::optional<int> code = quitFromTheFileMenu(mainWindow);
+    QVERIFY2(code, "File > Exit did not end the program");
+    QCOMPARE(*code, 0);
+    QVERIFY(!mainWindow || !mainWindow->isVisible());
+    QVERIFY2(prompts->unexpected.isEmpty(), qPrintable(prompts->unexpected.join('\n')));
+    groupIndexPath = group->filePath(QStringLiteral("Index"));
+    const std::optional<IndexRecord> record = storedIndexRecord(groupIndexPath, followupNumber);
+    QVERIFY(record);
+    savedTabsSetting = settingsLine(configDirectory(), "GroupTabs");
+    QCOMPARE(savedTabsSetting, "GroupTabs=" + QByteArray::number(group->id));
+    programEnded = true;
+}
+
+// The user starts the built program again once the first has ended.
+class TestRestart : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void builtProgramShowsTheFollowup();
+};
+
+void TestRestart::builtProgramShowsTheFollowup()
+{
+    // Of the first-start questions only the default-client offer is left, asked at every
+    // start while the answer is No (the first run's answer, given again). The identity
+    // wizard and the account offers come only without an identity or an account, and any
+    // question not answered here would hold start-up, so that no screen would be saved.
+    RestartedProgram program(QStringLiteral(SORVELLE_EXECUTABLE), *environment, platform,
+                             {QStringLiteral("&No")});
+    QVERIFY2(program.start(60000), program.output().constData());
+    const QImage screen(program.screenshotPath());
+    QVERIFY(!screen.isNull());
+    keepScreenshot(QStringLiteral("firstnews"), QStringLiteral("8-restarted"), program.screenshotPath());
+    QVERIFY2(program.quit(30000), program.output().constData());
+    const QString unexpected =
+        program.unexpectedPrompts({{QStringLiteral("Do you want to make it your default?"), QStringLiteral("&No")}});
+    QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected));
+    // What it showed: the saved tab, the group, whose followup is still there once the
+    // restarted program has saved in its turn.
+    QCOMPARE(settingsLine(environment->defaultConfigDirectory(), "GroupTabs"), savedTabsSetting);
+    const std::optional<IndexRecord> record = storedIndexRecord(groupIndexPath, followupNumber);
+    QVERIFY(record);
+    QVERIFY(!record->has(IndexFlag::Removed));
+}
+
 int main(int argc, char *argv[])
 {
     environment = new TestEnvironment;
     // Read by the application object: the test server's CA is trusted, nothing else added.
     qputenv("SORVELLE_EXTRA_CA_FILE", QFile::encodeName(QStringLiteral(SORVELLE_TLS_MATERIAL "/ca.pem")));
-    Orvane app(argc, argv);
-    app.setAttribute(Qt::AA_Use96Dpi, true);
-    TestFirstNews test;
-    return QTest::qExec(&test, argc, argv);
+    int result = 0;
+    {
+        Orvane app(argc, argv);
+        app.setAttribute(Qt::AA_Use96Dpi, true);
+        platform = QGuiApplication::platformName();
+        TestFirstNews test;
+        result = QTest::qExec(&test, argc, argv);
+    }
+    // The in-process program is gone, and with it its hold on the single instance: the
+    // built executable started now is the running program, not a second start handing
+    // its command line over.
+    if (result == 0 && programEnded) {
+        int restartArgc = 1;
+        QCoreApplication app(restartArgc, argv);
+        TestRestart restart;
+        result = QTest::qExec(&restart, restartArgc, argv);
+    }
+    inn.reset();
+    return result;
 }
 
 #include "tst_firstnews.moc"

@@ -3,10 +3,12 @@
 // for incoming and for outgoing mail; the new POP3 account fetches at once; an account with
 // a wrong password ends in "Transfer Errors", whose double click opens the editor where the
 // password is corrected; the SMTP account delivers the outbox; an online IMAP account shows
-// its folders in the tree. Last, nothing the session wrote holds a password in any form.
+// its folders in the tree. The user quits from the File menu; nothing the session wrote
+// holds a password in any form. Then the built executable is started again on the same home
+// and shows the inbox with the replied message.
 //
 // With SORVELLE_SCREENSHOT_DIR set (under Xvfb), the whole screen is saved after each step
-// as firstuse-<step>.png.
+// as firstuse-<step>.png, the restarted program's as firstuse-6-restarted.png.
 //
 // The executable's own registration (registerSubsystems), so that this run wires exactly
 // what the program does.
@@ -42,6 +44,7 @@
 #include "store/storing.h"
 #include "store/group.h"
 #include "store/groupindex.h"
+#include "store/indexrecord.h"
 #include "toolkit/hqaction.h"
 #include "toolkit/orvanelistview.h"
 #include "toolkit/promptservice.h"
@@ -55,6 +58,7 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QDirIterator>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -76,6 +80,18 @@ const QString password = QStringLiteral("Corr3ct-horse!");
 const QString wrongPassword = QStringLiteral("wr0ng-Battery?");
 const QString smtpUser = QStringLiteral("sender");
 const QString smtpPassword = QStringLiteral("Smtp-Staple#9");
+
+// The peers outlive the in-process run: the restarted program finds them where its
+// accounts say.
+std::unique_ptr<DovecotServer> dovecot;
+std::unique_ptr<SmtpServer> smtp;
+
+// What the in-process run leaves for the restart: the platform it ran on, the replied
+// message and where its group's index lies, and whether the program ended by its own quit.
+QString platform;
+int repliedNumber = 0;
+QString inboxIndexPath;
+bool programEnded = false;
 
 void screenshot(const QString &step)
 {
@@ -176,11 +192,10 @@ private slots:
     void smtpAccountDeliversTheOutbox();
     void replyFromTheToolbarReachesTheServer();
     void onlineImapAccountShowsItsFolders();
+    void quittingFromTheFileMenuSavesAndEnds();
     void noPasswordInAnythingWritten();
 
 private:
-    std::unique_ptr<DovecotServer> dovecot;
-    std::unique_ptr<SmtpServer> smtp;
     std::unique_ptr<AnsweringPrompts> prompts;
     std::unique_ptr<ModalHands> hands;
     bool started = false;
@@ -230,13 +245,9 @@ void TestFirstUse::initTestCase()
 
 void TestFirstUse::cleanupTestCase()
 {
-    if (started)
+    if (started && !programEnded)
         QCoreApplication::instance()->exit(0);
     hands.reset();
-    if (smtp)
-        smtp->stop();
-    if (dovecot)
-        dovecot->stop();
 }
 
 void TestFirstUse::firstStartSetsUpIdentityAndAccounts()
@@ -361,7 +372,7 @@ void TestFirstUse::smtpAccountDeliversTheOutbox()
                  "Message-ID: <sent.1@example.net>\n\nIt works.\n";
     QVERIFY(storeFetchedMessage(queued));
     mainWindow->action(QStringLiteral("SendAll"))->trigger();
-    QVERIFY2(waitFor([this] { return !smtp->received().isEmpty() && transfersIdle(); }),
+    QVERIFY2(waitFor([] { return !smtp->received().isEmpty() && transfersIdle(); }),
              diagnosis(prompts->asked).constData());
     const SmtpServer::Received got = smtp->received().first();
     QVERIFY(got.tls);
@@ -417,7 +428,7 @@ void TestFirstUse::replyFromTheToolbarReachesTheServer()
     // Sent at once or queued: Send All drains whatever waits.
     if (!outboxGroup->messageNumbers(send).isEmpty())
         mainWindow->action(QStringLiteral("SendAll"))->trigger();
-    QVERIFY2(waitFor([this, before] { return smtp->received().size() > before && transfersIdle(); }),
+    QVERIFY2(waitFor([before] { return smtp->received().size() > before && transfersIdle(); }),
              diagnosis(prompts->asked).constData());
     const SmtpServer::Received got = smtp->received().last();
     QCOMPARE(got.rcptTos, QStringList{"friend@example.org"});
@@ -432,6 +443,8 @@ void TestFirstUse::replyFromTheToolbarReachesTheServer()
     QVERIFY(copied);
     // The original now carries the replied mark.
     QVERIFY(indexIsReplied(inboxGroup, original));
+    repliedNumber = original;
+    inboxIndexPath = inboxGroup->filePath(QStringLiteral("Index"));
     screenshot(QStringLiteral("4-replied"));
     QVERIFY2(prompts->unexpected.isEmpty(), qPrintable(prompts->unexpected.join('\n')));
 }
@@ -470,6 +483,23 @@ void TestFirstUse::onlineImapAccountShowsItsFolders()
     for (int i = 0; i < root->childCount(); ++i)
         children << root->child(i)->text(0);
     QVERIFY2(children.join(',').contains("Inbox", Qt::CaseInsensitive), qPrintable(children.join(',')));
+}
+
+// The user quits with File > Exit: the program's own quit, whose savers write what the
+// next start reads.
+void TestFirstUse::quittingFromTheFileMenuSavesAndEnds()
+{
+    QVERIFY(repliedNumber > 0);
+    QVERIFY(waitFor(transfersIdle));
+    const std::optional<int> code = quitFromTheFileMenu(mainWindow);
+    QVERIFY2(code, "File > Exit did not end the program");
+    QCOMPARE(*code, 0);
+    QVERIFY(!mainWindow || !mainWindow->isVisible());
+    QVERIFY2(prompts->unexpected.isEmpty(), qPrintable(prompts->unexpected.join('\n')));
+    const std::optional<IndexRecord> record = storedIndexRecord(inboxIndexPath, repliedNumber);
+    QVERIFY(record);
+    QVERIFY(record->has(IndexFlag::Replied));
+    programEnded = true;
 }
 
 void TestFirstUse::noPasswordInAnythingWritten()
@@ -515,6 +545,51 @@ void TestFirstUse::noPasswordInAnythingWritten()
     }
 }
 
+// The user starts the built program again once the first has ended.
+class TestRestart : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void builtProgramShowsTheRepliedMessage();
+};
+
+void TestRestart::builtProgramShowsTheRepliedMessage()
+{
+    // Of the first-start questions only the default-client offer is left, asked at every
+    // start while the answer is No (the first run's answer, given again). The identity
+    // wizard and the account offers come only without an identity or an account, and any
+    // question not answered here would hold start-up, so that no screen would be saved.
+    // At the end the IMAP session of the start-up folder check is still counted as a
+    // transfer after its LOGOUT, so ending the program asks about transfers in progress;
+    // the user aborts them.
+    RestartedProgram program(QStringLiteral(SORVELLE_EXECUTABLE), *environment, platform,
+                             {QStringLiteral("&No"), QStringLiteral("Abort Transfers and &Exit")});
+    QVERIFY2(program.start(60000), program.output().constData());
+    const QImage screen(program.screenshotPath());
+    QVERIFY(!screen.isNull());
+    keepScreenshot(QStringLiteral("firstuse"), QStringLiteral("6-restarted"), program.screenshotPath());
+    QVERIFY2(program.quit(30000), program.output().constData());
+    const QString unexpected = program.unexpectedPrompts(
+        {{QStringLiteral("Do you want to make it your default?"), QStringLiteral("&No")},
+         {QStringLiteral("There are transfers currently in progress."), QStringLiteral("Abort Transfers and &Exit")}});
+    QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected));
+    // What it showed: the inbox (no saved tabs, the inbox shown at start), whose original
+    // is still marked replied once the restarted program has saved in its turn.
+    QFile config(environment->defaultConfigDirectory() + QStringLiteral("/Config"));
+    QVERIFY(config.open(QIODevice::ReadOnly));
+    const QList<QByteArray> settings = config.readAll().split('\n');
+    QVERIFY(settings.contains("AutoDisplayInbox=true"));
+    QVERIFY(settings.contains("GroupTabs="));
+    const std::optional<IndexRecord> record = storedIndexRecord(inboxIndexPath, repliedNumber);
+    QVERIFY(record);
+    QVERIFY(record->has(IndexFlag::Replied));
+    QVERIFY(!record->has(IndexFlag::Removed));
+    const QByteArray output = program.output();
+    for (const QString &secret : {password, wrongPassword, smtpPassword})
+        QVERIFY(!output.contains(secret.toUtf8()));
+}
+
 int main(int argc, char *argv[])
 {
     environment = new TestEnvironment;
@@ -526,13 +601,25 @@ int main(int argc, char *argv[])
     savedStderr = dup(2);
     if (FILE *file = std::freopen(capture.constData(), "w", stderr))
         setvbuf(file, nullptr, _IONBF, 0);
-    Orvane app(argc, argv);
-    app.setAttribute(Qt::AA_Use96Dpi, true);
     int result = 0;
     {
+        Orvane app(argc, argv);
+        app.setAttribute(Qt::AA_Use96Dpi, true);
+        platform = QGuiApplication::platformName();
         TestFirstUse test;
         result = QTest::qExec(&test, argc, argv);
     }
+    // The in-process program is gone, and with it its hold on the single instance: the
+    // built executable started now is the running program, not a second start handing
+    // its command line over.
+    if (result == 0 && programEnded) {
+        int restartArgc = 1;
+        QCoreApplication app(restartArgc, argv);
+        TestRestart restart;
+        result = QTest::qExec(&restart, restartArgc, argv);
+    }
+    smtp.reset();
+    dovecot.reset();
     // Show what was captured, so a failure can be read.
     QFile captured(QString::fromLocal8Bit(capture));
     if (savedStderr >= 0 && captured.open(QIODevice::ReadOnly)) {

@@ -6,19 +6,32 @@
 #include "accounts/account.h"
 #include "accounts/accountlist.h"
 #include "compose/identitywizard.h"
+#include "store/indexfile.h"
 #include "toolkit/promptservice.h"
+#include "toolkit/util/escaping.h"
 #include "transfer/fetcher.h"
+
+#include "testenvironment.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
+#include <QProcess>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QWizard>
 
 #include <functional>
+#include <optional>
+
+#include <signal.h>
 
 // Answers every prompt by a fragment of its text; records every one, and those no rule
 // answers.
@@ -31,6 +44,9 @@ public:
     PromptAnswer answer(const PromptRequest &request) override
     {
         asked << request;
+        // The popup menu itself, for a hand to choose from as a user does.
+        if (request.kind == PromptKind::Menu && realMenus)
+            return defaultPromptService().answer(request);
         PromptAnswer reply;
         for (const auto &[fragment, button] : std::as_const(rules)) {
             if (request.text.contains(fragment)) {
@@ -52,6 +68,8 @@ public:
     }
 
     QList<QPair<QString, int>> rules;
+    // Popup menus are shown for real (see chooseInNextPopup) instead of being unexpected.
+    bool realMenus = false;
     QList<PromptRequest> asked;
     QStringList unexpected;
 
@@ -136,6 +154,17 @@ inline void saveScreenshot(const QString &run, const QString &step)
                                                          + QStringLiteral(".png"));
 }
 
+// A picture taken elsewhere (by a child process) kept beside the others as <run>-<step>.png.
+inline void keepScreenshot(const QString &run, const QString &step, const QString &picture)
+{
+    const QString directory = qEnvironmentVariable("SORVELLE_SCREENSHOT_DIR");
+    if (directory.isEmpty())
+        return;
+    const QString target = directory + QLatin1Char('/') + run + QLatin1Char('-') + step + QStringLiteral(".png");
+    QFile::remove(target);
+    QFile::copy(picture, target);
+}
+
 // The identity wizard of a first start as a new user fills it in: the name, the address,
 // then Finish (after `onFinishPage`, a screenshot for one).
 inline std::function<bool(QWidget *)> identityWizardHand(const QString &name, const QString &email,
@@ -157,3 +186,208 @@ inline std::function<bool(QWidget *)> identityWizardHand(const QString &name, co
         return true;
     };
 }
+
+// The item of an open menu chosen with the keyboard: made current, then Return.
+inline bool chooseInMenu(QMenu *menu, const QString &text)
+{
+    for (QAction *action : menu->actions()) {
+        if (action->text() == text && action->isVisible() && action->isEnabled()) {
+            menu->setActiveAction(action);
+            QTest::keyClick(menu, Qt::Key_Return);
+            return true;
+        }
+    }
+    return false;
+}
+
+// The next popup menu that opens gets its item `text` chosen; a popup without that item,
+// or none within ten seconds, is closed (Escape) instead, so that nothing waits on it.
+inline void chooseInNextPopup(const QString &text)
+{
+    auto *poll = new QTimer(qApp);
+    poll->setInterval(20);
+    QDeadlineTimer deadline(10000);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, text, deadline] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu && !deadline.hasExpired())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        if (menu && !chooseInMenu(menu, text))
+            QTest::keyClick(menu, Qt::Key_Escape);
+    });
+    poll->start();
+}
+
+// A menu of the menu bar opened by a click on its title, then its item chosen.
+inline bool chooseFromMenuBar(QMainWindow *window, const QString &title, const QString &item)
+{
+    QMenuBar *bar = window->menuBar();
+    for (QAction *entry : bar->actions()) {
+        if (entry->text() != title || !entry->menu())
+            continue;
+        chooseInNextPopup(item);
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(entry).center());
+        return true;
+    }
+    return false;
+}
+
+// File > Exit as a user quits, inside the event loop the program runs in, so that the quit
+// is the program's own: the window closes, the loop ends and the quit steps (the savers)
+// run before exec() returns. The loop's exit code, or nothing when the program was still
+// running after timeoutMs.
+inline std::optional<int> quitFromTheFileMenu(QMainWindow *window, int timeoutMs = 30000)
+{
+    bool chosen = false;
+    QTimer::singleShot(0, window, [window, &chosen] {
+        chosen = chooseFromMenuBar(window, QStringLiteral("&File"), QStringLiteral("E&xit"));
+        if (!chosen)
+            QCoreApplication::exit(-1);
+    });
+    bool late = false;
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, &guard, [&late] {
+        late = true;
+        QCoreApplication::exit(-1);
+    });
+    guard.start(timeoutMs);
+    const int code = QCoreApplication::exec();
+    if (late || !chosen)
+        return std::nullopt;
+    return code;
+}
+
+// The records of a group's "Index" as they stand on disk.
+inline std::optional<IndexRecord> storedIndexRecord(const QString &indexPath, int number)
+{
+    QList<IndexRecord> records;
+    if (!readIndexFile(indexPath, &records))
+        return std::nullopt;
+    for (const IndexRecord &record : std::as_const(records)) {
+        if (record.number == number)
+            return record;
+    }
+    return std::nullopt;
+}
+
+// The built program started again by the user once the in-process run has ended: a child
+// process on the same home, configuration and registry, on the same platform. Its prompts
+// are answered from a list and logged; once its start-up is over and its window drawn it
+// saves the screen (SORVELLE_SCREENSHOT_FILE). It never outlives this object.
+class RestartedProgram
+{
+public:
+    struct Prompt
+    {
+        QString kind, caption, text, buttons, answer;
+    };
+
+    RestartedProgram(const QString &executable, const TestEnvironment &environment,
+                     const QString &platform, const QStringList &answers)
+        : executable(executable), scratch(environment.root() + QStringLiteral("/restart"))
+    {
+        QDir().mkpath(scratch);
+        QFile script(scratch + QStringLiteral("/answers"));
+        if (script.open(QIODevice::WriteOnly))
+            script.write(answers.join(QLatin1Char('\n')).toUtf8() + '\n');
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), environment.home());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), environment.configHome());
+        env.insert(QStringLiteral("XDG_DATA_HOME"), environment.dataHome());
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), environment.runtimeDir());
+        env.insert(QStringLiteral("SORVELLE_REGISTRY"), environment.registryFile());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+        env.insert(QStringLiteral("SORVELLE_PROMPT_ANSWERS"), scratch + QStringLiteral("/answers"));
+        env.insert(QStringLiteral("SORVELLE_PROMPT_LOG"), promptLogPath());
+        env.insert(QStringLiteral("SORVELLE_SCREENSHOT_FILE"), screenshotPath());
+        process.setProcessEnvironment(env);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.setStandardInputFile(QProcess::nullDevice());
+    }
+
+    ~RestartedProgram()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(10000);
+        }
+    }
+
+    QString screenshotPath() const { return scratch + QStringLiteral("/screen.png"); }
+    QString promptLogPath() const { return scratch + QStringLiteral("/prompts.log"); }
+
+    // Started, and up: start-up over and the screen saved; false when it ended before or
+    // timeoutMs passed first.
+    bool start(int timeoutMs)
+    {
+        process.start(executable, QStringList());
+        if (!process.waitForStarted(10000))
+            return false;
+        QDeadlineTimer deadline(timeoutMs);
+        while (!QFile::exists(screenshotPath())) {
+            if (deadline.hasExpired() || process.state() == QProcess::NotRunning)
+                return false;
+            process.waitForReadyRead(100);
+            captured += process.readAll();
+        }
+        return process.state() == QProcess::Running;
+    }
+
+    // Ended as the desktop ends it at logout (SIGTERM), which the program serves as an
+    // ordinary quit; true when it exited normally with code 0 within timeoutMs.
+    bool quit(int timeoutMs)
+    {
+        if (process.state() != QProcess::Running)
+            return false;
+        ::kill(pid_t(process.processId()), SIGTERM);
+        const bool ended = process.waitForFinished(timeoutMs);
+        captured += process.readAll();
+        return ended && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    }
+
+    QByteArray output() { return captured += process.readAll(); }
+
+    QList<Prompt> prompts() const
+    {
+        QList<Prompt> logged;
+        QFile log(promptLogPath());
+        if (!log.open(QIODevice::ReadOnly))
+            return logged;
+        for (const QString &line : QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            const QStringList fields = line.split(QLatin1Char('\t'));
+            if (fields.size() == 5)
+                logged << Prompt{fields[0], unescapeText(fields[1]), unescapeText(fields[2]),
+                                 unescapeText(fields[3]), unescapeText(fields[4])};
+        }
+        return logged;
+    }
+
+    // The prompts logged that no (text fragment, answer) pair of `expected` accounts for,
+    // one a line; also a line when the first expected prompt never came (so a log that
+    // stayed empty does not pass for a quiet start).
+    QString unexpectedPrompts(const QList<QPair<QString, QString>> &expected) const
+    {
+        QStringList wrong;
+        const QList<Prompt> logged = prompts();
+        bool firstCame = false;
+        for (const Prompt &prompt : logged) {
+            bool fits = false;
+            for (const auto &[fragment, answer] : expected)
+                fits = fits || (prompt.text.contains(fragment) && prompt.answer == answer);
+            firstCame = firstCame || (!expected.isEmpty() && prompt.text.contains(expected.first().first));
+            if (!fits)
+                wrong << prompt.kind + QLatin1String(": ") + prompt.text + QLatin1String(" -> ") + prompt.answer;
+        }
+        if (!expected.isEmpty() && !firstCame)
+            wrong << QLatin1String("never asked: ") + expected.first().first;
+        return wrong.join(QLatin1Char('\n'));
+    }
+
+private:
+    QString executable;
+    QString scratch;
+    QProcess process;
+    QByteArray captured;
+};
