@@ -445,11 +445,11 @@ void TestRestart::builtProgramShowsTheFollowup()
     // question not answered here would hold start-up, so that no screen would be saved.
     RestartedProgram program(QStringLiteral(SORVELLE_EXECUTABLE), *environment, platform,
                              {QStringLiteral("&No")});
-    QVERIFY2(program.start(60000), program.output().constData());
+    QVERIFY2(program.start(60000), program.report().constData());
     const QImage screen(program.screenshotPath());
     QVERIFY(!screen.isNull());
     keepScreenshot(QStringLiteral("firstnews"), QStringLiteral("8-restarted"), program.screenshotPath());
-    QVERIFY2(program.quit(30000), program.output().constData());
+    QVERIFY2(program.quit(30000), program.report().constData());
     const QString unexpected =
         program.unexpectedPrompts({{QStringLiteral("Do you want to make it your default?"), QStringLiteral("&No")}});
     QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected));

@@ -565,11 +565,11 @@ void TestRestart::builtProgramShowsTheRepliedMessage()
     // the user aborts them.
     RestartedProgram program(QStringLiteral(SORVELLE_EXECUTABLE), *environment, platform,
                              {QStringLiteral("&No"), QStringLiteral("Abort Transfers and &Exit")});
-    QVERIFY2(program.start(60000), program.output().constData());
+    QVERIFY2(program.start(60000), program.report().constData());
     const QImage screen(program.screenshotPath());
     QVERIFY(!screen.isNull());
     keepScreenshot(QStringLiteral("firstuse"), QStringLiteral("6-restarted"), program.screenshotPath());
-    QVERIFY2(program.quit(30000), program.output().constData());
+    QVERIFY2(program.quit(30000), program.report().constData());
     const QString unexpected = program.unexpectedPrompts(
         {{QStringLiteral("Do you want to make it your default?"), QStringLiteral("&No")},
          {QStringLiteral("There are transfers currently in progress."), QStringLiteral("Abort Transfers and &Exit")}});

@@ -32,6 +32,7 @@
 #include <optional>
 
 #include <signal.h>
+#include <sys/prctl.h>
 
 // Answers every prompt by a fragment of its text; records every one, and those no rule
 // answers.
@@ -305,6 +306,9 @@ public:
         process.setProcessEnvironment(env);
         process.setProcessChannelMode(QProcess::MergedChannels);
         process.setStandardInputFile(QProcess::nullDevice());
+        // Should this process die before it could end the program, the program is ended as
+        // at logout all the same.
+        process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     }
 
     ~RestartedProgram()
@@ -348,6 +352,16 @@ public:
     }
 
     QByteArray output() { return captured += process.readAll(); }
+
+    // For a failure message: whether it still runs or how it ended, then what it printed
+    // (a start that handed over to a running instance ends at once with code 0).
+    QByteArray report()
+    {
+        const QByteArray state = process.state() != QProcess::NotRunning ? QByteArray("still running")
+            : process.exitStatus() == QProcess::CrashExit ? QByteArray("crashed")
+                                                          : "ended with code " + QByteArray::number(process.exitCode());
+        return "the program " + state + "; its output:\n" + output();
+    }
 
     QList<Prompt> prompts() const
     {
