@@ -326,6 +326,9 @@ public:
     // timeoutMs passed first.
     bool start(int timeoutMs)
     {
+        // A picture or log of an earlier start would pass for this one's.
+        QFile::remove(screenshotPath());
+        QFile::remove(promptLogPath());
         process.start(executable, QStringList());
         if (!process.waitForStarted(10000))
             return false;
@@ -358,7 +361,7 @@ public:
     QByteArray report()
     {
         const QByteArray state = process.state() != QProcess::NotRunning ? QByteArray("still running")
-            : process.exitStatus() == QProcess::CrashExit ? QByteArray("crashed")
+            : process.exitStatus() == QProcess::CrashExit ? "ended by signal " + QByteArray::number(process.exitCode())
                                                           : "ended with code " + QByteArray::number(process.exitCode());
         return "the program " + state + "; its output:\n" + output();
     }
