@@ -80,6 +80,19 @@ double childrenProcessorNow()
         + usage.ru_stime.tv_usec / 1e6;
 }
 
+// Profiling only the fetch: with POP3_BENCH_PERF_CONTROL naming the control fifo of a
+// `perf record -D -1 --control fifo:...` run, the events are enabled around Sorvelle's own
+// fetch, so that seeding the mailbox and the peers stay out of the profile.
+void perfControl(const char *command)
+{
+    const QByteArray fifo = qgetenv("POP3_BENCH_PERF_CONTROL");
+    if (fifo.isEmpty())
+        return;
+    QFile control(QString::fromLocal8Bit(fifo));
+    if (control.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        control.write(QByteArray(command) + '\n');
+}
+
 double processorNow()
 {
     timespec t{};
@@ -98,6 +111,7 @@ PopRate sorvelleRun(quint16 port, bool tls, bool flush)
                                 QString(), QString(), 0, 0, 0, 1);
     Group *inbox = findOrCreateGroup(QStringLiteral("Inbox"), GroupType::Folder, nullptr, true);
     QElapsedTimer clock;
+    perfControl("enable");
     const double processorStart = processorNow();
     clock.start();
     // Waited for in a plain event loop, as the program runs it: processEvents with a time-out
@@ -126,6 +140,7 @@ PopRate sorvelleRun(quint16 port, bool tls, bool flush)
     PopRate rate;
     rate.seconds = clock.nsecsElapsed() / 1e9;
     rate.processorSeconds = processorNow() - processorStart;
+    perfControl("disable");
     rate.messages = inbox->messageCount;
     deleteAllAccounts();
     deleteAllGroups();

@@ -8,6 +8,9 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
+
+#include <time.h>
 
 namespace {
 
@@ -18,6 +21,22 @@ LineClient::SocketFactory &lineSocketFactory()
 }
 
 qint64 lineTestReplyLimit = 0;
+
+// Milliseconds on a monotonic clock, read for every line received. The coarse clock is read
+// from memory the kernel keeps current, about a tenth of the cost of the precise one, which
+// a message of a few hundred lines paid for on each of them; its few milliseconds of
+// granularity only move a time-out of seconds by as much.
+qint64 activityClock()
+{
+#ifdef CLOCK_MONOTONIC_COARSE
+    timespec now{};
+    if (clock_gettime(CLOCK_MONOTONIC_COARSE, &now) == 0)
+        return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+#endif
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 } // namespace
 
@@ -138,14 +157,14 @@ bool LineClient::startTlsHandshake()
 void LineClient::restartTimer(int milliseconds)
 {
     interval = milliseconds;
-    lastActivity.start();
+    lastActivity = activityClock();
     if (!timer->isActive() || timer->remainingTime() > milliseconds)
         timer->start(milliseconds);
 }
 
 void LineClient::noteActivity()
 {
-    lastActivity.start();
+    lastActivity = activityClock();
     if (!timer->isActive())
         timer->start(interval);
 }
@@ -159,7 +178,7 @@ void LineClient::slotTimeout()
 {
     if (!connectionActive())
         return;
-    const qint64 remaining = interval - lastActivity.elapsed();
+    const qint64 remaining = interval - (activityClock() - lastActivity);
     if (remaining > 0) {
         timer->start(int(remaining));
         return;
