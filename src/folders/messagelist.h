@@ -224,6 +224,11 @@ private:
     void keepDetached(GroupViewerItem *row);
     void attachDetachedRows();
     void endOfFill();
+    // The sort state of a sort on the column, without sorting.
+    void noteSort(int column, bool ascending);
+    // A fill's rows before the view holds them, in the order of the view's own sort.
+    void sortRowList(QList<QTreeWidgetItem *> &rows) const;
+    void sortDetachedTree(QTreeWidgetItem *parent);
     void refill();
     QList<GroupViewerItem *> parentRowsFor(Overview *message);
     GroupViewerItem *threadParentFor(Overview *message);
