@@ -737,7 +737,17 @@ void MessageList::noteSort(int column, bool ascending)
 void MessageList::sortOnColumn(int column, bool ascending)
 {
     noteSort(column, ascending);
+    // The view's sort reaches every row many times: it compares ranks worked out on
+    // precomputed keys.
+    QList<QTreeWidgetItem *> top;
+    const int count = list->topLevelItemCount();
+    top.reserve(count);
+    for (int i = 0; i < count; ++i)
+        top.append(list->topLevelItem(i));
+    rankRows(top);
+    rankedSort = true;
     list->sortItems(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+    rankedSort = false;
     list->header()->setSortIndicator(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
     if (QTreeWidgetItem *current = list->currentItem())
         list->scrollToItem(current);

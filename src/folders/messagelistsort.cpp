@@ -122,3 +122,21 @@ void MessageList::sortDetachedTree(QTreeWidgetItem *parent)
         sortDetachedTree(child);
     parent->addChildren(children);
 }
+
+void MessageList::rankRows(const QList<QTreeWidgetItem *> &siblings)
+{
+    QList<QTreeWidgetItem *> sorted = siblings;
+    sortRowList(sorted);
+    for (qsizetype i = 0; i < sorted.size(); ++i)
+        static_cast<GroupViewerItem *>(sorted.at(i))->sortRank = int(i);
+    for (QTreeWidgetItem *row : siblings) {
+        const int count = row->childCount();
+        if (count == 0)
+            continue;
+        QList<QTreeWidgetItem *> children;
+        children.reserve(count);
+        for (int i = 0; i < count; ++i)
+            children.append(row->child(i));
+        rankRows(children);
+    }
+}

@@ -1,5 +1,6 @@
-// A fill of many rows: the rows are sorted before the view holds them, and the order must
-// be the one the view's own sort gives.
+// Sorting many rows: a fill sorts its rows before the view holds them, and a header click
+// has the view sort on ranks worked out beforehand; either order must be the one the view's
+// sort by the rows' own comparison gives.
 #include "listfixture.h"
 
 #include <QHeaderView>
@@ -50,6 +51,8 @@ private slots:
 
     void sortedAsTheViewSorts_data();
     void sortedAsTheViewSorts();
+    void headerClicksSortAsTheViewSorts_data();
+    void headerClicksSortAsTheViewSorts();
 
 private:
     std::unique_ptr<TestEnvironment> environment;
@@ -112,9 +115,48 @@ void TestLargeFill::sortedAsTheViewSorts()
     QCOMPARE(view->header()->sortIndicatorSection(), list.sortColumn());
     QCOMPARE(view->header()->sortIndicatorOrder(),
              list.sortAscending() ? Qt::AscendingOrder : Qt::DescendingOrder);
-    // The view's own sort of the same rows changes nothing.
-    list.sortOnColumn(list.sortColumn(), list.sortAscending());
+    // The view's sort by the rows' own comparison changes nothing.
+    view->sortItems(list.sortColumn(), list.sortAscending() ? Qt::AscendingOrder : Qt::DescendingOrder);
     QCOMPARE(outline(view), filled);
+}
+
+void TestLargeFill::headerClicksSortAsTheViewSorts_data()
+{
+    QTest::addColumn<QString>("columns");
+    QTest::addColumn<bool>("threads");
+    QTest::addColumn<QString>("grouping");
+    QTest::addColumn<QList<int>>("clicks");
+
+    QTest::newRow("flat") << "SFRZ" << false << "" << QList<int>{0, 0, 1, 3, 2, 2};
+    QTest::newRow("threaded") << "SFR" << true << "" << QList<int>{0, 2, 2, 1};
+    QTest::newRow("by sender") << "SFR" << false << "F" << QList<int>{1, 1, 0, 2};
+    QTest::newRow("by date") << "SFR" << false << "D" << QList<int>{2, 2, 0};
+}
+
+void TestLargeFill::headerClicksSortAsTheViewSorts()
+{
+    QFETCH(QString, columns);
+    QFETCH(bool, threads);
+    QFETCH(QString, grouping);
+    QFETCH(QList<int>, clicks);
+    Group *group = folderOf(manyMails(300));
+    group->columnString = columns;
+    group->sortString = QStringLiteral("r");
+    group->grouping = grouping;
+    group->setFlag(GroupFlag::Threads, threads);
+    MessageList list(nullptr, false, false, nullptr, false, false);
+    QVERIFY(list.setGroup(group, 3, true));
+    QTreeWidget *view = list.listView();
+    list.selectRow(list.findRow(group, 150));
+    for (int column : std::as_const(clicks)) {
+        list.headerClicked(column);
+        const QStringList sorted = outline(view);
+        QCOMPARE(sorted.size() >= 300, true);
+        QCOMPARE(static_cast<GroupViewerItem *>(view->currentItem())->number(), 150);
+        QCOMPARE(list.selectedMessages(false).size(), 1);
+        view->sortItems(column, list.sortAscending() ? Qt::AscendingOrder : Qt::DescendingOrder);
+        QCOMPARE(outline(view), sorted);
+    }
 }
 
 QTEST_MAIN(TestLargeFill)
