@@ -103,11 +103,11 @@ void MessageList::sortRowList(QList<QTreeWidgetItem *> &rows) const
         // Rows equal on every key keep the rows' own last resort, their addresses.
         return std::less<const void *>()(a.row, b.row);
     };
-    // The order is total, so a descending sort is the ascending one turned round.
-    if (ascending)
-        std::sort(keyed.begin(), keyed.end(), less);
-    else
-        std::sort(keyed.begin(), keyed.end(), [&less](const KeyedRow &a, const KeyedRow &b) { return less(b, a); });
+    // The order is total, so a descending sort is the ascending one turned round; sorted
+    // that way, the list a header click turns round arrives in order.
+    std::sort(keyed.begin(), keyed.end(), less);
+    if (!ascending)
+        std::reverse(keyed.begin(), keyed.end());
     for (qsizetype i = 0; i < rows.size(); ++i)
         rows[i] = keyed[size_t(i)].row;
 }
