@@ -1,7 +1,7 @@
 // Run by hand (see bench/README): fills, sorts and live changes of a message list of
 // 100,000 messages, beside the same rows as plain QTreeWidgetItems with string columns.
 //
-//   bench_message_list [messages=100000] [storm]
+//   bench_message_list [messages=100000] [storm | open]
 //
 // The generator is seeded: threads to depth 20, reference-less runs, 30% unread, 10%
 // flagged, 5,000 senders, three recipients per message.
@@ -21,6 +21,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QProcess>
+#include <QTimer>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -187,21 +189,115 @@ double flagStorm(const Generated &data, double *total)
     return *total * 1e6 / data.records.size();
 }
 
+// Watches one folder's selection in this process: the first paint that shows rows, the
+// longest turn of the event loop and the end of the fill.
+class OpenWatch : public QObject
+{
+public:
+    QElapsedTimer clock;
+    MessageList *list = nullptr;
+    double firstScreen = -1;
+    double longestTurn = 0;
+    double total = -1;
+    qint64 lastTurn = 0;
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && firstScreen < 0 && list->listView()->topLevelItemCount() > 0)
+            firstScreen = seconds(clock);
+        return QObject::eventFilter(watched, event);
+    }
+
+    void turn()
+    {
+        const qint64 now = clock.nsecsElapsed();
+        longestTurn = std::max(longestTurn, double(now - lastTurn) / 1e9);
+        lastTurn = now;
+    }
+};
+
+// In a fresh process, the store's open included: selection to first screen, longest turn,
+// whole fill.
+int openInFreshProcess(int count, int id, bool threads)
+{
+    auto *group = new Group(QStringLiteral("Bench 1"), GroupType::Folder, id, count, 0, count, nullptr, 1, 0,
+                            0, 0, 0, nullptr, 0, QString(), QString(), QString(), QString(), QString(), 0,
+                            QString());
+    if (!QFile::exists(group->filePath(QStringLiteral("Index")))) {
+        std::printf("no stored folder\n");
+        return 1;
+    }
+    group->columnString = QStringLiteral("SFR");
+    group->sortString = QStringLiteral("r");
+    group->setFlag(GroupFlag::Threads, threads);
+    group->flags &= ~quint32(GroupFlag::ShowReadAndUnread);
+    MessageList list(nullptr, false, false, nullptr, false, false);
+    list.resize(1000, 800);
+    list.show();
+    QCoreApplication::processEvents();
+    OpenWatch watch;
+    watch.list = &list;
+    list.listView()->viewport()->installEventFilter(&watch);
+    QTimer ticker;
+    ticker.setInterval(0);
+    QObject::connect(&ticker, &QTimer::timeout, &watch, [&] {
+        watch.turn();
+        if (watch.total < 0 && list.listedCount() > 0)
+            watch.total = seconds(watch.clock);
+        if (watch.total >= 0 && watch.firstScreen >= 0)
+            QCoreApplication::quit();
+    });
+    QTimer::singleShot(0, &list, [&] {
+        watch.clock.start();
+        watch.lastTurn = 0;
+        list.setGroup(group, 3, true);
+        ticker.start();
+    });
+    QCoreApplication::exec();
+    std::printf("%s, %d messages: first screen %.3f s, longest turn %.3f s, whole fill %.3f s (%d rows)\n",
+                threads ? "threaded" : "flat", count, watch.firstScreen, watch.longestTurn, watch.total,
+                list.listedCount());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     const int count = argc > 1 ? QString::fromLatin1(argv[1]).toInt() : 100000;
+    const bool child = argc > 2 && qstrcmp(argv[2], "child") == 0;
     QTemporaryDir home;
-    qputenv("HOME", home.path().toLocal8Bit());
-    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toLocal8Bit());
+    // The fresh process of "open" works in its parent's home.
+    if (!child) {
+        qputenv("HOME", home.path().toLocal8Bit());
+        qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toLocal8Bit());
+        qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toLocal8Bit());
+    }
     createConfigDirectories();
     Config::resetToDefaults();
     setClockForTesting([] { return benchNow; });
     registerFolders();
 
+    // "open" stores one folder and opens it in a fresh process ("child" is that process).
+    if (child)
+        return openInFreshProcess(count, QString::fromLatin1(argv[4]).toInt(), qstrcmp(argv[3], "threaded") == 0);
+    if (argc > 2 && qstrcmp(argv[2], "open") == 0) {
+        int id = 0;
+        {
+            const Generated data = generate(count);
+            id = makeGroup(data, QStringLiteral("SFR"), QStringLiteral("r"), QString(), true)->id;
+        }
+        for (const char *mode : {"flat", "threaded"}) {
+            QProcess child;
+            child.setProcessChannelMode(QProcess::ForwardedChannels);
+            child.start(QCoreApplication::applicationFilePath(),
+                        {QString::number(count), QStringLiteral("child"), QString::fromLatin1(mode),
+                         QString::number(id)});
+            child.waitForFinished(-1);
+        }
+        return 0;
+    }
     std::printf("messages: %d\n", count);
     const Generated data = generate(count);
     // "storm" runs only the flag changes, for a profiler.

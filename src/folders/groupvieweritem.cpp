@@ -545,6 +545,10 @@ int GroupViewerItem::compare(const GroupViewerItem &other, int column, bool asce
 
 bool GroupViewerItem::operator<(const QTreeWidgetItem &other) const
 {
+    // The view sorts descending by the reverse of this comparison.
+    if (viewer->rankedSort)
+        return viewer->sortAscending() ? sortRank < static_cast<const GroupViewerItem &>(other).sortRank
+                                       : sortRank > static_cast<const GroupViewerItem &>(other).sortRank;
     const int column = viewer->sortColumn() < 0 ? 0 : viewer->sortColumn();
     return compare(static_cast<const GroupViewerItem &>(other), column, viewer->sortAscending()) < 0;
 }

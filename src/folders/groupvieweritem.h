@@ -97,5 +97,7 @@ private:
     QPixmap headerIcon;
     mutable quint32 sortGeneration = 0;
     mutable bool sortFlagged = false;
+    // The row's place among its siblings in a sort worked out before the view's sort runs.
+    mutable int sortRank = 0;
     mutable std::vector<SortValue> sortValues;
 };

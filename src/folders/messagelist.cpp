@@ -369,7 +369,10 @@ void MessageList::attachDetachedRows()
 
 void MessageList::endOfFill()
 {
-    attachDetachedRows();
+    // A fill from the store into an empty view is sorted before its rows reach the view.
+    const bool sortDetached = filling && list->topLevelItemCount() == 0;
+    if (!sortDetached || !shownGroup)
+        attachDetachedRows();
     if (!shownGroup)
         return;
     QString letters = shownGroup->columns();
@@ -381,7 +384,23 @@ void MessageList::endOfFill()
         const int column = position < 0 ? 0 : int(position);
         for (int i = 0; i < 3 && i < sortString.size(); ++i)
             sortKeys[i] = char(sortString.at(i).toLatin1());
-        sortOnColumn(column, first.isUpper());
+        if (sortDetached) {
+            noteSort(column, first.isUpper());
+            detachedRows.removeAll(nullptr);
+            sortRowList(detachedRows);
+            for (QTreeWidgetItem *row : std::as_const(detachedRows))
+                sortDetachedTree(row);
+            for (qsizetype i = 0; i < detachedRows.size(); ++i)
+                static_cast<GroupViewerItem *>(detachedRows.at(i))->detachedSlot = int(i);
+        } else {
+            sortOnColumn(column, first.isUpper());
+        }
+    }
+    if (sortDetached) {
+        attachDetachedRows();
+        if (sortedColumn >= 0)
+            list->header()->setSortIndicator(sortedColumn, sortedAscending ? Qt::AscendingOrder
+                                                                           : Qt::DescendingOrder);
     }
     if (window) {
         window->updateGroupingActions(grouping, threaded);
@@ -707,13 +726,28 @@ void MessageList::setSortKeys(const QString &keys)
         sortKeys[i] = i < keys.size() ? char(keys.at(i).toLatin1()) : 0;
 }
 
-void MessageList::sortOnColumn(int column, bool ascending)
+void MessageList::noteSort(int column, bool ascending)
 {
     sortedColumn = column;
     sortedAscending = ascending;
     ++sortGeneration;
     promoteFlagged = Config::getBool(ConfigKey::PromoteFlagged);
+}
+
+void MessageList::sortOnColumn(int column, bool ascending)
+{
+    noteSort(column, ascending);
+    // The view's sort reaches every row many times: it compares ranks worked out on
+    // precomputed keys.
+    QList<QTreeWidgetItem *> top;
+    const int count = list->topLevelItemCount();
+    top.reserve(count);
+    for (int i = 0; i < count; ++i)
+        top.append(list->topLevelItem(i));
+    rankRows(top);
+    rankedSort = true;
     list->sortItems(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+    rankedSort = false;
     list->header()->setSortIndicator(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
     if (QTreeWidgetItem *current = list->currentItem())
         list->scrollToItem(current);

@@ -224,6 +224,13 @@ private:
     void keepDetached(GroupViewerItem *row);
     void attachDetachedRows();
     void endOfFill();
+    // The sort state of a sort on the column, without sorting.
+    void noteSort(int column, bool ascending);
+    // A fill's rows before the view holds them, in the order of the view's own sort.
+    void sortRowList(QList<QTreeWidgetItem *> &rows) const;
+    void sortDetachedTree(QTreeWidgetItem *parent);
+    // Each row's place among its siblings in the order sortRowList gives.
+    void rankRows(const QList<QTreeWidgetItem *> &siblings);
     void refill();
     QList<GroupViewerItem *> parentRowsFor(Overview *message);
     GroupViewerItem *threadParentFor(Overview *message);
@@ -286,6 +293,8 @@ private:
     bool sortedAscending = true;
     quint32 sortGeneration = 1;
     bool promoteFlagged = false;
+    // While the view sorts, rows compare by the ranks rankRows gave them.
+    bool rankedSort = false;
 };
 
 // The normal form of a subject under compareSubjects: simplified, lower case, one leading
