@@ -112,31 +112,42 @@ void MessageList::sortRowList(QList<QTreeWidgetItem *> &rows) const
         rows[i] = keyed[size_t(i)].row;
 }
 
-void MessageList::sortDetachedTree(QTreeWidgetItem *parent)
+// Both walks below go without recursion: a thread may be thousands of replies deep.
+void MessageList::sortDetachedTree(QTreeWidgetItem *top)
 {
-    if (parent->childCount() == 0)
-        return;
-    QList<QTreeWidgetItem *> children = parent->takeChildren();
-    sortRowList(children);
-    for (QTreeWidgetItem *child : std::as_const(children))
-        sortDetachedTree(child);
-    parent->addChildren(children);
+    std::vector<QTreeWidgetItem *> parents{top};
+    while (!parents.empty()) {
+        QTreeWidgetItem *parent = parents.back();
+        parents.pop_back();
+        if (parent->childCount() == 0)
+            continue;
+        QList<QTreeWidgetItem *> children = parent->takeChildren();
+        sortRowList(children);
+        for (QTreeWidgetItem *child : std::as_const(children))
+            parents.push_back(child);
+        parent->addChildren(children);
+    }
 }
 
-void MessageList::rankRows(const QList<QTreeWidgetItem *> &siblings)
+void MessageList::rankRows(const QList<QTreeWidgetItem *> &topSiblings)
 {
-    QList<QTreeWidgetItem *> sorted = siblings;
-    sortRowList(sorted);
-    for (qsizetype i = 0; i < sorted.size(); ++i)
-        static_cast<GroupViewerItem *>(sorted.at(i))->sortRank = int(i);
-    for (QTreeWidgetItem *row : siblings) {
-        const int count = row->childCount();
-        if (count == 0)
-            continue;
-        QList<QTreeWidgetItem *> children;
-        children.reserve(count);
-        for (int i = 0; i < count; ++i)
-            children.append(row->child(i));
-        rankRows(children);
+    std::vector<QList<QTreeWidgetItem *>> pending{topSiblings};
+    while (!pending.empty()) {
+        QList<QTreeWidgetItem *> sorted = std::move(pending.back());
+        pending.pop_back();
+        const QList<QTreeWidgetItem *> siblings = sorted;
+        sortRowList(sorted);
+        for (qsizetype i = 0; i < sorted.size(); ++i)
+            static_cast<GroupViewerItem *>(sorted.at(i))->sortRank = int(i);
+        for (QTreeWidgetItem *row : siblings) {
+            const int count = row->childCount();
+            if (count == 0)
+                continue;
+            QList<QTreeWidgetItem *> children;
+            children.reserve(count);
+            for (int i = 0; i < count; ++i)
+                children.append(row->child(i));
+            pending.push_back(std::move(children));
+        }
     }
 }
