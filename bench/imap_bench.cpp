@@ -411,7 +411,9 @@ int main(int argc, char **argv)
     // A third argument "off" or "on" runs only that FlushMail setting, a fourth "alone"
     // leaves mbsync out (for profiling).
     const QString only = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
-    const bool alone = argc > 4 && (qstrcmp(argv[4], "alone") == 0 || qstrcmp(argv[4], "dialogue") == 0);
+    const bool alone = argc > 4
+        && (qstrcmp(argv[4], "alone") == 0 || qstrcmp(argv[4], "dialogue") == 0
+            || qstrcmp(argv[4], "client") == 0);
     const QString mbsync = alone ? QString() : QStandardPaths::findExecutable(QStringLiteral("mbsync"));
     for (const bool flush : {false, true}) {
         if ((only == QLatin1String("off") && flush) || (only == QLatin1String("on") && !flush))
@@ -435,7 +437,8 @@ int main(int argc, char **argv)
             print(flush ? "sorvelle FlushMail on" : "sorvelle FlushMail off", ours);
         // The dialogue alone, once: it stores nothing, so FlushMail does not apply.
         Rate floor;
-        if (!flush) {
+        // "client" runs only Sorvelle (to compare client settings back to back).
+        if (!flush && !(argc > 4 && qstrcmp(argv[4], "client") == 0)) {
             const DialogueRate pipelined = dialogueRun(server, count, window, perCommand);
             printDialogue("dialogue alone (floor)", pipelined);
             floor = pipelined;
