@@ -222,24 +222,52 @@ struct DialogueRate : Rate
     int connections = 0;
 };
 
-// One connection's fetches, up to window in flight. False when the server failed one.
-bool dialogueFetches(DialogueStep &step, const QList<quint32> &batch, int window, Rate &rate)
+// A UID set of ascending UIDs, runs written as first:last.
+QByteArray uidSet(const QList<quint32> &uids)
+{
+    QByteArray set;
+    for (qsizetype i = 0; i < uids.size();) {
+        qsizetype end = i;
+        while (end + 1 < uids.size() && uids.at(end + 1) == uids.at(end) + 1)
+            ++end;
+        if (!set.isEmpty())
+            set += ',';
+        set += QByteArray::number(uids.at(i));
+        if (end > i)
+            set += ':' + QByteArray::number(uids.at(end));
+        i = end + 1;
+    }
+    return set;
+}
+
+// One connection's fetches: up to window messages in flight, perCommand UIDs in each UID
+// FETCH. False when the server failed one.
+bool dialogueFetches(DialogueStep &step, const QList<quint32> &batch, int window, int perCommand,
+                     Rate &rate)
 {
     const auto ignore = [](const QByteArray &) {};
-    QList<QByteArray> pending;
+    QList<QPair<QByteArray, int>> pending;
+    int inFlight = 0;
     qsizetype next = 0;
     while (next < batch.size() || !pending.isEmpty()) {
-        while (next < batch.size() && pending.size() < window)
-            pending << step.send("UID FETCH " + QByteArray::number(batch.at(next++))
-                                 + " (FLAGS BODY.PEEK[])");
-        if (!step.await(pending.takeFirst(), ignore))
+        while (next < batch.size()
+               && inFlight + qMin<qsizetype>(perCommand, batch.size() - next) <= window) {
+            const QList<quint32> set = batch.mid(next, qMin<qsizetype>(perCommand, batch.size() - next));
+            next += set.size();
+            inFlight += int(set.size());
+            pending.append({step.send("UID FETCH " + uidSet(set) + " (FLAGS BODY.PEEK[])"),
+                            int(set.size())});
+        }
+        const auto [prefix, messages] = pending.takeFirst();
+        if (!step.await(prefix, ignore))
             return false;
-        ++rate.messages;
+        inFlight -= messages;
+        rate.messages += messages;
     }
     return true;
 }
 
-DialogueRate dialogueRun(DovecotServer &server, int count, int window)
+DialogueRate dialogueRun(DovecotServer &server, int count, int window, int perCommand)
 {
     QElapsedTimer clock;
     clock.start();
@@ -282,7 +310,7 @@ DialogueRate dialogueRun(DovecotServer &server, int count, int window)
             batch << uid;
         }
         const qint64 fetchStart = clock.nsecsElapsed();
-        if (!dialogueFetches(step, batch, window, rate))
+        if (!dialogueFetches(step, batch, window, perCommand, rate))
             break;
         fetching += (clock.nsecsElapsed() - fetchStart) / 1e9;
         if (!batch.isEmpty())
@@ -369,15 +397,23 @@ int main(int argc, char **argv)
     installTransferHooks();
     installAccountStoreHooks();
     registerImapClients();
-    // IMAP_BENCH_WINDOW sets how many message fetches the client keeps in flight (1: one at
-    // a time), to measure what the window gains.
-    if (const int window = qEnvironmentVariableIntValue("IMAP_BENCH_WINDOW"); window > 0)
-        IMAPFetcher::setFetchWindowForTesting(window);
+    // IMAP_BENCH_WINDOW sets how many messages the client keeps in flight (1: one at a
+    // time), to measure what the window gains; IMAP_BENCH_SET how many UIDs one UID FETCH
+    // asks for (1: one message per command).
+    const int window = qEnvironmentVariableIntValue("IMAP_BENCH_WINDOW") > 0
+        ? qEnvironmentVariableIntValue("IMAP_BENCH_WINDOW")
+        : IMAPFetcher::fetchWindow;
+    const int perCommand = qMin(window, qEnvironmentVariableIntValue("IMAP_BENCH_SET") > 0
+                                            ? qEnvironmentVariableIntValue("IMAP_BENCH_SET")
+                                            : IMAPFetcher::fetchSetSize);
+    IMAPFetcher::setFetchWindowForTesting(window, perCommand);
 
     // A third argument "off" or "on" runs only that FlushMail setting, a fourth "alone"
     // leaves mbsync out (for profiling).
     const QString only = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
-    const bool alone = argc > 4 && (qstrcmp(argv[4], "alone") == 0 || qstrcmp(argv[4], "dialogue") == 0);
+    const bool alone = argc > 4
+        && (qstrcmp(argv[4], "alone") == 0 || qstrcmp(argv[4], "dialogue") == 0
+            || qstrcmp(argv[4], "client") == 0);
     const QString mbsync = alone ? QString() : QStandardPaths::findExecutable(QStringLiteral("mbsync"));
     for (const bool flush : {false, true}) {
         if ((only == QLatin1String("off") && flush) || (only == QLatin1String("on") && !flush))
@@ -401,12 +437,13 @@ int main(int argc, char **argv)
             print(flush ? "sorvelle FlushMail on" : "sorvelle FlushMail off", ours);
         // The dialogue alone, once: it stores nothing, so FlushMail does not apply.
         Rate floor;
-        if (!flush) {
-            const DialogueRate pipelined = dialogueRun(server, count, IMAPFetcher::fetchWindow);
+        // "client" runs only Sorvelle (to compare client settings back to back).
+        if (!flush && !(argc > 4 && qstrcmp(argv[4], "client") == 0)) {
+            const DialogueRate pipelined = dialogueRun(server, count, window, perCommand);
             printDialogue("dialogue alone (floor)", pipelined);
             floor = pipelined;
             // One command in flight, as the client sent them before: what the window gains.
-            printDialogue("dialogue one at a time", dialogueRun(server, count, 1));
+            printDialogue("dialogue one at a time", dialogueRun(server, count, 1, 1));
         }
         if (mbsync.isEmpty()) {
             std::printf(alone ? "mbsync left out\n" : "mbsync not installed (Debian isync): no ratio\n");

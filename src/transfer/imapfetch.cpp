@@ -1,7 +1,8 @@
 // Fetch mode of the IMAP client: SELECT, the UID listing, the download loop and storing.
-// Several message fetches go out at once (the fetch window); their replies are taken in
-// the order the fetches were sent, so the store sees the messages in the order it would
-// one at a time.
+// Each UID FETCH asks for a set of UIDs, and more than one may be in flight (the fetch
+// window): the server then pays its cost per command once for many messages. Each message
+// is stored once it and every message before it have arrived, so the store sees them in
+// UID order, as it would one at a time, and holds no more than one at a time does.
 #include "transfer/imapfetcher.h"
 
 #include "transfer/imaptext.h"
@@ -20,6 +21,7 @@
 namespace {
 
 int imapFetchWindowSize = IMAPFetcher::fetchWindow;
+int imapFetchSetSize = IMAPFetcher::fetchSetSize;
 
 // An offline fetch stops after this many stored messages on one connection; the account
 // fetches again at once.
@@ -27,9 +29,10 @@ constexpr int imapMessagesPerConnection = 50;
 
 } // namespace
 
-void IMAPFetcher::setFetchWindowForTesting(int window)
+void IMAPFetcher::setFetchWindowForTesting(int window, int setSize)
 {
     imapFetchWindowSize = window > 0 ? window : fetchWindow;
+    imapFetchSetSize = setSize > 0 ? setSize : fetchSetSize;
 }
 
 bool IMAPFetcher::fetch()
@@ -177,56 +180,74 @@ void IMAPFetcher::startFetching()
     fetchNextMessage();
 }
 
-// An offline fetch stops at an expunge by another client, and after its messages of this
-// connection; what is in flight then still arrives.
-bool IMAPFetcher::moreMayBeFetched() const
+// How many of the next UIDs the next fetch asks for: no more than a set, than the window
+// holds, than the UIDs left, nor (offline) than this connection may still store; an
+// expunge by another client ends an offline run, and what is in flight then still arrives.
+int IMAPFetcher::messagesWanted() const
 {
-    if (online)
-        return true;
-    return !expungeSeen && stored + fetchesInFlight() < imapMessagesPerConnection;
+    if (discardFetched)
+        return 0;
+    int wanted = qMin(qMin(imapFetchSetSize, imapFetchWindowSize), int(uids.size()));
+    if (!online)
+        wanted = expungeSeen ? 0 : qMin(wanted, imapMessagesPerConnection - stored - fetchesInFlight());
+    return qMax(wanted, 0);
 }
 
-// Fills the fetch window with the next UIDs above the highest fetched; when nothing is
-// left in flight, the folder is done.
+// Fills the fetch window with sets of the next UIDs above the highest fetched; a set goes
+// out whole or waits for room. When nothing is left in flight, the folder is done.
 void IMAPFetcher::fetchNextMessage()
 {
     Account *a = account();
-    while (fetchesInFlight() < imapFetchWindowSize && moreMayBeFetched() && !discardFetched) {
+    for (;;) {
         const quint32 last = qMax(highestSent, online ? (selected ? selected->highestUid : 0)
                                                       : (a ? quint32(a->lastUid) : 0));
-        quint32 next = 0;
-        while (!uids.isEmpty() && next <= last) {
+        while (!uids.isEmpty() && uids.first() <= last) {
             ++position;
-            next = uids.takeFirst();
+            uids.removeFirst();
         }
-        if (next <= last)
+        const int wanted = messagesWanted();
+        if (wanted == 0 || fetchesInFlight() + wanted > imapFetchWindowSize)
             break;
-        highestSent = next;
-        sendMessageFetch(next);
+        sendMessageFetch(wanted);
     }
     if (inFlight.empty())
         finishFolder();
 }
 
-void IMAPFetcher::sendMessageFetch(quint32 next)
+// One UID FETCH for the next count UIDs (a set of one is the single UID); a UID listed
+// twice is asked for once.
+void IMAPFetcher::sendMessageFetch(int count)
 {
     const bool first = fetchesInFlight() == 0;
-    sendCommand(imapPrintf(headersOnly ? "UID FETCH %u (FLAGS BODY.PEEK[HEADER])"
-                                       : "UID FETCH %u (FLAGS BODY.PEEK[])",
-                           next),
+    std::vector<FetchSlot> messages;
+    QList<quint32> set;
+    while (!uids.isEmpty() && int(set.size()) < count) {
+        ++position;
+        const quint32 next = uids.takeFirst();
+        if (!set.isEmpty() && next <= set.last())
+            continue;
+        FetchSlot message;
+        message.uid = next;
+        message.position = position;
+        messages.push_back(std::move(message));
+        set.append(next);
+    }
+    highestSent = set.last();
+    sendCommand(imapPrintf(headersOnly ? "UID FETCH %s (FLAGS BODY.PEEK[HEADER])"
+                                       : "UID FETCH %s (FLAGS BODY.PEEK[])",
+                           imapUidSet(set).constData()),
                 IMAPFetchingMessage, &IMAPFetcher::onMessageDone, &IMAPFetcher::onMessageData);
     InFlight &command = inFlight.back();
     command.fetchesMessage = true;
-    command.uid = next;
-    command.position = position;
+    command.messages = std::move(messages);
     if (first)
-        showFetchStatus(command);
+        showFetchStatus(command.messages.front());
 }
 
-void IMAPFetcher::showFetchStatus(const InFlight &command)
+void IMAPFetcher::showFetchStatus(const FetchSlot &message)
 {
     setStatus((headersOnly ? tr("Fetching header %1 of %2...") : tr("Fetching message %1 of %2..."))
-                  .arg(command.position)
+                  .arg(message.position)
                   .arg(total),
               true);
 }
@@ -260,8 +281,29 @@ void IMAPFetcher::finishFolder()
     }
 }
 
-// The message's bytes and flags; a FETCH of another message (a flag change another client
-// made) is not this one's.
+IMAPFetcher::InFlight *IMAPFetcher::oldestFetch()
+{
+    for (InFlight &command : inFlight) {
+        if (command.fetchesMessage)
+            return &command;
+    }
+    return nullptr;
+}
+
+// The message that arrives next: the first one not yet settled of the oldest fetch.
+const IMAPFetcher::FetchSlot *IMAPFetcher::arrivingMessage() const
+{
+    for (const InFlight &command : inFlight) {
+        if (command.fetchesMessage && command.settled < command.messages.size())
+            return &command.messages.at(command.settled);
+    }
+    return nullptr;
+}
+
+// The message's bytes and flags go to the message of the set with its UID; a FETCH of
+// another message (a flag change another client made) is not this fetch's. A message
+// without its UID is taken for the first one still awaited, as the server answers in
+// UID order.
 void IMAPFetcher::onMessageData(InFlight &command, const IMAPResponse &response)
 {
     IMAPFetchItems items;
@@ -270,56 +312,84 @@ void IMAPFetcher::onMessageData(InFlight &command, const IMAPResponse &response)
     quint32 fetchedUid = 0;
     QByteArray data;
     const bool hasBody = items.body(headersOnly, &data);
-    if (items.uid(&fetchedUid) ? fetchedUid != command.uid : !hasBody)
+    const bool hasUid = items.uid(&fetchedUid);
+    if (!hasUid && !hasBody)
+        return;
+    FetchSlot *message = nullptr;
+    for (size_t i = command.settled; i < command.messages.size() && !message; ++i) {
+        FetchSlot &candidate = command.messages[i];
+        if (hasUid ? candidate.uid == fetchedUid : !candidate.received)
+            message = &candidate;
+    }
+    if (!message)
         return;
     IMAPFlags flags;
     if (items.flags(&flags))
-        command.flags = flags;
-    if (hasBody) {
-        command.data = data;
-        command.received = true;
+        message->flags = flags;
+    if (!hasBody || message->received)
+        return;
+    message->data = data;
+    message->received = true;
+    // Only the oldest fetch stores: the messages of a later one wait for it.
+    if (&command == oldestFetch() && storeArrived(command))
+        fetchNextMessage();
+}
+
+// Stores, in order, the messages of a fetch that have arrived with every one before them;
+// false when the client has failed.
+bool IMAPFetcher::storeArrived(InFlight &command)
+{
+    QPointer<IMAPFetcher> self(this);
+    while (command.settled < command.messages.size() && command.messages[command.settled].received) {
+        FetchSlot message = std::move(command.messages[command.settled]);
+        command.messages[command.settled].data.clear();
+        ++command.settled;
+        // An expunge by another client ends the run after the message it came with: what
+        // was fetched behind it is fetched again by the next transfer, as it would not have
+        // been asked for one at a time.
+        if (!discardFetched && !storeMessage(message))
+            return false;
+        if (!self || failed)
+            return false;
+        if (!online && expungeSeen)
+            discardFetched = true;
+        if (const FetchSlot *next = arrivingMessage(); next && !discardFetched)
+            showFetchStatus(*next);
     }
+    return true;
 }
 
 void IMAPFetcher::onMessageDone(InFlight &command, const IMAPResponse &response)
 {
-    // A message that vanished between the listing and its fetch comes without its bytes.
-    if (!response.isOk() || !command.received) {
+    // A message that vanished between the listing and its fetch comes without its bytes:
+    // those before it are stored, and the job ends there, as it would one at a time.
+    if (!storeArrived(command))
+        return;
+    if (!response.isOk() || command.settled < command.messages.size()) {
         unexpectedReply(command, response);
         return;
     }
-    // An expunge by another client ends the run after the message it came with: what was
-    // fetched behind it is fetched again by the next transfer, as it would not have been
-    // asked for one at a time.
-    if (!discardFetched && !storeMessage(command))
+    // A later fetch whose messages came before this one's reply stores them now.
+    if (InFlight *next = oldestFetch(); next && !storeArrived(*next))
         return;
-    if (!online && expungeSeen)
-        discardFetched = true;
-    for (const InFlight &next : inFlight) {
-        if (next.fetchesMessage) {
-            if (!discardFetched)
-                showFetchStatus(next);
-            break;
-        }
-    }
     fetchNextMessage();
 }
 
 // False when the client has failed.
-bool IMAPFetcher::storeMessage(const InFlight &command)
+bool IMAPFetcher::storeMessage(const FetchSlot &message)
 {
     Account *a = account();
     FetchedMessage fetched;
     fetched.target = selected;
-    fetched.raw = command.data;
+    fetched.raw = message.data;
     fetched.headerOnly = headersOnly;
     fetched.account = a;
-    fetched.serverId = int(command.uid);
-    fetched.number = online ? int(command.uid) : 0;
-    fetched.read = online && command.flags.seen;
-    fetched.replied = online && command.flags.answered;
-    fetched.flagged = online && command.flags.flagged;
-    fetched.junk = online && command.flags.junk;
+    fetched.serverId = int(message.uid);
+    fetched.number = online ? int(message.uid) : 0;
+    fetched.read = online && message.flags.seen;
+    fetched.replied = online && message.flags.answered;
+    fetched.flagged = online && message.flags.flagged;
+    fetched.junk = online && message.flags.junk;
     QPointer<IMAPFetcher> self(this);
     StoredMessage where;
     // Offline, stored means on the disk when "FlushMail" asks for it, in the group the
@@ -336,14 +406,14 @@ bool IMAPFetcher::storeMessage(const InFlight &command)
     ++stored;
     if (online) {
         if (selected)
-            selected->setHighestUid(command.uid);
+            selected->setHighestUid(message.uid);
     } else if (a) {
-        a->lastUid = qint32(command.uid);
+        a->lastUid = qint32(message.uid);
         accountsDirty = true;
     }
     if (deleteFromServer && !headersOnly) {
         const bool fetching = fetchesInFlight() > 0;
-        sendCommand(imapPrintf("UID STORE %u +FLAGS (\\Deleted)", command.uid),
+        sendCommand(imapPrintf("UID STORE %u +FLAGS (\\Deleted)", message.uid),
                     IMAPMarkingDeleted, &IMAPFetcher::onMarkedDeleted);
         // Still fetching, as far as the progress and the state are concerned.
         if (fetching)

@@ -325,14 +325,9 @@ void IMAPFetcher::lineReceived(const QByteArray &line)
 
 void IMAPFetcher::showLiteralProgress(qint64 size, int percent)
 {
-    // The message that arrives is the oldest fetch in flight.
-    int shown = position;
-    for (const InFlight &command : inFlight) {
-        if (command.fetchesMessage) {
-            shown = command.position;
-            break;
-        }
-    }
+    // The message that arrives is the first one awaited of the oldest fetch in flight.
+    const FetchSlot *arriving = arrivingMessage();
+    const int shown = arriving ? arriving->position : position;
     // A message arrives in many lines: the text is built only when it would change, and
     // the size is formatted once per literal.
     if (size == progress.size && shown == progress.position && percent == progress.percent)
@@ -423,7 +418,7 @@ void IMAPFetcher::handleUntagged(const IMAPResponse &response)
 }
 
 // Untagged data belongs to the oldest command in flight; a fetched message belongs to the
-// fetch that asked for its UID (or, without one, to the oldest fetch).
+// fetch whose set holds its UID (or, without one, to the oldest fetch).
 void IMAPFetcher::routeUntagged(const IMAPResponse &response)
 {
     if (inFlight.empty())
@@ -433,18 +428,15 @@ void IMAPFetcher::routeUntagged(const IMAPResponse &response)
     if (response.isData("FETCH") && fetchesInFlight() > 0 && items.read(response)) {
         quint32 fetchedUid = 0;
         const bool hasUid = items.uid(&fetchedUid);
-        InFlight *oldestFetch = nullptr;
+        target = oldestFetch();
         for (InFlight &command : inFlight) {
-            if (!command.fetchesMessage)
-                continue;
-            if (!oldestFetch)
-                oldestFetch = &command;
-            if (hasUid && command.uid == fetchedUid) {
-                oldestFetch = &command;
+            const auto asked = [&](const FetchSlot &message) { return message.uid == fetchedUid; };
+            if (hasUid && command.fetchesMessage
+                && std::any_of(command.messages.begin(), command.messages.end(), asked)) {
+                target = &command;
                 break;
             }
         }
-        target = oldestFetch;
     }
     (this->*(target->onData))(*target, response);
 }
@@ -495,9 +487,13 @@ void IMAPFetcher::unexpectedReply(InFlight &, const IMAPResponse &response)
     emitError(FetchUnexpectedResponse, QString::fromLatin1(response.line), true);
 }
 
+// The messages asked for and not yet settled.
 int IMAPFetcher::fetchesInFlight() const
 {
-    return int(std::count_if(inFlight.begin(), inFlight.end(), [](const InFlight &command) {
-        return command.fetchesMessage;
-    }));
+    size_t messages = 0;
+    for (const InFlight &command : inFlight) {
+        if (command.fetchesMessage)
+            messages += command.messages.size() - command.settled;
+    }
+    return int(messages);
 }

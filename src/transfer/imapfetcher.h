@@ -16,6 +16,7 @@
 
 #include <deque>
 #include <memory>
+#include <vector>
 
 class Group;
 class QFile;
@@ -176,9 +177,11 @@ public:
 
     // The response time-out and the idle poll interval; tests shorten them.
     static void setTimeoutsForTesting(int responseMs, int idleMs);
-    // How many message fetches may be in flight at once (0 restores fetchWindow).
-    static constexpr int fetchWindow = 16;
-    static void setFetchWindowForTesting(int window);
+    // How many messages may be in flight at once, and how many UIDs one UID FETCH asks for
+    // (0 restores fetchWindow and fetchSetSize; the set is never larger than the window).
+    static constexpr int fetchWindow = 32;
+    static constexpr int fetchSetSize = 16;
+    static void setFetchWindowForTesting(int window, int setSize = 0);
 
     // Made an IMAP argument: quoted string, or a literal kept with the command.
     QByteArray quoteArgument(const QByteArray &data);
@@ -211,22 +214,32 @@ private:
     struct InFlight;
     using Reply = void (IMAPFetcher::*)(InFlight &command, const IMAPResponse &response);
 
+    // One message a fetch asked for: its UID, its place among the UIDs, what arrived for it.
+    struct FetchSlot
+    {
+        quint32 uid = 0;
+        int position = 0;
+        bool received = false;
+        QByteArray data;
+        IMAPFlags flags;
+    };
+
     // A command sent and not yet answered, with the handlers of its untagged data and of
-    // its tagged reply. Fetches of messages may be several at once (pipelined); every
-    // other command goes alone.
+    // its tagged reply. Fetches of messages may be several at once (pipelined), each for a
+    // set of UIDs; every other command goes alone.
     struct InFlight
     {
         int tag = 0;
         int state = IMAPDisconnected;
         Reply onData = nullptr;
         Reply onDone = nullptr;
-        // A message fetch: its UID, its place among the UIDs, what arrived for it.
+        // A message fetch: its messages in UID order, and how many of them are settled
+        // (stored, or dropped after an expunge).
         bool fetchesMessage = false;
-        quint32 uid = 0;
-        int position = 0;
+        std::vector<FetchSlot> messages;
+        size_t settled = 0;
+        // A body fetch: its bytes arrived.
         bool received = false;
-        QByteArray data;
-        IMAPFlags flags;
         // The tagged reply came before those of commands sent earlier; it waits for them.
         bool answered = false;
         IMAPResponse reply;
@@ -277,13 +290,16 @@ private:
     void checkUidValidity();
     void startFetching();
     void fetchNextMessage();
-    bool moreMayBeFetched() const;
-    void sendMessageFetch(quint32 next);
-    void showFetchStatus(const InFlight &command);
+    int messagesWanted() const;
+    void sendMessageFetch(int count);
+    void showFetchStatus(const FetchSlot &message);
     void finishFolder();
+    InFlight *oldestFetch();
+    const FetchSlot *arrivingMessage() const;
     void onMessageData(InFlight &command, const IMAPResponse &response);
     void onMessageDone(InFlight &command, const IMAPResponse &response);
-    bool storeMessage(const InFlight &command);
+    bool storeArrived(InFlight &command);
+    bool storeMessage(const FetchSlot &message);
     void onMarkedDeleted(InFlight &command, const IMAPResponse &response);
     void onSearchData(InFlight &command, const IMAPResponse &response);
     void onSearchDone(InFlight &command, const IMAPResponse &response);

@@ -186,6 +186,23 @@ QByteArray formatInternalDate(const QDateTime &time)
     return formatInternalDate(time, currentDateTime());
 }
 
+QByteArray imapUidSet(const QList<quint32> &uids)
+{
+    QByteArray set;
+    for (qsizetype i = 0; i < uids.size();) {
+        qsizetype end = i;
+        while (end + 1 < uids.size() && uids.at(end) < 0xffffffffu && uids.at(end + 1) == uids.at(end) + 1)
+            ++end;
+        if (!set.isEmpty())
+            set += ',';
+        set += QByteArray::number(uids.at(i));
+        if (end > i)
+            set += ':' + QByteArray::number(uids.at(end));
+        i = end + 1;
+    }
+    return set;
+}
+
 QByteArray imapPrintf(const char *format, ...)
 {
     va_list args;

@@ -32,5 +32,9 @@ bool isSafeMailboxName(const QString &name);
 QByteArray formatInternalDate(const QDateTime &time, const QDateTime &now);
 QByteArray formatInternalDate(const QDateTime &time);
 
+// A UID set of ascending UIDs: runs of consecutive UIDs as "first:last", the rest each on
+// its own, separated by commas ("4:6,9").
+QByteArray imapUidSet(const QList<quint32> &uids);
+
 // printf into bytes (commands with tags and UIDs).
 QByteArray imapPrintf(const char *format, ...) __attribute__((format(printf, 1, 2)));

@@ -278,9 +278,12 @@ QString DovecotServer::deliver(const QString &user, const QByteArray &raw)
 {
     if (!prepareUser(user))
         return QString();
-    // A zero-padded sequence first, so names sort in delivery order in new/ and cur/.
+    // A zero-padded sequence first, so names sort in delivery order in new/ and cur/; and
+    // again at the end: dovecot hashes the names mostly by their last characters, and names
+    // that all end alike fall into few buckets, which costs it time growing with the square
+    // of the messages on every SELECT.
     ++deliveries;
-    const QString name = QStringLiteral("%1.M%2P%3.sorvelle")
+    const QString name = QStringLiteral("%1.M%2P%3.sorvelle%2")
                              .arg(1000000000 + deliveries)
                              .arg(deliveries)
                              .arg(QCoreApplication::applicationPid());

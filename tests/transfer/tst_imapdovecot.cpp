@@ -138,6 +138,8 @@ void TestImapDovecot::pipelinedFetchesMatchOneAtATime_data()
     QTest::newRow("one at a time") << 1 << false;
     QTest::newRow("sixteen in flight") << 16 << false;
     QTest::newRow("sixteen in flight, deleted from the server") << 16 << true;
+    QTest::newRow("two sets of sixteen in flight") << 32 << false;
+    QTest::newRow("two sets of sixteen in flight, deleted from the server") << 32 << true;
 }
 
 // Messages of very different sizes, so that a reply in flight ends while the next ones are

@@ -106,6 +106,8 @@ private slots:
     void refusedLoginAsksAgain();
     void pipelinedFetches_data();
     void pipelinedFetches();
+    void fetchSetFailures_data();
+    void fetchSetFailures();
     void folderLists_data();
     void folderLists();
     void pollFallsBackWhenSearchIsRefused();
@@ -402,52 +404,66 @@ void TestImapScripted::refusedLoginAsksAgain()
     QVERIFY(server.finished());
 }
 
-// Several fetches go out before the first reply; the messages are stored in the order of
-// the fetches, each deletion follows its message's store, and an expunge by another client
-// ends the run after the message it came with.
+// One UID FETCH asks for the set of new UIDs; the messages are stored in UID order however
+// the replies come, each deletion follows its message's store, and an expunge by another
+// client ends the run after the message it came with.
+namespace {
+
+QString fetchedAlone(int uid)
+{
+    const QByteArray body = "Subject: " + QByteArray::number(uid) + "\r\n\r\nbody\r\n";
+    return says("* " + QByteArray::number(uid) + " FETCH (UID " + QByteArray::number(uid)
+                + " FLAGS () BODY[] {" + QByteArray::number(body.size()) + "}\r\n" + body + ")\r\n");
+}
+
+const QStringList setOpening = {says(greeting), "C: 0001 LOGIN \"tester\" \"secret\"",
+                                "S: 0001 OK", "C: 0002 SELECT \"INBOX\"", "S: * 3 EXISTS",
+                                "S: * OK [UIDVALIDITY 7] v", "S: 0002 OK",
+                                "C: 0003 UID FETCH 1:* (FLAGS)", "S: * 1 FETCH (UID 4 FLAGS ())",
+                                "S: * 2 FETCH (UID 6 FLAGS ())", "S: * 3 FETCH (UID 9 FLAGS ())",
+                                "S: 0003 OK", "C: 0004 UID FETCH 4,6,9 (FLAGS BODY.PEEK[])"};
+
+QList<int> storedSubjects(Group *inbox)
+{
+    QList<int> subjects;
+    for (const int number : indexNumbers(inbox)) {
+        const QByteArray raw = inbox->messageData(number);
+        subjects << raw.mid(9, raw.indexOf('\n') - 9).toInt();
+    }
+    return subjects;
+}
+
+} // namespace
+
 void TestImapScripted::pipelinedFetches_data()
 {
     QTest::addColumn<QStringList>("transcript");
     QTest::addColumn<quint32>("flags");
     QTest::addColumn<QList<int>>("storedUids");
     QTest::addColumn<bool>("more");
-    const auto reply = [](int tag, int uid) {
-        const QByteArray body = "Subject: " + QByteArray::number(uid) + "\r\n\r\nbody\r\n";
-        return says("* " + QByteArray::number(uid) + " FETCH (UID " + QByteArray::number(uid)
-                    + " FLAGS () BODY[] {" + QByteArray::number(body.size()) + "}\r\n" + body
-                    + ")\r\n" + tagged(tag, "OK\r\n").toLatin1());
-    };
-    const QStringList opening = {says(greeting), "C: 0001 LOGIN \"tester\" \"secret\"",
-                                 "S: 0001 OK", "C: 0002 SELECT \"INBOX\"", "S: * 3 EXISTS",
-                                 "S: * OK [UIDVALIDITY 7] v", "S: 0002 OK",
-                                 "C: 0003 UID FETCH 1:* (FLAGS)", "S: * 1 FETCH (UID 4 FLAGS ())",
-                                 "S: * 2 FETCH (UID 6 FLAGS ())", "S: * 3 FETCH (UID 9 FLAGS ())",
-                                 "S: 0003 OK"};
-    const QStringList fetches = {"C: 0004 UID FETCH 4 (FLAGS BODY.PEEK[])",
-                                 "C: 0005 UID FETCH 6 (FLAGS BODY.PEEK[])",
-                                 "C: 0006 UID FETCH 9 (FLAGS BODY.PEEK[])"};
-    QTest::newRow("three in flight")
-        << (opening + fetches
-            + QStringList{reply(4, 4), reply(5, 6), reply(6, 9), "C: 0007 LOGOUT", "S: * BYE",
-                          "S: 0007 OK", "close"})
+    QTest::newRow("three in one set")
+        << (setOpening
+            + QStringList{fetchedAlone(4), fetchedAlone(6), fetchedAlone(9), "S: 0004 OK",
+                          "C: 0005 LOGOUT", "S: * BYE", "S: 0005 OK", "close"})
         << 0u << QList<int>{4, 6, 9} << false;
-    QTest::newRow("replies overtaking each other")
-        << (opening + fetches
-            + QStringList{reply(6, 9), reply(4, 4), reply(5, 6), "C: 0007 LOGOUT", "S: * BYE",
-                          "S: 0007 OK", "close"})
+    QTest::newRow("replies out of UID order")
+        << (setOpening
+            + QStringList{fetchedAlone(9), fetchedAlone(4), fetchedAlone(6), "S: 0004 OK",
+                          "C: 0005 LOGOUT", "S: * BYE", "S: 0005 OK", "close"})
         << 0u << QList<int>{4, 6, 9} << false;
     QTest::newRow("delete from server marks each after its store")
-        << (opening + fetches
-            + QStringList{reply(4, 4), "C: 0007 UID STORE 4 +FLAGS (\\\\Deleted)", reply(5, 6),
-                          "C: 0008 UID STORE 6 +FLAGS (\\\\Deleted)", reply(6, 9),
-                          "C: 0009 UID STORE 9 +FLAGS (\\\\Deleted)", "S: 0007 OK", "S: 0008 OK",
-                          "S: 0009 OK", "C: 0010 EXPUNGE", "S: 0010 OK", "C: 0011 LOGOUT",
-                          "S: * BYE", "S: 0011 OK", "close"})
+        << (setOpening
+            + QStringList{fetchedAlone(4), "C: 0005 UID STORE 4 +FLAGS (\\\\Deleted)",
+                          fetchedAlone(6), "C: 0006 UID STORE 6 +FLAGS (\\\\Deleted)",
+                          fetchedAlone(9), "C: 0007 UID STORE 9 +FLAGS (\\\\Deleted)",
+                          "S: 0004 OK", "S: 0005 OK", "S: 0006 OK", "S: 0007 OK",
+                          "C: 0008 EXPUNGE", "S: 0008 OK", "C: 0009 LOGOUT", "S: * BYE",
+                          "S: 0009 OK", "close"})
         << quint32(AccountFlag::DeleteFromServer) << QList<int>{4, 6, 9} << false;
     QTest::newRow("expunge by another client stops after its message")
-        << (opening + fetches
-            + QStringList{"S: * 3 EXPUNGE", reply(4, 4), reply(5, 6), reply(6, 9),
-                          "C: 0007 LOGOUT", "S: * BYE", "S: 0007 OK", "close"})
+        << (setOpening
+            + QStringList{"S: * 3 EXPUNGE", fetchedAlone(4), fetchedAlone(6), fetchedAlone(9),
+                          "S: 0004 OK", "C: 0005 LOGOUT", "S: * BYE", "S: 0005 OK", "close"})
         << 0u << QList<int>{4} << true;
 }
 
@@ -465,13 +481,60 @@ void TestImapScripted::pipelinedFetches()
     QVERIFY2(outcome.errors.isEmpty(), qPrintable(outcome.errors.value(0).second));
     QVERIFY(outcome.completed);
     QCOMPARE(outcome.more, more);
-    QList<int> subjects;
-    for (const int number : indexNumbers(inbox)) {
-        const QByteArray raw = inbox->messageData(number);
-        subjects << raw.mid(9, raw.indexOf('\n') - 9).toInt();
-    }
-    QCOMPARE(subjects, storedUids);
+    QCOMPARE(storedSubjects(inbox), storedUids);
     QCOMPARE(account->lastUid, storedUids.last());
+}
+
+// A set that fails part-way: the messages before the failure are stored and marked, in
+// order; nothing is half-stored, none after it is marked, and nothing is expunged.
+void TestImapScripted::fetchSetFailures_data()
+{
+    QTest::addColumn<QStringList>("transcript");
+    QTest::addColumn<QList<int>>("storedUids");
+    QTest::addColumn<int>("reason");
+    const QStringList first = setOpening
+        + QStringList{fetchedAlone(4), "C: 0005 UID STORE 4 +FLAGS (\\\\Deleted)"};
+    QTest::newRow("a UID missing from the reply")
+        << (first + QStringList{fetchedAlone(9), "S: 0004 OK", "S: 0005 OK", "wait"})
+        << QList<int>{4} << int(FetchUnexpectedResponse);
+    QTest::newRow("the first UID missing from the reply")
+        << (setOpening + QStringList{fetchedAlone(6), fetchedAlone(9), "S: 0004 OK", "wait"})
+        << QList<int>{} << int(FetchUnexpectedResponse);
+    QTest::newRow("one message over the limit inside the set")
+        << (first + QStringList{says("* 2 FETCH (UID 6 BODY[] {99999999999}\r\nabc"), "wait"})
+        << QList<int>{4} << int(FetchUnexpectedResponse);
+    QTest::newRow("one message dripping forever inside the set")
+        << (first + QStringList{says("* 2 FETCH (UID 6 BODY[] {99999}\r\n"), "drip 100 a line"})
+        << QList<int>{4} << int(FetchTimedOut);
+    QTest::newRow("a tagged NO for the set")
+        << (first
+            + QStringList{"S: 0004 NO [UNAVAILABLE] Some messages could not be FETCHed", "wait"})
+        << QList<int>{4} << int(FetchUnexpectedResponse);
+    QTest::newRow("the connection closes inside a message of the set")
+        << (first
+            + QStringList{says("* 2 FETCH (UID 6 FLAGS () BODY[] {40}\r\nSubject: 6\r\n"), "close"})
+        << QList<int>{4} << int(FetchConnectionClosed);
+}
+
+void TestImapScripted::fetchSetFailures()
+{
+    QFETCH(QStringList, transcript);
+    QFETCH(QList<int>, storedUids);
+    QFETCH(int, reason);
+    transcript::Server server(transcript);
+    Account *account = imapAccount(AccountOfflineIMAP, 143, AccountFlag::DeleteFromServer);
+    Group *inbox = findOrCreateGroup(QStringLiteral("Inbox"), GroupType::Folder, nullptr, true);
+    const Outcome outcome = runOfflineFetch(account, inbox);
+    QVERIFY2(server.failure().isEmpty(), qPrintable(server.failure()));
+    QVERIFY(!outcome.completed);
+    QCOMPARE(outcome.errors.size(), 1);
+    QCOMPARE(outcome.errors.first().first, reason);
+    QCOMPARE(storedSubjects(inbox), storedUids);
+    QCOMPARE(account->lastUid, storedUids.isEmpty() ? 0 : storedUids.last());
+    const QByteArray sent = server.received();
+    for (const int uid : {4, 6, 9})
+        QCOMPARE(sent.contains("UID STORE " + QByteArray::number(uid) + " "), storedUids.contains(uid));
+    QVERIFY(!sent.contains("EXPUNGE"));
 }
 
 void TestImapScripted::folderLists_data()

@@ -15,6 +15,8 @@ private slots:
     void arguments();
     void literalMarker_data();
     void literalMarker();
+    void uidSets_data();
+    void uidSets();
     void mailboxNames_data();
     void mailboxNames();
     void decodingOnly_data();
@@ -131,6 +133,26 @@ void TestImapText::literalMarker()
     QFETCH(QByteArray, command);
     QFETCH(int, marker);
     QCOMPARE(findLiteralMarker(command), marker);
+}
+
+void TestImapText::uidSets_data()
+{
+    QTest::addColumn<QList<quint32>>("uids");
+    QTest::addColumn<QByteArray>("set");
+    QTest::newRow("one") << QList<quint32>{5} << QByteArray("5");
+    QTest::newRow("apart") << QList<quint32>{4, 6, 9} << QByteArray("4,6,9");
+    QTest::newRow("one run") << QList<quint32>{1, 2, 3, 4} << QByteArray("1:4");
+    QTest::newRow("runs and single ones") << QList<quint32>{2, 3, 5, 7, 8, 9, 12}
+                                          << QByteArray("2:3,5,7:9,12");
+    QTest::newRow("a run to the highest UID") << QList<quint32>{4294967294u, 4294967295u}
+                                              << QByteArray("4294967294:4294967295");
+}
+
+void TestImapText::uidSets()
+{
+    QFETCH(QList<quint32>, uids);
+    QFETCH(QByteArray, set);
+    QCOMPARE(imapUidSet(uids), set);
 }
 
 void TestImapText::mailboxNames_data()
