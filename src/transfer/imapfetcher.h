@@ -312,6 +312,8 @@ private:
     int fetchesInFlight() const;
 
     // Kept connection (imapqueue.cpp)
+    bool takesQueuedCommands();
+    void runQueuedCommands();
     bool enqueue(const IMAPCommand &command);
     bool queueFlag(int type, Group *group, int number, quint32 uid, bool on);
     bool queueJunk(Group *group, int number, quint32 uid, bool junk);

@@ -50,13 +50,34 @@ bool IMAPFetcher::fetchBody(Group *bodyGroup, quint32 bodyUid, int number)
     return true;
 }
 
+// The account makes its kept connection without a folder when its first work is a
+// folder command (the start-up presence check, the folder tree): the first queued command
+// makes it the kept connection, or it would never connect and count as a transfer forever.
+bool IMAPFetcher::takesQueuedCommands()
+{
+    Account *a = account();
+    if (mode == IMAPModeNone && a && a->isOnlineIMAP()) {
+        mode = IMAPModeKept;
+        online = true;
+    }
+    return mode == IMAPModeKept;
+}
+
+// After LOGIN a fresh connection runs the queue; an idle one runs it now.
+void IMAPFetcher::runQueuedCommands()
+{
+    if (state == IMAPDisconnected && !failed)
+        connectToServer();
+    else if (isIdle())
+        runNextCommand(true);
+}
+
 bool IMAPFetcher::enqueue(const IMAPCommand &command)
 {
-    if (mode != IMAPModeKept)
+    if (!takesQueuedCommands())
         return false;
     commands.append(command);
-    if (isIdle())
-        runNextCommand(true);
+    runQueuedCommands();
     return true;
 }
 
@@ -127,7 +148,7 @@ bool IMAPFetcher::copyMessage(Group *source, quint32 u, Group *target, bool move
 
 bool IMAPFetcher::queueCopy(Group *source, int number, quint32 u, Group *target, bool move)
 {
-    if (mode != IMAPModeKept)
+    if (!takesQueuedCommands())
         return false;
     Group *selectedAtCall = selected;
     IMAPCommand copy;
@@ -149,8 +170,7 @@ bool IMAPFetcher::queueCopy(Group *source, int number, quint32 u, Group *target,
         refresh.group = selectedAtCall;
         commands.append(refresh);
     }
-    if (isIdle())
-        runNextCommand(true);
+    runQueuedCommands();
     return true;
 }
 
@@ -158,7 +178,7 @@ bool IMAPFetcher::appendMessage(Group *target, const QByteArray &message, bool s
                                 bool answered, bool flagged, qint64 date, Group *source,
                                 int number, bool move)
 {
-    if (mode != IMAPModeKept)
+    if (!takesQueuedCommands())
         return false;
     IMAPCommand append;
     append.type = IMAPAppend;
@@ -178,8 +198,7 @@ bool IMAPFetcher::appendMessage(Group *target, const QByteArray &message, bool s
     refresh.type = IMAPSelectRefresh;
     refresh.group = target;
     commands.append(refresh);
-    if (isIdle())
-        runNextCommand(true);
+    runQueuedCommands();
     return true;
 }
 

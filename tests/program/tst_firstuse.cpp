@@ -560,19 +560,15 @@ void TestRestart::builtProgramShowsTheRepliedMessage()
     // start while the answer is No (the first run's answer, given again). The identity
     // wizard and the account offers come only without an identity or an account, and any
     // question not answered here would hold start-up, so that no screen would be saved.
-    // At the end the IMAP session of the start-up folder check is still counted as a
-    // transfer after its LOGOUT, so ending the program asks about transfers in progress;
-    // the user aborts them.
     RestartedProgram program(QStringLiteral(SORVELLE_EXECUTABLE), *environment, platform,
-                             {QStringLiteral("&No"), QStringLiteral("Abort Transfers and &Exit")});
+                             {QStringLiteral("&No")});
     QVERIFY2(program.start(60000), program.report().constData());
     const QImage screen(program.screenshotPath());
     QVERIFY(!screen.isNull());
     keepScreenshot(QStringLiteral("firstuse"), QStringLiteral("6-restarted"), program.screenshotPath());
     QVERIFY2(program.quit(30000), program.report().constData());
     const QString unexpected = program.unexpectedPrompts(
-        {{QStringLiteral("Do you want to make it your default?"), QStringLiteral("&No")},
-         {QStringLiteral("There are transfers currently in progress."), QStringLiteral("Abort Transfers and &Exit")}});
+        {{QStringLiteral("Do you want to make it your default?"), QStringLiteral("&No")}});
     QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected));
     // What it showed: the inbox (no saved tabs, the inbox shown at start), whose original
     // is still marked replied once the restarted program has saved in its turn.

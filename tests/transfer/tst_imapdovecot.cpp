@@ -4,6 +4,7 @@
 #include "dovecotserver.h"
 #include "imaptestsupport.h"
 
+#include "accounts/accountimapsession.h"
 #include "accounts/accountlist.h"
 #include "store/grouptree.h"
 #include "store/binfile.h"
@@ -44,6 +45,8 @@ private slots:
     void keptConnectionFlags();
     void keptConnectionCopyAppendExpunge();
     void keptConnectionFolders();
+    void firstWorkOfKeptConnection_data();
+    void firstWorkOfKeptConnection();
     void deleteSelectedParentFolder();
     void appendDraft();
     void clientsWaitOnOneFolder();
@@ -607,6 +610,43 @@ void TestImapDovecot::keptConnectionFolders()
     const QByteArray listing = raw.command("LIST \"\" \"*\"").join();
     QVERIFY2(listing.contains("Jobs.Old") && !listing.contains("Work") && !listing.contains("New"),
              listing.constData());
+}
+
+void TestImapDovecot::firstWorkOfKeptConnection_data()
+{
+    QTest::addColumn<bool>("startUpCheck");
+    QTest::newRow("start-up presence check") << true;
+    QTest::newRow("folder created from the folder tree") << false;
+}
+
+// A kept connection made without a folder (the start-up check, the folder tree) connects
+// for its first queued command, runs it and ends idle: nothing is left counted as a
+// transfer in progress.
+void TestImapDovecot::firstWorkOfKeptConnection()
+{
+    QFETCH(bool, startUpCheck);
+    auto server = startServer();
+    QVERIFY(server);
+    Account *account = imapAccount(AccountOnlineIMAP, server->imapPort);
+    QVERIFY(findOrCreateGroup(QStringLiteral("INBOX"), GroupType::IMAPFolder, account, true));
+    QPointer<Group> lost = findOrCreateGroup(QStringLiteral("Lost"), GroupType::IMAPFolder, account, true);
+    QVERIFY(!account->keptConnection);
+    if (startUpCheck) {
+        checkImapFolders();
+    } else {
+        auto *session = qobject_cast<IMAPFetcher *>(account->imapSession(nullptr, false, false));
+        QVERIFY(session);
+        QVERIFY(session->createFolder(QStringLiteral("New")));
+    }
+    QPointer<IMAPFetcher> client = qobject_cast<IMAPFetcher *>(account->keptConnection);
+    QVERIFY(client);
+    const auto done = [&] {
+        return startUpCheck ? lost.isNull() : findGroup(QStringLiteral("New"), GroupType::IMAPFolder) != nullptr;
+    };
+    QVERIFY2(waitFor([&] { return done() && client && client->isIdle() && Fetcher::busyCount() == 0; }),
+             accountLog(account).constData());
+    QVERIFY(findGroup(QStringLiteral("INBOX"), GroupType::IMAPFolder));
+    QCOMPARE(lost.isNull(), startUpCheck);
 }
 
 void TestImapDovecot::deleteSelectedParentFolder()
