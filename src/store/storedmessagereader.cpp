@@ -8,6 +8,11 @@
 #include "toolkit/util/showmessage.h"
 
 #include <QFile>
+#include <QThreadPool>
+
+#include <future>
+
+#include <unistd.h>
 
 Group *messageHolder(Group *group, int number)
 {
@@ -42,8 +47,9 @@ QString StoredMessageReader::directoryOf(Group *holder)
     return path;
 }
 
-QByteArray StoredMessageReader::read(Group *group, int number, bool quiet)
+StoredMessageReader::Entry StoredMessageReader::readEntry(Group *group, int number, bool quiet, bool &failed)
 {
+    failed = true;
     const IndexRecord *found = indexRecord(group, number, true);
     if (!found) {
         if (!quiet)
@@ -76,9 +82,100 @@ QByteArray StoredMessageReader::read(Group *group, int number, bool quiet)
         bins.push_back({holder, record.bin, std::move(file), size});
         open = &bins.back();
     }
+    failed = false;
     // The bin may have grown since it was opened: its size as it is now tells a record
     // past its end from one stored since.
     if (qint64(record.offset) + binEntryHeaderSize + qMax(record.storedLength, 0) > open->size)
         open->size = open->file->size();
-    return readFromBin(*holder, *open->file, record.offset, record.number, quiet, open->size);
+    lastHolder = holder;
+    lastFile = open->file.get();
+    lastSize = open->size;
+    lastOffset = record.offset;
+    lastNumber = record.number;
+    // The header and body in one read at the entry's offset; anything unusual is read
+    // again the careful way, which also tells what is wrong.
+    if (record.storedLength >= 0 && record.offset >= 0
+        && qint64(record.offset) + binEntryHeaderSize + record.storedLength <= open->size) {
+        QByteArray entry(binEntryHeaderSize + qsizetype(record.storedLength), Qt::Uninitialized);
+        if (::pread(open->file->handle(), entry.data(), size_t(entry.size()), off_t(record.offset)) == entry.size())
+            return {entry, record.number, record.storedLength};
+    }
+    return {};
+}
+
+QByteArray StoredMessageReader::read(Group *group, int number, bool quiet)
+{
+    bool failed = false;
+    const Entry entry = readEntry(group, number, quiet, failed);
+    if (failed)
+        return {};
+    if (!entry.bytes.isEmpty()) {
+        QByteArray message = messageFromEntryBytes(entry.bytes, entry.number, entry.storedLength);
+        if (!message.isEmpty())
+            return message;
+    }
+    return readFromBin(*lastHolder, *lastFile, lastOffset, lastNumber, quiet, lastSize);
+}
+
+namespace {
+
+QThreadPool &aheadWorker()
+{
+    // One thread, kept: a search hands it part of every step.
+    static QThreadPool *pool = [] {
+        auto *threads = new QThreadPool;
+        threads->setMaxThreadCount(1);
+        threads->setExpiryTimeout(-1);
+        return threads;
+    }();
+    return *pool;
+}
+
+} // namespace
+
+std::vector<StoredMessageReader::AheadMessage>
+StoredMessageReader::readAhead(Group *group, const QList<int> &numbers,
+                               const std::function<bool(const QByteArray &)> &test)
+{
+    const size_t count = size_t(numbers.size());
+    std::vector<AheadMessage> out(count);
+    std::vector<Entry> entries(count);
+    for (size_t i = 0; i < count; ++i) {
+        bool failed = false;
+        entries[i] = readEntry(group, numbers.at(qsizetype(i)), true, failed);
+    }
+    // Only bytes in memory are touched off this thread: the expanding and the test.
+    const auto expand = [&](size_t i) {
+        const Entry &entry = entries[i];
+        if (entry.bytes.isEmpty())
+            return;
+        QByteArray message = messageFromEntryBytes(entry.bytes, entry.number, entry.storedLength);
+        if (message.isEmpty())
+            return;
+        out[i].read = true;
+        if (test && test(message))
+            out[i].ruledOut = true;
+        else
+            out[i].message = std::move(message);
+    };
+    if (count < 2) {
+        for (size_t i = 0; i < count; ++i)
+            expand(i);
+        return out;
+    }
+    std::promise<void> done;
+    std::future<void> finished = done.get_future();
+    aheadWorker().start([&] {
+        try {
+            for (size_t i = 1; i < count; i += 2)
+                expand(i);
+        } catch (...) {
+            // What it did not finish is read here afterwards.
+        }
+        done.set_value();
+    });
+    for (size_t i = 0; i < count; i += 2)
+        expand(i);
+    finished.wait();
+    return out;
 }

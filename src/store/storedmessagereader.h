@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -35,6 +36,20 @@ public:
     // The next read opens its bin afresh; the directories stay known.
     void closeFiles();
 
+    // A message of readAhead: read when its entry was read and expanded whole, and then
+    // either its bytes or ruledOut (test said so, the bytes dropped).
+    struct AheadMessage
+    {
+        bool read = false;
+        bool ruledOut = false;
+        QByteArray message;
+    };
+    // The messages of numbers, in order, read as read() reads them; the expanding and test
+    // run on this thread and one more, each on every other message. A message not read
+    // (a damaged or unusual entry) is left for read(), which reads it carefully.
+    std::vector<AheadMessage> readAhead(Group *group, const QList<int> &numbers,
+                                        const std::function<bool(const QByteArray &)> &test);
+
 private:
     struct OpenBin
     {
@@ -49,7 +64,21 @@ private:
         QString path;
     };
     QString directoryOf(Group *holder);
+    struct Entry
+    {
+        QByteArray bytes;
+        qint32 number = 0;
+        qint32 storedLength = 0;
+    };
+    // The entry's header and body in one read, or nothing; bins as read() opens them.
+    Entry readEntry(Group *group, int number, bool quiet, bool &failed);
 
     std::vector<OpenBin> bins;
+    // Where readEntry last looked, for the careful read after it.
+    Group *lastHolder = nullptr;
+    QFile *lastFile = nullptr;
+    qint64 lastSize = 0;
+    qint64 lastOffset = 0;
+    qint32 lastNumber = 0;
     QList<KnownDirectory> directories;
 };
