@@ -47,7 +47,7 @@ QString StoredMessageReader::directoryOf(Group *holder)
     return path;
 }
 
-StoredMessageReader::Entry StoredMessageReader::readEntry(Group *group, int number, bool quiet, bool &failed)
+StoredMessageReader::Entry StoredMessageReader::findEntry(Group *group, int number, bool quiet, bool &failed)
 {
     failed = true;
     const IndexRecord *found = indexRecord(group, number, true);
@@ -92,28 +92,33 @@ StoredMessageReader::Entry StoredMessageReader::readEntry(Group *group, int numb
     lastSize = open->size;
     lastOffset = record.offset;
     lastNumber = record.number;
-    // The header and body in one read at the entry's offset; anything unusual is read
-    // again the careful way, which also tells what is wrong.
+    // The header and body can be read in one read at the entry's offset; anything unusual
+    // is read again the careful way, which also tells what is wrong.
     if (record.storedLength >= 0 && record.offset >= 0
-        && qint64(record.offset) + binEntryHeaderSize + record.storedLength <= open->size) {
-        QByteArray entry(binEntryHeaderSize + qsizetype(record.storedLength), Qt::Uninitialized);
-        if (::pread(open->file->handle(), entry.data(), size_t(entry.size()), off_t(record.offset)) == entry.size())
-            return {entry, record.number, record.storedLength};
-    }
+        && qint64(record.offset) + binEntryHeaderSize + record.storedLength <= open->size)
+        return {open->file->handle(), record.offset, record.number, record.storedLength};
     return {};
+}
+
+QByteArray StoredMessageReader::Entry::message() const
+{
+    if (handle < 0)
+        return {};
+    QByteArray entry(binEntryHeaderSize + qsizetype(storedLength), Qt::Uninitialized);
+    if (::pread(handle, entry.data(), size_t(entry.size()), off_t(offset)) != entry.size())
+        return {};
+    return messageFromEntryBytes(entry, number, storedLength);
 }
 
 QByteArray StoredMessageReader::read(Group *group, int number, bool quiet)
 {
     bool failed = false;
-    const Entry entry = readEntry(group, number, quiet, failed);
+    const Entry entry = findEntry(group, number, quiet, failed);
     if (failed)
         return {};
-    if (!entry.bytes.isEmpty()) {
-        QByteArray message = messageFromEntryBytes(entry.bytes, entry.number, entry.storedLength);
-        if (!message.isEmpty())
-            return message;
-    }
+    QByteArray message = entry.message();
+    if (!message.isEmpty())
+        return message;
     return readFromBin(*lastHolder, *lastFile, lastOffset, lastNumber, quiet, lastSize);
 }
 
@@ -142,14 +147,12 @@ StoredMessageReader::readAhead(Group *group, const QList<int> &numbers,
     std::vector<Entry> entries(count);
     for (size_t i = 0; i < count; ++i) {
         bool failed = false;
-        entries[i] = readEntry(group, numbers.at(qsizetype(i)), true, failed);
+        entries[i] = findEntry(group, numbers.at(qsizetype(i)), true, failed);
     }
-    // Only bytes in memory are touched off this thread: the expanding and the test.
+    // Off this thread only the bins' open handles are read (at their own offsets, as long
+    // as this call lasts) and bytes in memory touched: the expanding and the test.
     const auto expand = [&](size_t i) {
-        const Entry &entry = entries[i];
-        if (entry.bytes.isEmpty())
-            return;
-        QByteArray message = messageFromEntryBytes(entry.bytes, entry.number, entry.storedLength);
+        QByteArray message = entries[i].message();
         if (message.isEmpty())
             return;
         out[i].read = true;
@@ -167,14 +170,15 @@ StoredMessageReader::readAhead(Group *group, const QList<int> &numbers,
     std::future<void> finished = done.get_future();
     aheadWorker().start([&] {
         try {
-            for (size_t i = 1; i < count; i += 2)
+            for (size_t i = 0; i < count; i += 2)
                 expand(i);
         } catch (...) {
             // What it did not finish is read here afterwards.
         }
         done.set_value();
     });
-    for (size_t i = 0; i < count; i += 2)
+    // This thread takes the smaller half: what the test leaves is matched here afterwards.
+    for (size_t i = 1; i < count; i += 2)
         expand(i);
     finished.wait();
     return out;

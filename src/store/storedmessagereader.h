@@ -64,14 +64,19 @@ private:
         QString path;
     };
     QString directoryOf(Group *holder);
+    // Where an entry lies in an open bin, for one read of its header and body.
     struct Entry
     {
-        QByteArray bytes;
+        int handle = -1;
+        qint64 offset = 0;
         qint32 number = 0;
         qint32 storedLength = 0;
+        // The message, empty when the read or the entry is not as usual.
+        QByteArray message() const;
     };
-    // The entry's header and body in one read, or nothing; bins as read() opens them.
-    Entry readEntry(Group *group, int number, bool quiet, bool &failed);
+    // The message's entry in its bin, opened as read() opens bins (no handle when the entry
+    // cannot be read in one go); failed when there is no such message or bin.
+    Entry findEntry(Group *group, int number, bool quiet, bool &failed);
 
     std::vector<OpenBin> bins;
     // Where readEntry last looked, for the careful read after it.

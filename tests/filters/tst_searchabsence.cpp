@@ -210,8 +210,10 @@ namespace {
 // Messages made of the pieces the proof must see through, chosen at random.
 QByteArray generatedMessage(QRandomGenerator &random)
 {
-    static const char *const words[] = {"quarterly", "Quarterly", "QUARTERLY", "quar", "terly", "kilo",
-                                        "sun", "figures", "w12", "x.y"};
+    // Pieces that make a word only together with an odd one ("=71" "uarterly", the Kelvin
+    // sign and "ilo", "quar" "=\n" "terly") are in the mix.
+    static const char *const words[] = {"quarterly", "Quarterly", "QUARTERLY", "quar", "terly", "uarterly",
+                                        "kilo", "ilo", "sun", "un", "figures", "w12", "x.y"};
     static const char *const odd[] = {"\xe2\x84\xaa", "\xc5\xbf", "\xc3\xa9", "\xff", "\x80", "\xef\xbb\xbf",
                                       "=", "=7", "=71", "=\n", "&#113;", "<b>", "\t", "\n", " ", "\r"};
     const auto text = [&] {
