@@ -85,14 +85,18 @@ bool Filter::applyToMessages(Group *group, SearchSink *results, qint64 cutoff, i
     // The bins stay open for this pass only: between two steps of a search anything may
     // have been stored, compacted or repaired.
     const auto closeFiles = qScopeGuard([&bins] { bins.closeFiles(); });
-    // A search whose body words can rule messages out reads the step's messages at once,
-    // so that two threads expand and test them.
+    // A search whose body words can rule messages out reads a few messages at once (a
+    // step's five), so that two threads expand and test them.
+    const bool readingAhead = results && cutoff == 0 && displayMode == 0 && bodyAbsence
+                              && !isDecidableFromSummary() && !hasFlag(FilterFlag::Log);
     std::vector<StoredMessageReader::AheadMessage> ahead;
-    if (results && cutoff == 0 && displayMode == 0 && bodyAbsence && !isDecidableFromSummary()
-        && !hasFlag(FilterFlag::Log))
-        ahead = bins.readAhead(group, numbers, [this](const QByteArray &raw) { return ruledOutByBodyBytes(raw); });
     size_t taken = 0;
     while (!numbers.isEmpty()) {
+        if (readingAhead && taken == ahead.size()) {
+            ahead = bins.readAhead(group, numbers.mid(0, 8),
+                                   [this](const QByteArray &raw) { return ruledOutByBodyBytes(raw); });
+            taken = 0;
+        }
         const int number = numbers.takeFirst();
         const StoredMessageReader::AheadMessage *early = taken < ahead.size() ? &ahead[taken] : nullptr;
         ++taken;
