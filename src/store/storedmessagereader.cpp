@@ -10,7 +10,9 @@
 #include <QFile>
 #include <QThreadPool>
 
-#include <future>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 #include <unistd.h>
 
@@ -142,44 +144,58 @@ std::vector<StoredMessageReader::AheadMessage>
 StoredMessageReader::readAhead(Group *group, const QList<int> &numbers,
                                const std::function<bool(const QByteArray &)> &test)
 {
+    // Shared with the pool thread, which may start only after this call is over: it then
+    // finds nothing left to take and touches nothing else.
+    struct Work
+    {
+        std::vector<AheadMessage> out;
+        std::vector<Entry> entries;
+        const std::function<bool(const QByteArray &)> *test = nullptr;
+        std::atomic<size_t> next{0};
+        std::mutex mutex;
+        std::condition_variable allDone;
+        size_t finished = 0;
+
+        // Takes messages until none is left: only the bins' open handles are read (at their
+        // own offsets, each taken message before this call returns) and bytes in memory.
+        void run()
+        {
+            const size_t count = entries.size();
+            for (size_t i = next.fetch_add(1); i < count; i = next.fetch_add(1)) {
+                try {
+                    QByteArray message = entries[i].message();
+                    if (!message.isEmpty()) {
+                        out[i].read = true;
+                        if (*test && (*test)(message))
+                            out[i].ruledOut = true;
+                        else
+                            out[i].message = std::move(message);
+                    }
+                } catch (...) {
+                    // Left unread: read() reads it afterwards.
+                    out[i] = AheadMessage();
+                }
+                const std::lock_guard<std::mutex> lock(mutex);
+                if (++finished == count)
+                    allDone.notify_all();
+            }
+        }
+    };
     const size_t count = size_t(numbers.size());
-    std::vector<AheadMessage> out(count);
-    std::vector<Entry> entries(count);
+    auto work = std::make_shared<Work>();
+    work->out.resize(count);
+    work->entries.resize(count);
+    work->test = &test;
     for (size_t i = 0; i < count; ++i) {
         bool failed = false;
-        entries[i] = findEntry(group, numbers.at(qsizetype(i)), true, failed);
+        work->entries[i] = findEntry(group, numbers.at(qsizetype(i)), true, failed);
     }
-    // Off this thread only the bins' open handles are read (at their own offsets, as long
-    // as this call lasts) and bytes in memory touched: the expanding and the test.
-    const auto expand = [&](size_t i) {
-        QByteArray message = entries[i].message();
-        if (message.isEmpty())
-            return;
-        out[i].read = true;
-        if (test && test(message))
-            out[i].ruledOut = true;
-        else
-            out[i].message = std::move(message);
-    };
-    if (count < 2) {
-        for (size_t i = 0; i < count; ++i)
-            expand(i);
-        return out;
-    }
-    std::promise<void> done;
-    std::future<void> finished = done.get_future();
-    aheadWorker().start([&] {
-        try {
-            for (size_t i = 0; i < count; i += 2)
-                expand(i);
-        } catch (...) {
-            // What it did not finish is read here afterwards.
-        }
-        done.set_value();
-    });
-    // This thread takes the smaller half: what the test leaves is matched here afterwards.
-    for (size_t i = 1; i < count; i += 2)
-        expand(i);
-    finished.wait();
-    return out;
+    // The second thread helps when it gets a processor in time; this one does not wait
+    // for it to start, only for a message it has taken.
+    if (count > 1)
+        aheadWorker().start([work] { work->run(); });
+    work->run();
+    std::unique_lock<std::mutex> lock(work->mutex);
+    work->allDone.wait(lock, [&work, count] { return work->finished == count; });
+    return std::move(work->out);
 }
