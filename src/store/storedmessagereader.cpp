@@ -8,9 +8,11 @@
 #include "toolkit/util/showmessage.h"
 
 #include <QFile>
-#include <QThreadPool>
 
 #include <atomic>
+#include <chrono>
+#include <deque>
+#include <thread>
 #include <condition_variable>
 #include <mutex>
 
@@ -126,17 +128,69 @@ QByteArray StoredMessageReader::read(Group *group, int number, bool quiet)
 
 namespace {
 
-QThreadPool &aheadWorker()
+// One kept thread that helps with a search's steps. After a piece of work it stays awake a
+// moment for the next, which the next step brings within a turn of the event loop, so that
+// a step seldom pays for waking it; then it sleeps until work comes.
+class AheadHelper
 {
-    // One thread, kept: a search hands it part of every step.
-    static QThreadPool *pool = [] {
-        auto *threads = new QThreadPool;
-        threads->setMaxThreadCount(1);
-        threads->setExpiryTimeout(-1);
-        return threads;
-    }();
-    return *pool;
-}
+public:
+    static AheadHelper &instance()
+    {
+        // Never destroyed: the thread lives as long as the process.
+        static AheadHelper *helper = new AheadHelper;
+        return *helper;
+    }
+
+    void post(std::function<void()> job)
+    {
+        bool wakeUp = false;
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            jobs.push_back(std::move(job));
+            pending.store(true, std::memory_order_release);
+            wakeUp = sleeping;
+        }
+        if (wakeUp)
+            wake.notify_one();
+    }
+
+private:
+    AheadHelper()
+    {
+        std::thread([this] { loop(); }).detach();
+    }
+
+    void loop()
+    {
+        for (;;) {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(300);
+            while (!pending.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < until) {
+#if defined(__x86_64__) || defined(__i386__)
+                __builtin_ia32_pause();
+#else
+                std::this_thread::yield();
+#endif
+            }
+            std::function<void()> job;
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                sleeping = true;
+                wake.wait(lock, [this] { return !jobs.empty(); });
+                sleeping = false;
+                job = std::move(jobs.front());
+                jobs.pop_front();
+                pending.store(!jobs.empty(), std::memory_order_release);
+            }
+            job();
+        }
+    }
+
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<std::function<void()>> jobs;
+    std::atomic<bool> pending{false};
+    bool sleeping = false;
+};
 
 } // namespace
 
@@ -193,7 +247,7 @@ StoredMessageReader::readAhead(Group *group, const QList<int> &numbers,
     // The second thread helps when it gets a processor in time; this one does not wait
     // for it to start, only for a message it has taken.
     if (count > 1)
-        aheadWorker().start([work] { work->run(); });
+        AheadHelper::instance().post([work] { work->run(); });
     work->run();
     std::unique_lock<std::mutex> lock(work->mutex);
     work->allDone.wait(lock, [&work, count] { return work->finished == count; });
