@@ -44,9 +44,10 @@ public:
         bool ruledOut = false;
         QByteArray message;
     };
-    // The messages of numbers, in order, read as read() reads them; the expanding and test
-    // run on this thread and one more, each on every other message. A message not read
-    // (a damaged or unusual entry) is left for read(), which reads it carefully.
+    // The messages of numbers, in order, read as read() reads them; the reading, expanding
+    // and test are shared between this thread and a helper, each taking the next message
+    // left. A message not read (a damaged or unusual entry) is left for read(), which
+    // reads it carefully.
     std::vector<AheadMessage> readAhead(Group *group, const QList<int> &numbers,
                                         const std::function<bool(const QByteArray &)> &test);
 
@@ -79,7 +80,7 @@ private:
     Entry findEntry(Group *group, int number, bool quiet, bool &failed);
 
     std::vector<OpenBin> bins;
-    // Where readEntry last looked, for the careful read after it.
+    // Where findEntry last looked, for the careful read after it.
     Group *lastHolder = nullptr;
     QFile *lastFile = nullptr;
     qint64 lastSize = 0;
