@@ -4,6 +4,7 @@
 // databases indexed beforehand, untimed). The three take turns round by round.
 //
 //   search_bench [messages=100000] [rounds=3] [work directory]
+//   search_bench --compare DIRECTORY messages [rounds=3]   (a kept work directory)
 //
 // The messages are seeded: 60% text/plain (a quarter of them quoted-printable), 25%
 // multipart/alternative with an HTML part, 15% multipart/mixed with a base64 attachment;
@@ -280,25 +281,31 @@ int main(int argc, char **argv)
     if (args.value(1) == QLatin1String("--search"))
         return searchChild(args.value(2), args.value(3), args.value(4));
 
-    const int count = args.value(1, QStringLiteral("100000")).toInt();
-    const int rounds = args.value(2, QStringLiteral("3")).toInt();
-    QTemporaryDir scratch(args.size() > 3 ? args.value(3) + QStringLiteral("/search-bench-XXXXXX")
-                                          : QDir::tempPath() + QStringLiteral("/search-bench-XXXXXX"));
-    const QString work = scratch.path();
+    // --compare DIR N [rounds]: a work directory kept from an earlier run (its store, its
+    // Maildir and the peers' databases), so that a rerun does not index again.
+    const bool reuse = args.value(1) == QLatin1String("--compare");
+    const int count = reuse ? args.value(3).toInt() : args.value(1, QStringLiteral("100000")).toInt();
+    const int rounds = (reuse ? args.value(4, QStringLiteral("3")) : args.value(2, QStringLiteral("3"))).toInt();
+    QTemporaryDir scratch(args.size() > 3 && !reuse ? args.value(3) + QStringLiteral("/search-bench-XXXXXX")
+                                                    : QDir::tempPath() + QStringLiteral("/search-bench-XXXXXX"));
+    const QString work = reuse ? args.value(2) : scratch.path();
     const QString self = QCoreApplication::applicationFilePath();
     std::printf("messages %d, rounds %d, work %s\n", count, rounds, qPrintable(work));
     std::fflush(stdout);
-    const Run prepared = run({self, QStringLiteral("--prepare"), work, QString::number(count)}, work);
-    if (prepared.exitCode != 0) {
-        std::printf("preparing failed (%d)\n", prepared.exitCode);
-        return 1;
+    if (!reuse) {
+        const Run prepared = run({self, QStringLiteral("--prepare"), work, QString::number(count)}, work);
+        if (prepared.exitCode != 0) {
+            std::printf("preparing failed (%d)\n", prepared.exitCode);
+            return 1;
+        }
     }
     const QString maildir = work + QStringLiteral("/Maildir");
     const bool haveNotmuch = !QStandardPaths::findExecutable(QStringLiteral("notmuch")).isEmpty();
     const bool haveMu = !QStandardPaths::findExecutable(QStringLiteral("mu")).isEmpty();
     const QString notmuchConfig = work + QStringLiteral("/notmuch-config");
     const QString muHome = work + QStringLiteral("/mu");
-    if (haveNotmuch) {
+    if (haveNotmuch && !(reuse && (QFile::exists(work + QStringLiteral("/notmuch/.notmuch"))
+                                       || QFile::exists(work + QStringLiteral("/notmuch/xapian"))))) {
         QFile file(notmuchConfig);
         if (file.open(QIODevice::WriteOnly))
             file.write("[database]\npath=" + QFile::encodeName(work) + "/notmuch\nmail_root="
@@ -311,7 +318,7 @@ int main(int argc, char **argv)
                                 work);
         std::printf("notmuch new: %.1f s (exit %d)\n", indexed.wall, indexed.exitCode);
     }
-    if (haveMu) {
+    if (haveMu && !(reuse && QFile::exists(muHome + QStringLiteral("/xapian")))) {
         run({QStringLiteral("mu"), QStringLiteral("init"), QStringLiteral("--muhome=") + muHome,
              QStringLiteral("--maildir=") + maildir},
             work);

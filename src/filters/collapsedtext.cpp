@@ -139,3 +139,10 @@ bool CollapsedTextFinder::foundIn(QStringView text) const
     }
     return false;
 }
+
+QString CollapsedTextFinder::requiredWord() const
+{
+    if (!hasSpace)
+        return folded;
+    return longestWord ? longestWord->folded : QString();
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringView>
 
@@ -14,6 +15,10 @@ public:
     explicit CollapsedTextFinder(QStringView needle);
     // The same answer as text.simplified().contains(needle, Qt::CaseInsensitive).
     bool foundIn(QStringView text) const;
+    // A word without white space, case-folded, that every text the needle is found in
+    // holds: the needle itself, or for one of several words its longest word. Empty when
+    // there is none.
+    QString requiredWord() const;
 
 private:
     bool containsFromAsciiStart(QStringView text) const;

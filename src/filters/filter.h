@@ -9,6 +9,7 @@
 #include <memory>
 
 class Account;
+class BodyWordAbsence;
 class CollapsedTextFinder;
 class Group;
 class Identity;
@@ -189,6 +190,10 @@ private:
     };
     bool matchClause(Message &message, Overview *summary, FilterMatchTexts &texts, qsizetype i,
                      bool logging) const;
+    // A message the filter cannot match, told by its body words alone without building the
+    // body text: from the stored bytes, or from the parsed parts. False is no verdict.
+    bool ruledOutByBodyBytes(const QByteArray &raw) const;
+    bool ruledOutByBodyParts(Message &message) const;
 
     int filterId = -1;
     QString filterName;
@@ -205,6 +210,9 @@ private:
     quint32 flagBits = 0;
     QList<MatchField> matchFields;
     bool summaryDecides = true;
+    // With all clauses joined by And, the body words whose absence alone rules a message
+    // out; null when there are none.
+    std::shared_ptr<const BodyWordAbsence> bodyAbsence;
 };
 
 // The registered filters, sorted by ordering after loading and reordering. The list does

@@ -1,6 +1,7 @@
 #include "filters/filter.h"
 #include "filters/collapsedtext.h"
 #include "filters/filtermatchtexts.h"
+#include "filters/searchabsence.h"
 
 #include "accounts/account.h"
 #include "accounts/accountlist.h"
@@ -165,6 +166,9 @@ void Filter::compileClauses()
     matchFields.clear();
     matchFields.reserve(clauses.size());
     summaryDecides = true;
+    bodyAbsence.reset();
+    auto absence = std::make_shared<BodyWordAbsence>();
+    bool allJoinedByAnd = true;
     for (const FilterClause &clause : std::as_const(clauses)) {
         MatchField field;
         field.lowerName = clause.field.toLower();
@@ -178,6 +182,10 @@ void Filter::compileClauses()
             field.expression = clauseExpression(field.value);
         if (field.kind == FieldKind::Body && (clause.op == 1 || clause.op == 2))
             field.finder = std::make_shared<const CollapsedTextFinder>(field.value);
+        if (field.finder && clause.op == 1)
+            absence->addWord(field.finder->requiredWord());
+        if (matchFields.size() > 0 && clause.conjunction != FilterConj::And)
+            allJoinedByAnd = false;
         switch (field.kind) {
         case FieldKind::From: case FieldKind::Subject: case FieldKind::To: case FieldKind::Date:
         case FieldKind::Flags: case FieldKind::Size: case FieldKind::Group: case FieldKind::Identity:
@@ -189,6 +197,18 @@ void Filter::compileClauses()
         }
         matchFields.append(field);
     }
+    if (allJoinedByAnd && absence->usable())
+        bodyAbsence = std::move(absence);
+}
+
+bool Filter::ruledOutByBodyBytes(const QByteArray &raw) const
+{
+    return bodyAbsence && !hasFlag(FilterFlag::Log) && bodyAbsence->absentFromBytes(raw);
+}
+
+bool Filter::ruledOutByBodyParts(Message &message) const
+{
+    return bodyAbsence && !hasFlag(FilterFlag::Log) && bodyAbsence->absentFromParts(message);
 }
 
 bool Filter::isDecidableFromSummary() const

@@ -85,8 +85,21 @@ bool Filter::applyToMessages(Group *group, SearchSink *results, qint64 cutoff, i
     // The bins stay open for this pass only: between two steps of a search anything may
     // have been stored, compacted or repaired.
     const auto closeFiles = qScopeGuard([&bins] { bins.closeFiles(); });
+    // A search whose body words can rule messages out reads a few messages at once (a
+    // step's five), so that two threads expand and test them.
+    const bool readingAhead = results && cutoff == 0 && displayMode == 0 && bodyAbsence
+                              && !isDecidableFromSummary() && !hasFlag(FilterFlag::Log);
+    std::vector<StoredMessageReader::AheadMessage> ahead;
+    size_t taken = 0;
     while (!numbers.isEmpty()) {
+        if (readingAhead && taken == ahead.size()) {
+            ahead = bins.readAhead(group, numbers.mid(0, 8),
+                                   [this](const QByteArray &raw) { return ruledOutByBodyBytes(raw); });
+            taken = 0;
+        }
         const int number = numbers.takeFirst();
+        const StoredMessageReader::AheadMessage *early = taken < ahead.size() ? &ahead[taken] : nullptr;
+        ++taken;
         if (cutoff != 0) {
             if (group->hasFlag(GroupFlag::TidyOnlyRead) && !indexIsRead(group, number))
                 continue;
@@ -103,10 +116,15 @@ bool Filter::applyToMessages(Group *group, SearchSink *results, qint64 cutoff, i
             if (!summary)
                 continue;
         } else {
-            const QByteArray raw = bins.read(group, number, true);
-            if (raw.isEmpty())
+            if (early && early->ruledOut)
+                continue;
+            const bool tested = early && early->read;
+            const QByteArray raw = tested ? early->message : bins.read(group, number, true);
+            if (raw.isEmpty() || (!tested && ruledOutByBodyBytes(raw)))
                 continue;
             message = Message(raw, group, number);
+            if (ruledOutByBodyParts(message))
+                continue;
         }
         message.group = group;
         message.number = number;

@@ -121,6 +121,11 @@ bool isHeaderNameForTokens(QStringView name)
 
 } // namespace
 
+bool isSearchedTextKind(int kind)
+{
+    return isTextKind(kind);
+}
+
 void tokenizeText(const QString &text, const QString &prefix, QStringList &list, QSet<QString> &seen)
 {
     JunkTokenSink sink{prefix, list, seen, {}};

@@ -177,6 +177,23 @@ QByteArray readBinBody(QFile &file, const IndexRecord &record, bool quiet, qint6
     return message;
 }
 
+QByteArray messageFromEntryBytes(const QByteArray &entry, qint32 expectedNumber, qint32 storedLength)
+{
+    if (storedLength < 0 || entry.size() != qsizetype(binEntryHeaderSize) + storedLength)
+        return {};
+    IndexRecord record;
+    if (!parseBinEntryHeader(QByteArray::fromRawData(entry.constData(), binEntryHeaderSize), &record)
+        || record.number != expectedNumber || record.storedLength != storedLength)
+        return {};
+    const char *body = entry.constData() + binEntryHeaderSize;
+    if (record.storedLength == record.fullLength)
+        return QByteArray(body, storedLength);
+    if (!record.has(IndexFlag::Compressed) || storedLength < 4
+        || !plausibleExpansion(storedLength - 4, qFromBigEndian<quint32>(body)))
+        return {};
+    return uncompressMessage(QByteArray::fromRawData(body, storedLength));
+}
+
 HeaderRewrite rewriteBinHeader(BinOwner &owner, QFile &file, const IndexRecord &record)
 {
     // An offset past the bin's end is damage, not a failing disk: the other headers are

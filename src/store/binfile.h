@@ -56,6 +56,11 @@ QByteArray readFromBin(BinOwner &owner, QFile &file, qint64 offset, qint32 expec
 // behind the header, available bytes after it (-1: asked of the file). Empty on failure.
 QByteArray readBinBody(QFile &file, const IndexRecord &record, bool quiet, qint64 available = -1);
 
+// The message of an entry read whole in one go (its header and the storedLength bytes after
+// it): empty unless the bytes are plainly that entry in its usual form, for readFromBin to
+// read carefully (and report) instead.
+QByteArray messageFromEntryBytes(const QByteArray &entry, qint32 expectedNumber, qint32 storedLength);
+
 // Splits 84 header bytes; false unless they start with the magic.
 bool parseBinEntryHeader(const QByteArray &header, IndexRecord *record);
 

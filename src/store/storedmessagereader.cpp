@@ -9,6 +9,15 @@
 
 #include <QFile>
 
+#include <atomic>
+#include <chrono>
+#include <deque>
+#include <thread>
+#include <condition_variable>
+#include <mutex>
+
+#include <unistd.h>
+
 Group *messageHolder(Group *group, int number)
 {
     // A link record's offset means nothing in this group's bins, where it could land on
@@ -42,8 +51,9 @@ QString StoredMessageReader::directoryOf(Group *holder)
     return path;
 }
 
-QByteArray StoredMessageReader::read(Group *group, int number, bool quiet)
+StoredMessageReader::Entry StoredMessageReader::findEntry(Group *group, int number, bool quiet, bool &failed)
 {
+    failed = true;
     const IndexRecord *found = indexRecord(group, number, true);
     if (!found) {
         if (!quiet)
@@ -76,9 +86,170 @@ QByteArray StoredMessageReader::read(Group *group, int number, bool quiet)
         bins.push_back({holder, record.bin, std::move(file), size});
         open = &bins.back();
     }
+    failed = false;
     // The bin may have grown since it was opened: its size as it is now tells a record
     // past its end from one stored since.
     if (qint64(record.offset) + binEntryHeaderSize + qMax(record.storedLength, 0) > open->size)
         open->size = open->file->size();
-    return readFromBin(*holder, *open->file, record.offset, record.number, quiet, open->size);
+    lastHolder = holder;
+    lastFile = open->file.get();
+    lastSize = open->size;
+    lastOffset = record.offset;
+    lastNumber = record.number;
+    // The header and body can be read in one read at the entry's offset; anything unusual
+    // is read again the careful way, which also tells what is wrong.
+    if (record.storedLength >= 0 && record.offset >= 0
+        && qint64(record.offset) + binEntryHeaderSize + record.storedLength <= open->size)
+        return {open->file->handle(), record.offset, record.number, record.storedLength};
+    return {};
+}
+
+QByteArray StoredMessageReader::Entry::message() const
+{
+    if (handle < 0)
+        return {};
+    QByteArray entry(binEntryHeaderSize + qsizetype(storedLength), Qt::Uninitialized);
+    if (::pread(handle, entry.data(), size_t(entry.size()), off_t(offset)) != entry.size())
+        return {};
+    return messageFromEntryBytes(entry, number, storedLength);
+}
+
+QByteArray StoredMessageReader::read(Group *group, int number, bool quiet)
+{
+    bool failed = false;
+    const Entry entry = findEntry(group, number, quiet, failed);
+    if (failed)
+        return {};
+    QByteArray message = entry.message();
+    if (!message.isEmpty())
+        return message;
+    return readFromBin(*lastHolder, *lastFile, lastOffset, lastNumber, quiet, lastSize);
+}
+
+namespace {
+
+// One kept thread that helps with a search's steps. After a piece of work it stays awake a
+// moment for the next, which the next step brings within a turn of the event loop, so that
+// a step seldom pays for waking it; then it sleeps until work comes.
+class AheadHelper
+{
+public:
+    static AheadHelper &instance()
+    {
+        // Never destroyed: the thread lives as long as the process.
+        static AheadHelper *helper = new AheadHelper;
+        return *helper;
+    }
+
+    void post(std::function<void()> job)
+    {
+        bool wakeUp = false;
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            jobs.push_back(std::move(job));
+            pending.store(true, std::memory_order_release);
+            wakeUp = sleeping;
+        }
+        if (wakeUp)
+            wake.notify_one();
+    }
+
+private:
+    AheadHelper()
+    {
+        std::thread([this] { loop(); }).detach();
+    }
+
+    void loop()
+    {
+        for (;;) {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(300);
+            while (!pending.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < until) {
+#if defined(__x86_64__) || defined(__i386__)
+                __builtin_ia32_pause();
+#else
+                std::this_thread::yield();
+#endif
+            }
+            std::function<void()> job;
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                sleeping = true;
+                wake.wait(lock, [this] { return !jobs.empty(); });
+                sleeping = false;
+                job = std::move(jobs.front());
+                jobs.pop_front();
+                pending.store(!jobs.empty(), std::memory_order_release);
+            }
+            job();
+        }
+    }
+
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<std::function<void()>> jobs;
+    std::atomic<bool> pending{false};
+    bool sleeping = false;
+};
+
+} // namespace
+
+std::vector<StoredMessageReader::AheadMessage>
+StoredMessageReader::readAhead(Group *group, const QList<int> &numbers,
+                               const std::function<bool(const QByteArray &)> &test)
+{
+    // Shared with the pool thread, which may start only after this call is over: it then
+    // finds nothing left to take and touches nothing else.
+    struct Work
+    {
+        std::vector<AheadMessage> out;
+        std::vector<Entry> entries;
+        const std::function<bool(const QByteArray &)> *test = nullptr;
+        std::atomic<size_t> next{0};
+        std::mutex mutex;
+        std::condition_variable allDone;
+        size_t finished = 0;
+
+        // Takes messages until none is left: only the bins' open handles are read (at their
+        // own offsets, each taken message before this call returns) and bytes in memory.
+        void run()
+        {
+            const size_t count = entries.size();
+            for (size_t i = next.fetch_add(1); i < count; i = next.fetch_add(1)) {
+                try {
+                    QByteArray message = entries[i].message();
+                    if (!message.isEmpty()) {
+                        out[i].read = true;
+                        if (*test && (*test)(message))
+                            out[i].ruledOut = true;
+                        else
+                            out[i].message = std::move(message);
+                    }
+                } catch (...) {
+                    // Left unread: read() reads it afterwards.
+                    out[i] = AheadMessage();
+                }
+                const std::lock_guard<std::mutex> lock(mutex);
+                if (++finished == count)
+                    allDone.notify_all();
+            }
+        }
+    };
+    const size_t count = size_t(numbers.size());
+    auto work = std::make_shared<Work>();
+    work->out.resize(count);
+    work->entries.resize(count);
+    work->test = &test;
+    for (size_t i = 0; i < count; ++i) {
+        bool failed = false;
+        work->entries[i] = findEntry(group, numbers.at(qsizetype(i)), true, failed);
+    }
+    // The second thread helps when it gets a processor in time; this one does not wait
+    // for it to start, only for a message it has taken.
+    if (count > 1)
+        AheadHelper::instance().post([work] { work->run(); });
+    work->run();
+    std::unique_lock<std::mutex> lock(work->mutex);
+    work->allDone.wait(lock, [&work, count] { return work->finished == count; });
+    return std::move(work->out);
 }

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -35,6 +36,21 @@ public:
     // The next read opens its bin afresh; the directories stay known.
     void closeFiles();
 
+    // A message of readAhead: read when its entry was read and expanded whole, and then
+    // either its bytes or ruledOut (test said so, the bytes dropped).
+    struct AheadMessage
+    {
+        bool read = false;
+        bool ruledOut = false;
+        QByteArray message;
+    };
+    // The messages of numbers, in order, read as read() reads them; the reading, expanding
+    // and test are shared between this thread and a helper, each taking the next message
+    // left. A message not read (a damaged or unusual entry) is left for read(), which
+    // reads it carefully.
+    std::vector<AheadMessage> readAhead(Group *group, const QList<int> &numbers,
+                                        const std::function<bool(const QByteArray &)> &test);
+
 private:
     struct OpenBin
     {
@@ -49,7 +65,26 @@ private:
         QString path;
     };
     QString directoryOf(Group *holder);
+    // Where an entry lies in an open bin, for one read of its header and body.
+    struct Entry
+    {
+        int handle = -1;
+        qint64 offset = 0;
+        qint32 number = 0;
+        qint32 storedLength = 0;
+        // The message, empty when the read or the entry is not as usual.
+        QByteArray message() const;
+    };
+    // The message's entry in its bin, opened as read() opens bins (no handle when the entry
+    // cannot be read in one go); failed when there is no such message or bin.
+    Entry findEntry(Group *group, int number, bool quiet, bool &failed);
 
     std::vector<OpenBin> bins;
+    // Where findEntry last looked, for the careful read after it.
+    Group *lastHolder = nullptr;
+    QFile *lastFile = nullptr;
+    qint64 lastSize = 0;
+    qint64 lastOffset = 0;
+    qint32 lastNumber = 0;
     QList<KnownDirectory> directories;
 };

@@ -3,10 +3,14 @@
 
 #include "filters/searchengine.h"
 
+#include "message/message.h"
+
 #include <QDate>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 using namespace maintenancefixture;
@@ -31,6 +35,8 @@ private slots:
     void datesPast2038();
     void bodyWordOverStoredMessages_data();
     void bodyWordOverStoredMessages();
+    void searchFindsWhatFullMatchingFinds_data();
+    void searchFindsWhatFullMatchingFinds();
 };
 
 namespace {
@@ -307,6 +313,86 @@ void TestSearch::bodyWordOverStoredMessages()
         found << summary->subject;
     }
     found.sort();
+    QCOMPARE(found, expected);
+}
+
+namespace {
+
+// Stored messages of many shapes: plain and encoded texts, charsets, attachments and the
+// characters the case folding takes for ASCII letters, so that the search's shortcuts meet
+// each of them among the messages of one step.
+QByteArray variedMessage(int serial)
+{
+    QRandomGenerator random(quint32(serial) * 7919u + 3);
+    static const char *const words[] = {"quarterly", "QuarTerly", "quar", "terly", "uarterly", "kilo", "ilo",
+                                        "sun", "un", "figures"};
+    static const char *const odd[] = {"\xe2\x84\xaa", "\xc5\xbf", "\xc3\xa9", "=", "=71", "=\n", "&#113;", "\n"};
+    QByteArray text;
+    for (int i = 0, n = 2 + int(random.bounded(10)); i < n; ++i) {
+        text += random.bounded(3) == 0 ? odd[random.bounded(8)] : words[random.bounded(10)];
+        text += random.bounded(2) == 0 ? " " : "";
+    }
+    text += "\n";
+    static const char *const shapes[] = {
+        "Content-Type: text/plain; charset=utf-8\n\n%1",
+        "Content-Type: text/plain; charset=iso-8859-1\nContent-Transfer-Encoding: quoted-printable\n\n%1",
+        "Content-Type: text/plain\nContent-Transfer-Encoding: base64\n\n%2",
+        "Content-Type: text/plain; charset=utf-7\n\n+AHE-uarterly %1",
+        "Content-Type: multipart/mixed; boundary=m\n\n--m\nContent-Type: text/plain\n\nsee\n--m\n"
+        "Content-Type: application/octet-stream\nContent-Transfer-Encoding: base64\n\n%2--m--\n",
+        "Content-Type: multipart/alternative; boundary=a\n\n--a\nContent-Type: text/plain\n\n%1--a\n"
+        "Content-Type: text/html; charset=utf-8\nContent-Transfer-Encoding: quoted-printable\n\n<p>%1</p>\n--a--\n"};
+    // The first ones hold each trap for certain.
+    static const char *const traps[] = {"\xe2\x84\xaailo\n", "\xc5\xbfun\n", "quar=\nterly\n", "=71uarterly figures\n"};
+    if (serial <= 4)
+        text = traps[serial - 1];
+    const QByteArray shape = shapes[serial <= 2 ? 0 : serial <= 4 ? 1 : random.bounded(6)];
+    const QByteArray body = QByteArray(shape).replace("%1", text).replace("%2", text.toBase64() + "\n");
+    return "From: a@example.org\nSubject: m" + QByteArray::number(serial) + "\nMessage-ID: <v" + QByteArray::number(serial)
+           + "@x>\nMIME-Version: 1.0\n" + body;
+}
+
+} // namespace
+
+void TestSearch::searchFindsWhatFullMatchingFinds_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::newRow("a word") << "quarterly";
+    QTest::newRow("a k") << "KILO";
+    QTest::newRow("an s") << "sun";
+    QTest::newRow("two words") << "quarterly figures";
+    QTest::newRow("a phrase") << "\"quar terly\"";
+}
+
+// The engine, with its shortcuts, against the filter matching each stored message whole.
+void TestSearch::searchFindsWhatFullMatchingFinds()
+{
+    QFETCH(QString, value);
+    Group *group = keep(new Group(QStringLiteral("Varied"), GroupType::Folder));
+    for (int serial = 1; serial <= 240; ++serial)
+        storeOn(group, 0, variedMessage(serial));
+    SearchForm form;
+    form.body = value;
+    QList<int> expected;
+    {
+        Filter whole(form);
+        for (const int number : group->messageNumbers(nullptr)) {
+            Message message(group->messageData(number), group, number);
+            if (whole.consider(message, nullptr))
+                expected << number;
+        }
+    }
+    QVERIFY(!expected.isEmpty());
+    RecordingSink sink;
+    SearchEngine engine(&sink);
+    QSignalSpy finished(&engine, &SearchEngine::finished);
+    QVERIFY(engine.start({group}, new Filter(form), true));
+    QVERIFY(finished.wait(20000));
+    QList<int> found;
+    for (const auto &match : std::as_const(sink.matches))
+        found << match.second;
+    std::sort(found.begin(), found.end());
+    std::sort(expected.begin(), expected.end());
     QCOMPARE(found, expected);
 }
 
