@@ -19,6 +19,7 @@
 #include "toolkit/settings/configdirectory.h"
 #include "transfer/imapfetcher.h"
 #include "transfer/imapregistration.h"
+#include "transfer/imaptext.h"
 #include "transfer/transferregistration.h"
 
 #include <QApplication>
@@ -222,24 +223,6 @@ struct DialogueRate : Rate
     int connections = 0;
 };
 
-// A UID set of ascending UIDs, runs written as first:last.
-QByteArray uidSet(const QList<quint32> &uids)
-{
-    QByteArray set;
-    for (qsizetype i = 0; i < uids.size();) {
-        qsizetype end = i;
-        while (end + 1 < uids.size() && uids.at(end + 1) == uids.at(end) + 1)
-            ++end;
-        if (!set.isEmpty())
-            set += ',';
-        set += QByteArray::number(uids.at(i));
-        if (end > i)
-            set += ':' + QByteArray::number(uids.at(end));
-        i = end + 1;
-    }
-    return set;
-}
-
 // One connection's fetches: up to window messages in flight, perCommand UIDs in each UID
 // FETCH. False when the server failed one.
 bool dialogueFetches(DialogueStep &step, const QList<quint32> &batch, int window, int perCommand,
@@ -255,7 +238,7 @@ bool dialogueFetches(DialogueStep &step, const QList<quint32> &batch, int window
             const QList<quint32> set = batch.mid(next, qMin<qsizetype>(perCommand, batch.size() - next));
             next += set.size();
             inFlight += int(set.size());
-            pending.append({step.send("UID FETCH " + uidSet(set) + " (FLAGS BODY.PEEK[])"),
+            pending.append({step.send("UID FETCH " + imapUidSet(set) + " (FLAGS BODY.PEEK[])"),
                             int(set.size())});
         }
         const auto [prefix, messages] = pending.takeFirst();

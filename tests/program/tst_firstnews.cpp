@@ -439,20 +439,9 @@ private slots:
 
 void TestRestart::builtProgramShowsTheFollowup()
 {
-    // Of the first-start questions only the default-client offer is left, asked at every
-    // start while the answer is No (the first run's answer, given again). The identity
-    // wizard and the account offers come only without an identity or an account, and any
-    // question not answered here would hold start-up, so that no screen would be saved.
-    RestartedProgram program(QStringLiteral(SORVELLE_EXECUTABLE), *environment, platform,
-                             {QStringLiteral("&No")});
-    QVERIFY2(program.start(60000), program.report().constData());
-    const QImage screen(program.screenshotPath());
-    QVERIFY(!screen.isNull());
-    keepScreenshot(QStringLiteral("firstnews"), QStringLiteral("8-restarted"), program.screenshotPath());
-    QVERIFY2(program.quit(30000), program.report().constData());
-    const QString unexpected =
-        program.unexpectedPrompts({{QStringLiteral("Do you want to make it your default?"), QStringLiteral("&No")}});
-    QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected));
+    const QString wrong = restartAndLook(QStringLiteral(SORVELLE_EXECUTABLE), *environment, platform,
+                                         QStringLiteral("firstnews"), QStringLiteral("8-restarted"));
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
     // What it showed: the saved tab, the group, whose followup is still there once the
     // restarted program has saved in its turn.
     QCOMPARE(settingsLine(environment->defaultConfigDirectory(), "GroupTabs"), savedTabsSetting);

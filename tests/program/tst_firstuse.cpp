@@ -556,20 +556,10 @@ private slots:
 
 void TestRestart::builtProgramShowsTheRepliedMessage()
 {
-    // Of the first-start questions only the default-client offer is left, asked at every
-    // start while the answer is No (the first run's answer, given again). The identity
-    // wizard and the account offers come only without an identity or an account, and any
-    // question not answered here would hold start-up, so that no screen would be saved.
-    RestartedProgram program(QStringLiteral(SORVELLE_EXECUTABLE), *environment, platform,
-                             {QStringLiteral("&No")});
-    QVERIFY2(program.start(60000), program.report().constData());
-    const QImage screen(program.screenshotPath());
-    QVERIFY(!screen.isNull());
-    keepScreenshot(QStringLiteral("firstuse"), QStringLiteral("6-restarted"), program.screenshotPath());
-    QVERIFY2(program.quit(30000), program.report().constData());
-    const QString unexpected = program.unexpectedPrompts(
-        {{QStringLiteral("Do you want to make it your default?"), QStringLiteral("&No")}});
-    QVERIFY2(unexpected.isEmpty(), qPrintable(unexpected));
+    QByteArray output;
+    const QString wrong = restartAndLook(QStringLiteral(SORVELLE_EXECUTABLE), *environment, platform,
+                                         QStringLiteral("firstuse"), QStringLiteral("6-restarted"), &output);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
     // What it showed: the inbox (no saved tabs, the inbox shown at start), whose original
     // is still marked replied once the restarted program has saved in its turn.
     QFile config(environment->defaultConfigDirectory() + QStringLiteral("/Config"));
@@ -581,7 +571,6 @@ void TestRestart::builtProgramShowsTheRepliedMessage()
     QVERIFY(record);
     QVERIFY(record->has(IndexFlag::Replied));
     QVERIFY(!record->has(IndexFlag::Removed));
-    const QByteArray output = program.output();
     for (const QString &secret : {password, wrongPassword, smtpPassword})
         QVERIFY(!output.contains(secret.toUtf8()));
 }

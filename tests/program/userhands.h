@@ -18,6 +18,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -408,3 +409,28 @@ private:
     QProcess process;
     QByteArray captured;
 };
+
+// The user starts the built program again once the first has ended: it must come up, its
+// picture is kept as <run>-<step>.png, and it is ended as at logout. Of the first-start
+// questions only the default-client offer is left, asked at every start while the answer is
+// No (the first run's answer, given again). The identity wizard and the account offers come
+// only without an identity or an account, and any question not answered here would hold
+// start-up, so that no screen would be saved. Gives what went wrong (empty when nothing
+// did); `output` receives what the program printed.
+inline QString restartAndLook(const QString &executable, const TestEnvironment &environment,
+                              const QString &platform, const QString &run, const QString &step,
+                              QByteArray *output = nullptr)
+{
+    RestartedProgram program(executable, environment, platform, {QStringLiteral("&No")});
+    if (!program.start(60000))
+        return QString::fromUtf8(program.report());
+    if (QImage(program.screenshotPath()).isNull())
+        return QStringLiteral("the restarted program's picture does not load");
+    keepScreenshot(run, step, program.screenshotPath());
+    if (!program.quit(30000))
+        return QString::fromUtf8(program.report());
+    if (output)
+        *output = program.output();
+    return program.unexpectedPrompts(
+        {{QStringLiteral("Do you want to make it your default?"), QStringLiteral("&No")}});
+}
