@@ -112,20 +112,27 @@ void MessageList::sortRowList(QList<QTreeWidgetItem *> &rows) const
         rows[i] = keyed[size_t(i)].row;
 }
 
-// Both walks below go without recursion: a thread may be thousands of replies deep.
+// Both walks below go without recursion: a thread may be thousands of replies deep. Qt's
+// taking and adding of children also walks every row below them, so a thread is taken apart
+// deepest first (each row's children are childless when taken), each level sorted, and put
+// back from the top (each row is childless when added): a pass over each row, not over
+// each row's thread below it.
 void MessageList::sortDetachedTree(QTreeWidgetItem *top)
 {
-    std::vector<QTreeWidgetItem *> parents{top};
-    while (!parents.empty()) {
-        QTreeWidgetItem *parent = parents.back();
-        parents.pop_back();
-        if (parent->childCount() == 0)
-            continue;
-        QList<QTreeWidgetItem *> children = parent->takeChildren();
-        sortRowList(children);
-        for (QTreeWidgetItem *child : std::as_const(children))
-            parents.push_back(child);
-        parent->addChildren(children);
+    std::vector<QTreeWidgetItem *> rows{top};
+    for (size_t k = 0; k < rows.size(); ++k) {
+        QTreeWidgetItem *row = rows[k];
+        for (int i = 0; i < row->childCount(); ++i)
+            rows.push_back(row->child(i));
+    }
+    std::vector<std::pair<QTreeWidgetItem *, QList<QTreeWidgetItem *>>> levels;
+    for (size_t k = rows.size(); k-- > 0;) {
+        if (rows[k]->childCount() > 0)
+            levels.emplace_back(rows[k], rows[k]->takeChildren());
+    }
+    for (auto level = levels.rbegin(); level != levels.rend(); ++level) {
+        sortRowList(level->second);
+        level->first->addChildren(level->second);
     }
 }
 

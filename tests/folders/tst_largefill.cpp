@@ -53,6 +53,7 @@ private slots:
     void sortedAsTheViewSorts();
     void headerClicksSortAsTheViewSorts_data();
     void headerClicksSortAsTheViewSorts();
+    void threadThousandsDeep();
 
 private:
     std::unique_ptr<TestEnvironment> environment;
@@ -157,6 +158,41 @@ void TestLargeFill::headerClicksSortAsTheViewSorts()
         view->sortItems(column, list.sortAscending() ? Qt::AscendingOrder : Qt::DescendingOrder);
         QCOMPARE(outline(view), sorted);
     }
+}
+
+// A thread can be a chain of thousands of replies: it is filled, sorted, shown and cleared
+// without a stack frame for each level.
+void TestLargeFill::threadThousandsDeep()
+{
+    const int depth = 20000;
+    QList<Mail> chain;
+    for (int n = 1; n <= depth; ++n) {
+        Mail m = mail(n, QStringLiteral("Re: chain"), n > 1 ? ref(n - 1) : QString());
+        m.received = noon - depth + n;
+        m.sent = m.received;
+        chain << m;
+    }
+    Group *group = folderOf(chain);
+    group->columnString = QStringLiteral("SFR");
+    group->sortString = QStringLiteral("r");
+    group->setFlag(GroupFlag::Threads, true);
+    auto list = std::make_unique<MessageList>(nullptr, false, false, nullptr, false, false);
+    QVERIFY(list->setGroup(group, 3, true));
+    QTreeWidget *view = list->listView();
+    QCOMPARE(view->topLevelItemCount(), 1);
+    list->headerClicked(2);
+    QTreeWidgetItem *row = view->topLevelItem(0);
+    int levels = 1;
+    while (row->childCount() == 1) {
+        row = row->child(0);
+        ++levels;
+    }
+    QCOMPARE(levels, depth);
+    QCOMPARE(static_cast<GroupViewerItem *>(row)->number(), depth);
+    // The rows go with the folder shown no more, then with the list.
+    QVERIFY(list->setGroup(folderOf(manyMails(3)), 3, true));
+    QVERIFY(list->setGroup(group, 3, true));
+    list.reset();
 }
 
 QTEST_MAIN(TestLargeFill)
