@@ -274,7 +274,8 @@ bool loadSlot(GroupIndex &slot, Group *group, int arrivingNumber)
 GroupIndex *claimSlot(Group *group, int arrivingNumber, bool load)
 {
     IndexCache &c = cache();
-    const qint64 now = currentTimeSeconds();
+    // Every read of a record comes here: the coarse clock, read many times a message.
+    const qint64 now = currentTimeSecondsCoarse();
     if (c.lastGroup == group && c.lastSlot && c.lastSlot->group == group) {
         c.lastSlot->lastUse = now;
         return c.lastSlot;
