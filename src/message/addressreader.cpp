@@ -111,8 +111,10 @@ AddressEntryLayout readEntry(View entry)
     return layout;
 }
 
-template<class View>
-QList<std::pair<qsizetype, qsizetype>> entryRanges(View text, QList<qsizetype> *comments)
+// The entries between top-level commas; `onComment(open, close)` is told of every comment
+// outside quotes, where the reading of a comment stops for good at one that never closes.
+template<class View, class OnComment>
+QList<std::pair<qsizetype, qsizetype>> entryRanges(View text, OnComment onComment)
 {
     QList<std::pair<qsizetype, qsizetype>> ranges;
     bool commentsOff = false;
@@ -130,8 +132,7 @@ QList<std::pair<qsizetype, qsizetype>> entryRanges(View text, QList<qsizetype> *
                 commentsOff = true;
                 ++i;
             } else {
-                if (comments)
-                    comments->append(i);
+                onComment(i, close);
                 i = close + 1;
             }
         } else if (c == u',') {
@@ -151,28 +152,11 @@ QString withoutComments(QStringView text)
 {
     QString out;
     out.reserve(text.size());
-    bool commentsOff = false;
     qsizetype kept = 0; // start of the text not yet copied
-    qsizetype i = 0;
-    while (i < text.size()) {
-        const char16_t c = at(text, i);
-        if (c == u'\\') {
-            i += 2;
-        } else if (c == u'"') {
-            i = quotedEnd(text, i);
-        } else if (c == u'(' && !commentsOff) {
-            const qsizetype close = commentClose(text, i);
-            if (close < 0) {
-                commentsOff = true;
-                ++i;
-            } else {
-                out.append(text.sliced(kept, i - kept));
-                kept = i = close + 1;
-            }
-        } else {
-            ++i;
-        }
-    }
+    entryRanges(text, [&](qsizetype open, qsizetype close) {
+        out.append(text.sliced(kept, open - kept));
+        kept = close + 1;
+    });
     out.append(text.sliced(kept));
     return out;
 }
@@ -189,10 +173,13 @@ AddressEntryLayout readAddressEntry(QByteArrayView entry)
 
 QList<std::pair<qsizetype, qsizetype>> addressEntryRanges(QStringView text)
 {
-    return entryRanges(text, nullptr);
+    return entryRanges(text, [](qsizetype, qsizetype) {});
 }
 
 QList<std::pair<qsizetype, qsizetype>> addressEntryRanges(QByteArrayView text, QList<qsizetype> *comments)
 {
-    return entryRanges(text, comments);
+    return entryRanges(text, [comments](qsizetype open, qsizetype) {
+        if (comments)
+            comments->append(open);
+    });
 }
