@@ -7,6 +7,7 @@
 #include "compose/identitylookups.h"
 #include "compose/identitynotifier.h"
 #include "compose/identitywizard.h"
+#include "compose/managerframe.h"
 
 #include "toolkit/images.h"
 #include "toolkit/msgbox.h"
@@ -16,13 +17,9 @@
 #include "toolkit/util/showmessage.h"
 
 #include <QCursor>
-#include <QFrame>
-#include <QHBoxLayout>
-#include <QHeaderView>
 #include <QMenu>
 #include <QPixmap>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 #include <memory>
 
@@ -60,45 +57,13 @@ IdentityManager::IdentityManager(QWidget *parent)
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(tr("Identities"));
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(6, 6, 6, 6);
-    auto *top = new QHBoxLayout;
-    list = new OrvaneListView(this);
-    top->addWidget(list);
-    auto *buttons = new QVBoxLayout;
-    buttons->setSpacing(6);
-    auto *add = new QPushButton(tr("&Add"), this);
-    remove = new QPushButton(tr("&Remove"), this);
-    properties = new QPushButton(tr("&Properties"), this);
-    buttons->addWidget(add);
-    buttons->addWidget(remove);
-    buttons->addWidget(properties);
-    buttons->addStretch();
-    top->addLayout(buttons);
-    layout->addLayout(top);
-    auto *line = new QFrame(this);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    layout->addWidget(line);
-    auto *bottom = new QHBoxLayout;
-    bottom->setDirection(QBoxLayout::RightToLeft);
-    bottom->setSpacing(6);
-    auto *close = new QPushButton(tr("Close"), this);
-    close->setDefault(true);
-    bottom->addWidget(close);
-    bottom->addStretch();
-    layout->addLayout(bottom);
-
-    list->setHeaderLabels({tr("Name"), tr("E-mail address")});
-    list->setColumnWidth(0, 150);
-    list->setColumnWidth(1, 200);
-    list->header()->setSortIndicatorShown(true);
-    list->setAllColumnsShowFocus(true);
-    list->header()->setStretchLastSection(true);
-    list->setRootIsDecorated(false);
-    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    list->setMinimumSize(list->sizeHint());
-    list->setMinimumWidth(350);
+    const ManagerFrame frame =
+        buildManagerFrame(this, {tr("&Add"), tr("&Remove"), tr("&Properties")},
+                          {tr("Name"), tr("E-mail address")}, {150, 200});
+    list = frame.list;
+    QPushButton *add = frame.buttons.at(0);
+    remove = frame.buttons.at(1);
+    properties = frame.buttons.at(2);
 
     std::unique_ptr<IdentityIterator> walk(identityIterator());
     while (Identity *identity = walk->next())
@@ -111,7 +76,6 @@ IdentityManager::IdentityManager(QWidget *parent)
     connect(list, &OrvaneListView::contextMenuRequested, this,
             [this](QTreeWidgetItem *item) { slotShowMenu(item); });
     connect(list, &QTreeWidget::itemSelectionChanged, this, &IdentityManager::slotSelectionChanged);
-    connect(close, &QPushButton::clicked, this, &QDialog::accept);
     connect(&identityNotifier(), &IdentityNotifier::added, this, &IdentityManager::addItem);
     connect(&identityNotifier(), &IdentityNotifier::removed, this, &IdentityManager::dropItem);
 

@@ -1,5 +1,6 @@
 #include "compose/templatemanager.h"
 
+#include "compose/managerframe.h"
 #include "compose/sendwindow.h"
 #include "compose/templates.h"
 #include "message/message.h"
@@ -8,12 +9,8 @@
 #include "toolkit/orvanelistview.h"
 #include "toolkit/settings/config.h"
 
-#include <QFrame>
-#include <QHBoxLayout>
-#include <QHeaderView>
 #include <QPushButton>
 #include <QTreeWidgetItem>
-#include <QVBoxLayout>
 
 TemplateManager *templateManager = nullptr;
 
@@ -35,52 +32,18 @@ TemplateManager::TemplateManager(QWidget *parent)
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(tr("Templates"));
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(6, 6, 6, 6);
-    auto *top = new QHBoxLayout;
-    list = new OrvaneListView(this);
-    top->addWidget(list);
-    auto *buttons = new QVBoxLayout;
-    buttons->setSpacing(6);
-    auto *add = new QPushButton(tr("&Add"), this);
-    remove = new QPushButton(tr("&Remove"), this);
-    edit = new QPushButton(tr("&Edit"), this);
-    buttons->addWidget(add);
-    buttons->addWidget(remove);
-    buttons->addWidget(edit);
-    buttons->addStretch();
-    top->addLayout(buttons);
-    layout->addLayout(top);
-
-    list->setHeaderLabels({tr("Name")});
-    list->setColumnWidth(0, 150);
-    list->header()->setSortIndicatorShown(true);
-    list->setAllColumnsShowFocus(true);
-    list->header()->setStretchLastSection(true);
-    list->setRootIsDecorated(false);
-    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    list->setMinimumSize(list->sizeHint());
-    list->setMinimumWidth(350);
+    const ManagerFrame frame = buildManagerFrame(this, {tr("&Add"), tr("&Remove"), tr("&Edit")},
+                                                 {tr("Name")}, {150});
+    list = frame.list;
+    QPushButton *add = frame.buttons.at(0);
+    remove = frame.buttons.at(1);
+    edit = frame.buttons.at(2);
 
     connect(add, &QPushButton::clicked, this, &TemplateManager::slotAddTemplate);
     connect(remove, &QPushButton::clicked, this, &TemplateManager::slotRemoveTemplate);
     connect(edit, &QPushButton::clicked, this, &TemplateManager::slotEditTemplate);
     connect(list, &QTreeWidget::itemDoubleClicked, this, &TemplateManager::slotEditTemplate);
     connect(list, &QTreeWidget::itemSelectionChanged, this, &TemplateManager::slotSelectionChanged);
-
-    auto *line = new QFrame(this);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    layout->addWidget(line);
-    auto *bottom = new QHBoxLayout;
-    bottom->setDirection(QBoxLayout::RightToLeft);
-    bottom->setSpacing(6);
-    auto *close = new QPushButton(tr("Close"), this);
-    close->setDefault(true);
-    connect(close, &QPushButton::clicked, this, &QDialog::accept);
-    bottom->addWidget(close);
-    bottom->addStretch();
-    layout->addLayout(bottom);
 
     refreshList();
 }
