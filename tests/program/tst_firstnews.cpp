@@ -455,23 +455,7 @@ int main(int argc, char *argv[])
     environment = new TestEnvironment;
     // Read by the application object: the test server's CA is trusted, nothing else added.
     qputenv("SORVELLE_EXTRA_CA_FILE", QFile::encodeName(QStringLiteral(SORVELLE_TLS_MATERIAL "/ca.pem")));
-    int result = 0;
-    {
-        Orvane app(argc, argv);
-        app.setAttribute(Qt::AA_Use96Dpi, true);
-        platform = QGuiApplication::platformName();
-        TestFirstNews test;
-        result = QTest::qExec(&test, argc, argv);
-    }
-    // The in-process program is gone, and with it its hold on the single instance: the
-    // built executable started now is the running program, not a second start handing
-    // its command line over.
-    if (result == 0 && programEnded) {
-        int restartArgc = 1;
-        QCoreApplication app(restartArgc, argv);
-        TestRestart restart;
-        result = QTest::qExec(&restart, restartArgc, argv);
-    }
+    int result = runThenRestart<TestFirstNews, TestRestart>(argc, argv, platform, programEnded);
     inn.reset();
     return result;
 }

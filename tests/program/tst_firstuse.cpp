@@ -586,23 +586,7 @@ int main(int argc, char *argv[])
     savedStderr = dup(2);
     if (FILE *file = std::freopen(capture.constData(), "w", stderr))
         setvbuf(file, nullptr, _IONBF, 0);
-    int result = 0;
-    {
-        Orvane app(argc, argv);
-        app.setAttribute(Qt::AA_Use96Dpi, true);
-        platform = QGuiApplication::platformName();
-        TestFirstUse test;
-        result = QTest::qExec(&test, argc, argv);
-    }
-    // The in-process program is gone, and with it its hold on the single instance: the
-    // built executable started now is the running program, not a second start handing
-    // its command line over.
-    if (result == 0 && programEnded) {
-        int restartArgc = 1;
-        QCoreApplication app(restartArgc, argv);
-        TestRestart restart;
-        result = QTest::qExec(&restart, restartArgc, argv);
-    }
+    int result = runThenRestart<TestFirstUse, TestRestart>(argc, argv, platform, programEnded);
     smtp.reset();
     dovecot.reset();
     // Show what was captured, so a failure can be read.

@@ -5,6 +5,7 @@
 
 #include "accounts/account.h"
 #include "accounts/accountlist.h"
+#include "app/orvane.h"
 #include "compose/identitywizard.h"
 #include "store/indexfile.h"
 #include "toolkit/promptservice.h"
@@ -433,4 +434,29 @@ inline QString restartAndLook(const QString &executable, const TestEnvironment &
         *output = program.output();
     return program.unexpectedPrompts(
         {{QStringLiteral("Do you want to make it your default?"), QStringLiteral("&No")}});
+}
+
+// The two parts of a first-start unit: the in-process run under the program's own
+// application object, then, once it passed and its program ended, the restart under a
+// plain one. By then the in-process program is gone, and with it its hold on the single
+// instance: the built executable started then is the running program, not a second start
+// handing its command line over. `platform` receives the platform the first part ran on.
+template<class Run, class Restart>
+int runThenRestart(int argc, char *argv[], QString &platform, const bool &programEnded)
+{
+    int result = 0;
+    {
+        Orvane app(argc, argv);
+        app.setAttribute(Qt::AA_Use96Dpi, true);
+        platform = QGuiApplication::platformName();
+        Run test;
+        result = QTest::qExec(&test, argc, argv);
+    }
+    if (result == 0 && programEnded) {
+        int restartArgc = 1;
+        QCoreApplication app(restartArgc, argv);
+        Restart restart;
+        result = QTest::qExec(&restart, restartArgc, argv);
+    }
+    return result;
 }
