@@ -2,15 +2,13 @@
 
 #include "accounts/account.h"
 #include "toolkit/platform/hostlookup.h"
+#include "toolkit/util/clock.h"
 #include "transfer/osocket.h"
 
 #include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
-#include <chrono>
-
-#include <time.h>
 
 namespace {
 
@@ -21,22 +19,6 @@ LineClient::SocketFactory &lineSocketFactory()
 }
 
 qint64 lineTestReplyLimit = 0;
-
-// Milliseconds on a monotonic clock, read for every line received. The coarse clock is read
-// from memory the kernel keeps current, about a tenth of the cost of the precise one, which
-// a message of a few hundred lines paid for on each of them; its few milliseconds of
-// granularity only move a time-out of seconds by as much.
-qint64 activityClock()
-{
-#ifdef CLOCK_MONOTONIC_COARSE
-    timespec now{};
-    if (clock_gettime(CLOCK_MONOTONIC_COARSE, &now) == 0)
-        return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-#endif
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 
 } // namespace
 
@@ -157,14 +139,14 @@ bool LineClient::startTlsHandshake()
 void LineClient::restartTimer(int milliseconds)
 {
     interval = milliseconds;
-    lastActivity = activityClock();
+    lastActivity = monotonicMillisecondsCoarse();
     if (!timer->isActive() || timer->remainingTime() > milliseconds)
         timer->start(milliseconds);
 }
 
 void LineClient::noteActivity()
 {
-    lastActivity = activityClock();
+    lastActivity = monotonicMillisecondsCoarse();
     if (!timer->isActive())
         timer->start(interval);
 }
@@ -178,7 +160,7 @@ void LineClient::slotTimeout()
 {
     if (!connectionActive())
         return;
-    const qint64 remaining = interval - (activityClock() - lastActivity);
+    const qint64 remaining = interval - (monotonicMillisecondsCoarse() - lastActivity);
     if (remaining > 0) {
         timer->start(int(remaining));
         return;

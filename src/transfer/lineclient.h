@@ -105,8 +105,9 @@ private:
 
     OSocket *socket = nullptr;
     QTimer *timer = nullptr;
-    // The time-out counts from the last line or command (activityClock milliseconds); the
-    // timer is re-armed only when it fires early, not for every line of a message.
+    // The time-out counts from the last line or command, on the coarse monotonic clock (read
+    // for every line, at a tenth of the precise clock's cost); the timer is re-armed only
+    // when it fires early, not for every line of a message.
     qint64 lastActivity = 0;
     int interval = 60000;
     bool connecting = false;

@@ -1,5 +1,7 @@
 #include "toolkit/util/clock.h"
 
+#include <chrono>
+
 #include <time.h>
 
 namespace {
@@ -27,6 +29,18 @@ qint64 currentTimeSecondsCoarse()
         return qint64(now.tv_sec);
 #endif
     return QDateTime::currentSecsSinceEpoch();
+}
+
+qint64 monotonicMillisecondsCoarse()
+{
+#ifdef CLOCK_MONOTONIC_COARSE
+    timespec now{};
+    if (clock_gettime(CLOCK_MONOTONIC_COARSE, &now) == 0)
+        return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+#endif
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 QDateTime currentDateTime()

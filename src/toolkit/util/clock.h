@@ -11,6 +11,10 @@ qint64 currentTimeSeconds();
 // behind, at a fraction of the cost): for book-keeping read many times a message, such as
 // when a cached index was last used, never for a time that is stored or shown.
 qint64 currentTimeSecondsCoarse();
+
+// Milliseconds on a monotonic clock, read the same cheap way: for time-outs of seconds
+// measured from events that come many times a second. Not moved by the test clock.
+qint64 monotonicMillisecondsCoarse();
 QDateTime currentDateTime();
 
 // Replaces the clock with one that returns the given seconds since the epoch; an empty
