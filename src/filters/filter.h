@@ -210,6 +210,8 @@ private:
     quint32 flagBits = 0;
     QList<MatchField> matchFields;
     bool summaryDecides = true;
+    // The parts of a summary the clauses read (OverviewField bits).
+    quint32 summaryFields = 0;
     // With all clauses joined by And, the body words whose absence alone rules a message
     // out; null when there are none.
     std::shared_ptr<const BodyWordAbsence> bodyAbsence;

@@ -9,6 +9,7 @@
 #include "message/message.h"
 #include "store/group.h"
 #include "store/overview.h"
+#include "store/overviewfields.h"
 #include "store/storehooks.h"
 #include "toolkit/util/clock.h"
 #include "toolkit/util/globallog.h"
@@ -166,6 +167,7 @@ void Filter::compileClauses()
     matchFields.clear();
     matchFields.reserve(clauses.size());
     summaryDecides = true;
+    summaryFields = 0;
     bodyAbsence.reset();
     auto absence = std::make_shared<BodyWordAbsence>();
     bool allJoinedByAnd = true;
@@ -187,10 +189,15 @@ void Filter::compileClauses()
         if (matchFields.size() > 0 && clause.conjunction != FilterConj::And)
             allJoinedByAnd = false;
         switch (field.kind) {
-        case FieldKind::From: case FieldKind::Subject: case FieldKind::To: case FieldKind::Date:
-        case FieldKind::Flags: case FieldKind::Size: case FieldKind::Group: case FieldKind::Identity:
-        case FieldKind::Account: case FieldKind::Newsgroups: case FieldKind::References:
-        case FieldKind::MessageId:
+        case FieldKind::From: summaryFields |= OverviewField::From; break;
+        case FieldKind::Subject: summaryFields |= OverviewField::Subject; break;
+        case FieldKind::To: summaryFields |= OverviewField::To; break;
+        case FieldKind::Date: summaryFields |= OverviewField::Sent; break;
+        case FieldKind::Size: summaryFields |= OverviewField::Size; break;
+        case FieldKind::Newsgroups: summaryFields |= OverviewField::Newsgroups; break;
+        case FieldKind::References: summaryFields |= OverviewField::References; break;
+        case FieldKind::MessageId: summaryFields |= OverviewField::MessageId; break;
+        case FieldKind::Flags: case FieldKind::Group: case FieldKind::Identity: case FieldKind::Account:
             break;
         default:
             summaryDecides = false;

@@ -10,6 +10,7 @@
 #include "store/groupindex.h"
 #include "store/grouplist.h"
 #include "store/overview.h"
+#include "store/overviewfields.h"
 #include "store/storedmessagereader.h"
 #include "toolkit/settings/config.h"
 
@@ -109,11 +110,14 @@ bool Filter::applyToMessages(Group *group, SearchSink *results, qint64 cutoff, i
         if (displayMode == 1 && indexIsRead(group, number) && !indexIsFlagged(group, number))
             continue;
 
+        // A search the summaries decide reads only the texts its clauses compare; a match
+        // gets its whole summary.
+        const bool fromSummary = results && isDecidableFromSummary();
+        Overview tested(group, number, QString(), QString());
         std::unique_ptr<Overview> summary;
         Message message;
-        if (results && isDecidableFromSummary()) {
-            summary.reset(group->overview(number, false));
-            if (!summary)
+        if (fromSummary) {
+            if (!readOverviewFields(group, number, summaryFields, &tested))
                 continue;
         } else {
             if (early && early->ruledOut)
@@ -137,8 +141,13 @@ bool Filter::applyToMessages(Group *group, SearchSink *results, qint64 cutoff, i
         message.score = indexScore(group, number);
         message.account = group->messageAccount(number);
 
-        if (!consider(message, summary.get()))
+        if (!consider(message, fromSummary ? &tested : nullptr))
             continue;
+        if (fromSummary) {
+            summary.reset(group->overview(number, false));
+            if (!summary)
+                continue;
+        }
         if (results) {
             const QString line = summary ? QString() : message.overviewLine(number);
             if (!results->addMatch(group, number, summary.get(), line))
