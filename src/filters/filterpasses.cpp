@@ -17,6 +17,7 @@
 #include <QScopeGuard>
 
 #include <memory>
+#include <optional>
 
 
 bool applyFilters(Message &message, Group **target, bool sending, bool mail, bool news,
@@ -90,6 +91,9 @@ bool Filter::applyToMessages(Group *group, SearchSink *results, qint64 cutoff, i
     // step's five), so that two threads expand and test them.
     const bool readingAhead = results && cutoff == 0 && displayMode == 0 && bodyAbsence
                               && !isDecidableFromSummary() && !hasFlag(FilterFlag::Log);
+    // The message a search tests when its clauses read only summary texts: none of them
+    // looks at it, so no message is made and no record looked up for each one.
+    Message textsOnly;
     std::vector<StoredMessageReader::AheadMessage> ahead;
     size_t taken = 0;
     while (!numbers.isEmpty()) {
@@ -110,15 +114,22 @@ bool Filter::applyToMessages(Group *group, SearchSink *results, qint64 cutoff, i
         if (displayMode == 1 && indexIsRead(group, number) && !indexIsFlagged(group, number))
             continue;
 
-        // A search the summaries decide reads only the texts its clauses compare; a match
-        // gets its whole summary.
+        // A search the summaries decide rules most messages out from their Overview line's
+        // bytes and decodes only the texts its clauses compare; a match gets its whole
+        // summary.
         const bool fromSummary = results && isDecidableFromSummary();
-        Overview tested(group, number, QString(), QString());
+        std::optional<Overview> compared;
         std::unique_ptr<Overview> summary;
-        Message message;
+        std::optional<Message> own;
         if (fromSummary) {
-            if (!readOverviewFields(group, number, summaryFields, &tested))
+            QByteArrayView line;
+            IndexRecord record;
+            if (!readOverviewLine(group, number, &line, &record) || ruledOutBySummaryLine(line))
                 continue;
+            compared.emplace(group, number, QString(), QString());
+            setOverviewFields(line, record, summaryFields, &*compared);
+            if (clausesReadStates)
+                own.emplace();
         } else {
             if (early && early->ruledOut)
                 continue;
@@ -126,22 +137,25 @@ bool Filter::applyToMessages(Group *group, SearchSink *results, qint64 cutoff, i
             const QByteArray raw = tested ? early->message : bins.read(group, number, true);
             if (raw.isEmpty() || (!tested && ruledOutByBodyBytes(raw)))
                 continue;
-            message = Message(raw, group, number);
-            if (ruledOutByBodyParts(message))
+            own.emplace(raw, group, number);
+            if (ruledOutByBodyParts(*own))
                 continue;
         }
-        message.group = group;
-        message.number = number;
-        message.setGroups({group});
-        message.read = indexIsRead(group, number);
-        message.replied = indexIsReplied(group, number);
-        message.hasAttachments = indexHasAttachments(group, number);
-        message.flagged = indexIsFlagged(group, number);
-        message.colour = indexColour(group, number);
-        message.score = indexScore(group, number);
-        message.account = group->messageAccount(number);
+        Message &message = own ? *own : textsOnly;
+        if (own) {
+            message.group = group;
+            message.number = number;
+            message.setGroups({group});
+            message.read = indexIsRead(group, number);
+            message.replied = indexIsReplied(group, number);
+            message.hasAttachments = indexHasAttachments(group, number);
+            message.flagged = indexIsFlagged(group, number);
+            message.colour = indexColour(group, number);
+            message.score = indexScore(group, number);
+            message.account = group->messageAccount(number);
+        }
 
-        if (!consider(message, fromSummary ? &tested : nullptr))
+        if (!consider(message, compared ? &*compared : nullptr))
             continue;
         if (fromSummary) {
             summary.reset(group->overview(number, false));

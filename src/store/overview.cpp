@@ -239,15 +239,20 @@ QString overviewLineField(QByteArrayView line, int position)
         default: return QString();
         }
     }
+    return fieldText(overviewLineFieldBytes(line, position));
+}
+
+QByteArrayView overviewLineFieldBytes(QByteArrayView line, int position)
+{
     qsizetype start = 0;
     for (int i = 1; i < position; ++i) {
         const qsizetype tab = line.indexOf('\t', start);
         if (tab < 0)
-            return QString();
+            return {};
         start = tab + 1;
     }
     const qsizetype tab = line.indexOf('\t', start);
-    return fieldText(tab < 0 ? line.sliced(start) : line.sliced(start, tab - start));
+    return tab < 0 ? line.sliced(start) : line.sliced(start, tab - start);
 }
 
 void setOverviewRecordLookup(OverviewRecordLookup lookup)

@@ -5,19 +5,23 @@
 #include "store/overview.h"
 #include "store/overviewfile.h"
 
-bool readOverviewFields(Group *group, int number, quint32 fields, Overview *summary)
+bool readOverviewLine(Group *group, int number, QByteArrayView *line, IndexRecord *record)
 {
     const IndexRecord *found = indexRecord(group, number, true);
     if (!found)
         return false;
-    const IndexRecord record = *found;
+    *record = *found;
     // As Group::overview: lines appended through the open handle are read afresh.
     const bool appending = group->overviewFile && group->overviewFile->isOpenForAppending();
     if (appending)
         group->closeOverviewFile();
-    const QByteArrayView line = indexOverviewLineBytes(group, number, appending);
-    if (line.isEmpty())
-        return false;
+    *line = indexOverviewLineBytes(group, number, appending);
+    return !line->isEmpty();
+}
+
+void setOverviewFields(QByteArrayView line, const IndexRecord &record, quint32 fields,
+                       Overview *summary)
+{
     if (fields & OverviewField::Subject)
         summary->subject = overviewLineField(line, 2);
     if (fields & OverviewField::From)
@@ -34,5 +38,4 @@ bool readOverviewFields(Group *group, int number, quint32 fields, Overview *summ
         summary->sent = QDateTime::fromSecsSinceEpoch(record.sentDate, Qt::UTC);
     if (fields & OverviewField::Size)
         summary->size = record.fullLength;
-    return true;
 }

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QtGlobal>
 
 class Group;
 class Overview;
+struct IndexRecord;
 
 // The parts of a summary a test may read.
 namespace OverviewField {
@@ -19,9 +21,15 @@ enum : quint32 {
 };
 }
 
-// Sets the fields asked for (OverviewField bits) of summary as Group::overview(number, false)
-// gives them, read straight from the message's Overview line and index record; the others
-// are left as they are. False when Group::overview would give no summary. A search tests
-// every message of a group this way, decoding the one or two texts its clauses compare,
-// and builds the whole summary of a match only.
-bool readOverviewFields(Group *group, int number, quint32 fields, Overview *summary);
+// A search tests every message of a group on its summary, and builds the whole summary of
+// a match only: these read what Group::overview(number, false) reads, and decode only the
+// texts asked for.
+
+// The message's Overview line and index record as Group::overview reads them; false when
+// it would give no summary. The line's bytes last until the next call that reads or
+// changes the group's index.
+bool readOverviewLine(Group *group, int number, QByteArrayView *line, IndexRecord *record);
+// Sets the fields asked for (OverviewField bits) of summary from such a line and record as
+// Group::overview(number, false) gives them; the others are left as they are.
+void setOverviewFields(QByteArrayView line, const IndexRecord &record, quint32 fields,
+                       Overview *summary);

@@ -6,10 +6,14 @@
 #include "message/message.h"
 #include "store/overview.h"
 #include "store/overviewfile.h"
+#include "toolkit/settings/config.h"
+#include "toolkit/util/globallog.h"
+#include "toolkit/util/logfile.h"
 
 #include <QDate>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -432,6 +436,13 @@ QString summaryText(const Overview &summary)
         .join(QLatin1Char('|'));
 }
 
+// The lines a logging filter writes to the global log.
+struct CountingEcho : LogEcho
+{
+    int lines = 0;
+    void append(const QString &) override { ++lines; }
+};
+
 struct SummarySink : SearchSink
 {
     QStringList summaries;
@@ -504,44 +515,51 @@ void TestSearch::summarySearchFindsWhatWholeSummariesHold_data()
     QTest::addColumn<QString>("damage");
     QTest::addColumn<bool>("openInList");
     QTest::addColumn<QList<int>>("expected");
+    QTest::addColumn<QString>("join");
     const QList<int> invoices{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
-    QTest::newRow("subject word") << "subject" << "invoice" << "" << false << invoices;
-    QTest::newRow("decoded encoded word") << "subject" << u"f\u00fcr invoice"_qs << "" << false << QList<int>{2};
+    QTest::newRow("subject word") << "subject" << "invoice" << "" << false << invoices << QString();
+    QTest::newRow("decoded encoded word") << "subject" << u"f\u00fcr invoice"_qs << "" << false << QList<int>{2} << QString();
     QTest::newRow("decoded Latin-1 word") << "subject" << u"caf\u00e9 invoice"_qs << "" << false
-                                          << QList<int>{3, 4, 5};
-    QTest::newRow("past 256 characters") << "subject" << "x invoice 9" << "" << false << QList<int>{9};
-    QTest::newRow("escaped backslash") << "subject" << "back\\slash" << "" << false << QList<int>{10};
-    QTest::newRow("kelvin sign folds to k") << "subject" << "KELVIN" << "" << false << QList<int>{11};
-    QTest::newRow("nothing") << "subject" << "missing" << "" << false << QList<int>{};
-    QTest::newRow("encoded sender") << "from" << u"J\u00fcrgen"_qs << "" << false << QList<int>{2};
-    QTest::newRow("8-bit sender") << "from" << u"caf\u00e9 owner"_qs << "" << false << QList<int>{4};
-    QTest::newRow("recipient") << "to" << "team@example" << "" << false << QList<int>{1, 5, 9};
-    QTest::newRow("subject and date") << "subject+date" << "invoice" << "" << false << QList<int>{2, 4, 6, 8, 10};
-    QTest::newRow("subject and read") << "subject+read" << "invoice" << "" << false << QList<int>{3, 6, 9};
+                                          << QList<int>{3, 4, 5} << QString();
+    QTest::newRow("past 256 characters") << "subject" << "x invoice 9" << "" << false << QList<int>{9} << QString();
+    QTest::newRow("escaped backslash") << "subject" << "back\\slash" << "" << false << QList<int>{10} << QString();
+    QTest::newRow("kelvin sign folds to k") << "subject" << "KELVIN" << "" << false << QList<int>{11} << QString();
+    QTest::newRow("nothing") << "subject" << "missing" << "" << false << QList<int>{} << QString();
+    QTest::newRow("encoded sender") << "from" << u"J\u00fcrgen"_qs << "" << false << QList<int>{2} << QString();
+    QTest::newRow("8-bit sender") << "from" << u"caf\u00e9 owner"_qs << "" << false << QList<int>{4} << QString();
+    QTest::newRow("recipient") << "to" << "team@example" << "" << false << QList<int>{1, 5, 9} << QString();
+    QTest::newRow("subject and date") << "subject+date" << "invoice" << "" << false << QList<int>{2, 4, 6, 8, 10} << QString();
+    QTest::newRow("subject and read") << "subject+read" << "invoice" << "" << false << QList<int>{3, 6, 9} << QString();
     QTest::newRow("line missing") << "subject" << "invoice" << "missing" << false
-                                  << QList<int>{1, 2, 3, 5, 6, 7, 8, 9, 10, 11};
+                                  << QList<int>{1, 2, 3, 5, 6, 7, 8, 9, 10, 11} << QString();
     QTest::newRow("line repeated later") << "subject" << "invoice again" << "repeated" << false
-                                         << QList<int>{12};
+                                         << QList<int>{12} << QString();
     QTest::newRow("earlier line of a repeat") << "subject" << "nothing here" << "repeated" << false
-                                              << QList<int>{};
-    QTest::newRow("line cut short") << "subject" << "invoice" << "short" << false << invoices;
-    QTest::newRow("sender of a short line") << "from" << "bob" << "short" << false << QList<int>{5, 9, 10, 11};
+                                              << QList<int>{} << QString();
+    QTest::newRow("line cut short") << "subject" << "invoice" << "short" << false << invoices << QString();
+    QTest::newRow("sender of a short line") << "from" << "bob" << "short" << false << QList<int>{5, 9, 10, 11} << QString();
     QTest::newRow("escaped separators") << "subject" << "invoice 1" << "escaped" << false
-                                        << QList<int>{1, 10, 11};
+                                        << QList<int>{1, 10, 11} << QString();
     QTest::newRow("sender behind escaped separators") << "from" << "ann" << "escaped" << false
-                                                      << QList<int>{1, 7, 8, 12};
+                                                      << QList<int>{1, 7, 8, 12} << QString();
     QTest::newRow("damaged UTF-8 before a TAB") << "subject" << "invoice 5" << "badutf8" << false
-                                                << QList<int>{5};
+                                                << QList<int>{5} << QString();
     QTest::newRow("damaged UTF-8 inside the word") << "subject" << "invoice 4" << "badutf8" << false
-                                                   << QList<int>{};
+                                                   << QList<int>{} << QString();
     QTest::newRow("no number") << "subject" << "invoice" << "nonumber" << false
-                               << QList<int>{2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
-    QTest::newRow("file missing") << "subject" << "invoice" << "nofile" << false << QList<int>{};
-    QTest::newRow("open: reply prefix kept") << "subject" << "Re: invoice" << "" << true << QList<int>{7, 8};
-    QTest::newRow("open: list tag kept") << "subject" << "[list]" << "" << true << QList<int>{6};
-    QTest::newRow("open: past 256 characters") << "subject" << "x invoice 9" << "" << true << QList<int>{9};
+                               << QList<int>{2, 3, 4, 5, 6, 7, 8, 9, 10, 11} << QString();
+    QTest::newRow("file missing") << "subject" << "invoice" << "nofile" << false << QList<int>{} << QString();
+    QTest::newRow("open: reply prefix kept") << "subject" << "Re: invoice" << "" << true << QList<int>{7, 8} << QString();
+    QTest::newRow("open: list tag kept") << "subject" << "[list]" << "" << true << QList<int>{6} << QString();
+    QTest::newRow("open: past 256 characters") << "subject" << "x invoice 9" << "" << true << QList<int>{9} << QString();
     QTest::newRow("open: stored since") << "subject" << "invoice" << "stored" << true
-                                        << QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 13};
+                                        << QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 13} << QString();
+    QTest::newRow("or a sender") << "subject" << "missing" << "" << false << QList<int>{3, 5, 9, 10, 11}
+                                 << "or from bob";
+    QTest::newRow("or a sender, the subject found") << "subject" << "lunch" << "" << false
+                                                    << QList<int>{1, 3, 5, 9, 10, 11} << "or from bob";
+    QTest::newRow("logged") << "subject" << "invoice" << "" << false << invoices << "logged";
+    QTest::newRow("logged, escaped") << "subject" << "back\\slash" << "" << false << QList<int>{10} << "logged";
 }
 
 // The search of a filter the summaries decide reads only the texts its clauses compare:
@@ -553,6 +571,7 @@ void TestSearch::summarySearchFindsWhatWholeSummariesHold()
     QFETCH(QString, damage);
     QFETCH(bool, openInList);
     QFETCH(QList<int>, expected);
+    QFETCH(QString, join);
     Group *group = keep(new Group(QStringLiteral("Summaries"), openInList ? GroupType::MailingListFolder
                                                                           : GroupType::Folder));
     QList<int> numbers{0};
@@ -624,15 +643,35 @@ void TestSearch::summarySearchFindsWhatWholeSummariesHold()
         form.after = standardTimeDayStart(QDate(2020, 1, 1));
     if (field.endsWith(QLatin1String("+read")))
         form.read = 0;
+    // Clauses joined by Or, and a filter that logs its tests, are matched whole.
+    const auto makeFilter = [&form, &join] {
+        if (join == QLatin1String("or from bob")) {
+            return new Filter(-1, QString(), 0, 0, 0, 0, 0, 0,
+                              {clause("Subject", 1, form.subject), clause("From", 1, "bob", FilterConj::Or)}, {}, {},
+                              0, QString());
+        }
+        auto *made = new Filter(form);
+        made->setFlag(FilterFlag::Log, join == QLatin1String("logged"));
+        return made;
+    };
+    Config::setBool(ConfigKey::EnableLogging, true);
+    CountingEcho log;
+    setGlobalLogEcho(&log);
+    const auto noEcho = qScopeGuard([] { setGlobalLogEcho(nullptr); });
     SummarySink sink;
     SearchEngine engine(&sink);
     QSignalSpy finished(&engine, &SearchEngine::finished);
-    QVERIFY(engine.start({group}, new Filter(form), true));
+    QVERIFY(engine.start({group}, makeFilter(), true));
     QVERIFY(finished.wait(5000));
+    const int searchLines = log.lines;
+    log.lines = 0;
 
-    const Filter filter(form);
+    const std::unique_ptr<Filter> made(makeFilter());
+    const Filter &filter = *made;
     QVERIFY(filter.isDecidableFromSummary());
     QCOMPARE(sink.summaries, wholeSummaries(group, filter));
+    // A logging filter writes its lines for every message it tests, matched or not.
+    QCOMPARE(searchLines, log.lines);
     QList<int> found;
     for (const QString &summary : std::as_const(sink.summaries))
         found << int(numbers.indexOf(summary.section(QLatin1Char('|'), 0, 0).toInt()));
