@@ -102,10 +102,10 @@ void forgetOverviewLines(GroupIndex &slot)
 } // namespace
 
 // The file mapped where it can be: a large group's Overview read into fresh heap faulted in
-// a page at a time, which cost more than the search that reads it. Nothing cuts the file
-// in place while it is mapped: every store that shortens it again (a store taken back, a
-// message withdrawn) has dropped the record it appended first, and with it this image,
-// and rewrites replace the file by renaming.
+// a page at a time, which cost more than the search that reads it. Nothing here cuts the
+// file below what an image holds: an append that fails cuts back only its own bytes, a
+// store taken back or a message withdrawn drops the record it appended first (and with it
+// the image), and rewrites replace the file by renaming.
 struct OverviewFileImage
 {
     const char *mapped = nullptr;
