@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QList>
 #include <QRegularExpression>
 #include <QString>
@@ -10,6 +11,7 @@
 
 class Account;
 class BodyWordAbsence;
+class SummaryWordAbsence;
 class CollapsedTextFinder;
 class Group;
 class Identity;
@@ -194,6 +196,8 @@ private:
     // body text: from the stored bytes, or from the parsed parts. False is no verdict.
     bool ruledOutByBodyBytes(const QByteArray &raw) const;
     bool ruledOutByBodyParts(Message &message) const;
+    // The same for a search the summaries decide, from the message's Overview line.
+    bool ruledOutBySummaryLine(QByteArrayView line) const;
 
     int filterId = -1;
     QString filterName;
@@ -210,9 +214,15 @@ private:
     quint32 flagBits = 0;
     QList<MatchField> matchFields;
     bool summaryDecides = true;
+    // The parts of a summary the clauses read (OverviewField bits), and whether they read
+    // the message's states (flags, groups, account, identity) too.
+    quint32 summaryFields = 0;
+    bool clausesReadStates = false;
     // With all clauses joined by And, the body words whose absence alone rules a message
     // out; null when there are none.
     std::shared_ptr<const BodyWordAbsence> bodyAbsence;
+    // The same for the words of clauses on summary texts.
+    std::shared_ptr<const SummaryWordAbsence> summaryAbsence;
 };
 
 // The registered filters, sorted by ordering after loading and reordering. The list does

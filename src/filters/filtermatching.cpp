@@ -2,6 +2,7 @@
 #include "filters/collapsedtext.h"
 #include "filters/filtermatchtexts.h"
 #include "filters/searchabsence.h"
+#include "filters/summaryabsence.h"
 
 #include "accounts/account.h"
 #include "accounts/accountlist.h"
@@ -9,6 +10,7 @@
 #include "message/message.h"
 #include "store/group.h"
 #include "store/overview.h"
+#include "store/overviewfields.h"
 #include "store/storehooks.h"
 #include "toolkit/util/clock.h"
 #include "toolkit/util/globallog.h"
@@ -166,8 +168,12 @@ void Filter::compileClauses()
     matchFields.clear();
     matchFields.reserve(clauses.size());
     summaryDecides = true;
+    summaryFields = 0;
+    clausesReadStates = false;
     bodyAbsence.reset();
+    summaryAbsence.reset();
     auto absence = std::make_shared<BodyWordAbsence>();
+    auto summaryWords = std::make_shared<SummaryWordAbsence>();
     bool allJoinedByAnd = true;
     for (const FilterClause &clause : std::as_const(clauses)) {
         MatchField field;
@@ -184,13 +190,34 @@ void Filter::compileClauses()
             field.finder = std::make_shared<const CollapsedTextFinder>(field.value);
         if (field.finder && clause.op == 1)
             absence->addWord(field.finder->requiredWord());
+        if (clause.op == 1) {
+            // The field's place in the Overview line.
+            int position = 0;
+            switch (field.kind) {
+            case FieldKind::Subject: position = 2; break;
+            case FieldKind::From: position = 3; break;
+            case FieldKind::MessageId: position = 4; break;
+            case FieldKind::References: position = 5; break;
+            case FieldKind::To: position = 7; break;
+            case FieldKind::Newsgroups: position = 9; break;
+            default: break;
+            }
+            if (position != 0)
+                summaryWords->addWord(position, field.value);
+        }
         if (matchFields.size() > 0 && clause.conjunction != FilterConj::And)
             allJoinedByAnd = false;
         switch (field.kind) {
-        case FieldKind::From: case FieldKind::Subject: case FieldKind::To: case FieldKind::Date:
-        case FieldKind::Flags: case FieldKind::Size: case FieldKind::Group: case FieldKind::Identity:
-        case FieldKind::Account: case FieldKind::Newsgroups: case FieldKind::References:
-        case FieldKind::MessageId:
+        case FieldKind::From: summaryFields |= OverviewField::From; break;
+        case FieldKind::Subject: summaryFields |= OverviewField::Subject; break;
+        case FieldKind::To: summaryFields |= OverviewField::To; break;
+        case FieldKind::Date: summaryFields |= OverviewField::Sent; break;
+        case FieldKind::Size: summaryFields |= OverviewField::Size; break;
+        case FieldKind::Newsgroups: summaryFields |= OverviewField::Newsgroups; break;
+        case FieldKind::References: summaryFields |= OverviewField::References; break;
+        case FieldKind::MessageId: summaryFields |= OverviewField::MessageId; break;
+        case FieldKind::Flags: case FieldKind::Group: case FieldKind::Identity: case FieldKind::Account:
+            clausesReadStates = true;
             break;
         default:
             summaryDecides = false;
@@ -199,11 +226,18 @@ void Filter::compileClauses()
     }
     if (allJoinedByAnd && absence->usable())
         bodyAbsence = std::move(absence);
+    if (allJoinedByAnd && summaryWords->usable())
+        summaryAbsence = std::move(summaryWords);
 }
 
 bool Filter::ruledOutByBodyBytes(const QByteArray &raw) const
 {
     return bodyAbsence && !hasFlag(FilterFlag::Log) && bodyAbsence->absentFromBytes(raw);
+}
+
+bool Filter::ruledOutBySummaryLine(QByteArrayView line) const
+{
+    return summaryAbsence && !hasFlag(FilterFlag::Log) && summaryAbsence->absentFromLine(line);
 }
 
 bool Filter::ruledOutByBodyParts(Message &message) const

@@ -10,12 +10,14 @@
 #include "store/groupindex.h"
 #include "store/grouplist.h"
 #include "store/overview.h"
+#include "store/overviewfields.h"
 #include "store/storedmessagereader.h"
 #include "toolkit/settings/config.h"
 
 #include <QScopeGuard>
 
 #include <memory>
+#include <optional>
 
 
 bool applyFilters(Message &message, Group **target, bool sending, bool mail, bool news,
@@ -89,6 +91,9 @@ bool Filter::applyToMessages(Group *group, SearchSink *results, qint64 cutoff, i
     // step's five), so that two threads expand and test them.
     const bool readingAhead = results && cutoff == 0 && displayMode == 0 && bodyAbsence
                               && !isDecidableFromSummary() && !hasFlag(FilterFlag::Log);
+    // The message a search tests when its clauses read only summary texts: none of them
+    // looks at it, so no message is made and no record looked up for each one.
+    Message textsOnly;
     std::vector<StoredMessageReader::AheadMessage> ahead;
     size_t taken = 0;
     while (!numbers.isEmpty()) {
@@ -109,12 +114,22 @@ bool Filter::applyToMessages(Group *group, SearchSink *results, qint64 cutoff, i
         if (displayMode == 1 && indexIsRead(group, number) && !indexIsFlagged(group, number))
             continue;
 
+        // A search the summaries decide rules most messages out from their Overview line's
+        // bytes and decodes only the texts its clauses compare; a match gets its whole
+        // summary.
+        const bool fromSummary = results && isDecidableFromSummary();
+        std::optional<Overview> compared;
         std::unique_ptr<Overview> summary;
-        Message message;
-        if (results && isDecidableFromSummary()) {
-            summary.reset(group->overview(number, false));
-            if (!summary)
+        std::optional<Message> own;
+        if (fromSummary) {
+            QByteArrayView line;
+            IndexRecord record;
+            if (!readOverviewLine(group, number, &line, &record) || ruledOutBySummaryLine(line))
                 continue;
+            compared.emplace(group, number, QString(), QString());
+            setOverviewFields(line, record, summaryFields, &*compared);
+            if (clausesReadStates)
+                own.emplace();
         } else {
             if (early && early->ruledOut)
                 continue;
@@ -122,23 +137,31 @@ bool Filter::applyToMessages(Group *group, SearchSink *results, qint64 cutoff, i
             const QByteArray raw = tested ? early->message : bins.read(group, number, true);
             if (raw.isEmpty() || (!tested && ruledOutByBodyBytes(raw)))
                 continue;
-            message = Message(raw, group, number);
-            if (ruledOutByBodyParts(message))
+            own.emplace(raw, group, number);
+            if (ruledOutByBodyParts(*own))
                 continue;
         }
-        message.group = group;
-        message.number = number;
-        message.setGroups({group});
-        message.read = indexIsRead(group, number);
-        message.replied = indexIsReplied(group, number);
-        message.hasAttachments = indexHasAttachments(group, number);
-        message.flagged = indexIsFlagged(group, number);
-        message.colour = indexColour(group, number);
-        message.score = indexScore(group, number);
-        message.account = group->messageAccount(number);
+        Message &message = own ? *own : textsOnly;
+        if (own) {
+            message.group = group;
+            message.number = number;
+            message.setGroups({group});
+            message.read = indexIsRead(group, number);
+            message.replied = indexIsReplied(group, number);
+            message.hasAttachments = indexHasAttachments(group, number);
+            message.flagged = indexIsFlagged(group, number);
+            message.colour = indexColour(group, number);
+            message.score = indexScore(group, number);
+            message.account = group->messageAccount(number);
+        }
 
-        if (!consider(message, summary.get()))
+        if (!consider(message, compared ? &*compared : nullptr))
             continue;
+        if (fromSummary) {
+            summary.reset(group->overview(number, false));
+            if (!summary)
+                continue;
+        }
         if (results) {
             const QString line = summary ? QString() : message.overviewLine(number);
             if (!results->addMatch(group, number, summary.get(), line))

@@ -10,6 +10,9 @@
 SearchEngine::SearchEngine(SearchSink *results, QObject *parent)
     : QObject(parent), sink(results)
 {
+    stepTimer.setSingleShot(true);
+    stepTimer.setInterval(0);
+    connect(&stepTimer, &QTimer::timeout, this, &SearchEngine::processNext);
 }
 
 SearchEngine::~SearchEngine()
@@ -53,7 +56,7 @@ void SearchEngine::stop()
 
 void SearchEngine::schedule()
 {
-    QTimer::singleShot(0, this, &SearchEngine::processNext);
+    stepTimer.start();
 }
 
 void SearchEngine::processNext()
@@ -97,6 +100,7 @@ void SearchEngine::processNext()
 void SearchEngine::finish()
 {
     searching = false;
+    stepTimer.stop();
     pending.clear();
     groupsToSearch.clear();
     currentGroup = nullptr;

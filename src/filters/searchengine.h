@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QTimer>
 
 #include <memory>
 
@@ -40,6 +41,10 @@ private:
     void schedule();
 
     SearchSink *sink = nullptr;
+    // Fires the next step at the next turn of the event loop. A timer of 0 ms rather than
+    // a posted call: each post wakes the loop through a write and a read of its event file,
+    // which over a large group cost a search more than testing its subjects.
+    QTimer stepTimer;
     QList<Group *> groupsToSearch;
     QList<int> pending;
     int done = 0;

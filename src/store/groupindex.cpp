@@ -19,6 +19,8 @@
 #include <algorithm>
 #include <array>
 
+#include <sys/mman.h>
+
 namespace {
 
 // A slot not used for longer than this is written and released by the periodic save.
@@ -88,6 +90,97 @@ qsizetype findPosition(const GroupIndex &slot, int number)
     if (it == end || it->number != number)
         return -1;
     return it - records.cbegin();
+}
+
+void forgetOverviewLines(GroupIndex &slot)
+{
+    slot.overviewBytes.reset();
+    slot.overviewPlaces = QList<OverviewLinePlace>();
+    slot.overviewLinesRead = false;
+}
+
+} // namespace
+
+// The file mapped where it can be: a large group's Overview read into fresh heap faulted in
+// a page at a time, which cost more than the search that reads it. Nothing here cuts the
+// file below what an image holds: an append that fails cuts back only its own bytes, a
+// store taken back or a message withdrawn drops the record it appended first (and with it
+// the image), and rewrites replace the file by renaming.
+struct OverviewFileImage
+{
+    const char *mapped = nullptr;
+    qsizetype mappedSize = 0;
+    QByteArray buffer;
+
+    OverviewFileImage() = default;
+    OverviewFileImage(const OverviewFileImage &) = delete;
+    OverviewFileImage &operator=(const OverviewFileImage &) = delete;
+    ~OverviewFileImage()
+    {
+        if (mapped)
+            ::munmap(const_cast<char *>(mapped), size_t(mappedSize));
+    }
+    QByteArrayView bytes() const
+    {
+        return mapped ? QByteArrayView(mapped, mappedSize) : QByteArrayView(buffer);
+    }
+};
+
+namespace {
+
+std::shared_ptr<const OverviewFileImage> readOverviewImage(const QString &path)
+{
+    auto image = std::make_shared<OverviewFileImage>();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return image;
+    const qint64 size = file.size();
+    if (size > 0) {
+        void *mapped = ::mmap(nullptr, size_t(size), PROT_READ, MAP_SHARED, file.handle(), 0);
+        if (mapped != MAP_FAILED) {
+            image->mapped = static_cast<const char *>(mapped);
+            image->mappedSize = qsizetype(size);
+            return image;
+        }
+    }
+    image->buffer = file.readAll();
+    return image;
+}
+
+// The file's lines as splitOverviewText splits them, found by the number they start with;
+// of a number on several lines the last one counts.
+void readOverviewPlaces(GroupIndex &slot, const QString &path)
+{
+    slot.overviewBytes = readOverviewImage(path);
+    const QByteArrayView bytes = slot.overviewBytes->bytes();
+    QList<OverviewLinePlace> &places = slot.overviewPlaces;
+    // About one line a record: counting the LFs first would walk the bytes twice.
+    places.reserve(slot.records.size());
+    bool ascending = true;
+    qsizetype start = 0;
+    while (start < bytes.size()) {
+        qsizetype end = bytes.indexOf('\n', start);
+        if (end < 0)
+            end = bytes.size();
+        if (end > start) {
+            const int number = overviewLineNumber(bytes.sliced(start, end - start));
+            ascending = ascending && (places.isEmpty() || places.constLast().number < number);
+            places.append({number, start, end - start});
+        }
+        start = end + 1;
+    }
+    if (ascending)
+        return;
+    // A damaged file: equal numbers stay in file order, and the last of each run is kept.
+    std::stable_sort(places.begin(), places.end(),
+                     [](const OverviewLinePlace &a, const OverviewLinePlace &b) { return a.number < b.number; });
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < places.size(); ++i) {
+        if (i + 1 < places.size() && places.at(i + 1).number == places.at(i).number)
+            continue;
+        places[kept++] = places.at(i);
+    }
+    places.resize(kept);
 }
 
 // fsync of a file by path: the data another handle appended reaches the disk too.
@@ -517,6 +610,9 @@ bool indexAppend(Group *group, const IndexRecord &record)
         return false;
     slot->records.append(record);
     slot->dirty = true;
+    // Its line was appended to the Overview file just before: lines read earlier lack it,
+    // also once the append handle is closed.
+    forgetOverviewLines(*slot);
     return true;
 }
 
@@ -527,7 +623,8 @@ bool indexDropAppended(Group *group, int number)
         || slot->records.size() <= slot->recordsOnDisk)
         return false;
     slot->records.removeLast();
-    slot->overviewLines.remove(number);
+    // Its Overview line is cut off next, which a mapped image must not outlive.
+    forgetOverviewLines(*slot);
     return true;
 }
 
@@ -693,24 +790,41 @@ qint64 indexBinFullBytes(Group *group, int bin)
     return slot ? indexBinFullBytes(slot->records, bin) : -1;
 }
 
-QString indexOverviewLine(Group *group, int number, bool reload)
+QByteArrayView indexOverviewLineBytes(Group *group, int number, bool reload)
 {
     GroupIndex *slot = indexFor(group);
     if (!slot)
-        return QString();
-    if (reload) {
-        slot->overviewLines.clear();
-        slot->overviewLinesRead = false;
-    }
+        return {};
+    if (reload)
+        forgetOverviewLines(*slot);
     if (!slot->overviewLinesRead) {
-        QFile file(overviewPath(group));
-        if (file.open(QIODevice::ReadOnly)) {
-            for (const QString &line : splitOverviewText(file.readAll()))
-                slot->overviewLines.insert(overviewLineNumber(line), line);
-        }
         slot->overviewLinesRead = true;
+        readOverviewPlaces(*slot, overviewPath(group));
     }
-    return slot->overviewLines.value(number);
+    const QList<OverviewLinePlace> &places = slot->overviewPlaces;
+    if (places.isEmpty())
+        return {};
+    // Most groups number their lines without gaps: the place sits number minus the first
+    // number in.
+    const qint64 guess = qint64(number) - places.constFirst().number;
+    qsizetype pos = -1;
+    if (guess >= 0 && guess < places.size() && places.at(guess).number == number) {
+        pos = guess;
+    } else {
+        const auto it = std::lower_bound(places.cbegin(), places.cend(), number,
+                                         [](const OverviewLinePlace &p, int n) { return p.number < n; });
+        if (it != places.cend() && it->number == number)
+            pos = it - places.cbegin();
+    }
+    if (pos < 0)
+        return {};
+    const OverviewLinePlace &place = places.at(pos);
+    return slot->overviewBytes->bytes().sliced(place.start, place.length);
+}
+
+QString indexOverviewLine(Group *group, int number, bool reload)
+{
+    return QString::fromUtf8(indexOverviewLineBytes(group, number, reload));
 }
 
 bool indexRewriteOverview(Group *group, const QString &replacement)
@@ -744,8 +858,7 @@ bool indexRewriteOverview(Group *group, const QString &replacement)
     }
     if (!writeOverviewFile(path, kept))
         return false;
-    slot->overviewLines.clear();
-    slot->overviewLinesRead = false;
+    forgetOverviewLines(*slot);
     return true;
 }
 

@@ -2,13 +2,28 @@
 
 #include "store/indexrecord.h"
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QHash>
 #include <QList>
 #include <QMap>
 #include <QString>
 
+#include <memory>
+
 class Account;
 class Group;
+
+// An Overview file's bytes as the index cache holds them (groupindex.cpp).
+struct OverviewFileImage;
+
+// Where one Overview line lies in the bytes read from the file, without its LF.
+struct OverviewLinePlace
+{
+    int number = 0;
+    qsizetype start = 0;
+    qsizetype length = 0;
+};
 
 // One slot of the index cache: a group's records in memory, ascending by number.
 struct GroupIndex
@@ -21,8 +36,12 @@ struct GroupIndex
     bool removedSinceLoad = false;
     Group *group = nullptr;
     QList<IndexRecord> records;
-    // The group's Overview lines by number, read on demand.
-    QHash<int, QString> overviewLines;
+    // The group's Overview file as read on demand, and where each number's line lies in it,
+    // ascending by number. The bytes stay undecoded: a search reads one field of each line,
+    // and a decoded string a line made the whole file's first read and its release at exit
+    // cost more than the search itself.
+    std::shared_ptr<const OverviewFileImage> overviewBytes;
+    QList<OverviewLinePlace> overviewPlaces;
     bool overviewLinesRead = false;
 
     // What the Index file holds since this slot last read or wrote it: its size and how
@@ -71,7 +90,11 @@ QList<int> indexNumbersByBin(Group *group, const Account *account);
 QMap<int, int> indexNumberMap(Group *group, const Account *account);
 qint64 indexBinBytes(Group *group, int bin, bool liveOnly);
 qint64 indexBinFullBytes(Group *group, int bin);
+// The message's Overview line as the file holds it (of a number on several lines, the
+// last); empty when there is none. reload reads the file afresh.
 QString indexOverviewLine(Group *group, int number, bool reload);
+// The same line's bytes, valid until the next call that reads or changes the group's index.
+QByteArrayView indexOverviewLineBytes(Group *group, int number, bool reload);
 bool indexRewriteOverview(Group *group, const QString &replacement);
 QList<int> indexAncestors(Group *group, int number);
 QList<int> indexSiblings(Group *group, int number);

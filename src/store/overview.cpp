@@ -223,6 +223,38 @@ void parseOverviewBytes(QByteArrayView line, OverviewTexts *texts, bool truncate
     texts->newsgroups = shown(9, pool);
 }
 
+QString overviewLineField(QByteArrayView line, int position)
+{
+    if (!line.contains('\t')) {
+        QString subject, from, messageId, references, to, newsgroups;
+        parseOverviewLine(QString::fromUtf8(line), nullptr, &subject, &from, &messageId,
+                          &references, &to, &newsgroups, false);
+        switch (position) {
+        case 2: return subject;
+        case 3: return from;
+        case 4: return messageId;
+        case 5: return references;
+        case 7: return to;
+        case 9: return newsgroups;
+        default: return QString();
+        }
+    }
+    return fieldText(overviewLineFieldBytes(line, position));
+}
+
+QByteArrayView overviewLineFieldBytes(QByteArrayView line, int position)
+{
+    qsizetype start = 0;
+    for (int i = 1; i < position; ++i) {
+        const qsizetype tab = line.indexOf('\t', start);
+        if (tab < 0)
+            return {};
+        start = tab + 1;
+    }
+    const qsizetype tab = line.indexOf('\t', start);
+    return tab < 0 ? line.sliced(start) : line.sliced(start, tab - start);
+}
+
 void setOverviewRecordLookup(OverviewRecordLookup lookup)
 {
     recordLookup() = std::move(lookup);

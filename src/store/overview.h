@@ -110,6 +110,14 @@ private:
 void parseOverviewBytes(QByteArrayView line, OverviewTexts *texts, bool truncate,
                         OverviewTextPool *pool = nullptr);
 
+// One field of an Overview line (2 the subject, 3 the sender, 4 the Message-ID, 5 the
+// references, 7 the recipients, 9 the newsgroups) read from the line's bytes, as
+// parseOverviewLine of its UTF-8 decoding gives it without truncate; empty when missing.
+QString overviewLineField(QByteArrayView line, int position);
+// The bytes of that field, still escaped, in a line that holds a TAB (a line without one
+// is an older writer's, its separators escaped too); empty when missing.
+QByteArrayView overviewLineFieldBytes(QByteArrayView line, int position);
+
 // Hooks the group store installs; unset they give 0.
 struct OverviewRecordFields
 {

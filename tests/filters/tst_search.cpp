@@ -4,9 +4,16 @@
 #include "filters/searchengine.h"
 
 #include "message/message.h"
+#include "store/overview.h"
+#include "store/overviewfile.h"
+#include "toolkit/settings/config.h"
+#include "toolkit/util/globallog.h"
+#include "toolkit/util/logfile.h"
 
 #include <QDate>
+#include <QFile>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -37,6 +44,8 @@ private slots:
     void bodyWordOverStoredMessages();
     void searchFindsWhatFullMatchingFinds_data();
     void searchFindsWhatFullMatchingFinds();
+    void summarySearchFindsWhatWholeSummariesHold_data();
+    void summarySearchFindsWhatWholeSummariesHold();
 };
 
 namespace {
@@ -394,6 +403,281 @@ void TestSearch::searchFindsWhatFullMatchingFinds()
     std::sort(found.begin(), found.end());
     std::sort(expected.begin(), expected.end());
     QCOMPARE(found, expected);
+}
+
+namespace {
+
+// Subjects and senders in the shapes a summary's texts come in: encoded words, 8-bit bytes,
+// list tags and reply prefixes that a message list strips, texts past the 256 characters a
+// list shows, escapes, and a letter that folds to ASCII.
+const QByteArray summaryFixture[][2] = {
+    {"Invoice 1 for lunch", "Ann Example <ann@example.org>"},
+    {"=?UTF-8?B?UmVjaG51bmcgZsO8ciBJbnZvaWNlIDI=?=", "=?UTF-8?Q?J=C3=BCrgen?= <j@example.org>"},
+    {"=?ISO-8859-1?Q?Caf=E9_invoice_3?=", "Bob <bob@example.org>"},
+    {"Caf\xc3\xa9 invoice 4", "Caf\xc3\xa9 Owner <cafe@example.org>"},
+    {"Caf\xe9 INVOICE 5", "Bob <bob@example.org>"},
+    {"[list] invoice 6", "List <list@example.org>"},
+    {"Re: invoice 7", "Ann Example <ann@example.org>"},
+    {"RE: Re: invoice 8", "Ann Example <ann@example.org>"},
+    {"Long " + QByteArray(300, 'x') + " invoice 9", "Bob <bob@example.org>"},
+    {"back\\slash invoice 10", "Bob <bob@example.org>"},
+    {"\xe2\x84\xaa" "elvin invoice 11", "Bob <bob@example.org>"},
+    {"Nothing here 12", "Ann Example <ann@example.org>"},
+};
+constexpr int summaryFixtureSize = int(sizeof summaryFixture / sizeof *summaryFixture);
+
+// The summary texts a sink was handed, or the ones Group::overview(number, false) makes of
+// the Overview file as read whole (of a number on several lines, the last).
+QString summaryText(const Overview &summary)
+{
+    return QStringList{QString::number(summary.number), summary.subject, summary.from, summary.to,
+                       summary.messageId, summary.references, summary.newsgroups,
+                       QString::number(summary.sent.toSecsSinceEpoch()), QString::number(summary.size)}
+        .join(QLatin1Char('|'));
+}
+
+// The lines a logging filter writes to the global log.
+struct CountingEcho : LogEcho
+{
+    int lines = 0;
+    void append(const QString &) override { ++lines; }
+};
+
+struct SummarySink : SearchSink
+{
+    QStringList summaries;
+    bool addMatch(Group *, int, Overview *summary, const QString &) override
+    {
+        if (!summary)
+            return false;
+        summaries << summaryText(*summary);
+        return true;
+    }
+};
+
+QStringList wholeSummaries(Group *group, const Filter &filter)
+{
+    QStringList lines;
+    OverviewFile(group->filePath(QStringLiteral("Overview"))).readLines(&lines);
+    QHash<int, QString> byNumber;
+    for (const QString &line : std::as_const(lines))
+        byNumber.insert(overviewLineNumber(line), line);
+    QStringList found;
+    for (const int number : group->messageNumbers(nullptr)) {
+        const IndexRecord *record = indexRecord(group, number, true);
+        const QString line = byNumber.value(number);
+        if (!record || line.isEmpty())
+            continue;
+        QString subject, from, messageId, references, to, newsgroups;
+        parseOverviewLine(line, nullptr, &subject, &from, &messageId, &references, &to, &newsgroups, false);
+        Overview summary(group, number, messageId, QDateTime::fromSecsSinceEpoch(record->sentDate, Qt::UTC), from,
+                         subject, references, record->storedTime, record->receivedDate, to, newsgroups,
+                         record->fullLength);
+        Message message;
+        message.group = group;
+        message.number = number;
+        message.setGroups({group});
+        message.read = indexIsRead(group, number);
+        message.replied = indexIsReplied(group, number);
+        message.hasAttachments = indexHasAttachments(group, number);
+        message.flagged = indexIsFlagged(group, number);
+        if (filter.consider(message, &summary))
+            found << summaryText(summary);
+    }
+    return found;
+}
+
+// The Overview file's bytes with the line of number changed by edit (empty: removed).
+void editOverviewLine(Group *group, int number, const std::function<QByteArray(const QByteArray &)> &edit)
+{
+    QFile file(group->filePath(QStringLiteral("Overview")));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QList<QByteArray> lines = file.readAll().split('\n');
+    file.close();
+    QByteArray bytes;
+    for (const QByteArray &line : std::as_const(lines)) {
+        if (line.isEmpty())
+            continue;
+        const QByteArray changed = line.startsWith(QByteArray::number(number) + '\t') ? edit(line) : line;
+        if (!changed.isEmpty())
+            bytes += changed + '\n';
+    }
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+} // namespace
+
+void TestSearch::summarySearchFindsWhatWholeSummariesHold_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<bool>("openInList");
+    QTest::addColumn<QList<int>>("expected");
+    QTest::addColumn<QString>("join");
+    const QList<int> invoices{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+    QTest::newRow("subject word") << "subject" << "invoice" << "" << false << invoices << QString();
+    QTest::newRow("decoded encoded word") << "subject" << u"f\u00fcr invoice"_qs << "" << false << QList<int>{2} << QString();
+    QTest::newRow("decoded Latin-1 word") << "subject" << u"caf\u00e9 invoice"_qs << "" << false
+                                          << QList<int>{3, 4, 5} << QString();
+    QTest::newRow("past 256 characters") << "subject" << "x invoice 9" << "" << false << QList<int>{9} << QString();
+    QTest::newRow("escaped backslash") << "subject" << "back\\slash" << "" << false << QList<int>{10} << QString();
+    QTest::newRow("kelvin sign folds to k") << "subject" << "KELVIN" << "" << false << QList<int>{11} << QString();
+    QTest::newRow("nothing") << "subject" << "missing" << "" << false << QList<int>{} << QString();
+    QTest::newRow("encoded sender") << "from" << u"J\u00fcrgen"_qs << "" << false << QList<int>{2} << QString();
+    QTest::newRow("8-bit sender") << "from" << u"caf\u00e9 owner"_qs << "" << false << QList<int>{4} << QString();
+    QTest::newRow("recipient") << "to" << "team@example" << "" << false << QList<int>{1, 5, 9} << QString();
+    QTest::newRow("subject and date") << "subject+date" << "invoice" << "" << false << QList<int>{2, 4, 6, 8, 10} << QString();
+    QTest::newRow("subject and read") << "subject+read" << "invoice" << "" << false << QList<int>{3, 6, 9} << QString();
+    QTest::newRow("line missing") << "subject" << "invoice" << "missing" << false
+                                  << QList<int>{1, 2, 3, 5, 6, 7, 8, 9, 10, 11} << QString();
+    QTest::newRow("line repeated later") << "subject" << "invoice again" << "repeated" << false
+                                         << QList<int>{12} << QString();
+    QTest::newRow("earlier line of a repeat") << "subject" << "nothing here" << "repeated" << false
+                                              << QList<int>{} << QString();
+    QTest::newRow("line cut short") << "subject" << "invoice" << "short" << false << invoices << QString();
+    QTest::newRow("sender of a short line") << "from" << "bob" << "short" << false << QList<int>{5, 9, 10, 11} << QString();
+    QTest::newRow("escaped separators") << "subject" << "invoice 1" << "escaped" << false
+                                        << QList<int>{1, 10, 11} << QString();
+    QTest::newRow("sender behind escaped separators") << "from" << "ann" << "escaped" << false
+                                                      << QList<int>{1, 7, 8, 12} << QString();
+    QTest::newRow("damaged UTF-8 before a TAB") << "subject" << "invoice 5" << "badutf8" << false
+                                                << QList<int>{5} << QString();
+    QTest::newRow("damaged UTF-8 inside the word") << "subject" << "invoice 4" << "badutf8" << false
+                                                   << QList<int>{} << QString();
+    QTest::newRow("no number") << "subject" << "invoice" << "nonumber" << false
+                               << QList<int>{2, 3, 4, 5, 6, 7, 8, 9, 10, 11} << QString();
+    QTest::newRow("file missing") << "subject" << "invoice" << "nofile" << false << QList<int>{} << QString();
+    QTest::newRow("open: reply prefix kept") << "subject" << "Re: invoice" << "" << true << QList<int>{7, 8} << QString();
+    QTest::newRow("open: list tag kept") << "subject" << "[list]" << "" << true << QList<int>{6} << QString();
+    QTest::newRow("open: past 256 characters") << "subject" << "x invoice 9" << "" << true << QList<int>{9} << QString();
+    QTest::newRow("open: stored since") << "subject" << "invoice" << "stored" << true
+                                        << QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 13} << QString();
+    QTest::newRow("or a sender") << "subject" << "missing" << "" << false << QList<int>{3, 5, 9, 10, 11}
+                                 << "or from bob";
+    QTest::newRow("or a sender, the subject found") << "subject" << "lunch" << "" << false
+                                                    << QList<int>{1, 3, 5, 9, 10, 11} << "or from bob";
+    QTest::newRow("logged") << "subject" << "invoice" << "" << false << invoices << "logged";
+    QTest::newRow("logged, escaped") << "subject" << "back\\slash" << "" << false << QList<int>{10} << "logged";
+}
+
+// The search of a filter the summaries decide reads only the texts its clauses compare:
+// what it finds, and the summaries it hands on, are those of each message's whole summary.
+void TestSearch::summarySearchFindsWhatWholeSummariesHold()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, value);
+    QFETCH(QString, damage);
+    QFETCH(bool, openInList);
+    QFETCH(QList<int>, expected);
+    QFETCH(QString, join);
+    Group *group = keep(new Group(QStringLiteral("Summaries"), openInList ? GroupType::MailingListFolder
+                                                                          : GroupType::Folder));
+    QList<int> numbers{0};
+    for (int serial = 1; serial <= summaryFixtureSize; ++serial) {
+        const QByteArray n = QByteArray::number(serial);
+        const QByteArray raw = "From: " + summaryFixture[serial - 1][1] + "\nTo: "
+                               + (serial % 4 == 1 ? "team@example.net" : "bob@example.net") + "\nSubject: "
+                               + summaryFixture[serial - 1][0] + "\nDate: "
+                               + (serial % 2 ? "Tue, 14 Dec 2010 05:15:28 +0000" : "Tue, 15 Dec 2026 05:00:00 +0000")
+                               + "\nMessage-ID: <sum" + n + "@x>\nReferences: <r" + n + "@x>\n\nHello.\n";
+        numbers << storeOn(group, 0, raw, serial % 3 != 0);
+        QVERIFY(numbers.last() > 0);
+    }
+    QVERIFY(group->flush(true));
+    const auto lineOf = [&numbers](int serial) { return numbers.at(serial); };
+    if (damage == QLatin1String("missing")) {
+        editOverviewLine(group, lineOf(4), [](const QByteArray &) { return QByteArray(); });
+    } else if (damage == QLatin1String("repeated")) {
+        QFile file(group->filePath(QStringLiteral("Overview")));
+        QVERIFY(file.open(QIODevice::Append));
+        file.write(QByteArray::number(lineOf(12)) + "\tinvoice again\tAnn <ann@example.org>\t<sum12@x>\t\t\t\t\t\n");
+    } else if (damage == QLatin1String("short")) {
+        editOverviewLine(group, lineOf(3), [](const QByteArray &line) { return line.left(line.indexOf("\tBob")); });
+    } else if (damage == QLatin1String("escaped")) {
+        editOverviewLine(group, lineOf(1), [](const QByteArray &line) { return QByteArray(line).replace("\t", "\\t"); });
+        editOverviewLine(group, lineOf(12), [](const QByteArray &line) { return QByteArray(line).replace("\t", "\\t"); });
+    } else if (damage == QLatin1String("badutf8")) {
+        editOverviewLine(group, lineOf(5), [](const QByteArray &line) {
+            return QByteArray(line).replace(" 5\t", " 5\xe2\x82\t");
+        });
+        editOverviewLine(group, lineOf(4), [](const QByteArray &line) {
+            return QByteArray(line).replace("invoice", "inv\xffoice");
+        });
+    } else if (damage == QLatin1String("nonumber")) {
+        editOverviewLine(group, lineOf(1), [](const QByteArray &line) { return "x" + line; });
+    } else if (damage == QLatin1String("nofile")) {
+        QVERIFY(QFile::remove(group->filePath(QStringLiteral("Overview"))));
+    }
+    if (openInList) {
+        // A message list holds the group: its cached summaries have the list tag and reply
+        // prefixes taken off and their texts cut to 256 characters.
+        Config::setBool(ConfigKey::StripRe, true);
+        StoreHooks hooks = storeHooks();
+        hooks.addMessage = [](GroupViewer *, Overview *) {};
+        hooks.stripListSubject = [](const Group *, const QString &subject) {
+            return QString(subject).remove(QStringLiteral("[list] "));
+        };
+        setStoreHooks(hooks);
+        static char viewer;
+        QVERIFY(group->open(reinterpret_cast<GroupViewer *>(&viewer), 0));
+        QCOMPARE(group->overviews.byNumber.value(lineOf(7))->subject, QStringLiteral("invoice 7"));
+        if (damage == QLatin1String("stored")) {
+            // Stored after a summary was asked for (the lines read), with the handle of its
+            // appended line closed before the search.
+            QVERIFY(std::unique_ptr<Overview>(group->overview(lineOf(1), false)));
+            numbers << storeOn(group, 0, storefixture::mail("<sum13@x>", "Re: invoice 13"));
+            QVERIFY(group->flush(true));
+        }
+    }
+
+    SearchForm form;
+    if (field.startsWith(QLatin1String("subject")))
+        form.subject = value;
+    else if (field == QLatin1String("from"))
+        form.from = value;
+    else
+        form.to = value;
+    if (field.endsWith(QLatin1String("+date")))
+        form.after = standardTimeDayStart(QDate(2020, 1, 1));
+    if (field.endsWith(QLatin1String("+read")))
+        form.read = 0;
+    // Clauses joined by Or, and a filter that logs its tests, are matched whole.
+    const auto makeFilter = [&form, &join] {
+        if (join == QLatin1String("or from bob")) {
+            return new Filter(-1, QString(), 0, 0, 0, 0, 0, 0,
+                              {clause("Subject", 1, form.subject), clause("From", 1, "bob", FilterConj::Or)}, {}, {},
+                              0, QString());
+        }
+        auto *made = new Filter(form);
+        made->setFlag(FilterFlag::Log, join == QLatin1String("logged"));
+        return made;
+    };
+    Config::setBool(ConfigKey::EnableLogging, true);
+    CountingEcho log;
+    setGlobalLogEcho(&log);
+    const auto noEcho = qScopeGuard([] { setGlobalLogEcho(nullptr); });
+    SummarySink sink;
+    SearchEngine engine(&sink);
+    QSignalSpy finished(&engine, &SearchEngine::finished);
+    QVERIFY(engine.start({group}, makeFilter(), true));
+    QVERIFY(finished.wait(5000));
+    const int searchLines = log.lines;
+    log.lines = 0;
+
+    const std::unique_ptr<Filter> made(makeFilter());
+    const Filter &filter = *made;
+    QVERIFY(filter.isDecidableFromSummary());
+    QCOMPARE(sink.summaries, wholeSummaries(group, filter));
+    // A logging filter writes its lines for every message it tests, matched or not.
+    QCOMPARE(searchLines, log.lines);
+    QList<int> found;
+    for (const QString &summary : std::as_const(sink.summaries))
+        found << int(numbers.indexOf(summary.section(QLatin1Char('|'), 0, 0).toInt()));
+    QCOMPARE(found, expected);
+    if (openInList)
+        group->close();
 }
 
 QTEST_MAIN(TestSearch)

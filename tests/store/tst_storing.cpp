@@ -10,6 +10,7 @@
 #include "store/grouplist.h"
 #include "store/messagecompression.h"
 #include "store/messageidtable.h"
+#include "store/overview.h"
 #include "store/storehooks.h"
 #include "store/storing.h"
 #include "toolkit/settings/config.h"
@@ -67,6 +68,7 @@ private slots:
     void deadline();
     void statusTextCountsMessages();
     void numberGivenOutIsNotReused();
+    void summaryOfAMessageStoredAfterLinesWereRead();
     void failedFlushTakesTheMessageBack_data();
     void failedFlushTakesTheMessageBack();
     void overviewThatCannotOpen();
@@ -157,6 +159,22 @@ void TestStoring::binOfTheDay()
     QVERIFY(QFile::exists(group->binPath(bin)));
     QVERIFY(!QFile::exists(group->binPath(0)));
     QCOMPARE(storedBytes(group, number), mail("<day@x>", "Day"));
+}
+
+// A summary read once leaves the group's lines known; a message stored after it, its line's
+// handle closed by a flush, must still have its own.
+void TestStoring::summaryOfAMessageStoredAfterLinesWereRead()
+{
+    Group *group = newGroup(QStringLiteral("Later"), GroupType::Folder);
+    const int first = group->storeMessageData(mail("<first@x>", "First"), false, nullptr, 0, 0,
+                                              false, false, false, 0, 0, false);
+    QVERIFY(std::unique_ptr<Overview>(group->overview(first, false)));
+    const int later = group->storeMessageData(mail("<later@x>", "Later"), false, nullptr, 0, 0,
+                                              false, false, false, 0, 0, false);
+    QVERIFY(group->flush(true));
+    const std::unique_ptr<Overview> summary(group->overview(later, false));
+    QVERIFY(summary);
+    QCOMPARE(summary->subject, QStringLiteral("Later"));
 }
 
 // The bin of each second around a local midnight, in zones whose day starts off the hour
