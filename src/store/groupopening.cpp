@@ -38,6 +38,7 @@ struct GroupOpening::Summaries
     OverviewList threadOrder;
     SummaryRules rules;
     std::atomic<bool> cancelled{false};
+    std::atomic<bool> sorted{false};
     std::thread sorter;
 
     ~Summaries()
@@ -263,26 +264,28 @@ bool GroupOpening::overEach(qsizetype limit,
 void GroupOpening::sortRootsElsewhere()
 {
     sorting = true;
-    timer.stop();
     // The sort reads only the builder's keys and the summaries' sent dates, which nothing
-    // else can reach before they are installed. Done, it wakes the opening on the opening's
-    // thread; an opening given up first stops and waits for it (the summaries' destructor),
-    // and the wake-up posted meanwhile is dropped with the object.
+    // else can reach before they are installed. The slices look every few milliseconds
+    // whether it is done; an opening given up first stops and waits for it (the
+    // summaries' destructor).
+    timer.setInterval(2);
     Summaries *work = summaries.get();
-    work->sorter = std::thread([this, work] {
+    work->sorted = false;
+    work->sorter = std::thread([work] {
         work->order->sortRoots(&work->cancelled);
-        if (work->cancelled)
-            return;
-        QMetaObject::invokeMethod(this, [this] {
-            // runToEnd may have taken over the sort already.
-            if (!sorting)
-                return;
-            summaries->sorter.join();
-            sorting = false;
-            next();
-            timer.start();
-        }, Qt::QueuedConnection);
+        work->sorted.store(true, std::memory_order_release);
     });
+}
+
+bool GroupOpening::takeSortedRoots()
+{
+    if (!summaries->sorted.load(std::memory_order_acquire))
+        return false;
+    summaries->sorter.join();
+    sorting = false;
+    timer.setInterval(0);
+    next();
+    return true;
 }
 
 void GroupOpening::install()
@@ -449,6 +452,8 @@ void GroupOpening::runInSlices()
 
 void GroupOpening::slice()
 {
+    if (sorting && !takeSortedRoots())
+        return;
     sliceClock.start();
     const qsizetype limit = testLinesPerSlice > 0 ? testLinesPerSlice : openingChunk;
     bool waiting = false;
@@ -460,7 +465,8 @@ void GroupOpening::slice()
              && stage != Stage::Failed && sliceClock.elapsed() < sliceMilliseconds);
     // Waiting for a helper's summaries: a millisecond's rest leaves the helper the
     // processor.
-    timer.setInterval(waiting ? 1 : 0);
+    if (!sorting)
+        timer.setInterval(waiting ? 1 : 0);
     if (stage == Stage::Done || stage == Stage::Failed)
         complete();
 }

@@ -104,6 +104,8 @@ private:
     void next();
     void slice();
     void sortRootsElsewhere();
+    // The roots sorted elsewhere are ready: on to the next step.
+    bool takeSortedRoots();
     void takeAppendedLines();
     void reportProgress(int done, int total);
 
