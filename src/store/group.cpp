@@ -3,6 +3,7 @@
 #include "store/groupfile.h"
 #include "store/groupindex.h"
 #include "store/grouplist.h"
+#include "store/groupopening.h"
 #include "store/groupsfile.h"
 #include "store/storehooks.h"
 
@@ -191,6 +192,7 @@ void Group::initialise(bool isNew, Account *account, Identity *identity)
 
 Group::~Group()
 {
+    opening.reset();
     for (const SpecialSlot &slot : specialSlots) {
         if (*slot.pointer == this)
             *slot.pointer = nullptr;

@@ -21,6 +21,7 @@ class Account;
 class QPixmap;
 class QWidget;
 class GroupViewer;
+class GroupOpening;
 class Identity;
 
 // A copy waiting for the body of a header-only message.
@@ -127,8 +128,16 @@ public:
 
     // --- Summaries -------------------------------------------------------------------
     bool readOverviewLines(QStringList &lines);
+    // Shows the group in the list: its summaries are read (once for every list showing it)
+    // and handed to the list. A large group opens in slices from the event loop: this then
+    // returns at once, the list gets its summaries later (or, should the files prove
+    // damaged, the store's viewerOpenFailed), and isOpening() holds meanwhile.
     bool open(GroupViewer *viewer, int mode);
-    void close();
+    // One list fewer shows the group; the list given no longer waits for a sliced open.
+    void close(GroupViewer *viewer = nullptr);
+    bool isOpening() const { return opening != nullptr; }
+    // Runs a sliced open to its end now, for work that needs the whole group as it is.
+    void settleOpening();
     void fillViewer(GroupViewer *viewer, int mode);
     bool addOverview(const QString &line, bool notify, GroupViewer *viewer = nullptr,
                      Overview *existing = nullptr);
@@ -185,6 +194,9 @@ public:
 
     QList<PendingCopy> pendingCopies;
 
+    // The open of a large group under way, a slice of it per turn of the event loop.
+    std::unique_ptr<GroupOpening> opening;
+
     // The one bin file kept open between stores, its number and whether it is open for
     // appending; and the Overview file kept open for appending.
     std::unique_ptr<QFile> openBinFile;
@@ -208,6 +220,8 @@ signals:
     void messageDeleted(Group *group, int number);
 
 private:
+    void openingFinished(bool ok, const QList<GroupViewer *> &unfilled);
+
     void initialise(bool isNew, Account *account, Identity *identity);
     void applyTypeDefaults();
 

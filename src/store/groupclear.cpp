@@ -30,6 +30,8 @@ bool removeWithTemporary(const QString &path)
 
 bool Group::clear(bool removeFiles)
 {
+    // Work on the whole group waits for an open under way to finish.
+    settleOpening();
     if (openCount > 0)
         emit groupCleared(this);
     flushIndex(this, true);
@@ -84,6 +86,8 @@ bool Group::clear(bool removeFiles)
 
 bool Group::deleteGroup(bool useWasteBasket, bool localOnly)
 {
+    // Work on the whole group waits for an open under way to finish.
+    settleOpening();
     if (!Config::getBool(ConfigKey::UseWasteBasket)
         || (isNewsgroup() && !Config::getBool(ConfigKey::UseWasteBasketForNews)))
         useWasteBasket = false;

@@ -10,6 +10,8 @@
 
 bool Group::compact()
 {
+    // Work on the whole group waits for an open under way to finish.
+    settleOpening();
     WaitCursor busy;
     // A group waiting for repair has entries its index does not know (a crash before the
     // Index was written); compaction would delete a bin whose records are all missing and

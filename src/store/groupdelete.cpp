@@ -47,6 +47,8 @@ bool Group::deleteMessage(int number, bool useWasteBasket, bool localOnly, bool 
 
 bool Group::expunge(bool useWasteBasket)
 {
+    // Work on the whole group waits for an open under way to finish.
+    settleOpening();
     if (!isImap())
         return indexDeleteMarked(this, useWasteBasket);
     KeptConnection *connection = keptConnection(account(), this, KeptSession::Imap);

@@ -4,6 +4,7 @@
 #include "store/filesync.h"
 #include "store/group.h"
 #include "store/grouplist.h"
+#include "store/groupopening.h"
 #include "store/indexfile.h"
 #include "store/interruptedstore.h"
 #include "store/overview.h"
@@ -288,13 +289,26 @@ int lastOverviewNumber(Group *group)
     return overviewLineNumber(file.lastLine());
 }
 
+// Records a sliced open read ahead, taken by the next load of that group's slot.
+struct ReadAhead
+{
+    Group *group = nullptr;
+    QList<IndexRecord> records;
+    qint64 size = 0;
+};
+ReadAhead *readAhead = nullptr;
+
 bool loadSlot(GroupIndex &slot, Group *group, int arrivingNumber)
 {
     storeLog(QStringLiteral("Loading index for group %1...").arg(group->name(true, false)));
     QList<IndexRecord> records;
     qint64 size = 0;
-    if (!readIndexFile(indexPath(group), &records, &size))
+    if (readAhead && readAhead->group == group) {
+        records = std::move(readAhead->records);
+        size = readAhead->size;
+    } else if (!readIndexFile(indexPath(group), &records, &size)) {
         return false;
+    }
 
     slot = GroupIndex();
     slot.group = group;
@@ -535,6 +549,25 @@ GroupIndex *indexFor(Group *group)
     return claimSlot(group, 0, true);
 }
 
+bool indexHeld(const Group *group)
+{
+    return group && slotHolding(group);
+}
+
+GroupIndex *indexForReadAhead(Group *group, QList<IndexRecord> &&records, qint64 fileSize)
+{
+    if (!group)
+        return nullptr;
+    // A load in the meantime read the file itself and may hold changes since.
+    if (slotHolding(group))
+        return indexFor(group);
+    ReadAhead ahead{group, std::move(records), fileSize};
+    readAhead = &ahead;
+    GroupIndex *slot = claimSlot(group, 0, true);
+    readAhead = nullptr;
+    return slot;
+}
+
 bool flushIndex(Group *group, bool force)
 {
     GroupIndex *slot = slotHolding(group);
@@ -630,6 +663,9 @@ bool indexDropAppended(Group *group, int number)
 
 bool indexRemove(Group *group, int number)
 {
+    // A sliced open compares the scanned lines with the live records once its scan ends.
+    if (group && group->opening && !group->opening->pastScan())
+        group->opening->finishScan();
     GroupIndex *slot = indexFor(group);
     if (!slot)
         return false;
@@ -727,11 +763,26 @@ bool indexSummary(Group *group, int *first, int *last, int *count, int *unread, 
     return true;
 }
 
-bool indexMatches(Group *group, int first, int last, int count)
+bool indexMatches(Group *group, int first, int last, int count, int upTo)
 {
     int f = 0, l = 0, c = 0;
-    if (!indexSummary(group, &f, &l, &c, nullptr, nullptr))
+    if (upTo < 0) {
+        if (!indexSummary(group, &f, &l, &c, nullptr, nullptr))
+            return false;
+        return f == first && l == last && c == count;
+    }
+    GroupIndex *slot = indexFor(group);
+    if (!slot)
         return false;
+    for (const IndexRecord &record : std::as_const(slot->records)) {
+        if (record.number > upTo)
+            break;
+        if (record.has(IndexFlag::Removed))
+            continue;
+        if (c++ == 0)
+            f = record.number;
+        l = record.number;
+    }
     return f == first && l == last && c == count;
 }
 

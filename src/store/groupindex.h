@@ -57,6 +57,11 @@ constexpr int indexSlotCount = 16;
 // The slot holding the group's index, loading it (and evicting another) when needed; null
 // when the index cannot be had.
 GroupIndex *indexFor(Group *group);
+// Whether a slot holds the group's index now (nothing is loaded).
+bool indexHeld(const Group *group);
+// indexFor with the Index file's records already read (a sliced open reads them between
+// turns of the event loop); a slot loaded meanwhile is kept and the records dropped.
+GroupIndex *indexForReadAhead(Group *group, QList<IndexRecord> &&records, qint64 fileSize);
 // Flushes the slot when forced or idle for more than 5 seconds, releasing it when idle.
 // True when nothing was due.
 bool flushIndex(Group *group, bool force);
@@ -84,7 +89,9 @@ bool indexReplaceRecord(Group *group, const IndexRecord &record);
 // The number of the position-th live record (1-based), 0 when out of range.
 int indexNumberAt(Group *group, int position);
 bool indexSummary(Group *group, int *first, int *last, int *count, int *unread, int *flagged);
-bool indexMatches(Group *group, int first, int last, int count);
+// Whether the live records run from first to last and number count; with upTo not
+// negative, only the records numbered up to it count.
+bool indexMatches(Group *group, int first, int last, int count, int upTo = -1);
 QList<int> indexNumbers(Group *group);
 QList<int> indexNumbersByBin(Group *group, const Account *account);
 QMap<int, int> indexNumberMap(Group *group, const Account *account);

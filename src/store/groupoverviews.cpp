@@ -3,107 +3,17 @@
 
 #include "store/groupindex.h"
 #include "store/grouplist.h"
+#include "store/groupopening.h"
 #include "store/storehooks.h"
+#include "store/summarybuilding.h"
+#include "store/summarydisposal.h"
 
 #include "toolkit/settings/config.h"
 #include "toolkit/util/showmessage.h"
 #include "toolkit/waitcursor.h"
 
-#include <QRegularExpression>
-#include <QSet>
+#include <QFileInfo>
 
-namespace {
-
-// Lines between two progress reports while a group opens.
-constexpr int progressStep = 50;
-
-QDateTime recordDate(quint32 seconds)
-{
-    return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);
-}
-
-ThreadParents threadParentsOf(Group *group)
-{
-    ThreadParents parents;
-    parents.parentOf = [group](int number) { return indexParent(group, number); };
-    parents.setParent = [group](int number, int parent) { indexSetParent(group, number, parent); };
-    return parents;
-}
-
-Overview *summaryFrom(Group *group, int number, const IndexRecord &record,
-                      const OverviewTexts &texts, const QString &references)
-{
-    return new Overview(group, number, texts.messageId, recordDate(record.sentDate), texts.from,
-                        texts.subject, references, record.storedTime, record.receivedDate,
-                        texts.to, texts.newsgroups, record.fullLength);
-}
-
-// The settings that shape a summary as it is cached, read once per group open rather than
-// once per line.
-struct SummaryRules
-{
-    bool stripListPrefix = false;
-    bool stripRe = false;
-    bool hideDuplicates = false;
-};
-
-SummaryRules summaryRulesFor(Group *group)
-{
-    SummaryRules rules;
-    rules.stripListPrefix = group->isMailingList() && storeHooks().stripListSubject;
-    rules.stripRe = Config::getBool(ConfigKey::StripRe);
-    rules.hideDuplicates = Config::getBool(ConfigKey::HideDuplicates);
-    return rules;
-}
-
-// One summary into the group's cache or, with a viewer, into that message list alone.
-void addSummary(Group *group, int number, OverviewTexts &texts, bool notify, GroupViewer *viewer,
-                const SummaryRules &rules)
-{
-    const StoreHooks &hooks = storeHooks();
-    if (rules.stripListPrefix)
-        texts.subject = hooks.stripListSubject(group, texts.subject);
-    if (rules.stripRe) {
-        static const QRegularExpression reply(QStringLiteral("[Rr][Ee]: *"));
-        texts.subject.remove(reply);
-    }
-
-    const IndexRecord *found = indexRecord(group, number, true);
-    if (!found)
-        return;
-    const IndexRecord record = *found;
-
-    if (viewer) {
-        Overview *summary = summaryFrom(group, number, record, texts, texts.references);
-        summary->standalone = true;
-        if (hooks.addMessage)
-            hooks.addMessage(viewer, summary);
-        else
-            delete summary;
-        return;
-    }
-
-    OverviewCache &cache = group->overviews;
-    if (rules.hideDuplicates && !texts.messageId.isEmpty() && cache.byId.contains(texts.messageId)) {
-        group->setRead(number, true);
-        group->setFlagged(number, false);
-        return;
-    }
-    // A damaged file can repeat a number; the summary cached first stays.
-    if (cache.byNumber.contains(number))
-        return;
-
-    Overview *summary = summaryFrom(group, number, record, texts,
-                                    referencesWithoutOwnId(texts.references, texts.messageId));
-    insertIntoCache(cache, summary);
-    if (notify && group->openCount > 0) {
-        findParent(summary, cache, threadParentsOf(group));
-        group->threadOrder.append(summary);
-        emit group->messageAdded(group, summary);
-    }
-}
-
-} // namespace
 
 bool Group::readOverviewLines(QStringList &lines)
 {
@@ -114,25 +24,31 @@ bool Group::readOverviewLines(QStringList &lines)
 
 void Group::clearOverviewCache()
 {
-    // The maps can hold a summary that never reached the thread order.
-    QSet<Overview *> owned(threadOrder.cbegin(), threadOrder.cend());
+    // Every cached summary is in the number map; the thread order holds some of them.
+    OverviewList owned;
+    owned.reserve(overviews.byNumber.size());
     for (Overview *overview : std::as_const(overviews.byNumber))
-        owned.insert(overview);
-    qDeleteAll(owned);
+        owned.append(overview);
     threadOrder.clear();
     overviews.byNumber.clear();
     overviews.byId.clear();
+    disposeSummaries(std::move(owned));
 }
 
 bool Group::open(GroupViewer *viewer, int mode)
 {
-    WaitCursor busy;
     const StoreHooks &hooks = storeHooks();
     if (!isImap() && hooks.applyOpenFilters && !hooks.applyOpenFilters(this, mode))
         return false;
 
     if (openCount > 0) {
+        if (opening) {
+            opening->addViewer(viewer, mode);
+            ++openCount;
+            return true;
+        }
         if (cacheBuilt) {
+            WaitCursor busy;
             fillViewer(viewer, mode);
             ++openCount;
             return true;
@@ -140,65 +56,67 @@ bool Group::open(GroupViewer *viewer, int mode)
         emit groupCleared(this);
     }
 
-    if (!indexFor(this))
-        return false;
     clearOverviewCache();
     cacheBuilt = false;
-    // The file's bytes stay whole for the open: lines and fields are views into them, and
-    // only the texts a summary keeps are decoded.
-    closeOverviewFile();
-    OverviewFileBytes file;
-    if (!file.load(filePath(QStringLiteral("Overview"))))
-        return false;
-    const QByteArrayView bytes = file.bytes();
-
-    const bool hideDeleted = hasFlag(GroupFlag::HideDeleted);
-    const OverviewScan scan = scanOverviewLines(bytes, [this, hideDeleted](int number) {
-        const IndexRecord *record = indexRawRecord(this, number);
-        if (!record || record->has(IndexFlag::Removed))
-            return OverviewLineRecord::Missing;
-        if (hideDeleted && indexIsDeleted(this, number, false))
-            return OverviewLineRecord::Hidden;
-        return OverviewLineRecord::Shown;
-    });
-
-    if (hooks.viewerProgress)
-        hooks.viewerProgress(viewer, 0, scan.lineCount);
-    overviews.byNumber.reserve(scan.shownLines.size());
-    overviews.byId.reserve(scan.shownLines.size());
-    const SummaryRules rules = summaryRulesFor(this);
-    OverviewTextPool pool;
-    OverviewTexts texts;
-    int cached = 0;
-    for (const QByteArrayView line : std::as_const(scan.shownLines)) {
-        parseOverviewBytes(line, &texts, true, &pool);
-        addSummary(this, overviewLineNumber(line), texts, false, nullptr, rules);
-        if (++cached % progressStep == 0 && hooks.viewerProgress)
-            hooks.viewerProgress(viewer, cached, scan.lineCount);
-    }
-    if (hooks.viewerProgress)
-        hooks.viewerProgress(viewer, 0, 0);
-
-    if (scan.damaged || !indexMatches(this, scan.firstNumber, scan.lastNumber, scan.count)) {
-        clearOverviewCache();
-        setFlag(GroupFlag::NeedsRepair, true);
-        return false;
+    if (GroupOpening::slicedFor(QFileInfo(filePath(QStringLiteral("Overview"))).size())) {
+        opening = std::make_unique<GroupOpening>(this);
+        opening->onFinished = [this](bool ok, const QList<GroupViewer *> &unfilled) {
+            openingFinished(ok, unfilled);
+        };
+        opening->addViewer(viewer, mode);
+        ++openCount;
+        opening->runInSlices();
+        return true;
     }
 
-    threadAll();
-    threadOrder = buildThreadOrder(overviews);
-    ++openCount;
-    cacheBuilt = true;
-    fillViewer(viewer, mode);
+    WaitCursor busy;
+    GroupOpening steps(this);
+    steps.addViewer(viewer, mode);
+    if (!steps.runToEnd())
+        return false;
     setNewArrivals(false);
     return true;
 }
 
-void Group::close()
+void Group::openingFinished(bool ok, const QList<GroupViewer *> &unfilled)
+{
+    if (!opening)
+        return;
+    // Finished comes from inside the opening's own run.
+    opening.release()->deleteLater();
+    if (ok) {
+        setNewArrivals(false);
+        return;
+    }
+    // Each list still waiting held an opening of the group that never came about.
+    openCount = qMax(0, openCount - int(unfilled.size()));
+    clearOverviewCache();
+    cacheBuilt = false;
+    const StoreHooks &hooks = storeHooks();
+    for (GroupViewer *viewer : unfilled) {
+        if (hooks.viewerOpenFailed)
+            hooks.viewerOpenFailed(viewer, this);
+    }
+}
+
+void Group::settleOpening()
+{
+    if (opening)
+        opening->runToEnd();
+}
+
+void Group::close(GroupViewer *viewer)
 {
     if (openCount <= 0)
         return;
+    if (opening && viewer)
+        opening->dropViewer(viewer);
     if (--openCount == 0) {
+        if (opening) {
+            // The opening may be the caller, deep in handing a list a summary.
+            opening->abandon();
+            opening.release()->deleteLater();
+        }
         clearOverviewCache();
         cacheBuilt = false;
     }
@@ -206,6 +124,7 @@ void Group::close()
 
 void Group::fillViewer(GroupViewer *viewer, int mode)
 {
+    settleOpening();
     const StoreHooks &hooks = storeHooks();
     if (!hooks.addMessage)
         return;
@@ -225,6 +144,10 @@ void Group::fillViewer(GroupViewer *viewer, int mode)
 
 bool Group::addOverview(const QString &line, bool notify, GroupViewer *viewer, Overview *existing)
 {
+    // A message stored while a large group opens: the opening takes its line from the file
+    // once its summaries are the group's.
+    if (!viewer && opening && !opening->hasInstalled())
+        return true;
     OverviewTexts texts;
     if (existing) {
         texts.subject = existing->subject;
@@ -238,7 +161,7 @@ bool Group::addOverview(const QString &line, bool notify, GroupViewer *viewer, O
                           &texts.references, &texts.to, &texts.newsgroups, true);
     }
     const int number = existing ? existing->number : overviewLineNumber(line);
-    addSummary(this, number, texts, notify, viewer, summaryRulesFor(this));
+    addSummaryTo(overviews, this, number, texts, notify, viewer, summaryRulesFor(this));
     return true;
 }
 
@@ -265,13 +188,14 @@ Overview *Group::overview(int number, bool truncate)
     OverviewTexts texts;
     parseOverviewLine(line, nullptr, &texts.subject, &texts.from, &texts.messageId,
                       &texts.references, &texts.to, &texts.newsgroups, truncate);
-    Overview *summary = summaryFrom(this, number, record, texts, texts.references);
+    Overview *summary = summaryFromRecord(this, number, record, texts, texts.references);
     summary->standalone = true;
     return summary;
 }
 
 bool Group::updateOverview(int number, const QString &line)
 {
+    settleOpening();
     Overview *summary = overviews.byNumber.value(number);
     if (!summary)
         return false;
@@ -280,9 +204,9 @@ bool Group::updateOverview(int number, const QString &line)
                       &newsgroups, true);
     if (const IndexRecord *record = indexRecord(this, number, true)) {
         summary->size = record->fullLength;
-        summary->sent = recordDate(record->sentDate);
-        summary->stored = recordDate(record->storedTime);
-        summary->received = recordDate(record->receivedDate);
+        summary->sent = QDateTime::fromSecsSinceEpoch(record->sentDate, Qt::UTC);
+        summary->stored = QDateTime::fromSecsSinceEpoch(record->storedTime, Qt::UTC);
+        summary->received = QDateTime::fromSecsSinceEpoch(record->receivedDate, Qt::UTC);
     }
     summary->messageId = messageId;
     summary->from = from;

@@ -123,6 +123,8 @@ void Group::slotMessageFetched(Group *group, int number, QByteArray &raw)
 
 bool Group::replaceMessage(int number, const QByteArray &raw, bool rewriteOverview)
 {
+    // Work on the whole group waits for an open under way to finish.
+    settleOpening();
     // The bytes belong where the message lives; a link's own record stays as it is.
     if (Group *holder = messageHolder(this, number); holder != this) {
         const IndexRecord *link = indexRawRecord(this, number);

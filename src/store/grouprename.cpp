@@ -56,6 +56,8 @@ bool Group::rename(const QString &newName, bool local, bool renameChildren)
 
 void Group::setUidValidity(quint32 value)
 {
+    // Work on the whole group waits for an open under way to finish.
+    settleOpening();
     uidValidity = value;
     highestUid = 0;
     groupsDirty = true;

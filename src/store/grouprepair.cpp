@@ -114,6 +114,8 @@ void discardImapCache(Group *group, Account *account)
 
 bool Group::repair(bool quiet, bool undelete)
 {
+    // Work on the whole group waits for an open under way to finish.
+    settleOpening();
     const QByteArray raw = rawName.toUtf8();
     if (!quiet)
         showMessage(MessageInformation, "Repair initiated for group '%s'", raw.constData());

@@ -28,37 +28,65 @@ QByteArray indexFileBytes(const QList<IndexRecord> &records)
     return bytes;
 }
 
+IndexFileReader::IndexFileReader(const QString &path) : file(path) {}
+
+IndexFileReader::~IndexFileReader() = default;
+
+bool IndexFileReader::start()
+{
+    records.clear();
+    size = 0;
+    count = 0;
+    done = 0;
+    if (!file.exists())
+        return true;
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    size = file.size();
+    count = size / L::Size;
+    records.reserve(count);
+    return true;
+}
+
+bool IndexFileReader::step(qint64 maxRecords)
+{
+    // A block at a time into the records: a whole-file buffer beside them would double the
+    // fresh memory a large group's open touches, which on some machines costs more than
+    // the parsing.
+    constexpr qint64 blockRecords = 4096;
+    const qint64 until = maxRecords < 0 ? count : qMin(count, done + maxRecords);
+    if (done < until && block.isEmpty())
+        block.resize(qMin(count, blockRecords) * L::Size);
+    while (done < until) {
+        const qint64 take = qMin(until - done, blockRecords);
+        if (file.read(block.data(), take * L::Size) != take * L::Size) {
+            records.clear();
+            failed = true;
+            return false;
+        }
+        const auto *data = reinterpret_cast<const uchar *>(block.constData());
+        for (qint64 i = 0; i < take; ++i)
+            records.append(IndexRecord::deserialise(data + i * L::Size));
+        done += take;
+    }
+    if (done == count) {
+        file.close();
+        block = QByteArray();
+    }
+    return true;
+}
+
 bool readIndexFile(const QString &path, QList<IndexRecord> *records, qint64 *fileSize)
 {
     records->clear();
     if (fileSize)
         *fileSize = 0;
-    QFile file(path);
-    if (!file.exists())
-        return true;
-    if (!file.open(QIODevice::ReadOnly))
+    IndexFileReader reader(path);
+    if (!reader.start() || !reader.step(-1))
         return false;
-    const qint64 size = file.size();
-    const qint64 count = size / L::Size;
-    // Read a block at a time into the records: a whole-file buffer beside them would double
-    // the fresh memory a large group's open touches, which on some machines costs more than
-    // the parsing.
-    constexpr qint64 blockRecords = 4096;
-    QByteArray block(qMin(count, blockRecords) * L::Size, Qt::Uninitialized);
-    records->reserve(count);
-    for (qint64 done = 0; done < count;) {
-        const qint64 take = qMin(count - done, blockRecords);
-        if (file.read(block.data(), take * L::Size) != take * L::Size) {
-            records->clear();
-            return false;
-        }
-        const auto *data = reinterpret_cast<const uchar *>(block.constData());
-        for (qint64 i = 0; i < take; ++i)
-            records->append(IndexRecord::deserialise(data + i * L::Size));
-        done += take;
-    }
+    *records = reader.takeRecords();
     if (fileSize)
-        *fileSize = size;
+        *fileSize = reader.fileSize();
     return true;
 }
 

@@ -2,8 +2,12 @@
 
 #include "store/indexrecord.h"
 
+#include <QByteArray>
+#include <QFile>
 #include <QList>
 #include <QString>
+
+#include <utility>
 
 // The group's "Index" file: IndexRecords back to back, no header, ascending by number.
 // The record count is the file size divided by 80; a torn tail shorter than a record is
@@ -15,6 +19,36 @@ QByteArray indexFileBytes(const QList<IndexRecord> &records);
 // A missing file reads as no records (true); a file that exists but cannot be read gives
 // false. fileSize receives the size found (0 when missing), for the append check below.
 bool readIndexFile(const QString &path, QList<IndexRecord> *records, qint64 *fileSize = nullptr);
+
+// readIndexFile a piece at a time, for an open that reads a large group's index between
+// turns of the event loop. The file is held open from start() until the last record is in.
+class IndexFileReader
+{
+public:
+    explicit IndexFileReader(const QString &path);
+    ~IndexFileReader();
+    IndexFileReader(const IndexFileReader &) = delete;
+    IndexFileReader &operator=(const IndexFileReader &) = delete;
+
+    // A missing file gives no records and true; one that cannot be opened gives false.
+    bool start();
+    // Reads up to maxRecords more (all of them when negative); false on a short read, with
+    // the records dropped.
+    bool step(qint64 maxRecords);
+    bool atEnd() const { return done == count; }
+    bool hasFailed() const { return failed; }
+    qint64 fileSize() const { return size; }
+    QList<IndexRecord> takeRecords() { return std::exchange(records, {}); }
+
+private:
+    QFile file;
+    QByteArray block;
+    QList<IndexRecord> records;
+    qint64 size = 0;
+    qint64 count = 0;
+    qint64 done = 0;
+    bool failed = false;
+};
 
 // Position of the first record whose number is not greater than the one before it (the
 // first must be above 0), -1 when the numbers ascend strictly.

@@ -204,13 +204,16 @@ bool writeOverviewFile(const QString &path, const QStringList &lines)
     return writeFileSafely(path, overviewFileBytes(lines));
 }
 
-OverviewScan scanOverviewLines(QByteArrayView bytes,
-                               const std::function<OverviewLineRecord(int number)> &recordOf)
+OverviewScanner::OverviewScanner(QByteArrayView fileBytes,
+                                 std::function<OverviewLineRecord(int number)> recordOfLine)
+    : bytes(fileBytes), recordOf(std::move(recordOfLine))
 {
-    OverviewScan scan;
-    int previous = 0;
-    qsizetype start = 0;
-    while (start < bytes.size()) {
+}
+
+bool OverviewScanner::step(qsizetype maxLines)
+{
+    qsizetype taken = 0;
+    while (start < bytes.size() && (maxLines < 0 || taken < maxLines)) {
         qsizetype end = bytes.indexOf('\n', start);
         if (end < 0)
             end = bytes.size();
@@ -218,24 +221,33 @@ OverviewScan scanOverviewLines(QByteArrayView bytes,
         start = end + 1;
         if (line.isEmpty())
             continue;
-        ++scan.lineCount;
-        if (scan.damaged)
+        ++taken;
+        ++result.lineCount;
+        if (result.damaged)
             continue;
         const int number = overviewLineNumber(line);
         if (number <= previous) {
-            scan.damaged = true;
+            result.damaged = true;
             continue;
         }
         const OverviewLineRecord record = recordOf(number);
         if (record == OverviewLineRecord::Missing)
             continue;
         previous = number;
-        if (scan.count == 0)
-            scan.firstNumber = number;
-        scan.lastNumber = number;
-        ++scan.count;
+        if (result.count == 0)
+            result.firstNumber = number;
+        result.lastNumber = number;
+        ++result.count;
         if (record == OverviewLineRecord::Shown)
-            scan.shownLines.append(line);
+            result.shownLines.append(line);
     }
-    return scan;
+    return start >= bytes.size();
+}
+
+OverviewScan scanOverviewLines(QByteArrayView bytes,
+                               const std::function<OverviewLineRecord(int number)> &recordOf)
+{
+    OverviewScanner scanner(bytes, recordOf);
+    scanner.step(-1);
+    return scanner.takeScan();
 }

@@ -98,3 +98,24 @@ struct OverviewScan
 // first one whose number does not ascend.
 OverviewScan scanOverviewLines(QByteArrayView bytes,
                                const std::function<OverviewLineRecord(int number)> &recordOf);
+
+// scanOverviewLines a number of lines at a time, for an open that scans a large group
+// between turns of the event loop.
+class OverviewScanner
+{
+public:
+    OverviewScanner(QByteArrayView bytes, std::function<OverviewLineRecord(int number)> recordOf);
+
+    // Scans up to maxLines more lines (the rest when negative); true at the end.
+    bool step(qsizetype maxLines);
+    bool atEnd() const { return start >= bytes.size(); }
+    const OverviewScan &scan() const { return result; }
+    OverviewScan takeScan() { return std::move(result); }
+
+private:
+    QByteArrayView bytes;
+    std::function<OverviewLineRecord(int number)> recordOf;
+    OverviewScan result;
+    qsizetype start = 0;
+    int previous = 0;
+};

@@ -55,6 +55,7 @@ void StoreHooks::listMembers(HookMembers &members) const
     members.add("messageRemoved", messageRemoved);
     members.add("addMessage", addMessage);
     members.add("viewerProgress", viewerProgress);
+    members.add("viewerOpenFailed", viewerOpenFailed);
     members.add("addGroupToAll", addGroupToAll);
     members.add("refreshNewsgroups", refreshNewsgroups);
     members.add("identityById", identityById);

@@ -42,6 +42,9 @@ struct StoreHooks
     std::function<void(GroupViewer *viewer, Overview *overview)> addMessage;
     // The list's progress bar while a group opens; total 0 resets it.
     std::function<void(GroupViewer *viewer, int done, int total)> viewerProgress;
+    // A group that opened in slices could not be opened after all (its files are damaged,
+    // or its Index unreadable): the list that waited for it shows nothing.
+    std::function<void(GroupViewer *viewer, Group *group)> viewerOpenFailed;
     std::function<void(Group *group)> addGroupToAll;
     std::function<void()> refreshNewsgroups;
 

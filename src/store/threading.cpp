@@ -3,6 +3,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -199,14 +200,26 @@ Overview *findParent(Overview *overview, const OverviewCache &cache, const Threa
     return nullptr;
 }
 
-void threadAll(const OverviewCache &cache, const ThreadParents &parents)
+void findParents(const OverviewCache &cache, const ThreadParents &parents, qsizetype from,
+                 qsizetype to)
 {
-    for (Overview *overview : cache.byNumber)
-        findParent(overview, cache, parents);
-    for (Overview *overview : cache.byNumber)
-        overview->rootMark = nullptr;
+    const auto begin = cache.byNumber.begin();
+    for (auto it = begin + from; it != begin + to; ++it)
+        findParent(*it, cache, parents);
+}
 
-    for (Overview *start : cache.byNumber) {
+void clearLoopMarks(const OverviewCache &cache, qsizetype from, qsizetype to)
+{
+    const auto begin = cache.byNumber.begin();
+    for (auto it = begin + from; it != begin + to; ++it)
+        (*it)->rootMark = nullptr;
+}
+
+void breakParentLoops(const OverviewCache &cache, qsizetype from, qsizetype to)
+{
+    const auto begin = cache.byNumber.begin();
+    for (auto it = begin + from; it != begin + to; ++it) {
+        Overview *start = *it;
         start->rootMark = start;
         Overview *previous = start;
         for (Overview *up = start->parent; up; up = up->parent) {
@@ -224,6 +237,14 @@ void threadAll(const OverviewCache &cache, const ThreadParents &parents)
     }
 }
 
+void threadAll(const OverviewCache &cache, const ThreadParents &parents)
+{
+    const qsizetype count = cache.byNumber.size();
+    findParents(cache, parents, 0, count);
+    clearLoopMarks(cache, 0, count);
+    breakParentLoops(cache, 0, count);
+}
+
 bool sameThreadSubject(const QString &a, const QString &b)
 {
     const QString left = subjectKey(a).text;
@@ -231,36 +252,70 @@ bool sameThreadSubject(const QString &a, const QString &b)
     return left == right || QString::localeAwareCompare(left, right) == 0;
 }
 
-OverviewList buildThreadOrder(const OverviewCache &cache)
+struct ThreadOrderBuilder::Roots
 {
     QList<KeyedRoot> keyed;
-    keyed.reserve(cache.byNumber.size());
-    for (Overview *overview : cache.byNumber) {
-        if (!overview->parent)
-            keyed.append({overview, subjectKey(overview->subject)});
-    }
-    // The order of overviewLessThan: subject, then the earlier sent date.
-    std::stable_sort(keyed.begin(), keyed.end(), [](const KeyedRoot &a, const KeyedRoot &b) {
-        const int bySubject = compareKeys(a.key, b.key);
-        if (bySubject != 0)
-            return bySubject < 0;
-        return a.overview->sent < b.overview->sent;
-    });
-    OverviewList roots;
-    roots.reserve(keyed.size());
-    for (const KeyedRoot &root : std::as_const(keyed))
-        roots.append(root.overview);
+};
 
-    OverviewList order;
+ThreadOrderBuilder::ThreadOrderBuilder(const OverviewCache &summaries)
+    : cache(summaries), roots(std::make_unique<Roots>())
+{
+    roots->keyed.reserve(cache.byNumber.size());
     order.reserve(cache.byNumber.size());
-    // The loop check's scratch mark, free again once threadAll is done, marks the summaries
-    // already placed: pointing at itself means placed.
-    for (Overview *overview : cache.byNumber)
-        overview->rootMark = nullptr;
+}
+
+ThreadOrderBuilder::~ThreadOrderBuilder() = default;
+
+bool ThreadOrderBuilder::keyRoots(qsizetype maxSummaries)
+{
+    const qsizetype count = cache.byNumber.size();
+    const qsizetype until = maxSummaries < 0 ? count : qMin(count, keyed + maxSummaries);
+    const auto begin = cache.byNumber.begin();
+    for (auto it = begin + keyed; it != begin + until; ++it) {
+        Overview *overview = *it;
+        if (!overview->parent)
+            roots->keyed.append({overview, subjectKey(overview->subject)});
+    }
+    keyed = until;
+    return keyed == count;
+}
+
+void ThreadOrderBuilder::sortRoots(const std::atomic<bool> *cancelled)
+{
+    // A sort given up leaves the roots in some order; nobody reads them then.
+    struct GivenUp
+    {
+    };
+    try {
+        // The order of overviewLessThan: subject, then the earlier sent date.
+        std::stable_sort(roots->keyed.begin(), roots->keyed.end(),
+                         [cancelled](const KeyedRoot &a, const KeyedRoot &b) {
+                             if (cancelled && cancelled->load(std::memory_order_relaxed))
+                                 throw GivenUp();
+                             const int bySubject = compareKeys(a.key, b.key);
+                             if (bySubject != 0)
+                                 return bySubject < 0;
+                             return a.overview->sent < b.overview->sent;
+                         });
+    } catch (const GivenUp &) {
+    }
+}
+
+bool ThreadOrderBuilder::placeThreads(qsizetype maxRoots)
+{
+    const QList<KeyedRoot> &sorted = roots->keyed;
+    if (placed == 0 && !marksCleared) {
+        // The loop check's scratch mark, free again once threadAll is done, marks the
+        // summaries already placed: pointing at itself means placed.
+        for (Overview *overview : cache.byNumber)
+            overview->rootMark = nullptr;
+        marksCleared = true;
+    }
+    const qsizetype until = maxRoots < 0 ? sorted.size() : qMin(sorted.size(), placed + maxRoots);
     // Depth first without recursion: a thread may be thousands of replies deep.
     QList<Overview *> pending;
-    for (Overview *root : roots) {
-        pending.append(root);
+    for (; placed < until; ++placed) {
+        pending.append(sorted.at(placed).overview);
         while (!pending.isEmpty()) {
             Overview *next = pending.takeLast();
             if (next->rootMark == next)
@@ -271,24 +326,49 @@ OverviewList buildThreadOrder(const OverviewCache &cache)
                 pending.append(next->children.at(i));
         }
     }
+    return placed == sorted.size();
+}
 
-    // Only a parent loop that threadAll did not see leaves summaries unreached; they
-    // still belong in the order, which owns them.
-    if (order.size() < cache.byNumber.size()) {
-        for (Overview *overview : cache.byNumber) {
-            if (overview->rootMark != overview)
-                order.append(overview);
+bool ThreadOrderBuilder::linkSubjectRuns(qsizetype maxRoots)
+{
+    const QList<KeyedRoot> &sorted = roots->keyed;
+    if (linked == 0 && !unreachedAdded) {
+        // Only a parent loop that threadAll did not see leaves summaries unreached; they
+        // still belong in the order, which owns them.
+        if (order.size() < cache.byNumber.size()) {
+            for (Overview *overview : cache.byNumber) {
+                if (overview->rootMark != overview)
+                    order.append(overview);
+            }
         }
+        unreachedAdded = true;
     }
-
-    const KeyedRoot *subjectStart = nullptr;
-    for (const KeyedRoot &root : std::as_const(keyed)) {
-        if (subjectStart
-            && (subjectStart->key.text == root.key.text
-                || QString::localeAwareCompare(subjectStart->key.text, root.key.text) == 0))
-            root.overview->parent = subjectStart->overview;
+    const qsizetype until = maxRoots < 0 ? sorted.size() : qMin(sorted.size(), linked + maxRoots);
+    for (; linked < until; ++linked) {
+        const KeyedRoot &root = sorted.at(linked);
+        const KeyedRoot *start = subjectStart < 0 ? nullptr : &sorted.at(subjectStart);
+        if (start
+            && (start->key.text == root.key.text
+                || QString::localeAwareCompare(start->key.text, root.key.text) == 0))
+            root.overview->parent = start->overview;
         else
-            subjectStart = &root;
+            subjectStart = linked;
     }
-    return order;
+    return linked == sorted.size();
+}
+
+OverviewList ThreadOrderBuilder::finish()
+{
+    linkSubjectRuns(-1);
+    roots->keyed.clear();
+    return std::exchange(order, {});
+}
+
+OverviewList buildThreadOrder(const OverviewCache &cache)
+{
+    ThreadOrderBuilder builder(cache);
+    builder.keyRoots(-1);
+    builder.sortRoots();
+    builder.placeThreads(-1);
+    return builder.finish();
 }

@@ -3,7 +3,9 @@
 #include "store/overview.h"
 
 #include <QHash>
+#include <atomic>
 #include <functional>
+#include <memory>
 
 // Summaries by their numbers, iterated in ascending order. A sorted array rather than a
 // tree: summaries arrive in ascending order (the Overview file's, then each new message's),
@@ -63,10 +65,52 @@ Overview *findParent(Overview *overview, const OverviewCache &cache, const Threa
 // Links every cached summary to its parent and breaks any loop the links form.
 void threadAll(const OverviewCache &cache, const ThreadParents &parents);
 
+// threadAll in pieces over the summaries [from, to) of byNumber, for an open that threads a
+// large group between turns of the event loop: the parents of every summary, then the loop
+// marks cleared on every summary, then the loops broken.
+void findParents(const OverviewCache &cache, const ThreadParents &parents, qsizetype from,
+                 qsizetype to);
+void clearLoopMarks(const OverviewCache &cache, qsizetype from, qsizetype to);
+void breakParentLoops(const OverviewCache &cache, qsizetype from, qsizetype to);
+
 // The display order: roots sorted by subject and date, each followed by its descendants
 // depth first. A root whose subject matches the previous subject's first root (a leading
 // "re:" ignored) gets that root as parent, keeping its place in the order.
 OverviewList buildThreadOrder(const OverviewCache &cache);
+
+// buildThreadOrder in steps: the roots' subject keys a number of summaries at a time, the
+// sort of the roots (which touches nothing but the builder and the summaries' sent dates,
+// so it may run on another thread), the threads placed and the subject runs linked a
+// number of roots at a time, then the order. The negative counts take everything left.
+class ThreadOrderBuilder
+{
+public:
+    explicit ThreadOrderBuilder(const OverviewCache &cache);
+    ~ThreadOrderBuilder();
+    ThreadOrderBuilder(const ThreadOrderBuilder &) = delete;
+    ThreadOrderBuilder &operator=(const ThreadOrderBuilder &) = delete;
+
+    bool keyRoots(qsizetype maxSummaries);
+    // Ends early, the roots in no particular order, once cancelled is set.
+    void sortRoots(const std::atomic<bool> *cancelled = nullptr);
+    bool placeThreads(qsizetype maxRoots);
+    // Each root whose subject matches the first root of its run gets that root as parent.
+    bool linkSubjectRuns(qsizetype maxRoots);
+    // The order, with whatever of the steps is left done first.
+    OverviewList finish();
+
+private:
+    struct Roots;
+    const OverviewCache &cache;
+    std::unique_ptr<Roots> roots;
+    OverviewList order;
+    qsizetype keyed = 0;
+    qsizetype placed = 0;
+    qsizetype linked = 0;
+    qsizetype subjectStart = -1;
+    bool marksCleared = false;
+    bool unreachedAdded = false;
+};
 
 // Subjects that belong together in the thread order: equal without case, blanks
 // simplified and one leading "re:" ignored.

@@ -30,6 +30,8 @@ QString tidyText(const char *text)
 
 bool Group::tidy()
 {
+    // Work on the whole group waits for an open under way to finish.
+    settleOpening();
     if (isImap())
         return true;
     WaitCursor busy;

@@ -3,8 +3,11 @@
 #include "testenvironment.h"
 #include "testfiles.h"
 
+#include "store/groupopening.h"
+#include "store/summaryparsing.h"
 #include "toolkit/util/clock.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -75,6 +78,37 @@ GroupViewer *someViewer()
     return reinterpret_cast<GroupViewer *>(&viewer);
 }
 
+GroupViewer *otherViewer()
+{
+    static char viewer;
+    return reinterpret_cast<GroupViewer *>(&viewer);
+}
+
+// The whole class runs twice: every open at once, then every open in slices of one line
+// from the event loop, which must come to the same thing.
+bool slicedRun = false;
+QList<Group *> failedOpens;
+
+// Runs the event loop until the group's sliced open is over.
+void settle(Group *group)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (group->isOpening() && waited.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QCoreApplication::processEvents();
+}
+
+// Group::open, and in the sliced run its end: false when the open failed either way.
+bool openGroup(Group *group, GroupViewer *viewer, int mode)
+{
+    const qsizetype failuresBefore = failedOpens.count(group);
+    if (!group->open(viewer, mode))
+        return false;
+    settle(group);
+    return failedOpens.count(group) == failuresBefore;
+}
+
 } // namespace
 
 class TestGroupOpen : public QObject
@@ -107,6 +141,15 @@ private slots:
     void lineWithoutTabIsUnescapedFirst();
     void recordLookupGivesScore();
 
+    void storedWhileOpeningIsTakenOnce();
+    void removedWhileOpening();
+    void closedAtEveryPoint();
+    void secondListWaitsForOpening();
+    void wholeGroupWorkFinishesOpening();
+    void indexLoadedMeanwhileKeepsChanges();
+    void helpersMakeWhatOneThreadMakes_data();
+    void helpersMakeWhatOneThreadMakes();
+
 private:
     std::unique_ptr<TestEnvironment> environment;
     std::unique_ptr<MessageRecorder> messages;
@@ -134,8 +177,11 @@ void TestGroupOpen::init()
         else
             ++shown->batches;
     };
+    hooks.viewerOpenFailed = [](GroupViewer *, Group *group) { failedOpens << group; };
     setStoreHooks(hooks);
     messages->clear();
+    failedOpens.clear();
+    GroupOpening::setSlicingForTesting(slicedRun ? 0 : -1, slicedRun ? 1 : 0);
 }
 
 void TestGroupOpen::cleanup()
@@ -147,6 +193,8 @@ void TestGroupOpen::cleanup()
     resetStore();
     setClockForTesting({});
     shown = nullptr;
+    GroupOpening::setSlicingForTesting(-1, 0);
+    SummaryParser::setHelpersForTesting(-1);
 }
 
 void TestGroupOpen::threading_data()
@@ -192,7 +240,7 @@ void TestGroupOpen::threading()
     QFETCH(QList<Line>, lines);
     QFETCH(QList<int>, storedParents);
     Group *group = groupOf(lines, 0, storedParents);
-    QVERIFY(group->open(someViewer(), 0));
+    QVERIFY(openGroup(group, someViewer(), 0));
     QTEST(threadShape(group), "shape");
     QCOMPARE(group->threadOrder.size(), lines.size());
     QCOMPARE(shown->numbers.size(), lines.size());
@@ -217,7 +265,7 @@ void TestGroupOpen::subjectLength()
     QFETCH(bool, dots);
     const QString subject(length, QLatin1Char('s'));
     Group *group = groupOf({{1, subject, "<a@x>", "", 0}});
-    QVERIFY(group->open(someViewer(), 0));
+    QVERIFY(openGroup(group, someViewer(), 0));
     const QString cached = group->threadOrder.first()->subject;
     QCOMPARE(cached.size(), shownLength);
     QCOMPARE(cached.endsWith(QLatin1String("...")), dots);
@@ -246,7 +294,7 @@ void TestGroupOpen::hideDuplicates()
                            IndexFlag::Flagged);
     QVERIFY(indexFor(group));
     QCOMPARE(group->unreadCount, 3);
-    QVERIFY(group->open(someViewer(), 0));
+    QVERIFY(openGroup(group, someViewer(), 0));
     QList<int> cached = group->overviews.byNumber.keys();
     QTEST(cached, "cached");
     QFETCH(bool, secondRead);
@@ -265,7 +313,7 @@ void TestGroupOpen::removedLineIsPassedOver()
     QVERIFY(indexFor(group));
     group->flags &= ~quint32(GroupFlag::NeedsRepair);
     // ...but opening passes over lines without a live record.
-    QVERIFY(group->open(someViewer(), 0));
+    QVERIFY(openGroup(group, someViewer(), 0));
     QCOMPARE(threadShape(group), QStringList{"2"});
     QVERIFY(!group->hasFlag(GroupFlag::NeedsRepair));
 }
@@ -292,7 +340,7 @@ void TestGroupOpen::damagedFilesMarkRepair()
         lines << overviewLine(n, QStringLiteral("S%1").arg(n), QStringLiteral("<%1@x>").arg(n));
     Group *group = folderWith(records, lines);
     groupsLoaded = true;
-    QVERIFY(!group->open(someViewer(), 0));
+    QVERIFY(!openGroup(group, someViewer(), 0));
     QVERIFY(group->hasFlag(GroupFlag::NeedsRepair));
     QCOMPARE(group->openCount, 0);
     QVERIFY(!group->cacheBuilt);
@@ -307,7 +355,7 @@ void TestGroupOpen::hideDeletedCountsButHides()
     Group *group = folderWith(records, {overviewLine(1, "a", "<1@x>"), overviewLine(2, "b", "<2@x>"),
                                         overviewLine(3, "c", "<3@x>")});
     group->flags |= GroupFlag::HideDeleted;
-    QVERIFY(group->open(someViewer(), 0));
+    QVERIFY(openGroup(group, someViewer(), 0));
     QCOMPARE(group->overviews.byNumber.keys(), (QList<int>{1, 3}));
     QCOMPARE(shown->numbers, (QList<int>{1, 3}));
 }
@@ -318,19 +366,19 @@ void TestGroupOpen::unreadOnlyMode()
                                record(3, IndexFlag::Stored | IndexFlag::Read | IndexFlag::Flagged)};
     Group *group = folderWith(records, {overviewLine(1, "a", "<1@x>"), overviewLine(2, "b", "<2@x>"),
                                         overviewLine(3, "c", "<3@x>")});
-    QVERIFY(group->open(someViewer(), 1));
+    QVERIFY(openGroup(group, someViewer(), 1));
     QCOMPARE(shown->numbers, (QList<int>{2, 3}));
     shown->numbers.clear();
-    QVERIFY(group->open(someViewer(), 0));
+    QVERIFY(openGroup(group, someViewer(), 0));
     QCOMPARE(shown->numbers, (QList<int>{1, 2, 3}));
 }
 
 void TestGroupOpen::secondOpenSharesCache()
 {
     Group *group = groupOf({{1, "a", "<1@x>", "", 0}, {2, "b", "<2@x>", "", 1}});
-    QVERIFY(group->open(someViewer(), 0));
+    QVERIFY(openGroup(group, someViewer(), 0));
     Overview *first = group->threadOrder.first();
-    QVERIFY(group->open(someViewer(), 0));
+    QVERIFY(openGroup(group, someViewer(), 0));
     QCOMPARE(group->openCount, 2);
     QCOMPARE(group->threadOrder.first(), first);
     QCOMPARE(shown->batches, 2);
@@ -351,14 +399,14 @@ void TestGroupOpen::reopenLeavesIndexClean()
                             {2, "Re: Hello", "<b@x>", "<a@x>", 5},
                             {3, "Other", "<c@x>", "", 9}};
     Group *fresh = groupOf(lines, 0, {}, QStringLiteral("Fresh"));
-    QVERIFY(fresh->open(someViewer(), 0));
+    QVERIFY(openGroup(fresh, someViewer(), 0));
     QVERIFY(indexFor(fresh)->dirty);
     QCOMPARE(indexParent(fresh, 1), -1);
     QCOMPARE(indexParent(fresh, 2), 1);
     QCOMPARE(indexParent(fresh, 3), -1);
 
     Group *threaded = groupOf(lines, 0, {-1, 1, -1}, QStringLiteral("Threaded"));
-    QVERIFY(threaded->open(someViewer(), 0));
+    QVERIFY(openGroup(threaded, someViewer(), 0));
     QVERIFY(!indexFor(threaded)->dirty);
     QCOMPARE(threadShape(threaded), QStringList({"1", "2>1", "3"}));
 }
@@ -366,7 +414,7 @@ void TestGroupOpen::reopenLeavesIndexClean()
 void TestGroupOpen::storedWhileOpenJoinsThread()
 {
     Group *group = groupOf({{1, "Topic", "<t@x>", "", 0}});
-    QVERIFY(group->open(someViewer(), 0));
+    QVERIFY(openGroup(group, someViewer(), 0));
     QSignalSpy added(group, qOverload<Group *, Overview *>(&Group::messageAdded));
     QVERIFY(indexAppend(group, record(2)));
     QVERIFY(group->addOverview(overviewLine(2, "Re: Topic", "<r@x>", "<t@x>"), true));
@@ -380,7 +428,7 @@ void TestGroupOpen::openClearsNewArrivals()
 {
     Group *group = groupOf({{1, "a", "<1@x>", "", 0}});
     group->setNewArrivals(true);
-    QVERIFY(group->open(someViewer(), 0));
+    QVERIFY(openGroup(group, someViewer(), 0));
     QVERIFY(!group->hasFlag(GroupFlag::NewArrivals));
 }
 
@@ -388,7 +436,7 @@ void TestGroupOpen::stripRe()
 {
     Config::setBool(ConfigKey::StripRe, true);
     Group *group = groupOf({{1, "Re: RE: re:Topic Re:", "<1@x>", "", 0}, {2, "rE: x", "<2@x>", "", 1}});
-    QVERIFY(group->open(someViewer(), 0));
+    QVERIFY(openGroup(group, someViewer(), 0));
     QCOMPARE(group->overviews.byNumber.value(1)->subject, QStringLiteral("Topic "));
     QCOMPARE(group->overviews.byNumber.value(2)->subject, QStringLiteral("x"));
 }
@@ -412,7 +460,7 @@ void TestGroupOpen::openFiltersCanRefuse()
     hooks.applyOpenFilters = [](Group *, int) { return false; };
     setStoreHooks(hooks);
     Group *group = groupOf({{1, "a", "<1@x>", "", 0}});
-    QVERIFY(!group->open(someViewer(), 0));
+    QVERIFY(!openGroup(group, someViewer(), 0));
     QCOMPARE(group->openCount, 0);
     QVERIFY(!group->hasFlag(GroupFlag::NeedsRepair));
 }
@@ -422,7 +470,7 @@ void TestGroupOpen::lineWithoutTabIsUnescapedFirst()
     Group *group = folderWith({record(1)}, {});
     putFile(group->filePath(QStringLiteral("Overview")),
             "1\\tWhole line escaped\\tann@example.org\\t<w@x>\\t\\t\\tbob\\t\\t\n");
-    QVERIFY(group->open(someViewer(), 0));
+    QVERIFY(openGroup(group, someViewer(), 0));
     QCOMPARE(group->threadOrder.size(), 1);
     QCOMPARE(group->threadOrder.first()->subject, QStringLiteral("Whole line escaped"));
     QCOMPARE(group->threadOrder.first()->messageId, QStringLiteral("<w@x>"));
@@ -436,10 +484,251 @@ void TestGroupOpen::recordLookupGivesScore()
     r.score = 42;
     r.colour = 0xFF0000;
     Group *group = folderWith({r}, {overviewLine(1, "s", "<s@x>")});
-    QVERIFY(group->open(someViewer(), 0));
+    QVERIFY(openGroup(group, someViewer(), 0));
     QCOMPARE(group->threadOrder.first()->score(), 42);
     QCOMPARE(group->threadOrder.first()->colour(), 0xFF0000);
 }
 
-QTEST_MAIN(TestGroupOpen)
+namespace {
+
+QList<Line> numberedLines(int count)
+{
+    QList<Line> lines;
+    for (int n = 1; n <= count; ++n)
+        lines << Line{n, QStringLiteral("Subject %1").arg(n, 3, 10, QLatin1Char('0')),
+                      QStringLiteral("<%1@x>").arg(n), QString(), n};
+    return lines;
+}
+
+QList<int> threadNumbers(const Group *group)
+{
+    QList<int> numbers;
+    for (const Overview *o : group->threadOrder)
+        numbers << o->number;
+    return numbers;
+}
+
+} // namespace
+
+void TestGroupOpen::storedWhileOpeningIsTakenOnce()
+{
+    if (!slicedRun)
+        QSKIP("only an open in slices lets a message in while it runs");
+    // At every point of the open a message arrives: it reaches the list once, in the fill
+    // or live after it, and joins its thread.
+    for (int turns = 0; turns < 40; ++turns) {
+        Group *group = groupOf({{1, "Topic", "<t@x>", "", 0}, {2, "Other", "<o@x>", "", 1},
+                                {3, "More", "<m@x>", "", 2}},
+                               0, {}, QStringLiteral("Arrival %1").arg(turns));
+        QSignalSpy added(group, qOverload<Group *, Overview *>(&Group::messageAdded));
+        shown->numbers.clear();
+        failedOpens.clear();
+        QVERIFY(group->open(someViewer(), 0));
+        for (int i = 0; i < turns && group->isOpening(); ++i)
+            QCoreApplication::processEvents();
+        const int stored = group->storeMessageData(
+            "Message-ID: <r@x>\r\nSubject: Re: Topic\r\nReferences: <t@x>\r\n\r\nbody\r\n",
+            false, nullptr, 0, 0, false, false, false, 0, 0, false);
+        QCOMPARE(stored, 4);
+        settle(group);
+        const QString when = QString::number(turns);
+        QVERIFY2(failedOpens.isEmpty(), qPrintable(when));
+        QVERIFY(!group->hasFlag(GroupFlag::NeedsRepair));
+        QCOMPARE(shown->numbers.count(4) + added.size(), 1);
+        QCOMPARE(threadShape(group).count(QStringLiteral("4>1")), 1);
+        QCOMPARE(group->threadOrder.size(), 4);
+        group->close(someViewer());
+    }
+}
+
+void TestGroupOpen::removedWhileOpening()
+{
+    if (!slicedRun)
+        QSKIP("only an open in slices lets a message go while it runs");
+    // At every point of the open a message of the group goes: the scan's check against the
+    // index must not take that for damage.
+    for (int turns = 0; turns < 40; ++turns) {
+        Group *group = groupOf(numberedLines(6), 0, {}, QStringLiteral("Removal %1").arg(turns));
+        failedOpens.clear();
+        QVERIFY(group->open(someViewer(), 0));
+        for (int i = 0; i < turns && group->isOpening(); ++i)
+            QCoreApplication::processEvents();
+        QVERIFY(group->deleteMessage(3, false));
+        settle(group);
+        QVERIFY2(failedOpens.isEmpty(), qPrintable(QString::number(turns)));
+        QVERIFY(!group->hasFlag(GroupFlag::NeedsRepair));
+        const QList<int> numbers = threadNumbers(group);
+        for (int n : {1, 2, 4, 5, 6})
+            QVERIFY(numbers.contains(n));
+        group->close(someViewer());
+    }
+}
+
+void TestGroupOpen::closedAtEveryPoint()
+{
+    if (!slicedRun)
+        QSKIP("only an open in slices can be given up half way");
+    for (int turns = 0; turns < 40; ++turns) {
+        Group *group = groupOf(numberedLines(5), 0, {}, QStringLiteral("Closed %1").arg(turns));
+        shown->batches = 0;
+        QVERIFY(group->open(someViewer(), 0));
+        const bool finishedFirst = [&] {
+            for (int i = 0; i < turns && group->isOpening(); ++i)
+                QCoreApplication::processEvents();
+            return !group->isOpening();
+        }();
+        group->close(someViewer());
+        settle(group);
+        QCOMPARE(group->openCount, 0);
+        QVERIFY(!group->isOpening());
+        QVERIFY(!group->cacheBuilt);
+        QVERIFY(group->threadOrder.isEmpty());
+        QVERIFY(group->overviews.byNumber.isEmpty());
+        QCOMPARE(shown->batches, finishedFirst ? 1 : 0);
+    }
+}
+
+void TestGroupOpen::secondListWaitsForOpening()
+{
+    if (!slicedRun)
+        QSKIP("only an open in slices has lists waiting for it");
+    Group *group = groupOf(numberedLines(4));
+    QVERIFY(group->open(someViewer(), 0));
+    QCoreApplication::processEvents();
+    QVERIFY(group->isOpening());
+    QVERIFY(group->open(otherViewer(), 0));
+    QCOMPARE(group->openCount, 2);
+    settle(group);
+    QCOMPARE(shown->batches, 2);
+    QCOMPARE(shown->numbers, (QList<int>{1, 2, 3, 4, 1, 2, 3, 4}));
+    // The first list going leaves the group open for the second.
+    group->close(someViewer());
+    QVERIFY(group->cacheBuilt);
+    QCOMPARE(threadNumbers(group), (QList<int>{1, 2, 3, 4}));
+}
+
+void TestGroupOpen::wholeGroupWorkFinishesOpening()
+{
+    if (!slicedRun)
+        QSKIP("only an open in slices can be under way");
+    Group *group = groupOf(numberedLines(4));
+    QVERIFY(group->open(someViewer(), 0));
+    QCoreApplication::processEvents();
+    QVERIFY(group->isOpening());
+    QVERIFY(group->compact());
+    QVERIFY(!group->isOpening());
+    QCOMPARE(shown->batches, 1);
+    QCOMPARE(threadNumbers(group), (QList<int>{1, 2, 3, 4}));
+}
+
+void TestGroupOpen::indexLoadedMeanwhileKeepsChanges()
+{
+    if (!slicedRun)
+        QSKIP("only an open in slices reads the Index between turns");
+    Group *group = groupOf(numberedLines(40));
+    QVERIFY(!indexHeld(group));
+    QVERIFY(group->open(someViewer(), 0));
+    QCoreApplication::processEvents();
+    QVERIFY(group->isOpening());
+    QVERIFY(!indexHeld(group));
+    // A change made meanwhile loads the index itself; the records the open read ahead are
+    // older and must not replace it.
+    QVERIFY(indexSetRead(group, 7, true));
+    settle(group);
+    QVERIFY(failedOpens.isEmpty());
+    QVERIFY(indexIsRead(group, 7));
+    QVERIFY(!indexIsRead(group, 8));
+    QCOMPARE(threadNumbers(group).size(), 40);
+}
+
+namespace {
+
+// Threads of replies with references, runs of equal subjects without them, repeated
+// Message-IDs, 8-bit and escaped texts: what the summaries and their order depend on.
+QList<Line> mixedLines(int count)
+{
+    QList<Line> lines;
+    int threadStart = 1;
+    for (int n = 1; n <= count; ++n) {
+        const int kind = (n * 7919) % 10;
+        if (kind < 4 && n > 1) {
+            lines << Line{n, QStringLiteral("Re: Thread %1").arg(threadStart),
+                          QStringLiteral("<%1@x>").arg(n), QStringLiteral("<%1@x>").arg(n - 1), n};
+        } else if (kind < 6) {
+            lines << Line{n, QStringLiteral("Run %1 caf\u00e9").arg(n % 37),
+                          QStringLiteral("<run%1@x>").arg(n % 50), QString(), n % 90};
+        } else {
+            threadStart = n;
+            lines << Line{n, QStringLiteral("RE: Thread %1\\t").arg(n), QStringLiteral("<%1@x>").arg(n),
+                          QString(), n};
+        }
+    }
+    return lines;
+}
+
+} // namespace
+
+void TestGroupOpen::helpersMakeWhatOneThreadMakes_data()
+{
+    QTest::addColumn<bool>("hideDuplicates");
+    QTest::addColumn<bool>("stripRe");
+    QTest::newRow("plain") << false << false;
+    QTest::newRow("duplicates hidden") << true << false;
+    QTest::newRow("reply prefixes off") << false << true;
+}
+
+void TestGroupOpen::helpersMakeWhatOneThreadMakes()
+{
+    if (!slicedRun)
+        QSKIP("helpers make summaries only for an open in slices");
+    QFETCH(bool, hideDuplicates);
+    QFETCH(bool, stripRe);
+    Config::setBool(ConfigKey::HideDuplicates, hideDuplicates);
+    Config::setBool(ConfigKey::StripRe, stripRe);
+    const QList<Line> lines = mixedLines(3000);
+
+    GroupOpening::setSlicingForTesting(-1, 0);
+    Group *whole = groupOf(lines, 0, {}, QStringLiteral("Whole"));
+    QVERIFY(openGroup(whole, someViewer(), 0));
+    const QStringList shape = threadShape(whole);
+    const QList<int> filled = std::exchange(shown->numbers, {});
+    QStringList subjects;
+    for (const Overview *o : whole->threadOrder)
+        subjects << o->subject + QLatin1Char('|') + o->references;
+
+    GroupOpening::setSlicingForTesting(0, 40);
+    SummaryParser::setHelpersForTesting(3);
+    Group *helped = groupOf(lines, 0, {}, QStringLiteral("Helped"));
+    QVERIFY(openGroup(helped, someViewer(), 0));
+    QCOMPARE(threadShape(helped), shape);
+    QCOMPARE(shown->numbers, filled);
+    QStringList helpedSubjects;
+    for (const Overview *o : helped->threadOrder)
+        helpedSubjects << o->subject + QLatin1Char('|') + o->references;
+    QCOMPARE(helpedSubjects, subjects);
+    for (int n : {2, 5, 100, 2999})
+        QCOMPARE(indexIsRead(helped, n), indexIsRead(whole, n));
+
+    // Given up while the helpers are at work, at every point.
+    for (int turns = 0; turns < 12; ++turns) {
+        Group *left = groupOf(lines, 0, {}, QStringLiteral("Left %1").arg(turns));
+        QVERIFY(left->open(someViewer(), 0));
+        for (int i = 0; i < turns && left->isOpening(); ++i)
+            QCoreApplication::processEvents();
+        left->close(someViewer());
+        settle(left);
+        QVERIFY(left->overviews.byNumber.isEmpty());
+    }
+}
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    TestGroupOpen whole;
+    int failures = QTest::qExec(&whole, argc, argv);
+    slicedRun = true;
+    TestGroupOpen sliced;
+    failures += QTest::qExec(&sliced, argc, argv);
+    return failures;
+}
 #include "tst_groupopen.moc"

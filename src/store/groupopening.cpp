@@ -1,0 +1,483 @@
+#include "store/groupopening.h"
+
+#include "store/group.h"
+#include "store/groupindex.h"
+#include "store/indexfile.h"
+#include "store/storehooks.h"
+#include "store/summarybuilding.h"
+#include "store/summarydisposal.h"
+#include "store/summaryparsing.h"
+
+#include <QFile>
+#include <QScopedValueRollback>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+// Lines between two progress reports while a group opens.
+constexpr int openingProgressStep = 50;
+
+// From this size of Overview file (about 15,000 messages) an open takes longer than a turn
+// of the event loop may; below it every step runs at once, as the lists expect.
+constexpr qint64 defaultSlicedFromBytes = 2 * 1024 * 1024;
+// A slice's work between looks at the clock, and the time a slice may take.
+constexpr qsizetype openingChunk = 2048;
+constexpr qint64 sliceMilliseconds = 25;
+
+qint64 slicedFromBytes = defaultSlicedFromBytes;
+int testLinesPerSlice = 0;
+
+} // namespace
+
+struct GroupOpening::Summaries
+{
+    OverviewCache cache;
+    std::unique_ptr<ThreadOrderBuilder> order;
+    OverviewList threadOrder;
+    SummaryRules rules;
+    std::atomic<bool> cancelled{false};
+    std::atomic<bool> sorted{false};
+    std::thread sorter;
+
+    ~Summaries()
+    {
+        cancelled = true;
+        if (sorter.joinable())
+            sorter.join();
+        order.reset();
+        // Summaries never handed to the group: an open given up or failed.
+        OverviewList owned;
+        owned.reserve(cache.byNumber.size());
+        for (Overview *overview : cache.byNumber)
+            owned.append(overview);
+        disposeSummaries(std::move(owned));
+    }
+};
+
+GroupOpening::GroupOpening(Group *owner)
+    : group(owner), summaries(std::make_unique<Summaries>())
+{
+    summaries->rules = summaryRulesFor(group);
+    timer.setInterval(0);
+    connect(&timer, &QTimer::timeout, this, &GroupOpening::slice);
+}
+
+GroupOpening::~GroupOpening() = default;
+
+void GroupOpening::setSlicingForTesting(qint64 fromBytes, int linesPerSlice)
+{
+    slicedFromBytes = fromBytes < 0 ? defaultSlicedFromBytes : fromBytes;
+    testLinesPerSlice = linesPerSlice < 0 ? 0 : linesPerSlice;
+}
+
+bool GroupOpening::slicedFor(qint64 overviewBytes)
+{
+    return overviewBytes >= slicedFromBytes;
+}
+
+void GroupOpening::addViewer(GroupViewer *viewer, int mode)
+{
+    viewers.append({viewer, mode, -1});
+}
+
+bool GroupOpening::dropViewer(GroupViewer *viewer)
+{
+    for (qsizetype i = 0; i < viewers.size(); ++i) {
+        if (viewers.at(i).viewer == viewer) {
+            viewers.removeAt(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool GroupOpening::hasInstalled() const
+{
+    return installed;
+}
+
+bool GroupOpening::pastScan() const
+{
+    return stage > Stage::Scan;
+}
+
+void GroupOpening::reportProgress(int done, int total)
+{
+    const StoreHooks &hooks = storeHooks();
+    if (!hooks.viewerProgress)
+        return;
+    for (const Waiting &waiting : std::as_const(viewers))
+        hooks.viewerProgress(waiting.viewer, done, total);
+}
+
+void GroupOpening::next()
+{
+    if (stage == Stage::Done || stage == Stage::Failed)
+        return;
+    stage = Stage(int(stage) + 1);
+    position = 0;
+}
+
+void GroupOpening::abandon()
+{
+    timer.stop();
+    stage = Stage::Failed;
+    viewers.clear();
+    onFinished = nullptr;
+}
+
+void GroupOpening::fail()
+{
+    stage = Stage::Failed;
+    timer.stop();
+}
+
+bool GroupOpening::readIndex(qsizetype limit)
+{
+    if (!indexReader) {
+        if (indexHeld(group)) {
+            if (indexFor(group))
+                return true;
+            fail();
+            return false;
+        }
+        indexReader = std::make_unique<IndexFileReader>(group->filePath(QStringLiteral("Index")));
+        if (!indexReader->start()) {
+            fail();
+            return false;
+        }
+    }
+    // Records are cheap beside lines: a slice takes more of them.
+    if (!indexReader->step(limit < 0 ? -1 : limit * 8)) {
+        fail();
+        return false;
+    }
+    if (!indexReader->atEnd())
+        return false;
+    const qint64 size = indexReader->fileSize();
+    GroupIndex *slot = indexForReadAhead(group, indexReader->takeRecords(), size);
+    indexReader.reset();
+    if (!slot) {
+        fail();
+        return false;
+    }
+    return true;
+}
+
+bool GroupOpening::loadOverview()
+{
+    group->closeOverviewFile();
+    file = std::make_unique<OverviewFileBytes>();
+    // The file's bytes stay whole for the open: lines and fields are views into them, and
+    // only the texts a summary keeps are decoded.
+    if (!file->load(group->filePath(QStringLiteral("Overview")))) {
+        fail();
+        return false;
+    }
+    overviewBytes = file->bytes().size();
+    numbersUpTo = group->highestNumber;
+    const bool hideDeleted = group->hasFlag(GroupFlag::HideDeleted);
+    scanner = std::make_unique<OverviewScanner>(file->bytes(), [this, hideDeleted](int number) {
+        const IndexRecord *record = indexRawRecord(group, number);
+        if (!record || record->has(IndexFlag::Removed))
+            return OverviewLineRecord::Missing;
+        if (hideDeleted && indexIsDeleted(group, number, false))
+            return OverviewLineRecord::Hidden;
+        // What the summary takes of the record, read now: the summaries are made later,
+        // some of them on other threads. A link whose target is gone gives none.
+        const IndexRecord *shown = indexRecord(group, number, true);
+        shownRecords.append(shown ? summaryRecordOf(number, *shown) : SummaryRecord());
+        return OverviewLineRecord::Shown;
+    });
+    return true;
+}
+
+bool GroupOpening::scan(qsizetype limit)
+{
+    if (!scanner->step(limit))
+        return false;
+    scanned = scanner->takeScan();
+    scanner.reset();
+    // Records added while the lines were scanned in slices have numbers above every line:
+    // only those up to the scanned file's last line are compared.
+    if (scanned.damaged
+        || !indexMatches(group, scanned.firstNumber, scanned.lastNumber, scanned.count,
+                         sliced ? numbersUpTo : -1)) {
+        group->setFlag(GroupFlag::NeedsRepair, true);
+        fail();
+        return false;
+    }
+    reportProgress(0, scanned.lineCount);
+    summaries->cache.byNumber.reserve(scanned.shownLines.size());
+    summaries->cache.byId.reserve(scanned.shownLines.size());
+    // The list prefix comes off before the reply prefixes, and only through its hook on
+    // this thread; without it the helpers take the reply prefixes off.
+    const SummaryRules &rules = summaries->rules;
+    const qsizetype count = scanned.shownLines.size();
+    parser = std::make_unique<SummaryParser>(group, std::exchange(scanned.shownLines, {}),
+                                             std::exchange(shownRecords, {}),
+                                             rules.stripRe && !rules.stripListPrefix,
+                                             sliced ? SummaryParser::helpersFor(count) : 0);
+    return true;
+}
+
+bool GroupOpening::makeSummaries(qsizetype limit)
+{
+    const SummaryRules &rules = summaries->rules;
+    const int total = scanned.lineCount;
+    // A caller that runs everything now waits for the helpers' chunks.
+    const qsizetype wanted = runningToEnd ? -1 : limit;
+    const bool done = parser->take(wanted, [this, &rules, total](Overview *summary) {
+        if (summary) {
+            if (rules.stripListPrefix)
+                applySubjectRules(summary->subject, group, rules);
+            if (!cacheSummary(summaries->cache, group, summary, rules))
+                delete summary;
+        }
+        if (++made % openingProgressStep == 0)
+            reportProgress(int(made), total);
+    });
+    if (!done) {
+        if (runningToEnd && parser->waitsForHelper())
+            std::this_thread::yield();
+        return false;
+    }
+    reportProgress(0, 0);
+    parser.reset();
+    file.reset();
+    return true;
+}
+
+bool GroupOpening::overEach(qsizetype limit,
+                            void (*work)(const OverviewCache &, const ThreadParents &, qsizetype,
+                                         qsizetype))
+{
+    const qsizetype count = summaries->cache.byNumber.size();
+    const qsizetype until = limit < 0 ? count : qMin(count, position + limit);
+    work(summaries->cache, threadParentsOf(group), position, until);
+    position = until;
+    return position == count;
+}
+
+void GroupOpening::sortRootsElsewhere()
+{
+    sorting = true;
+    // The sort reads only the builder's keys and the summaries' sent dates, which nothing
+    // else can reach before they are installed. The slices look every few milliseconds
+    // whether it is done; an opening given up first stops and waits for it (the
+    // summaries' destructor).
+    timer.setInterval(2);
+    Summaries *work = summaries.get();
+    work->sorted = false;
+    work->sorter = std::thread([work] {
+        work->order->sortRoots(&work->cancelled);
+        work->sorted.store(true, std::memory_order_release);
+    });
+}
+
+bool GroupOpening::takeSortedRoots()
+{
+    if (!summaries->sorted.load(std::memory_order_acquire))
+        return false;
+    summaries->sorter.join();
+    sorting = false;
+    timer.setInterval(0);
+    next();
+    return true;
+}
+
+void GroupOpening::install()
+{
+    summaries->threadOrder = summaries->order->finish();
+    summaries->order.reset();
+    group->overviews = std::move(summaries->cache);
+    summaries->cache = OverviewCache();
+    group->threadOrder = std::move(summaries->threadOrder);
+    group->cacheBuilt = true;
+    installed = true;
+    if (!sliced)
+        ++group->openCount;
+    fillCount = group->threadOrder.size();
+    for (Waiting &waiting : viewers)
+        waiting.handed = 0;
+    if (sliced)
+        takeAppendedLines();
+}
+
+// Messages stored while the open ran in slices are past the bytes it scanned; the cache is
+// the group's now, so they join it as any message stored into an open group does.
+void GroupOpening::takeAppendedLines()
+{
+    const QString path = group->filePath(QStringLiteral("Overview"));
+    group->closeOverviewFile();
+    QFile overview(path);
+    if (overview.size() <= overviewBytes || !overview.open(QIODevice::ReadOnly)
+        || !overview.seek(overviewBytes))
+        return;
+    const QStringList lines = splitOverviewText(overview.readAll());
+    for (const QString &line : lines)
+        group->addOverview(line, true);
+}
+
+bool GroupOpening::fill(qsizetype limit)
+{
+    const StoreHooks &hooks = storeHooks();
+    const bool hideDeleted = group->hasFlag(GroupFlag::HideDeleted);
+    qsizetype budget = limit;
+    while (!viewers.isEmpty()) {
+        if (!sliced || !hooks.addMessage) {
+            const Waiting done = viewers.takeFirst();
+            group->fillViewer(done.viewer, done.mode);
+            continue;
+        }
+        // The thread order may grow while the lists fill (messages stored meanwhile are
+        // handed to them live): only what it held when it was installed is handed here.
+        GroupViewer *viewer = viewers.first().viewer;
+        const int mode = viewers.first().mode;
+        qsizetype handed = viewers.first().handed;
+        while (handed < fillCount && budget != 0) {
+            Overview *overview = group->threadOrder.at(handed++);
+            --budget;
+            const IndexRecord *record = indexRecord(group, overview->number, true);
+            if (!record || (hideDeleted && record->has(IndexFlag::Deleted)))
+                continue;
+            if (mode == 1 && record->has(IndexFlag::Read) && !record->has(IndexFlag::Flagged))
+                continue;
+            hooks.addMessage(viewer, overview);
+            // The list may have given up the group while it took the summary.
+            if (stage == Stage::Failed)
+                return false;
+            if (viewers.isEmpty() || viewers.first().viewer != viewer)
+                break;
+        }
+        if (viewers.isEmpty() || viewers.first().viewer != viewer)
+            continue;
+        viewers.first().handed = handed;
+        if (handed < fillCount)
+            return false;
+        viewers.removeFirst();
+        hooks.addMessage(viewer, nullptr);
+    }
+    return true;
+}
+
+bool GroupOpening::advance(qsizetype limit)
+{
+    switch (stage) {
+    case Stage::ReadIndex:
+        return readIndex(limit);
+    case Stage::LoadOverview:
+        return loadOverview();
+    case Stage::Scan:
+        return scan(limit);
+    case Stage::Summaries:
+        return makeSummaries(limit);
+    case Stage::Parents:
+        return overEach(limit, findParents);
+    case Stage::LoopMarks:
+        return overEach(limit, [](const OverviewCache &cache, const ThreadParents &, qsizetype from,
+                                  qsizetype to) { clearLoopMarks(cache, from, to); });
+    case Stage::Loops:
+        return overEach(limit, [](const OverviewCache &cache, const ThreadParents &, qsizetype from,
+                                  qsizetype to) { breakParentLoops(cache, from, to); });
+    case Stage::RootKeys:
+        if (!summaries->order)
+            summaries->order = std::make_unique<ThreadOrderBuilder>(summaries->cache);
+        return summaries->order->keyRoots(limit);
+    case Stage::SortRoots:
+        if (sliced && !runningToEnd) {
+            sortRootsElsewhere();
+            return false;
+        }
+        summaries->order->sortRoots();
+        return true;
+    case Stage::PlaceThreads:
+        return summaries->order->placeThreads(limit);
+    case Stage::SubjectRuns:
+        return summaries->order->linkSubjectRuns(limit);
+    case Stage::Install:
+        install();
+        return true;
+    case Stage::Fill:
+        return fill(limit);
+    case Stage::Done:
+    case Stage::Failed:
+        return false;
+    }
+    return false;
+}
+
+bool GroupOpening::runToEnd()
+{
+    // Called again from inside a run (a list that takes a summary asks for the whole
+    // group): the run under way goes on.
+    if (runningToEnd)
+        return stage != Stage::Failed;
+    const QScopedValueRollback<bool> running(runningToEnd, true);
+    timer.stop();
+    if (sorting) {
+        summaries->sorter.join();
+        sorting = false;
+        next();
+    }
+    while (stage != Stage::Done && stage != Stage::Failed) {
+        if (advance(-1))
+            next();
+    }
+    if (sliced)
+        complete();
+    return stage == Stage::Done;
+}
+
+void GroupOpening::finishScan()
+{
+    if (stage > Stage::Scan || runningToEnd)
+        return;
+    const QScopedValueRollback<bool> running(runningToEnd, true);
+    while (stage <= Stage::Scan) {
+        if (advance(-1))
+            next();
+    }
+    if (stage == Stage::Failed)
+        complete();
+}
+
+void GroupOpening::runInSlices()
+{
+    sliced = true;
+    timer.start();
+}
+
+void GroupOpening::slice()
+{
+    if (sorting && !takeSortedRoots())
+        return;
+    sliceClock.start();
+    const qsizetype limit = testLinesPerSlice > 0 ? testLinesPerSlice : openingChunk;
+    bool waiting = false;
+    do {
+        if (advance(limit))
+            next();
+        waiting = parser && parser->waitsForHelper();
+    } while (testLinesPerSlice == 0 && !sorting && !waiting && stage != Stage::Done
+             && stage != Stage::Failed && sliceClock.elapsed() < sliceMilliseconds);
+    // Waiting for a helper's summaries: a millisecond's rest leaves the helper the
+    // processor.
+    if (!sorting)
+        timer.setInterval(waiting ? 1 : 0);
+    if (stage == Stage::Done || stage == Stage::Failed)
+        complete();
+}
+
+void GroupOpening::complete()
+{
+    timer.stop();
+    QList<GroupViewer *> left;
+    for (const Waiting &waiting : std::as_const(viewers))
+        left.append(waiting.viewer);
+    viewers.clear();
+    if (onFinished)
+        onFinished(stage == Stage::Done, left);
+}

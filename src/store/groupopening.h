@@ -1,0 +1,141 @@
+#pragma once
+
+#include "store/overviewfile.h"
+#include "store/summarybuilding.h"
+#include "store/threading.h"
+
+#include <QElapsedTimer>
+#include <QList>
+#include <QObject>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+class Group;
+class GroupViewer;
+class IndexFileReader;
+class SummaryParser;
+
+// What opening a group does, in steps: the Index read, the scan of the Overview lines and the
+// check of them against the index, the summaries, threading, the thread order, then the
+// fill of every message list waiting for the group. A small group runs every step at once;
+// a large one runs a slice of work per turn of the event loop, so that the window answers
+// while a group of a million messages opens, and sorts its thread roots on a thread of
+// their own. The summaries stay the opening's until they are complete: nothing else sees a
+// group half open.
+class GroupOpening : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit GroupOpening(Group *group);
+    ~GroupOpening() override;
+
+    // A list to fill with the summaries once they are complete, in the display mode given.
+    void addViewer(GroupViewer *viewer, int mode);
+    // Forgets a list (it shows another group, or goes); true when it was waiting.
+    bool dropViewer(GroupViewer *viewer);
+    bool hasViewers() const { return !viewers.isEmpty(); }
+
+    // Stops for good: nothing more is done or handed to any list, and no call follows.
+    void abandon();
+    // Runs every step left, now. False when the group could not be opened (its files are
+    // damaged: it is marked for repair; or its Index cannot be read).
+    bool runToEnd();
+    // Runs the steps a slice at a time from the event loop; finished() follows the last.
+    void runInSlices();
+    // The summaries are complete and the group's: what happens to the group from here on
+    // reaches them as it would any open group's.
+    bool hasInstalled() const;
+    // The scan is done: the index may lose records without upsetting the check.
+    bool pastScan() const;
+    // Runs the steps up to and including the scan and its check, now.
+    void finishScan();
+
+    // The lines that sliced opens take in a slice at most, and the Overview file size from
+    // which an open is sliced (0: every open); negative values restore the defaults.
+    static void setSlicingForTesting(qint64 fromBytes, int linesPerSlice);
+    static bool slicedFor(qint64 overviewBytes);
+
+    // Called when the sliced run ends; ok false when the group could not be opened, and the
+    // lists still waiting then had nothing. It may delete the opening (later, not at once:
+    // the call comes from inside the opening's run).
+    std::function<void(bool ok, const QList<GroupViewer *> &unfilled)> onFinished;
+
+private:
+    enum class Stage {
+        ReadIndex,
+        LoadOverview,
+        Scan,
+        Summaries,
+        Parents,
+        LoopMarks,
+        Loops,
+        RootKeys,
+        SortRoots,
+        PlaceThreads,
+        SubjectRuns,
+        Install,
+        Fill,
+        Done,
+        Failed,
+    };
+    struct Waiting
+    {
+        GroupViewer *viewer = nullptr;
+        int mode = 0;
+        // The summaries of the thread order handed to it so far; -1 before its fill.
+        qsizetype handed = -1;
+    };
+
+    // One stage's work up to the limit; true when the stage is done.
+    bool advance(qsizetype limit);
+    bool readIndex(qsizetype limit);
+    bool loadOverview();
+    bool scan(qsizetype limit);
+    bool makeSummaries(qsizetype limit);
+    bool overEach(qsizetype limit, void (*work)(const OverviewCache &, const ThreadParents &,
+                                                qsizetype, qsizetype));
+    void install();
+    bool fill(qsizetype limit);
+    void fail();
+    void complete();
+    void next();
+    void slice();
+    void sortRootsElsewhere();
+    // The roots sorted elsewhere are ready: on to the next step.
+    bool takeSortedRoots();
+    void takeAppendedLines();
+    void reportProgress(int done, int total);
+
+    Group *group;
+    Stage stage = Stage::ReadIndex;
+    bool sliced = false;
+    bool sorting = false;
+    bool installed = false;
+    // Inside runToEnd or finishScan: every step runs on this thread, at once.
+    bool runningToEnd = false;
+    QList<Waiting> viewers;
+    QTimer timer;
+    QElapsedTimer sliceClock;
+
+    std::unique_ptr<IndexFileReader> indexReader;
+    std::unique_ptr<OverviewFileBytes> file;
+    qint64 overviewBytes = 0;
+    std::unique_ptr<OverviewScanner> scanner;
+    OverviewScan scanned;
+    // Beside the scan's shown lines, what each summary takes of its index record.
+    QList<SummaryRecord> shownRecords;
+    std::unique_ptr<SummaryParser> parser;
+    qsizetype made = 0;
+    // The highest number given out when the Overview file was read: records above it are of
+    // messages stored while the open ran.
+    int numbersUpTo = 0;
+    // The summaries and their order while the opening has them, and the thread that sorts
+    // the roots.
+    struct Summaries;
+    std::unique_ptr<Summaries> summaries;
+    qsizetype position = 0;
+    qsizetype fillCount = 0;
+};

@@ -1,0 +1,121 @@
+// Making a group's summaries from its Overview lines and index records.
+#include "store/summarybuilding.h"
+
+#include "store/group.h"
+#include "store/groupindex.h"
+#include "store/storehooks.h"
+
+#include "toolkit/settings/config.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+QDateTime recordDate(quint32 seconds)
+{
+    return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);
+}
+
+} // namespace
+
+SummaryRecord summaryRecordOf(int number, const IndexRecord &record)
+{
+    return {number, record.sentDate, record.storedTime, record.receivedDate, record.fullLength};
+}
+
+Overview *summaryFromRecord(Group *group, const SummaryRecord &record, const OverviewTexts &texts,
+                            const QString &references)
+{
+    return new Overview(group, record.number, texts.messageId, recordDate(record.sentDate),
+                        texts.from, texts.subject, references, record.storedTime,
+                        record.receivedDate, texts.to, texts.newsgroups, record.fullLength);
+}
+
+Overview *summaryFromRecord(Group *group, int number, const IndexRecord &record,
+                            const OverviewTexts &texts, const QString &references)
+{
+    return summaryFromRecord(group, summaryRecordOf(number, record), texts, references);
+}
+
+ThreadParents threadParentsOf(Group *group)
+{
+    ThreadParents parents;
+    parents.parentOf = [group](int number) { return indexParent(group, number); };
+    parents.setParent = [group](int number, int parent) { indexSetParent(group, number, parent); };
+    return parents;
+}
+
+SummaryRules summaryRulesFor(Group *group)
+{
+    SummaryRules rules;
+    rules.stripListPrefix = group->isMailingList() && storeHooks().stripListSubject;
+    rules.stripRe = Config::getBool(ConfigKey::StripRe);
+    rules.hideDuplicates = Config::getBool(ConfigKey::HideDuplicates);
+    return rules;
+}
+
+QString withoutReplyPrefixes(QString subject)
+{
+    // A copy for each thread: a pattern is not to be shared between threads.
+    static thread_local const QRegularExpression reply(QStringLiteral("[Rr][Ee]: *"));
+    subject.remove(reply);
+    return subject;
+}
+
+void applySubjectRules(QString &subject, Group *group, const SummaryRules &rules)
+{
+    if (rules.stripListPrefix)
+        subject = storeHooks().stripListSubject(group, subject);
+    if (rules.stripRe)
+        subject = withoutReplyPrefixes(subject);
+}
+
+bool cacheSummary(OverviewCache &cache, Group *group, Overview *summary, const SummaryRules &rules)
+{
+    const int number = summary->number;
+    if (rules.hideDuplicates && !summary->messageId.isEmpty()
+        && cache.byId.contains(summary->messageId)) {
+        group->setRead(number, true);
+        group->setFlagged(number, false);
+        return false;
+    }
+    // A damaged file can repeat a number; the summary cached first stays.
+    if (cache.byNumber.contains(number))
+        return false;
+    insertIntoCache(cache, summary);
+    return true;
+}
+
+void addSummaryTo(OverviewCache &cache, Group *group, int number, OverviewTexts &texts,
+                  bool notify, GroupViewer *viewer, const SummaryRules &rules)
+{
+    const StoreHooks &hooks = storeHooks();
+    applySubjectRules(texts.subject, group, rules);
+
+    const IndexRecord *found = indexRecord(group, number, true);
+    if (!found)
+        return;
+    const IndexRecord record = *found;
+
+    if (viewer) {
+        Overview *summary = summaryFromRecord(group, number, record, texts, texts.references);
+        summary->standalone = true;
+        if (hooks.addMessage)
+            hooks.addMessage(viewer, summary);
+        else
+            delete summary;
+        return;
+    }
+
+    Overview *summary = summaryFromRecord(group, number, record, texts,
+                                          referencesWithoutOwnId(texts.references, texts.messageId));
+    if (!cacheSummary(cache, group, summary, rules)) {
+        delete summary;
+        return;
+    }
+    if (notify && group->openCount > 0) {
+        findParent(summary, cache, threadParentsOf(group));
+        group->threadOrder.append(summary);
+        emit group->messageAdded(group, summary);
+    }
+}
