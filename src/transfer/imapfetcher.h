@@ -287,8 +287,11 @@ private:
     void sendFetchFlags(int nextState);
     void onFlagListingData(InFlight &command, const IMAPResponse &response);
     void onFlagListingDone(InFlight &command, const IMAPResponse &response);
+    quint32 newUidsListedAbove() const;
     void checkUidValidity();
-    void startFetching();
+    // before: the messages of the folder ahead of the first UID left to fetch; all: the
+    // count the progress texts give (-1: as many as are left).
+    void startFetching(int before = 0, int all = -1);
     void fetchNextMessage();
     int messagesWanted() const;
     void sendMessageFetch(int count);
@@ -414,6 +417,14 @@ private:
     quint32 highestSent = 0;
     // An expunge ended an offline run: the fetches still in flight are not stored.
     bool discardFetched = false;
+    // The flag listing asks only for the UIDs above this one (0: all of them), and the
+    // lowest UID above it that came back, with its sequence number.
+    quint32 listedAbove = 0;
+    struct ListedMessage
+    {
+        quint32 uid = 0;
+        quint32 sequence = 0;
+    } firstNew;
     // The progress text last shown while a message or body arrived.
     struct LiteralProgress
     {
