@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -313,11 +314,32 @@ void IMAPFetcher::finishFolder()
         return;
     }
     if (deleteFromServer) {
+        // The server forgets the messages at the EXPUNGE: their copies here must be on the
+        // disk by then, whatever FlushMail says.
+        if (!syncStoredGroups()) {
+            emitError(FetchMessageNotStored, QString(), true);
+            return;
+        }
         setStatus(tr("Expunging deleted messages..."), true);
         sendCommand("EXPUNGE", IMAPExpunging, &IMAPFetcher::onExpungeDone);
     } else {
         sendLogout();
     }
+}
+
+bool IMAPFetcher::runGoesOn() const
+{
+    return mode == IMAPModeFetch && !online && more;
+}
+
+bool IMAPFetcher::syncStoredGroups()
+{
+    const QList<QPointer<Group>> groups = std::exchange(storedInto, {});
+    for (Group *target : groups) {
+        if (target && !target->flush(true))
+            return false;
+    }
+    return true;
 }
 
 IMAPFetcher::InFlight *IMAPFetcher::oldestFetch()
@@ -443,6 +465,8 @@ bool IMAPFetcher::storeMessage(const FetchSlot &message)
         return false;
     }
     ++stored;
+    if (where.group && !storedInto.contains(where.group))
+        storedInto.append(where.group);
     if (online) {
         if (selected)
             selected->setHighestUid(message.uid);

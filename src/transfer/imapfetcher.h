@@ -297,6 +297,10 @@ private:
     void sendMessageFetch(int count);
     void showFetchStatus(const FetchSlot &message);
     void finishFolder();
+    // An offline run that stopped early, to go on from a new connection.
+    bool runGoesOn() const;
+    // Puts what this connection stored on the disk; false when a group could not be saved.
+    bool syncStoredGroups();
     InFlight *oldestFetch();
     const FetchSlot *arrivingMessage() const;
     void onMessageData(InFlight &command, const IMAPResponse &response);
@@ -415,6 +419,9 @@ private:
     // The highest UID a fetch went out for in this folder: lower ones are skipped, as they
     // would be after that message was stored.
     quint32 highestSent = 0;
+    // The groups this connection stored messages into (the filters may file them away
+    // from the target).
+    QList<QPointer<Group>> storedInto;
     // An expunge ended an offline run: the fetches still in flight are not stored.
     bool discardFetched = false;
     // The flag listing asks only for the UIDs above this one (0: all of them), and the

@@ -7,6 +7,7 @@
 #include "transcript.h"
 
 #include "accounts/accountlogin.h"
+#include "store/filesync.h"
 #include "toolkit/util/textfiles.h"
 
 #include <QRegularExpression>
@@ -110,6 +111,9 @@ private slots:
     void pipelinedFetches();
     void newUidsListed_data();
     void newUidsListed();
+    void copiesOnDiskBeforeExpunge_data();
+    void copiesOnDiskBeforeExpunge();
+    void runThatCannotGoOnIsSaved();
     void fetchSetFailures_data();
     void fetchSetFailures();
     void folderLists_data();
@@ -597,6 +601,78 @@ void TestImapScripted::newUidsListed()
     const QString log = QString::fromUtf8(accountLog(account));
     static const QRegularExpression shown(QStringLiteral("Fetching message \\d+ of \\d+\\.\\.\\."));
     QCOMPARE(shown.match(log).captured(), progress);
+}
+
+// With FlushMail off the copies of messages deleted from the server reach the disk before
+// the EXPUNGE that makes the server forget them; when they cannot, nothing is expunged.
+void TestImapScripted::copiesOnDiskBeforeExpunge_data()
+{
+    QTest::addColumn<bool>("syncFails");
+    QTest::newRow("synced before the EXPUNGE") << false;
+    QTest::newRow("a sync that fails stops the EXPUNGE") << true;
+}
+
+void TestImapScripted::copiesOnDiskBeforeExpunge()
+{
+    QFETCH(bool, syncFails);
+    Config::setBool(ConfigKey::FlushMail, false);
+    transcript::Server server(
+        setOpening
+        + QStringList{fetchedAlone(4), "C: 0005 UID STORE 4 +FLAGS (\\\\Deleted)",
+                      fetchedAlone(6), "C: 0006 UID STORE 6 +FLAGS (\\\\Deleted)",
+                      fetchedAlone(9), "C: 0007 UID STORE 9 +FLAGS (\\\\Deleted)", "S: 0004 OK",
+                      "S: 0005 OK", "S: 0006 OK", "S: 0007 OK"}
+        + (syncFails ? QStringList{"wait"}
+                     : QStringList{"C: 0008 EXPUNGE", "S: 0008 OK", "C: 0009 LOGOUT", "S: * BYE",
+                                   "S: 0009 OK", "close"}));
+    Account *account = imapAccount(AccountOfflineIMAP, 143, AccountFlag::DeleteFromServer);
+    Group *inbox = findOrCreateGroup(QStringLiteral("Inbox"), GroupType::Folder, nullptr, true);
+    bool syncedBeforeExpunge = false;
+    setSyncHookForTesting([&](const QFile &file) {
+        if (!file.fileName().startsWith(inbox->directory()))
+            return true;
+        if (!server.received().contains("EXPUNGE"))
+            syncedBeforeExpunge = true;
+        return !syncFails;
+    });
+    const Outcome outcome = runOfflineFetch(account, inbox);
+    setSyncHookForTesting({});
+    QVERIFY2(server.failure().isEmpty(), qPrintable(server.failure()));
+    QVERIFY(syncedBeforeExpunge);
+    QCOMPARE(server.received().contains("EXPUNGE"), !syncFails);
+    QCOMPARE(outcome.completed, !syncFails);
+    if (syncFails)
+        QCOMPARE(outcome.errors.value(0).first, int(FetchMessageNotStored));
+    QCOMPARE(storedSubjects(inbox), (QList<int>{4, 6, 9}));
+}
+
+// An offline run that stopped early leaves its saving to its next connection; when the
+// account cannot start that one, the run's messages are saved all the same.
+void TestImapScripted::runThatCannotGoOnIsSaved()
+{
+    Config::setBool(ConfigKey::FlushMail, false);
+    transcript::Server server(offlineFetch({says(fetchReplyOf(message, "* 1 EXPUNGE\r\n"))},
+                                           loggedOut()));
+    QVERIFY(ensureSpecialGroups());
+    Account *account = imapAccount(AccountOfflineIMAP, 143);
+    Group *inbox = account->targetGroup();
+    QVERIFY(inbox);
+    // Held once the message is stored: the next transfer of the run does not start.
+    connect(inbox, qOverload<Group *, int>(&Group::messageAdded), this,
+            [account] { account->holdCount = 1; });
+    bool synced = false;
+    setSyncHookForTesting([&](const QFile &file) {
+        synced = synced || file.fileName().startsWith(inbox->directory());
+        return true;
+    });
+    account->transfer(false, true);
+    QVERIFY(waitFor([&] { return account->runningTransfers == 0; }, 10000));
+    setSyncHookForTesting({});
+    account->holdCount = 0;
+    QVERIFY2(server.failure().isEmpty(), qPrintable(server.failure()));
+    QVERIFY(server.finished());
+    QCOMPARE(inbox->messageCount, 1);
+    QVERIFY(synced);
 }
 
 // A set that fails part-way: the messages before the failure are stored and marked, in
