@@ -250,7 +250,10 @@ bool dialogueFetches(DialogueStep &step, const QList<quint32> &batch, int window
     return true;
 }
 
-DialogueRate dialogueRun(DovecotServer &server, int count, int window, int perCommand)
+// listAll: every connection lists every UID ("UID FETCH 1:* (FLAGS)"), as the client did
+// before it listed only the UIDs above the last one fetched.
+DialogueRate dialogueRun(DovecotServer &server, int count, int window, int perCommand,
+                         bool listAll = false)
 {
     QElapsedTimer clock;
     clock.start();
@@ -273,9 +276,11 @@ DialogueRate dialogueRun(DovecotServer &server, int count, int window, int perCo
         if (!socket.waitForEncrypted(10000))
             break;
         QList<quint32> uids;
+        const QByteArray listing = "UID FETCH " + QByteArray::number(listAll ? 1 : last + 1)
+            + ":* (FLAGS)";
         if (!step.command("LOGIN \"tester\" \"secret\"", ignore)
             || !step.command("SELECT \"INBOX\"", ignore)
-            || !step.command("UID FETCH 1:* (FLAGS)", [&](const QByteArray &reply) {
+            || !step.command(listing, [&](const QByteArray &reply) {
                    const qsizetype at = reply.indexOf("UID ");
                    if (at >= 0)
                        uids.append(reply.mid(at + 4).split(' ').value(0).toUInt());
@@ -427,6 +432,9 @@ int main(int argc, char **argv)
             floor = pipelined;
             // One command in flight, as the client sent them before: what the window gains.
             printDialogue("dialogue one at a time", dialogueRun(server, count, 1, 1));
+            // Every UID listed on every connection, as the client listed them before.
+            printDialogue("dialogue every UID listed",
+                          dialogueRun(server, count, window, perCommand, true));
         }
         if (mbsync.isEmpty()) {
             std::printf(alone ? "mbsync left out\n" : "mbsync not installed (Debian isync): no ratio\n");

@@ -297,8 +297,16 @@ void Account::slotFetchComplete(Fetcher *client, bool more)
                 accountsHooks().ensureInboxGroup(this);
         }
     }
-    if (more)
-        transfer(true, true);
+    if (!more)
+        return;
+    // A client that stops early may leave the saving to the run's last connection (an
+    // offline IMAP fetch does); a run that cannot go on now (held, closing, offline, no
+    // login) ends here.
+    const QPointer<Account> self(this);
+    const int running = runningTransfers;
+    transfer(true, true);
+    if (!self || self->runningTransfers <= running)
+        saveGroups(true);
 }
 
 void Account::slotFetchError(Fetcher *client, AccountFetchReason reason, const QString &text,

@@ -17,6 +17,8 @@
 #include "toolkit/settings/config.h"
 
 #include <algorithm>
+#include <limits>
+#include <utility>
 
 namespace {
 
@@ -26,6 +28,13 @@ int imapFetchSetSize = IMAPFetcher::fetchSetSize;
 // An offline fetch stops after this many stored messages on one connection; the account
 // fetches again at once.
 constexpr int imapMessagesPerConnection = 50;
+
+// A count for the progress texts from what the server says: bounded, so that counting on
+// from it cannot overflow whatever a hostile server claims.
+int imapShownCount(quint32 value)
+{
+    return int(qMin<quint32>(value, quint32(std::numeric_limits<int>::max() / 2)));
+}
 
 } // namespace
 
@@ -111,9 +120,27 @@ void IMAPFetcher::sendFetchFlags(int nextState)
     }
     flagListingState = nextState;
     uids.clear();
+    firstNew = {};
+    listedAbove = newUidsListedAbove();
     setStatus(tr("Fetching message flags..."), true);
-    sendCommand("UID FETCH 1:* (FLAGS)", nextState, &IMAPFetcher::onFlagListingDone,
-                &IMAPFetcher::onFlagListingData);
+    sendCommand(imapPrintf("UID FETCH %u:* (FLAGS)", listedAbove + 1), nextState,
+                &IMAPFetcher::onFlagListingDone, &IMAPFetcher::onFlagListingData);
+}
+
+// An offline run lists only the UIDs above the last one fetched when the folder is still
+// the one it fetched from: it deletes nothing locally, so it needs none of the others, and
+// listing them all on every connection of a long run costs the server time growing with
+// the folder. Sequence numbers and UIDs ascend together, so the first new message's
+// sequence number says how many come before it, and the progress texts stay as a full
+// listing gives them. 0 lists every UID.
+quint32 IMAPFetcher::newUidsListedAbove() const
+{
+    const Account *a = account();
+    if (online || mode != IMAPModeFetch || !a || existsAtSelect == 0
+        || quint32(a->uidValidity) != serverUidValidity)
+        return 0;
+    const quint32 last = quint32(a->lastUid);
+    return last == std::numeric_limits<quint32>::max() ? 0 : last;
 }
 
 void IMAPFetcher::onFlagListingData(InFlight &, const IMAPResponse &response)
@@ -125,6 +152,10 @@ void IMAPFetcher::onFlagListingData(InFlight &, const IMAPResponse &response)
     if (!localNumbers.isEmpty())
         localNumbers.remove(int(qMin<quint32>(value, 0x7fffffff)));
     uids.append(value);
+    // "n:*" also names the highest message when its UID is below n; only a new one counts.
+    if (listedAbove > 0 && value > listedAbove && response.numbered
+        && (firstNew.uid == 0 || value < firstNew.uid))
+        firstNew = {value, response.number};
 }
 
 void IMAPFetcher::onFlagListingDone(InFlight &command, const IMAPResponse &response)
@@ -153,7 +184,16 @@ void IMAPFetcher::onFlagListingDone(InFlight &command, const IMAPResponse &respo
     }
     checkUidValidity();
     std::sort(uids.begin(), uids.end());
-    startFetching();
+    if (listedAbove == 0) {
+        startFetching();
+        return;
+    }
+    // The messages before the first new one count as a full listing would count them;
+    // anything else listed is at or below the last UID fetched and would be skipped.
+    const auto known = std::upper_bound(uids.begin(), uids.end(), listedAbove);
+    uids.erase(uids.begin(), known);
+    const int before = firstNew.sequence > 0 ? imapShownCount(firstNew.sequence - 1) : 0;
+    startFetching(before, qMax(imapShownCount(exists), before + int(uids.size())));
 }
 
 void IMAPFetcher::checkUidValidity()
@@ -171,10 +211,10 @@ void IMAPFetcher::checkUidValidity()
     }
 }
 
-void IMAPFetcher::startFetching()
+void IMAPFetcher::startFetching(int before, int all)
 {
-    position = 0;
-    total = int(uids.size());
+    position = before;
+    total = all >= 0 ? all : int(uids.size());
     highestSent = 0;
     discardFetched = false;
     fetchNextMessage();
@@ -274,11 +314,32 @@ void IMAPFetcher::finishFolder()
         return;
     }
     if (deleteFromServer) {
+        // The server forgets the messages at the EXPUNGE: their copies here must be on the
+        // disk by then, whatever FlushMail says.
+        if (!syncStoredGroups()) {
+            emitError(FetchMessageNotStored, QString(), true);
+            return;
+        }
         setStatus(tr("Expunging deleted messages..."), true);
         sendCommand("EXPUNGE", IMAPExpunging, &IMAPFetcher::onExpungeDone);
     } else {
         sendLogout();
     }
+}
+
+bool IMAPFetcher::runGoesOn() const
+{
+    return mode == IMAPModeFetch && !online && more;
+}
+
+bool IMAPFetcher::syncStoredGroups()
+{
+    const QList<QPointer<Group>> groups = std::exchange(storedInto, {});
+    for (Group *target : groups) {
+        if (target && !target->flush(true))
+            return false;
+    }
+    return true;
 }
 
 IMAPFetcher::InFlight *IMAPFetcher::oldestFetch()
@@ -404,6 +465,8 @@ bool IMAPFetcher::storeMessage(const FetchSlot &message)
         return false;
     }
     ++stored;
+    if (where.group && !storedInto.contains(where.group))
+        storedInto.append(where.group);
     if (online) {
         if (selected)
             selected->setHighestUid(message.uid);

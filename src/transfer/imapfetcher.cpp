@@ -123,7 +123,14 @@ void IMAPFetcher::connectionUp()
 
 void IMAPFetcher::connectionEnded()
 {
-    saveGroups(true);
+    // An offline run that stopped early goes on at once from a new connection, and its
+    // messages are saved with the last connection's (the account saves them when the run
+    // cannot go on; the periodic save runs meanwhile, as it does during any fetch). A
+    // forced save after every fifty messages synced every file and rewrote the whole
+    // Message-ID table each time: in a long run, more work than the fetch itself. A
+    // deletion from the server waits for the messages to be on the disk (finishFolder).
+    if (!(state == IMAPIdle && runGoesOn()))
+        saveGroups(true);
     if (state != IMAPIdle) {
         emitError(FetchConnectionClosed, QString(), true);
         return;

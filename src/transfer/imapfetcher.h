@@ -287,13 +287,20 @@ private:
     void sendFetchFlags(int nextState);
     void onFlagListingData(InFlight &command, const IMAPResponse &response);
     void onFlagListingDone(InFlight &command, const IMAPResponse &response);
+    quint32 newUidsListedAbove() const;
     void checkUidValidity();
-    void startFetching();
+    // before: the messages of the folder ahead of the first UID left to fetch; all: the
+    // count the progress texts give (-1: as many as are left).
+    void startFetching(int before = 0, int all = -1);
     void fetchNextMessage();
     int messagesWanted() const;
     void sendMessageFetch(int count);
     void showFetchStatus(const FetchSlot &message);
     void finishFolder();
+    // An offline run that stopped early, to go on from a new connection.
+    bool runGoesOn() const;
+    // Puts what this connection stored on the disk; false when a group could not be saved.
+    bool syncStoredGroups();
     InFlight *oldestFetch();
     const FetchSlot *arrivingMessage() const;
     void onMessageData(InFlight &command, const IMAPResponse &response);
@@ -412,8 +419,19 @@ private:
     // The highest UID a fetch went out for in this folder: lower ones are skipped, as they
     // would be after that message was stored.
     quint32 highestSent = 0;
+    // The groups this connection stored messages into (the filters may file them away
+    // from the target).
+    QList<QPointer<Group>> storedInto;
     // An expunge ended an offline run: the fetches still in flight are not stored.
     bool discardFetched = false;
+    // The flag listing asks only for the UIDs above this one (0: all of them), and the
+    // lowest UID above it that came back, with its sequence number.
+    quint32 listedAbove = 0;
+    struct ListedMessage
+    {
+        quint32 uid = 0;
+        quint32 sequence = 0;
+    } firstNew;
     // The progress text last shown while a message or body arrived.
     struct LiteralProgress
     {

@@ -132,6 +132,16 @@ void TestImapDovecot::offlineBatches()
     QVERIFY(again.completed && !again.more);
     QCOMPARE(inbox->messageCount, count);
     QCOMPARE(server->inbox(QStringLiteral("tester")).size(), count);
+    // Each later connection lists only the UIDs above the last one fetched (the last one
+    // also names UID 120, which is below what it asks for), and the texts count every
+    // message of the folder.
+    const QByteArray log = accountLog(account);
+    for (const QByteArray &listing : {"UID FETCH 1:* (FLAGS)", "UID FETCH 51:* (FLAGS)",
+                                      "UID FETCH 101:* (FLAGS)", "UID FETCH 121:* (FLAGS)"})
+        QVERIFY2(log.contains(listing), listing.constData());
+    for (const QByteArray &text : {"Fetching message 1 of 120...", "Fetching message 51 of 120...",
+                                   "Fetching message 101 of 120..."})
+        QVERIFY2(log.contains(text), text.constData());
 }
 
 void TestImapDovecot::pipelinedFetchesMatchOneAtATime_data()

@@ -7,7 +7,10 @@
 #include "transcript.h"
 
 #include "accounts/accountlogin.h"
+#include "store/filesync.h"
 #include "toolkit/util/textfiles.h"
+
+#include <QRegularExpression>
 
 using namespace imaptest;
 
@@ -106,6 +109,11 @@ private slots:
     void refusedLoginAsksAgain();
     void pipelinedFetches_data();
     void pipelinedFetches();
+    void newUidsListed_data();
+    void newUidsListed();
+    void copiesOnDiskBeforeExpunge_data();
+    void copiesOnDiskBeforeExpunge();
+    void runThatCannotGoOnIsSaved();
     void fetchSetFailures_data();
     void fetchSetFailures();
     void folderLists_data();
@@ -483,6 +491,188 @@ void TestImapScripted::pipelinedFetches()
     QCOMPARE(outcome.more, more);
     QCOMPARE(storedSubjects(inbox), storedUids);
     QCOMPARE(account->lastUid, storedUids.last());
+}
+
+// A later run of an offline account lists only the UIDs above the last one fetched while
+// the server's UIDVALIDITY is the one kept; the progress texts count every message of the
+// folder, as a listing of them all does.
+void TestImapScripted::newUidsListed_data()
+{
+    QTest::addColumn<int>("lastUid");
+    QTest::addColumn<int>("uidValidity");
+    QTest::addColumn<QStringList>("transcript");
+    QTest::addColumn<QList<int>>("storedUids");
+    QTest::addColumn<bool>("more");
+    QTest::addColumn<QString>("progress"); // the first progress text, empty when none
+    const QStringList login = {says(greeting), "C: 0001 LOGIN \"tester\" \"secret\"", "S: 0001 OK",
+                               "C: 0002 SELECT \"INBOX\""};
+    const QStringList logout = {"C: 0005 LOGOUT", "S: * BYE", "S: 0005 OK", "close"};
+    const auto listed = [](int sequence, int uid) {
+        return QStringLiteral("S: * %1 FETCH (UID %2 FLAGS ())").arg(sequence).arg(uid);
+    };
+    QStringList known;
+    for (int uid = 37; uid <= 40; ++uid)
+        known << listed(uid, uid);
+    QTest::newRow("40 listed and 36 known: the first text shows 37 of 40")
+        << 36 << 7
+        << (login
+            + QStringList{"S: * 40 EXISTS", "S: * OK [UIDVALIDITY 7] v", "S: 0002 OK",
+                          "C: 0003 UID FETCH 37:* (FLAGS)"}
+            + known
+            + QStringList{"S: 0003 OK", "C: 0004 UID FETCH 37:40 (FLAGS BODY.PEEK[])",
+                          fetchedAlone(37), fetchedAlone(38), fetchedAlone(39), fetchedAlone(40),
+                          "S: 0004 OK"}
+            + logout)
+        << QList<int>{37, 38, 39, 40} << false << QStringLiteral("Fetching message 37 of 40...");
+    QTest::newRow("UIDs with gaps: positions are sequence numbers")
+        << 20 << 7
+        << (login
+            + QStringList{"S: * 5 EXISTS", "S: * OK [UIDVALIDITY 7] v", "S: 0002 OK",
+                          "C: 0003 UID FETCH 21:* (FLAGS)", listed(4, 25), listed(5, 31),
+                          "S: 0003 OK", "C: 0004 UID FETCH 25,31 (FLAGS BODY.PEEK[])",
+                          fetchedAlone(25), fetchedAlone(31), "S: 0004 OK"}
+            + logout)
+        << QList<int>{25, 31} << false << QStringLiteral("Fetching message 4 of 5...");
+    QTest::newRow("mail arriving during the listing counts")
+        << 2 << 7
+        << (login
+            + QStringList{"S: * 3 EXISTS", "S: * OK [UIDVALIDITY 7] v", "S: 0002 OK",
+                          "C: 0003 UID FETCH 3:* (FLAGS)", listed(3, 3), "S: * 4 EXISTS",
+                          listed(4, 4), "S: 0003 OK", "C: 0004 UID FETCH 3:4 (FLAGS BODY.PEEK[])",
+                          fetchedAlone(3), fetchedAlone(4), "S: 0004 OK"}
+            + logout)
+        << QList<int>{3, 4} << false << QStringLiteral("Fetching message 3 of 4...");
+    // "n:*" names the highest message even when its UID is below n.
+    QTest::newRow("nothing new")
+        << 9 << 7
+        << (login
+            + QStringList{"S: * 3 EXISTS", "S: * OK [UIDVALIDITY 7] v", "S: 0002 OK",
+                          "C: 0003 UID FETCH 10:* (FLAGS)", listed(3, 9), "S: 0003 OK",
+                          "C: 0004 LOGOUT", "S: * BYE", "S: 0004 OK", "close"})
+        << QList<int>{} << false << QString();
+    QTest::newRow("UIDVALIDITY changed: every UID listed and fetched")
+        << 6 << 5
+        << (login
+            + QStringList{"S: * 3 EXISTS", "S: * OK [UIDVALIDITY 7] v", "S: 0002 OK",
+                          "C: 0003 UID FETCH 1:* (FLAGS)", listed(1, 4), listed(2, 6), listed(3, 9),
+                          "S: 0003 OK", "C: 0004 UID FETCH 4,6,9 (FLAGS BODY.PEEK[])",
+                          fetchedAlone(4), fetchedAlone(6), fetchedAlone(9), "S: 0004 OK"}
+            + logout)
+        << QList<int>{4, 6, 9} << false << QStringLiteral("Fetching message 1 of 3...");
+    QTest::newRow("an empty folder is listed whole")
+        << 9 << 7
+        << (login
+            + QStringList{"S: * 0 EXISTS", "S: * OK [UIDVALIDITY 7] v", "S: 0002 OK",
+                          "C: 0003 UID FETCH 1:* (FLAGS)", "S: 0003 OK", "C: 0004 LOGOUT",
+                          "S: * BYE", "S: 0004 OK", "close"})
+        << QList<int>{} << false << QString();
+    QTest::newRow("an expunge during the listing ends the run")
+        << 4 << 7
+        << (login
+            + QStringList{"S: * 3 EXISTS", "S: * OK [UIDVALIDITY 7] v", "S: 0002 OK",
+                          "C: 0003 UID FETCH 5:* (FLAGS)", listed(2, 6), "S: * 1 EXPUNGE",
+                          listed(2, 9), "S: 0003 OK", "C: 0004 LOGOUT", "S: * BYE", "S: 0004 OK",
+                          "close"})
+        << QList<int>{} << true << QString();
+}
+
+void TestImapScripted::newUidsListed()
+{
+    QFETCH(int, lastUid);
+    QFETCH(int, uidValidity);
+    QFETCH(QStringList, transcript);
+    QFETCH(QList<int>, storedUids);
+    QFETCH(bool, more);
+    QFETCH(QString, progress);
+    transcript::Server server(transcript);
+    Account *account = imapAccount(AccountOfflineIMAP, 143);
+    account->lastUid = lastUid;
+    account->uidValidity = uidValidity;
+    Group *inbox = findOrCreateGroup(QStringLiteral("Inbox"), GroupType::Folder, nullptr, true);
+    const Outcome outcome = runOfflineFetch(account, inbox);
+    QVERIFY2(server.failure().isEmpty(), qPrintable(server.failure()));
+    QVERIFY2(outcome.errors.isEmpty(), qPrintable(outcome.errors.value(0).second));
+    QVERIFY(outcome.completed);
+    QCOMPARE(outcome.more, more);
+    QCOMPARE(storedSubjects(inbox), storedUids);
+    QCOMPARE(account->uidValidity, 7);
+    QCOMPARE(account->lastUid, storedUids.isEmpty() ? (uidValidity == 7 ? lastUid : 0)
+                                                    : storedUids.last());
+    const QString log = QString::fromUtf8(accountLog(account));
+    static const QRegularExpression shown(QStringLiteral("Fetching message \\d+ of \\d+\\.\\.\\."));
+    QCOMPARE(shown.match(log).captured(), progress);
+}
+
+// With FlushMail off the copies of messages deleted from the server reach the disk before
+// the EXPUNGE that makes the server forget them; when they cannot, nothing is expunged.
+void TestImapScripted::copiesOnDiskBeforeExpunge_data()
+{
+    QTest::addColumn<bool>("syncFails");
+    QTest::newRow("synced before the EXPUNGE") << false;
+    QTest::newRow("a sync that fails stops the EXPUNGE") << true;
+}
+
+void TestImapScripted::copiesOnDiskBeforeExpunge()
+{
+    QFETCH(bool, syncFails);
+    Config::setBool(ConfigKey::FlushMail, false);
+    transcript::Server server(
+        setOpening
+        + QStringList{fetchedAlone(4), "C: 0005 UID STORE 4 +FLAGS (\\\\Deleted)",
+                      fetchedAlone(6), "C: 0006 UID STORE 6 +FLAGS (\\\\Deleted)",
+                      fetchedAlone(9), "C: 0007 UID STORE 9 +FLAGS (\\\\Deleted)", "S: 0004 OK",
+                      "S: 0005 OK", "S: 0006 OK", "S: 0007 OK"}
+        + (syncFails ? QStringList{"wait"}
+                     : QStringList{"C: 0008 EXPUNGE", "S: 0008 OK", "C: 0009 LOGOUT", "S: * BYE",
+                                   "S: 0009 OK", "close"}));
+    Account *account = imapAccount(AccountOfflineIMAP, 143, AccountFlag::DeleteFromServer);
+    Group *inbox = findOrCreateGroup(QStringLiteral("Inbox"), GroupType::Folder, nullptr, true);
+    bool syncedBeforeExpunge = false;
+    setSyncHookForTesting([&](const QFile &file) {
+        if (!file.fileName().startsWith(inbox->directory()))
+            return true;
+        if (!server.received().contains("EXPUNGE"))
+            syncedBeforeExpunge = true;
+        return !syncFails;
+    });
+    const Outcome outcome = runOfflineFetch(account, inbox);
+    setSyncHookForTesting({});
+    QVERIFY2(server.failure().isEmpty(), qPrintable(server.failure()));
+    QVERIFY(syncedBeforeExpunge);
+    QCOMPARE(server.received().contains("EXPUNGE"), !syncFails);
+    QCOMPARE(outcome.completed, !syncFails);
+    if (syncFails)
+        QCOMPARE(outcome.errors.value(0).first, int(FetchMessageNotStored));
+    QCOMPARE(storedSubjects(inbox), (QList<int>{4, 6, 9}));
+}
+
+// An offline run that stopped early leaves its saving to its next connection; when the
+// account cannot start that one, the run's messages are saved all the same.
+void TestImapScripted::runThatCannotGoOnIsSaved()
+{
+    Config::setBool(ConfigKey::FlushMail, false);
+    transcript::Server server(offlineFetch({says(fetchReplyOf(message, "* 1 EXPUNGE\r\n"))},
+                                           loggedOut()));
+    QVERIFY(ensureSpecialGroups());
+    Account *account = imapAccount(AccountOfflineIMAP, 143);
+    Group *inbox = account->targetGroup();
+    QVERIFY(inbox);
+    // Held once the message is stored: the next transfer of the run does not start.
+    connect(inbox, qOverload<Group *, int>(&Group::messageAdded), this,
+            [account] { account->holdCount = 1; });
+    bool synced = false;
+    setSyncHookForTesting([&](const QFile &file) {
+        synced = synced || file.fileName().startsWith(inbox->directory());
+        return true;
+    });
+    account->transfer(false, true);
+    QVERIFY(waitFor([&] { return account->runningTransfers == 0; }, 10000));
+    setSyncHookForTesting({});
+    account->holdCount = 0;
+    QVERIFY2(server.failure().isEmpty(), qPrintable(server.failure()));
+    QVERIFY(server.finished());
+    QCOMPARE(inbox->messageCount, 1);
+    QVERIFY(synced);
 }
 
 // A set that fails part-way: the messages before the failure are stored and marked, in
