@@ -124,7 +124,12 @@ void Group::close(GroupViewer *viewer)
 
 void Group::fillViewer(GroupViewer *viewer, int mode)
 {
-    settleOpening();
+    // A list that waited for a sliced open and asks for its summaries now has them from
+    // here, not from the opening as well.
+    if (opening) {
+        opening->dropViewer(viewer);
+        settleOpening();
+    }
     const StoreHooks &hooks = storeHooks();
     if (!hooks.addMessage)
         return;

@@ -147,6 +147,7 @@ private slots:
     void secondListWaitsForOpening();
     void wholeGroupWorkFinishesOpening();
     void indexLoadedMeanwhileKeepsChanges();
+    void fillAskedWhileOpeningHandsOnce();
     void helpersMakeWhatOneThreadMakes_data();
     void helpersMakeWhatOneThreadMakes();
 
@@ -667,6 +668,22 @@ QList<Line> mixedLines(int count)
 }
 
 } // namespace
+
+void TestGroupOpen::fillAskedWhileOpeningHandsOnce()
+{
+    if (!slicedRun)
+        QSKIP("only an open in slices has lists waiting for it");
+    // A list refilled (its grouping changed, say) while it waits for the open.
+    Group *group = groupOf(numberedLines(4));
+    QVERIFY(group->open(someViewer(), 0));
+    QCoreApplication::processEvents();
+    QVERIFY(group->isOpening());
+    group->fillViewer(someViewer(), 0);
+    QVERIFY(!group->isOpening());
+    settle(group);
+    QCOMPARE(shown->batches, 1);
+    QCOMPARE(shown->numbers, (QList<int>{1, 2, 3, 4}));
+}
 
 void TestGroupOpen::helpersMakeWhatOneThreadMakes_data()
 {
