@@ -3,6 +3,7 @@
 #include "folders/grouplistview.h"
 #include "folders/groupvieweritem.h"
 #include "folders/messagecolumns.h"
+#include "folders/messagelistmodel.h"
 
 #include "app/mainwindow.h"
 #include "store/group.h"
@@ -10,31 +11,10 @@
 #include "store/overview.h"
 
 #include <QHash>
-#include <QScrollBar>
+#include <QItemSelectionModel>
+#include <QSet>
 
-namespace {
-
-using TopLevelIndex = QHash<const QTreeWidgetItem *, int>;
-
-// Tree order of two rows: the row numbers from the top level down. The view finds a
-// top-level row's number by a linear search; ordering many rows passes the numbers, made in
-// one walk of the top level.
-QList<int> rowPath(const QTreeWidgetItem *row, const TopLevelIndex *topLevel = nullptr)
-{
-    QList<int> path;
-    for (; row; row = row->parent()) {
-        const QTreeWidgetItem *parent = row->parent();
-        if (parent)
-            path.prepend(parent->indexOfChild(const_cast<QTreeWidgetItem *>(row)));
-        else if (topLevel && topLevel->contains(row))
-            path.prepend(topLevel->value(row));
-        else
-            path.prepend(static_cast<const GroupViewerItem *>(row)->topLevelIndex());
-    }
-    return path;
-}
-
-} // namespace
+#include <algorithm>
 
 quint64 MessageList::rowKey(Group *g, int number) const
 {
@@ -68,10 +48,12 @@ void MessageList::rowGone(GroupViewerItem *row)
 void MessageList::topLevelRowMade(GroupViewerItem *row)
 {
     topRowsBySubject[subjectNormalForm(row->summary()->subject)].append(row);
+    row->inSubjectIndex = true;
 }
 
 void MessageList::topLevelRowGone(GroupViewerItem *row)
 {
+    row->inSubjectIndex = false;
     if (!row->summary())
         return;
     auto found = topRowsBySubject.find(subjectNormalForm(row->summary()->subject));
@@ -89,34 +71,28 @@ QList<GroupViewerItem *> MessageList::rowsOf(Group *g, int number) const
     return rowsByNumber.value(rowKey(g, number));
 }
 
-GroupViewerItem *MessageList::findRow(Group *g, int number, QTreeWidgetItem *after) const
+GroupViewerItem *MessageList::findRow(Group *g, int number, GroupViewerItem *after) const
 {
     const QList<GroupViewerItem *> rows = rowsOf(g, number);
     if (rows.isEmpty())
         return nullptr;
     if (rows.size() == 1 && !after)
         return rows.first();
-    const QList<int> afterPath = after ? rowPath(after) : QList<int>();
     GroupViewerItem *best = nullptr;
-    QList<int> bestPath;
     for (GroupViewerItem *row : rows) {
-        QList<int> path = rowPath(row);
-        if (after && !(afterPath < path))
+        if (after && !comesBefore(after, row))
             continue;
-        if (!best || path < bestPath) {
+        if (!best || comesBefore(row, best))
             best = row;
-            bestPath = std::move(path);
-        }
     }
     return best;
 }
 
-void MessageList::selectRow(QTreeWidgetItem *row)
+void MessageList::selectRow(GroupViewerItem *row)
 {
     if (!row)
         return;
-    if (auto *top = dynamic_cast<OrvaneListViewItem *>(static_cast<OrvaneListViewItem *>(row)->topLevelItem()))
-        top->setOpenTree(true, true);
+    row->topLevelItem()->setOpenTree(true, true);
     list->clearSelection();
     list->setCurrentItem(row);
     row->setSelected(true);
@@ -125,64 +101,73 @@ void MessageList::selectRow(QTreeWidgetItem *row)
 
 GroupViewerItem *MessageList::firstSelectedRow() const
 {
-    return static_cast<GroupViewerItem *>(list->selectedItem(false));
+    return list->selectedItem(false);
 }
 
 MessageRefList MessageList::selectedMessages(bool firstOnly) const
 {
     MessageRefList messages;
-    QList<QPair<QList<int>, GroupViewerItem *>> rows;
-    const QList<QTreeWidgetItem *> selected = list->selectedItems();
-    TopLevelIndex topLevel;
-    if (selected.size() > 1) {
-        const int count = list->topLevelItemCount();
-        topLevel.reserve(count);
-        for (int i = 0; i < count; ++i)
-            topLevel.insert(list->topLevelItem(i), i);
-    }
-    for (QTreeWidgetItem *item : selected) {
-        auto *row = static_cast<GroupViewerItem *>(item);
+    for (GroupViewerItem *row : list->selectedItemsInListOrder(firstOnly)) {
         if (row->isHeader() || row->number() == 0 || !row->group())
             continue;
-        rows.append({rowPath(row, &topLevel), row});
-    }
-    std::sort(rows.begin(), rows.end(),
-              [](const auto &a, const auto &b) { return a.first < b.first; });
-    for (const auto &entry : std::as_const(rows)) {
-        messages.append(MessageRef{entry.second->group(), entry.second->number()});
+        messages.append(MessageRef{row->group(), row->number()});
         if (firstOnly)
             break;
     }
     return messages;
 }
 
-void MessageList::repaintRow(QTreeWidgetItem *row)
-{
-    // The view finds a row's place by a linear search from the row it placed last, so
-    // asking for the rectangle of every changed row made a storm of changes quadratic. One
-    // update of the viewport repaints the rows shown, and Qt merges it with the others
-    // until the next paint.
-    Q_UNUSED(row);
-    if (list->isVisible())
-        list->viewport()->update();
-}
-
-void MessageList::repaintWithAncestors(QTreeWidgetItem *row)
+// The view finds a row by a search through its rows: a storm of changed rows is told to it at
+// the next turn of the event loop, once for all when there are many (see noteChanged). A
+// closed parent shows thread counts and fading from the rows below it.
+void MessageList::repaintWithAncestors(GroupViewerItem *row)
 {
     for (; row; row = row->parent())
-        repaintRow(row);
+        if (isFillRow(row) || !model->noteChanged(row))
+            return;
 }
 
+void MessageList::removeRows(const QList<GroupViewerItem *> &rows)
+{
+    QList<GroupViewerItem *> shown;
+    for (GroupViewerItem *row : rows) {
+        if (!isFillRow(row)) {
+            shown.append(row);
+            continue;
+        }
+        GroupViewerItem *above = row->up;
+        above->takeChild(row->place());
+        if (above->childCount() == 0)
+            above->setExpandable(false);
+        GroupViewerItem::deleteRows({row});
+    }
+    model->eraseRows(shown);
+}
+
+// The row's replies move up to its parent (the top level when it has none): at their sorted
+// place with a sort in force, else where the row stood.
 void MessageList::removeRow(GroupViewerItem *row)
 {
-    QTreeWidgetItem *parent = row->parent();
+    GroupViewerItem *parent = row->parent();
     if (grouping != 0 && !threaded && parent && parent->childCount() == 1) {
-        delete parent;
+        removeRows({parent});
         return;
     }
-    for (int i = 0; i < row->childCount(); ++i)
-        static_cast<GroupViewerItem *>(row->child(i))->copyInto(parent);
-    delete row;
+    const QList<GroupViewerItem *> children = row->rows;
+    int position = row->place() + 1;
+    for (GroupViewerItem *child : children) {
+        if (isFillRow(row)) {
+            GroupViewerItem *into = row->up;
+            row->takeChild(child->place());
+            into->insertChild(position++, child);
+        } else {
+            const int to = sortedColumn >= 0 ? sortedPlace(parent, child) : position++;
+            model->moveRow(child, parent, to);
+        }
+        if (!parent)
+            topLevelRowMade(child);
+    }
+    removeRows({row});
 }
 
 void MessageList::messageUpdated(Group *g, int number)
@@ -219,9 +204,40 @@ void MessageList::messageRemoved(Group *g, int number)
         --each->messageCount;
         each->updateStatus(each->shownGroup);
         // Removing one row can delete a header and with it another row of the message.
-        while (GroupViewerItem *row = each->rowsOf(g, number).value(0))
-            each->removeRow(row);
+        while (GroupViewerItem *row = each->rowsOf(g, number).value(0)) {
+            if (removalBatchDepth > 0 && !each->rowsNest() && !each->isFillRow(row))
+                each->setAside(row);
+            else
+                each->removeRow(row);
+        }
     }
+}
+
+int MessageList::removalBatchDepth = 0;
+
+MessageList::RemovalBatch::RemovalBatch()
+{
+    ++removalBatchDepth;
+}
+
+MessageList::RemovalBatch::~RemovalBatch()
+{
+    if (--removalBatchDepth > 0)
+        return;
+    const QList<MessageList *> lists = allLists();
+    for (MessageList *each : lists)
+        if (!each->rowsSetAside.isEmpty())
+            each->removeRows(std::exchange(each->rowsSetAside, {}));
+}
+
+void MessageList::setAside(GroupViewerItem *row)
+{
+    if (row->inSubjectIndex)
+        topLevelRowGone(row);
+    rowGone(row);
+    if (!row->ownsMessage)
+        row->message = nullptr;
+    rowsSetAside.append(row);
 }
 
 void MessageList::slotMessageAdded(Group *g, Overview *message)
