@@ -613,7 +613,7 @@ const GroupViewerItem::SortValue &GroupViewerItem::sortValue(int position) const
     using namespace MessageColumnKind;
     if (sortGeneration != viewer->currentSortGeneration()) {
         sortGeneration = viewer->currentSortGeneration();
-        sortValues.assign(3, SortValue());
+        sortValues.fill(SortValue());
         const char *keys = viewer->sortKeyLetters();
         Group *g = message ? message->group : nullptr;
         const int n = message ? message->number : 0;

@@ -6,8 +6,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <array>
 #include <optional>
-#include <vector>
 
 class Group;
 class MessageList;
@@ -150,5 +150,5 @@ private:
 
     mutable quint32 sortGeneration = 0;
     mutable bool sortFlagged = false;
-    mutable std::vector<SortValue> sortValues;
+    mutable std::array<SortValue, 3> sortValues;
 };

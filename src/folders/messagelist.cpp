@@ -187,7 +187,8 @@ void MessageList::clearRows()
     clearing = false;
     rowsSetAside.clear();
     rowsByMessage.clear();
-    rowsByNumber.clear();
+    firstRowByNumber.clear();
+    moreRowsByNumber.clear();
     topRowsBySubject.clear();
     headersByCaption.clear();
     headersByKey.clear();
@@ -359,7 +360,7 @@ void MessageList::placeRow(GroupViewerItem *parent, GroupViewerItem *row, bool l
         if (row->isHeader())
             list->setFirstColumnSpanned(row->place(), QModelIndex(), true);
     }
-    if (!parent && !row->isHeader())
+    if (!parent && !row->isHeader() && threaded)
         topLevelRowMade(row);
 }
 

@@ -312,9 +312,13 @@ private:
     bool expanded = false;
     GroupViewerItem *flaggedHeader = nullptr;
     QHash<const Overview *, GroupViewerItem *> rowsByMessage;
-    // (group id, number) to the message's rows; ordinary lists key by number alone.
-    QHash<quint64, QList<GroupViewerItem *>> rowsByNumber;
-    // The compareSubjects normal form to the top-level message rows of that subject.
+    // (group id, number) to the message's first row, and to its further rows (a message under
+    // several headers); ordinary lists key by number alone. Most messages have one row, and a
+    // list for each would cost an allocation a message.
+    QHash<quint64, GroupViewerItem *> firstRowByNumber;
+    QHash<quint64, QList<GroupViewerItem *>> moreRowsByNumber;
+    // The compareSubjects normal form to the top-level message rows of that subject; threaded
+    // lists only, the others never look a thread up.
     QHash<QString, QList<GroupViewerItem *>> topRowsBySubject;
     bool searchResults = false;
     bool newMail = false;

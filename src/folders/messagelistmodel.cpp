@@ -82,6 +82,9 @@ bool MessageListModel::hasChildren(const QModelIndex &parent) const
 {
     if (parent.column() > 0)
         return false;
+    // The view asks for every row it lays out: rows of a list that never nests are not read.
+    if (parent.isValid() && !owner->rowsNest())
+        return false;
     const GroupViewerItem *row = parentRow(parent);
     return row->childCount() > 0 || (parent.isValid() && (row->isExpandable() || row->isHeader()));
 }

@@ -26,7 +26,12 @@ void MessageList::rowMade(GroupViewerItem *row)
 {
     Overview *summary = row->summary();
     rowsByMessage.insert(summary, row);
-    rowsByNumber[rowKey(summary->group, summary->number)].append(row);
+    const quint64 key = rowKey(summary->group, summary->number);
+    const auto first = firstRowByNumber.constFind(key);
+    if (first == firstRowByNumber.cend())
+        firstRowByNumber.insert(key, row);
+    else
+        moreRowsByNumber[key].append(row);
 }
 
 void MessageList::rowGone(GroupViewerItem *row)
@@ -37,12 +42,19 @@ void MessageList::rowGone(GroupViewerItem *row)
     auto byMessage = rowsByMessage.find(summary);
     if (byMessage != rowsByMessage.end() && *byMessage == row)
         rowsByMessage.erase(byMessage);
-    auto byNumber = rowsByNumber.find(rowKey(summary->group, summary->number));
-    if (byNumber != rowsByNumber.end()) {
-        byNumber->removeOne(row);
-        if (byNumber->isEmpty())
-            rowsByNumber.erase(byNumber);
+    const quint64 key = rowKey(summary->group, summary->number);
+    auto more = moreRowsByNumber.find(key);
+    auto first = firstRowByNumber.find(key);
+    if (first != firstRowByNumber.end() && *first == row) {
+        if (more == moreRowsByNumber.end())
+            firstRowByNumber.erase(first);
+        else
+            *first = more->takeFirst();
+    } else if (more != moreRowsByNumber.end()) {
+        more->removeOne(row);
     }
+    if (more != moreRowsByNumber.end() && more->isEmpty())
+        moreRowsByNumber.erase(more);
 }
 
 void MessageList::topLevelRowMade(GroupViewerItem *row)
@@ -68,7 +80,15 @@ QList<GroupViewerItem *> MessageList::rowsOf(Group *g, int number) const
 {
     if (!isVirtual() && g != shownGroup)
         return {};
-    return rowsByNumber.value(rowKey(g, number));
+    const quint64 key = rowKey(g, number);
+    GroupViewerItem *first = firstRowByNumber.value(key);
+    if (!first)
+        return {};
+    QList<GroupViewerItem *> rows{first};
+    const auto more = moreRowsByNumber.constFind(key);
+    if (more != moreRowsByNumber.cend())
+        rows += *more;
+    return rows;
 }
 
 GroupViewerItem *MessageList::findRow(Group *g, int number, GroupViewerItem *after) const
