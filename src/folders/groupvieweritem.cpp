@@ -167,6 +167,15 @@ int GroupViewerItem::indexOfChild(const GroupViewerItem *child) const
     const int index = child->stamp - stampBase;
     if (index >= 0 && index < renumberFrom && index < rows.size() && rows.at(index) == child)
         return index;
+    // A few changes inside the list since it was numbered: the child is near its old place.
+    // Rows removed one by one from all over a long list would otherwise renumber it each time.
+    if (staleMoves <= nearbyMoves) {
+        const int from = std::max(0, index - staleMoves);
+        const int to = std::min(int(rows.size()) - 1, index + staleMoves);
+        for (int i = from; i <= to; ++i)
+            if (rows.at(i) == child)
+                return i;
+    }
     renumberChildren();
     return child->stamp - stampBase;
 }
@@ -183,6 +192,27 @@ void GroupViewerItem::renumberChildren() const
     for (qsizetype i = renumberFrom; i < rows.size(); ++i)
         rows.at(i)->stamp = stampBase + int(i);
     renumberFrom = noneStale;
+    staleMoves = 0;
+}
+
+void GroupViewerItem::childrenReordered()
+{
+    renumberFrom = 0;
+    staleMoves = noneStale;
+}
+
+void GroupViewerItem::childrenCleared()
+{
+    stampBase = 0;
+    renumberFrom = noneStale;
+    staleMoves = 0;
+}
+
+void GroupViewerItem::noteMoveInside(int index)
+{
+    renumberFrom = std::min(renumberFrom, index);
+    if (staleMoves < noneStale)
+        ++staleMoves;
 }
 
 // Rows come and go at the ends of a list far more often than inside it (a folder sorted by
@@ -199,7 +229,7 @@ void GroupViewerItem::insertChild(int index, GroupViewerItem *child)
     } else {
         child->stamp = stampBase + index;
         if (index < count)
-            renumberFrom = std::min(renumberFrom, index);
+            noteMoveInside(index);
     }
     rows.insert(index, child);
 }
@@ -213,7 +243,7 @@ GroupViewerItem *GroupViewerItem::takeChild(int index)
         if (renumberFrom != noneStale && renumberFrom > 0)
             --renumberFrom;
     } else if (index < rows.size()) {
-        renumberFrom = std::min(renumberFrom, index);
+        noteMoveInside(index);
     }
     return child;
 }

@@ -118,6 +118,11 @@ private:
     void insertChild(int index, GroupViewerItem *child);
     GroupViewerItem *takeChild(int index);
     void renumberChildren() const;
+    // The children were put in another order, or all replaced.
+    void childrenReordered();
+    void childrenCleared();
+    void noteMoveInside(int index);
+    static constexpr int nearbyMoves = 64;
     // Whether the row is one of a fill's not yet in the model.
     bool isDetached() const;
     static void deleteRows(QList<GroupViewerItem *> rows);
@@ -141,10 +146,13 @@ private:
     GroupViewerItem *up = nullptr;
     QList<GroupViewerItem *> rows;
     // This row's place is stamp - up->stampBase; the places of children from renumberFrom on
-    // may be stale. Taking or putting a child at the front moves stampBase instead.
+    // may be stale, each by at most staleMoves places (the children put or taken inside the
+    // list since it was numbered). Taking or putting a child at the front moves stampBase
+    // instead.
     mutable int stamp = 0;
     int stampBase = 0;
     mutable int renumberFrom = noneStale;
+    mutable int staleMoves = 0;
     // The fill that made the row, to tell a fill's rows from the model's.
     quint32 fillSerial = 0;
 

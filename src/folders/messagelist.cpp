@@ -182,8 +182,7 @@ void MessageList::clearRows()
     clearing = true;
     model->clear();
     GroupViewerItem::deleteRows(std::exchange(fillRoot->rows, {}));
-    fillRoot->stampBase = 0;
-    fillRoot->renumberFrom = GroupViewerItem::noneStale;
+    fillRoot->childrenCleared();
     clearing = false;
     rowsSetAside.clear();
     rowsByMessage.clear();
@@ -386,8 +385,7 @@ int MessageList::sortedPlace(const GroupViewerItem *parent, const GroupViewerIte
 void MessageList::installFill()
 {
     QList<GroupViewerItem *> rows = std::exchange(fillRoot->rows, {});
-    fillRoot->stampBase = 0;
-    fillRoot->renumberFrom = GroupViewerItem::noneStale;
+    fillRoot->childrenCleared();
     if (rows.isEmpty())
         return;
     std::vector<GroupViewerItem *> open;
@@ -434,7 +432,7 @@ void MessageList::endOfFill()
             std::vector<KeyedLevel> levels = keyLevels(fillRoot.get());
             for (auto &[parent, order] : sortLevels(levels)) {
                 parent->rows = std::move(order);
-                parent->renumberFrom = 0;
+                parent->childrenReordered();
             }
         } else {
             sortOnColumn(column, first.isUpper());

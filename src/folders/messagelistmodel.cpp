@@ -153,8 +153,8 @@ void MessageListModel::install(const QList<GroupViewerItem *> &topRows)
     if (top->childCount() == 0) {
         beginResetModel();
         top->rows = topRows;
-        top->stampBase = 0;
-        top->renumberFrom = 0;
+        top->childrenCleared();
+        top->childrenReordered();
         for (GroupViewerItem *row : topRows)
             row->up = top;
         endResetModel();
@@ -173,8 +173,7 @@ void MessageListModel::clear()
     QList<GroupViewerItem *> rows = std::exchange(top->rows, {});
     for (GroupViewerItem *row : std::as_const(rows))
         row->up = nullptr;
-    top->stampBase = 0;
-    top->renumberFrom = GroupViewerItem::noneStale;
+    top->childrenCleared();
     changed.clear();
     everyRowChanged = false;
     endResetModel();
@@ -256,7 +255,7 @@ void MessageListModel::reorder(const std::vector<Level> &levels)
         held.append({rowAt(index), index.column()});
     for (const Level &level : levels) {
         level.first->rows = level.second;
-        level.first->renumberFrom = 0;
+        level.first->childrenReordered();
     }
     QModelIndexList after;
     after.reserve(held.size());
