@@ -121,6 +121,8 @@ private slots:
     void selectAllThenMarkRead();
     void modelAnswersThroughChanges_data();
     void modelAnswersThroughChanges();
+    void placesStayTrue_data();
+    void placesStayTrue();
 
 private:
     std::unique_ptr<TestEnvironment> environment;
@@ -362,6 +364,50 @@ void TestListModel::modelAnswersThroughChanges()
     QCOMPARE(list->listedCount(), 5);
     list->setGroup(nullptr, 3, true);
     QCOMPARE(list->rowModel()->rowCount(), 0);
+}
+
+void TestListModel::placesStayTrue_data()
+{
+    QTest::addColumn<bool>("threads");
+    QTest::addColumn<QString>("sort");
+    QTest::newRow("flat, newest first") << false << "r";
+    QTest::newRow("flat, by subject") << false << "S";
+    QTest::newRow("threaded, oldest first") << true << "R";
+}
+
+// Rows go one by one from all over a long list, and others arrive between them: every row's
+// place, which the model's indexes are made from, stays its place in the list.
+void TestListModel::placesStayTrue()
+{
+    QFETCH(bool, threads);
+    QFETCH(QString, sort);
+    QList<Mail> mails;
+    for (int n = 1; n <= 400; ++n)
+        mails << mail(n, QStringLiteral("Subject %1").arg((n * 37) % 101),
+                      n > 10 && n % 3 == 0 ? ref(n - 7) : QString());
+    Shown shown = show(mails, sort, threads);
+    MessageList *list = shown.list.get();
+    const auto check = [list] {
+        bool right = true;
+        forEachRow(list->listView(), [list, &right](GroupViewerItem *row) {
+            const GroupViewerItem *above = row->parent() ? row->parent() : list->listView()->invisibleRootItem();
+            const int place = row->place();
+            right = right && above->child(place) == row
+                && list->listView()->indexFromItem(row).row() == place;
+        });
+        return right;
+    };
+    int arrival = 1000;
+    for (int n = 5; n <= 400; n += 7) {
+        QVERIFY(shown.group->deleteMessage(n, false, true, true));
+        QVERIFY2(check(), qPrintable(QString::number(n)));
+        if (n % 3 == 0) {
+            list->addMessage(::arrival(shown.group, ++arrival, QStringLiteral("Subject %1").arg(n % 101),
+                                       noon - 3600 + n * 60 + 30), true);
+            QVERIFY2(check(), qPrintable(QString::number(arrival)));
+        }
+    }
+    QCOMPARE(list->listedCount(), 400 - 57 + 19);
 }
 
 QTEST_MAIN(TestListModel)
