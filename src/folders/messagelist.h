@@ -87,6 +87,7 @@ public:
     GroupViewerItem *findRow(Group *group, int number, GroupViewerItem *after = nullptr) const;
     // Every row of the message, in no particular order.
     QList<GroupViewerItem *> rowsOf(Group *group, int number) const;
+    GroupViewerItem *firstRowOf(Group *group, int number) const;
     GroupViewerItem *rowFor(const Overview *message) const { return rowsByMessage.value(message); }
     void selectRow(GroupViewerItem *row);
     GroupViewerItem *firstSelectedRow() const;

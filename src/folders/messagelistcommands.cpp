@@ -327,17 +327,19 @@ void MessageList::moveCurrentOffRows(const MessageRefList &messages)
     GroupViewerItem *current = list->currentItem();
     if (!current)
         return;
-    QSet<GroupViewerItem *> going;
+    QSet<QPair<Group *, int>> going;
     for (const MessageRef &ref : messages)
-        for (GroupViewerItem *row : rowsOf(ref.group, ref.number))
-            going.insert(row);
-    if (!going.contains(current))
+        going.insert({ref.group, ref.number});
+    const auto goes = [&going](const GroupViewerItem *row) {
+        return !row->isHeader() && row->group() && going.contains({row->group(), row->number()});
+    };
+    if (!goes(current))
         return;
     GroupViewerItem *stays = current;
-    while (stays && going.contains(stays))
+    while (stays && goes(stays))
         stays = rowBelow(stays);
     for (GroupViewerItem *above = current; !stays && above; above = rowAbove(above))
-        if (!going.contains(above))
+        if (!goes(above))
             stays = above;
     list->selectionModel()->setCurrentIndex(stays ? list->indexFromItem(stays) : QModelIndex(),
                                             QItemSelectionModel::NoUpdate);

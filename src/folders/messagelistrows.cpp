@@ -76,16 +76,20 @@ void MessageList::topLevelRowGone(GroupViewerItem *row)
         topRowsBySubject.erase(found);
 }
 
-QList<GroupViewerItem *> MessageList::rowsOf(Group *g, int number) const
+GroupViewerItem *MessageList::firstRowOf(Group *g, int number) const
 {
     if (!isVirtual() && g != shownGroup)
-        return {};
-    const quint64 key = rowKey(g, number);
-    GroupViewerItem *first = firstRowByNumber.value(key);
+        return nullptr;
+    return firstRowByNumber.value(rowKey(g, number));
+}
+
+QList<GroupViewerItem *> MessageList::rowsOf(Group *g, int number) const
+{
+    GroupViewerItem *first = firstRowOf(g, number);
     if (!first)
         return {};
     QList<GroupViewerItem *> rows{first};
-    const auto more = moreRowsByNumber.constFind(key);
+    const auto more = moreRowsByNumber.constFind(rowKey(g, number));
     if (more != moreRowsByNumber.cend())
         rows += *more;
     return rows;
@@ -93,11 +97,10 @@ QList<GroupViewerItem *> MessageList::rowsOf(Group *g, int number) const
 
 GroupViewerItem *MessageList::findRow(Group *g, int number, GroupViewerItem *after) const
 {
+    GroupViewerItem *first = firstRowOf(g, number);
+    if (!first || (!after && !moreRowsByNumber.contains(rowKey(g, number))))
+        return first;
     const QList<GroupViewerItem *> rows = rowsOf(g, number);
-    if (rows.isEmpty())
-        return nullptr;
-    if (rows.size() == 1 && !after)
-        return rows.first();
     GroupViewerItem *best = nullptr;
     for (GroupViewerItem *row : rows) {
         if (after && !comesBefore(after, row))
@@ -194,14 +197,18 @@ void MessageList::messageUpdated(Group *g, int number)
 {
     const QList<MessageList *> lists = allLists();
     for (MessageList *each : lists) {
-        if (number != 0) {
-            const QList<GroupViewerItem *> rows = each->rowsOf(g, number);
-            if (!rows.isEmpty()) {
-                const bool read = indexIsRead(g, number);
-                GroupViewerItem *first = rows.first();
-                if (first->lastSeenRead() != read)
-                    each->unreadCount += read ? -1 : 1;
-                for (GroupViewerItem *row : rows) {
+        // A storm of changes asks every list about every message: most have one row, found
+        // without a list of rows being made.
+        GroupViewerItem *first = number != 0 ? each->firstRowOf(g, number) : nullptr;
+        if (first) {
+            const bool read = indexIsRead(g, number);
+            if (first->lastSeenRead() != read)
+                each->unreadCount += read ? -1 : 1;
+            first->setLastSeenRead(read);
+            each->repaintWithAncestors(first);
+            const auto more = each->moreRowsByNumber.constFind(each->rowKey(g, number));
+            if (more != each->moreRowsByNumber.cend()) {
+                for (GroupViewerItem *row : *more) {
                     row->setLastSeenRead(read);
                     each->repaintWithAncestors(row);
                 }
@@ -216,15 +223,15 @@ void MessageList::messageRemoved(Group *g, int number)
 {
     const QList<MessageList *> lists = allLists();
     for (MessageList *each : lists) {
-        const QList<GroupViewerItem *> rows = each->rowsOf(g, number);
-        if (rows.isEmpty())
+        GroupViewerItem *first = each->firstRowOf(g, number);
+        if (!first)
             continue;
-        if (!rows.first()->lastSeenRead())
+        if (!first->lastSeenRead())
             --each->unreadCount;
         --each->messageCount;
         each->updateStatus(each->shownGroup);
         // Removing one row can delete a header and with it another row of the message.
-        while (GroupViewerItem *row = each->rowsOf(g, number).value(0)) {
+        while (GroupViewerItem *row = each->firstRowOf(g, number)) {
             if (removalBatchDepth > 0 && !each->rowsNest() && !each->isFillRow(row))
                 each->setAside(row);
             else
