@@ -130,7 +130,13 @@ GroupViewerItem *MessageList::firstSelectedRow() const
 MessageRefList MessageList::selectedMessages(bool firstOnly) const
 {
     MessageRefList messages;
-    for (GroupViewerItem *row : list->selectedItemsInListOrder(firstOnly)) {
+    // The first selected row is most often a message: only a header or an empty row first
+    // makes the whole selection be read.
+    QList<GroupViewerItem *> rows = list->selectedItemsInListOrder(firstOnly);
+    if (firstOnly && !rows.isEmpty()
+        && (rows.first()->isHeader() || rows.first()->number() == 0 || !rows.first()->group()))
+        rows = list->selectedItemsInListOrder(false);
+    for (GroupViewerItem *row : std::as_const(rows)) {
         if (row->isHeader() || row->number() == 0 || !row->group())
             continue;
         messages.append(MessageRef{row->group(), row->number()});

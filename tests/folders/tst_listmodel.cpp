@@ -123,6 +123,7 @@ private slots:
     void modelAnswersThroughChanges();
     void placesStayTrue_data();
     void placesStayTrue();
+    void firstSelectedMessageBehindAHeader();
 
 private:
     std::unique_ptr<TestEnvironment> environment;
@@ -408,6 +409,21 @@ void TestListModel::placesStayTrue()
         }
     }
     QCOMPARE(list->listedCount(), 400 - 57 + 19);
+}
+
+// A command on the first selected message passes over a selected header row above it.
+void TestListModel::firstSelectedMessageBehindAHeader()
+{
+    Shown shown = show(tenMails(), "R", false, "F");
+    MessageList *list = shown.list.get();
+    list->listView()->topLevelItem(0)->setSelected(true);
+    list->findRow(shown.group, 4)->setSelected(true);
+    list->findRow(shown.group, 7)->setSelected(true);
+    const MessageRefList first = list->selectedMessages(true);
+    QCOMPARE(first.size(), 1);
+    QCOMPARE(first.first().number, 4);
+    QCOMPARE(list->selectedMessages(false).size(), 2);
+    QCOMPARE(list->firstSelectedRow(), list->listView()->topLevelItem(0));
 }
 
 QTEST_MAIN(TestListModel)
