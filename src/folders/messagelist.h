@@ -243,7 +243,6 @@ protected:
 
 private:
     friend class GroupViewerItem;
-    friend class MessageListModel;
 
     // The selected messages in list order, each once.
     MessageRefList commandTargets() const;
@@ -254,10 +253,11 @@ private:
     void connectGroup(Group *group);
     void disconnectGroup(Group *group);
     void clearRows();
-    // A fill from the store makes its rows outside the model (makeRows: addMessage while
-    // filling), reads each row's sort keys once (keyLevels), sorts them (sortLevels) and puts
-    // them into the model in one reset (installFill): a view told of each row as it comes does
-    // work per row that grows with the rows it already holds.
+    // A fill from the store makes its rows outside the model (addMessage while filling), reads
+    // each row's sort keys once (keyLevels), sorts them (sortLevels) and puts them into the
+    // model in one reset (installFill): a view told of each row as it comes does work per row
+    // that grows with the rows it already holds. Each step is a function of its own, so that
+    // a fill can be taken in slices.
     bool fillFromStore(const std::function<bool()> &fill);
     void endOfFill();
     bool isFillRow(const GroupViewerItem *row) const;
