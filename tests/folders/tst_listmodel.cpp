@@ -5,8 +5,12 @@
 
 #include "folders/messagelistmodel.h"
 
+#include "toolkit/greyselectiondelegate.h"
+
 #include <QAbstractItemModelTester>
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QVBoxLayout>
 #include <QItemSelectionModel>
 #include <QSignalSpy>
 #include <QTest>
@@ -124,6 +128,7 @@ private slots:
     void placesStayTrue_data();
     void placesStayTrue();
     void firstSelectedMessageBehindAHeader();
+    void ownColourStaysOnTheSelectedRow();
 
 private:
     std::unique_ptr<TestEnvironment> environment;
@@ -424,6 +429,47 @@ void TestListModel::firstSelectedMessageBehindAHeader()
     QCOMPARE(first.first().number, 4);
     QCOMPARE(list->selectedMessages(false).size(), 2);
     QCOMPARE(list->firstSelectedRow(), list->listView()->topLevelItem(0));
+}
+
+// A message's own colour is the colour of its selected row too, while the list has the focus;
+// without it the selection is grey like every other.
+void TestListModel::ownColourStaysOnTheSelectedRow()
+{
+    Shown shown = show({mail(1, "x", QString(), readFlag), mail(2, "y", QString(), readFlag),
+                        mail(3, "z", QString(), readFlag)}, "R", false);
+    QVERIFY(indexSetColour(shown.group, 1, 0x123456));
+    MessageList *list = shown.list.get();
+    QWidget top;
+    auto *layout = new QVBoxLayout(&top);
+    auto *elsewhere = new QLineEdit(&top);
+    layout->addWidget(elsewhere);
+    layout->addWidget(list);
+    top.resize(700, 300);
+    top.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&top));
+    top.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&top));
+    GroupListView *view = list->listView();
+    const auto sample = [view](int number) {
+        GroupViewerItem *row = view->owner()->findRow(view->owner()->group(), number);
+        const QPoint point(view->columnViewportPosition(0) + view->columnWidth(0) / 2,
+                           view->visualItemRect(row).center().y());
+        return view->viewport()->grab().toImage().pixelColor(point);
+    };
+    view->setFocus();
+    QTRY_VERIFY(view->hasFocus());
+    // The current row is drawn apart: it is neither of the two sampled.
+    view->selectionModel()->setCurrentIndex(view->indexFromItem(list->findRow(shown.group, 3)),
+                                            QItemSelectionModel::NoUpdate);
+    list->findRow(shown.group, 1)->setSelected(true);
+    list->findRow(shown.group, 2)->setSelected(true);
+    QCOMPARE(sample(1), QColor(0x12, 0x34, 0x56));
+    QCOMPARE(sample(2), view->palette().color(QPalette::Active, QPalette::Highlight));
+    elsewhere->setFocus();
+    QTRY_VERIFY(elsewhere->hasFocus());
+    QCOMPARE(sample(1), GreySelectionDelegate::unfocusedHighlight());
+    QCOMPARE(sample(2), GreySelectionDelegate::unfocusedHighlight());
+    list->setParent(nullptr);
 }
 
 QTEST_MAIN(TestListModel)
