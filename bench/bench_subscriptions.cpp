@@ -230,7 +230,7 @@ QByteArray benchMail(int n)
 // as ctrl-clicks or a search leave them).
 void selectRows(MessageList *list, int count, int offset, bool spread)
 {
-    QTreeWidget *view = list->listView();
+    GroupListView *view = list->listView();
     view->clearSelection();
     const int rows = view->topLevelItemCount();
     if (!spread) {

@@ -4,29 +4,237 @@
 #include "folders/groupvieweritem.h"
 #include "folders/messagedrops.h"
 #include "folders/messagelist.h"
+#include "folders/messagelistmodel.h"
 
 #include "app/mainwindow.h"
 #include "message/messagedrag.h"
 #include "store/group.h"
+#include "toolkit/greyselectiondelegate.h"
 #include "toolkit/images.h"
+#include "toolkit/selectionranges.h"
 
 #include <QApplication>
 #include <QDrag>
 #include <QDropEvent>
+#include <QHash>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QSet>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// A message's own colour is also the colour of its selected row, so that the row keeps its
+// colour; without the focus the selection turns grey all the same.
+class OwnColourDelegate : public GreySelectionDelegate
+{
+public:
+    explicit OwnColourDelegate(QAbstractItemView *view)
+        : GreySelectionDelegate(view, [](const QModelIndex &) { return true; })
+    {
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        GreySelectionDelegate::initStyleOption(option, index);
+        if (!(option->state & QStyle::State_Selected) || !viewHasFocus())
+            return;
+        const QVariant own = index.data(GroupViewerItem::OwnColourRole);
+        if (!own.isValid())
+            return;
+        option->palette.setColor(QPalette::Active, QPalette::Highlight, own.value<QColor>());
+        option->palette.setColor(QPalette::Inactive, QPalette::Highlight, own.value<QColor>());
+    }
+};
+
+// Sorting a few rows costs less than walking all of them.
+constexpr qsizetype rowsSortedByPlace = 256;
+
+} // namespace
 
 bool focusGoesToMenu(const QWidget *widget)
 {
     return qobject_cast<const QMenu *>(widget) || qobject_cast<const QMenuBar *>(widget);
 }
 
-GroupListView::GroupListView(MessageList *owner) : OrvaneListView(owner), viewer(owner)
+GroupListView::GroupListView(MessageList *owner, MessageListModel *rowModel)
+    : OrvaneViewBehaviour<QTreeView>(owner), viewer(owner), rows(rowModel)
 {
+    setModel(rowModel);
+    QAbstractItemDelegate *plain = itemDelegate();
+    setItemDelegate(new OwnColourDelegate(this));
+    delete plain;
     setDropsEnabled(true);
+    connect(this, &QAbstractItemView::clicked, this,
+            [this](const QModelIndex &index) { emit rowClicked(itemFromIndex(index)); });
+    connect(this, &QAbstractItemView::doubleClicked, this,
+            [this](const QModelIndex &index) { emit rowDoubleClicked(itemFromIndex(index)); });
 }
+
+// --- Rows ----------------------------------------------------------------------------------
+
+int GroupListView::topLevelItemCount() const
+{
+    return rows->topLevelCount();
+}
+
+GroupViewerItem *GroupListView::topLevelItem(int index) const
+{
+    return rows->root()->child(index);
+}
+
+GroupViewerItem *GroupListView::invisibleRootItem() const
+{
+    return rows->root();
+}
+
+QModelIndex GroupListView::indexFromItem(const GroupViewerItem *row, int column) const
+{
+    return rows->indexOf(row, column);
+}
+
+GroupViewerItem *GroupListView::itemFromIndex(const QModelIndex &index) const
+{
+    return rows->rowAt(index);
+}
+
+GroupViewerItem *GroupListView::currentItem() const
+{
+    return itemFromIndex(currentIndex());
+}
+
+void GroupListView::setCurrentItem(GroupViewerItem *row)
+{
+    setCurrentIndex(indexFromItem(row));
+}
+
+GroupViewerItem *GroupListView::itemAt(const QPoint &pos) const
+{
+    return itemFromIndex(indexAt(pos));
+}
+
+void GroupListView::scrollToItem(const GroupViewerItem *row)
+{
+    const QModelIndex index = indexFromItem(row);
+    if (index.isValid())
+        scrollTo(index);
+}
+
+QRect GroupListView::visualItemRect(const GroupViewerItem *row) const
+{
+    return visualRect(indexFromItem(row));
+}
+
+// --- The selection ---------------------------------------------------------------------------
+
+int GroupListView::selectedCount() const
+{
+    return selectedRowCount(selectionModel());
+}
+
+GroupViewerItem *GroupListView::selectedItem(bool requireSingle) const
+{
+    if (requireSingle && selectedCount() != 1)
+        return nullptr;
+    return itemFromIndex(firstSelectedRow(selectionModel()));
+}
+
+bool GroupListView::anySelectedItem(const std::function<bool(const GroupViewerItem *)> &accepts) const
+{
+    return anySelectedRow(selectionModel(), [this, &accepts](const QModelIndex &index) {
+        const GroupViewerItem *row = itemFromIndex(index);
+        return row && accepts(row);
+    });
+}
+
+QList<GroupViewerItem *> GroupListView::selectedItemsInListOrder(bool firstOnly) const
+{
+    struct Span
+    {
+        int top;
+        int bottom;
+    };
+    QHash<GroupViewerItem *, QList<Span>> spans;
+    for (const QItemSelectionRange &range : selectionModel()->selection()) {
+        if (range.left() != 0)
+            continue;
+        GroupViewerItem *parent = range.parent().isValid() ? itemFromIndex(range.parent()) : rows->root();
+        spans[parent].append({range.top(), range.bottom()});
+    }
+    QList<GroupViewerItem *> selected;
+    if (spans.isEmpty())
+        return selected;
+    // The rows of one parent are in list order by place: Select All on a flat list is one
+    // range, taken as it stands.
+    if (spans.size() == 1) {
+        GroupViewerItem *parent = spans.begin().key();
+        QList<Span> &list = spans.begin().value();
+        std::sort(list.begin(), list.end(), [](const Span &a, const Span &b) { return a.top < b.top; });
+        int end = -1;
+        for (const Span &span : std::as_const(list)) {
+            for (int place = std::max(span.top, end + 1); place <= span.bottom; ++place) {
+                selected.append(parent->child(place));
+                if (firstOnly)
+                    return selected;
+            }
+            end = std::max(end, span.bottom);
+        }
+        return selected;
+    }
+    QSet<GroupViewerItem *> chosen;
+    for (auto it = spans.cbegin(); it != spans.cend(); ++it)
+        for (const Span &span : it.value())
+            for (int place = span.top; place <= span.bottom; ++place)
+                chosen.insert(it.key()->child(place));
+    if (chosen.size() <= rowsSortedByPlace || firstOnly) {
+        selected = QList<GroupViewerItem *>(chosen.cbegin(), chosen.cend());
+        if (firstOnly) {
+            auto first = std::min_element(selected.cbegin(), selected.cend(), MessageList::comesBefore);
+            return {*first};
+        }
+        std::sort(selected.begin(), selected.end(), MessageList::comesBefore);
+        return selected;
+    }
+    viewer->forEachRow([&chosen, &selected](GroupViewerItem *row) {
+        if (chosen.contains(row))
+            selected.append(row);
+    });
+    return selected;
+}
+
+void GroupListView::selectAll()
+{
+    const int lastColumn = rows->columnCount() - 1;
+    if (lastColumn < 0 || !selectionModel())
+        return;
+    QItemSelection selection;
+    std::vector<const GroupViewerItem *> parents{rows->root()};
+    while (!parents.empty()) {
+        const GroupViewerItem *parent = parents.back();
+        parents.pop_back();
+        const int count = parent->childCount();
+        if (count == 0)
+            continue;
+        const QModelIndex above = rows->indexOf(parent);
+        selection.append(QItemSelectionRange(rows->index(0, 0, above), rows->index(count - 1, lastColumn, above)));
+        if (!viewer->rowsNest())
+            continue;
+        for (int i = 0; i < count; ++i) {
+            const GroupViewerItem *row = parent->child(i);
+            if (row->childCount() > 0 && row->isExpanded())
+                parents.push_back(row);
+        }
+    }
+    selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+}
+
+// --- Keys and focus --------------------------------------------------------------------------
 
 void GroupListView::keyPressEvent(QKeyEvent *event)
 {
@@ -43,12 +251,12 @@ void GroupListView::keyPressEvent(QKeyEvent *event)
         return;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        if (QTreeWidgetItem *item = currentItem())
-            emit returnPressed(item);
+        if (GroupViewerItem *row = currentItem())
+            emit returnPressed(row);
         event->accept();
         return;
     default:
-        OrvaneListView::keyPressEvent(event);
+        OrvaneViewBehaviour<QTreeView>::keyPressEvent(event);
     }
 }
 
@@ -56,7 +264,7 @@ void GroupListView::focusInEvent(QFocusEvent *event)
 {
     if (MainWindow *window = viewer->ownerWindow())
         window->updateActions();
-    OrvaneListView::focusInEvent(event);
+    OrvaneViewBehaviour<QTreeView>::focusInEvent(event);
 }
 
 void GroupListView::focusOutEvent(QFocusEvent *event)
@@ -65,12 +273,24 @@ void GroupListView::focusOutEvent(QFocusEvent *event)
         if (!focusGoesToMenu(QApplication::focusWidget()))
             window->updateActions();
     }
-    OrvaneListView::focusOutEvent(event);
+    OrvaneViewBehaviour<QTreeView>::focusOutEvent(event);
 }
 
-bool GroupListView::canAcceptDrop(QDropEvent *event, QTreeWidgetItem *item)
+void GroupListView::rowContextMenu(const QModelIndex &row, const QPoint &globalPos, int column)
 {
-    if (item || event->source() == this)
+    emit contextMenuRequested(itemFromIndex(row), globalPos, column);
+}
+
+// --- Drag and drop ---------------------------------------------------------------------------
+
+bool GroupListView::acceptsDrop(QDropEvent *event, GroupViewerItem *row)
+{
+    return !row && acceptsDropAt(event, QModelIndex());
+}
+
+bool GroupListView::acceptsDropAt(QDropEvent *event, const QModelIndex &row)
+{
+    if (row.isValid() || event->source() == this)
         return false;
     Group *group = viewer->group();
     if (!group || group->type == GroupType::Outbox)
@@ -84,7 +304,7 @@ bool GroupListView::canAcceptDrop(QDropEvent *event, QTreeWidgetItem *item)
         || data->hasFormat(QStringLiteral("message/rfc822"));
 }
 
-void GroupListView::handleDrop(QDropEvent *event, QTreeWidgetItem *)
+void GroupListView::dropAt(QDropEvent *event, const QModelIndex &)
 {
     Group *target = viewer->group();
     if (!target)

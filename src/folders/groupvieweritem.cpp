@@ -2,6 +2,7 @@
 
 #include "folders/folderhooks.h"
 #include "folders/grouplistview.h"
+#include "folders/messagelistmodel.h"
 #include "folders/messagecolumns.h"
 #include "folders/messagelist.h"
 
@@ -20,9 +21,11 @@
 #include <QCollator>
 #include <QCoreApplication>
 #include <QHash>
-#include <QTreeWidget>
+#include <QItemSelectionModel>
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -74,91 +77,283 @@ QString subjectNormalForm(const QString &subject, bool *reply)
     return text;
 }
 
-// Rows are made with an empty text list: setting even an empty text tells the view of a
-// change, and the view answers each such change with a search through all its rows.
+// Rows are made outside the model; the list puts them in.
 GroupViewerItem::GroupViewerItem(MessageList *owner, const QString &headerCaption, int headerKey,
                                  const QPixmap &icon)
-    : OrvaneListViewItem(viewForNewTopRow(owner), QStringList()), viewer(owner),
-      caption(headerCaption), key(headerKey), headerIcon(icon)
+    : viewer(owner), caption(headerCaption), key(headerKey), state(HeaderBit), headerIcon(icon)
 {
-    keepIfDetached();
-    setStateWord(HeaderBit);
-    // The caption belongs to the first column, which may be a narrow icon column: it runs on
-    // across the row.
-    setFirstColumnSpanned(true);
     owner->headersByCaption.insert(caption, this);
     owner->headersByKey.insert(key, this);
 }
 
-GroupViewerItem::GroupViewerItem(MessageList *owner, Overview *summary)
-    : OrvaneListViewItem(viewForNewTopRow(owner), QStringList()), viewer(owner), message(summary)
-{
-    keepIfDetached();
-    registerMessage();
-    viewer->topLevelRowMade(this);
-}
-
-GroupViewerItem::GroupViewerItem(QTreeWidgetItem *parent, MessageList *owner, Overview *summary)
-    : OrvaneListViewItem(parent, QStringList()), viewer(owner), message(summary)
+GroupViewerItem::GroupViewerItem(MessageList *owner, Overview *summary) : viewer(owner), message(summary)
 {
     registerMessage();
 }
 
-QTreeWidget *GroupViewerItem::viewForNewTopRow(MessageList *owner)
+GroupViewerItem::GroupViewerItem(MessageList *owner) : viewer(owner), root(true)
 {
-    return owner->filling ? nullptr : owner->listView();
-}
-
-void GroupViewerItem::keepIfDetached()
-{
-    if (!treeWidget()) {
-        detachedSlot = int(viewer->detachedRows.size());
-        viewer->keepDetached(this);
-    }
-}
-
-int GroupViewerItem::topLevelIndex() const
-{
-    if (detachedSlot >= 0)
-        return viewer->listView()->topLevelItemCount() + detachedSlot;
-    if (parent() || !treeWidget())
-        return -1;
-    return treeWidget()->indexOfTopLevelItem(const_cast<GroupViewerItem *>(this));
 }
 
 void GroupViewerItem::registerMessage()
 {
     ownsMessage = message->standalone;
-    setStateWord(indexIsRead(message->group, message->number) ? ReadBit : 0);
+    state = indexIsRead(message->group, message->number) ? ReadBit : 0;
     viewer->rowMade(this);
 }
 
 GroupViewerItem::~GroupViewerItem()
 {
-    if (detachedSlot >= 0 && detachedSlot < viewer->detachedRows.size()
-        && viewer->detachedRows.at(detachedSlot) == this)
-        viewer->detachedRows[detachedSlot] = nullptr;
-    if (!viewer->clearing) {
+    if (!root && !viewer->clearing) {
         if (isHeader()) {
             if (viewer->headersByCaption.value(caption) == this)
                 viewer->headersByCaption.remove(caption);
             if (viewer->headersByKey.value(key) == this)
                 viewer->headersByKey.remove(key);
         } else {
-            if (!parent())
+            if (inSubjectIndex)
                 viewer->topLevelRowGone(this);
             viewer->rowGone(this);
         }
+        viewer->rowModel()->forgetRow(this);
     }
-    if (viewer->flaggedHeader == this)
+    // A root row may outlive its list: the model goes with the list's widgets.
+    if (!root && viewer->flaggedHeader == this)
         viewer->flaggedHeader = nullptr;
+    deleteRows(std::exchange(rows, {}));
     if (ownsMessage)
         delete message;
 }
 
+// Each row is childless when it goes, so no destructor reaches further down: the rows are
+// listed breadth first and deleted from the end of the list, the deepest first.
+void GroupViewerItem::deleteRows(QList<GroupViewerItem *> top)
+{
+    std::vector<GroupViewerItem *> all(top.cbegin(), top.cend());
+    for (size_t k = 0; k < all.size(); ++k)
+        for (GroupViewerItem *child : std::as_const(all[k]->rows))
+            all.push_back(child);
+    for (size_t k = all.size(); k-- > 0;) {
+        all[k]->rows.clear();
+        all[k]->up = nullptr;
+        delete all[k];
+    }
+}
+
+// --- The tree -----------------------------------------------------------------------------
+
+GroupViewerItem *GroupViewerItem::parent() const
+{
+    return up && !up->root ? up : nullptr;
+}
+
+GroupViewerItem *GroupViewerItem::child(int index) const
+{
+    return index >= 0 && index < rows.size() ? rows.at(index) : nullptr;
+}
+
+GroupViewerItem *GroupViewerItem::topLevelItem()
+{
+    GroupViewerItem *row = this;
+    while (row->parent())
+        row = row->parent();
+    return row;
+}
+
+int GroupViewerItem::indexOfChild(const GroupViewerItem *child) const
+{
+    if (!child || child->up != this)
+        return -1;
+    const int index = child->stamp - stampBase;
+    if (index >= 0 && index < renumberFrom && index < rows.size() && rows.at(index) == child)
+        return index;
+    // A few changes inside the list since it was numbered: the child is near its old place.
+    // Rows removed one by one from all over a long list would otherwise renumber it each time.
+    if (staleMoves <= nearbyMoves) {
+        const int from = std::max(0, index - staleMoves);
+        const int to = std::min(int(rows.size()) - 1, index + staleMoves);
+        for (int i = from; i <= to; ++i)
+            if (rows.at(i) == child)
+                return i;
+    }
+    renumberChildren();
+    return child->stamp - stampBase;
+}
+
+int GroupViewerItem::place() const
+{
+    return up ? up->indexOfChild(this) : -1;
+}
+
+void GroupViewerItem::renumberChildren() const
+{
+    if (renumberFrom == noneStale)
+        return;
+    for (qsizetype i = renumberFrom; i < rows.size(); ++i)
+        rows.at(i)->stamp = stampBase + int(i);
+    renumberFrom = noneStale;
+    staleMoves = 0;
+}
+
+void GroupViewerItem::childrenReordered()
+{
+    renumberFrom = 0;
+    staleMoves = noneStale;
+}
+
+void GroupViewerItem::childrenCleared()
+{
+    stampBase = 0;
+    renumberFrom = noneStale;
+    staleMoves = 0;
+}
+
+void GroupViewerItem::noteMoveInside(int index)
+{
+    renumberFrom = std::min(renumberFrom, index);
+    if (staleMoves < noneStale)
+        ++staleMoves;
+}
+
+// Rows come and go at the ends of a list far more often than inside it (a folder sorted by
+// date, a delete of everything selected): there the other rows keep their places, or all move
+// by one through stampBase.
+void GroupViewerItem::insertChild(int index, GroupViewerItem *child)
+{
+    child->up = this;
+    const int count = int(rows.size());
+    if (index == 0 && count > 0) {
+        child->stamp = --stampBase;
+        if (renumberFrom != noneStale)
+            ++renumberFrom;
+    } else {
+        child->stamp = stampBase + index;
+        if (index < count)
+            noteMoveInside(index);
+    }
+    rows.insert(index, child);
+}
+
+GroupViewerItem *GroupViewerItem::takeChild(int index)
+{
+    GroupViewerItem *child = rows.takeAt(index);
+    child->up = nullptr;
+    if (index == 0) {
+        ++stampBase;
+        if (renumberFrom != noneStale && renumberFrom > 0)
+            --renumberFrom;
+    } else if (index < rows.size()) {
+        noteMoveInside(index);
+    }
+    return child;
+}
+
+int GroupViewerItem::topLevelIndex() const
+{
+    if (!up || !up->root)
+        return -1;
+    const MessageListModel *model = viewer->rowModel();
+    if (up == model->root())
+        return place();
+    return model->topLevelCount() + place();
+}
+
+bool GroupViewerItem::isDetached() const
+{
+    return viewer->isFillRow(this);
+}
+
+// --- What the view holds ------------------------------------------------------------------
+
+bool GroupViewerItem::isExpanded() const
+{
+    if (isDetached())
+        return openWanted;
+    return viewer->listView()->isExpanded(viewer->rowModel()->indexOf(this));
+}
+
+void GroupViewerItem::setExpanded(bool expand)
+{
+    if (isDetached()) {
+        openWanted = expand;
+        return;
+    }
+    viewer->listView()->setExpanded(viewer->rowModel()->indexOf(this), expand);
+}
+
+bool GroupViewerItem::isSelected() const
+{
+    if (isDetached())
+        return false;
+    return viewer->listView()->selectionModel()->isSelected(viewer->rowModel()->indexOf(this));
+}
+
+void GroupViewerItem::setSelected(bool select)
+{
+    if (isDetached())
+        return;
+    viewer->listView()->selectionModel()->select(
+        viewer->rowModel()->indexOf(this),
+        (select ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) | QItemSelectionModel::Rows);
+}
+
+bool GroupViewerItem::isFirstColumnSpanned() const
+{
+    if (isDetached())
+        return false;
+    const MessageListModel *model = viewer->rowModel();
+    return viewer->listView()->isFirstColumnSpanned(place(), model->indexOf(parent()));
+}
+
+namespace {
+
+// Opens with the mark, or closes a row that carries it.
+void openMarked(GroupViewerItem *row, bool open, bool &marked)
+{
+    if (open) {
+        if (!row->isExpanded()) {
+            row->setExpanded(true);
+            marked = true;
+        }
+    } else if (marked) {
+        row->setExpanded(false);
+        marked = false;
+    }
+}
+
+} // namespace
+
+void GroupViewerItem::setOpenTree(bool open, bool recursive)
+{
+    std::vector<GroupViewerItem *> pending{this};
+    while (!pending.empty()) {
+        GroupViewerItem *row = pending.back();
+        pending.pop_back();
+        openMarked(row, open, row->autoOpened);
+        if (recursive)
+            for (qsizetype i = row->rows.size(); i-- > 0;)
+                pending.push_back(row->rows.at(i));
+    }
+}
+
+void GroupViewerItem::setOpenToRoot(bool open, bool skipSelf)
+{
+    if (!skipSelf)
+        openMarked(this, open, autoOpened);
+    for (GroupViewerItem *above = parent(); above; above = above->parent())
+        openMarked(above, open, above->autoOpened);
+}
+
+QString GroupViewerItem::text(int column) const
+{
+    return data(column, Qt::DisplayRole).toString();
+}
+
+// --- Row state ----------------------------------------------------------------------------
+
 void GroupViewerItem::setLastSeenRead(bool read)
 {
-    setStateWord(read ? (stateWord() | ReadBit) : (stateWord() & ~ReadBit));
+    state = read ? (state | ReadBit) : (state & ~ReadBit);
 }
 
 Group *GroupViewerItem::group() const
@@ -355,75 +550,92 @@ QVariant GroupViewerItem::data(int column, int role) const
             return int(Qt::AlignRight | Qt::AlignVCenter);
         return QVariant();
     default:
-        return OrvaneListViewItem::data(column, role);
+        return QVariant();
     }
 }
 
+// The walks below go without recursion: a thread may be thousands of replies deep.
+
 int GroupViewerItem::score() const
 {
+    // The row's own score, and below a closed row its children's, theirs below closed rows.
     int total = message ? message->score() : 0;
-    if (!isExpanded()) {
-        for (int i = 0; i < childCount(); ++i)
-            if (auto *row = static_cast<const GroupViewerItem *>(child(i)))
-                total += row->score();
+    std::vector<const GroupViewerItem *> closed;
+    if (!isExpanded())
+        closed.push_back(this);
+    while (!closed.empty()) {
+        const GroupViewerItem *row = closed.back();
+        closed.pop_back();
+        for (const GroupViewerItem *child : std::as_const(row->rows)) {
+            total += child->message ? child->message->score() : 0;
+            if (!child->rows.isEmpty() && !child->isExpanded())
+                closed.push_back(child);
+        }
     }
     return total;
 }
 
 void GroupViewerItem::countThread(int *total, int *unread, int *flagged) const
 {
-    if (message && message->group) {
-        ++*total;
-        if (!indexIsRead(message->group, message->number))
-            ++*unread;
-        if (indexIsFlagged(message->group, message->number))
-            ++*flagged;
+    std::vector<const GroupViewerItem *> pending{this};
+    while (!pending.empty()) {
+        const GroupViewerItem *row = pending.back();
+        pending.pop_back();
+        if (row->message && row->message->group) {
+            ++*total;
+            if (!indexIsRead(row->message->group, row->message->number))
+                ++*unread;
+            if (indexIsFlagged(row->message->group, row->message->number))
+                ++*flagged;
+        }
+        for (const GroupViewerItem *child : std::as_const(row->rows))
+            pending.push_back(child);
     }
-    for (int i = 0; i < childCount(); ++i)
-        static_cast<const GroupViewerItem *>(child(i))->countThread(total, unread, flagged);
 }
+
+namespace {
+
+// Whether the row, or below it a row reached through closed rows only, passes the test.
+bool anyThroughClosedRows(const GroupViewerItem *row, bool collapsed,
+                          const std::function<bool(const GroupViewerItem *)> &passes)
+{
+    if (!row->summary() || !row->group())
+        return false;
+    if (passes(row))
+        return true;
+    if (!collapsed || row->isExpanded())
+        return false;
+    std::vector<const GroupViewerItem *> closed{row};
+    while (!closed.empty()) {
+        const GroupViewerItem *above = closed.back();
+        closed.pop_back();
+        for (int i = 0; i < above->childCount(); ++i) {
+            const GroupViewerItem *child = above->child(i);
+            if (!child->summary() || !child->group())
+                continue;
+            if (passes(child))
+                return true;
+            if (child->childCount() > 0 && !child->isExpanded())
+                closed.push_back(child);
+        }
+    }
+    return false;
+}
+
+} // namespace
 
 bool GroupViewerItem::hasUnread(bool collapsed) const
 {
-    if (!message || !message->group)
-        return false;
-    if (!indexIsRead(message->group, message->number))
-        return true;
-    if (!collapsed || isExpanded())
-        return false;
-    for (int i = 0; i < childCount(); ++i)
-        if (static_cast<const GroupViewerItem *>(child(i))->hasUnread(true))
-            return true;
-    return false;
+    return anyThroughClosedRows(this, collapsed, [](const GroupViewerItem *row) {
+        return !indexIsRead(row->group(), row->number());
+    });
 }
 
 bool GroupViewerItem::hasDeleted(bool collapsed) const
 {
-    if (!message || !message->group)
-        return false;
-    if (indexIsDeleted(message->group, message->number, false))
-        return true;
-    if (!collapsed || isExpanded())
-        return false;
-    for (int i = 0; i < childCount(); ++i)
-        if (static_cast<const GroupViewerItem *>(child(i))->hasDeleted(true))
-            return true;
-    return false;
-}
-
-bool GroupViewerItem::copyInto(QTreeWidgetItem *parent)
-{
-    if (!message)
-        return false;
-    // The copy takes over a standalone summary; this row must then not delete it.
-    Overview *summary = message;
-    GroupViewerItem *copy = parent ? new GroupViewerItem(parent, viewer, summary)
-                                   : new GroupViewerItem(viewer, summary);
-    ownsMessage = false;
-    copy->setExpanded(isExpanded());
-    for (int i = 0; i < childCount(); ++i)
-        static_cast<GroupViewerItem *>(child(i))->copyInto(copy);
-    return true;
+    return anyThroughClosedRows(this, collapsed, [](const GroupViewerItem *row) {
+        return indexIsDeleted(row->group(), row->number(), false);
+    });
 }
 
 const GroupViewerItem::SortValue &GroupViewerItem::sortValue(int position) const
@@ -431,7 +643,7 @@ const GroupViewerItem::SortValue &GroupViewerItem::sortValue(int position) const
     using namespace MessageColumnKind;
     if (sortGeneration != viewer->currentSortGeneration()) {
         sortGeneration = viewer->currentSortGeneration();
-        sortValues.assign(3, SortValue());
+        sortValues.fill(SortValue());
         const char *keys = viewer->sortKeyLetters();
         Group *g = message ? message->group : nullptr;
         const int n = message ? message->number : 0;
@@ -543,12 +755,3 @@ int GroupViewerItem::compare(const GroupViewerItem &other, int column, bool asce
     return before ? -1 : 1;
 }
 
-bool GroupViewerItem::operator<(const QTreeWidgetItem &other) const
-{
-    // The view sorts descending by the reverse of this comparison.
-    if (viewer->rankedSort)
-        return viewer->sortAscending() ? sortRank < static_cast<const GroupViewerItem &>(other).sortRank
-                                       : sortRank > static_cast<const GroupViewerItem &>(other).sortRank;
-    const int column = viewer->sortColumn() < 0 ? 0 : viewer->sortColumn();
-    return compare(static_cast<const GroupViewerItem &>(other), column, viewer->sortAscending()) < 0;
-}

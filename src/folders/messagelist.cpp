@@ -4,6 +4,8 @@
 #include "folders/grouplistview.h"
 #include "folders/groupvieweritem.h"
 #include "folders/messagecolumns.h"
+#include "folders/messagelistmodel.h"
+#include "folders/messagelistsort.h"
 
 #include "app/mainwindow.h"
 #include "message/addresses.h"
@@ -25,6 +27,7 @@
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QRegularExpression>
@@ -56,6 +59,15 @@ QColor colourSetting(ConfigKey key)
     return QColor::fromRgb(QRgb(quint32(Config::getInt(key)) & 0xffffffu));
 }
 
+// The fixed columns of the virtual lists and of an ordinary list before its first group.
+QList<MessageListModel::Column> namedColumns(const QStringList &texts, int rightAligned)
+{
+    QList<MessageListModel::Column> headers;
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        headers.append({texts.at(i), QIcon(), i == rightAligned});
+    return headers;
+}
+
 } // namespace
 
 const QList<MessageList *> &MessageList::allLists()
@@ -71,7 +83,9 @@ MessageList::MessageList(QWidget *parent, bool searchResultsFlag, bool inTabFlag
     setFrameStyle(QFrame::NoFrame);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    list = new GroupListView(this);
+    model = new MessageListModel(this);
+    fillRoot.reset(new GroupViewerItem(this));
+    list = new GroupListView(this, model);
     layout->addWidget(list);
     // Rows never move on a data change: every sort is asked for explicitly.
     list->setSortingEnabled(false);
@@ -85,33 +99,29 @@ MessageList::MessageList(QWidget *parent, bool searchResultsFlag, bool inTabFlag
     setFocusProxy(list);
 
     connect(list->header(), &QHeaderView::sectionClicked, this, &MessageList::headerClicked);
-    connect(list, &QTreeWidget::itemSelectionChanged, this, &MessageList::slotSelectionChanged);
-    connect(list, &QTreeWidget::itemDoubleClicked, this,
-            [this](QTreeWidgetItem *row, int) { slotDisplayMessageWindow(row); });
-    connect(list, &QTreeWidget::itemClicked, this,
-            [this](QTreeWidgetItem *row, int) { slotDisplayMessage(row); });
+    connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &MessageList::slotSelectionChanged);
+    connect(list, &GroupListView::rowDoubleClicked, this, &MessageList::slotDisplayMessageWindow);
+    connect(list, &GroupListView::rowClicked, this, &MessageList::slotDisplayMessage);
     connect(list, &GroupListView::returnPressed, this, &MessageList::slotReturnPressed);
-    connect(list, &OrvaneListView::contextMenuRequested, this,
-            [this](QTreeWidgetItem *row, const QPoint &position, int) { slotShowMenu(row, position); });
+    connect(list, &GroupListView::contextMenuRequested, this,
+            [this](GroupViewerItem *row, const QPoint &position, int) { slotShowMenu(row, position); });
 
     if (searchResults || historyList) {
-        list->setColumnCount(4);
-        list->setHeaderLabels({listText("Subject"), listText("From"), listText("Sent"),
-                               listText("Group")});
         columns = {MessageColumnKind::Subject, MessageColumnKind::From, MessageColumnKind::Sent,
                    MessageColumnKind::GroupColumn};
+        model->setColumns(namedColumns({listText("Subject"), listText("From"), listText("Sent"),
+                                        listText("Group")}, 2));
         for (int i = 0; i < 4; ++i)
             list->setColumnWidth(i, 100);
-        list->headerItem()->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
         list->header()->setSectionResizeMode(QHeaderView::Stretch);
         sortKeys[0] = 'D';
         sortedColumn = 2;
         list->header()->setSortIndicator(2, Qt::AscendingOrder);
         list->setRootIsDecorated(false);
     } else if (newMail) {
-        list->setColumnCount(2);
-        list->setHeaderLabels({listText("Subject"), listText("From")});
         columns = {MessageColumnKind::Subject, MessageColumnKind::From};
+        model->setColumns(namedColumns({listText("Subject"), listText("From")}, -1));
         list->setColumnWidth(0, 200);
         list->setColumnWidth(1, 100);
         list->header()->setStretchLastSection(true);
@@ -120,13 +130,11 @@ MessageList::MessageList(QWidget *parent, bool searchResultsFlag, bool inTabFlag
         list->header()->setSortIndicator(0, Qt::AscendingOrder);
         list->setRootIsDecorated(false);
     } else {
-        list->setColumnCount(3);
-        list->setHeaderLabels({listText("Subject"), listText("From"), listText("Sent")});
         columns = {MessageColumnKind::Subject, MessageColumnKind::From, MessageColumnKind::Sent};
+        model->setColumns(namedColumns({listText("Subject"), listText("From"), listText("Sent")}, 2));
         list->setColumnWidth(0, 250);
         list->setColumnWidth(1, 150);
         list->setColumnWidth(2, 150);
-        list->headerItem()->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
         list->header()->setStretchLastSection(false);
         list->setRootIsDecorated(true);
         list->header()->hide();
@@ -145,6 +153,11 @@ MessageList::~MessageList()
     }
     emit groupViewerDestroyed(this);
     messageLists().removeAll(this);
+    // The view asks its list on focus changes, and the widgets' own teardown moves the focus
+    // after this list is gone.
+    list->header()->removeEventFilter(this);
+    list->header()->viewport()->removeEventFilter(this);
+    delete std::exchange(list, nullptr);
 }
 
 // --- Group and fill -----------------------------------------------------------------------
@@ -167,12 +180,14 @@ void MessageList::disconnectGroup(Group *g)
 void MessageList::clearRows()
 {
     clearing = true;
-    list->clear();
-    const QList<QTreeWidgetItem *> detached = std::exchange(detachedRows, {});
-    qDeleteAll(detached);
+    model->clear();
+    GroupViewerItem::deleteRows(std::exchange(fillRoot->rows, {}));
+    fillRoot->childrenCleared();
     clearing = false;
+    rowsSetAside.clear();
     rowsByMessage.clear();
-    rowsByNumber.clear();
+    firstRowByNumber.clear();
+    moreRowsByNumber.clear();
     topRowsBySubject.clear();
     headersByCaption.clear();
     headersByKey.clear();
@@ -266,28 +281,22 @@ void MessageList::setColumns(const QString &columnString)
 {
     const QStringList tokens = splitColumnString(columnString);
     list->header()->setSectionResizeMode(QHeaderView::Interactive);
-    list->setColumnCount(int(tokens.size()));
     columns.clear();
-    auto *headerRow = new QTreeWidgetItem;
-    for (int i = 0; i < tokens.size(); ++i) {
+    QList<MessageListModel::Column> headers;
+    QList<int> widths;
+    for (const QString &token : tokens) {
         QString header;
         int width = 0;
         QPixmap icon;
-        const int kind = parseColumnToken(tokens.at(i), &header, &width, &icon);
+        const int kind = parseColumnToken(token, &header, &width, &icon);
         columns.append(kind);
-        headerRow->setText(i, header);
-        if (!icon.isNull())
-            headerRow->setIcon(i, QIcon(icon));
-        if (isRightAligned(kind))
-            headerRow->setTextAlignment(i, Qt::AlignRight | Qt::AlignVCenter);
+        widths.append(width);
+        headers.append({header, icon.isNull() ? QIcon() : QIcon(icon), isRightAligned(kind)});
     }
-    list->setHeaderItem(headerRow);
+    model->setColumns(headers);
     list->header()->setStretchLastSection(false);
-    for (int i = 0; i < tokens.size(); ++i) {
-        int width = 0;
-        parseColumnToken(tokens.at(i), nullptr, &width, nullptr);
-        list->setColumnWidth(i, width);
-    }
+    for (qsizetype i = 0; i < widths.size(); ++i)
+        list->setColumnWidth(int(i), widths.at(i));
     list->header()->setSectionResizeMode(QHeaderView::Interactive);
 }
 
@@ -312,67 +321,101 @@ int MessageList::statusColumn() const
 bool MessageList::fillFromStore(const std::function<bool()> &fill)
 {
     const bool outer = !filling;
-    filling = true;
+    if (outer) {
+        filling = true;
+        ++fillSerial;
+    }
     const bool result = fill();
     if (outer) {
-        filling = false;
         // A fill cut short still shows what it made.
-        attachDetachedRows();
+        installFill();
+        filling = false;
     }
     return result;
 }
 
-void MessageList::keepDetached(GroupViewerItem *row)
+bool MessageList::isFillRow(const GroupViewerItem *row) const
 {
-    detachedRows.append(row);
+    return filling && row->fillSerial == fillSerial;
 }
 
-void MessageList::attachDetachedRows()
+void MessageList::placeRow(GroupViewerItem *parent, GroupViewerItem *row, bool live)
 {
-    const bool wasFilling = std::exchange(filling, false);
-    QList<QTreeWidgetItem *> rows = std::exchange(detachedRows, {});
-    rows.removeAll(nullptr);
-    for (QTreeWidgetItem *row : std::as_const(rows))
-        static_cast<GroupViewerItem *>(row)->detachedSlot = -1;
-    if (!rows.isEmpty()) {
-        const int first = list->topLevelItemCount();
-        list->addTopLevelItems(rows);
-        // What a detached row could not tell the view: header rows span the row and stay
-        // open, and with threads expanded every row with replies is open. Rows are reached
-        // by model index: finding an item's index searches its siblings.
-        QAbstractItemModel *model = list->model();
-        for (int i = first; i < first + int(rows.size()); ++i) {
-            if (!static_cast<GroupViewerItem *>(rows.at(i - first))->isHeader())
-                continue;
-            list->setFirstColumnSpanned(i, QModelIndex(), true);
-            list->setExpanded(model->index(i, 0), true);
+    if (filling && (!parent || isFillRow(parent))) {
+        row->fillSerial = fillSerial;
+        GroupViewerItem *into = parent ? parent : fillRoot.get();
+        into->insertChild(into->childCount(), row);
+    } else {
+        // With a sort in force a live row takes its place among its siblings; a fill is
+        // sorted once at its end.
+        int position = parent ? parent->childCount() : model->topLevelCount();
+        if (sortedColumn >= 0 && (live || isVirtual())) {
+            promoteFlagged = Config::getBool(ConfigKey::PromoteFlagged);
+            position = sortedPlace(parent, row);
         }
-        if (threaded && expanded) {
-            QList<QModelIndex> parents;
-            for (int i = first; i < first + int(rows.size()); ++i)
-                if (rows.at(i - first)->childCount() > 0)
-                    parents.append(model->index(i, 0));
-            while (!parents.isEmpty()) {
-                const QModelIndex parent = parents.takeLast();
-                list->setExpanded(parent, true);
-                const int count = model->rowCount(parent);
-                for (int i = 0; i < count; ++i) {
-                    const QModelIndex child = model->index(i, 0, parent);
-                    if (model->rowCount(child) > 0)
-                        parents.append(child);
-                }
-            }
-        }
+        model->insertRow(parent, position, row);
+        // The caption belongs to the first column, which may be a narrow icon column: it
+        // runs on across the row.
+        if (row->isHeader())
+            list->setFirstColumnSpanned(row->place(), QModelIndex(), true);
     }
-    filling = wasFilling;
+    if (!parent && !row->isHeader() && threaded)
+        topLevelRowMade(row);
+}
+
+int MessageList::sortedPlace(const GroupViewerItem *parent, const GroupViewerItem *row) const
+{
+    const GroupViewerItem *into = parent ? parent : model->root();
+    int low = 0;
+    int high = into->childCount();
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        if (sortsBefore(*row, *into->child(middle)))
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    return low;
+}
+
+// What a row of a fill could not tell the view on its way in: header rows span the row and
+// stay open, and with threads expanded every row with replies is open. Rows are opened
+// before any is spanned: spanning lays the rows out, and a row opened after that is laid out
+// again on its own.
+void MessageList::installFill()
+{
+    QList<GroupViewerItem *> rows = std::exchange(fillRoot->rows, {});
+    fillRoot->childrenCleared();
+    if (rows.isEmpty())
+        return;
+    std::vector<GroupViewerItem *> open;
+    std::vector<GroupViewerItem *> pending(rows.cbegin(), rows.cend());
+    while (!pending.empty()) {
+        GroupViewerItem *row = pending.back();
+        pending.pop_back();
+        if (row->openWanted)
+            open.push_back(row);
+        row->openWanted = false;
+        for (GroupViewerItem *child : std::as_const(row->rows))
+            if (child->childCount() > 0 || child->openWanted)
+                pending.push_back(child);
+    }
+    // From here on the rows are the model's.
+    ++fillSerial;
+    model->install(rows);
+    for (GroupViewerItem *row : open)
+        list->setExpanded(model->indexOf(row), true);
+    for (GroupViewerItem *row : std::as_const(rows))
+        if (row->isHeader())
+            list->setFirstColumnSpanned(row->place(), QModelIndex(), true);
 }
 
 void MessageList::endOfFill()
 {
-    // A fill from the store into an empty view is sorted before its rows reach the view.
-    const bool sortDetached = filling && list->topLevelItemCount() == 0;
-    if (!sortDetached || !shownGroup)
-        attachDetachedRows();
+    // A fill from the store into an empty list is sorted before its rows reach the model.
+    const bool sortBeforeShowing = filling && model->topLevelCount() == 0;
+    if (!sortBeforeShowing || !shownGroup)
+        installFill();
     if (!shownGroup)
         return;
     QString letters = shownGroup->columns();
@@ -384,20 +427,19 @@ void MessageList::endOfFill()
         const int column = position < 0 ? 0 : int(position);
         for (int i = 0; i < 3 && i < sortString.size(); ++i)
             sortKeys[i] = char(sortString.at(i).toLatin1());
-        if (sortDetached) {
+        if (sortBeforeShowing) {
             noteSort(column, first.isUpper());
-            detachedRows.removeAll(nullptr);
-            sortRowList(detachedRows);
-            for (QTreeWidgetItem *row : std::as_const(detachedRows))
-                sortDetachedTree(row);
-            for (qsizetype i = 0; i < detachedRows.size(); ++i)
-                static_cast<GroupViewerItem *>(detachedRows.at(i))->detachedSlot = int(i);
+            std::vector<KeyedLevel> levels = keyLevels(fillRoot.get());
+            for (auto &[parent, order] : sortLevels(levels)) {
+                parent->rows = std::move(order);
+                parent->childrenReordered();
+            }
         } else {
             sortOnColumn(column, first.isUpper());
         }
     }
-    if (sortDetached) {
-        attachDetachedRows();
+    if (sortBeforeShowing) {
+        installFill();
         if (sortedColumn >= 0)
             list->header()->setSortIndicator(sortedColumn, sortedAscending ? Qt::AscendingOrder
                                                                            : Qt::DescendingOrder);
@@ -424,49 +466,18 @@ void MessageList::addMessage(Overview *message, bool live)
         return;
     }
 
-    const QList<GroupViewerItem *> parents = parentRowsFor(message);
-    QList<GroupViewerItem *> made;
+    const QList<GroupViewerItem *> parents = parentRowsFor(message, live);
     if (parents.isEmpty()) {
-        made << new GroupViewerItem(this, message);
+        placeRow(nullptr, new GroupViewerItem(this, message), live);
     } else {
         for (GroupViewerItem *parent : parents) {
-            // Setting the policy again would tell the view of a change, and the view
-            // answers that by laying out every row.
-            if (parent->childIndicatorPolicy() != QTreeWidgetItem::ShowIndicator)
-                parent->setExpandable(true);
-            // A detached header is opened when the fill's rows are attached.
+            parent->setExpandable(true);
+            // A header of the fill is opened when the fill's rows reach the model.
             if (expanded && !(filling && parent->isHeader()))
                 parent->setOpenToRoot(true, false);
-            made << new GroupViewerItem(parent, this, message);
-            if (live)
-                repaintRow(parent);
-        }
-    }
-    // With a sort in force a live row takes its place among its siblings; a fill is sorted
-    // once at its end.
-    if (sortedColumn >= 0 && (live || isVirtual())) {
-        promoteFlagged = Config::getBool(ConfigKey::PromoteFlagged);
-        for (GroupViewerItem *row : std::as_const(made)) {
-            QTreeWidgetItem *parent = row->parent();
-            const int count = parent ? parent->childCount() : list->topLevelItemCount();
-            int low = 0, high = count - 1;
-            while (low < high) {
-                const int middle = (low + high) / 2;
-                QTreeWidgetItem *sibling = parent ? parent->child(middle) : list->topLevelItem(middle);
-                if (*static_cast<GroupViewerItem *>(sibling) < *row)
-                    low = middle + 1;
-                else
-                    high = middle;
-            }
-            if (low < count - 1) {
-                if (parent) {
-                    parent->takeChild(count - 1);
-                    parent->insertChild(low, row);
-                } else {
-                    list->takeTopLevelItem(count - 1);
-                    list->insertTopLevelItem(low, row);
-                }
-            }
+            placeRow(parent, new GroupViewerItem(this, message), live);
+            if (live && !isFillRow(parent))
+                model->noteChanged(parent);
         }
     }
     ++messageCount;
@@ -474,7 +485,7 @@ void MessageList::addMessage(Overview *message, bool live)
         ++unreadCount;
 }
 
-QList<GroupViewerItem *> MessageList::parentRowsFor(Overview *message)
+QList<GroupViewerItem *> MessageList::parentRowsFor(Overview *message, bool live)
 {
     if (!shownGroup)
         return {};
@@ -488,12 +499,20 @@ QList<GroupViewerItem *> MessageList::parentRowsFor(Overview *message)
     if (Config::getBool(ConfigKey::PromoteFlagged)
         && indexIsFlagged(message->group, message->number)) {
         if (!flaggedHeader)
-            flaggedHeader = new GroupViewerItem(this, listText("Flagged Messages"), -1,
-                                                headerPixmap(QStringLiteral("flaggedletter")));
+            flaggedHeader = newHeaderRow(listText("Flagged Messages"), -1,
+                                         headerPixmap(QStringLiteral("flaggedletter")), live);
         flaggedHeader->setExpanded(true);
         return {flaggedHeader};
     }
-    return headerRowsFor(message);
+    return headerRowsFor(message, live);
+}
+
+GroupViewerItem *MessageList::newHeaderRow(const QString &caption, int key, const QPixmap &icon,
+                                           bool live)
+{
+    auto *row = new GroupViewerItem(this, caption, key, icon);
+    placeRow(nullptr, row, live);
+    return row;
 }
 
 GroupViewerItem *MessageList::threadParentFor(Overview *message)
@@ -530,25 +549,27 @@ GroupViewerItem *MessageList::findSubjectThread(const QString &subject) const
     return best;
 }
 
-GroupViewerItem *MessageList::headerRowByKey(int key, const QString &caption, const QString &icon)
+GroupViewerItem *MessageList::headerRowByKey(int key, const QString &caption, const QString &icon,
+                                             bool live)
 {
     GroupViewerItem *row = headersByKey.value(key);
     if (!row)
-        row = new GroupViewerItem(this, caption, key, headerPixmap(icon));
+        row = newHeaderRow(caption, key, headerPixmap(icon), live);
     row->setExpanded(true);
     return row;
 }
 
-GroupViewerItem *MessageList::headerRowByCaption(const QString &caption, const QString &icon)
+GroupViewerItem *MessageList::headerRowByCaption(const QString &caption, const QString &icon,
+                                                 bool live)
 {
     GroupViewerItem *row = headersByCaption.value(caption);
     if (!row)
-        row = new GroupViewerItem(this, caption, 0, headerPixmap(icon));
+        row = newHeaderRow(caption, 0, headerPixmap(icon), live);
     row->setExpanded(true);
     return row;
 }
 
-QList<GroupViewerItem *> MessageList::headerRowsFor(Overview *message)
+QList<GroupViewerItem *> MessageList::headerRowsFor(Overview *message, bool live)
 {
     const QString contact = QStringLiteral("contact");
     switch (grouping) {
@@ -556,18 +577,18 @@ QList<GroupViewerItem *> MessageList::headerRowsFor(Overview *message)
         const QDateTime now = currentDateTime();
         const int days = int(message->received.daysTo(now));
         const int bucket = dateBucket(days);
-        return {headerRowByKey(bucket, dateBucketCaption(bucket, now), QStringLiteral("clock"))};
+        return {headerRowByKey(bucket, dateBucketCaption(bucket, now), QStringLiteral("clock"), live)};
     }
     case MessageGrouping::Sender: {
         QString caption = shownName(message->from.simplified());
         if (caption.isEmpty())
             caption = listText("[no sender]");
-        return {headerRowByCaption(caption, contact)};
+        return {headerRowByCaption(caption, contact, live)};
     }
     case MessageGrouping::Recipient: {
         const QStringList entries = splitAddressList(message->to);
         if (entries.isEmpty())
-            return {headerRowByCaption(listText("[no recipients]"), contact)};
+            return {headerRowByCaption(listText("[no recipients]"), contact, live)};
         QList<GroupViewerItem *> rows;
         const FolderHooks &hooks = folderHooks();
         for (const QString &entry : entries) {
@@ -582,7 +603,7 @@ QList<GroupViewerItem *> MessageList::headerRowsFor(Overview *message)
                 if (caption.isEmpty())
                     caption = shownName(entry);
             }
-            GroupViewerItem *row = headerRowByCaption(caption, icon);
+            GroupViewerItem *row = headerRowByCaption(caption, icon, live);
             if (!rows.contains(row))
                 rows << row;
         }
@@ -596,12 +617,12 @@ QList<GroupViewerItem *> MessageList::headerRowsFor(Overview *message)
             const QString trimmed = name.trimmed();
             if (trimmed.isEmpty())
                 continue;
-            GroupViewerItem *row = headerRowByCaption(trimmed, icon);
+            GroupViewerItem *row = headerRowByCaption(trimmed, icon, live);
             if (!rows.contains(row))
                 rows << row;
         }
         if (rows.isEmpty())
-            rows << headerRowByCaption(listText("[no newsgroups]"), icon);
+            rows << headerRowByCaption(listText("[no newsgroups]"), icon, live);
         return rows;
     }
     case MessageGrouping::Account: {
@@ -610,13 +631,13 @@ QList<GroupViewerItem *> MessageList::headerRowsFor(Overview *message)
         const StoreHooks &store = storeHooks();
         const int id = account ? accountIdOf(account) : 0;
         if (!account)
-            return {headerRowByKey(0, listText("[no account]"), QStringLiteral("blankgroup"))};
+            return {headerRowByKey(0, listText("[no account]"), QStringLiteral("blankgroup"), live)};
         GroupViewerItem *row = headersByKey.value(id);
         if (!row) {
             const QPixmap icon = folderHooks().accountPixmap ? folderHooks().accountPixmap(account, 18)
                                                              : QPixmap();
-            row = new GroupViewerItem(this, store.accountName ? store.accountName(account) : QString(),
-                                      id, icon);
+            row = newHeaderRow(store.accountName ? store.accountName(account) : QString(), id, icon,
+                               live);
         }
         row->setExpanded(true);
         return {row};
@@ -624,11 +645,11 @@ QList<GroupViewerItem *> MessageList::headerRowsFor(Overview *message)
     case MessageGrouping::Group: {
         Group *g = message->group;
         if (!g)
-            return {headerRowByKey(0, listText("[no group]"), QStringLiteral("blankgroup"))};
+            return {headerRowByKey(0, listText("[no group]"), QStringLiteral("blankgroup"), live)};
         GroupViewerItem *row = headersByKey.value(g->id);
         if (!row) {
             const QPixmap *icon = g->pixmap(18, true);
-            row = new GroupViewerItem(this, g->name(false, false), g->id, icon ? *icon : QPixmap());
+            row = newHeaderRow(g->name(false, false), g->id, icon ? *icon : QPixmap(), live);
         }
         row->setExpanded(true);
         return {row};
@@ -737,19 +758,10 @@ void MessageList::noteSort(int column, bool ascending)
 void MessageList::sortOnColumn(int column, bool ascending)
 {
     noteSort(column, ascending);
-    // The view's sort reaches every row many times: it compares ranks worked out on
-    // precomputed keys.
-    QList<QTreeWidgetItem *> top;
-    const int count = list->topLevelItemCount();
-    top.reserve(count);
-    for (int i = 0; i < count; ++i)
-        top.append(list->topLevelItem(i));
-    rankRows(top);
-    rankedSort = true;
-    list->sortItems(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
-    rankedSort = false;
+    std::vector<KeyedLevel> levels = keyLevels(model->root());
+    model->reorder(sortLevels(levels));
     list->header()->setSortIndicator(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
-    if (QTreeWidgetItem *current = list->currentItem())
+    if (GroupViewerItem *current = list->currentItem())
         list->scrollToItem(current);
 }
 
@@ -855,8 +867,7 @@ bool MessageList::hasFocusInside() const
 // list costs no walk of its rows.
 bool MessageList::canCopy() const
 {
-    return list->anySelectedItem([](QTreeWidgetItem *item) {
-        auto *row = static_cast<GroupViewerItem *>(item);
+    return list->anySelectedItem([](const GroupViewerItem *row) {
         return !row->isHeader() && row->number() != 0 && row->group();
     });
 }
@@ -927,7 +938,7 @@ void MessageList::resetColumnSettings()
 
 bool MessageList::eventFilter(QObject *watched, QEvent *event)
 {
-    const bool onHeader = watched == list->header() || watched == list->header()->viewport();
+    const bool onHeader = list && (watched == list->header() || watched == list->header()->viewport());
     if (onHeader && event->type() == QEvent::MouseButtonPress
         && static_cast<QMouseEvent *>(event)->button() == Qt::RightButton) {
         if (shownGroup) {

@@ -10,14 +10,19 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
 
 class GroupListView;
 class GroupViewerItem;
-class QTreeWidgetItem;
+class MessageListModel;
+struct KeyedLevel;
 class Account;
 class Message;
 class QMimeData;
 class QPoint;
+class QPixmap;
 
 // The message list of one group or of a virtual set (search results, newly arrived mail, the
 // viewed-message history): rows flat, threaded or under header rows, sorted on up to three
@@ -76,13 +81,15 @@ public:
 
     // --- Rows ---
     GroupListView *listView() const { return list; }
+    MessageListModel *rowModel() const { return model; }
     // The first row of the message (list order) after the given row, else from the top;
     // ordinary lists compare the number only.
-    GroupViewerItem *findRow(Group *group, int number, QTreeWidgetItem *after = nullptr) const;
+    GroupViewerItem *findRow(Group *group, int number, GroupViewerItem *after = nullptr) const;
     // Every row of the message, in no particular order.
     QList<GroupViewerItem *> rowsOf(Group *group, int number) const;
+    GroupViewerItem *firstRowOf(Group *group, int number) const;
     GroupViewerItem *rowFor(const Overview *message) const { return rowsByMessage.value(message); }
-    void selectRow(QTreeWidgetItem *row);
+    void selectRow(GroupViewerItem *row);
     GroupViewerItem *firstSelectedRow() const;
     MessageRefList selectedMessages(bool firstOnly) const;
     // The first top-level row whose subject compares equal, in list order; null when none.
@@ -93,6 +100,9 @@ public:
     void setSortKeys(const QString &keys);
     // Sorts once on the column; the sort-key stepping of a header click runs before.
     void sortOnColumn(int column, bool ascending);
+    // Whether a comes before b among siblings in the order of the sort in force, as the
+    // rows' own comparison gives it.
+    bool sortsBefore(const GroupViewerItem &a, const GroupViewerItem &b) const;
     void headerClicked(int column);
     int sortColumn() const { return sortedColumn; }
     bool sortAscending() const { return sortedAscending; }
@@ -101,6 +111,19 @@ public:
     int columnKind(int column) const;
     int columnOfKind(int kind) const;
     int listColumnCount() const { return int(columns.size()); }
+
+    // Rows in the order the list shows them, open rows only: the row below and above (null at
+    // the end), the first and the last shown.
+    GroupViewerItem *rowBelow(const GroupViewerItem *row) const;
+    GroupViewerItem *rowAbove(const GroupViewerItem *row) const;
+    GroupViewerItem *firstRow() const;
+    GroupViewerItem *lastShownRow() const;
+    // Whether a comes before b in list order, open or closed.
+    static bool comesBefore(const GroupViewerItem *a, const GroupViewerItem *b);
+    // Every row, in list order whether open or not.
+    void forEachRow(const std::function<void(GroupViewerItem *)> &visit) const;
+    // Whether rows can have rows below them (threads or header rows).
+    bool rowsNest() const { return shownGroup && (threaded || grouping != 0); }
 
     // --- Commands on the selected messages ---
     // The mark family: each walks the selected messages in list order and stops at the
@@ -157,11 +180,22 @@ public:
     void respondWithTemplate(const QString &templateName) override;
     void forwardAsAttachment() override;
     // The list's context menu; row is the row under the mouse, or null.
-    void slotShowMenu(QTreeWidgetItem *row, const QPoint &globalPosition);
+    void slotShowMenu(GroupViewerItem *row, const QPoint &globalPosition);
 
     // --- Store notifications ---
     static void messageUpdated(Group *group, int number);
     static void messageRemoved(Group *group, int number);
+    // While one lives, the rows of removed messages leave flat lists together when the last
+    // one ends, in a step for each run of neighbours: a command on many messages would
+    // otherwise take its rows out one by one. The rows are gone for the list at once.
+    class RemovalBatch
+    {
+    public:
+        RemovalBatch();
+        ~RemovalBatch();
+        RemovalBatch(const RemovalBatch &) = delete;
+        RemovalBatch &operator=(const RemovalBatch &) = delete;
+    };
 
     // --- Navigation ---
     bool nextMessage(Group *&group, int &number, bool unreadOnly);
@@ -194,9 +228,9 @@ signals:
 
 public slots:
     void slotSelectionChanged();
-    void slotDisplayMessage(QTreeWidgetItem *row);
-    void slotDisplayMessageWindow(QTreeWidgetItem *row);
-    void slotReturnPressed(QTreeWidgetItem *row);
+    void slotDisplayMessage(GroupViewerItem *row);
+    void slotDisplayMessageWindow(GroupViewerItem *row);
+    void slotReturnPressed(GroupViewerItem *row);
     void slotMessageAdded(Group *group, Overview *message);
     void slotGroupCleared(Group *group);
     void slotGroupDeleted(Group *group);
@@ -213,34 +247,47 @@ private:
     // The selected messages in list order, each once.
     MessageRefList commandTargets() const;
     bool forEachSelected(const std::function<bool(Group *, int)> &action);
+    // A command changing many messages refreshes the list once, not a row at a time.
+    void refreshOnceFor(qsizetype messages);
 
     void connectGroup(Group *group);
     void disconnectGroup(Group *group);
     void clearRows();
-    // A fill from the store builds its top-level rows detached from the view and adds them
-    // in one batch at its end: a view told of each row one at a time does work per row that
-    // grows with the rows it already holds.
+    // A fill from the store makes its rows outside the model (addMessage while filling), reads
+    // each row's sort keys once (keyLevels), sorts them (sortLevels) and puts them into the
+    // model in one reset (installFill): a view told of each row as it comes does work per row
+    // that grows with the rows it already holds. Each step is a function of its own, so that
+    // a fill can be taken in slices.
     bool fillFromStore(const std::function<bool()> &fill);
-    void keepDetached(GroupViewerItem *row);
-    void attachDetachedRows();
     void endOfFill();
+    bool isFillRow(const GroupViewerItem *row) const;
+    // Each level of rows below root with more than one row, each row's keys read once.
+    std::vector<KeyedLevel> keyLevels(GroupViewerItem *root) const;
+    // The levels in the order of the sort in force, as the rows' own comparison gives it.
+    std::vector<std::pair<GroupViewerItem *, QList<GroupViewerItem *>>>
+    sortLevels(std::vector<KeyedLevel> &levels) const;
+    void installFill();
     // The sort state of a sort on the column, without sorting.
     void noteSort(int column, bool ascending);
-    // A fill's rows before the view holds them, in the order of the view's own sort.
-    void sortRowList(QList<QTreeWidgetItem *> &rows) const;
-    void sortDetachedTree(QTreeWidgetItem *parent);
-    // Each row's place among its siblings in the order sortRowList gives.
-    void rankRows(const QList<QTreeWidgetItem *> &siblings);
+    // A new row into the list: a fill's rows outside the model, other rows at their place.
+    void placeRow(GroupViewerItem *parent, GroupViewerItem *row, bool live);
+    int sortedPlace(const GroupViewerItem *parent, const GroupViewerItem *row) const;
+    void removeRows(const QList<GroupViewerItem *> &rows);
+    // A removed message's row that leaves the model at the end of the removal batch; from now
+    // on no look-up finds it and it shows nothing of a summary the store may free.
+    void setAside(GroupViewerItem *row);
+    static int removalBatchDepth;
+    QList<GroupViewerItem *> rowsSetAside;
     void refill();
-    QList<GroupViewerItem *> parentRowsFor(Overview *message);
+    QList<GroupViewerItem *> parentRowsFor(Overview *message, bool live);
     GroupViewerItem *threadParentFor(Overview *message);
-    QList<GroupViewerItem *> headerRowsFor(Overview *message);
-    GroupViewerItem *headerRowByKey(int key, const QString &caption, const QString &icon);
-    GroupViewerItem *headerRowByCaption(const QString &caption, const QString &icon);
-    void repaintRow(QTreeWidgetItem *row);
-    void repaintWithAncestors(QTreeWidgetItem *row);
+    QList<GroupViewerItem *> headerRowsFor(Overview *message, bool live);
+    GroupViewerItem *headerRowByKey(int key, const QString &caption, const QString &icon, bool live);
+    GroupViewerItem *headerRowByCaption(const QString &caption, const QString &icon, bool live);
+    GroupViewerItem *newHeaderRow(const QString &caption, int key, const QPixmap &icon, bool live);
+    void repaintWithAncestors(GroupViewerItem *row);
     quint64 rowKey(Group *group, int number) const;
-    QTreeWidgetItem *currentRowFor(Group *group, int number) const;
+    GroupViewerItem *currentRowFor(Group *group, int number) const;
 
     // Bookkeeping of the rows, kept by the rows' constructors and destructors.
     void rowMade(GroupViewerItem *row);
@@ -266,9 +313,13 @@ private:
     bool expanded = false;
     GroupViewerItem *flaggedHeader = nullptr;
     QHash<const Overview *, GroupViewerItem *> rowsByMessage;
-    // (group id, number) to the message's rows; ordinary lists key by number alone.
-    QHash<quint64, QList<GroupViewerItem *>> rowsByNumber;
-    // The compareSubjects normal form to the top-level message rows of that subject.
+    // (group id, number) to the message's first row, and to its further rows (a message under
+    // several headers); ordinary lists key by number alone. Most messages have one row, and a
+    // list for each would cost an allocation a message.
+    QHash<quint64, GroupViewerItem *> firstRowByNumber;
+    QHash<quint64, QList<GroupViewerItem *>> moreRowsByNumber;
+    // The compareSubjects normal form to the top-level message rows of that subject; threaded
+    // lists only, the others never look a thread up.
     QHash<QString, QList<GroupViewerItem *>> topRowsBySubject;
     bool searchResults = false;
     bool newMail = false;
@@ -276,9 +327,10 @@ private:
     bool historyList = false;
     bool clearing = false;
     bool filling = false;
-    // The top-level rows of the fill under way, in list order; a row deleted meanwhile
-    // leaves null.
-    QList<QTreeWidgetItem *> detachedRows;
+    quint32 fillSerial = 0;
+    MessageListModel *model = nullptr;
+    // Above the top-level rows of the fill under way.
+    std::unique_ptr<GroupViewerItem> fillRoot;
     int displayMode = 0;
     int grouping = 0;
     QHash<QString, GroupViewerItem *> headersByCaption;
@@ -293,8 +345,6 @@ private:
     bool sortedAscending = true;
     quint32 sortGeneration = 1;
     bool promoteFlagged = false;
-    // While the view sorts, rows compare by the ranks rankRows gave them.
-    bool rankedSort = false;
 };
 
 // The normal form of a subject under compareSubjects: simplified, lower case, one leading

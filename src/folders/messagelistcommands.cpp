@@ -4,6 +4,7 @@
 #include "folders/folderhooks.h"
 #include "folders/grouplistview.h"
 #include "folders/groupvieweritem.h"
+#include "folders/messagelistmodel.h"
 
 #include "app/exportdialog.h"
 #include "app/mainwindow.h"
@@ -33,7 +34,6 @@
 #include <QCoreApplication>
 #include <QMimeData>
 #include <QSet>
-#include <QTreeWidgetItemIterator>
 
 namespace {
 
@@ -86,7 +86,9 @@ MessageRefList MessageList::commandTargets() const
 
 bool MessageList::forEachSelected(const std::function<bool(Group *, int)> &action)
 {
-    for (const MessageRef &ref : commandTargets()) {
+    const MessageRefList targets = commandTargets();
+    refreshOnceFor(targets.size());
+    for (const MessageRef &ref : targets) {
         if (ref.group && !action(ref.group, ref.number))
             return false;
     }
@@ -179,18 +181,24 @@ void MessageList::markAllRead()
         return;
     MessageRefList all;
     QSet<QPair<Group *, int>> seen;
-    for (QTreeWidgetItemIterator it(list); *it; ++it) {
-        auto *row = static_cast<GroupViewerItem *>(*it);
+    forEachRow([&all, &seen](GroupViewerItem *row) {
         if (row->isHeader() || !row->group() || row->number() == 0)
-            continue;
+            return;
         if (seen.contains({row->group(), row->number()}))
-            continue;
+            return;
         seen.insert({row->group(), row->number()});
         all.append(MessageRef{row->group(), row->number()});
-    }
+    });
+    refreshOnceFor(all.size());
     for (const MessageRef &ref : std::as_const(all))
         if (!ref.group->setRead(ref.number, true, false))
             return;
+}
+
+void MessageList::refreshOnceFor(qsizetype messages)
+{
+    if (messages > 1)
+        model->noteEveryRowChanged();
 }
 
 // --- Deleting ------------------------------------------------------------------------------
@@ -210,8 +218,7 @@ void MessageList::deleteMessages(bool del, bool useWasteBasket)
     const MessageRef &last = targets.last();
     MessageRef below;
     if (GroupViewerItem *lastRow = findRow(last.group, last.number)) {
-        for (QTreeWidgetItem *next = list->itemBelow(lastRow); next; next = list->itemBelow(next)) {
-            auto *row = static_cast<GroupViewerItem *>(next);
+        for (GroupViewerItem *row = rowBelow(lastRow); row; row = rowBelow(row)) {
             if (row->isHeader() || !row->group())
                 continue;
             if (!chosen.contains({row->group(), row->number()})) {
@@ -222,23 +229,27 @@ void MessageList::deleteMessages(bool del, bool useWasteBasket)
     }
     // Rows going while thousands stay selected cost a pass over the selection each.
     list->clearSelection();
+    refreshOnceFor(targets.size());
     moveCurrentOffRows(targets);
     Group *shown = shownGroup;
-    for (const MessageRef &ref : targets) {
-        Group *g = ref.group;
-        if (!g)
-            continue;
-        if (!del && g == wasteBasketGroup) {
-            if (Group *origin = indexOriginalGroup(g, ref.number))
-                g->copyMessage(ref.number, origin, true);
-        } else if (del && g != shown) {
-            g->deleteMessage(ref.number, true, false, false);
-        } else {
-            g->setDeleted(ref.number, del, false);
+    {
+        const RemovalBatch together;
+        for (const MessageRef &ref : targets) {
+            Group *g = ref.group;
+            if (!g)
+                continue;
+            if (!del && g == wasteBasketGroup) {
+                if (Group *origin = indexOriginalGroup(g, ref.number))
+                    g->copyMessage(ref.number, origin, true);
+            } else if (del && g != shown) {
+                g->deleteMessage(ref.number, true, false, false);
+            } else {
+                g->setDeleted(ref.number, del, false);
+            }
         }
+        if (del && shown && shownGroup == shown && !shown->isImap())
+            shown->expunge(useWasteBasket);
     }
-    if (del && shown && shownGroup == shown && !shown->isImap())
-        shown->expunge(useWasteBasket);
     if (below.group)
         selectRow(findRow(below.group, below.number));
 }
@@ -248,11 +259,11 @@ int MessageList::deletedRowCount() const
     // Rows marked Deleted, and closed rows with a Deleted descendant reached through closed
     // rows.
     int count = 0;
-    QList<QTreeWidgetItem *> open;
+    QList<GroupViewerItem *> open;
     for (int i = 0; i < list->topLevelItemCount(); ++i)
         open.append(list->topLevelItem(i));
     while (!open.isEmpty()) {
-        auto *row = static_cast<GroupViewerItem *>(open.takeLast());
+        GroupViewerItem *row = open.takeLast();
         if (row->hasDeleted(true))
             ++count;
         if (row->isExpanded() || row->isHeader())
@@ -276,6 +287,7 @@ void MessageList::expunge()
                                commandText("Please confirm that you wish to expunge all messages marked for deletion"),
                                commandText("&Delete"), commandText("Do&n't Delete")))
         return;
+    const RemovalBatch together;
     g->expunge(true);
 }
 
@@ -299,6 +311,7 @@ bool MessageList::copyMessagesTo(Group *target, bool move)
     }
     // With move the store deletes each source once its copy exists, at once or when the
     // server has it: an IMAP copy still pending never costs the original.
+    const RemovalBatch together;
     for (const MessageRef &ref : targets) {
         if (ref.group && ref.group->copyMessage(ref.number, target, move) == 0) {
             if (move)
@@ -311,20 +324,22 @@ bool MessageList::copyMessagesTo(Group *target, bool move)
 
 void MessageList::moveCurrentOffRows(const MessageRefList &messages)
 {
-    QTreeWidgetItem *current = list->currentItem();
+    GroupViewerItem *current = list->currentItem();
     if (!current)
         return;
-    QSet<QTreeWidgetItem *> going;
+    QSet<QPair<Group *, int>> going;
     for (const MessageRef &ref : messages)
-        for (GroupViewerItem *row : rowsOf(ref.group, ref.number))
-            going.insert(row);
-    if (!going.contains(current))
+        going.insert({ref.group, ref.number});
+    const auto goes = [&going](const GroupViewerItem *row) {
+        return !row->isHeader() && row->group() && going.contains({row->group(), row->number()});
+    };
+    if (!goes(current))
         return;
-    QTreeWidgetItem *stays = current;
-    while (stays && going.contains(stays))
-        stays = list->itemBelow(stays);
-    for (QTreeWidgetItem *above = current; !stays && above; above = list->itemAbove(above))
-        if (!going.contains(above))
+    GroupViewerItem *stays = current;
+    while (stays && goes(stays))
+        stays = rowBelow(stays);
+    for (GroupViewerItem *above = current; !stays && above; above = rowAbove(above))
+        if (!goes(above))
             stays = above;
     list->selectionModel()->setCurrentIndex(stays ? list->indexFromItem(stays) : QModelIndex(),
                                             QItemSelectionModel::NoUpdate);
@@ -378,6 +393,7 @@ void pasteMessages(const QMimeData *data, Group *target, bool move, QWidget *par
         for (const auto &[g, number] : std::as_const(messages))
             if (g && g != target && !g->checkUnlocked(number, parent))
                 return;
+    const MessageList::RemovalBatch together;
     for (const auto &[g, number] : std::as_const(messages)) {
         // A move onto the message's own group has nothing to do.
         if (!g || (move && g == target))
@@ -397,7 +413,9 @@ void MessageList::setDeadline()
     if (!chosen.isValid())
         return;
     const quint32 seconds = quint32(chosen.toSecsSinceEpoch());
-    for (const MessageRef &ref : commandTargets())
+    const MessageRefList targets = commandTargets();
+    refreshOnceFor(targets.size());
+    for (const MessageRef &ref : targets)
         if (ref.group && indexSetDeadline(ref.group, ref.number, seconds))
             ref.group->notifyUpdated(ref.number);
 }

@@ -45,6 +45,7 @@ bool junkCommandApplies(const MessageRef &ref)
 void MessageList::correctJunk()
 {
     WaitCursor busy;
+    const RemovalBatch together;
     for (const MessageRef &ref : commandTargets()) {
         if (!junkCommandApplies(ref))
             continue;

@@ -28,7 +28,7 @@ QAction *menuEntry(QMenu *menu, int id, const char *text, bool enabled)
 
 } // namespace
 
-void MessageList::slotShowMenu(QTreeWidgetItem *row, const QPoint &globalPosition)
+void MessageList::slotShowMenu(GroupViewerItem *row, const QPoint &globalPosition)
 {
     if (row && !row->isSelected())
         row->setSelected(true);
@@ -90,7 +90,7 @@ void MessageList::slotShowMenu(QTreeWidgetItem *row, const QPoint &globalPositio
     QAction *chosen = execPopupMenu(&menu, globalPosition);
     if (!chosen)
         return;
-    auto *message = static_cast<GroupViewerItem *>(row);
+    GroupViewerItem *message = row;
     switch (chosen->data().toInt()) {
     case 1:
         if (message && !message->isHeader() && folderHooks().openWindow)

@@ -12,59 +12,38 @@
 
 namespace {
 
-GroupViewerItem *asRow(QTreeWidgetItem *item)
+GroupViewerItem *threadOf(GroupViewerItem *row)
 {
-    return static_cast<GroupViewerItem *>(item);
+    return row ? row->topLevelItem() : nullptr;
 }
 
-QTreeWidgetItem *threadOf(QTreeWidgetItem *row)
+void openThread(GroupViewerItem *row)
 {
-    while (row && row->parent())
-        row = row->parent();
-    return row;
+    if (GroupViewerItem *top = threadOf(row))
+        top->setOpenTree(true, true);
 }
 
-void openThread(QTreeWidgetItem *row)
+void closeThread(GroupViewerItem *row)
 {
-    if (QTreeWidgetItem *top = threadOf(row))
-        asRow(top)->setOpenTree(true, true);
+    if (GroupViewerItem *top = threadOf(row))
+        top->setOpenTree(false, true);
 }
 
-void closeThread(QTreeWidgetItem *row)
+GroupViewerItem *rowBelowWrapping(const MessageList *list, GroupViewerItem *row)
 {
-    if (QTreeWidgetItem *top = threadOf(row))
-        asRow(top)->setOpenTree(false, true);
-}
-
-bool isHeaderRow(QTreeWidgetItem *row)
-{
-    return asRow(row)->isHeader();
-}
-
-// The last row the list shows: the deepest open last child of the last top-level row.
-QTreeWidgetItem *lastShownRow(QTreeWidget *list)
-{
-    QTreeWidgetItem *row = list->topLevelItem(list->topLevelItemCount() - 1);
-    while (row && row->isExpanded() && row->childCount() > 0)
-        row = row->child(row->childCount() - 1);
-    return row;
-}
-
-QTreeWidgetItem *rowBelowWrapping(QTreeWidget *list, QTreeWidgetItem *row)
-{
-    QTreeWidgetItem *below = list->itemBelow(row);
-    return below ? below : list->topLevelItem(0);
+    GroupViewerItem *below = list->rowBelow(row);
+    return below ? below : list->firstRow();
 }
 
 // The nearest message row above, continuing upward from the bottom of the list.
-QTreeWidgetItem *messageRowAbove(QTreeWidget *list, QTreeWidgetItem *row)
+GroupViewerItem *messageRowAbove(const MessageList *list, GroupViewerItem *row)
 {
-    for (QTreeWidgetItem *above = list->itemAbove(row); above; above = list->itemAbove(above))
-        if (!isHeaderRow(above))
+    for (GroupViewerItem *above = list->rowAbove(row); above; above = list->rowAbove(above))
+        if (!above->isHeader())
             return above;
-    for (QTreeWidgetItem *above = lastShownRow(list); above && above != row;
-         above = list->itemAbove(above))
-        if (!isHeaderRow(above))
+    for (GroupViewerItem *above = list->lastShownRow(); above && above != row;
+         above = list->rowAbove(above))
+        if (!above->isHeader())
             return above;
     return nullptr;
 }
@@ -74,24 +53,24 @@ bool closedWithUnreadChild(GroupViewerItem *row)
     if (row->isExpanded())
         return false;
     for (int i = 0; i < row->childCount(); ++i)
-        if (asRow(row->child(i))->hasUnread(true))
+        if (row->child(i)->hasUnread(true))
             return true;
     return false;
 }
 
-bool passOut(MessageList *list, QTreeWidgetItem *answer, Group *&group, int &number)
+bool passOut(MessageList *list, GroupViewerItem *answer, Group *&group, int &number)
 {
     if (!answer)
         return false;
     list->selectRow(answer);
-    group = asRow(answer)->group();
-    number = asRow(answer)->number();
+    group = answer->group();
+    number = answer->number();
     return true;
 }
 
 } // namespace
 
-QTreeWidgetItem *MessageList::currentRowFor(Group *g, int number) const
+GroupViewerItem *MessageList::currentRowFor(Group *g, int number) const
 {
     if (!g)
         return nullptr;
@@ -101,24 +80,22 @@ QTreeWidgetItem *MessageList::currentRowFor(Group *g, int number) const
 }
 
 // Steps 1 and 2 of the forward walks: the start row, or the answer without a walk.
-static bool forwardStart(MessageList *owner, QTreeWidget *list, QTreeWidgetItem *current, Group *g,
-                         int number, bool unreadOnly, QTreeWidgetItem *&start,
-                         QTreeWidgetItem *&answer)
+static bool forwardStart(const MessageList *list, GroupViewerItem *current, Group *g, int number,
+                         bool unreadOnly, GroupViewerItem *&start, GroupViewerItem *&answer)
 {
-    Q_UNUSED(owner);
     start = current;
     answer = nullptr;
     if (!start) {
-        start = list->topLevelItem(0);
+        start = list->firstRow();
         if (!start)
             return true;
-        if (!unreadOnly || asRow(start)->hasUnread(true)) {
+        if (!unreadOnly || start->hasUnread(true)) {
             answer = start;
             return true;
         }
         return false;
     }
-    if (unreadOnly && asRow(start)->hasUnread(true) && !indexLockedUnread(g, number)) {
+    if (unreadOnly && start->hasUnread(true) && !indexLockedUnread(g, number)) {
         answer = start;
         return true;
     }
@@ -127,21 +104,21 @@ static bool forwardStart(MessageList *owner, QTreeWidget *list, QTreeWidgetItem 
 
 bool MessageList::nextMessage(Group *&g, int &number, bool unreadOnly)
 {
-    QTreeWidgetItem *start = nullptr;
-    QTreeWidgetItem *answer = nullptr;
-    if (!forwardStart(this, list, currentRowFor(g, number), g, number, unreadOnly, start, answer)) {
-        QTreeWidgetItem *p = start;
+    GroupViewerItem *start = nullptr;
+    GroupViewerItem *answer = nullptr;
+    if (!forwardStart(this, currentRowFor(g, number), g, number, unreadOnly, start, answer)) {
+        GroupViewerItem *p = start;
         // Every row is passed at most twice (its thread opened, then left).
         qsizetype guard = 2 * (rowsByMessage.size() + headersByKey.size() + headersByCaption.size()
                                + messageCount) + 8;
         while (guard-- > 0) {
             openThread(p);
-            QTreeWidgetItem *next = rowBelowWrapping(list, p);
+            GroupViewerItem *next = rowBelowWrapping(this, p);
             if (threadOf(p) != threadOf(next))
                 closeThread(p);
             if (next == start)
                 break;
-            GroupViewerItem *row = asRow(next);
+            GroupViewerItem *row = next;
             p = next;
             if (row->isHeader())
                 continue;
@@ -151,7 +128,7 @@ bool MessageList::nextMessage(Group *&g, int &number, bool unreadOnly)
                 break;
             }
         }
-        if (answer == start || (answer && unreadOnly && !asRow(answer)->hasUnread(true)))
+        if (answer == start || (answer && unreadOnly && !answer->hasUnread(true)))
             answer = nullptr;
     }
     return passOut(this, answer, g, number);
@@ -159,25 +136,25 @@ bool MessageList::nextMessage(Group *&g, int &number, bool unreadOnly)
 
 bool MessageList::nextThread(Group *&g, int &number, bool unreadOnly, bool markSkippedRead)
 {
-    QTreeWidgetItem *start = nullptr;
-    QTreeWidgetItem *answer = nullptr;
-    if (!forwardStart(this, list, currentRowFor(g, number), g, number, unreadOnly, start, answer)) {
-        QTreeWidgetItem *p = start;
-        QTreeWidgetItem *startThread = threadOf(start);
+    GroupViewerItem *start = nullptr;
+    GroupViewerItem *answer = nullptr;
+    if (!forwardStart(this, currentRowFor(g, number), g, number, unreadOnly, start, answer)) {
+        GroupViewerItem *p = start;
+        GroupViewerItem *startThread = threadOf(start);
         qsizetype guard = 2 * (rowsByMessage.size() + headersByKey.size() + headersByCaption.size()
                                + messageCount) + 8;
         while (guard-- > 0) {
-            GroupViewerItem *row = asRow(p);
+            GroupViewerItem *row = p;
             if (markSkippedRead && !row->isHeader() && row->group())
                 row->group()->setRead(row->number(), true, false);
             openThread(p);
-            QTreeWidgetItem *next = rowBelowWrapping(list, p);
+            GroupViewerItem *next = rowBelowWrapping(this, p);
             if (threadOf(p) != threadOf(next))
                 closeThread(p);
             if (next == start)
                 break;
             p = next;
-            if (asRow(next)->isHeader() || (unreadOnly && !asRow(next)->hasUnread(true)))
+            if (next->isHeader() || (unreadOnly && !next->hasUnread(true)))
                 continue;
             if (threadOf(next) != startThread) {
                 answer = next;
@@ -185,7 +162,7 @@ bool MessageList::nextThread(Group *&g, int &number, bool unreadOnly, bool markS
             }
         }
         if (answer && (threadOf(answer) == startThread
-                       || (unreadOnly && !asRow(answer)->hasUnread(true))))
+                       || (unreadOnly && !answer->hasUnread(true))))
             answer = nullptr;
     }
     return passOut(this, answer, g, number);
@@ -193,13 +170,13 @@ bool MessageList::nextThread(Group *&g, int &number, bool unreadOnly, bool markS
 
 bool MessageList::previousMessage(Group *&g, int &number)
 {
-    QTreeWidgetItem *current = currentRowFor(g, number);
-    QTreeWidgetItem *answer = nullptr;
+    GroupViewerItem *current = currentRowFor(g, number);
+    GroupViewerItem *answer = nullptr;
     if (!current) {
-        answer = list->topLevelItem(0);
-    } else if (QTreeWidgetItem *above = messageRowAbove(list, current)) {
+        answer = firstRow();
+    } else if (GroupViewerItem *above = messageRowAbove(this, current)) {
         openThread(above);
-        answer = messageRowAbove(list, current);
+        answer = messageRowAbove(this, current);
         if (answer && threadOf(answer) != threadOf(current))
             closeThread(current);
     }
@@ -208,18 +185,18 @@ bool MessageList::previousMessage(Group *&g, int &number)
 
 bool MessageList::previousThread(Group *&g, int &number)
 {
-    QTreeWidgetItem *answer = nullptr;
-    QTreeWidgetItem *current = g && g == shownGroup ? findRow(g, number) : nullptr;
+    GroupViewerItem *answer = nullptr;
+    GroupViewerItem *current = g && g == shownGroup ? findRow(g, number) : nullptr;
     if (current) {
-        QTreeWidgetItem *thread = threadOf(current);
-        if (QTreeWidgetItem *above = messageRowAbove(list, thread)) {
+        GroupViewerItem *thread = threadOf(current);
+        if (GroupViewerItem *above = messageRowAbove(this, thread)) {
             openThread(above);
-            if (QTreeWidgetItem *again = messageRowAbove(list, thread))
+            if (GroupViewerItem *again = messageRowAbove(this, thread))
                 answer = threadOf(again);
         }
         closeThread(thread);
     } else {
-        answer = list->topLevelItem(0);
+        answer = firstRow();
     }
     return passOut(this, answer, g, number);
 }
@@ -250,30 +227,28 @@ void MessageList::slotSelectionChanged()
         window->updateActions();
 }
 
-void MessageList::slotDisplayMessage(QTreeWidgetItem *item)
+void MessageList::slotDisplayMessage(GroupViewerItem *row)
 {
     MsgViewer *pane = messagePane();
-    GroupViewerItem *row = item ? asRow(item) : nullptr;
     if (!pane || !row || row->isHeader() || !row->group())
         return;
     row->setOpenTree(true, true);
     pane->openMessage(row->group(), row->number(), false, this, false, true, false);
 }
 
-void MessageList::slotReturnPressed(QTreeWidgetItem *item)
+void MessageList::slotReturnPressed(GroupViewerItem *row)
 {
     if (messagePane())
-        slotDisplayMessage(item);
+        slotDisplayMessage(row);
     else
-        slotDisplayMessageWindow(item);
+        slotDisplayMessageWindow(row);
 }
 
-void MessageList::slotDisplayMessageWindow(QTreeWidgetItem *item)
+void MessageList::slotDisplayMessageWindow(GroupViewerItem *row)
 {
     MsgViewer *pane = messagePane();
     if (pane && Config::getBool(ConfigKey::IgnoreDoubleClicks))
         return;
-    GroupViewerItem *row = item ? asRow(item) : nullptr;
     if (!row || row->isHeader() || !row->group())
         return;
     const int type = row->group()->effectiveType(true);

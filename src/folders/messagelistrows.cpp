@@ -3,6 +3,7 @@
 #include "folders/grouplistview.h"
 #include "folders/groupvieweritem.h"
 #include "folders/messagecolumns.h"
+#include "folders/messagelistmodel.h"
 
 #include "app/mainwindow.h"
 #include "store/group.h"
@@ -10,31 +11,10 @@
 #include "store/overview.h"
 
 #include <QHash>
-#include <QScrollBar>
+#include <QItemSelectionModel>
+#include <QSet>
 
-namespace {
-
-using TopLevelIndex = QHash<const QTreeWidgetItem *, int>;
-
-// Tree order of two rows: the row numbers from the top level down. The view finds a
-// top-level row's number by a linear search; ordering many rows passes the numbers, made in
-// one walk of the top level.
-QList<int> rowPath(const QTreeWidgetItem *row, const TopLevelIndex *topLevel = nullptr)
-{
-    QList<int> path;
-    for (; row; row = row->parent()) {
-        const QTreeWidgetItem *parent = row->parent();
-        if (parent)
-            path.prepend(parent->indexOfChild(const_cast<QTreeWidgetItem *>(row)));
-        else if (topLevel && topLevel->contains(row))
-            path.prepend(topLevel->value(row));
-        else
-            path.prepend(static_cast<const GroupViewerItem *>(row)->topLevelIndex());
-    }
-    return path;
-}
-
-} // namespace
+#include <algorithm>
 
 quint64 MessageList::rowKey(Group *g, int number) const
 {
@@ -46,7 +26,12 @@ void MessageList::rowMade(GroupViewerItem *row)
 {
     Overview *summary = row->summary();
     rowsByMessage.insert(summary, row);
-    rowsByNumber[rowKey(summary->group, summary->number)].append(row);
+    const quint64 key = rowKey(summary->group, summary->number);
+    const auto first = firstRowByNumber.constFind(key);
+    if (first == firstRowByNumber.cend())
+        firstRowByNumber.insert(key, row);
+    else
+        moreRowsByNumber[key].append(row);
 }
 
 void MessageList::rowGone(GroupViewerItem *row)
@@ -57,21 +42,30 @@ void MessageList::rowGone(GroupViewerItem *row)
     auto byMessage = rowsByMessage.find(summary);
     if (byMessage != rowsByMessage.end() && *byMessage == row)
         rowsByMessage.erase(byMessage);
-    auto byNumber = rowsByNumber.find(rowKey(summary->group, summary->number));
-    if (byNumber != rowsByNumber.end()) {
-        byNumber->removeOne(row);
-        if (byNumber->isEmpty())
-            rowsByNumber.erase(byNumber);
+    const quint64 key = rowKey(summary->group, summary->number);
+    auto more = moreRowsByNumber.find(key);
+    auto first = firstRowByNumber.find(key);
+    if (first != firstRowByNumber.end() && *first == row) {
+        if (more == moreRowsByNumber.end())
+            firstRowByNumber.erase(first);
+        else
+            *first = more->takeFirst();
+    } else if (more != moreRowsByNumber.end()) {
+        more->removeOne(row);
     }
+    if (more != moreRowsByNumber.end() && more->isEmpty())
+        moreRowsByNumber.erase(more);
 }
 
 void MessageList::topLevelRowMade(GroupViewerItem *row)
 {
     topRowsBySubject[subjectNormalForm(row->summary()->subject)].append(row);
+    row->inSubjectIndex = true;
 }
 
 void MessageList::topLevelRowGone(GroupViewerItem *row)
 {
+    row->inSubjectIndex = false;
     if (!row->summary())
         return;
     auto found = topRowsBySubject.find(subjectNormalForm(row->summary()->subject));
@@ -82,41 +76,46 @@ void MessageList::topLevelRowGone(GroupViewerItem *row)
         topRowsBySubject.erase(found);
 }
 
-QList<GroupViewerItem *> MessageList::rowsOf(Group *g, int number) const
+GroupViewerItem *MessageList::firstRowOf(Group *g, int number) const
 {
     if (!isVirtual() && g != shownGroup)
-        return {};
-    return rowsByNumber.value(rowKey(g, number));
+        return nullptr;
+    return firstRowByNumber.value(rowKey(g, number));
 }
 
-GroupViewerItem *MessageList::findRow(Group *g, int number, QTreeWidgetItem *after) const
+QList<GroupViewerItem *> MessageList::rowsOf(Group *g, int number) const
 {
+    GroupViewerItem *first = firstRowOf(g, number);
+    if (!first)
+        return {};
+    QList<GroupViewerItem *> rows{first};
+    const auto more = moreRowsByNumber.constFind(rowKey(g, number));
+    if (more != moreRowsByNumber.cend())
+        rows += *more;
+    return rows;
+}
+
+GroupViewerItem *MessageList::findRow(Group *g, int number, GroupViewerItem *after) const
+{
+    GroupViewerItem *first = firstRowOf(g, number);
+    if (!first || (!after && !moreRowsByNumber.contains(rowKey(g, number))))
+        return first;
     const QList<GroupViewerItem *> rows = rowsOf(g, number);
-    if (rows.isEmpty())
-        return nullptr;
-    if (rows.size() == 1 && !after)
-        return rows.first();
-    const QList<int> afterPath = after ? rowPath(after) : QList<int>();
     GroupViewerItem *best = nullptr;
-    QList<int> bestPath;
     for (GroupViewerItem *row : rows) {
-        QList<int> path = rowPath(row);
-        if (after && !(afterPath < path))
+        if (after && !comesBefore(after, row))
             continue;
-        if (!best || path < bestPath) {
+        if (!best || comesBefore(row, best))
             best = row;
-            bestPath = std::move(path);
-        }
     }
     return best;
 }
 
-void MessageList::selectRow(QTreeWidgetItem *row)
+void MessageList::selectRow(GroupViewerItem *row)
 {
     if (!row)
         return;
-    if (auto *top = dynamic_cast<OrvaneListViewItem *>(static_cast<OrvaneListViewItem *>(row)->topLevelItem()))
-        top->setOpenTree(true, true);
+    row->topLevelItem()->setOpenTree(true, true);
     list->clearSelection();
     list->setCurrentItem(row);
     row->setSelected(true);
@@ -125,78 +124,97 @@ void MessageList::selectRow(QTreeWidgetItem *row)
 
 GroupViewerItem *MessageList::firstSelectedRow() const
 {
-    return static_cast<GroupViewerItem *>(list->selectedItem(false));
+    return list->selectedItem(false);
 }
 
 MessageRefList MessageList::selectedMessages(bool firstOnly) const
 {
     MessageRefList messages;
-    QList<QPair<QList<int>, GroupViewerItem *>> rows;
-    const QList<QTreeWidgetItem *> selected = list->selectedItems();
-    TopLevelIndex topLevel;
-    if (selected.size() > 1) {
-        const int count = list->topLevelItemCount();
-        topLevel.reserve(count);
-        for (int i = 0; i < count; ++i)
-            topLevel.insert(list->topLevelItem(i), i);
-    }
-    for (QTreeWidgetItem *item : selected) {
-        auto *row = static_cast<GroupViewerItem *>(item);
+    // The first selected row is most often a message: only a header or an empty row first
+    // makes the whole selection be read.
+    QList<GroupViewerItem *> rows = list->selectedItemsInListOrder(firstOnly);
+    if (firstOnly && !rows.isEmpty()
+        && (rows.first()->isHeader() || rows.first()->number() == 0 || !rows.first()->group()))
+        rows = list->selectedItemsInListOrder(false);
+    for (GroupViewerItem *row : std::as_const(rows)) {
         if (row->isHeader() || row->number() == 0 || !row->group())
             continue;
-        rows.append({rowPath(row, &topLevel), row});
-    }
-    std::sort(rows.begin(), rows.end(),
-              [](const auto &a, const auto &b) { return a.first < b.first; });
-    for (const auto &entry : std::as_const(rows)) {
-        messages.append(MessageRef{entry.second->group(), entry.second->number()});
+        messages.append(MessageRef{row->group(), row->number()});
         if (firstOnly)
             break;
     }
     return messages;
 }
 
-void MessageList::repaintRow(QTreeWidgetItem *row)
-{
-    // The view finds a row's place by a linear search from the row it placed last, so
-    // asking for the rectangle of every changed row made a storm of changes quadratic. One
-    // update of the viewport repaints the rows shown, and Qt merges it with the others
-    // until the next paint.
-    Q_UNUSED(row);
-    if (list->isVisible())
-        list->viewport()->update();
-}
-
-void MessageList::repaintWithAncestors(QTreeWidgetItem *row)
+// The view finds a row by a search through its rows: a storm of changed rows is told to it at
+// the next turn of the event loop, once for all when there are many (see noteChanged). A
+// closed parent shows thread counts and fading from the rows below it.
+void MessageList::repaintWithAncestors(GroupViewerItem *row)
 {
     for (; row; row = row->parent())
-        repaintRow(row);
+        if (isFillRow(row) || !model->noteChanged(row))
+            return;
 }
 
+void MessageList::removeRows(const QList<GroupViewerItem *> &rows)
+{
+    QList<GroupViewerItem *> shown;
+    for (GroupViewerItem *row : rows) {
+        if (!isFillRow(row)) {
+            shown.append(row);
+            continue;
+        }
+        GroupViewerItem *above = row->up;
+        above->takeChild(row->place());
+        if (above->childCount() == 0)
+            above->setExpandable(false);
+        GroupViewerItem::deleteRows({row});
+    }
+    model->eraseRows(shown);
+}
+
+// The row's replies move up to its parent (the top level when it has none): at their sorted
+// place with a sort in force, else where the row stood.
 void MessageList::removeRow(GroupViewerItem *row)
 {
-    QTreeWidgetItem *parent = row->parent();
+    GroupViewerItem *parent = row->parent();
     if (grouping != 0 && !threaded && parent && parent->childCount() == 1) {
-        delete parent;
+        removeRows({parent});
         return;
     }
-    for (int i = 0; i < row->childCount(); ++i)
-        static_cast<GroupViewerItem *>(row->child(i))->copyInto(parent);
-    delete row;
+    const QList<GroupViewerItem *> children = row->rows;
+    int position = row->place() + 1;
+    for (GroupViewerItem *child : children) {
+        if (isFillRow(row)) {
+            GroupViewerItem *into = row->up;
+            row->takeChild(child->place());
+            into->insertChild(position++, child);
+        } else {
+            const int to = sortedColumn >= 0 ? sortedPlace(parent, child) : position++;
+            model->moveRow(child, parent, to);
+        }
+        if (!parent)
+            topLevelRowMade(child);
+    }
+    removeRows({row});
 }
 
 void MessageList::messageUpdated(Group *g, int number)
 {
     const QList<MessageList *> lists = allLists();
     for (MessageList *each : lists) {
-        if (number != 0) {
-            const QList<GroupViewerItem *> rows = each->rowsOf(g, number);
-            if (!rows.isEmpty()) {
-                const bool read = indexIsRead(g, number);
-                GroupViewerItem *first = rows.first();
-                if (first->lastSeenRead() != read)
-                    each->unreadCount += read ? -1 : 1;
-                for (GroupViewerItem *row : rows) {
+        // A storm of changes asks every list about every message: most have one row, found
+        // without a list of rows being made.
+        GroupViewerItem *first = number != 0 ? each->firstRowOf(g, number) : nullptr;
+        if (first) {
+            const bool read = indexIsRead(g, number);
+            if (first->lastSeenRead() != read)
+                each->unreadCount += read ? -1 : 1;
+            first->setLastSeenRead(read);
+            each->repaintWithAncestors(first);
+            const auto more = each->moreRowsByNumber.constFind(each->rowKey(g, number));
+            if (more != each->moreRowsByNumber.cend()) {
+                for (GroupViewerItem *row : *more) {
                     row->setLastSeenRead(read);
                     each->repaintWithAncestors(row);
                 }
@@ -211,17 +229,48 @@ void MessageList::messageRemoved(Group *g, int number)
 {
     const QList<MessageList *> lists = allLists();
     for (MessageList *each : lists) {
-        const QList<GroupViewerItem *> rows = each->rowsOf(g, number);
-        if (rows.isEmpty())
+        GroupViewerItem *first = each->firstRowOf(g, number);
+        if (!first)
             continue;
-        if (!rows.first()->lastSeenRead())
+        if (!first->lastSeenRead())
             --each->unreadCount;
         --each->messageCount;
         each->updateStatus(each->shownGroup);
         // Removing one row can delete a header and with it another row of the message.
-        while (GroupViewerItem *row = each->rowsOf(g, number).value(0))
-            each->removeRow(row);
+        while (GroupViewerItem *row = each->firstRowOf(g, number)) {
+            if (removalBatchDepth > 0 && !each->rowsNest() && !each->isFillRow(row))
+                each->setAside(row);
+            else
+                each->removeRow(row);
+        }
     }
+}
+
+int MessageList::removalBatchDepth = 0;
+
+MessageList::RemovalBatch::RemovalBatch()
+{
+    ++removalBatchDepth;
+}
+
+MessageList::RemovalBatch::~RemovalBatch()
+{
+    if (--removalBatchDepth > 0)
+        return;
+    const QList<MessageList *> lists = allLists();
+    for (MessageList *each : lists)
+        if (!each->rowsSetAside.isEmpty())
+            each->removeRows(std::exchange(each->rowsSetAside, {}));
+}
+
+void MessageList::setAside(GroupViewerItem *row)
+{
+    if (row->inSubjectIndex)
+        topLevelRowGone(row);
+    rowGone(row);
+    if (!row->ownsMessage)
+        row->message = nullptr;
+    rowsSetAside.append(row);
 }
 
 void MessageList::slotMessageAdded(Group *g, Overview *message)

@@ -1,87 +1,93 @@
-// The sort of a fill's rows before the view holds them. The view's own sort asks the rows
-// to compare themselves, and each comparison reaches two rows and their key lists spread over
-// the heap: at a million rows the misses cost seconds. Here each row's keys are read once
-// into one contiguous array, and the order is the one the view's sort would give.
+// The sorts of a message list's rows: a fill's rows before the model holds them, and the rows
+// of a header click. The order is the one a stable sort by the rows' own comparison gives
+// (descending by the reverse of the comparison); here each row's keys are read once, and the
+// order is found on them.
 #include "folders/messagelist.h"
 
 #include "folders/groupvieweritem.h"
-
-#include <QTreeWidgetItem>
+#include "folders/messagelistsort.h"
 
 #include <algorithm>
-#include <array>
 #include <functional>
-#include <vector>
 
 namespace {
-
-struct KeyedRow
-{
-    // Promote-flagged value first, then per key its number and second; each already signed
-    // so that smaller sorts first.
-    std::array<qint64, 7> numbers{};
-    std::array<const QCollatorSortKey *, 3> texts{};
-    QTreeWidgetItem *row = nullptr;
-};
 
 int signOf(qint64 value)
 {
     return value < 0 ? -1 : (value > 0 ? 1 : 0);
 }
 
+// The sign of each sort key in the keyed comparison: a lower-case key and a descending sort
+// each turn a key round. Returns the number of keys.
+int keySigns(const char *keys, bool ascending, std::array<int, 3> &signs)
+{
+    int count = 0;
+    for (; count < 3 && keys[count]; ++count) {
+        const int sign = QChar::isLower(uint(uchar(keys[count]))) ? -1 : 1;
+        signs[size_t(count)] = ascending ? sign : -sign;
+    }
+    return count;
+}
+
 } // namespace
 
-void MessageList::sortRowList(QList<QTreeWidgetItem *> &rows) const
+bool MessageList::sortsBefore(const GroupViewerItem &a, const GroupViewerItem &b) const
 {
-    if (rows.size() < 2)
-        return;
-    const bool ascending = sortedAscending;
-    // The view sorts ascending by the rows' own comparison and descending by its reverse,
-    // both stable.
-    const auto viaRows = [&rows, ascending] {
-        if (ascending)
-            std::stable_sort(rows.begin(), rows.end(),
-                             [](QTreeWidgetItem *a, QTreeWidgetItem *b) { return *a < *b; });
-        else
-            std::stable_sort(rows.begin(), rows.end(),
-                             [](QTreeWidgetItem *a, QTreeWidgetItem *b) { return *b < *a; });
-    };
     const int column = sortedColumn < 0 ? 0 : sortedColumn;
-    if (column >= listColumnCount())
-        return; // every row compares equal: the order stays
-    for (QTreeWidgetItem *item : std::as_const(rows)) {
-        const auto *row = static_cast<const GroupViewerItem *>(item);
-        if (row->isHeader() || !row->message || !row->message->group) {
-            viaRows();
-            return;
-        }
-    }
+    return sortedAscending ? a.compare(b, column, true) < 0 : b.compare(a, column, false) < 0;
+}
 
-    // The signs of the rows' comparison: a lower-case key and a descending sort each turn
-    // a key round.
-    int keyCount = 0;
+// The walk goes without recursion: a thread may be thousands of replies deep.
+std::vector<KeyedLevel> MessageList::keyLevels(GroupViewerItem *root) const
+{
+    std::vector<KeyedLevel> levels;
+    const int column = sortedColumn < 0 ? 0 : sortedColumn;
+    // A column the list does not have makes every row compare equal: no order changes.
+    if (column >= listColumnCount())
+        return levels;
     std::array<int, 3> signs{};
-    for (; keyCount < 3 && sortKeys[keyCount]; ++keyCount) {
-        int sign = QChar::isLower(uint(uchar(sortKeys[keyCount]))) ? -1 : 1;
-        if (!ascending)
-            sign = -sign;
-        signs[size_t(keyCount)] = sign;
-    }
-    std::vector<KeyedRow> keyed(size_t(rows.size()));
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        KeyedRow &entry = keyed[size_t(i)];
-        entry.row = rows.at(i);
-        const auto *row = static_cast<const GroupViewerItem *>(entry.row);
-        row->sortValue(0);
-        // The flagged row first: ascending it compares lower.
-        entry.numbers[0] = promoteFlagged ? (row->sortFlagged ? 1 : 0) * (ascending ? -1 : 1) : 0;
-        for (int k = 0; k < keyCount; ++k) {
-            const auto &value = row->sortValue(k);
-            entry.texts[size_t(k)] = value.text ? &*value.text : nullptr;
-            entry.numbers[size_t(1 + 2 * k)] = value.number * signs[size_t(k)];
-            entry.numbers[size_t(2 + 2 * k)] = value.second * signs[size_t(k)];
+    const int keyCount = keySigns(sortKeys, sortedAscending, signs);
+    std::vector<GroupViewerItem *> parents{root};
+    while (!parents.empty()) {
+        GroupViewerItem *parent = parents.back();
+        parents.pop_back();
+        const int count = parent->childCount();
+        for (int i = 0; i < count; ++i)
+            if (parent->child(i)->childCount() > 0)
+                parents.push_back(parent->child(i));
+        if (count < 2)
+            continue;
+        KeyedLevel level;
+        level.parent = parent;
+        level.rows.resize(size_t(count));
+        for (int i = 0; i < count; ++i) {
+            KeyedRow &entry = level.rows[size_t(i)];
+            entry.row = parent->child(i);
+            const GroupViewerItem *row = entry.row;
+            if (row->isHeader() || !row->summary() || !row->group()) {
+                level.byComparison = true;
+                continue;
+            }
+            row->sortValue(0);
+            // The flagged row first: ascending it compares lower.
+            entry.numbers[0] = promoteFlagged ? (row->sortFlagged ? 1 : 0) * (sortedAscending ? -1 : 1) : 0;
+            for (int k = 0; k < keyCount; ++k) {
+                const auto &value = row->sortValue(k);
+                entry.texts[size_t(k)] = value.text ? &*value.text : nullptr;
+                entry.numbers[size_t(1 + 2 * k)] = value.number * signs[size_t(k)];
+                entry.numbers[size_t(2 + 2 * k)] = value.second * signs[size_t(k)];
+            }
         }
+        levels.push_back(std::move(level));
     }
+    return levels;
+}
+
+std::vector<std::pair<GroupViewerItem *, QList<GroupViewerItem *>>>
+MessageList::sortLevels(std::vector<KeyedLevel> &levels) const
+{
+    std::array<int, 3> signs{};
+    const int keyCount = keySigns(sortKeys, sortedAscending, signs);
     const auto less = [keyCount, &signs](const KeyedRow &a, const KeyedRow &b) {
         if (a.numbers[0] != b.numbers[0])
             return a.numbers[0] < b.numbers[0];
@@ -103,58 +109,24 @@ void MessageList::sortRowList(QList<QTreeWidgetItem *> &rows) const
         // Rows equal on every key keep the rows' own last resort, their addresses.
         return std::less<const void *>()(a.row, b.row);
     };
-    // The order is total, so a descending sort is the ascending one turned round; sorted
-    // that way, the list a header click turns round arrives in order.
-    std::sort(keyed.begin(), keyed.end(), less);
-    if (!ascending)
-        std::reverse(keyed.begin(), keyed.end());
-    for (qsizetype i = 0; i < rows.size(); ++i)
-        rows[i] = keyed[size_t(i)].row;
-}
-
-// Both walks below go without recursion: a thread may be thousands of replies deep. Qt's
-// taking and adding of children also walks every row below them, so a thread is taken apart
-// deepest first (each row's children are childless when taken), each level sorted, and put
-// back from the top (each row is childless when added): a pass over each row, not over
-// each row's thread below it.
-void MessageList::sortDetachedTree(QTreeWidgetItem *top)
-{
-    std::vector<QTreeWidgetItem *> rows{top};
-    for (size_t k = 0; k < rows.size(); ++k) {
-        QTreeWidgetItem *row = rows[k];
-        for (int i = 0; i < row->childCount(); ++i)
-            rows.push_back(row->child(i));
-    }
-    std::vector<std::pair<QTreeWidgetItem *, QList<QTreeWidgetItem *>>> levels;
-    for (size_t k = rows.size(); k-- > 0;) {
-        if (rows[k]->childCount() > 0)
-            levels.emplace_back(rows[k], rows[k]->takeChildren());
-    }
-    for (auto level = levels.rbegin(); level != levels.rend(); ++level) {
-        sortRowList(level->second);
-        level->first->addChildren(level->second);
-    }
-}
-
-void MessageList::rankRows(const QList<QTreeWidgetItem *> &topSiblings)
-{
-    std::vector<QList<QTreeWidgetItem *>> pending{topSiblings};
-    while (!pending.empty()) {
-        QList<QTreeWidgetItem *> sorted = std::move(pending.back());
-        pending.pop_back();
-        const QList<QTreeWidgetItem *> siblings = sorted;
-        sortRowList(sorted);
-        for (qsizetype i = 0; i < sorted.size(); ++i)
-            static_cast<GroupViewerItem *>(sorted.at(i))->sortRank = int(i);
-        for (QTreeWidgetItem *row : siblings) {
-            const int count = row->childCount();
-            if (count == 0)
-                continue;
-            QList<QTreeWidgetItem *> children;
-            children.reserve(count);
-            for (int i = 0; i < count; ++i)
-                children.append(row->child(i));
-            pending.push_back(std::move(children));
+    std::vector<std::pair<GroupViewerItem *, QList<GroupViewerItem *>>> orders;
+    orders.reserve(levels.size());
+    for (KeyedLevel &level : levels) {
+        if (level.byComparison) {
+            // Stable: a header and a message row compare equal and keep their order.
+            std::stable_sort(level.rows.begin(), level.rows.end(),
+                             [this](const KeyedRow &a, const KeyedRow &b) { return sortsBefore(*a.row, *b.row); });
+        } else {
+            // The order is total, so a descending sort is the ascending one turned round.
+            std::sort(level.rows.begin(), level.rows.end(), less);
+            if (!sortedAscending)
+                std::reverse(level.rows.begin(), level.rows.end());
         }
+        QList<GroupViewerItem *> order;
+        order.reserve(qsizetype(level.rows.size()));
+        for (const KeyedRow &entry : level.rows)
+            order.append(entry.row);
+        orders.emplace_back(level.parent, std::move(order));
     }
+    return orders;
 }

@@ -95,9 +95,9 @@ void TestSearchWindow::fillGroups(int perGroup)
 QList<QPair<Group *, int>> TestSearchWindow::listed(Search *window)
 {
     QList<QPair<Group *, int>> rows;
-    QTreeWidget *view = window->results()->listView();
+    GroupListView *view = window->results()->listView();
     for (int i = 0; i < view->topLevelItemCount(); ++i) {
-        auto *row = static_cast<GroupViewerItem *>(view->topLevelItem(i));
+        GroupViewerItem *row = view->topLevelItem(i);
         rows.append({row->group(), row->number()});
     }
     return rows;

@@ -22,10 +22,12 @@
 #include "toolkit/util/clock.h"
 
 #include <QStringList>
-#include <QTreeWidgetItemIterator>
 
+#include <algorithm>
 #include <ctime>
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace listfixture {
 
@@ -137,31 +139,71 @@ inline Group *folderOf(QList<Mail> mails, const QString &name = QStringLiteral("
     return group;
 }
 
+// Every row of the list, open or not, in list order.
+inline void forEachRow(GroupListView *view, const std::function<void(GroupViewerItem *)> &visit)
+{
+    view->owner()->forEachRow(visit);
+}
+
+inline QString rowName(const GroupViewerItem *row)
+{
+    return row->isHeader() ? QLatin1Char('[') + row->headerCaption() + QLatin1Char(']')
+                           : QString::number(row->number());
+}
+
 // The rows of a list as an outline: one entry per row, children indented by two blanks,
 // header rows in brackets, message rows by number.
-inline QStringList outline(QTreeWidget *view)
+inline QStringList outline(GroupListView *view)
 {
     QStringList lines;
-    for (QTreeWidgetItemIterator it(view); *it; ++it) {
-        auto *row = static_cast<GroupViewerItem *>(*it);
+    forEachRow(view, [&lines](GroupViewerItem *row) {
         int depth = 0;
-        for (QTreeWidgetItem *p = row->parent(); p; p = p->parent())
+        for (GroupViewerItem *p = row->parent(); p; p = p->parent())
             ++depth;
-        const QString text = row->isHeader() ? QLatin1Char('[') + row->headerCaption() + QLatin1Char(']')
-                                             : QString::number(row->number());
-        lines << QString(depth * 2, QLatin1Char(' ')) + text;
-    }
+        lines << QString(depth * 2, QLatin1Char(' ')) + rowName(row);
+    });
     return lines;
 }
 
 // The top-level rows only.
-inline QStringList topLevel(QTreeWidget *view)
+inline QStringList topLevel(GroupListView *view)
 {
     QStringList lines;
-    for (int i = 0; i < view->topLevelItemCount(); ++i) {
-        auto *row = static_cast<GroupViewerItem *>(view->topLevelItem(i));
-        lines << (row->isHeader() ? QLatin1Char('[') + row->headerCaption() + QLatin1Char(']')
-                                  : QString::number(row->number()));
+    for (int i = 0; i < view->topLevelItemCount(); ++i)
+        lines << rowName(view->topLevelItem(i));
+    return lines;
+}
+
+// The outline after a sort by the rows' own comparison, without changing the list: each level
+// sorted stably, ascending by the comparison and descending by its reverse, as a tree widget
+// sorts its items.
+inline QStringList outlineSortedByComparison(GroupListView *view, int column, bool ascending)
+{
+    const auto sorted = [column, ascending](GroupViewerItem *parent, int count,
+                                            GroupViewerItem *(*childAt)(GroupViewerItem *, int)) {
+        std::vector<GroupViewerItem *> rows;
+        for (int i = 0; i < count; ++i)
+            rows.push_back(childAt(parent, i));
+        std::stable_sort(rows.begin(), rows.end(), [column, ascending](GroupViewerItem *a, GroupViewerItem *b) {
+            return ascending ? a->compare(*b, column, true) < 0 : b->compare(*a, column, false) < 0;
+        });
+        return rows;
+    };
+    std::vector<std::pair<GroupViewerItem *, int>> pending;
+    const std::vector<GroupViewerItem *> top = sorted(
+        view->invisibleRootItem(), view->topLevelItemCount(),
+        [](GroupViewerItem *parent, int i) { return parent->child(i); });
+    for (auto it = top.rbegin(); it != top.rend(); ++it)
+        pending.push_back({*it, 0});
+    QStringList lines;
+    while (!pending.empty()) {
+        auto [row, depth] = pending.back();
+        pending.pop_back();
+        lines << QString(depth * 2, QLatin1Char(' ')) + rowName(row);
+        const std::vector<GroupViewerItem *> children = sorted(
+            row, row->childCount(), [](GroupViewerItem *parent, int i) { return parent->child(i); });
+        for (auto it = children.rbegin(); it != children.rend(); ++it)
+            pending.push_back({*it, depth + 1});
     }
     return lines;
 }

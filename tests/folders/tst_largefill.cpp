@@ -1,6 +1,6 @@
-// Sorting many rows: a fill sorts its rows before the view holds them, and a header click
-// has the view sort on ranks worked out beforehand; either order must be the one the view's
-// sort by the rows' own comparison gives.
+// Sorting many rows: a fill sorts its rows before the model holds them, and a header click
+// reorders them in the model; either order must be the one a sort by the rows' own comparison
+// gives.
 #include "listfixture.h"
 
 #include <QHeaderView>
@@ -109,16 +109,15 @@ void TestLargeFill::sortedAsTheViewSorts()
     group->setFlag(GroupFlag::Threads, threads);
     MessageList list(nullptr, false, false, nullptr, false, false);
     QVERIFY(list.setGroup(group, 3, true));
-    QTreeWidget *view = list.listView();
+    GroupListView *view = list.listView();
     const QStringList filled = outline(view);
     QCOMPARE(filled.size() >= 300, true);
     QVERIFY(list.sortColumn() >= 0);
     QCOMPARE(view->header()->sortIndicatorSection(), list.sortColumn());
     QCOMPARE(view->header()->sortIndicatorOrder(),
              list.sortAscending() ? Qt::AscendingOrder : Qt::DescendingOrder);
-    // The view's sort by the rows' own comparison changes nothing.
-    view->sortItems(list.sortColumn(), list.sortAscending() ? Qt::AscendingOrder : Qt::DescendingOrder);
-    QCOMPARE(outline(view), filled);
+    // A sort by the rows' own comparison changes nothing.
+    QCOMPARE(outlineSortedByComparison(view, list.sortColumn(), list.sortAscending()), filled);
 }
 
 void TestLargeFill::headerClicksSortAsTheViewSorts_data()
@@ -147,16 +146,15 @@ void TestLargeFill::headerClicksSortAsTheViewSorts()
     group->setFlag(GroupFlag::Threads, threads);
     MessageList list(nullptr, false, false, nullptr, false, false);
     QVERIFY(list.setGroup(group, 3, true));
-    QTreeWidget *view = list.listView();
+    GroupListView *view = list.listView();
     list.selectRow(list.findRow(group, 150));
     for (int column : std::as_const(clicks)) {
         list.headerClicked(column);
         const QStringList sorted = outline(view);
         QCOMPARE(sorted.size() >= 300, true);
-        QCOMPARE(static_cast<GroupViewerItem *>(view->currentItem())->number(), 150);
+        QCOMPARE(view->currentItem()->number(), 150);
         QCOMPARE(list.selectedMessages(false).size(), 1);
-        view->sortItems(column, list.sortAscending() ? Qt::AscendingOrder : Qt::DescendingOrder);
-        QCOMPARE(outline(view), sorted);
+        QCOMPARE(outlineSortedByComparison(view, column, list.sortAscending()), sorted);
     }
 }
 
@@ -178,17 +176,17 @@ void TestLargeFill::threadThousandsDeep()
     group->setFlag(GroupFlag::Threads, true);
     auto list = std::make_unique<MessageList>(nullptr, false, false, nullptr, false, false);
     QVERIFY(list->setGroup(group, 3, true));
-    QTreeWidget *view = list->listView();
+    GroupListView *view = list->listView();
     QCOMPARE(view->topLevelItemCount(), 1);
     list->headerClicked(2);
-    QTreeWidgetItem *row = view->topLevelItem(0);
+    GroupViewerItem *row = view->topLevelItem(0);
     int levels = 1;
     while (row->childCount() == 1) {
         row = row->child(0);
         ++levels;
     }
     QCOMPARE(levels, depth);
-    QCOMPARE(static_cast<GroupViewerItem *>(row)->number(), depth);
+    QCOMPARE(row->number(), depth);
     // The rows go with the folder shown no more, then with the list.
     QVERIFY(list->setGroup(folderOf(manyMails(3)), 3, true));
     QVERIFY(list->setGroup(group, 3, true));

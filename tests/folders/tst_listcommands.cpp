@@ -65,7 +65,7 @@ QList<int> listed(MessageList *list)
 {
     QList<int> numbers;
     for (int i = 0; i < list->listView()->topLevelItemCount(); ++i)
-        numbers << static_cast<GroupViewerItem *>(list->listView()->topLevelItem(i))->number();
+        numbers << list->listView()->topLevelItem(i)->number();
     return numbers;
 }
 
@@ -462,12 +462,12 @@ void TestListCommands::currentRowStaysAfterRowsGo()
     else
         list->deleteMessages(true, true);
     QCOMPARE(listed(list.get()).size(), 5 - int(selected.size()));
-    auto *now = static_cast<GroupViewerItem *>(list->listView()->currentItem());
+    GroupViewerItem *now = list->listView()->currentItem();
     QCOMPARE(now ? now->number() : 0, currentAfter);
     // A move selects nothing; a delete selects the row below the last one deleted.
     QList<int> selectedAfter;
-    for (QTreeWidgetItem *row : list->listView()->selectedItems())
-        selectedAfter << static_cast<GroupViewerItem *>(row)->number();
+    for (GroupViewerItem *row : list->listView()->selectedItems())
+        selectedAfter << row->number();
     QCOMPARE(selectedAfter, move || currentAfter == 3 ? QList<int>() : QList<int>{4});
 }
 

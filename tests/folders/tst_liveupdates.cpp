@@ -174,7 +174,7 @@ void TestLiveUpdates::nextUnreadWrapsIntoClosedThread()
 {
     Group *group = folderOf(threeThreads({3}));
     auto list = listOf(group, QString(), true);
-    QTreeWidgetItem *thread = list->findRow(group, 1);
+    GroupViewerItem *thread = list->findRow(group, 1);
     QVERIFY(!thread->isExpanded());
     Group *g = group;
     int number = 5;

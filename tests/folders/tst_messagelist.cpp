@@ -167,7 +167,7 @@ void TestMessageList::subjectThreadHashAgreesWithScan()
             for (const QString &subject : subjects) {
                 GroupViewerItem *scan = nullptr;
                 for (int i = 0; i < list->listView()->topLevelItemCount() && !scan; ++i) {
-                    auto *row = static_cast<GroupViewerItem *>(list->listView()->topLevelItem(i));
+                    GroupViewerItem *row = list->listView()->topLevelItem(i);
                     if (row->summary() && compareSubjects(row->summary()->subject, subject) == 0)
                         scan = row;
                 }
@@ -244,7 +244,7 @@ void TestMessageList::grouping()
 void TestMessageList::closedHeaderOpensAgain()
 {
     Shown shown = show({mail(1, "One")}, "SFR", "S", false, "F");
-    QTreeWidgetItem *header = shown.list->listView()->topLevelItem(0);
+    GroupViewerItem *header = shown.list->listView()->topLevelItem(0);
     header->setExpanded(false);
     auto *summary = new Overview(shown.group, 7, "<7@test>", QDateTime::fromSecsSinceEpoch(noon),
                                  "Ann Example <ann@example.org>", "Two", QString(), noon, noon,
@@ -287,18 +287,18 @@ void TestMessageList::fillOpensRowsAsAdded()
     other.from = QStringLiteral("Bea Example <bea@example.org>");
     Shown shown = show({mail(1, "Plan"), mail(2, "Re: Plan", ref(1)), mail(3, "Re: Plans", ref(2)), other},
                        "SFR", "S", threads, grouping);
-    QTreeWidget *view = shown.list->listView();
+    GroupListView *view = shown.list->listView();
     QStringList seen;
     const QStringList rows = outline(view);
     int i = 0;
-    for (QTreeWidgetItemIterator it(view); *it; ++it, ++i) {
-        QString line = rows.at(i);
-        if ((*it)->isExpanded())
+    forEachRow(view, [&](GroupViewerItem *row) {
+        QString line = rows.at(i++);
+        if (row->isExpanded())
             line += QStringLiteral(" open");
-        if ((*it)->isFirstColumnSpanned())
+        if (row->isFirstColumnSpanned())
             line += QStringLiteral(" spanned");
         seen << line;
-    }
+    });
     QCOMPARE(seen, shape);
     // A live arrival after the fill joins the rows the fill attached.
     auto *summary = new Overview(shown.group, 9, "<9@test>", QDateTime::fromSecsSinceEpoch(noon),

@@ -177,7 +177,7 @@ void TestCommandWalk::restoreScene()
         list->setThreaded(false);
         list->setGrouping(0);
     }
-    QTreeWidget *rows = list->listView();
+    GroupListView *rows = list->listView();
     GroupViewerItem *first = list->findRow(inboxGroup, numbers.at(0));
     GroupViewerItem *second = list->findRow(inboxGroup, numbers.at(1));
     // Showing unread messages only hides what the pane has read: every message again.
@@ -191,8 +191,8 @@ void TestCommandWalk::restoreScene()
         pane->openMessage(inboxGroup, numbers.at(0), false, list, false, true, true);
     if (first && second && list->selectedCount() != 2) {
         rows->clearSelection();
-        static_cast<QTreeWidgetItem *>(first)->setSelected(true);
-        static_cast<QTreeWidgetItem *>(second)->setSelected(true);
+        first->setSelected(true);
+        second->setSelected(true);
     }
     // Nothing selected in the tree: a command that selects a folder there leaves no
     // selection for the next.

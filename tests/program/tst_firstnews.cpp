@@ -315,7 +315,7 @@ void TestFirstNews::subscribingAndTransferBringTheArticles()
     for (int number : indexNumbers(group))
         if (headerOf(group->messageData(number, true), "Subject") == QLatin1String("news 2"))
             second = number;
-    QTreeWidgetItem *line = list->findRow(group, second);
+    GroupViewerItem *line = list->findRow(group, second);
     QVERIFY(line);
     list->listView()->scrollToItem(line);
     QTest::mouseClick(list->listView()->viewport(), Qt::LeftButton, {},

@@ -398,7 +398,7 @@ void TestFirstUse::replyFromTheToolbarReachesTheServer()
 
     auto *list = qobject_cast<MessageList *>(mainWindow->showGroup(inboxGroup, 3));
     QVERIFY(list);
-    QTreeWidgetItem *row = list->findRow(inboxGroup, original);
+    GroupViewerItem *row = list->findRow(inboxGroup, original);
     QVERIFY(row);
     list->listView()->scrollToItem(row);
     QTest::mouseClick(list->listView()->viewport(), Qt::LeftButton, {},
