@@ -65,6 +65,10 @@ void registerFolders()
         if (auto *list = qobject_cast<MessageList *>(viewer))
             list->addMessage(overview, false);
     };
+    hooks.viewerOpenFailed = [](GroupViewer *viewer, Group *group) {
+        if (auto *list = qobject_cast<MessageList *>(viewer))
+            list->openFailed(group);
+    };
     hooks.viewerProgress = [](GroupViewer *viewer, int done, int total) {
         auto *list = qobject_cast<MessageList *>(viewer);
         if (!list)

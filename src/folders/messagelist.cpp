@@ -146,10 +146,11 @@ MessageList::MessageList(QWidget *parent, bool searchResultsFlag, bool inTabFlag
 
 MessageList::~MessageList()
 {
+    stopAwaitingOpen();
     clearRows();
     if (shownGroup) {
         disconnectGroup(shownGroup);
-        shownGroup->close();
+        releaseGroup(shownGroup);
     }
     emit groupViewerDestroyed(this);
     messageLists().removeAll(this);
@@ -201,6 +202,22 @@ void MessageList::clear()
     clearRows();
 }
 
+void MessageList::stopAwaitingOpen()
+{
+    if (!awaitingOpen)
+        return;
+    awaitingOpen = false;
+    filling = false;
+}
+
+void MessageList::releaseGroup(Group *group)
+{
+    if (!std::exchange(holdsOpen, false))
+        return;
+    // Naming the list tells a sliced open under way to stop handing it summaries.
+    group->close(this);
+}
+
 bool MessageList::setGroup(Group *g, int mode, bool force)
 {
     if (!force && g == shownGroup)
@@ -210,6 +227,7 @@ bool MessageList::setGroup(Group *g, int mode, bool force)
         disconnectGroup(old);
     if (g != old) {
         emit groupViewerChangedGroup(this, g);
+        repairedGroup = nullptr;
         if (g) {
             threaded = g->hasFlag(GroupFlag::Threads);
             grouping = groupingForLetter(g->grouping);
@@ -218,9 +236,10 @@ bool MessageList::setGroup(Group *g, int mode, bool force)
             messagePane()->openMessage(nullptr, 0, false, this, false, true, false);
     }
     shownGroup = g;
+    stopAwaitingOpen();
     clearRows();
     if (old)
-        old->close();
+        releaseGroup(old);
     setSortingEnabled(false);
     sortedColumn = -1;
 
@@ -245,11 +264,10 @@ bool MessageList::setGroup(Group *g, int mode, bool force)
                 displayMode = 3;
         }
         connectGroup(g);
-        bool opened = fillFromStore([this, g] { return g->open(this, displayMode); });
+        bool opened = openShownGroup();
         if (!opened && g->hasFlag(GroupFlag::NeedsRepair)) {
             repairDamagedGroups();
-            opened = shownGroup == g
-                && fillFromStore([this, g] { return g->open(this, displayMode); });
+            opened = shownGroup == g && openShownGroup();
         }
         result = opened;
         if (opened) {
@@ -316,6 +334,39 @@ int MessageList::statusColumn() const
         if (!isIconColumn(columns.at(i)))
             return i;
     return -1;
+}
+
+bool MessageList::openShownGroup()
+{
+    Group *g = shownGroup;
+    filling = true;
+    ++fillSerial;
+    holdsOpen = g->open(this, displayMode);
+    if (holdsOpen && g->isOpening()) {
+        // The rows come from the event loop, the last one followed by the end of the fill.
+        awaitingOpen = true;
+        return true;
+    }
+    installFill();
+    filling = false;
+    return holdsOpen;
+}
+
+void MessageList::openFailed(Group *group)
+{
+    if (group != shownGroup || !awaitingOpen)
+        return;
+    stopAwaitingOpen();
+    // The failed open gave back the list's hold on the group itself.
+    holdsOpen = false;
+    clearRows();
+    if (group->hasFlag(GroupFlag::NeedsRepair) && repairedGroup != group) {
+        repairedGroup = group;
+        repairDamagedGroups();
+        if (shownGroup == group && openShownGroup())
+            return;
+    }
+    updateStatus(shownGroup);
 }
 
 bool MessageList::fillFromStore(const std::function<bool()> &fill)
@@ -414,10 +465,14 @@ void MessageList::endOfFill()
 {
     // A fill from the store into an empty list is sorted before its rows reach the model.
     const bool sortBeforeShowing = filling && model->topLevelCount() == 0;
+    const bool openEnded = std::exchange(awaitingOpen, false);
     if (!sortBeforeShowing || !shownGroup)
         installFill();
-    if (!shownGroup)
+    if (!shownGroup) {
+        if (openEnded)
+            filling = false;
         return;
+    }
     QString letters = shownGroup->columns();
     letters.remove(QRegularExpression(QStringLiteral("[0-9]")));
     const QString sortString = shownGroup->sortOrder();
@@ -443,6 +498,10 @@ void MessageList::endOfFill()
         if (sortedColumn >= 0)
             list->header()->setSortIndicator(sortedColumn, sortedAscending ? Qt::AscendingOrder
                                                                            : Qt::DescendingOrder);
+    }
+    if (openEnded) {
+        filling = false;
+        repairedGroup = nullptr;
     }
     if (window) {
         window->updateGroupingActions(grouping, threaded);
@@ -663,6 +722,8 @@ QList<GroupViewerItem *> MessageList::headerRowsFor(Overview *message, bool live
 
 void MessageList::refill()
 {
+    // A list waiting for a sliced open takes the whole group now instead.
+    stopAwaitingOpen();
     clearRows();
     setSortingEnabled(false);
     sortedColumn = -1;

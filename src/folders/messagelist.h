@@ -55,6 +55,8 @@ public:
     // --- Filling and viewing ---
     // One row for a message (several under several headers); null ends a fill.
     void addMessage(Overview *message, bool live);
+    // The store gave up a sliced open of the group this list waits for.
+    void openFailed(Group *group);
     void refresh() override;
     void setColumns(const QString &columnString);
     void setGrouping(int value) override;
@@ -260,6 +262,11 @@ private:
     // a fill can be taken in slices.
     bool fillFromStore(const std::function<bool()> &fill);
     void endOfFill();
+    // A large group opens in slices: the list stays in its fill until the store hands the
+    // last summary (or gives up), and rows stored meanwhile join the fill.
+    bool openShownGroup();
+    void stopAwaitingOpen();
+    void releaseGroup(Group *group);
     bool isFillRow(const GroupViewerItem *row) const;
     // Each level of rows below root with more than one row, each row's keys read once.
     std::vector<KeyedLevel> keyLevels(GroupViewerItem *root) const;
@@ -327,6 +334,12 @@ private:
     bool historyList = false;
     bool clearing = false;
     bool filling = false;
+    bool awaitingOpen = false;
+    // Whether this list holds one of the shown group's opens, to give back when it leaves.
+    bool holdsOpen = false;
+    // The group repaired after a sliced open of it failed, so that a second failure is shown,
+    // not repaired again.
+    Group *repairedGroup = nullptr;
     quint32 fillSerial = 0;
     MessageListModel *model = nullptr;
     // Above the top-level rows of the fill under way.

@@ -7,6 +7,7 @@
 #include "store/summarybuilding.h"
 #include "store/summarydisposal.h"
 #include "store/summaryparsing.h"
+#include "store/threading.h"
 
 #include <QFile>
 #include <QScopedValueRollback>
@@ -299,15 +300,17 @@ void GroupOpening::install()
     installed = true;
     if (!sliced)
         ++group->openCount;
+    if (sliced)
+        takeAppendedLines();
     fillCount = group->threadOrder.size();
     for (Waiting &waiting : viewers)
         waiting.handed = 0;
-    if (sliced)
-        takeAppendedLines();
 }
 
-// Messages stored while the open ran in slices are past the bytes it scanned; the cache is
-// the group's now, so they join it as any message stored into an open group does.
+// Messages stored while the open ran in slices are past the bytes it scanned. They join the
+// thread order before the fill counts what to hand: every list of the group is still waiting
+// for its fill, and one told of a reply before it holds the reply's parent would place it
+// at the top level.
 void GroupOpening::takeAppendedLines()
 {
     const QString path = group->filePath(QStringLiteral("Overview"));
@@ -317,8 +320,17 @@ void GroupOpening::takeAppendedLines()
         || !overview.seek(overviewBytes))
         return;
     const QStringList lines = splitOverviewText(overview.readAll());
-    for (const QString &line : lines)
-        group->addOverview(line, true);
+    const ThreadParents parents = threadParentsOf(group);
+    for (const QString &line : lines) {
+        const int number = overviewLineNumber(line);
+        if (group->overviews.byNumber.contains(number))
+            continue;
+        group->addOverview(line, false);
+        if (Overview *summary = group->overviews.byNumber.value(number)) {
+            findParent(summary, group->overviews, parents);
+            group->threadOrder.append(summary);
+        }
+    }
 }
 
 bool GroupOpening::fill(qsizetype limit)

@@ -1,0 +1,280 @@
+// A list showing a group that opens in slices from the event loop: it must end with the rows a
+// whole open gives, whatever happens to the list or the group while it waits.
+#include "listfixture.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTest>
+
+#include "store/groupopening.h"
+
+using namespace listfixture;
+
+namespace {
+
+// Threads 1 (2, 3 below it, 4 below 3), 5, 6 (7 below it), 8; received in number order.
+QList<Mail> eightMails()
+{
+    return {mail(1, "Alpha"), mail(2, "Re: Alpha", ref(1)), mail(3, "Re: Alpha", ref(1)),
+            mail(4, "Re: Alpha", ref(3)), mail(5, "Beta", QString(), readFlag),
+            mail(6, "Gamma"), mail(7, "Re: Gamma", ref(6)), mail(8, "Delta", QString(), readFlag)};
+}
+
+Group *folderShownAs(const QString &name, const QString &sort, bool threads,
+                     const QString &grouping = QString())
+{
+    Group *group = folderOf(eightMails(), name);
+    group->columnString = QStringLiteral("SFR");
+    group->sortString = sort;
+    group->grouping = grouping;
+    group->setFlag(GroupFlag::Threads, threads);
+    return group;
+}
+
+void settle(Group *group)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (group->isOpening() && waited.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QCoreApplication::processEvents();
+}
+
+void turn(Group *group, int turns)
+{
+    for (int i = 0; i < turns && group->isOpening(); ++i)
+        QCoreApplication::processEvents();
+}
+
+std::unique_ptr<MessageList> newList()
+{
+    return std::make_unique<MessageList>(nullptr, false, false, nullptr, false, false);
+}
+
+void slicedOpens(bool on)
+{
+    GroupOpening::setSlicingForTesting(on ? 0 : -1, on ? 1 : 0);
+}
+
+// Enough turns to reach every stage of an open of the small folders here and past its end.
+constexpr int everyPoint = 40;
+
+} // namespace
+
+class TestSlicedOpen : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void endsWithTheRowsOfAWholeOpen_data();
+    void endsWithTheRowsOfAWholeOpen();
+    void messageStoredMeanwhileIsShownOnce();
+    void listGoneMidOpenLeavesGroupClosed();
+    void otherGroupChosenMidOpen();
+    void regroupedMidOpenShowsEachRowOnce();
+    void damagedGroupIsRepairedAndShown();
+
+private:
+    std::unique_ptr<TestEnvironment> environment;
+    std::unique_ptr<MessageRecorder> messages;
+};
+
+void TestSlicedOpen::initTestCase()
+{
+    startTestProcess(environment, messages);
+}
+
+void TestSlicedOpen::init()
+{
+    resetAll();
+    messages->clear();
+    slicedOpens(true);
+}
+
+void TestSlicedOpen::cleanup()
+{
+    slicedOpens(false);
+}
+
+void TestSlicedOpen::endsWithTheRowsOfAWholeOpen_data()
+{
+    QTest::addColumn<QString>("sort");
+    QTest::addColumn<bool>("threads");
+    QTest::addColumn<QString>("grouping");
+    QTest::addColumn<int>("mode");
+    QTest::newRow("flat by subject") << "s" << false << "" << 3;
+    QTest::newRow("flat by date, newest first") << "R" << false << "" << 3;
+    QTest::newRow("threaded") << "r" << true << "" << 3;
+    QTest::newRow("grouped by sender") << "r" << false << "F" << 3;
+    QTest::newRow("unread only") << "r" << false << "" << 1;
+}
+
+void TestSlicedOpen::endsWithTheRowsOfAWholeOpen()
+{
+    QFETCH(QString, sort);
+    QFETCH(bool, threads);
+    QFETCH(QString, grouping);
+    QFETCH(int, mode);
+
+    slicedOpens(false);
+    Group *whole = folderShownAs(QStringLiteral("Whole"), sort, threads, grouping);
+    auto wholeList = newList();
+    QVERIFY(wholeList->setGroup(whole, mode, true));
+    QVERIFY(!whole->isOpening());
+    const QStringList expected = outline(wholeList->listView());
+    QVERIFY(!expected.isEmpty());
+
+    slicedOpens(true);
+    Group *sliced = folderShownAs(QStringLiteral("Sliced"), sort, threads, grouping);
+    auto list = newList();
+    QVERIFY(list->setGroup(sliced, mode, true));
+    QVERIFY(sliced->isOpening());
+    QVERIFY(outline(list->listView()).isEmpty());
+    settle(sliced);
+    QCOMPARE(outline(list->listView()), expected);
+    QCOMPARE(list->group(), sliced);
+}
+
+void TestSlicedOpen::messageStoredMeanwhileIsShownOnce()
+{
+    for (int turns = 0; turns < everyPoint; ++turns) {
+        const QString when = QString::number(turns);
+        Group *group = folderShownAs(QStringLiteral("Arrival %1").arg(turns), "r", true);
+        auto list = newList();
+        QVERIFY(list->setGroup(group, 3, true));
+        turn(group, turns);
+        const int stored = group->storeMessageData(
+            "Message-ID: <9@test>\r\nSubject: Re: Gamma\r\nReferences: <6@test>\r\n\r\nbody\r\n",
+            false, nullptr, 0, 0, false, false, false, 0, 0, false);
+        QCOMPARE(stored, 9);
+        settle(group);
+        const QStringList rows = outline(list->listView());
+        QVERIFY2(rows.count(QStringLiteral("  9")) == 1, qPrintable(when + ": " + rows.join('|')));
+        QCOMPARE(rows.size(), 9);
+        // The arrival joined its thread under Gamma.
+        const qsizetype gamma = rows.indexOf(QStringLiteral("6"));
+        QVERIFY2(gamma >= 0 && rows.mid(gamma + 1, 2).contains(QStringLiteral("  9")),
+                 qPrintable(when + ": " + rows.join('|')));
+    }
+}
+
+void TestSlicedOpen::listGoneMidOpenLeavesGroupClosed()
+{
+    for (int turns = 0; turns < everyPoint; ++turns) {
+        Group *group = folderShownAs(QStringLiteral("Gone %1").arg(turns), "r", true);
+        auto list = newList();
+        QVERIFY(list->setGroup(group, 3, true));
+        turn(group, turns);
+        list.reset();
+        settle(group);
+        QVERIFY(!group->isOpening());
+        QCOMPARE(group->openCount, 0);
+        QVERIFY(group->threadOrder.isEmpty());
+    }
+}
+
+void TestSlicedOpen::otherGroupChosenMidOpen()
+{
+    for (int turns = 0; turns < everyPoint; ++turns) {
+        Group *first = folderShownAs(QStringLiteral("First %1").arg(turns), "r", false);
+        slicedOpens(false);
+        Group *second = folderOf({mail(20, "Other"), mail(21, "Another")},
+                                 QStringLiteral("Second %1").arg(turns));
+        second->columnString = QStringLiteral("SFR");
+        second->sortString = QStringLiteral("r");
+        slicedOpens(true);
+        auto list = newList();
+        QVERIFY(list->setGroup(first, 3, true));
+        turn(first, turns);
+        QVERIFY(list->setGroup(second, 3, true));
+        settle(first);
+        settle(second);
+        QVERIFY2(outline(list->listView()) == (QStringList{"21", "20"}),
+                 qPrintable(QString::number(turns) + ": " + outline(list->listView()).join('|')));
+        QCOMPARE(first->openCount, 0);
+        QVERIFY(!first->isOpening());
+        // Back to the first: it opens again and shows all of it.
+        QVERIFY(list->setGroup(first, 3, true));
+        settle(first);
+        QCOMPARE(outline(list->listView()).size(), 8);
+        QCOMPARE(first->openCount, 1);
+    }
+}
+
+void TestSlicedOpen::regroupedMidOpenShowsEachRowOnce()
+{
+    slicedOpens(false);
+    Group *whole = folderShownAs(QStringLiteral("Whole"), "r", true);
+    auto wholeList = newList();
+    QVERIFY(wholeList->setGroup(whole, 3, true));
+    const QStringList expected = outline(wholeList->listView());
+
+    slicedOpens(true);
+    for (int turns = 0; turns < everyPoint; ++turns) {
+        Group *group = folderShownAs(QStringLiteral("Regrouped %1").arg(turns), "r", false);
+        auto list = newList();
+        QVERIFY(list->setGroup(group, 3, true));
+        turn(group, turns);
+        list->setThreaded(true);
+        settle(group);
+        QCOMPARE(outline(list->listView()), expected);
+        QCOMPARE(group->openCount, 1);
+        // What the list still wants of the group after it ends: new rows arrive live.
+        const int stored = group->storeMessageData(
+            "Message-ID: <9@test>\r\nSubject: Epsilon\r\n\r\nbody\r\n", false, nullptr, 0, 0,
+            false, false, false, 0, 0, false);
+        QCOMPARE(stored, 9);
+        QCOMPARE(outline(list->listView()).count(QStringLiteral("9")), 1);
+    }
+}
+
+void TestSlicedOpen::damagedGroupIsRepairedAndShown()
+{
+    // Stored messages, so that the repair has their bin files to read them back from.
+    Group *group = folderOf({}, QStringLiteral("Damaged"));
+    group->columnString = QStringLiteral("SFR");
+    group->sortString = QStringLiteral("r");
+    for (int n = 1; n <= 8; ++n) {
+        const QByteArray data = QStringLiteral("Message-ID: <%1@test>\r\nSubject: Topic %1\r\n\r\n"
+                                               "body\r\n").arg(n).toLatin1();
+        QCOMPARE(group->storeMessageData(data, false, nullptr, 0, 0, false, false, false, 0, 0,
+                                         false),
+                 n);
+    }
+    QVERIFY(group->flush(true));
+    // Lines out of order are found by the open's scan, after the list has been handed back.
+    QFile overview(group->filePath(QStringLiteral("Overview")));
+    QVERIFY(overview.open(QIODevice::ReadOnly));
+    QList<QByteArray> lines = overview.readAll().split('\n');
+    overview.close();
+    if (lines.last().isEmpty())
+        lines.removeLast();
+    QCOMPARE(lines.size(), 8);
+    std::swap(lines[0], lines[1]);
+    QVERIFY(overview.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    overview.write(lines.join('\n') + '\n');
+    overview.close();
+
+    auto list = newList();
+    QVERIFY(list->setGroup(group, 3, true));
+    QVERIFY(group->isOpening());
+    settle(group);
+    // The repair opens the group again, in slices too.
+    settle(group);
+    QVERIFY(messages->texts().contains(QStringLiteral("Repair initiated for group 'Damaged'")));
+    QVERIFY(!group->hasFlag(GroupFlag::NeedsRepair));
+    QCOMPARE(list->group(), group);
+    QCOMPARE(group->openCount, 1);
+    QStringList rows = outline(list->listView());
+    std::sort(rows.begin(), rows.end(), [](const QString &a, const QString &b) {
+        return a.toInt() < b.toInt();
+    });
+    QCOMPARE(rows, (QStringList{"1", "2", "3", "4", "5", "6", "7", "8"}));
+}
+
+QTEST_MAIN(TestSlicedOpen)
+#include "tst_slicedopen.moc"
