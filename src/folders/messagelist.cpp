@@ -180,6 +180,7 @@ void MessageList::disconnectGroup(Group *g)
 
 void MessageList::clearRows()
 {
+    cancelFillSort();
     clearing = true;
     model->clear();
     GroupViewerItem::deleteRows(std::exchange(fillRoot->rows, {}));
@@ -206,6 +207,7 @@ void MessageList::stopAwaitingOpen()
 {
     if (!awaitingOpen)
         return;
+    cancelFillSort();
     awaitingOpen = false;
     filling = false;
 }
@@ -393,6 +395,7 @@ bool MessageList::isFillRow(const GroupViewerItem *row) const
 void MessageList::placeRow(GroupViewerItem *parent, GroupViewerItem *row, bool live)
 {
     if (filling && (!parent || isFillRow(parent))) {
+        ++fillChanges;
         row->fillSerial = fillSerial;
         GroupViewerItem *into = parent ? parent : fillRoot.get();
         into->insertChild(into->childCount(), row);
@@ -459,58 +462,6 @@ void MessageList::installFill()
     for (GroupViewerItem *row : std::as_const(rows))
         if (row->isHeader())
             list->setFirstColumnSpanned(row->place(), QModelIndex(), true);
-}
-
-void MessageList::endOfFill()
-{
-    // A fill from the store into an empty list is sorted before its rows reach the model.
-    const bool sortBeforeShowing = filling && model->topLevelCount() == 0;
-    const bool openEnded = std::exchange(awaitingOpen, false);
-    if (!sortBeforeShowing || !shownGroup)
-        installFill();
-    if (!shownGroup) {
-        if (openEnded)
-            filling = false;
-        return;
-    }
-    QString letters = shownGroup->columns();
-    letters.remove(QRegularExpression(QStringLiteral("[0-9]")));
-    const QString sortString = shownGroup->sortOrder();
-    if (!sortString.isEmpty()) {
-        const QChar first = sortString.at(0);
-        const qsizetype position = letters.indexOf(first.toUpper());
-        const int column = position < 0 ? 0 : int(position);
-        for (int i = 0; i < 3 && i < sortString.size(); ++i)
-            sortKeys[i] = char(sortString.at(i).toLatin1());
-        if (sortBeforeShowing) {
-            noteSort(column, first.isUpper());
-            std::vector<KeyedLevel> levels = keyLevels(fillRoot.get());
-            for (auto &[parent, order] : sortLevels(levels)) {
-                parent->rows = std::move(order);
-                parent->childrenReordered();
-            }
-        } else {
-            sortOnColumn(column, first.isUpper());
-        }
-    }
-    if (sortBeforeShowing) {
-        installFill();
-        if (sortedColumn >= 0)
-            list->header()->setSortIndicator(sortedColumn, sortedAscending ? Qt::AscendingOrder
-                                                                           : Qt::DescendingOrder);
-    }
-    if (openEnded) {
-        filling = false;
-        repairedGroup = nullptr;
-    }
-    if (window) {
-        window->updateGroupingActions(grouping, threaded);
-        if (hQAction *toggle = window->action(QStringLiteral("ToggleAllMessages"))) {
-            const QSignalBlocker blocker(toggle);
-            toggle->setChecked(displayMode == 3);
-        }
-    }
-    updateStatus(shownGroup);
 }
 
 void MessageList::addMessage(Overview *message, bool live)

@@ -18,6 +18,10 @@ class GroupListView;
 class GroupViewerItem;
 class MessageListModel;
 struct KeyedLevel;
+struct KeyWalk;
+struct SortWalk;
+struct FillSortSteps;
+class QTimer;
 class Account;
 class Message;
 class QMimeData;
@@ -57,6 +61,12 @@ public:
     void addMessage(Overview *message, bool live);
     // The store gave up a sliced open of the group this list waits for.
     void openFailed(Group *group);
+    // Whether the rows of a group opening in slices are still to come (the store's open or
+    // the sort of its rows is under way).
+    bool isWaitingForRows() const { return awaitingOpen; }
+    // The rows a slice of a fill's sort takes at most, and the length of its sorted runs;
+    // 0 restores the default.
+    static void setFillSortSliceForTesting(int rows);
     void refresh() override;
     void setColumns(const QString &columnString);
     void setGrouping(int value) override;
@@ -270,6 +280,17 @@ private:
     bool isFillRow(const GroupViewerItem *row) const;
     // Each level of rows below root with more than one row, each row's keys read once.
     std::vector<KeyedLevel> keyLevels(GroupViewerItem *root) const;
+    // A bounded piece of keyLevels or sortLevels (a negative budget: all of it); true when
+    // the walk is done.
+    bool keyLevelsStep(KeyWalk &walk, qsizetype budget) const;
+    bool sortLevelsStep(SortWalk &walk, qsizetype budget) const;
+    // After a sliced open the fill is sorted from the event loop too; rows joining or leaving
+    // the fill meanwhile start the sort again.
+    void sortFillInSlices();
+    void sortFillSlice();
+    void cancelFillSort();
+    // What is left of a fill once it is sorted: its rows into the model, the list's state.
+    void finishFill(bool sortedBeforeShowing);
     // The levels in the order of the sort in force, as the rows' own comparison gives it.
     std::vector<std::pair<GroupViewerItem *, QList<GroupViewerItem *>>>
     sortLevels(std::vector<KeyedLevel> &levels) const;
@@ -340,6 +361,10 @@ private:
     // The group repaired after a sliced open of it failed, so that a second failure is shown,
     // not repaired again.
     Group *repairedGroup = nullptr;
+    std::unique_ptr<FillSortSteps> fillSort;
+    QTimer *fillSortTimer = nullptr;
+    // Counts the rows joining and leaving a fill.
+    quint64 fillChanges = 0;
     quint32 fillSerial = 0;
     MessageListModel *model = nullptr;
     // Above the top-level rows of the fill under way.

@@ -164,6 +164,7 @@ void MessageList::removeRows(const QList<GroupViewerItem *> &rows)
             shown.append(row);
             continue;
         }
+        ++fillChanges;
         GroupViewerItem *above = row->up;
         above->takeChild(row->place());
         if (above->childCount() == 0)
@@ -186,6 +187,7 @@ void MessageList::removeRow(GroupViewerItem *row)
     int position = row->place() + 1;
     for (GroupViewerItem *child : children) {
         if (isFillRow(row)) {
+            ++fillChanges;
             GroupViewerItem *into = row->up;
             row->takeChild(child->place());
             into->insertChild(position++, child);

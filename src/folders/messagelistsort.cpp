@@ -29,6 +29,13 @@ int keySigns(const char *keys, bool ascending, std::array<int, 3> &signs)
     return count;
 }
 
+// Work of a step counted against its budget; a negative budget has no end.
+void spend(qsizetype &budget, size_t work)
+{
+    if (budget > 0)
+        budget = std::max<qsizetype>(0, budget - qsizetype(work));
+}
+
 } // namespace
 
 bool MessageList::sortsBefore(const GroupViewerItem &a, const GroupViewerItem &b) const
@@ -40,30 +47,39 @@ bool MessageList::sortsBefore(const GroupViewerItem &a, const GroupViewerItem &b
 // The walk goes without recursion: a thread may be thousands of replies deep.
 std::vector<KeyedLevel> MessageList::keyLevels(GroupViewerItem *root) const
 {
-    std::vector<KeyedLevel> levels;
+    KeyWalk walk(root);
+    keyLevelsStep(walk, -1);
+    return std::move(walk.levels);
+}
+
+bool MessageList::keyLevelsStep(KeyWalk &walk, qsizetype budget) const
+{
     const int column = sortedColumn < 0 ? 0 : sortedColumn;
     // A column the list does not have makes every row compare equal: no order changes.
-    if (column >= listColumnCount())
-        return levels;
+    if (column >= listColumnCount()) {
+        walk.parents.clear();
+        walk.level = KeyedLevel();
+        return true;
+    }
     std::array<int, 3> signs{};
     const int keyCount = keySigns(sortKeys, sortedAscending, signs);
-    std::vector<GroupViewerItem *> parents{root};
-    while (!parents.empty()) {
-        GroupViewerItem *parent = parents.back();
-        parents.pop_back();
-        const int count = parent->childCount();
-        for (int i = 0; i < count; ++i)
-            if (parent->child(i)->childCount() > 0)
-                parents.push_back(parent->child(i));
-        if (count < 2)
-            continue;
-        KeyedLevel level;
-        level.parent = parent;
-        level.rows.resize(size_t(count));
-        for (int i = 0; i < count; ++i) {
-            KeyedRow &entry = level.rows[size_t(i)];
-            entry.row = parent->child(i);
+    while (budget != 0) {
+        if (!walk.level.parent) {
+            if (walk.parents.empty())
+                return true;
+            walk.level.parent = walk.parents.back();
+            walk.parents.pop_back();
+            // Reserved, not filled: the pages of a long level are touched as its keys are read.
+            walk.level.rows.reserve(size_t(walk.level.parent->childCount()));
+        }
+        KeyedLevel &level = walk.level;
+        const int count = level.parent->childCount();
+        for (int next = int(level.rows.size()); next < count && budget != 0; ++next, spend(budget, 1)) {
+            KeyedRow &entry = level.rows.emplace_back();
+            entry.row = level.parent->child(next);
             const GroupViewerItem *row = entry.row;
+            if (row->childCount() > 0)
+                walk.parents.push_back(entry.row);
             if (row->isHeader() || !row->summary() || !row->group()) {
                 level.byComparison = true;
                 continue;
@@ -78,13 +94,28 @@ std::vector<KeyedLevel> MessageList::keyLevels(GroupViewerItem *root) const
                 entry.numbers[size_t(2 + 2 * k)] = value.second * signs[size_t(k)];
             }
         }
-        levels.push_back(std::move(level));
+        if (int(level.rows.size()) < count)
+            return false;
+        KeyedLevel done = std::exchange(walk.level, KeyedLevel());
+        if (done.rows.size() >= 2)
+            walk.levels.push_back(std::move(done));
     }
-    return levels;
+    return walk.parents.empty() && !walk.level.parent;
 }
 
 std::vector<std::pair<GroupViewerItem *, QList<GroupViewerItem *>>>
 MessageList::sortLevels(std::vector<KeyedLevel> &levels) const
+{
+    SortWalk walk(levels);
+    sortLevelsStep(walk, -1);
+    return std::move(walk.orders);
+}
+
+// Taken whole, a level's rows are sorted in place. Taken a piece at a time, a level is sorted
+// as row numbers: runs sorted whole, then merged pass by pass between two arrays, then read
+// out into the new order, each pass resumable at any element. The order is total, so both
+// ways give the one order.
+bool MessageList::sortLevelsStep(SortWalk &walk, qsizetype budget) const
 {
     std::array<int, 3> signs{};
     const int keyCount = keySigns(sortKeys, sortedAscending, signs);
@@ -109,24 +140,115 @@ MessageList::sortLevels(std::vector<KeyedLevel> &levels) const
         // Rows equal on every key keep the rows' own last resort, their addresses.
         return std::less<const void *>()(a.row, b.row);
     };
-    std::vector<std::pair<GroupViewerItem *, QList<GroupViewerItem *>>> orders;
-    orders.reserve(levels.size());
-    for (KeyedLevel &level : levels) {
+    const auto finishLevel = [&walk](QList<GroupViewerItem *> &&order) {
+        walk.orders.emplace_back(walk.levels[walk.level].parent, std::move(order));
+        ++walk.level;
+        walk.stage = SortWalk::Stage::Runs;
+        walk.position = 0;
+        walk.order.clear();
+        walk.other.clear();
+        walk.out = QList<GroupViewerItem *>();
+    };
+    const auto rowsOf = [](const std::vector<KeyedRow> &rows) {
+        QList<GroupViewerItem *> order;
+        order.reserve(qsizetype(rows.size()));
+        for (const KeyedRow &entry : rows)
+            order.append(entry.row);
+        return order;
+    };
+
+    while (walk.level < walk.levels.size()) {
+        if (budget == 0)
+            return false;
+        KeyedLevel &level = walk.levels[walk.level];
+        std::vector<KeyedRow> &rows = level.rows;
+        const size_t size = rows.size();
         if (level.byComparison) {
             // Stable: a header and a message row compare equal and keep their order.
-            std::stable_sort(level.rows.begin(), level.rows.end(),
+            std::stable_sort(rows.begin(), rows.end(),
                              [this](const KeyedRow &a, const KeyedRow &b) { return sortsBefore(*a.row, *b.row); });
-        } else {
-            // The order is total, so a descending sort is the ascending one turned round.
-            std::sort(level.rows.begin(), level.rows.end(), less);
-            if (!sortedAscending)
-                std::reverse(level.rows.begin(), level.rows.end());
+            spend(budget, size);
+            finishLevel(rowsOf(rows));
+            continue;
         }
-        QList<GroupViewerItem *> order;
-        order.reserve(qsizetype(level.rows.size()));
-        for (const KeyedRow &entry : level.rows)
-            order.append(entry.row);
-        orders.emplace_back(level.parent, std::move(order));
+        if (budget < 0) {
+            std::sort(rows.begin(), rows.end(), less);
+            // The order is total, so a descending sort is the ascending one turned round.
+            if (!sortedAscending)
+                std::reverse(rows.begin(), rows.end());
+            finishLevel(rowsOf(rows));
+            continue;
+        }
+        const auto numberLess = [&rows, &less](quint32 a, quint32 b) { return less(rows[a], rows[b]); };
+        const size_t run = std::max<size_t>(1, walk.runLength);
+        switch (walk.stage) {
+        case SortWalk::Stage::Runs: {
+            if (walk.position == 0) {
+                walk.order.resize(size);
+                for (size_t i = 0; i < size; ++i)
+                    walk.order[i] = quint32(i);
+            }
+            const size_t end = std::min(size, walk.position + run);
+            std::sort(walk.order.begin() + ptrdiff_t(walk.position), walk.order.begin() + ptrdiff_t(end),
+                      numberLess);
+            spend(budget, end - walk.position);
+            walk.position = end;
+            if (walk.position >= size) {
+                walk.stage = SortWalk::Stage::Merges;
+                walk.width = run;
+                walk.position = 0;
+                walk.left = walk.right = 0;
+                walk.other.resize(size);
+            }
+            break;
+        }
+        case SortWalk::Stage::Merges: {
+            if (walk.width >= size) {
+                walk.stage = SortWalk::Stage::Collect;
+                walk.position = 0;
+                walk.out.reserve(qsizetype(size));
+                break;
+            }
+            // The pair of runs at position: [position, middle) and [middle, end).
+            const size_t middle = std::min(size, walk.position + walk.width);
+            const size_t end = std::min(size, walk.position + 2 * walk.width);
+            size_t i = walk.position + walk.left, j = middle + walk.right;
+            size_t k = i + j - middle;
+            qsizetype steps = budget;
+            while (k < end && steps != 0) {
+                if (j >= end || (i < middle && !numberLess(walk.order[j], walk.order[i])))
+                    walk.other[k++] = walk.order[i++];
+                else
+                    walk.other[k++] = walk.order[j++];
+                --steps;
+            }
+            spend(budget, size_t(k - (walk.position + walk.left + walk.right)));
+            if (k < end) {
+                walk.left = i - walk.position;
+                walk.right = j - middle;
+                break;
+            }
+            walk.left = walk.right = 0;
+            walk.position = end;
+            if (walk.position >= size) {
+                std::swap(walk.order, walk.other);
+                walk.width *= 2;
+                walk.position = 0;
+            }
+            break;
+        }
+        case SortWalk::Stage::Collect: {
+            // The order is total, so a descending sort is the ascending one read backwards.
+            const size_t end = std::min(size, walk.position + size_t(budget));
+            for (size_t p = walk.position; p < end; ++p)
+                walk.out.append(rows[walk.order[sortedAscending ? p : size - 1 - p]].row);
+            spend(budget, end - walk.position);
+            walk.position = end;
+            if (walk.position >= size)
+                finishLevel(std::move(walk.out));
+            break;
+        }
+        }
     }
-    return orders;
+    return true;
 }

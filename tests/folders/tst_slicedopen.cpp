@@ -12,18 +12,20 @@ using namespace listfixture;
 
 namespace {
 
-// Threads 1 (2, 3 below it, 4 below 3), 5, 6 (7 below it), 8; received in number order.
-QList<Mail> eightMails()
+// Threads 1 (2, 3 below it, 4 below 3), 5, 6 (7 below it), 8, 9; received in number order.
+// Levels of odd sizes leave a run without a partner in the sort's merges.
+QList<Mail> nineMails()
 {
     return {mail(1, "Alpha"), mail(2, "Re: Alpha", ref(1)), mail(3, "Re: Alpha", ref(1)),
             mail(4, "Re: Alpha", ref(3)), mail(5, "Beta", QString(), readFlag),
-            mail(6, "Gamma"), mail(7, "Re: Gamma", ref(6)), mail(8, "Delta", QString(), readFlag)};
+            mail(6, "Gamma"), mail(7, "Re: Gamma", ref(6)), mail(8, "Delta", QString(), readFlag),
+            mail(9, "Epsilon")};
 }
 
 Group *folderShownAs(const QString &name, const QString &sort, bool threads,
                      const QString &grouping = QString())
 {
-    Group *group = folderOf(eightMails(), name);
+    Group *group = folderOf(nineMails(), name);
     group->columnString = QStringLiteral("SFR");
     group->sortString = sort;
     group->grouping = grouping;
@@ -31,18 +33,19 @@ Group *folderShownAs(const QString &name, const QString &sort, bool threads,
     return group;
 }
 
-void settle(Group *group)
+// Until the group's open and the list's sort of its rows are over.
+void settle(Group *group, const MessageList *list = nullptr)
 {
     QElapsedTimer waited;
     waited.start();
-    while (group->isOpening() && waited.elapsed() < 20000)
+    while ((group->isOpening() || (list && list->isWaitingForRows())) && waited.elapsed() < 20000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     QCoreApplication::processEvents();
 }
 
-void turn(Group *group, int turns)
+void turn(const MessageList *list, int turns)
 {
-    for (int i = 0; i < turns && group->isOpening(); ++i)
+    for (int i = 0; i < turns && list->isWaitingForRows(); ++i)
         QCoreApplication::processEvents();
 }
 
@@ -56,8 +59,9 @@ void slicedOpens(bool on)
     GroupOpening::setSlicingForTesting(on ? 0 : -1, on ? 1 : 0);
 }
 
-// Enough turns to reach every stage of an open of the small folders here and past its end.
-constexpr int everyPoint = 40;
+// Enough turns to reach every stage of an open of the small folders here, every slice of the
+// list's sort of them (a row at a time) and past their end.
+constexpr int everyPoint = 80;
 
 } // namespace
 
@@ -73,6 +77,7 @@ private slots:
     void endsWithTheRowsOfAWholeOpen_data();
     void endsWithTheRowsOfAWholeOpen();
     void messageStoredMeanwhileIsShownOnce();
+    void messageDeletedMeanwhileIsGone();
     void listGoneMidOpenLeavesGroupClosed();
     void otherGroupChosenMidOpen();
     void regroupedMidOpenShowsEachRowOnce();
@@ -93,11 +98,13 @@ void TestSlicedOpen::init()
     resetAll();
     messages->clear();
     slicedOpens(true);
+    MessageList::setFillSortSliceForTesting(1);
 }
 
 void TestSlicedOpen::cleanup()
 {
     slicedOpens(false);
+    MessageList::setFillSortSliceForTesting(0);
 }
 
 void TestSlicedOpen::endsWithTheRowsOfAWholeOpen_data()
@@ -134,7 +141,12 @@ void TestSlicedOpen::endsWithTheRowsOfAWholeOpen()
     QVERIFY(list->setGroup(sliced, mode, true));
     QVERIFY(sliced->isOpening());
     QVERIFY(outline(list->listView()).isEmpty());
-    settle(sliced);
+    while (sliced->isOpening())
+        QCoreApplication::processEvents();
+    // The store's part is over; the list's sort of the rows takes turns of its own.
+    QVERIFY(list->isWaitingForRows());
+    QVERIFY(outline(list->listView()).isEmpty());
+    settle(sliced, list.get());
     QCOMPARE(outline(list->listView()), expected);
     QCOMPARE(list->group(), sliced);
 }
@@ -146,18 +158,34 @@ void TestSlicedOpen::messageStoredMeanwhileIsShownOnce()
         Group *group = folderShownAs(QStringLiteral("Arrival %1").arg(turns), "r", true);
         auto list = newList();
         QVERIFY(list->setGroup(group, 3, true));
-        turn(group, turns);
+        turn(list.get(), turns);
         const int stored = group->storeMessageData(
-            "Message-ID: <9@test>\r\nSubject: Re: Gamma\r\nReferences: <6@test>\r\n\r\nbody\r\n",
+            "Message-ID: <10@test>\r\nSubject: Re: Gamma\r\nReferences: <6@test>\r\n\r\nbody\r\n",
             false, nullptr, 0, 0, false, false, false, 0, 0, false);
-        QCOMPARE(stored, 9);
-        settle(group);
+        QCOMPARE(stored, 10);
+        settle(group, list.get());
         const QStringList rows = outline(list->listView());
-        QVERIFY2(rows.count(QStringLiteral("  9")) == 1, qPrintable(when + ": " + rows.join('|')));
-        QCOMPARE(rows.size(), 9);
+        QVERIFY2(rows.count(QStringLiteral("  10")) == 1, qPrintable(when + ": " + rows.join('|')));
+        QCOMPARE(rows.size(), 10);
         // The arrival joined its thread under Gamma.
         const qsizetype gamma = rows.indexOf(QStringLiteral("6"));
-        QVERIFY2(gamma >= 0 && rows.mid(gamma + 1, 2).contains(QStringLiteral("  9")),
+        QVERIFY2(gamma >= 0 && rows.mid(gamma + 1, 2).contains(QStringLiteral("  10")),
+                 qPrintable(when + ": " + rows.join('|')));
+    }
+}
+
+void TestSlicedOpen::messageDeletedMeanwhileIsGone()
+{
+    for (int turns = 0; turns < everyPoint; ++turns) {
+        const QString when = QString::number(turns);
+        Group *group = folderShownAs(QStringLiteral("Deletion %1").arg(turns), "r", false);
+        auto list = newList();
+        QVERIFY(list->setGroup(group, 3, true));
+        turn(list.get(), turns);
+        QVERIFY(group->deleteMessage(3, false));
+        settle(group, list.get());
+        const QStringList rows = outline(list->listView());
+        QVERIFY2(rows == (QStringList{"9", "8", "7", "6", "5", "4", "2", "1"}),
                  qPrintable(when + ": " + rows.join('|')));
     }
 }
@@ -168,7 +196,7 @@ void TestSlicedOpen::listGoneMidOpenLeavesGroupClosed()
         Group *group = folderShownAs(QStringLiteral("Gone %1").arg(turns), "r", true);
         auto list = newList();
         QVERIFY(list->setGroup(group, 3, true));
-        turn(group, turns);
+        turn(list.get(), turns);
         list.reset();
         settle(group);
         QVERIFY(!group->isOpening());
@@ -189,18 +217,18 @@ void TestSlicedOpen::otherGroupChosenMidOpen()
         slicedOpens(true);
         auto list = newList();
         QVERIFY(list->setGroup(first, 3, true));
-        turn(first, turns);
+        turn(list.get(), turns);
         QVERIFY(list->setGroup(second, 3, true));
         settle(first);
-        settle(second);
+        settle(second, list.get());
         QVERIFY2(outline(list->listView()) == (QStringList{"21", "20"}),
                  qPrintable(QString::number(turns) + ": " + outline(list->listView()).join('|')));
         QCOMPARE(first->openCount, 0);
         QVERIFY(!first->isOpening());
         // Back to the first: it opens again and shows all of it.
         QVERIFY(list->setGroup(first, 3, true));
-        settle(first);
-        QCOMPARE(outline(list->listView()).size(), 8);
+        settle(first, list.get());
+        QCOMPARE(outline(list->listView()).size(), 9);
         QCOMPARE(first->openCount, 1);
     }
 }
@@ -218,17 +246,17 @@ void TestSlicedOpen::regroupedMidOpenShowsEachRowOnce()
         Group *group = folderShownAs(QStringLiteral("Regrouped %1").arg(turns), "r", false);
         auto list = newList();
         QVERIFY(list->setGroup(group, 3, true));
-        turn(group, turns);
+        turn(list.get(), turns);
         list->setThreaded(true);
-        settle(group);
+        settle(group, list.get());
         QCOMPARE(outline(list->listView()), expected);
         QCOMPARE(group->openCount, 1);
         // What the list still wants of the group after it ends: new rows arrive live.
         const int stored = group->storeMessageData(
-            "Message-ID: <9@test>\r\nSubject: Epsilon\r\n\r\nbody\r\n", false, nullptr, 0, 0,
+            "Message-ID: <10@test>\r\nSubject: Zeta\r\n\r\nbody\r\n", false, nullptr, 0, 0,
             false, false, false, 0, 0, false);
-        QCOMPARE(stored, 9);
-        QCOMPARE(outline(list->listView()).count(QStringLiteral("9")), 1);
+        QCOMPARE(stored, 10);
+        QCOMPARE(outline(list->listView()).count(QStringLiteral("10")), 1);
     }
 }
 
@@ -262,9 +290,9 @@ void TestSlicedOpen::damagedGroupIsRepairedAndShown()
     auto list = newList();
     QVERIFY(list->setGroup(group, 3, true));
     QVERIFY(group->isOpening());
-    settle(group);
+    settle(group, list.get());
     // The repair opens the group again, in slices too.
-    settle(group);
+    settle(group, list.get());
     QVERIFY(messages->texts().contains(QStringLiteral("Repair initiated for group 'Damaged'")));
     QVERIFY(!group->hasFlag(GroupFlag::NeedsRepair));
     QCOMPARE(list->group(), group);

@@ -1,0 +1,158 @@
+// The end of a message list's fill: the rows sorted by the group's sort order and put into
+// the model. After a group opened in slices the sort is taken in slices too, so that a
+// folder of a million messages never holds the window for the whole of it.
+#include "folders/messagelist.h"
+
+#include "folders/grouplistview.h"
+#include "folders/groupvieweritem.h"
+#include "folders/messagelistmodel.h"
+#include "folders/messagelistsort.h"
+
+#include "app/mainwindow.h"
+#include "toolkit/hqaction.h"
+
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QRegularExpression>
+#include <QSignalBlocker>
+#include <QTimer>
+
+namespace {
+
+// A slice's share of the event loop.
+constexpr qint64 sliceMilliseconds = 20;
+// Rows of work between looks at the clock.
+constexpr qsizetype rowsPerStep = 2048;
+constexpr size_t defaultRunLength = 16384;
+// A fill whose rows keep changing under its sort is sorted whole after this many restarts.
+constexpr int restartsBeforeWhole = 3;
+
+int testingSliceRows = 0;
+
+} // namespace
+
+void MessageList::setFillSortSliceForTesting(int rows)
+{
+    testingSliceRows = qMax(0, rows);
+}
+
+void MessageList::endOfFill()
+{
+    // A fill from the store into an empty list is sorted before its rows reach the model.
+    const bool sortBeforeShowing = filling && model->topLevelCount() == 0;
+    if (!sortBeforeShowing || !shownGroup)
+        installFill();
+    if (!shownGroup) {
+        if (std::exchange(awaitingOpen, false))
+            filling = false;
+        return;
+    }
+    QString letters = shownGroup->columns();
+    letters.remove(QRegularExpression(QStringLiteral("[0-9]")));
+    const QString sortString = shownGroup->sortOrder();
+    if (!sortString.isEmpty()) {
+        const QChar first = sortString.at(0);
+        const qsizetype position = letters.indexOf(first.toUpper());
+        const int column = position < 0 ? 0 : int(position);
+        for (int i = 0; i < 3 && i < sortString.size(); ++i)
+            sortKeys[i] = char(sortString.at(i).toLatin1());
+        if (sortBeforeShowing) {
+            noteSort(column, first.isUpper());
+            if (awaitingOpen) {
+                sortFillInSlices();
+                return;
+            }
+            std::vector<KeyedLevel> levels = keyLevels(fillRoot.get());
+            for (auto &[parent, order] : sortLevels(levels)) {
+                parent->rows = std::move(order);
+                parent->childrenReordered();
+            }
+        } else {
+            sortOnColumn(column, first.isUpper());
+        }
+    }
+    finishFill(sortBeforeShowing);
+}
+
+void MessageList::finishFill(bool sortedBeforeShowing)
+{
+    if (sortedBeforeShowing) {
+        installFill();
+        if (sortedColumn >= 0)
+            list->header()->setSortIndicator(sortedColumn, sortedAscending ? Qt::AscendingOrder
+                                                                           : Qt::DescendingOrder);
+    }
+    if (std::exchange(awaitingOpen, false)) {
+        filling = false;
+        repairedGroup = nullptr;
+    }
+    if (window) {
+        window->updateGroupingActions(grouping, threaded);
+        if (hQAction *toggle = window->action(QStringLiteral("ToggleAllMessages"))) {
+            const QSignalBlocker blocker(toggle);
+            toggle->setChecked(displayMode == 3);
+        }
+    }
+    updateStatus(shownGroup);
+}
+
+void MessageList::sortFillInSlices()
+{
+    const size_t runLength = testingSliceRows > 0 ? size_t(testingSliceRows) : defaultRunLength;
+    fillSort = std::make_unique<FillSortSteps>(fillRoot.get(), runLength);
+    fillSort->changes = fillChanges;
+    if (!fillSortTimer) {
+        fillSortTimer = new QTimer(this);
+        fillSortTimer->setSingleShot(true);
+        fillSortTimer->setInterval(0);
+        connect(fillSortTimer, &QTimer::timeout, this, &MessageList::sortFillSlice);
+    }
+    fillSortTimer->start();
+}
+
+void MessageList::cancelFillSort()
+{
+    fillSort.reset();
+    if (fillSortTimer)
+        fillSortTimer->stop();
+}
+
+void MessageList::sortFillSlice()
+{
+    if (!fillSort)
+        return;
+    if (fillSort->changes != fillChanges) {
+        // Rows joined or left the fill since its keys were read: the keys may point into rows
+        // that are gone, and new rows have none.
+        const int restarts = fillSort->restarts + 1;
+        const size_t runLength = fillSort->sort.runLength;
+        fillSort = std::make_unique<FillSortSteps>(fillRoot.get(), runLength);
+        fillSort->changes = fillChanges;
+        fillSort->restarts = restarts;
+    }
+    FillSortSteps &steps = *fillSort;
+    const bool whole = steps.restarts > restartsBeforeWhole;
+    const qsizetype budget = whole ? -1 : (testingSliceRows > 0 ? testingSliceRows : rowsPerStep);
+    QElapsedTimer clock;
+    clock.start();
+    bool sorted = false;
+    do {
+        if (!steps.keysRead) {
+            steps.keysRead = keyLevelsStep(steps.keys, budget);
+            if (steps.keysRead)
+                steps.levels = std::move(steps.keys.levels);
+        } else {
+            sorted = sortLevelsStep(steps.sort, budget);
+        }
+    } while (!sorted && testingSliceRows == 0 && clock.elapsed() < sliceMilliseconds);
+    if (!sorted) {
+        fillSortTimer->start();
+        return;
+    }
+    for (auto &[parent, order] : steps.sort.orders) {
+        parent->rows = std::move(order);
+        parent->childrenReordered();
+    }
+    fillSort.reset();
+    finishFill(true);
+}
