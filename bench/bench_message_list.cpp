@@ -242,7 +242,8 @@ int openInFreshProcess(int count, int id, bool threads)
     ticker.setInterval(0);
     QObject::connect(&ticker, &QTimer::timeout, &watch, [&] {
         watch.turn();
-        if (watch.total < 0 && list.listedCount() > 0)
+        // A large folder opens in slices: its fill ends when the list waits for no more rows.
+        if (watch.total < 0 && list.listedCount() > 0 && !list.isWaitingForRows())
             watch.total = seconds(watch.clock);
         if (watch.total >= 0 && watch.firstScreen >= 0)
             QCoreApplication::quit();

@@ -343,6 +343,9 @@ bool MessageList::openShownGroup()
     Group *g = shownGroup;
     filling = true;
     ++fillSerial;
+    // A hash grown a row at a time rehashes all it holds at each doubling.
+    rowsByMessage.reserve(g->messageCount);
+    firstRowByNumber.reserve(g->messageCount);
     holdsOpen = g->open(this, displayMode);
     if (holdsOpen && g->isOpening()) {
         // The rows come from the event loop, the last one followed by the end of the fill.
