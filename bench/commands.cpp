@@ -103,7 +103,16 @@ void measure(int count)
         return;
     QApplication::setActiveWindow(&window);
     list->listView()->setFocus();
-    QCoreApplication::processEvents();
+    // A large folder opens in slices from the event loop.
+    do
+        QCoreApplication::processEvents();
+    while (list->isWaitingForRows());
+    // What the fill left to the event loop (the view's first layout and paint) before a user
+    // could choose a command.
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 300)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     std::printf("%7d messages, %d listed\n", count, list->listedCount());
     for (const char *command : {"SelectAll", "MarkRead", "MarkUnread", "ClearSelection", "SelectAll",
                                 "DeleteMessage"}) {
