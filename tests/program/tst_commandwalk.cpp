@@ -18,6 +18,7 @@
 #include "message/message.h"
 #include "program/registration.h"
 #include "store/group.h"
+#include "store/groupopening.h"
 #include "store/groupindex.h"
 #include "store/grouplist.h"
 #include "store/grouptypes.h"
@@ -32,6 +33,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMenuBar>
 #include <QPointer>
@@ -39,6 +41,7 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <algorithm>
@@ -74,6 +77,15 @@ QByteArray mail(int n)
 }
 
 // Every command of the menu bar in menu order, with its path for the report.
+// A folder opening in slices hands the list its rows from the event loop.
+void waitForRows(const MessageList *list)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (list && list->isWaitingForRows() && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
 void collect(QMenu *menu, const QString &path, QList<QPair<QString, QPointer<QAction>>> &out)
 {
     for (QAction *item : menu->actions()) {
@@ -155,6 +167,8 @@ void TestCommandWalk::initTestCase()
     mainWindow->activateWindow();
     list = qobject_cast<MessageList *>(mainWindow->showGroup(inboxGroup, 0));
     QVERIFY(list);
+    // In the sliced walk the window's own showing of a folder goes through the sliced open.
+    QCOMPARE(list->isWaitingForRows(), qEnvironmentVariableIsSet("SORVELLE_WALK_SLICED_OPENS"));
     QTRY_COMPARE(list->listView()->topLevelItemCount(), 3);
     restoreScene();
     QVERIFY(mainWindow->messageViewer()->hasMessage());
@@ -171,6 +185,7 @@ void TestCommandWalk::restoreScene()
         list = qobject_cast<MessageList *>(mainWindow->showGroup(inboxGroup, 0));
     if (!list)
         return;
+    waitForRows(list);
     // The grouping commands leave header rows over the messages: the rows are found by
     // message.
     if (list->groupingMode() != 0 || list->isThreaded()) {
@@ -183,6 +198,7 @@ void TestCommandWalk::restoreScene()
     // Showing unread messages only hides what the pane has read: every message again.
     if (!first || !second) {
         list->setGroup(inboxGroup, 3, true);
+        waitForRows(list);
         first = list->findRow(inboxGroup, numbers.at(0));
         second = list->findRow(inboxGroup, numbers.at(1));
     }
@@ -464,6 +480,11 @@ int main(int argc, char *argv[])
     Config::setBool(ConfigKey::AskDefaultMailClient, false);
     Config::setBool(ConfigKey::AskDefaultNewsClient, false);
     Config::setBool(ConfigKey::AutoDisplayInbox, false);
+    // The same walk with every folder opening and sorting in slices, as large ones do.
+    if (qEnvironmentVariableIsSet("SORVELLE_WALK_SLICED_OPENS")) {
+        GroupOpening::setSlicingForTesting(0, 1);
+        MessageList::setFillSortSliceForTesting(1);
+    }
     TestCommandWalk test(app);
     return QTest::qExec(&test, argc, argv);
 }
