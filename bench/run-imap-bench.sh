@@ -4,7 +4,7 @@
 #   sh bench/run-imap-bench.sh [messages=10000] [build directory=build-rel]
 # BENCH_PREFIX goes before the bench itself (not the build), e.g. to measure on quiet
 # processors under a lock while building elsewhere:
-#   BENCH_PREFIX="flock /work/wt/notes/bench.lock taskset -c 0,1" taskset -c 2-7 sh bench/run-imap-bench.sh 1000
+#   BENCH_PREFIX="flock /work/wt/bench.lock taskset -c 0,1" taskset -c 2-7 sh bench/run-imap-bench.sh 1000
 set -eu
 count=${1:-10000}
 build=${2:-build-rel}
