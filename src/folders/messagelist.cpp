@@ -180,7 +180,11 @@ void MessageList::disconnectGroup(Group *g)
 
 void MessageList::clearRows()
 {
-    cancelFillSort();
+    // The rows a sort under way reads are about to go, and with them the fill it was to end:
+    // the list must not go on waiting for it (rows arriving later would join a fill never
+    // shown).
+    if (fillSort)
+        stopAwaitingOpen();
     clearing = true;
     model->clear();
     GroupViewerItem::deleteRows(std::exchange(fillRoot->rows, {}));

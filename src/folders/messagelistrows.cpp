@@ -292,8 +292,11 @@ void MessageList::slotGroupDeleted(Group *g)
     if (g != shownGroup || !g)
         return;
     disconnectGroup(g);
+    stopAwaitingOpen();
     clearRows();
     shownGroup = nullptr;
+    // The group's opens go with it.
+    holdsOpen = false;
     if (!isInTab() && window)
         window->deleteLater();
 }

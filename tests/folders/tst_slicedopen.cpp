@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QTest>
 
 #include "store/groupopening.h"
@@ -43,9 +44,37 @@ void settle(Group *group, const MessageList *list = nullptr)
     QCoreApplication::processEvents();
 }
 
-void turn(const MessageList *list, int turns)
+// A moment of an open: so many turns of the event loop into the store's open, or into the
+// list's sort of the rows once the store has handed them.
+struct Point
 {
-    for (int i = 0; i < turns && list->isWaitingForRows(); ++i)
+    bool intoSort = false;
+    int turns = 0;
+    QString name() const
+    {
+        return QStringLiteral("%1 turns into the %2").arg(turns).arg(intoSort ? "sort" : "open");
+    }
+};
+
+// Enough turns to reach every stage of an open of the small folders here, and every slice of
+// the list's sort of them (a row at a time), and past their ends.
+QList<Point> everyPoint()
+{
+    QList<Point> points;
+    for (int turns = 0; turns < 40; ++turns)
+        points.append({false, turns});
+    for (int turns = 0; turns < 60; ++turns)
+        points.append({true, turns});
+    return points;
+}
+
+void advance(Group *group, const MessageList *list, const Point &point)
+{
+    if (point.intoSort) {
+        while (group->isOpening())
+            QCoreApplication::processEvents();
+    }
+    for (int i = 0; i < point.turns && list->isWaitingForRows(); ++i)
         QCoreApplication::processEvents();
 }
 
@@ -59,9 +88,6 @@ void slicedOpens(bool on)
     GroupOpening::setSlicingForTesting(on ? 0 : -1, on ? 1 : 0);
 }
 
-// Enough turns to reach every stage of an open of the small folders here, every slice of the
-// list's sort of them (a row at a time) and past their end.
-constexpr int everyPoint = 80;
 
 } // namespace
 
@@ -78,6 +104,8 @@ private slots:
     void endsWithTheRowsOfAWholeOpen();
     void messageStoredMeanwhileIsShownOnce();
     void messageDeletedMeanwhileIsGone();
+    void groupClearedMeanwhileShowsLaterArrivals();
+    void groupDeletedMeanwhileLeavesListEmpty();
     void listGoneMidOpenLeavesGroupClosed();
     void otherGroupChosenMidOpen();
     void regroupedMidOpenShowsEachRowOnce();
@@ -153,12 +181,12 @@ void TestSlicedOpen::endsWithTheRowsOfAWholeOpen()
 
 void TestSlicedOpen::messageStoredMeanwhileIsShownOnce()
 {
-    for (int turns = 0; turns < everyPoint; ++turns) {
-        const QString when = QString::number(turns);
-        Group *group = folderShownAs(QStringLiteral("Arrival %1").arg(turns), "r", true);
+    for (const Point &point : everyPoint()) {
+        const QString when = point.name();
+        Group *group = folderShownAs(QStringLiteral("Arrival %1").arg(when), "r", true);
         auto list = newList();
         QVERIFY(list->setGroup(group, 3, true));
-        turn(list.get(), turns);
+        advance(group, list.get(), point);
         const int stored = group->storeMessageData(
             "Message-ID: <10@test>\r\nSubject: Re: Gamma\r\nReferences: <6@test>\r\n\r\nbody\r\n",
             false, nullptr, 0, 0, false, false, false, 0, 0, false);
@@ -176,12 +204,12 @@ void TestSlicedOpen::messageStoredMeanwhileIsShownOnce()
 
 void TestSlicedOpen::messageDeletedMeanwhileIsGone()
 {
-    for (int turns = 0; turns < everyPoint; ++turns) {
-        const QString when = QString::number(turns);
-        Group *group = folderShownAs(QStringLiteral("Deletion %1").arg(turns), "r", false);
+    for (const Point &point : everyPoint()) {
+        const QString when = point.name();
+        Group *group = folderShownAs(QStringLiteral("Deletion %1").arg(when), "r", false);
         auto list = newList();
         QVERIFY(list->setGroup(group, 3, true));
-        turn(list.get(), turns);
+        advance(group, list.get(), point);
         QVERIFY(group->deleteMessage(3, false));
         settle(group, list.get());
         const QStringList rows = outline(list->listView());
@@ -190,13 +218,55 @@ void TestSlicedOpen::messageDeletedMeanwhileIsGone()
     }
 }
 
-void TestSlicedOpen::listGoneMidOpenLeavesGroupClosed()
+void TestSlicedOpen::groupClearedMeanwhileShowsLaterArrivals()
 {
-    for (int turns = 0; turns < everyPoint; ++turns) {
-        Group *group = folderShownAs(QStringLiteral("Gone %1").arg(turns), "r", true);
+    for (const Point &point : everyPoint()) {
+        const QString when = point.name();
+        Group *group = folderShownAs(QStringLiteral("Cleared %1").arg(when), "r", false);
         auto list = newList();
         QVERIFY(list->setGroup(group, 3, true));
-        turn(list.get(), turns);
+        advance(group, list.get(), point);
+        QVERIFY(group->clear(false));
+        settle(group, list.get());
+        QVERIFY2(!list->isWaitingForRows(), qPrintable(when));
+        QVERIFY2(outline(list->listView()).isEmpty(), qPrintable(when));
+        // What arrives after the clear is shown, not held back in a fill that never ends.
+        QVERIFY(group->storeMessageData("Message-ID: <new@test>\r\nSubject: New\r\n\r\nbody\r\n",
+                                        false, nullptr, 0, 0, false, false, false, 0, 0, false)
+                > 0);
+        settle(group, list.get());
+        QVERIFY2(outline(list->listView()).size() == 1,
+                 qPrintable(when + ": " + outline(list->listView()).join('|')));
+    }
+}
+
+void TestSlicedOpen::groupDeletedMeanwhileLeavesListEmpty()
+{
+    for (const Point &point : everyPoint()) {
+        const QString when = point.name();
+        QPointer<Group> group = folderShownAs(QStringLiteral("Deleted %1").arg(when), "r", true);
+        auto list = newList();
+        QVERIFY(list->setGroup(group, 3, true));
+        advance(group, list.get(), point);
+        QVERIFY(group->deleteGroup(false, true));
+        QElapsedTimer waited;
+        waited.start();
+        while (list->isWaitingForRows() && waited.elapsed() < 5000)
+            QCoreApplication::processEvents();
+        QVERIFY2(!list->isWaitingForRows(), qPrintable(when));
+        QCOMPARE(list->group(), nullptr);
+        QVERIFY2(outline(list->listView()).isEmpty(), qPrintable(when));
+    }
+}
+
+void TestSlicedOpen::listGoneMidOpenLeavesGroupClosed()
+{
+    for (const Point &point : everyPoint()) {
+        const QString when = point.name();
+        Group *group = folderShownAs(QStringLiteral("Gone %1").arg(when), "r", true);
+        auto list = newList();
+        QVERIFY(list->setGroup(group, 3, true));
+        advance(group, list.get(), point);
         list.reset();
         settle(group);
         QVERIFY(!group->isOpening());
@@ -207,22 +277,23 @@ void TestSlicedOpen::listGoneMidOpenLeavesGroupClosed()
 
 void TestSlicedOpen::otherGroupChosenMidOpen()
 {
-    for (int turns = 0; turns < everyPoint; ++turns) {
-        Group *first = folderShownAs(QStringLiteral("First %1").arg(turns), "r", false);
+    for (const Point &point : everyPoint()) {
+        const QString when = point.name();
+        Group *first = folderShownAs(QStringLiteral("First %1").arg(when), "r", false);
         slicedOpens(false);
         Group *second = folderOf({mail(20, "Other"), mail(21, "Another")},
-                                 QStringLiteral("Second %1").arg(turns));
+                                 QStringLiteral("Second %1").arg(when));
         second->columnString = QStringLiteral("SFR");
         second->sortString = QStringLiteral("r");
         slicedOpens(true);
         auto list = newList();
         QVERIFY(list->setGroup(first, 3, true));
-        turn(list.get(), turns);
+        advance(first, list.get(), point);
         QVERIFY(list->setGroup(second, 3, true));
         settle(first);
         settle(second, list.get());
         QVERIFY2(outline(list->listView()) == (QStringList{"21", "20"}),
-                 qPrintable(QString::number(turns) + ": " + outline(list->listView()).join('|')));
+                 qPrintable(when + ": " + outline(list->listView()).join('|')));
         QCOMPARE(first->openCount, 0);
         QVERIFY(!first->isOpening());
         // Back to the first: it opens again and shows all of it.
@@ -242,11 +313,12 @@ void TestSlicedOpen::regroupedMidOpenShowsEachRowOnce()
     const QStringList expected = outline(wholeList->listView());
 
     slicedOpens(true);
-    for (int turns = 0; turns < everyPoint; ++turns) {
-        Group *group = folderShownAs(QStringLiteral("Regrouped %1").arg(turns), "r", false);
+    for (const Point &point : everyPoint()) {
+        const QString when = point.name();
+        Group *group = folderShownAs(QStringLiteral("Regrouped %1").arg(when), "r", false);
         auto list = newList();
         QVERIFY(list->setGroup(group, 3, true));
-        turn(list.get(), turns);
+        advance(group, list.get(), point);
         list->setThreaded(true);
         settle(group, list.get());
         QCOMPARE(outline(list->listView()), expected);
