@@ -287,7 +287,9 @@ private:
     // After a sliced open the fill is sorted from the event loop too; rows joining or leaving
     // the fill meanwhile start the sort again.
     void sortFillInSlices();
+    void startFillSort(int restarts);
     void sortFillSlice();
+    void applySortedOrders(std::vector<std::pair<GroupViewerItem *, QList<GroupViewerItem *>>> &orders);
     void cancelFillSort();
     // What is left of a fill once it is sorted: its rows into the model, the list's state.
     void finishFill(bool sortedBeforeShowing);

@@ -63,10 +63,8 @@ void MessageList::endOfFill()
                 return;
             }
             std::vector<KeyedLevel> levels = keyLevels(fillRoot.get());
-            for (auto &[parent, order] : sortLevels(levels)) {
-                parent->rows = std::move(order);
-                parent->childrenReordered();
-            }
+            auto orders = sortLevels(levels);
+            applySortedOrders(orders);
         } else {
             sortOnColumn(column, first.isUpper());
         }
@@ -96,11 +94,26 @@ void MessageList::finishFill(bool sortedBeforeShowing)
     updateStatus(shownGroup);
 }
 
-void MessageList::sortFillInSlices()
+void MessageList::startFillSort(int restarts)
 {
     const size_t runLength = testingSliceRows > 0 ? size_t(testingSliceRows) : defaultRunLength;
     fillSort = std::make_unique<FillSortSteps>(fillRoot.get(), runLength);
     fillSort->changes = fillChanges;
+    fillSort->generation = sortGeneration;
+    fillSort->restarts = restarts;
+}
+
+void MessageList::applySortedOrders(std::vector<std::pair<GroupViewerItem *, QList<GroupViewerItem *>>> &orders)
+{
+    for (auto &[parent, order] : orders) {
+        parent->rows = std::move(order);
+        parent->childrenReordered();
+    }
+}
+
+void MessageList::sortFillInSlices()
+{
+    startFillSort(0);
     if (!fillSortTimer) {
         fillSortTimer = new QTimer(this);
         fillSortTimer->setSingleShot(true);
@@ -121,14 +134,11 @@ void MessageList::sortFillSlice()
 {
     if (!fillSort)
         return;
-    if (fillSort->changes != fillChanges) {
-        // Rows joined or left the fill since its keys were read: the keys may point into rows
-        // that are gone, and new rows have none.
-        const int restarts = fillSort->restarts + 1;
-        const size_t runLength = fillSort->sort.runLength;
-        fillSort = std::make_unique<FillSortSteps>(fillRoot.get(), runLength);
-        fillSort->changes = fillChanges;
-        fillSort->restarts = restarts;
+    if (fillSort->changes != fillChanges || fillSort->generation != sortGeneration) {
+        // Rows joined or left the fill since its keys were read, or a header click chose
+        // another order: the keys may point into rows that are gone, new rows have none, and
+        // the keys read stand for the old order.
+        startFillSort(fillSort->restarts + 1);
     }
     FillSortSteps &steps = *fillSort;
     const bool whole = steps.restarts > restartsBeforeWhole;
@@ -149,10 +159,7 @@ void MessageList::sortFillSlice()
         fillSortTimer->start();
         return;
     }
-    for (auto &[parent, order] : steps.sort.orders) {
-        parent->rows = std::move(order);
-        parent->childrenReordered();
-    }
+    applySortedOrders(steps.sort.orders);
     fillSort.reset();
     finishFill(true);
 }

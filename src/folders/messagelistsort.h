@@ -35,7 +35,6 @@ struct KeyWalk
     explicit KeyWalk(GroupViewerItem *root) : parents{root} {}
     std::vector<GroupViewerItem *> parents;
     KeyedLevel level;
-    int next = 0;
     std::vector<KeyedLevel> levels;
 };
 
@@ -71,7 +70,9 @@ struct FillSortSteps
     bool keysRead = false;
     std::vector<KeyedLevel> levels;
     SortWalk sort;
-    // The list's count of fill changes when the keys were first read.
+    // The list's count of fill changes and its sort generation when the keys were first
+    // read: a header click meanwhile changes the order the keys stand for.
     quint64 changes = 0;
+    quint32 generation = 0;
     int restarts = 0;
 };

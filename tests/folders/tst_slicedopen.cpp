@@ -109,6 +109,7 @@ private slots:
     void listGoneMidOpenLeavesGroupClosed();
     void otherGroupChosenMidOpen();
     void regroupedMidOpenShowsEachRowOnce();
+    void headerClickedMidOpenSortsByTheClick();
     void damagedGroupIsRepairedAndShown();
 
 private:
@@ -329,6 +330,30 @@ void TestSlicedOpen::regroupedMidOpenShowsEachRowOnce()
             false, false, false, 0, 0, false);
         QCOMPARE(stored, 10);
         QCOMPARE(outline(list->listView()).count(QStringLiteral("10")), 1);
+    }
+}
+
+void TestSlicedOpen::headerClickedMidOpenSortsByTheClick()
+{
+    for (const Point &point : everyPoint()) {
+        const QString when = point.name();
+        Group *group = folderShownAs(QStringLiteral("Clicked %1").arg(when), "r", true);
+        auto list = newList();
+        QVERIFY(list->setGroup(group, 3, true));
+        advance(group, list.get(), point);
+        // By subject, the first column. Clicked while the store opens, the group's own order
+        // still comes at the end of the fill; clicked while the list sorts, the click's order
+        // does. Either way the rows stand in the order the header shows.
+        list->headerClicked(0);
+        settle(group, list.get());
+        const QStringList rows = outline(list->listView());
+        QCOMPARE(rows.size(), 9);
+        if (point.intoSort)
+            QCOMPARE(list->sortColumn(), 0);
+        QVERIFY2(outlineSortedByComparison(list->listView(), list->sortColumn(),
+                                           list->sortAscending())
+                     == rows,
+                 qPrintable(when + ": " + rows.join('|')));
     }
 }
 
