@@ -144,7 +144,6 @@ public:
     Overview *overview(int number, bool truncate);
     bool updateOverview(int number, const QString &line);
     Overview *overviewById(const QString &messageId) const;
-    void threadAll();
     void clearOverviewCache();
 
     // --- Messages (local routes) -------------------------------------------------------

@@ -36,7 +36,6 @@ public:
     void addViewer(GroupViewer *viewer, int mode);
     // Forgets a list (it shows another group, or goes); true when it was waiting.
     bool dropViewer(GroupViewer *viewer);
-    bool hasViewers() const { return !viewers.isEmpty(); }
 
     // Stops for good: nothing more is done or handed to any list, and no call follows.
     void abandon();

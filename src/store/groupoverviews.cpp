@@ -170,11 +170,6 @@ bool Group::addOverview(const QString &line, bool notify, GroupViewer *viewer, O
     return true;
 }
 
-void Group::threadAll()
-{
-    ::threadAll(overviews, threadParentsOf(this));
-}
-
 Overview *Group::overview(int number, bool truncate)
 {
     const IndexRecord *found = indexRecord(this, number, true);

@@ -61,7 +61,6 @@ bool IndexFileReader::step(qint64 maxRecords)
         const qint64 take = qMin(until - done, blockRecords);
         if (file.read(block.data(), take * L::Size) != take * L::Size) {
             records.clear();
-            failed = true;
             return false;
         }
         const auto *data = reinterpret_cast<const uchar *>(block.constData());

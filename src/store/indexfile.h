@@ -36,7 +36,6 @@ public:
     // the records dropped.
     bool step(qint64 maxRecords);
     bool atEnd() const { return done == count; }
-    bool hasFailed() const { return failed; }
     qint64 fileSize() const { return size; }
     QList<IndexRecord> takeRecords() { return std::exchange(records, {}); }
 
@@ -47,7 +46,6 @@ private:
     qint64 size = 0;
     qint64 count = 0;
     qint64 done = 0;
-    bool failed = false;
 };
 
 // Position of the first record whose number is not greater than the one before it (the

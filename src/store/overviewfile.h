@@ -108,8 +108,6 @@ public:
 
     // Scans up to maxLines more lines (the rest when negative); true at the end.
     bool step(qsizetype maxLines);
-    bool atEnd() const { return start >= bytes.size(); }
-    const OverviewScan &scan() const { return result; }
     OverviewScan takeScan() { return std::move(result); }
 
 private:

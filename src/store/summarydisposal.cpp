@@ -37,12 +37,6 @@ public:
         wake.notify_all();
     }
 
-    void waitForAll()
-    {
-        std::unique_lock lock(mutex);
-        idle.wait(lock, [this] { return pending.empty() && !busy; });
-    }
-
 private:
     void run()
     {
@@ -53,22 +47,17 @@ private:
                 return;
             OverviewList summaries = std::move(pending.front());
             pending.pop_front();
-            busy = true;
             lock.unlock();
             qDeleteAll(summaries);
             summaries.clear();
             lock.lock();
-            busy = false;
-            idle.notify_all();
         }
     }
 
     std::mutex mutex;
     std::condition_variable wake;
-    std::condition_variable idle;
     std::deque<OverviewList> pending;
     std::thread worker;
-    bool busy = false;
     bool stopping = false;
 };
 
@@ -87,9 +76,4 @@ void disposeSummaries(OverviewList summaries)
         return;
     }
     disposer().add(std::move(summaries));
-}
-
-void waitForSummaryDisposal()
-{
-    disposer().waitForAll();
 }

@@ -6,6 +6,3 @@
 // a million messages the frees alone take a second or more, which closing a folder or
 // giving up an open should not make the window wait for. Small sets are freed at once.
 void disposeSummaries(OverviewList summaries);
-
-// Returns once every set handed over so far is freed.
-void waitForSummaryDisposal();

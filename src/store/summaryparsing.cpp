@@ -38,7 +38,6 @@ struct SummaryParser::Work
     std::atomic<bool> cancelled{false};
     std::vector<std::thread> helpers;
     qsizetype consumed = 0;
-    qsizetype linesTaken = 0;
     bool waiting = false;
     // The caller's shared texts; each helper keeps its own.
     OverviewTextPool callerPool;
@@ -137,16 +136,6 @@ int SummaryParser::helpersFor(qsizetype lines)
     return qBound(1, QThread::idealThreadCount() - 1, mostHelpers);
 }
 
-qsizetype SummaryParser::lineCount() const
-{
-    return work->lines.size();
-}
-
-qsizetype SummaryParser::taken() const
-{
-    return work->linesTaken;
-}
-
 bool SummaryParser::waitsForHelper() const
 {
     return work->waiting;
@@ -172,7 +161,6 @@ bool SummaryParser::take(qsizetype limit, const std::function<void(Overview *sum
         }
         const OverviewList summaries = std::exchange(chunk.summaries, {});
         ++work->consumed;
-        work->linesTaken += summaries.size();
         handed += summaries.size();
         for (Overview *summary : summaries)
             each(summary);

@@ -36,8 +36,6 @@ public:
 
     // The last take stopped short: the next chunk is a helper's, still being made.
     bool waitsForHelper() const;
-    qsizetype lineCount() const;
-    qsizetype taken() const;
 
     // How many helpers an open of this many lines uses; a test may fix it (negative: the
     // default rule again).

@@ -19,11 +19,6 @@ QList<int> treePath(QModelIndex index)
 
 } // namespace
 
-bool comesBeforeInTree(const QModelIndex &a, const QModelIndex &b)
-{
-    return treePath(a) < treePath(b);
-}
-
 // Overlapping ranges of one parent count once.
 int selectedRowCount(const QItemSelectionModel *selection)
 {

@@ -19,5 +19,3 @@ bool anySelectedRow(const QItemSelectionModel *selection,
 QModelIndexList selectedRowIndexes(const QItemSelectionModel *selection);
 // The selected row that comes first in tree order; invalid when none.
 QModelIndex firstSelectedRow(const QItemSelectionModel *selection);
-// Whether a comes before b in tree order (a parent before its children).
-bool comesBeforeInTree(const QModelIndex &a, const QModelIndex &b);
