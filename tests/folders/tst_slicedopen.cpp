@@ -372,17 +372,13 @@ void TestSlicedOpen::damagedGroupIsRepairedAndShown()
     }
     QVERIFY(group->flush(true));
     // Lines out of order are found by the open's scan, after the list has been handed back.
-    QFile overview(group->filePath(QStringLiteral("Overview")));
-    QVERIFY(overview.open(QIODevice::ReadOnly));
-    QList<QByteArray> lines = overview.readAll().split('\n');
-    overview.close();
+    const QString overviewPath = group->filePath(QStringLiteral("Overview"));
+    QList<QByteArray> lines = fileBytes(overviewPath).split('\n');
     if (lines.last().isEmpty())
         lines.removeLast();
     QCOMPARE(lines.size(), 8);
     std::swap(lines[0], lines[1]);
-    QVERIFY(overview.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    overview.write(lines.join('\n') + '\n');
-    overview.close();
+    putFile(overviewPath, lines.join('\n') + '\n');
 
     auto list = newList();
     QVERIFY(list->setGroup(group, 3, true));

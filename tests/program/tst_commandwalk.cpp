@@ -41,7 +41,6 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QElapsedTimer>
 #include <QTimer>
 
 #include <algorithm>
@@ -76,7 +75,6 @@ QByteArray mail(int n)
         .toLatin1();
 }
 
-// Every command of the menu bar in menu order, with its path for the report.
 // A folder opening in slices hands the list its rows from the event loop.
 void waitForRows(const MessageList *list)
 {
@@ -86,6 +84,7 @@ void waitForRows(const MessageList *list)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
+// Every command of the menu bar in menu order, with its path for the report.
 void collect(QMenu *menu, const QString &path, QList<QPair<QString, QPointer<QAction>>> &out)
 {
     for (QAction *item : menu->actions()) {
