@@ -69,6 +69,10 @@ void registerFolders()
         if (auto *list = qobject_cast<MessageList *>(viewer))
             list->openFailed(group);
     };
+    hooks.viewerFirstScreen = [](GroupViewer *viewer, Group *group) {
+        if (auto *list = qobject_cast<MessageList *>(viewer))
+            list->showFirstScreen(group);
+    };
     hooks.viewerProgress = [](GroupViewer *viewer, int done, int total) {
         auto *list = qobject_cast<MessageList *>(viewer);
         if (!list)

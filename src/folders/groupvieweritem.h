@@ -141,6 +141,9 @@ private:
     bool openWanted = false;
     // Listed among the top-level rows of its subject.
     bool inSubjectIndex = false;
+    // Shown while a large group opens, until the fill's own rows take its place: no look-up
+    // of the list's rows finds it.
+    bool firstScreen = false;
     QPixmap headerIcon;
 
     GroupViewerItem *up = nullptr;

@@ -191,6 +191,7 @@ void MessageList::clearRows()
     fillRoot->childrenCleared();
     clearing = false;
     rowsSetAside.clear();
+    firstScreenRows.clear();
     rowsByMessage.clear();
     firstRowByNumber.clear();
     moreRowsByNumber.clear();
@@ -463,7 +464,10 @@ void MessageList::installFill()
     }
     // From here on the rows are the model's.
     ++fillSerial;
-    model->install(rows);
+    if (!firstScreenRows.isEmpty())
+        replaceFirstScreen(rows);
+    else
+        model->install(rows);
     for (GroupViewerItem *row : open)
         list->setExpanded(model->indexOf(row), true);
     for (GroupViewerItem *row : std::as_const(rows))

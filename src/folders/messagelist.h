@@ -61,6 +61,10 @@ public:
     void addMessage(Overview *message, bool live);
     // The store gave up a sliced open of the group this list waits for.
     void openFailed(Group *group);
+    // A sliced open of the group this list waits for has read its Index: the rows that will
+    // head the list once it is filled are shown now, when the index alone orders them
+    // (sorted by date received or number, flat, no grouping), as the fill will.
+    void showFirstScreen(Group *group);
     // Whether the rows of a group opening in slices are still to come (the store's open or
     // the sort of its rows is under way).
     bool isWaitingForRows() const { return awaitingOpen; }
@@ -276,6 +280,15 @@ private:
     // last summary (or gives up), and rows stored meanwhile join the fill.
     bool openShownGroup();
     void stopAwaitingOpen();
+    // The group's sort order as the list's sort keys, with the column and direction it
+    // names; false when it has none.
+    bool readGroupSort(int *column, bool *ascending);
+    // The numbers that head the list in the sort noted, read from the index alone.
+    QList<int> firstScreenNumbers(Group *group, int kind) const;
+    // The first screen's rows go, the fill's take their place; the current and selected
+    // messages stay so.
+    void replaceFirstScreen(const QList<GroupViewerItem *> &rows);
+    void dropFirstScreenRow(Group *group, int number);
     void releaseGroup(Group *group);
     bool isFillRow(const GroupViewerItem *row) const;
     // Each level of rows below root with more than one row, each row's keys read once.
@@ -351,6 +364,9 @@ private:
     // The compareSubjects normal form to the top-level message rows of that subject; threaded
     // lists only, the others never look a thread up.
     QHash<QString, QList<GroupViewerItem *>> topRowsBySubject;
+    // The first screen's rows by number while it shows, and whether rows now made are its.
+    QHash<int, GroupViewerItem *> firstScreenRows;
+    bool makingFirstScreen = false;
     bool searchResults = false;
     bool newMail = false;
     bool threaded = false;

@@ -38,8 +38,10 @@ void MessageList::setFillSortSliceForTesting(int rows)
 
 void MessageList::endOfFill()
 {
-    // A fill from the store into an empty list is sorted before its rows reach the model.
-    const bool sortBeforeShowing = filling && model->topLevelCount() == 0;
+    // A fill from the store into an empty list is sorted before its rows reach the model;
+    // a first screen shown meanwhile is not the list's.
+    const bool sortBeforeShowing =
+        filling && (model->topLevelCount() == 0 || model->topLevelCount() == firstScreenRows.size());
     if (!sortBeforeShowing || !shownGroup)
         installFill();
     if (!shownGroup) {
@@ -47,17 +49,11 @@ void MessageList::endOfFill()
             filling = false;
         return;
     }
-    QString letters = shownGroup->columns();
-    letters.remove(QRegularExpression(QStringLiteral("[0-9]")));
-    const QString sortString = shownGroup->sortOrder();
-    if (!sortString.isEmpty()) {
-        const QChar first = sortString.at(0);
-        const qsizetype position = letters.indexOf(first.toUpper());
-        const int column = position < 0 ? 0 : int(position);
-        for (int i = 0; i < 3 && i < sortString.size(); ++i)
-            sortKeys[i] = char(sortString.at(i).toLatin1());
+    int column = 0;
+    bool ascending = true;
+    if (readGroupSort(&column, &ascending)) {
         if (sortBeforeShowing) {
-            noteSort(column, first.isUpper());
+            noteSort(column, ascending);
             if (awaitingOpen) {
                 sortFillInSlices();
                 return;
@@ -66,10 +62,26 @@ void MessageList::endOfFill()
             auto orders = sortLevels(levels);
             applySortedOrders(orders);
         } else {
-            sortOnColumn(column, first.isUpper());
+            sortOnColumn(column, ascending);
         }
     }
     finishFill(sortBeforeShowing);
+}
+
+bool MessageList::readGroupSort(int *column, bool *ascending)
+{
+    QString letters = shownGroup->columns();
+    letters.remove(QRegularExpression(QStringLiteral("[0-9]")));
+    const QString sortString = shownGroup->sortOrder();
+    if (sortString.isEmpty())
+        return false;
+    const QChar first = sortString.at(0);
+    const qsizetype position = letters.indexOf(first.toUpper());
+    *column = position < 0 ? 0 : int(position);
+    *ascending = first.isUpper();
+    for (int i = 0; i < 3 && i < sortString.size(); ++i)
+        sortKeys[i] = char(sortString.at(i).toLatin1());
+    return true;
 }
 
 void MessageList::finishFill(bool sortedBeforeShowing)

@@ -25,6 +25,11 @@ quint64 MessageList::rowKey(Group *g, int number) const
 void MessageList::rowMade(GroupViewerItem *row)
 {
     Overview *summary = row->summary();
+    if (makingFirstScreen) {
+        row->firstScreen = true;
+        firstScreenRows.insert(summary->number, row);
+        return;
+    }
     rowsByMessage.insert(summary, row);
     const quint64 key = rowKey(summary->group, summary->number);
     const auto first = firstRowByNumber.constFind(key);
@@ -39,6 +44,11 @@ void MessageList::rowGone(GroupViewerItem *row)
     Overview *summary = row->summary();
     if (!summary)
         return;
+    if (row->firstScreen) {
+        if (firstScreenRows.value(summary->number) == row)
+            firstScreenRows.remove(summary->number);
+        return;
+    }
     auto byMessage = rowsByMessage.find(summary);
     if (byMessage != rowsByMessage.end() && *byMessage == row)
         rowsByMessage.erase(byMessage);
@@ -222,6 +232,10 @@ void MessageList::messageUpdated(Group *g, int number)
                 }
             }
         }
+        if (GroupViewerItem *row = each->firstScreenRows.value(number); row && g == each->shownGroup) {
+            row->setLastSeenRead(indexIsRead(g, number));
+            each->model->noteChanged(row);
+        }
         if (each->shownGroup == g)
             each->updateStatus(g);
     }
@@ -231,6 +245,7 @@ void MessageList::messageRemoved(Group *g, int number)
 {
     const QList<MessageList *> lists = allLists();
     for (MessageList *each : lists) {
+        each->dropFirstScreenRow(g, number);
         GroupViewerItem *first = each->firstRowOf(g, number);
         if (!first)
             continue;

@@ -15,6 +15,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class Account;
@@ -138,6 +139,11 @@ public:
     bool isOpening() const { return opening != nullptr; }
     // Runs a sliced open to its end now, for work that needs the whole group as it is.
     void settleOpening();
+    // A list's first screen while a sliced open runs (GroupOpening): false and null when
+    // none can be had now.
+    bool forEachFirstScreenMessage(int mode,
+                                   const std::function<void(int number, const IndexRecord &record)> &each) const;
+    Overview *firstScreenSummary(int number) const;
     void fillViewer(GroupViewer *viewer, int mode);
     bool addOverview(const QString &line, bool notify, GroupViewer *viewer = nullptr,
                      Overview *existing = nullptr);

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QScopedValueRollback>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -193,6 +194,67 @@ bool GroupOpening::loadOverview()
         return OverviewLineRecord::Shown;
     });
     return true;
+}
+
+void GroupOpening::offerFirstScreen()
+{
+    const StoreHooks &hooks = storeHooks();
+    if (!sliced || runningToEnd || !hooks.viewerFirstScreen)
+        return;
+    // A list may give the group up while it takes its first screen.
+    const QList<Waiting> waiting = viewers;
+    for (const Waiting &each : waiting) {
+        if (stage == Stage::Failed)
+            return;
+        if (std::any_of(viewers.cbegin(), viewers.cend(),
+                        [&each](const Waiting &w) { return w.viewer == each.viewer; }))
+            hooks.viewerFirstScreen(each.viewer, group);
+    }
+}
+
+bool GroupOpening::forEachFirstScreenMessage(
+    int mode, const std::function<void(int number, const IndexRecord &record)> &each) const
+{
+    if (!file || installed || summaries->rules.hideDuplicates || stage == Stage::Failed)
+        return false;
+    GroupIndex *slot = indexFor(group);
+    if (!slot)
+        return false;
+    const bool hideDeleted = group->hasFlag(GroupFlag::HideDeleted);
+    // A link's record lies in another group's index, whose load could evict this one.
+    for (const IndexRecord &record : std::as_const(slot->records))
+        if (record.has(IndexFlag::Link))
+            return false;
+    for (const IndexRecord &record : std::as_const(slot->records)) {
+        if (record.has(IndexFlag::Removed) || (hideDeleted && record.has(IndexFlag::Deleted)))
+            continue;
+        if (mode == 1 && record.has(IndexFlag::Read) && !record.has(IndexFlag::Flagged))
+            continue;
+        each(record.number, record);
+    }
+    return true;
+}
+
+Overview *GroupOpening::firstScreenSummary(int number) const
+{
+    if (!file || installed || summaries->rules.hideDuplicates || stage == Stage::Failed)
+        return nullptr;
+    const IndexRecord *record = indexRecord(group, number, true);
+    const QByteArrayView line = overviewLineOf(file->bytes(), number);
+    if (!record || line.isEmpty())
+        return nullptr;
+    // The same steps as the summaries' parser and the cache's rules.
+    const SummaryRules &rules = summaries->rules;
+    OverviewTexts texts;
+    parseOverviewBytes(line, &texts, true, nullptr);
+    if (rules.stripRe && !rules.stripListPrefix)
+        texts.subject = withoutReplyPrefixes(texts.subject);
+    Overview *summary = summaryFromRecord(group, summaryRecordOf(number, *record), texts,
+                                          referencesWithoutOwnId(texts.references, texts.messageId));
+    if (rules.stripListPrefix)
+        applySubjectRules(summary->subject, group, rules);
+    summary->standalone = true;
+    return summary;
 }
 
 bool GroupOpening::scan(qsizetype limit)
@@ -381,7 +443,10 @@ bool GroupOpening::advance(qsizetype limit)
     case Stage::ReadIndex:
         return readIndex(limit);
     case Stage::LoadOverview:
-        return loadOverview();
+        if (!loadOverview())
+            return false;
+        offerFirstScreen();
+        return true;
     case Stage::Scan:
         return scan(limit);
     case Stage::Summaries:

@@ -14,6 +14,7 @@
 
 class Group;
 class GroupViewer;
+struct IndexRecord;
 class IndexFileReader;
 class SummaryParser;
 
@@ -51,6 +52,16 @@ public:
     bool pastScan() const;
     // Runs the steps up to and including the scan and its check, now.
     void finishScan();
+
+    // While a sliced open holds the Overview's bytes, from its Index read to its summaries
+    // (the lists are told through the store's viewerFirstScreen): the messages a list in
+    // the display mode shows once the open is done, as the index has them now, and the
+    // summary of one of them made as the open makes it, the caller's. False and null when
+    // the open cannot tell yet: the group links to other groups' messages, duplicates are
+    // hidden (only every subject tells which), or the bytes are gone.
+    bool forEachFirstScreenMessage(int mode,
+                                   const std::function<void(int number, const IndexRecord &record)> &each) const;
+    Overview *firstScreenSummary(int number) const;
 
     // The lines that sliced opens take in a slice at most, and the Overview file size from
     // which an open is sliced (0: every open); negative values restore the defaults.
@@ -106,6 +117,7 @@ private:
     // The roots sorted elsewhere are ready: on to the next step.
     bool takeSortedRoots();
     void takeAppendedLines();
+    void offerFirstScreen();
     void reportProgress(int done, int total);
 
     Group *group;

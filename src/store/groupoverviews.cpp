@@ -105,6 +105,17 @@ void Group::settleOpening()
         opening->runToEnd();
 }
 
+bool Group::forEachFirstScreenMessage(
+    int mode, const std::function<void(int number, const IndexRecord &record)> &each) const
+{
+    return opening && opening->forEachFirstScreenMessage(mode, each);
+}
+
+Overview *Group::firstScreenSummary(int number) const
+{
+    return opening ? opening->firstScreenSummary(number) : nullptr;
+}
+
 void Group::close(GroupViewer *viewer)
 {
     if (openCount <= 0)

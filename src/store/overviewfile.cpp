@@ -170,6 +170,48 @@ QByteArrayView OverviewFileBytes::bytes() const
     return buffer;
 }
 
+namespace {
+
+// The number a line starts with, up to its tab; -1 when it starts otherwise.
+qint64 leadingNumber(QByteArrayView line)
+{
+    qint64 number = 0;
+    qsizetype i = 0;
+    for (; i < line.size() && i < 11 && line.at(i) >= '0' && line.at(i) <= '9'; ++i)
+        number = number * 10 + (line.at(i) - '0');
+    return i > 0 && i < line.size() && line.at(i) == '\t' ? number : -1;
+}
+
+} // namespace
+
+// Each probe reads the line around a byte offset, so the search costs a few lines' bytes
+// whatever the file's size.
+QByteArrayView overviewLineOf(QByteArrayView bytes, int number)
+{
+    qsizetype low = 0;
+    qsizetype high = bytes.size();
+    while (low < high) {
+        const qsizetype middle = low + (high - low) / 2;
+        qsizetype start = middle;
+        while (start > low && bytes.at(start - 1) != '\n')
+            --start;
+        qsizetype end = bytes.indexOf('\n', middle);
+        if (end < 0 || end > high)
+            end = high;
+        const QByteArrayView line = bytes.sliced(start, end - start);
+        const qint64 found = leadingNumber(line);
+        if (found < 0)
+            return {};
+        if (found == number)
+            return line;
+        if (found < number)
+            low = end + 1;
+        else
+            high = start;
+    }
+    return {};
+}
+
 QStringList splitOverviewText(const QByteArray &bytes)
 {
     // Line by line from the bytes: decoding the whole file first and then splitting it held

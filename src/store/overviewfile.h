@@ -69,6 +69,9 @@ private:
     QByteArray buffer;
 };
 
+// The line of the number in file bytes whose lines ascend by number, without its LF; empty
+// when there is none (or the lines are out of order where the search went).
+QByteArrayView overviewLineOf(QByteArrayView bytes, int number);
 // Splits file bytes into lines at LF, dropping empty pieces.
 QStringList splitOverviewText(const QByteArray &bytes);
 // The bytes of a whole file holding these lines.

@@ -56,6 +56,7 @@ void StoreHooks::listMembers(HookMembers &members) const
     members.add("addMessage", addMessage);
     members.add("viewerProgress", viewerProgress);
     members.add("viewerOpenFailed", viewerOpenFailed);
+    members.add("viewerFirstScreen", viewerFirstScreen);
     members.add("addGroupToAll", addGroupToAll);
     members.add("refreshNewsgroups", refreshNewsgroups);
     members.add("identityById", identityById);

@@ -45,6 +45,10 @@ struct StoreHooks
     // A group that opened in slices could not be opened after all (its files are damaged,
     // or its Index unreadable): the list that waited for it shows nothing.
     std::function<void(GroupViewer *viewer, Group *group)> viewerOpenFailed;
+    // A group opening in slices has read its Index and holds its Overview lines: the list
+    // that waits for it may show its first screen now (Group::firstScreenSummary), long
+    // before the summaries are complete.
+    std::function<void(GroupViewer *viewer, Group *group)> viewerFirstScreen;
     std::function<void(Group *group)> addGroupToAll;
     std::function<void()> refreshNewsgroups;
 

@@ -83,6 +83,37 @@ std::unique_ptr<MessageList> newList()
     return std::make_unique<MessageList>(nullptr, false, false, nullptr, false, false);
 }
 
+// More mails than a first screen shows: received dates repeat every seven numbers (equal
+// dates go by number), every fifth is flagged, every third read, every eleventh deleted.
+QList<Mail> manyMails()
+{
+    QList<Mail> mails;
+    for (int n = 1; n <= 400; ++n) {
+        quint32 flags = IndexFlag::Stored;
+        if (n % 5 == 0)
+            flags |= IndexFlag::Flagged;
+        if (n % 3 == 0)
+            flags |= IndexFlag::Read;
+        if (n % 11 == 0)
+            flags |= IndexFlag::Deleted;
+        Mail m = mail(n, QStringLiteral("Topic %1").arg(n % 13), QString(), flags);
+        m.received = noon - 3600 + (n % 7) * 60;
+        mails.append(m);
+    }
+    return mails;
+}
+
+// Turns of the event loop until the list shows rows or the group is open.
+QStringList firstRowsShown(Group *group, MessageList *list)
+{
+    QStringList rows;
+    while (group->isOpening() && rows.isEmpty()) {
+        QCoreApplication::processEvents();
+        rows = outline(list->listView());
+    }
+    return rows;
+}
+
 void slicedOpens(bool on)
 {
     GroupOpening::setSlicingForTesting(on ? 0 : -1, on ? 1 : 0);
@@ -111,6 +142,9 @@ private slots:
     void regroupedMidOpenShowsEachRowOnce();
     void headerClickedMidOpenSortsByTheClick();
     void damagedGroupIsRepairedAndShown();
+    void firstScreenIsTheHeadOfTheFill_data();
+    void firstScreenIsTheHeadOfTheFill();
+    void firstScreenSelectionStaysWithItsMessage();
 
 private:
     std::unique_ptr<TestEnvironment> environment;
@@ -142,11 +176,15 @@ void TestSlicedOpen::endsWithTheRowsOfAWholeOpen_data()
     QTest::addColumn<bool>("threads");
     QTest::addColumn<QString>("grouping");
     QTest::addColumn<int>("mode");
-    QTest::newRow("flat by subject") << "s" << false << "" << 3;
-    QTest::newRow("flat by date, newest first") << "R" << false << "" << 3;
-    QTest::newRow("threaded") << "r" << true << "" << 3;
-    QTest::newRow("grouped by sender") << "r" << false << "F" << 3;
-    QTest::newRow("unread only") << "r" << false << "" << 1;
+    // Whether the list shows its rows while the store still opens the group: flat, by date or
+    // number alone, the first screen is every row of these small folders.
+    QTest::addColumn<bool>("firstScreen");
+    QTest::newRow("flat by subject") << "s" << false << "" << 3 << false;
+    QTest::newRow("flat by date, newest first") << "R" << false << "" << 3 << true;
+    QTest::newRow("threaded") << "r" << true << "" << 3 << false;
+    QTest::newRow("grouped by sender") << "r" << false << "F" << 3 << false;
+    QTest::newRow("unread only") << "r" << false << "" << 1 << true;
+    QTest::newRow("flat by sent date") << "d" << false << "" << 3 << false;
 }
 
 void TestSlicedOpen::endsWithTheRowsOfAWholeOpen()
@@ -155,6 +193,7 @@ void TestSlicedOpen::endsWithTheRowsOfAWholeOpen()
     QFETCH(bool, threads);
     QFETCH(QString, grouping);
     QFETCH(int, mode);
+    QFETCH(bool, firstScreen);
 
     slicedOpens(false);
     Group *whole = folderShownAs(QStringLiteral("Whole"), sort, threads, grouping);
@@ -174,7 +213,7 @@ void TestSlicedOpen::endsWithTheRowsOfAWholeOpen()
         QCoreApplication::processEvents();
     // The store's part is over; the list's sort of the rows takes turns of its own.
     QVERIFY(list->isWaitingForRows());
-    QVERIFY(outline(list->listView()).isEmpty());
+    QCOMPARE(outline(list->listView()), firstScreen ? expected : QStringList());
     settle(sliced, list.get());
     QCOMPARE(outline(list->listView()), expected);
     QCOMPARE(list->group(), sliced);
@@ -395,6 +434,69 @@ void TestSlicedOpen::damagedGroupIsRepairedAndShown()
         return a.toInt() < b.toInt();
     });
     QCOMPARE(rows, (QStringList{"1", "2", "3", "4", "5", "6", "7", "8"}));
+}
+
+void TestSlicedOpen::firstScreenIsTheHeadOfTheFill_data()
+{
+    QTest::addColumn<QString>("sort");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("hideDeleted");
+    QTest::addColumn<bool>("promoteFlagged");
+    QTest::newRow("newest first") << "r" << 3 << false << true;
+    QTest::newRow("oldest first") << "R" << 3 << false << true;
+    QTest::newRow("by number, highest first") << "m" << 3 << false << true;
+    QTest::newRow("by number") << "M" << 3 << false << true;
+    QTest::newRow("unread or flagged only") << "r" << 1 << false << true;
+    QTest::newRow("deleted hidden") << "r" << 3 << true << true;
+    QTest::newRow("flagged not promoted") << "R" << 3 << false << false;
+}
+
+void TestSlicedOpen::firstScreenIsTheHeadOfTheFill()
+{
+    QFETCH(QString, sort);
+    QFETCH(int, mode);
+    QFETCH(bool, hideDeleted);
+    QFETCH(bool, promoteFlagged);
+    Config::setBool(ConfigKey::PromoteFlagged, promoteFlagged);
+    Group *group = folderOf(manyMails(), QStringLiteral("Many"));
+    group->columnString = QStringLiteral("SFR");
+    group->sortString = sort;
+    group->setFlag(GroupFlag::HideDeleted, hideDeleted);
+    auto list = newList();
+    list->resize(600, 400);
+    QVERIFY(list->setGroup(group, mode, true));
+    const QStringList first = firstRowsShown(group, list.get());
+    QVERIFY2(group->isOpening(), "no rows before the open's end");
+    QVERIFY(list->isWaitingForRows());
+    settle(group, list.get());
+    const QStringList rows = outline(list->listView());
+    QVERIFY2(first.size() < rows.size(), qPrintable(QString::number(first.size())));
+    QCOMPARE(first, rows.mid(0, first.size()));
+    QCOMPARE(list->listedCount(), rows.size());
+}
+
+void TestSlicedOpen::firstScreenSelectionStaysWithItsMessage()
+{
+    Group *group = folderOf(manyMails(), QStringLiteral("Selected"));
+    group->columnString = QStringLiteral("SFR");
+    group->sortString = QStringLiteral("r");
+    auto list = newList();
+    QVERIFY(list->setGroup(group, 3, true));
+    const QStringList first = firstRowsShown(group, list.get());
+    QVERIFY(first.size() > 3);
+    GroupViewerItem *chosen = list->listView()->topLevelItem(2);
+    const int number = chosen->number();
+    list->selectRow(chosen);
+    // Read and then gone while the open runs: the row goes at once, the fill never has it.
+    const int gone = list->listView()->topLevelItem(0)->number();
+    QVERIFY(group->deleteMessage(gone, false));
+    QCOMPARE(outline(list->listView()).value(0), first.value(1));
+    settle(group, list.get());
+    const MessageRefList selected = list->selectedMessages(false);
+    QCOMPARE(selected.size(), 1);
+    QCOMPARE(selected.first().number, number);
+    QCOMPARE(list->listView()->currentItem()->number(), number);
+    QVERIFY(!outline(list->listView()).contains(QString::number(gone)));
 }
 
 QTEST_MAIN(TestSlicedOpen)

@@ -1,0 +1,144 @@
+// The first screen of a large group: while the store opens it in slices (seconds at a million
+// messages), the rows that will head the list are found from the index alone and shown, so
+// that the window shows the folder at once. The fill's rows replace them when it ends.
+#include "folders/messagelist.h"
+
+#include "folders/grouplistview.h"
+#include "folders/groupvieweritem.h"
+#include "folders/messagecolumns.h"
+#include "folders/messagelistmodel.h"
+
+#include "store/group.h"
+#include "store/indexrecord.h"
+#include "store/overview.h"
+
+#include <QHeaderView>
+#include <QScopedValueRollback>
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+namespace {
+
+// Rows beyond the screen's: a larger window, or a scroll, before the fill ends.
+constexpr int leastFirstScreenRows = 128;
+
+// A message's place in the order, as the keyed sort reads it, smaller first before a
+// descending sort turns the order round.
+struct Placed
+{
+    std::array<qint64, 3> key{};
+    int number = 0;
+};
+
+} // namespace
+
+void MessageList::showFirstScreen(Group *group)
+{
+    using namespace MessageColumnKind;
+    if (group != shownGroup || !awaitingOpen || isVirtual() || threaded
+        || grouping != MessageGrouping::None || model->topLevelCount() > 0
+        || fillRoot->childCount() > 0 || listColumnCount() == 0)
+        return;
+    int column = 0;
+    bool ascending = true;
+    if (!readGroupSort(&column, &ascending))
+        return;
+    // The date received (with the number for equal dates) and the number order every message
+    // by the index alone, so these rows are the fill's first ones. Other keys leave messages
+    // equal on them in an order only the whole fill decides.
+    const int kind = columnForSortLetter(QString(QLatin1Char(sortKeys[0])));
+    if (kind != Received && kind != Number)
+        return;
+    noteSort(column, ascending);
+    const QList<int> numbers = firstScreenNumbers(group, kind);
+    if (numbers.isEmpty())
+        return;
+    QList<GroupViewerItem *> rows;
+    rows.reserve(numbers.size());
+    {
+        const QScopedValueRollback<bool> making(makingFirstScreen, true);
+        for (int number : numbers) {
+            Overview *summary = group->firstScreenSummary(number);
+            if (!summary) {
+                // A message the index has and the Overview lacks: the open will find the
+                // group damaged, and these rows would not be its first ones.
+                GroupViewerItem::deleteRows(std::move(rows));
+                firstScreenRows.clear();
+                return;
+            }
+            rows.append(new GroupViewerItem(this, summary));
+        }
+    }
+    model->install(rows);
+    list->header()->setSortIndicator(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+}
+
+QList<int> MessageList::firstScreenNumbers(Group *group, int kind) const
+{
+    const int rowHeight = qMax(1, list->fontMetrics().height());
+    const size_t wanted = size_t(qMax(leastFirstScreenRows, 3 * list->viewport()->height() / rowHeight));
+    const bool byDate = kind == MessageColumnKind::Received;
+    // The signs of the keyed sort: a lower-case key and a descending sort each turn it round.
+    const qint64 sign = (QChar::isLower(uint(uchar(sortKeys[0]))) ? -1 : 1) * (sortedAscending ? 1 : -1);
+    const qint64 flaggedValue = promoteFlagged ? (sortedAscending ? -1 : 1) : 0;
+    // The list shows the smallest first, or with a descending sort the largest.
+    const auto before = [ascending = sortedAscending](const Placed &a, const Placed &b) {
+        return ascending ? a.key < b.key : b.key < a.key;
+    };
+    // The rows kept so far, the last of them on top.
+    std::vector<Placed> kept;
+    kept.reserve(wanted + 1);
+    const bool known = group->forEachFirstScreenMessage(displayMode, [&](int number, const IndexRecord &record) {
+        Placed placed;
+        placed.number = number;
+        placed.key[0] = record.has(IndexFlag::Flagged) ? flaggedValue : 0;
+        placed.key[1] = (byDate ? qint64(record.receivedDate) : qint64(number)) * sign;
+        placed.key[2] = byDate ? qint64(number) * sign : 0;
+        if (kept.size() == wanted && !before(placed, kept.front()))
+            return;
+        kept.push_back(placed);
+        std::push_heap(kept.begin(), kept.end(), before);
+        if (kept.size() > wanted) {
+            std::pop_heap(kept.begin(), kept.end(), before);
+            kept.pop_back();
+        }
+    });
+    if (!known)
+        return {};
+    std::sort_heap(kept.begin(), kept.end(), before);
+    QList<int> numbers;
+    numbers.reserve(qsizetype(kept.size()));
+    for (const Placed &placed : kept)
+        numbers.append(placed.number);
+    return numbers;
+}
+
+void MessageList::replaceFirstScreen(const QList<GroupViewerItem *> &rows)
+{
+    GroupViewerItem *current = list->currentItem();
+    const int currentNumber = current && current->firstScreen ? current->number() : 0;
+    QList<int> selected;
+    for (GroupViewerItem *row : list->selectedItemsInListOrder())
+        if (row->firstScreen)
+            selected.append(row->number());
+    model->clear();
+    firstScreenRows.clear();
+    model->install(rows);
+    if (currentNumber == 0 && selected.isEmpty())
+        return;
+    if (GroupViewerItem *row = firstRowOf(shownGroup, currentNumber))
+        list->setCurrentItem(row);
+    for (int number : std::as_const(selected))
+        if (GroupViewerItem *row = firstRowOf(shownGroup, number))
+            row->setSelected(true);
+}
+
+void MessageList::dropFirstScreenRow(Group *group, int number)
+{
+    if (group != shownGroup)
+        return;
+    if (GroupViewerItem *row = firstScreenRows.value(number))
+        model->eraseRows({row});
+}
