@@ -37,6 +37,8 @@ private slots:
     void unreadableFile();
     void scan_data();
     void scan();
+    void lineOf_data();
+    void lineOf();
 
 private:
     QTemporaryDir dir;
@@ -289,6 +291,39 @@ void TestOverviewFile::scan()
     for (const QByteArrayView line : result.shownLines)
         shownLines.append(line.toByteArray());
     QCOMPARE(shownLines, shown);
+}
+
+void TestOverviewFile::lineOf_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QByteArray>("line");
+    const QByteArray lines("2\ta\n5\tbb\n9\tccc\n10\td\n300\te\n");
+    QTest::newRow("first") << lines << 2 << QByteArray("2\ta");
+    QTest::newRow("middle") << lines << 9 << QByteArray("9\tccc");
+    QTest::newRow("last") << lines << 300 << QByteArray("300\te");
+    QTest::newRow("between two") << lines << 6 << QByteArray();
+    QTest::newRow("below the first") << lines << 1 << QByteArray();
+    QTest::newRow("above the last") << lines << 301 << QByteArray();
+    QTest::newRow("a prefix of a number") << lines << 30 << QByteArray();
+    QTest::newRow("torn last line") << QByteArray("1\ta\n4\tb") << 4 << QByteArray("4\tb");
+    QTest::newRow("empty") << QByteArray() << 1 << QByteArray();
+    const QByteArray longSubject(10000, 'L');
+    QTest::newRow("beside a long line")
+        << QByteArray("1\t" + longSubject + "\n2\tb\n3\t" + longSubject + "\n") << 2 << QByteArray("2\tb");
+    // A damaged file answers nothing rather than a wrong line.
+    QTest::newRow("empty line in the way") << QByteArray("1\ta\n\n\n\n3\tc\n") << 3 << QByteArray();
+    QTest::newRow("no number") << QByteArray("1\ta\nx\tb\n3\tc\n") << 3 << QByteArray();
+    QTest::newRow("no tab") << QByteArray("1\ta\n2\n3\tc\n") << 3 << QByteArray();
+    QTest::newRow("a line out of order") << QByteArray("1\ta\n9\tb\n3\tc\n4\td\n5\te\n") << 9 << QByteArray();
+}
+
+void TestOverviewFile::lineOf()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, number);
+    QFETCH(QByteArray, line);
+    QCOMPARE(overviewLineOf(bytes, number).toByteArray(), line);
 }
 
 QTEST_GUILESS_MAIN(TestOverviewFile)
