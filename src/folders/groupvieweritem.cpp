@@ -638,6 +638,14 @@ bool GroupViewerItem::hasDeleted(bool collapsed) const
     });
 }
 
+quint64 GroupViewerItem::tieKey() const
+{
+    if (!message)
+        return 0;
+    const quint32 group = message->group ? quint32(message->group->id) : 0;
+    return (quint64(group) << 32) | quint32(message->number);
+}
+
 const GroupViewerItem::SortValue &GroupViewerItem::sortValue(int position) const
 {
     using namespace MessageColumnKind;
@@ -751,6 +759,12 @@ int GroupViewerItem::compare(const GroupViewerItem &other, int column, bool asce
     }
     if (this == &other)
         return 0;
+    // Equal on every key: by message, which the index alone tells (a large group's first
+    // screen is ordered before its rows exist), then by address (two rows of one message).
+    const quint64 mine = tieKey();
+    const quint64 theirs = other.tieKey();
+    if (mine != theirs)
+        return mine < theirs ? -1 : 1;
     const bool before = std::less<const void *>()(this, &other);
     return before ? -1 : 1;
 }

@@ -107,6 +107,8 @@ private:
         std::optional<QCollatorSortKey> text;
     };
     const SortValue &sortValue(int position) const;
+    // The order of rows equal on every sort key: group, then message number.
+    quint64 tieKey() const;
     void registerMessage();
     // An invisible row holding the top level.
     explicit GroupViewerItem(MessageList *viewer);

@@ -63,7 +63,7 @@ public:
     void openFailed(Group *group);
     // A sliced open of the group this list waits for has read its Index: the rows that will
     // head the list once it is filled are shown now, when the index alone orders them
-    // (sorted by date received or number, flat, no grouping), as the fill will.
+    // (sorted by a date, number or size, flat, no grouping), as the fill will.
     void showFirstScreen(Group *group);
     // Whether the rows of a group opening in slices are still to come (the store's open or
     // the sort of its rows is under way).

@@ -28,7 +28,8 @@ constexpr int leastFirstScreenRows = 128;
 // descending sort turns the order round.
 struct Placed
 {
-    std::array<qint64, 3> key{};
+    // Promoted flag, the key and its second, the group's own tie-break (the number).
+    std::array<qint64, 4> key{};
     int number = 0;
 };
 
@@ -45,11 +46,10 @@ void MessageList::showFirstScreen(Group *group)
     bool ascending = true;
     if (!readGroupSort(&column, &ascending))
         return;
-    // The date received (with the number for equal dates) and the number order every message
-    // by the index alone, so these rows are the fill's first ones. Other keys leave messages
-    // equal on them in an order only the whole fill decides.
+    // These keys, with the number for messages equal on them, order every message by the
+    // index alone, so these rows are the fill's first ones. The others need every summary.
     const int kind = columnForSortLetter(QString(QLatin1Char(sortKeys[0])));
-    if (kind != Received && kind != Number)
+    if (kind != Received && kind != Sent && kind != Number && kind != Size)
         return;
     noteSort(column, ascending);
     const QList<int> numbers = firstScreenNumbers(group, kind);
@@ -79,7 +79,7 @@ QList<int> MessageList::firstScreenNumbers(Group *group, int kind) const
 {
     const int rowHeight = qMax(1, list->fontMetrics().height());
     const size_t wanted = size_t(qMax(leastFirstScreenRows, 3 * list->viewport()->height() / rowHeight));
-    const bool byDate = kind == MessageColumnKind::Received;
+    using namespace MessageColumnKind;
     // The signs of the keyed sort: a lower-case key and a descending sort each turn it round.
     const qint64 sign = (QChar::isLower(uint(uchar(sortKeys[0]))) ? -1 : 1) * (sortedAscending ? 1 : -1);
     const qint64 flaggedValue = promoteFlagged ? (sortedAscending ? -1 : 1) : 0;
@@ -94,8 +94,16 @@ QList<int> MessageList::firstScreenNumbers(Group *group, int kind) const
         Placed placed;
         placed.number = number;
         placed.key[0] = record.has(IndexFlag::Flagged) ? flaggedValue : 0;
-        placed.key[1] = (byDate ? qint64(record.receivedDate) : qint64(number)) * sign;
-        placed.key[2] = byDate ? qint64(number) * sign : 0;
+        switch (kind) {
+        case Received:
+            placed.key[1] = qint64(record.receivedDate) * sign;
+            placed.key[2] = qint64(number) * sign;
+            break;
+        case Sent: placed.key[1] = qint64(record.sentDate) * sign; break;
+        case Size: placed.key[1] = qint64(record.fullLength) * sign; break;
+        default: placed.key[1] = qint64(number) * sign; break;
+        }
+        placed.key[3] = qint64(quint32(number));
         if (kept.size() == wanted && !before(placed, kept.front()))
             return;
         kept.push_back(placed);

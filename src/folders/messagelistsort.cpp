@@ -85,6 +85,7 @@ bool MessageList::keyLevelsStep(KeyWalk &walk, qsizetype budget) const
                 continue;
             }
             row->sortValue(0);
+            entry.tie = row->tieKey();
             // The flagged row first: ascending it compares lower.
             entry.numbers[0] = promoteFlagged ? (row->sortFlagged ? 1 : 0) * (sortedAscending ? -1 : 1) : 0;
             for (int k = 0; k < keyCount; ++k) {
@@ -137,7 +138,9 @@ bool MessageList::sortLevelsStep(SortWalk &walk, qsizetype budget) const
             if (sa != sb)
                 return sa < sb;
         }
-        // Rows equal on every key keep the rows' own last resort, their addresses.
+        // Rows equal on every key keep the rows' own last resorts: the message, the address.
+        if (a.tie != b.tie)
+            return a.tie < b.tie;
         return std::less<const void *>()(a.row, b.row);
     };
     const auto finishLevel = [&walk](QList<GroupViewerItem *> &&order) {

@@ -17,6 +17,8 @@ struct KeyedRow
     // so that smaller sorts first.
     std::array<qint64, 7> numbers{};
     std::array<const QCollatorSortKey *, 3> texts{};
+    // Rows equal on every key: by group, then number (GroupViewerItem::tieKey).
+    quint64 tie = 0;
     GroupViewerItem *row = nullptr;
 };
 

@@ -83,8 +83,9 @@ std::unique_ptr<MessageList> newList()
     return std::make_unique<MessageList>(nullptr, false, false, nullptr, false, false);
 }
 
-// More mails than a first screen shows: received dates repeat every seven numbers (equal
-// dates go by number), every fifth is flagged, every third read, every eleventh deleted.
+// More mails than a first screen shows: dates repeat every seven numbers and sizes every
+// five (equal ones go by number), every fifth is flagged, every third read, every eleventh
+// deleted.
 QList<Mail> manyMails()
 {
     QList<Mail> mails;
@@ -98,6 +99,8 @@ QList<Mail> manyMails()
             flags |= IndexFlag::Deleted;
         Mail m = mail(n, QStringLiteral("Topic %1").arg(n % 13), QString(), flags);
         m.received = noon - 3600 + (n % 7) * 60;
+        m.sent = m.received;
+        m.size = 100 + n % 5;
         mails.append(m);
     }
     return mails;
@@ -184,7 +187,8 @@ void TestSlicedOpen::endsWithTheRowsOfAWholeOpen_data()
     QTest::newRow("threaded") << "r" << true << "" << 3 << false;
     QTest::newRow("grouped by sender") << "r" << false << "F" << 3 << false;
     QTest::newRow("unread only") << "r" << false << "" << 1 << true;
-    QTest::newRow("flat by sent date") << "d" << false << "" << 3 << false;
+    QTest::newRow("flat by sent date") << "d" << false << "" << 3 << true;
+    QTest::newRow("flat by sender") << "f" << false << "" << 3 << false;
 }
 
 void TestSlicedOpen::endsWithTheRowsOfAWholeOpen()
@@ -449,6 +453,9 @@ void TestSlicedOpen::firstScreenIsTheHeadOfTheFill_data()
     QTest::newRow("unread or flagged only") << "r" << 1 << false << true;
     QTest::newRow("deleted hidden") << "r" << 3 << true << true;
     QTest::newRow("flagged not promoted") << "R" << 3 << false << false;
+    QTest::newRow("sent, newest first") << "d" << 3 << false << true;
+    QTest::newRow("largest first") << "z" << 3 << false << true;
+    QTest::newRow("smallest first, unread or flagged") << "Z" << 1 << false << true;
 }
 
 void TestSlicedOpen::firstScreenIsTheHeadOfTheFill()
