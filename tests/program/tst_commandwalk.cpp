@@ -114,6 +114,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void exportFromTheTreeReadsBack();
+    void folderShownByTheWindowShowsItsFirstScreen();
     void everyEnabledCommandOnce();
 
 private:
@@ -298,6 +299,30 @@ void TestCommandWalk::exportFromTheTreeReadsBack()
     QCOMPARE(imported, exported);
     QVERIFY(back->deleteGroup(false, true));
     QVERIFY(prompts.asked.mid(1).isEmpty());
+}
+
+// In the sliced walk a folder the window shows has its first screen while its open runs.
+void TestCommandWalk::folderShownByTheWindowShowsItsFirstScreen()
+{
+    auto *folder = new Group(QStringLiteral("First screen"), GroupType::Folder);
+    for (int n = 1; n <= 3; ++n) {
+        Message message(mail(n));
+        QVERIFY(folder->storeMessage(message, 0) > 0);
+    }
+    QVERIFY(folder->flush(true));
+    auto *shown = qobject_cast<MessageList *>(mainWindow->showGroup(folder, 0));
+    QVERIFY(shown);
+    if (qEnvironmentVariableIsSet("SORVELLE_WALK_SLICED_OPENS")) {
+        QVERIFY(shown->isWaitingForRows());
+        while (shown->isWaitingForRows() && shown->listView()->topLevelItemCount() == 0)
+            QCoreApplication::processEvents();
+        QVERIFY(shown->isWaitingForRows());
+        QCOMPARE(shown->listView()->topLevelItemCount(), 3);
+    }
+    waitForRows(shown);
+    QCOMPARE(shown->listedCount(), 3);
+    restoreScene();
+    QVERIFY(folder->deleteGroup(false, true));
 }
 
 void TestCommandWalk::everyEnabledCommandOnce()
