@@ -12,7 +12,6 @@
 #include <QFile>
 #include <QScopedValueRollback>
 
-#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -81,7 +80,7 @@ bool GroupOpening::slicedFor(qint64 overviewBytes)
 
 void GroupOpening::addViewer(GroupViewer *viewer, int mode)
 {
-    viewers.append({viewer, mode, -1});
+    viewers.append({viewer, mode, -1, false});
 }
 
 bool GroupOpening::dropViewer(GroupViewer *viewer)
@@ -199,16 +198,18 @@ bool GroupOpening::loadOverview()
 void GroupOpening::offerFirstScreen()
 {
     const StoreHooks &hooks = storeHooks();
-    if (!sliced || runningToEnd || !hooks.viewerFirstScreen)
+    if (!sliced || runningToEnd || !file || installed || !hooks.viewerFirstScreen)
         return;
-    // A list may give the group up while it takes its first screen.
-    const QList<Waiting> waiting = viewers;
-    for (const Waiting &each : waiting) {
-        if (stage == Stage::Failed)
-            return;
-        if (std::any_of(viewers.cbegin(), viewers.cend(),
-                        [&each](const Waiting &w) { return w.viewer == each.viewer; }))
-            hooks.viewerFirstScreen(each.viewer, group);
+    // A list may give the group up while it takes its first screen, and a list that joins
+    // the open later is told at the next slice.
+    for (qsizetype i = 0; i < viewers.size() && stage != Stage::Failed;) {
+        if (std::exchange(viewers[i].offered, true)) {
+            ++i;
+            continue;
+        }
+        hooks.viewerFirstScreen(viewers.at(i).viewer, group);
+        // The list of lists may have changed under the call: from the start again.
+        i = 0;
     }
 }
 
@@ -531,6 +532,7 @@ void GroupOpening::slice()
 {
     if (sorting && !takeSortedRoots())
         return;
+    offerFirstScreen();
     sliceClock.start();
     const qsizetype limit = testLinesPerSlice > 0 ? testLinesPerSlice : openingChunk;
     bool waiting = false;

@@ -97,6 +97,8 @@ private:
         int mode = 0;
         // The summaries of the thread order handed to it so far; -1 before its fill.
         qsizetype handed = -1;
+        // Told that its first screen can be had.
+        bool offered = false;
     };
 
     // One stage's work up to the limit; true when the stage is done.
@@ -117,6 +119,7 @@ private:
     // The roots sorted elsewhere are ready: on to the next step.
     bool takeSortedRoots();
     void takeAppendedLines();
+    // Tells each list not yet told, while the Overview's bytes are held.
     void offerFirstScreen();
     void reportProgress(int done, int total);
 

@@ -148,6 +148,7 @@ private slots:
     void firstScreenIsTheHeadOfTheFill_data();
     void firstScreenIsTheHeadOfTheFill();
     void firstScreenSelectionStaysWithItsMessage();
+    void listJoiningTheOpenShowsTheFirstScreenToo();
 
 private:
     std::unique_ptr<TestEnvironment> environment;
@@ -504,6 +505,26 @@ void TestSlicedOpen::firstScreenSelectionStaysWithItsMessage()
     QCOMPARE(selected.first().number, number);
     QCOMPARE(list->listView()->currentItem()->number(), number);
     QVERIFY(!outline(list->listView()).contains(QString::number(gone)));
+}
+
+void TestSlicedOpen::listJoiningTheOpenShowsTheFirstScreenToo()
+{
+    Group *group = folderOf(manyMails(), QStringLiteral("Joined"));
+    group->columnString = QStringLiteral("SFR");
+    group->sortString = QStringLiteral("r");
+    auto first = newList();
+    QVERIFY(first->setGroup(group, 3, true));
+    const QStringList rows = firstRowsShown(group, first.get());
+    QVERIFY(!rows.isEmpty());
+    auto second = newList();
+    QVERIFY(second->setGroup(group, 3, true));
+    QVERIFY(group->isOpening());
+    QCOMPARE(firstRowsShown(group, second.get()), rows);
+    QVERIFY(group->isOpening());
+    settle(group, first.get());
+    settle(group, second.get());
+    QCOMPARE(outline(second->listView()), outline(first->listView()));
+    QCOMPARE(outline(second->listView()).mid(0, rows.size()), rows);
 }
 
 QTEST_MAIN(TestSlicedOpen)
