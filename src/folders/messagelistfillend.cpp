@@ -79,6 +79,7 @@ bool MessageList::readGroupSort(int *column, bool *ascending)
     const qsizetype position = letters.indexOf(first.toUpper());
     *column = position < 0 ? 0 : int(position);
     *ascending = first.isUpper();
+    // Positions past a shorter string keep the keys they held.
     for (int i = 0; i < 3 && i < sortString.size(); ++i)
         sortKeys[i] = char(sortString.at(i).toLatin1());
     return true;

@@ -46,10 +46,12 @@ void MessageList::showFirstScreen(Group *group)
     bool ascending = true;
     if (!readGroupSort(&column, &ascending))
         return;
-    // These keys, with the number for messages equal on them, order every message by the
-    // index alone, so these rows are the fill's first ones. The others need every summary.
+    // These keys order every message by the index alone (the date received with the
+    // number, the number; the sent date or the size alone, then the number), so these rows
+    // are the fill's first ones. The others need every summary.
     const int kind = columnForSortLetter(QString(QLatin1Char(sortKeys[0])));
-    if (kind != Received && kind != Sent && kind != Number && kind != Size)
+    const bool total = kind == Received || kind == Number;
+    if (!total && ((kind != Sent && kind != Size) || sortKeys[1] != 0))
         return;
     noteSort(column, ascending);
     const QList<int> numbers = firstScreenNumbers(group, kind);

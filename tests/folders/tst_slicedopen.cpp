@@ -447,16 +447,21 @@ void TestSlicedOpen::firstScreenIsTheHeadOfTheFill_data()
     QTest::addColumn<int>("mode");
     QTest::addColumn<bool>("hideDeleted");
     QTest::addColumn<bool>("promoteFlagged");
-    QTest::newRow("newest first") << "r" << 3 << false << true;
-    QTest::newRow("oldest first") << "R" << 3 << false << true;
-    QTest::newRow("by number, highest first") << "m" << 3 << false << true;
-    QTest::newRow("by number") << "M" << 3 << false << true;
-    QTest::newRow("unread or flagged only") << "r" << 1 << false << true;
-    QTest::newRow("deleted hidden") << "r" << 3 << true << true;
-    QTest::newRow("flagged not promoted") << "R" << 3 << false << false;
-    QTest::newRow("sent, newest first") << "d" << 3 << false << true;
-    QTest::newRow("largest first") << "z" << 3 << false << true;
-    QTest::newRow("smallest first, unread or flagged") << "Z" << 1 << false << true;
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("newest first") << "r" << 3 << false << true << true;
+    QTest::newRow("oldest first") << "R" << 3 << false << true << true;
+    QTest::newRow("by number, highest first") << "m" << 3 << false << true << true;
+    QTest::newRow("by number") << "M" << 3 << false << true << true;
+    QTest::newRow("unread or flagged only") << "r" << 1 << false << true << true;
+    QTest::newRow("deleted hidden") << "r" << 3 << true << true << true;
+    QTest::newRow("flagged not promoted") << "R" << 3 << false << false << true;
+    QTest::newRow("sent, newest first") << "d" << 3 << false << true << true;
+    QTest::newRow("largest first") << "z" << 3 << false << true << true;
+    QTest::newRow("smallest first, unread or flagged") << "Z" << 1 << false << true << true;
+    QTest::newRow("received, then subject") << "rs" << 3 << false << true << true;
+    // Equal sent dates go by subject here, which only the summaries tell.
+    QTest::newRow("sent, then subject") << "ds" << 3 << false << true << false;
+    QTest::newRow("by subject") << "s" << 3 << false << true << false;
 }
 
 void TestSlicedOpen::firstScreenIsTheHeadOfTheFill()
@@ -465,6 +470,7 @@ void TestSlicedOpen::firstScreenIsTheHeadOfTheFill()
     QFETCH(int, mode);
     QFETCH(bool, hideDeleted);
     QFETCH(bool, promoteFlagged);
+    QFETCH(bool, shown);
     Config::setBool(ConfigKey::PromoteFlagged, promoteFlagged);
     Group *group = folderOf(manyMails(), QStringLiteral("Many"));
     group->columnString = QStringLiteral("SFR");
@@ -474,6 +480,12 @@ void TestSlicedOpen::firstScreenIsTheHeadOfTheFill()
     list->resize(600, 400);
     QVERIFY(list->setGroup(group, mode, true));
     const QStringList first = firstRowsShown(group, list.get());
+    if (!shown) {
+        QVERIFY(first.isEmpty());
+        settle(group, list.get());
+        QCOMPARE(outline(list->listView()).size(), list->listedCount());
+        return;
+    }
     QVERIFY2(group->isOpening(), "no rows before the open's end");
     QVERIFY(list->isWaitingForRows());
     settle(group, list.get());
