@@ -227,6 +227,9 @@ bool GroupOpening::forEachFirstScreenMessage(
         if (record.has(IndexFlag::Link))
             return false;
     for (const IndexRecord &record : std::as_const(slot->records)) {
+        // Messages stored since the Overview was read join the list when its fill does.
+        if (record.number > numbersUpTo)
+            break;
         if (record.has(IndexFlag::Removed) || (hideDeleted && record.has(IndexFlag::Deleted)))
             continue;
         if (mode == 1 && record.has(IndexFlag::Read) && !record.has(IndexFlag::Flagged))

@@ -56,7 +56,8 @@ public:
     // While a sliced open holds the Overview's bytes, from its Index read to its summaries
     // (the lists are told through the store's viewerFirstScreen): the messages a list in
     // the display mode shows once the open is done, as the index has them now, and the
-    // summary of one of them made as the open makes it, the caller's. False and null when
+    // summary of one of them made as the open makes it, the caller's (messages stored since
+    // the Overview was read are not among them). False and null when
     // the open cannot tell yet: the group links to other groups' messages, duplicates are
     // hidden (only every subject tells which), or the bytes are gone.
     bool forEachFirstScreenMessage(int mode,

@@ -523,7 +523,8 @@ void TestSlicedOpen::listJoiningTheOpenShowsTheFirstScreenToo()
 {
     Group *group = folderOf(manyMails(), QStringLiteral("Joined"));
     group->columnString = QStringLiteral("SFR");
-    group->sortString = QStringLiteral("r");
+    // Highest number first: a message stored now would head the list.
+    group->sortString = QStringLiteral("m");
     auto first = newList();
     QVERIFY(first->setGroup(group, 3, true));
     const QStringList rows = firstRowsShown(group, first.get());
@@ -531,12 +532,16 @@ void TestSlicedOpen::listJoiningTheOpenShowsTheFirstScreenToo()
     auto second = newList();
     QVERIFY(second->setGroup(group, 3, true));
     QVERIFY(group->isOpening());
+    // A message stored meanwhile comes with the fill, not on the first screen.
+    const int stored = group->storeMessageData("Message-ID: <arrived@test>\r\nSubject: Late\r\n\r\nbody\r\n",
+                                               false, nullptr, 0, 0, false, false, false, 0, 0, false);
+    QVERIFY(stored > 400);
     QCOMPARE(firstRowsShown(group, second.get()), rows);
     QVERIFY(group->isOpening());
     settle(group, first.get());
     settle(group, second.get());
     QCOMPARE(outline(second->listView()), outline(first->listView()));
-    QCOMPARE(outline(second->listView()).mid(0, rows.size()), rows);
+    QVERIFY(outline(second->listView()).contains(QString::number(stored)));
 }
 
 QTEST_MAIN(TestSlicedOpen)
