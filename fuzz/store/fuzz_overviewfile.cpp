@@ -1,8 +1,9 @@
 // libFuzzer target: any bytes as a group's Overview file. Every line parses, the fields
 // written back escaped read the same again, parsing straight from the bytes (as opening a
 // group does) gives the same texts as parsing the decoded line, the scan of the bytes sees
-// the same lines, and threading the summaries leaves each one exactly once in the display
-// order, loops or not.
+// the same lines, the search for a number's line answers that line or nothing (and, in a
+// file of well-formed lines ascending by number, finds every one), and threading the
+// summaries leaves each one exactly once in the display order, loops or not.
 #include "store/overview.h"
 #include "store/overviewfile.h"
 #include "store/threading.h"
@@ -53,6 +54,40 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             }
         }
         if (overviewLineNumber(raw) != overviewLineNumber(QString::fromUtf8(raw)))
+            abort();
+    }
+
+    // Well formed: every line "digits TAB ...", the numbers rising.
+    bool wellFormed = true;
+    qint64 previous = -1;
+    QList<int> numbers;
+    const QList<QByteArray> pieces = bytes.split('\n');
+    for (qsizetype p = 0; p < pieces.size(); ++p) {
+        const QByteArray &piece = pieces.at(p);
+        // The LF that ends the last line.
+        if (piece.isEmpty() && p == pieces.size() - 1)
+            break;
+        const qsizetype tab = piece.indexOf('\t');
+        bool digits = tab > 0 && tab <= 9;
+        for (qsizetype i = 0; digits && i < tab; ++i)
+            digits = piece.at(i) >= '0' && piece.at(i) <= '9';
+        const qint64 number = digits ? piece.left(tab).toLongLong() : -1;
+        wellFormed = wellFormed && digits && number > previous;
+        previous = number;
+        const int n = overviewLineNumber(QByteArrayView(piece));
+        if (n > 0)
+            numbers.append(n);
+    }
+    for (int n : std::as_const(numbers)) {
+        const QByteArrayView line = overviewLineOf(bytes, n);
+        if (line.isEmpty()) {
+            if (wellFormed)
+                abort();
+            continue;
+        }
+        const qsizetype at = line.data() - bytes.constData();
+        if (at < 0 || at + line.size() > bytes.size() || (at > 0 && bytes.at(at - 1) != '\n')
+            || line.contains('\n') || overviewLineNumber(line) != n)
             abort();
     }
 
