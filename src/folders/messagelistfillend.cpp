@@ -40,8 +40,7 @@ void MessageList::endOfFill()
 {
     // A fill from the store into an empty list is sorted before its rows reach the model;
     // a first screen shown meanwhile is not the list's.
-    const bool sortBeforeShowing =
-        filling && (model->topLevelCount() == 0 || model->topLevelCount() == firstScreenRows.size());
+    const bool sortBeforeShowing = filling && model->topLevelCount() == firstScreenRows.size();
     if (!sortBeforeShowing || !shownGroup)
         installFill();
     if (!shownGroup) {

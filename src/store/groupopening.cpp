@@ -222,19 +222,16 @@ bool GroupOpening::forEachFirstScreenMessage(
     if (!slot)
         return false;
     const bool hideDeleted = group->hasFlag(GroupFlag::HideDeleted);
-    // A link's record lies in another group's index, whose load could evict this one.
-    for (const IndexRecord &record : std::as_const(slot->records))
-        if (record.has(IndexFlag::Link))
-            return false;
     for (const IndexRecord &record : std::as_const(slot->records)) {
         // Messages stored since the Overview was read join the list when its fill does.
         if (record.number > numbersUpTo)
             break;
-        if (record.has(IndexFlag::Removed) || (hideDeleted && record.has(IndexFlag::Deleted)))
-            continue;
-        if (mode == 1 && record.has(IndexFlag::Read) && !record.has(IndexFlag::Flagged))
-            continue;
-        each(record.number, record);
+        // A link's record lies in another group's index, whose load could evict this one:
+        // the caller drops what it was handed.
+        if (record.has(IndexFlag::Link))
+            return false;
+        if (!record.has(IndexFlag::Removed) && listShows(record, mode, hideDeleted))
+            each(record.number, record);
     }
     return true;
 }
@@ -249,12 +246,8 @@ Overview *GroupOpening::firstScreenSummary(int number) const
         return nullptr;
     // The same steps as the summaries' parser and the cache's rules.
     const SummaryRules &rules = summaries->rules;
-    OverviewTexts texts;
-    parseOverviewBytes(line, &texts, true, nullptr);
-    if (rules.stripRe && !rules.stripListPrefix)
-        texts.subject = withoutReplyPrefixes(texts.subject);
-    Overview *summary = summaryFromRecord(group, summaryRecordOf(number, *record), texts,
-                                          referencesWithoutOwnId(texts.references, texts.messageId));
+    Overview *summary = summaryOfLine(group, line, summaryRecordOf(number, *record),
+                                      rules.stripRe && !rules.stripListPrefix);
     if (rules.stripListPrefix)
         applySubjectRules(summary->subject, group, rules);
     summary->standalone = true;
@@ -419,9 +412,7 @@ bool GroupOpening::fill(qsizetype limit)
             Overview *overview = group->threadOrder.at(handed++);
             --budget;
             const IndexRecord *record = indexRecord(group, overview->number, true);
-            if (!record || (hideDeleted && record->has(IndexFlag::Deleted)))
-                continue;
-            if (mode == 1 && record->has(IndexFlag::Read) && !record->has(IndexFlag::Flagged))
+            if (!record || !listShows(*record, mode, hideDeleted))
                 continue;
             hooks.addMessage(viewer, overview);
             // The list may have given up the group while it took the summary.

@@ -57,9 +57,9 @@ public:
     // (the lists are told through the store's viewerFirstScreen): the messages a list in
     // the display mode shows once the open is done, as the index has them now, and the
     // summary of one of them made as the open makes it, the caller's (messages stored since
-    // the Overview was read are not among them). False and null when
-    // the open cannot tell yet: the group links to other groups' messages, duplicates are
-    // hidden (only every subject tells which), or the bytes are gone.
+    // the Overview was read are not among them). False (what was handed counts for nothing)
+    // and null when the open cannot tell yet: the group links to other groups' messages,
+    // duplicates are hidden (only every subject tells which), or the bytes are gone.
     bool forEachFirstScreenMessage(int mode,
                                    const std::function<void(int number, const IndexRecord &record)> &each) const;
     Overview *firstScreenSummary(int number) const;

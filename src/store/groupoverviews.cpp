@@ -147,11 +147,7 @@ void Group::fillViewer(GroupViewer *viewer, int mode)
     const bool hideDeleted = hasFlag(GroupFlag::HideDeleted);
     for (Overview *overview : std::as_const(threadOrder)) {
         const IndexRecord *record = indexRecord(this, overview->number, true);
-        if (!record)
-            continue;
-        if (hideDeleted && record->has(IndexFlag::Deleted))
-            continue;
-        if (mode == 1 && record->has(IndexFlag::Read) && !record->has(IndexFlag::Flagged))
+        if (!record || !listShows(*record, mode, hideDeleted))
             continue;
         hooks.addMessage(viewer, overview);
     }

@@ -35,6 +35,10 @@ Overview *summaryFromRecord(Group *group, int number, const IndexRecord &record,
 Overview *summaryFromRecord(Group *group, const SummaryRecord &record, const OverviewTexts &texts,
                             const QString &references);
 
+// Whether a message list in the display mode (1: unread or flagged only) shows the message
+// of this record; with hideDeleted a deleted one is left out.
+bool listShows(const IndexRecord &record, int mode, bool hideDeleted);
+
 // The stored thread parents of the group's index records.
 ThreadParents threadParentsOf(Group *group);
 

@@ -21,6 +21,17 @@ int forcedHelpers = -1;
 
 } // namespace
 
+Overview *summaryOfLine(Group *group, QByteArrayView line, const SummaryRecord &record,
+                        bool stripRe, OverviewTextPool *pool)
+{
+    OverviewTexts texts;
+    parseOverviewBytes(line, &texts, true, pool);
+    if (stripRe)
+        texts.subject = withoutReplyPrefixes(texts.subject);
+    return summaryFromRecord(group, record, texts,
+                             referencesWithoutOwnId(texts.references, texts.messageId));
+}
+
 struct SummaryParser::Work
 {
     struct Chunk
@@ -48,19 +59,11 @@ struct SummaryParser::Work
         const qsizetype first = index * linesPerChunk;
         const qsizetype last = qMin(lines.size(), first + linesPerChunk);
         chunk.summaries.reserve(last - first);
-        OverviewTexts texts;
         for (qsizetype i = first; i < last; ++i) {
             const SummaryRecord &record = records.at(i);
-            if (record.number == 0) {
-                chunk.summaries.append(nullptr);
-                continue;
-            }
-            parseOverviewBytes(lines.at(i), &texts, true, &pool);
-            if (stripRe)
-                texts.subject = withoutReplyPrefixes(texts.subject);
-            chunk.summaries.append(
-                summaryFromRecord(group, record, texts,
-                                  referencesWithoutOwnId(texts.references, texts.messageId)));
+            chunk.summaries.append(record.number == 0
+                                       ? nullptr
+                                       : summaryOfLine(group, lines.at(i), record, stripRe, &pool));
         }
         chunk.state.store(Made, std::memory_order_release);
     }

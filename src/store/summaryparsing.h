@@ -9,6 +9,13 @@
 #include <memory>
 
 class Group;
+class OverviewTextPool;
+
+// A new summary of one Overview line's bytes and the message's record, as a group's open
+// makes it: texts decoded, the reply prefixes taken off with stripRe, the references without
+// the message's own id. Pure, so helper threads can make it; the caller owns it.
+Overview *summaryOfLine(Group *group, QByteArrayView line, const SummaryRecord &record,
+                        bool stripRe, OverviewTextPool *pool = nullptr);
 
 // Makes the summaries of a large group's Overview lines a chunk at a time, on the opening
 // thread and on helper threads at once: at a million messages making them is most of the

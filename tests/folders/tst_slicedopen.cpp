@@ -23,15 +23,20 @@ QList<Mail> nineMails()
             mail(9, "Epsilon")};
 }
 
-Group *folderShownAs(const QString &name, const QString &sort, bool threads,
-                     const QString &grouping = QString())
+Group *shownAs(Group *group, const QString &sort, bool threads = false,
+               const QString &grouping = QString())
 {
-    Group *group = folderOf(nineMails(), name);
     group->columnString = QStringLiteral("SFR");
     group->sortString = sort;
     group->grouping = grouping;
     group->setFlag(GroupFlag::Threads, threads);
     return group;
+}
+
+Group *folderShownAs(const QString &name, const QString &sort, bool threads,
+                     const QString &grouping = QString())
+{
+    return shownAs(folderOf(nineMails(), name), sort, threads, grouping);
 }
 
 // Until the group's open and the list's sort of its rows are over.
@@ -472,9 +477,7 @@ void TestSlicedOpen::firstScreenIsTheHeadOfTheFill()
     QFETCH(bool, promoteFlagged);
     QFETCH(bool, shown);
     Config::setBool(ConfigKey::PromoteFlagged, promoteFlagged);
-    Group *group = folderOf(manyMails(), QStringLiteral("Many"));
-    group->columnString = QStringLiteral("SFR");
-    group->sortString = sort;
+    Group *group = shownAs(folderOf(manyMails(), QStringLiteral("Many")), sort);
     group->setFlag(GroupFlag::HideDeleted, hideDeleted);
     auto list = newList();
     list->resize(600, 400);
@@ -497,9 +500,7 @@ void TestSlicedOpen::firstScreenIsTheHeadOfTheFill()
 
 void TestSlicedOpen::firstScreenSelectionStaysWithItsMessage()
 {
-    Group *group = folderOf(manyMails(), QStringLiteral("Selected"));
-    group->columnString = QStringLiteral("SFR");
-    group->sortString = QStringLiteral("r");
+    Group *group = shownAs(folderOf(manyMails(), QStringLiteral("Selected")), QStringLiteral("r"));
     auto list = newList();
     QVERIFY(list->setGroup(group, 3, true));
     const QStringList first = firstRowsShown(group, list.get());
@@ -521,10 +522,8 @@ void TestSlicedOpen::firstScreenSelectionStaysWithItsMessage()
 
 void TestSlicedOpen::listJoiningTheOpenShowsTheFirstScreenToo()
 {
-    Group *group = folderOf(manyMails(), QStringLiteral("Joined"));
-    group->columnString = QStringLiteral("SFR");
     // Highest number first: a message stored now would head the list.
-    group->sortString = QStringLiteral("m");
+    Group *group = shownAs(folderOf(manyMails(), QStringLiteral("Joined")), QStringLiteral("m"));
     auto first = newList();
     QVERIFY(first->setGroup(group, 3, true));
     const QStringList rows = firstRowsShown(group, first.get());
