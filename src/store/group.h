@@ -191,6 +191,9 @@ public:
     bool flushFailureReported = false;
     // This run has looked for what a store cut short by the last run left behind.
     bool interruptedStoreChecked = false;
+    // Index files written for the group in this run: records read from the file before
+    // the count last moved may be older than the file.
+    quint64 indexWrites = 0;
 
     // The summary cache while a message list shows the group; threadOrder owns them.
     OverviewCache overviews;

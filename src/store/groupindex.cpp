@@ -233,6 +233,8 @@ bool writeIndex(GroupIndex &slot)
         if (file.exists() && file.size() == slot.fileSize)
             return true;
     }
+    // Counted before the write: one that fails part way has changed the file all the same.
+    ++slot.group->indexWrites;
     if (canAppend && slot.recordsOnDisk > 0
         && appendToIndexFile(path, slot.fileSize, slot.records, slot.recordsOnDisk)) {
         slot.recordsOnDisk = slot.records.size();
@@ -554,12 +556,14 @@ bool indexHeld(const Group *group)
     return group && slotHolding(group);
 }
 
-GroupIndex *indexForReadAhead(Group *group, QList<IndexRecord> &&records, qint64 fileSize)
+GroupIndex *indexForReadAhead(Group *group, QList<IndexRecord> &&records, qint64 fileSize,
+                              quint64 writesAtStart)
 {
     if (!group)
         return nullptr;
-    // A load in the meantime read the file itself and may hold changes since.
-    if (slotHolding(group))
+    // A load in the meantime read the file itself and may hold changes since; one that
+    // wrote them and gave its slot up left them in the file alone.
+    if (slotHolding(group) || group->indexWrites != writesAtStart)
         return indexFor(group);
     ReadAhead ahead{group, std::move(records), fileSize};
     readAhead = &ahead;

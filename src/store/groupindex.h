@@ -60,8 +60,11 @@ GroupIndex *indexFor(Group *group);
 // Whether a slot holds the group's index now (nothing is loaded).
 bool indexHeld(const Group *group);
 // indexFor with the Index file's records already read (a sliced open reads them between
-// turns of the event loop); a slot loaded meanwhile is kept and the records dropped.
-GroupIndex *indexForReadAhead(Group *group, QList<IndexRecord> &&records, qint64 fileSize);
+// turns of the event loop, starting when the group's indexWrites was writesAtStart); a slot
+// loaded meanwhile is kept and the records dropped, and records the file was written over
+// since are dropped for a fresh read.
+GroupIndex *indexForReadAhead(Group *group, QList<IndexRecord> &&records, qint64 fileSize,
+                              quint64 writesAtStart);
 // Flushes the slot when forced or idle for more than 5 seconds, releasing it when idle.
 // True when nothing was due.
 bool flushIndex(Group *group, bool force);

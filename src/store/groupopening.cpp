@@ -144,6 +144,7 @@ bool GroupOpening::readIndex(qsizetype limit)
             fail();
             return false;
         }
+        indexWritesAtRead = group->indexWrites;
         indexReader = std::make_unique<IndexFileReader>(group->filePath(QStringLiteral("Index")));
         if (!indexReader->start()) {
             fail();
@@ -158,7 +159,7 @@ bool GroupOpening::readIndex(qsizetype limit)
     if (!indexReader->atEnd())
         return false;
     const qint64 size = indexReader->fileSize();
-    GroupIndex *slot = indexForReadAhead(group, indexReader->takeRecords(), size);
+    GroupIndex *slot = indexForReadAhead(group, indexReader->takeRecords(), size, indexWritesAtRead);
     indexReader.reset();
     if (!slot) {
         fail();

@@ -136,6 +136,8 @@ private:
     QElapsedTimer sliceClock;
 
     std::unique_ptr<IndexFileReader> indexReader;
+    // The group's Index writes when the reader started.
+    quint64 indexWritesAtRead = 0;
     std::unique_ptr<OverviewFileBytes> file;
     qint64 overviewBytes = 0;
     std::unique_ptr<OverviewScanner> scanner;

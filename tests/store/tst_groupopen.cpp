@@ -147,6 +147,7 @@ private slots:
     void secondListWaitsForOpening();
     void wholeGroupWorkFinishesOpening();
     void indexLoadedMeanwhileKeepsChanges();
+    void indexWrittenAndGivenUpMeanwhileKeepsChanges();
     void fillAskedWhileOpeningHandsOnce();
     void helpersMakeWhatOneThreadMakes_data();
     void helpersMakeWhatOneThreadMakes();
@@ -501,6 +502,23 @@ QList<Line> numberedLines(int count)
     return lines;
 }
 
+// numberedLines' folder with every message in bin 1, so that a flush can write their headers.
+Group *storedNumberedFolder(int count)
+{
+    QList<IndexRecord> records;
+    QStringList overview;
+    QByteArray bin;
+    for (const Line &line : numberedLines(count)) {
+        IndexRecord r = record(line.number);
+        bin += binEntry(r, bin.size(), "Message-ID: " + line.id.toLatin1() + "\r\n\r\nbody\r\n");
+        records << r;
+        overview << overviewLine(line.number, line.subject, line.id, line.references);
+    }
+    Group *group = folderWith(records, overview);
+    putFile(group->binPath(1), bin);
+    return group;
+}
+
 QList<int> threadNumbers(const Group *group)
 {
     QList<int> numbers;
@@ -637,6 +655,29 @@ void TestGroupOpen::indexLoadedMeanwhileKeepsChanges()
     QVERIFY(indexSetRead(group, 7, true));
     settle(group);
     QVERIFY(failedOpens.isEmpty());
+    QVERIFY(indexIsRead(group, 7));
+    QVERIFY(!indexIsRead(group, 8));
+    QCOMPARE(threadNumbers(group).size(), 40);
+}
+
+void TestGroupOpen::indexWrittenAndGivenUpMeanwhileKeepsChanges()
+{
+    if (!slicedRun)
+        QSKIP("only an open in slices reads the Index between turns");
+    Group *group = storedNumberedFolder(40);
+    QVERIFY(group->open(someViewer(), 0));
+    QCoreApplication::processEvents();
+    QVERIFY(group->isOpening());
+    QVERIFY(!indexHeld(group));
+    // A change made meanwhile, written, and its slot given up (as when other groups' loads
+    // take it): only the file has the change now, and the records read ahead are older.
+    QVERIFY(indexSetRead(group, 7, true));
+    QVERIFY(flushIndex(group, true));
+    indexForget(group);
+    QVERIFY(!indexHeld(group));
+    settle(group);
+    QVERIFY(failedOpens.isEmpty());
+    QCOMPARE(messages->texts(), QStringList());
     QVERIFY(indexIsRead(group, 7));
     QVERIFY(!indexIsRead(group, 8));
     QCOMPARE(threadNumbers(group).size(), 40);
