@@ -145,6 +145,9 @@ int stall(int tokens, int count)
     Steps steps = arrivals(random, count, 0);
     std::printf("%d arrivals: longest training step %.2f ms, longest save step %.2f ms, save steps %.1f ms in all\n",
                 count, steps.learn, steps.save, steps.saveTotal);
+    // The last save of those arrivals ends first, so that the arrivals after the message
+    // save the swollen table rather than find a save of the old one under way.
+    finishJunkSave(true);
     QElapsedTimer timer;
     timer.start();
     Message huge(distinctWordsMessage(9 * 1000000, 10000000));
