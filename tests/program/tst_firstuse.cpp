@@ -490,9 +490,10 @@ void TestFirstUse::onlineImapAccountShowsItsFolders()
 void TestFirstUse::quittingFromTheFileMenuSavesAndEnds()
 {
     QVERIFY(repliedNumber > 0);
-    QVERIFY(waitFor(transfersIdle));
+    QVERIFY(waitFor(transfersSettled));
     const std::optional<int> code = quitFromTheFileMenu(mainWindow);
-    QVERIFY2(code, "File > Exit did not end the program");
+    QVERIFY2(code, qPrintable(QStringLiteral("File > Exit did not end the program; asked: ")
+                              + prompts->askedTexts().join(QStringLiteral(" | "))));
     QCOMPARE(*code, 0);
     QVERIFY(!mainWindow || !mainWindow->isVisible());
     QVERIFY2(prompts->unexpected.isEmpty(), qPrintable(prompts->unexpected.join('\n')));

@@ -9,6 +9,7 @@
 #include "compose/identitywizard.h"
 #include "store/indexfile.h"
 #include "toolkit/promptservice.h"
+#include "toolkit/util/clock.h"
 #include "toolkit/util/escaping.h"
 #include "transfer/fetcher.h"
 
@@ -142,6 +143,19 @@ inline bool transfersIdle()
             return false;
     }
     return Fetcher::busyCount() == 0;
+}
+
+// Idle, with no account due for its automatic transfer: the program's one-second timer starts
+// that of an account never transferred at its next tick (a new online IMAP account's first
+// check), which would ask a user quitting just then about transfers in progress.
+inline bool transfersSettled()
+{
+    const qint64 now = currentTimeSeconds();
+    for (Account *account : accountList) {
+        if (account->autoTransferSeconds() != 0 && now - account->lastTransfer > account->autoTransferSeconds())
+            return false;
+    }
+    return transfersIdle();
 }
 
 // The whole screen, menus and dialogs included, as <run>-<step>.png, when
