@@ -431,12 +431,15 @@ private:
 // No (the first run's answer, given again). The identity wizard and the account offers come
 // only without an identity or an account, and any question not answered here would hold
 // start-up, so that no screen would be saved. Gives what went wrong (empty when nothing
-// did); `output` receives what the program printed.
+// did); `output` receives what the program printed. An account's last transfer is not kept
+// between runs, so one with automatic transfers starts its first at the program's first
+// tick; still running at the logout, it is asked about and aborted.
 inline QString restartAndLook(const QString &executable, const TestEnvironment &environment,
                               const QString &platform, const QString &run, const QString &step,
                               QByteArray *output = nullptr)
 {
-    RestartedProgram program(executable, environment, platform, {QStringLiteral("&No")});
+    const QString abort = QStringLiteral("Abort Transfers and &Exit");
+    RestartedProgram program(executable, environment, platform, {QStringLiteral("&No"), abort});
     if (!program.start(60000))
         return QString::fromUtf8(program.report());
     if (QImage(program.screenshotPath()).isNull())
@@ -447,7 +450,8 @@ inline QString restartAndLook(const QString &executable, const TestEnvironment &
     if (output)
         *output = program.output();
     return program.unexpectedPrompts(
-        {{QStringLiteral("Do you want to make it your default?"), QStringLiteral("&No")}});
+        {{QStringLiteral("Do you want to make it your default?"), QStringLiteral("&No")},
+         {QStringLiteral("There are transfers currently in progress."), abort}});
 }
 
 // The two parts of a first-start unit: the in-process run under the program's own
