@@ -174,6 +174,9 @@ public:
 
     // --- Transfers ---------------------------------------------------------------------
     void transfer(bool send, bool receive);
+    // Whether the automatic transfer of the program's timer is due at now: its interval
+    // has passed since the last transfer (at once for one never made).
+    bool isAutoTransferDue(qint64 now) const;
     void importBatch(bool send, bool receive);
     Group *nextGroupToSync();
     void transferStarted();

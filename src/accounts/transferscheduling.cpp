@@ -347,15 +347,18 @@ void Account::slotGroupListFetched(Fetcher *client)
         accountsHooks().groupListFetched(isNews() ? nullptr : this);
 }
 
+bool Account::isAutoTransferDue(qint64 now) const
+{
+    return autoTransferSeconds() != 0 && now - lastTransfer > autoTransferSeconds();
+}
+
 void autoTransfer(bool forced)
 {
     const qint64 now = currentTimeSeconds();
     for (Account *account : AccountPtrList(accountList)) {
         if (!accountList.contains(account))
             continue;
-        if (forced
-            || (account->autoTransferSeconds() != 0
-                && now - account->lastTransfer > account->autoTransferSeconds()))
+        if (forced || account->isAutoTransferDue(now))
             account->transfer(true, true);
     }
 }

@@ -67,7 +67,6 @@ void MessageList::showFirstScreen(Group *group)
                 // A message the index has and the Overview lacks: the open will find the
                 // group damaged, and these rows would not be its first ones.
                 GroupViewerItem::deleteRows(std::move(rows));
-                firstScreenRows.clear();
                 return;
             }
             rows.append(new GroupViewerItem(this, summary));
@@ -133,8 +132,8 @@ void MessageList::replaceFirstScreen(const QList<GroupViewerItem *> &rows)
     for (GroupViewerItem *row : list->selectedItemsInListOrder())
         if (row->firstScreen)
             selected.append(row->number());
+    // Each row leaves firstScreenRows as it goes.
     model->clear();
-    firstScreenRows.clear();
     model->install(rows);
     if (currentNumber == 0 && selected.isEmpty())
         return;

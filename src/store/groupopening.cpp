@@ -214,10 +214,15 @@ void GroupOpening::offerFirstScreen()
     }
 }
 
+bool GroupOpening::canGiveFirstScreen() const
+{
+    return file && !installed && !summaries->rules.hideDuplicates && stage != Stage::Failed;
+}
+
 bool GroupOpening::forEachFirstScreenMessage(
     int mode, const std::function<void(int number, const IndexRecord &record)> &each) const
 {
-    if (!file || installed || summaries->rules.hideDuplicates || stage == Stage::Failed)
+    if (!canGiveFirstScreen())
         return false;
     GroupIndex *slot = indexFor(group);
     if (!slot)
@@ -239,7 +244,7 @@ bool GroupOpening::forEachFirstScreenMessage(
 
 Overview *GroupOpening::firstScreenSummary(int number) const
 {
-    if (!file || installed || summaries->rules.hideDuplicates || stage == Stage::Failed)
+    if (!canGiveFirstScreen())
         return nullptr;
     const IndexRecord *record = indexRecord(group, number, true);
     const QByteArrayView line = overviewLineOf(file->bytes(), number);

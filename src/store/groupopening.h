@@ -122,6 +122,8 @@ private:
     void takeAppendedLines();
     // Tells each list not yet told, while the Overview's bytes are held.
     void offerFirstScreen();
+    // The bytes are held, the summaries not yet handed over, and no duplicates are hidden.
+    bool canGiveFirstScreen() const;
     void reportProgress(int done, int total);
 
     Group *group;

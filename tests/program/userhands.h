@@ -152,7 +152,7 @@ inline bool transfersSettled()
 {
     const qint64 now = currentTimeSeconds();
     for (Account *account : accountList) {
-        if (account->autoTransferSeconds() != 0 && now - account->lastTransfer > account->autoTransferSeconds())
+        if (account->isAutoTransferDue(now))
             return false;
     }
     return transfersIdle();
