@@ -2,6 +2,7 @@
 #include "accountwindows/accountwizard.h"
 
 #include "accounts/account.h"
+#include "accounts/accountlist.h"
 #include "compose/identity.h"
 #include "toolkit/identityedit.h"
 #include "toolkit/msgbox.h"
@@ -49,10 +50,11 @@ Account *AccountWizard::makeAccount()
     if (kind == AccountOnlineIMAP) {
         flags |= AccountFlag::HeadersOnly;
         autoSeconds = 60;
-    } else if (kind == AccountSMTP && ssl && port == 465) {
-        // The port of TLS from the first byte: no STARTTLS.
-        flags |= AccountFlag::NoStartTLS;
     }
+    // A port of TLS from the first byte (IMAP 993, POP3 995, news 563, SMTP 465): the
+    // server there never greets in plain text, so STARTTLS would wait for nothing.
+    if (ssl && isImplicitTlsPort(kind, port))
+        flags |= AccountFlag::NoStartTLS;
     // The encryption and forget-login bits go in before the account's first write, so that
     // no copy of the file says "plain connection" or holds details the user wants asked for.
     if (ssl)
