@@ -3,6 +3,7 @@
 
 #include "accounts/account.h"
 #include "accounts/accountlist.h"
+#include "accounts/transferscheduling.h"
 #include "compose/identity.h"
 #include "toolkit/identityedit.h"
 #include "toolkit/msgbox.h"
@@ -35,8 +36,11 @@ Account *AccountWizard::createAccount(int startType, QWidget *parent)
         if (!account)
             return nullptr;
         account->suspendTransfers(false);
-        if (fetch)
+        if (fetch) {
+            // The new account's first connection: a certificate it cannot trust is said at once.
+            const UserTransferRequest request;
             account->fetchGroupList(true, true);
+        }
     }
     return account;
 }
