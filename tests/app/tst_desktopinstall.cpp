@@ -1,7 +1,13 @@
 #include "app/desktopentry.h"
 
+#include "mainwindowfixture.h"
 #include "testenvironment.h"
 
+#include "toolkit/platform/registry.h"
+#include "toolkit/platform/shellopen.h"
+#include "toolkit/util/showmessage.h"
+
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -17,10 +23,14 @@ private slots:
     void installedFiles_data();
     void installedFiles();
     void installedEntryIsValidAndMatchesTheWrittenOne();
+    void helpUserManualOpensTheInstalledManual();
+    void installedManualHoldsItsText_data();
+    void installedManualHoldsItsText();
 
 private:
     std::unique_ptr<TestEnvironment> environment;
     QString prefix;
+    QString manualText;
 };
 
 void TestDesktopInstall::initTestCase()
@@ -33,6 +43,14 @@ void TestDesktopInstall::initTestCase()
                                                    QStringLiteral("--prefix"), prefix});
     QVERIFY(install.waitForFinished(120000));
     QVERIFY2(install.exitStatus() == QProcess::NormalExit && install.exitCode() == 0, install.readAll().constData());
+
+    // What a reader of the PDF gets out of it, as one line of words.
+    QProcess pdftotext;
+    pdftotext.start(QStringLiteral("pdftotext"),
+                    {prefix + QStringLiteral("/share/sorvelle/Manual.pdf"), QStringLiteral("-")});
+    QVERIFY(pdftotext.waitForFinished(60000));
+    QCOMPARE(pdftotext.exitCode(), 0);
+    manualText = QString::fromUtf8(pdftotext.readAllStandardOutput()).simplified();
 }
 
 void TestDesktopInstall::installedFiles_data()
@@ -44,6 +62,7 @@ void TestDesktopInstall::installedFiles_data()
     QTest::newRow("picture the entry names") << "share/icons/hicolor/scalable/apps/sorvelle.svg" << false;
     QTest::newRow("British dictionary") << "share/sorvelle/en-gb.dict" << false;
     QTest::newRow("American dictionary") << "share/sorvelle/en-us.dict" << false;
+    QTest::newRow("user manual") << "share/sorvelle/Manual.pdf" << false;
 }
 
 void TestDesktopInstall::installedFiles()
@@ -74,6 +93,55 @@ void TestDesktopInstall::installedEntryIsValidAndMatchesTheWrittenOne()
     QFile file(entry);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), desktopEntryText(QStringLiteral("sorvelle")));
+}
+
+// The installed program records "share/sorvelle" beside its "bin" as its installation
+// directory; Help > User Manual hands the manual there to the desktop's opener.
+void TestDesktopInstall::helpUserManualOpensTheInstalledManual()
+{
+    const QString installDir = QDir(prefix + QStringLiteral("/bin/../share/sorvelle")).canonicalPath();
+    QVERIFY(!installDir.isEmpty());
+    QVERIFY(setRegistryString(RegistryRoot::LocalMachine, QString::fromLatin1(programRegistryKey),
+                              QStringLiteral("InstallDir"), installDir));
+    QStringList launches;
+    setShellLauncherForTesting([&launches](const QString &program, const QStringList &arguments) {
+        launches << program + QLatin1Char(' ') + arguments.join(QLatin1Char(' '));
+        return true;
+    });
+    QStringList shown;
+    setMessageHandler([&shown](QWidget *, int, const QString &text) { shown << text; });
+    resetWindowState();
+    {
+        auto window = buildWindow(Arrangement::GroupList);
+        window->action(QStringLiteral("UserManual"))->trigger();
+    }
+    setShellLauncherForTesting({});
+    setMessageHandler({});
+    QVERIFY(deleteRegistryKey(RegistryRoot::LocalMachine, QString::fromLatin1(programRegistryKey)));
+    QCOMPARE(launches, QStringList{QStringLiteral("xdg-open ") + installDir + QStringLiteral("/Manual.pdf")});
+    QVERIFY2(shown.isEmpty(), qPrintable(shown.join(QLatin1Char('\n'))));
+}
+
+void TestDesktopInstall::installedManualHoldsItsText_data()
+{
+    QTest::addColumn<QString>("text");
+    for (const char *chapter : {"1. Getting started", "2. Accounts", "3. Reading messages",
+                                "4. Composing messages", "5. Usenet news and mailing lists",
+                                "6. Filters and junk mail", "7. Searching",
+                                "8. Contacts and the address book", "9. Calendar and tasks",
+                                "10. Options, keyboard shortcuts and toolbars", "11. Troubleshooting"})
+        QTest::newRow(chapter) << QString::fromLatin1(chapter);
+    QTest::newRow("implicit TLS ports")
+        << "993 for IMAP, 995 for POP3, 563 for news and 465 for SMTP";
+    QTest::newRow("the silent server's error")
+        << "The server said nothing within 8 seconds of the connection to port 993.";
+    QTest::newRow("trusting an authority") << "update-ca-certificates";
+}
+
+void TestDesktopInstall::installedManualHoldsItsText()
+{
+    QFETCH(QString, text);
+    QVERIFY2(manualText.contains(text), qPrintable(text));
 }
 
 QTEST_MAIN(TestDesktopInstall)
