@@ -270,14 +270,16 @@ QString LineClient::silentServerText() const
     const QString cause = isImplicitTlsPort(a->type(), a->port())
                               ? tr("That port expects TLS from the start of the connection.")
                               : tr("It may expect TLS from the start of the connection.");
-    // POP3 has no STARTTLS here: its SSL/TLS box alone means TLS from the start.
+    // POP3 has no STARTTLS here: its SSL/TLS box alone means TLS from the start. A click on
+    // either box puts the usual port in the field, hence the word about the port.
     const QString change =
         a->type() == AccountPOP3
             ? tr("In the account's properties (Server tab), tick \"Encrypt communication with "
-                 "this server (SSL/TLS)\".")
+                 "this server (SSL/TLS)\", then check the port.")
             : tr("In the account's properties (Server tab), tick \"Encrypt communication with "
                  "this server (SSL/TLS)\" and clear \"Allow encryption to be negotiated before "
-                 "enabling (STARTTLS)\", or give the server's port for plain connections.");
+                 "enabling (STARTTLS)\", then check the port; or give the server's port for "
+                 "plain connections.");
     return silence + QLatin1Char(' ') + cause + QLatin1Char(' ') + change;
 }
 

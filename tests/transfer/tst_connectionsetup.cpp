@@ -27,7 +27,7 @@ const QString startTlsAdvice = QStringLiteral(
     "tick \"Encrypt communication with this server (SSL/TLS)\" and clear \"Allow encryption to "
     "be negotiated before enabling (STARTTLS)\"");
 const QString pop3Advice =
-    QStringLiteral("tick \"Encrypt communication with this server (SSL/TLS)\".");
+    QStringLiteral("tick \"Encrypt communication with this server (SSL/TLS)\", then check the port.");
 
 Account *account(qint32 type, quint16 port, quint32 flags, qint32 connections = 1,
                  qint32 autoSeconds = 0)
