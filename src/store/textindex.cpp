@@ -618,6 +618,7 @@ std::unique_ptr<TextIndexSnapshot> openTextIndex(Group *group, bool askForMissin
         return nullptr;
     std::unique_ptr<TextIndexSnapshot> snapshot(new TextIndexSnapshot);
     snapshot->highest = group->highestNumber;
+    snapshot->owner = group;
     bool damaged = false;
     for (const TextSegmentFile &segment : textSegmentFiles(group->directory())) {
         auto file = std::make_unique<QFile>(segment.path);
@@ -657,12 +658,16 @@ MessageBits TextIndexSnapshot::holdingAll(const std::vector<quint32> &keys) cons
 {
     MessageBits all(highest);
     MessageBits one(highest);
-    for (const auto &segment : segments) {
-        if (!segment->holdingAll(keys, one)) {
-            // A damaged list answers nothing: every message of its segment is a candidate.
+    for (size_t i = 0; i < segments.size(); ++i) {
+        const TextSegment &segment = *segments[i];
+        if (!segment.holdingAll(keys, one)) {
+            // A damaged list answers nothing: every message of its segment is a candidate,
+            // and the segment goes, to be made again.
             one.clear();
-            for (const TextEntry &entry : segment->entries())
+            for (const TextEntry &entry : segment.entries())
                 one.set(entry.number);
+            QFile::remove(files[i]->fileName());
+            TextIndexer::instance().wantCatchUp(owner);
         }
         all.unite(one);
     }

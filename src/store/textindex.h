@@ -42,6 +42,7 @@ private:
     bool unknownMessages(Group *group) const;
 
     int highest = 0;
+    Group *owner = nullptr;
     std::vector<std::unique_ptr<QFile>> files;
     std::vector<std::unique_ptr<TextSegment>> segments;
     // The newest entry of each indexed number, ascending.
