@@ -31,7 +31,7 @@ const QString segmentPrefix = QStringLiteral("TextIndex.");
 // A slice of the background pass on the store's thread stays this short.
 constexpr qint64 sliceNanoseconds = 4'000'000;
 // Messages whose grams wait in memory for their segment; more are written as a segment.
-constexpr size_t batchMessages = 4000;
+constexpr size_t batchMessages = 10000;
 // Bytes of stored messages kept for the pass, which otherwise reads them back from the bins.
 constexpr qint64 keptBytesLimit = 32 * 1024 * 1024;
 constexpr QFileDevice::Permissions privateFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
@@ -152,7 +152,9 @@ TextIndexJobResult runTextIndexJob(TextIndexJob &job)
     if (job.kind == TextIndexJob::Kind::Build) {
         bytes = buildTextSegment(job.entries, job.keys);
     } else {
+        // Reserved: the segments view these bytes.
         std::vector<QByteArray> contents;
+        contents.reserve(size_t(job.inputs.size()));
         std::vector<TextSegment> segments(size_t(job.inputs.size()));
         std::vector<const TextSegment *> oldestFirst;
         for (qsizetype i = 0; i < job.inputs.size(); ++i) {
@@ -472,10 +474,11 @@ private:
     {
         Group *group = work.group;
         const std::vector<TextSegmentFile> files = textSegmentFiles(group->directory());
-        if (files.size() < 2)
+        // A search reads a few segments as cheaply as one: merging waits until there are
+        // more, and then takes the newest that together have grown to half the one before
+        // them (all of them when there are many).
+        if (files.size() <= 4)
             return false;
-        // The newest segments that together have grown to half the one before them; all of
-        // them when there are many.
         size_t from = files.size() > 12 ? 0 : files.size() - 1;
         qint64 tail = files.back().size;
         while (from > 0 && tail * 2 >= files[from - 1].size) {

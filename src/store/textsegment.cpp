@@ -342,9 +342,33 @@ bool TextSegment::holdingAll(const std::vector<quint32> &wanted, MessageBits &ou
     return true;
 }
 
+namespace {
+
+// Sorts (key << 32 | number) pairs by key, keeping the order of equal keys: two passes of a
+// counting sort, 16 bits of the key each, where a comparison sort of the millions of pairs
+// of a large batch took most of the segment's making.
+void sortByKey(std::vector<quint64> &pairs)
+{
+    std::vector<quint64> other(pairs.size());
+    std::vector<size_t> counts(65536 + 1);
+    for (const int shift : {32, 48}) {
+        std::fill(counts.begin(), counts.end(), 0);
+        for (const quint64 pair : pairs)
+            ++counts[((pair >> shift) & 0xFFFF) + 1];
+        for (size_t i = 1; i < counts.size(); ++i)
+            counts[i] += counts[i - 1];
+        for (const quint64 pair : pairs)
+            other[counts[(pair >> shift) & 0xFFFF]++] = pair;
+        pairs.swap(other);
+    }
+}
+
+} // namespace
+
 QByteArray buildTextSegment(const std::vector<TextEntry> &entries, const std::vector<std::vector<quint32>> &keysOf)
 {
-    // Every (key, number) pair, sorted by key and then number: the postings in order.
+    // Every (key, number) pair, in ascending numbers (the entries' order) and then by key:
+    // the postings in order.
     std::vector<quint64> pairs;
     size_t total = 0;
     for (const auto &keys : keysOf)
@@ -354,7 +378,7 @@ QByteArray buildTextSegment(const std::vector<TextEntry> &entries, const std::ve
         for (const quint32 key : keysOf[i])
             pairs.push_back((quint64(key) << 32) | quint32(entries[i].number));
     }
-    std::sort(pairs.begin(), pairs.end());
+    sortByKey(pairs);
     TextSegmentWriter writer(entries);
     std::vector<qint32> numbers;
     for (size_t i = 0; i < pairs.size();) {
