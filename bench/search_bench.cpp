@@ -173,6 +173,12 @@ bool startStore()
     return true;
 }
 
+// User and system time of a getrusage reading.
+double seconds(const rusage &t)
+{
+    return double(t.ru_utime.tv_sec) + t.ru_utime.tv_usec / 1e6 + double(t.ru_stime.tv_sec) + t.ru_stime.tv_usec / 1e6;
+}
+
 qint64 filesBytes(const QString &directory, const QString &pattern)
 {
     qint64 bytes = 0;
@@ -229,9 +235,6 @@ int prepareChild(const QString &work, int count)
     getrusage(RUSAGE_SELF, &stored);
     const double storedWall = wall.nsecsElapsed() / 1e9;
     messages.clear();
-    const auto seconds = [](const rusage &t) {
-        return double(t.ru_utime.tv_sec) + t.ru_utime.tv_usec / 1e6 + double(t.ru_stime.tv_sec) + t.ru_stime.tv_usec / 1e6;
-    };
     std::printf("STORED %.6f %.6f\n", seconds(stored) - seconds(before), storedWall);
 #ifdef SEARCH_BENCH_TEXT_INDEX
     wall.restart();
@@ -263,13 +266,16 @@ int indexChild(const QString &work)
     getrusage(RUSAGE_SELF, &before);
     QElapsedTimer wall;
     wall.start();
+    rusage threadBefore{};
+    getrusage(RUSAGE_THREAD, &threadBefore);
     openTextIndex(group);
     settleTextIndexing();
     rusage after{};
     getrusage(RUSAGE_SELF, &after);
-    const auto seconds = [](const rusage &t) {
-        return double(t.ru_utime.tv_sec) + t.ru_utime.tv_usec / 1e6 + double(t.ru_stime.tv_sec) + t.ru_stime.tv_usec / 1e6;
-    };
+    rusage threadAfter{};
+    getrusage(RUSAGE_THREAD, &threadAfter);
+    // The store's thread alone: the rest is the worker's.
+    std::printf("STORE THREAD %.6f\n", seconds(threadAfter) - seconds(threadBefore));
     std::printf("INDEXED %.6f %.6f %lld %lld\n", seconds(after) - seconds(before), wall.nsecsElapsed() / 1e9,
                 (long long)filesBytes(group->directory(), QStringLiteral("TextIndex.*")),
                 (long long)filesBytes(group->directory(), QStringLiteral("Bin*")));

@@ -34,6 +34,9 @@ constexpr qint64 sliceNanoseconds = 4'000'000;
 constexpr size_t batchMessages = 10000;
 // Bytes of stored messages kept for the pass, which otherwise reads them back from the bins.
 constexpr qint64 keptBytesLimit = 32 * 1024 * 1024;
+// Larger messages are left to the matcher: taking their grams would hold the store's
+// thread longer than a slice.
+constexpr qint32 largestIndexed = 1024 * 1024;
 constexpr QFileDevice::Permissions privateFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
 bool indexingOn = true;
@@ -89,13 +92,6 @@ std::vector<TextEntry> newestTextEntries(const std::vector<const TextSegment *> 
             newest.push_back(entry);
     }
     return newest;
-}
-
-const TextEntry *findTextEntry(const std::vector<TextEntry> &entries, int number)
-{
-    const auto found = std::lower_bound(entries.begin(), entries.end(), number,
-                                        [](const TextEntry &e, int n) { return e.number < n; });
-    return found != entries.end() && found->number == number ? &*found : nullptr;
 }
 
 // --- The worker: segment files made, merged and relocated off the store's thread. ---
@@ -420,7 +416,8 @@ private:
         keptBytes -= waiting.raw.size();
         Group *group = work.group;
         const IndexRecord *record = indexRawRecord(group, waiting.number);
-        if (!holdsText(record) || record->bin < 0 || record->bin >= binCount)
+        if (!holdsText(record) || record->bin < 0 || record->bin >= binCount
+            || record->fullLength > largestIndexed)
             return;
         const TextEntry entry = TextEntry::of(*record);
         QByteArray raw = entry == waiting.entry ? waiting.raw : QByteArray();
@@ -518,7 +515,8 @@ private:
         // Copied: the look-ups below may move the slot's records.
         const QList<IndexRecord> records = slot->records;
         for (const IndexRecord &record : records) {
-            if (holdsText(&record) && !(snapshot && snapshot->knows(group, record.number)))
+            if (holdsText(&record) && record.fullLength <= largestIndexed
+                && !(snapshot && snapshot->knows(group, record.number)))
                 enqueue(work, record.number, TextEntry::of(record), QByteArray());
         }
     }
@@ -685,7 +683,7 @@ bool TextIndexSnapshot::unknownMessages(Group *group) const
     // Both ascend by number: one walk side by side.
     auto entry = newest.begin();
     for (const IndexRecord &record : std::as_const(slot->records)) {
-        if (!holdsText(&record))
+        if (!holdsText(&record) || record.fullLength > largestIndexed)
             continue;
         while (entry != newest.end() && entry->number < record.number)
             ++entry;
@@ -709,7 +707,7 @@ void textIndexMessageStored(Group *group, int number, const QByteArray &raw)
     if (!indexingOn || !group)
         return;
     const IndexRecord *record = indexRawRecord(group, number);
-    if (!holdsText(record))
+    if (!holdsText(record) || record->fullLength > largestIndexed)
         return;
     TextIndexer &indexer = TextIndexer::instance();
     indexer.enqueue(indexer.workFor(group), number, TextEntry::of(*record), raw);

@@ -198,6 +198,13 @@ private:
 
 } // namespace
 
+const TextEntry *findTextEntry(const std::vector<TextEntry> &entries, qint32 number)
+{
+    const auto found = std::lower_bound(entries.begin(), entries.end(), number,
+                                        [](const TextEntry &e, qint32 n) { return e.number < n; });
+    return found != entries.end() && found->number == number ? &*found : nullptr;
+}
+
 TextEntry TextEntry::of(const IndexRecord &record)
 {
     return {record.number, record.bin, record.offset, record.storedLength, record.fullLength, record.storedTime};
@@ -410,25 +417,14 @@ QByteArray mergeTextSegments(const std::vector<const TextSegment *> &oldestFirst
         const qint32 number = owners[i].first;
         if (how.keep && !how.keep->test(number))
             continue;
-        if (how.moved) {
-            const auto found = std::lower_bound(how.moved->begin(), how.moved->end(), number,
-                                                [](const TextEntry &e, qint32 n) { return e.number < n; });
-            if (found == how.moved->end() || found->number != number)
-                continue;
-        }
+        if (how.moved && !findTextEntry(*how.moved, number))
+            continue;
         kept.push_back(owners[i]);
     }
     entries.reserve(kept.size());
     for (const auto &[number, input] : kept) {
-        const auto &list = oldestFirst[size_t(input)]->entries();
-        const auto found = std::lower_bound(list.begin(), list.end(), number,
-                                            [](const TextEntry &e, qint32 n) { return e.number < n; });
-        TextEntry entry = *found;
-        if (how.moved) {
-            entry = *std::lower_bound(how.moved->begin(), how.moved->end(), number,
-                                      [](const TextEntry &e, qint32 n) { return e.number < n; });
-        }
-        entries.push_back(entry);
+        entries.push_back(how.moved ? *findTextEntry(*how.moved, number)
+                                    : *findTextEntry(oldestFirst[size_t(input)]->entries(), number));
     }
     qint32 highest = entries.empty() ? 0 : entries.back().number;
     std::vector<MessageBits> owned;

@@ -25,6 +25,9 @@ struct TextEntry
     friend bool operator==(const TextEntry &, const TextEntry &) = default;
 };
 
+// The entry of number among entries (ascending by number); null when there is none.
+const TextEntry *findTextEntry(const std::vector<TextEntry> &entries, qint32 number);
+
 // A set of message numbers, one bit each.
 class MessageBits
 {
