@@ -10,15 +10,14 @@ namespace {
 
 quint32 gramKey(TextField field, char16_t a, char16_t b, char16_t c)
 {
+    // Three ASCII units are the key itself; others are mixed into the keys above them.
+    if ((a | b | c) < 0x80)
+        return (quint32(field) << 21 | quint32(a) << 14 | quint32(b) << 7 | quint32(c)) + 1;
     quint64 x = (quint64(field) << 48) | (quint64(a) << 32) | (quint64(b) << 16) | quint64(c);
     x ^= x >> 33;
     x *= 0xff51afd7ed558ccdULL;
     x ^= x >> 33;
-    x *= 0xc4ceb9fe1a85ec53ULL;
-    x ^= x >> 33;
-    // 0 marks an empty slot of the collector.
-    const quint32 key = quint32(x);
-    return key == 0 ? 1 : key;
+    return quint32(x) | 0x80000000u;
 }
 
 // The unit as a gram holds it, or 0 where a gram cannot go across it.
@@ -61,7 +60,8 @@ void forEachGram(QStringView text, TextField field, Visit visit)
 void GramCollector::insert(quint32 key)
 {
     const size_t mask = table.size() - 1;
-    size_t at = (key * 2654435761u) & mask;
+    // The product's high bits, which every bit of the key reaches.
+    size_t at = size_t((quint64(key) * 0x9E3779B97F4A7C15ULL) >> 40) & mask;
     while (table[at] != 0) {
         if (table[at] == key)
             return;
@@ -111,23 +111,38 @@ std::vector<quint32> valueGrams(QStringView value, TextField field)
     return keys;
 }
 
-bool messageGrams(Message &message, std::vector<quint32> &keys)
+bool messageTexts(Message &message, MessageTexts &texts)
 {
     QByteArray headers;
     QByteArray partHeaders;
-    QString text;
     QByteArray body;
-    keys.clear();
-    if (!message.searchTexts(headers, partHeaders, text, body))
+    texts = MessageTexts();
+    if (!message.searchTexts(headers, partHeaders, texts.body, body))
         return false;
+    texts.subject = message.header(QStringLiteral("Subject"));
+    texts.from = message.header(QStringLiteral("From"));
+    texts.to = message.header(QStringLiteral("To"));
+    return true;
+}
+
+void textGrams(const MessageTexts &texts, std::vector<quint32> &keys)
+{
     // The collector's table is kept from message to message: most of a message's work is
     // the insertion of its grams, not the table's setting up.
     static thread_local GramCollector collector;
-    collector.add(text, TextField::Body);
-    // The values a clause on these fields reads without a summary (Message::header).
-    collector.add(message.header(QStringLiteral("Subject")), TextField::Subject);
-    collector.add(message.header(QStringLiteral("From")), TextField::From);
-    collector.add(message.header(QStringLiteral("To")), TextField::To);
+    collector.add(texts.body, TextField::Body);
+    collector.add(texts.subject, TextField::Subject);
+    collector.add(texts.from, TextField::From);
+    collector.add(texts.to, TextField::To);
     collector.takeSorted(keys);
+}
+
+bool messageGrams(Message &message, std::vector<quint32> &keys)
+{
+    keys.clear();
+    MessageTexts texts;
+    if (!messageTexts(message, texts))
+        return false;
+    textGrams(texts, keys);
     return true;
 }

@@ -30,8 +30,10 @@ namespace {
 const QString segmentPrefix = QStringLiteral("TextIndex.");
 // A slice of the background pass on the store's thread stays this short.
 constexpr qint64 sliceNanoseconds = 4'000'000;
-// Messages whose grams wait in memory for their segment; more are written as a segment.
-constexpr size_t batchMessages = 10000;
+// Messages whose texts wait in memory for their segment, and the units of their texts; more
+// are handed to the worker as a segment to make.
+constexpr size_t batchMessages = 2500;
+constexpr qsizetype batchUnits = 8 * 1024 * 1024;
 // Bytes of stored messages kept for the pass, which otherwise reads them back from the bins.
 constexpr qint64 keptBytesLimit = 32 * 1024 * 1024;
 // Larger messages are left to the matcher: taking their grams would hold the store's
@@ -77,6 +79,9 @@ bool holdsText(const IndexRecord *record)
 // The newest entry of every number of the segments (oldest first), ascending.
 std::vector<TextEntry> newestTextEntries(const std::vector<const TextSegment *> &segments)
 {
+    // Most groups have one segment once their merges are done.
+    if (segments.size() == 1)
+        return segments.front()->entries();
     std::vector<std::pair<TextEntry, size_t>> all;
     for (size_t i = 0; i < segments.size(); ++i) {
         for (const TextEntry &entry : segments[i]->entries())
@@ -104,9 +109,9 @@ struct TextIndexJob
     quint32 epoch = 0;
     // The file the result is to become; the worker writes it under "~" and syncs it.
     QString target;
-    // Build: the messages and their grams, ascending by number.
+    // Build: the messages and their texts, ascending by number.
     std::vector<TextEntry> entries;
-    std::vector<std::vector<quint32>> keys;
+    std::vector<MessageTexts> texts;
     // Merge: the segments, oldest first, and what stays of them.
     QStringList inputs;
     bool keepGiven = false;
@@ -146,7 +151,12 @@ TextIndexJobResult runTextIndexJob(TextIndexJob &job)
     TextIndexJobResult result{job.kind, job.groupId, job.epoch, job.target, job.inputs};
     QByteArray bytes;
     if (job.kind == TextIndexJob::Kind::Build) {
-        bytes = buildTextSegment(job.entries, job.keys);
+        // The grams are taken here, off the store's thread.
+        std::vector<std::vector<quint32>> keys(job.texts.size());
+        for (size_t i = 0; i < job.texts.size(); ++i)
+            textGrams(job.texts[i], keys[i]);
+        job.texts.clear();
+        bytes = buildTextSegment(job.entries, keys);
     } else {
         // Reserved: the segments view these bytes.
         std::vector<QByteArray> contents;
@@ -261,12 +271,21 @@ struct GroupTextWork
     std::deque<WaitingMessage> queue;
     QSet<int> queued;
     std::vector<TextEntry> batchEntries;
-    std::vector<std::vector<quint32>> batchKeys;
+    std::vector<MessageTexts> batchTexts;
+    qsizetype batchSize = 0;
     // Bumped when the group's numbers or places change under its jobs; their results are
     // then thrown away.
     quint32 epoch = 0;
     int jobsInFlight = 0;
     bool catchUpWanted = false;
+
+    bool batchFull() const { return batchEntries.size() >= batchMessages || batchSize >= batchUnits; }
+    void clearBatch()
+    {
+        batchEntries.clear();
+        batchTexts.clear();
+        batchSize = 0;
+    }
 };
 
 class TextIndexer
@@ -324,8 +343,7 @@ public:
     {
         GroupTextWork &work = workFor(group);
         dropQueue(work);
-        work.batchEntries.clear();
-        work.batchKeys.clear();
+        work.clearBatch();
         ++work.epoch;
         work.catchUpWanted = false;
         worker.forget(group->id);
@@ -339,8 +357,7 @@ public:
     {
         GroupTextWork &work = workFor(group);
         ++work.epoch;
-        work.batchEntries.clear();
-        work.batchKeys.clear();
+        work.clearBatch();
     }
 
     void relocate(Group *group, std::vector<TextEntry> moved)
@@ -375,7 +392,7 @@ public:
                     continue;
                 {
                     StoredMessageReader reader;
-                    while (!work.queue.empty() && work.batchEntries.size() < batchMessages)
+                    while (!work.queue.empty() && !work.batchFull())
                         takeOne(work, reader);
                 }
                 decide(work);
@@ -430,11 +447,12 @@ private:
         if (raw.isEmpty())
             return;
         Message message(raw);
-        std::vector<quint32> keys;
-        if (!messageGrams(message, keys))
+        MessageTexts texts;
+        if (!messageTexts(message, texts))
             return;
+        work.batchSize += texts.size();
         work.batchEntries.push_back(entry);
-        work.batchKeys.push_back(std::move(keys));
+        work.batchTexts.push_back(std::move(texts));
     }
 
     void buildBatch(GroupTextWork &work)
@@ -456,10 +474,9 @@ private:
             if (k + 1 < order.size() && work.batchEntries[order[k + 1]].number == work.batchEntries[i].number)
                 continue;
             job.entries.push_back(work.batchEntries[i]);
-            job.keys.push_back(std::move(work.batchKeys[i]));
+            job.texts.push_back(std::move(work.batchTexts[i]));
         }
-        work.batchEntries.clear();
-        work.batchKeys.clear();
+        work.clearBatch();
         const std::vector<TextSegmentFile> files = textSegmentFiles(group->directory());
         job.target = textSegmentPath(group->directory(), files.empty() ? 1 : files.back().sequence + 1);
         post(work, std::move(job));
@@ -527,7 +544,7 @@ private:
     {
         if (!work.group || work.jobsInFlight > 0)
             return;
-        if (!work.batchEntries.empty() && (work.queue.empty() || work.batchEntries.size() >= batchMessages)) {
+        if (!work.batchEntries.empty() && (work.queue.empty() || work.batchFull())) {
             buildBatch(work);
             return;
         }
@@ -587,13 +604,14 @@ private:
                 // The bins the reader opens are good for this slice only.
                 StoredMessageReader reader;
                 while (!work.queue.empty() && clock.nsecsElapsed() < sliceNanoseconds
-                       && work.batchEntries.size() < batchMessages)
+                       && !work.batchFull())
                     takeOne(work, reader);
             }
             if (clock.nsecsElapsed() < sliceNanoseconds)
                 decide(work);
-            queueLeft = queueLeft || !work.queue.empty() || (work.catchUpWanted && work.jobsInFlight == 0)
-                        || (!work.batchEntries.empty() && work.jobsInFlight == 0);
+            // Work this thread can do now; a full batch waits for the worker's job.
+            queueLeft = queueLeft || (!work.queue.empty() && !work.batchFull())
+                        || (work.jobsInFlight == 0 && (work.catchUpWanted || !work.batchEntries.empty()));
             jobsLeft = jobsLeft || work.jobsInFlight > 0;
             ++it;
         }
@@ -698,7 +716,14 @@ bool TextIndexSnapshot::knows(Group *group, int number) const
     const IndexRecord *record = indexRawRecord(group, number);
     if (!holdsText(record))
         return false;
-    const TextEntry *entry = findTextEntry(newest, number);
+    // A search asks in bin order, in which numbers mostly rise one entry at a time.
+    const TextEntry *entry = nullptr;
+    if (hint < newest.size() && newest[hint].number == number)
+        entry = &newest[hint];
+    else if (hint + 1 < newest.size() && newest[hint + 1].number == number)
+        entry = &newest[++hint];
+    else if ((entry = findTextEntry(newest, number)))
+        hint = size_t(entry - newest.data());
     return entry && entry->describes(*record);
 }
 

@@ -45,8 +45,10 @@ private:
     Group *owner = nullptr;
     std::vector<std::unique_ptr<QFile>> files;
     std::vector<std::unique_ptr<TextSegment>> segments;
-    // The newest entry of each indexed number, ascending.
+    // The newest entry of each indexed number, ascending, and where the last look-up found
+    // its number.
     std::vector<TextEntry> newest;
+    mutable size_t hint = 0;
 };
 
 // The group's index as its files hold it now; null when it has no usable segment. Damaged
