@@ -28,8 +28,10 @@
 namespace {
 
 const QString segmentPrefix = QStringLiteral("TextIndex.");
-// A slice of the background pass on the store's thread stays this short.
+// A slice of the background pass on the store's thread stays this short, and the next one
+// waits a while after it: the pass takes at most about half of a busy thread.
 constexpr qint64 sliceNanoseconds = 4'000'000;
+constexpr int sliceGapMilliseconds = 5;
 // Messages whose texts wait in memory for their segment, and the units of their texts; more
 // are handed to the worker as a segment to make.
 constexpr size_t batchMessages = 2500;
@@ -294,9 +296,11 @@ public:
     static TextIndexer &instance()
     {
         // Never destroyed: its worker thread lives as long as the process.
-        static TextIndexer *indexer = new TextIndexer;
+        static TextIndexer *indexer = made = new TextIndexer;
         return *indexer;
     }
+    // The indexer when one was made: a group going at exit makes none.
+    static TextIndexer *existing() { return made; }
 
     GroupTextWork &workFor(Group *group)
     {
@@ -351,6 +355,17 @@ public:
             QFile::remove(file.path);
             QFile::remove(file.path + QLatin1Char('~'));
         }
+    }
+
+    void gone(Group *group)
+    {
+        const auto found = groups.find(group->id);
+        if (found == groups.end() || found->group != group)
+            return;
+        dropQueue(found.value());
+        groups.erase(found);
+        // Its results find no work and are thrown away.
+        worker.forget(group->id);
     }
 
     void startCompaction(Group *group)
@@ -616,11 +631,12 @@ private:
             ++it;
         }
         if (queueLeft)
-            schedule(0);
+            schedule(sliceGapMilliseconds);
         else if (jobsLeft)
             schedule(10);
     }
 
+    static inline TextIndexer *made = nullptr;
     QHash<int, GroupTextWork> groups;
     QTimer timer;
     qint64 keptBytes = 0;
@@ -742,6 +758,12 @@ void textIndexGroupEmptied(Group *group)
 {
     if (group)
         TextIndexer::instance().forget(group);
+}
+
+void textIndexGroupGone(Group *group)
+{
+    if (group && TextIndexer::existing())
+        TextIndexer::existing()->gone(group);
 }
 
 void textIndexGroupRepaired(Group *group)

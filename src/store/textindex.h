@@ -63,6 +63,9 @@ void textIndexMessageStored(Group *group, int number, const QByteArray &raw);
 void textIndexGroupEmptied(Group *group);
 // The repair rebuilt the group's index from the bins: numbers may have changed.
 void textIndexGroupRepaired(Group *group);
+// The group object goes (its files stay): its waiting work is dropped, its running job
+// waited for.
+void textIndexGroupGone(Group *group);
 // Held around a compaction of the group's bins: the messages the index knew before keep
 // their grams at their new places afterwards.
 class TextIndexCompaction
