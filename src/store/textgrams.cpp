@@ -90,7 +90,7 @@ void GramCollector::add(QStringView text, TextField field)
     forEachGram(text, field, [this](quint32 key) { insert(key); });
 }
 
-void GramCollector::takeSorted(std::vector<quint32> &keys)
+void GramCollector::take(std::vector<quint32> &keys)
 {
     keys.clear();
     keys.reserve(filled.size());
@@ -99,7 +99,6 @@ void GramCollector::takeSorted(std::vector<quint32> &keys)
         table[at] = 0;
     }
     filled.clear();
-    std::sort(keys.begin(), keys.end());
 }
 
 std::vector<quint32> valueGrams(QStringView value, TextField field)
@@ -134,7 +133,7 @@ void textGrams(const MessageTexts &texts, std::vector<quint32> &keys)
     collector.add(texts.subject, TextField::Subject);
     collector.add(texts.from, TextField::From);
     collector.add(texts.to, TextField::To);
-    collector.takeSorted(keys);
+    collector.take(keys);
 }
 
 bool messageGrams(Message &message, std::vector<quint32> &keys)

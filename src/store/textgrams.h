@@ -41,8 +41,8 @@ struct MessageTexts
 // False when the message's texts cannot be had (then no clause could match them either,
 // but the index does not say so: the message is left to the matcher).
 bool messageTexts(Message &message, MessageTexts &texts);
-// The distinct keys of the texts, sorted. Reads nothing but the texts: any thread may call
-// it.
+// The distinct keys of the texts, in no order (a segment sorts all its messages' keys at
+// once). Reads nothing but the texts: any thread may call it.
 void textGrams(const MessageTexts &texts, std::vector<quint32> &keys);
 // Both in one.
 bool messageGrams(Message &message, std::vector<quint32> &keys);
@@ -52,8 +52,8 @@ class GramCollector
 {
 public:
     void add(QStringView text, TextField field);
-    // The keys added since the last take, sorted; the collector is empty afterwards.
-    void takeSorted(std::vector<quint32> &keys);
+    // The keys added since the last take, in no order; the collector is empty afterwards.
+    void take(std::vector<quint32> &keys);
 
 private:
     void insert(quint32 key);

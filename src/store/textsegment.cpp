@@ -459,12 +459,14 @@ QByteArray mergeTextSegments(const std::vector<const TextSegment *> &oldestFirst
             if (!segment.numbersAt(next[input], numbers))
                 return QByteArray();
             ++next[input];
+            // Each input's numbers ascend: a merge of two runs keeps the whole in order.
+            const auto middle = qsizetype(merged.size());
             for (const qint32 number : numbers) {
                 if (owned[input].test(number))
                     merged.push_back(number);
             }
+            std::inplace_merge(merged.begin(), merged.begin() + middle, merged.end());
         }
-        std::sort(merged.begin(), merged.end());
         writer.addKey(key, merged);
     }
     return writer.finish();

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QTest>
 
+#include <algorithm>
+
 
 class TestTextSegment : public QObject
 {
@@ -206,7 +208,8 @@ void TestTextSegment::valueGramsAreInTheTextsHoldingTheValue()
     GramCollector collector;
     collector.add(text, TextField::Body);
     std::vector<quint32> held;
-    collector.takeSorted(held);
+    collector.take(held);
+    std::sort(held.begin(), held.end());
     const std::vector<quint32> wanted = valueGrams(value, TextField::Body);
     QVERIFY(!wanted.empty());
     const bool all = std::includes(held.begin(), held.end(), wanted.begin(), wanted.end());
