@@ -11,6 +11,7 @@
 #include "store/storehooks.h"
 #include "store/storing.h"
 #include "accounts/accountlogin.h"
+#include "toolkit/platform/hostlookup.h"
 #include "transfer/popfetcher.h"
 
 #include <QDir>
@@ -131,6 +132,21 @@ QMap<QByteArray, QByteArray> entriesByMessageId(Group *group, Account *account)
     return entries;
 }
 
+// Knows one name, at the loopback address, and keeps every name it was asked.
+class LoopbackResolver : public HostResolver
+{
+public:
+    QByteArray known;
+    QList<QByteArray> asked;
+    QByteArray hostName() override { return "client.example"; }
+    QByteArray officialName(const QByteArray &) override { return {}; }
+    QByteArray firstIPv4Address(const QByteArray &name) override
+    {
+        asked << name;
+        return name == known ? QByteArray("127.0.0.1") : QByteArray();
+    }
+};
+
 QStringList popLogin()
 {
     return {"S: +OK ready", "C: USER tester", "S: +OK", "C: PASS secret", "S: +OK logged in"};
@@ -158,6 +174,8 @@ private slots:
     void apopAgainstDovecot_data();
     void apopAgainstDovecot();
     void wrongPassword();
+    void internationalHostName_data();
+    void internationalHostName();
 
     void dialogues_data();
     void dialogues();
@@ -481,6 +499,57 @@ void TestPopFetcher::wrongPassword()
     QVERIFY(report.errors.last().text.startsWith("-ERR"));
     QVERIFY(!accountLog(account).contains("wrong-password"));
     QVERIFY(inboxGroup->messageNumbers(account).isEmpty());
+}
+
+// An international server name goes to the resolver and to the certificate check in its
+// ACE form: a certificate for that form passes (the server's refusing greeting arrives over
+// TLS), one for another name does not, and a name IDNA cannot read is never looked up.
+void TestPopFetcher::internationalHostName_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("leaf");
+    QTest::addColumn<int>("reason");
+    QTest::addColumn<QString>("text");
+    const QString name = QString::fromUtf8("b\xc3\xbc" "cher.example");
+    QTest::newRow("certificate for the ACE form")
+        << name << "international" << int(FetchServiceUnavailable) << "-ERR go away";
+    QTest::newRow("in capitals")
+        << QString::fromUtf8("B\xc3\x9c" "CHER.example") << "international"
+        << int(FetchServiceUnavailable) << "-ERR go away";
+    QTest::newRow("certificate for another name")
+        << name << "wrongname" << int(FetchConnectFailed) << QString();
+    QTest::newRow("no valid name")
+        << QString::fromUtf8("b\xc3\xbc cher.example") << "international" << int(FetchConnectFailed)
+        << QString::fromUtf8("The host name b\xc3\xbc cher.example is not a valid name");
+}
+
+void TestPopFetcher::internationalHostName()
+{
+    QFETCH(QString, host);
+    QFETCH(QString, leaf);
+    QFETCH(int, reason);
+    QFETCH(QString, text);
+    transferfixture::ServerProcess server;
+    QVERIFY2(server.startTlsServer(leaf), qPrintable(server.log()));
+    LoopbackResolver resolver;
+    resolver.known = "xn--bcher-kva.example";
+    setHostResolverForTesting(&resolver);
+    clearHostCacheForTesting();
+    Account *account = mailAccount(AccountPOP3, server.port, AccountFlag::UseTLS);
+    account->setHost(host);
+    POPFetcher client(account, inboxGroup);
+    // s_server passes on what it reads from its input once the handshake is done.
+    QTimer greeting;
+    QObject::connect(&greeting, &QTimer::timeout, [&] { server.send("-ERR go away\n"); });
+    greeting.start(200);
+    const ClientReport report = runClient(client, 15000);
+    setHostResolverForTesting(nullptr);
+    QCOMPARE(report.fatalReason(), reason);
+    if (!text.isEmpty())
+        QCOMPARE(report.errors.last().text, text);
+    for (const QByteArray &asked : std::as_const(resolver.asked))
+        QCOMPARE(asked, QByteArray("xn--bcher-kva.example"));
+    QCOMPARE(resolver.asked.isEmpty(), reason == int(FetchConnectFailed) && !text.isEmpty());
 }
 
 void TestPopFetcher::dialogues_data()
