@@ -501,6 +501,10 @@ private slots:
         QTest::newRow("another set") << 2252 << QByteArray() << 2252;
         QTest::newRow("the source part's") << 0 << QByteArray("Content-Type: text/plain; charset=iso-8859-2\n") << 5;
         QTest::newRow("an unknown source charset") << 0 << QByteArray("Content-Type: text/plain; charset=x-none\n") << 106;
+        // A source in plain ASCII names no set worth keeping: the window's own stands.
+        QTest::newRow("a source without a charset") << 0 << QByteArray("Content-Type: text/plain\n") << 106;
+        QTest::newRow("a US-ASCII source") << 0 << QByteArray("Content-Type: text/plain; charset=US-ASCII\n") << 106;
+        QTest::newRow("a Latin-1 source") << 0 << QByteArray("Content-Type: text/plain; charset=iso-8859-1\n") << 4;
     }
 
     void characterSet()
