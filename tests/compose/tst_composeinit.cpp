@@ -186,6 +186,36 @@ private slots:
         QCOMPARE(personal->bodyEdit->toPlainText(), personal->initialBody);
     }
 
+    // With quoted text wrapped (the default), lines that fit keep their breaks; a paragraph
+    // with a line too long for the quote is flowed anew.
+    void followupQuoteKeepsTheLines_data()
+    {
+        const QString longLine = QStringLiteral("word ").repeated(19).trimmed();
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("quote");
+        QTest::newRow("two short lines") << QByteArray("First line.\nSecond line.\n")
+                                         << "> First line.\n> Second line.\n> \n\n";
+        QTest::newRow("an address") << QByteArray("Jane Doe\n1 High St\nLondon\n")
+                                    << "> Jane Doe\n> 1 High St\n> London\n> \n\n";
+        QTest::newRow("quoted lines kept too") << QByteArray("> asked\n> twice\nanswered\n")
+                                               << "> > asked\n> > twice\n> answered\n> \n\n";
+        QTest::newRow("a line too long") << (longLine + QStringLiteral("\nend\n")).toLatin1()
+                                         << QStringLiteral("> ") + QStringLiteral("word ").repeated(15).trimmed()
+                                                + QStringLiteral("\n> word word word word end\n> \n\n");
+    }
+
+    void followupQuoteKeepsTheLines()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, quote);
+        QVERIFY(Config::getBool(ConfigKey::AutoWrapCompose));
+        const QByteArray raw = mailFrom("From: Ann <ann@example.net>\nNewsgroups: alt.test\n"
+                                        "Subject: Lines\nMessage-ID: <lines@example.net>\n", body);
+        SendWindow *w = openOn(9, raw, Newsgroup);
+        QCOMPARE(w->mode, 9);
+        QCOMPARE(w->initialBody, QStringLiteral("Ann <ann@example.net> wrote:\n\n") + quote);
+    }
+
     void replyLeavesAttachmentsOut()
     {
         const QByteArray raw = "From: a@example.net\nMIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=b\n\n"
