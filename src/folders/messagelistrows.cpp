@@ -381,7 +381,24 @@ void MessageList::slotGroupCleared(Group *g)
 
 void MessageList::slotGroupDeleted(Group *g)
 {
-    if (g != shownGroup || !g)
+    if (!g)
+        return;
+    if (isVirtual()) {
+        // The rows of a group that goes would name it after it is gone.
+        QList<GroupViewerItem *> gone;
+        forEachRow([g, &gone](GroupViewerItem *row) {
+            if (!row->isHeader() && row->group() == g)
+                gone << row;
+        });
+        for (GroupViewerItem *row : std::as_const(gone)) {
+            if (!row->lastSeenRead())
+                --unreadCount;
+            --messageCount;
+        }
+        removeRows(gone);
+        return;
+    }
+    if (g != shownGroup)
         return;
     disconnectGroup(g);
     stopAwaitingOpen();
