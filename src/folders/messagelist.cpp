@@ -486,6 +486,9 @@ void MessageList::addMessage(Overview *message, bool live)
             delete message;
         return;
     }
+    if (isVirtual() && message->group)
+        connect(message->group, &Group::groupDeleted, this, &MessageList::slotGroupDeleted,
+                Qt::UniqueConnection);
 
     const QList<GroupViewerItem *> parents = parentRowsFor(message, live);
     if (parents.isEmpty()) {

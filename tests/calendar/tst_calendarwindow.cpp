@@ -301,8 +301,10 @@ void TestCalendarWindow::importAndExport()
     ScriptedPrompts prompts;
     prompts.file(PromptKind::OpenFile, ics);
     calendarWindow->slotImport();
-    QCOMPARE(prompts.last().filter, QStringLiteral("iCalendar Files (*.ics);;All Files (*.*)"));
     QCOMPARE(prompts.last().caption, QStringLiteral("Import File"));
+    // A calendar saved by another program may have no extension at all.
+    QVERIFY(filterShowsFile(prompts.last().filter, QStringLiteral("in.ics")));
+    QVERIFY(filterShowsFile(prompts.last().filter, QStringLiteral("calendar")));
     QCOMPARE(allEvents.size(), 1);
     QCOMPARE(allEvents.first()->subject(), QStringLiteral("Imported"));
 
@@ -310,6 +312,7 @@ void TestCalendarWindow::importAndExport()
     prompts.file(PromptKind::SaveFile, out, QStringLiteral("iCalendar Files (*.ics)"));
     calendarWindow->slotExport();
     QCOMPARE(prompts.last().caption, QStringLiteral("Export File"));
+    QVERIFY(filterShowsFile(prompts.last().filter, QStringLiteral("calendar")));
     QFile file(out);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(file.readAll().contains("SUMMARY:Imported"));

@@ -263,7 +263,8 @@ void TestContactManager::exporting()
     window->slotExport();
     const PromptRequest save = prompts.requests(PromptKind::SaveFile).value(0);
     QCOMPARE(save.caption, QStringLiteral("Export Contact"));
-    QCOMPARE(save.filter, QStringLiteral("vCard Files (*.vcf);;All Files (*.*)"));
+    QVERIFY(filterShowsFile(save.filter, QStringLiteral("card.vcf")));
+    QVERIFY(filterShowsFile(save.filter, QStringLiteral("card")));
     QCOMPARE(QFileInfo(save.startPath).fileName(), proposed);
     QCOMPARE(fileBytes(path), writeVCard(*c, version21).toLocal8Bit());
 
@@ -414,7 +415,8 @@ void TestContactManager::importing()
     prompts.files({dir.filePath(QStringLiteral("one.vcf")), dir.filePath(QStringLiteral("two.vcf"))});
     window->slotImport();
     QCOMPARE(prompts.last().caption, QStringLiteral("Import Contacts"));
-    QCOMPARE(prompts.last().filter, QStringLiteral("vCard Files (*.vcf);;All Files (*.*)"));
+    QVERIFY(filterShowsFile(prompts.last().filter, QStringLiteral("one.vcf")));
+    QVERIFY(filterShowsFile(prompts.last().filter, QStringLiteral("contacts")));
     QCOMPARE(names(), (QStringList{"Ann One", "Bob Two"}));
     QVERIFY(window->tree->rowOf(contactList.first()));
 
@@ -422,7 +424,8 @@ void TestContactManager::importing()
     prompts.menu(QStringLiteral("From &Agent..."));
     prompts.file(PromptKind::OpenFile, dir.filePath(QStringLiteral("agent.txt")));
     window->slotImport();
-    QCOMPARE(prompts.last().filter, QStringLiteral("All Files (*.*)"));
+    // Address-book files of other programs often have no extension.
+    QVERIFY(filterShowsFile(prompts.last().filter, QStringLiteral("addressbook")));
     // The import directory is the one of the last file chosen.
     QCOMPARE(prompts.last().startPath, dir.path());
     QCOMPARE(names().last(), QStringLiteral("Agent Entry"));
