@@ -160,23 +160,30 @@ QList<QByteArray> splitAtUnescapedSemicolons(QByteArray &&value)
     return components;
 }
 
+// The bytes in a charset the charset table knows; none for an unknown or missing one.
+std::optional<QString> inCharset(const QByteArray &bytes, const QString &charset)
+{
+    if (charset.isEmpty() || charsetMib(charset) == 0)
+        return std::nullopt;
+    return decodeCharset(bytes, charset);
+}
+
+// Encoded bytes: in their CHARSET, else Latin-1.
 QString decodedText(const QByteArray &bytes, const QString &charset)
 {
-    if (!charset.isEmpty() && charsetMib(charset) != 0) {
-        if (const std::optional<QString> text = decodeCharset(bytes, charset))
-            return *text;
-    }
+    if (std::optional<QString> text = inCharset(bytes, charset))
+        return *std::move(text);
     return QString::fromLatin1(bytes);
 }
 
+// Bytes as they stand in the card: a file's in their CHARSET, else the local 8-bit
+// encoding; decoded text's as the UTF-8 it was handed over in.
 QString plainText(const QByteArray &bytes, const QString &charset, VCardSource source)
 {
     if (source == VCardSource::DecodedText)
         return QString::fromUtf8(bytes);
-    if (!charset.isEmpty() && charsetMib(charset) != 0) {
-        if (const std::optional<QString> text = decodeCharset(bytes, charset))
-            return *text;
-    }
+    if (std::optional<QString> text = inCharset(bytes, charset))
+        return *std::move(text);
     return QString::fromLocal8Bit(bytes);
 }
 
