@@ -19,6 +19,7 @@
 
 #include <QCoreApplication>
 #include <QRegularExpression>
+#include <QStringDecoder>
 
 // The parameters of a head in the 2.1, 3.0 and 4.0 forms alike.
 struct VCardParameters
@@ -176,6 +177,23 @@ QString decodedText(const QByteArray &bytes, const QString &charset)
     return QString::fromLatin1(bytes);
 }
 
+// The local 8-bit encoding's text, decoded a megabyte at a time into one buffer: Qt's
+// decoder of the system encoding makes a whole second copy of what it is given, which for a
+// long note would double its cost.
+QString localText(const QByteArray &bytes)
+{
+    constexpr qsizetype piece = 1024 * 1024;
+    QStringDecoder decoder(QStringConverter::System);
+    QString text(decoder.requiredSpace(bytes.size()), Qt::Uninitialized);
+    QChar *end = text.data();
+    for (qsizetype from = 0; from < bytes.size(); from += piece) {
+        const qsizetype length = qMin(piece, bytes.size() - from);
+        end = decoder.appendToBuffer(end, QByteArrayView(bytes).sliced(from, length));
+    }
+    text.truncate(end - text.constData());
+    return text;
+}
+
 // Bytes as they stand in the card: a file's in their CHARSET, else the local 8-bit
 // encoding; decoded text's as the UTF-8 it was handed over in.
 QString plainText(const QByteArray &bytes, const QString &charset, VCardSource source)
@@ -184,7 +202,7 @@ QString plainText(const QByteArray &bytes, const QString &charset, VCardSource s
         return QString::fromUtf8(bytes);
     if (std::optional<QString> text = inCharset(bytes, charset))
         return *std::move(text);
-    return QString::fromLocal8Bit(bytes);
+    return localText(bytes);
 }
 
 // The components of a value, decoded, unescaped and trimmed. The value's bytes are given up
@@ -303,7 +321,8 @@ void VCardCardReader::apply(const QByteArray &name, const VCardParameters &param
     } else if (name == "TITLE") {
         record.jobTitle = c.join(QStringLiteral(", "));
     } else if (name == "NOTE") {
-        record.notes += c.join(QLatin1Char('\n'));
+        // A long note is one component: shared, not copied by a join.
+        record.notes += c.size() == 1 ? c.first() : c.join(QLatin1Char('\n'));
     } else if (name == "ADR") {
         readPostalAddress(c, parameters);
     } else if (name == "TEL") {

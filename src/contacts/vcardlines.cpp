@@ -64,13 +64,14 @@ void VCardLineReader::takeValueRun(Line &line)
         }
     }
     if (line.kept) {
-        if (std::memchr(start, '\r', size_t(length))) {
-            for (qsizetype i = 0; i < length; ++i) {
-                if (start[i] != '\r')
-                    line.value.append(start[i]);
-            }
-        } else {
-            line.value.append(start, length);
+        // CRs go; the runs between them are appended whole.
+        const char *from = start;
+        const char *const end = start + length;
+        while (from < end) {
+            const void *cr = std::memchr(from, '\r', size_t(end - from));
+            const char *runEnd = cr ? static_cast<const char *>(cr) : end;
+            line.value.append(from, runEnd - from);
+            from = runEnd + (cr ? 1 : 0);
         }
     }
     position += length;
@@ -98,6 +99,8 @@ bool VCardLineReader::next(Line &line)
         if (c < 0) {
             if (!line.hasColon)
                 line.head = line.head.toUpper();
+            if (line.value.capacity() - line.value.size() > blockSize)
+                line.value.squeeze();
             return started;
         }
         if (c == '\r')
@@ -121,6 +124,9 @@ bool VCardLineReader::next(Line &line)
             }
             if (!line.hasColon)
                 line.head = line.head.toUpper();
+            // A long value grew by doubling: what it does not use goes back.
+            if (line.value.capacity() - line.value.size() > blockSize)
+                line.value.squeeze();
             return true;
         }
         started = true;

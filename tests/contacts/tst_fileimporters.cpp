@@ -203,7 +203,7 @@ void TestFileImporters::vCardFiles()
 }
 
 // A card's photo of many megabytes streams past: the import holds the cards' kept values,
-// not the file.
+// not the file. A long note is decoded a megabyte at a time, characters across the seams.
 void TestFileImporters::vCardPhotoNotHeld()
 {
     QTemporaryDir dir;
@@ -214,11 +214,15 @@ void TestFileImporters::vCardPhotoNotHeld()
     const QByteArray line = QByteArray(74, 'Q') + "\r\n ";
     for (int i = 0; i < 300000; ++i)
         file.write(line);
-    file.write("AA==\r\nEMAIL:big@x\r\nEND:VCARD\r\n");
+    file.write("AA==\r\nEMAIL:big@x\r\n");
+    const QString note = QString(1024 * 1024 - 1, QLatin1Char('a')) + QStringLiteral("\u00fc\u20ac")
+        + QString(1024 * 1024 - 6, QLatin1Char('b')) + QStringLiteral("\U0001F600 end");
+    file.write("NOTE:" + note.toUtf8() + "\r\nEND:VCARD\r\n");
     file.close();
     QVERIFY(importVCardFiles({path}));
     QCOMPARE(contactList.size(), 1);
     QCOMPARE(contactList.first()->address(), QStringLiteral("big@x"));
+    QCOMPARE(contactList.first()->notes(), note);
     QCOMPARE(reportTexts(), QStringList{"Contacts imported: 1.\n1 value not imported: the address "
                                         "book has no field for it (PHOTO)"});
 }
