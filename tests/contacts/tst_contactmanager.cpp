@@ -409,16 +409,21 @@ void TestContactManager::importing()
                                               "Unable to connect to Windows Address Book"}));
 
     QTemporaryDir dir;
-    putFile(dir.filePath(QStringLiteral("one.vcf")), "BEGIN:VCARD\r\nN:One;Ann\r\nEND:VCARD\r\n");
+    putFile(dir.filePath(QStringLiteral("one.vcf")),
+            "BEGIN:VCARD\r\nN:One;Ann\r\nPHOTO;ENCODING=b:AAAA\r\nEND:VCARD\r\n");
     putFile(dir.filePath(QStringLiteral("two.vcf")), "N:Two;Bob\r\n");
     prompts.menu(QStringLiteral("From &vCard(s)..."));
     prompts.files({dir.filePath(QStringLiteral("one.vcf")), dir.filePath(QStringLiteral("two.vcf"))});
     window->slotImport();
-    QCOMPARE(prompts.last().caption, QStringLiteral("Import Contacts"));
-    QVERIFY(filterShowsFile(prompts.last().filter, QStringLiteral("one.vcf")));
-    QVERIFY(filterShowsFile(prompts.last().filter, QStringLiteral("contacts")));
+    const PromptRequest chooser = prompts.requests(PromptKind::OpenFiles).last();
+    QCOMPARE(chooser.caption, QStringLiteral("Import Contacts"));
+    QVERIFY(filterShowsFile(chooser.filter, QStringLiteral("one.vcf")));
+    QVERIFY(filterShowsFile(chooser.filter, QStringLiteral("contacts")));
     QCOMPARE(names(), (QStringList{"Ann One", "Bob Two"}));
     QVERIFY(window->tree->rowOf(contactList.first()));
+    // What a card holds that the address book cannot keep is told once, after the import.
+    QCOMPARE(prompts.messages().last(), QStringLiteral("Contacts imported: 2.\n1 value not imported: "
+                                                       "the address book has no field for it (PHOTO)"));
 
     putFile(dir.filePath(QStringLiteral("agent.txt")), "Name: Agent Entry\nAddresses: agent@x\n");
     prompts.menu(QStringLiteral("From &Agent..."));
