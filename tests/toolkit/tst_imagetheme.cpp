@@ -36,6 +36,8 @@ private slots:
     void fileWinsOverTheme();
     void greyedCopyOfThemeIcon();
     void unknownNameStaysNull();
+    void symbolicIconsTakeTheTextColour_data();
+    void symbolicIconsTakeTheTextColour();
     void contactSheet();
 
 private:
@@ -125,6 +127,49 @@ void TestImageTheme::unknownNameStaysNull()
 {
     QVERIFY(getIcon(QStringLiteral("never-registered")).isNull());
     QVERIFY(getPixmap(QStringLiteral("never-registered"), QSize(18, 18))->isNull());
+}
+
+void TestImageTheme::symbolicIconsTakeTheTextColour_data()
+{
+    QTest::addColumn<QColor>("windowText");
+    QTest::addColumn<QColor>("disabledText");
+    QTest::addColumn<int>("mode");
+    QTest::newRow("dark palette") << QColor(240, 240, 240) << QColor(127, 127, 127) << int(QIcon::Normal);
+    QTest::newRow("light palette") << QColor(20, 20, 20) << QColor(190, 190, 190) << int(QIcon::Normal);
+    QTest::newRow("dark palette, disabled") << QColor(240, 240, 240) << QColor(127, 127, 127)
+                                            << int(QIcon::Disabled);
+}
+
+// The theme has only a symbolic "view-list", one dark shape meant to be painted in the text
+// colour: it takes the palette's, so it shows on a dark palette as on a light one.
+void TestImageTheme::symbolicIconsTakeTheTextColour()
+{
+    QFETCH(QColor, windowText);
+    QFETCH(QColor, disabledText);
+    QFETCH(int, mode);
+    if (QIcon::hasThemeIcon(QStringLiteral("view-list"))
+        || !QIcon::hasThemeIcon(QStringLiteral("view-list-symbolic")))
+        QSKIP("the icon theme has a full-colour view-list");
+    const QPalette before = QGuiApplication::palette();
+    QPalette palette = before;
+    palette.setColor(QPalette::WindowText, windowText);
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, disabledText);
+    QGuiApplication::setPalette(palette);
+    const QImage drawn =
+        getIcon(QStringLiteral("unreadallgroups")).pixmap(QSize(24, 24), QIcon::Mode(mode)).toImage();
+    QGuiApplication::setPalette(before);
+    const QColor expected = mode == QIcon::Disabled ? disabledText : windowText;
+    int shape = 0;
+    for (int y = 0; y < drawn.height(); ++y) {
+        for (int x = 0; x < drawn.width(); ++x) {
+            const QColor pixel = drawn.pixelColor(x, y);
+            if (pixel.alpha() < 255)
+                continue;
+            ++shape;
+            QCOMPARE(pixel.rgb(), expected.rgb());
+        }
+    }
+    QVERIFY(shape > 20);
 }
 
 // With SORVELLE_SCREENSHOT_DIR set (scripts/screenshots.sh) every image name is drawn at 18
