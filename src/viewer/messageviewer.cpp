@@ -83,6 +83,7 @@ MessageViewer::MessageViewer(QWidget *parent, bool embedded, MainWindow *owner)
     splitter->setOpaqueResize(true);
     layout->addWidget(splitter, 1);
     browser = new MsgTextBrowser(this, splitter);
+    browser->setAccessibleName(tr("Message body"));
     browser->setReadOnly(true);
     browser->setFont(Config::readFont());
     highlighter = new MessageHighlighter(browser);
