@@ -173,28 +173,41 @@ void TestImageTheme::symbolicIconsTakeTheTextColour()
 }
 
 // With SORVELLE_SCREENSHOT_DIR set (scripts/screenshots.sh) every image name is drawn at 18
-// and 32 pixels with its name, into pictures.png there.
+// and 32 pixels with its name, into pictures.png there, and again on a dark palette's window
+// colour with that palette in force, into pictures-dark.png.
 void TestImageTheme::contactSheet()
 {
     const QString directory = qEnvironmentVariable("SORVELLE_SCREENSHOT_DIR");
     if (directory.isEmpty())
         QSKIP("screenshots are taken by scripts/screenshots.sh");
     const QStringList names = imageNames();
-    const int columns = 6;
-    const QSize cell(210, 40);
-    QImage sheet(cell.width() * columns, cell.height() * int((names.size() + columns - 1) / columns),
-                 QImage::Format_ARGB32);
-    sheet.fill(Qt::white);
-    QPainter painter(&sheet);
-    for (qsizetype i = 0; i < names.size(); ++i) {
-        const QPoint origin(int(i % columns) * cell.width(), int(i / columns) * cell.height());
-        painter.drawPixmap(origin + QPoint(4, 11), *getPixmap(names.at(i), QSize(18, 18)));
-        painter.drawPixmap(origin + QPoint(26, 4), *getPixmap(names.at(i), QSize(32, 32)));
-        painter.drawText(QRect(origin + QPoint(62, 0), QSize(cell.width() - 62, cell.height())),
-                         Qt::AlignVCenter, names.at(i));
+    const QPalette before = QGuiApplication::palette();
+    for (const bool dark : {false, true}) {
+        QPalette palette = before;
+        if (dark) {
+            palette.setColor(QPalette::Window, QColor(53, 53, 53));
+            palette.setColor(QPalette::WindowText, QColor(230, 230, 230));
+        }
+        QGuiApplication::setPalette(palette);
+        const int columns = 6;
+        const QSize cell(210, 40);
+        QImage sheet(cell.width() * columns, cell.height() * int((names.size() + columns - 1) / columns),
+                     QImage::Format_ARGB32);
+        sheet.fill(dark ? palette.color(QPalette::Window) : QColor(Qt::white));
+        QPainter painter(&sheet);
+        painter.setPen(dark ? palette.color(QPalette::WindowText) : QColor(Qt::black));
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            const QPoint origin(int(i % columns) * cell.width(), int(i / columns) * cell.height());
+            const QIcon icon = getIcon(names.at(i));
+            painter.drawPixmap(origin + QPoint(4, 11), icon.pixmap(QSize(18, 18)));
+            painter.drawPixmap(origin + QPoint(26, 4), icon.pixmap(QSize(32, 32)));
+            painter.drawText(QRect(origin + QPoint(62, 0), QSize(cell.width() - 62, cell.height())),
+                             Qt::AlignVCenter, names.at(i));
+        }
+        painter.end();
+        QGuiApplication::setPalette(before);
+        QVERIFY(sheet.save(directory + (dark ? QStringLiteral("/pictures-dark.png") : QStringLiteral("/pictures.png"))));
     }
-    painter.end();
-    QVERIFY(sheet.save(directory + QStringLiteral("/pictures.png")));
 }
 
 QTEST_MAIN(TestImageTheme)
