@@ -60,6 +60,7 @@ private slots:
     void keyFileMoves_data();
     void keyFileMoves();
     void keyringThatWillNotTakeTheKey();
+    void keyFileOpenToOthersStays();
     void lockedKeyringGivesNothing();
 
 private:
@@ -221,6 +222,25 @@ void TestKeyring::keyringThatWillNotTakeTheKey()
     QCOMPARE(said().size(), 1);
     QVERIFY2(said().constFirst().startsWith("The keyring did not take the key ("), qPrintable(said().join('\n')));
     QVERIFY(said().constFirst().endsWith("); passwords are protected with the key file " + dataProtectionKeyPath()));
+}
+
+// A key file that others may read is refused as it was before: not moved, not removed.
+void TestKeyring::keyFileOpenToOthersStays()
+{
+    const QByteArray sealed = sealUnderKeyFile("sealed by the key file");
+    QVERIFY(!sealed.isEmpty());
+    QVERIFY(QFile::setPermissions(dataProtectionKeyPath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                               | QFileDevice::ReadOther));
+    QVERIFY2(keyring.startKeyring(), qPrintable(keyring.log()));
+    QByteArray back;
+    QVERIFY(!unprotectData(sealed, back));
+    QCOMPARE(dataProtectionStore(), DataProtectionStore::KeyFile);
+    QVERIFY(QFile::exists(dataProtectionKeyPath()));
+    QByteArray secret;
+    QCOMPARE(lookupSecret(purpose, secret), SecretServiceAnswer::Missing);
+    QCOMPARE(said(), QStringList{"The key file " + dataProtectionKeyPath()
+                                 + " is open to others or damaged: it is not moved into the keyring, and "
+                                   "what it sealed cannot be opened"});
 }
 
 void TestKeyring::lockedKeyringGivesNothing()

@@ -230,7 +230,8 @@ void adoptOrCreate(KeyChoice &c)
     }
     if (!missing) {
         // A key file readable by others, or damaged, is refused as before, and not moved.
-        useKeyFile(c, said("Passwords are protected with the key file %1").arg(path));
+        useKeyFile(c, said("The key file %1 is open to others or damaged: it is not moved into the "
+                           "keyring, and what it sealed cannot be opened").arg(path));
         return;
     }
     if (RAND_bytes(key.bytes, protectionKeySize) != 1 || !keyringTakes(key, error)) {

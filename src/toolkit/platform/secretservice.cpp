@@ -107,71 +107,75 @@ SecretService *service(QString *text, SecretServiceAnswer &answer)
     return found;
 }
 
+// Runs the call with libsecret's connection to the service; without one, says why.
+template <typename Call>
+SecretServiceAnswer withService(QString *text, Call call)
+{
+    SecretServiceAnswer answer = SecretServiceAnswer::Done;
+    SecretService *connection = service(text, answer);
+    if (!connection)
+        return answer;
+    answer = call(connection);
+    g_object_unref(connection);
+    return answer;
+}
+
 } // namespace
 
 SecretServiceAnswer lookupSecret(const QString &purpose, QByteArray &secret, QString *text)
 {
     secret.clear();
-    SecretServiceAnswer answer = SecretServiceAnswer::Done;
-    SecretService *connection = service(text, answer);
-    if (!connection)
-        return answer;
-    Attributes attributes(purpose);
-    GError *error = nullptr;
-    const auto flags = SecretSearchFlags(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS);
-    GList *items = secret_service_search_sync(connection, schema(), attributes.table, flags, nullptr, &error);
-    g_object_unref(connection);
-    if (error)
-        return failed(error, text);
-    answer = items ? SecretServiceAnswer::Refused : SecretServiceAnswer::Missing;
-    for (GList *entry = items; entry; entry = entry->next) {
-        auto *item = static_cast<SecretItem *>(entry->data);
-        if (answer == SecretServiceAnswer::Done || secret_item_get_locked(item))
-            continue;
-        if (SecretValue *value = secret_item_get_secret(item)) {
-            gsize length = 0;
-            const gchar *bytes = secret_value_get(value, &length);
-            secret = QByteArray(bytes, qsizetype(length));
-            secret_value_unref(value);
-            answer = SecretServiceAnswer::Done;
+    return withService(text, [&](SecretService *connection) {
+        Attributes attributes(purpose);
+        GError *error = nullptr;
+        const auto flags = SecretSearchFlags(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK | SECRET_SEARCH_LOAD_SECRETS);
+        GList *items = secret_service_search_sync(connection, schema(), attributes.table, flags, nullptr, &error);
+        if (error)
+            return failed(error, text);
+        SecretServiceAnswer answer = items ? SecretServiceAnswer::Refused : SecretServiceAnswer::Missing;
+        for (GList *entry = items; entry; entry = entry->next) {
+            auto *item = static_cast<SecretItem *>(entry->data);
+            if (answer == SecretServiceAnswer::Done || secret_item_get_locked(item))
+                continue;
+            if (SecretValue *value = secret_item_get_secret(item)) {
+                gsize length = 0;
+                const gchar *bytes = secret_value_get(value, &length);
+                secret = QByteArray(bytes, qsizetype(length));
+                secret_value_unref(value);
+                answer = SecretServiceAnswer::Done;
+            }
         }
-    }
-    g_list_free_full(items, g_object_unref);
-    if (answer == SecretServiceAnswer::Refused && text)
-        *text = QStringLiteral("The keyring stayed locked");
-    return answer;
+        g_list_free_full(items, g_object_unref);
+        if (answer == SecretServiceAnswer::Refused && text)
+            *text = QStringLiteral("The keyring stayed locked");
+        return answer;
+    });
 }
 
 SecretServiceAnswer storeSecret(const QString &purpose, const QString &label, const QByteArray &secret,
                                 QString *text)
 {
-    SecretServiceAnswer answer = SecretServiceAnswer::Done;
-    SecretService *connection = service(text, answer);
-    if (!connection)
-        return answer;
-    Attributes attributes(purpose);
-    SecretValue *value = secret_value_new(secret.constData(), gssize(secret.size()), "text/plain");
-    GError *error = nullptr;
-    const gboolean stored = secret_service_store_sync(connection, schema(), attributes.table,
-                                                      SECRET_COLLECTION_DEFAULT, label.toUtf8().constData(),
-                                                      value, nullptr, &error);
-    secret_value_unref(value);
-    g_object_unref(connection);
-    return stored ? SecretServiceAnswer::Done : failed(error, text);
+    return withService(text, [&](SecretService *connection) {
+        Attributes attributes(purpose);
+        SecretValue *value = secret_value_new(secret.constData(), gssize(secret.size()), "text/plain");
+        GError *error = nullptr;
+        const gboolean stored = secret_service_store_sync(connection, schema(), attributes.table,
+                                                          SECRET_COLLECTION_DEFAULT, label.toUtf8().constData(),
+                                                          value, nullptr, &error);
+        secret_value_unref(value);
+        return stored ? SecretServiceAnswer::Done : failed(error, text);
+    });
 }
 
 SecretServiceAnswer removeSecret(const QString &purpose, QString *text)
 {
-    SecretServiceAnswer answer = SecretServiceAnswer::Done;
-    SecretService *connection = service(text, answer);
-    if (!connection)
-        return answer;
-    Attributes attributes(purpose);
-    GError *error = nullptr;
-    // False without an error only says that there was nothing to remove.
-    const gboolean removed = secret_service_clear_sync(connection, schema(), attributes.table, nullptr, &error);
-    g_object_unref(connection);
-    return removed || !error ? SecretServiceAnswer::Done : failed(error, text);
+    return withService(text, [&](SecretService *connection) {
+        Attributes attributes(purpose);
+        GError *error = nullptr;
+        // False without an error only says that there was nothing to remove.
+        const gboolean removed = secret_service_clear_sync(connection, schema(), attributes.table, nullptr, &error);
+        return removed || !error ? SecretServiceAnswer::Done : failed(error, text);
+    });
 }
 
 void disconnectSecretService()
