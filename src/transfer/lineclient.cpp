@@ -86,11 +86,18 @@ bool LineClient::openConnection(bool encrypted)
     connect(socket, &OSocket::lineTooLong, this, &LineClient::slotLineTooLong);
 
     const QString host = a->hostName();
+    // The socket and the certificate check take an international name in its ACE form, as
+    // the resolver does.
+    const QString asciiHost = asciiHostName(host);
+    if (asciiHost.isEmpty()) {
+        fail(FetchConnectFailed, tr("The host name %1 is not a valid name").arg(host));
+        return false;
+    }
     QString address = resolveHost(host);
     if (!address.isEmpty()) {
         setStatus(tr("Connecting to %1...").arg(host), true);
     } else {
-        address = host;
+        address = asciiHost;
         setStatus(tr("Resolving host %1...").arg(host), true);
     }
     connecting = true;
@@ -99,7 +106,7 @@ bool LineClient::openConnection(bool encrypted)
     greetingTimer->stop();
     setConnectionSetupFailed(false);
     QPointer<LineClient> self(this);
-    socket->connectToHost(address, quint16(a->port()), host);
+    socket->connectToHost(address, quint16(a->port()), asciiHost);
     if (!self)
         return false;
     connecting = false;
@@ -147,7 +154,8 @@ bool LineClient::writeSecretCommand(const QByteArray &line, const QList<QByteArr
 bool LineClient::startTlsHandshake()
 {
     Account *a = account();
-    const qint64 injected = socket ? socket->startEncryption(a ? a->hostName() : QString()) : 0;
+    const qint64 injected =
+        socket ? socket->startEncryption(a ? asciiHostName(a->hostName()) : QString()) : 0;
     if (injected > 0) {
         fail(FetchUnexpectedResponse, tr("The server sent data before the TLS handshake"));
         return false;
