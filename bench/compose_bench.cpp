@@ -78,7 +78,7 @@ int main(int argc, char **argv)
         encodedSize = encodeBase64File(binaryPath, nullptr).size() + encodeBase64File(messagePath, nullptr).size();
     });
 
-    SendWindow window(1, nullptr, nullptr, 0, QString(), false, nullptr, QString(), QString());
+    SendWindow window(ComposeMode::NewMail, nullptr, nullptr, 0, QString(), false, nullptr, QString(), QString());
     window.attachmentView = new SendWindowAttachmentView(&window, window.splitter);
     new SendAttachmentItem(window.attachmentView,
                            new SendAttachment(QStringLiteral("data.bin"), QStringLiteral("application/octet-stream"),

@@ -42,10 +42,10 @@ int localeCharsetMib()
 
 } // namespace
 
-SendWindow::SendWindow(int mode, const Message *source, Group *group, int number,
+SendWindow::SendWindow(ComposeMode mode, const Message *source, Group *group, int number,
                        const QString &mailto, bool sendAtOnce, const QList<Group *> *groups,
                        const QString &quoted, const QString &to)
-    : hQMainWindow(nullptr), mode(mode), sendAtOnce(sendAtOnce)
+    : hQMainWindow(nullptr), sendAtOnce(sendAtOnce), composeMode(mode)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     if (groups)
@@ -53,8 +53,8 @@ SendWindow::SendWindow(int mode, const Message *source, Group *group, int number
             if (target)
                 targetGroups.append(target->id);
 
-    if (this->mode == 2 || this->mode == 3) {
-        this->mode = this->mode == 2 ? 1 : 13;
+    if (mode == ComposeMode::NewTemplate || mode == ComposeMode::EditTemplate) {
+        composeMode = mode == ComposeMode::NewTemplate ? ComposeMode::NewMail : ComposeMode::ResendMail;
         editTemplate = true;
     }
     if (source) {
@@ -199,28 +199,22 @@ QList<Group *> SendWindow::targetGroupList() const
 
 bool SendWindow::isMail() const
 {
-    switch (mode) {
-    case 1: case 4: case 5: case 7: case 8: case 11: case 12: case 13: case 14: case 17:
-    case 18: case 19: case 20: case 21:
-        return true;
-    default:
-        return false;
-    }
+    return isMailMode(composeMode);
 }
 
 bool SendWindow::isNews() const
 {
-    return mode == 6 || mode == 9 || mode == 10 || mode == 15 || mode == 22;
+    return isNewsMode(composeMode);
 }
 
 bool SendWindow::isReply() const
 {
-    return (mode >= 7 && mode <= 10) || (mode >= 19 && mode <= 21);
+    return isReplyMode(composeMode);
 }
 
 bool SendWindow::reusesSource() const
 {
-    return mode == 4 || mode == 5 || (mode >= 13 && mode <= 16) || mode == 22;
+    return reusesSourceMode(composeMode);
 }
 
 bool SendWindow::isPostedAndMailed() const
@@ -350,17 +344,7 @@ void SendWindow::slotToggleMailNews()
     headerHighlighter = nullptr;
     bodyHighlighter = nullptr;
 
-    switch (mode) {
-    case 4: case 5: case 6: mode = 1; break;
-    case 7: mode = 9; break;
-    case 8: mode = 10; break;
-    case 9: mode = 7; break;
-    case 10: mode = 8; break;
-    case 13: case 14: mode = 15; break;
-    case 15: mode = 13; break;
-    case 1: case 11: case 12: case 17: case 18: case 19: case 20: case 21: mode = 6; break;
-    default: break;
-    }
+    composeMode = toggledMailNewsMode(composeMode);
 
     if (!(fileInGroup && Config::getBool(ConfigKey::FileInSameFolder)))
         fileInGroup = defaultSentGroup(identity);
@@ -419,14 +403,14 @@ void SendWindow::switchEncodingAction()
 
 void SendWindow::slotSendMail()
 {
-    auto *window = new SendWindow(1, nullptr, nullptr, 0, QString(), false, nullptr, QString(),
+    auto *window = new SendWindow(ComposeMode::NewMail, nullptr, nullptr, 0, QString(), false, nullptr, QString(),
                                   QString());
     window->show();
 }
 
 void SendWindow::slotPostNews()
 {
-    auto *window = new SendWindow(6, nullptr, nullptr, 0, QString(), false, nullptr, QString(),
+    auto *window = new SendWindow(ComposeMode::NewPost, nullptr, nullptr, 0, QString(), false, nullptr, QString(),
                                   QString());
     window->show();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "compose/composemode.h"
 #include "toolkit/hqaction.h"
 #include "toolkit/hqmainwindow.h"
 #include "toolkit/shortcuteditor.h"
@@ -116,12 +117,12 @@ class SendWindow : public hQMainWindow
     Q_OBJECT
 
 public:
-    SendWindow(int mode, const Message *source, Group *group, int number, const QString &mailto,
+    SendWindow(ComposeMode mode, const Message *source, Group *group, int number, const QString &mailto,
                bool sendAtOnce, const QList<Group *> *groups, const QString &quoted,
                const QString &to);
     ~SendWindow() override;
 
-    int mode = 1;
+    ComposeMode mode() const { return composeMode; }
     // Guarded: a group deleted while the window is open reads as none.
     QPointer<Group> sourceGroup;
     int sourceNumber = 0;
@@ -487,6 +488,9 @@ private:
     void detachFromWidgets(QWidget *root);
     void fitAttachmentView();
 
+    // The modes 2, 3 and 16 are rewritten as the window opens, and a reply or a new post
+    // may turn into its mailing-list form.
+    ComposeMode composeMode = ComposeMode::NewMail;
     // A send runs: the autosave keeps out of its way.
     bool sending = false;
 

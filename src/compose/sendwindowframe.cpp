@@ -59,26 +59,7 @@ void SendWindow::updateCaption()
 {
     if (charsetLabel)
         charsetLabel->setText(charsetName(charsetMib));
-    const char *text = "Compose message";
-    if (editTemplate) {
-        text = "Edit template";
-    } else {
-        switch (mode) {
-        case 1: case 17: text = "Send mail"; break;
-        case 4: text = "Send mail using template"; break;
-        case 5: text = "Respond using template"; break;
-        case 6: text = "Post message to newsgroup"; break;
-        case 7: case 8: case 19: text = "Send reply by mail"; break;
-        case 9: case 10: text = "Post followup message to newsgroup"; break;
-        case 11: case 12: text = "Forward message by mail"; break;
-        case 13: case 14: text = "Resend message as mail"; break;
-        case 15: text = "Resend message as news"; break;
-        case 18: text = "Post message to mailing list"; break;
-        case 20: case 21: text = "Post followup message to mailing list"; break;
-        case 22: text = "Supersede message to newsgroup"; break;
-        default: break;
-        }
-    }
+    const char *text = editTemplate ? "Edit template" : composeModeCaption(composeMode);
     setWindowTitle(tr(text) + tr(" - %1").arg(appName()));
 }
 

@@ -18,17 +18,9 @@
 
 namespace {
 
-bool inModes(int mode, std::initializer_list<int> modes)
+bool isForwardMode(ComposeMode mode)
 {
-    for (int each : modes)
-        if (mode == each)
-            return true;
-    return false;
-}
-
-bool isReplyMode(int mode)
-{
-    return (mode >= 7 && mode <= 10) || (mode >= 19 && mode <= 21);
+    return mode == ComposeMode::Forward || mode == ComposeMode::ForwardAsAttachment;
 }
 
 bool sameAddress(const QString &a, const QString &b)
@@ -60,14 +52,15 @@ void SendWindow::initFromMessage(const Message *source, const QString &mailto,
     Identity *chosen = nullptr;
     if (!source && !sourceGroup && groups) {
         chosen = initPreselected(*groups);
-    } else if (sourceGroup && sourceNumber == 0 && !isReplyMode(mode) && mode != 11 && mode != 12) {
+    } else if (sourceGroup && sourceNumber == 0 && !isReplyMode(composeMode)
+               && !isForwardMode(composeMode)) {
         initNewPost();
     } else if (source || (sourceGroup && sourceNumber != 0)) {
         // Every branch works on a copy; a stored message is read without group or account.
         const Message copy = source ? *source : Message(sourceGroup->messageData(sourceNumber, false));
-        if (isReplyMode(mode))
+        if (isReplyMode(composeMode))
             chosen = initReply(copy, quoted);
-        else if (mode == 11 || mode == 12)
+        else if (isForwardMode(composeMode))
             chosen = initForward(copy, quoted);
         else if (reusesSource() || fromMailto)
             chosen = initAsItIs(copy);
@@ -88,26 +81,30 @@ Identity *SendWindow::initReply(const Message &original, const QString &quoted)
     if (listFolder) {
         list = findMailingListForGroup(sourceGroup);
         if (list) {
-            if (mode == 9)
-                mode = 20;
-            else if (mode == 7)
-                mode = 19;
-            else if (mode == 10)
-                mode = 21;
+            if (composeMode == ComposeMode::Followup)
+                composeMode = ComposeMode::FollowupToList;
+            else if (composeMode == ComposeMode::Reply)
+                composeMode = ComposeMode::ReplyToList;
+            else if (composeMode == ComposeMode::FollowupAndMail)
+                composeMode = ComposeMode::FollowupToListAndMail;
         }
-    } else if (!source.isNews() && (mode == 9 || mode == 10)) {
-        mode = 8;
+    } else if (!source.isNews()
+               && (composeMode == ComposeMode::Followup || composeMode == ComposeMode::FollowupAndMail)) {
+        composeMode = ComposeMode::ReplyAll;
     }
     const QString followupHeader = source.followupTo().trimmed().toLower();
     const QString copiesTo = source.mailCopiesTo().trimmed().toLower();
-    if (mode == 9 && followupHeader == QLatin1String("poster"))
-        mode = 7;
-    if (mode == 9 && (copiesTo == QLatin1String("always") || copiesTo == QLatin1String("poster")))
-        mode = 10;
-    if (mode == 10 && (copiesTo == QLatin1String("never") || copiesTo == QLatin1String("nobody")))
-        mode = 9;
+    if (composeMode == ComposeMode::Followup && followupHeader == QLatin1String("poster"))
+        composeMode = ComposeMode::Reply;
+    if (composeMode == ComposeMode::Followup
+        && (copiesTo == QLatin1String("always") || copiesTo == QLatin1String("poster")))
+        composeMode = ComposeMode::FollowupAndMail;
+    if (composeMode == ComposeMode::FollowupAndMail
+        && (copiesTo == QLatin1String("never") || copiesTo == QLatin1String("nobody")))
+        composeMode = ComposeMode::Followup;
 
-    QString attribution = source.attribution(mode == 7 || mode == 19);
+    QString attribution =
+        source.attribution(composeMode == ComposeMode::Reply || composeMode == ComposeMode::ReplyToList);
     if (!attribution.isEmpty())
         attribution += QStringLiteral("\n\n");
     int part = 0;
@@ -142,21 +139,21 @@ Identity *SendWindow::initReply(const Message &original, const QString &quoted)
         return replyOrFrom;
     };
 
-    switch (mode) {
-    case 7:
+    switch (composeMode) {
+    case ComposeMode::Reply:
         to = direct();
         break;
-    case 19:
+    case ComposeMode::ReplyToList:
         to = listAuthor();
         break;
-    case 8:
+    case ComposeMode::ReplyAll:
         to = removeIdentityAddresses(mailFollowupTo);
         if (to.isEmpty()) {
             to = removeIdentityAddresses(replyOrFrom);
             cc = everyoneElse();
         }
         break;
-    case 20:
+    case ComposeMode::FollowupToList:
         if (!mailFollowupTo.isEmpty()) {
             to = mailFollowupTo;
         } else if (!listAddress.isEmpty()) {
@@ -166,7 +163,7 @@ Identity *SendWindow::initReply(const Message &original, const QString &quoted)
             cc = everyoneElse();
         }
         break;
-    case 21:
+    case ComposeMode::FollowupToListAndMail:
         if (!listAddress.isEmpty() || !mailFollowupTo.isEmpty()) {
             to = !listAddress.isEmpty() ? listAddress : mailFollowupTo;
             cc = listAuthor();
@@ -175,22 +172,38 @@ Identity *SendWindow::initReply(const Message &original, const QString &quoted)
             cc = everyoneElse();
         }
         break;
-    case 9:
-    case 10: {
+    case ComposeMode::Followup:
+    case ComposeMode::FollowupAndMail: {
         to = direct();
-        if (mode == 10)
+        if (composeMode == ComposeMode::FollowupAndMail)
             cc = replyOrFrom;
         newsgroups = source.followupTo().isEmpty() ? source.newsgroups() : source.followupTo();
         const QString spread = source.header(QStringLiteral("Distribution"), true);
         distribution = spread.trimmed().toLower() == QLatin1String("world") ? QString() : spread;
         break;
     }
-    default:
+    // Only the reply modes reach here.
+    case ComposeMode::NewMail:
+    case ComposeMode::NewTemplate:
+    case ComposeMode::EditTemplate:
+    case ComposeMode::MailFromTemplate:
+    case ComposeMode::RespondWithTemplate:
+    case ComposeMode::NewPost:
+    case ComposeMode::Forward:
+    case ComposeMode::ForwardAsAttachment:
+    case ComposeMode::ResendMail:
+    case ComposeMode::ResendToList:
+    case ComposeMode::ResendNews:
+    case ComposeMode::EditQueued:
+    case ComposeMode::MailTo:
+    case ComposeMode::PostToList:
+    case ComposeMode::Supersede:
         break;
     }
     to = uniqueAddresses(to, QString());
     cc = uniqueAddresses(cc, to);
-    if (inModes(mode, {7, 8, 19, 20, 21}))
+    // A follow-up to newsgroups refers to its source through References alone.
+    if (composeMode != ComposeMode::Followup && composeMode != ComposeMode::FollowupAndMail)
         inReplyTo = source.messageId();
 
     references = trimReferences(source.references() + QLatin1Char(' ') + source.messageId());
@@ -210,7 +223,7 @@ Identity *SendWindow::initReply(const Message &original, const QString &quoted)
 
 void SendWindow::initTail(Identity *chosen, const QList<Group *> *groups, const QString &toText)
 {
-    if ((mode == 1 || mode == 11 || mode == 12) && !toText.isEmpty())
+    if ((composeMode == ComposeMode::NewMail || isForwardMode(composeMode)) && !toText.isEmpty())
         to = toText;
 
     if (!chosen && sourceGroup)

@@ -81,7 +81,7 @@ Identity *SendWindow::initForward(const Message &original, const QString &quoted
     if (!chosen)
         chosen = identityForAddresses(source.cc());
 
-    if (mode == 12) {
+    if (composeMode == ComposeMode::ForwardAsAttachment) {
         QByteArray raw = source.rawData();
         raw.replace("\n", "\r\n");
         pendingAttachments.append(new SendAttachment(forwardedMessageName(source.subject(), source.isNews()),
@@ -130,13 +130,14 @@ Identity *SendWindow::initForward(const Message &original, const QString &quoted
 Identity *SendWindow::initAsItIs(const Message &original)
 {
     Message source = original;
-    if (mode == 16 && sourceGroup && sourceNumber != 0 && sourceGroup->type == GroupType::Outbox) {
+    if (composeMode == ComposeMode::EditQueued && sourceGroup && sourceNumber != 0
+        && sourceGroup->type == GroupType::Outbox) {
         // Re-editing a queued message: the send replaces it, or its recipients get both.
         queuedNumber = sourceNumber;
         queuedDigest = QCryptographicHash::hash(source.rawData(), QCryptographicHash::Sha256);
     }
-    if (mode == 16)
-        mode = source.isNews() ? 15 : 13;
+    if (composeMode == ComposeMode::EditQueued)
+        composeMode = source.isNews() ? ComposeMode::ResendNews : ComposeMode::ResendMail;
     if (reusesSource() && sourceGroup && sourceGroup->type == GroupType::Drafts) {
         // The stored draft becomes this window's own copy: the next save replaces it,
         // sending removes it, closing keeps it.
@@ -169,7 +170,7 @@ Identity *SendWindow::initAsItIs(const Message &original)
     if (isNews()) {
         newsgroups = source.newsgroups();
         followupTo = source.followupTo();
-        if (mode == 22)
+        if (composeMode == ComposeMode::Supersede)
             supersedes = source.messageId();
     }
     from = source.from();
@@ -178,8 +179,9 @@ Identity *SendWindow::initAsItIs(const Message &original)
     replyTo = source.replyTo();
     references = source.references();
 
-    if (mode == 13 && findMailingListForAddresses(to + QLatin1Char(',') + cc + QLatin1Char(',') + bcc))
-        mode = 14;
+    if (composeMode == ComposeMode::ResendMail
+        && findMailingListForAddresses(to + QLatin1Char(',') + cc + QLatin1Char(',') + bcc))
+        composeMode = ComposeMode::ResendToList;
 
     const int part = source.displayPart(false);
     int shown = part;
@@ -202,9 +204,9 @@ Identity *SendWindow::initAsItIs(const Message &original)
 
 void SendWindow::initNewPost()
 {
-    if (mode == 6 && sourceGroup->isMailingList(false)) {
+    if (composeMode == ComposeMode::NewPost && sourceGroup->isMailingList(false)) {
         if (MailingList *list = findMailingListForGroup(sourceGroup)) {
-            mode = 18;
+            composeMode = ComposeMode::PostToList;
             to = list->address();
             if (addsListPrefix(list))
                 subject += list->subjectTag() + QLatin1Char(' ');
@@ -248,13 +250,13 @@ Identity *SendWindow::initPreselected(const QList<Group *> &groups)
         }
     }
 
-    if (mode == 6) {
+    if (composeMode == ComposeMode::NewPost) {
         if (!names.isEmpty()) {
             newsgroups = names.join(QStringLiteral(", "));
             cc = listAddresses.join(QStringLiteral(", "));
         } else if (!listAddresses.isEmpty()) {
             to = listAddresses.join(QStringLiteral(", "));
-            mode = 18;
+            composeMode = ComposeMode::PostToList;
         }
     }
     return chosen;

@@ -18,7 +18,7 @@ namespace {
 
 constexpr int removeTemplatePrompt = 0x40000;
 
-SendWindow *newTemplateWindow(int mode, const Message *source)
+SendWindow *newTemplateWindow(ComposeMode mode, const Message *source)
 {
     return new SendWindow(mode, source, nullptr, 0, QString(), false, nullptr, QString(), QString());
 }
@@ -78,7 +78,7 @@ void TemplateManager::slotSelectionChanged()
 
 void TemplateManager::slotAddTemplate()
 {
-    newTemplateWindow(2, nullptr)->show();
+    newTemplateWindow(ComposeMode::NewTemplate, nullptr)->show();
 }
 
 void TemplateManager::slotEditTemplate()
@@ -89,7 +89,7 @@ void TemplateManager::slotEditTemplate()
     const QString name = row->text(0);
     // Parsed as it is written: the placeholders are what is being edited.
     const Message source(readTemplate(name));
-    SendWindow *window = newTemplateWindow(3, &source);
+    SendWindow *window = newTemplateWindow(ComposeMode::EditTemplate, &source);
     window->templatePath = name;
     window->show();
 }

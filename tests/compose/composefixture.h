@@ -147,7 +147,7 @@ inline SendWindow *window(int mode, const Message *source = nullptr, Group *grou
                           const QList<Group *> *groups = nullptr, const QString &quoted = QString(),
                           const QString &to = QString())
 {
-    return new SendWindow(mode, source, group, number, mailto, false, groups, quoted, to);
+    return new SendWindow(ComposeMode(mode), source, group, number, mailto, false, groups, quoted, to);
 }
 
 // The header block of a built message, one line per entry (continuations joined to

@@ -143,7 +143,7 @@ private slots:
         QFETCH(QString, distribution);
         QFETCH(QString, inReplyTo);
         SendWindow *w = openOn(mode, raw, where);
-        QCOMPARE(w->mode, finalMode);
+        QCOMPARE(int(w->mode()), finalMode);
         QCOMPARE(w->to, to);
         QCOMPARE(w->cc, cc);
         QCOMPARE(w->newsgroups, newsgroups);
@@ -212,7 +212,7 @@ private slots:
         const QByteArray raw = mailFrom("From: Ann <ann@example.net>\nNewsgroups: alt.test\n"
                                         "Subject: Lines\nMessage-ID: <lines@example.net>\n", body);
         SendWindow *w = openOn(9, raw, Newsgroup);
-        QCOMPARE(w->mode, 9);
+        QCOMPARE(int(w->mode()), 9);
         QCOMPARE(w->initialBody, QStringLiteral("Ann <ann@example.net> wrote:\n\n") + quote);
     }
 
@@ -364,7 +364,7 @@ private slots:
                                             "Draft body\n");
             const int number = store(draftsGroup, raw);
             SendWindow *w = window(16, nullptr, draftsGroup, number);
-            QCOMPARE(w->mode, news ? 15 : 13);
+            QCOMPARE(int(w->mode()), news ? 15 : 13);
             QVERIFY(w->keepDraft);
             QCOMPARE(w->draftNumber, number);
             QCOMPARE(w->sign, sign);
@@ -384,7 +384,7 @@ private slots:
     {
         const int number = store(outboxGroup, mailFrom("From: me@example.org\nTo: b@example.net\n"));
         SendWindow *w = window(16, nullptr, outboxGroup, number);
-        QCOMPARE(w->mode, 13);
+        QCOMPARE(int(w->mode()), 13);
         QVERIFY(!w->keepDraft);
         QCOMPARE(w->draftNumber, 0);
     }
@@ -402,7 +402,7 @@ private slots:
         QFETCH(QByteArray, headers);
         QFETCH(int, finalMode);
         SendWindow *w = openOn(13, mailFrom("From: a@example.net\n" + headers), MailFolder);
-        QCOMPARE(w->mode, finalMode);
+        QCOMPARE(int(w->mode()), finalMode);
         QCOMPARE(w->from, QStringLiteral("a@example.net"));
     }
 
@@ -453,11 +453,11 @@ private slots:
     void newPostInListFolder()
     {
         SendWindow *w = window(6, nullptr, listFolder, 0);
-        QCOMPARE(w->mode, 18);
+        QCOMPARE(int(w->mode()), 18);
         QCOMPARE(w->to, QStringLiteral("tests@lists.example"));
         QCOMPARE(w->subject, QStringLiteral("[tests] "));
         SendWindow *news = window(6, nullptr, newsgroup, 0);
-        QCOMPARE(news->mode, 6);
+        QCOMPARE(int(news->mode()), 6);
         QCOMPARE(news->newsgroups, QStringLiteral("alt.test"));
     }
 
@@ -488,7 +488,7 @@ private slots:
         for (int kind : kinds)
             groups << (kind == 1 ? listFolder : newsSeen++ == 0 ? newsgroup : second);
         SendWindow *w = window(6, nullptr, nullptr, 0, QString(), &groups);
-        QCOMPARE(w->mode, finalMode);
+        QCOMPARE(int(w->mode()), finalMode);
         QCOMPARE(w->newsgroups, newsgroups);
         QCOMPARE(w->to, to);
         QCOMPARE(w->cc, cc);
@@ -588,7 +588,7 @@ private slots:
         SendWindow *w = window(17, nullptr, nullptr, 0,
                                QStringLiteral("mailto:bob@example.net?subject=Caf%C3%A9%20%E2%82%AC&cc=carl@example.com"
                                               "&body=Hello%20there&attach=/etc/passwd"));
-        QCOMPARE(w->mode, 17);
+        QCOMPARE(int(w->mode()), 17);
         QCOMPARE(w->to, QStringLiteral("bob@example.net"));
         QCOMPARE(w->cc, QStringLiteral("carl@example.com"));
         QCOMPARE(w->subject, QStringLiteral("Caf\u00e9 \u20ac"));

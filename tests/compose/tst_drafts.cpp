@@ -168,7 +168,7 @@ private slots:
         QVERIFY(closeWith(w, 0));
         for (int round = 0; round < 2; ++round) {
             SendWindow *again = window(16, nullptr, draftsGroup, numbersOf(draftsGroup).value(0));
-            QCOMPARE(again->mode, 15);
+            QCOMPARE(int(again->mode()), 15);
             again->bodyEdit->insertPlainText(QStringLiteral("more "));
             again->slotDefer();
             again->slotDefer();

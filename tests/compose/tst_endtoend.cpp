@@ -256,7 +256,7 @@ private slots:
         SendWindow *w = newest();
         QVERIFY(w);
         QVERIFY(w->isVisible());
-        QCOMPARE(w->mode, mode);
+        QCOMPARE(int(w->mode()), mode);
         QCOMPARE(w->to, to);
         QCOMPARE(w->subject, subject);
         QCOMPARE(w->from, QStringLiteral("Tester <tester@example.test>"));

@@ -85,7 +85,7 @@ private slots:
         QFETCH(QString, to);
         ScriptedPrompts prompts;
         const Message message(source);
-        auto *w = new SendWindow(mode, source.isEmpty() ? nullptr : &message, nullptr, 0, mailto, atOnce, nullptr,
+        auto *w = new SendWindow(ComposeMode(mode), source.isEmpty() ? nullptr : &message, nullptr, 0, mailto, atOnce, nullptr,
                                  QString(), to);
         QPointer<SendWindow> guard(w);
         if (!atOnce) {

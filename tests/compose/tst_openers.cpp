@@ -87,7 +87,7 @@ private slots:
         SendWindow *w = only();
         QVERIFY(w);
         QVERIFY(w->isVisible());
-        QCOMPARE(w->mode, finalMode);
+        QCOMPARE(int(w->mode()), finalMode);
         QCOMPARE(w->subject, subject);
         QCOMPARE(w->to, to);
         QCOMPARE(w->sourceGroup.data(), letters);
@@ -100,7 +100,7 @@ private slots:
         folderHooks().compose(1, nullptr, 0, nullptr, {{letters, stored}, {letters, second}}, nullptr);
         SendWindow *w = only();
         QVERIFY(w);
-        QCOMPARE(w->mode, 1);
+        QCOMPARE(int(w->mode()), 1);
         QCOMPARE(attachmentNames(w), (QStringList{"Plans.eml|message/rfc822", "Other.eml|message/rfc822"}));
         QVERIFY(w->attachmentItems().first()->attachment->data()->contains("\r\nSee you at noon.\r\n"));
         QVERIFY(!w->hasUnsavedChanges());
@@ -112,7 +112,7 @@ private slots:
         folderHooks().reeditMessage(draftsGroup, draft);
         SendWindow *w = only();
         QVERIFY(w && w->isVisible());
-        QCOMPARE(w->mode, 13);
+        QCOMPARE(int(w->mode()), 13);
         QCOMPARE(w->draftNumber, draft);
         QCOMPARE(w->subject, QStringLiteral("Unfinished"));
     }
@@ -123,7 +123,7 @@ private slots:
         viewerHooks().composeFromMessage(shown, 8, QStringLiteral("at noon"), nullptr);
         SendWindow *w = only();
         QVERIFY(w && w->isVisible());
-        QCOMPARE(w->mode, 8);
+        QCOMPARE(int(w->mode()), 8);
         QVERIFY(w->initialBody.contains(QLatin1String("> at noon")));
         QVERIFY(!w->initialBody.contains(QLatin1String("See you")));
         QCOMPARE(w->sourceGroup.data(), letters);
@@ -137,7 +137,7 @@ private slots:
                                          {QByteArray("%PDF"), QByteArray("text")}, nullptr);
         SendWindow *w = only();
         QVERIFY(w && w->isVisible());
-        QCOMPARE(w->mode, 1);
+        QCOMPARE(int(w->mode()), 1);
         QCOMPARE(attachmentNames(w), (QStringList{"a.pdf|application/pdf", "b.txt|text/plain"}));
         QVERIFY(!w->hasUnsavedChanges());
     }
@@ -151,7 +151,7 @@ private slots:
                       {file});
         SendWindow *w = only();
         QVERIFY(w && w->isVisible());
-        QCOMPARE(w->mode, 17);
+        QCOMPARE(int(w->mode()), 17);
         QCOMPARE(w->to, QStringLiteral("bob@example.net"));
         QCOMPARE(w->subject, QStringLiteral("Report"));
         QCOMPARE(attachmentNames(w), QStringList(QStringLiteral("report.txt|text/plain")));
@@ -171,7 +171,7 @@ private slots:
         filterHooks().composeMailTo(text);
         SendWindow *w = only();
         QVERIFY(w && w->isVisible());
-        QCOMPARE(w->mode, 17);
+        QCOMPARE(int(w->mode()), 17);
         QCOMPARE(w->to, QStringLiteral("list-request@lists.example"));
     }
 

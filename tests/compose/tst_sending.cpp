@@ -482,7 +482,7 @@ private slots:
             outboxGroup = nullptr;
         ScriptedPrompts prompts;
         const Message source("From: Ann <ann@example.net>\nSubject: Offer\n\nBuy now\n");
-        auto *w = new SendWindow(11, &source, nullptr, 0, QString(), true, nullptr, QString(),
+        auto *w = new SendWindow(ComposeMode::Forward, &source, nullptr, 0, QString(), true, nullptr, QString(),
                                  QStringLiteral("archive@example.com"));
         QPointer<SendWindow> guard(w);
         QVERIFY(!w->isVisible());

@@ -24,7 +24,7 @@ namespace {
 
 SendWindow *openWindow(int mode)
 {
-    return new SendWindow(mode, nullptr, nullptr, 0, QString(), false, nullptr, QString(), QString());
+    return new SendWindow(ComposeMode(mode), nullptr, nullptr, 0, QString(), false, nullptr, QString(), QString());
 }
 
 struct Closer
@@ -102,13 +102,13 @@ private slots:
     void templateModes()
     {
         WindowPtr fresh(openWindow(2));
-        QCOMPARE(fresh->mode, 1);
+        QCOMPARE(int(fresh->mode()), 1);
         QVERIFY(fresh->editTemplate);
         QVERIFY(!fresh->action(QStringLiteral("ToggleMailNews")));
         QVERIFY(!fresh->action(QStringLiteral("SendMail")));
         QVERIFY(fresh->standardToolBar->actions().contains(fresh->action(QStringLiteral("SaveTemplate"))));
         WindowPtr edit(openWindow(3));
-        QCOMPARE(edit->mode, 13);
+        QCOMPARE(int(edit->mode()), 13);
         QVERIFY(edit->editTemplate);
     }
 
@@ -166,7 +166,7 @@ private slots:
         window->subjectEdit->setText(QStringLiteral("kept subject"));
         window->bodyEdit->setPlainText(QStringLiteral("kept body"));
         window->slotToggleMailNews();
-        QCOMPARE(window->mode, toggled);
+        QCOMPARE(int(window->mode()), toggled);
         QCOMPARE(window->subjectEdit->text(), QStringLiteral("kept subject"));
         QCOMPARE(window->bodyEdit->toPlainText(), QStringLiteral("kept body"));
         QCOMPARE(window->attachmentItems().size(), 1);
@@ -177,7 +177,7 @@ private slots:
         QVERIFY(window->hasUnsavedChanges());
         QCOMPARE(window->action(QStringLiteral("UseYEnc"))->isEnabled(), window->isNews());
         window->slotToggleMailNews();
-        QCOMPARE(window->mode, back);
+        QCOMPARE(int(window->mode()), back);
         QCOMPARE(window->attachmentItems().size(), 1);
     }
 

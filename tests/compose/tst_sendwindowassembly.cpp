@@ -76,7 +76,7 @@ private slots:
     void init()
     {
         Config::resetToDefaults();
-        window = new SendWindow(1, nullptr, nullptr, 0, QString(), false, nullptr, QString(), QString());
+        window = new SendWindow(ComposeMode::NewMail, nullptr, nullptr, 0, QString(), false, nullptr, QString(), QString());
         std::srand(1);
     }
 

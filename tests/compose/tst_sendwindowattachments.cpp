@@ -88,7 +88,7 @@ private slots:
         QFETCH(QString, given);
         QFETCH(QStringList, attached);
         writeFile(files.filePath(QStringLiteral("report.pdf")), "%PDF");
-        SendWindow window(1, nullptr, nullptr, 0, QString(), false, nullptr, QString(), QString());
+        SendWindow window(ComposeMode::NewMail, nullptr, nullptr, 0, QString(), false, nullptr, QString(), QString());
         window.attachFile(given.contains(QLatin1String("%1")) ? given.arg(files.path()) : given);
         QCOMPARE(names(window), attached);
         QCOMPARE(window.hasUnsavedChanges(), !attached.isEmpty());
@@ -98,7 +98,7 @@ private slots:
 
     void deleteKeyRemovesSelection()
     {
-        SendWindow window(1, nullptr, nullptr, 0, QString(), false, nullptr, QString(), QString());
+        SendWindow window(ComposeMode::NewMail, nullptr, nullptr, 0, QString(), false, nullptr, QString(), QString());
         window.show();
         const QByteArray data("x");
         window.addAttachment(QStringLiteral("one.bin"), QString(), QString(), &data, false);
@@ -118,7 +118,7 @@ private slots:
     void contextMenuSelectsClickedIcon()
     {
         ScriptedPrompts prompts;
-        SendWindow window(1, nullptr, nullptr, 0, QString(), false, nullptr, QString(), QString());
+        SendWindow window(ComposeMode::NewMail, nullptr, nullptr, 0, QString(), false, nullptr, QString(), QString());
         const QByteArray data("x");
         window.addAttachment(QStringLiteral("one.bin"), QString(), QString(), &data, false);
         window.addAttachment(QStringLiteral("two.bin"), QString(), QString(), &data, false);
@@ -134,7 +134,7 @@ private slots:
     {
         const QString a = writeFile(files.filePath(QStringLiteral("a.txt")), "a\n");
         const QString b = writeFile(files.filePath(QStringLiteral("b.png")), "png");
-        SendWindow window(1, nullptr, nullptr, 0, QString(), false, nullptr, QString(), QString());
+        SendWindow window(ComposeMode::NewMail, nullptr, nullptr, 0, QString(), false, nullptr, QString(), QString());
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         window.bodyEdit->setPlainText(QStringLiteral("text"));
@@ -158,7 +158,7 @@ private slots:
         QVERIFY(second > 0);
 
         ScriptedPrompts prompts;
-        SendWindow window(1, nullptr, nullptr, 0, QString(), false, nullptr, QString(), QString());
+        SendWindow window(ComposeMode::NewMail, nullptr, nullptr, 0, QString(), false, nullptr, QString(), QString());
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         auto *data = new QMimeData;
@@ -185,7 +185,7 @@ private slots:
         ScriptedPrompts prompts;
         const QString a = writeFile(files.filePath(QStringLiteral("x.txt")), "x");
         const QString b = writeFile(files.filePath(QStringLiteral("y.txt")), "y");
-        SendWindow window(1, nullptr, nullptr, 0, QString(), false, nullptr, QString(), QString());
+        SendWindow window(ComposeMode::NewMail, nullptr, nullptr, 0, QString(), false, nullptr, QString(), QString());
         prompts.files({a, b});
         window.slotAttach();
         QCOMPARE(names(window), (QStringList{"x.txt", "y.txt"}));
@@ -199,7 +199,7 @@ private slots:
     {
         ScriptedPrompts prompts;
         const QString path = writeFile(files.filePath(QStringLiteral("insert.txt")), "inserted words");
-        SendWindow window(1, nullptr, nullptr, 0, QString(), false, nullptr, QString(), QString());
+        SendWindow window(ComposeMode::NewMail, nullptr, nullptr, 0, QString(), false, nullptr, QString(), QString());
         window.bodyEdit->setPlainText(QString());
         prompts.file(PromptKind::OpenFile, path);
         window.slotInsertFile();
@@ -211,7 +211,7 @@ private slots:
 
     void dragOutWritesPrivateFiles()
     {
-        SendWindow window(1, nullptr, nullptr, 0, QString(), false, nullptr, QString(), QString());
+        SendWindow window(ComposeMode::NewMail, nullptr, nullptr, 0, QString(), false, nullptr, QString(), QString());
         const QByteArray data("in memory\n");
         window.addAttachment(QStringLiteral("../../evil name.txt"), QStringLiteral("text/plain"), QString(), &data, false);
         const QString onDisk = writeFile(files.filePath(QStringLiteral("disk.bin")), "d");

@@ -195,7 +195,7 @@ private slots:
         QFETCH(int, bit);
 
         ScriptedPrompts script;
-        SendWindow window(state.mode, nullptr, nullptr, 0, QString(), false, nullptr, QString(),
+        SendWindow window(ComposeMode(state.mode), nullptr, nullptr, 0, QString(), false, nullptr, QString(),
                           QString());
         window.from = state.from;
         window.to = state.to;
@@ -242,7 +242,7 @@ private slots:
     {
         ScriptedPrompts script;
         Config::setInt(ConfigKey::DisabledWarnings, 0x40000 | 0x200);
-        SendWindow window(1, nullptr, nullptr, 0, QString(), false, nullptr, QString(), QString());
+        SendWindow window(ComposeMode::NewMail, nullptr, nullptr, 0, QString(), false, nullptr, QString(), QString());
         window.from = QStringLiteral("me@example.org");
         window.to = QStringLiteral("you@example.org");
         window.subject = QStringLiteral("s");
@@ -270,7 +270,7 @@ private slots:
         QFETCH(QString, bcc);
         QFETCH(QString, subject);
         QFETCH(bool, needed);
-        SendWindow window(mode, nullptr, nullptr, 0, QString(), false, nullptr, QString(), QString());
+        SendWindow window(ComposeMode(mode), nullptr, nullptr, 0, QString(), false, nullptr, QString(), QString());
         window.from = QStringLiteral("me@example.org");
         window.bcc = bcc;
         window.subject = subject;

@@ -109,7 +109,7 @@ private slots:
     {
         Config::resetToDefaults();
         Config::setInt(ConfigKey::RememberPassphrases, 0);
-        window = new SendWindow(1, nullptr, nullptr, 0, QString(), false, nullptr, QString(), QString());
+        window = new SendWindow(ComposeMode::NewMail, nullptr, nullptr, 0, QString(), false, nullptr, QString(), QString());
         window->from = QStringLiteral("Alice <alice@example.org>");
         window->to = QStringLiteral("bob@example.org");
         std::srand(1);

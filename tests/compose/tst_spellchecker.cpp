@@ -285,7 +285,7 @@ private slots:
         cleanSlate();
         putFile(installed(QStringLiteral("en-gb.dict")), "fine\n");
         registerTemplatesAndSpelling();
-        auto *window = new SendWindow(1, nullptr, nullptr, 0, QString(), false, nullptr, QString(), QString());
+        auto *window = new SendWindow(ComposeMode::NewMail, nullptr, nullptr, 0, QString(), false, nullptr, QString(), QString());
         window->bodyEdit->setPlainText(QStringLiteral("tehx tehy"));
         QTextCursor place(window->bodyEdit->document());
         place.setPosition(cursor);
@@ -318,7 +318,7 @@ private slots:
             QSKIP("the word lists of wbritish and wamerican were not found when the build was configured");
         setInstallDirectory(dictionaries);
         registerTemplatesAndSpelling();
-        auto *window = new SendWindow(1, nullptr, nullptr, 0, QString(), false, nullptr, QString(), QString());
+        auto *window = new SendWindow(ComposeMode::NewMail, nullptr, nullptr, 0, QString(), false, nullptr, QString(), QString());
         window->subjectEdit->setText(QStringLiteral("Minutes"));
         window->bodyEdit->setPlainText(QStringLiteral("Hello Bob,\n\nthe minutes of the meeting are "
                                                       "atached; see https://www.example.org/plan.\n\nAnn\n"));

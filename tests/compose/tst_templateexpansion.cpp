@@ -226,7 +226,7 @@ private slots:
         } else {
             Message expanded;
             QVERIFY(folderHooks().expandTemplate(QStringLiteral("Answer"), source, &expanded));
-            new SendWindow(5, &expanded, nullptr, 0, QString(), true, nullptr, QString(), QString());
+            new SendWindow(ComposeMode::RespondWithTemplate, &expanded, nullptr, 0, QString(), true, nullptr, QString(), QString());
         }
         turnEventLoop();
         QVERIFY(sendWindowList.isEmpty());

@@ -129,7 +129,7 @@ private slots:
         SendWindow *w = sendWindowList.first();
         QVERIFY(w->isVisible());
         QVERIFY(w->editTemplate);
-        QCOMPARE(w->mode, 1);
+        QCOMPARE(int(w->mode()), 1);
         QVERIFY(w->windowTitle().startsWith(QLatin1String("Edit template")));
         QVERIFY(w->templatePath.isEmpty());
     }
@@ -163,7 +163,7 @@ private slots:
         QCOMPARE(sendWindowList.size(), qsizetype(1));
         SendWindow *w = sendWindowList.first();
         QVERIFY(w->editTemplate);
-        QCOMPARE(w->mode, 13);
+        QCOMPARE(int(w->mode()), 13);
         QCOMPARE(w->templatePath, opened);
         // The placeholders are what is being edited.
         QCOMPARE(w->subject, QStringLiteral("Re: %subject"));
@@ -300,7 +300,7 @@ private slots:
     {
         makeTemplates({QStringLiteral("Old")});
         showTemplateManager(nullptr);
-        SendWindow *w = new SendWindow(2, nullptr, nullptr, 0, QString(), false, nullptr, QString(), QString());
+        SendWindow *w = new SendWindow(ComposeMode::NewTemplate, nullptr, nullptr, 0, QString(), false, nullptr, QString(), QString());
         w->subject = QStringLiteral("Weekly: notes");
         w->loadHeaderFields();
         w->bodyEdit->insertPlainText(QStringLiteral("Dear %to[name],\n"));
@@ -345,7 +345,7 @@ private slots:
 
     void unwritableTemplateWarns()
     {
-        SendWindow *w = new SendWindow(2, nullptr, nullptr, 0, QString(), false, nullptr, QString(), QString());
+        SendWindow *w = new SendWindow(ComposeMode::NewTemplate, nullptr, nullptr, 0, QString(), false, nullptr, QString(), QString());
         w->bodyEdit->insertPlainText(QStringLiteral("Text"));
         prompts->file(PromptKind::SaveFile, templateFile(QStringLiteral("missing/dir/name")));
         w->slotSaveTemplate();

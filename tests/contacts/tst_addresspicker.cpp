@@ -258,7 +258,7 @@ void TestAddressPicker::replyToField()
     RealPicker hooks;
     setFieldHooks(&hooks);
     Contact *ann = person(QStringLiteral("Ann"), QStringLiteral("Smith"), QStringLiteral("ann@x"));
-    auto *window = new SendWindow(1, nullptr, nullptr, 0, QString(), false, nullptr, QString(), QString());
+    auto *window = new SendWindow(ComposeMode::NewMail, nullptr, nullptr, 0, QString(), false, nullptr, QString(), QString());
     window->show();
     window->action(QStringLiteral("ShowAdvanced"))->setChecked(true);
     QVERIFY(window->replyToCombo && window->replyToButton);

@@ -289,7 +289,7 @@ void TestContactManager::sending()
     select(window, {folder, nobody, ann, link});
     window->slotSend();
     QCOMPARE(sendWindowList.size(), 1);
-    QCOMPARE(sendWindowList.last()->mode, 1);
+    QCOMPARE(int(sendWindowList.last()->mode()), 1);
     // Tree order: Ann before the link to "J. Bob" (sorted by surname: Bob, then Smith).
     QCOMPARE(sendWindowList.last()->to, QStringLiteral("\"J. Bob\" <bob@x>, Ann Smith <ann@x>"));
     select(window, {folder, nobody});
