@@ -1,5 +1,6 @@
 #pragma once
 
+#include "compose/bodyscan.h"
 #include "compose/composemode.h"
 #include "toolkit/hqaction.h"
 #include "toolkit/hqmainwindow.h"
@@ -159,16 +160,6 @@ public:
     bool receiptSetByUser = false;
     bool signSetByUser = false;
     bool encryptSetByUser = false;
-    // What the body analysis found in the text about to be sent.
-    int newLineCount = 0;
-    int signatureLineCount = 0;
-    int quotedLineCount = 0;
-    bool replyAboveQuote = false;
-    bool hasLongLines = false;
-    bool hasOverlongLines = false;
-    bool hasTabs = false;
-    bool hasControlChars = false;
-    bool hasEightBitText = false;
     bool headersNeedEncoding = false;
     bool allowArchiving = true;
     bool highImportance = false;
@@ -337,6 +328,8 @@ public:
     bool checkBeforeSending();
     // The body statistics of the text about to be built.
     void scanBody(const QString &body);
+    const BodyScan &bodyScan() const { return bodyStats; }
+    BodyScan &bodyScan() { return bodyStats; }
 
     // The outgoing message: the header block, one copy's bytes, and the copy that
     // everything but the outbox stores (empty: abandoned, store nothing).
@@ -491,6 +484,8 @@ private:
     // The modes 2, 3 and 16 are rewritten as the window opens, and a reply or a new post
     // may turn into its mailing-list form.
     ComposeMode composeMode = ComposeMode::NewMail;
+    // What the body analysis found in the text about to be sent.
+    BodyScan bodyStats;
     // A send runs: the autosave keeps out of its way.
     bool sending = false;
 

@@ -112,7 +112,7 @@ QByteArray attachmentNameLines(const QString &type, const QString &name, const Q
 QByteArray SendWindow::buildTextPart(const QByteArray &body, const QByteArray &plainAlternative,
                                      bool quotedPrintable, const QString &charsetName, bool newsVersion)
 {
-    const QByteArray charset = assemblyCharset(hasEightBitText, charsetName);
+    const QByteArray charset = assemblyCharset(bodyStats.hasEightBitText, charsetName);
     auto contentOf = [&](const QByteArray &text) {
         return quotedPrintable ? ::encodeQuotedPrintable(text, false) : text;
     };
@@ -123,7 +123,7 @@ QByteArray SendWindow::buildTextPart(const QByteArray &body, const QByteArray &p
             QByteArray out = QByteArray("Content-Type: ") + type + "; charset=" + charset + '\n';
             if (quotedPrintable)
                 out += "Content-Transfer-Encoding: quoted-printable\n";
-            else if (hasEightBitText && !newsVersion)
+            else if (bodyStats.hasEightBitText && !newsVersion)
                 out += "Content-Transfer-Encoding: 8bit\n";
             return out + '\n' + contentOf(text);
         };
@@ -142,7 +142,7 @@ QByteArray SendWindow::buildTextPart(const QByteArray &body, const QByteArray &p
                      + charset + '\n';
     if (quotedPrintable)
         out += "Content-Transfer-Encoding: quoted-printable\n";
-    else if (hasEightBitText && !newsVersion)
+    else if (bodyStats.hasEightBitText && !newsVersion)
         out += "Content-Transfer-Encoding: 8bit\n";
     return out + '\n' + contentOf(body);
 }

@@ -218,11 +218,12 @@ QByteArray SendWindow::buildMessage(QString &body, bool postedAndMailed, QString
         else if (encryptSetByUser)
             headers += "X-Orvane-Encrypt: No\n";
     }
-    if (useMime || hasEightBitText || richText)
+    if (useMime || bodyStats.hasEightBitText || richText)
         headers += "MIME-Version: 1.0\n";
 
     const bool quotedPrintable = mailCopy && useMime
-                                 && (hasEightBitText || hasControlChars || hasOverlongLines || sign
+                                 && (bodyStats.hasEightBitText || bodyStats.hasControlChars
+                                     || bodyStats.hasOverlongLines || sign
                                      || Config::getBool(ConfigKey::ForceQP));
     const bool newsVersion = isNews() && !postedAndMailed;
     QByteArray entity = buildTextPart(bodyBytes, plainAlternative, quotedPrintable, charset, newsVersion);
@@ -243,6 +244,11 @@ QByteArray SendWindow::buildMessage(QString &body, bool postedAndMailed, QString
     if (newsVersion)
         headers += "Lines: " + QByteArray::number(countBodyLines(entity)) + '\n';
     return headers + entity;
+}
+
+void SendWindow::scanBody(const QString &body)
+{
+    bodyStats = scanBodyText(body);
 }
 
 QByteArray SendWindow::composeMessage(bool quiet, bool draft)

@@ -81,10 +81,10 @@ bool SendWindow::checkBeforeSending()
             && !ask(tr("You have not specified a subject for your message.\nDo you want to send it anyway or continue editing?"),
                     send, edit, 0x2000000))
             return false;
-        if ((hasEightBitText || hasControlChars || headersNeedEncoding) && !useMime)
+        if ((bodyStats.hasEightBitText || bodyStats.hasControlChars || headersNeedEncoding) && !useMime)
             return stop(tr("Your message contains characters that require MIME encoding"));
         bool askedEmpty = false;
-        if (newLineCount + quotedLineCount == 0 && !attachments && !warningSilenced(0x10000)) {
+        if (bodyStats.newLineCount + bodyStats.quotedLineCount == 0 && !attachments && !warningSilenced(0x10000)) {
             askedEmpty = true;
             if (!ask(tr("Your message contains no content.\nDo you want to send it anyway or continue editing?"),
                      send, edit, 0x10000))
@@ -94,7 +94,7 @@ bool SendWindow::checkBeforeSending()
             && !ask(tr("Your message has not been modified.\nDo you want to send it anyway or continue editing?"),
                     send, edit, 0x10000000))
             return false;
-        if (newLineCount == 0 && quotedLineCount != 0 && !warningSilenced(0x20)
+        if (bodyStats.newLineCount == 0 && bodyStats.quotedLineCount != 0 && !warningSilenced(0x20)
             && !ask(tr("Your message contains only quoted text.\nDo you want to send it anyway or continue editing?"),
                     send, edit, 0x20))
             return false;
@@ -134,7 +134,7 @@ bool SendWindow::checkBeforeSending()
                     post, edit, 0x100))
             return false;
         bool warnedEmpty = false;
-        if (newLineCount + quotedLineCount == 0 && !warningSilenced(0x10000)) {
+        if (bodyStats.newLineCount + bodyStats.quotedLineCount == 0 && !warningSilenced(0x10000)) {
             warnedEmpty = true;
             if (!insist(tr("You are attempting to post a message with no content"), 0x10000))
                 return false;
@@ -142,7 +142,7 @@ bool SendWindow::checkBeforeSending()
         if (!warnedEmpty && isReply() && untouched && !warningSilenced(0x10000000)
             && !insist(tr("You are attempting to post a message which has not been modified"), 0x10000000))
             return false;
-        if (newLineCount == 0 && quotedLineCount != 0 && !warningSilenced(0x20)
+        if (bodyStats.newLineCount == 0 && bodyStats.quotedLineCount != 0 && !warningSilenced(0x20)
             && !insist(tr("You are attempting to post only quoted text"), 0x20))
             return false;
         if (richText && !warningSilenced(0x8000000)
@@ -151,12 +151,12 @@ bool SendWindow::checkBeforeSending()
             return false;
     }
 
-    if (hasTabs && !warningSilenced(0x40000)
+    if (bodyStats.hasTabs && !warningSilenced(0x40000)
         && !ask(tr("Your message contains tab characters which may appear\ndifferently for other people than they look to you.\n\nDo you want to send your message anyway or continue editing?"),
                 send, edit, 0x40000))
         return false;
     bool askedOverlong = false;
-    if (hasOverlongLines && !(useMime && !isNews()) && !warningSilenced(0x1000000)) {
+    if (bodyStats.hasOverlongLines && !(useMime && !isNews()) && !warningSilenced(0x1000000)) {
         askedOverlong = true;
         const bool goOn = isNews()
             ? ask(tr("Your message contains long lines which breaches netiquette\nand may be truncated during transmission.\n\nDo you want to post your message anyway or continue editing?"),
@@ -166,15 +166,15 @@ bool SendWindow::checkBeforeSending()
         if (!goOn)
             return false;
     }
-    if (!askedOverlong && hasLongLines && !richText && !warningSilenced(0x100000)
+    if (!askedOverlong && bodyStats.hasLongLines && !richText && !warningSilenced(0x100000)
         && !ask(tr("Your message breaches netiquette by containing lines longer\nthan 80 characters.\n\nDo you want to send your message anyway or continue editing?"),
                 send, edit, 0x100000))
         return false;
-    if (replyAboveQuote && !warningSilenced(0x4000000)
+    if (bodyStats.replyAboveQuote && !warningSilenced(0x4000000)
         && !ask(tr("Your message breaches netiquette by placing the reply above\nthe quoted text.\n\nDo you want to send your message anyway or continue editing?"),
                 send, edit, 0x4000000))
         return false;
-    if (signatureLineCount > 4 && !warningSilenced(0x200000)
+    if (bodyStats.signatureLineCount > 4 && !warningSilenced(0x200000)
         && !ask(tr("Your signature breaches netiquette by containing more than four lines.\nDo you want to send your message anyway or continue editing?"),
                 send, edit, 0x200000))
         return false;

@@ -136,7 +136,7 @@ private slots:
         QFETCH(bool, news);
         QFETCH(QByteArray, body);
         QFETCH(QByteArray, entity);
-        window->hasEightBitText = eightBit;
+        window->bodyScan().hasEightBitText = eightBit;
         window->richText = rich;
         window->useMime = mime;
         window->sign = signing;
@@ -156,7 +156,7 @@ private slots:
     void alternative()
     {
         window->richText = true;
-        window->hasEightBitText = true;
+        window->bodyScan().hasEightBitText = true;
         const QByteArray html = "<p>caf\xe9</p>\n";
         const QByteArray plain = "caf\xe9\n";
         const QByteArray built = window->buildTextPart(html, plain, true, QStringLiteral("iso-8859-1"), false);

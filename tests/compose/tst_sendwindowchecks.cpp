@@ -202,14 +202,14 @@ private slots:
         window.subject = state.subject;
         window.newsgroups = state.newsgroups;
         window.followupTo = state.followupTo;
-        window.newLineCount = state.newLines;
-        window.quotedLineCount = state.quotedLines;
-        window.signatureLineCount = state.signatureLines;
-        window.hasTabs = state.tabs;
-        window.hasLongLines = state.longLines;
-        window.hasOverlongLines = state.overlong;
-        window.replyAboveQuote = state.above;
-        window.hasEightBitText = state.eightBit;
+        window.bodyScan().newLineCount = state.newLines;
+        window.bodyScan().quotedLineCount = state.quotedLines;
+        window.bodyScan().signatureLineCount = state.signatureLines;
+        window.bodyScan().hasTabs = state.tabs;
+        window.bodyScan().hasLongLines = state.longLines;
+        window.bodyScan().hasOverlongLines = state.overlong;
+        window.bodyScan().replyAboveQuote = state.above;
+        window.bodyScan().hasEightBitText = state.eightBit;
         window.richText = state.rich;
         window.useMime = state.mime;
         if (state.attachment) {
@@ -246,8 +246,8 @@ private slots:
         window.from = QStringLiteral("me@example.org");
         window.to = QStringLiteral("you@example.org");
         window.subject = QStringLiteral("s");
-        window.newLineCount = 2;
-        window.hasTabs = true;
+        window.bodyScan().newLineCount = 2;
+        window.bodyScan().hasTabs = true;
         QVERIFY(window.checkBeforeSending());
         QVERIFY(script.requests(PromptKind::MsgBox).isEmpty());
     }
