@@ -2,6 +2,7 @@
 
 #include "compose/bodyscan.h"
 #include "compose/composemode.h"
+#include "compose/presendchecks.h"
 #include "toolkit/hqaction.h"
 #include "toolkit/hqmainwindow.h"
 #include "toolkit/shortcuteditor.h"
@@ -300,7 +301,7 @@ public:
     static bool anyGroupForbidsArchiving(Group *group, const QList<Group *> *groups);
     static bool isMailingListAddress(const QString &addresses);
     static QFont sendFont();
-    static void disableWarning(unsigned bit);
+    static void disableWarning(quint32 bit);
 
     // Menus and commands.
     void createFileMenu();
@@ -323,9 +324,10 @@ public:
     void initialiseSecurityOptions(const QList<Group *> *targets);
     static bool hasNoArchiveTarget(const QString &addresses, const QString &newsgroups);
 
-    // Checks before sending.
+    // Checks before sending: true to send, false to go on editing.
     void analyseHeaders();
     bool checkBeforeSending();
+    PreSendFacts preSendFacts() const;
     // The body statistics of the text about to be built.
     void scanBody(const QString &body);
     const BodyScan &bodyScan() const { return bodyStats; }
@@ -480,6 +482,8 @@ private:
     hQAction *toolbarAction(char code) const;
     void detachFromWidgets(QWidget *root);
     void fitAttachmentView();
+    // Puts one warning to the user: true to go on.
+    bool answerWarning(SendWarning warning);
 
     // The modes 2, 3 and 16 are rewritten as the window opens, and a reply or a new post
     // may turn into its mailing-list form.

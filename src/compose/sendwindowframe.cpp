@@ -383,7 +383,7 @@ QFont SendWindow::sendFont()
     return font;
 }
 
-void SendWindow::disableWarning(unsigned bit)
+void SendWindow::disableWarning(quint32 bit)
 {
     Config::setInt(ConfigKey::DisabledWarnings,
                    Config::getInt(ConfigKey::DisabledWarnings) | qint32(bit));
