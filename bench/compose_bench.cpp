@@ -79,12 +79,12 @@ int main(int argc, char **argv)
     });
 
     SendWindow window(ComposeMode::NewMail, nullptr, nullptr, 0, QString(), false, nullptr, QString(), QString());
-    window.attachmentView = new SendWindowAttachmentView(&window, window.splitter);
-    new SendAttachmentItem(window.attachmentView,
+    SendWindowAttachmentView *view = window.attachments().ensureView();
+    new SendAttachmentItem(view,
                            new SendAttachment(QStringLiteral("data.bin"), QStringLiteral("application/octet-stream"),
                                               binaryPath, nullptr),
                            nullptr);
-    new SendAttachmentItem(window.attachmentView,
+    new SendAttachmentItem(view,
                            new SendAttachment(QStringLiteral("forward.eml"), QStringLiteral("message/rfc822"),
                                               messagePath, nullptr),
                            nullptr);

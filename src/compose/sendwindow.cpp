@@ -175,8 +175,6 @@ SendWindow::~SendWindow()
     // Fields that lose the focus while they are taken down report to the window; by then it
     // must no longer listen.
     detachFromWidgets(centralWidget());
-    qDeleteAll(pendingAttachments);
-    pendingAttachments.clear();
 }
 
 void SendWindow::detachFromWidgets(QWidget *root)
@@ -237,6 +235,7 @@ void SendWindow::createEditors(bool show)
     buildHeaderGrid();
 
     bodyEdit = new SendWindowTextEdit(this, splitter);
+    attachmentList.setEditors(splitter, bodyEdit);
     splitter->setStretchFactor(0, 0);
     splitter->setStretchFactor(1, 2147483647);
 
@@ -260,21 +259,7 @@ void SendWindow::createEditors(bool show)
         bodyEdit->show();
     }
 
-    for (SendAttachment *attachment : std::as_const(pendingAttachments)) {
-        ensureAttachmentView();
-        const QPixmap icon = fileTypePixmap(attachment->filePath().isEmpty() ? attachment->name() : attachment->filePath());
-        auto *item = new SendAttachmentItem(attachmentView, attachment, &icon);
-        noteAttachmentHeight(item);
-    }
-    pendingAttachments.clear();
-    if (attachmentView && attachmentView->count() > 0) {
-        attachmentView->show();
-        // The icons' height is known once the splitter has its first sizes.
-        QMetaObject::invokeMethod(this, [this] {
-            if (attachmentView)
-                fitAttachmentView();
-        }, Qt::QueuedConnection);
-    }
+    attachmentList.showPending();
 
     applySettings();
 }
@@ -329,11 +314,7 @@ void SendWindow::slotToggleMailNews()
     if (!editingHeaders)
         saveHeaderFields();
     const QString body = richText ? bodyEdit->toHtml() : bodyEdit->toPlainText();
-    for (SendAttachmentItem *item : attachmentItems()) {
-        const SendAttachment *old = item->attachment;
-        pendingAttachments.append(
-            new SendAttachment(old->name(), old->mimeType(), old->filePath(), old->data()));
-    }
+    attachmentList.keepForRebuild();
     if (editingHeaders && headerEdit)
         parseHeaderText(headerEdit->toPlainText().toLatin1());
 

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "compose/bodyscan.h"
+#include "compose/composeattachments.h"
 #include "compose/composemode.h"
 #include "compose/presendchecks.h"
+#include "compose/sendwindowattachmentview.h"
 #include "toolkit/hqaction.h"
 #include "toolkit/hqmainwindow.h"
 #include "toolkit/shortcuteditor.h"
@@ -68,51 +70,6 @@ protected:
     void dropEvent(QDropEvent *event) override;
 };
 
-// One attachment icon; it owns its attachment.
-class SendAttachmentItem : public QListWidgetItem
-{
-public:
-    SendAttachmentItem(QListWidget *view, SendAttachment *attachment, const QPixmap *icon);
-    ~SendAttachmentItem() override;
-
-    SendAttachment *attachment = nullptr;
-
-    QString name() const;
-    QString filePath() const;
-    QString mimeType() const;
-    QByteArray encode8bit() const;
-    QByteArray encodeBase64() const;
-    QByteArray encodeQuotedPrintable() const;
-    QByteArray encodeUU() const;
-    QByteArray encodeYEnc() const;
-};
-
-// The attachment icons below the body; drops on it count as drops on the window.
-class SendWindowAttachmentView : public QListWidget
-{
-    Q_OBJECT
-
-public:
-    SendWindowAttachmentView(SendWindow *window, QWidget *parent);
-
-    SendWindow *window = nullptr;
-
-    // The drag for the selected icons: in-memory attachments are written to private
-    // temporary files first.
-    AttachmentIconDrag *dragObject();
-
-signals:
-    void deletePressed();
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
-    void dragEnterEvent(QDragEnterEvent *event) override;
-    void dragMoveEvent(QDragMoveEvent *event) override;
-    void dropEvent(QDropEvent *event) override;
-    void startDrag(Qt::DropActions supportedActions) override;
-    QStringList mimeTypes() const override;
-};
-
 // The window in which one outgoing mail or news message is written.
 class SendWindow : public hQMainWindow
 {
@@ -170,14 +127,12 @@ public:
     bool richText = false;
     bool sourceWasHtml = false;
     bool advancedShown = false;
-    int attachmentIconHeight = 0;
     QString templatePath;
     qint64 messageIdTime = 0;
     int messageIdSerial = 0;
     int messageIdTicks = 0;
 
     QWidget *centralBox = nullptr;
-    SendWindowAttachmentView *attachmentView = nullptr;
     QSplitter *splitter = nullptr;
     QWidget *headerArea = nullptr;
     QWidget *headerBox = nullptr;
@@ -262,8 +217,6 @@ public:
     int queuedNumber = 0;
     QByteArray queuedDigest;
     QTimer *autoSaveTimer = nullptr;
-    // Attachments that have no icon yet; not owned here.
-    QList<SendAttachment *> pendingAttachments;
     // Preselected groups by id, so a group deleted meanwhile is simply not found.
     QList<int> targetGroups;
     bool modified = false;
@@ -345,8 +298,8 @@ public:
     void saveDraft(bool autosave);
 
     // Attachments.
+    ComposeAttachments &attachments() { return attachmentList; }
     void showAttachmentView();
-    void ensureAttachmentView();
     void addAttachment(const QString &name, const QString &mimeType, const QString &filePath,
                        const QByteArray *data, bool markModified);
     void attachFile(const QString &path);
@@ -477,11 +430,9 @@ private:
     hQAction *makeAction(const char *name, char code, const char *icon, const QString &text,
                          const QString &tip, bool checkable = false);
     MessageEdit *focusedEditor() const;
-    void noteAttachmentHeight(SendAttachmentItem *item);
     QList<Group *> headerTargetGroups() const;
     hQAction *toolbarAction(char code) const;
     void detachFromWidgets(QWidget *root);
-    void fitAttachmentView();
     // Puts one warning to the user: true to go on.
     bool answerWarning(SendWarning warning);
 
@@ -490,6 +441,7 @@ private:
     ComposeMode composeMode = ComposeMode::NewMail;
     // What the body analysis found in the text about to be sent.
     BodyScan bodyStats;
+    ComposeAttachments attachmentList{*this};
     // A send runs: the autosave keeps out of its way.
     bool sending = false;
 

@@ -36,7 +36,7 @@ PreSendFacts SendWindow::preSendFacts() const
     facts.headersNeedEncoding = headersNeedEncoding;
     facts.mime = useMime;
     facts.richText = richText;
-    facts.attachments = attachmentView && attachmentView->count() > 0;
+    facts.attachments = attachmentList.count() > 0;
     facts.untouched = !everModified && !modified && !(headerEdit && headerEdit->document()->isModified())
                       && !(bodyEdit && bodyEdit->document()->isModified());
     return facts;

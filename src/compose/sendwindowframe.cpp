@@ -315,7 +315,7 @@ void SendWindow::forgetHeaderWidgets(bool keepEditors)
         headerBox = nullptr;
         headerGrid = nullptr;
         splitter = nullptr;
-        attachmentView = nullptr;
+        attachmentList.forgetEditors();
         bodyEdit = nullptr;
         headerEdit = nullptr;
         centralBox = nullptr;

@@ -84,7 +84,7 @@ Identity *SendWindow::initForward(const Message &original, const QString &quoted
     if (composeMode == ComposeMode::ForwardAsAttachment) {
         QByteArray raw = source.rawData();
         raw.replace("\n", "\r\n");
-        pendingAttachments.append(new SendAttachment(forwardedMessageName(source.subject(), source.isNews()),
+        attachmentList.addPending(new SendAttachment(forwardedMessageName(source.subject(), source.isNews()),
                                                      QStringLiteral("message/rfc822"), QString(), &raw));
     } else {
         QString summary;
@@ -113,7 +113,7 @@ Identity *SendWindow::initForward(const Message &original, const QString &quoted
             const QByteArray data = source.partData(n);
             if (data.isNull())
                 break;
-            pendingAttachments.append(new SendAttachment(source.partName(n), source.partContentType(n, false),
+            attachmentList.addPending(new SendAttachment(source.partName(n), source.partContentType(n, false),
                                                          QString(), &data));
         }
     }
@@ -196,7 +196,7 @@ Identity *SendWindow::initAsItIs(const Message &original)
         const QByteArray data = source.partData(n);
         if (data.isNull())
             continue;
-        pendingAttachments.append(new SendAttachment(source.partName(n), source.partContentType(n, false),
+        attachmentList.addPending(new SendAttachment(source.partName(n), source.partContentType(n, false),
                                                      QString(), &data));
     }
     return chosen;

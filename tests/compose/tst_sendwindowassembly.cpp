@@ -409,9 +409,7 @@ private slots:
 private:
     void attach(const QString &name, const QString &type, const QString &path, const QByteArray &data)
     {
-        if (!window->attachmentView)
-            window->attachmentView = new SendWindowAttachmentView(window, window->splitter);
-        new SendAttachmentItem(window->attachmentView,
+        new SendAttachmentItem(window->attachments().ensureView(),
                                new SendAttachment(name, type, path, data.isNull() ? nullptr : &data), nullptr);
     }
 

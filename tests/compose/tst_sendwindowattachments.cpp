@@ -104,15 +104,15 @@ private slots:
         window.addAttachment(QStringLiteral("one.bin"), QString(), QString(), &data, false);
         window.addAttachment(QStringLiteral("two.bin"), QString(), QString(), &data, false);
         window.addAttachment(QStringLiteral("three.bin"), QString(), QString(), &data, false);
-        QVERIFY(window.attachmentView->isVisible());
+        QVERIFY(window.attachments().view()->isVisible());
         window.attachmentItems().at(0)->setSelected(true);
         window.attachmentItems().at(2)->setSelected(true);
-        QTest::keyClick(window.attachmentView, Qt::Key_Delete);
+        QTest::keyClick(window.attachments().view(), Qt::Key_Delete);
         QCOMPARE(names(window), QStringList{"two.bin"});
         window.attachmentItems().at(0)->setSelected(true);
-        QTest::keyClick(window.attachmentView, Qt::Key_Backspace);
+        QTest::keyClick(window.attachments().view(), Qt::Key_Backspace);
         QVERIFY(names(window).isEmpty());
-        QVERIFY(!window.attachmentView->isVisible());
+        QVERIFY(!window.attachments().view()->isVisible());
     }
 
     void contextMenuSelectsClickedIcon()
@@ -218,7 +218,7 @@ private slots:
         window.attachFile(onDisk);
         for (SendAttachmentItem *item : window.attachmentItems())
             item->setSelected(true);
-        std::unique_ptr<AttachmentIconDrag> drag(window.attachmentView->dragObject());
+        std::unique_ptr<AttachmentIconDrag> drag(window.attachments().view()->dragObject());
         QCOMPARE(drag->uris.size(), 2);
         const QString written = QUrl(drag->uris.at(0)).toLocalFile();
         const QFileInfo info(written);

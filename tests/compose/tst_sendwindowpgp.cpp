@@ -279,9 +279,7 @@ private slots:
 private:
     void attach(const QString &name, const QString &type, const QByteArray &data)
     {
-        if (!window->attachmentView)
-            window->attachmentView = new SendWindowAttachmentView(window, window->splitter);
-        new SendAttachmentItem(window->attachmentView, new SendAttachment(name, type, QString(), &data), nullptr);
+        new SendAttachmentItem(window->attachments().ensureView(), new SendAttachment(name, type, QString(), &data), nullptr);
     }
 
     bool decrypt(const QByteArray &armoured, QByteArray &plain, QByteArray &status)
