@@ -156,12 +156,7 @@ SendWindow::SendWindow(ComposeMode mode, const Message *source, Group *group, in
     else if (isNews() && newsgroupsEdit)
         groupFieldWidget(newsgroupsEdit)->setFocus();
 
-    const int interval = Config::getInt(ConfigKey::SendAutoSaveInterval);
-    if (interval != 0) {
-        autoSaveTimer = new QTimer(this);
-        connect(autoSaveTimer, &QTimer::timeout, this, &SendWindow::slotTimeout);
-        autoSaveTimer->start(interval * 1000);
-    }
+    draftStore.startAutoSave();
 
     sendWindowList.append(this);
 

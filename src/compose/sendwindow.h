@@ -2,6 +2,7 @@
 
 #include "compose/bodyscan.h"
 #include "compose/composeattachments.h"
+#include "compose/composedrafts.h"
 #include "compose/composemode.h"
 #include "compose/presendchecks.h"
 #include "compose/sendwindowattachmentview.h"
@@ -101,7 +102,6 @@ public:
     bool editTemplate = false;
     int charsetMib = 0;
     QString initialBody;
-    bool keepDraft = false;
     bool editingHeaders = false;
     QByteArray extraHeaders;
     MessageHighlighter *bodyHighlighter = nullptr;
@@ -211,12 +211,10 @@ public:
     QLabel *statusLabel = nullptr;
     QLabel *charsetLabel = nullptr;
 
-    int draftNumber = 0;
     // A message re-edited from the Outbox, which the send replaces: its number and a digest
     // of its bytes, so that only that very message goes, not one that took the number since.
     int queuedNumber = 0;
     QByteArray queuedDigest;
-    QTimer *autoSaveTimer = nullptr;
     // Preselected groups by id, so a group deleted meanwhile is simply not found.
     QList<int> targetGroups;
     bool modified = false;
@@ -295,6 +293,7 @@ public:
     QByteArray composeMessage(bool quiet, bool draft);
 
     // Drafts: the window's one copy in the Drafts group.
+    ComposeDrafts &drafts() { return draftStore; }
     void saveDraft(bool autosave);
 
     // Attachments.
@@ -442,6 +441,7 @@ private:
     // What the body analysis found in the text about to be sent.
     BodyScan bodyStats;
     ComposeAttachments attachmentList{*this};
+    ComposeDrafts draftStore{*this};
     // A send runs: the autosave keeps out of its way.
     bool sending = false;
 

@@ -107,8 +107,7 @@ void SendWindow::closeEvent(QCloseEvent *event)
             return;
         }
     }
-    if (!keepDraft && draftNumber != 0 && draftsGroup)
-        draftsGroup->deleteMessage(draftNumber, false, false, false);
+    draftStore.discardUnlessKept();
     saveWindowState();
     event->accept();
 }

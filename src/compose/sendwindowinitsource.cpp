@@ -141,8 +141,7 @@ Identity *SendWindow::initAsItIs(const Message &original)
     if (reusesSource() && sourceGroup && sourceGroup->type == GroupType::Drafts) {
         // The stored draft becomes this window's own copy: the next save replaces it,
         // sending removes it, closing keeps it.
-        keepDraft = true;
-        draftNumber = sourceNumber;
+        draftStore.adopt(sourceNumber);
     }
     source.parseMIME(false, true);
     Identity *chosen = source.identity(true);

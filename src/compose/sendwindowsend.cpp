@@ -81,8 +81,7 @@ void SendWindow::slotSend()
     auto stop = [this] {
         if (!sendAtOnce)
             return;
-        if (autoSaveTimer)
-            autoSaveTimer->stop();
+        draftStore.stopAutoSave();
         deleteLater();
     };
 
@@ -260,14 +259,10 @@ void SendWindow::removeQueuedOriginal()
 void SendWindow::finishSend()
 {
     saveWindowState();
-    if (draftNumber != 0 && draftsGroup)
-        draftsGroup->deleteMessage(draftNumber, false, false, false);
-    draftNumber = 0;
-    keepDraft = true;
+    draftStore.removeSent();
     // Through the event loop, also for a window the user sees: the send runs inside one of
     // the window's own actions or buttons, which must not be deleted under themselves.
-    if (autoSaveTimer)
-        autoSaveTimer->stop();
+    draftStore.stopAutoSave();
     hide();
     deleteLater();
 }

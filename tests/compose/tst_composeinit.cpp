@@ -365,8 +365,8 @@ private slots:
             const int number = store(draftsGroup, raw);
             SendWindow *w = window(16, nullptr, draftsGroup, number);
             QCOMPARE(int(w->mode()), news ? 15 : 13);
-            QVERIFY(w->keepDraft);
-            QCOMPARE(w->draftNumber, number);
+            QVERIFY(w->drafts().keeps());
+            QCOMPARE(w->drafts().number(), number);
             QCOMPARE(w->sign, sign);
             QCOMPARE(w->signSetByUser, fixed);
             QVERIFY(w->encryptSetByUser && !w->encrypt);
@@ -385,8 +385,8 @@ private slots:
         const int number = store(outboxGroup, mailFrom("From: me@example.org\nTo: b@example.net\n"));
         SendWindow *w = window(16, nullptr, outboxGroup, number);
         QCOMPARE(int(w->mode()), 13);
-        QVERIFY(!w->keepDraft);
-        QCOMPARE(w->draftNumber, 0);
+        QVERIFY(!w->drafts().keeps());
+        QCOMPARE(w->drafts().number(), 0);
     }
 
     void resendToList_data()

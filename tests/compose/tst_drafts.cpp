@@ -70,10 +70,10 @@ private slots:
         QFETCH(int, seconds);
         Config::setInt(ConfigKey::SendAutoSaveInterval, seconds);
         SendWindow *w = window(1);
-        QCOMPARE(w->autoSaveTimer != nullptr, seconds != 0);
-        if (w->autoSaveTimer) {
-            QVERIFY(w->autoSaveTimer->isActive());
-            QCOMPARE(w->autoSaveTimer->interval(), seconds * 1000);
+        QCOMPARE(w->drafts().autoSaveTimer() != nullptr, seconds != 0);
+        if (w->drafts().autoSaveTimer()) {
+            QVERIFY(w->drafts().autoSaveTimer()->isActive());
+            QCOMPARE(w->drafts().autoSaveTimer()->interval(), seconds * 1000);
         }
     }
 
@@ -83,12 +83,12 @@ private slots:
         SendWindow *w = typed();
         // The timer itself, three times.
         for (int i = 0; i < 3; ++i) {
-            const int before = w->draftNumber;
-            QVERIFY(QTest::qWaitFor([&] { return w->draftNumber != before; }, 5000));
+            const int before = w->drafts().number();
+            QVERIFY(QTest::qWaitFor([&] { return w->drafts().number() != before; }, 5000));
         }
         const QList<QByteArray> drafts = messagesOf(draftsGroup);
         QCOMPARE(drafts.size(), qsizetype(1));
-        QCOMPARE(numbersOf(draftsGroup), QList<int>{w->draftNumber});
+        QCOMPARE(numbersOf(draftsGroup), QList<int>{w->drafts().number()});
         QVERIFY(drafts.first().endsWith("Half a thought\n"));
         QVERIFY(prompts->requests().isEmpty());
         QVERIFY(w->hasUnsavedChanges());
@@ -104,7 +104,7 @@ private slots:
         SendWindow *w = typed();
         w->slotTimeout();
         w->slotDefer();
-        QVERIFY(w->keepDraft);
+        QVERIFY(w->drafts().keeps());
         QVERIFY(!w->hasUnsavedChanges());
         QCOMPARE(messagesOf(draftsGroup).size(), qsizetype(1));
         QVERIFY(closeWith(w, 0));
@@ -119,7 +119,7 @@ private slots:
         Config::setInt(ConfigKey::SendAutoSaveInterval, 0);
         w->slotTimeout();
         QCOMPARE(messagesOf(draftsGroup).size(), qsizetype(1));
-        QVERIFY(!w->autoSaveTimer->isActive());
+        QVERIFY(!w->drafts().autoSaveTimer()->isActive());
     }
 
     void draftFailures_data()
@@ -141,7 +141,7 @@ private slots:
         draftsGroup = drafts;
         QCOMPARE(prompts->messages(), reports);
         QVERIFY(w->hasUnsavedChanges());
-        QCOMPARE(w->draftNumber, 0);
+        QCOMPARE(w->drafts().number(), 0);
     }
 
     void autosaveNeverAsks()

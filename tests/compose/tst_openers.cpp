@@ -113,7 +113,7 @@ private slots:
         SendWindow *w = only();
         QVERIFY(w && w->isVisible());
         QCOMPARE(int(w->mode()), 13);
-        QCOMPARE(w->draftNumber, draft);
+        QCOMPARE(w->drafts().number(), draft);
         QCOMPARE(w->subject, QStringLiteral("Unfinished"));
     }
 

@@ -396,7 +396,7 @@ private slots:
     {
         const int number = store(draftsGroup, "From: Me <me@example.org>\nTo: bob@example.net\nSubject: Later\n\nDraft\n");
         SendWindow *w = window(16, nullptr, draftsGroup, number);
-        QCOMPARE(w->draftNumber, number);
+        QCOMPARE(w->drafts().number(), number);
         QVERIFY(sent(w));
         QVERIFY(messagesOf(draftsGroup).isEmpty());
         QCOMPARE(messagesOf(outboxGroup).size(), qsizetype(1));
