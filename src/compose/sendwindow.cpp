@@ -85,11 +85,11 @@ SendWindow::SendWindow(ComposeMode mode, const Message *source, Group *group, in
             charsetMib = 4;
     }
 
-    if (!fileInGroup) {
+    if (!recipientFields.fileInGroup) {
         if (isMail() && Config::getBool(ConfigKey::KeepSentMail))
-            fileInGroup = sentMailGroup;
+            recipientFields.fileInGroup = sentMailGroup;
         else if (isNews() && Config::getBool(ConfigKey::KeepSentNews))
-            fileInGroup = sentNewsGroup;
+            recipientFields.fileInGroup = sentNewsGroup;
     }
 
     encodingGuard = false;
@@ -102,7 +102,7 @@ SendWindow::SendWindow(ComposeMode mode, const Message *source, Group *group, in
         const QList<Group *> targets = targetGroupList();
         initialiseSecurityOptions(groups ? &targets : nullptr);
     }
-    advancedShown = !bcc.isEmpty() || !replyTo.isEmpty() || !followupTo.isEmpty();
+    advancedShown = recipientFields.fillsAdvancedFields();
 
     // An identity may be deleted while the window is open; the window then has none.
     connect(&identityNotifier(), &IdentityNotifier::removed, this, [this](Identity *gone) {
@@ -212,7 +212,7 @@ bool SendWindow::reusesSource() const
 
 bool SendWindow::isPostedAndMailed() const
 {
-    return isNews() && !cc.isEmpty();
+    return isNews() && !recipientFields.cc.isEmpty();
 }
 
 void SendWindow::createEditors(bool show)
@@ -276,7 +276,7 @@ void SendWindow::slotHeaderEditing(bool on)
         headerGrid = nullptr;
         forgetHeaderWidgets(true);
     }
-    advancedShown = !bcc.isEmpty() || !replyTo.isEmpty() || !followupTo.isEmpty();
+    advancedShown = recipientFields.fillsAdvancedFields();
     for (hQAction *action : {showAdvancedAction, requestReceiptAction, allowArchivingAction,
                              lowImportanceAction, highImportanceAction, toggleMailNewsAction,
                              chooseSigAction})
@@ -322,8 +322,8 @@ void SendWindow::slotToggleMailNews()
 
     composeMode = toggledMailNewsMode(composeMode);
 
-    if (!(fileInGroup && Config::getBool(ConfigKey::FileInSameFolder)))
-        fileInGroup = defaultSentGroup(identity);
+    if (!(recipientFields.fileInGroup && Config::getBool(ConfigKey::FileInSameFolder)))
+        recipientFields.fileInGroup = defaultSentGroup(identity);
 
     initialBody = body;
     if (editHeadersAction && editHeadersAction->isChecked()) {

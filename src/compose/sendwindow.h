@@ -3,7 +3,9 @@
 #include "compose/bodyscan.h"
 #include "compose/composeattachments.h"
 #include "compose/composedrafts.h"
+#include "compose/composehooks.h"
 #include "compose/composemode.h"
+#include "compose/composerecipients.h"
 #include "compose/presendchecks.h"
 #include "compose/sendwindowattachmentview.h"
 #include "toolkit/hqaction.h"
@@ -21,10 +23,6 @@
 #include <QPair>
 #include <QPointer>
 #include <QString>
-
-#include <functional>
-
-class HookMembers;
 
 class Account;
 class AddressEdit;
@@ -86,15 +84,7 @@ public:
     // Guarded: a group deleted while the window is open reads as none.
     QPointer<Group> sourceGroup;
     int sourceNumber = 0;
-    QString from;
     QString subject;
-    QString to;
-    QString cc;
-    QString bcc;
-    QPointer<Group> fileInGroup;
-    QString replyTo;
-    QString followupTo;
-    QString newsgroups;
     QString inReplyTo;
     QString references;
     QString supersedes;
@@ -226,6 +216,8 @@ public:
     bool isReply() const;
     bool reusesSource() const;
     bool isPostedAndMailed() const;
+    const ComposeRecipients &recipients() const { return recipientFields; }
+    ComposeRecipients &recipients() { return recipientFields; }
     // The preselected groups that still exist.
     QList<Group *> targetGroupList() const;
     // The identity's sent folder for this mode, else the configured sent group when keeping sent
@@ -429,7 +421,6 @@ private:
     hQAction *makeAction(const char *name, char code, const char *icon, const QString &text,
                          const QString &tip, bool checkable = false);
     MessageEdit *focusedEditor() const;
-    QList<Group *> headerTargetGroups() const;
     hQAction *toolbarAction(char code) const;
     void detachFromWidgets(QWidget *root);
     // Puts one warning to the user: true to go on.
@@ -438,6 +429,7 @@ private:
     // The modes 2, 3 and 16 are rewritten as the window opens, and a reply or a new post
     // may turn into its mailing-list form.
     ComposeMode composeMode = ComposeMode::NewMail;
+    ComposeRecipients recipientFields;
     // What the body analysis found in the text about to be sent.
     BodyScan bodyStats;
     ComposeAttachments attachmentList{*this};
@@ -449,30 +441,6 @@ public:
     QMenu *messageMenu = nullptr;
 };
 
-// What a recipient's address-book entry asks of messages sent to it.
-struct ContactSendOptions
-{
-    bool overrides = false;
-    bool sign = false;
-    bool encrypt = false;
-    bool receipt = false;
-    QString charset;
-};
-
-// Services of higher layers that the compose window uses when they are installed.
-struct ComposeHooks
-{
-    // The send preferences of the contact with that bare address; none when not set.
-    std::function<ContactSendOptions(const QString &address)> contactSendOptions;
-    // A reply's recipient joins the address book: an automatic contact with that display
-    // name and bare address, unless a contact has the address already.
-    std::function<void(const QString &name, const QString &address)> addAutomaticContact;
-
-    // Every member by name, filled or not (the check that start-up fills the seams).
-    void listMembers(HookMembers &members) const;
-};
-
-ComposeHooks &composeHooks();
 
 // The attachment name of a forwarded message: its subject on one line, at most 80
 // characters ("Untitled" when empty), then ".nws" or ".eml".

@@ -39,11 +39,11 @@ QByteArray SendWindow::writeHeaders(bool mail, bool news) const
     auto asWord = [&](const QString &text) {
         return useMime && needsEncoding(text) ? encodeHeaderWord(text, charset) : text.toLatin1();
     };
-    const QString fromText = headerSafeText(from);
-    const QString toText = headerSafeText(to);
-    const QString ccText = headerSafeText(cc);
-    const QString bccText = headerSafeText(bcc);
-    const QString replyText = headerSafeText(replyTo);
+    const QString fromText = headerSafeText(recipientFields.from);
+    const QString toText = headerSafeText(recipientFields.to);
+    const QString ccText = headerSafeText(recipientFields.cc);
+    const QString bccText = headerSafeText(recipientFields.bcc);
+    const QString replyText = headerSafeText(recipientFields.replyTo);
 
     QByteArray block;
     auto line = [&block](const QByteArray &text) { block += text + '\n'; };
@@ -60,8 +60,9 @@ QByteArray SendWindow::writeHeaders(bool mail, bool news) const
     line("Date: " + rfc822DateNow().toLatin1());
     if (!fromText.isEmpty())
         line("From: " + asAddressList(fromText));
-    if (isNews() && !newsgroups.isEmpty())
-        line("Newsgroups: " + headerSafeText(newsgroups).remove(QLatin1Char(' ')).toLatin1());
+    if (isNews() && !recipientFields.newsgroups.isEmpty())
+        line("Newsgroups: "
+             + headerSafeText(recipientFields.newsgroups).remove(QLatin1Char(' ')).toLatin1());
     if (mail && !toText.isEmpty()) {
         folded("To: " + asAddressList(toText));
         addRecipients(toText);
@@ -97,8 +98,8 @@ QByteArray SendWindow::writeHeaders(bool mail, bool news) const
     } else if (!fromText.isEmpty() && !toList) {
         addRecipients(fromText);
     }
-    if (news && !followupTo.isEmpty())
-        folded("Followup-To: " + headerSafeText(followupTo).toLatin1());
+    if (news && !recipientFields.followupTo.isEmpty())
+        folded("Followup-To: " + headerSafeText(recipientFields.followupTo).toLatin1());
     if (mail && !recipients.isEmpty())
         folded("Mail-Followup-To: " + asAddressList(uniqueAddresses(recipients, QString())));
     if (sender) {
@@ -124,7 +125,7 @@ QByteArray SendWindow::writeHeaders(bool mail, bool news) const
         else if (lowImportance)
             line("Importance: Low");
     }
-    if (news && !newsgroups.isEmpty() && !cc.isEmpty())
+    if (news && !recipientFields.newsgroups.isEmpty() && !recipientFields.cc.isEmpty())
         line("Posted-And-Mailed: yes");
     line("User-Agent: " + userAgent().toLatin1());
     if (!extraHeaders.isEmpty()) {
@@ -141,11 +142,12 @@ QByteArray SendWindow::buildMessage(QString &body, bool postedAndMailed, QString
     WaitCursor busy(true);
     QString charset = charsetName(charsetMib);
 
-    QString checkText = body + from + cc + replyTo + subject;
+    QString checkText =
+        body + recipientFields.from + recipientFields.cc + recipientFields.replyTo + subject;
     if (isMail())
-        checkText += to + bcc;
+        checkText += recipientFields.to + recipientFields.bcc;
     if (isNews())
-        checkText += followupTo + newsgroups;
+        checkText += recipientFields.followupTo + recipientFields.newsgroups;
     for (const SendAttachmentItem *item : attachmentItems())
         checkText += item->name();
 
@@ -188,7 +190,8 @@ QByteArray SendWindow::buildMessage(QString &body, bool postedAndMailed, QString
         plainAlternative = encoded(wrapText(richTextToPlainText(body), 76));
 
     // A re-edited draft already carries the line: it is added once, and never to a draft.
-    if (isNews() && !newsgroups.isEmpty() && !cc.isEmpty() && !richText && !draft) {
+    if (isNews() && !recipientFields.newsgroups.isEmpty() && !recipientFields.cc.isEmpty() && !richText
+        && !draft) {
         const QByteArray marker = tr("[Posted and mailed]").toLatin1() + "\n\n";
         if (!bodyBytes.startsWith(marker))
             bodyBytes.prepend(marker);

@@ -9,14 +9,10 @@
 
 void SendWindow::analyseHeaders()
 {
-    headersNeedEncoding = needsEncoding(from) || (isMail() && needsEncoding(to)) || needsEncoding(cc)
-                          || (isMail() && needsEncoding(bcc)) || needsEncoding(replyTo)
-                          || (isNews() && needsEncoding(followupTo))
-                          || (isNews() && needsEncoding(newsgroups)) || needsEncoding(subject);
-    if (allowArchiving) {
-        const QString addresses = isMail() ? QStringList{to, cc, bcc}.join(QStringLiteral(", ")) : cc;
-        allowArchiving = !hasNoArchiveTarget(addresses, isNews() ? newsgroups : QString());
-    }
+    headersNeedEncoding = recipientFields.needEncoding(isMail(), isNews()) || needsEncoding(subject);
+    // An archive flag the user cleared is never set again here.
+    if (allowArchiving)
+        allowArchiving = !recipientFields.reachNoArchiveGroup(isMail(), isNews());
 }
 
 PreSendFacts SendWindow::preSendFacts() const
@@ -25,13 +21,13 @@ PreSendFacts SendWindow::preSendFacts() const
     facts.mail = isMail();
     facts.news = isNews();
     facts.reply = isReply();
-    facts.from = from;
-    facts.to = to;
-    facts.cc = cc;
-    facts.bcc = bcc;
+    facts.from = recipientFields.from;
+    facts.to = recipientFields.to;
+    facts.cc = recipientFields.cc;
+    facts.bcc = recipientFields.bcc;
     facts.subject = subject;
-    facts.newsgroups = newsgroups;
-    facts.followupTo = followupTo;
+    facts.newsgroups = recipientFields.newsgroups;
+    facts.followupTo = recipientFields.followupTo;
     facts.body = bodyStats;
     facts.headersNeedEncoding = headersNeedEncoding;
     facts.mime = useMime;

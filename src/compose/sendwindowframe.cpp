@@ -191,23 +191,23 @@ void SendWindow::applySettingsToAll()
 void SendWindow::saveHeaderFields()
 {
     if (fromCombo)
-        from = fromCombo->currentText();
+        recipientFields.from = fromCombo->currentText();
     if (subjectEdit)
         subject = subjectEdit->text();
     if (toEdit)
-        to = toEdit->addresses(true);
+        recipientFields.to = toEdit->addresses(true);
     if (ccEdit)
-        cc = ccEdit->addresses(true);
+        recipientFields.cc = ccEdit->addresses(true);
     if (bccEdit)
-        bcc = bccEdit->addresses(true);
+        recipientFields.bcc = bccEdit->addresses(true);
     if (fileInEdit)
-        fileInGroup = groupFieldFirstGroup(fileInEdit);
+        recipientFields.fileInGroup = groupFieldFirstGroup(fileInEdit);
     if (replyToCombo)
-        replyTo = replyToCombo->currentText();
+        recipientFields.replyTo = replyToCombo->currentText();
     if (followupToEdit)
-        followupTo = groupFieldText(followupToEdit);
+        recipientFields.followupTo = groupFieldText(followupToEdit);
     if (newsgroupsEdit)
-        newsgroups = groupFieldText(newsgroupsEdit);
+        recipientFields.newsgroups = groupFieldText(newsgroupsEdit);
     if (highImportanceAction)
         highImportance = highImportanceAction->isChecked();
     if (lowImportanceAction)
@@ -222,23 +222,23 @@ void SendWindow::loadHeaderFields()
 {
     auto oneLine = [](QString text) { return text.replace(QLatin1Char('\n'), QLatin1Char(' ')); };
     if (fromCombo)
-        fromCombo->setEditText(oneLine(from));
+        fromCombo->setEditText(oneLine(recipientFields.from));
     if (subjectEdit)
         subjectEdit->setText(oneLine(subject));
     if (toEdit)
-        toEdit->lineEdit()->setText(oneLine(to));
+        toEdit->lineEdit()->setText(oneLine(recipientFields.to));
     if (ccEdit)
-        ccEdit->lineEdit()->setText(oneLine(cc));
+        ccEdit->lineEdit()->setText(oneLine(recipientFields.cc));
     if (bccEdit)
-        bccEdit->lineEdit()->setText(oneLine(bcc));
+        bccEdit->lineEdit()->setText(oneLine(recipientFields.bcc));
     if (fileInEdit)
-        setGroupFieldGroup(fileInEdit, fileInGroup);
+        setGroupFieldGroup(fileInEdit, recipientFields.fileInGroup);
     if (replyToCombo)
-        replyToCombo->setEditText(oneLine(replyTo));
+        replyToCombo->setEditText(oneLine(recipientFields.replyTo));
     if (followupToEdit)
-        setGroupFieldText(followupToEdit, oneLine(followupTo));
+        setGroupFieldText(followupToEdit, oneLine(recipientFields.followupTo));
     if (newsgroupsEdit)
-        setGroupFieldText(newsgroupsEdit, oneLine(newsgroups));
+        setGroupFieldText(newsgroupsEdit, oneLine(recipientFields.newsgroups));
     auto check = [](hQAction *action, bool on) {
         if (action) {
             const QSignalBlocker blocker(action);
@@ -282,14 +282,14 @@ void SendWindow::removeAdvancedRows()
 void SendWindow::parseHeaderText(const QByteArray &headers)
 {
     const Message message(headers + "\n\n");
-    from = message.header(QStringLiteral("From"));
+    recipientFields.from = message.header(QStringLiteral("From"));
     subject = message.header(QStringLiteral("Subject"));
-    to = message.header(QStringLiteral("To"));
-    cc = message.header(QStringLiteral("Cc"));
-    bcc = message.header(QStringLiteral("Bcc"));
-    replyTo = message.header(QStringLiteral("Reply-To"));
-    followupTo = message.header(QStringLiteral("Followup-To"));
-    newsgroups = message.header(QStringLiteral("Newsgroups"));
+    recipientFields.to = message.header(QStringLiteral("To"));
+    recipientFields.cc = message.header(QStringLiteral("Cc"));
+    recipientFields.bcc = message.header(QStringLiteral("Bcc"));
+    recipientFields.replyTo = message.header(QStringLiteral("Reply-To"));
+    recipientFields.followupTo = message.header(QStringLiteral("Followup-To"));
+    recipientFields.newsgroups = message.header(QStringLiteral("Newsgroups"));
     const QString importance = message.header(QStringLiteral("Importance")).toLower().remove(QLatin1Char(' '));
     highImportance = importance == QLatin1String("high");
     lowImportance = importance == QLatin1String("low");

@@ -1,16 +1,13 @@
 #include "compose/sendwindow.h"
-#include "toolkit/util/hookmembers.h"
 
 #include "compose/identity.h"
 #include "compose/identitylookups.h"
 #include "compose/sendwindowgroupfields.h"
-#include "filters/mailinglist.h"
 #include "message/addresses.h"
 #include "message/charsets.h"
 #include "message/pgp.h"
 #include "store/group.h"
 #include "store/grouplist.h"
-#include "store/grouptypes.h"
 #include "toolkit/addressedit.h"
 #include "toolkit/fieldhooks.h"
 #include "toolkit/hqaction.h"
@@ -29,39 +26,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-ComposeHooks &composeHooks()
-{
-    static ComposeHooks hooks;
-    return hooks;
-}
 
 namespace {
-
-QStringList commaEntries(const QString &text)
-{
-    QStringList entries;
-    for (const QString &part : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        const QString trimmed = part.trimmed();
-        if (!trimmed.isEmpty())
-            entries.append(trimmed);
-    }
-    return entries;
-}
-
-void addListGroups(const QStringList &entries, QList<Group *> &groups)
-{
-    for (const QString &entry : entries)
-        if (MailingList *list = findMailingListByAddress(extractAddress(entry)))
-            if (Group *group = findGroupById(list->groupId()))
-                groups.append(group);
-}
-
-void addNewsgroups(const QString &names, QList<Group *> &groups)
-{
-    for (const QString &name : commaEntries(names))
-        if (Group *group = findOrCreateGroup(name, GroupType::Newsgroup, nullptr, false))
-            groups.append(group);
-}
 
 QLabel *headerLabel(const QString &text, QWidget *buddy, QWidget *parent)
 {
@@ -72,19 +38,6 @@ QLabel *headerLabel(const QString &text, QWidget *buddy, QWidget *parent)
 }
 
 } // namespace
-
-// The groups the message goes to, from the stored header texts.
-QList<Group *> SendWindow::headerTargetGroups() const
-{
-    QList<Group *> groups;
-    if (isMail()) {
-        addListGroups(commaEntries(to + QLatin1Char(',') + cc + QLatin1Char(',') + bcc), groups);
-    } else if (isNews()) {
-        addNewsgroups(newsgroups, groups);
-        addListGroups(commaEntries(cc), groups);
-    }
-    return groups;
-}
 
 void SendWindow::buildHeaderGrid()
 {
@@ -145,7 +98,7 @@ void SendWindow::buildAdvancedRows(bool show)
         saveHeaderFields();
     int row = headerGrid->rowCount();
     if (isMail()) {
-        bccEdit = new AddressEdit(QStringLiteral("BCC"), bcc, headerBox);
+        bccEdit = new AddressEdit(QStringLiteral("BCC"), recipientFields.bcc, headerBox);
         connect(bccEdit, &AddressEdit::addressesChanged, this, &SendWindow::slotRecipientsChanged);
         bccLabel = headerLabel(tr("&BCC:"), bccEdit, headerBox);
         headerGrid->addWidget(bccLabel, row, 0);
@@ -154,7 +107,7 @@ void SendWindow::buildAdvancedRows(bool show)
     fileInEdit = makeGroupField(GroupFieldKind::FileIn, isMail(), headerBox);
     if (fileInEdit) {
         QWidget *field = groupFieldWidget(fileInEdit);
-        setGroupFieldGroup(fileInEdit, fileInGroup);
+        setGroupFieldGroup(fileInEdit, recipientFields.fileInGroup);
         fileInLabel = headerLabel(tr("F&ile in:"), field, headerBox);
         headerGrid->addWidget(fileInLabel, row, 0);
         headerGrid->addWidget(field, row++, 1);
@@ -222,13 +175,13 @@ void SendWindow::slotIdentityChanged(const QString &fromLine)
     const QString signature = chooseSignature(chosen, sourceGroup,
                                               targets.isEmpty() ? nullptr : &targets, &addTagline);
     setSignature(chosen, signature, addTagline);
-    replyTo = chosen->replyTo;
-    if (!fileInGroup || !Config::getBool(ConfigKey::FileInSameFolder))
-        fileInGroup = defaultSentGroup(chosen);
+    recipientFields.replyTo = chosen->replyTo;
+    if (!recipientFields.fileInGroup || !Config::getBool(ConfigKey::FileInSameFolder))
+        recipientFields.fileInGroup = defaultSentGroup(chosen);
     if (replyToCombo)
-        replyToCombo->setEditText(replyTo);
+        replyToCombo->setEditText(recipientFields.replyTo);
     if (fileInEdit)
-        setGroupFieldGroup(fileInEdit, fileInGroup);
+        setGroupFieldGroup(fileInEdit, recipientFields.fileInGroup);
 }
 
 Group *SendWindow::defaultSentGroup(Identity *forIdentity) const
@@ -250,7 +203,7 @@ QString SendWindow::chooseSignature(Identity *identity, Group *source,
 {
     if (!identity)
         return QString();
-    QList<Group *> groups = headerTargetGroups();
+    QList<Group *> groups = recipientFields.targetGroups(isMail(), isNews());
     if (groups.isEmpty()) {
         if (targets)
             groups = *targets;
@@ -330,56 +283,30 @@ void SendWindow::slotChooseSig()
 
 void SendWindow::slotRecipientsChanged()
 {
-    if (!composeHooks().contactSendOptions)
-        return;
     const QString joined = (toEdit ? toEdit->addresses(false) : QString()) + QLatin1Char(',')
                            + (ccEdit ? ccEdit->addresses(false) : QString()) + QLatin1Char(',')
                            + (bccEdit ? bccEdit->addresses(false) : QString());
-    bool found = false;
-    bool differing = false;
-    bool wantSign = false;
-    bool wantEncrypt = false;
-    bool wantReceipt = false;
-    int mib = 0;
-    for (const QString &entry : splitAddressList(joined)) {
-        const ContactSendOptions options = composeHooks().contactSendOptions(extractAddress(entry));
-        if (!options.overrides)
-            continue;
-        if (found && (options.sign != wantSign || options.encrypt != wantEncrypt
-                      || options.receipt != wantReceipt))
-            differing = true;
-        wantSign = options.sign;
-        wantEncrypt = options.encrypt;
-        wantReceipt = options.receipt;
-        found = true;
-        const int c = ::charsetMib(options.charset);
-        if (c != 0) {
-            if (mib != 0 && mib != c)
-                differing = true;
-            else
-                mib = c;
-        }
-    }
-    if (!found)
+    const RecipientPreferences wanted = recipientPreferences(joined);
+    if (!wanted.found)
         return;
     const bool pgpReady = pgp() && pgp()->isAvailable();
     if (!receiptSetByUser && requestReceiptAction) {
-        requestReceiptAction->setChecked(wantReceipt);
+        requestReceiptAction->setChecked(wanted.receipt);
         receiptSetByUser = false;
     }
     if (!encryptSetByUser && pgpReady && encryptAction) {
-        encryptAction->setChecked(wantEncrypt);
+        encryptAction->setChecked(wanted.encrypt);
         encryptSetByUser = false;
     }
     if (!signSetByUser && pgpReady && signAction) {
-        signAction->setChecked(wantSign);
+        signAction->setChecked(wanted.sign);
         signSetByUser = false;
     }
-    if (mib != 0) {
-        charsetMib = mib;
+    if (wanted.charsetMib != 0) {
+        charsetMib = wanted.charsetMib;
         updateCaption();
     }
-    if (differing)
+    if (wanted.differing)
         showMessage(1, "%s",
                     tr("Your recipients have differing send option preferences.\n"
                        "Only one set of preferences has been respected.").toLocal8Bit().constData());
@@ -394,7 +321,7 @@ void SendWindow::initialiseSecurityOptions(const QList<Group *> *targets)
     }
     encrypt = isMail() && Config::getBool(ConfigKey::EncryptByDefault);
     sign = Config::getBool(isMail() ? ConfigKey::SignPrivateByDefault : ConfigKey::SignPublicByDefault);
-    QList<Group *> groups = headerTargetGroups();
+    QList<Group *> groups = recipientFields.targetGroups(isMail(), isNews());
     if (groups.isEmpty()) {
         if (targets)
             groups = *targets;
@@ -408,13 +335,7 @@ void SendWindow::initialiseSecurityOptions(const QList<Group *> *targets)
 
 bool SendWindow::hasNoArchiveTarget(const QString &addresses, const QString &newsgroups)
 {
-    QList<Group *> groups;
-    addListGroups(splitAddressList(addresses), groups);
-    addNewsgroups(newsgroups, groups);
-    for (Group *group : std::as_const(groups))
-        if (group->hasFlag(GroupFlag::NoArchive))
-            return true;
-    return false;
+    return anyNoArchiveGroup(addresses, newsgroups);
 }
 
 void SendWindow::slotSelectReplyToAddresses()
@@ -436,8 +357,3 @@ void SendWindow::slotReplyToAddressesChanged(const QString &text)
         replyToCombo->setEditText(text);
 }
 
-void ComposeHooks::listMembers(HookMembers &members) const
-{
-    members.add("contactSendOptions", contactSendOptions);
-    members.add("addAutomaticContact", addAutomaticContact);
-}

@@ -141,43 +141,44 @@ Identity *SendWindow::initReply(const Message &original, const QString &quoted)
 
     switch (composeMode) {
     case ComposeMode::Reply:
-        to = direct();
+        recipientFields.to = direct();
         break;
     case ComposeMode::ReplyToList:
-        to = listAuthor();
+        recipientFields.to = listAuthor();
         break;
     case ComposeMode::ReplyAll:
-        to = removeIdentityAddresses(mailFollowupTo);
-        if (to.isEmpty()) {
-            to = removeIdentityAddresses(replyOrFrom);
-            cc = everyoneElse();
+        recipientFields.to = removeIdentityAddresses(mailFollowupTo);
+        if (recipientFields.to.isEmpty()) {
+            recipientFields.to = removeIdentityAddresses(replyOrFrom);
+            recipientFields.cc = everyoneElse();
         }
         break;
     case ComposeMode::FollowupToList:
         if (!mailFollowupTo.isEmpty()) {
-            to = mailFollowupTo;
+            recipientFields.to = mailFollowupTo;
         } else if (!listAddress.isEmpty()) {
-            to = listAddress;
+            recipientFields.to = listAddress;
         } else {
-            to = replyOrFrom;
-            cc = everyoneElse();
+            recipientFields.to = replyOrFrom;
+            recipientFields.cc = everyoneElse();
         }
         break;
     case ComposeMode::FollowupToListAndMail:
         if (!listAddress.isEmpty() || !mailFollowupTo.isEmpty()) {
-            to = !listAddress.isEmpty() ? listAddress : mailFollowupTo;
-            cc = listAuthor();
+            recipientFields.to = !listAddress.isEmpty() ? listAddress : mailFollowupTo;
+            recipientFields.cc = listAuthor();
         } else {
-            to = replyOrFrom;
-            cc = everyoneElse();
+            recipientFields.to = replyOrFrom;
+            recipientFields.cc = everyoneElse();
         }
         break;
     case ComposeMode::Followup:
     case ComposeMode::FollowupAndMail: {
-        to = direct();
+        recipientFields.to = direct();
         if (composeMode == ComposeMode::FollowupAndMail)
-            cc = replyOrFrom;
-        newsgroups = source.followupTo().isEmpty() ? source.newsgroups() : source.followupTo();
+            recipientFields.cc = replyOrFrom;
+        recipientFields.newsgroups =
+            source.followupTo().isEmpty() ? source.newsgroups() : source.followupTo();
         const QString spread = source.header(QStringLiteral("Distribution"), true);
         distribution = spread.trimmed().toLower() == QLatin1String("world") ? QString() : spread;
         break;
@@ -200,8 +201,8 @@ Identity *SendWindow::initReply(const Message &original, const QString &quoted)
     case ComposeMode::Supersede:
         break;
     }
-    to = uniqueAddresses(to, QString());
-    cc = uniqueAddresses(cc, to);
+    recipientFields.to = uniqueAddresses(recipientFields.to, QString());
+    recipientFields.cc = uniqueAddresses(recipientFields.cc, recipientFields.to);
     // A follow-up to newsgroups refers to its source through References alone.
     if (composeMode != ComposeMode::Followup && composeMode != ComposeMode::FollowupAndMail)
         inReplyTo = source.messageId();
@@ -217,14 +218,14 @@ Identity *SendWindow::initReply(const Message &original, const QString &quoted)
 
     if (Config::getBool(ConfigKey::FileInSameFolder) && sourceGroup && !sourceGroup->isNewsgroup()
         && !sourceGroup->isMailingList(false))
-        fileInGroup = sourceGroup;
+        recipientFields.fileInGroup = sourceGroup;
     return chosen;
 }
 
 void SendWindow::initTail(Identity *chosen, const QList<Group *> *groups, const QString &toText)
 {
     if ((composeMode == ComposeMode::NewMail || isForwardMode(composeMode)) && !toText.isEmpty())
-        to = toText;
+        recipientFields.to = toText;
 
     if (!chosen && sourceGroup)
         chosen = sourceGroup->identity();
@@ -237,13 +238,13 @@ void SendWindow::initTail(Identity *chosen, const QList<Group *> *groups, const 
     if (!chosen)
         return;
 
-    if (!(fileInGroup && Config::getBool(ConfigKey::FileInSameFolder)))
-        fileInGroup = isMail() ? chosen->sentMailGroup() : chosen->sentNewsGroup();
+    if (!(recipientFields.fileInGroup && Config::getBool(ConfigKey::FileInSameFolder)))
+        recipientFields.fileInGroup = isMail() ? chosen->sentMailGroup() : chosen->sentNewsGroup();
 
     if (reusesSource())
         return;
-    from = chosen->fromHeader();
-    replyTo = chosen->replyToHeader();
+    recipientFields.from = chosen->fromHeader();
+    recipientFields.replyTo = chosen->replyToHeader();
     bool addTagline = chosen->appendTagline();
     QString signature = chooseSignature(chosen, sourceGroup, groups, &addTagline);
     if (!signature.isEmpty()) {

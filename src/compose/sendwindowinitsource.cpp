@@ -162,24 +162,24 @@ Identity *SendWindow::initAsItIs(const Message &original)
         extraHeaders.chop(1);
 
     if (isMail()) {
-        to = source.to();
-        bcc = source.bcc();
+        recipientFields.to = source.to();
+        recipientFields.bcc = source.bcc();
         inReplyTo = source.inReplyTo();
     }
     if (isNews()) {
-        newsgroups = source.newsgroups();
-        followupTo = source.followupTo();
+        recipientFields.newsgroups = source.newsgroups();
+        recipientFields.followupTo = source.followupTo();
         if (composeMode == ComposeMode::Supersede)
             supersedes = source.messageId();
     }
-    from = source.from();
+    recipientFields.from = source.from();
     subject = source.subject();
-    cc = source.cc();
-    replyTo = source.replyTo();
+    recipientFields.cc = source.cc();
+    recipientFields.replyTo = source.replyTo();
     references = source.references();
 
     if (composeMode == ComposeMode::ResendMail
-        && findMailingListForAddresses(to + QLatin1Char(',') + cc + QLatin1Char(',') + bcc))
+        && findMailingListForAddresses(recipientFields.mailAddressList()))
         composeMode = ComposeMode::ResendToList;
 
     const int part = source.displayPart(false);
@@ -206,13 +206,13 @@ void SendWindow::initNewPost()
     if (composeMode == ComposeMode::NewPost && sourceGroup->isMailingList(false)) {
         if (MailingList *list = findMailingListForGroup(sourceGroup)) {
             composeMode = ComposeMode::PostToList;
-            to = list->address();
+            recipientFields.to = list->address();
             if (addsListPrefix(list))
                 subject += list->subjectTag() + QLatin1Char(' ');
         }
     }
     if (sourceGroup->effectiveType(true) == GroupType::Newsgroup && isNews())
-        newsgroups = sourceGroup->name(false, false);
+        recipientFields.newsgroups = sourceGroup->name(false, false);
 }
 
 Identity *SendWindow::initPreselected(const QList<Group *> &groups)
@@ -251,10 +251,10 @@ Identity *SendWindow::initPreselected(const QList<Group *> &groups)
 
     if (composeMode == ComposeMode::NewPost) {
         if (!names.isEmpty()) {
-            newsgroups = names.join(QStringLiteral(", "));
-            cc = listAddresses.join(QStringLiteral(", "));
+            recipientFields.newsgroups = names.join(QStringLiteral(", "));
+            recipientFields.cc = listAddresses.join(QStringLiteral(", "));
         } else if (!listAddresses.isEmpty()) {
-            to = listAddresses.join(QStringLiteral(", "));
+            recipientFields.to = listAddresses.join(QStringLiteral(", "));
             composeMode = ComposeMode::PostToList;
         }
     }

@@ -28,12 +28,13 @@ bool mixesBccWithOthers(const QStringList &recipients, const QString &bccLine)
 QByteArray SendWindow::wrapPgp(const QByteArray &entity, const QString &recipients)
 {
     PGP *driver = pgp() ? pgp() : createPGP();
-    const QString key = extractAddress(from);
+    const QString key = extractAddress(recipientFields.from);
 
     if (encrypt) {
         const QStringList addresses = splitAddresses(recipients);
         QByteArray armoured = entity;
-        if (!driver->encrypt(armoured, key, addresses, sign, this, mixesBccWithOthers(addresses, bcc)))
+        if (!driver->encrypt(armoured, key, addresses, sign, this,
+                             mixesBccWithOthers(addresses, recipientFields.bcc)))
             return QByteArray();
         if (!useMime)
             return '\n' + armoured;

@@ -92,7 +92,7 @@ void SendWindow::slotSend()
             warn(this, tr("Unable to locate outbox"));
         return stop();
     }
-    Identity *sender = identityByAddress(extractAddress(from));
+    Identity *sender = identityByAddress(extractAddress(recipientFields.from));
     Account *mailAccount = nullptr;
     Account *newsAccount = nullptr;
     if (isMail() || isPostedAndMailed()) {
@@ -103,7 +103,8 @@ void SendWindow::slotSend()
         }
     }
     if (isNews()) {
-        newsAccount = postingAccount(newsgroups, sender, Config::getBool(ConfigKey::RequireAllNewsgroups));
+        newsAccount = postingAccount(recipientFields.newsgroups, sender,
+                                     Config::getBool(ConfigKey::RequireAllNewsgroups));
         if (!newsAccount && !sendAtOnce) {
             warn(this, tr("There is no suitable news account set up for sending this message"));
             return stop();
@@ -194,12 +195,12 @@ bool SendWindow::queueAllCopies(const QByteArray &checkingCopy, const QString &b
             stored.append(where);
     }
     // Filed last: a copy appended on a server cannot be taken back if a later copy fails.
-    if (fileInGroup) {
+    if (recipientFields.fileInGroup) {
         bool filedOk = false;
-        if (fileInGroup->isImap()) {
-            filedOk = fileInGroup->appendMessage(filed);
+        if (recipientFields.fileInGroup->isImap()) {
+            filedOk = recipientFields.fileInGroup->appendMessage(filed);
         } else {
-            const int number = fileInGroup->storeMessage(filed, 0);
+            const int number = recipientFields.fileInGroup->storeMessage(filed, 0);
             filedOk = number > 0;
         }
         if (!filedOk) {
@@ -218,20 +219,7 @@ void SendWindow::rememberSentAddresses()
     const bool whitelist = Config::getBool(ConfigKey::JunkAutoWhitelist);
     if (!isMail() || (!addContacts && !whitelist))
         return;
-    const QStringList entries = splitAddressList(to + QLatin1Char(',') + cc + QLatin1Char(',') + bcc);
-    for (const QString &entry : entries) {
-        const QString address = extractAddress(entry);
-        if (address.isEmpty() || identityForAddresses(address) || findMailingListByAddress(address))
-            continue;
-        if (addContacts && composeHooks().addAutomaticContact) {
-            QString name = extractRealName(entry, false, true);
-            if (name.size() >= 2 && name.startsWith(QLatin1Char('"')) && name.endsWith(QLatin1Char('"')))
-                name = name.mid(1, name.size() - 2);
-            composeHooks().addAutomaticContact(headerSafeText(name), address);
-        }
-        if (whitelist)
-            addKnownSender(address);
-    }
+    rememberRecipients(recipientFields.mailAddressList(), addContacts, whitelist);
 }
 
 void SendWindow::updateSource()

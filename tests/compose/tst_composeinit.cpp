@@ -144,12 +144,12 @@ private slots:
         QFETCH(QString, inReplyTo);
         SendWindow *w = openOn(mode, raw, where);
         QCOMPARE(int(w->mode()), finalMode);
-        QCOMPARE(w->to, to);
-        QCOMPARE(w->cc, cc);
-        QCOMPARE(w->newsgroups, newsgroups);
+        QCOMPARE(w->recipients().to, to);
+        QCOMPARE(w->recipients().cc, cc);
+        QCOMPARE(w->recipients().newsgroups, newsgroups);
         QCOMPARE(w->distribution, distribution);
         QCOMPARE(w->inReplyTo, inReplyTo);
-        QCOMPARE(w->from, QStringLiteral("Me <me@example.org>"));
+        QCOMPARE(w->recipients().from, QStringLiteral("Me <me@example.org>"));
     }
 
     void replySubject_data()
@@ -245,7 +245,7 @@ private slots:
         me->setSentNewsGroup(sent);
         SendWindow *w = openOn(7, mailFrom("From: a@example.net\n"), where);
         Group *source = where == MailFolder ? mailFolder : where == ListFolder ? listFolder : newsgroup;
-        QCOMPARE(w->fileInGroup.data(), inSource ? source : sent);
+        QCOMPARE(w->recipients().fileInGroup.data(), inSource ? source : sent);
     }
 
     void signatures_data()
@@ -272,7 +272,7 @@ private slots:
         }
         SendWindow *w = window(1);
         QCOMPARE(w->initialBody, body);
-        QCOMPARE(w->from, QStringLiteral("Me <me@example.org>"));
+        QCOMPARE(w->recipients().from, QStringLiteral("Me <me@example.org>"));
     }
 
     void forwardSubject_data()
@@ -317,7 +317,7 @@ private slots:
         crlf.replace("\n", "\r\n");
         QCOMPARE(attachmentSummary(w),
                  QStringList(name + QStringLiteral("|message/rfc822|") + QString::fromLatin1(crlf)));
-        QCOMPARE(w->to, QStringLiteral("carl@example.com"));
+        QCOMPARE(w->recipients().to, QStringLiteral("carl@example.com"));
         QVERIFY(w->initialBody.isEmpty());
     }
 
@@ -372,10 +372,10 @@ private slots:
             QVERIFY(w->encryptSetByUser && !w->encrypt);
             QCOMPARE(w->initialBody, QStringLiteral("Draft body\n"));
             QCOMPARE(w->subject, QStringLiteral("Draft"));
-            QCOMPARE(w->from, QStringLiteral("Me <me@example.org>"));
-            QCOMPARE(w->newsgroups, news ? QStringLiteral("alt.test") : QString());
-            QCOMPARE(w->followupTo, news ? QStringLiteral("alt.x") : QString());
-            QCOMPARE(w->bcc, news ? QString() : QStringLiteral("b2@example.net"));
+            QCOMPARE(w->recipients().from, QStringLiteral("Me <me@example.org>"));
+            QCOMPARE(w->recipients().newsgroups, news ? QStringLiteral("alt.test") : QString());
+            QCOMPARE(w->recipients().followupTo, news ? QStringLiteral("alt.x") : QString());
+            QCOMPARE(w->recipients().bcc, news ? QString() : QStringLiteral("b2@example.net"));
             QVERIFY(w->extraHeaders.isEmpty());
         }
     }
@@ -403,7 +403,7 @@ private slots:
         QFETCH(int, finalMode);
         SendWindow *w = openOn(13, mailFrom("From: a@example.net\n" + headers), MailFolder);
         QCOMPARE(int(w->mode()), finalMode);
-        QCOMPARE(w->from, QStringLiteral("a@example.net"));
+        QCOMPARE(w->recipients().from, QStringLiteral("a@example.net"));
     }
 
     void takenAsItIsKeepsOtherHeaders()
@@ -454,11 +454,11 @@ private slots:
     {
         SendWindow *w = window(6, nullptr, listFolder, 0);
         QCOMPARE(int(w->mode()), 18);
-        QCOMPARE(w->to, QStringLiteral("tests@lists.example"));
+        QCOMPARE(w->recipients().to, QStringLiteral("tests@lists.example"));
         QCOMPARE(w->subject, QStringLiteral("[tests] "));
         SendWindow *news = window(6, nullptr, newsgroup, 0);
         QCOMPARE(int(news->mode()), 6);
-        QCOMPARE(news->newsgroups, QStringLiteral("alt.test"));
+        QCOMPARE(news->recipients().newsgroups, QStringLiteral("alt.test"));
     }
 
     void preselectedGroups_data()
@@ -489,9 +489,9 @@ private slots:
             groups << (kind == 1 ? listFolder : newsSeen++ == 0 ? newsgroup : second);
         SendWindow *w = window(6, nullptr, nullptr, 0, QString(), &groups);
         QCOMPARE(int(w->mode()), finalMode);
-        QCOMPARE(w->newsgroups, newsgroups);
-        QCOMPARE(w->to, to);
-        QCOMPARE(w->cc, cc);
+        QCOMPARE(w->recipients().newsgroups, newsgroups);
+        QCOMPARE(w->recipients().to, to);
+        QCOMPARE(w->recipients().cc, cc);
         QCOMPARE(w->subject, subject);
     }
 
@@ -517,7 +517,7 @@ private slots:
         }
         SendWindow *w = window(6, nullptr, nullptr, 0, QString(), &groups);
         QCOMPARE(w->identity, identityById(chosen));
-        QCOMPARE(w->from, identityById(chosen)->fromHeader());
+        QCOMPARE(w->recipients().from, identityById(chosen)->fromHeader());
     }
 
     void characterSet_data()
@@ -589,11 +589,11 @@ private slots:
                                QStringLiteral("mailto:bob@example.net?subject=Caf%C3%A9%20%E2%82%AC&cc=carl@example.com"
                                               "&body=Hello%20there&attach=/etc/passwd"));
         QCOMPARE(int(w->mode()), 17);
-        QCOMPARE(w->to, QStringLiteral("bob@example.net"));
-        QCOMPARE(w->cc, QStringLiteral("carl@example.com"));
+        QCOMPARE(w->recipients().to, QStringLiteral("bob@example.net"));
+        QCOMPARE(w->recipients().cc, QStringLiteral("carl@example.com"));
         QCOMPARE(w->subject, QStringLiteral("Caf\u00e9 \u20ac"));
         QCOMPARE(w->initialBody, QStringLiteral("Hello there\n"));
-        QCOMPARE(w->from, QStringLiteral("Me <me@example.org>"));
+        QCOMPARE(w->recipients().from, QStringLiteral("Me <me@example.org>"));
         QVERIFY(w->attachmentItems().isEmpty());
     }
 };

@@ -17,7 +17,7 @@ private:
     SendWindow *typed(int mode = 1)
     {
         SendWindow *w = window(mode);
-        w->to = QStringLiteral("bob@example.net");
+        w->recipients().to = QStringLiteral("bob@example.net");
         w->subject = QStringLiteral("Later");
         w->loadHeaderFields();
         w->bodyEdit->insertPlainText(QStringLiteral("Half a thought"));
@@ -159,8 +159,8 @@ private slots:
     void postedAndMailedOnceThroughDrafts()
     {
         SendWindow *w = window(6);
-        w->newsgroups = QStringLiteral("alt.test");
-        w->cc = QStringLiteral("carl@example.com");
+        w->recipients().newsgroups = QStringLiteral("alt.test");
+        w->recipients().cc = QStringLiteral("carl@example.com");
         w->subject = QStringLiteral("Both ways");
         w->loadHeaderFields();
         w->bodyEdit->insertPlainText(QStringLiteral("Text\n"));

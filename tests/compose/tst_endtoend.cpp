@@ -257,9 +257,9 @@ private slots:
         QVERIFY(w);
         QVERIFY(w->isVisible());
         QCOMPARE(int(w->mode()), mode);
-        QCOMPARE(w->to, to);
+        QCOMPARE(w->recipients().to, to);
         QCOMPARE(w->subject, subject);
-        QCOMPARE(w->from, QStringLiteral("Tester <tester@example.test>"));
+        QCOMPARE(w->recipients().from, QStringLiteral("Tester <tester@example.test>"));
         if (mode == 7) {
             QVERIFY(w->initialBody.contains(QLatin1String("> At noon?")));
             QCOMPARE(w->inReplyTo, QStringLiteral("<lunch@example.net>"));
@@ -271,9 +271,9 @@ private slots:
     {
         const qsizetype before = smtp->received().size();
         SendWindow *w = window(1);
-        w->to = QStringLiteral("Bob <bob@example.net>");
-        w->cc = QStringLiteral("carl@example.com");
-        w->bcc = QStringLiteral("dora@example.com");
+        w->recipients().to = QStringLiteral("Bob <bob@example.net>");
+        w->recipients().cc = QStringLiteral("carl@example.com");
+        w->recipients().bcc = QStringLiteral("dora@example.com");
         w->subject = QStringLiteral("Meeting");
         w->loadHeaderFields();
         w->bodyEdit->insertPlainText(QStringLiteral("See you at three.\n.\nA dot line above."));
@@ -305,8 +305,8 @@ private slots:
     {
         const qsizetype before = smtp->received().size();
         SendWindow *w = window(6, nullptr, newsgroup, 0);
-        QCOMPARE(w->newsgroups, QStringLiteral("test.sorvelle"));
-        w->cc = QStringLiteral("Erin <erin@example.com>");
+        QCOMPARE(w->recipients().newsgroups, QStringLiteral("test.sorvelle"));
+        w->recipients().cc = QStringLiteral("Erin <erin@example.com>");
         w->subject = QStringLiteral("Posted and mailed");
         w->loadHeaderFields();
         w->bodyEdit->insertPlainText(QStringLiteral("Both ways.\n..two dots"));

@@ -26,9 +26,9 @@ private:
     SendWindow *typed(int mode = 1)
     {
         SendWindow *w = window(mode);
-        w->to = QStringLiteral("Bob <bob@example.net>");
-        w->cc = QStringLiteral("carl@example.com");
-        w->newsgroups = QStringLiteral("alt.test");
+        w->recipients().to = QStringLiteral("Bob <bob@example.net>");
+        w->recipients().cc = QStringLiteral("carl@example.com");
+        w->recipients().newsgroups = QStringLiteral("alt.test");
         w->subject = QStringLiteral("Notes: week 3");
         w->loadHeaderFields();
         w->bodyEdit->insertPlainText(QStringLiteral("First line\nSecond line"));

@@ -89,7 +89,7 @@ private slots:
         QVERIFY(w->isVisible());
         QCOMPARE(int(w->mode()), finalMode);
         QCOMPARE(w->subject, subject);
-        QCOMPARE(w->to, to);
+        QCOMPARE(w->recipients().to, to);
         QCOMPARE(w->sourceGroup.data(), letters);
         QVERIFY(!w->hasUnsavedChanges());
     }
@@ -152,7 +152,7 @@ private slots:
         SendWindow *w = only();
         QVERIFY(w && w->isVisible());
         QCOMPARE(int(w->mode()), 17);
-        QCOMPARE(w->to, QStringLiteral("bob@example.net"));
+        QCOMPARE(w->recipients().to, QStringLiteral("bob@example.net"));
         QCOMPARE(w->subject, QStringLiteral("Report"));
         QCOMPARE(attachmentNames(w), QStringList(QStringLiteral("report.txt|text/plain")));
         QVERIFY(!w->hasUnsavedChanges());
@@ -172,7 +172,7 @@ private slots:
         SendWindow *w = only();
         QVERIFY(w && w->isVisible());
         QCOMPARE(int(w->mode()), 17);
-        QCOMPARE(w->to, QStringLiteral("list-request@lists.example"));
+        QCOMPARE(w->recipients().to, QStringLiteral("list-request@lists.example"));
     }
 
     void filterForwardsWithoutAWindow()

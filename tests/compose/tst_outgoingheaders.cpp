@@ -35,14 +35,14 @@ private:
     SendWindow *open(int mode, const QVariantMap &fields)
     {
         SendWindow *w = window(mode);
-        w->from = fields.value(QStringLiteral("from")).toString();
-        w->to = fields.value(QStringLiteral("to")).toString();
-        w->cc = fields.value(QStringLiteral("cc")).toString();
-        w->bcc = fields.value(QStringLiteral("bcc")).toString();
+        w->recipients().from = fields.value(QStringLiteral("from")).toString();
+        w->recipients().to = fields.value(QStringLiteral("to")).toString();
+        w->recipients().cc = fields.value(QStringLiteral("cc")).toString();
+        w->recipients().bcc = fields.value(QStringLiteral("bcc")).toString();
         w->subject = fields.value(QStringLiteral("subject")).toString();
-        w->replyTo = fields.value(QStringLiteral("replyTo")).toString();
-        w->followupTo = fields.value(QStringLiteral("followupTo")).toString();
-        w->newsgroups = fields.value(QStringLiteral("newsgroups")).toString();
+        w->recipients().replyTo = fields.value(QStringLiteral("replyTo")).toString();
+        w->recipients().followupTo = fields.value(QStringLiteral("followupTo")).toString();
+        w->recipients().newsgroups = fields.value(QStringLiteral("newsgroups")).toString();
         w->inReplyTo = fields.value(QStringLiteral("inReplyTo")).toString();
         w->references = fields.value(QStringLiteral("references")).toString();
         w->supersedes = fields.value(QStringLiteral("supersedes")).toString();

@@ -66,7 +66,7 @@ private:
     SendWindow *compose(int mode, const QString &to, const QString &body = QStringLiteral("Hello\n"))
     {
         SendWindow *w = window(mode);
-        w->to = to;
+        w->recipients().to = to;
         w->subject = QStringLiteral("Plans");
         w->loadHeaderFields();
         w->bodyEdit->setPlainText(body);
@@ -215,8 +215,8 @@ private slots:
         // The test account lists no groups.
         Config::setBool(ConfigKey::RequireAllNewsgroups, false);
         SendWindow *w = window(6);
-        w->newsgroups = QStringLiteral("alt.test");
-        w->cc = QStringLiteral("carl@example.com, dora@example.com");
+        w->recipients().newsgroups = QStringLiteral("alt.test");
+        w->recipients().cc = QStringLiteral("carl@example.com, dora@example.com");
         w->subject = QStringLiteral("Plans");
         w->loadHeaderFields();
         w->bodyEdit->setPlainText(QStringLiteral("Hello\n"));
@@ -250,7 +250,7 @@ private slots:
         if (!startGpg())
             QFAIL("gpg could not make the test keys");
         SendWindow *w = compose(1, QStringLiteral("Bob <bob@example.org>"));
-        w->bcc = QStringLiteral("carol@example.org, Dave <dave@example.org>");
+        w->recipients().bcc = QStringLiteral("carol@example.org, Dave <dave@example.org>");
         w->loadHeaderFields();
         w->encryptAction->setChecked(true);
         ScriptedPrompts prompts;
@@ -301,7 +301,7 @@ private slots:
         if (cause == QLatin1String("account"))
             delete smtp;
         if (cause == QLatin1String("file"))
-            w->fileInGroup = brokenGroup(QStringLiteral("Broken"));
+            w->recipients().fileInGroup = brokenGroup(QStringLiteral("Broken"));
         if (cause == QLatin1String("charset"))
             prompts.button(2);
         if (cause.startsWith(QLatin1String("filter")) || cause == QLatin1String("store batch")) {
@@ -536,9 +536,9 @@ private slots:
             added << name + QLatin1Char('|') + address;
         };
         SendWindow *w = window(mode);
-        w->to = QStringLiteral("\"Ann\" <ann@example.net>, Me <me@example.org>");
-        w->cc = QStringLiteral("Carl Jones <carl@example.com>, tests@lists.example");
-        w->bcc = QStringLiteral("dora@example.com");
+        w->recipients().to = QStringLiteral("\"Ann\" <ann@example.net>, Me <me@example.org>");
+        w->recipients().cc = QStringLiteral("Carl Jones <carl@example.com>, tests@lists.example");
+        w->recipients().bcc = QStringLiteral("dora@example.com");
         w->subject = QStringLiteral("Names");
         w->loadHeaderFields();
         w->bodyEdit->insertPlainText(QStringLiteral("Text\n"));

@@ -138,7 +138,7 @@ private slots:
         QCOMPARE(window->isNews(), news);
         QCOMPARE(window->isReply(), reply);
         QVERIFY(!window->isPostedAndMailed());
-        window->cc = QStringLiteral("a@example.org");
+        window->recipients().cc = QStringLiteral("a@example.org");
         QCOMPARE(window->isPostedAndMailed(), news);
     }
 
@@ -416,7 +416,7 @@ private slots:
         WindowPtr window(openWindow(1));
         window->slotIdentityChanged(QStringLiteral("Me <me@example.org>"));
         QCOMPARE(window->identity, me);
-        QVERIFY(window->replyTo.contains(QStringLiteral("replies@example.org")));
+        QVERIFY(window->recipients().replyTo.contains(QStringLiteral("replies@example.org")));
         window->action(QStringLiteral("ShowAdvanced"))->setChecked(true);
         QVERIFY(window->replyToCombo->currentText().contains(QStringLiteral("replies@example.org")));
         delete me;

@@ -197,11 +197,11 @@ private slots:
         ScriptedPrompts script;
         SendWindow window(ComposeMode(state.mode), nullptr, nullptr, 0, QString(), false, nullptr, QString(),
                           QString());
-        window.from = state.from;
-        window.to = state.to;
+        window.recipients().from = state.from;
+        window.recipients().to = state.to;
         window.subject = state.subject;
-        window.newsgroups = state.newsgroups;
-        window.followupTo = state.followupTo;
+        window.recipients().newsgroups = state.newsgroups;
+        window.recipients().followupTo = state.followupTo;
         window.bodyScan().newLineCount = state.newLines;
         window.bodyScan().quotedLineCount = state.quotedLines;
         window.bodyScan().signatureLineCount = state.signatureLines;
@@ -243,8 +243,8 @@ private slots:
         ScriptedPrompts script;
         Config::setInt(ConfigKey::DisabledWarnings, 0x40000 | 0x200);
         SendWindow window(ComposeMode::NewMail, nullptr, nullptr, 0, QString(), false, nullptr, QString(), QString());
-        window.from = QStringLiteral("me@example.org");
-        window.to = QStringLiteral("you@example.org");
+        window.recipients().from = QStringLiteral("me@example.org");
+        window.recipients().to = QStringLiteral("you@example.org");
         window.subject = QStringLiteral("s");
         window.bodyScan().newLineCount = 2;
         window.bodyScan().hasTabs = true;
@@ -271,8 +271,8 @@ private slots:
         QFETCH(QString, subject);
         QFETCH(bool, needed);
         SendWindow window(ComposeMode(mode), nullptr, nullptr, 0, QString(), false, nullptr, QString(), QString());
-        window.from = QStringLiteral("me@example.org");
-        window.bcc = bcc;
+        window.recipients().from = QStringLiteral("me@example.org");
+        window.recipients().bcc = bcc;
         window.subject = subject;
         window.analyseHeaders();
         QCOMPARE(window.headersNeedEncoding, needed);

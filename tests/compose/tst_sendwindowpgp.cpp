@@ -110,8 +110,8 @@ private slots:
         Config::resetToDefaults();
         Config::setInt(ConfigKey::RememberPassphrases, 0);
         window = new SendWindow(ComposeMode::NewMail, nullptr, nullptr, 0, QString(), false, nullptr, QString(), QString());
-        window->from = QStringLiteral("Alice <alice@example.org>");
-        window->to = QStringLiteral("bob@example.org");
+        window->recipients().from = QStringLiteral("Alice <alice@example.org>");
+        window->recipients().to = QStringLiteral("bob@example.org");
         std::srand(1);
     }
 
@@ -138,7 +138,7 @@ private slots:
         QCOMPARE(entity.startsWith("Content-Type: multipart/mixed;"), withAttachment);
         ScriptedPrompts prompts;
         answerPassphrase(prompts, AlicePass);
-        const QByteArray wrapped = window->wrapPgp(entity, window->to);
+        const QByteArray wrapped = window->wrapPgp(entity, window->recipients().to);
         QVERIFY(prompts.messages().isEmpty());
         const QByteArray boundary = withAttachment ? B2 : B1;
         const QString micalg = pgp()->lastMicalg();
@@ -184,7 +184,7 @@ private slots:
         const QByteArray entity = window->buildMimeBody(text, QStringLiteral("us-ascii"));
         ScriptedPrompts prompts;
         answerPassphrase(prompts, AlicePass);
-        const QByteArray wrapped = window->wrapPgp(entity, window->to);
+        const QByteArray wrapped = window->wrapPgp(entity, window->recipients().to);
         QVERIFY(prompts.messages().isEmpty());
         const QByteArray armoured = partBetween(wrapped, B2, 2).mid(qstrlen("Content-Type: application/octet-stream\n\n"));
         QCOMPARE(wrapped, "Content-Type: multipart/encrypted; boundary=\"" + B2
@@ -211,7 +211,7 @@ private slots:
         QCOMPARE(text, QByteArray("Hello\n- dash\n"));
         ScriptedPrompts prompts;
         answerPassphrase(prompts, AlicePass);
-        const QByteArray wrapped = window->wrapPgp(window->buildMimeBody(text, QStringLiteral("us-ascii")), window->to);
+        const QByteArray wrapped = window->wrapPgp(window->buildMimeBody(text, QStringLiteral("us-ascii")), window->recipients().to);
         QVERIFY(wrapped.startsWith("\n-----BEGIN PGP SIGNED MESSAGE-----\n"));
         QVERIFY(!wrapped.contains('\r'));
         putFile(home.filePath(QStringLiteral("clear.txt")), wrapped.mid(1));
@@ -223,7 +223,7 @@ private slots:
         window->encrypt = true;
         window->useMime = false;
         const QByteArray text = window->buildTextPart("Hello\n", QByteArray(), false, QStringLiteral("us-ascii"), false);
-        const QByteArray wrapped = window->wrapPgp(window->buildMimeBody(text, QStringLiteral("us-ascii")), window->to);
+        const QByteArray wrapped = window->wrapPgp(window->buildMimeBody(text, QStringLiteral("us-ascii")), window->recipients().to);
         QVERIFY(wrapped.startsWith("\n-----BEGIN PGP MESSAGE-----\n"));
         QVERIFY(!wrapped.contains("Content-Type"));
         QByteArray plain;
@@ -246,7 +246,7 @@ private slots:
         window->encrypt = encrypting;
         ScriptedPrompts prompts;
         answerPassphrase(prompts, QStringLiteral("not the passphrase"));
-        const QByteArray wrapped = window->wrapPgp("Content-Type: text/plain; charset=us-ascii\n\nHello\n", window->to);
+        const QByteArray wrapped = window->wrapPgp("Content-Type: text/plain; charset=us-ascii\n\nHello\n", window->recipients().to);
         QVERIFY(wrapped.isNull());
         QCOMPARE(prompts.messages(),
                  QStringList((encrypting ? QStringLiteral("Unable to encrypt message - ")
@@ -260,7 +260,7 @@ private slots:
     void bccKeys()
     {
         window->encrypt = true;
-        window->bcc = QStringLiteral("Carol <carol@example.org>, dave@example.org");
+        window->recipients().bcc = QStringLiteral("Carol <carol@example.org>, dave@example.org");
         const QByteArray entity = "Content-Type: text/plain; charset=us-ascii\n\nHello\n";
         const QSet<QString> bcc = keysOf("carol@example.org") + keysOf("dave@example.org");
         const QStringList copies = {QStringLiteral("bob@example.org"), QStringLiteral("carol@example.org"),

@@ -328,7 +328,7 @@ void TestContactEditor::sendingMail()
     editor->home[10]->setText(QStringLiteral("chief, other@x"));
     editor->slotSendMailHome();
     QCOMPARE(sendWindowList.size(), 1);
-    QCOMPARE(sendWindowList.last()->to, QStringLiteral("Ann Boss <boss@x>, other@x"));
+    QCOMPARE(sendWindowList.last()->recipients().to, QStringLiteral("Ann Boss <boss@x>, other@x"));
     editor->work[10]->setText(QStringLiteral("   "));
     editor->slotSendMailWork();
     QCOMPARE(sendWindowList.size(), 1);

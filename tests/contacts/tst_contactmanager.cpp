@@ -291,7 +291,7 @@ void TestContactManager::sending()
     QCOMPARE(sendWindowList.size(), 1);
     QCOMPARE(int(sendWindowList.last()->mode()), 1);
     // Tree order: Ann before the link to "J. Bob" (sorted by surname: Bob, then Smith).
-    QCOMPARE(sendWindowList.last()->to, QStringLiteral("\"J. Bob\" <bob@x>, Ann Smith <ann@x>"));
+    QCOMPARE(sendWindowList.last()->recipients().to, QStringLiteral("\"J. Bob\" <bob@x>, Ann Smith <ann@x>"));
     select(window, {folder, nobody});
     window->slotSend();
     QCOMPARE(sendWindowList.size(), 1);

@@ -342,7 +342,7 @@ void TestFirstNews::followupFromThePaneReachesTheServer()
     QCOMPARE(sendWindowList.size(), windowsBefore + 1);
     SendWindow *compose = sendWindowList.last();
     QVERIFY(QTest::qWaitForWindowExposed(compose));
-    QCOMPARE(compose->newsgroups, newsgroup);
+    QCOMPARE(compose->recipients().newsgroups, newsgroup);
     QCOMPARE(compose->subject, QStringLiteral("Re: news 2"));
     compose->bodyEdit->setFocus();
     compose->bodyEdit->moveCursor(QTextCursor::Start);
