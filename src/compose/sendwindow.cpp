@@ -66,23 +66,23 @@ SendWindow::SendWindow(ComposeMode mode, const Message *source, Group *group, in
     }
     forgetHeaderWidgets(false);
 
-    requestReceipt = Config::getBool(ConfigKey::ReceiptsByDefault);
-    allowArchiving = !anyGroupForbidsArchiving(group, groups);
-    wrapEnabled = Config::getBool(ConfigKey::SendWrapText);
-    wrapWidth = Config::getInt(ConfigKey::SendWrapWidth);
-    richText = Config::getBool(isMail() ? ConfigKey::SendRichTextMail : ConfigKey::SendRichTextNews);
+    sendOptions.requestReceipt = Config::getBool(ConfigKey::ReceiptsByDefault);
+    sendOptions.allowArchiving = !anyGroupForbidsArchiving(group, groups);
+    sendOptions.wrapEnabled = Config::getBool(ConfigKey::SendWrapText);
+    sendOptions.wrapWidth = Config::getInt(ConfigKey::SendWrapWidth);
+    sendOptions.richText = Config::getBool(isMail() ? ConfigKey::SendRichTextMail : ConfigKey::SendRichTextNews);
 
     initFromMessage(source, mailto, groups, quoted, to);
 
-    if (charsetMib == 0 || charsetName(charsetMib).isEmpty()) {
-        charsetMib = Config::getInt(ConfigKey::CharacterSet);
-        if (charsetMib == 0 || charsetMib == 4) {
+    if (sendOptions.charsetMib == 0 || charsetName(sendOptions.charsetMib).isEmpty()) {
+        sendOptions.charsetMib = Config::getInt(ConfigKey::CharacterSet);
+        if (sendOptions.charsetMib == 0 || sendOptions.charsetMib == 4) {
             const int localeMib = localeCharsetMib();
             if (localeMib != 0)
-                charsetMib = localeMib;
+                sendOptions.charsetMib = localeMib;
         }
-        if (charsetName(charsetMib).isEmpty())
-            charsetMib = 4;
+        if (charsetName(sendOptions.charsetMib).isEmpty())
+            sendOptions.charsetMib = 4;
     }
 
     if (!recipientFields.fileInGroup) {
@@ -93,11 +93,11 @@ SendWindow::SendWindow(ComposeMode mode, const Message *source, Group *group, in
     }
 
     encodingGuard = false;
-    useMime = Config::getBool(isMail() ? ConfigKey::UseMIMEForMail : ConfigKey::UseMIMEForNews);
-    useYEnc = !useMime && isNews() && Config::getBool(ConfigKey::UseYEncForNews);
+    sendOptions.useMime = Config::getBool(isMail() ? ConfigKey::UseMIMEForMail : ConfigKey::UseMIMEForNews);
+    sendOptions.useYEnc = !sendOptions.useMime && isNews() && Config::getBool(ConfigKey::UseYEncForNews);
 
     if (sourceWasHtml)
-        richText = true;
+        sendOptions.richText = true;
     if (!reusesSource()) {
         const QList<Group *> targets = targetGroupList();
         initialiseSecurityOptions(groups ? &targets : nullptr);
@@ -123,7 +123,7 @@ SendWindow::SendWindow(ComposeMode mode, const Message *source, Group *group, in
     buildToolBars();
     setShortcuts();
     createEditors(false);
-    slotRichText(richText);
+    slotRichText(sendOptions.richText);
     connect(bodyEdit, &QTextEdit::currentCharFormatChanged, this, &SendWindow::updateFormatButtons);
     connect(bodyEdit, &QTextEdit::cursorPositionChanged, this, &SendWindow::updateFormatButtons);
     connect(bodyEdit, &QTextEdit::textChanged, this, &SendWindow::updateFormatButtons);
@@ -140,7 +140,7 @@ SendWindow::SendWindow(ComposeMode mode, const Message *source, Group *group, in
     restoreWindowState();
 
     if (formatToolBar)
-        formatToolBar->setVisible(richText);
+        formatToolBar->setVisible(sendOptions.richText);
 
     connect(QApplication::clipboard(), &QClipboard::dataChanged, this,
             &SendWindow::slotClipboardChanged);
@@ -238,9 +238,9 @@ void SendWindow::createEditors(bool show)
     // keep colouring when the window switches its highlighter off.
     bodyHighlighter = bodyEdit->highlighter;
     bodyEdit->setFont(sendFont());
-    slotWordWrap(wrapEnabled);
-    bodyEdit->setAcceptRichText(richText);
-    if (richText)
+    slotWordWrap(sendOptions.wrapEnabled);
+    bodyEdit->setAcceptRichText(sendOptions.richText);
+    if (sendOptions.richText)
         bodyEdit->setHtml(initialBody);
     else
         bodyEdit->setPlainText(initialBody);
@@ -308,7 +308,7 @@ void SendWindow::slotToggleMailNews()
     const bool wasChanged = hasUnsavedChanges();
     if (!editingHeaders)
         saveHeaderFields();
-    const QString body = richText ? bodyEdit->toHtml() : bodyEdit->toPlainText();
+    const QString body = sendOptions.richText ? bodyEdit->toHtml() : bodyEdit->toPlainText();
     attachmentList.keepForRebuild();
     if (editingHeaders && headerEdit)
         parseHeaderText(headerEdit->toPlainText().toLatin1());

@@ -5,6 +5,7 @@
 #include "compose/composedrafts.h"
 #include "compose/composehooks.h"
 #include "compose/composemode.h"
+#include "compose/composeoptions.h"
 #include "compose/composerecipients.h"
 #include "compose/presendchecks.h"
 #include "compose/sendwindowattachmentview.h"
@@ -90,7 +91,6 @@ public:
     QString supersedes;
     QString distribution;
     bool editTemplate = false;
-    int charsetMib = 0;
     QString initialBody;
     bool editingHeaders = false;
     QByteArray extraHeaders;
@@ -99,22 +99,8 @@ public:
     MessageEdit *headerEdit = nullptr;
     Identity *identity = nullptr;
     bool encodingGuard = false;
-    bool useMime = true;
-    bool useYEnc = false;
-    bool requestReceipt = false;
-    bool sign = false;
-    bool encrypt = false;
     bool sendAtOnce = false;
-    bool receiptSetByUser = false;
-    bool signSetByUser = false;
-    bool encryptSetByUser = false;
     bool headersNeedEncoding = false;
-    bool allowArchiving = true;
-    bool highImportance = false;
-    bool lowImportance = false;
-    bool wrapEnabled = true;
-    int wrapWidth = 76;
-    bool richText = false;
     bool sourceWasHtml = false;
     bool advancedShown = false;
     QString templatePath;
@@ -216,6 +202,8 @@ public:
     bool isReply() const;
     bool reusesSource() const;
     bool isPostedAndMailed() const;
+    const ComposeOptions &options() const { return sendOptions; }
+    ComposeOptions &options() { return sendOptions; }
     const ComposeRecipients &recipients() const { return recipientFields; }
     ComposeRecipients &recipients() { return recipientFields; }
     // The preselected groups that still exist.
@@ -430,6 +418,7 @@ private:
     // may turn into its mailing-list form.
     ComposeMode composeMode = ComposeMode::NewMail;
     ComposeRecipients recipientFields;
+    ComposeOptions sendOptions;
     // What the body analysis found in the text about to be sent.
     BodyScan bodyStats;
     ComposeAttachments attachmentList{*this};

@@ -25,19 +25,19 @@ QString SendWindow::bodyText() const
 {
     if (!bodyEdit)
         return initialBody;
-    if (richText)
+    if (sendOptions.richText)
         return bodyEdit->toHtml();
-    return composeBodyText(bodyEdit->toPlainText(), false, wrapEnabled, wrapWidth);
+    return composeBodyText(bodyEdit->toPlainText(), false, sendOptions.wrapEnabled, sendOptions.wrapWidth);
 }
 
 QByteArray SendWindow::writeHeaders(bool mail, bool news) const
 {
-    const QString charset = charsetName(charsetMib);
+    const QString charset = charsetName(sendOptions.charsetMib);
     auto asAddressList = [&](const QString &text) {
-        return useMime && needsEncoding(text) ? encodeAddressList(text, charset) : text.toLatin1();
+        return sendOptions.useMime && needsEncoding(text) ? encodeAddressList(text, charset) : text.toLatin1();
     };
     auto asWord = [&](const QString &text) {
-        return useMime && needsEncoding(text) ? encodeHeaderWord(text, charset) : text.toLatin1();
+        return sendOptions.useMime && needsEncoding(text) ? encodeHeaderWord(text, charset) : text.toLatin1();
     };
     const QString fromText = headerSafeText(recipientFields.from);
     const QString toText = headerSafeText(recipientFields.to);
@@ -107,11 +107,11 @@ QByteArray SendWindow::writeHeaders(bool mail, bool news) const
         if (!organization.isEmpty())
             line((mail ? "X-Organization: " : "Organization: ") + asWord(organization));
     }
-    if (!allowArchiving) {
+    if (!sendOptions.allowArchiving) {
         line("Archive: no");
         line("X-No-Archive: yes");
     }
-    if (mail && requestReceipt) {
+    if (mail && sendOptions.requestReceipt) {
         const QString receiptTo = replyText.isEmpty() ? fromText : replyText;
         if (!receiptTo.isEmpty()) {
             const QByteArray value = asAddressList(receiptTo);
@@ -120,9 +120,9 @@ QByteArray SendWindow::writeHeaders(bool mail, bool news) const
         }
     }
     if (mail) {
-        if (highImportance)
+        if (sendOptions.highImportance)
             line("Importance: High");
-        else if (lowImportance)
+        else if (sendOptions.lowImportance)
             line("Importance: Low");
     }
     if (news && !recipientFields.newsgroups.isEmpty() && !recipientFields.cc.isEmpty())
@@ -140,7 +140,7 @@ QByteArray SendWindow::buildMessage(QString &body, bool postedAndMailed, QString
                                     bool queueCopy, bool quiet, bool draft)
 {
     WaitCursor busy(true);
-    QString charset = charsetName(charsetMib);
+    QString charset = charsetName(sendOptions.charsetMib);
 
     QString checkText =
         body + recipientFields.from + recipientFields.cc + recipientFields.replyTo + subject;
@@ -167,7 +167,7 @@ QByteArray SendWindow::buildMessage(QString &body, bool postedAndMailed, QString
             if (answer == 2)
                 return QByteArray();
             if (answer == 1) {
-                charsetMib = suggested;
+                sendOptions.charsetMib = suggested;
                 charset = suggestedName;
                 updateCaption();
             }
@@ -186,11 +186,11 @@ QByteArray SendWindow::buildMessage(QString &body, bool postedAndMailed, QString
     };
     QByteArray bodyBytes = encoded(body);
     QByteArray plainAlternative;
-    if (richText)
+    if (sendOptions.richText)
         plainAlternative = encoded(wrapText(richTextToPlainText(body), 76));
 
     // A re-edited draft already carries the line: it is added once, and never to a draft.
-    if (isNews() && !recipientFields.newsgroups.isEmpty() && !recipientFields.cc.isEmpty() && !richText
+    if (isNews() && !recipientFields.newsgroups.isEmpty() && !recipientFields.cc.isEmpty() && !sendOptions.richText
         && !draft) {
         const QByteArray marker = tr("[Posted and mailed]").toLatin1() + "\n\n";
         if (!bodyBytes.startsWith(marker))
@@ -212,21 +212,21 @@ QByteArray SendWindow::buildMessage(QString &body, bool postedAndMailed, QString
         if (mailCopy && !recipients.isEmpty())
             headers += "X-ORVANE-RCPT-TO: " + headerSafeText(recipients).toLatin1() + '\n';
     } else if (draft) {
-        if (sign)
+        if (sendOptions.sign)
             headers += "X-Orvane-Sign: Yes\n";
-        else if (signSetByUser)
+        else if (sendOptions.signSetByUser)
             headers += "X-Orvane-Sign: No\n";
-        if (encrypt)
+        if (sendOptions.encrypt)
             headers += "X-Orvane-Encrypt: Yes\n";
-        else if (encryptSetByUser)
+        else if (sendOptions.encryptSetByUser)
             headers += "X-Orvane-Encrypt: No\n";
     }
-    if (useMime || bodyStats.hasEightBitText || richText)
+    if (sendOptions.useMime || bodyStats.hasEightBitText || sendOptions.richText)
         headers += "MIME-Version: 1.0\n";
 
-    const bool quotedPrintable = mailCopy && useMime
+    const bool quotedPrintable = mailCopy && sendOptions.useMime
                                  && (bodyStats.hasEightBitText || bodyStats.hasControlChars
-                                     || bodyStats.hasOverlongLines || sign
+                                     || bodyStats.hasOverlongLines || sendOptions.sign
                                      || Config::getBool(ConfigKey::ForceQP));
     const bool newsVersion = isNews() && !postedAndMailed;
     QByteArray entity = buildTextPart(bodyBytes, plainAlternative, quotedPrintable, charset, newsVersion);
@@ -236,12 +236,12 @@ QByteArray SendWindow::buildMessage(QString &body, bool postedAndMailed, QString
     if (entity.isNull())
         return QByteArray();
     if (queueCopy) {
-        if (sign || encrypt) {
+        if (sendOptions.sign || sendOptions.encrypt) {
             entity = wrapPgp(entity, recipients);
             if (entity.isNull())
                 return QByteArray();
         }
-    } else if (!useMime && (sign || encrypt)) {
+    } else if (!sendOptions.useMime && (sendOptions.sign || sendOptions.encrypt)) {
         entity.prepend('\n');
     }
     if (newsVersion)

@@ -11,8 +11,8 @@ void SendWindow::analyseHeaders()
 {
     headersNeedEncoding = recipientFields.needEncoding(isMail(), isNews()) || needsEncoding(subject);
     // An archive flag the user cleared is never set again here.
-    if (allowArchiving)
-        allowArchiving = !recipientFields.reachNoArchiveGroup(isMail(), isNews());
+    if (sendOptions.allowArchiving)
+        sendOptions.allowArchiving = !recipientFields.reachNoArchiveGroup(isMail(), isNews());
 }
 
 PreSendFacts SendWindow::preSendFacts() const
@@ -30,8 +30,8 @@ PreSendFacts SendWindow::preSendFacts() const
     facts.followupTo = recipientFields.followupTo;
     facts.body = bodyStats;
     facts.headersNeedEncoding = headersNeedEncoding;
-    facts.mime = useMime;
-    facts.richText = richText;
+    facts.mime = sendOptions.useMime;
+    facts.richText = sendOptions.richText;
     facts.attachments = attachmentList.count() > 0;
     facts.untouched = !everModified && !modified && !(headerEdit && headerEdit->document()->isModified())
                       && !(bodyEdit && bodyEdit->document()->isModified());

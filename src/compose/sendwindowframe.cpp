@@ -58,20 +58,20 @@ void colourViewport(QTextEdit *editor)
 void SendWindow::updateCaption()
 {
     if (charsetLabel)
-        charsetLabel->setText(charsetName(charsetMib));
+        charsetLabel->setText(charsetName(sendOptions.charsetMib));
     const char *text = editTemplate ? "Edit template" : composeModeCaption(composeMode);
     setWindowTitle(tr(text) + tr(" - %1").arg(appName()));
 }
 
 void SendWindow::slotCharacterSetSelected(int mib)
 {
-    charsetMib = mib;
+    sendOptions.charsetMib = mib;
     updateCaption();
 }
 
 void SendWindow::slotAboutToShowCharacterSetMenu()
 {
-    buildCharsetMenu(static_cast<CharsetMenu *>(charsetMenu), charsetMib, this);
+    buildCharsetMenu(static_cast<CharsetMenu *>(charsetMenu), sendOptions.charsetMib, this);
 }
 
 bool SendWindow::hasUnsavedChanges() const
@@ -173,7 +173,7 @@ void SendWindow::restoreWindowState()
 void SendWindow::applySettings()
 {
     const bool colouring = Config::getBool(ConfigKey::ReadUseColouring);
-    if (bodyEdit && !richText && bodyHighlighter) {
+    if (bodyEdit && !sendOptions.richText && bodyHighlighter) {
         bodyHighlighter->setDocument(colouring ? bodyEdit->document() : nullptr);
     }
     if (headerEdit && headerHighlighter)
@@ -209,13 +209,13 @@ void SendWindow::saveHeaderFields()
     if (newsgroupsEdit)
         recipientFields.newsgroups = groupFieldText(newsgroupsEdit);
     if (highImportanceAction)
-        highImportance = highImportanceAction->isChecked();
+        sendOptions.highImportance = highImportanceAction->isChecked();
     if (lowImportanceAction)
-        lowImportance = lowImportanceAction->isChecked();
+        sendOptions.lowImportance = lowImportanceAction->isChecked();
     if (requestReceiptAction)
-        requestReceipt = requestReceiptAction->isChecked();
+        sendOptions.requestReceipt = requestReceiptAction->isChecked();
     if (allowArchivingAction)
-        allowArchiving = allowArchivingAction->isChecked();
+        sendOptions.allowArchiving = allowArchivingAction->isChecked();
 }
 
 void SendWindow::loadHeaderFields()
@@ -245,10 +245,10 @@ void SendWindow::loadHeaderFields()
             action->setChecked(on);
         }
     };
-    check(highImportanceAction, highImportance);
-    check(lowImportanceAction, lowImportance);
-    check(requestReceiptAction, requestReceipt);
-    check(allowArchivingAction, allowArchiving);
+    check(highImportanceAction, sendOptions.highImportance);
+    check(lowImportanceAction, sendOptions.lowImportance);
+    check(requestReceiptAction, sendOptions.requestReceipt);
+    check(allowArchivingAction, sendOptions.allowArchiving);
 }
 
 void SendWindow::removeAdvancedRows()
@@ -291,9 +291,9 @@ void SendWindow::parseHeaderText(const QByteArray &headers)
     recipientFields.followupTo = message.header(QStringLiteral("Followup-To"));
     recipientFields.newsgroups = message.header(QStringLiteral("Newsgroups"));
     const QString importance = message.header(QStringLiteral("Importance")).toLower().remove(QLatin1Char(' '));
-    highImportance = importance == QLatin1String("high");
-    lowImportance = importance == QLatin1String("low");
-    requestReceipt = !message.receiptAddress().isEmpty();
+    sendOptions.highImportance = importance == QLatin1String("high");
+    sendOptions.lowImportance = importance == QLatin1String("low");
+    sendOptions.requestReceipt = !message.receiptAddress().isEmpty();
 }
 
 void SendWindow::forgetHeaderWidgets(bool keepEditors)

@@ -290,20 +290,20 @@ void SendWindow::slotRecipientsChanged()
     if (!wanted.found)
         return;
     const bool pgpReady = pgp() && pgp()->isAvailable();
-    if (!receiptSetByUser && requestReceiptAction) {
+    if (!sendOptions.receiptSetByUser && requestReceiptAction) {
         requestReceiptAction->setChecked(wanted.receipt);
-        receiptSetByUser = false;
+        sendOptions.receiptSetByUser = false;
     }
-    if (!encryptSetByUser && pgpReady && encryptAction) {
+    if (!sendOptions.encryptSetByUser && pgpReady && encryptAction) {
         encryptAction->setChecked(wanted.encrypt);
-        encryptSetByUser = false;
+        sendOptions.encryptSetByUser = false;
     }
-    if (!signSetByUser && pgpReady && signAction) {
+    if (!sendOptions.signSetByUser && pgpReady && signAction) {
         signAction->setChecked(wanted.sign);
-        signSetByUser = false;
+        sendOptions.signSetByUser = false;
     }
     if (wanted.charsetMib != 0) {
-        charsetMib = wanted.charsetMib;
+        sendOptions.charsetMib = wanted.charsetMib;
         updateCaption();
     }
     if (wanted.differing)
@@ -314,13 +314,13 @@ void SendWindow::slotRecipientsChanged()
 
 void SendWindow::initialiseSecurityOptions(const QList<Group *> *targets)
 {
-    sign = false;
+    sendOptions.sign = false;
     if (!pgp() || !pgp()->isAvailable()) {
-        encrypt = false;
+        sendOptions.encrypt = false;
         return;
     }
-    encrypt = isMail() && Config::getBool(ConfigKey::EncryptByDefault);
-    sign = Config::getBool(isMail() ? ConfigKey::SignPrivateByDefault : ConfigKey::SignPublicByDefault);
+    sendOptions.encrypt = isMail() && Config::getBool(ConfigKey::EncryptByDefault);
+    sendOptions.sign = Config::getBool(isMail() ? ConfigKey::SignPrivateByDefault : ConfigKey::SignPublicByDefault);
     QList<Group *> groups = recipientFields.targetGroups(isMail(), isNews());
     if (groups.isEmpty()) {
         if (targets)
@@ -330,7 +330,7 @@ void SendWindow::initialiseSecurityOptions(const QList<Group *> *targets)
     }
     for (Group *group : std::as_const(groups))
         if (group->hasFlag(GroupFlag::Sign))
-            sign = true;
+            sendOptions.sign = true;
 }
 
 bool SendWindow::hasNoArchiveTarget(const QString &addresses, const QString &newsgroups)

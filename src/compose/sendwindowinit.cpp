@@ -109,10 +109,10 @@ Identity *SendWindow::initReply(const Message &original, const QString &quoted)
         attribution += QStringLiteral("\n\n");
     int part = 0;
     QString text = source.bodyText(part, true, true);
-    charsetMib = sourceCharsetMib(source, part);
+    sendOptions.charsetMib = sourceCharsetMib(source, part);
     if (!quoted.isEmpty())
         text = quoted;
-    initialBody = attribution + quoteText(text, wrapWidth);
+    initialBody = attribution + quoteText(text, sendOptions.wrapWidth);
 
     const QString mailReplyTo = source.header(QStringLiteral("Mail-Reply-To"));
     const QString mailFollowupTo = source.header(QStringLiteral("Mail-Followup-To"));

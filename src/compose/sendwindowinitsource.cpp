@@ -102,9 +102,9 @@ Identity *SendWindow::initForward(const Message &original, const QString &quoted
         QString text = quoted;
         if (text.isEmpty()) {
             text = source.bodyText(part, true, true);
-            charsetMib = sourceCharsetMib(source, part);
+            sendOptions.charsetMib = sourceCharsetMib(source, part);
         } else {
-            charsetMib = 0;
+            sendOptions.charsetMib = 0;
         }
         initialBody = translated("----- Begin forwarded message -----\n") + summary + QLatin1Char('\n')
                       + text + QLatin1Char('\n') + translated("------ End forwarded message ------\n");
@@ -148,13 +148,13 @@ Identity *SendWindow::initAsItIs(const Message &original)
 
     const QString signHeader = source.header(QStringLiteral("X-ORVANE-SIGN"));
     if (!signHeader.isEmpty()) {
-        signSetByUser = true;
-        sign = signHeader.toLower() == QLatin1String("yes");
+        sendOptions.signSetByUser = true;
+        sendOptions.sign = signHeader.toLower() == QLatin1String("yes");
     }
     const QString encryptHeader = source.header(QStringLiteral("X-ORVANE-ENCRYPT"));
     if (!encryptHeader.isEmpty()) {
-        encryptSetByUser = true;
-        encrypt = encryptHeader.toLower() == QLatin1String("yes");
+        sendOptions.encryptSetByUser = true;
+        sendOptions.encrypt = encryptHeader.toLower() == QLatin1String("yes");
     }
 
     extraHeaders = removeHeaders(source.headerBytes(), rewrittenHeaders(), false);
@@ -186,7 +186,7 @@ Identity *SendWindow::initAsItIs(const Message &original)
     int shown = part;
     initialBody = source.bodyText(shown, false, false);
     sourceWasHtml = source.isHtmlPart(part);
-    charsetMib = sourceCharsetMib(source, part);
+    sendOptions.charsetMib = sourceCharsetMib(source, part);
 
     const int count = source.partCount();
     for (int n = 2; n <= count; ++n) {

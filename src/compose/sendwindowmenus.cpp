@@ -237,16 +237,16 @@ void SendWindow::createActions()
                                          tr("Show or hide the formatting toolbar"), true);
 
     // Initial check states, set before the slots are connected.
-    useMimeAction->setChecked(useMime);
-    useUUAction->setChecked(!useMime && !useYEnc);
-    useYEncAction->setChecked(useYEnc && !useMime);
+    useMimeAction->setChecked(sendOptions.useMime);
+    useUUAction->setChecked(!sendOptions.useMime && !sendOptions.useYEnc);
+    useYEncAction->setChecked(sendOptions.useYEnc && !sendOptions.useMime);
     useYEncAction->setEnabled(isNews());
-    highImportanceAction->setChecked(highImportance);
-    lowImportanceAction->setChecked(lowImportance);
-    requestReceiptAction->setChecked(requestReceipt);
-    allowArchivingAction->setChecked(allowArchiving);
-    encryptAction->setChecked(encrypt);
-    signAction->setChecked(sign);
+    highImportanceAction->setChecked(sendOptions.highImportance);
+    lowImportanceAction->setChecked(sendOptions.lowImportance);
+    requestReceiptAction->setChecked(sendOptions.requestReceipt);
+    allowArchivingAction->setChecked(sendOptions.allowArchiving);
+    encryptAction->setChecked(sendOptions.encrypt);
+    signAction->setChecked(sendOptions.sign);
     standardToolbarAction->setChecked(true);
     formattingToolbarAction->setChecked(true);
     const bool pgpReady = pgp() && pgp()->isAvailable();
@@ -432,12 +432,12 @@ void SendWindow::createFormatMenu()
     menu->addSeparator();
     hQAction *useHtml = makeAction("UseHTML", 0, "", tr("Ric&h Text (HTML)"),
                                    tr("Send this message in rich text (HTML) format"), true);
-    useHtml->setChecked(richText);
+    useHtml->setChecked(sendOptions.richText);
     connect(useHtml, &QAction::toggled, this, &SendWindow::slotRichText);
     menu->addAction(useHtml);
     hQAction *wordWrap = makeAction("WordWrap", 0, "", tr("Wor&d Wrap"),
                                     tr("Automatically wrap text at a fixed character width"), true);
-    wordWrap->setChecked(wrapEnabled);
+    wordWrap->setChecked(sendOptions.wrapEnabled);
     connect(wordWrap, &QAction::toggled, this, &SendWindow::slotWordWrap);
     menu->addAction(wordWrap);
     menu->addAction(rewrapParagraphAction);
@@ -446,7 +446,7 @@ void SendWindow::createFormatMenu()
     menu->addAction(useUUAction);
     menu->addAction(useYEncAction);
     menu->addSeparator();
-    charsetMenu = buildCharsetMenu(nullptr, charsetMib, this);
+    charsetMenu = buildCharsetMenu(nullptr, sendOptions.charsetMib, this);
     charsetMenu->setTitle(tr("Character &Set"));
     menu->addMenu(charsetMenu);
     connect(static_cast<CharsetMenu *>(charsetMenu), &CharsetMenu::activated, this,
@@ -561,7 +561,7 @@ void SendWindow::slotSnip() { bodyEdit->snip(); }
 void SendWindow::slotFindText() { bodyEdit->find(false); }
 void SendWindow::slotFindAgain() { bodyEdit->find(true); }
 void SendWindow::slotReplace() { bodyEdit->replace(); }
-void SendWindow::slotWrapText() { bodyEdit->rewrapParagraph(wrapWidth); }
+void SendWindow::slotWrapText() { bodyEdit->rewrapParagraph(sendOptions.wrapWidth); }
 
 void SendWindow::slotTextBold()
 {
@@ -644,12 +644,12 @@ void SendWindow::updateFormatButtons()
 
 void SendWindow::slotWordWrap(bool on)
 {
-    wrapEnabled = on;
+    sendOptions.wrapEnabled = on;
     if (!bodyEdit)
         return;
     if (on) {
         bodyEdit->setLineWrapMode(QTextEdit::FixedColumnWidth);
-        bodyEdit->setLineWrapColumnOrWidth(wrapWidth);
+        bodyEdit->setLineWrapColumnOrWidth(sendOptions.wrapWidth);
         bodyEdit->setWordWrapMode(QTextOption::WordWrap);
     } else {
         bodyEdit->setLineWrapMode(QTextEdit::NoWrap);
@@ -658,7 +658,7 @@ void SendWindow::slotWordWrap(bool on)
 
 void SendWindow::slotRichText(bool on)
 {
-    richText = on;
+    sendOptions.richText = on;
     if (bodyEdit) {
         const QString text = bodyEdit->toPlainText();
         if (on) {
@@ -697,13 +697,13 @@ void SendWindow::slotMIME(bool on)
         return;
     encodingGuard = true;
     if (on) {
-        useMime = true;
+        sendOptions.useMime = true;
         useUUAction->setChecked(false);
         useYEncAction->setChecked(false);
     } else {
-        useMime = false;
-        useUUAction->setChecked(!useYEnc);
-        useYEncAction->setChecked(useYEnc);
+        sendOptions.useMime = false;
+        useUUAction->setChecked(!sendOptions.useYEnc);
+        useYEncAction->setChecked(sendOptions.useYEnc);
     }
     encodingGuard = false;
 }
@@ -713,9 +713,9 @@ void SendWindow::slotUUEnc(bool on)
     if (encodingGuard)
         return;
     encodingGuard = true;
-    useMime = false;
+    sendOptions.useMime = false;
     useMimeAction->setChecked(false);
-    useYEnc = !on;
+    sendOptions.useYEnc = !on;
     useYEncAction->setChecked(!on);
     encodingGuard = false;
 }
@@ -725,29 +725,29 @@ void SendWindow::slotYEnc(bool on)
     if (encodingGuard)
         return;
     encodingGuard = true;
-    useMime = false;
+    sendOptions.useMime = false;
     useMimeAction->setChecked(false);
-    useYEnc = on;
+    sendOptions.useYEnc = on;
     useUUAction->setChecked(!on);
     encodingGuard = false;
 }
 
-void SendWindow::slotEncrypt(bool on) { encrypt = on; encryptSetByUser = true; setModified(true); }
-void SendWindow::slotSign(bool on) { sign = on; signSetByUser = true; setModified(true); }
-void SendWindow::slotReceipt(bool on) { requestReceipt = on; receiptSetByUser = true; setModified(true); }
-void SendWindow::slotArchive(bool on) { allowArchiving = on; setModified(true); }
+void SendWindow::slotEncrypt(bool on) { sendOptions.encrypt = on; sendOptions.encryptSetByUser = true; setModified(true); }
+void SendWindow::slotSign(bool on) { sendOptions.sign = on; sendOptions.signSetByUser = true; setModified(true); }
+void SendWindow::slotReceipt(bool on) { sendOptions.requestReceipt = on; sendOptions.receiptSetByUser = true; setModified(true); }
+void SendWindow::slotArchive(bool on) { sendOptions.allowArchiving = on; setModified(true); }
 
 void SendWindow::slotHighImportance()
 {
-    highImportance = highImportanceAction->isChecked();
-    if (highImportance)
+    sendOptions.highImportance = highImportanceAction->isChecked();
+    if (sendOptions.highImportance)
         lowImportanceAction->setChecked(false);
 }
 
 void SendWindow::slotLowImportance()
 {
-    lowImportance = lowImportanceAction->isChecked();
-    if (lowImportance)
+    sendOptions.lowImportance = lowImportanceAction->isChecked();
+    if (sendOptions.lowImportance)
         highImportanceAction->setChecked(false);
 }
 

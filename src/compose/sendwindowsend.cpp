@@ -74,7 +74,7 @@ void SendWindow::slotSend()
 
     QString body = bodyText();
     analyseHeaders();
-    scanBody(richText ? wrapText(richTextToPlainText(body), 76) : body);
+    scanBody(sendOptions.richText ? wrapText(richTextToPlainText(body), 76) : body);
 
     // A send-at-once window is never seen: a stop leaves nothing the user could reach, so
     // it goes too instead of waiting hidden (autosaving, counted as an open window).
@@ -157,7 +157,7 @@ bool SendWindow::queueAllCopies(const QByteArray &checkingCopy, const QString &b
         QStringList recipientGroups;
         if (!isMail()) {
             recipientGroups << filed.cc();
-        } else if (encrypt) {
+        } else if (sendOptions.encrypt) {
             recipientGroups << filed.to() + QLatin1Char(',') + filed.cc();
             recipientGroups << splitAddresses(filed.bcc());
         } else {

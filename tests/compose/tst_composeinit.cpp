@@ -336,7 +336,7 @@ private slots:
                                                 "------ End forwarded message ------\n"));
         QCOMPARE(attachmentSummary(w), QStringList(QStringLiteral("data.bin|application/octet-stream|")
                                                    + QString::fromLatin1(QByteArray("\x00\x01\x02", 3))));
-        QCOMPARE(w->charsetMib, 4);
+        QCOMPARE(w->options().charsetMib, 4);
         // The identity named in the source's To.
         QCOMPARE(w->identity, me);
     }
@@ -367,9 +367,9 @@ private slots:
             QCOMPARE(int(w->mode()), news ? 15 : 13);
             QVERIFY(w->drafts().keeps());
             QCOMPARE(w->drafts().number(), number);
-            QCOMPARE(w->sign, sign);
-            QCOMPARE(w->signSetByUser, fixed);
-            QVERIFY(w->encryptSetByUser && !w->encrypt);
+            QCOMPARE(w->options().sign, sign);
+            QCOMPARE(w->options().signSetByUser, fixed);
+            QVERIFY(w->options().encryptSetByUser && !w->options().encrypt);
             QCOMPARE(w->initialBody, QStringLiteral("Draft body\n"));
             QCOMPARE(w->subject, QStringLiteral("Draft"));
             QCOMPARE(w->recipients().from, QStringLiteral("Me <me@example.org>"));
@@ -441,9 +441,9 @@ private slots:
                                "--b--\n";
         SendWindow *w = openOn(13, raw, MailFolder);
         QVERIFY(w->sourceWasHtml);
-        QVERIFY(w->richText);
+        QVERIFY(w->options().richText);
         QCOMPARE(w->initialBody, QStringLiteral("<p>Hi</p>\n"));
-        QCOMPARE(w->charsetMib, 106);
+        QCOMPARE(w->options().charsetMib, 106);
         QStringList names;
         for (SendAttachmentItem *item : w->attachmentItems())
             names << item->name() + QLatin1Char('|') + item->mimeType();
@@ -544,7 +544,7 @@ private slots:
         QFETCH(int, mib);
         Config::setInt(ConfigKey::CharacterSet, setting);
         SendWindow *w = source.isEmpty() ? window(1) : openOn(7, mailFrom("From: a@example.net\n" + source), Nowhere);
-        QCOMPARE(w->charsetMib, mib);
+        QCOMPARE(w->options().charsetMib, mib);
     }
 
     void headerEditorFromTheStart()

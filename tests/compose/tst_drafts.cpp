@@ -147,11 +147,11 @@ private slots:
     void autosaveNeverAsks()
     {
         SendWindow *w = typed();
-        w->charsetMib = 4;
+        w->options().charsetMib = 4;
         w->bodyEdit->insertPlainText(QStringLiteral("5 \u20ac\n"));
         w->slotTimeout();
         QVERIFY(prompts->requests().isEmpty());
-        QCOMPARE(w->charsetMib, 4);
+        QCOMPARE(w->options().charsetMib, 4);
         QCOMPARE(messagesOf(draftsGroup).size(), qsizetype(1));
     }
 

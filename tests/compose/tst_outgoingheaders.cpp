@@ -47,13 +47,13 @@ private:
         w->references = fields.value(QStringLiteral("references")).toString();
         w->supersedes = fields.value(QStringLiteral("supersedes")).toString();
         w->distribution = fields.value(QStringLiteral("distribution")).toString();
-        w->allowArchiving = !fields.value(QStringLiteral("noArchive")).toBool();
-        w->requestReceipt = fields.value(QStringLiteral("receipt")).toBool();
-        w->highImportance = fields.value(QStringLiteral("high")).toBool();
-        w->lowImportance = fields.value(QStringLiteral("low")).toBool();
+        w->options().allowArchiving = !fields.value(QStringLiteral("noArchive")).toBool();
+        w->options().requestReceipt = fields.value(QStringLiteral("receipt")).toBool();
+        w->options().highImportance = fields.value(QStringLiteral("high")).toBool();
+        w->options().lowImportance = fields.value(QStringLiteral("low")).toBool();
         if (fields.contains(QStringLiteral("noMime")))
-            w->useMime = !fields.value(QStringLiteral("noMime")).toBool();
-        w->charsetMib = fields.value(QStringLiteral("mib"), 106).toInt();
+            w->options().useMime = !fields.value(QStringLiteral("noMime")).toBool();
+        w->options().charsetMib = fields.value(QStringLiteral("mib"), 106).toInt();
         w->extraHeaders = fields.value(QStringLiteral("extra")).toByteArray();
         if (fields.value(QStringLiteral("fromList")).toBool())
             w->sourceGroup = listFolder;
@@ -297,11 +297,11 @@ private slots:
         QFETCH(bool, draft);
         QFETCH(QStringList, tail);
         SendWindow *w = open(mode, fields);
-        w->sign = fields.value(QStringLiteral("sign")).toBool();
-        w->encrypt = fields.value(QStringLiteral("encrypt")).toBool();
-        w->signSetByUser = fields.value(QStringLiteral("signSetByUser")).toBool();
-        w->encryptSetByUser = fields.value(QStringLiteral("encryptSetByUser")).toBool();
-        QVERIFY(!w->sign || !queueCopy);
+        w->options().sign = fields.value(QStringLiteral("sign")).toBool();
+        w->options().encrypt = fields.value(QStringLiteral("encrypt")).toBool();
+        w->options().signSetByUser = fields.value(QStringLiteral("signSetByUser")).toBool();
+        w->options().encryptSetByUser = fields.value(QStringLiteral("encryptSetByUser")).toBool();
+        QVERIFY(!w->options().sign || !queueCopy);
         const QStringList lines = headerLines(build(w, QStringLiteral("Hello\n"), postedAndMailed, recipients,
                                                     queueCopy, draft));
         const qsizetype agent = lines.indexOf(QRegularExpression(QStringLiteral("User-Agent: .*")));
@@ -442,9 +442,9 @@ private slots:
             QCOMPARE(asked.defaultButton, 2);
         }
         QCOMPARE(bytes.isEmpty(), !built);
-        QCOMPARE(w->charsetMib != 4, changed);
+        QCOMPARE(w->options().charsetMib != 4, changed);
         if (changed) {
-            const QString name = charsetName(w->charsetMib);
+            const QString name = charsetName(w->options().charsetMib);
             QVERIFY(asked(prompts).contains(QStringLiteral("The '") + name + QStringLiteral("' character set")));
             QVERIFY(bytes.contains("charset=" + name.toLatin1()));
             QCOMPARE(w->charsetLabel->text(), name);

@@ -291,7 +291,7 @@ private slots:
         QFETCH(QString, warning);
         Config::setInt(ConfigKey::MaxSMTPRecipients, 100);
         SendWindow *w = compose(1, addresses(250), QStringLiteral("Price 5 \u20ac\n"));
-        w->charsetMib = cause == QLatin1String("charset") ? 4 : 106;
+        w->options().charsetMib = cause == QLatin1String("charset") ? 4 : 106;
         Group *outbox = outboxGroup;
         Group *broken = nullptr;
         int filterCalls = 0;
@@ -352,7 +352,7 @@ private slots:
         QFETCH(bool, changed);
         Config::setInt(ConfigKey::MaxSMTPRecipients, 100);
         SendWindow *w = compose(1, addresses(250), QStringLiteral("Price 5 \u20ac\n"));
-        w->charsetMib = 4;
+        w->options().charsetMib = 4;
         ScriptedPrompts prompts;
         prompts.button(answer);
         QVERIFY(sent(w));

@@ -286,14 +286,14 @@ private slots:
     {
         Config::setBool(ConfigKey::UseMIMEForNews, true);
         WindowPtr news(openWindow(6));
-        QVERIFY(news->useMime);
+        QVERIFY(news->options().useMime);
         news->action(QStringLiteral("UseYEnc"))->setChecked(true);
-        QVERIFY(!news->useMime);
-        QVERIFY(news->useYEnc);
+        QVERIFY(!news->options().useMime);
+        QVERIFY(news->options().useYEnc);
         QVERIFY(!news->action(QStringLiteral("UseMIME"))->isChecked());
         news->action(QStringLiteral("UseYEnc"))->setChecked(false);
         QVERIFY(news->action(QStringLiteral("UseUU"))->isChecked());
-        QVERIFY(!news->useYEnc);
+        QVERIFY(!news->options().useYEnc);
         WindowPtr mail(openWindow(1));
         QVERIFY(!mail->action(QStringLiteral("UseYEnc"))->isEnabled());
     }
@@ -307,15 +307,15 @@ private slots:
         window->action(QStringLiteral("HighImportance"))->setChecked(true);
         QVERIFY(!window->action(QStringLiteral("LowImportance"))->isChecked());
         window->action(QStringLiteral("HighImportance"))->setChecked(false);
-        QVERIFY(!window->highImportance);
-        QVERIFY(!window->lowImportance);
+        QVERIFY(!window->options().highImportance);
+        QVERIFY(!window->options().lowImportance);
     }
 
     void richTextOff()
     {
         Config::setBool(ConfigKey::SendRichTextMail, true);
         WindowPtr window(openWindow(1));
-        QVERIFY(window->richText);
+        QVERIFY(window->options().richText);
         window->bodyEdit->setHtml(QStringLiteral("<b>bold</b> words"));
         window->action(QStringLiteral("UseHTML"))->setChecked(false);
         QCOMPARE(window->bodyEdit->toPlainText(), QStringLiteral("bold words"));
@@ -345,12 +345,12 @@ private slots:
         QFETCH(bool, low);
         QFETCH(bool, receipt);
         WindowPtr window(openWindow(1));
-        window->highImportance = window->lowImportance = window->requestReceipt = true;
+        window->options().highImportance = window->options().lowImportance = window->options().requestReceipt = true;
         window->subject = QStringLiteral("old");
         window->parseHeaderText(headers);
-        QCOMPARE(window->highImportance, high);
-        QCOMPARE(window->lowImportance, low);
-        QCOMPARE(window->requestReceipt, receipt);
+        QCOMPARE(window->options().highImportance, high);
+        QCOMPARE(window->options().lowImportance, low);
+        QCOMPARE(window->options().requestReceipt, receipt);
         QCOMPARE(window->subject, headers.startsWith("Subject") ? QStringLiteral("s") : QString());
     }
 
@@ -429,14 +429,14 @@ private slots:
         Config::setBool(ConfigKey::EncryptByDefault, true);
         WindowPtr window(openWindow(1));
         if (pgpAvailableHere()) {
-            QVERIFY(window->sign);
-            QVERIFY(window->encrypt);
+            QVERIFY(window->options().sign);
+            QVERIFY(window->options().encrypt);
         } else {
-            QVERIFY(!window->sign);
-            QVERIFY(!window->encrypt);
+            QVERIFY(!window->options().sign);
+            QVERIFY(!window->options().encrypt);
         }
         WindowPtr news(openWindow(6));
-        QVERIFY(!news->encrypt);
+        QVERIFY(!news->options().encrypt);
     }
 
     void recipientPreferences()
@@ -457,7 +457,7 @@ private slots:
         window->toEdit->lineEdit()->setText(QStringLiteral("latin1@example.org, latin2@example.org"));
         process().messages->clear();
         window->slotRecipientsChanged();
-        QCOMPARE(window->charsetMib, 4);
+        QCOMPARE(window->options().charsetMib, 4);
         QCOMPARE(reportTexts().size(), 1);
         QVERIFY(reportTexts().first().contains(QStringLiteral("differing send option")));
         // The later entry decides the receipt, unless the user chose.
@@ -465,7 +465,7 @@ private slots:
         window->toEdit->lineEdit()->setText(QStringLiteral("latin1@example.org"));
         window->slotRecipientsChanged();
         QVERIFY(window->action(QStringLiteral("RequestReceipt"))->isChecked());
-        QVERIFY(!window->receiptSetByUser);
+        QVERIFY(!window->options().receiptSetByUser);
         composeHooks().contactSendOptions = nullptr;
     }
 

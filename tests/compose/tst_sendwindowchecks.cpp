@@ -210,8 +210,8 @@ private slots:
         window.bodyScan().hasOverlongLines = state.overlong;
         window.bodyScan().replyAboveQuote = state.above;
         window.bodyScan().hasEightBitText = state.eightBit;
-        window.richText = state.rich;
-        window.useMime = state.mime;
+        window.options().richText = state.rich;
+        window.options().useMime = state.mime;
         if (state.attachment) {
             const QByteArray data("x");
             window.addAttachment(QStringLiteral("a.bin"), QString(), QString(), &data, false);
@@ -276,7 +276,7 @@ private slots:
         window.subject = subject;
         window.analyseHeaders();
         QCOMPARE(window.headersNeedEncoding, needed);
-        QVERIFY(window.allowArchiving);
+        QVERIFY(window.options().allowArchiving);
     }
 };
 

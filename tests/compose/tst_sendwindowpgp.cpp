@@ -129,7 +129,7 @@ private slots:
     void signedMime()
     {
         QFETCH(bool, withAttachment);
-        window->sign = true;
+        window->options().sign = true;
         if (withAttachment)
             attach(QStringLiteral("data.bin"), QStringLiteral("application/octet-stream"), QByteArray("\x00\xff\r\n", 4));
         const QByteArray text = window->buildTextPart("Hello Bob,\nFrom here\n-- \nAlice\n", QByteArray(), true,
@@ -177,8 +177,8 @@ private slots:
     // One multipart/encrypted whose decrypted text is the entity, signature inside.
     void encryptedAndSigned()
     {
-        window->sign = true;
-        window->encrypt = true;
+        window->options().sign = true;
+        window->options().encrypt = true;
         attach(QStringLiteral("note.txt"), QStringLiteral("text/plain"), "a\nb");
         const QByteArray text = window->buildTextPart("Secret\n", QByteArray(), true, QStringLiteral("us-ascii"), false);
         const QByteArray entity = window->buildMimeBody(text, QStringLiteral("us-ascii"));
@@ -205,8 +205,8 @@ private slots:
 
     void inlineClearSigned()
     {
-        window->sign = true;
-        window->useMime = false;
+        window->options().sign = true;
+        window->options().useMime = false;
         const QByteArray text = window->buildTextPart("Hello\n- dash\n", QByteArray(), false, QStringLiteral("us-ascii"), false);
         QCOMPARE(text, QByteArray("Hello\n- dash\n"));
         ScriptedPrompts prompts;
@@ -220,8 +220,8 @@ private slots:
 
     void inlineArmoured()
     {
-        window->encrypt = true;
-        window->useMime = false;
+        window->options().encrypt = true;
+        window->options().useMime = false;
         const QByteArray text = window->buildTextPart("Hello\n", QByteArray(), false, QStringLiteral("us-ascii"), false);
         const QByteArray wrapped = window->wrapPgp(window->buildMimeBody(text, QStringLiteral("us-ascii")), window->recipients().to);
         QVERIFY(wrapped.startsWith("\n-----BEGIN PGP MESSAGE-----\n"));
@@ -242,8 +242,8 @@ private slots:
     void wrongPassphrase()
     {
         QFETCH(bool, encrypting);
-        window->sign = true;
-        window->encrypt = encrypting;
+        window->options().sign = true;
+        window->options().encrypt = encrypting;
         ScriptedPrompts prompts;
         answerPassphrase(prompts, QStringLiteral("not the passphrase"));
         const QByteArray wrapped = window->wrapPgp("Content-Type: text/plain; charset=us-ascii\n\nHello\n", window->recipients().to);
@@ -259,7 +259,7 @@ private slots:
     // names no keys at all.
     void bccKeys()
     {
-        window->encrypt = true;
+        window->options().encrypt = true;
         window->recipients().bcc = QStringLiteral("Carol <carol@example.org>, dave@example.org");
         const QByteArray entity = "Content-Type: text/plain; charset=us-ascii\n\nHello\n";
         const QSet<QString> bcc = keysOf("carol@example.org") + keysOf("dave@example.org");
