@@ -3,6 +3,7 @@
 #include "compose/bodyscan.h"
 #include "compose/composeattachments.h"
 #include "compose/composedrafts.h"
+#include "compose/composeheaders.h"
 #include "compose/composehooks.h"
 #include "compose/composemode.h"
 #include "compose/composeoptions.h"
@@ -85,15 +86,9 @@ public:
     // Guarded: a group deleted while the window is open reads as none.
     QPointer<Group> sourceGroup;
     int sourceNumber = 0;
-    QString subject;
-    QString inReplyTo;
-    QString references;
-    QString supersedes;
-    QString distribution;
     bool editTemplate = false;
     QString initialBody;
     bool editingHeaders = false;
-    QByteArray extraHeaders;
     MessageHighlighter *bodyHighlighter = nullptr;
     MessageHighlighter *headerHighlighter = nullptr;
     MessageEdit *headerEdit = nullptr;
@@ -204,6 +199,8 @@ public:
     bool isPostedAndMailed() const;
     const ComposeOptions &options() const { return sendOptions; }
     ComposeOptions &options() { return sendOptions; }
+    const ComposeHeaders &headers() const { return headerTexts; }
+    ComposeHeaders &headers() { return headerTexts; }
     const ComposeRecipients &recipients() const { return recipientFields; }
     ComposeRecipients &recipients() { return recipientFields; }
     // The preselected groups that still exist.
@@ -418,6 +415,7 @@ private:
     // may turn into its mailing-list form.
     ComposeMode composeMode = ComposeMode::NewMail;
     ComposeRecipients recipientFields;
+    ComposeHeaders headerTexts;
     ComposeOptions sendOptions;
     // What the body analysis found in the text about to be sent.
     BodyScan bodyStats;

@@ -73,20 +73,20 @@ QByteArray SendWindow::writeHeaders(bool mail, bool news) const
     }
     if (mail && !bccText.isEmpty())
         folded("Bcc: " + asAddressList(bccText));
-    if (!subject.isEmpty())
-        line("Subject: " + asWord(headerSafeText(subject)));
+    if (!headerTexts.subject.isEmpty())
+        line("Subject: " + asWord(headerSafeText(headerTexts.subject)));
     const QString fromAddress = extractAddress(fromText);
     Identity *sender = identityByAddress(fromAddress);
     line("Message-ID: "
          + generateMessageId(fromAddress, sender, messageIdTime, messageIdTicks, messageIdSerial).toLatin1());
-    if (!inReplyTo.isEmpty())
-        line("In-Reply-To: " + headerSafeText(inReplyTo).toLatin1());
-    if (!references.isEmpty())
-        folded("References: " + headerSafeText(references).toLatin1());
-    if (news && !supersedes.isEmpty())
-        line("Supersedes: " + headerSafeText(supersedes).toLatin1());
-    if (news && !distribution.isEmpty())
-        line("Distribution: " + headerSafeText(distribution).toLatin1());
+    if (!headerTexts.inReplyTo.isEmpty())
+        line("In-Reply-To: " + headerSafeText(headerTexts.inReplyTo).toLatin1());
+    if (!headerTexts.references.isEmpty())
+        folded("References: " + headerSafeText(headerTexts.references).toLatin1());
+    if (news && !headerTexts.supersedes.isEmpty())
+        line("Supersedes: " + headerSafeText(headerTexts.supersedes).toLatin1());
+    if (news && !headerTexts.distribution.isEmpty())
+        line("Distribution: " + headerSafeText(headerTexts.distribution).toLatin1());
 
     // Answers go to the list, not back to the sender, when the message goes to a list.
     const bool toList = (sourceGroup && sourceGroup->isMailingList(false))
@@ -128,9 +128,9 @@ QByteArray SendWindow::writeHeaders(bool mail, bool news) const
     if (news && !recipientFields.newsgroups.isEmpty() && !recipientFields.cc.isEmpty())
         line("Posted-And-Mailed: yes");
     line("User-Agent: " + userAgent().toLatin1());
-    if (!extraHeaders.isEmpty()) {
-        block += extraHeaders;
-        if (!extraHeaders.endsWith('\n'))
+    if (!headerTexts.extraHeaders.isEmpty()) {
+        block += headerTexts.extraHeaders;
+        if (!headerTexts.extraHeaders.endsWith('\n'))
             block += '\n';
     }
     return block;
@@ -143,7 +143,7 @@ QByteArray SendWindow::buildMessage(QString &body, bool postedAndMailed, QString
     QString charset = charsetName(sendOptions.charsetMib);
 
     QString checkText =
-        body + recipientFields.from + recipientFields.cc + recipientFields.replyTo + subject;
+        body + recipientFields.from + recipientFields.cc + recipientFields.replyTo + headerTexts.subject;
     if (isMail())
         checkText += recipientFields.to + recipientFields.bcc;
     if (isNews())

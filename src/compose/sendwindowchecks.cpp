@@ -9,7 +9,7 @@
 
 void SendWindow::analyseHeaders()
 {
-    headersNeedEncoding = recipientFields.needEncoding(isMail(), isNews()) || needsEncoding(subject);
+    headersNeedEncoding = recipientFields.needEncoding(isMail(), isNews()) || needsEncoding(headerTexts.subject);
     // An archive flag the user cleared is never set again here.
     if (sendOptions.allowArchiving)
         sendOptions.allowArchiving = !recipientFields.reachNoArchiveGroup(isMail(), isNews());
@@ -25,7 +25,7 @@ PreSendFacts SendWindow::preSendFacts() const
     facts.to = recipientFields.to;
     facts.cc = recipientFields.cc;
     facts.bcc = recipientFields.bcc;
-    facts.subject = subject;
+    facts.subject = headerTexts.subject;
     facts.newsgroups = recipientFields.newsgroups;
     facts.followupTo = recipientFields.followupTo;
     facts.body = bodyStats;

@@ -193,7 +193,7 @@ void SendWindow::saveHeaderFields()
     if (fromCombo)
         recipientFields.from = fromCombo->currentText();
     if (subjectEdit)
-        subject = subjectEdit->text();
+        headerTexts.subject = subjectEdit->text();
     if (toEdit)
         recipientFields.to = toEdit->addresses(true);
     if (ccEdit)
@@ -224,7 +224,7 @@ void SendWindow::loadHeaderFields()
     if (fromCombo)
         fromCombo->setEditText(oneLine(recipientFields.from));
     if (subjectEdit)
-        subjectEdit->setText(oneLine(subject));
+        subjectEdit->setText(oneLine(headerTexts.subject));
     if (toEdit)
         toEdit->lineEdit()->setText(oneLine(recipientFields.to));
     if (ccEdit)
@@ -283,7 +283,7 @@ void SendWindow::parseHeaderText(const QByteArray &headers)
 {
     const Message message(headers + "\n\n");
     recipientFields.from = message.header(QStringLiteral("From"));
-    subject = message.header(QStringLiteral("Subject"));
+    headerTexts.subject = message.header(QStringLiteral("Subject"));
     recipientFields.to = message.header(QStringLiteral("To"));
     recipientFields.cc = message.header(QStringLiteral("Cc"));
     recipientFields.bcc = message.header(QStringLiteral("Bcc"));

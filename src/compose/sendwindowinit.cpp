@@ -180,7 +180,7 @@ Identity *SendWindow::initReply(const Message &original, const QString &quoted)
         recipientFields.newsgroups =
             source.followupTo().isEmpty() ? source.newsgroups() : source.followupTo();
         const QString spread = source.header(QStringLiteral("Distribution"), true);
-        distribution = spread.trimmed().toLower() == QLatin1String("world") ? QString() : spread;
+        headerTexts.distribution = spread.trimmed().toLower() == QLatin1String("world") ? QString() : spread;
         break;
     }
     // Only the reply modes reach here.
@@ -205,16 +205,16 @@ Identity *SendWindow::initReply(const Message &original, const QString &quoted)
     recipientFields.cc = uniqueAddresses(recipientFields.cc, recipientFields.to);
     // A follow-up to newsgroups refers to its source through References alone.
     if (composeMode != ComposeMode::Followup && composeMode != ComposeMode::FollowupAndMail)
-        inReplyTo = source.messageId();
+        headerTexts.inReplyTo = source.messageId();
 
-    references = trimReferences(source.references() + QLatin1Char(' ') + source.messageId());
+    headerTexts.references = trimReferences(source.references() + QLatin1Char(' ') + source.messageId());
 
     QString topic = source.subject().trimmed();
     if (topic.toLower().startsWith(QLatin1String("re:")))
         topic = topic.mid(3);
     // A list that tags its postings: the reply subject keeps the tag the source carried
     // (once), and gets none added when the source had none.
-    subject = QStringLiteral("Re: ") + topic.trimmed();
+    headerTexts.subject = QStringLiteral("Re: ") + topic.trimmed();
 
     if (Config::getBool(ConfigKey::FileInSameFolder) && sourceGroup && !sourceGroup->isNewsgroup()
         && !sourceGroup->isMailingList(false))

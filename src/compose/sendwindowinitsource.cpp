@@ -123,7 +123,7 @@ Identity *SendWindow::initForward(const Message &original, const QString &quoted
         topic = topic.mid(3);
     if (topic.toLower().endsWith(QLatin1String("(fwd)")))
         topic.chop(5);
-    subject = QStringLiteral("Fw: ") + topic.trimmed();
+    headerTexts.subject = QStringLiteral("Fw: ") + topic.trimmed();
     return chosen;
 }
 
@@ -157,26 +157,26 @@ Identity *SendWindow::initAsItIs(const Message &original)
         sendOptions.encrypt = encryptHeader.toLower() == QLatin1String("yes");
     }
 
-    extraHeaders = removeHeaders(source.headerBytes(), rewrittenHeaders(), false);
-    while (extraHeaders.endsWith("\n\n"))
-        extraHeaders.chop(1);
+    headerTexts.extraHeaders = removeHeaders(source.headerBytes(), rewrittenHeaders(), false);
+    while (headerTexts.extraHeaders.endsWith("\n\n"))
+        headerTexts.extraHeaders.chop(1);
 
     if (isMail()) {
         recipientFields.to = source.to();
         recipientFields.bcc = source.bcc();
-        inReplyTo = source.inReplyTo();
+        headerTexts.inReplyTo = source.inReplyTo();
     }
     if (isNews()) {
         recipientFields.newsgroups = source.newsgroups();
         recipientFields.followupTo = source.followupTo();
         if (composeMode == ComposeMode::Supersede)
-            supersedes = source.messageId();
+            headerTexts.supersedes = source.messageId();
     }
     recipientFields.from = source.from();
-    subject = source.subject();
+    headerTexts.subject = source.subject();
     recipientFields.cc = source.cc();
     recipientFields.replyTo = source.replyTo();
-    references = source.references();
+    headerTexts.references = source.references();
 
     if (composeMode == ComposeMode::ResendMail
         && findMailingListForAddresses(recipientFields.mailAddressList()))
@@ -208,7 +208,7 @@ void SendWindow::initNewPost()
             composeMode = ComposeMode::PostToList;
             recipientFields.to = list->address();
             if (addsListPrefix(list))
-                subject += list->subjectTag() + QLatin1Char(' ');
+                headerTexts.subject += list->subjectTag() + QLatin1Char(' ');
         }
     }
     if (sourceGroup->effectiveType(true) == GroupType::Newsgroup && isNews())
@@ -231,7 +231,7 @@ Identity *SendWindow::initPreselected(const QList<Group *> &groups)
             if (list && !list->address().isEmpty()) {
                 listAddresses.append(list->address());
                 if (addsListPrefix(list))
-                    subject += list->subjectTag() + QLatin1Char(' ');
+                    headerTexts.subject += list->subjectTag() + QLatin1Char(' ');
             }
         } else if (type == GroupType::Newsgroup) {
             names.append(group->name(false, false));

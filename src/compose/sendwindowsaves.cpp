@@ -71,7 +71,7 @@ void SendWindow::slotSaveToFile()
     if (directory.isEmpty())
         directory = defaultDirectory();
     saveHeaderFields();
-    const QString start = directory + QLatin1Char('/') + safeFileName(headerSafeText(subject));
+    const QString start = directory + QLatin1Char('/') + safeFileName(headerSafeText(headerTexts.subject));
     const QString filter = isNews() ? tr("News Files (*.nws);;Text Files (*.txt);;All files (*)")
                                     : tr("Mail Files (*.eml);;Text Files (*.txt);;All files (*)");
     const QString path = askSaveFileName(start, filter, this, tr("Save As"));
@@ -94,7 +94,7 @@ void SendWindow::slotSaveTemplate()
     saveHeaderFields();
     QString start = templatePath;
     if (start.isEmpty())
-        start = templatesDirectory() + QLatin1Char('/') + safeFileName(headerSafeText(subject));
+        start = templatesDirectory() + QLatin1Char('/') + safeFileName(headerSafeText(headerTexts.subject));
     else if (!start.contains(QLatin1Char('/')))
         start = templatesDirectory() + QLatin1Char('/') + start;
     const QString path = askSaveFileName(start, tr("All files (*)"), this, tr("Save Template"));

@@ -147,8 +147,8 @@ private slots:
         QCOMPARE(w->recipients().to, to);
         QCOMPARE(w->recipients().cc, cc);
         QCOMPARE(w->recipients().newsgroups, newsgroups);
-        QCOMPARE(w->distribution, distribution);
-        QCOMPARE(w->inReplyTo, inReplyTo);
+        QCOMPARE(w->headers().distribution, distribution);
+        QCOMPARE(w->headers().inReplyTo, inReplyTo);
         QCOMPARE(w->recipients().from, QStringLiteral("Me <me@example.org>"));
     }
 
@@ -168,7 +168,7 @@ private slots:
         QFETCH(QString, subject);
         QFETCH(QString, reply);
         SendWindow *w = openOn(7, mailFrom("From: a@example.net\nSubject: " + subject.toUtf8() + "\n"), Nowhere);
-        QCOMPARE(w->subject, reply);
+        QCOMPARE(w->headers().subject, reply);
     }
 
     void replyBodyAndReferences()
@@ -179,7 +179,7 @@ private slots:
                                         "Hello\nworld\n");
         SendWindow *all = openOn(8, raw, MailFolder);
         QCOMPARE(all->initialBody, QStringLiteral("Ann <ann@example.net> wrote:\n\n> Hello\n> world\n> \n"));
-        QCOMPARE(all->references, QStringLiteral("<r1@example.net> <r2@example.net> <m1@example.net>"));
+        QCOMPARE(all->headers().references, QStringLiteral("<r1@example.net> <r2@example.net> <m1@example.net>"));
         QVERIFY(all->attachmentItems().isEmpty());
         SendWindow *personal = openOn(7, raw, Nowhere, QStringLiteral("just this"));
         QCOMPARE(personal->initialBody, QStringLiteral("You wrote:\n\n> just this\n"));
@@ -291,8 +291,8 @@ private slots:
         QFETCH(QString, forward);
         for (int mode : {11, 12}) {
             SendWindow *w = openOn(mode, mailFrom("From: a@example.net\nSubject: " + subject.toUtf8() + "\n"), Nowhere);
-            QCOMPARE(w->subject, forward);
-            QVERIFY(w->inReplyTo.isEmpty() && w->references.isEmpty());
+            QCOMPARE(w->headers().subject, forward);
+            QVERIFY(w->headers().inReplyTo.isEmpty() && w->headers().references.isEmpty());
         }
     }
 
@@ -371,12 +371,12 @@ private slots:
             QCOMPARE(w->options().signSetByUser, fixed);
             QVERIFY(w->options().encryptSetByUser && !w->options().encrypt);
             QCOMPARE(w->initialBody, QStringLiteral("Draft body\n"));
-            QCOMPARE(w->subject, QStringLiteral("Draft"));
+            QCOMPARE(w->headers().subject, QStringLiteral("Draft"));
             QCOMPARE(w->recipients().from, QStringLiteral("Me <me@example.org>"));
             QCOMPARE(w->recipients().newsgroups, news ? QStringLiteral("alt.test") : QString());
             QCOMPARE(w->recipients().followupTo, news ? QStringLiteral("alt.x") : QString());
             QCOMPARE(w->recipients().bcc, news ? QString() : QStringLiteral("b2@example.net"));
-            QVERIFY(w->extraHeaders.isEmpty());
+            QVERIFY(w->headers().extraHeaders.isEmpty());
         }
     }
 
@@ -428,7 +428,7 @@ private slots:
         }
         raw += "Keywords: last\n\nBody\n";
         SendWindow *w = openOn(13, raw, MailFolder);
-        QCOMPARE(w->extraHeaders, QByteArray("X-Kept: one\n\tfolded\nKeywords: last\n"));
+        QCOMPARE(w->headers().extraHeaders, QByteArray("X-Kept: one\n\tfolded\nKeywords: last\n"));
     }
 
     void takenAsItIsKeepsParts()
@@ -455,7 +455,7 @@ private slots:
         SendWindow *w = window(6, nullptr, listFolder, 0);
         QCOMPARE(int(w->mode()), 18);
         QCOMPARE(w->recipients().to, QStringLiteral("tests@lists.example"));
-        QCOMPARE(w->subject, QStringLiteral("[tests] "));
+        QCOMPARE(w->headers().subject, QStringLiteral("[tests] "));
         SendWindow *news = window(6, nullptr, newsgroup, 0);
         QCOMPARE(int(news->mode()), 6);
         QCOMPARE(news->recipients().newsgroups, QStringLiteral("alt.test"));
@@ -492,7 +492,7 @@ private slots:
         QCOMPARE(w->recipients().newsgroups, newsgroups);
         QCOMPARE(w->recipients().to, to);
         QCOMPARE(w->recipients().cc, cc);
-        QCOMPARE(w->subject, subject);
+        QCOMPARE(w->headers().subject, subject);
     }
 
     void preselectedIdentity_data()
@@ -591,7 +591,7 @@ private slots:
         QCOMPARE(int(w->mode()), 17);
         QCOMPARE(w->recipients().to, QStringLiteral("bob@example.net"));
         QCOMPARE(w->recipients().cc, QStringLiteral("carl@example.com"));
-        QCOMPARE(w->subject, QStringLiteral("Caf\u00e9 \u20ac"));
+        QCOMPARE(w->headers().subject, QStringLiteral("Caf\u00e9 \u20ac"));
         QCOMPARE(w->initialBody, QStringLiteral("Hello there\n"));
         QCOMPARE(w->recipients().from, QStringLiteral("Me <me@example.org>"));
         QVERIFY(w->attachmentItems().isEmpty());

@@ -18,7 +18,7 @@ private:
     {
         SendWindow *w = window(mode);
         w->recipients().to = QStringLiteral("bob@example.net");
-        w->subject = QStringLiteral("Later");
+        w->headers().subject = QStringLiteral("Later");
         w->loadHeaderFields();
         w->bodyEdit->insertPlainText(QStringLiteral("Half a thought"));
         return w;
@@ -161,7 +161,7 @@ private slots:
         SendWindow *w = window(6);
         w->recipients().newsgroups = QStringLiteral("alt.test");
         w->recipients().cc = QStringLiteral("carl@example.com");
-        w->subject = QStringLiteral("Both ways");
+        w->headers().subject = QStringLiteral("Both ways");
         w->loadHeaderFields();
         w->bodyEdit->insertPlainText(QStringLiteral("Text\n"));
         w->slotDefer();

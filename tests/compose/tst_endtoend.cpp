@@ -258,11 +258,11 @@ private slots:
         QVERIFY(w->isVisible());
         QCOMPARE(int(w->mode()), mode);
         QCOMPARE(w->recipients().to, to);
-        QCOMPARE(w->subject, subject);
+        QCOMPARE(w->headers().subject, subject);
         QCOMPARE(w->recipients().from, QStringLiteral("Tester <tester@example.test>"));
         if (mode == 7) {
             QVERIFY(w->initialBody.contains(QLatin1String("> At noon?")));
-            QCOMPARE(w->inReplyTo, QStringLiteral("<lunch@example.net>"));
+            QCOMPARE(w->headers().inReplyTo, QStringLiteral("<lunch@example.net>"));
         }
         QCOMPARE(w->toEdit->lineEdit()->text(), to);
     }
@@ -274,7 +274,7 @@ private slots:
         w->recipients().to = QStringLiteral("Bob <bob@example.net>");
         w->recipients().cc = QStringLiteral("carl@example.com");
         w->recipients().bcc = QStringLiteral("dora@example.com");
-        w->subject = QStringLiteral("Meeting");
+        w->headers().subject = QStringLiteral("Meeting");
         w->loadHeaderFields();
         w->bodyEdit->insertPlainText(QStringLiteral("See you at three.\n.\nA dot line above."));
         w->slotSend();
@@ -307,7 +307,7 @@ private slots:
         SendWindow *w = window(6, nullptr, newsgroup, 0);
         QCOMPARE(w->recipients().newsgroups, QStringLiteral("test.sorvelle"));
         w->recipients().cc = QStringLiteral("Erin <erin@example.com>");
-        w->subject = QStringLiteral("Posted and mailed");
+        w->headers().subject = QStringLiteral("Posted and mailed");
         w->loadHeaderFields();
         w->bodyEdit->insertPlainText(QStringLiteral("Both ways.\n..two dots"));
         w->slotSend();

@@ -29,7 +29,7 @@ private:
         w->recipients().to = QStringLiteral("Bob <bob@example.net>");
         w->recipients().cc = QStringLiteral("carl@example.com");
         w->recipients().newsgroups = QStringLiteral("alt.test");
-        w->subject = QStringLiteral("Notes: week 3");
+        w->headers().subject = QStringLiteral("Notes: week 3");
         w->loadHeaderFields();
         w->bodyEdit->insertPlainText(QStringLiteral("First line\nSecond line"));
         return w;

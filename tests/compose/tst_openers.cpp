@@ -88,7 +88,7 @@ private slots:
         QVERIFY(w);
         QVERIFY(w->isVisible());
         QCOMPARE(int(w->mode()), finalMode);
-        QCOMPARE(w->subject, subject);
+        QCOMPARE(w->headers().subject, subject);
         QCOMPARE(w->recipients().to, to);
         QCOMPARE(w->sourceGroup.data(), letters);
         QVERIFY(!w->hasUnsavedChanges());
@@ -114,7 +114,7 @@ private slots:
         QVERIFY(w && w->isVisible());
         QCOMPARE(int(w->mode()), 13);
         QCOMPARE(w->drafts().number(), draft);
-        QCOMPARE(w->subject, QStringLiteral("Unfinished"));
+        QCOMPARE(w->headers().subject, QStringLiteral("Unfinished"));
     }
 
     void viewerReplyQuotesTheSelection()
@@ -153,7 +153,7 @@ private slots:
         QVERIFY(w && w->isVisible());
         QCOMPARE(int(w->mode()), 17);
         QCOMPARE(w->recipients().to, QStringLiteral("bob@example.net"));
-        QCOMPARE(w->subject, QStringLiteral("Report"));
+        QCOMPARE(w->headers().subject, QStringLiteral("Report"));
         QCOMPARE(attachmentNames(w), QStringList(QStringLiteral("report.txt|text/plain")));
         QVERIFY(!w->hasUnsavedChanges());
     }

@@ -39,14 +39,14 @@ private:
         w->recipients().to = fields.value(QStringLiteral("to")).toString();
         w->recipients().cc = fields.value(QStringLiteral("cc")).toString();
         w->recipients().bcc = fields.value(QStringLiteral("bcc")).toString();
-        w->subject = fields.value(QStringLiteral("subject")).toString();
+        w->headers().subject = fields.value(QStringLiteral("subject")).toString();
         w->recipients().replyTo = fields.value(QStringLiteral("replyTo")).toString();
         w->recipients().followupTo = fields.value(QStringLiteral("followupTo")).toString();
         w->recipients().newsgroups = fields.value(QStringLiteral("newsgroups")).toString();
-        w->inReplyTo = fields.value(QStringLiteral("inReplyTo")).toString();
-        w->references = fields.value(QStringLiteral("references")).toString();
-        w->supersedes = fields.value(QStringLiteral("supersedes")).toString();
-        w->distribution = fields.value(QStringLiteral("distribution")).toString();
+        w->headers().inReplyTo = fields.value(QStringLiteral("inReplyTo")).toString();
+        w->headers().references = fields.value(QStringLiteral("references")).toString();
+        w->headers().supersedes = fields.value(QStringLiteral("supersedes")).toString();
+        w->headers().distribution = fields.value(QStringLiteral("distribution")).toString();
         w->options().allowArchiving = !fields.value(QStringLiteral("noArchive")).toBool();
         w->options().requestReceipt = fields.value(QStringLiteral("receipt")).toBool();
         w->options().highImportance = fields.value(QStringLiteral("high")).toBool();
@@ -54,7 +54,7 @@ private:
         if (fields.contains(QStringLiteral("noMime")))
             w->options().useMime = !fields.value(QStringLiteral("noMime")).toBool();
         w->options().charsetMib = fields.value(QStringLiteral("mib"), 106).toInt();
-        w->extraHeaders = fields.value(QStringLiteral("extra")).toByteArray();
+        w->headers().extraHeaders = fields.value(QStringLiteral("extra")).toByteArray();
         if (fields.value(QStringLiteral("fromList")).toBool())
             w->sourceGroup = listFolder;
         return w;

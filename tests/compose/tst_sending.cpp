@@ -67,7 +67,7 @@ private:
     {
         SendWindow *w = window(mode);
         w->recipients().to = to;
-        w->subject = QStringLiteral("Plans");
+        w->headers().subject = QStringLiteral("Plans");
         w->loadHeaderFields();
         w->bodyEdit->setPlainText(body);
         return w;
@@ -217,7 +217,7 @@ private slots:
         SendWindow *w = window(6);
         w->recipients().newsgroups = QStringLiteral("alt.test");
         w->recipients().cc = QStringLiteral("carl@example.com, dora@example.com");
-        w->subject = QStringLiteral("Plans");
+        w->headers().subject = QStringLiteral("Plans");
         w->loadHeaderFields();
         w->bodyEdit->setPlainText(QStringLiteral("Hello\n"));
         QVERIFY(sent(w));
@@ -539,7 +539,7 @@ private slots:
         w->recipients().to = QStringLiteral("\"Ann\" <ann@example.net>, Me <me@example.org>");
         w->recipients().cc = QStringLiteral("Carl Jones <carl@example.com>, tests@lists.example");
         w->recipients().bcc = QStringLiteral("dora@example.com");
-        w->subject = QStringLiteral("Names");
+        w->headers().subject = QStringLiteral("Names");
         w->loadHeaderFields();
         w->bodyEdit->insertPlainText(QStringLiteral("Text\n"));
         QVERIFY(sent(w));

@@ -346,12 +346,12 @@ private slots:
         QFETCH(bool, receipt);
         WindowPtr window(openWindow(1));
         window->options().highImportance = window->options().lowImportance = window->options().requestReceipt = true;
-        window->subject = QStringLiteral("old");
+        window->headers().subject = QStringLiteral("old");
         window->parseHeaderText(headers);
         QCOMPARE(window->options().highImportance, high);
         QCOMPARE(window->options().lowImportance, low);
         QCOMPARE(window->options().requestReceipt, receipt);
-        QCOMPARE(window->subject, headers.startsWith("Subject") ? QStringLiteral("s") : QString());
+        QCOMPARE(window->headers().subject, headers.startsWith("Subject") ? QStringLiteral("s") : QString());
     }
 
     void headerEditingRoundTrip()

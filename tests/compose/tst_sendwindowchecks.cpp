@@ -199,7 +199,7 @@ private slots:
                           QString());
         window.recipients().from = state.from;
         window.recipients().to = state.to;
-        window.subject = state.subject;
+        window.headers().subject = state.subject;
         window.recipients().newsgroups = state.newsgroups;
         window.recipients().followupTo = state.followupTo;
         window.bodyScan().newLineCount = state.newLines;
@@ -245,7 +245,7 @@ private slots:
         SendWindow window(ComposeMode::NewMail, nullptr, nullptr, 0, QString(), false, nullptr, QString(), QString());
         window.recipients().from = QStringLiteral("me@example.org");
         window.recipients().to = QStringLiteral("you@example.org");
-        window.subject = QStringLiteral("s");
+        window.headers().subject = QStringLiteral("s");
         window.bodyScan().newLineCount = 2;
         window.bodyScan().hasTabs = true;
         QVERIFY(window.checkBeforeSending());
@@ -273,7 +273,7 @@ private slots:
         SendWindow window(ComposeMode(mode), nullptr, nullptr, 0, QString(), false, nullptr, QString(), QString());
         window.recipients().from = QStringLiteral("me@example.org");
         window.recipients().bcc = bcc;
-        window.subject = subject;
+        window.headers().subject = subject;
         window.analyseHeaders();
         QCOMPARE(window.headersNeedEncoding, needed);
         QVERIFY(window.options().allowArchiving);

@@ -166,7 +166,7 @@ private slots:
         QCOMPARE(int(w->mode()), 13);
         QCOMPARE(w->templatePath, opened);
         // The placeholders are what is being edited.
-        QCOMPARE(w->subject, QStringLiteral("Re: %subject"));
+        QCOMPARE(w->headers().subject, QStringLiteral("Re: %subject"));
         QVERIFY(w->bodyEdit->toPlainText().contains(QStringLiteral("%body[quoted]\n") + opened));
     }
 
@@ -301,7 +301,7 @@ private slots:
         makeTemplates({QStringLiteral("Old")});
         showTemplateManager(nullptr);
         SendWindow *w = new SendWindow(ComposeMode::NewTemplate, nullptr, nullptr, 0, QString(), false, nullptr, QString(), QString());
-        w->subject = QStringLiteral("Weekly: notes");
+        w->headers().subject = QStringLiteral("Weekly: notes");
         w->loadHeaderFields();
         w->bodyEdit->insertPlainText(QStringLiteral("Dear %to[name],\n"));
         w->slotSign(true);

@@ -343,7 +343,7 @@ void TestFirstNews::followupFromThePaneReachesTheServer()
     SendWindow *compose = sendWindowList.last();
     QVERIFY(QTest::qWaitForWindowExposed(compose));
     QCOMPARE(compose->recipients().newsgroups, newsgroup);
-    QCOMPARE(compose->subject, QStringLiteral("Re: news 2"));
+    QCOMPARE(compose->headers().subject, QStringLiteral("Re: news 2"));
     compose->bodyEdit->setFocus();
     compose->bodyEdit->moveCursor(QTextCursor::Start);
     QTest::keyClicks(compose->bodyEdit, QStringLiteral("A followup from the pane."));

@@ -414,7 +414,7 @@ void TestFirstUse::replyFromTheToolbarReachesTheServer()
     QCOMPARE(sendWindowList.size(), windowsBefore + 1);
     SendWindow *compose = sendWindowList.last();
     QVERIFY(QTest::qWaitForWindowExposed(compose));
-    QCOMPARE(compose->subject, QStringLiteral("Re: welcome 1"));
+    QCOMPARE(compose->headers().subject, QStringLiteral("Re: welcome 1"));
     // The quote: the original's short lines joined into one quoted paragraph.
     QVERIFY2(compose->bodyEdit->toPlainText().contains(QStringLiteral("> .a line with a leading dot")),
              qPrintable(compose->bodyEdit->toPlainText()));
