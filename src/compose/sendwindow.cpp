@@ -132,7 +132,7 @@ SendWindow::SendWindow(ComposeMode mode, const Message *source, Group *group, in
     slotRecipientsChanged();
 
     if (Config::getBool(ConfigKey::EditHeaders))
-        editHeadersAction->setChecked(true);
+        actionSet.editHeaders->setChecked(true);
 
     setAcceptDrops(true);
     modified = false;
@@ -277,9 +277,9 @@ void SendWindow::slotHeaderEditing(bool on)
         forgetHeaderWidgets(true);
     }
     advancedShown = recipientFields.fillsAdvancedFields();
-    for (hQAction *action : {showAdvancedAction, requestReceiptAction, allowArchivingAction,
-                             lowImportanceAction, highImportanceAction, toggleMailNewsAction,
-                             chooseSigAction})
+    for (hQAction *action : {actionSet.showAdvanced, actionSet.requestReceipt, actionSet.allowArchiving,
+                             actionSet.lowImportance, actionSet.highImportance, actionSet.toggleMailNews,
+                             actionSet.chooseSig})
         if (action)
             action->setEnabled(!on);
     editingHeaders = on;
@@ -326,9 +326,9 @@ void SendWindow::slotToggleMailNews()
         recipientFields.fileInGroup = defaultSentGroup(identity);
 
     initialBody = body;
-    if (editHeadersAction && editHeadersAction->isChecked()) {
-        const QSignalBlocker blocker(editHeadersAction);
-        editHeadersAction->setChecked(false);
+    if (actionSet.editHeaders && actionSet.editHeaders->isChecked()) {
+        const QSignalBlocker blocker(actionSet.editHeaders);
+        actionSet.editHeaders->setChecked(false);
     }
     createEditors(true);
     loadHeaderFields();
@@ -338,37 +338,37 @@ void SendWindow::slotToggleMailNews()
 
     setSendActionTexts();
     switchEncodingAction();
-    if (useYEncAction)
-        useYEncAction->setEnabled(isNews());
+    if (actionSet.useYEnc)
+        actionSet.useYEnc->setEnabled(isNews());
     modified = false;
     setModified(wasChanged);
 }
 
 void SendWindow::setSendActionTexts()
 {
-    if (!sendAction)
+    if (!actionSet.send)
         return;
     if (isNews()) {
-        sendAction->setIcon(getIcon(QStringLiteral("dopost")));
-        sendAction->setText(tr("Post News Message"));
-        sendAction->setStatusTip(tr("Post this message now, by news, and close the window"));
+        actionSet.send->setIcon(getIcon(QStringLiteral("dopost")));
+        actionSet.send->setText(tr("Post News Message"));
+        actionSet.send->setStatusTip(tr("Post this message now, by news, and close the window"));
     } else {
-        sendAction->setIcon(getIcon(QStringLiteral("dosend")));
-        sendAction->setText(tr("Send Mail Message"));
-        sendAction->setStatusTip(tr("Send this message now, by mail, and close the window"));
+        actionSet.send->setIcon(getIcon(QStringLiteral("dosend")));
+        actionSet.send->setText(tr("Send Mail Message"));
+        actionSet.send->setStatusTip(tr("Send this message now, by mail, and close the window"));
     }
 }
 
 void SendWindow::switchEncodingAction()
 {
-    hQAction *chosen = useUUAction;
+    hQAction *chosen = actionSet.useUU;
     if (isMail()) {
         if (Config::getBool(ConfigKey::UseMIMEForMail))
-            chosen = useMimeAction;
+            chosen = actionSet.useMime;
     } else if (Config::getBool(ConfigKey::UseMIMEForNews)) {
-        chosen = useMimeAction;
+        chosen = actionSet.useMime;
     } else if (Config::getBool(ConfigKey::UseYEncForNews)) {
-        chosen = useYEncAction;
+        chosen = actionSet.useYEnc;
     }
     if (!chosen)
         return;

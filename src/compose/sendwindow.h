@@ -9,6 +9,7 @@
 #include "compose/composeoptions.h"
 #include "compose/composerecipients.h"
 #include "compose/presendchecks.h"
+#include "compose/sendwindowactions.h"
 #include "compose/sendwindowattachmentview.h"
 #include "toolkit/hqaction.h"
 #include "toolkit/hqmainwindow.h"
@@ -117,49 +118,6 @@ public:
     QToolBar *standardToolBar = nullptr;
     QToolBar *formatToolBar = nullptr;
 
-    hQAction *sendAction = nullptr;
-    hQAction *cutAction = nullptr;
-    hQAction *copyAction = nullptr;
-    hQAction *pasteAction = nullptr;
-    hQAction *selectAllAction = nullptr;
-    hQAction *clearSelectionAction = nullptr;
-    hQAction *swapCaseAction = nullptr;
-    hQAction *transposeAction = nullptr;
-    hQAction *saveDraftAction = nullptr;
-    hQAction *saveTemplateAction = nullptr;
-    hQAction *printAction = nullptr;
-    hQAction *printPreviewAction = nullptr;
-    hQAction *undoAction = nullptr;
-    hQAction *redoAction = nullptr;
-    hQAction *snipAction = nullptr;
-    hQAction *editHeadersAction = nullptr;
-    hQAction *attachFileAction = nullptr;
-    hQAction *signAction = nullptr;
-    hQAction *encryptAction = nullptr;
-    hQAction *standardToolbarAction = nullptr;
-    hQAction *formattingToolbarAction = nullptr;
-    hQAction *highImportanceAction = nullptr;
-    hQAction *lowImportanceAction = nullptr;
-    hQAction *requestReceiptAction = nullptr;
-    hQAction *allowArchivingAction = nullptr;
-    hQAction *showAdvancedAction = nullptr;
-    hQAction *toggleMailNewsAction = nullptr;
-    hQAction *chooseSigAction = nullptr;
-    hQAction *boldAction = nullptr;
-    hQAction *underlineAction = nullptr;
-    hQAction *italicAction = nullptr;
-    hQAction *colourAction = nullptr;
-    hQAction *leftJustifyAction = nullptr;
-    hQAction *centreJustifyAction = nullptr;
-    hQAction *rightJustifyAction = nullptr;
-    hQAction *justifiedAction = nullptr;
-    hQAction *bulletListAction = nullptr;
-    hQAction *numberListAction = nullptr;
-    hQAction *rewrapParagraphAction = nullptr;
-    hQAction *useMimeAction = nullptr;
-    hQAction *useUUAction = nullptr;
-    hQAction *useYEncAction = nullptr;
-    hQAction *spellCheckAction = nullptr;
     QFontComboBox *fontFamilyBox = nullptr;
     QComboBox *fontSizeBox = nullptr;
 
@@ -232,6 +190,7 @@ public:
     static void disableWarning(quint32 bit);
 
     // Menus and commands.
+    const SendWindowActions &menuActions() const { return actionSet; }
     void createFileMenu();
     void createEditMenu();
     void createViewMenu();
@@ -401,6 +360,11 @@ private:
     void removeQueuedOriginal();
     void finishSend();
     void createActions();
+    void createSendActions();
+    void createCommandActions();
+    void setInitialActionStates();
+    void connectActions();
+    static QIcon colourSwatch(const QColor &colour);
     void switchEncodingAction();
     void setSendActionTexts();
     hQAction *makeAction(const char *name, char code, const char *icon, const QString &text,
@@ -414,6 +378,7 @@ private:
     // The modes 2, 3 and 16 are rewritten as the window opens, and a reply or a new post
     // may turn into its mailing-list form.
     ComposeMode composeMode = ComposeMode::NewMail;
+    SendWindowActions actionSet;
     ComposeRecipients recipientFields;
     ComposeHeaders headerTexts;
     ComposeOptions sendOptions;

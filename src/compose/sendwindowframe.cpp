@@ -208,14 +208,14 @@ void SendWindow::saveHeaderFields()
         recipientFields.followupTo = groupFieldText(followupToEdit);
     if (newsgroupsEdit)
         recipientFields.newsgroups = groupFieldText(newsgroupsEdit);
-    if (highImportanceAction)
-        sendOptions.highImportance = highImportanceAction->isChecked();
-    if (lowImportanceAction)
-        sendOptions.lowImportance = lowImportanceAction->isChecked();
-    if (requestReceiptAction)
-        sendOptions.requestReceipt = requestReceiptAction->isChecked();
-    if (allowArchivingAction)
-        sendOptions.allowArchiving = allowArchivingAction->isChecked();
+    if (actionSet.highImportance)
+        sendOptions.highImportance = actionSet.highImportance->isChecked();
+    if (actionSet.lowImportance)
+        sendOptions.lowImportance = actionSet.lowImportance->isChecked();
+    if (actionSet.requestReceipt)
+        sendOptions.requestReceipt = actionSet.requestReceipt->isChecked();
+    if (actionSet.allowArchiving)
+        sendOptions.allowArchiving = actionSet.allowArchiving->isChecked();
 }
 
 void SendWindow::loadHeaderFields()
@@ -245,10 +245,10 @@ void SendWindow::loadHeaderFields()
             action->setChecked(on);
         }
     };
-    check(highImportanceAction, sendOptions.highImportance);
-    check(lowImportanceAction, sendOptions.lowImportance);
-    check(requestReceiptAction, sendOptions.requestReceipt);
-    check(allowArchivingAction, sendOptions.allowArchiving);
+    check(actionSet.highImportance, sendOptions.highImportance);
+    check(actionSet.lowImportance, sendOptions.lowImportance);
+    check(actionSet.requestReceipt, sendOptions.requestReceipt);
+    check(actionSet.allowArchiving, sendOptions.allowArchiving);
 }
 
 void SendWindow::removeAdvancedRows()

@@ -86,9 +86,9 @@ void SendWindow::buildHeaderGrid()
 
     if (advancedShown)
         buildAdvancedRows(false);
-    if (showAdvancedAction) {
-        const QSignalBlocker blocker(showAdvancedAction);
-        showAdvancedAction->setChecked(advancedShown);
+    if (actionSet.showAdvanced) {
+        const QSignalBlocker blocker(actionSet.showAdvanced);
+        actionSet.showAdvanced->setChecked(advancedShown);
     }
 }
 
@@ -290,16 +290,16 @@ void SendWindow::slotRecipientsChanged()
     if (!wanted.found)
         return;
     const bool pgpReady = pgp() && pgp()->isAvailable();
-    if (!sendOptions.receiptSetByUser && requestReceiptAction) {
-        requestReceiptAction->setChecked(wanted.receipt);
+    if (!sendOptions.receiptSetByUser && actionSet.requestReceipt) {
+        actionSet.requestReceipt->setChecked(wanted.receipt);
         sendOptions.receiptSetByUser = false;
     }
-    if (!sendOptions.encryptSetByUser && pgpReady && encryptAction) {
-        encryptAction->setChecked(wanted.encrypt);
+    if (!sendOptions.encryptSetByUser && pgpReady && actionSet.encrypt) {
+        actionSet.encrypt->setChecked(wanted.encrypt);
         sendOptions.encryptSetByUser = false;
     }
-    if (!sendOptions.signSetByUser && pgpReady && signAction) {
-        signAction->setChecked(wanted.sign);
+    if (!sendOptions.signSetByUser && pgpReady && actionSet.sign) {
+        actionSet.sign->setChecked(wanted.sign);
         sendOptions.signSetByUser = false;
     }
     if (wanted.charsetMib != 0) {

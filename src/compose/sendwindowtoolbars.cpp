@@ -30,8 +30,8 @@ void fillSizes(QComboBox *box, const QString &family)
 hQAction *SendWindow::toolbarAction(char code) const
 {
     switch (code) {
-    case 'S': return sendAction;
-    case 'D': return editTemplate ? saveTemplateAction : saveDraftAction;
+    case 'S': return actionSet.send;
+    case 'D': return editTemplate ? actionSet.saveTemplate : actionSet.saveDraft;
     default: break;
     }
     for (const auto &pair : customActions)

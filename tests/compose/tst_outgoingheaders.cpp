@@ -401,7 +401,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QStringList, lines);
         SendWindow *w = open(1, {{"to", "ignored@example.com"}});
-        w->editHeadersAction->setChecked(true);
+        w->menuActions().editHeaders->setChecked(true);
         QVERIFY(w->headerEdit);
         w->headerEdit->setPlainText(text);
         QCOMPARE(headerLines(build(w, QStringLiteral("x\n"), false, QString(), false, false)), lines);

@@ -252,7 +252,7 @@ private slots:
         SendWindow *w = compose(1, QStringLiteral("Bob <bob@example.org>"));
         w->recipients().bcc = QStringLiteral("carol@example.org, Dave <dave@example.org>");
         w->loadHeaderFields();
-        w->encryptAction->setChecked(true);
+        w->menuActions().encrypt->setChecked(true);
         ScriptedPrompts prompts;
         QVERIFY(sent(w));
         QVERIFY(prompts.messages().isEmpty());

@@ -291,18 +291,18 @@ private slots:
         place.setPosition(cursor);
         window->bodyEdit->setTextCursor(place);
         window->slotSelectionChanged();
-        QVERIFY(!window->copyAction->isEnabled());
+        QVERIFY(!window->menuActions().copy->isEnabled());
         window->action(command)->trigger();
         SpellChecker *checker = openChecker();
         QVERIFY(checker);
         QCOMPARE(checker->editor(), static_cast<QTextEdit *>(window->bodyEdit));
         QCOMPARE(checker->currentWord(), stop);
         QVERIFY(window->bodyEdit->textCursor().hasSelection());
-        QVERIFY(!window->copyAction->isEnabled());
+        QVERIFY(!window->menuActions().copy->isEnabled());
         button(checker, QStringLiteral("Close"))->click();
         settle();
         window->bodyEdit->selectAll();
-        QVERIFY(window->copyAction->isEnabled());
+        QVERIFY(window->menuActions().copy->isEnabled());
         delete window;
     }
 

@@ -307,7 +307,7 @@ private slots:
         w->slotSign(true);
         const QString path = templateFile(QStringLiteral("Weekly"));
         prompts->file(PromptKind::SaveFile, path);
-        w->saveTemplateAction->trigger();
+        w->menuActions().saveTemplate->trigger();
         const PromptRequest asked = prompts->requests(PromptKind::SaveFile).value(0);
         QCOMPARE(asked.caption, QStringLiteral("Save Template"));
         QCOMPARE(asked.filter, QStringLiteral("All files (*)"));
