@@ -151,10 +151,10 @@ SendWindow::SendWindow(ComposeMode mode, const Message *source, Group *group, in
         bodyEdit->setFocus();
     else if (headerEdit)
         headerEdit->setFocus();
-    else if (isMail() && toEdit)
-        toEdit->setFocus();
-    else if (isNews() && newsgroupsEdit)
-        groupFieldWidget(newsgroupsEdit)->setFocus();
+    else if (isMail() && fieldWidgets.toEdit)
+        fieldWidgets.toEdit->setFocus();
+    else if (isNews() && fieldWidgets.newsgroupsEdit)
+        groupFieldWidget(fieldWidgets.newsgroupsEdit)->setFocus();
 
     draftStore.startAutoSave();
 

@@ -11,6 +11,7 @@
 #include "compose/presendchecks.h"
 #include "compose/sendwindowactions.h"
 #include "compose/sendwindowattachmentview.h"
+#include "compose/sendwindowheaderfields.h"
 #include "toolkit/hqaction.h"
 #include "toolkit/hqmainwindow.h"
 #include "toolkit/shortcuteditor.h"
@@ -121,22 +122,6 @@ public:
     QFontComboBox *fontFamilyBox = nullptr;
     QComboBox *fontSizeBox = nullptr;
 
-    QComboBox *fromCombo = nullptr;
-    QLineEdit *subjectEdit = nullptr;
-    AddressEdit *ccEdit = nullptr;
-    GroupEdit *fileInEdit = nullptr;
-    QComboBox *replyToCombo = nullptr;
-    QWidget *replyToBox = nullptr;
-    AddressEdit *toEdit = nullptr;
-    AddressEdit *bccEdit = nullptr;
-    GroupEdit *newsgroupsEdit = nullptr;
-    GroupEdit *followupToEdit = nullptr;
-    QLabel *bccLabel = nullptr;
-    QLabel *fileInLabel = nullptr;
-    QLabel *followupToLabel = nullptr;
-    QLabel *replyToLabel = nullptr;
-    QPushButton *replyToButton = nullptr;
-
     QLabel *statusLabel = nullptr;
     QLabel *charsetLabel = nullptr;
 
@@ -204,6 +189,7 @@ public:
     void updateEditActions(bool checkClipboard);
 
     // Header fields.
+    const SendWindowHeaderFields &headerFields() const { return fieldWidgets; }
     void buildHeaderGrid();
     void buildAdvancedRows(bool show);
     QString chooseSignature(Identity *identity, Group *source, const QList<Group *> *targets,
@@ -379,6 +365,7 @@ private:
     // may turn into its mailing-list form.
     ComposeMode composeMode = ComposeMode::NewMail;
     SendWindowActions actionSet;
+    SendWindowHeaderFields fieldWidgets;
     ComposeRecipients recipientFields;
     ComposeHeaders headerTexts;
     ComposeOptions sendOptions;

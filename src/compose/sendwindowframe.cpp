@@ -190,24 +190,24 @@ void SendWindow::applySettingsToAll()
 
 void SendWindow::saveHeaderFields()
 {
-    if (fromCombo)
-        recipientFields.from = fromCombo->currentText();
-    if (subjectEdit)
-        headerTexts.subject = subjectEdit->text();
-    if (toEdit)
-        recipientFields.to = toEdit->addresses(true);
-    if (ccEdit)
-        recipientFields.cc = ccEdit->addresses(true);
-    if (bccEdit)
-        recipientFields.bcc = bccEdit->addresses(true);
-    if (fileInEdit)
-        recipientFields.fileInGroup = groupFieldFirstGroup(fileInEdit);
-    if (replyToCombo)
-        recipientFields.replyTo = replyToCombo->currentText();
-    if (followupToEdit)
-        recipientFields.followupTo = groupFieldText(followupToEdit);
-    if (newsgroupsEdit)
-        recipientFields.newsgroups = groupFieldText(newsgroupsEdit);
+    if (fieldWidgets.fromCombo)
+        recipientFields.from = fieldWidgets.fromCombo->currentText();
+    if (fieldWidgets.subjectEdit)
+        headerTexts.subject = fieldWidgets.subjectEdit->text();
+    if (fieldWidgets.toEdit)
+        recipientFields.to = fieldWidgets.toEdit->addresses(true);
+    if (fieldWidgets.ccEdit)
+        recipientFields.cc = fieldWidgets.ccEdit->addresses(true);
+    if (fieldWidgets.bccEdit)
+        recipientFields.bcc = fieldWidgets.bccEdit->addresses(true);
+    if (fieldWidgets.fileInEdit)
+        recipientFields.fileInGroup = groupFieldFirstGroup(fieldWidgets.fileInEdit);
+    if (fieldWidgets.replyToCombo)
+        recipientFields.replyTo = fieldWidgets.replyToCombo->currentText();
+    if (fieldWidgets.followupToEdit)
+        recipientFields.followupTo = groupFieldText(fieldWidgets.followupToEdit);
+    if (fieldWidgets.newsgroupsEdit)
+        recipientFields.newsgroups = groupFieldText(fieldWidgets.newsgroupsEdit);
     if (actionSet.highImportance)
         sendOptions.highImportance = actionSet.highImportance->isChecked();
     if (actionSet.lowImportance)
@@ -221,24 +221,24 @@ void SendWindow::saveHeaderFields()
 void SendWindow::loadHeaderFields()
 {
     auto oneLine = [](QString text) { return text.replace(QLatin1Char('\n'), QLatin1Char(' ')); };
-    if (fromCombo)
-        fromCombo->setEditText(oneLine(recipientFields.from));
-    if (subjectEdit)
-        subjectEdit->setText(oneLine(headerTexts.subject));
-    if (toEdit)
-        toEdit->lineEdit()->setText(oneLine(recipientFields.to));
-    if (ccEdit)
-        ccEdit->lineEdit()->setText(oneLine(recipientFields.cc));
-    if (bccEdit)
-        bccEdit->lineEdit()->setText(oneLine(recipientFields.bcc));
-    if (fileInEdit)
-        setGroupFieldGroup(fileInEdit, recipientFields.fileInGroup);
-    if (replyToCombo)
-        replyToCombo->setEditText(oneLine(recipientFields.replyTo));
-    if (followupToEdit)
-        setGroupFieldText(followupToEdit, oneLine(recipientFields.followupTo));
-    if (newsgroupsEdit)
-        setGroupFieldText(newsgroupsEdit, oneLine(recipientFields.newsgroups));
+    if (fieldWidgets.fromCombo)
+        fieldWidgets.fromCombo->setEditText(oneLine(recipientFields.from));
+    if (fieldWidgets.subjectEdit)
+        fieldWidgets.subjectEdit->setText(oneLine(headerTexts.subject));
+    if (fieldWidgets.toEdit)
+        fieldWidgets.toEdit->lineEdit()->setText(oneLine(recipientFields.to));
+    if (fieldWidgets.ccEdit)
+        fieldWidgets.ccEdit->lineEdit()->setText(oneLine(recipientFields.cc));
+    if (fieldWidgets.bccEdit)
+        fieldWidgets.bccEdit->lineEdit()->setText(oneLine(recipientFields.bcc));
+    if (fieldWidgets.fileInEdit)
+        setGroupFieldGroup(fieldWidgets.fileInEdit, recipientFields.fileInGroup);
+    if (fieldWidgets.replyToCombo)
+        fieldWidgets.replyToCombo->setEditText(oneLine(recipientFields.replyTo));
+    if (fieldWidgets.followupToEdit)
+        setGroupFieldText(fieldWidgets.followupToEdit, oneLine(recipientFields.followupTo));
+    if (fieldWidgets.newsgroupsEdit)
+        setGroupFieldText(fieldWidgets.newsgroupsEdit, oneLine(recipientFields.newsgroups));
     auto check = [](hQAction *action, bool on) {
         if (action) {
             const QSignalBlocker blocker(action);
@@ -254,29 +254,23 @@ void SendWindow::loadHeaderFields()
 void SendWindow::removeAdvancedRows()
 {
     saveHeaderFields();
-    for (QWidget *row : {static_cast<QWidget *>(bccEdit), replyToBox})
+    for (QWidget *row : {static_cast<QWidget *>(fieldWidgets.bccEdit), fieldWidgets.replyToBox})
         detachFromWidgets(row);
-    if (fileInEdit)
-        detachFromWidgets(groupFieldWidget(fileInEdit));
-    if (followupToEdit)
-        detachFromWidgets(groupFieldWidget(followupToEdit));
-    delete bccEdit;
-    if (fileInEdit)
-        delete groupFieldWidget(fileInEdit);
-    if (followupToEdit)
-        delete groupFieldWidget(followupToEdit);
-    delete replyToBox;
-    delete bccLabel;
-    delete fileInLabel;
-    delete followupToLabel;
-    delete replyToLabel;
-    bccEdit = nullptr;
-    fileInEdit = nullptr;
-    followupToEdit = nullptr;
-    replyToBox = nullptr;
-    replyToCombo = nullptr;
-    replyToButton = nullptr;
-    bccLabel = fileInLabel = followupToLabel = replyToLabel = nullptr;
+    if (fieldWidgets.fileInEdit)
+        detachFromWidgets(groupFieldWidget(fieldWidgets.fileInEdit));
+    if (fieldWidgets.followupToEdit)
+        detachFromWidgets(groupFieldWidget(fieldWidgets.followupToEdit));
+    delete fieldWidgets.bccEdit;
+    if (fieldWidgets.fileInEdit)
+        delete groupFieldWidget(fieldWidgets.fileInEdit);
+    if (fieldWidgets.followupToEdit)
+        delete groupFieldWidget(fieldWidgets.followupToEdit);
+    delete fieldWidgets.replyToBox;
+    delete fieldWidgets.bccLabel;
+    delete fieldWidgets.fileInLabel;
+    delete fieldWidgets.followupToLabel;
+    delete fieldWidgets.replyToLabel;
+    fieldWidgets.forgetAdvancedRows();
 }
 
 void SendWindow::parseHeaderText(const QByteArray &headers)
@@ -298,18 +292,7 @@ void SendWindow::parseHeaderText(const QByteArray &headers)
 
 void SendWindow::forgetHeaderWidgets(bool keepEditors)
 {
-    fromCombo = nullptr;
-    subjectEdit = nullptr;
-    ccEdit = nullptr;
-    fileInEdit = nullptr;
-    replyToCombo = nullptr;
-    replyToBox = nullptr;
-    toEdit = nullptr;
-    bccEdit = nullptr;
-    newsgroupsEdit = nullptr;
-    followupToEdit = nullptr;
-    bccLabel = fileInLabel = followupToLabel = replyToLabel = nullptr;
-    replyToButton = nullptr;
+    fieldWidgets = SendWindowHeaderFields();
     if (!keepEditors) {
         headerBox = nullptr;
         headerGrid = nullptr;
@@ -349,9 +332,9 @@ void SendWindow::setSignature(Identity *identity, const QString &signature, bool
 
 void SendWindow::slotSigSelected(int id)
 {
-    if (!fromCombo || id == -1 || !signatureMenu)
+    if (!fieldWidgets.fromCombo || id == -1 || !signatureMenu)
         return;
-    Identity *chosen = identityByAddress(extractAddress(fromCombo->currentText()));
+    Identity *chosen = identityByAddress(extractAddress(fieldWidgets.fromCombo->currentText()));
     const QList<QAction *> entries = signatureMenu->actions();
     if (!chosen || id < 0 || id >= entries.size())
         return;

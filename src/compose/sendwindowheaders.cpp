@@ -50,39 +50,39 @@ void SendWindow::buildHeaderGrid()
     headerGrid->setContentsMargins(8, 8, 8, 8);
     boxLayout->addLayout(headerGrid);
 
-    fromCombo = new QComboBox(headerBox);
-    fromCombo->setEditable(true);
+    fieldWidgets.fromCombo = new QComboBox(headerBox);
+    fieldWidgets.fromCombo->setEditable(true);
     QStringList fromTexts = identityFromTexts(false);
     fromTexts.sort();
-    fromCombo->addItems(fromTexts);
-    fromCombo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    connect(fromCombo, &QComboBox::textActivated, this, &SendWindow::slotIdentityChanged);
+    fieldWidgets.fromCombo->addItems(fromTexts);
+    fieldWidgets.fromCombo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(fieldWidgets.fromCombo, &QComboBox::textActivated, this, &SendWindow::slotIdentityChanged);
     int row = 0;
-    headerGrid->addWidget(headerLabel(tr("&From:"), fromCombo, headerBox), row, 0);
-    headerGrid->addWidget(fromCombo, row++, 1);
+    headerGrid->addWidget(headerLabel(tr("&From:"), fieldWidgets.fromCombo, headerBox), row, 0);
+    headerGrid->addWidget(fieldWidgets.fromCombo, row++, 1);
 
     if (isMail()) {
-        toEdit = new AddressEdit(QStringLiteral("To"), QString(), headerBox);
-        connect(toEdit, &AddressEdit::addressesChanged, this, &SendWindow::slotRecipientsChanged);
-        headerGrid->addWidget(headerLabel(tr("&To:"), toEdit, headerBox), row, 0);
-        headerGrid->addWidget(toEdit, row++, 1);
+        fieldWidgets.toEdit = new AddressEdit(QStringLiteral("To"), QString(), headerBox);
+        connect(fieldWidgets.toEdit, &AddressEdit::addressesChanged, this, &SendWindow::slotRecipientsChanged);
+        headerGrid->addWidget(headerLabel(tr("&To:"), fieldWidgets.toEdit, headerBox), row, 0);
+        headerGrid->addWidget(fieldWidgets.toEdit, row++, 1);
     }
     if (isNews()) {
-        newsgroupsEdit = makeGroupField(GroupFieldKind::Newsgroups, false, headerBox);
-        if (newsgroupsEdit) {
-            QWidget *field = groupFieldWidget(newsgroupsEdit);
+        fieldWidgets.newsgroupsEdit = makeGroupField(GroupFieldKind::Newsgroups, false, headerBox);
+        if (fieldWidgets.newsgroupsEdit) {
+            QWidget *field = groupFieldWidget(fieldWidgets.newsgroupsEdit);
             headerGrid->addWidget(headerLabel(tr("&Newsgroups:"), field, headerBox), row, 0);
             headerGrid->addWidget(field, row++, 1);
         }
     }
-    ccEdit = new AddressEdit(QStringLiteral("CC"), QString(), headerBox);
-    connect(ccEdit, &AddressEdit::addressesChanged, this, &SendWindow::slotRecipientsChanged);
-    headerGrid->addWidget(headerLabel(isMail() ? tr("&CC:") : tr("Mail &copy to:"), ccEdit, headerBox),
+    fieldWidgets.ccEdit = new AddressEdit(QStringLiteral("CC"), QString(), headerBox);
+    connect(fieldWidgets.ccEdit, &AddressEdit::addressesChanged, this, &SendWindow::slotRecipientsChanged);
+    headerGrid->addWidget(headerLabel(isMail() ? tr("&CC:") : tr("Mail &copy to:"), fieldWidgets.ccEdit, headerBox),
                           row, 0);
-    headerGrid->addWidget(ccEdit, row++, 1);
-    subjectEdit = new QLineEdit(headerBox);
-    headerGrid->addWidget(headerLabel(tr("&Subject:"), subjectEdit, headerBox), row, 0);
-    headerGrid->addWidget(subjectEdit, row++, 1);
+    headerGrid->addWidget(fieldWidgets.ccEdit, row++, 1);
+    fieldWidgets.subjectEdit = new QLineEdit(headerBox);
+    headerGrid->addWidget(headerLabel(tr("&Subject:"), fieldWidgets.subjectEdit, headerBox), row, 0);
+    headerGrid->addWidget(fieldWidgets.subjectEdit, row++, 1);
 
     if (advancedShown)
         buildAdvancedRows(false);
@@ -98,56 +98,56 @@ void SendWindow::buildAdvancedRows(bool show)
         saveHeaderFields();
     int row = headerGrid->rowCount();
     if (isMail()) {
-        bccEdit = new AddressEdit(QStringLiteral("BCC"), recipientFields.bcc, headerBox);
-        connect(bccEdit, &AddressEdit::addressesChanged, this, &SendWindow::slotRecipientsChanged);
-        bccLabel = headerLabel(tr("&BCC:"), bccEdit, headerBox);
-        headerGrid->addWidget(bccLabel, row, 0);
-        headerGrid->addWidget(bccEdit, row++, 1);
+        fieldWidgets.bccEdit = new AddressEdit(QStringLiteral("BCC"), recipientFields.bcc, headerBox);
+        connect(fieldWidgets.bccEdit, &AddressEdit::addressesChanged, this, &SendWindow::slotRecipientsChanged);
+        fieldWidgets.bccLabel = headerLabel(tr("&BCC:"), fieldWidgets.bccEdit, headerBox);
+        headerGrid->addWidget(fieldWidgets.bccLabel, row, 0);
+        headerGrid->addWidget(fieldWidgets.bccEdit, row++, 1);
     }
-    fileInEdit = makeGroupField(GroupFieldKind::FileIn, isMail(), headerBox);
-    if (fileInEdit) {
-        QWidget *field = groupFieldWidget(fileInEdit);
-        setGroupFieldGroup(fileInEdit, recipientFields.fileInGroup);
-        fileInLabel = headerLabel(tr("F&ile in:"), field, headerBox);
-        headerGrid->addWidget(fileInLabel, row, 0);
+    fieldWidgets.fileInEdit = makeGroupField(GroupFieldKind::FileIn, isMail(), headerBox);
+    if (fieldWidgets.fileInEdit) {
+        QWidget *field = groupFieldWidget(fieldWidgets.fileInEdit);
+        setGroupFieldGroup(fieldWidgets.fileInEdit, recipientFields.fileInGroup);
+        fieldWidgets.fileInLabel = headerLabel(tr("F&ile in:"), field, headerBox);
+        headerGrid->addWidget(fieldWidgets.fileInLabel, row, 0);
         headerGrid->addWidget(field, row++, 1);
     }
     if (isNews()) {
-        followupToEdit = makeGroupField(GroupFieldKind::Newsgroups, false, headerBox);
-        if (followupToEdit) {
-            QWidget *field = groupFieldWidget(followupToEdit);
-            followupToLabel = headerLabel(tr("Follo&wup To:"), field, headerBox);
-            headerGrid->addWidget(followupToLabel, row, 0);
+        fieldWidgets.followupToEdit = makeGroupField(GroupFieldKind::Newsgroups, false, headerBox);
+        if (fieldWidgets.followupToEdit) {
+            QWidget *field = groupFieldWidget(fieldWidgets.followupToEdit);
+            fieldWidgets.followupToLabel = headerLabel(tr("Follo&wup To:"), field, headerBox);
+            headerGrid->addWidget(fieldWidgets.followupToLabel, row, 0);
             headerGrid->addWidget(field, row++, 1);
         }
     }
-    replyToBox = new QWidget(headerBox);
-    auto *replyLayout = new QHBoxLayout(replyToBox);
+    fieldWidgets.replyToBox = new QWidget(headerBox);
+    auto *replyLayout = new QHBoxLayout(fieldWidgets.replyToBox);
     replyLayout->setContentsMargins(0, 0, 0, 0);
     replyLayout->setSpacing(6);
-    replyToCombo = new QComboBox(replyToBox);
-    replyToCombo->setEditable(true);
-    replyToCombo->addItems(identityFromTexts(true));
-    replyToCombo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    replyToButton = new QPushButton(tr("Change..."), replyToBox);
-    replyToButton->setFixedSize(replyToButton->sizeHint());
-    connect(replyToButton, &QPushButton::clicked, this, &SendWindow::slotSelectReplyToAddresses);
-    replyLayout->addWidget(replyToCombo);
-    replyLayout->addWidget(replyToButton);
-    replyToLabel = headerLabel(tr("Re&ply To:"), replyToCombo, headerBox);
-    headerGrid->addWidget(replyToLabel, row, 0);
-    headerGrid->addWidget(replyToBox, row++, 1);
+    fieldWidgets.replyToCombo = new QComboBox(fieldWidgets.replyToBox);
+    fieldWidgets.replyToCombo->setEditable(true);
+    fieldWidgets.replyToCombo->addItems(identityFromTexts(true));
+    fieldWidgets.replyToCombo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    fieldWidgets.replyToButton = new QPushButton(tr("Change..."), fieldWidgets.replyToBox);
+    fieldWidgets.replyToButton->setFixedSize(fieldWidgets.replyToButton->sizeHint());
+    connect(fieldWidgets.replyToButton, &QPushButton::clicked, this, &SendWindow::slotSelectReplyToAddresses);
+    replyLayout->addWidget(fieldWidgets.replyToCombo);
+    replyLayout->addWidget(fieldWidgets.replyToButton);
+    fieldWidgets.replyToLabel = headerLabel(tr("Re&ply To:"), fieldWidgets.replyToCombo, headerBox);
+    headerGrid->addWidget(fieldWidgets.replyToLabel, row, 0);
+    headerGrid->addWidget(fieldWidgets.replyToBox, row++, 1);
 
     if (show) {
-        for (QWidget *made : {static_cast<QWidget *>(bccLabel), static_cast<QWidget *>(bccEdit),
-                              static_cast<QWidget *>(fileInLabel), static_cast<QWidget *>(followupToLabel),
-                              static_cast<QWidget *>(replyToLabel), replyToBox})
+        for (QWidget *made : {static_cast<QWidget *>(fieldWidgets.bccLabel), static_cast<QWidget *>(fieldWidgets.bccEdit),
+                              static_cast<QWidget *>(fieldWidgets.fileInLabel), static_cast<QWidget *>(fieldWidgets.followupToLabel),
+                              static_cast<QWidget *>(fieldWidgets.replyToLabel), fieldWidgets.replyToBox})
             if (made)
                 made->show();
-        if (fileInEdit)
-            groupFieldWidget(fileInEdit)->show();
-        if (followupToEdit)
-            groupFieldWidget(followupToEdit)->show();
+        if (fieldWidgets.fileInEdit)
+            groupFieldWidget(fieldWidgets.fileInEdit)->show();
+        if (fieldWidgets.followupToEdit)
+            groupFieldWidget(fieldWidgets.followupToEdit)->show();
         QWidget::show();
         loadHeaderFields();
     }
@@ -178,10 +178,10 @@ void SendWindow::slotIdentityChanged(const QString &fromLine)
     recipientFields.replyTo = chosen->replyTo;
     if (!recipientFields.fileInGroup || !Config::getBool(ConfigKey::FileInSameFolder))
         recipientFields.fileInGroup = defaultSentGroup(chosen);
-    if (replyToCombo)
-        replyToCombo->setEditText(recipientFields.replyTo);
-    if (fileInEdit)
-        setGroupFieldGroup(fileInEdit, recipientFields.fileInGroup);
+    if (fieldWidgets.replyToCombo)
+        fieldWidgets.replyToCombo->setEditText(recipientFields.replyTo);
+    if (fieldWidgets.fileInEdit)
+        setGroupFieldGroup(fieldWidgets.fileInEdit, recipientFields.fileInGroup);
 }
 
 Group *SendWindow::defaultSentGroup(Identity *forIdentity) const
@@ -241,7 +241,7 @@ void SendWindow::slotAboutToShowMessageMenu()
 {
     delete signatureMenu;
     signatureMenu = nullptr;
-    Identity *chosen = fromCombo ? identityByAddress(extractAddress(fromCombo->currentText())) : nullptr;
+    Identity *chosen = fieldWidgets.fromCombo ? identityByAddress(extractAddress(fieldWidgets.fromCombo->currentText())) : nullptr;
     auto *menu = qobject_cast<QMenu *>(sender());
     if (!menu)
         menu = messageMenu;
@@ -263,7 +263,7 @@ void SendWindow::slotAboutToShowMessageMenu()
 
 void SendWindow::slotChooseSig()
 {
-    Identity *chosen = fromCombo ? identityByAddress(extractAddress(fromCombo->currentText())) : nullptr;
+    Identity *chosen = fieldWidgets.fromCombo ? identityByAddress(extractAddress(fieldWidgets.fromCombo->currentText())) : nullptr;
     if (!chosen)
         return;
     QMenu menu(this);
@@ -283,9 +283,9 @@ void SendWindow::slotChooseSig()
 
 void SendWindow::slotRecipientsChanged()
 {
-    const QString joined = (toEdit ? toEdit->addresses(false) : QString()) + QLatin1Char(',')
-                           + (ccEdit ? ccEdit->addresses(false) : QString()) + QLatin1Char(',')
-                           + (bccEdit ? bccEdit->addresses(false) : QString());
+    const QString joined = (fieldWidgets.toEdit ? fieldWidgets.toEdit->addresses(false) : QString()) + QLatin1Char(',')
+                           + (fieldWidgets.ccEdit ? fieldWidgets.ccEdit->addresses(false) : QString()) + QLatin1Char(',')
+                           + (fieldWidgets.bccEdit ? fieldWidgets.bccEdit->addresses(false) : QString());
     const RecipientPreferences wanted = recipientPreferences(joined);
     if (!wanted.found)
         return;
@@ -340,9 +340,9 @@ bool SendWindow::hasNoArchiveTarget(const QString &addresses, const QString &new
 
 void SendWindow::slotSelectReplyToAddresses()
 {
-    if (!replyToCombo)
+    if (!fieldWidgets.replyToCombo)
         return;
-    QWidget *picker = fieldHooks().createAddressPicker(this, tr("Reply To"), replyToCombo->currentText(),
+    QWidget *picker = fieldHooks().createAddressPicker(this, tr("Reply To"), fieldWidgets.replyToCombo->currentText(),
                                                        false);
     if (!picker)
         return;
@@ -353,7 +353,7 @@ void SendWindow::slotSelectReplyToAddresses()
 
 void SendWindow::slotReplyToAddressesChanged(const QString &text)
 {
-    if (replyToCombo)
-        replyToCombo->setEditText(text);
+    if (fieldWidgets.replyToCombo)
+        fieldWidgets.replyToCombo->setEditText(text);
 }
 

@@ -499,8 +499,8 @@ void SendWindow::slotLowImportance()
 
 void SendWindow::slotForgetPassPhrase()
 {
-    if (fromCombo && pgp())
-        pgp()->forgetPassphrase(extractAddress(fromCombo->currentText()));
+    if (fieldWidgets.fromCombo && pgp())
+        pgp()->forgetPassphrase(extractAddress(fieldWidgets.fromCombo->currentText()));
 }
 
 void SendWindow::slotStatusBarToggled(bool on) { statusBar()->setVisible(on); }

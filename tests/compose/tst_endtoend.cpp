@@ -264,7 +264,7 @@ private slots:
             QVERIFY(w->initialBody.contains(QLatin1String("> At noon?")));
             QCOMPARE(w->headers().inReplyTo, QStringLiteral("<lunch@example.net>"));
         }
-        QCOMPARE(w->toEdit->lineEdit()->text(), to);
+        QCOMPARE(w->headerFields().toEdit->lineEdit()->text(), to);
     }
 
     void mailThroughTheServer()

@@ -163,11 +163,11 @@ private slots:
         const QByteArray data("payload\n");
         window->addAttachment(QStringLiteral("note.txt"), QStringLiteral("text/plain"), QString(),
                               &data, true);
-        window->subjectEdit->setText(QStringLiteral("kept subject"));
+        window->headerFields().subjectEdit->setText(QStringLiteral("kept subject"));
         window->bodyEdit->setPlainText(QStringLiteral("kept body"));
         window->slotToggleMailNews();
         QCOMPARE(int(window->mode()), toggled);
-        QCOMPARE(window->subjectEdit->text(), QStringLiteral("kept subject"));
+        QCOMPARE(window->headerFields().subjectEdit->text(), QStringLiteral("kept subject"));
         QCOMPARE(window->bodyEdit->toPlainText(), QStringLiteral("kept body"));
         QCOMPARE(window->attachmentItems().size(), 1);
         const SendAttachment *kept = window->attachmentItems().first()->attachment;
@@ -184,30 +184,30 @@ private slots:
     void newsWindowRows()
     {
         WindowPtr news(openWindow(9));
-        QVERIFY(!news->toEdit);
-        QVERIFY(news->newsgroupsEdit);
-        QVERIFY(news->ccEdit);
+        QVERIFY(!news->headerFields().toEdit);
+        QVERIFY(news->headerFields().newsgroupsEdit);
+        QVERIFY(news->headerFields().ccEdit);
         news->action(QStringLiteral("ShowAdvanced"))->setChecked(true);
         QVERIFY(news->advancedShown);
-        QVERIFY(!news->bccEdit);
-        QVERIFY(news->followupToEdit);
-        QVERIFY(news->fileInEdit);
-        QVERIFY(news->replyToCombo);
+        QVERIFY(!news->headerFields().bccEdit);
+        QVERIFY(news->headerFields().followupToEdit);
+        QVERIFY(news->headerFields().fileInEdit);
+        QVERIFY(news->headerFields().replyToCombo);
     }
 
     void advancedRowsKeepValues()
     {
         WindowPtr window(openWindow(1));
         window->action(QStringLiteral("ShowAdvanced"))->setChecked(true);
-        QVERIFY(window->bccEdit);
-        window->bccEdit->lineEdit()->setText(QStringLiteral("hidden@example.org"));
-        window->replyToCombo->setEditText(QStringLiteral("answers@example.org"));
+        QVERIFY(window->headerFields().bccEdit);
+        window->headerFields().bccEdit->lineEdit()->setText(QStringLiteral("hidden@example.org"));
+        window->headerFields().replyToCombo->setEditText(QStringLiteral("answers@example.org"));
         window->action(QStringLiteral("ShowAdvanced"))->setChecked(false);
-        QVERIFY(!window->bccEdit);
-        QVERIFY(!window->replyToCombo);
+        QVERIFY(!window->headerFields().bccEdit);
+        QVERIFY(!window->headerFields().replyToCombo);
         window->action(QStringLiteral("ShowAdvanced"))->setChecked(true);
-        QCOMPARE(window->bccEdit->lineEdit()->text(), QStringLiteral("hidden@example.org"));
-        QCOMPARE(window->replyToCombo->currentText(), QStringLiteral("answers@example.org"));
+        QCOMPARE(window->headerFields().bccEdit->lineEdit()->text(), QStringLiteral("hidden@example.org"));
+        QCOMPARE(window->headerFields().replyToCombo->currentText(), QStringLiteral("answers@example.org"));
     }
 
     void keymaps_data()
@@ -357,20 +357,20 @@ private slots:
     void headerEditingRoundTrip()
     {
         WindowPtr window(openWindow(1));
-        window->toEdit->lineEdit()->setText(QStringLiteral("someone@example.org"));
-        window->subjectEdit->setText(QStringLiteral("hello"));
+        window->headerFields().toEdit->lineEdit()->setText(QStringLiteral("someone@example.org"));
+        window->headerFields().subjectEdit->setText(QStringLiteral("hello"));
         window->action(QStringLiteral("EditHeaders"))->setChecked(true);
         QVERIFY(window->headerEdit);
-        QVERIFY(!window->toEdit);
+        QVERIFY(!window->headerFields().toEdit);
         QVERIFY(!window->action(QStringLiteral("ShowAdvanced"))->isEnabled());
         QVERIFY(window->headerEdit->toPlainText().contains(QStringLiteral("To: someone@example.org")));
         window->headerEdit->setPlainText(QStringLiteral("To: other@example.org\nSubject: changed\nBcc: b@example.org\n"));
         window->action(QStringLiteral("EditHeaders"))->setChecked(false);
         QVERIFY(!window->headerEdit);
-        QCOMPARE(window->toEdit->lineEdit()->text(), QStringLiteral("other@example.org"));
-        QCOMPARE(window->subjectEdit->text(), QStringLiteral("changed"));
+        QCOMPARE(window->headerFields().toEdit->lineEdit()->text(), QStringLiteral("other@example.org"));
+        QCOMPARE(window->headerFields().subjectEdit->text(), QStringLiteral("changed"));
         QVERIFY(window->advancedShown);
-        QCOMPARE(window->bccEdit->lineEdit()->text(), QStringLiteral("b@example.org"));
+        QCOMPARE(window->headerFields().bccEdit->lineEdit()->text(), QStringLiteral("b@example.org"));
         QVERIFY(window->action(QStringLiteral("ShowAdvanced"))->isEnabled());
     }
 
@@ -418,7 +418,7 @@ private slots:
         QCOMPARE(window->identity, me);
         QVERIFY(window->recipients().replyTo.contains(QStringLiteral("replies@example.org")));
         window->action(QStringLiteral("ShowAdvanced"))->setChecked(true);
-        QVERIFY(window->replyToCombo->currentText().contains(QStringLiteral("replies@example.org")));
+        QVERIFY(window->headerFields().replyToCombo->currentText().contains(QStringLiteral("replies@example.org")));
         delete me;
         QVERIFY(!window->identity);
     }
@@ -454,7 +454,7 @@ private slots:
             return options;
         };
         WindowPtr window(openWindow(1));
-        window->toEdit->lineEdit()->setText(QStringLiteral("latin1@example.org, latin2@example.org"));
+        window->headerFields().toEdit->lineEdit()->setText(QStringLiteral("latin1@example.org, latin2@example.org"));
         process().messages->clear();
         window->slotRecipientsChanged();
         QCOMPARE(window->options().charsetMib, 4);
@@ -462,7 +462,7 @@ private slots:
         QVERIFY(reportTexts().first().contains(QStringLiteral("differing send option")));
         // The later entry decides the receipt, unless the user chose.
         QVERIFY(!window->action(QStringLiteral("RequestReceipt"))->isChecked());
-        window->toEdit->lineEdit()->setText(QStringLiteral("latin1@example.org"));
+        window->headerFields().toEdit->lineEdit()->setText(QStringLiteral("latin1@example.org"));
         window->slotRecipientsChanged();
         QVERIFY(window->action(QStringLiteral("RequestReceipt"))->isChecked());
         QVERIFY(!window->options().receiptSetByUser);
@@ -480,9 +480,9 @@ private slots:
                      IdentityFlag::Primary);
         WindowPtr mail(openWindow(1));
         mail->show();
-        mail->toEdit->lineEdit()->setText(QStringLiteral("Bob <bob@example.net>"));
-        mail->ccEdit->lineEdit()->setText(QStringLiteral("carol@example.com"));
-        mail->subjectEdit->setText(QStringLiteral("Minutes of the meeting"));
+        mail->headerFields().toEdit->lineEdit()->setText(QStringLiteral("Bob <bob@example.net>"));
+        mail->headerFields().ccEdit->lineEdit()->setText(QStringLiteral("carol@example.com"));
+        mail->headerFields().subjectEdit->setText(QStringLiteral("Minutes of the meeting"));
         mail->action(QStringLiteral("ShowAdvanced"))->setChecked(true);
         mail->bodyEdit->setPlainText(QStringLiteral("Hello Bob,\n\nthe minutes and the plan are attached.\n\nAnn\n"));
         const QByteArray minutes("Minutes\n");
@@ -497,8 +497,8 @@ private slots:
 
         WindowPtr news(openWindow(6));
         news->show();
-        news->newsgroupsEdit->lineEdit()->setText(QStringLiteral("alt.test, comp.mail.misc"));
-        news->subjectEdit->setText(QStringLiteral("Question about threading"));
+        news->headerFields().newsgroupsEdit->lineEdit()->setText(QStringLiteral("alt.test, comp.mail.misc"));
+        news->headerFields().subjectEdit->setText(QStringLiteral("Question about threading"));
         news->bodyEdit->setPlainText(QStringLiteral("Does anyone know how the threads are built?\n"));
         QVERIFY(QTest::qWaitForWindowExposed(news.get()));
         QTest::qWait(200);

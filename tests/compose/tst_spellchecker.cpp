@@ -319,7 +319,7 @@ private slots:
         setInstallDirectory(dictionaries);
         registerTemplatesAndSpelling();
         auto *window = new SendWindow(ComposeMode::NewMail, nullptr, nullptr, 0, QString(), false, nullptr, QString(), QString());
-        window->subjectEdit->setText(QStringLiteral("Minutes"));
+        window->headerFields().subjectEdit->setText(QStringLiteral("Minutes"));
         window->bodyEdit->setPlainText(QStringLiteral("Hello Bob,\n\nthe minutes of the meeting are "
                                                       "atached; see https://www.example.org/plan.\n\nAnn\n"));
         window->show();
