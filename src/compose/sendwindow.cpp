@@ -45,7 +45,7 @@ int localeCharsetMib()
 SendWindow::SendWindow(ComposeMode mode, const Message *source, Group *group, int number,
                        const QString &mailto, bool sendAtOnce, const QList<Group *> *groups,
                        const QString &quoted, const QString &to)
-    : hQMainWindow(nullptr), sendAtOnce(sendAtOnce), composeMode(mode)
+    : hQMainWindow(nullptr), composeMode(mode), sendAtOnce(sendAtOnce)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     if (groups)
@@ -58,11 +58,11 @@ SendWindow::SendWindow(ComposeMode mode, const Message *source, Group *group, in
         editTemplate = true;
     }
     if (source) {
-        sourceGroup = source->group;
-        sourceNumber = source->number;
+        origin.group = source->group;
+        origin.number = source->number;
     } else {
-        sourceGroup = group;
-        sourceNumber = number;
+        origin.group = group;
+        origin.number = number;
     }
     forgetHeaderWidgets(false);
 
@@ -96,18 +96,18 @@ SendWindow::SendWindow(ComposeMode mode, const Message *source, Group *group, in
     sendOptions.useMime = Config::getBool(isMail() ? ConfigKey::UseMIMEForMail : ConfigKey::UseMIMEForNews);
     sendOptions.useYEnc = !sendOptions.useMime && isNews() && Config::getBool(ConfigKey::UseYEncForNews);
 
-    if (sourceWasHtml)
+    if (originWasHtml)
         sendOptions.richText = true;
     if (!reusesSource()) {
         const QList<Group *> targets = targetGroupList();
         initialiseSecurityOptions(groups ? &targets : nullptr);
     }
-    advancedShown = recipientFields.fillsAdvancedFields();
+    advancedRowsShown = recipientFields.fillsAdvancedFields();
 
     // An identity may be deleted while the window is open; the window then has none.
     connect(&identityNotifier(), &IdentityNotifier::removed, this, [this](Identity *gone) {
-        if (identity == gone)
-            identity = nullptr;
+        if (chosenIdentity == gone)
+            chosenIdentity = nullptr;
     });
 
     createActions();
@@ -139,8 +139,8 @@ SendWindow::SendWindow(ComposeMode mode, const Message *source, Group *group, in
     everModified = false;
     restoreWindowState();
 
-    if (formatToolBar)
-        formatToolBar->setVisible(sendOptions.richText);
+    if (formattingBar)
+        formattingBar->setVisible(sendOptions.richText);
 
     connect(QApplication::clipboard(), &QClipboard::dataChanged, this,
             &SendWindow::slotClipboardChanged);
@@ -179,6 +179,16 @@ void SendWindow::detachFromWidgets(QWidget *root)
     disconnect(root, nullptr, this, nullptr);
     for (QObject *child : root->findChildren<QObject *>())
         disconnect(child, nullptr, this, nullptr);
+}
+
+Group *SendWindow::sourceGroup() const
+{
+    return origin.group;
+}
+
+void SendWindow::setSourceGroup(Group *group)
+{
+    origin.group = group;
 }
 
 QList<Group *> SendWindow::targetGroupList() const
@@ -241,9 +251,9 @@ void SendWindow::createEditors(bool show)
     slotWordWrap(sendOptions.wrapEnabled);
     bodyEdit->setAcceptRichText(sendOptions.richText);
     if (sendOptions.richText)
-        bodyEdit->setHtml(initialBody);
+        bodyEdit->setHtml(openingBody);
     else
-        bodyEdit->setPlainText(initialBody);
+        bodyEdit->setPlainText(openingBody);
     bodyEdit->document()->setModified(false);
     updateCaption();
 
@@ -276,7 +286,7 @@ void SendWindow::slotHeaderEditing(bool on)
         headerGrid = nullptr;
         forgetHeaderWidgets(true);
     }
-    advancedShown = recipientFields.fillsAdvancedFields();
+    advancedRowsShown = recipientFields.fillsAdvancedFields();
     for (hQAction *action : {actionSet.showAdvanced, actionSet.requestReceipt, actionSet.allowArchiving,
                              actionSet.lowImportance, actionSet.highImportance, actionSet.toggleMailNews,
                              actionSet.chooseSig})
@@ -323,9 +333,9 @@ void SendWindow::slotToggleMailNews()
     composeMode = toggledMailNewsMode(composeMode);
 
     if (!(recipientFields.fileInGroup && Config::getBool(ConfigKey::FileInSameFolder)))
-        recipientFields.fileInGroup = defaultSentGroup(identity);
+        recipientFields.fileInGroup = defaultSentGroup(chosenIdentity);
 
-    initialBody = body;
+    openingBody = body;
     if (actionSet.editHeaders && actionSet.editHeaders->isChecked()) {
         const QSignalBlocker blocker(actionSet.editHeaders);
         actionSet.editHeaders->setChecked(false);

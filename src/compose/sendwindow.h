@@ -73,6 +73,15 @@ protected:
     void dropEvent(QDropEvent *event) override;
 };
 
+// What the Message-IDs of one send are made of, all 0 outside a send: its time, a clock
+// tick, and a serial that tells the send's copies apart.
+struct MessageIdSeed
+{
+    qint64 time = 0;
+    int ticks = 0;
+    int serial = 0;
+};
+
 // The window in which one outgoing mail or news message is written.
 class SendWindow : public hQMainWindow
 {
@@ -85,54 +94,32 @@ public:
     ~SendWindow() override;
 
     ComposeMode mode() const { return composeMode; }
-    // Guarded: a group deleted while the window is open reads as none.
-    QPointer<Group> sourceGroup;
-    int sourceNumber = 0;
-    bool editTemplate = false;
-    QString initialBody;
-    bool editingHeaders = false;
-    MessageHighlighter *bodyHighlighter = nullptr;
-    MessageHighlighter *headerHighlighter = nullptr;
-    MessageEdit *headerEdit = nullptr;
-    Identity *identity = nullptr;
-    bool encodingGuard = false;
-    bool sendAtOnce = false;
-    bool headersNeedEncoding = false;
-    bool sourceWasHtml = false;
-    bool advancedShown = false;
-    QString templatePath;
-    qint64 messageIdTime = 0;
-    int messageIdSerial = 0;
-    int messageIdTicks = 0;
+    // The message the window answers, forwards or re-edits, or the group of a new post.
+    Group *sourceGroup() const;
+    int sourceNumber() const { return origin.number; }
+    void setSourceGroup(Group *group);
+    // The sender chosen in the From field; none once that identity is deleted.
+    Identity *identity() const { return chosenIdentity; }
+    bool editsTemplate() const { return editTemplate; }
+    // The template file edited or last saved.
+    const QString &templatePath() const { return templateFile; }
+    void setTemplatePath(const QString &path) { templateFile = path; }
+    // The body the editor was made with.
+    const QString &initialBody() const { return openingBody; }
+    bool sourceWasHtml() const { return originWasHtml; }
+    bool advancedShown() const { return advancedRowsShown; }
+    // A header text needs encoding, as the last header analysis found.
+    bool headersNeedEncoding() const { return headerEncodingNeeded; }
+    MessageIdSeed &messageIdSeed() { return idSeed; }
 
-    QWidget *centralBox = nullptr;
-    QSplitter *splitter = nullptr;
-    QWidget *headerArea = nullptr;
-    QWidget *headerBox = nullptr;
-    QGridLayout *headerGrid = nullptr;
-    SendWindowTextEdit *bodyEdit = nullptr;
-
-    QMenu *charsetMenu = nullptr;
-    QMenu *signatureMenu = nullptr;
-    QMenu *insertTextMenu = nullptr;
-    QMenu *macroMenu = nullptr;
-    QToolBar *standardToolBar = nullptr;
-    QToolBar *formatToolBar = nullptr;
-
-    QFontComboBox *fontFamilyBox = nullptr;
-    QComboBox *fontSizeBox = nullptr;
-
-    QLabel *statusLabel = nullptr;
-    QLabel *charsetLabel = nullptr;
-
-    // A message re-edited from the Outbox, which the send replaces: its number and a digest
-    // of its bytes, so that only that very message goes, not one that took the number since.
-    int queuedNumber = 0;
-    QByteArray queuedDigest;
-    // Preselected groups by id, so a group deleted meanwhile is simply not found.
-    QList<int> targetGroups;
-    bool modified = false;
-    bool everModified = false;
+    SendWindowTextEdit *bodyEditor() const { return bodyEdit; }
+    // Null unless the headers are edited as text.
+    MessageEdit *headerEditor() const { return headerEdit; }
+    QToolBar *standardToolBar() const { return standardBar; }
+    QToolBar *formattingToolBar() const { return formattingBar; }
+    QFontComboBox *fontFamilyBox() const { return fontFamilyCombo; }
+    QComboBox *fontSizeBox() const { return fontSizeCombo; }
+    QLabel *charsetLabel() const { return charsetStatus; }
 
     // Mode classes.
     bool isMail() const;
@@ -364,6 +351,54 @@ private:
     // The modes 2, 3 and 16 are rewritten as the window opens, and a reply or a new post
     // may turn into its mailing-list form.
     ComposeMode composeMode = ComposeMode::NewMail;
+    // Guarded: a group deleted while the window is open reads as none.
+    struct
+    {
+        QPointer<Group> group;
+        int number = 0;
+    } origin;
+    bool editTemplate = false;
+    bool sendAtOnce = false;
+    Identity *chosenIdentity = nullptr;
+    QString openingBody;
+    bool originWasHtml = false;
+    bool editingHeaders = false;
+    bool advancedRowsShown = false;
+    bool headerEncodingNeeded = false;
+    // Set while the three encoding slots switch each other's actions.
+    bool encodingGuard = false;
+    QString templateFile;
+    MessageIdSeed idSeed;
+    // Preselected groups by id, so a group deleted meanwhile is simply not found.
+    QList<int> targetGroups;
+    // A message re-edited from the Outbox, which the send replaces: its number and a digest
+    // of its bytes, so that only that very message goes, not one that took the number since.
+    int queuedNumber = 0;
+    QByteArray queuedDigest;
+    bool modified = false;
+    // The message was changed at some time since the window opened.
+    bool everModified = false;
+
+    QWidget *centralBox = nullptr;
+    QSplitter *splitter = nullptr;
+    QWidget *headerArea = nullptr;
+    QWidget *headerBox = nullptr;
+    QGridLayout *headerGrid = nullptr;
+    SendWindowTextEdit *bodyEdit = nullptr;
+    MessageEdit *headerEdit = nullptr;
+    MessageHighlighter *bodyHighlighter = nullptr;
+    MessageHighlighter *headerHighlighter = nullptr;
+    QMenu *charsetMenu = nullptr;
+    QMenu *signatureMenu = nullptr;
+    QMenu *macroMenu = nullptr;
+    QMenu *messageMenu = nullptr;
+    QToolBar *standardBar = nullptr;
+    QToolBar *formattingBar = nullptr;
+    QFontComboBox *fontFamilyCombo = nullptr;
+    QComboBox *fontSizeCombo = nullptr;
+    QLabel *statusLabel = nullptr;
+    QLabel *charsetStatus = nullptr;
+
     SendWindowActions actionSet;
     SendWindowHeaderFields fieldWidgets;
     ComposeRecipients recipientFields;
@@ -375,9 +410,6 @@ private:
     ComposeDrafts draftStore{*this};
     // A send runs: the autosave keeps out of its way.
     bool sending = false;
-
-public:
-    QMenu *messageMenu = nullptr;
 };
 
 

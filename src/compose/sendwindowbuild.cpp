@@ -24,7 +24,7 @@
 QString SendWindow::bodyText() const
 {
     if (!bodyEdit)
-        return initialBody;
+        return openingBody;
     if (sendOptions.richText)
         return bodyEdit->toHtml();
     return composeBodyText(bodyEdit->toPlainText(), false, sendOptions.wrapEnabled, sendOptions.wrapWidth);
@@ -78,7 +78,7 @@ QByteArray SendWindow::writeHeaders(bool mail, bool news) const
     const QString fromAddress = extractAddress(fromText);
     Identity *sender = identityByAddress(fromAddress);
     line("Message-ID: "
-         + generateMessageId(fromAddress, sender, messageIdTime, messageIdTicks, messageIdSerial).toLatin1());
+         + generateMessageId(fromAddress, sender, idSeed.time, idSeed.ticks, idSeed.serial).toLatin1());
     if (!headerTexts.inReplyTo.isEmpty())
         line("In-Reply-To: " + headerSafeText(headerTexts.inReplyTo).toLatin1());
     if (!headerTexts.references.isEmpty())
@@ -89,7 +89,7 @@ QByteArray SendWindow::writeHeaders(bool mail, bool news) const
         line("Distribution: " + headerSafeText(headerTexts.distribution).toLatin1());
 
     // Answers go to the list, not back to the sender, when the message goes to a list.
-    const bool toList = (sourceGroup && sourceGroup->isMailingList(false))
+    const bool toList = (origin.group && origin.group->isMailingList(false))
                         || findMailingListForAddresses(recipients) != nullptr;
     if (!replyText.isEmpty()) {
         if (!toList)

@@ -9,7 +9,7 @@
 
 void SendWindow::analyseHeaders()
 {
-    headersNeedEncoding = recipientFields.needEncoding(isMail(), isNews()) || needsEncoding(headerTexts.subject);
+    headerEncodingNeeded = recipientFields.needEncoding(isMail(), isNews()) || needsEncoding(headerTexts.subject);
     // An archive flag the user cleared is never set again here.
     if (sendOptions.allowArchiving)
         sendOptions.allowArchiving = !recipientFields.reachNoArchiveGroup(isMail(), isNews());
@@ -29,7 +29,7 @@ PreSendFacts SendWindow::preSendFacts() const
     facts.newsgroups = recipientFields.newsgroups;
     facts.followupTo = recipientFields.followupTo;
     facts.body = bodyStats;
-    facts.headersNeedEncoding = headersNeedEncoding;
+    facts.headersNeedEncoding = headerEncodingNeeded;
     facts.mime = sendOptions.useMime;
     facts.richText = sendOptions.richText;
     facts.attachments = attachmentList.count() > 0;

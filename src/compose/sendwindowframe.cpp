@@ -57,8 +57,8 @@ void colourViewport(QTextEdit *editor)
 
 void SendWindow::updateCaption()
 {
-    if (charsetLabel)
-        charsetLabel->setText(charsetName(sendOptions.charsetMib));
+    if (charsetStatus)
+        charsetStatus->setText(charsetName(sendOptions.charsetMib));
     const char *text = editTemplate ? "Edit template" : composeModeCaption(composeMode);
     setWindowTitle(tr(text) + tr(" - %1").arg(appName()));
 }
@@ -116,17 +116,17 @@ void SendWindow::createStatusBar()
 {
     statusLabel = new QLabel(tr("Ready"), this);
     statusBar()->addWidget(statusLabel, 1);
-    charsetLabel = new QLabel(this);
-    charsetLabel->setFixedWidth(charsetLabel->fontMetrics().horizontalAdvance(
+    charsetStatus = new QLabel(this);
+    charsetStatus->setFixedWidth(charsetStatus->fontMetrics().horizontalAdvance(
                                     QStringLiteral("WWWWWWWWWWWWW")) + 8);
-    charsetLabel->setText(QString());
-    statusBar()->addPermanentWidget(charsetLabel);
-    charsetLabel->installEventFilter(this);
+    charsetStatus->setText(QString());
+    statusBar()->addPermanentWidget(charsetStatus);
+    charsetStatus->installEventFilter(this);
 }
 
 bool SendWindow::eventFilter(QObject *object, QEvent *event)
 {
-    if (object == charsetLabel && event->type() == QEvent::MouseButtonPress) {
+    if (object == charsetStatus && event->type() == QEvent::MouseButtonPress) {
         auto *press = static_cast<QMouseEvent *>(event);
         if (press->button() == Qt::RightButton && charsetMenu) {
             slotAboutToShowCharacterSetMenu();

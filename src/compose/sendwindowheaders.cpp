@@ -84,11 +84,11 @@ void SendWindow::buildHeaderGrid()
     headerGrid->addWidget(headerLabel(tr("&Subject:"), fieldWidgets.subjectEdit, headerBox), row, 0);
     headerGrid->addWidget(fieldWidgets.subjectEdit, row++, 1);
 
-    if (advancedShown)
+    if (advancedRowsShown)
         buildAdvancedRows(false);
     if (actionSet.showAdvanced) {
         const QSignalBlocker blocker(actionSet.showAdvanced);
-        actionSet.showAdvanced->setChecked(advancedShown);
+        actionSet.showAdvanced->setChecked(advancedRowsShown);
     }
 }
 
@@ -155,9 +155,9 @@ void SendWindow::buildAdvancedRows(bool show)
 
 void SendWindow::slotToggleAdvanced(bool on)
 {
-    if (on == advancedShown || !headerGrid)
+    if (on == advancedRowsShown || !headerGrid)
         return;
-    advancedShown = on;
+    advancedRowsShown = on;
     if (on)
         buildAdvancedRows(true);
     else
@@ -169,10 +169,10 @@ void SendWindow::slotIdentityChanged(const QString &fromLine)
     Identity *chosen = identityByAddress(extractAddress(fromLine));
     if (!chosen)
         return;
-    identity = chosen;
+    chosenIdentity = chosen;
     bool addTagline = chosen->appendTagline();
     const QList<Group *> targets = targetGroupList();
-    const QString signature = chooseSignature(chosen, sourceGroup,
+    const QString signature = chooseSignature(chosen, origin.group,
                                               targets.isEmpty() ? nullptr : &targets, &addTagline);
     setSignature(chosen, signature, addTagline);
     recipientFields.replyTo = chosen->replyTo;
@@ -325,8 +325,8 @@ void SendWindow::initialiseSecurityOptions(const QList<Group *> *targets)
     if (groups.isEmpty()) {
         if (targets)
             groups = *targets;
-        else if (sourceGroup)
-            groups.append(sourceGroup);
+        else if (origin.group)
+            groups.append(origin.group);
     }
     for (Group *group : std::as_const(groups))
         if (group->hasFlag(GroupFlag::Sign))

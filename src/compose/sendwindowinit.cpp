@@ -50,14 +50,14 @@ void SendWindow::initFromMessage(const Message *source, const QString &mailto,
     }
 
     Identity *chosen = nullptr;
-    if (!source && !sourceGroup && groups) {
+    if (!source && !origin.group && groups) {
         chosen = initPreselected(*groups);
-    } else if (sourceGroup && sourceNumber == 0 && !isReplyMode(composeMode)
+    } else if (origin.group && origin.number == 0 && !isReplyMode(composeMode)
                && !isForwardMode(composeMode)) {
         initNewPost();
-    } else if (source || (sourceGroup && sourceNumber != 0)) {
+    } else if (source || (origin.group && origin.number != 0)) {
         // Every branch works on a copy; a stored message is read without group or account.
-        const Message copy = source ? *source : Message(sourceGroup->messageData(sourceNumber, false));
+        const Message copy = source ? *source : Message(origin.group->messageData(origin.number, false));
         if (isReplyMode(composeMode))
             chosen = initReply(copy, quoted);
         else if (isForwardMode(composeMode))
@@ -77,9 +77,9 @@ Identity *SendWindow::initReply(const Message &original, const QString &quoted)
         chosen = identityForAddresses(source.cc());
 
     MailingList *list = nullptr;
-    const bool listFolder = sourceGroup && sourceGroup->isMailingList(false);
+    const bool listFolder = origin.group && origin.group->isMailingList(false);
     if (listFolder) {
-        list = findMailingListForGroup(sourceGroup);
+        list = findMailingListForGroup(origin.group);
         if (list) {
             if (composeMode == ComposeMode::Followup)
                 composeMode = ComposeMode::FollowupToList;
@@ -112,7 +112,7 @@ Identity *SendWindow::initReply(const Message &original, const QString &quoted)
     sendOptions.charsetMib = sourceCharsetMib(source, part);
     if (!quoted.isEmpty())
         text = quoted;
-    initialBody = attribution + quoteText(text, sendOptions.wrapWidth);
+    openingBody = attribution + quoteText(text, sendOptions.wrapWidth);
 
     const QString mailReplyTo = source.header(QStringLiteral("Mail-Reply-To"));
     const QString mailFollowupTo = source.header(QStringLiteral("Mail-Followup-To"));
@@ -216,9 +216,9 @@ Identity *SendWindow::initReply(const Message &original, const QString &quoted)
     // (once), and gets none added when the source had none.
     headerTexts.subject = QStringLiteral("Re: ") + topic.trimmed();
 
-    if (Config::getBool(ConfigKey::FileInSameFolder) && sourceGroup && !sourceGroup->isNewsgroup()
-        && !sourceGroup->isMailingList(false))
-        recipientFields.fileInGroup = sourceGroup;
+    if (Config::getBool(ConfigKey::FileInSameFolder) && origin.group && !origin.group->isNewsgroup()
+        && !origin.group->isMailingList(false))
+        recipientFields.fileInGroup = origin.group;
     return chosen;
 }
 
@@ -227,14 +227,14 @@ void SendWindow::initTail(Identity *chosen, const QList<Group *> *groups, const 
     if ((composeMode == ComposeMode::NewMail || isForwardMode(composeMode)) && !toText.isEmpty())
         recipientFields.to = toText;
 
-    if (!chosen && sourceGroup)
-        chosen = sourceGroup->identity();
-    if (!chosen && sourceGroup && sourceNumber != 0)
-        if (Account *account = sourceGroup->messageAccount(sourceNumber))
+    if (!chosen && origin.group)
+        chosen = origin.group->identity();
+    if (!chosen && origin.group && origin.number != 0)
+        if (Account *account = origin.group->messageAccount(origin.number))
             chosen = identityById(account->identityId());
     if (!chosen)
         chosen = primaryIdentity;
-    identity = chosen;
+    chosenIdentity = chosen;
     if (!chosen)
         return;
 
@@ -246,21 +246,21 @@ void SendWindow::initTail(Identity *chosen, const QList<Group *> *groups, const 
     recipientFields.from = chosen->fromHeader();
     recipientFields.replyTo = chosen->replyToHeader();
     bool addTagline = chosen->appendTagline();
-    QString signature = chooseSignature(chosen, sourceGroup, groups, &addTagline);
+    QString signature = chooseSignature(chosen, origin.group, groups, &addTagline);
     if (!signature.isEmpty()) {
         if (!signature.endsWith(QLatin1Char('\n')))
             signature += QLatin1Char('\n');
-        initialBody += QLatin1Char('\n');
+        openingBody += QLatin1Char('\n');
         if (chosen->useSeparator())
-            initialBody += QStringLiteral("-- \n");
-        initialBody += signature;
+            openingBody += QStringLiteral("-- \n");
+        openingBody += signature;
     }
     if (addTagline) {
         QString tagline = chosen->randomTagline();
         if (!tagline.isEmpty()) {
             if (!tagline.endsWith(QLatin1Char('\n')))
                 tagline += QLatin1Char('\n');
-            initialBody += tagline;
+            openingBody += tagline;
         }
     }
 }

@@ -106,7 +106,7 @@ Identity *SendWindow::initForward(const Message &original, const QString &quoted
         } else {
             sendOptions.charsetMib = 0;
         }
-        initialBody = translated("----- Begin forwarded message -----\n") + summary + QLatin1Char('\n')
+        openingBody = translated("----- Begin forwarded message -----\n") + summary + QLatin1Char('\n')
                       + text + QLatin1Char('\n') + translated("------ End forwarded message ------\n");
         const int count = source.partCount();
         for (int n = count >= 1 && source.isTextPart(1) ? 2 : 1; n <= count; ++n) {
@@ -130,18 +130,18 @@ Identity *SendWindow::initForward(const Message &original, const QString &quoted
 Identity *SendWindow::initAsItIs(const Message &original)
 {
     Message source = original;
-    if (composeMode == ComposeMode::EditQueued && sourceGroup && sourceNumber != 0
-        && sourceGroup->type == GroupType::Outbox) {
+    if (composeMode == ComposeMode::EditQueued && origin.group && origin.number != 0
+        && origin.group->type == GroupType::Outbox) {
         // Re-editing a queued message: the send replaces it, or its recipients get both.
-        queuedNumber = sourceNumber;
+        queuedNumber = origin.number;
         queuedDigest = QCryptographicHash::hash(source.rawData(), QCryptographicHash::Sha256);
     }
     if (composeMode == ComposeMode::EditQueued)
         composeMode = source.isNews() ? ComposeMode::ResendNews : ComposeMode::ResendMail;
-    if (reusesSource() && sourceGroup && sourceGroup->type == GroupType::Drafts) {
+    if (reusesSource() && origin.group && origin.group->type == GroupType::Drafts) {
         // The stored draft becomes this window's own copy: the next save replaces it,
         // sending removes it, closing keeps it.
-        draftStore.adopt(sourceNumber);
+        draftStore.adopt(origin.number);
     }
     source.parseMIME(false, true);
     Identity *chosen = source.identity(true);
@@ -184,8 +184,8 @@ Identity *SendWindow::initAsItIs(const Message &original)
 
     const int part = source.displayPart(false);
     int shown = part;
-    initialBody = source.bodyText(shown, false, false);
-    sourceWasHtml = source.isHtmlPart(part);
+    openingBody = source.bodyText(shown, false, false);
+    originWasHtml = source.isHtmlPart(part);
     sendOptions.charsetMib = sourceCharsetMib(source, part);
 
     const int count = source.partCount();
@@ -203,16 +203,16 @@ Identity *SendWindow::initAsItIs(const Message &original)
 
 void SendWindow::initNewPost()
 {
-    if (composeMode == ComposeMode::NewPost && sourceGroup->isMailingList(false)) {
-        if (MailingList *list = findMailingListForGroup(sourceGroup)) {
+    if (composeMode == ComposeMode::NewPost && origin.group->isMailingList(false)) {
+        if (MailingList *list = findMailingListForGroup(origin.group)) {
             composeMode = ComposeMode::PostToList;
             recipientFields.to = list->address();
             if (addsListPrefix(list))
                 headerTexts.subject += list->subjectTag() + QLatin1Char(' ');
         }
     }
-    if (sourceGroup->effectiveType(true) == GroupType::Newsgroup && isNews())
-        recipientFields.newsgroups = sourceGroup->name(false, false);
+    if (origin.group->effectiveType(true) == GroupType::Newsgroup && isNews())
+        recipientFields.newsgroups = origin.group->name(false, false);
 }
 
 Identity *SendWindow::initPreselected(const QList<Group *> &groups)

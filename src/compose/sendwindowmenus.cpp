@@ -364,10 +364,10 @@ void SendWindow::updateFormatButtons()
         return;
     const QTextCharFormat format = bodyEdit->currentCharFormat();
     const QFont font = format.font();
-    if (fontFamilyBox && fontFamilyBox->lineEdit())
-        fontFamilyBox->lineEdit()->setText(font.family());
-    if (fontSizeBox && fontSizeBox->lineEdit())
-        fontSizeBox->lineEdit()->setText(QString::number(font.pointSizeF(), 'g', 6));
+    if (fontFamilyCombo && fontFamilyCombo->lineEdit())
+        fontFamilyCombo->lineEdit()->setText(font.family());
+    if (fontSizeCombo && fontSizeCombo->lineEdit())
+        fontSizeCombo->lineEdit()->setText(QString::number(font.pointSizeF(), 'g', 6));
     if (actionSet.bold)
         actionSet.bold->setChecked(font.weight() > QFont::DemiBold);
     if (actionSet.italic)
@@ -504,13 +504,13 @@ void SendWindow::slotForgetPassPhrase()
 }
 
 void SendWindow::slotStatusBarToggled(bool on) { statusBar()->setVisible(on); }
-void SendWindow::slotStandardToolbarToggled(bool on) { if (standardToolBar) standardToolBar->setVisible(on); }
-void SendWindow::slotFormattingToolbarToggled(bool on) { if (formatToolBar) formatToolBar->setVisible(on); }
+void SendWindow::slotStandardToolbarToggled(bool on) { if (standardBar) standardBar->setVisible(on); }
+void SendWindow::slotFormattingToolbarToggled(bool on) { if (formattingBar) formattingBar->setVisible(on); }
 
 void SendWindow::slotAboutToShowToolBarMenu()
 {
-    actionSet.standardToolbar->setChecked(standardToolBar && standardToolBar->isVisible());
-    actionSet.formattingToolbar->setChecked(formatToolBar && formatToolBar->isVisible());
+    actionSet.standardToolbar->setChecked(standardBar && standardBar->isVisible());
+    actionSet.formattingToolbar->setChecked(formattingBar && formattingBar->isVisible());
 }
 
 void SendWindow::slotMacroSelected(QAction *chosen)

@@ -92,7 +92,7 @@ void SendWindow::slotSaveToFile()
 void SendWindow::slotSaveTemplate()
 {
     saveHeaderFields();
-    QString start = templatePath;
+    QString start = templateFile;
     if (start.isEmpty())
         start = templatesDirectory() + QLatin1Char('/') + safeFileName(headerSafeText(headerTexts.subject));
     else if (!start.contains(QLatin1Char('/')))
@@ -100,7 +100,7 @@ void SendWindow::slotSaveTemplate()
     const QString path = askSaveFileName(start, tr("All files (*)"), this, tr("Save Template"));
     if (path.isEmpty())
         return;
-    templatePath = path;
+    templateFile = path;
     const QByteArray bytes = composeMessage(false, true);
     if (bytes.isEmpty())
         return;

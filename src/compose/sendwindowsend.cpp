@@ -67,9 +67,9 @@ void SendWindow::slotSend()
         ~SendingFlag() { flag = false; }
     } running{sending};
 
-    messageIdTime = currentTimeSeconds();
-    messageIdTicks = monotonicTicks();
-    messageIdSerial = 0;
+    idSeed.time = currentTimeSeconds();
+    idSeed.ticks = monotonicTicks();
+    idSeed.serial = 0;
     saveHeaderFields();
 
     QString body = bodyText();
@@ -174,7 +174,7 @@ bool SendWindow::queueAllCopies(const QByteArray &checkingCopy, const QString &b
                     return false;
                 copies.append({copy, mailAccount});
             }
-            ++messageIdSerial;
+            ++idSeed.serial;
         }
     }
 
@@ -224,11 +224,11 @@ void SendWindow::rememberSentAddresses()
 
 void SendWindow::updateSource()
 {
-    if (!sourceGroup || sourceNumber == 0 || !isReply())
+    if (!origin.group || origin.number == 0 || !isReply())
         return;
-    sourceGroup->setReplied(sourceNumber, true, false);
-    if (Config::getBool(ConfigKey::UnflagOnReply) && indexIsFlagged(sourceGroup, sourceNumber))
-        sourceGroup->setFlagged(sourceNumber, false);
+    origin.group->setReplied(origin.number, true, false);
+    if (Config::getBool(ConfigKey::UnflagOnReply) && indexIsFlagged(origin.group, origin.number))
+        origin.group->setFlagged(origin.number, false);
 }
 
 void SendWindow::removeQueuedOriginal()
@@ -237,11 +237,11 @@ void SendWindow::removeQueuedOriginal()
     queuedNumber = 0;
     // Sent meanwhile, the message is gone; a number given out again after the Outbox was
     // emptied belongs to another message, perhaps one of this send's own copies.
-    if (number == 0 || !sourceGroup || !sourceGroup->hasMessage(number))
+    if (number == 0 || !origin.group || !origin.group->hasMessage(number))
         return;
-    const QByteArray stored = sourceGroup->messageData(number, true);
+    const QByteArray stored = origin.group->messageData(number, true);
     if (QCryptographicHash::hash(stored, QCryptographicHash::Sha256) == queuedDigest)
-        sourceGroup->deleteMessage(number, false, false, true);
+        origin.group->deleteMessage(number, false, false, true);
 }
 
 void SendWindow::finishSend()

@@ -90,7 +90,7 @@ void TemplateManager::slotEditTemplate()
     // Parsed as it is written: the placeholders are what is being edited.
     const Message source(readTemplate(name));
     SendWindow *window = newTemplateWindow(ComposeMode::EditTemplate, &source);
-    window->templatePath = name;
+    window->setTemplatePath(name);
     window->show();
 }
 

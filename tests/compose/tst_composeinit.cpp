@@ -178,12 +178,12 @@ private slots:
                                         "References: <r1@example.net>  <bad> <r2@example.net>\n",
                                         "Hello\nworld\n");
         SendWindow *all = openOn(8, raw, MailFolder);
-        QCOMPARE(all->initialBody, QStringLiteral("Ann <ann@example.net> wrote:\n\n> Hello\n> world\n> \n"));
+        QCOMPARE(all->initialBody(), QStringLiteral("Ann <ann@example.net> wrote:\n\n> Hello\n> world\n> \n"));
         QCOMPARE(all->headers().references, QStringLiteral("<r1@example.net> <r2@example.net> <m1@example.net>"));
         QVERIFY(all->attachmentItems().isEmpty());
         SendWindow *personal = openOn(7, raw, Nowhere, QStringLiteral("just this"));
-        QCOMPARE(personal->initialBody, QStringLiteral("You wrote:\n\n> just this\n"));
-        QCOMPARE(personal->bodyEdit->toPlainText(), personal->initialBody);
+        QCOMPARE(personal->initialBody(), QStringLiteral("You wrote:\n\n> just this\n"));
+        QCOMPARE(personal->bodyEditor()->toPlainText(), personal->initialBody());
     }
 
     // With quoted text wrapped (the default), lines that fit keep their breaks; a paragraph
@@ -213,7 +213,7 @@ private slots:
                                         "Subject: Lines\nMessage-ID: <lines@example.net>\n", body);
         SendWindow *w = openOn(9, raw, Newsgroup);
         QCOMPARE(int(w->mode()), 9);
-        QCOMPARE(w->initialBody, QStringLiteral("Ann <ann@example.net> wrote:\n\n") + quote);
+        QCOMPARE(w->initialBody(), QStringLiteral("Ann <ann@example.net> wrote:\n\n") + quote);
     }
 
     void replyLeavesAttachmentsOut()
@@ -223,7 +223,7 @@ private slots:
                                "Content-Transfer-Encoding: base64\n\nAAEC\n--b--\n";
         SendWindow *w = openOn(7, raw, Nowhere);
         QVERIFY(w->attachmentItems().isEmpty());
-        QVERIFY(w->initialBody.contains(QLatin1String("> Text")));
+        QVERIFY(w->initialBody().contains(QLatin1String("> Text")));
     }
 
     void fileInSameFolder_data()
@@ -271,7 +271,7 @@ private slots:
             own->signature = QStringLiteral("Work");
         }
         SendWindow *w = window(1);
-        QCOMPARE(w->initialBody, body);
+        QCOMPARE(w->initialBody(), body);
         QCOMPARE(w->recipients().from, QStringLiteral("Me <me@example.org>"));
     }
 
@@ -318,7 +318,7 @@ private slots:
         QCOMPARE(attachmentSummary(w),
                  QStringList(name + QStringLiteral("|message/rfc822|") + QString::fromLatin1(crlf)));
         QCOMPARE(w->recipients().to, QStringLiteral("carl@example.com"));
-        QVERIFY(w->initialBody.isEmpty());
+        QVERIFY(w->initialBody().isEmpty());
     }
 
     void inlineForward()
@@ -329,7 +329,7 @@ private slots:
                                "--b\nContent-Type: application/octet-stream; name=\"data.bin\"\n"
                                "Content-Transfer-Encoding: base64\n\nAAEC\n--b--\n";
         SendWindow *w = openOn(11, raw, Nowhere);
-        QCOMPARE(w->initialBody, QStringLiteral("----- Begin forwarded message -----\n"
+        QCOMPARE(w->initialBody(), QStringLiteral("----- Begin forwarded message -----\n"
                                                 "Date: Mon, 14 Dec 2026 10:00:00 +0000\n"
                                                 "From: Ann <ann@example.net>\nTo: me@example.org\n"
                                                 "Subject: Minutes\n\nThe text\n\n"
@@ -338,7 +338,7 @@ private slots:
                                                    + QString::fromLatin1(QByteArray("\x00\x01\x02", 3))));
         QCOMPARE(w->options().charsetMib, 4);
         // The identity named in the source's To.
-        QCOMPARE(w->identity, me);
+        QCOMPARE(w->identity(), me);
     }
 
     void draftsReadBack_data()
@@ -370,7 +370,7 @@ private slots:
             QCOMPARE(w->options().sign, sign);
             QCOMPARE(w->options().signSetByUser, fixed);
             QVERIFY(w->options().encryptSetByUser && !w->options().encrypt);
-            QCOMPARE(w->initialBody, QStringLiteral("Draft body\n"));
+            QCOMPARE(w->initialBody(), QStringLiteral("Draft body\n"));
             QCOMPARE(w->headers().subject, QStringLiteral("Draft"));
             QCOMPARE(w->recipients().from, QStringLiteral("Me <me@example.org>"));
             QCOMPARE(w->recipients().newsgroups, news ? QStringLiteral("alt.test") : QString());
@@ -440,9 +440,9 @@ private slots:
                                "--b\nContent-Type: image/png; name=\"p.png\"\nContent-Transfer-Encoding: base64\n\niVBO\n"
                                "--b--\n";
         SendWindow *w = openOn(13, raw, MailFolder);
-        QVERIFY(w->sourceWasHtml);
+        QVERIFY(w->sourceWasHtml());
         QVERIFY(w->options().richText);
-        QCOMPARE(w->initialBody, QStringLiteral("<p>Hi</p>\n"));
+        QCOMPARE(w->initialBody(), QStringLiteral("<p>Hi</p>\n"));
         QCOMPARE(w->options().charsetMib, 106);
         QStringList names;
         for (SendAttachmentItem *item : w->attachmentItems())
@@ -516,7 +516,7 @@ private slots:
             groups << group;
         }
         SendWindow *w = window(6, nullptr, nullptr, 0, QString(), &groups);
-        QCOMPARE(w->identity, identityById(chosen));
+        QCOMPARE(w->identity(), identityById(chosen));
         QCOMPARE(w->recipients().from, identityById(chosen)->fromHeader());
     }
 
@@ -551,8 +551,8 @@ private slots:
     {
         Config::setBool(ConfigKey::EditHeaders, true);
         SendWindow *w = openOn(7, mailFrom("From: Ann <ann@example.net>\nSubject: Hi\n"), Nowhere);
-        QVERIFY(w->headerEdit);
-        const QByteArray shown = w->headerEdit->toPlainText().toLatin1();
+        QVERIFY(w->headerEditor());
+        const QByteArray shown = w->headerEditor()->toPlainText().toLatin1();
         for (const char *name : {"Date", "From", "To", "Subject", "Message-ID", "User-Agent"})
             QVERIFY2(headerNames(shown).contains(QLatin1String(name)), name);
         QCOMPARE(headerValue(shown, QStringLiteral("To")), QStringLiteral("Ann <ann@example.net>"));
@@ -592,7 +592,7 @@ private slots:
         QCOMPARE(w->recipients().to, QStringLiteral("bob@example.net"));
         QCOMPARE(w->recipients().cc, QStringLiteral("carl@example.com"));
         QCOMPARE(w->headers().subject, QStringLiteral("Caf\u00e9 \u20ac"));
-        QCOMPARE(w->initialBody, QStringLiteral("Hello there\n"));
+        QCOMPARE(w->initialBody(), QStringLiteral("Hello there\n"));
         QCOMPARE(w->recipients().from, QStringLiteral("Me <me@example.org>"));
         QVERIFY(w->attachmentItems().isEmpty());
     }

@@ -20,7 +20,7 @@ private:
         w->recipients().to = QStringLiteral("bob@example.net");
         w->headers().subject = QStringLiteral("Later");
         w->loadHeaderFields();
-        w->bodyEdit->insertPlainText(QStringLiteral("Half a thought"));
+        w->bodyEditor()->insertPlainText(QStringLiteral("Half a thought"));
         return w;
     }
 
@@ -148,7 +148,7 @@ private slots:
     {
         SendWindow *w = typed();
         w->options().charsetMib = 4;
-        w->bodyEdit->insertPlainText(QStringLiteral("5 \u20ac\n"));
+        w->bodyEditor()->insertPlainText(QStringLiteral("5 \u20ac\n"));
         w->slotTimeout();
         QVERIFY(prompts->requests().isEmpty());
         QCOMPARE(w->options().charsetMib, 4);
@@ -163,13 +163,13 @@ private slots:
         w->recipients().cc = QStringLiteral("carl@example.com");
         w->headers().subject = QStringLiteral("Both ways");
         w->loadHeaderFields();
-        w->bodyEdit->insertPlainText(QStringLiteral("Text\n"));
+        w->bodyEditor()->insertPlainText(QStringLiteral("Text\n"));
         w->slotDefer();
         QVERIFY(closeWith(w, 0));
         for (int round = 0; round < 2; ++round) {
             SendWindow *again = window(16, nullptr, draftsGroup, numbersOf(draftsGroup).value(0));
             QCOMPARE(int(again->mode()), 15);
-            again->bodyEdit->insertPlainText(QStringLiteral("more "));
+            again->bodyEditor()->insertPlainText(QStringLiteral("more "));
             again->slotDefer();
             again->slotDefer();
             QVERIFY(closeWith(again, 0));

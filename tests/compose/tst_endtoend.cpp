@@ -261,7 +261,7 @@ private slots:
         QCOMPARE(w->headers().subject, subject);
         QCOMPARE(w->recipients().from, QStringLiteral("Tester <tester@example.test>"));
         if (mode == 7) {
-            QVERIFY(w->initialBody.contains(QLatin1String("> At noon?")));
+            QVERIFY(w->initialBody().contains(QLatin1String("> At noon?")));
             QCOMPARE(w->headers().inReplyTo, QStringLiteral("<lunch@example.net>"));
         }
         QCOMPARE(w->headerFields().toEdit->lineEdit()->text(), to);
@@ -276,7 +276,7 @@ private slots:
         w->recipients().bcc = QStringLiteral("dora@example.com");
         w->headers().subject = QStringLiteral("Meeting");
         w->loadHeaderFields();
-        w->bodyEdit->insertPlainText(QStringLiteral("See you at three.\n.\nA dot line above."));
+        w->bodyEditor()->insertPlainText(QStringLiteral("See you at three.\n.\nA dot line above."));
         w->slotSend();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(sendWindowList.isEmpty());
@@ -309,7 +309,7 @@ private slots:
         w->recipients().cc = QStringLiteral("Erin <erin@example.com>");
         w->headers().subject = QStringLiteral("Posted and mailed");
         w->loadHeaderFields();
-        w->bodyEdit->insertPlainText(QStringLiteral("Both ways.\n..two dots"));
+        w->bodyEditor()->insertPlainText(QStringLiteral("Both ways.\n..two dots"));
         w->slotSend();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(sendWindowList.isEmpty());

@@ -89,7 +89,7 @@ private slots:
                                  QString(), to);
         QPointer<SendWindow> guard(w);
         if (!atOnce) {
-            w->bodyEdit->insertPlainText(QStringLiteral("Typed\n"));
+            w->bodyEditor()->insertPlainText(QStringLiteral("Typed\n"));
             w->slotSend();
         }
         QEventLoop turn;

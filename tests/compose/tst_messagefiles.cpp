@@ -31,7 +31,7 @@ private:
         w->recipients().newsgroups = QStringLiteral("alt.test");
         w->headers().subject = QStringLiteral("Notes: week 3");
         w->loadHeaderFields();
-        w->bodyEdit->insertPlainText(QStringLiteral("First line\nSecond line"));
+        w->bodyEditor()->insertPlainText(QStringLiteral("First line\nSecond line"));
         return w;
     }
 

@@ -90,7 +90,7 @@ private slots:
         QCOMPARE(int(w->mode()), finalMode);
         QCOMPARE(w->headers().subject, subject);
         QCOMPARE(w->recipients().to, to);
-        QCOMPARE(w->sourceGroup.data(), letters);
+        QCOMPARE(w->sourceGroup(), letters);
         QVERIFY(!w->hasUnsavedChanges());
     }
 
@@ -124,10 +124,10 @@ private slots:
         SendWindow *w = only();
         QVERIFY(w && w->isVisible());
         QCOMPARE(int(w->mode()), 8);
-        QVERIFY(w->initialBody.contains(QLatin1String("> at noon")));
-        QVERIFY(!w->initialBody.contains(QLatin1String("See you")));
-        QCOMPARE(w->sourceGroup.data(), letters);
-        QCOMPARE(w->sourceNumber, stored);
+        QVERIFY(w->initialBody().contains(QLatin1String("> at noon")));
+        QVERIFY(!w->initialBody().contains(QLatin1String("See you")));
+        QCOMPARE(w->sourceGroup(), letters);
+        QCOMPARE(w->sourceNumber(), stored);
     }
 
     void viewerForwardsAttachments()

@@ -56,7 +56,7 @@ private:
         w->options().charsetMib = fields.value(QStringLiteral("mib"), 106).toInt();
         w->headers().extraHeaders = fields.value(QStringLiteral("extra")).toByteArray();
         if (fields.value(QStringLiteral("fromList")).toBool())
-            w->sourceGroup = listFolder;
+            w->setSourceGroup(listFolder);
         return w;
     }
 
@@ -231,13 +231,13 @@ private slots:
     void messageIdFromTheSender()
     {
         SendWindow *w = open(1, {{"from", "Ann <ann@example.org>"}, {"to", "b@example.com"}});
-        w->messageIdTime = fixedNow;
-        w->messageIdTicks = 77;
+        w->messageIdSeed().time = fixedNow;
+        w->messageIdSeed().ticks = 77;
         const QString first = headerValue(w->writeHeaders(true, false), QStringLiteral("Message-ID"));
         QVERIFY2(QRegularExpression(QStringLiteral("^<[^<>@\\s]+@example\\.org>$")).match(first).hasMatch(),
                  qPrintable(first));
         QCOMPARE(headerValue(w->writeHeaders(true, false), QStringLiteral("Message-ID")), first);
-        w->messageIdSerial = 1;
+        w->messageIdSeed().serial = 1;
         const QString next = headerValue(w->writeHeaders(true, false), QStringLiteral("Message-ID"));
         QVERIFY(next != first);
         QVERIFY(next.contains(QLatin1String(".1")));
@@ -402,8 +402,8 @@ private slots:
         QFETCH(QStringList, lines);
         SendWindow *w = open(1, {{"to", "ignored@example.com"}});
         w->menuActions().editHeaders->setChecked(true);
-        QVERIFY(w->headerEdit);
-        w->headerEdit->setPlainText(text);
+        QVERIFY(w->headerEditor());
+        w->headerEditor()->setPlainText(text);
         QCOMPARE(headerLines(build(w, QStringLiteral("x\n"), false, QString(), false, false)), lines);
     }
 
@@ -447,7 +447,7 @@ private slots:
             const QString name = charsetName(w->options().charsetMib);
             QVERIFY(asked(prompts).contains(QStringLiteral("The '") + name + QStringLiteral("' character set")));
             QVERIFY(bytes.contains("charset=" + name.toLatin1()));
-            QCOMPARE(w->charsetLabel->text(), name);
+            QCOMPARE(w->charsetLabel()->text(), name);
             // Later builds use it without asking.
             QVERIFY(!w->buildMessage(body, false, QString(), false, false, false).isEmpty());
             QCOMPARE(prompts.requests(PromptKind::MsgBox).size(), 1);

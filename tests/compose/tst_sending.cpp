@@ -69,7 +69,7 @@ private:
         w->recipients().to = to;
         w->headers().subject = QStringLiteral("Plans");
         w->loadHeaderFields();
-        w->bodyEdit->setPlainText(body);
+        w->bodyEditor()->setPlainText(body);
         return w;
     }
 
@@ -219,7 +219,7 @@ private slots:
         w->recipients().cc = QStringLiteral("carl@example.com, dora@example.com");
         w->headers().subject = QStringLiteral("Plans");
         w->loadHeaderFields();
-        w->bodyEdit->setPlainText(QStringLiteral("Hello\n"));
+        w->bodyEditor()->setPlainText(QStringLiteral("Hello\n"));
         QVERIFY(sent(w));
         const QList<QByteArray> copies = messagesOf(outboxGroup);
         QCOMPARE(copies.size(), qsizetype(2));
@@ -334,7 +334,7 @@ private slots:
             QVERIFY(reports.isEmpty());
         QVERIFY(messagesOf(outboxGroup).isEmpty());
         QVERIFY(messagesOf(sentMailGroup).isEmpty());
-        QVERIFY(w->bodyEdit->toPlainText().startsWith(QLatin1String("Price")));
+        QVERIFY(w->bodyEditor()->toPlainText().startsWith(QLatin1String("Price")));
         QCOMPARE(prompts.pending(), 0);
     }
 
@@ -386,7 +386,7 @@ private slots:
         QVERIFY(letters->setFlagged(number, true));
         SendWindow *w = window(mode, nullptr, letters, number, QString(), nullptr, QString(),
                                QStringLiteral("carl@example.com"));
-        w->bodyEdit->insertPlainText(QStringLiteral("My answer\n"));
+        w->bodyEditor()->insertPlainText(QStringLiteral("My answer\n"));
         QVERIFY(sent(w));
         QCOMPARE(indexIsReplied(letters, number), replied);
         QCOMPARE(indexIsFlagged(letters, number), flagged);
@@ -433,7 +433,7 @@ private slots:
         QCOMPARE(number, 1);
         store(outboxGroup, other);
         SendWindow *w = window(16, nullptr, source, number);
-        w->bodyEdit->setPlainText(QStringLiteral("Second go\n"));
+        w->bodyEditor()->setPlainText(QStringLiteral("Second go\n"));
         if (meanwhile == QLatin1String("stop")) {
             StoreHooks hooks = storeHooks();
             hooks.filterMessage = [](Message &, Group **, bool, bool, bool) { return false; };
@@ -541,7 +541,7 @@ private slots:
         w->recipients().bcc = QStringLiteral("dora@example.com");
         w->headers().subject = QStringLiteral("Names");
         w->loadHeaderFields();
-        w->bodyEdit->insertPlainText(QStringLiteral("Text\n"));
+        w->bodyEditor()->insertPlainText(QStringLiteral("Text\n"));
         QVERIFY(sent(w));
         composeHooks().addAutomaticContact = nullptr;
         QCOMPARE(added, contacts);

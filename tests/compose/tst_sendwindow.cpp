@@ -103,13 +103,13 @@ private slots:
     {
         WindowPtr fresh(openWindow(2));
         QCOMPARE(int(fresh->mode()), 1);
-        QVERIFY(fresh->editTemplate);
+        QVERIFY(fresh->editsTemplate());
         QVERIFY(!fresh->action(QStringLiteral("ToggleMailNews")));
         QVERIFY(!fresh->action(QStringLiteral("SendMail")));
-        QVERIFY(fresh->standardToolBar->actions().contains(fresh->action(QStringLiteral("SaveTemplate"))));
+        QVERIFY(fresh->standardToolBar()->actions().contains(fresh->action(QStringLiteral("SaveTemplate"))));
         WindowPtr edit(openWindow(3));
         QCOMPARE(int(edit->mode()), 13);
-        QVERIFY(edit->editTemplate);
+        QVERIFY(edit->editsTemplate());
     }
 
     void modeClasses_data()
@@ -164,11 +164,11 @@ private slots:
         window->addAttachment(QStringLiteral("note.txt"), QStringLiteral("text/plain"), QString(),
                               &data, true);
         window->headerFields().subjectEdit->setText(QStringLiteral("kept subject"));
-        window->bodyEdit->setPlainText(QStringLiteral("kept body"));
+        window->bodyEditor()->setPlainText(QStringLiteral("kept body"));
         window->slotToggleMailNews();
         QCOMPARE(int(window->mode()), toggled);
         QCOMPARE(window->headerFields().subjectEdit->text(), QStringLiteral("kept subject"));
-        QCOMPARE(window->bodyEdit->toPlainText(), QStringLiteral("kept body"));
+        QCOMPARE(window->bodyEditor()->toPlainText(), QStringLiteral("kept body"));
         QCOMPARE(window->attachmentItems().size(), 1);
         const SendAttachment *kept = window->attachmentItems().first()->attachment;
         QCOMPARE(kept->name(), QStringLiteral("note.txt"));
@@ -188,7 +188,7 @@ private slots:
         QVERIFY(news->headerFields().newsgroupsEdit);
         QVERIFY(news->headerFields().ccEdit);
         news->action(QStringLiteral("ShowAdvanced"))->setChecked(true);
-        QVERIFY(news->advancedShown);
+        QVERIFY(news->advancedShown());
         QVERIFY(!news->headerFields().bccEdit);
         QVERIFY(news->headerFields().followupToEdit);
         QVERIFY(news->headerFields().fileInEdit);
@@ -268,17 +268,17 @@ private slots:
         QFETCH(QString, shown);
         Config::setString(ConfigKey::ToolbarSendMain, layout);
         WindowPtr window(openWindow(6));
-        QCOMPARE(toolbarText(window->standardToolBar, window.get()), shown);
+        QCOMPARE(toolbarText(window->standardToolBar(), window.get()), shown);
     }
 
     void formattingToolbarStartsWithFontBoxes()
     {
         Config::setString(ConfigKey::ToolbarSendFormat, QStringLiteral("B"));
         WindowPtr window(openWindow(1));
-        const QList<QAction *> entries = window->formatToolBar->actions();
+        const QList<QAction *> entries = window->formattingToolBar()->actions();
         QVERIFY(entries.size() >= 3);
-        QCOMPARE(window->formatToolBar->widgetForAction(entries.at(0)), window->fontFamilyBox);
-        QCOMPARE(window->formatToolBar->widgetForAction(entries.at(1)), window->fontSizeBox);
+        QCOMPARE(window->formattingToolBar()->widgetForAction(entries.at(0)), window->fontFamilyBox());
+        QCOMPARE(window->formattingToolBar()->widgetForAction(entries.at(1)), window->fontSizeBox());
         QCOMPARE(entries.at(2), window->action(QStringLiteral("Bold")));
     }
 
@@ -316,10 +316,10 @@ private slots:
         Config::setBool(ConfigKey::SendRichTextMail, true);
         WindowPtr window(openWindow(1));
         QVERIFY(window->options().richText);
-        window->bodyEdit->setHtml(QStringLiteral("<b>bold</b> words"));
+        window->bodyEditor()->setHtml(QStringLiteral("<b>bold</b> words"));
         window->action(QStringLiteral("UseHTML"))->setChecked(false);
-        QCOMPARE(window->bodyEdit->toPlainText(), QStringLiteral("bold words"));
-        QVERIFY(!window->bodyEdit->toHtml().contains(QStringLiteral("font-weight:700")));
+        QCOMPARE(window->bodyEditor()->toPlainText(), QStringLiteral("bold words"));
+        QVERIFY(!window->bodyEditor()->toHtml().contains(QStringLiteral("font-weight:700")));
         QVERIFY(!window->action(QStringLiteral("Bold"))->isEnabled());
         QVERIFY(!window->action(QStringLiteral("FormattingToolbar"))->isEnabled());
         QVERIFY(window->action(QStringLiteral("RewrapParagraph"))->isEnabled());
@@ -360,16 +360,16 @@ private slots:
         window->headerFields().toEdit->lineEdit()->setText(QStringLiteral("someone@example.org"));
         window->headerFields().subjectEdit->setText(QStringLiteral("hello"));
         window->action(QStringLiteral("EditHeaders"))->setChecked(true);
-        QVERIFY(window->headerEdit);
+        QVERIFY(window->headerEditor());
         QVERIFY(!window->headerFields().toEdit);
         QVERIFY(!window->action(QStringLiteral("ShowAdvanced"))->isEnabled());
-        QVERIFY(window->headerEdit->toPlainText().contains(QStringLiteral("To: someone@example.org")));
-        window->headerEdit->setPlainText(QStringLiteral("To: other@example.org\nSubject: changed\nBcc: b@example.org\n"));
+        QVERIFY(window->headerEditor()->toPlainText().contains(QStringLiteral("To: someone@example.org")));
+        window->headerEditor()->setPlainText(QStringLiteral("To: other@example.org\nSubject: changed\nBcc: b@example.org\n"));
         window->action(QStringLiteral("EditHeaders"))->setChecked(false);
-        QVERIFY(!window->headerEdit);
+        QVERIFY(!window->headerEditor());
         QCOMPARE(window->headerFields().toEdit->lineEdit()->text(), QStringLiteral("other@example.org"));
         QCOMPARE(window->headerFields().subjectEdit->text(), QStringLiteral("changed"));
-        QVERIFY(window->advancedShown);
+        QVERIFY(window->advancedShown());
         QCOMPARE(window->headerFields().bccEdit->lineEdit()->text(), QStringLiteral("b@example.org"));
         QVERIFY(window->action(QStringLiteral("ShowAdvanced"))->isEnabled());
     }
@@ -400,12 +400,12 @@ private slots:
         QVERIFY(me->writeSignature(QStringLiteral("one"), QStringLiteral("first sig")));
         QVERIFY(me->writeSignature(QStringLiteral("two"), QStringLiteral("second\nsig")));
         WindowPtr window(openWindow(1));
-        window->bodyEdit->setPlainText(QStringLiteral("text\n"));
+        window->bodyEditor()->setPlainText(QStringLiteral("text\n"));
         window->setModified(false);
         window->setSignature(me, me->readSignature(QStringLiteral("one")), false);
         window->setSignature(me, me->readSignature(QStringLiteral("two")), false);
-        QCOMPARE(window->bodyEdit->toPlainText().count(QStringLiteral("-- \n")), 1);
-        QVERIFY(window->bodyEdit->toPlainText().endsWith(QStringLiteral("-- \nsecond\nsig\n")));
+        QCOMPARE(window->bodyEditor()->toPlainText().count(QStringLiteral("-- \n")), 1);
+        QVERIFY(window->bodyEditor()->toPlainText().endsWith(QStringLiteral("-- \nsecond\nsig\n")));
         QVERIFY(!window->hasUnsavedChanges());
     }
 
@@ -415,12 +415,12 @@ private slots:
         me->replyTo = QStringLiteral("replies@example.org");
         WindowPtr window(openWindow(1));
         window->slotIdentityChanged(QStringLiteral("Me <me@example.org>"));
-        QCOMPARE(window->identity, me);
+        QCOMPARE(window->identity(), me);
         QVERIFY(window->recipients().replyTo.contains(QStringLiteral("replies@example.org")));
         window->action(QStringLiteral("ShowAdvanced"))->setChecked(true);
         QVERIFY(window->headerFields().replyToCombo->currentText().contains(QStringLiteral("replies@example.org")));
         delete me;
-        QVERIFY(!window->identity);
+        QVERIFY(!window->identity());
     }
 
     void securityDefaultsWithoutGpg()
@@ -484,7 +484,7 @@ private slots:
         mail->headerFields().ccEdit->lineEdit()->setText(QStringLiteral("carol@example.com"));
         mail->headerFields().subjectEdit->setText(QStringLiteral("Minutes of the meeting"));
         mail->action(QStringLiteral("ShowAdvanced"))->setChecked(true);
-        mail->bodyEdit->setPlainText(QStringLiteral("Hello Bob,\n\nthe minutes and the plan are attached.\n\nAnn\n"));
+        mail->bodyEditor()->setPlainText(QStringLiteral("Hello Bob,\n\nthe minutes and the plan are attached.\n\nAnn\n"));
         const QByteArray minutes("Minutes\n");
         mail->addAttachment(QStringLiteral("minutes.txt"), QStringLiteral("text/plain"), QString(), &minutes, true);
         mail->addAttachment(QStringLiteral("plan.pdf"), QStringLiteral("application/pdf"), QString(), &minutes, true);
@@ -499,7 +499,7 @@ private slots:
         news->show();
         news->headerFields().newsgroupsEdit->lineEdit()->setText(QStringLiteral("alt.test, comp.mail.misc"));
         news->headerFields().subjectEdit->setText(QStringLiteral("Question about threading"));
-        news->bodyEdit->setPlainText(QStringLiteral("Does anyone know how the threads are built?\n"));
+        news->bodyEditor()->setPlainText(QStringLiteral("Does anyone know how the threads are built?\n"));
         QVERIFY(QTest::qWaitForWindowExposed(news.get()));
         QTest::qWait(200);
         QVERIFY(news->grab().save(directory + QStringLiteral("/compose-news.png")));
@@ -518,9 +518,9 @@ private slots:
         QFETCH(bool, colouring);
         Config::setBool(ConfigKey::ReadUseColouring, colouring);
         WindowPtr window(openWindow(1));
-        window->bodyEdit->setPlainText(QStringLiteral("> quoted line\nplain line\n"));
+        window->bodyEditor()->setPlainText(QStringLiteral("> quoted line\nplain line\n"));
         QCoreApplication::processEvents();
-        const QTextBlock quoted = window->bodyEdit->document()->firstBlock();
+        const QTextBlock quoted = window->bodyEditor()->document()->firstBlock();
         QCOMPARE(!quoted.layout()->formats().isEmpty(), colouring);
     }
 

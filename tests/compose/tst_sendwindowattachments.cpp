@@ -137,13 +137,13 @@ private slots:
         SendWindow window(ComposeMode::NewMail, nullptr, nullptr, 0, QString(), false, nullptr, QString(), QString());
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        window.bodyEdit->setPlainText(QStringLiteral("text"));
+        window.bodyEditor()->setPlainText(QStringLiteral("text"));
         auto *data = new QMimeData;
         data->setUrls({QUrl::fromLocalFile(a), QUrl::fromLocalFile(b)});
-        QVERIFY(dropOn(window.bodyEdit->viewport(), data));
+        QVERIFY(dropOn(window.bodyEditor()->viewport(), data));
         delete data;
         QCOMPARE(names(window), (QStringList{"a.txt", "b.png"}));
-        QCOMPARE(window.bodyEdit->toPlainText(), QStringLiteral("text"));
+        QCOMPARE(window.bodyEditor()->toPlainText(), QStringLiteral("text"));
         QCOMPARE(window.attachmentItems().at(1)->mimeType(), QStringLiteral("image/png"));
     }
 
@@ -200,10 +200,10 @@ private slots:
         ScriptedPrompts prompts;
         const QString path = writeFile(files.filePath(QStringLiteral("insert.txt")), "inserted words");
         SendWindow window(ComposeMode::NewMail, nullptr, nullptr, 0, QString(), false, nullptr, QString(), QString());
-        window.bodyEdit->setPlainText(QString());
+        window.bodyEditor()->setPlainText(QString());
         prompts.file(PromptKind::OpenFile, path);
         window.slotInsertFile();
-        QCOMPARE(window.bodyEdit->toPlainText(), QStringLiteral("inserted words"));
+        QCOMPARE(window.bodyEditor()->toPlainText(), QStringLiteral("inserted words"));
         prompts.file(PromptKind::OpenFile, files.filePath(QStringLiteral("missing.txt")));
         window.slotInsertFile();
         QCOMPARE(prompts.messages(), QStringList{"Unable to read file"});

@@ -216,8 +216,10 @@ private slots:
             const QByteArray data("x");
             window.addAttachment(QStringLiteral("a.bin"), QString(), QString(), &data, false);
         }
+        // Touched: changed once, and saved since.
+        if (state.touched)
+            window.setModified(true);
         window.setModified(false);
-        window.everModified = state.touched;
         for (int answer : answers)
             script.button(answer, tick);
         process().messages->clear();
@@ -275,7 +277,7 @@ private slots:
         window.recipients().bcc = bcc;
         window.headers().subject = subject;
         window.analyseHeaders();
-        QCOMPARE(window.headersNeedEncoding, needed);
+        QCOMPARE(window.headersNeedEncoding(), needed);
         QVERIFY(window.options().allowArchiving);
     }
 };

@@ -286,22 +286,22 @@ private slots:
         putFile(installed(QStringLiteral("en-gb.dict")), "fine\n");
         registerTemplatesAndSpelling();
         auto *window = new SendWindow(ComposeMode::NewMail, nullptr, nullptr, 0, QString(), false, nullptr, QString(), QString());
-        window->bodyEdit->setPlainText(QStringLiteral("tehx tehy"));
-        QTextCursor place(window->bodyEdit->document());
+        window->bodyEditor()->setPlainText(QStringLiteral("tehx tehy"));
+        QTextCursor place(window->bodyEditor()->document());
         place.setPosition(cursor);
-        window->bodyEdit->setTextCursor(place);
+        window->bodyEditor()->setTextCursor(place);
         window->slotSelectionChanged();
         QVERIFY(!window->menuActions().copy->isEnabled());
         window->action(command)->trigger();
         SpellChecker *checker = openChecker();
         QVERIFY(checker);
-        QCOMPARE(checker->editor(), static_cast<QTextEdit *>(window->bodyEdit));
+        QCOMPARE(checker->editor(), static_cast<QTextEdit *>(window->bodyEditor()));
         QCOMPARE(checker->currentWord(), stop);
-        QVERIFY(window->bodyEdit->textCursor().hasSelection());
+        QVERIFY(window->bodyEditor()->textCursor().hasSelection());
         QVERIFY(!window->menuActions().copy->isEnabled());
         button(checker, QStringLiteral("Close"))->click();
         settle();
-        window->bodyEdit->selectAll();
+        window->bodyEditor()->selectAll();
         QVERIFY(window->menuActions().copy->isEnabled());
         delete window;
     }
@@ -320,7 +320,7 @@ private slots:
         registerTemplatesAndSpelling();
         auto *window = new SendWindow(ComposeMode::NewMail, nullptr, nullptr, 0, QString(), false, nullptr, QString(), QString());
         window->headerFields().subjectEdit->setText(QStringLiteral("Minutes"));
-        window->bodyEdit->setPlainText(QStringLiteral("Hello Bob,\n\nthe minutes of the meeting are "
+        window->bodyEditor()->setPlainText(QStringLiteral("Hello Bob,\n\nthe minutes of the meeting are "
                                                       "atached; see https://www.example.org/plan.\n\nAnn\n"));
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));

@@ -128,10 +128,10 @@ private slots:
         QCOMPARE(sendWindowList.size(), qsizetype(1));
         SendWindow *w = sendWindowList.first();
         QVERIFY(w->isVisible());
-        QVERIFY(w->editTemplate);
+        QVERIFY(w->editsTemplate());
         QCOMPARE(int(w->mode()), 1);
         QVERIFY(w->windowTitle().startsWith(QLatin1String("Edit template")));
-        QVERIFY(w->templatePath.isEmpty());
+        QVERIFY(w->templatePath().isEmpty());
     }
 
     void editOpensTheFirstSelected_data()
@@ -162,12 +162,12 @@ private slots:
         }
         QCOMPARE(sendWindowList.size(), qsizetype(1));
         SendWindow *w = sendWindowList.first();
-        QVERIFY(w->editTemplate);
+        QVERIFY(w->editsTemplate());
         QCOMPARE(int(w->mode()), 13);
-        QCOMPARE(w->templatePath, opened);
+        QCOMPARE(w->templatePath(), opened);
         // The placeholders are what is being edited.
         QCOMPARE(w->headers().subject, QStringLiteral("Re: %subject"));
-        QVERIFY(w->bodyEdit->toPlainText().contains(QStringLiteral("%body[quoted]\n") + opened));
+        QVERIFY(w->bodyEditor()->toPlainText().contains(QStringLiteral("%body[quoted]\n") + opened));
     }
 
     // A template opens in the character set of a new message, unless it names one of its own.
@@ -192,11 +192,11 @@ private slots:
         showTemplateManager(nullptr);
         dialogButton(QStringLiteral("&Add"))->click();
         QCOMPARE(sendWindowList.size(), qsizetype(1));
-        QCOMPARE(sendWindowList.first()->charsetLabel->text(), QStringLiteral("utf-8"));
+        QCOMPARE(sendWindowList.first()->charsetLabel()->text(), QStringLiteral("utf-8"));
         selectRows({0});
         templateManager->slotEditTemplate();
         QCOMPARE(sendWindowList.size(), qsizetype(2));
-        QCOMPARE(sendWindowList.last()->charsetLabel->text(), shown);
+        QCOMPARE(sendWindowList.last()->charsetLabel()->text(), shown);
     }
 
     // What a template window saves, the next one opens in the same set.
@@ -205,14 +205,14 @@ private slots:
         showTemplateManager(nullptr);
         dialogButton(QStringLiteral("&Add"))->click();
         SendWindow *w = sendWindowList.first();
-        w->bodyEdit->insertPlainText(QStringLiteral("Thanks, %from"));
+        w->bodyEditor()->insertPlainText(QStringLiteral("Thanks, %from"));
         prompts->file(PromptKind::SaveFile, templateFile(QStringLiteral("Thanks")));
         w->slotSaveTemplate();
         QCOMPARE(rowNames(), QStringList{"Thanks"});
         selectRows({0});
         templateManager->slotEditTemplate();
         QCOMPARE(sendWindowList.size(), qsizetype(2));
-        QCOMPARE(sendWindowList.last()->charsetLabel->text(), w->charsetLabel->text());
+        QCOMPARE(sendWindowList.last()->charsetLabel()->text(), w->charsetLabel()->text());
     }
 
     void removal_data()
@@ -303,7 +303,7 @@ private slots:
         SendWindow *w = new SendWindow(ComposeMode::NewTemplate, nullptr, nullptr, 0, QString(), false, nullptr, QString(), QString());
         w->headers().subject = QStringLiteral("Weekly: notes");
         w->loadHeaderFields();
-        w->bodyEdit->insertPlainText(QStringLiteral("Dear %to[name],\n"));
+        w->bodyEditor()->insertPlainText(QStringLiteral("Dear %to[name],\n"));
         w->slotSign(true);
         const QString path = templateFile(QStringLiteral("Weekly"));
         prompts->file(PromptKind::SaveFile, path);
@@ -320,7 +320,7 @@ private slots:
         // Kept in the draft form: the signing choice goes with the template.
         QVERIFY(saved.contains("X-Orvane-Sign: Yes\n"));
         QVERIFY2(saved.contains("\n\nDear %to[name],\n"), saved.constData());
-        QCOMPARE(w->templatePath, path);
+        QCOMPARE(w->templatePath(), path);
         // The second save proposes the first one's file.
         prompts->file(PromptKind::SaveFile, QString());
         w->slotSaveTemplate();
@@ -334,7 +334,7 @@ private slots:
         selectRows({0});
         templateManager->slotEditTemplate();
         SendWindow *w = sendWindowList.first();
-        w->bodyEdit->insertPlainText(QStringLiteral("More "));
+        w->bodyEditor()->insertPlainText(QStringLiteral("More "));
         Config::setInt(ConfigKey::DisabledConfirmations, 0x4000);
         prompts->file(PromptKind::SaveFile, templateFile(QStringLiteral("Answer")));
         w->slotSaveTemplate();
@@ -346,7 +346,7 @@ private slots:
     void unwritableTemplateWarns()
     {
         SendWindow *w = new SendWindow(ComposeMode::NewTemplate, nullptr, nullptr, 0, QString(), false, nullptr, QString(), QString());
-        w->bodyEdit->insertPlainText(QStringLiteral("Text"));
+        w->bodyEditor()->insertPlainText(QStringLiteral("Text"));
         prompts->file(PromptKind::SaveFile, templateFile(QStringLiteral("missing/dir/name")));
         w->slotSaveTemplate();
         QCOMPARE(prompts->messages(), QStringList{"Unable to open file for saving"});

@@ -344,10 +344,10 @@ void TestFirstNews::followupFromThePaneReachesTheServer()
     QVERIFY(QTest::qWaitForWindowExposed(compose));
     QCOMPARE(compose->recipients().newsgroups, newsgroup);
     QCOMPARE(compose->headers().subject, QStringLiteral("Re: news 2"));
-    compose->bodyEdit->setFocus();
-    compose->bodyEdit->moveCursor(QTextCursor::Start);
-    QTest::keyClicks(compose->bodyEdit, QStringLiteral("A followup from the pane."));
-    QTest::keyClick(compose->bodyEdit, Qt::Key_Return);
+    compose->bodyEditor()->setFocus();
+    compose->bodyEditor()->moveCursor(QTextCursor::Start);
+    QTest::keyClicks(compose->bodyEditor(), QStringLiteral("A followup from the pane."));
+    QTest::keyClick(compose->bodyEditor(), Qt::Key_Return);
     screenshot(QStringLiteral("6-followup-typed"));
     QVERIFY(compose->action(QStringLiteral("PostNews")));
     compose->action(QStringLiteral("PostNews"))->trigger();

@@ -416,12 +416,12 @@ void TestFirstUse::replyFromTheToolbarReachesTheServer()
     QVERIFY(QTest::qWaitForWindowExposed(compose));
     QCOMPARE(compose->headers().subject, QStringLiteral("Re: welcome 1"));
     // The quote: the original's short lines joined into one quoted paragraph.
-    QVERIFY2(compose->bodyEdit->toPlainText().contains(QStringLiteral("> .a line with a leading dot")),
-             qPrintable(compose->bodyEdit->toPlainText()));
-    compose->bodyEdit->setFocus();
-    compose->bodyEdit->moveCursor(QTextCursor::Start);
-    QTest::keyClicks(compose->bodyEdit, QStringLiteral("Thanks, it arrived."));
-    QTest::keyClick(compose->bodyEdit, Qt::Key_Return);
+    QVERIFY2(compose->bodyEditor()->toPlainText().contains(QStringLiteral("> .a line with a leading dot")),
+             qPrintable(compose->bodyEditor()->toPlainText()));
+    compose->bodyEditor()->setFocus();
+    compose->bodyEditor()->moveCursor(QTextCursor::Start);
+    QTest::keyClicks(compose->bodyEditor(), QStringLiteral("Thanks, it arrived."));
+    QTest::keyClick(compose->bodyEditor(), Qt::Key_Return);
     screenshot(QStringLiteral("3-reply-typed"));
     compose->action(QStringLiteral("SendMail"))->trigger();
 
