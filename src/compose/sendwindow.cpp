@@ -70,10 +70,32 @@ SendWindow::SendWindow(ComposeMode mode, const Message *source, Group *group, in
     sendOptions.allowArchiving = !anyGroupForbidsArchiving(group, groups);
     sendOptions.wrapEnabled = Config::getBool(ConfigKey::SendWrapText);
     sendOptions.wrapWidth = Config::getInt(ConfigKey::SendWrapWidth);
-    sendOptions.richText = Config::getBool(isMail() ? ConfigKey::SendRichTextMail : ConfigKey::SendRichTextNews);
+    sendOptions.richText =
+        Config::getBool(isMail() ? ConfigKey::SendRichTextMail : ConfigKey::SendRichTextNews);
 
     initFromMessage(source, mailto, groups, quoted, to);
+    settleSendOptions(groups);
 
+    // An identity may be deleted while the window is open; the window then has none.
+    connect(&identityNotifier(), &IdentityNotifier::removed, this, [this](Identity *gone) {
+        if (chosenIdentity == gone)
+            chosenIdentity = nullptr;
+    });
+
+    buildWindow();
+    focusFirstField();
+    draftStore.startAutoSave();
+
+    sendWindowList.append(this);
+
+    if (sendAtOnce)
+        slotSend();
+}
+
+// What the source left open: the character set, the File-in folder, the encodings, rich
+// text for an HTML source, signing and encryption, and whether the advanced rows show.
+void SendWindow::settleSendOptions(const QList<Group *> *groups)
+{
     if (sendOptions.charsetMib == 0 || charsetName(sendOptions.charsetMib).isEmpty()) {
         sendOptions.charsetMib = Config::getInt(ConfigKey::CharacterSet);
         if (sendOptions.charsetMib == 0 || sendOptions.charsetMib == 4) {
@@ -103,13 +125,11 @@ SendWindow::SendWindow(ComposeMode mode, const Message *source, Group *group, in
         initialiseSecurityOptions(groups ? &targets : nullptr);
     }
     advancedRowsShown = recipientFields.fillsAdvancedFields();
+}
 
-    // An identity may be deleted while the window is open; the window then has none.
-    connect(&identityNotifier(), &IdentityNotifier::removed, this, [this](Identity *gone) {
-        if (chosenIdentity == gone)
-            chosenIdentity = nullptr;
-    });
-
+// The actions, menus, toolbars, status bar and editors, filled from the stored texts.
+void SendWindow::buildWindow()
+{
     createActions();
     createFileMenu();
     createEditMenu();
@@ -146,7 +166,12 @@ SendWindow::SendWindow(ComposeMode mode, const Message *source, Group *group, in
             &SendWindow::slotClipboardChanged);
     connect(bodyEdit, &QTextEdit::selectionChanged, this, &SendWindow::slotSelectionChanged);
     updateEditActions(false);
+}
 
+// A reply starts in its body; anything else in the header text, else in its first
+// address or group field.
+void SendWindow::focusFirstField()
+{
     if (isReply())
         bodyEdit->setFocus();
     else if (headerEdit)
@@ -155,13 +180,6 @@ SendWindow::SendWindow(ComposeMode mode, const Message *source, Group *group, in
         fieldWidgets.toEdit->setFocus();
     else if (isNews() && fieldWidgets.newsgroupsEdit)
         groupFieldWidget(fieldWidgets.newsgroupsEdit)->setFocus();
-
-    draftStore.startAutoSave();
-
-    sendWindowList.append(this);
-
-    if (sendAtOnce)
-        slotSend();
 }
 
 SendWindow::~SendWindow()

@@ -34,6 +34,7 @@ class AttachmentIconDrag;
 class Group;
 class GroupEdit;
 class Identity;
+class MailingList;
 class Message;
 class MessageHighlighter;
 class QAction;
@@ -316,10 +317,16 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    void settleSendOptions(const QList<Group *> *groups);
+    void buildWindow();
+    void focusFirstField();
     // Initialisation from what the window was opened with (sendwindowinit*.cpp).
     void initFromMessage(const Message *source, const QString &mailto,
                          const QList<Group *> *groups, const QString &quoted, const QString &to);
     Identity *initReply(const Message &source, const QString &quoted);
+    MailingList *settleReplyMode(const Message &source);
+    void quoteReply(const Message &source, const QString &quoted);
+    void addressReply(const Message &source, const QString &listAddress);
     Identity *initForward(const Message &source, const QString &quoted);
     Identity *initAsItIs(const Message &source);
     void initNewPost();

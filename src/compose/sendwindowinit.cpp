@@ -75,7 +75,36 @@ Identity *SendWindow::initReply(const Message &original, const QString &quoted)
     Identity *chosen = identityForAddresses(source.to());
     if (!chosen)
         chosen = identityForAddresses(source.cc());
+    const MailingList *list = settleReplyMode(source);
+    quoteReply(source, quoted);
+    addressReply(source, list ? list->address() : QString());
+    recipientFields.to = uniqueAddresses(recipientFields.to, QString());
+    recipientFields.cc = uniqueAddresses(recipientFields.cc, recipientFields.to);
+    // A follow-up to newsgroups refers to its source through References alone.
+    if (composeMode != ComposeMode::Followup && composeMode != ComposeMode::FollowupAndMail)
+        headerTexts.inReplyTo = source.messageId();
 
+    headerTexts.references = trimReferences(source.references() + QLatin1Char(' ') + source.messageId());
+
+    QString topic = source.subject().trimmed();
+    if (topic.toLower().startsWith(QLatin1String("re:")))
+        topic = topic.mid(3);
+    // A list that tags its postings: the reply subject keeps the tag the source carried
+    // (once), and gets none added when the source had none.
+    headerTexts.subject = QStringLiteral("Re: ") + topic.trimmed();
+
+    if (Config::getBool(ConfigKey::FileInSameFolder) && origin.group && !origin.group->isNewsgroup()
+        && !origin.group->isMailingList(false))
+        recipientFields.fileInGroup = origin.group;
+    return chosen;
+}
+
+
+// A reply in a mailing-list folder takes its list form; a follow-up to mail replies to all;
+// the source's Followup-To and Mail-Copies-To may turn a follow-up into a reply or add or
+// drop the mailed copy. The list of the folder, when it has one.
+MailingList *SendWindow::settleReplyMode(const Message &source)
+{
     MailingList *list = nullptr;
     const bool listFolder = origin.group && origin.group->isMailingList(false);
     if (listFolder) {
@@ -102,7 +131,11 @@ Identity *SendWindow::initReply(const Message &original, const QString &quoted)
     if (composeMode == ComposeMode::FollowupAndMail
         && (copiesTo == QLatin1String("never") || copiesTo == QLatin1String("nobody")))
         composeMode = ComposeMode::Followup;
+    return list;
+}
 
+void SendWindow::quoteReply(const Message &source, const QString &quoted)
+{
     QString attribution =
         source.attribution(composeMode == ComposeMode::Reply || composeMode == ComposeMode::ReplyToList);
     if (!attribution.isEmpty())
@@ -113,10 +146,12 @@ Identity *SendWindow::initReply(const Message &original, const QString &quoted)
     if (!quoted.isEmpty())
         text = quoted;
     openingBody = attribution + quoteText(text, sendOptions.wrapWidth);
+}
 
+void SendWindow::addressReply(const Message &source, const QString &listAddress)
+{
     const QString mailReplyTo = source.header(QStringLiteral("Mail-Reply-To"));
     const QString mailFollowupTo = source.header(QStringLiteral("Mail-Followup-To"));
-    const QString listAddress = list ? list->address() : QString();
     const QString replyOrFrom = source.replyTo().isEmpty() ? source.from() : source.replyTo();
     // The author of a list message: a Reply-To that only names the list leads back to it.
     auto listAuthor = [&]() -> QString {
@@ -201,25 +236,6 @@ Identity *SendWindow::initReply(const Message &original, const QString &quoted)
     case ComposeMode::Supersede:
         break;
     }
-    recipientFields.to = uniqueAddresses(recipientFields.to, QString());
-    recipientFields.cc = uniqueAddresses(recipientFields.cc, recipientFields.to);
-    // A follow-up to newsgroups refers to its source through References alone.
-    if (composeMode != ComposeMode::Followup && composeMode != ComposeMode::FollowupAndMail)
-        headerTexts.inReplyTo = source.messageId();
-
-    headerTexts.references = trimReferences(source.references() + QLatin1Char(' ') + source.messageId());
-
-    QString topic = source.subject().trimmed();
-    if (topic.toLower().startsWith(QLatin1String("re:")))
-        topic = topic.mid(3);
-    // A list that tags its postings: the reply subject keeps the tag the source carried
-    // (once), and gets none added when the source had none.
-    headerTexts.subject = QStringLiteral("Re: ") + topic.trimmed();
-
-    if (Config::getBool(ConfigKey::FileInSameFolder) && origin.group && !origin.group->isNewsgroup()
-        && !origin.group->isMailingList(false))
-        recipientFields.fileInGroup = origin.group;
-    return chosen;
 }
 
 void SendWindow::initTail(Identity *chosen, const QList<Group *> *groups, const QString &toText)
