@@ -23,10 +23,14 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-QList<SendWindow *> sendWindowList;
-QMap<QString, QKeySequence> SendWindow::sendShortcuts;
-
 namespace {
+
+// Every open compose window, in the order they were made.
+QList<SendWindow *> &openWindowList()
+{
+    static QList<SendWindow *> windows;
+    return windows;
+}
 
 // The character set of the system locale, when the table knows one; else 0. Qt names its
 // system converter "Locale", which on Unix always reads and writes UTF-8.
@@ -86,7 +90,7 @@ SendWindow::SendWindow(ComposeMode mode, const Message *source, Group *group, in
     focusFirstField();
     draftStore.startAutoSave();
 
-    sendWindowList.append(this);
+    openWindowList().append(this);
 
     if (sendAtOnce)
         slotSend();
@@ -184,7 +188,7 @@ void SendWindow::focusFirstField()
 
 SendWindow::~SendWindow()
 {
-    sendWindowList.removeAll(this);
+    openWindowList().removeAll(this);
     // Fields that lose the focus while they are taken down report to the window; by then it
     // must no longer listen.
     detachFromWidgets(centralWidget());
@@ -197,6 +201,17 @@ void SendWindow::detachFromWidgets(QWidget *root)
     disconnect(root, nullptr, this, nullptr);
     for (QObject *child : root->findChildren<QObject *>())
         disconnect(child, nullptr, this, nullptr);
+}
+
+const QList<SendWindow *> &SendWindow::openWindows()
+{
+    return openWindowList();
+}
+
+QMap<QString, QKeySequence> &SendWindow::sharedShortcuts()
+{
+    static QMap<QString, QKeySequence> shortcuts;
+    return shortcuts;
 }
 
 Group *SendWindow::sourceGroup() const

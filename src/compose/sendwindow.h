@@ -94,6 +94,11 @@ public:
                const QString &to);
     ~SendWindow() override;
 
+    // Every open compose window, in the order they were made.
+    static const QList<SendWindow *> &openWindows();
+    // The shortcut overrides shared by every compose window, as last loaded or set.
+    static QMap<QString, QKeySequence> &sharedShortcuts();
+
     ComposeMode mode() const { return composeMode; }
     // The message the window answers, forwards or re-edits, or the group of a new post.
     Group *sourceGroup() const;
@@ -229,9 +234,6 @@ public:
     bool storeOutgoing(const QByteArray &message, Group *target, Account *account,
                        QPair<Group *, int> *stored = nullptr);
     QByteArray wrapPgp(const QByteArray &entity, const QString &recipients);
-
-    // The shortcut overrides shared by every compose window.
-    static QMap<QString, QKeySequence> sendShortcuts;
 
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
@@ -427,6 +429,3 @@ QString forwardedMessageName(const QString &subject, bool news);
 // The character set a window on a source message starts with: that of the text part, or 0
 // (the window's default) when the part names none or US-ASCII, which any set can carry.
 int sourceCharsetMib(const Message &source, int part);
-
-// Every open compose window, in the order they were made.
-extern QList<SendWindow *> sendWindowList;

@@ -143,7 +143,7 @@ void SendWindow::saveWindowState()
     Config::setRect(ConfigKey::WindowSizeSend, QRect(pos(), size()));
     const QString path = sendShortcutPath();
     if (!path.isEmpty())
-        saveShortcuts(path, sendShortcuts);
+        saveShortcuts(path, sharedShortcuts());
 }
 
 void SendWindow::restoreWindowState()
@@ -163,9 +163,10 @@ void SendWindow::restoreWindowState()
     }
     const QString path = sendShortcutPath();
     if (!path.isEmpty()) {
-        sendShortcuts.clear();
-        loadShortcuts(path, sendShortcuts);
-        const QMap<QString, QKeySequence> loaded = sendShortcuts;
+        QMap<QString, QKeySequence> &shortcuts = sharedShortcuts();
+        shortcuts.clear();
+        loadShortcuts(path, shortcuts);
+        const QMap<QString, QKeySequence> loaded = shortcuts;
         applyShortcuts(loaded);
     }
 }
@@ -184,7 +185,7 @@ void SendWindow::applySettings()
 
 void SendWindow::applySettingsToAll()
 {
-    for (SendWindow *window : std::as_const(sendWindowList))
+    for (SendWindow *window : openWindows())
         window->applySettings();
 }
 

@@ -134,5 +134,5 @@ void SendWindow::slotToolbarsChanged(const QMap<QString, QString> &layouts)
 void SendWindow::setShortcut(const QString &name, const QKeySequence &key)
 {
     hQMainWindow::setShortcut(name, key);
-    sendShortcuts.insert(name, key);
+    sharedShortcuts().insert(name, key);
 }

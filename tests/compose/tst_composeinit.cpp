@@ -63,7 +63,7 @@ private slots:
                         listFolder, nullptr, MailingListFlag::AddPrefix, QStringLiteral("[tests]"));
     }
 
-    void cleanup() { qDeleteAll(QList<SendWindow *>(sendWindowList)); }
+    void cleanup() { qDeleteAll(QList<SendWindow *>(SendWindow::openWindows())); }
 
     void replies_data()
     {

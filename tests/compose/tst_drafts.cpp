@@ -53,7 +53,7 @@ private slots:
     {
         QCOMPARE(prompts->pending(), 0);
         prompts.reset();
-        qDeleteAll(QList<SendWindow *>(sendWindowList));
+        qDeleteAll(QList<SendWindow *>(SendWindow::openWindows()));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 

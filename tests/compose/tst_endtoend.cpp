@@ -131,7 +131,7 @@ private:
         return QTest::qWaitFor([account] { return account->runningTransfers == 0; }, 60000);
     }
 
-    SendWindow *newest() const { return sendWindowList.isEmpty() ? nullptr : sendWindowList.last(); }
+    SendWindow *newest() const { return SendWindow::openWindows().isEmpty() ? nullptr : SendWindow::openWindows().last(); }
 
 private slots:
     void initTestCase()
@@ -158,7 +158,7 @@ private slots:
 
     void cleanupTestCase()
     {
-        qDeleteAll(QList<SendWindow *>(sendWindowList));
+        qDeleteAll(QList<SendWindow *>(SendWindow::openWindows()));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         for (Fetcher *fetcher : QList<Fetcher *>(Fetcher::fetchers()))
             delete fetcher;
@@ -199,7 +199,7 @@ private slots:
     {
         QCOMPARE(prompts->unscripted(), 0);
         prompts.reset();
-        qDeleteAll(QList<SendWindow *>(sendWindowList));
+        qDeleteAll(QList<SendWindow *>(SendWindow::openWindows()));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
@@ -244,14 +244,14 @@ private slots:
             QProcess second;
             second.start(QStringLiteral(SORVELLE_EXECUTABLE),
                          {QStringLiteral("-email"), QStringLiteral("bob@example.net?subject=Hello%20there")});
-            QVERIFY(QTest::qWaitFor([] { return !sendWindowList.isEmpty(); }, 30000));
+            QVERIFY(QTest::qWaitFor([] { return !SendWindow::openWindows().isEmpty(); }, 30000));
             QVERIFY(second.waitForFinished(30000));
             QCOMPARE(second.exitCode(), 0);
         } else {
             SendWindow *first = window(1);
             first->show();
             first->action(QStringLiteral("WriteMail"))->trigger();
-            QCOMPARE(sendWindowList.size(), qsizetype(2));
+            QCOMPARE(SendWindow::openWindows().size(), qsizetype(2));
         }
         SendWindow *w = newest();
         QVERIFY(w);
@@ -279,7 +279,7 @@ private slots:
         w->bodyEditor()->insertPlainText(QStringLiteral("See you at three.\n.\nA dot line above."));
         w->slotSend();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QVERIFY(sendWindowList.isEmpty());
+        QVERIFY(SendWindow::openWindows().isEmpty());
 
         const QList<QByteArray> queued = messagesOf(outboxGroup);
         QCOMPARE(queued.size(), qsizetype(1));
@@ -312,7 +312,7 @@ private slots:
         w->bodyEditor()->insertPlainText(QStringLiteral("Both ways.\n..two dots"));
         w->slotSend();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QVERIFY(sendWindowList.isEmpty());
+        QVERIFY(SendWindow::openWindows().isEmpty());
 
         const QList<QByteArray> queued = messagesOf(outboxGroup);
         QCOMPARE(queued.size(), qsizetype(2));

@@ -40,7 +40,7 @@ private slots:
 
     void cleanup()
     {
-        qDeleteAll(QList<SendWindow *>(sendWindowList));
+        qDeleteAll(QList<SendWindow *>(SendWindow::openWindows()));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 

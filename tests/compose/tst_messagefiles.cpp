@@ -65,7 +65,7 @@ private slots:
     {
         QCOMPARE(prompts->pending(), 0);
         prompts.reset();
-        qDeleteAll(QList<SendWindow *>(sendWindowList));
+        qDeleteAll(QList<SendWindow *>(SendWindow::openWindows()));
     }
 
     void saveToFile_data()

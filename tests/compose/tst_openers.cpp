@@ -40,7 +40,7 @@ private:
 
     SendWindow *only()
     {
-        return sendWindowList.size() == 1 ? sendWindowList.first() : nullptr;
+        return SendWindow::openWindows().size() == 1 ? SendWindow::openWindows().first() : nullptr;
     }
 
 private slots:
@@ -61,7 +61,7 @@ private slots:
 
     void cleanup()
     {
-        qDeleteAll(QList<SendWindow *>(sendWindowList));
+        qDeleteAll(QList<SendWindow *>(SendWindow::openWindows()));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
@@ -179,11 +179,11 @@ private slots:
     {
         ScriptedPrompts prompts;
         filterHooks().sendComposed(11, Message(original), QStringLiteral("archive@example.com"));
-        QVERIFY(sendWindowList.size() == 1 && !sendWindowList.first()->isVisible());
+        QVERIFY(SendWindow::openWindows().size() == 1 && !SendWindow::openWindows().first()->isVisible());
         QEventLoop turn;
         QTimer::singleShot(0, &turn, &QEventLoop::quit);
         turn.exec();
-        QVERIFY(sendWindowList.isEmpty());
+        QVERIFY(SendWindow::openWindows().isEmpty());
         QVERIFY(prompts.requests().isEmpty());
         const QList<QByteArray> queued = messagesOf(outboxGroup);
         QCOMPARE(queued.size(), qsizetype(1));

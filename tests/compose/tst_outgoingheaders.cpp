@@ -85,7 +85,7 @@ private slots:
 
     void cleanup()
     {
-        qDeleteAll(QList<SendWindow *>(sendWindowList));
+        qDeleteAll(QList<SendWindow *>(SendWindow::openWindows()));
     }
 
     void headerBlock_data()

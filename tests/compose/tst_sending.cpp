@@ -146,7 +146,7 @@ private slots:
     void cleanup()
     {
         unscripted.reset();
-        qDeleteAll(QList<SendWindow *>(sendWindowList));
+        qDeleteAll(QList<SendWindow *>(SendWindow::openWindows()));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
@@ -325,7 +325,7 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         outboxGroup = outbox;
         QVERIFY(guard);
-        QVERIFY(sendWindowList.contains(w));
+        QVERIFY(SendWindow::openWindows().contains(w));
         // A group that cannot store reports that itself; the window adds only its own line.
         const QStringList reports = prompts.messages();
         if (!warning.isEmpty())
@@ -492,7 +492,7 @@ private slots:
         turn.exec();
         outboxGroup = outbox;
         QVERIFY(guard.isNull());
-        QVERIFY(sendWindowList.isEmpty());
+        QVERIFY(SendWindow::openWindows().isEmpty());
         QVERIFY(prompts.requests().isEmpty());
         const QList<QByteArray> copies = messagesOf(outboxGroup);
         QCOMPARE(copies.size(), qsizetype(queued));

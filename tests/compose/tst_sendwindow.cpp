@@ -63,16 +63,16 @@ private slots:
         Config::resetToDefaults();
         Config::setInt(ConfigKey::SendAutoSaveInterval, 0);
         cleanSlate();
-        SendWindow::sendShortcuts.clear();
+        SendWindow::sharedShortcuts().clear();
         QFile::remove(configFile(QStringLiteral("ShortcutsSend")));
     }
 
     void listedWhileAlive()
     {
         SendWindow *window = openWindow(1);
-        QVERIFY(sendWindowList.contains(window));
+        QVERIFY(SendWindow::openWindows().contains(window));
         delete window;
-        QVERIFY(!sendWindowList.contains(window));
+        QVERIFY(!SendWindow::openWindows().contains(window));
     }
 
     void caption_data()
@@ -246,10 +246,10 @@ private slots:
             first->setShortcut(QStringLiteral("Copy"), QKeySequence(QStringLiteral("Ctrl+K")));
             first->saveWindowState();
         }
-        SendWindow::sendShortcuts.clear();
+        SendWindow::sharedShortcuts().clear();
         WindowPtr second(openWindow(6));
         QCOMPARE(second->action(QStringLiteral("Copy"))->shortcut(), QKeySequence(QStringLiteral("Ctrl+K")));
-        QCOMPARE(SendWindow::sendShortcuts.value(QStringLiteral("Copy")), QKeySequence(QStringLiteral("Ctrl+K")));
+        QCOMPARE(SendWindow::sharedShortcuts().value(QStringLiteral("Copy")), QKeySequence(QStringLiteral("Ctrl+K")));
     }
 
     void toolbarLayout_data()

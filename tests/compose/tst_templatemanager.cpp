@@ -82,7 +82,7 @@ private slots:
     {
         delete templateManager;
         QCOMPARE(templateManager, nullptr);
-        qDeleteAll(QList<SendWindow *>(sendWindowList));
+        qDeleteAll(QList<SendWindow *>(SendWindow::openWindows()));
         settle();
         QCOMPARE(prompts->pending(), 0);
         QCOMPARE(prompts->unscripted(), 0);
@@ -125,8 +125,8 @@ private slots:
     {
         showTemplateManager(nullptr);
         dialogButton(QStringLiteral("&Add"))->click();
-        QCOMPARE(sendWindowList.size(), qsizetype(1));
-        SendWindow *w = sendWindowList.first();
+        QCOMPARE(SendWindow::openWindows().size(), qsizetype(1));
+        SendWindow *w = SendWindow::openWindows().first();
         QVERIFY(w->isVisible());
         QVERIFY(w->editsTemplate());
         QCOMPARE(int(w->mode()), 1);
@@ -157,11 +157,11 @@ private slots:
         else
             templateManager->slotEditTemplate();
         if (opened.isEmpty()) {
-            QVERIFY(sendWindowList.isEmpty());
+            QVERIFY(SendWindow::openWindows().isEmpty());
             return;
         }
-        QCOMPARE(sendWindowList.size(), qsizetype(1));
-        SendWindow *w = sendWindowList.first();
+        QCOMPARE(SendWindow::openWindows().size(), qsizetype(1));
+        SendWindow *w = SendWindow::openWindows().first();
         QVERIFY(w->editsTemplate());
         QCOMPARE(int(w->mode()), 13);
         QCOMPARE(w->templatePath(), opened);
@@ -191,12 +191,12 @@ private slots:
         putFile(templateFile(QStringLiteral("Reply")), bytes);
         showTemplateManager(nullptr);
         dialogButton(QStringLiteral("&Add"))->click();
-        QCOMPARE(sendWindowList.size(), qsizetype(1));
-        QCOMPARE(sendWindowList.first()->charsetLabel()->text(), QStringLiteral("utf-8"));
+        QCOMPARE(SendWindow::openWindows().size(), qsizetype(1));
+        QCOMPARE(SendWindow::openWindows().first()->charsetLabel()->text(), QStringLiteral("utf-8"));
         selectRows({0});
         templateManager->slotEditTemplate();
-        QCOMPARE(sendWindowList.size(), qsizetype(2));
-        QCOMPARE(sendWindowList.last()->charsetLabel()->text(), shown);
+        QCOMPARE(SendWindow::openWindows().size(), qsizetype(2));
+        QCOMPARE(SendWindow::openWindows().last()->charsetLabel()->text(), shown);
     }
 
     // What a template window saves, the next one opens in the same set.
@@ -204,15 +204,15 @@ private slots:
     {
         showTemplateManager(nullptr);
         dialogButton(QStringLiteral("&Add"))->click();
-        SendWindow *w = sendWindowList.first();
+        SendWindow *w = SendWindow::openWindows().first();
         w->bodyEditor()->insertPlainText(QStringLiteral("Thanks, %from"));
         prompts->file(PromptKind::SaveFile, templateFile(QStringLiteral("Thanks")));
         w->slotSaveTemplate();
         QCOMPARE(rowNames(), QStringList{"Thanks"});
         selectRows({0});
         templateManager->slotEditTemplate();
-        QCOMPARE(sendWindowList.size(), qsizetype(2));
-        QCOMPARE(sendWindowList.last()->charsetLabel()->text(), w->charsetLabel()->text());
+        QCOMPARE(SendWindow::openWindows().size(), qsizetype(2));
+        QCOMPARE(SendWindow::openWindows().last()->charsetLabel()->text(), w->charsetLabel()->text());
     }
 
     void removal_data()
@@ -333,7 +333,7 @@ private slots:
         showTemplateManager(nullptr);
         selectRows({0});
         templateManager->slotEditTemplate();
-        SendWindow *w = sendWindowList.first();
+        SendWindow *w = SendWindow::openWindows().first();
         w->bodyEditor()->insertPlainText(QStringLiteral("More "));
         Config::setInt(ConfigKey::DisabledConfirmations, 0x4000);
         prompts->file(PromptKind::SaveFile, templateFile(QStringLiteral("Answer")));
@@ -368,7 +368,7 @@ private slots:
         QTest::qWait(200);
         QVERIFY(templateManager->grab().save(directory + QStringLiteral("/templates-window.png")));
         templateManager->slotEditTemplate();
-        SendWindow *w = sendWindowList.first();
+        SendWindow *w = SendWindow::openWindows().first();
         QVERIFY(QTest::qWaitForWindowExposed(w));
         QTest::qWait(200);
         QVERIFY(w->grab().save(directory + QStringLiteral("/template-edit.png")));

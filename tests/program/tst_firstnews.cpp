@@ -337,10 +337,10 @@ void TestFirstNews::followupFromThePaneReachesTheServer()
     auto *pane = dynamic_cast<MessageViewer *>(mainWindow->messageViewer());
     QVERIFY(pane && pane->hasMessage());
     pane->setFocus();
-    const qsizetype windowsBefore = sendWindowList.size();
+    const qsizetype windowsBefore = SendWindow::openWindows().size();
     mainWindow->action(QStringLiteral("Followup"))->trigger();
-    QCOMPARE(sendWindowList.size(), windowsBefore + 1);
-    SendWindow *compose = sendWindowList.last();
+    QCOMPARE(SendWindow::openWindows().size(), windowsBefore + 1);
+    SendWindow *compose = SendWindow::openWindows().last();
     QVERIFY(QTest::qWaitForWindowExposed(compose));
     QCOMPARE(compose->recipients().newsgroups, newsgroup);
     QCOMPARE(compose->headers().subject, QStringLiteral("Re: news 2"));

@@ -409,10 +409,10 @@ void TestFirstUse::replyFromTheToolbarReachesTheServer()
 
     QToolButton *reply = mainWindow->replyToolButton();
     QVERIFY(reply);
-    const qsizetype windowsBefore = sendWindowList.size();
+    const qsizetype windowsBefore = SendWindow::openWindows().size();
     reply->click();
-    QCOMPARE(sendWindowList.size(), windowsBefore + 1);
-    SendWindow *compose = sendWindowList.last();
+    QCOMPARE(SendWindow::openWindows().size(), windowsBefore + 1);
+    SendWindow *compose = SendWindow::openWindows().last();
     QVERIFY(QTest::qWaitForWindowExposed(compose));
     QCOMPARE(compose->headers().subject, QStringLiteral("Re: welcome 1"));
     // The quote: the original's short lines joined into one quoted paragraph.
