@@ -15,10 +15,6 @@
 #include <vector>
 
 Spell spellDictionary;
-QMap<QString, QString> spellReplacements;
-QString spellLanguage;
-bool dictionaryLoaded = false;
-bool userWordsChanged = false;
 
 namespace {
 
@@ -121,7 +117,7 @@ void Spell::addWord(const QString &word, SpellWordKind kind)
 {
     words.insert(word.toLower(), kind);
     if (kind == UserWord)
-        userWordsChanged = true;
+        wordsChanged = true;
 }
 
 void Spell::addWords(SpellWordKind kind, const QStringList &lines)
@@ -157,7 +153,7 @@ void Spell::addUserWord(const QString &word)
     if (words.contains(key))
         return;
     words.insert(key, UserWord);
-    userWordsChanged = true;
+    wordsChanged = true;
 }
 
 void Spell::ignoreWord(const QString &word)
@@ -178,8 +174,8 @@ void Spell::lookup(const QString &word, bool *known, QString *replacement) const
 {
     replacement->clear();
     const QString key = word.toLower();
-    const auto chosen = spellReplacements.constFind(key);
-    if (chosen != spellReplacements.constEnd()) {
+    const auto chosen = replaceAll.constFind(key);
+    if (chosen != replaceAll.constEnd()) {
         *known = true;
         *replacement = chosen.value();
         return;
@@ -234,28 +230,33 @@ bool Spell::retryPendingSaves()
 
 bool Spell::saveLoadedLanguage()
 {
-    if (!userWordsChanged || !dictionaryLoaded)
+    if (!wordsChanged || !dictionaryRead)
         return true;
-    if (!writeUserWordsFile(spellLanguage, userWords()))
+    if (!writeUserWordsFile(loadedLanguage, userWords()))
         return false;
-    userWordsChanged = false;
+    wordsChanged = false;
     return true;
 }
 
 void Spell::resetForTesting(bool keepDictionary)
 {
     pendingSaves.clear();
-    spellReplacements.clear();
-    userWordsChanged = false;
-    if (keepDictionary && dictionaryLoaded) {
+    replaceAll.clear();
+    wordsChanged = false;
+    if (keepDictionary && dictionaryRead) {
         words.removeIf([](const QHash<QString, SpellWordKind>::iterator entry) {
             return entry.value() != DictionaryWord;
         });
         return;
     }
     words.clear();
-    spellLanguage.clear();
-    dictionaryLoaded = false;
+    loadedLanguage.clear();
+    dictionaryRead = false;
+}
+
+void Spell::addReplacement(const QString &word, const QString &replacement)
+{
+    replaceAll.insert(word.toLower(), replacement.toLower());
 }
 
 bool Spell::saveUserWords()
@@ -271,7 +272,7 @@ void lookupWord(const QString &word, bool *known, QString *replacement)
 
 void addReplacement(const QString &word, const QString &replacement)
 {
-    spellReplacements.insert(word.toLower(), replacement.toLower());
+    spellDictionary.addReplacement(word, replacement);
 }
 
 QStringList suggestions(const QString &word)
@@ -281,36 +282,38 @@ QStringList suggestions(const QString &word)
 
 bool loadDictionaries()
 {
-    if (dictionaryLoaded)
+    Spell &table = spellDictionary;
+    if (table.dictionaryRead)
         return true;
-    spellLanguage = Config::getString(ConfigKey::DictionaryLanguage);
-    dictionaryLoaded = spellDictionary.loadWordFile(DictionaryWord, dictionaryPath(spellLanguage));
-    if (dictionaryLoaded) {
+    table.loadedLanguage = Config::getString(ConfigKey::DictionaryLanguage);
+    table.dictionaryRead = table.loadWordFile(DictionaryWord, dictionaryPath(table.loadedLanguage));
+    if (table.dictionaryRead) {
         QString path = QStringLiteral("UserWords");
         if (configPath(path, false)) {
-            const QString ownFile = path + QLatin1Char('.') + spellLanguage;
-            spellDictionary.loadWordFile(UserWord, QFile::exists(ownFile) ? ownFile : path);
+            const QString ownFile = path + QLatin1Char('.') + table.loadedLanguage;
+            table.loadWordFile(UserWord, QFile::exists(ownFile) ? ownFile : path);
         }
-        userWordsChanged = false;
+        table.wordsChanged = false;
         // Words a failed save kept when this language was left: they are the table's again
         // and wait for the next save.
-        const QStringList kept = spellDictionary.pendingSaves.take(spellLanguage);
+        const QStringList kept = table.pendingSaves.take(table.loadedLanguage);
         for (const QString &word : kept)
-            spellDictionary.addWord(word, UserWord);
+            table.addWord(word, UserWord);
     }
-    return dictionaryLoaded;
+    return table.dictionaryRead;
 }
 
 void reloadDictionaries()
 {
-    if (!dictionaryLoaded)
+    Spell &table = spellDictionary;
+    if (!table.dictionaryRead)
         return;
-    spellDictionary.retryPendingSaves();
-    if (!spellDictionary.saveLoadedLanguage())
-        spellDictionary.pendingSaves.insert(spellLanguage, spellDictionary.userWords());
-    dictionaryLoaded = false;
-    userWordsChanged = false;
-    spellDictionary.clear();
+    table.retryPendingSaves();
+    if (!table.saveLoadedLanguage())
+        table.pendingSaves.insert(table.loadedLanguage, table.userWords());
+    table.dictionaryRead = false;
+    table.wordsChanged = false;
+    table.clear();
     loadDictionaries();
 }
 

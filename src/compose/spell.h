@@ -44,6 +44,16 @@ public:
     // The table as it stands, by lower-cased word.
     const QHash<QString, SpellWordKind> &entries() const { return words; }
     void clear() { words.clear(); }
+    // The language whose words are loaded, and whether its dictionary was read.
+    const QString &language() const { return loadedLanguage; }
+    bool isDictionaryLoaded() const { return dictionaryRead; }
+    // Words were added since the user's file was last read or written.
+    bool userWordsChanged() const { return wordsChanged; }
+    // The "Replace All" choices of the current check: lower-cased word to lower-cased
+    // replacement; empty outside a check.
+    const QMap<QString, QString> &replacements() const { return replaceAll; }
+    void addReplacement(const QString &word, const QString &replacement);
+    void forgetReplacements() { replaceAll.clear(); }
     // Back to the state at program start: no words, nothing loaded, nothing kept to save;
     // with keepDictionary the loaded dictionary's words stay (a dictionary of 100,000
     // words takes a while to read with the sanitizers on).
@@ -61,18 +71,14 @@ private:
     // Added words of languages left by a reload whose save failed, by language code; they
     // are written by the next save, or join the table again when that language returns.
     QMap<QString, QStringList> pendingSaves;
+    QMap<QString, QString> replaceAll;
+    QString loadedLanguage;
+    bool dictionaryRead = false;
+    bool wordsChanged = false;
 };
 
 // The one word table of the program.
 extern Spell spellDictionary;
-// The "Replace All" choices of the current check: lower-cased word to lower-cased
-// replacement; empty outside a check.
-extern QMap<QString, QString> spellReplacements;
-// The language whose words are loaded, and whether its dictionary was read.
-extern QString spellLanguage;
-extern bool dictionaryLoaded;
-// Words were added since the user's file was last read or written.
-extern bool userWordsChanged;
 
 void lookupWord(const QString &word, bool *known, QString *replacement);
 void addReplacement(const QString &word, const QString &replacement);

@@ -19,7 +19,7 @@ namespace {
 
 SpellChecker *openChecker()
 {
-    return spellCheckers.isEmpty() ? nullptr : spellCheckers.last();
+    return SpellChecker::openCheckers().isEmpty() ? nullptr : SpellChecker::openCheckers().last();
 }
 
 QPushButton *button(SpellChecker *checker, const QString &text)
@@ -66,7 +66,7 @@ private slots:
     void init()
     {
         // The real dictionary is read once; the tests of other dictionaries read their own.
-        cleanSlate(spellLanguage == QLatin1String("en-gb") && dictionaryWordCount() > 1000);
+        cleanSlate(spellDictionary.language() == QLatin1String("en-gb") && dictionaryWordCount() > 1000);
         editor = std::make_unique<MessageEdit>(nullptr);
     }
 
@@ -74,7 +74,7 @@ private slots:
     {
         editor.reset();
         settle();
-        QVERIFY(spellCheckers.isEmpty());
+        QVERIFY(SpellChecker::openCheckers().isEmpty());
     }
 
     void runs_data()
@@ -208,12 +208,12 @@ private slots:
             settle();
         }
         QCOMPARE(seen, stops);
-        QVERIFY2(spellCheckers.isEmpty(), "the run stopped once more than the script answers");
+        QVERIFY2(SpellChecker::openCheckers().isEmpty(), "the run stopped once more than the script answers");
         QVERIFY(!isSpellChecking(editor.get()));
         QCOMPARE(editor->toPlainText(), result);
         QCOMPARE(reports(), completed ? QStringList{"Spell check complete"} : QStringList());
         // Ignored words and Replace All choices are gone with the run.
-        QVERIFY(spellReplacements.isEmpty());
+        QVERIFY(spellDictionary.replacements().isEmpty());
         for (auto entry = spellDictionary.entries().cbegin(); entry != spellDictionary.entries().cend(); ++entry)
             QVERIFY(entry.value() != IgnoredWord);
     }
@@ -263,7 +263,7 @@ private slots:
         QCOMPARE(openChecker()->currentWord(), QStringLiteral("tehx"));
         button(openChecker(), QStringLiteral("&Ignore"))->click();
         settle();
-        QVERIFY(spellCheckers.isEmpty());
+        QVERIFY(SpellChecker::openCheckers().isEmpty());
     }
 
     // The window's spelling commands reach the dialog through the editor; the selection the
@@ -341,7 +341,7 @@ private slots:
         cleanSlate();
         editor->setPlainText(QStringLiteral("teh"));
         QVERIFY(!runSpellChecker(editor.get(), false));
-        QVERIFY(spellCheckers.isEmpty());
+        QVERIFY(SpellChecker::openCheckers().isEmpty());
         QCOMPARE(reports(), QStringList{"There are no spelling dictionaries loaded"});
     }
 
@@ -361,7 +361,7 @@ private slots:
         QVERIFY(runSpellChecker(editor.get(), false));
         settle();
         // Never shown, and gone all the same.
-        QVERIFY(spellCheckers.isEmpty());
+        QVERIFY(SpellChecker::openCheckers().isEmpty());
         QVERIFY(editor->findChildren<SpellChecker *>().isEmpty());
     }
 
@@ -376,7 +376,7 @@ private slots:
         button(openChecker(), QStringLiteral("A&dd"))->click();
         settle();
         QCOMPARE(reports(), (QStringList{"Unable to write user dictionary", "Spell check complete"}));
-        QVERIFY(userWordsChanged);
+        QVERIFY(spellDictionary.userWordsChanged());
         QVERIFY(QDir(blocker).removeRecursively());
         QVERIFY(runSpellChecker(editor.get(), false));
         settle();
