@@ -24,9 +24,9 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-QString signatureImportDir;
-
 namespace {
+
+QString signatureImportDir;
 
 QFont editorFont()
 {
@@ -60,6 +60,11 @@ void showInList(QComboBox *list, const QString &text)
 }
 
 } // namespace
+
+const QString &IdentityEditor::lastImportDir()
+{
+    return signatureImportDir;
+}
 
 IdentityEditor::IdentityEditor(QWidget *parent, Identity *identity)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint

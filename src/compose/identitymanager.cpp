@@ -23,9 +23,9 @@
 
 #include <memory>
 
-IdentityManager *identityManager = nullptr;
-
 namespace {
+
+IdentityManager *openIdentitiesWindow = nullptr;
 
 constexpr int removeIdentityPrompt = 0x100;
 
@@ -84,8 +84,13 @@ IdentityManager::IdentityManager(QWidget *parent)
 
 IdentityManager::~IdentityManager()
 {
-    if (identityManager == this)
-        identityManager = nullptr;
+    if (openIdentitiesWindow == this)
+        openIdentitiesWindow = nullptr;
+}
+
+IdentityManager *IdentityManager::openWindow()
+{
+    return openIdentitiesWindow;
 }
 
 void IdentityManager::addItem(Identity *identity)
@@ -190,8 +195,8 @@ void IdentityManager::slotRemoveIdentity()
 
 void showIdentityManager(QWidget *parent)
 {
-    if (!identityManager)
-        identityManager = new IdentityManager(parent);
-    identityManager->show();
-    identityManager->raise();
+    if (!openIdentitiesWindow)
+        openIdentitiesWindow = new IdentityManager(parent);
+    openIdentitiesWindow->show();
+    openIdentitiesWindow->raise();
 }

@@ -12,9 +12,9 @@
 #include <QPushButton>
 #include <QTreeWidgetItem>
 
-TemplateManager *templateManager = nullptr;
-
 namespace {
+
+TemplateManager *openTemplatesWindow = nullptr;
 
 constexpr int removeTemplatePrompt = 0x40000;
 
@@ -50,8 +50,13 @@ TemplateManager::TemplateManager(QWidget *parent)
 
 TemplateManager::~TemplateManager()
 {
-    if (templateManager == this)
-        templateManager = nullptr;
+    if (openTemplatesWindow == this)
+        openTemplatesWindow = nullptr;
+}
+
+TemplateManager *TemplateManager::openWindow()
+{
+    return openTemplatesWindow;
 }
 
 void TemplateManager::refreshList()
@@ -140,15 +145,15 @@ void TemplateManager::slotRemoveTemplate()
 
 void showTemplateManager(QWidget *parent)
 {
-    if (!templateManager)
-        templateManager = new TemplateManager(parent);
-    templateManager->show();
-    templateManager->raise();
-    templateManager->activateWindow();
+    if (!openTemplatesWindow)
+        openTemplatesWindow = new TemplateManager(parent);
+    openTemplatesWindow->show();
+    openTemplatesWindow->raise();
+    openTemplatesWindow->activateWindow();
 }
 
 void refreshTemplateManager()
 {
-    if (templateManager)
-        templateManager->refreshList();
+    if (openTemplatesWindow)
+        openTemplatesWindow->refreshList();
 }

@@ -203,7 +203,7 @@ private slots:
         QCOMPARE(prompts->last().caption, QStringLiteral("Open"));
         QCOMPARE(prompts->last().filter, QStringLiteral("Text Files (*.txt);;All Files (*)"));
         QCOMPARE(editor->signatureEditor()->toPlainText(), QStringLiteral("Jane\nDoe\nExample\n"));
-        QCOMPARE(signatureImportDir, configFile(QStringLiteral("import")));
+        QCOMPARE(IdentityEditor::lastImportDir(), configFile(QStringLiteral("import")));
         QVERIFY(identity->signatureNames().isEmpty()); // not stored by the import
         editor->slotApplyButtonPressed();
         QCOMPARE(fileBytes(identity->signaturePath(QStringLiteral("Imported"))),

@@ -31,7 +31,7 @@ void makeTemplates(const QStringList &names)
 QStringList rowNames()
 {
     QStringList names;
-    OrvaneListView *list = templateManager->listView();
+    OrvaneListView *list = TemplateManager::openWindow()->listView();
     for (int i = 0; i < list->topLevelItemCount(); ++i)
         names << list->topLevelItem(i)->text(0);
     return names;
@@ -39,7 +39,7 @@ QStringList rowNames()
 
 void selectRows(const QList<int> &rows)
 {
-    OrvaneListView *list = templateManager->listView();
+    OrvaneListView *list = TemplateManager::openWindow()->listView();
     list->clearSelection();
     for (int row : rows)
         list->topLevelItem(row)->setSelected(true);
@@ -47,7 +47,7 @@ void selectRows(const QList<int> &rows)
 
 QPushButton *dialogButton(const QString &text)
 {
-    for (QPushButton *button : templateManager->findChildren<QPushButton *>())
+    for (QPushButton *button : TemplateManager::openWindow()->findChildren<QPushButton *>())
         if (button->text() == text)
             return button;
     return nullptr;
@@ -80,8 +80,8 @@ private slots:
 
     void cleanup()
     {
-        delete templateManager;
-        QCOMPARE(templateManager, nullptr);
+        delete TemplateManager::openWindow();
+        QCOMPARE(TemplateManager::openWindow(), nullptr);
         qDeleteAll(QList<SendWindow *>(SendWindow::openWindows()));
         settle();
         QCOMPARE(prompts->pending(), 0);
@@ -109,16 +109,16 @@ private slots:
         QFETCH(bool, edit);
         makeTemplates(templates);
         showTemplateManager(nullptr);
-        QVERIFY(templateManager);
-        QCOMPARE(templateManager->windowTitle(), QStringLiteral("Templates"));
+        QVERIFY(TemplateManager::openWindow());
+        QCOMPARE(TemplateManager::openWindow()->windowTitle(), QStringLiteral("Templates"));
         QCOMPARE(rowNames(), templates);
         selectRows(selected);
-        QCOMPARE(templateManager->removeButton()->isEnabled(), remove);
-        QCOMPARE(templateManager->editButton()->isEnabled(), edit);
+        QCOMPARE(TemplateManager::openWindow()->removeButton()->isEnabled(), remove);
+        QCOMPARE(TemplateManager::openWindow()->editButton()->isEnabled(), edit);
         // A new template changes neither.
         dialogButton(QStringLiteral("&Add"))->click();
-        QCOMPARE(templateManager->removeButton()->isEnabled(), remove);
-        QCOMPARE(templateManager->editButton()->isEnabled(), edit);
+        QCOMPARE(TemplateManager::openWindow()->removeButton()->isEnabled(), remove);
+        QCOMPARE(TemplateManager::openWindow()->editButton()->isEnabled(), edit);
     }
 
     void addOpensANewTemplate()
@@ -153,9 +153,9 @@ private slots:
         showTemplateManager(nullptr);
         selectRows(selected);
         if (byDoubleClick)
-            emit templateManager->listView()->itemDoubleClicked(templateManager->listView()->topLevelItem(1), 0);
+            emit TemplateManager::openWindow()->listView()->itemDoubleClicked(TemplateManager::openWindow()->listView()->topLevelItem(1), 0);
         else
-            templateManager->slotEditTemplate();
+            TemplateManager::openWindow()->slotEditTemplate();
         if (opened.isEmpty()) {
             QVERIFY(SendWindow::openWindows().isEmpty());
             return;
@@ -194,7 +194,7 @@ private slots:
         QCOMPARE(SendWindow::openWindows().size(), qsizetype(1));
         QCOMPARE(SendWindow::openWindows().first()->charsetLabel()->text(), QStringLiteral("utf-8"));
         selectRows({0});
-        templateManager->slotEditTemplate();
+        TemplateManager::openWindow()->slotEditTemplate();
         QCOMPARE(SendWindow::openWindows().size(), qsizetype(2));
         QCOMPARE(SendWindow::openWindows().last()->charsetLabel()->text(), shown);
     }
@@ -210,7 +210,7 @@ private slots:
         w->slotSaveTemplate();
         QCOMPARE(rowNames(), QStringList{"Thanks"});
         selectRows({0});
-        templateManager->slotEditTemplate();
+        TemplateManager::openWindow()->slotEditTemplate();
         QCOMPARE(SendWindow::openWindows().size(), qsizetype(2));
         QCOMPARE(SendWindow::openWindows().last()->charsetLabel()->text(), w->charsetLabel()->text());
     }
@@ -332,7 +332,7 @@ private slots:
         makeTemplates({QStringLiteral("Answer")});
         showTemplateManager(nullptr);
         selectRows({0});
-        templateManager->slotEditTemplate();
+        TemplateManager::openWindow()->slotEditTemplate();
         SendWindow *w = SendWindow::openWindows().first();
         w->bodyEditor()->insertPlainText(QStringLiteral("More "));
         Config::setInt(ConfigKey::DisabledConfirmations, 0x4000);
@@ -364,10 +364,10 @@ private slots:
                        QStringLiteral("Thanks for your order")});
         showTemplateManager(nullptr);
         selectRows({1});
-        QVERIFY(QTest::qWaitForWindowExposed(templateManager));
+        QVERIFY(QTest::qWaitForWindowExposed(TemplateManager::openWindow()));
         QTest::qWait(200);
-        QVERIFY(templateManager->grab().save(directory + QStringLiteral("/templates-window.png")));
-        templateManager->slotEditTemplate();
+        QVERIFY(TemplateManager::openWindow()->grab().save(directory + QStringLiteral("/templates-window.png")));
+        TemplateManager::openWindow()->slotEditTemplate();
         SendWindow *w = SendWindow::openWindows().first();
         QVERIFY(QTest::qWaitForWindowExposed(w));
         QTest::qWait(200);
@@ -378,16 +378,16 @@ private slots:
     {
         makeTemplates({QStringLiteral("A")});
         showTemplateManager(nullptr);
-        QPointer<TemplateManager> first = templateManager;
+        QPointer<TemplateManager> first = TemplateManager::openWindow();
         showTemplateManager(nullptr);
-        QCOMPARE(templateManager, first.data());
+        QCOMPARE(TemplateManager::openWindow(), first.data());
         dialogButton(QStringLiteral("Close"))->click();
         settle();
         QVERIFY(first.isNull());
-        QCOMPARE(templateManager, nullptr);
+        QCOMPARE(TemplateManager::openWindow(), nullptr);
         makeTemplates({QStringLiteral("B")});
         showTemplateManager(nullptr);
-        QVERIFY(templateManager);
+        QVERIFY(TemplateManager::openWindow());
         QCOMPARE(rowNames(), (QStringList{"A", "B"}));
     }
 };
