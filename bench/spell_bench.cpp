@@ -161,7 +161,7 @@ int main(int argc, char *argv[])
     // The same text again with every word it stopped at known: the walk and look-ups
     // alone, without the suggestions of the stops.
     for (const QString &word : stopWords)
-        spellDictionary.addWord(word, DictionaryWord);
+        spellDictionary.addWord(word, SpellWordKind::Dictionary);
     QTextEdit again;
     again.setPlainText(text);
     int stopsAgain = 0;

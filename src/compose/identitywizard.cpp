@@ -193,7 +193,7 @@ void IdentityWizard::emailChanged()
 
 void IdentityWizard::showPage(int id)
 {
-    switch (id) {
+    switch (PageId(id)) {
     case NamePage:
         nameChanged();
         nameEdit->setFocus();
@@ -220,7 +220,7 @@ void IdentityWizard::showPage(int id)
         if (QAbstractButton *finish = button(QWizard::FinishButton))
             finish->setFocus();
         break;
-    default:
+    case IntroductionPage:
         break;
     }
 }

@@ -116,7 +116,7 @@ const DictionaryLanguageRow dictionaryLanguageTable[] = {
 void Spell::addWord(const QString &word, SpellWordKind kind)
 {
     words.insert(word.toLower(), kind);
-    if (kind == UserWord)
+    if (kind == SpellWordKind::User)
         wordsChanged = true;
 }
 
@@ -152,7 +152,7 @@ void Spell::addUserWord(const QString &word)
     const QString key = word.toLower();
     if (words.contains(key))
         return;
-    words.insert(key, UserWord);
+    words.insert(key, SpellWordKind::User);
     wordsChanged = true;
 }
 
@@ -160,13 +160,13 @@ void Spell::ignoreWord(const QString &word)
 {
     const QString key = word.toLower();
     if (!words.contains(key))
-        words.insert(key, IgnoredWord);
+        words.insert(key, SpellWordKind::Ignored);
 }
 
 void Spell::forgetIgnoredWords()
 {
     words.removeIf([](const QHash<QString, SpellWordKind>::iterator entry) {
-        return entry.value() == IgnoredWord;
+        return entry.value() == SpellWordKind::Ignored;
     });
 }
 
@@ -190,7 +190,7 @@ QStringList Spell::suggestions(const QString &word, SuggestionScan scan) const
     const qsizetype limit = qsizetype(std::sqrt(double(length)));
     QStringList found;
     for (auto entry = words.constBegin(); entry != words.constEnd(); ++entry) {
-        if (entry.value() == IgnoredWord)
+        if (entry.value() == SpellWordKind::Ignored)
             continue;
         const bool near = scan == SuggestionScan::FullTable
                               ? levenshteinDistance(key, entry.key()) <= unsigned(limit)
@@ -209,7 +209,7 @@ QStringList Spell::userWords() const
 {
     QStringList list;
     for (auto entry = words.constBegin(); entry != words.constEnd(); ++entry)
-        if (entry.value() == UserWord)
+        if (entry.value() == SpellWordKind::User)
             list.append(entry.key());
     return list;
 }
@@ -245,7 +245,7 @@ void Spell::resetForTesting(bool keepDictionary)
     wordsChanged = false;
     if (keepDictionary && dictionaryRead) {
         words.removeIf([](const QHash<QString, SpellWordKind>::iterator entry) {
-            return entry.value() != DictionaryWord;
+            return entry.value() != SpellWordKind::Dictionary;
         });
         return;
     }
@@ -286,19 +286,19 @@ bool loadDictionaries()
     if (table.dictionaryRead)
         return true;
     table.loadedLanguage = Config::getString(ConfigKey::DictionaryLanguage);
-    table.dictionaryRead = table.loadWordFile(DictionaryWord, dictionaryPath(table.loadedLanguage));
+    table.dictionaryRead = table.loadWordFile(SpellWordKind::Dictionary, dictionaryPath(table.loadedLanguage));
     if (table.dictionaryRead) {
         QString path = QStringLiteral("UserWords");
         if (configPath(path, false)) {
             const QString ownFile = path + QLatin1Char('.') + table.loadedLanguage;
-            table.loadWordFile(UserWord, QFile::exists(ownFile) ? ownFile : path);
+            table.loadWordFile(SpellWordKind::User, QFile::exists(ownFile) ? ownFile : path);
         }
         table.wordsChanged = false;
         // Words a failed save kept when this language was left: they are the table's again
         // and wait for the next save.
         const QStringList kept = table.pendingSaves.take(table.loadedLanguage);
         for (const QString &word : kept)
-            table.addWord(word, UserWord);
+            table.addWord(word, SpellWordKind::User);
     }
     return table.dictionaryRead;
 }

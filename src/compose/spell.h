@@ -9,7 +9,11 @@
 // The spelling checker's words: the language's dictionary, installed beside the program as
 // "<code>.dict", and the words the user added, kept as "UserWords.<code>" in the
 // configuration directory. Both files hold one word per line; "#" starts a comment line.
-enum SpellWordKind { DictionaryWord = 1, IgnoredWord = 2, UserWord = 4 };
+enum class SpellWordKind {
+    Dictionary = 1, // read from the language's dictionary file
+    Ignored = 2, // passed over by Ignore All; forgotten when the check ends
+    User = 4, // added by the user; written to the user's words file
+};
 
 // How suggestions walk the table: every entry, or only those whose length can be within
 // the distance limit (the same result, found faster).

@@ -22,7 +22,7 @@ QMap<QString, int> tableOf()
     QMap<QString, int> table;
     const QHash<QString, SpellWordKind> &entries = spellDictionary.entries();
     for (auto entry = entries.cbegin(); entry != entries.cend(); ++entry)
-        table.insert(entry.key(), entry.value());
+        table.insert(entry.key(), int(entry.value()));
     return table;
 }
 
@@ -169,7 +169,7 @@ private slots:
         QStringList found = tableOf().keys();
         QCOMPARE(found, words);
         for (const QString &word : words)
-            QCOMPARE(tableOf().value(word), int(DictionaryWord));
+            QCOMPARE(tableOf().value(word), int(SpellWordKind::Dictionary));
         QVERIFY(!spellDictionary.userWordsChanged());
         QVERIFY(reports().isEmpty());
     }
@@ -262,8 +262,8 @@ private slots:
         QTest::addColumn<QString>("word");
         QTest::addColumn<int>("kind");
         QTest::addColumn<bool>("changed");
-        QTest::newRow("a dictionary word") << "CAT" << int(DictionaryWord) << false;
-        QTest::newRow("a new word") << "Zorp" << int(UserWord) << true;
+        QTest::newRow("a dictionary word") << "CAT" << int(SpellWordKind::Dictionary) << false;
+        QTest::newRow("a new word") << "Zorp" << int(SpellWordKind::User) << true;
     }
 
     void addingKeepsKinds()
@@ -308,7 +308,7 @@ private slots:
         putFile(configFile(QStringLiteral("UserWords.en-gb")), "cat\n");
         spellDictionary.resetForTesting();
         QVERIFY(loadDictionaries());
-        QCOMPARE(tableOf().value(QStringLiteral("cat")), int(UserWord));
+        QCOMPARE(tableOf().value(QStringLiteral("cat")), int(SpellWordKind::User));
     }
 
     void savingNothingWritesNothing()
@@ -336,7 +336,7 @@ private slots:
         QCOMPARE(spellDictionary.language(), QStringLiteral("en-us"));
         QVERIFY(spellDictionary.isDictionaryLoaded());
         QVERIFY(!spellDictionary.userWordsChanged());
-        QCOMPARE(tableOf(), (QMap<QString, int>{{"color", DictionaryWord}, {"gotten", UserWord}}));
+        QCOMPARE(tableOf(), (QMap<QString, int>{{"color", int(SpellWordKind::Dictionary)}, {"gotten", int(SpellWordKind::User)}}));
         QVERIFY(reports().isEmpty());
     }
 

@@ -215,7 +215,7 @@ private slots:
         // Ignored words and Replace All choices are gone with the run.
         QVERIFY(spellDictionary.replacements().isEmpty());
         for (auto entry = spellDictionary.entries().cbegin(); entry != spellDictionary.entries().cend(); ++entry)
-            QVERIFY(entry.value() != IgnoredWord);
+            QVERIFY(entry.value() != SpellWordKind::Ignored);
     }
 
     void suggestionsOfTheRealDictionary()
