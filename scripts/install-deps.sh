@@ -14,7 +14,9 @@ packages=(
   adwaita-icon-theme hicolor-icon-theme xdg-utils desktop-file-utils
   gnupg openssl python3
   clang lld mold libclang-rt-14-dev libpython3.11-testsuite
+  libsecret-1-dev libldap-dev appstream man-db
   dovecot-core dovecot-pop3d dovecot-imapd python3-aiosmtpd inn2 slapd ldap-utils
+  gnome-keyring dbus-daemon dbus-bin libglib2.0-bin
   poppler-utils python3-dateutil
   wbritish wamerican
 )

@@ -86,6 +86,7 @@ MessageList::MessageList(QWidget *parent, bool searchResultsFlag, bool inTabFlag
     model = new MessageListModel(this);
     fillRoot.reset(new GroupViewerItem(this));
     list = new GroupListView(this, model);
+    list->setAccessibleName(tr("Message list"));
     layout->addWidget(list);
     // Rows never move on a data change: every sort is asked for explicitly.
     list->setSortingEnabled(false);
