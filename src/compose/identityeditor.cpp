@@ -280,7 +280,7 @@ void IdentityEditor::slotSaveSig()
     const bool becomesDefault = edited->signature.isEmpty();
     if (becomesDefault) {
         edited->signature = name;
-        identitiesModified = true;
+        identities().modified = true;
     }
     refreshSignatureLists();
     if (becomesDefault)
@@ -295,7 +295,7 @@ void IdentityEditor::slotDeleteSig()
     signatureNameCombo->setEditText(QString());
     if (name == edited->signature) {
         edited->signature.clear();
-        identitiesModified = true;
+        identities().modified = true;
     }
     if (defaultSignatureCombo->currentText() == name)
         defaultSignatureCombo->setCurrentIndex(-1);
@@ -357,7 +357,7 @@ void IdentityEditor::slotApplyButtonPressed()
     edited->signature = defaultSignatureCombo->currentText();
     edited->setUseSeparator(separatorCheck->isChecked());
     edited->setAppendTagline(taglineCheck->isChecked());
-    identitiesModified = true;
+    identities().modified = true;
 
     if (!isValidFrom(nameEdit->text(), emailEdit->text()))
         showMessageTo(this, MessageInformation, "Your name and/or e-mail address is invalid");

@@ -164,7 +164,7 @@ void IdentityManager::slotRemoveIdentity()
             chosen.append(row->identity());
     }
     for (Identity *identity : std::as_const(chosen)) {
-        if (!identityList.contains(identity))
+        if (!identities().list.contains(identity))
             continue;
         const QString filter = findFilterForIdentity(identity);
         if (!filter.isEmpty()) {

@@ -249,7 +249,7 @@ void SendWindow::initTail(Identity *chosen, const QList<Group *> *groups, const 
         if (Account *account = origin.group->messageAccount(origin.number))
             chosen = identityById(account->identityId());
     if (!chosen)
-        chosen = primaryIdentity;
+        chosen = identities().primary;
     chosenIdentity = chosen;
     if (!chosen)
         return;

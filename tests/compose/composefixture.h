@@ -69,11 +69,7 @@ inline void startProcess()
 
 inline void forgetIdentities()
 {
-    while (!identityList.isEmpty())
-        delete identityList.last();
-    primaryIdentity = nullptr;
-    lastIdentityId = 0;
-    identitiesModified = false;
+    identities().resetForTesting();
 }
 
 // Before each test: defaults (no autosave, no automatic sending), a store holding only the

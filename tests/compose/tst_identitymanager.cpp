@@ -28,7 +28,7 @@ QStringList rowNames()
 QStringList identityNames()
 {
     QStringList names;
-    for (const Identity *identity : std::as_const(identityList))
+    for (const Identity *identity : std::as_const(identities().list))
         names << identity->name;
     return names;
 }
@@ -61,7 +61,7 @@ private slots:
         makeIdentity(QStringLiteral("Ann"), QStringLiteral("ann@x.org"), 1, IdentityFlag::Primary);
         makeIdentity(QStringLiteral("Bob"), QStringLiteral("bob@x.org"), 2);
         makeIdentity(QStringLiteral("Cid"), QStringLiteral("cid@x.org"), 3);
-        lastIdentityId = 3;
+        identities().lastId = 3;
         showIdentityManager(nullptr);
         QVERIFY(IdentityManager::openWindow());
     }
@@ -79,11 +79,11 @@ private slots:
     {
         QCOMPARE(rowNames(), (QStringList{"Ann", "Bob", "Cid"}));
         QCOMPARE(IdentityManager::openWindow()->listView()->topLevelItem(1)->text(1), QStringLiteral("bob@x.org"));
-        identityList.at(1)->name = QStringLiteral("Robert");
+        identities().list.at(1)->name = QStringLiteral("Robert");
         QCOMPARE(rowNames(), (QStringList{"Ann", "Robert", "Cid"}));
         makeIdentity(QStringLiteral("Dee"), QStringLiteral("dee@x.org"), 4);
         QCOMPARE(rowNames(), (QStringList{"Ann", "Robert", "Cid", "Dee"}));
-        delete identityList.at(0);
+        delete identities().list.at(0);
         QCOMPARE(rowNames(), (QStringList{"Robert", "Cid", "Dee"}));
         // Shown again, not made again.
         IdentityManager *first = IdentityManager::openWindow();
@@ -147,7 +147,7 @@ private slots:
         QCOMPARE(asked.first().defaultButton, 3);
         QCOMPARE(bool(Config::getInt(ConfigKey::DisabledConfirmations) & 0x100), silencedAfter);
         if (!left.isEmpty())
-            QCOMPARE(primaryIdentity, identityList.first());
+            QCOMPARE(identities().primary, identities().list.first());
     }
 
     void silencedRemovalStopsAtAFilterReference()
@@ -167,7 +167,7 @@ private slots:
         QCOMPARE(prompts->requests(PromptKind::Message).first().level, int(MessageInformation));
         QVERIFY(prompts->requests(PromptKind::MsgBox).isEmpty());
         // Removing the primary identity made the first one left primary.
-        QCOMPARE(primaryIdentity->name, QStringLiteral("Bob"));
+        QCOMPARE(identities().primary->name, QStringLiteral("Bob"));
     }
 
     void contextMenuActsOnItsRowAlone()
@@ -199,7 +199,7 @@ private slots:
         IdentityManager::openWindow()->slotAddIdentity();
         IdentityWizard::setExecHookForTesting({});
         QCOMPARE(rowNames(), (QStringList{"Ann", "Bob", "Cid", "Dee"}));
-        QCOMPARE(identityList.last()->id(), 4);
+        QCOMPARE(identities().list.last()->id(), 4);
     }
 
     void editorOpensPerSelectedRowAndClosesWithItsIdentity()

@@ -252,8 +252,8 @@ void TestFirstUse::cleanupTestCase()
 
 void TestFirstUse::firstStartSetsUpIdentityAndAccounts()
 {
-    QCOMPARE(identityList.size(), 1);
-    QCOMPARE(identityList.first()->email, QStringLiteral("new.user@example.net"));
+    QCOMPARE(identities().list.size(), 1);
+    QCOMPARE(identities().list.first()->email, QStringLiteral("new.user@example.net"));
     QCOMPARE(accountList.size(), 2);
     Account *pop = accountOfType(AccountPOP3);
     QVERIFY(pop);
