@@ -8,7 +8,6 @@
 #include "app/panes.h"
 #include "compose/identityfilterhook.h"
 #include "compose/sendwindow.h"
-#include "contacts/contactshooks.h"
 #include "filters/filtershooks.h"
 #include "folders/folderhooks.h"
 #include "folders/subscriptionhooks.h"
@@ -160,7 +159,6 @@ QList<HookMembers> programSeams()
         recordMembers(QStringLiteral("ViewerHooks"), viewerHooks()),
         recordMembers(QStringLiteral("PGPHooks"), pgpHooks()),
         recordMembers(QStringLiteral("ComposeHooks"), composeHooks()),
-        recordMembers(QStringLiteral("ContactsHooks"), contactsHooks()),
         recordMembers(QStringLiteral("SubscriptionHooks"), subscriptionHooks()),
         optionsMembers(),
         fieldMembers(),

@@ -118,7 +118,6 @@ void registerSubsystems(ShellHooks &hooks)
     registerFilterWindows();
     // After the filter windows: the mailing-list notifications reach both.
     registerContacts();
-    // After the address book: the calendar takes over its birthday notice.
     registerCalendar();
 }
 
