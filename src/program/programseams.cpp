@@ -10,7 +10,6 @@
 #include "compose/sendwindow.h"
 #include "filters/filtershooks.h"
 #include "folders/folderhooks.h"
-#include "folders/subscriptionhooks.h"
 #include "message/messagefilehooks.h"
 #include "message/messageservices.h"
 #include "message/pgp.h"
@@ -159,7 +158,6 @@ QList<HookMembers> programSeams()
         recordMembers(QStringLiteral("ViewerHooks"), viewerHooks()),
         recordMembers(QStringLiteral("PGPHooks"), pgpHooks()),
         recordMembers(QStringLiteral("ComposeHooks"), composeHooks()),
-        recordMembers(QStringLiteral("SubscriptionHooks"), subscriptionHooks()),
         optionsMembers(),
         fieldMembers(),
         urlMembers(),
