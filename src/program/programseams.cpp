@@ -24,7 +24,6 @@
 #include "toolkit/options/optionshooks.h"
 #include "toolkit/util/shellhooks.h"
 #include "transfer/fetchererrorlist.h"
-#include "viewer/viewerhooks.h"
 
 #include <iterator>
 
@@ -155,7 +154,6 @@ QList<HookMembers> programSeams()
         recordMembers(QStringLiteral("MainWindowHooks"), mainWindowHooks()),
         recordMembers(QStringLiteral("FilterHooks"), filterHooks()),
         recordMembers(QStringLiteral("MessageFileHooks"), messageFileHooks()),
-        recordMembers(QStringLiteral("ViewerHooks"), viewerHooks()),
         recordMembers(QStringLiteral("PGPHooks"), pgpHooks()),
         recordMembers(QStringLiteral("ComposeHooks"), composeHooks()),
         optionsMembers(),
