@@ -9,13 +9,13 @@
 #include "store/grouplist.h"
 #include "store/grouprepair.h"
 #include "store/groupsfile.h"
+#include "store/lostgroups.h"
 #include "store/storehooks.h"
 
 #include "toolkit/platform/filemodes.h"
 #include "toolkit/settings/configdirectory.h"
 #include "toolkit/util/showmessage.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
@@ -165,7 +165,8 @@ QString disagreement(Group *group)
                 || !headerNames(file, *last[bin]))
                 return QStringLiteral("a bin file does not hold the messages its index names");
         }
-        if (sizes[bin] > extent[bin] && binHoldsUnindexed(group->binPath(bin), extent[bin], records))
+        if (sizes[bin] > extent[bin]
+            && binHoldsUnindexed(group->binPath(bin), extent[bin], records))
             return QStringLiteral("its bin files hold messages its index lacks");
     }
     return {};
@@ -212,19 +213,14 @@ bool specialFolderTaken(int type)
 // counts are unknown), as the scan for lost groups would add them.
 QStringList addUnlistedFolders(const QString &groupsDirectory, QSet<int> *added)
 {
-    static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
     QStringList names;
-    const QStringList entries = QDir(groupsDirectory).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString &entry : entries) {
-        bool ok = false;
-        const int id = entry.toInt(&ok);
-        if (!digits.match(entry).hasMatch() || !ok || id <= 0 || findGroupById(id))
-            continue;
-        const QString path = groupsDirectory + QLatin1Char('/') + entry;
+    for (const int id : unownedGroupDirectoryIds(groupsDirectory)) {
+        const QString path = groupsDirectory + QStringLiteral("/%1").arg(id);
         const DirectoryLook look = lookAtDirectory(path, 0);
         GroupFileDetails details;
         QFile file(path + QStringLiteral("/Group"));
-        const bool described = file.open(QIODevice::ReadOnly) && parseGroupFile(file.readAll(), &details);
+        const bool described =
+            file.open(QIODevice::ReadOnly) && parseGroupFile(file.readAll(), &details);
         if (!described && !look.index && !look.bins)
             continue;
         const QString name = described ? details.name : QStringLiteral("Untitled");
@@ -236,11 +232,12 @@ QStringList addUnlistedFolders(const QString &groupsDirectory, QSet<int> *added)
                 continue;
             type = GroupType::Folder;
         }
-        auto *group = new Group(name, type, id, 0, 0, 0, described ? accountFor(details.accountId) : nullptr,
-                                0, 0, 0, 0, 0, nullptr, 0, QString(), QString(), QString(),
-                                QString(), QString(), 0, QString());
+        Group *group = addLostGroup(id, name, type,
+                                    described ? accountFor(details.accountId) : nullptr);
         group->markNeedsRepair(false);
-        storeLog(QStringLiteral("Groups/%1 was not in the group list: added as %2").arg(entry, name));
+        storeLog(QStringLiteral("Groups/%1 was not in the group list: added as %2")
+                     .arg(id)
+                     .arg(name));
         added->insert(id);
         names.append(name);
     }
@@ -294,8 +291,8 @@ bool checkStoreFilesAtStart(qint64 groupsFileTime)
             countsBefore.insert(group, 0);
             continue;
         }
-        const DirectoryLook look = lookAtDirectory(groupsDirectory + QStringLiteral("/%1").arg(group->id),
-                                                   reference);
+        const QString directory = groupsDirectory + QStringLiteral("/%1").arg(group->id);
+        const DirectoryLook look = lookAtDirectory(directory, reference);
         const int before = group->messageCount;
         QString why;
         if (finished.contains(group->id)) {
