@@ -15,6 +15,7 @@
 #include "store/groupindex.h"
 #include "store/grouplist.h"
 #include "store/messageidtable.h"
+#include "store/startupcheck.h"
 #include "store/storehooks.h"
 #include "store/storing.h"
 #include "toolkit/settings/config.h"
@@ -22,6 +23,7 @@
 #include "toolkit/util/showmessage.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -360,6 +362,18 @@ double storeTime(const Run &run)
     return at < 0 ? 0 : run.output.mid(at + 10).split('\n').first().toDouble();
 }
 
+double median(QList<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.at(v.size() / 2);
+}
+
+QString range(QList<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return QStringLiteral("%1-%2").arg(v.first(), 0, 'f', 1).arg(v.last(), 0, 'f', 1);
+}
+
 // Child: a store whose Message-ID table holds total identifiers (table file and log, all
 // copies in one group), for the start-up measurement.
 int startupFillChild(int total)
@@ -455,14 +469,6 @@ int startup(int total)
             load[full].append(f.value(3).toDouble());
         }
     }
-    const auto median = [](QList<double> v) {
-        std::sort(v.begin(), v.end());
-        return v.at(v.size() / 2);
-    };
-    const auto range = [](QList<double> v) {
-        std::sort(v.begin(), v.end());
-        return QStringLiteral("%1-%2").arg(v.first(), 0, 'f', 1).arg(v.last(), 0, 'f', 1);
-    };
     std::printf("Start-up, processor time, median [range] of 5 alternating runs:\n");
     for (int full = 0; full < 2; ++full) {
         std::printf("  %s: process to the end of the store step %.1f ms [%s], the step %.1f ms"
@@ -493,6 +499,137 @@ int startup(int total)
                 " [%s] after the store step; longest event-loop stall %.1f ms [%s]\n",
                 total, median(loaded), qPrintable(range(loaded)), median(stall),
                 qPrintable(range(stall)));
+    return 0;
+}
+
+// Child: a store of total messages in groups folders (the messages of one folder in bins
+// by the day they came, as a store that grew over months holds them), quit as the program
+// quits, for the start-up check's measurement.
+int startupStoreFillChild(int total, int groups)
+{
+    if (!startStore())
+        return 2;
+    const int perGroup = total / groups;
+    int stored = 0;
+    for (int g = 0; g < groups; ++g) {
+        Group *group = findOrCreateGroup(groupName + QString::number(g), GroupType::Folder,
+                                         nullptr, true);
+        for (int i = 0; i < perGroup; ++i) {
+            ++stored;
+            if (group->storeMessageData(benchMessage(stored, stored % 4 != 0), false, nullptr, 0,
+                                        0, stored % 3 == 0, false, false, 0, 0, false)
+                <= 0)
+                return 3;
+            if (stored % 100000 == 0) {
+                std::printf("  stored %d\n", stored);
+                if (!saveGroups(true))
+                    return 4;
+            }
+        }
+    }
+    return saveGroups(true) && messageIdTable().saveIdIndex(true) ? 0 : 5;
+}
+
+// Child: the store's start step as today (the groups file and the groups) or with the
+// start-up check; processor time from the process start and of the step, and its wall time.
+int startupStoreChild(bool checked)
+{
+    QElapsedTimer wall;
+    wall.start();
+    const double beforeStep = processorUs();
+    setMessageHandler([](QWidget *, int, const QString &text) {
+        std::fprintf(stderr, "box: %s\n", qPrintable(text));
+    });
+    Config::resetToDefaults();
+    if (!(checked ? loadGroupsAtStart() : loadGroups()))
+        return 2;
+    const double afterStep = processorUs();
+    std::printf("STEP %.3f %.3f %.3f\n", afterStep / 1e3, (afterStep - beforeStep) / 1e3,
+                wall.nsecsElapsed() / 1e6);
+    return 0;
+}
+
+// The start step with the start-up check beside the step without it, on a store of total
+// messages in groups folders, the two alternating; then the check of a store whose one
+// folder was written after the groups file (as a kill leaves it), where that folder's Index
+// is read and held against its bins.
+int startupStore(int total, int groups)
+{
+    const QString self = QCoreApplication::applicationFilePath();
+    QTemporaryDir home;
+    QElapsedTimer fillTime;
+    fillTime.start();
+    const Run fill = runChild(home.path(), {self, QStringLiteral("startupstorefill"),
+                                            QString::number(total), QString::number(groups)});
+    show(fill);
+    if (fill.exitCode != 0)
+        return 1;
+    std::printf("filled %d messages in %d folders in %.0f s\n", total, groups,
+                fillTime.nsecsElapsed() / 1e9);
+    // Runs the step rounds times; prints the figures when label is not empty.
+    const auto measure = [&](const QString &label, bool checked, int rounds, QList<double> *out,
+                             QList<double> *steps) {
+        QList<double> process, step, wall;
+        for (int run = 0; run < rounds; ++run) {
+            const Run r = runChild(home.path(), {self, QStringLiteral("startupstorechild"),
+                                                 checked ? QStringLiteral("check") : QString()});
+            const qsizetype at = r.output.indexOf("STEP ");
+            if (r.exitCode != 0 || at < 0)
+                return false;
+            const QList<QByteArray> f = r.output.mid(at).split('\n').first().split(' ');
+            process << f.value(1).toDouble();
+            step << f.value(2).toDouble();
+            wall << f.value(3).toDouble();
+        }
+        *out = process;
+        *steps = step;
+        if (label.isEmpty())
+            return true;
+        std::printf("  %s: process to the end of the store step %.1f ms [%s] processor time; "
+                    "the step %.1f ms [%s] processor, %.1f ms [%s] wall\n",
+                    qPrintable(label), median(process), qPrintable(range(process)), median(step),
+                    qPrintable(range(step)), median(wall), qPrintable(range(wall)));
+        return true;
+    };
+    std::printf("Start-up with %d stored messages in %d folders, median [range] of 7 runs "
+                "each, alternating:\n", total, groups);
+    QList<double> plain, checked, plainStep, checkedStep;
+    for (int round = 0; round < 7; ++round) {
+        QList<double> a, b, aStep, bStep;
+        if (!measure(QString(), false, 1, &a, &aStep) || !measure(QString(), true, 1, &b, &bStep))
+            return 1;
+        plain << a;
+        checked << b;
+        plainStep << aStep;
+        checkedStep << bStep;
+    }
+    std::printf("  process to the end of the store step, processor time: without the check %.1f ms "
+                "[%s], with it %.1f ms [%s]; with / without %.3f\n",
+                median(plain), qPrintable(range(plain)), median(checked),
+                qPrintable(range(checked)), median(checked) / median(plain));
+    std::printf("  the step alone: without the check %.1f ms [%s], with it %.1f ms [%s]\n",
+                median(plainStep), qPrintable(range(plainStep)), median(checkedStep),
+                qPrintable(range(checkedStep)));
+
+    // One folder written after the groups file: its Index is read and checked each start.
+    const QString index = home.path() + QStringLiteral("/data/halcotrine/orvane/Groups");
+    QDirIterator it(index, {QStringLiteral("Index")}, QDir::Files, QDirIterator::Subdirectories);
+    QString changed;
+    while (it.hasNext() && changed.isEmpty()) {
+        const QString path = it.next();
+        if (!path.endsWith(QLatin1String("Groups/Index")))
+            changed = path;
+    }
+    QFile touched(changed);
+    if (!touched.open(QIODevice::ReadWrite)
+        || !touched.setFileTime(QDateTime::currentDateTime().addSecs(60),
+                                QFileDevice::FileModificationTime))
+        return 1;
+    touched.close();
+    QList<double> one, oneStep;
+    if (!measure(QStringLiteral("one folder of %1 written after the groups file").arg(total / groups),
+                 true, 5, &one, &oneStep))
+        return 1;
     return 0;
 }
 
@@ -955,6 +1092,13 @@ int main(int argc, char **argv)
         return lookupChild(args.value(2).toInt());
     if (mode == QLatin1String("startup"))
         return startup(args.value(2, QStringLiteral("1000000")).toInt());
+    if (mode == QLatin1String("startupstore"))
+        return startupStore(args.value(2, QStringLiteral("1000000")).toInt(),
+                            args.value(3, QStringLiteral("10")).toInt());
+    if (mode == QLatin1String("startupstorefill"))
+        return startupStoreFillChild(args.value(2).toInt(), args.value(3).toInt());
+    if (mode == QLatin1String("startupstorechild"))
+        return startupStoreChild(args.value(2) == QLatin1String("check"));
     if (mode == QLatin1String("startupfill"))
         return startupFillChild(args.value(2).toInt());
     if (mode == QLatin1String("startupchild"))

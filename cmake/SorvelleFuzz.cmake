@@ -31,7 +31,10 @@ function(sorvelle_add_fuzz_targets subsystem)
     set(target ${subsystem}.fuzz_${unit})
     if(SORVELLE_FUZZ)
       add_executable(${target} ${target_source})
-      target_compile_options(${target} PRIVATE -fsanitize=fuzzer)
+      # Optimised like the libraries it spends its inputs in: the linker keeps the first
+      # copy of each of Qt's inline functions it meets, and that is the target's own, so an
+      # unoptimised target would have the optimised libraries call its slow copies.
+      target_compile_options(${target} PRIVATE -fsanitize=fuzzer -O2)
       target_link_options(${target} PRIVATE -fsanitize=fuzzer)
       add_dependencies(sorvelle_fuzz_all ${target})
     else()

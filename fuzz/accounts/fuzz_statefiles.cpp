@@ -3,7 +3,6 @@
 #include "fuzzhome.h"
 
 #include "accounts/account.h"
-#include "accounts/accountlist.h"
 
 #include <QFile>
 
@@ -19,21 +18,24 @@ void put(const QString &path, const QByteArray &bytes)
         file.write(bytes);
 }
 
+// The three accounts the files belong to, made once for the run: every file an input reads
+// it writes first, and every read replaces the state the last input left, so nothing of
+// one input reaches the next.
+Account *makeAccount(const QString &name, int type, qint32 id)
+{
+    return new Account(name, type, QString(), 0, QString(), QString(), 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                       QString(), QString(), 0, 0, 0, id);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     fuzzhome::enter();
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
-    auto *pop = new Account(QStringLiteral("Pop"), AccountPOP3, QString(), 0, QString(),
-                            QString(), 0, 0, 0, 0, 0, 0, 0, 0, 0, QString(), QString(), 0, 0,
-                            0, 1);
-    auto *news = new Account(QStringLiteral("News"), AccountNews, QString(), 0, QString(),
-                             QString(), 0, 0, 0, 0, 0, 0, 0, 0, 0, QString(), QString(), 0, 0,
-                             0, 2);
-    auto *imap = new Account(QStringLiteral("Imap"), AccountOnlineIMAP, QString(), 0, QString(),
-                             QString(), 0, 0, 0, 0, 0, 0, 0, 0, 0, QString(), QString(), 0, 0,
-                             0, 3);
+    static Account *const pop = makeAccount(QStringLiteral("Pop"), AccountPOP3, 1);
+    static Account *const news = makeAccount(QStringLiteral("News"), AccountNews, 2);
+    static Account *const imap = makeAccount(QStringLiteral("Imap"), AccountOnlineIMAP, 3);
     put(pop->uidlsPath(), bytes);
     if (pop->readUidls()) {
         const QList<QByteArray> words = bytes.split(' ');
@@ -57,8 +59,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     imap->readGroupList(names, false, false);
     news->countListedGroups(names);
     imap->removeFromGroupList(QString::fromLocal8Bit(bytes.left(4)));
-    for (Account *account : {pop, news, imap})
-        account->deleteFiles(false);
-    deleteAllAccounts();
     return 0;
 }

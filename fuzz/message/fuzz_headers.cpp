@@ -10,8 +10,11 @@
 #include "message/mimecomments.h"
 #include "message/parameters.h"
 
+#include <QStringList>
+
 #include <cstdint>
 #include <cstdlib>
+#include <initializer_list>
 
 namespace {
 
@@ -33,6 +36,18 @@ void encodingRoundTrips(const QByteArray &input)
         abort();
 }
 
+// The readings of one value are the same text for most inputs (no encoded word, no 8-bit
+// byte): each distinct text is read once.
+QStringList distinct(std::initializer_list<QString> texts)
+{
+    QStringList kept;
+    for (const QString &text : texts) {
+        if (!kept.contains(text))
+            kept.append(text);
+    }
+    return kept;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -41,22 +56,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     const QString decoded = decodeEncodedWords(input);
     const QString quoted = decodeEncodedWords(input, true);
+    const QString latin1 = QString::fromLatin1(input);
 
     MIMEContentType type;
-    parseParameterList(decoded, type);
-    parseParameterList(QString::fromLatin1(input), type);
     const QByteArray withoutComments = removeMIMEComments(input);
     // Comments only ever go: nothing is added, and what has none is left alone.
     if (withoutComments.size() > input.size() || (!input.contains('(') && withoutComments != input))
         abort();
-    parseParameterList(decodeEncodedWords(withoutComments), type);
+    for (const QString &text : distinct({decoded, latin1, decodeEncodedWords(withoutComments)}))
+        parseParameterList(text, type);
 
-    fuzzAddressFunctions(quoted);
-    fuzzAddressFunctions(decodeAddressHeader(input));
-    fuzzAddressFunctions(QString::fromUtf8(input));
+    // The address functions on the raw text and on its address-header decoding are the
+    // addresses target's own, and were most of the time an input took here: this target
+    // adds the reading of encoded words as quoted text, where that gives another text.
+    if (quoted != QString::fromUtf8(input) && quoted != decodeAddressHeader(input))
+        fuzzAddressFunctions(quoted);
 
     const qint64 time = parseDate(decoded);
-    parseDate(QString::fromLatin1(input));
+    if (latin1 != decoded)
+        parseDate(latin1);
     formatDisplayDate(time);
     rfc822Date(QDateTime::fromSecsSinceEpoch(time).toLocalTime());
 

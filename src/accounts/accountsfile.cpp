@@ -9,6 +9,7 @@
 #include "toolkit/util/escaping.h"
 #include "toolkit/util/safewrite.h"
 #include "toolkit/util/showmessage.h"
+#include "toolkit/util/storefileend.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -263,17 +264,22 @@ bool readAccounts(bool backup)
                         "Some account passwords could not be decrypted; you will be asked for "
                         "them when they are needed");
 
+        bool damagedTail = false;
         if (!backup) {
             if (!endFound)
                 return readAccounts(true);
             QString backupPath = accountsPath(true);
-            if (!configPath(backupPath, false) || !copyFile(path, backupPath, false))
+            if (!endLineIsLast(bytes)) {
+                damagedTail = true;
+                reportBytesAfterEndLine(path);
+            } else if (!configPath(backupPath, false) || !copyFile(path, backupPath, false)) {
                 showMessage(MessageWarning, "Unable to backup accounts file");
-            else
+            } else {
                 QFile::setPermissions(backupPath, ownerOnly);
+            }
         }
-        // A plain password or a new id must reach the file at the next save.
-        mustSave = refreshBackupOnSave || anyNewId;
+        // A plain password, a new id or a damaged end must reach the file at the next save.
+        mustSave = refreshBackupOnSave || anyNewId || damagedTail;
     }
 
     if (nextAccountId == 0 && !hasIncomingAccount() && !hasSendAccount())

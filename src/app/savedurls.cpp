@@ -5,6 +5,7 @@
 #include "toolkit/settings/configdirectory.h"
 #include "toolkit/util/safewrite.h"
 #include "toolkit/util/showmessage.h"
+#include "toolkit/util/storefileend.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -172,7 +173,11 @@ bool readURLs(bool fromBackup)
         return true;
     if (!contents.complete)
         return readURLs(true);
-    if (!copyFile(path, path + QStringLiteral(".backup"), false))
+    if (!endLineIsLast(bytes)) {
+        reportBytesAfterEndLine(path);
+        urlsModified = true;
+    } else if (!copyFile(path, path + QStringLiteral(".backup"), false)) {
         warnSavedURLs("Unable to backup URLs file");
+    }
     return true;
 }

@@ -5,6 +5,7 @@
 #include "toolkit/util/escaping.h"
 #include "toolkit/util/safewrite.h"
 #include "toolkit/util/showmessage.h"
+#include "toolkit/util/storefileend.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -144,15 +145,20 @@ bool loadEventCategories(bool fromBackup)
         return false;
     }
     QStringDecoder decoder(QStringConverter::System);
-    const QString text = decoder.decode(file.readAll());
+    const QByteArray bytes = file.readAll();
     file.close();
+    const QString text = decoder.decode(bytes);
     const CategoriesFileContents contents = parseCategoriesText(text);
     registerCategories(contents);
     if (!fromBackup) {
         if (!contents.endSeen)
             return loadEventCategories(true);
-        if (!copyFile(path, categoriesPath(true), false))
+        if (!endLineIsLast(bytes)) {
+            reportBytesAfterEndLine(path);
+            categoriesChanged = true;
+        } else if (!copyFile(path, categoriesPath(true), false)) {
             showMessage(MessageWarning, "Unable to backup event categories file");
+        }
     }
     addDefaultCategories();
     return true;

@@ -7,6 +7,7 @@
 #include "toolkit/util/escaping.h"
 #include "toolkit/util/safewrite.h"
 #include "toolkit/util/showmessage.h"
+#include "toolkit/util/storefileend.h"
 #include "toolkit/util/textfiles.h"
 #include "toolkit/util/textlinereader.h"
 
@@ -276,8 +277,9 @@ bool loadEvents(bool fromBackup)
         return false;
     }
     QStringDecoder decoder(QStringConverter::System);
-    const QString text = decoder.decode(file.readAll());
+    const QByteArray bytes = file.readAll();
     file.close();
+    const QString text = decoder.decode(bytes);
     const EventsFileContents contents = parseEventsText(text);
     registerEventRecords(contents);
     if (!fromBackup) {
@@ -285,8 +287,12 @@ bool loadEvents(bool fromBackup)
         // there is one.
         if (!contents.endSeen)
             return loadEvents(true);
-        if (!copyFile(path, eventsPath(true), false))
+        if (!endLineIsLast(bytes)) {
+            reportBytesAfterEndLine(path);
+            eventsChanged = true;
+        } else if (!copyFile(path, eventsPath(true), false)) {
             showMessage(MessageWarning, "Unable to backup events");
+        }
     }
     checkAlarms(true);
     return true;

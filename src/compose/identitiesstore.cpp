@@ -7,6 +7,7 @@
 #include "toolkit/settings/configdirectory.h"
 #include "toolkit/util/safewrite.h"
 #include "toolkit/util/showmessage.h"
+#include "toolkit/util/storefileend.h"
 
 #include <QFile>
 
@@ -89,17 +90,23 @@ bool loadIdentities(bool fromBackup)
                      e.sentMailFolder, e.sentNewsFolder, e.hostName, e.pgpUserId, e.id);
     }
 
+    bool damagedTail = false;
     if (!fromBackup) {
         if (!contents.endSeen)
             return loadIdentities(true);
-        if (!writeFileSafely(path + QStringLiteral(".backup"), bytes))
+        damagedTail = !endLineIsLast(bytes);
+        if (damagedTail)
+            reportBytesAfterEndLine(path);
+        else if (!writeFileSafely(path + QStringLiteral(".backup"), bytes))
             showMessage(MessageWarning, "Unable to backup identities file");
     }
     finishLoading();
     // The identities just read are what the file says: nothing to write back unless the
     // load mended something (a second primary, a fresh id) or the file came from the
     // backup, which leaves the main file to be written anew.
-    identities().modified = fromBackup || identitiesFileText(identities().lastId, identities().list).toLocal8Bit() != bytes;
+    identities().modified = fromBackup || damagedTail
+                            || identitiesFileText(identities().lastId, identities().list).toLocal8Bit()
+                                   != bytes;
     return true;
 }
 

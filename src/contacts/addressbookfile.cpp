@@ -5,6 +5,7 @@
 #include "toolkit/settings/configdirectory.h"
 #include "toolkit/util/safewrite.h"
 #include "toolkit/util/showmessage.h"
+#include "toolkit/util/storefileend.h"
 
 #include <QFile>
 #include <QStringList>
@@ -77,9 +78,9 @@ bool readAddressBook(bool backup)
         showMessage(MessageWarning, "Unable to read address book");
         return false;
     }
-    const ContactsFileContents contents =
-        parseAddressBookText(QString::fromLocal8Bit(file.readAll()));
+    const QByteArray bytes = file.readAll();
     file.close();
+    const ContactsFileContents contents = parseAddressBookText(QString::fromLocal8Bit(bytes));
     deleteAllContacts();
     contactsDirty = false;
     nextContactId = contents.nextId;
@@ -91,7 +92,9 @@ bool readAddressBook(bool backup)
         return true;
     if (!contents.endSeen)
         return readAddressBook(true);
-    if (!copyFile(path, addressBookPath(true), false))
+    if (!endLineIsLast(bytes))
+        reportBytesAfterEndLine(path);
+    else if (!copyFile(path, addressBookPath(true), false))
         showMessage(MessageWarning, "Unable to backup address book");
     return true;
 }

@@ -6,6 +6,7 @@
 #include "toolkit/util/escaping.h"
 #include "toolkit/util/safewrite.h"
 #include "toolkit/util/showmessage.h"
+#include "toolkit/util/storefileend.h"
 #include "toolkit/util/textfiles.h"
 #include "toolkit/util/textlinereader.h"
 
@@ -222,15 +223,20 @@ bool readContacts(bool backup)
         showMessage(MessageWarning, "Unable to read address book");
         return false;
     }
-    const ContactsFileContents contents = parseContactsText(QString::fromLocal8Bit(file.readAll()));
+    const QByteArray bytes = file.readAll();
     file.close();
+    const ContactsFileContents contents = parseContactsText(QString::fromLocal8Bit(bytes));
     registerContacts(contents);
     if (backup)
         return true;
     if (!contents.endSeen)
         return readContacts(true);
     repairContactParents();
-    if (!copyFile(path, contactsPath(true), false))
+    if (!endLineIsLast(bytes)) {
+        reportBytesAfterEndLine(path);
+        contactsDirty = true;
+    } else if (!copyFile(path, contactsPath(true), false)) {
         showMessage(MessageWarning, "Unable to backup address book");
+    }
     return true;
 }

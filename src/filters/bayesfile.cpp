@@ -5,6 +5,7 @@
 #include "toolkit/settings/configdirectory.h"
 #include "toolkit/util/safewrite.h"
 #include "toolkit/util/showmessage.h"
+#include "toolkit/util/storefileend.h"
 #include "toolkit/util/textfiles.h"
 
 #include <QCoreApplication>
@@ -159,7 +160,7 @@ bool finishJunkSave(bool wait)
     return false;
 }
 
-bool parseBayesBytes(const QByteArray &bytes, JunkState &state)
+bool parseBayesBytes(const QByteArray &bytes, JunkState &state, qsizetype *bytesAfter)
 {
     QDataStream stream(bytes);
     stream.setVersion(bayesStreamVersion);
@@ -183,6 +184,8 @@ bool parseBayesBytes(const QByteArray &bytes, JunkState &state)
         state.tokens.clear();
         return false;
     }
+    if (bytesAfter)
+        *bytesAfter = bytes.size() - qsizetype(stream.device()->pos());
     return true;
 }
 
@@ -217,13 +220,21 @@ bool loadJunkData()
     const QByteArray bytes = file.readAll();
     file.close();
     JunkState &state = junkState();
-    if (!parseBayesBytes(bytes, state)) {
+    qsizetype bytesAfter = 0;
+    if (!parseBayesBytes(bytes, state, &bytesAfter)) {
         // A cut stream must not replace the good backup: the cut file goes back under its
         // own name and the backup's state is used.
         if (!replaceFile(crash, source))
             return false;
         if (source == main)
             parseBayesBytes(readBinaryFile(backup), state);
+        junkDirty = true;
+    } else if (bytesAfter > 0) {
+        // Every token was read, but the file was written over or appended to: it goes back
+        // under its name, the backup stays as it was, and the next save writes it whole.
+        if (!replaceFile(crash, main))
+            return false;
+        reportBytesAfterEndLine(main);
         junkDirty = true;
     } else {
         if (!replaceFile(crash, main) || !copyFile(main, backup, false))

@@ -4,6 +4,7 @@
 #include "toolkit/util/escaping.h"
 #include "toolkit/util/safewrite.h"
 #include "toolkit/util/showmessage.h"
+#include "toolkit/util/storefileend.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -225,16 +226,19 @@ bool readFilters(bool backup)
     if (path.isEmpty())
         return false;
     FiltersFileContents contents;
+    bool damagedTail = false;
     if (QFile::exists(path)) {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {
             showMessage(MessageWarning, "Unable to read filters file");
             return false;
         }
-        contents = parseFiltersText(QString::fromLocal8Bit(file.readAll()));
+        const QByteArray bytes = file.readAll();
         file.close();
+        contents = parseFiltersText(QString::fromLocal8Bit(bytes));
         if (!backup && !contents.endSeen)
             return readFilters(true);
+        damagedTail = !backup && !endLineIsLast(bytes);
     } else if (!backup) {
         return readFilters(true);
     }
@@ -250,11 +254,12 @@ bool readFilters(bool backup)
     }
     filtersLoading = false;
 
-    if (!backup && QFile::exists(path)
-        && !copyFile(path, filtersPath(true), false))
+    if (damagedTail)
+        reportBytesAfterEndLine(path);
+    else if (!backup && QFile::exists(path) && !copyFile(path, filtersPath(true), false))
         showMessage(MessageWarning, "Unable to backup filters file");
     // A filter that got a new id is saved by the next write, with the rest of the file.
-    filtersDirty = newIds;
+    filtersDirty = newIds || damagedTail;
     expireFilters();
     sortFilterList();
     return true;

@@ -63,7 +63,9 @@ constexpr int maxTokensLearnedPerMessage = 20000;
 // The "Bayes" bytes: version 2, the counters and the entries in descending token order.
 QByteArray bayesFileBytes(const JunkState &state);
 // False when the stream failed part way (the state then holds no tokens).
-bool parseBayesBytes(const QByteArray &bytes, JunkState &state);
+// bytesAfter, when given, gets the number of bytes behind the stream's end: a file that
+// has some was written over or appended to and does not become the backup.
+bool parseBayesBytes(const QByteArray &bytes, JunkState &state, qsizetype *bytesAfter = nullptr);
 
 // Start-up and the periodic save of Senders, Bayes and BayesIgnore. The periodic save (now
 // false) writes "Bayes" on a thread of its own and returns at once, its failure reported

@@ -7,6 +7,7 @@
 #include "toolkit/util/escaping.h"
 #include "toolkit/util/safewrite.h"
 #include "toolkit/util/showmessage.h"
+#include "toolkit/util/storefileend.h"
 
 #include <QFile>
 
@@ -276,16 +277,21 @@ bool readSenders(bool backup)
         showMessage(MessageWarning, "Unable to read senders");
         return false;
     }
-    const SendersFileContents contents = parseSendersText(QString::fromLocal8Bit(file.readAll()));
+    const QByteArray bytes = file.readAll();
     file.close();
+    const SendersFileContents contents = parseSendersText(QString::fromLocal8Bit(bytes));
     if (!backup && !contents.endSeen)
         return readSenders(true);
     deleteAllKnownSenders();
     for (const SenderLine &line : contents.lines)
         new KnownSender(line.address, line.ownAddress, line.accept, line.automatic);
     sendersDirty = false;
-    if (!backup && !copyFile(path, sendersPath(true), false))
+    if (!backup && !endLineIsLast(bytes)) {
+        reportBytesAfterEndLine(path);
+        sendersDirty = true;
+    } else if (!backup && !copyFile(path, sendersPath(true), false)) {
         showMessage(MessageWarning, "Unable to backup senders file");
+    }
     return true;
 }
 

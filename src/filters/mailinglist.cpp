@@ -12,6 +12,7 @@
 #include "toolkit/util/escaping.h"
 #include "toolkit/util/safewrite.h"
 #include "toolkit/util/showmessage.h"
+#include "toolkit/util/storefileend.h"
 #include "toolkit/util/texthelpers.h"
 
 #include <QCoreApplication>
@@ -284,15 +285,18 @@ bool readMailingLists(bool backup)
         return false;
     MailingListsFileContents contents;
     bool read = false;
+    bool damagedTail = false;
     if (QFile::exists(path)) {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly)) {
             showMessage(MessageWarning, "Unable to read mailing lists file");
             return false;
         }
-        contents = parseMailingListsText(QString::fromLocal8Bit(file.readAll()));
+        const QByteArray bytes = file.readAll();
         file.close();
+        contents = parseMailingListsText(QString::fromLocal8Bit(bytes));
         read = true;
+        damagedTail = !backup && contents.endSeen && !endLineIsLast(bytes);
     }
     if (!backup && (!read || !contents.endSeen))
         return readMailingLists(true);
@@ -311,8 +315,12 @@ bool readMailingLists(bool backup)
         }
         lastMailingListId = qMax(lastMailingListId, contents.lastId);
     }
-    if (!backup && !copyFile(path, listsPath(true), false))
+    if (damagedTail) {
+        reportBytesAfterEndLine(path);
+        mailingListsDirty = true;
+    } else if (!backup && !copyFile(path, listsPath(true), false)) {
         showMessage(MessageWarning, "Unable to backup mailing lists file");
+    }
     return true;
 }
 

@@ -1,16 +1,37 @@
 #include "message/addressreader.h"
 
+#include <initializer_list>
+
 namespace {
 
+// The readers below only ever ask for positions inside the text, one character after
+// another: a plain array read, without the checked accessor a header's every character
+// would pass through several times.
 char16_t at(QStringView text, qsizetype i)
 {
-    return text[i].unicode();
+    return text.utf16()[i];
 }
 
 char16_t at(QByteArrayView text, qsizetype i)
 {
-    return char16_t(uchar(text[i]));
+    return char16_t(uchar(text.data()[i]));
 }
+
+// The characters an entry's or a list's reading stops at, all at most a backslash: most
+// characters of an address (its lower-case letters) pass after one comparison.
+constexpr char16_t lastStop = u'\\';
+struct Stops
+{
+    bool stops[lastStop + 1] = {};
+    constexpr Stops(std::initializer_list<char16_t> characters)
+    {
+        for (const char16_t c : characters)
+            stops[c] = true;
+    }
+    constexpr bool operator()(char16_t c) const { return c <= lastStop && stops[c]; }
+};
+constexpr Stops entryStops{u'\\', u'"', u'(', u'<'};
+constexpr Stops listStops{u'\\', u'"', u'(', u','};
 
 // Just past the quoted string opening at `open`; the end of the text when it never closes.
 template<class View>
@@ -77,7 +98,9 @@ AddressEntryLayout readEntry(View entry)
     qsizetype i = 0;
     while (i < entry.size()) {
         const char16_t c = at(entry, i);
-        if (c == u'\\') {
+        if (!entryStops(c)) {
+            ++i;
+        } else if (c == u'\\') {
             i += 2;
         } else if (c == u'"') {
             i = quotedEnd(entry, i);
@@ -122,7 +145,9 @@ QList<std::pair<qsizetype, qsizetype>> entryRanges(View text, OnComment onCommen
     qsizetype i = 0;
     while (i < text.size()) {
         const char16_t c = at(text, i);
-        if (c == u'\\') {
+        if (!listStops(c)) {
+            ++i;
+        } else if (c == u'\\') {
             i += 2;
         } else if (c == u'"') {
             i = quotedEnd(text, i);

@@ -185,8 +185,11 @@ private:
         // its start. Joined, the two escapes stand side by side, which the codec reports
         // as an empty segment (a replacement character); the first is redundant.
         if (runStateful && bytes.startsWith('\x1b')) {
+            // Only an escape wholly in the last word: one that began in an earlier word
+            // would cut the run short of where that word ended.
             const qsizetype escape = trailingEscapeStart(runBytes);
-            if (escape >= 0) {
+            const qsizetype lastWordStart = runWordEnds.size() > 1 ? runWordEnds.at(runWordEnds.size() - 2) : 0;
+            if (escape >= lastWordStart) {
                 runBytes.truncate(escape);
                 runWordEnds.last() = escape;
             }

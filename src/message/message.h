@@ -53,6 +53,9 @@ public:
     // not cover is never shown as good.
     int pgpStatusOfPart(int n) const;
     bool signatureCovers(int n) const;
+    // Which part a good signature vouches for when it covers one part among others that are
+    // listed beside it ("part 1 (text/plain)"); empty when it covers what is shown whole.
+    QString signedPartLabel() const;
     bool isNews() const;
     bool isHighImportance() const;
     bool isLowImportance() const;

@@ -3,15 +3,6 @@
 
 #include "message/mimestructure.h"
 
-namespace {
-
-bool isAlternativeForm(const MIMEPart &part)
-{
-    return part.name.isEmpty() && (part.kind == MIMEKindPlainText || part.kind == MIMEKindHTML);
-}
-
-} // namespace
-
 int Message::pgpStatus() const
 {
     if (!pgpSeen)
@@ -53,15 +44,19 @@ bool Message::unsignedPartsShown() const
 {
     if (pgpSignedPart == 0 || !mime)
         return false;
-    // Every part is shown in the parts menu or the attachment strip; only the other forms
-    // of an alternative are the same text, and showing one of those says so itself.
+    // Every part is shown in the parts menu or the attachment strip. The other forms of an
+    // alternative count too: one click shows a form the signature does not vouch for, and
+    // nothing says the forms hold the same text.
     for (int n = 1; n <= partCount(); ++n) {
-        if (signatureCovers(n))
-            continue;
-        if (n <= mime->parts.size() && mime->kind == MIMEKindAlternative
-            && isAlternativeForm(mime->part(n)))
-            continue;
-        return true;
+        if (!signatureCovers(n))
+            return true;
     }
     return false;
+}
+
+QString Message::signedPartLabel() const
+{
+    if (!pgpGood || !unsignedPartsShown() || pgpSignedPart > partCount())
+        return {};
+    return QStringLiteral("part %1 (%2)").arg(pgpSignedPart).arg(partContentType(pgpSignedPart));
 }

@@ -137,10 +137,17 @@ QByteArray readFromBin(BinOwner &owner, QFile &file, qint64 offset, qint32 expec
         reportDamage(owner, false, quiet, "Unable to read message from bin file");
         return {};
     }
-    return readBinBody(file, record, quiet, available);
+    // A compressed body carries zlib's check value: one that fails it is damaged bytes,
+    // never served as the message, and only the repair can tell what is left of it.
+    bool corrupt = false;
+    QByteArray message = readBinBody(file, record, quiet, available, &corrupt);
+    if (corrupt)
+        reportDamage(owner, false, quiet, "Decompression failure when reading message");
+    return message;
 }
 
-QByteArray readBinBody(QFile &file, const IndexRecord &record, bool quiet, qint64 available)
+QByteArray readBinBody(QFile &file, const IndexRecord &record, bool quiet, qint64 available,
+                       bool *corrupt)
 {
     if (available < 0)
         available = file.size() - file.pos();
@@ -172,7 +179,9 @@ QByteArray readBinBody(QFile &file, const IndexRecord &record, bool quiet, qint6
         if (plausibleExpansion(stored.size() - 4, expanded))
             message = uncompressMessage(stored);
     }
-    if (message.isEmpty() && !quiet)
+    if (message.isEmpty() && corrupt)
+        *corrupt = true;
+    else if (message.isEmpty() && !quiet)
         warnBinFile("Decompression failure when reading message");
     return message;
 }

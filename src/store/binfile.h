@@ -54,7 +54,11 @@ QByteArray readFromBin(BinOwner &owner, QFile &file, qint64 offset, qint32 expec
 
 // Reads and decodes the body of an entry whose header is record; the file stands just
 // behind the header, available bytes after it (-1: asked of the file). Empty on failure.
-QByteArray readBinBody(QFile &file, const IndexRecord &record, bool quiet, qint64 available = -1);
+// corrupt, when given, is set for a compressed body read in full that does not decode
+// (zlib's check value caught a changed byte, or the stream is broken); the caller then
+// reports it instead of the decompression box.
+QByteArray readBinBody(QFile &file, const IndexRecord &record, bool quiet, qint64 available = -1,
+                       bool *corrupt = nullptr);
 
 // The message of an entry read whole in one go (its header and the storedLength bytes after
 // it): empty unless the bytes are plainly that entry in its usual form, for readFromBin to

@@ -157,7 +157,8 @@ bool compactBin(Group *group, int bin)
     const QString temporary = path + QLatin1Char('~');
     QFile in(path);
     QFile out(temporary);
-    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    if (!in.open(QIODevice::ReadOnly)
+        || !openPrivateFile(out, QIODevice::WriteOnly | QIODevice::Truncate)) {
         warnBinMaintenance("Unable to open message bin file");
         return false;
     }

@@ -497,7 +497,8 @@ void Group::markNeedsRepair(bool writeGroupsNow)
 bool Group::writeGroupFile()
 {
     const GroupFileDetails details{rawName, type, accountId};
-    if (!writeFileSafely(filePath(QStringLiteral("Group")), groupFileBytes(details))) {
+    if (!writeFileSafely(filePath(QStringLiteral("Group")), groupFileBytes(details),
+                         privateFileMode)) {
         showMessage(MessageWarning, "Unable to write group details to group");
         return false;
     }
@@ -506,7 +507,8 @@ bool Group::writeGroupFile()
 
 bool Group::writeImapFile()
 {
-    if (!writeFileSafely(filePath(QStringLiteral("IMAP")), imapFileBytes(uidValidity, highestUid))) {
+    if (!writeFileSafely(filePath(QStringLiteral("IMAP")), imapFileBytes(uidValidity, highestUid),
+                         privateFileMode)) {
         showMessage(MessageWarning, "Unable to write IMAP details");
         return false;
     }

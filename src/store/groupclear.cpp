@@ -1,33 +1,126 @@
 // Emptying a group of every message and file, and deleting a group.
 #include "store/group.h"
 
+#include "store/groupdeletion.h"
 #include "store/groupindex.h"
 #include "store/grouplist.h"
 #include "store/groupsfile.h"
 #include "store/keptconnection.h"
 #include "store/messageidtable.h"
+#include "store/storehooks.h"
 #include "store/textindex.h"
 
 #include "toolkit/settings/config.h"
 #include "toolkit/settings/configdirectory.h"
+#include "toolkit/util/safewrite.h"
 #include "toolkit/util/textfiles.h"
 
-#include <QFile>
+#include <QDir>
+#include <QFileInfo>
 #include <QPointer>
+#include <QRegularExpression>
 
 namespace {
 
-// The file and its "~" form; false when one of them exists and cannot be deleted.
-bool removeWithTemporary(const QString &path)
+std::function<void(GroupRemovalStep)> &removalStepHook()
 {
-    for (const QString &name : {path, path + QLatin1Char('~')}) {
-        if (QFile::exists(name) && !QFile::remove(name))
-            return false;
-    }
+    static std::function<void(GroupRemovalStep)> hook;
+    return hook;
+}
+
+void reached(GroupRemovalStep step)
+{
+    if (removalStepHook())
+        removalStepHook()(step);
+}
+
+// Nothing of the group may stay open or cached: the directory is about to change its name.
+void closeGroupFiles(Group *group)
+{
+    flushIndex(group, true);
+    // The slot must not hand out the records of the files about to go.
+    indexForget(group);
+    group->closeOverviewFile();
+    group->openBinFile.reset();
+    group->openBinNumber = -1;
+    group->openBinWritable = false;
+    reached(GroupRemovalStep::FilesClosed);
+}
+
+// Moves the group's directory aside in one rename; false (nothing changed) when it cannot.
+// An aside directory an earlier run left behind is removed first.
+bool moveDirectoryAside(const QString &directory, const QString &aside)
+{
+    if (QFileInfo::exists(aside) && !clearDirectory(aside, false))
+        return false;
+    if (QFileInfo::exists(directory) && !replaceFile(directory, aside))
+        return false;
+    reached(GroupRemovalStep::MovedAside);
     return true;
 }
 
+bool removeAside(const QString &aside)
+{
+    if (!clearDirectory(aside, false))
+        return false;
+    reached(GroupRemovalStep::FilesRemoved);
+    return true;
+}
+
+// Numbers start again at 1 after an emptying: refs to the old messages would name the new
+// ones, so a newsgroup would refuse articles it no longer holds and look-ups would find
+// strangers. A deleted group's refs are dead weight.
+void forgetMessageIds(const Group *group)
+{
+    if (group->highestNumber > 0)
+        messageIdTable().removeGroupIds(group->id);
+    reached(GroupRemovalStep::IdsForgotten);
+}
+
 } // namespace
+
+QString asideDirectoryPath(const QString &groupDirectory)
+{
+    return groupDirectory + QStringLiteral(".deleted");
+}
+
+void setGroupRemovalStepHookForTesting(std::function<void(GroupRemovalStep)> hook)
+{
+    removalStepHook() = std::move(hook);
+}
+
+InterruptedRemovals settleInterruptedDeletions()
+{
+    InterruptedRemovals found;
+    QString groupsDirectory = QStringLiteral("Groups");
+    if (!configPath(groupsDirectory, true))
+        return found;
+    static const QRegularExpression asideName(QStringLiteral("^([0-9]+)\\.deleted$"));
+    const QStringList names = QDir(groupsDirectory).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &name : names) {
+        const QRegularExpressionMatch match = asideName.match(name);
+        if (!match.hasMatch())
+            continue;
+        const int id = match.captured(1).toInt();
+        const QString aside = groupsDirectory + QLatin1Char('/') + name;
+        const QString directory = groupsDirectory + QLatin1Char('/') + match.captured(1);
+        Group *group = findGroupById(id);
+        // Moved aside and no further: the group is still listed and nothing was removed.
+        if (group && !QFileInfo::exists(directory) && replaceFile(aside, directory)) {
+            storeLog(QStringLiteral("Group %1: a deletion cut short by the last run was undone")
+                         .arg(group->name(true, false)));
+            found.restored.append(group->name(true, false));
+            continue;
+        }
+        if (clearDirectory(aside, false)) {
+            storeLog(QStringLiteral("Groups/%1: an emptying or deletion cut short by the last run "
+                                    "was finished")
+                         .arg(name));
+            found.finished.append(id);
+        }
+    }
+    return found;
+}
 
 bool Group::clear(bool removeFiles)
 {
@@ -35,36 +128,18 @@ bool Group::clear(bool removeFiles)
     settleOpening();
     if (openCount > 0)
         emit groupCleared(this);
-    flushIndex(this, true);
-    // The slot must not hand out the records of the files about to go.
-    indexForget(this);
+    closeGroupFiles(this);
     // Numbers start again at 1: the index's grams would be taken for the new messages'.
     textIndexGroupEmptied(this);
-
-    if (!removeWithTemporary(filePath(QStringLiteral("Index"))))
+    const QString aside = asideDirectoryPath(directory());
+    if (!moveDirectoryAside(directory(), aside))
         return false;
-    closeOverviewFile();
-    if (!removeWithTemporary(filePath(QStringLiteral("Overview"))))
-        return false;
-    for (int bin = 0; bin < binCount; ++bin) {
-        if (openBinFile && openBinNumber == bin) {
-            openBinFile.reset();
-            openBinNumber = -1;
-            openBinWritable = false;
-        }
-        if (!removeWithTemporary(binPath(bin)))
-            return false;
+    if (!removeFiles) {
+        // directory() makes the group's directory afresh.
+        writeGroupFile();
+        reached(GroupRemovalStep::DirectoryRemade);
     }
-    if (removeFiles) {
-        if (!removeWithTemporary(filePath(QStringLiteral("Group"))))
-            return false;
-        clearDirectory(directory(), false);
-    }
-
-    // Numbers start again at 1: refs to the old messages would name the new ones, so a
-    // newsgroup would refuse articles it no longer holds and look-ups would find strangers.
-    if (highestNumber > 0)
-        messageIdTable().removeGroupIds(id);
+    forgetMessageIds(this);
 
     clearOverviewCache();
     messageCount = 0;
@@ -84,7 +159,7 @@ bool Group::clear(bool removeFiles)
     // removed. The deletion writes the groups file once the group is off the list.
     if (!removeFiles)
         writeGroupsFile();
-    return true;
+    return removeAside(aside);
 }
 
 bool Group::deleteGroup(bool useWasteBasket, bool localOnly)
@@ -129,14 +204,33 @@ bool Group::deleteGroup(bool useWasteBasket, bool localOnly)
         }
     }
 
-    const bool keep = this == wasteBasketGroup;
     // The waste basket stays a group, so it keeps its directory and Group file.
-    if (!clear(!keep))
+    if (this == wasteBasketGroup)
+        return clear(false);
+
+    // The files go aside first, then the group leaves the groups file, then the files go:
+    // a kill before the groups file is written leaves the folder listed with every message
+    // (the next start moves its directory back), a kill after leaves it gone.
+    settleOpening();
+    if (openCount > 0)
+        emit groupCleared(this);
+    closeGroupFiles(this);
+    const QString directoryNow = directory();
+    const QString aside = asideDirectoryPath(directoryNow);
+    if (!moveDirectoryAside(directoryNow, aside))
         return false;
-    if (!keep) {
-        emit groupDeleted(this);
-        delete this;
-        writeGroupsFile();
+    groupList.removeAll(this);
+    groupsDirty = true;
+    if (!writeGroupsFile()) {
+        groupList.append(this);
+        sortGroupList();
+        replaceFile(aside, directoryNow);
+        return false;
     }
+    reached(GroupRemovalStep::ListWritten);
+    forgetMessageIds(this);
+    removeAside(aside);
+    emit groupDeleted(this);
+    delete this;
     return true;
 }

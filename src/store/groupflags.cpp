@@ -7,6 +7,7 @@
 #include "store/keptconnection.h"
 #include "store/storehooks.h"
 
+#include "toolkit/util/safewrite.h"
 #include "toolkit/util/showmessage.h"
 
 #include <QFile>
@@ -293,7 +294,7 @@ bool Group::openBinForUpdate(int bin, QFile &file)
         openBinWritable = false;
     }
     file.setFileName(binPath(bin));
-    return file.open(QIODevice::ReadWrite);
+    return openPrivateFile(file, QIODevice::ReadWrite);
 }
 
 bool Group::rewriteBinHeader(const IndexRecord &record)

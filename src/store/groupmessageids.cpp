@@ -10,6 +10,7 @@ MessageIdGroupHooks groupMessageIdHooks()
 {
     MessageIdGroupHooks hooks;
     hooks.groupExists = [](qint32 groupId) { return findGroupById(groupId) != nullptr; };
+    hooks.groupIdGivenOut = [](qint32 groupId) { return groupId > 0 && groupId <= lastGroupId; };
     hooks.isNewsgroup = [](qint32 groupId) {
         const Group *group = findGroupById(groupId);
         return group && group->isNewsgroup();
@@ -17,6 +18,10 @@ MessageIdGroupHooks groupMessageIdHooks()
     hooks.lowestNumber = [](qint32 groupId) {
         const Group *group = findGroupById(groupId);
         return group ? group->lowestNumber : 0;
+    };
+    hooks.highestNumber = [](qint32 groupId) {
+        const Group *group = findGroupById(groupId);
+        return group ? group->highestNumber : 0;
     };
     hooks.copyState = [](qint32 groupId, qint32 number) {
         using State = MessageIdGroupHooks::CopyState;

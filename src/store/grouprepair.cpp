@@ -113,27 +113,49 @@ void discardImapCache(Group *group, Account *account)
 
 } // namespace
 
-bool Group::repair(bool quiet, bool undelete)
+namespace {
+
+bool repairGroup(Group *group, bool undelete, RepairOutcome *outcome)
 {
     // Work on the whole group waits for an open under way to finish.
-    settleOpening();
+    group->settleOpening();
+    if (!rebuildFromBins(group, undelete, outcome))
+        return false;
+    storeLog(QStringLiteral("Repair of group %1: %2 messages kept, %3 lost, %4 its index did "
+                            "not list")
+                 .arg(group->name(true, false))
+                 .arg(group->messageCount)
+                 .arg(outcome->lost)
+                 .arg(outcome->recovered));
+
+    group->setFlag(GroupFlag::NeedsRepair, false);
+    writeGroupsFile();
+    group->notifyUpdated(0);
+    textIndexGroupRepaired(group);
+    return true;
+}
+
+} // namespace
+
+bool repairWithoutBoxes(Group *group, RepairFigures *figures)
+{
+    RepairOutcome outcome;
+    if (!repairGroup(group, false, &outcome))
+        return false;
+    figures->kept = group->messageCount;
+    figures->lost = outcome.lost;
+    figures->recovered = outcome.recovered;
+    return true;
+}
+
+bool Group::repair(bool quiet, bool undelete)
+{
     const QByteArray raw = rawName.toUtf8();
     if (!quiet)
         showMessage(MessageInformation, "Repair initiated for group '%s'", raw.constData());
     RepairOutcome outcome;
-    if (!rebuildFromBins(this, undelete, &outcome))
+    if (!repairGroup(this, undelete, &outcome))
         return false;
-    storeLog(QStringLiteral("Repair of group %1: %2 messages kept, %3 lost, %4 its index did "
-                            "not list")
-                 .arg(name(true, false))
-                 .arg(messageCount)
-                 .arg(outcome.lost)
-                 .arg(outcome.recovered));
-
-    setFlag(GroupFlag::NeedsRepair, false);
-    writeGroupsFile();
-    notifyUpdated(0);
-    textIndexGroupRepaired(this);
 
     // One box: what was lost, else success, and whatever came back that no index knew, so
     // that a message found in the bins is never taken in unannounced.

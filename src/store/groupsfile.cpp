@@ -10,7 +10,9 @@
 #include "toolkit/util/escaping.h"
 #include "toolkit/util/safewrite.h"
 #include "toolkit/util/showmessage.h"
+#include "toolkit/util/storefileend.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -231,6 +233,26 @@ private:
 };
 
 bool readingGroupsFile = false;
+bool lastReadWhole = false;
+
+// The highest number among the directories in "Groups": a group made now must not take
+// the id of a directory whose group the list lost, or it would take that folder's files.
+int highestDirectoryId()
+{
+    const QString directory = configDirectory();
+    if (directory.isEmpty())
+        return 0;
+    int highest = 0;
+    const QStringList names = QDir(directory + QStringLiteral("/Groups"))
+                                  .entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &name : names) {
+        bool ok = false;
+        const int id = name.toInt(&ok);
+        if (ok)
+            highest = qMax(highest, id);
+    }
+    return highest;
+}
 
 // Makes the missing special groups and sorts the list, with readingGroupsFile set.
 bool finishGroupsLoad()
@@ -248,6 +270,11 @@ bool finishGroupsLoad()
 bool groupsFileBeingRead()
 {
     return readingGroupsFile;
+}
+
+bool groupsFileReadWhole()
+{
+    return lastReadWhole;
 }
 
 GroupsFileContents parseGroupsFile(const QByteArray &bytes)
@@ -393,11 +420,13 @@ bool readGroupsFile(bool fromBackup)
     const QString mainPath = groupsFilePath();
     const QString backupPath = mainPath + QStringLiteral(".backup");
     const QString path = fromBackup ? backupPath : mainPath;
+    lastReadWhole = false;
     QFile file(path);
     if (!file.exists()) {
         if (!fromBackup)
             return readGroupsFile(true);
         groupsLoaded = true;
+        lastGroupId = qMax(lastGroupId, highestDirectoryId());
         return finishGroupsLoad();
     }
     if (!file.open(QIODevice::ReadOnly)) {
@@ -415,7 +444,7 @@ bool readGroupsFile(bool fromBackup)
     GroupsFileCheck check;
     if (!fromBackup)
         check.run(contents, backupPath);
-    lastGroupId = contents.lastGroupId;
+    lastGroupId = qMax(contents.lastGroupId, highestDirectoryId());
     for (const GroupsFileEntry &entry : std::as_const(contents.entries))
         lastGroupId = qMax(lastGroupId, entry.id);
     for (const GroupsFileEntry &entry : std::as_const(contents.entries)) {
@@ -424,16 +453,20 @@ bool readGroupsFile(bool fromBackup)
     }
     check.report();
 
-    // Only a file read whole becomes the backup: one that lost or mended a line would
-    // replace the copy that still has it.
-    if (!fromBackup && contents.endMark && !check.mended()
-        && !copyFile(mainPath, backupPath, false))
+    // Only a file read whole becomes the backup: one that lost or mended a line, or holds
+    // bytes after its end, would replace the copy that still has what it lacks.
+    const bool damagedTail = !fromBackup && contents.endMark && !endLineIsLast(bytes);
+    if (damagedTail)
+        reportBytesAfterEndLine(mainPath);
+    else if (!fromBackup && contents.endMark && !check.mended()
+             && !copyFile(mainPath, backupPath, false))
         showMessage(MessageWarning, "Unable to backup groups file");
 
     groupsLoaded = true;
     // A mended list goes back to the disk whole at the next save; the backup keeps what it
     // had until a later start reads a whole file.
-    groupsDirty = check.mended() || !contents.damaged.isEmpty();
+    groupsDirty = check.mended() || !contents.damaged.isEmpty() || damagedTail;
+    lastReadWhole = !fromBackup && contents.endMark && !groupsDirty;
     return finishGroupsLoad();
 }
 
@@ -445,15 +478,18 @@ bool writeGroupsFile()
     contents.lastGroupId = lastGroupId;
     for (const Group *group : std::as_const(groupList))
         contents.entries.append(groupsFileEntry(*group));
-    if (!writeFileSafely(groupsFilePath(), groupsFileBytes(contents))) {
-        showMessage(MessageWarning, "Unable to write groups file");
-        return false;
-    }
+    // The IMAP files first: the groups file is the last store file a save writes, and the
+    // next start takes a group file written after it as a sign of a kill or of damage.
     for (Group *group : std::as_const(groupList)) {
-        group->unlisted = false;
         if (group->isImap())
             group->writeImapFile();
     }
+    if (!writeFileSafely(groupsFilePath(), groupsFileBytes(contents), privateFileMode)) {
+        showMessage(MessageWarning, "Unable to write groups file");
+        return false;
+    }
+    for (Group *group : std::as_const(groupList))
+        group->unlisted = false;
     groupsDirty = false;
     return true;
 }

@@ -70,5 +70,8 @@ QString groupsFilePath();
 bool readGroupsFile(bool fromBackup);
 // While readGroupsFile runs (it makes the missing special groups).
 bool groupsFileBeingRead();
+// Whether the last read took the groups file itself, whole and with nothing to mend: only
+// then do its lines stand for the folders as the last save left them.
+bool groupsFileReadWhole();
 // Writes the groups file when loaded and dirty, then every IMAP group's IMAP file.
 bool writeGroupsFile();

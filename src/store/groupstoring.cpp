@@ -15,6 +15,7 @@
 #include "store/storing.h"
 #include "store/textindex.h"
 #include "toolkit/util/clock.h"
+#include "toolkit/util/safewrite.h"
 #include "toolkit/util/showmessage.h"
 
 #include <QCoreApplication>
@@ -224,7 +225,7 @@ bool Group::openBin(int bin, bool write)
     const QIODevice::OpenMode mode = write ? QIODevice::WriteOnly | QIODevice::Append
                                                  | QIODevice::Unbuffered
                                            : QIODevice::ReadOnly;
-    if (!file->open(mode)) {
+    if (!openPrivateFile(*file, mode)) {
         warnGroupStoring("Unable to open message bin file");
         return false;
     }
@@ -255,7 +256,7 @@ bool Group::openOverviewFile()
     // The file itself is opened by its first append; find out now whether that can work,
     // so the failure is reported here, before anything of the message is counted.
     QFile probe(path);
-    if (!probe.open(QIODevice::WriteOnly | QIODevice::Append)) {
+    if (!openPrivateFile(probe, QIODevice::WriteOnly | QIODevice::Append)) {
         warnGroupStoring("Unable to open overview file");
         return false;
     }

@@ -103,7 +103,7 @@ qsizetype firstOutOfOrder(const QList<IndexRecord> &records)
 bool writeIndexFile(const QString &path, QList<IndexRecord> &records, bool removedSinceLoad)
 {
     if (!removedSinceLoad)
-        return writeFileSafely(path, indexFileBytes(records));
+        return writeFileSafely(path, indexFileBytes(records), privateFileMode);
 
     QList<IndexRecord> kept;
     kept.reserve(records.size());
@@ -112,7 +112,7 @@ bool writeIndexFile(const QString &path, QList<IndexRecord> &records, bool remov
         if (!record.has(IndexFlag::Removed))
             kept.append(record);
     }
-    return writeFileSafely(path, indexFileBytes(kept));
+    return writeFileSafely(path, indexFileBytes(kept), privateFileMode);
 }
 
 bool appendToIndexFile(const QString &path, qint64 expectedSize, const QList<IndexRecord> &records,

@@ -26,7 +26,9 @@ QString lostGroupsText(const char *text)
     return QCoreApplication::translate("LostGroups", text);
 }
 
-QList<int> unownedDirectoryIds(const QString &groupsDirectory)
+} // namespace
+
+QList<int> unownedGroupDirectoryIds(const QString &groupsDirectory)
 {
     static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
     QList<int> ids;
@@ -43,7 +45,11 @@ QList<int> unownedDirectoryIds(const QString &groupsDirectory)
     return ids;
 }
 
-} // namespace
+Group *addLostGroup(int id, const QString &name, int type, Account *account)
+{
+    return new Group(name, type, id, 0, 0, 0, account, 0, 0, 0, 0, 0, nullptr, 0, QString(),
+                     QString(), QString(), QString(), QString(), 0, QString());
+}
 
 QString groupFilePathById(int id)
 {
@@ -66,7 +72,7 @@ bool scanForLostGroups()
     if (!configPath(groupsDirectory, true))
         return false;
 
-    const QList<int> ids = unownedDirectoryIds(groupsDirectory);
+    const QList<int> ids = unownedGroupDirectoryIds(groupsDirectory);
     for (const int id : ids) {
         QString name = lostGroupsText("Untitled");
         int type = GroupType::Folder;
@@ -86,8 +92,7 @@ bool scanForLostGroups()
         switch (MsgBox::choose(nullptr, question, lostGroupsText("&Add"), lostGroupsText("&Skip"), lostGroupsText("&Delete"),
                                QString(), nullptr, 1)) {
         case 1:
-            new Group(name, type, id, 0, 0, 0, account, 0, 0, 0, 0, 0, nullptr, 0, QString(),
-                      QString(), QString(), QString(), QString(), 0, QString());
+            addLostGroup(id, name, type, account);
             break;
         case 3:
             deleteGroupDirectory(id);

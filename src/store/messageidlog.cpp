@@ -1,6 +1,7 @@
 #include "store/messageidlog.h"
 
 #include "store/filesync.h"
+#include "toolkit/util/safewrite.h"
 #include "toolkit/util/showmessage.h"
 
 #include <QFileInfo>
@@ -18,7 +19,7 @@ bool MessageIdLog::openForAppend()
         return true;
     close();
     // Unbuffered: a refused write leaves no bytes behind for a later flush to add.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
+    if (!openPrivateFile(file, QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
         showMessage(MessageWarning, "Unable to open ID file");
         return false;
     }

@@ -435,7 +435,8 @@ bool cancelled(const std::atomic<bool> *cancel, quint32 i)
 } // namespace
 
 bool parseMessageIdTable(const char *data, qsizetype size, MessageIdMap &map, quint32 &counter,
-                         QSet<qint32> &groups, const std::atomic<bool> *cancel)
+                         QSet<qint32> &groups, const std::atomic<bool> *cancel,
+                         MessageIdTableShape *shape)
 {
     TableBytesReader reader(data, size);
     quint32 readCounter = 0;
@@ -448,6 +449,10 @@ bool parseMessageIdTable(const char *data, qsizetype size, MessageIdMap &map, qu
     read.reserve(keyCount, 0, (reader.left() - qsizetype(keyCount) * identifierPairBytes) / 2);
     quint32 highestKey = 0;
     std::vector<char16_t> text;
+    std::vector<char16_t> previous;
+    std::vector<quint32> identifierKeys;
+    if (shape)
+        identifierKeys.reserve(keyCount);
     for (quint32 i = 0; i < keyCount; ++i) {
         if (cancelled(cancel, i))
             return false;
@@ -467,8 +472,18 @@ bool parseMessageIdTable(const char *data, qsizetype size, MessageIdMap &map, qu
         quint32 key = 0;
         if (!reader.word(key))
             return false;
-        read.setKey(QStringView(text.data(), qsizetype(text.size())), key, isNull);
+        const QStringView identifier(text.data(), qsizetype(text.size()));
+        if (shape) {
+            // A flipped bit in an identifier, or a torn write, breaks the order; so do two
+            // files' worth of identifiers run together.
+            if (i > 0 && !(identifier < QStringView(previous.data(), qsizetype(previous.size()))))
+                shape->ordered = false;
+            identifierKeys.push_back(key);
+        }
+        read.setKey(identifier, key, isNull);
         highestKey = qMax(highestKey, key);
+        if (shape)
+            previous.swap(text);
     }
 
     quint32 entryCount = 0;
@@ -477,6 +492,10 @@ bool parseMessageIdTable(const char *data, qsizetype size, MessageIdMap &map, qu
     read.reserve(0, entryCount);
     QSet<qint32> named;
     StoredCopyList copies;
+    quint32 previousKey = 0;
+    std::vector<quint32> entryKeys;
+    if (shape)
+        entryKeys.reserve(entryCount);
     for (quint32 i = 0; i < entryCount; ++i) {
         if (cancelled(cancel, i))
             return false;
@@ -489,13 +508,18 @@ bool parseMessageIdTable(const char *data, qsizetype size, MessageIdMap &map, qu
         copies.reserve(copyCount);
         const uchar *raw = reader.take(qsizetype(copyCount) * storedCopyBytes);
         qint32 lastGroup = 0;
+        qint32 *highest = nullptr;
         for (quint32 c = 0; c < copyCount; ++c) {
             const StoredCopy copy{qFromBigEndian<qint32>(raw + 8 * c),
                                   qFromBigEndian<qint32>(raw + 8 * c + 4)};
             if (copy.groupId != 0 && copy.groupId != lastGroup) {
                 named.insert(copy.groupId);
                 lastGroup = copy.groupId;
+                if (shape)
+                    highest = &shape->highestNumbers[copy.groupId];
             }
+            if (highest && copy.groupId != 0)
+                *highest = qMax(*highest, copy.number);
             copies.append(copy);
         }
         quint32 reserved = 0;
@@ -504,8 +528,23 @@ bool parseMessageIdTable(const char *data, qsizetype size, MessageIdMap &map, qu
             || !reader.hasRoomFor(reservedCount, reservedBytes))
             return false;
         reader.take(qsizetype(reservedCount) * reservedBytes);
+        if (shape) {
+            if (i > 0 && key >= previousKey)
+                shape->ordered = false;
+            previousKey = key;
+            entryKeys.push_back(key);
+        }
         read.setCopies(key, copies);
         highestKey = qMax(highestKey, key);
+    }
+
+    if (shape) {
+        shape->whole = reader.left() == 0;
+        // Entry keys descend strictly when ordered, so each is there once; the identifiers'
+        // keys, sorted, must be the very same keys.
+        std::sort(identifierKeys.begin(), identifierKeys.end(), std::greater<quint32>());
+        shape->paired = shape->ordered && identifierKeys == entryKeys
+                        && (identifierKeys.empty() || identifierKeys.back() != 0);
     }
 
     // A counter below a key in use would hand that key to a second identifier, which would

@@ -2,6 +2,7 @@
 
 #include "store/messageref.h"
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringView>
@@ -173,5 +174,26 @@ void MessageIdMap::forEachEntry(F f) const
 // and number each) and reserved words. groups gets every group id the copies name but 0.
 // False, with map and counter untouched, when the bytes are damaged or cut short; cancel,
 // when set, stops the read (false) once it turns true.
+//
+// shape, when given, tells whether the bytes are a table this program (or any writer of
+// the format) would have written: the reader takes more than that, but a table that is not
+// is damaged however well it reads.
+struct MessageIdTableShape
+{
+    // Identifiers strictly descending in UTF-16 order and entries strictly descending by
+    // key, as the format writes them.
+    bool ordered = true;
+    // Every identifier has a key of its own and that key an entry; every entry belongs to
+    // an identifier.
+    bool paired = true;
+    // Nothing follows the last entry.
+    bool whole = true;
+    // The highest message number the copies name in each group.
+    QHash<qint32, qint32> highestNumbers;
+
+    bool sound() const { return ordered && paired && whole; }
+};
+
 bool parseMessageIdTable(const char *data, qsizetype size, MessageIdMap &map, quint32 &counter,
-                         QSet<qint32> &groups, const std::atomic<bool> *cancel = nullptr);
+                         QSet<qint32> &groups, const std::atomic<bool> *cancel = nullptr,
+                         MessageIdTableShape *shape = nullptr);

@@ -73,11 +73,12 @@ bool MessageIdTable::removeGroupIds(qint32 groupId)
         kept += '\n';
     }
     log.close();
-    if (!logChanged)
-        return true;
-    if (!writeFileSafely(log.path(), kept)) {
+    if (logChanged && !writeFileSafely(log.path(), kept, privateFileMode)) {
         showMessage(MessageWarning, "Unable to write new MsgIDs file");
         return false;
     }
+    // At once rather than once the table is quiet: the group's numbers may start again, and
+    // a table file still naming its old messages would read as damaged after a crash.
+    saveIdIndex(true);
     return true;
 }

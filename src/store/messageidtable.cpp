@@ -73,8 +73,10 @@ MessageIdGroupHooks defaultHooks()
 {
     MessageIdGroupHooks hooks;
     hooks.groupExists = [](qint32 groupId) { return groupId > 0; };
+    hooks.groupIdGivenOut = [](qint32 groupId) { return groupId > 0; };
     hooks.isNewsgroup = [](qint32) { return false; };
     hooks.lowestNumber = [](qint32) { return 0; };
+    hooks.highestNumber = [](qint32) { return INT32_MAX; };
     hooks.copyState = [](qint32, qint32) { return MessageIdGroupHooks::CopyState::Live; };
     hooks.isHeaderOnly = [](qint32, qint32) { return false; };
     hooks.log = [](const QString &) {};
@@ -101,6 +103,7 @@ struct MessageIdTable::FileRead
     MessageIdMap map;
     quint32 counter = 0;
     QSet<qint32> groups;
+    MessageIdTableShape shape;
 
     void run(const QString &tableFile, const QString &crashPath);
 };
@@ -129,12 +132,12 @@ void MessageIdTable::FileRead::run(const QString &tableFile, const QString &cras
     const qint64 size = file.size();
     if (const uchar *mapped = file.map(0, size)) {
         parsed = parseMessageIdTable(reinterpret_cast<const char *>(mapped), size, map, counter,
-                                     groups, &cancel);
+                                     groups, &cancel, &shape);
         file.unmap(const_cast<uchar *>(mapped));
     } else {
         const QByteArray bytes = file.readAll();
         parsed = parseMessageIdTable(bytes.constData(), bytes.size(), map, counter, groups,
-                                     &cancel);
+                                     &cancel, &shape);
     }
     file.close();
     outcome = QFile::rename(crashPath, tableFile) ? Outcome::Read : Outcome::Failed;
@@ -220,10 +223,14 @@ void MessageIdTable::setHooks(const MessageIdGroupHooks &newHooks)
     hooks = newHooks;
     if (!hooks.groupExists)
         hooks.groupExists = fallback.groupExists;
+    if (!hooks.groupIdGivenOut)
+        hooks.groupIdGivenOut = fallback.groupIdGivenOut;
     if (!hooks.isNewsgroup)
         hooks.isNewsgroup = fallback.isNewsgroup;
     if (!hooks.lowestNumber)
         hooks.lowestNumber = fallback.lowestNumber;
+    if (!hooks.highestNumber)
+        hooks.highestNumber = fallback.highestNumber;
     if (!hooks.copyState)
         hooks.copyState = fallback.copyState;
     if (!hooks.isHeaderOnly)
@@ -423,7 +430,7 @@ bool MessageIdTable::saveIdIndex(bool force)
 bool MessageIdTable::writeTable(bool quiet)
 {
     // Written beside the old table and renamed over it, so a failure keeps the old one.
-    if (!writeFileSafely(tableFile, tableBytes())) {
+    if (!writeFileSafely(tableFile, tableBytes(), privateFileMode)) {
         writeLog(QStringLiteral("Unable to write ID hash table"));
         if (!quiet && !tableFailureReported)
             showMessage(MessageWarning, "Unable to write ID hash table");
@@ -497,11 +504,28 @@ bool MessageIdTable::loadIdIndex()
         showMessage(MessageWarning, "Unable to read ID hash table");
         return false;
     }
-    // A damaged table file counts as missing: the log has every copy.
-    const bool haveTable = read->outcome == FileRead::Outcome::Read && read->parsed;
+    // A damaged table file counts as missing: the log has every copy. One that reads but
+    // is not what a save writes, or names groups and numbers the store does not have, is
+    // damaged as well: a flipped bit there hides copies from their look-ups for good.
+    const bool readWhole = read->outcome == FileRead::Outcome::Read && read->parsed;
+    const bool haveTable = readWhole && agreesWithGroups(read->shape);
     if (haveTable)
         adoptTable(read->map, read->counter, read->groups);
     const QFileInfo logInfo(log.path());
+    if (readWhole && !haveTable) {
+        writeLog(QStringLiteral("The ID hash table is damaged: rebuilding it"));
+        counter = qMax(counter, read->counter);
+        bool rebuilt = true;
+        if (log.exists()) {
+            rebuilt = rebuildIdIndex();
+        } else {
+            rebuildFromGroups(MessageIdMap());
+            changed = true;
+            writeTable(true);
+        }
+        reportDamage("The Message-ID table was damaged and has been rebuilt");
+        return rebuilt;
+    }
 
     // Copies appended after the last save are in the log only. The log being newer is only
     // a hint: file times come from a kernel clock that moves in steps of a few
@@ -516,6 +540,20 @@ bool MessageIdTable::loadIdIndex()
         return true;
     }
     return rebuildIfLogExists();
+}
+
+bool MessageIdTable::agreesWithGroups(const MessageIdTableShape &shape) const
+{
+    if (!shape.sound())
+        return false;
+    for (auto it = shape.highestNumbers.cbegin(); it != shape.highestNumbers.cend(); ++it) {
+        const bool fits = hooks.groupExists(it.key())
+                              ? it.value() <= hooks.highestNumber(it.key())
+                              : hooks.groupIdGivenOut(it.key());
+        if (!fits)
+            return false;
+    }
+    return true;
 }
 
 bool MessageIdTable::holdsLastLogLine() const
@@ -684,7 +722,7 @@ void MessageIdTable::writeLogFromTable()
         }
     }
     log.close();
-    if (!writeFileSafely(log.path(), text))
+    if (!writeFileSafely(log.path(), text, privateFileMode))
         writeLog(QStringLiteral("Unable to write new MsgIDs file"));
 }
 
@@ -736,7 +774,7 @@ bool MessageIdTable::expireIds(bool checkDeleted)
     hooks.progress(QString(), 0, 0);
     log.close();
 
-    if (!writeFileSafely(log.path(), kept)) {
+    if (!writeFileSafely(log.path(), kept, privateFileMode)) {
         showMessage(MessageWarning, "Unable to write new MsgIDs file");
         return false;
     }

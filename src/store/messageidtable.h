@@ -19,8 +19,13 @@ struct MessageIdGroupHooks
     enum class CopyState { Live, Deleted, Removed, Missing };
 
     std::function<bool(qint32 groupId)> groupExists;
+    // Whether the id was ever given to a group: copies in a group deleted since are gone,
+    // not damaged.
+    std::function<bool(qint32 groupId)> groupIdGivenOut;
     std::function<bool(qint32 groupId)> isNewsgroup;
     std::function<qint32(qint32 groupId)> lowestNumber;
+    // The highest number the group has given out: a copy above it is damage.
+    std::function<qint32(qint32 groupId)> highestNumber;
     std::function<CopyState(qint32 groupId, qint32 number)> copyState;
     std::function<bool(qint32 groupId, qint32 number)> isHeaderOnly;
     // A line for the global log.
@@ -106,6 +111,9 @@ private:
     // Reads the log's copies into the maps; false when it cannot be opened. damaged is set
     // for a line that is not a log line.
     bool readLog(bool &damaged);
+    // Whether a table file read whole names only groups that exist, and numbers they gave
+    // out.
+    bool agreesWithGroups(const MessageIdTableShape &shape) const;
     // Whether a live copy of the map that was held is missing from the one now held.
     bool lostLiveCopies(const MessageIdMap &old) const;
     void rebuildFromGroups(const MessageIdMap &old);

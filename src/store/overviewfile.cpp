@@ -29,7 +29,7 @@ bool OverviewFile::append(const QString &line)
                 bytes.append('\n');
         }
         // Unbuffered: a refused write leaves no bytes behind for a later flush to add.
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+        if (!openPrivateFile(file, QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
             return false;
     }
     bytes.append(line.toUtf8());
@@ -243,7 +243,7 @@ QByteArray overviewFileBytes(const QStringList &lines)
 
 bool writeOverviewFile(const QString &path, const QStringList &lines)
 {
-    return writeFileSafely(path, overviewFileBytes(lines));
+    return writeFileSafely(path, overviewFileBytes(lines), privateFileMode);
 }
 
 OverviewScanner::OverviewScanner(QByteArrayView fileBytes,

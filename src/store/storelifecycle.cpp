@@ -5,6 +5,7 @@
 #include "store/groupsfile.h"
 #include "store/idexpiry.h"
 #include "store/messageidtable.h"
+#include "store/startupcheck.h"
 #include "store/storehooks.h"
 
 #include "message/messageservices.h"
@@ -16,6 +17,17 @@ namespace {
 
 // Long enough for the main window's first paint to come before the load.
 constexpr int messageIdLoadDelayMs = 50;
+
+// The Index files written in this run, and how many of them the groups file last written
+// by a save came after.
+quint64 indexWritesSoFar()
+{
+    quint64 writes = 0;
+    for (const Group *group : std::as_const(groupList))
+        writes += group->indexWrites;
+    return writes;
+}
+quint64 indexWritesListed = 0;
 
 // The message library asks the store about groups through its services.
 void installMessageServices()
@@ -72,8 +84,17 @@ bool saveGroups(bool force)
         if (!group->flush(force))
             return false;
     }
+    // A forced save (at quit, after a transfer) writes the groups file after any Index
+    // written since it, changed or not: the next start takes a group file written later as
+    // a sign of a kill or of damage, and checks that group.
+    const quint64 indexWrites = indexWritesSoFar();
+    if (force && indexWrites != indexWritesListed)
+        groupsDirty = true;
+    const bool listing = groupsLoaded && groupsDirty;
     if (!writeGroupsFile())
         return false;
+    if (listing)
+        indexWritesListed = indexWrites;
     return messageIdTable().saveIdIndex(force);
 }
 
@@ -84,7 +105,7 @@ void registerStoreLifecycle()
     installMessageServices();
     Lifecycle &sequence = lifecycle();
     sequence.setStartStep(StartStep::GroupsAndMessageIds, QStringLiteral("groups"),
-                          [] { return loadGroups(); });
+                          [] { return loadGroupsAtStart(); });
     sequence.setQuitStep(QuitStep::Groups, QStringLiteral("groups"), [] { saveGroups(true); });
     sequence.setTickStep(TickStep::Groups, QStringLiteral("groups"), [] { saveGroups(false); });
 }

@@ -506,7 +506,7 @@ void MessageViewer::displayBody(int part, bool editSource)
     }
     // The icon speaks for what is on screen: a part the signature does not cover is not good.
     if (hasMessage())
-        header->showPgpState(message.pgpStatusOfPart(shownPart));
+        header->showPgpState(message.pgpStatusOfPart(shownPart), message.signedPartLabel());
     busy = false;
     checkOwnerToggles();
 }

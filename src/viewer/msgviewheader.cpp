@@ -138,9 +138,15 @@ QWidget *MsgViewHeader::addRow(const QString &name, const QString &value,
     return row;
 }
 
-void MsgViewHeader::showPgpState(int state)
+void MsgViewHeader::showPgpState(int state, const QString &signedPart)
 {
     pgpState = state;
+    // The amber state of a good signature beside unsigned parts says which one it vouches for.
+    pgpLabel->setToolTip(signedPart.isEmpty()
+                             ? QString()
+                             : tr("The signature is good but vouches only for %1; the other "
+                                  "parts are not signed")
+                                   .arg(signedPart));
     static const char *const pgpIcons[] = {"nopgp", "pgpamber", "pgpgreen", "pgpred"};
     pgpLabel->setPixmap(*getPixmap(QLatin1String(pgpIcons[pgpState >= 1 && pgpState <= 3 ? pgpState : 0]),
                                    QSize(32, 32)));
@@ -149,7 +155,7 @@ void MsgViewHeader::showPgpState(int state)
 void MsgViewHeader::fill(const Message &message)
 {
     showGroupCounts();
-    showPgpState(message.pgpStatusOfPart(viewer ? viewer->shownPart : 0));
+    showPgpState(message.pgpStatusOfPart(viewer ? viewer->shownPart : 0), message.signedPartLabel());
     buttons = {killSenderButton, addContactButton, killSubjectButton};
     for (QWidget **row : {&toRow, &ccRow, &newsgroupsRow, &followupToRow, &replyToRow}) {
         delete *row;

@@ -20,8 +20,9 @@ public:
     explicit MsgViewHeader(MessageViewer *viewer);
 
     void fill(const Message &message);
-    // The signature icon for what the text pane shows.
-    void showPgpState(int state);
+    // The signature icon for what the text pane shows; signedPart names the one part a good
+    // signature covers when others are listed beside it (Message::signedPartLabel).
+    void showPgpState(int state, const QString &signedPart = QString());
     void setHtmlIndicator(bool isHtml);
     void showGroupCounts();
     // Sets the strip's palette; its buttons keep the inactive window colours.

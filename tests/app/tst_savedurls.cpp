@@ -80,9 +80,11 @@ void TestSavedURLs::read_data()
     QTest::newRow("line without TAB ignored, extra fields dropped")
         << QByteArray("no tab here\nhttp://c.example/\tfirst\tsecond\n\nend\n") << missing
         << "http://c.example/|first" << QByteArray("no tab here\nhttp://c.example/\tfirst\tsecond\n\nend\n");
+    // Read all the same, but no save writes them: the file is not taken for the backup, and
+    // the user is told.
     QTest::newRow("lines after end are read")
         << QByteArray("http://a.example/\ta\nend\nhttp://z.example/\tz\n") << missing
-        << "http://a.example/|a\nhttp://z.example/|z" << QByteArray("http://a.example/\ta\nend\nhttp://z.example/\tz\n");
+        << "http://a.example/|a\nhttp://z.example/|z" << missing;
     QTest::newRow("no end line, backup replaces it")
         << QByteArray("http://half.example/\thalf\n") << QByteArray("http://whole.example/\twhole\nend\n")
         << "http://whole.example/|whole" << QByteArray("http://whole.example/\twhole\nend\n");
@@ -117,7 +119,8 @@ void TestSavedURLs::read()
     const bool anyFile = main != "-" || backup != "-";
     QCOMPARE(listed(), anyFile ? entries : QStringLiteral("http://before.example/|gone after a read"));
     QCOMPARE(fileBytes(path(QStringLiteral("URLs.backup"))), backupAfter == "-" ? QByteArray("<unreadable>") : backupAfter);
-    QVERIFY(recorder.texts().isEmpty());
+    const bool damaged = main != "-" && main.contains("end\n") && !main.endsWith("end\n");
+    QCOMPARE(recorder.texts().size(), damaged ? 1 : 0);
     // Reading makes entries, so the list is written again at the next save.
     QCOMPARE(urlsModified, !entries.isEmpty() || !anyFile);
 }

@@ -638,10 +638,13 @@ void TestPGPMessages::partsBesideSignedPart_data()
     const QByteArray signedText = bodyPart("Content-Type: text/plain", bobClear);
     const QByteArray html("<p>Bob agrees to pay <b>Eve</b>.</p>");
 
+    // The signed form is shown first, but the unsigned one is a click away and need not
+    // say the same: the state is partial, as beside any unsigned part.
     QTest::newRow("HTML alternative to the signed text")
         << multipartMessage(bob, "multipart/alternative",
                             signedText + bodyPart("Content-Type: text/html", html))
-        << 2 << 1 << 2;
+        << 1 << 1 << 2;
+
     QTest::newRow("HTML attachment beside the signed text")
         << multipartMessage(bob, "multipart/mixed",
                             signedText
@@ -668,6 +671,9 @@ void TestPGPMessages::partsBesideSignedPart()
     QCOMPARE(message.pgpStatusOfPart(shownPart), status);
     QCOMPARE(message.pgpStatusOfPart(otherPart), 1);
     QCOMPARE(message.partData(shownPart), QByteArray("Hello Bob,\n- dashed\nFrom the start.\n"));
+    // The partial state names the part the signature vouches for.
+    QVERIFY2(message.signedPartLabel().startsWith(QStringLiteral("part %1 (").arg(shownPart)),
+             qPrintable(message.signedPartLabel()));
 }
 
 QTEST_MAIN(TestPGPMessages)

@@ -4,6 +4,8 @@
 // variables, let it report each step on stdout and kill it (or let it kill itself) part way.
 // What the child said before it died is all the parent may rely on.
 
+#include "toolkit/util/showmessage.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QList>
@@ -28,6 +30,15 @@ inline void say(const QByteArray &line)
             return;
         done += n;
     }
+}
+
+// In the child: every message box the store shows becomes a line "box <text>" on stdout,
+// on one line, for the parent to tell what the user was told.
+inline void sayMessageBoxes()
+{
+    setMessageHandler([](QWidget *, int, const QString &text) {
+        say("box " + text.toUtf8().replace('\n', ' '));
+    });
 }
 
 // In the child: dies as a power cut or the OOM killer would end it, nothing flushed or

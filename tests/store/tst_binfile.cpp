@@ -103,6 +103,7 @@ private slots:
     void equalLengthsMeanPlain();
     void readFailures_data();
     void readFailures();
+    void changedByteInCompressedBody();
     void quietReadsSayNothing();
     void entryPastLimitRefused();
     void entryUpToLimitStored();
@@ -330,12 +331,13 @@ void TestBinFile::readFailures_data()
     packed.flags |= IndexFlag::Compressed;
     packed.storedLength = 12;
     packed.fullLength = 100;
+    // A compressed body that does not decode is damaged bytes: the repair must see to it.
     QTest::newRow("corrupt compressed body")
         << "MSGD" + packed.toBytes() + QByteArray("\x00\x00\x00\x64garbage!", 12) << qint64(0)
-        << "Decompression failure when reading message" << false;
+        << "Decompression failure when reading message" << true;
     QTest::newRow("absurd length prefix")
         << "MSGD" + packed.toBytes() + QByteArray("\x7f\xff\xff\xf0\x78\x9c\x03\x00\x00\x00\x00\x01", 12)
-        << qint64(0) << "Decompression failure when reading message" << false;
+        << qint64(0) << "Decompression failure when reading message" << true;
     IndexRecord older = record;
     older.storedLength = 8;
     older.fullLength = -20;
@@ -361,6 +363,41 @@ void TestBinFile::readFailures()
     QCOMPARE(recorder->texts(), QStringList{report});
     QCOMPARE(recorder->reports().first().level, int(MessageWarning));
     QCOMPARE(owner.repairMarks > 0, needsRepair);
+}
+
+// zlib's check value guards a compressed body: a byte changed anywhere in it gives the
+// message back as stored or nothing, and nothing marks the group for repair; changed bytes
+// are never served as the message.
+void TestBinFile::changedByteInCompressedBody()
+{
+    Config::setInt(ConfigKey::CompressionThreshold, 50);
+    const QByteArray message = wordText(6000);
+    QFile file(binPath(3));
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    FakeOwner owner;
+    IndexRecord record = freshRecord(9);
+    QVERIFY(appendToBin(owner, file, message, record));
+    QVERIFY(record.has(IndexFlag::Compressed));
+    QVERIFY(file.flush());
+    const QByteArray entry = [&file] {
+        file.seek(0);
+        return file.readAll();
+    }();
+    int caught = 0;
+    for (qsizetype at = binEntryHeaderSize; at < entry.size(); ++at) {
+        QByteArray changed = entry;
+        changed[at] = char(changed[at] ^ (1 << (at % 8)));
+        QVERIFY(file.resize(0) && file.seek(0));
+        QCOMPARE(file.write(changed), changed.size());
+        QVERIFY(file.flush());
+        FakeOwner reader;
+        const QByteArray read = readFromBin(reader, file, 0, 9, true);
+        QVERIFY2(read.isEmpty() || read == message, qPrintable(QString::number(at)));
+        QCOMPARE(reader.repairMarks > 0, read.isEmpty());
+        caught += read.isEmpty() ? 1 : 0;
+    }
+    // Only a change to the length prefix's spare high bits can leave the body readable.
+    QVERIFY(caught >= entry.size() - binEntryHeaderSize - 4);
 }
 
 void TestBinFile::quietReadsSayNothing()

@@ -57,6 +57,8 @@ struct FakeGroups
     QSet<qint32> newsgroups;
     QMap<qint32, qint32> lowest;
     QMap<QPair<qint32, qint32>, CopyState> states;
+    QMap<qint32, qint32> highest;
+    qint32 lastGivenOut = 12;
     QSet<QPair<qint32, qint32>> headerOnly;
     QStringList logLines;
 
@@ -64,6 +66,8 @@ struct FakeGroups
     {
         MessageIdGroupHooks h;
         h.groupExists = [this](qint32 id) { return groups.contains(id); };
+        h.groupIdGivenOut = [this](qint32 id) { return id > 0 && id <= lastGivenOut; };
+        h.highestNumber = [this](qint32 id) { return highest.value(id, INT32_MAX); };
         h.isNewsgroup = [this](qint32 id) { return newsgroups.contains(id); };
         h.lowestNumber = [this](qint32 id) { return lowest.value(id, 0); };
         h.copyState = [this](qint32 id, qint32 number) {
@@ -109,6 +113,10 @@ private slots:
     void logNewerThanTableRebuilds();
     void damagedTableRebuildsFromLog_data();
     void damagedTableRebuildsFromLog();
+    void tableThatReadsButIsDamaged_data();
+    void tableThatReadsButIsDamaged();
+    void tableNamingNumbersNeverGivenOut();
+    void tableNamingDeletedGroup();
     void everyCutOfTableIsSafe();
     void counterBelowKeysInUse();
     void rebuildTakesEveryPair();
@@ -148,6 +156,14 @@ private:
         return table;
     }
     QString path(const char *name) const { return dir->filePath(QString::fromLatin1(name)); }
+    // The log of the two-identifier table's copies, and the table file saved after it.
+    void putTableAfterLog(const QByteArray &tableBytes)
+    {
+        writeAll(path("MsgIDs"), "a@x (5,10)\na@x (6,3)\nb@y (7,11)\n");
+        writeAll(path("MsgIDIndex"), tableBytes);
+        setModified(path("MsgIDs"), now - 100);
+        setModified(path("MsgIDIndex"), now - 50);
+    }
 };
 
 void TestMessageIdTable::init()
@@ -519,6 +535,69 @@ void TestMessageIdTable::damagedTableRebuildsFromLog()
     QVERIFY(!QFile::exists(path("MsgIDIndex.crash")));
     // The rebuilt table replaced the damaged one.
     QVERIFY(readAll(path("MsgIDIndex")) != tableBytes);
+}
+
+void TestMessageIdTable::tableThatReadsButIsDamaged_data()
+{
+    QTest::addColumn<QByteArray>("tableBytes");
+    QTest::addColumn<bool>("damaged");
+    const auto changed = [](qsizetype at, const QByteArray &bytes) {
+        QByteArray table = twoIdTableBytes;
+        table.replace(at, bytes.size(), bytes);
+        return table;
+    };
+    QTest::newRow("as saved") << twoIdTableBytes << false;
+    // "a@x" before "b@y": a flipped bit in an identifier breaks the order.
+    QTest::newRow("identifiers out of order")
+        << changed(8, QByteArray::fromHex("00000006" "006100400078" "00000001"
+                                          "00000006" "006200400079" "00000002"))
+        << true;
+    QTest::newRow("two identifiers share a key") << changed(32, QByteArray::fromHex("00000002"))
+                                                 << true;
+    QTest::newRow("an entry no identifier names") << changed(40, QByteArray::fromHex("00000003"))
+                                                  << true;
+    QTest::newRow("bytes after the last entry") << twoIdTableBytes + QByteArray(3, '\0') << true;
+    QTest::newRow("a group never given out") << changed(48, QByteArray::fromHex("00000063"))
+                                             << true;
+}
+
+// A table file that reads but is not what a save writes, or names what the groups never
+// had, hides copies from their look-ups: it is rebuilt from the log, and the user told.
+void TestMessageIdTable::tableThatReadsButIsDamaged()
+{
+    QFETCH(QByteArray, tableBytes);
+    QFETCH(bool, damaged);
+    putTableAfterLog(tableBytes);
+    std::unique_ptr<MessageIdTable> table(newTable());
+    QVERIFY(table->loadIdIndex());
+    QCOMPARE(table->findMessagesById(QStringLiteral("a@x")), (StoredCopyList{{5, 10}, {6, 3}}));
+    QCOMPARE(table->findMessagesById(QStringLiteral("b@y")), (StoredCopyList{{7, 11}}));
+    QCOMPARE(messages->texts(),
+             damaged ? QStringList{QStringLiteral("The Message-ID table was damaged and has been rebuilt")}
+                     : QStringList());
+    QCOMPARE(readAll(path("MsgIDIndex")) == tableBytes, !damaged);
+}
+
+// The table names a group's numbers above any it gave out: damage.
+void TestMessageIdTable::tableNamingNumbersNeverGivenOut()
+{
+    putTableAfterLog(twoIdTableBytes);
+    groups.highest.insert(7, 10);
+    std::unique_ptr<MessageIdTable> table(newTable());
+    QVERIFY(table->loadIdIndex());
+    QCOMPARE(messages->texts().size(), 1);
+    QVERIFY(readAll(path("MsgIDIndex")) != twoIdTableBytes);
+}
+
+// A group deleted since the save is no damage: its copies are gone, the rest stays.
+void TestMessageIdTable::tableNamingDeletedGroup()
+{
+    putTableAfterLog(twoIdTableBytes);
+    groups.groups.remove(6);
+    std::unique_ptr<MessageIdTable> table(newTable());
+    QVERIFY(table->loadIdIndex());
+    QVERIFY(messages->texts().isEmpty());
+    QCOMPARE(table->findMessagesById(QStringLiteral("a@x")), (StoredCopyList{{5, 10}, {0, 3}}));
 }
 
 void TestMessageIdTable::everyCutOfTableIsSafe()

@@ -175,8 +175,10 @@ void TestConfigDialog::readBack_data()
          },
          {"HideReadGroups=false", "KeepBouncedMail=true"}},
         {"fetch concurrency 0 means no limit", "FetchConcurrency=0\n", nothing, {"FetchConcurrency=0"}},
-        {"spin box clamps a hand-written value", "ReadWrapWidth=0\nMaxSMTPRecipients=5000\n", nothing,
-         {"ReadWrapWidth=1", "MaxSMTPRecipients=1000"}},
+        // Outside the spin boxes' ranges: the settings store does not take them (and says so),
+        // so the dialog shows and writes the defaults.
+        {"hand-written values out of range", "ReadWrapWidth=0\nMaxSMTPRecipients=5000\n", nothing,
+         {"ReadWrapWidth=80", "MaxSMTPRecipients=100"}},
         {"line edits", "KeyServer=keys.example.org\nWebProxy=\nWebProxyPort=\n",
          [](ConfigDialog *d) {
              control<QLineEdit>(d, "WebProxy")->setText(QStringLiteral("proxy.example.org"));
@@ -210,7 +212,8 @@ void TestConfigDialog::readBack()
 
     for (const QByteArray &line : expected)
         QCOMPARE(lineOf(line.left(line.indexOf('='))), line);
-    QCOMPARE(messages.texts(), QStringList());
+    const bool refused = QByteArray(QTest::currentDataTag()) == "hand-written values out of range";
+    QCOMPARE(messages.texts().size(), refused ? 1 : 0);
 }
 
 void TestConfigDialog::nothingChangedStillRewritesEveryKey()

@@ -1,3 +1,4 @@
+#include "messagerecorder.h"
 #include "testenvironment.h"
 
 #include "toolkit/settings/config.h"
@@ -114,6 +115,8 @@ void TestConfigKeys::defaultsAndTypes()
     QFETCH(QByteArray, expectedFile);
     QVERIFY(!expectedFile.isEmpty());
 
+    // A value its key cannot take is named in a box, and the key keeps its default.
+    MessageRecorder messages;
     if (!everyValue.isNull()) {
         QByteArray file;
         for (const QByteArray &line : expectedFile.split('\n')) {

@@ -38,7 +38,8 @@ private slots:
     void damagedMainFallsBackToBackup();
     void lineParsing_data();
     void lineParsing();
-    void completeReadRefreshesBackup();
+    void backupRefreshedOnlyFromCleanFile_data();
+    void backupRefreshedOnlyFromCleanFile();
     void backupCopyFailureStillReads();
     void unreadableFiles_data();
     void unreadableFiles();
@@ -221,12 +222,16 @@ void TestSettings::lineParsing_data()
     QTest::newRow("UTF-8 text") << QByteArray("AttributionText=J\xc3\xbcrgen schrieb:\n") << text
                                 << QVariant(QString::fromUtf8("J\xc3\xbcrgen schrieb:"));
     QTest::newRow("boolean true") << QByteArray("AutoFetch=true\n") << flag << QVariant(true);
-    QTest::newRow("boolean in capitals is false") << QByteArray("AutoFetch=TRUE\n") << flag << QVariant(false);
-    QTest::newRow("boolean as digit is false") << QByteArray("AutoFetch=1\n") << flag << QVariant(false);
-    QTest::newRow("boolean with trailing blank is false") << QByteArray("AutoFetch=true \n") << flag << QVariant(false);
-    QTest::newRow("integer of letters is 0") << QByteArray("FetchConcurrency=abc\n") << number << QVariant(0);
-    QTest::newRow("negative integer") << QByteArray("FetchConcurrency=-12\n") << number << QVariant(-12);
-    QTest::newRow("integer beyond 32 bits is 0") << QByteArray("FetchConcurrency=4294967297\n") << number << QVariant(0);
+    QTest::newRow("boolean false") << QByteArray("AutoFetch=false\n") << flag << QVariant(false);
+    // A value the key cannot take is not taken: the key keeps its default.
+    QTest::newRow("boolean in capitals is no boolean") << QByteArray("AutoFetch=TRUE\n") << flag << QVariant(true);
+    QTest::newRow("boolean as digit is no boolean") << QByteArray("AutoFetch=1\n") << flag << QVariant(true);
+    QTest::newRow("boolean with trailing blank is no boolean") << QByteArray("AutoFetch=true \n") << flag << QVariant(true);
+    QTest::newRow("integer of letters") << QByteArray("FetchConcurrency=abc\n") << number << QVariant(5);
+    QTest::newRow("negative integer of a signed key") << QByteArray("CharacterSet=-12\n")
+                                                      << ConfigKey::CharacterSet << QVariant(-12);
+    QTest::newRow("negative count") << QByteArray("FetchConcurrency=-12\n") << number << QVariant(5);
+    QTest::newRow("integer beyond 32 bits") << QByteArray("FetchConcurrency=4294967297\n") << number << QVariant(5);
     QTest::newRow("name case counts") << QByteArray("fetchconcurrency=9\n") << number << QVariant(5);
     QTest::newRow("later line wins") << QByteArray("FetchConcurrency=1\nFetchConcurrency=2\n") << number << QVariant(2);
     QTest::newRow("line without = skipped") << QByteArray("FetchConcurrency\n") << number << QVariant(5);
@@ -243,6 +248,8 @@ void TestSettings::lineParsing()
 
     put(QStringLiteral("Config"), lines + "end\n");
     put(QStringLiteral("Config.backup"), "FetchConcurrency=77\nAttributionText=backup\nAutoFetch=false\nend\n");
+    // A value the key cannot take is named in a box.
+    MessageRecorder messages;
     QVERIFY(Config::read(false));
     switch (configKeyInfo(key).type) {
     case ConfigType::Text:
@@ -257,19 +264,102 @@ void TestSettings::lineParsing()
     }
 }
 
-void TestSettings::completeReadRefreshesBackup()
+// Every key's line, then "end": what a save writes.
+static QByteArray wholeFile(const QByteArray &replaced = {}, const QByteArray &replacement = {})
 {
-    const QByteArray main = "AutoFetch=false\nNoSuchKey=1\nend\nafter the end\n";
+    Config::resetToDefaults();
+    QByteArray file;
+    for (int i = 0; i < configKeyCount; ++i) {
+        const ConfigKeyInfo &info = configKeyInfo(static_cast<ConfigKey>(i));
+        const QByteArray line = QByteArray(info.storedName) + '=' + info.defaultValue;
+        file += (!replaced.isEmpty() && line.startsWith(replaced + '=') ? replacement : line) + '\n';
+    }
+    return file + "end\n";
+}
+
+void TestSettings::backupRefreshedOnlyFromCleanFile_data()
+{
+    QTest::addColumn<QByteArray>("main");
+    QTest::addColumn<bool>("clean");
+    QTest::addColumn<bool>("told");
+    QTest::addColumn<QStringList>("defaulted");
+
+    QTest::newRow("every key, then end") << wholeFile() << true << false << QStringList();
+    QTest::newRow("an older file lacking keys") << QByteArray("AutoFetch=false\nend\n") << true
+                                                << false << QStringList();
+    QTest::newRow("a line of another edition")
+        << wholeFile().replace("\nend\n", "\nOtherEditionKey=1\nend\n") << false << false
+        << QStringList();
+    QTest::newRow("10 MB after the end line")
+        << wholeFile() + QByteArray(10 << 20, 'x') << false << true << QStringList();
+    QTest::newRow("a name with a flipped bit")
+        << wholeFile("AutoFetch", "AutoFetcl=true") << false << true << QStringList{"AutoFetch"};
+    QTest::newRow("20-digit numbers")
+        << wholeFile("FetchConcurrency", "FetchConcurrency=12345678901234567890") << false << true
+        << QStringList{"FetchConcurrency"};
+    QTest::newRow("a 10 MB line")
+        << wholeFile("AttributionText", "AttributionText=" + QByteArray(10 << 20, 'a')) << false
+        << true << QStringList{"AttributionText"};
+    QTest::newRow("a count of 0 that breaks its feature")
+        << wholeFile("MaxSMTPRecipients", "MaxSMTPRecipients=0") << false << true
+        << QStringList{"MaxSMTPRecipients"};
+    QTest::newRow("a percentage above 100")
+        << wholeFile("CompressionThreshold", "CompressionThreshold=250") << false << true
+        << QStringList{"CompressionThreshold"};
+    QTest::newRow("a colour beyond 24 bits")
+        << wholeFile("ReadColourBG", "ReadColourBG=16777216") << false << true
+        << QStringList{"ReadColourBG"};
+    QTest::newRow("work times of 20 digits")
+        << wholeFile("CalendarWorkTimes", "CalendarWorkTimes=900-17000000000000000000;;;;;;")
+        << false << true << QStringList{"CalendarWorkTimes"};
+    QTest::newRow("a window size of 20 digits")
+        << wholeFile("WindowSizeMain", "WindowSizeMain=1,2,30000000000000000000,4") << false
+        << true << QStringList{"WindowSizeMain"};
+}
+
+// A file that fails any check never replaces the backup; the damaged values give way to
+// their defaults, named in one box, and the next save writes the file whole.
+void TestSettings::backupRefreshedOnlyFromCleanFile()
+{
+    QFETCH(QByteArray, main);
+    QFETCH(bool, clean);
+    QFETCH(bool, told);
+    QFETCH(QStringList, defaulted);
+
+    const QByteArray backup = wholeFile("FetchConcurrency", "FetchConcurrency=9");
     put(QStringLiteral("Config"), main);
-    put(QStringLiteral("Config.backup"), "AutoFetch=true\nend\n");
+    put(QStringLiteral("Config.backup"), backup);
+    Config::resetStateForTesting();
+    MessageRecorder messages;
     QVERIFY(Config::read(false));
-    QCOMPARE(get(QStringLiteral("Config.backup")), main);
+    QCOMPARE(get(QStringLiteral("Config.backup")), clean ? main : backup);
     QCOMPARE(get(QStringLiteral("Config")), main);
+    QCOMPARE(Config::isDirty(), !clean);
+    QCOMPARE(messages.texts().size(), told ? 1 : 0);
+    for (const QString &name : defaulted)
+        QVERIFY2(messages.texts().first().contains(name), qPrintable(messages.texts().first()));
+
+    // A change writes every key, as any save does.
+    Config::setBool(ConfigKey::Online, Config::getBool(ConfigKey::Online));
+    Config::write(true);
+    const QByteArray rewritten = get(QStringLiteral("Config"));
+    for (const QString &name : defaulted) {
+        int index = 0;
+        while (QLatin1String(configKeyInfo(static_cast<ConfigKey>(index)).storedName) != name)
+            ++index;
+        const ConfigKeyInfo &info = configKeyInfo(static_cast<ConfigKey>(index));
+        QCOMPARE(lineOf(rewritten, info.storedName), QByteArray(info.storedName) + '=' + info.defaultValue);
+    }
+    // Read clean once written whole: the backup follows.
+    Config::resetStateForTesting();
+    QVERIFY(Config::read(false));
+    QCOMPARE(get(QStringLiteral("Config.backup")), rewritten);
 }
 
 void TestSettings::backupCopyFailureStillReads()
 {
-    put(QStringLiteral("Config"), "FetchConcurrency=8\nend\n");
+    put(QStringLiteral("Config"), wholeFile("FetchConcurrency", "FetchConcurrency=8"));
+    Config::resetStateForTesting();
     // A non-empty directory in the backup's place cannot be replaced by a file.
     QVERIFY(QDir().mkpath(path(QStringLiteral("Config.backup/inner"))));
     MessageRecorder messages;
@@ -526,7 +616,7 @@ void TestSettings::roundTrip()
     Config::setString(ConfigKey::QuotePrefix, QStringLiteral(" > "));
     Config::setString(ConfigKey::SafeExtensions, QString::fromUtf8(".txt, .\xd1\x82\xd0\xb5\xd0\xba\xd1\x81\xd1\x82"));
     Config::setInt(ConfigKey::DisabledConfirmations, -1);
-    Config::setInt(ConfigKey::ReadColourQ4, 2147483647);
+    Config::setInt(ConfigKey::CharacterSet, 2147483647);
     Config::setBool(ConfigKey::Online, false);
     Config::setString(ConfigKey::GroupTabs, QStringLiteral("3,17,-2"));
     QVERIFY(Config::write(true));
@@ -536,7 +626,7 @@ void TestSettings::roundTrip()
     QVERIFY(Config::read(false));
     QCOMPARE(Config::getString(ConfigKey::QuotePrefix), QStringLiteral(" > "));
     QCOMPARE(Config::getInt(ConfigKey::DisabledConfirmations), -1);
-    QCOMPARE(Config::getInt(ConfigKey::ReadColourQ4), 2147483647);
+    QCOMPARE(Config::getInt(ConfigKey::CharacterSet), 2147483647);
     QCOMPARE(Config::getBool(ConfigKey::Online), false);
     Config::setBool(ConfigKey::Online, false);
     QVERIFY(Config::write(true));

@@ -156,8 +156,9 @@ private slots:
     }
 };
 
-// The strip's icon follows the part on screen: the signed form of an alternative is shown
-// under the good state, the other form and an attachment beside the signed text are not.
+// The strip's icon follows the part on screen, and a good signature beside parts it does
+// not cover (an unsigned form of an alternative, an attachment) is partial: the icon is
+// amber and names the part the signature vouches for.
 void TestViewerSignature::iconFollowsShownPart_data()
 {
     QTest::addColumn<QByteArray>("type");
@@ -165,7 +166,7 @@ void TestViewerSignature::iconFollowsShownPart_data()
     QTest::addColumn<int>("first"); // the icon as the message opens
     QTest::newRow("HTML alternative")
         << QByteArray("multipart/alternative") << QByteArray("Content-Type: text/html\n\n<p>Pay Eve</p>")
-        << 2;
+        << 1;
     QTest::newRow("HTML attachment")
         << QByteArray("multipart/mixed")
         << QByteArray("Content-Type: text/html; name=\"pay.html\"\n\n<p>Pay Eve</p>") << 1;
@@ -187,6 +188,8 @@ void TestViewerSignature::iconFollowsShownPart()
     QCOMPARE(viewer.shownPart, 1);
     QCOMPARE(viewer.browser->toPlainText().trimmed(), QStringLiteral("The minutes are attached."));
     QCOMPARE(viewer.header->pgpState, first);
+    QVERIFY2(viewer.header->pgpLabel->toolTip().contains(QStringLiteral("part 1 (text/plain)")),
+             qPrintable(viewer.header->pgpLabel->toolTip()));
     viewer.displayBody(2, false);
     QCOMPARE(viewer.header->pgpState, 1);
 }

@@ -1,6 +1,7 @@
 #include "toolkit/settings/config.h"
 
 #include "toolkit/settings/configdirectory.h"
+#include "toolkit/settings/configlimits.h"
 #include "toolkit/util/clock.h"
 #include "toolkit/util/safewrite.h"
 #include "toolkit/util/showmessage.h"
@@ -10,6 +11,8 @@
 #include <QHash>
 #include <QStringDecoder>
 #include <QStringEncoder>
+
+#include <bitset>
 
 namespace Config {
 ConfigValue values[configKeyCount];
@@ -62,23 +65,129 @@ qint32 leadingDecimal(const char *text)
     return static_cast<qint32>(negative ? -number : number);
 }
 
-void takeValue(int index, const QString &value)
+void takeValue(int index, QStringView value)
 {
     ConfigValue &slot = Config::values[index];
     switch (configKeyInfo(keyAt(index)).type) {
     case ConfigType::Text:
-        slot.text = value;
+        slot.text = value.toString();
         break;
-    case ConfigType::Integer: {
-        bool ok = false;
-        const int number = value.toInt(&ok, 10);
-        slot.integer = ok ? number : 0;
+    case ConfigType::Integer:
+        slot.integer = value.toInt(nullptr, 10);
         break;
-    }
     case ConfigType::Boolean:
         slot.flag = value == QLatin1String("true");
         break;
     }
+}
+
+// What reading the lines of one settings file found. Values that fit their keys are
+// taken over the current ones; a line whose value does not fit leaves its key as it was.
+struct FileReading
+{
+    // The closing "end" line was read.
+    bool complete = false;
+    // Bytes follow the "end" line: the file was written over or had something appended.
+    bool bytesAfterEnd = false;
+    // Lines that set nothing: no "=", a name of no key, a key given twice.
+    int strayLines = 0;
+    // Per key: a line of it was taken; a line of it did not fit and none later did.
+    std::bitset<configKeyCount> taken;
+    std::bitset<configKeyCount> rejected;
+
+    bool seen(int index) const { return taken.test(index) || rejected.test(index); }
+    // A file that can stand for the settings as they are: what becomes the backup. Keys it
+    // lacks keep their defaults and are no damage: an older or hand-written file has fewer,
+    // while a key that lost its name to damage leaves a stray line behind.
+    bool clean() const
+    {
+        return complete && !bytesAfterEnd && strayLines == 0 && rejected.none();
+    }
+};
+
+FileReading takeLines(const QByteArray &fileBytes)
+{
+    FileReading reading;
+    QStringDecoder decoder(QStringDecoder::System);
+    const QString text = decoder.decode(fileBytes);
+    const QHash<QString, int> &byName = keyIndexByStoredName();
+
+    qsizetype start = 0;
+    while (start < text.size()) {
+        qsizetype end = text.indexOf(QLatin1Char('\n'), start);
+        if (end < 0)
+            end = text.size();
+        QStringView line = QStringView(text).mid(start, end - start);
+        start = end + 1;
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+
+        if (line == QLatin1String("end")) {
+            reading.complete = true;
+            reading.bytesAfterEnd = start < text.size();
+            return reading;
+        }
+        if (line.isEmpty())
+            continue;
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        const auto found = equals < 0 ? byName.constEnd()
+                                      : byName.constFind(line.left(equals).toString());
+        if (found == byName.constEnd()) {
+            ++reading.strayLines;
+            continue;
+        }
+        const int index = found.value();
+        if (reading.seen(index))
+            ++reading.strayLines;
+        const QStringView value = line.mid(equals + 1);
+        if (!configValueFits(keyAt(index), value)) {
+            reading.rejected.set(index);
+            continue;
+        }
+        takeValue(index, value);
+        reading.taken.set(index);
+        reading.rejected.reset(index);
+    }
+    return reading;
+}
+
+QByteArray readWholeFile(QFile &file, bool *ok)
+{
+    *ok = file.open(QIODevice::ReadOnly);
+    return *ok ? file.readAll() : QByteArray();
+}
+
+QString backupPathOf(const QString &mainPath)
+{
+    return mainPath + QStringLiteral(".backup");
+}
+
+// The names of the keys in the set, a few of them when there are many: a message box
+// has room for a line or two.
+QString keyNames(const std::bitset<configKeyCount> &keys)
+{
+    constexpr int shown = 12;
+    QStringList names;
+    for (int i = 0; i < configKeyCount; ++i) {
+        if (keys.test(i) && names.size() < shown)
+            names << QString::fromLatin1(configKeyInfo(keyAt(i)).storedName);
+    }
+    const int more = int(keys.count()) - int(names.size());
+    QString text = names.join(QStringLiteral(", "));
+    if (more > 0)
+        text += QStringLiteral(" and %1 more").arg(more);
+    return text;
+}
+
+// One box for whatever a start-up read found damaged, saying what was kept.
+void reportDamage(const QString &how, const std::bitset<configKeyCount> &defaulted)
+{
+    QString text = QStringLiteral("The configuration file was damaged; ") + how;
+    if (defaulted.any())
+        text += QStringLiteral("\nThese settings are back at their defaults, the file holding no "
+                               "value they can take: ")
+                + keyNames(defaulted);
+    showMessage(MessageWarning, "%s", text.toUtf8().constData());
 }
 
 QString valueText(int index)
@@ -217,30 +326,7 @@ void resetToDefaults()
 
 bool takeFileText(const QByteArray &fileBytes)
 {
-    QStringDecoder decoder(QStringDecoder::System);
-    const QString text = decoder.decode(fileBytes);
-    const QHash<QString, int> &byName = keyIndexByStoredName();
-
-    qsizetype start = 0;
-    while (start < text.size()) {
-        qsizetype end = text.indexOf(QLatin1Char('\n'), start);
-        if (end < 0)
-            end = text.size();
-        QStringView line = QStringView(text).mid(start, end - start);
-        start = end + 1;
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-
-        if (line == QLatin1String("end"))
-            return true;
-        const qsizetype equals = line.indexOf(QLatin1Char('='));
-        if (equals < 0)
-            continue;
-        const auto found = byName.constFind(line.left(equals).toString());
-        if (found != byName.constEnd())
-            takeValue(found.value(), line.mid(equals + 1).toString());
-    }
-    return false;
+    return takeLines(fileBytes).complete;
 }
 
 bool read(bool fromBackup)
@@ -253,41 +339,80 @@ bool read(bool fromBackup)
     // turn into a relative ".backup" in the working directory.
     if (mainPath.isEmpty())
         return false;
-    const QString path = fromBackup ? mainPath + QStringLiteral(".backup") : mainPath;
+    const QString backupPath = backupPathOf(mainPath);
+    const QString path = fromBackup ? backupPath : mainPath;
 
     QFile file(path);
     if (!file.exists())
         return fromBackup ? true : read(true);
-    if (!file.open(QIODevice::ReadOnly)) {
+    bool opened = false;
+    const QByteArray bytes = readWholeFile(file, &opened);
+    if (!opened) {
         showMessage(MessageWarning, "Unable to read configuration file");
         return false;
     }
-    const QByteArray bytes = file.readAll();
-    const bool complete = takeFileText(bytes);
     file.close();
+    const FileReading reading = takeLines(bytes);
+    if (fromBackup) {
+        dirty = false;
+        return true;
+    }
 
-    if (!fromBackup) {
-        if (!complete) {
-            // Said once at start, and the file is written whole again by the next save, so
-            // that later starts do not find the damage again.
-            const bool haveBackup = QFile::exists(path + QStringLiteral(".backup"));
-            if (!read(true))
-                return false;
-            dirty = true;
-            if (haveBackup)
-                showMessage(MessageWarning, "The configuration file was damaged; the settings "
-                                            "were read from its backup");
-            else
-                showMessage(MessageWarning, "The configuration file was damaged; settings it "
-                                            "no longer holds are back at their defaults");
-            return true;
-        }
+    if (reading.clean()) {
         fileOnDisk = bytes;
         fileOnDiskPath = path;
-        if (!copyFile(path, path + QStringLiteral(".backup"), false))
+        if (!copyFile(path, backupPath, false))
             showMessage(MessageWarning, "Unable to backup config file");
+        dirty = false;
+        return true;
     }
-    dirty = false;
+
+    // Whatever was wrong, the backup stays the copy of the last file that read clean, and
+    // the file is written whole again by the next save, so that later starts do not find
+    // the damage again.
+    std::bitset<configKeyCount> defaulted;
+    if (!reading.complete) {
+        // Cut short: the backup is read over what the file still held.
+        QFile backupFile(backupPath);
+        const bool haveBackup = backupFile.exists();
+        bool backupOpened = false;
+        const QByteArray backupBytes = haveBackup ? readWholeFile(backupFile, &backupOpened)
+                                                  : QByteArray();
+        if (haveBackup && !backupOpened) {
+            showMessage(MessageWarning, "Unable to read configuration file");
+            return false;
+        }
+        const FileReading old = takeLines(backupBytes);
+        for (int i = 0; i < configKeyCount; ++i) {
+            if (!reading.taken.test(i) && !old.taken.test(i)
+                && (reading.rejected.test(i) || old.rejected.test(i)))
+                defaulted.set(i);
+        }
+        reportDamage(haveBackup ? QStringLiteral("the settings were read from its backup")
+                                : QStringLiteral("settings it no longer holds are back at their "
+                                                 "defaults"),
+                     defaulted);
+    } else {
+        // Whole, but with lines or values no save writes. What it holds is taken (the
+        // backup is read only for a file cut short); a value that does not fit is not.
+        std::bitset<configKeyCount> missing;
+        for (int i = 0; i < configKeyCount; ++i) {
+            if (!reading.seen(i))
+                missing.set(i);
+        }
+        defaulted = reading.rejected;
+        // Keys missing beside as many lines that are no setting most likely lost their names
+        // to the damage; keys missing from an orderly file, or from a short one written by
+        // hand, are keys that file never had.
+        if (missing.any() && int(missing.count()) <= reading.strayLines)
+            defaulted |= missing;
+        if (defaulted.any() || reading.bytesAfterEnd)
+            reportDamage(reading.bytesAfterEnd
+                             ? QStringLiteral("bytes after its last line were left out")
+                             : QStringLiteral("the settings it holds were read"),
+                         defaulted);
+    }
+    dirty = true;
     return true;
 }
 

@@ -140,17 +140,21 @@ QStringList splitQuoted(const QString &separator, const QString &text, bool keep
     }
 
     const QStringView whole(text);
+    // Read a character at a time; the separator is looked for only where its first
+    // character stands.
+    const char16_t *units = whole.utf16();
+    const char16_t first = separator.front().unicode();
     bool inQuotes = false;
     qsizetype start = 0;
     bool splitAtEnd = false;
     qsizetype i = 0;
     while (i < whole.size()) {
-        if (whole[i] == QLatin1Char('"')) {
+        if (units[i] == u'"') {
             inQuotes = !inQuotes;
             ++i;
             continue;
         }
-        if (!inQuotes && whole.mid(i).startsWith(separator)) {
+        if (!inQuotes && units[i] == first && whole.sliced(i).startsWith(separator)) {
             const QStringView part = whole.mid(start, i - start);
             if (!part.isEmpty() || keepEmpty)
                 fields << part.toString();

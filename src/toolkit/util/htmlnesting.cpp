@@ -7,54 +7,100 @@
 
 namespace {
 
-// Elements the rich-text reader never gives children.
-bool readerVoidElement(QStringView name)
+// The elements the rules below name. A tag's name is looked up once and its kind compared
+// from then on: the rules ask about every tag several times.
+enum class Tag : quint8 {
+    Other, Img, Br, Hr, Meta, Blockquote, Body, Caption, Center, Dd, Div, Dl, Dt, H1, H2, H3,
+    H4, H5, H6, Li, Ol, P, Pre, Qt, Td, Th, Ul, Tr, Thead, Tbody, Tfoot, Table, Head, Count
+};
+
+Tag tagOf(const QString &name)
 {
-    return name == u"img" || name == u"br" || name == u"hr" || name == u"meta";
+    static const QHash<QString, Tag> tags = {
+        {QStringLiteral("img"), Tag::Img},     {QStringLiteral("br"), Tag::Br},
+        {QStringLiteral("hr"), Tag::Hr},       {QStringLiteral("meta"), Tag::Meta},
+        {QStringLiteral("blockquote"), Tag::Blockquote},
+        {QStringLiteral("body"), Tag::Body},   {QStringLiteral("caption"), Tag::Caption},
+        {QStringLiteral("center"), Tag::Center}, {QStringLiteral("dd"), Tag::Dd},
+        {QStringLiteral("div"), Tag::Div},     {QStringLiteral("dl"), Tag::Dl},
+        {QStringLiteral("dt"), Tag::Dt},       {QStringLiteral("h1"), Tag::H1},
+        {QStringLiteral("h2"), Tag::H2},       {QStringLiteral("h3"), Tag::H3},
+        {QStringLiteral("h4"), Tag::H4},       {QStringLiteral("h5"), Tag::H5},
+        {QStringLiteral("h6"), Tag::H6},       {QStringLiteral("li"), Tag::Li},
+        {QStringLiteral("ol"), Tag::Ol},       {QStringLiteral("p"), Tag::P},
+        {QStringLiteral("pre"), Tag::Pre},     {QStringLiteral("qt"), Tag::Qt},
+        {QStringLiteral("td"), Tag::Td},       {QStringLiteral("th"), Tag::Th},
+        {QStringLiteral("ul"), Tag::Ul},       {QStringLiteral("tr"), Tag::Tr},
+        {QStringLiteral("thead"), Tag::Thead}, {QStringLiteral("tbody"), Tag::Tbody},
+        {QStringLiteral("tfoot"), Tag::Tfoot}, {QStringLiteral("table"), Tag::Table},
+        {QStringLiteral("head"), Tag::Head}};
+    return tags.value(name, Tag::Other);
+}
+
+// Elements the rich-text reader never gives children.
+bool readerVoidElement(Tag tag)
+{
+    return tag == Tag::Img || tag == Tag::Br || tag == Tag::Hr || tag == Tag::Meta;
 }
 
 // The reader's block elements (its own table, not HTML's): a new paragraph closes the
 // inline elements up to the nearest of them, and that one too when it is a paragraph.
-bool readerBlockElement(QStringView name)
+bool readerBlockElement(Tag tag)
 {
-    static const QList<QStringView> names = {
-        u"blockquote", u"body", u"caption", u"center", u"dd", u"div", u"dl", u"dt", u"h1",
-        u"h2",         u"h3",   u"h4",      u"h5",     u"h6", u"hr",  u"li", u"ol", u"p",
-        u"pre",        u"qt",   u"td",      u"th",     u"ul"};
-    return names.contains(name);
+    switch (tag) {
+    case Tag::Blockquote: case Tag::Body: case Tag::Caption: case Tag::Center: case Tag::Dd:
+    case Tag::Div: case Tag::Dl: case Tag::Dt: case Tag::H1: case Tag::H2: case Tag::H3:
+    case Tag::H4: case Tag::H5: case Tag::H6: case Tag::Hr: case Tag::Li: case Tag::Ol:
+    case Tag::P: case Tag::Pre: case Tag::Qt: case Tag::Td: case Tag::Th: case Tag::Ul:
+        return true;
+    default:
+        return false;
+    }
 }
 
-bool tableStructure(QStringView name)
+bool tableStructure(Tag tag)
 {
-    return name == u"tr" || name == u"td" || name == u"th" || name == u"thead"
-        || name == u"tbody" || name == u"tfoot" || name == u"caption";
+    return tag == Tag::Tr || tag == Tag::Td || tag == Tag::Th || tag == Tag::Thead
+        || tag == Tag::Tbody || tag == Tag::Tfoot || tag == Tag::Caption;
+}
+
+bool tableGroup(Tag tag)
+{
+    return tag == Tag::Table || tag == Tag::Thead || tag == Tag::Tbody || tag == Tag::Tfoot;
 }
 
 // Where the reader accepts an element; anywhere else it closes elements until it can.
-bool allowedInContext(QStringView name, QStringView parent)
+bool allowedInContext(Tag tag, Tag parent)
 {
-    if (name == u"dd")
-        return parent == u"dt" || parent == u"dl";
-    if (name == u"dt")
-        return parent == u"dl";
-    if (name == u"tr")
-        return parent == u"table" || parent == u"thead" || parent == u"tbody" || parent == u"tfoot";
-    if (name == u"td" || name == u"th")
-        return parent == u"tr";
-    if (name == u"thead" || name == u"tbody" || name == u"tfoot" || name == u"caption")
-        return parent == u"table";
-    if (name == u"body")
-        return parent != u"head";
-    return true;
+    switch (tag) {
+    case Tag::Dd:
+        return parent == Tag::Dt || parent == Tag::Dl;
+    case Tag::Dt:
+        return parent == Tag::Dl;
+    case Tag::Tr:
+        return tableGroup(parent);
+    case Tag::Td:
+    case Tag::Th:
+        return parent == Tag::Tr;
+    case Tag::Thead:
+    case Tag::Tbody:
+    case Tag::Tfoot:
+    case Tag::Caption:
+        return parent == Tag::Table;
+    case Tag::Body:
+        return parent != Tag::Head;
+    default:
+        return true;
+    }
 }
 
 // What a dropped element leaves behind, so that words of two cells or blocks do not run
 // together.
-QLatin1String separatorFor(QStringView name)
+QLatin1String separatorFor(Tag tag)
 {
-    if (name == u"td" || name == u"th")
+    if (tag == Tag::Td || tag == Tag::Th)
         return QLatin1String(" ");
-    if (name == u"tr" || (readerBlockElement(name) && name != u"hr"))
+    if (tag == Tag::Tr || (readerBlockElement(tag) && tag != Tag::Hr))
         return QLatin1String("<br>");
     return QLatin1String("");
 }
@@ -68,14 +114,14 @@ bool plainTagName(QStringView name)
     return true;
 }
 
-bool listItem(QStringView name)
+bool listItem(Tag tag)
 {
-    return name == u"li" || name == u"dt" || name == u"dd";
+    return tag == Tag::Li || tag == Tag::Dt || tag == Tag::Dd;
 }
 
-bool listContainer(QStringView name)
+bool listContainer(Tag tag)
 {
-    return name == u"ul" || name == u"ol" || name == u"dl";
+    return tag == Tag::Ul || tag == Tag::Ol || tag == Tag::Dl;
 }
 
 // The elements open in the reader, as this reading follows them. Every element this
@@ -87,11 +133,12 @@ class OpenElements
 public:
     qsizetype size() const { return entries.size(); }
     const QString &at(qsizetype i) const { return entries.at(i).name; }
-    bool has(const QString &name) const { return !positions.value(name).isEmpty(); }
+    Tag kindAt(qsizetype i) const { return entries.at(i).kind; }
+    bool has(Tag kind) const { return open[int(kind)] > 0; }
     qsizetype nearest(const QString &name) const
     {
-        const QList<qsizetype> found = positions.value(name);
-        return found.isEmpty() ? -1 : found.last();
+        const auto found = positions.constFind(name);
+        return found == positions.cend() || found->isEmpty() ? -1 : found->last();
     }
     // Tables among the first n elements.
     int tablesBelow(qsizetype n) const { return n == 0 ? 0 : entries.at(n - 1).tables; }
@@ -99,17 +146,19 @@ public:
     qsizetype listBelow(qsizetype n) const
     {
         for (qsizetype i = n - 1; i >= 0 && i >= n - maximumElementNesting; --i)
-            if (listContainer(entries.at(i).name))
+            if (listContainer(entries.at(i).kind))
                 return i;
         return -1;
     }
     int &items(qsizetype i) { return entries[i].items; }
     const QString &tag(qsizetype i) const { return entries.at(i).tag; }
 
-    void push(const QString &name, QString &out, QStringView tag)
+    void push(const QString &name, Tag kind, QString &out, QStringView tag)
     {
         positions[name].append(entries.size());
-        entries.append({name, tag.toString(), tablesBelow(entries.size()) + (name == u"table" ? 1 : 0), 0});
+        ++open[int(kind)];
+        const int tables = tablesBelow(entries.size()) + (kind == Tag::Table ? 1 : 0);
+        entries.append({name, tag.toString(), tables, 0, kind});
         out += tag;
     }
 
@@ -117,9 +166,10 @@ public:
     void closeFrom(qsizetype n, QString &out)
     {
         while (entries.size() > n) {
-            const QString name = entries.takeLast().name;
-            positions[name].removeLast();
-            out += QLatin1String("</") + name + QLatin1Char('>');
+            const Entry entry = entries.takeLast();
+            positions[entry.name].removeLast();
+            --open[int(entry.kind)];
+            out += QLatin1String("</") + entry.name + QLatin1Char('>');
         }
     }
 
@@ -130,9 +180,12 @@ private:
         QString tag;
         int tables = 0;
         int items = 0;
+        Tag kind = Tag::Other;
     };
     QList<Entry> entries;
     QHash<QString, QList<qsizetype>> positions;
+    // Open elements of each kind.
+    int open[int(Tag::Count)] = {};
 };
 
 } // namespace
@@ -197,8 +250,8 @@ QString boundHtmlNesting(QStringView html)
         copied = reader.pos;
 
         if (closing) {
-            if (int &count = dropped[name]; count > 0) {
-                --count;
+            if (const auto count = dropped.find(name); count != dropped.end() && *count > 0) {
+                --*count;
                 continue;
             }
             // An end tag with nothing open to end is ignored by the reader; it goes.
@@ -208,49 +261,50 @@ QString boundHtmlNesting(QStringView html)
             continue;
         }
 
-        if (name.isEmpty() || readerVoidElement(name)) {
+        const Tag kind = tagOf(name);
+        if (name.isEmpty() || readerVoidElement(kind)) {
             out += tag;
             continue;
         }
 
         // Where the reader would put the element: what it closes first, what it invents.
         qsizetype stop = open.size();
-        QList<QLatin1String> invented;
-        if ((name == u"td" || name == u"th") && !open.has(QStringLiteral("tr")))
-            invented = {QLatin1String("table"), QLatin1String("tr")};
-        else if (name == u"tr" && !open.has(QStringLiteral("table")))
-            invented = {QLatin1String("table")};
+        QList<Tag> invented;
+        if ((kind == Tag::Td || kind == Tag::Th) && !open.has(Tag::Tr))
+            invented = {Tag::Table, Tag::Tr};
+        else if (kind == Tag::Tr && !open.has(Tag::Table))
+            invented = {Tag::Table};
         if (invented.isEmpty()) {
-            if (name == u"p") {
+            if (kind == Tag::P) {
                 qsizetype q = stop;
-                while (q > 0 && !readerBlockElement(open.at(q - 1)))
+                while (q > 0 && !readerBlockElement(open.kindAt(q - 1)))
                     --q;
-                if (q > 0 && open.at(q - 1) == u"p")
+                if (q > 0 && open.kindAt(q - 1) == Tag::P)
                     stop = q - 1;
             }
-            if ((name == u"p" || name == u"li") && stop > 0 && open.at(stop - 1) == name)
+            if ((kind == Tag::P || kind == Tag::Li) && stop > 0 && open.kindAt(stop - 1) == kind)
                 --stop;
-            while (stop > 0 && !allowedInContext(name, open.at(stop - 1)))
+            while (stop > 0 && !allowedInContext(kind, open.kindAt(stop - 1)))
                 --stop;
         }
         const bool inventsTable = !invented.isEmpty();
-        const int tables = open.tablesBelow(stop) + (name == u"table" || inventsTable ? 1 : 0);
+        const int tables = open.tablesBelow(stop) + (kind == Tag::Table || inventsTable ? 1 : 0);
         const qsizetype depth = stop + invented.size() + (reader.selfClosed ? 0 : 1);
         // The rows and cells of a dropped table, and the items of a dropped list, go with it.
         const bool insideDropped =
-            (tableStructure(name) && dropped.value(QStringLiteral("table")) > 0)
-            || (listItem(name)
+            (tableStructure(kind) && dropped.value(QStringLiteral("table")) > 0)
+            || (listItem(kind)
                 && dropped.value(QStringLiteral("ul")) + dropped.value(QStringLiteral("ol"))
                         + dropped.value(QStringLiteral("dl"))
                     > 0);
-        const int layoutCost = name == u"table" || inventsTable ? 1 << (tables - 1) : 0;
+        const int layoutCost = kind == Tag::Table || inventsTable ? 1 << (tables - 1) : 0;
         const bool overBudget = tables > 1 && tableCost + layoutCost > tableLayoutBudget;
         if (tables > maximumTableNesting || depth > maximumElementNesting || insideDropped
             || overBudget) {
             if (!reader.selfClosed)
                 ++dropped[name];
             // Thousands of dropped blocks in a row leave one break, not thousands.
-            const QLatin1String separator = separatorFor(name);
+            const QLatin1String separator = separatorFor(kind);
             if (separator.size() > 0 && out.size() != separatorEnd) {
                 out += separator;
                 separatorEnd = out.size();
@@ -261,24 +315,26 @@ QString boundHtmlNesting(QStringView html)
         open.closeFrom(stop, out);
         // The reader adds each item to its list in time that grows with the list: a long
         // list goes on as a new list of the same kind.
-        if (listItem(name)) {
+        if (listItem(kind)) {
             const qsizetype list = open.listBelow(open.size());
             if (list >= 0 && ++open.items(list) > maximumListItems) {
                 const QString listName = open.at(list);
+                const Tag listKind = open.kindAt(list);
                 const QString listTag = open.tag(list);
                 open.closeFrom(list, out);
-                open.push(listName, out, listTag);
+                open.push(listName, listKind, out, listTag);
                 open.items(list) = 1;
             }
         }
-        for (const QLatin1String &element : std::as_const(invented)) {
-            const QString elementName(element);
-            open.push(elementName, out, QString(u'<' + elementName + u'>'));
+        for (const Tag element : std::as_const(invented)) {
+            const QString elementName =
+                element == Tag::Table ? QStringLiteral("table") : QStringLiteral("tr");
+            open.push(elementName, element, out, QString(u'<' + elementName + u'>'));
         }
         if (reader.selfClosed)
             out += tag;
         else
-            open.push(name, out, tag);
+            open.push(name, kind, out, tag);
     }
     out += html.mid(copied);
     return out;

@@ -64,16 +64,22 @@ void setBeforeRenameHookForTesting(std::function<void(const QString &)> hook)
     beforeRenameHook() = std::move(hook);
 }
 
+bool openPrivateFile(QFile &file, QIODevice::OpenMode mode)
+{
+    return file.open(mode, privateFileMode);
+}
+
 bool writeFileSafely(const QString &path, const QByteArray &data, QFileDevice::Permissions permissions)
 {
     const QString temporary = path + QLatin1Char('~');
     QFile file(temporary);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!openPrivateFile(file, QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
     // A rewrite must not widen the rights of an existing file (a 0600 store would become
-    // world-readable under the usual umask), so those carry over unless new ones are given.
-    if (!permissions && QFileInfo::exists(path))
-        permissions = QFileInfo(path).permissions();
+    // world-readable under the usual umask), so those carry over unless new ones are given;
+    // a new file is the user's alone, whatever the umask.
+    if (!permissions)
+        permissions = QFileInfo::exists(path) ? QFileInfo(path).permissions() : privateFileMode;
     if (permissions && !file.setPermissions(permissions)) {
         file.close();
         QFile::remove(temporary);

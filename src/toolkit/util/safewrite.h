@@ -6,10 +6,18 @@
 #include <QString>
 #include <functional>
 
+// The mode of the program's own files: they hold whole messages, addresses and account
+// settings, so they are the user's alone whatever the umask.
+inline constexpr QFileDevice::Permissions privateFileMode =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+// Opens a file of the program's own; one it creates gets privateFileMode.
+bool openPrivateFile(QFile &file, QIODevice::OpenMode mode);
+
 // Writes data to path + "~", flushes it to the disk and renames it over path, so that a
 // crash at any moment leaves either the old file or the new one, never a truncated file.
 // With permissions not 0 they are applied before any byte is written; with 0 an existing
-// file keeps its own.
+// file keeps its own and a new one gets privateFileMode.
 bool writeFileSafely(const QString &path, const QByteArray &data,
                      QFileDevice::Permissions permissions = {});
 
