@@ -8,6 +8,7 @@
 
 #include "accounts/accountlogin.h"
 #include "store/filesync.h"
+#include "toolkit/util/clock.h"
 #include "toolkit/util/textfiles.h"
 
 #include <QRegularExpression>
@@ -124,6 +125,7 @@ private slots:
     void noSessionForGroupNeedingRepair();
     void keptConnection_data();
     void keptConnection();
+    void transferLogKeepsEveryLine();
 
 private:
     std::unique_ptr<TestEnvironment> environment;
@@ -903,6 +905,79 @@ void TestImapScripted::keptConnection()
     } else {
         QCOMPARE(outcome.errors.value(0).first, reason);
     }
+}
+
+// The account log of an offline fetch, line for line: status texts, commands and replies,
+// each message literal's lines as they came, in the order they happened.
+void TestImapScripted::transferLogKeepsEveryLine()
+{
+    const qint64 now = 1797314400;
+    setClockForTesting([] { return now; });
+    auto restoreClock = qScopeGuard([] { setClockForTesting({}); });
+    const QByteArray first = "Message-ID: <a@x>\r\n\r\ncaf\xe9\r\n";
+    const QByteArray second = "Message-ID: <b@x>\r\n\r\ntwo\r\n";
+    const QStringList script = QStringList{
+        says(greeting), "C: 0001 LOGIN \"tester\" \"secret\"", says("0001 OK logged in\r\n"),
+        "C: 0002 SELECT \"INBOX\"",
+        says("* 2 EXISTS\r\n* OK [UIDVALIDITY 7] v\r\n0002 OK [READ-WRITE] done\r\n"),
+        "C: 0003 UID FETCH 1:* (FLAGS)",
+        says("* 1 FETCH (UID 5 FLAGS ())\r\n* 2 FETCH (UID 6 FLAGS ())\r\n0003 OK done\r\n"),
+        "C: 0004 UID FETCH 5:6 (FLAGS BODY.PEEK[])",
+        says("* 1 FETCH (UID 5 FLAGS () BODY[] {" + QByteArray::number(first.size()) + "}\r\n"
+             + first + ")\r\n* 2 FETCH (UID 6 FLAGS (\\Seen) BODY[] {"
+             + QByteArray::number(second.size()) + "}\r\n" + second + ")\r\n0004 OK done\r\n")}
+        + loggedOut();
+    transcript::Server server(script);
+    Account *account = imapAccount(AccountOfflineIMAP, 143);
+    Group *inbox = findOrCreateGroup(QStringLiteral("Inbox"), GroupType::Folder, nullptr, true);
+    const Outcome outcome = runOfflineFetch(account, inbox);
+    QVERIFY2(server.failure().isEmpty(), qPrintable(server.failure()));
+    QVERIFY(outcome.completed);
+    const QString stamp = QLocale::c().toString(QDateTime::fromSecsSinceEpoch(now),
+                                                QStringLiteral("MMM dd hh:mm:ss "));
+    const QStringList logged = QString::fromUtf8(accountLog(account)).split(QLatin1Char('\n'),
+                                                                             Qt::SkipEmptyParts);
+    const QString serial = logged.value(0).mid(stamp.size()).section(QLatin1Char(' '), 0, 0);
+    QStringList expected;
+    for (const char *line : {
+                             "Connecting to localhost...",
+                             "Connected",
+                             "<<<< * OK [CAPABILITY IMAP4rev1] ready",
+                             "Logging in...",
+                             ">>>> 0001 LOGIN \"tester\" \"******\"",
+                             "<<<< 0001 OK logged in",
+                             "Selecting folder...",
+                             ">>>> 0002 SELECT \"INBOX\"",
+                             "<<<< * 2 EXISTS",
+                             "<<<< * OK [UIDVALIDITY 7] v",
+                             "<<<< 0002 OK [READ-WRITE] done",
+                             "Fetching message flags...",
+                             ">>>> 0003 UID FETCH 1:* (FLAGS)",
+                             "<<<< * 1 FETCH (UID 5 FLAGS ())",
+                             "<<<< * 2 FETCH (UID 6 FLAGS ())",
+                             "<<<< 0003 OK done",
+                             ">>>> 0004 UID FETCH 5:6 (FLAGS BODY.PEEK[])",
+                             "Fetching message 1 of 2...",
+                             "<<<< * 1 FETCH (UID 5 FLAGS () BODY[] {27}",
+                             "<<<< Message-ID: <a@x>",
+                             "<<<< ",
+                             "<<<< caf\xc3\xa9",
+                             "<<<< )",
+                             "Fetching message 2 of 2...",
+                             "<<<< * 2 FETCH (UID 6 FLAGS (\\Seen) BODY[] {26}",
+                             "<<<< Message-ID: <b@x>",
+                             "<<<< ",
+                             "<<<< two",
+                             "<<<< )",
+                             "<<<< 0004 OK done",
+                             "Disconnecting...",
+                             ">>>> 0005 LOGOUT",
+                             "<<<< * BYE bye",
+                             "<<<< 0005 OK",
+                             "Idle",
+                             "Transfer complete"})
+        expected << stamp + serial + QLatin1Char(' ') + QString::fromUtf8(line);
+    QCOMPARE(logged, expected);
 }
 
 QTEST_MAIN(TestImapScripted)

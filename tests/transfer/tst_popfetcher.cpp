@@ -12,6 +12,7 @@
 #include "store/storing.h"
 #include "accounts/accountlogin.h"
 #include "transfer/popfetcher.h"
+#include "toolkit/util/clock.h"
 
 #include <QDir>
 #include <QRandomGenerator>
@@ -170,6 +171,7 @@ private slots:
     void popSessionOnlyWhenFree();
     void requestFallsBackToStoredCopy_data();
     void requestFallsBackToStoredCopy();
+    void transferLogKeepsEveryLine();
 
 private:
     std::unique_ptr<DovecotServer> startDovecot()
@@ -973,6 +975,50 @@ void TestPopFetcher::requestFallsBackToStoredCopy()
     }
     QCOMPARE(!indexIsHeaderOnly(inboxGroup, number), replaced);
     QCOMPARE(server.received().contains("DELE"), deleted);
+}
+
+// The account log of a transfer, line for line: every status text, every line sent and
+// received (the password masked, message lines as they came, 8-bit bytes, dot-stuffing and
+// all) in the order they happened, each stamped with the time.
+void TestPopFetcher::transferLogKeepsEveryLine()
+{
+    const qint64 now = 1797314400;
+    setClockForTesting([] { return now; });
+    auto restoreClock = qScopeGuard([] { setClockForTesting({}); });
+    const QStringList script = popLogin()
+        + QStringList{"C: STAT", "S: +OK 2 90", "C: UIDL", "S: +OK", "S: 1 aaa", "S: 2 bbb",
+                      "S: .", "C: LIST", "S: +OK", "S: 1 60", "S: 2 30", "S: .", "C: RETR 2",
+                      "S: +OK 30 octets", "S: Message-ID: <2@x>", "S: ", "S: ..two dots",
+                      "S: caf\\xe9", "S: .", "C: RETR 1", "S: +OK", "S: Message-ID: <1@x>",
+                      "S: Subject: one", "S: ", "S: body\\r", "S: .", "C: QUIT", "S: +OK bye",
+                      "close"};
+    transcript::Server server(script);
+    Account *account = mailAccount(AccountPOP3, 110, 0);
+    POPFetcher client(account, inboxGroup);
+    const ClientReport report = runClient(client, 15000);
+    QVERIFY2(server.failure().isEmpty(), qPrintable(server.failure()));
+    QVERIFY(report.complete);
+    const QString stamp = QLocale::c().toString(QDateTime::fromSecsSinceEpoch(now),
+                                                QStringLiteral("MMM dd hh:mm:ss "));
+    const QString serial = QStringLiteral("(%1) ").arg(client.serial());
+    QStringList expected;
+    for (const char *line : {"Connecting to localhost...", "Connected", "<<<< +OK ready",
+                             "Logging in to mailbox tester...", ">>>> USER tester", "<<<< +OK",
+                             ">>>> PASS ******", "<<<< +OK logged in",
+                             "Listing mailbox contents...", ">>>> STAT", "<<<< +OK 2 90",
+                             "Listing mailbox contents...", ">>>> UIDL", "<<<< +OK",
+                             "<<<< 1 aaa", "<<<< 2 bbb", "<<<< .", "Listing mailbox contents...",
+                             ">>>> LIST", "<<<< +OK", "<<<< 1 60", "<<<< 2 30", "<<<< .",
+                             ">>>> RETR 2", "<<<< +OK 30 octets", "<<<< Message-ID: <2@x>",
+                             "<<<< ", "<<<< ..two dots", "<<<< caf\xc3\xa9", "<<<< .",
+                             ">>>> RETR 1", "<<<< +OK", "<<<< Message-ID: <1@x>",
+                             "<<<< Subject: one", "<<<< ", "<<<< body", "<<<< .",
+                             ">>>> QUIT", "<<<< +OK bye", "Idle",
+                             "Transfer complete"})
+        expected << stamp + serial + QString::fromUtf8(line);
+    const QStringList logged = QString::fromUtf8(accountLog(account)).split(QLatin1Char('\n'),
+                                                                             Qt::SkipEmptyParts);
+    QCOMPARE(logged, expected);
 }
 
 QTEST_MAIN(TestPopFetcher)
