@@ -166,6 +166,12 @@ public:
     void log(const QString &text);
     // A line carrying a secret: every occurrence of secret is written as asterisks.
     void logMasked(const QString &text, const QString &secret);
+    // log(prefix + the bytes as Latin-1), for protocol lines: the text is made only for
+    // the global log.
+    void logLatin1(QByteArrayView prefix, QByteArrayView bytes);
+    // The lines logged so far reach the file: before a report the user reads, and at the
+    // end of a transfer.
+    void flushLog();
     bool openLog();
     void closeLog();
     void viewLog(QWidget *parent);

@@ -283,6 +283,7 @@ void Account::releaseClient(Fetcher *client)
 
 void Account::slotFetchComplete(Fetcher *client, bool more)
 {
+    flushLog();
     releaseClient(client);
     transferEnded(true);
     if (fullListRequested && isNews()) {

@@ -307,7 +307,7 @@ void IMAPFetcher::lineReceived(const QByteArray &line)
                                        ? reader.literalRemaining() + IMAPResponseReader::lineLimit
                                        : IMAPResponseReader::lineLimit);
     if (logs)
-        log(QStringLiteral("<<<< ") + QString::fromLatin1(logged));
+        logLine(false, logged);
     if (result == IMAPResponseReader::Result::TooLarge) {
         emitError(FetchUnexpectedResponse,
                   tr("The server sent a response that is too large"), true);

@@ -214,8 +214,7 @@ void NNTPFetcher::lineReceived(const QByteArray &raw)
     QByteArray line = raw;
     stripLineBreaks(line);
     // Article bodies are not logged line by line beyond the protocol log's own form.
-    if (logging())
-        log(QStringLiteral("<<<< ") + QString::fromLatin1(line));
+    logLine(false, line);
     const int code = nntpReplyCode(line);
     if (code == 480 && refusesWithoutLogin(state)) {
         error(FetchUnexpectedResponse, QString::fromLatin1(line), true);

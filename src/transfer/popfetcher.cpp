@@ -193,8 +193,7 @@ void POPFetcher::lineReceived(const QByteArray &raw)
         while (!text.isEmpty() && (text.back() == '\n' || text.back() == '\r'))
             text.chop(1);
         if (!std::memchr(text.data(), '\r', size_t(text.size()))) {
-            if (logging())
-                log(QStringLiteral("<<<< ") + QString::fromLatin1(text));
+            logLine(false, text);
             takeMessageLine(text);
             return;
         }
