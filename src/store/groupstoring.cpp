@@ -3,7 +3,6 @@
 #include "store/group.h"
 
 #include "store/binfile.h"
-#include "store/filesync.h"
 #include "store/groupindex.h"
 #include "store/grouplist.h"
 #include "store/groupsfile.h"
@@ -81,6 +80,20 @@ bool holdsArticle(Group *group, const QString &messageId, bool headerOnly)
         return true;
     }
     return false;
+}
+
+// The index flush puts the bin entries, Overview lines and Message-ID log lines of its new
+// records on the disk before the records that name them.
+bool flushReportingFailure(Group *group, bool force)
+{
+    const bool flushed = flushIndex(group, force);
+    // A full disk fails every periodic save until space returns: one report, not one a tick.
+    if (!flushed && !group->flushFailureReported) {
+        showMessage(MessageWarning, "Unable to save group '%s'",
+                    group->name(true, false).toUtf8().constData());
+    }
+    group->flushFailureReported = !flushed;
+    return flushed;
 }
 
 } // namespace
@@ -216,6 +229,7 @@ bool Group::openBin(int bin, bool write)
     openBinWritable = false;
 
     auto file = std::make_unique<QFile>(binPath(bin));
+    const bool created = write && !file->exists();
     // Appends go out unbuffered: a write the disk refuses leaves nothing in a buffer that
     // a later flush or close could still put behind the cut-back end.
     const QIODevice::OpenMode mode = write ? QIODevice::WriteOnly | QIODevice::Append
@@ -230,6 +244,8 @@ bool Group::openBin(int bin, bool write)
     openBinWritable = write;
     if (write)
         filesOpenedAt = currentTimeSeconds();
+    if (created)
+        filesCreated = true;
     return true;
 }
 
@@ -252,6 +268,8 @@ bool Group::openOverviewFile()
     // The file itself is opened by its first append; find out now whether that can work,
     // so the failure is reported here, before anything of the message is counted.
     QFile probe(path);
+    if (!probe.exists())
+        filesCreated = true;
     if (!probe.open(QIODevice::WriteOnly | QIODevice::Append)) {
         warnGroupStoring("Unable to open overview file");
         return false;
@@ -315,27 +333,14 @@ bool Group::closeOverviewFile()
     return true;
 }
 
+bool Group::saveStored()
+{
+    return flushReportingFailure(this, true);
+}
+
 bool Group::flush(bool force)
 {
-    // The index must never point at bytes that could still be lost, so the bin entries and
-    // Overview lines reach the disk before the records that name them.
-    bool synced = true;
-    if (openBinFile && openBinWritable)
-        synced = syncToDisk(*openBinFile);
-    if (synced && overviewFile)
-        synced = overviewFile->sync();
-    // A store flushed at once counts as done only when its Message-ID can be found again
-    // after a crash, too.
-    if (synced)
-        synced = messageIdTable().syncLog();
-    const bool flushed = synced && flushIndex(this, force);
-    // A full disk fails every periodic save until space returns: one report, not one a tick.
-    if (!flushed && !flushFailureReported) {
-        showMessage(MessageWarning, "Unable to save group '%s'",
-                    name(true, false).toUtf8().constData());
-    }
-    flushFailureReported = !flushed;
-
+    const bool flushed = flushReportingFailure(this, force);
     if (force || currentTimeSeconds() - filesOpenedAt >= filesIdleSeconds) {
         openBinFile.reset();
         openBinNumber = -1;

@@ -97,6 +97,7 @@ private slots:
     void appendMessageRoutes_data();
     void appendMessageRoutes();
     void flushClosesFilesWhenDue();
+    void saveSyncsEachFileOnce();
 
 private:
     Group *newGroup(const QString &name, int type);
@@ -1151,6 +1152,36 @@ void TestStoring::flushClosesFilesWhenDue()
     QVERIFY(!group->openBinFile);
     QCOMPARE(fileBytes(group->filePath(QStringLiteral("Index"))).size(), 160);
     QCOMPARE(storedBytes(group, 2), mail("<f2@x>", "F"));
+}
+
+// A batch of stores saved at once: the bin, the Overview, the Message-ID log and the Index
+// each reach the disk once, in that order, and the files stay open for the next store.
+void TestStoring::saveSyncsEachFileOnce()
+{
+    Group *group = newGroup(QStringLiteral("Batch"), GroupType::Folder);
+    QVERIFY(group->storeMessageData(mail("<b0@x>", "B"), false, nullptr, 0, 0, false, false,
+                                    false, 0, 0, false)
+            > 0);
+    QVERIFY(group->saveStored());
+    QStringList synced;
+    setSyncHookForTesting([&](const QFile &file) {
+        synced << QFileInfo(file.fileName()).fileName();
+        return true;
+    });
+    auto restore = qScopeGuard([] { setSyncHookForTesting({}); });
+    for (int i = 1; i <= 10; ++i)
+        QVERIFY(group->storeMessageData(mail("<b" + QByteArray::number(i) + "@x>", "B"), false,
+                                        nullptr, 0, 0, false, false, false, 0, 0, false)
+                > 0);
+    QVERIFY(synced.isEmpty());
+    QVERIFY(group->saveStored());
+    QCOMPARE(synced, (QStringList{"Bin15", "Overview", "MsgIDs", "Index"}));
+    QVERIFY(group->openBinFile && group->overviewFile->isOpenForAppending());
+    QCOMPARE(fileBytes(group->filePath(QStringLiteral("Index"))).size(), 11 * 80);
+    // Nothing new: nothing synced.
+    synced.clear();
+    QVERIFY(group->saveStored());
+    QVERIFY(synced.isEmpty());
 }
 
 // The repair shows a wait cursor, which needs the GUI application.
