@@ -11,6 +11,7 @@
 #include "store/overview.h"
 #include "store/overviewfile.h"
 #include "store/storehooks.h"
+#include "store/storewatcher.h"
 #include "store/storing.h"
 #include "toolkit/util/clock.h"
 #include "toolkit/util/showmessage.h"
@@ -145,7 +146,12 @@ int Group::storeMessage(Message &message, int number)
     // A store that fails part way takes back what it wrote, so that neither the repair nor
     // a retry of the same message finds a second copy. Each failure has been reported where
     // it happened. Its number is not given out again all the same.
-    if (!openBin(record.bin, true) || !writeMessageToBin(message.rawData(), record))
+    if (!openBin(record.bin, true))
+        return 0;
+    if (StoreWatcher *watcher = storeWatcher();
+        watcher && !watcher->aboutToStore(this, record, openBinFile->pos()))
+        return 0;
+    if (!writeMessageToBin(message.rawData(), record))
         return 0;
     reachedStep(StoreStep::BinEntryWritten, number);
 
