@@ -14,7 +14,9 @@
 #include "store/groupindex.h"
 #include "store/grouptypes.h"
 #include "store/storing.h"
+#include "accounts/accountsfile.h"
 #include "toolkit/settings/config.h"
+#include "transfer/fetchbatch.h"
 
 #include <algorithm>
 #include <limits>
@@ -25,9 +27,10 @@ namespace {
 int imapFetchWindowSize = IMAPFetcher::fetchWindow;
 int imapFetchSetSize = IMAPFetcher::fetchSetSize;
 
-// An offline fetch stops after this many stored messages on one connection; the account
-// fetches again at once.
-constexpr int imapMessagesPerConnection = 50;
+// An offline fetch ends a round after this many stored messages: it saves them, records
+// them as fetched and, when deleting from the server, expunges, then lists what is left
+// and goes on.
+constexpr int imapMessagesPerRound = 50;
 
 // A count for the progress texts from what the server says: bounded, so that counting on
 // from it cannot overflow whatever a hostile server claims.
@@ -54,10 +57,14 @@ bool IMAPFetcher::fetch()
     headersOnly = a->hasFlag(AccountFlag::HeadersOnly)
         && !(a->hasFlag(AccountFlag::Legacy) && !a->hasFlag(AccountFlag::NoUidl))
         && !a->hasFlag(AccountFlag::Disabled);
-    if (!online)
+    if (!online) {
         deleteFromServer = a->hasFlag(AccountFlag::DeleteFromServer);
-    else if (!group)
+        // The stored copies carry the UIDs: the journal need not reach the disk before
+        // each save (a power cut leaves them to tell).
+        batch = std::make_unique<FetchBatch>(this, false, Config::getBool(ConfigKey::FlushMail));
+    } else if (!group) {
         group = a->nextGroupToSync();
+    }
     stored = 0;
     connectToServer();
     return true;
@@ -136,6 +143,11 @@ void IMAPFetcher::sendFetchFlags(int nextState)
 quint32 IMAPFetcher::newUidsListedAbove() const
 {
     const Account *a = account();
+    // Deleting from the server, the transfer's first listing looks at every message: one
+    // saved and recorded whose \Deleted store a failure or a kill kept from the server is
+    // marked now, or it would stay there for ever.
+    if (deleteFromServer && !leftoversMarked)
+        return 0;
     if (online || mode != IMAPModeFetch || !a || existsAtSelect == 0
         || quint32(a->uidValidity) != serverUidValidity)
         return 0;
@@ -152,6 +164,9 @@ void IMAPFetcher::onFlagListingData(InFlight &, const IMAPResponse &response)
     if (!localNumbers.isEmpty())
         localNumbers.remove(int(qMin<quint32>(value, 0x7fffffff)));
     uids.append(value);
+    IMAPFlags flags;
+    if (deleteFromServer && !leftoversMarked && items.flags(&flags) && !flags.deleted)
+        unmarked.append(value);
     // "n:*" also names the highest message when its UID is below n; only a new one counts.
     if (listedAbove > 0 && value > listedAbove && response.numbered
         && (firstNew.uid == 0 || value < firstNew.uid))
@@ -183,6 +198,7 @@ void IMAPFetcher::onFlagListingDone(InFlight &command, const IMAPResponse &respo
         return;
     }
     checkUidValidity();
+    markLeftovers();
     std::sort(uids.begin(), uids.end());
     if (listedAbove == 0) {
         startFetching();
@@ -194,6 +210,26 @@ void IMAPFetcher::onFlagListingDone(InFlight &command, const IMAPResponse &respo
     uids.erase(uids.begin(), known);
     const int before = firstNew.sequence > 0 ? imapShownCount(firstNew.sequence - 1) : 0;
     startFetching(before, qMax(imapShownCount(exists), before + int(uids.size())));
+}
+
+// The messages at or below the last UID recorded that the listing found unmarked: saved
+// here, so the server may forget them with the rest.
+void IMAPFetcher::markLeftovers()
+{
+    if (!deleteFromServer || leftoversMarked)
+        return;
+    leftoversMarked = true;
+    const Account *a = account();
+    QList<quint32> leftovers;
+    for (const quint32 uid : std::exchange(unmarked, {})) {
+        if (a && uid <= quint32(a->lastUid))
+            leftovers.append(uid);
+    }
+    if (leftovers.isEmpty() || headersOnly)
+        return;
+    std::sort(leftovers.begin(), leftovers.end());
+    sendCommand(imapPrintf("UID STORE %s +FLAGS (\\Deleted)", imapUidSet(leftovers).constData()),
+                IMAPMarkingDeleted, &IMAPFetcher::onMarkedDeleted);
 }
 
 void IMAPFetcher::checkUidValidity()
@@ -229,7 +265,7 @@ int IMAPFetcher::messagesWanted() const
         return 0;
     int wanted = qMin(qMin(imapFetchSetSize, imapFetchWindowSize), int(uids.size()));
     if (!online)
-        wanted = expungeSeen ? 0 : qMin(wanted, imapMessagesPerConnection - stored - fetchesInFlight());
+        wanted = expungeSeen ? 0 : qMin(wanted, imapMessagesPerRound - stored - fetchesInFlight());
     return qMax(wanted, 0);
 }
 
@@ -295,10 +331,6 @@ void IMAPFetcher::showFetchStatus(const FetchSlot &message)
 void IMAPFetcher::finishFolder()
 {
     Account *a = account();
-    if (!online && (expungeSeen || (!uids.isEmpty() && stored >= imapMessagesPerConnection))) {
-        more = true;
-        uids.clear();
-    }
     if (online) {
         group = a ? a->nextGroupToSync() : nullptr;
         QPointer<IMAPFetcher> self(this);
@@ -313,32 +345,94 @@ void IMAPFetcher::finishFolder()
             sendLogout();
         return;
     }
+    // A round or the transfer ends: what it stored is saved and recorded, and marked
+    // \Deleted when the server is to forget it; the next step waits for that store.
+    if (!saveBatch() || !inFlight.empty())
+        return;
+    roundGoesOn = expungeSeen || (!uids.isEmpty() && stored >= imapMessagesPerRound);
     if (deleteFromServer) {
-        // The server forgets the messages at the EXPUNGE: their copies here must be on the
-        // disk by then, whatever FlushMail says.
-        if (!syncStoredGroups()) {
-            emitError(FetchMessageNotStored, QString(), true);
-            return;
-        }
         setStatus(tr("Expunging deleted messages..."), true);
+        // The expunge's own answers are not another client's.
+        reselect = expungeSeen;
         sendCommand("EXPUNGE", IMAPExpunging, &IMAPFetcher::onExpungeDone);
-    } else {
-        sendLogout();
+        return;
     }
+    nextRound();
 }
 
-bool IMAPFetcher::runGoesOn() const
+// The next round on the same connection: what the last one left is listed again (the
+// folder selected again when another client expunged), or the transfer ends.
+void IMAPFetcher::nextRound()
 {
-    return mode == IMAPModeFetch && !online && more;
+    if (!roundGoesOn) {
+        finishTransfer();
+        return;
+    }
+    const bool selectAgain = reselect || expungeSeen;
+    roundGoesOn = false;
+    reselect = false;
+    expungeSeen = false;
+    discardFetched = false;
+    stored = 0;
+    uids.clear();
+    if (selectAgain)
+        sendSelect();
+    else
+        sendFetchFlags(IMAPFetchingFlags);
 }
 
-bool IMAPFetcher::syncStoredGroups()
+void IMAPFetcher::finishTransfer()
 {
-    const QList<QPointer<Group>> groups = std::exchange(storedInto, {});
-    for (Group *target : groups) {
-        if (target && !target->flush(true))
-            return false;
+    // The last UID reaches the accounts file before the journal that holds it is emptied.
+    const bool stateSaved = !accountsDirty || writeAccounts();
+    if (batch)
+        batch->finish(stateSaved);
+    sendLogout();
+}
+
+// Saves what the transfer stored since it last saved, records it as fetched and marks it
+// \Deleted in one store when the server is to forget it. A batch that cannot be saved is
+// taken back, as if never fetched, and the client fails: false, as when it has failed.
+bool IMAPFetcher::saveBatch()
+{
+    QPointer<IMAPFetcher> self(this);
+    if (!saveAndRecordBatch()) {
+        if (self && !failed)
+            emitError(FetchMessageNotStored, QString(), true);
+        return false;
     }
+    if (!self || failed)
+        return false;
+    if (!unsavedDeleted.isEmpty()) {
+        const bool fetching = fetchesInFlight() > 0;
+        sendCommand(imapPrintf("UID STORE %s +FLAGS (\\Deleted)",
+                               imapUidSet(std::exchange(unsavedDeleted, {})).constData()),
+                    IMAPMarkingDeleted, &IMAPFetcher::onMarkedDeleted);
+        // Still fetching, as far as the progress and the state are concerned.
+        if (fetching)
+            state = IMAPFetchingMessage;
+    }
+    return true;
+}
+
+// False when the batch could not be saved (its messages are taken back and neither
+// recorded nor marked).
+bool IMAPFetcher::saveAndRecordBatch()
+{
+    if (!batch || batch->isEmpty())
+        return true;
+    if (!batch->save()) {
+        unsavedLastUid = 0;
+        unsavedDeleted.clear();
+        return false;
+    }
+    Account *a = account();
+    if (a && unsavedLastUid != 0) {
+        a->lastUid = qint32(unsavedLastUid);
+        accountsDirty = true;
+    }
+    unsavedLastUid = 0;
+    reachedFetchStep(FetchStep::Recorded);
     return true;
 }
 
@@ -452,10 +546,11 @@ bool IMAPFetcher::storeMessage(const FetchSlot &message)
     fetched.flagged = online && message.flags.flagged;
     fetched.junk = online && message.flags.junk;
     QPointer<IMAPFetcher> self(this);
-    StoredMessage where;
-    // Offline, stored means on the disk when "FlushMail" asks for it, in the group the
-    // filters filed it into.
-    const bool ok = storeFetchedMessage(fetched, &where) && (online || flushStoredMessage(where));
+    const auto storing = [&fetched] { return storeFetchedMessage(fetched); };
+    const bool ok = online ? storing()
+                           : batch->store(QByteArray::number(serverUidValidity) + ':'
+                                              + QByteArray::number(message.uid),
+                                          serverUidValidity, message.data.size(), storing);
     if (!self || failed)
         return false;
     // A message that did not reach the store stays on the server, unmarked, and its UID is
@@ -465,24 +560,17 @@ bool IMAPFetcher::storeMessage(const FetchSlot &message)
         return false;
     }
     ++stored;
-    if (where.group && !storedInto.contains(where.group))
-        storedInto.append(where.group);
     if (online) {
         if (selected)
             selected->setHighestUid(message.uid);
-    } else if (a) {
-        a->lastUid = qint32(message.uid);
-        accountsDirty = true;
+        return true;
     }
-    if (deleteFromServer && !headersOnly) {
-        const bool fetching = fetchesInFlight() > 0;
-        sendCommand(imapPrintf("UID STORE %u +FLAGS (\\Deleted)", message.uid),
-                    IMAPMarkingDeleted, &IMAPFetcher::onMarkedDeleted);
-        // Still fetching, as far as the progress and the state are concerned.
-        if (fetching)
-            state = IMAPFetchingMessage;
-    }
-    return true;
+    // Recorded as fetched, and marked for the server to forget, once saved.
+    unsavedLastUid = message.uid;
+    if (deleteFromServer && !headersOnly)
+        unsavedDeleted.append(message.uid);
+    reachedFetchStep(FetchStep::Stored);
+    return !batch->due() || saveBatch();
 }
 
 void IMAPFetcher::onMarkedDeleted(InFlight &command, const IMAPResponse &response)
@@ -491,7 +579,10 @@ void IMAPFetcher::onMarkedDeleted(InFlight &command, const IMAPResponse &respons
         unexpectedReply(command, response);
         return;
     }
-    fetchNextMessage();
+    QPointer<IMAPFetcher> self(this);
+    reachedFetchStep(FetchStep::ForgetAnswered);
+    if (self && !failed)
+        fetchNextMessage();
 }
 
 void IMAPFetcher::onSearchData(InFlight &, const IMAPResponse &response)
@@ -539,7 +630,13 @@ void IMAPFetcher::onExpungeDone(InFlight &command, const IMAPResponse &response)
         unexpectedReply(command, response);
         return;
     }
-    sendLogout();
+    QPointer<IMAPFetcher> self(this);
+    reachedFetchStep(FetchStep::EndAnswered);
+    if (!self || failed)
+        return;
+    // The expunges the server reported were this one's.
+    expungeSeen = false;
+    nextRound();
 }
 
 void IMAPFetcher::sendLogout()

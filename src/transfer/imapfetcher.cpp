@@ -9,6 +9,7 @@
 #include "accounts/account.h"
 #include "store/groupindex.h"
 #include "store/grouplist.h"
+#include "transfer/fetchbatch.h"
 #include "toolkit/util/showmessage.h"
 #include "toolkit/util/texthelpers.h"
 
@@ -43,6 +44,8 @@ IMAPFetcher::IMAPFetcher(Account *account, Group *group)
     imapClients().append(this);
 }
 
+// A batch stored and not yet saved is saved with its groups; the journal then counts it
+// as fetched at the next transfer.
 IMAPFetcher::~IMAPFetcher()
 {
     imapClients().removeAll(this);
@@ -123,14 +126,7 @@ void IMAPFetcher::connectionUp()
 
 void IMAPFetcher::connectionEnded()
 {
-    // An offline run that stopped early goes on at once from a new connection, and its
-    // messages are saved with the last connection's (the account saves them when the run
-    // cannot go on; the periodic save runs meanwhile, as it does during any fetch). A
-    // forced save after every fifty messages synced every file and rewrote the whole
-    // Message-ID table each time: in a long run, more work than the fetch itself. A
-    // deletion from the server waits for the messages to be on the disk (finishFolder).
-    if (!(state == IMAPIdle && runGoesOn()))
-        saveGroups(true);
+    saveGroups(true);
     if (state != IMAPIdle) {
         emitError(FetchConnectionClosed, QString(), true);
         return;
@@ -177,6 +173,10 @@ void IMAPFetcher::emitError(AccountFetchReason reason, const QString &text, bool
 {
     resetResponse();
     if (fatal) {
+        // What the transfer stored before the failure stays stored, saved and recorded;
+        // nothing more is marked on the server.
+        if (mode == IMAPModeFetch && !online)
+            saveAndRecordBatch();
         saveGroups(true);
         state = IMAPDisconnected;
         failed = true;
@@ -407,6 +407,9 @@ void IMAPFetcher::handleUntagged(const IMAPResponse &response)
         return;
     }
     if (response.isData("EXPUNGE") && response.numbered) {
+        // Each expunge takes one message from the count, as the next SELECT would give it.
+        if (exists > 0)
+            --exists;
         if (mode == IMAPModeFetch && !online) {
             expungeSeen = true;
         } else if (online && selected) {

@@ -18,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+class FetchBatch;
 class Group;
 class QFile;
 class QTextStream;
@@ -289,6 +290,7 @@ private:
     void onFlagListingDone(InFlight &command, const IMAPResponse &response);
     quint32 newUidsListedAbove() const;
     void checkUidValidity();
+    void markLeftovers();
     // before: the messages of the folder ahead of the first UID left to fetch; all: the
     // count the progress texts give (-1: as many as are left).
     void startFetching(int before = 0, int all = -1);
@@ -297,10 +299,10 @@ private:
     void sendMessageFetch(int count);
     void showFetchStatus(const FetchSlot &message);
     void finishFolder();
-    // An offline run that stopped early, to go on from a new connection.
-    bool runGoesOn() const;
-    // Puts what this connection stored on the disk; false when a group could not be saved.
-    bool syncStoredGroups();
+    void nextRound();
+    void finishTransfer();
+    bool saveBatch();
+    bool saveAndRecordBatch();
     InFlight *oldestFetch();
     const FetchSlot *arrivingMessage() const;
     void onMessageData(InFlight &command, const IMAPResponse &response);
@@ -419,9 +421,19 @@ private:
     // The highest UID a fetch went out for in this folder: lower ones are skipped, as they
     // would be after that message was stored.
     quint32 highestSent = 0;
-    // The groups this connection stored messages into (the filters may file them away
-    // from the target).
-    QList<QPointer<Group>> storedInto;
+    // An offline fetch: what it stored since it last saved, the highest UID among it and
+    // the UIDs to mark \Deleted once saved.
+    std::unique_ptr<FetchBatch> batch;
+    quint32 unsavedLastUid = 0;
+    QList<quint32> unsavedDeleted;
+    // The round that ended goes on (UIDs were left, or another client expunged); the
+    // folder is selected again first.
+    bool roundGoesOn = false;
+    bool reselect = false;
+    // Deleting from the server: the first listing's messages without \Deleted, and whether
+    // those of them already recorded were marked.
+    QList<quint32> unmarked;
+    bool leftoversMarked = false;
     // An expunge ended an offline run: the fetches still in flight are not stored.
     bool discardFetched = false;
     // The flag listing asks only for the UIDs above this one (0: all of them), and the

@@ -76,6 +76,18 @@ QStringList loggedOut(int tag = 5)
             "close"};
 }
 
+// After a round that another client's expunge ended: INBOX selected again on the same
+// connection, now empty, listed, and the transfer's end.
+QStringList selectedAgainEmpty(int tag = 5)
+{
+    return QStringList{"C: " + tagged(tag, "SELECT \"INBOX\""),
+                       says("* 0 EXISTS\r\n* OK [UIDVALIDITY 7] v\r\n"
+                            + tagged(tag, "OK [READ-WRITE] done\r\n").toLatin1()),
+                       "C: " + tagged(tag + 1, "UID FETCH 1:* (FLAGS)"),
+                       says(tagged(tag + 1, "OK done\r\n").toLatin1())}
+        + loggedOut(tag + 2);
+}
+
 const QByteArray message = "From: a@example.org\r\nSubject: s\r\n\r\nbody\r\n";
 
 QByteArray fetchReplyOf(const QByteArray &literal, const QByteArray &between = {}, int tag = 4)
@@ -114,7 +126,8 @@ private slots:
     void newUidsListed();
     void copiesOnDiskBeforeExpunge_data();
     void copiesOnDiskBeforeExpunge();
-    void runThatCannotGoOnIsSaved();
+    void roundEndedByAnExpungeIsSaved();
+    void leftoversMarkedByTheNextRun();
     void fetchSetFailures_data();
     void fetchSetFailures();
     void folderLists_data();
@@ -154,9 +167,9 @@ void TestImapScripted::offlineFetches_data()
                             message, "* 3 EXISTS\r\n* 1 FETCH (FLAGS (\\Seen))\r\n* 2 RECENT\r\n"))},
                         loggedOut())
         << plain << false << QString();
-    QTest::newRow("expunge ends the run early")
-        << offlineFetch({says(fetchReplyOf(message, "* 1 EXPUNGE\r\n"))}, loggedOut()) << plain
-        << true << QString();
+    QTest::newRow("expunge ends the round: the folder is selected again")
+        << offlineFetch({says(fetchReplyOf(message, "* 1 EXPUNGE\r\n"))}, selectedAgainEmpty())
+        << plain << false << QString();
     QTest::newRow("body as a quoted string")
         << offlineFetch({says("* 1 FETCH (UID 5 BODY[] \"Subject: q\" FLAGS ())\r\n0004 OK\r\n")},
                         loggedOut())
@@ -461,20 +474,24 @@ void TestImapScripted::pipelinedFetches_data()
             + QStringList{fetchedAlone(9), fetchedAlone(4), fetchedAlone(6), "S: 0004 OK",
                           "C: 0005 LOGOUT", "S: * BYE", "S: 0005 OK", "close"})
         << 0u << QList<int>{4, 6, 9} << false;
-    QTest::newRow("delete from server marks each after its store")
+    QTest::newRow("delete from server marks the batch in one store once it is saved")
         << (setOpening
-            + QStringList{fetchedAlone(4), "C: 0005 UID STORE 4 +FLAGS (\\\\Deleted)",
-                          fetchedAlone(6), "C: 0006 UID STORE 6 +FLAGS (\\\\Deleted)",
-                          fetchedAlone(9), "C: 0007 UID STORE 9 +FLAGS (\\\\Deleted)",
-                          "S: 0004 OK", "S: 0005 OK", "S: 0006 OK", "S: 0007 OK",
-                          "C: 0008 EXPUNGE", "S: 0008 OK", "C: 0009 LOGOUT", "S: * BYE",
-                          "S: 0009 OK", "close"})
+            + QStringList{fetchedAlone(4), fetchedAlone(6), fetchedAlone(9), "S: 0004 OK",
+                          "C: 0005 UID STORE 4,6,9 +FLAGS (\\\\Deleted)", "S: 0005 OK",
+                          "C: 0006 EXPUNGE", "S: 0006 OK", "C: 0007 LOGOUT", "S: * BYE",
+                          "S: 0007 OK", "close"})
         << quint32(AccountFlag::DeleteFromServer) << QList<int>{4, 6, 9} << false;
-    QTest::newRow("expunge by another client stops after its message")
+    // The round ends after the message the expunge came with; the folder is selected again
+    // and what is left is fetched on the same connection.
+    QTest::newRow("expunge by another client ends the round after its message")
         << (setOpening
             + QStringList{"S: * 3 EXPUNGE", fetchedAlone(4), fetchedAlone(6), fetchedAlone(9),
-                          "S: 0004 OK", "C: 0005 LOGOUT", "S: * BYE", "S: 0005 OK", "close"})
-        << 0u << QList<int>{4} << true;
+                          "S: 0004 OK", "C: 0005 SELECT \"INBOX\"", "S: * 2 EXISTS",
+                          "S: * OK [UIDVALIDITY 7] v", "S: 0005 OK", "C: 0006 UID FETCH 5:* (FLAGS)",
+                          "S: * 2 FETCH (UID 6 FLAGS ())", "S: 0006 OK",
+                          "C: 0007 UID FETCH 6 (FLAGS BODY.PEEK[])", fetchedAlone(6), "S: 0007 OK",
+                          "C: 0008 LOGOUT", "S: * BYE", "S: 0008 OK", "close"})
+        << 0u << QList<int>{4, 6} << false;
 }
 
 void TestImapScripted::pipelinedFetches()
@@ -568,14 +585,18 @@ void TestImapScripted::newUidsListed_data()
                           "C: 0003 UID FETCH 1:* (FLAGS)", "S: 0003 OK", "C: 0004 LOGOUT",
                           "S: * BYE", "S: 0004 OK", "close"})
         << QList<int>{} << false << QString();
-    QTest::newRow("an expunge during the listing ends the run")
+    QTest::newRow("an expunge during the listing: the folder is selected again")
         << 4 << 7
         << (login
             + QStringList{"S: * 3 EXISTS", "S: * OK [UIDVALIDITY 7] v", "S: 0002 OK",
                           "C: 0003 UID FETCH 5:* (FLAGS)", listed(2, 6), "S: * 1 EXPUNGE",
-                          listed(2, 9), "S: 0003 OK", "C: 0004 LOGOUT", "S: * BYE", "S: 0004 OK",
-                          "close"})
-        << QList<int>{} << true << QString();
+                          listed(2, 9), "S: 0003 OK", "C: 0004 SELECT \"INBOX\"",
+                          "S: * 2 EXISTS", "S: * OK [UIDVALIDITY 7] v", "S: 0004 OK",
+                          "C: 0005 UID FETCH 5:* (FLAGS)", listed(1, 6), listed(2, 9), "S: 0005 OK",
+                          "C: 0006 UID FETCH 6,9 (FLAGS BODY.PEEK[])", fetchedAlone(6),
+                          fetchedAlone(9), "S: 0006 OK", "C: 0007 LOGOUT", "S: * BYE",
+                          "S: 0007 OK", "close"})
+        << QList<int>{6, 9} << false << QStringLiteral("Fetching message 1 of 2...");
 }
 
 void TestImapScripted::newUidsListed()
@@ -606,7 +627,8 @@ void TestImapScripted::newUidsListed()
 }
 
 // With FlushMail off the copies of messages deleted from the server reach the disk before
-// the EXPUNGE that makes the server forget them; when they cannot, nothing is expunged.
+// the store that marks them and the EXPUNGE that makes the server forget them; when they
+// cannot, they are taken back, and nothing is marked or expunged.
 void TestImapScripted::copiesOnDiskBeforeExpunge_data()
 {
     QTest::addColumn<bool>("syncFails");
@@ -620,13 +642,11 @@ void TestImapScripted::copiesOnDiskBeforeExpunge()
     Config::setBool(ConfigKey::FlushMail, false);
     transcript::Server server(
         setOpening
-        + QStringList{fetchedAlone(4), "C: 0005 UID STORE 4 +FLAGS (\\\\Deleted)",
-                      fetchedAlone(6), "C: 0006 UID STORE 6 +FLAGS (\\\\Deleted)",
-                      fetchedAlone(9), "C: 0007 UID STORE 9 +FLAGS (\\\\Deleted)", "S: 0004 OK",
-                      "S: 0005 OK", "S: 0006 OK", "S: 0007 OK"}
+        + QStringList{fetchedAlone(4), fetchedAlone(6), fetchedAlone(9), "S: 0004 OK"}
         + (syncFails ? QStringList{"wait"}
-                     : QStringList{"C: 0008 EXPUNGE", "S: 0008 OK", "C: 0009 LOGOUT", "S: * BYE",
-                                   "S: 0009 OK", "close"}));
+                     : QStringList{"C: 0005 UID STORE 4,6,9 +FLAGS (\\\\Deleted)", "S: 0005 OK",
+                                   "C: 0006 EXPUNGE", "S: 0006 OK", "C: 0007 LOGOUT", "S: * BYE",
+                                   "S: 0007 OK", "close"}));
     Account *account = imapAccount(AccountOfflineIMAP, 143, AccountFlag::DeleteFromServer);
     Group *inbox = findOrCreateGroup(QStringLiteral("Inbox"), GroupType::Folder, nullptr, true);
     bool syncedBeforeExpunge = false;
@@ -642,52 +662,80 @@ void TestImapScripted::copiesOnDiskBeforeExpunge()
     QVERIFY2(server.failure().isEmpty(), qPrintable(server.failure()));
     QVERIFY(syncedBeforeExpunge);
     QCOMPARE(server.received().contains("EXPUNGE"), !syncFails);
+    QCOMPARE(server.received().contains("UID STORE"), !syncFails);
     QCOMPARE(outcome.completed, !syncFails);
     if (syncFails)
         QCOMPARE(outcome.errors.value(0).first, int(FetchMessageNotStored));
-    QCOMPARE(storedSubjects(inbox), (QList<int>{4, 6, 9}));
+    QCOMPARE(storedSubjects(inbox), syncFails ? QList<int>() : (QList<int>{4, 6, 9}));
+    QCOMPARE(account->lastUid, syncFails ? 0 : 9);
 }
 
-// An offline run that stopped early leaves its saving to its next connection; when the
-// account cannot start that one, the run's messages are saved all the same.
-void TestImapScripted::runThatCannotGoOnIsSaved()
+// A round that another client's expunge ended is saved before the folder is selected
+// again, with FlushMail off too.
+void TestImapScripted::roundEndedByAnExpungeIsSaved()
 {
     Config::setBool(ConfigKey::FlushMail, false);
-    transcript::Server server(offlineFetch({says(fetchReplyOf(message, "* 1 EXPUNGE\r\n"))},
-                                           loggedOut()));
     QVERIFY(ensureSpecialGroups());
     Account *account = imapAccount(AccountOfflineIMAP, 143);
     Group *inbox = account->targetGroup();
     QVERIFY(inbox);
-    // Held once the message is stored: the next transfer of the run does not start.
-    connect(inbox, qOverload<Group *, int>(&Group::messageAdded), this,
-            [account] { account->holdCount = 1; });
     bool synced = false;
+    bool syncedBeforeSelect = false;
+    transcript::Server server(offlineFetch({says(fetchReplyOf(message, "* 1 EXPUNGE\r\n"))},
+                                           selectedAgainEmpty()));
     setSyncHookForTesting([&](const QFile &file) {
-        synced = synced || file.fileName().startsWith(inbox->directory());
+        if (file.fileName().startsWith(inbox->directory())) {
+            synced = true;
+            syncedBeforeSelect = syncedBeforeSelect || server.received().count("SELECT") == 1;
+        }
         return true;
     });
     account->transfer(false, true);
     QVERIFY(waitFor([&] { return account->runningTransfers == 0; }, 10000));
     setSyncHookForTesting({});
-    account->holdCount = 0;
     QVERIFY2(server.failure().isEmpty(), qPrintable(server.failure()));
     QVERIFY(server.finished());
     QCOMPARE(inbox->messageCount, 1);
-    QVERIFY(synced);
+    QVERIFY(synced && syncedBeforeSelect);
+    QCOMPARE(account->lastUid, 5);
 }
 
-// A set that fails part-way: the messages before the failure are stored and marked, in
-// order; nothing is half-stored, none after it is marked, and nothing is expunged.
+// A run deleting from the server that failed after it saved messages it had not yet
+// marked: the next one marks those the server still has before it fetches the new ones,
+// and expunges them with the rest.
+void TestImapScripted::leftoversMarkedByTheNextRun()
+{
+    transcript::Server server(QStringList{
+        says(greeting), "C: 0001 LOGIN \"tester\" \"secret\"", "S: 0001 OK",
+        "C: 0002 SELECT \"INBOX\"", "S: * 3 EXISTS", "S: * OK [UIDVALIDITY 7] v", "S: 0002 OK",
+        "C: 0003 UID FETCH 1:* (FLAGS)", "S: * 1 FETCH (UID 3 FLAGS (\\\\Deleted))",
+        "S: * 2 FETCH (UID 4 FLAGS ())", "S: * 3 FETCH (UID 6 FLAGS ())", "S: 0003 OK",
+        "C: 0004 UID STORE 4 +FLAGS (\\\\Deleted)", "C: 0005 UID FETCH 6 (FLAGS BODY.PEEK[])",
+        "S: 0004 OK", fetchedAlone(6), "S: 0005 OK", "C: 0006 UID STORE 6 +FLAGS (\\\\Deleted)",
+        "S: 0006 OK", "C: 0007 EXPUNGE", "S: 0007 OK", "C: 0008 LOGOUT", "S: * BYE", "S: 0008 OK",
+        "close"});
+    Account *account = imapAccount(AccountOfflineIMAP, 143, AccountFlag::DeleteFromServer);
+    account->uidValidity = 7;
+    account->lastUid = 4;
+    Group *inbox = findOrCreateGroup(QStringLiteral("Inbox"), GroupType::Folder, nullptr, true);
+    const Outcome outcome = runOfflineFetch(account, inbox);
+    QVERIFY2(server.failure().isEmpty(), qPrintable(server.failure()));
+    QVERIFY2(outcome.completed, qPrintable(outcome.errors.value(0).second));
+    QCOMPARE(storedSubjects(inbox), QList<int>{6});
+    QCOMPARE(account->lastUid, 6);
+}
+
+// A set that fails part-way: the messages before the failure are stored in order, saved
+// and recorded; nothing is half-stored, nothing is marked (the next run marks what it
+// saved) and nothing is expunged.
 void TestImapScripted::fetchSetFailures_data()
 {
     QTest::addColumn<QStringList>("transcript");
     QTest::addColumn<QList<int>>("storedUids");
     QTest::addColumn<int>("reason");
-    const QStringList first = setOpening
-        + QStringList{fetchedAlone(4), "C: 0005 UID STORE 4 +FLAGS (\\\\Deleted)"};
+    const QStringList first = setOpening + QStringList{fetchedAlone(4)};
     QTest::newRow("a UID missing from the reply")
-        << (first + QStringList{fetchedAlone(9), "S: 0004 OK", "S: 0005 OK", "wait"})
+        << (first + QStringList{fetchedAlone(9), "S: 0004 OK", "wait"})
         << QList<int>{4} << int(FetchUnexpectedResponse);
     QTest::newRow("the first UID missing from the reply")
         << (setOpening + QStringList{fetchedAlone(6), fetchedAlone(9), "S: 0004 OK", "wait"})
@@ -724,8 +772,7 @@ void TestImapScripted::fetchSetFailures()
     QCOMPARE(storedSubjects(inbox), storedUids);
     QCOMPARE(account->lastUid, storedUids.isEmpty() ? 0 : storedUids.last());
     const QByteArray sent = server.received();
-    for (const int uid : {4, 6, 9})
-        QCOMPARE(sent.contains("UID STORE " + QByteArray::number(uid) + " "), storedUids.contains(uid));
+    QVERIFY(!sent.contains("UID STORE"));
     QVERIFY(!sent.contains("EXPUNGE"));
 }
 

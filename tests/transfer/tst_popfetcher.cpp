@@ -11,6 +11,7 @@
 #include "store/storehooks.h"
 #include "store/storing.h"
 #include "accounts/accountlogin.h"
+#include "transfer/fetchbatch.h"
 #include "transfer/popfetcher.h"
 #include "toolkit/util/clock.h"
 
@@ -275,6 +276,9 @@ void TestPopFetcher::failedFlushLeavesMessageOnServer()
 {
     QFETCH(bool, filed);
     Config::setBool(ConfigKey::FlushMail, true);
+    // Every message saved on its own, as a batch of one.
+    FetchBatch::setLimitsForTesting(1);
+    auto restoreLimits = qScopeGuard([] { FetchBatch::setLimitsForTesting(0); });
     auto server = startDovecot();
     for (int n = 1; n <= 3; ++n)
         server->deliver("tester", crlf(popSample(n)));
@@ -312,8 +316,9 @@ void TestPopFetcher::failedFlushLeavesMessageOnServer()
     }
     setSyncHookForTesting({});
     QCOMPARE(indexNumbers(target).size(), 1);
-    // Only the first was deleted, and a session that ends without QUIT deletes nothing.
-    QCOMPARE(accountLog(account).count(">>>> DELE "), 1);
+    // The one that was not saved was not deleted (and a session that ends without QUIT
+    // deletes nothing).
+    QVERIFY(!accountLog(account).contains(">>>> DELE 2"));
     const auto onServer = [&server](int n) {
         for (const QByteArray &raw : server->inbox("tester"))
             if (raw.contains("Message-ID: <" + QByteArray::number(n) + ".pop@example.org>"))
@@ -549,8 +554,8 @@ void TestPopFetcher::dialogues_data()
     QTest::newRow("refused UIDL with delete from server fetches and deletes each")
         << (popLogin()
             + QStringList{"C: STAT", "S: +OK 2 100", "C: UIDL", "S: -ERR no UIDL", "C: LIST 1",
-                          "S: +OK 1 50", "C: RETR 1", "S: +OK", m1, "S: .", "C: DELE 1", "S: +OK",
-                          "C: LIST 2", "S: +OK 2 50", "C: RETR 2", "S: +OK", m2, "S: .",
+                          "S: +OK 1 50", "C: RETR 1", "S: +OK", m1, "S: .", "C: LIST 2",
+                          "S: +OK 2 50", "C: RETR 2", "S: +OK", m2, "S: .", "C: DELE 1", "S: +OK",
                           "C: DELE 2", "S: +OK"}
             + quit)
         << quint32(AccountFlag::DeleteFromServer) << "tester" << "secret" << 0 << 2
@@ -644,17 +649,17 @@ void TestPopFetcher::dialogues_data()
     QTest::newRow("both stored when the second completes")
         << (twoListed + QStringList{"S: +OK", m2, "S: ."} + quit) << quint32(0) << "tester"
         << "secret" << 0 << 2 << L{} << L{"DELE"};
-    // Deleting from the server, each DELE follows its message's store and comes before the
-    // next RETR.
-    QTest::newRow("delete from server keeps DELE before the next RETR")
+    // Deleting from the server, the DELEs follow the save of the messages they name: the
+    // messages of a batch are fetched one after the other, saved, then deleted.
+    QTest::newRow("delete from server sends the DELEs once the messages are saved")
         << (popLogin()
             + QStringList{"C: STAT", "S: +OK 2 100", "C: UIDL", "S: +OK", "S: 1 a", "S: 2 b", "S: .",
                           "C: LIST", "S: +OK", "S: 1 10", "S: 2 20", "S: .", "C: RETR 1", "S: +OK",
-                          m1, "S: .", "C: DELE 1", "S: +OK", "C: RETR 2", "S: +OK", m2, "S: .",
+                          m1, "S: .", "C: RETR 2", "S: +OK", m2, "S: .", "C: DELE 1", "S: +OK",
                           "C: DELE 2", "S: +OK"}
             + quit)
         << quint32(AccountFlag::DeleteFromServer) << "tester" << "secret" << 0 << 2
-        << L{"DELE 1\r\nRETR 2\r\n"} << L{};
+        << L{"RETR 2\r\nDELE 1\r\nDELE 2\r\n"} << L{};
 
     // Hostile servers: however a reply goes on, the client gives up with bounded memory,
     // stores nothing of the message in hand and deletes nothing.
