@@ -135,7 +135,8 @@ void IMAPFetcher::connectionEnded()
     setStatus(tr("Transfer complete"), true);
     state = IMAPDisconnected;
     QPointer<IMAPFetcher> self(this);
-    emit fetchComplete(this, more);
+    // An offline fetch goes on from round to round itself: it never asks for another.
+    emit fetchComplete(this, false);
     if (self && (!bodyRequests.isEmpty() || !commands.isEmpty()))
         connectToServer();
 }

@@ -170,7 +170,6 @@ public:
     int currentMode() const { return mode; }
     Group *selectedGroup() const { return selected.data(); }
     Group *groupField() const { return group.data(); }
-    bool moreToFetch() const { return more; }
 
     // The first live client other than except whose group field is group.
     static IMAPFetcher *fetcherUsingGroup(Group *group, IMAPFetcher *except);
@@ -380,7 +379,6 @@ private:
     int tag = 0;
     QList<quint32> uids;
     bool online = false;
-    bool more = false;
     quint32 existsAtSelect = 0;
     QStringList prefixes;
     QString listReference;

@@ -492,9 +492,9 @@ void TestStoring::failedFlushTakesTheMessageBack_data()
     QTest::newRow("filed by a filter into another folder") << true;
 }
 
-// With FlushMail a fetched message counts as stored only once it is on the disk in the
-// folder it was filed into. A flush that fails there (the disk filled between the write and
-// the fsync) takes it back out, and nothing of it comes back later.
+// A fetched message counts as stored only once it is saved in the folder it was filed
+// into. When the save fails there (the disk filled between the write and the fsync), the
+// fetch takes it back out, and nothing of it comes back later.
 void TestStoring::failedFlushTakesTheMessageBack()
 {
     QFETCH(bool, filed);
@@ -525,9 +525,16 @@ void TestStoring::failedFlushTakesTheMessageBack()
     const QByteArray first = mail("<first@x>", "First");
     const QByteArray second = mail("<second@x>", "Second", maintenancefixture::compressible(50));
     StoredMessage where;
+    // What a fetch's batch does: the save, and when it fails, the message taken back.
+    const auto save = [](const StoredMessage &stored) {
+        if (stored.group->saveStored())
+            return true;
+        stored.group->withdrawStoredMessage(stored.number);
+        return false;
+    };
     QVERIFY(fetch(first, &where));
     QCOMPARE(where.group.data(), target);
-    QVERIFY(flushStoredMessage(where));
+    QVERIFY(save(where));
     const QString overview = target->filePath(QStringLiteral("Overview"));
     const QByteArray overviewBefore = fileBytes(overview);
     const qint64 binBefore = QFileInfo(target->binPath(15)).size();
@@ -540,7 +547,7 @@ void TestStoring::failedFlushTakesTheMessageBack()
     const int taken = where.number;
     QCOMPARE(taken, 2);
     messages->clear();
-    QVERIFY(!flushStoredMessage(where));
+    QVERIFY(!save(where));
     failing = false;
     setSyncHookForTesting({});
     QCOMPARE(messages->texts(),
@@ -552,7 +559,7 @@ void TestStoring::failedFlushTakesTheMessageBack()
 
     // The next fetch stores it once, under a number of its own.
     QVERIFY(fetch(second, &where));
-    QVERIFY(flushStoredMessage(where));
+    QVERIFY(save(where));
     QCOMPARE(where.number, taken + 1);
     indexDropAllSlotsForTesting();
     QVERIFY(target->repair(true, false));
