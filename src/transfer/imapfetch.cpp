@@ -13,12 +13,14 @@
 #include "store/group.h"
 #include "store/groupindex.h"
 #include "store/grouptypes.h"
+#include "store/messagecompression.h"
 #include "store/storing.h"
 #include "accounts/accountsfile.h"
 #include "toolkit/settings/config.h"
 #include "transfer/fetchbatch.h"
 
 #include <algorithm>
+#include <chrono>
 #include <limits>
 #include <utility>
 
@@ -445,12 +447,16 @@ IMAPFetcher::InFlight *IMAPFetcher::oldestFetch()
     return nullptr;
 }
 
-// The message that arrives next: the first one not yet settled of the oldest fetch.
+// The message that arrives next: the first one not yet in of the oldest fetches.
 const IMAPFetcher::FetchSlot *IMAPFetcher::arrivingMessage() const
 {
     for (const InFlight &command : inFlight) {
-        if (command.fetchesMessage && command.settled < command.messages.size())
-            return &command.messages.at(command.settled);
+        if (!command.fetchesMessage)
+            continue;
+        for (size_t i = command.settled; i < command.messages.size(); ++i) {
+            if (!command.messages[i].received)
+                return &command.messages[i];
+        }
     }
     return nullptr;
 }
@@ -485,6 +491,13 @@ void IMAPFetcher::onMessageData(InFlight &command, const IMAPResponse &response)
         return;
     message->data = data;
     message->received = true;
+    // Offline the store compresses the message: that runs on its worker while the next
+    // ones arrive.
+    if (!online && Config::getInt(ConfigKey::CompressionThreshold) > 0)
+        message->compressed = compressMessageAhead(data);
+    // An expunge by another client ends the round with this message: nothing more is shown.
+    if (const FetchSlot *next = arrivingMessage(); next && !discardFetched && !(!online && expungeSeen))
+        showFetchStatus(*next);
     // Only the oldest fetch stores: the messages of a later one wait for it.
     if (&command == oldestFetch() && storeArrived(command))
         fetchNextMessage();
@@ -492,10 +505,20 @@ void IMAPFetcher::onMessageData(InFlight &command, const IMAPResponse &response)
 
 // Stores, in order, the messages of a fetch that have arrived with every one before them;
 // false when the client has failed.
-bool IMAPFetcher::storeArrived(InFlight &command)
+bool IMAPFetcher::storeArrived(InFlight &command, bool all)
 {
     QPointer<IMAPFetcher> self(this);
     while (command.settled < command.messages.size() && command.messages[command.settled].received) {
+        const std::shared_future<QByteArray> &compressed = command.messages[command.settled].compressed;
+        if (!all && compressed.valid()
+            && compressed.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+            // A few may wait: a worker that falls behind then holds the fetch back, not memory.
+            int waiting = 0;
+            for (size_t i = command.settled; i < command.messages.size(); ++i)
+                waiting += command.messages[i].received ? 1 : 0;
+            if (waiting <= 3)
+                break;
+        }
         FetchSlot message = std::move(command.messages[command.settled]);
         command.messages[command.settled].data.clear();
         ++command.settled;
@@ -508,8 +531,6 @@ bool IMAPFetcher::storeArrived(InFlight &command)
             return false;
         if (!online && expungeSeen)
             discardFetched = true;
-        if (const FetchSlot *next = arrivingMessage(); next && !discardFetched)
-            showFetchStatus(*next);
     }
     return true;
 }
@@ -518,7 +539,7 @@ void IMAPFetcher::onMessageDone(InFlight &command, const IMAPResponse &response)
 {
     // A message that vanished between the listing and its fetch comes without its bytes:
     // those before it are stored, and the job ends there, as it would one at a time.
-    if (!storeArrived(command))
+    if (!storeArrived(command, true))
         return;
     if (!response.isOk() || command.settled < command.messages.size()) {
         unexpectedReply(command, response);
@@ -530,6 +551,23 @@ void IMAPFetcher::onMessageDone(InFlight &command, const IMAPResponse &response)
     fetchNextMessage();
 }
 
+// On the way out of a failed transfer: the messages that arrived whole are stored, in UID
+// order, as they would have been had each been stored at once.
+void IMAPFetcher::storeReceived()
+{
+    storingReceived = true;
+    QPointer<IMAPFetcher> self(this);
+    for (size_t i = 0; self && i < inFlight.size(); ++i) {
+        InFlight &command = inFlight[i];
+        if (!command.fetchesMessage)
+            continue;
+        if (!storeArrived(command, true) || command.settled < command.messages.size())
+            break;
+    }
+    if (self)
+        storingReceived = false;
+}
+
 // False when the client has failed.
 bool IMAPFetcher::storeMessage(const FetchSlot &message)
 {
@@ -537,6 +575,8 @@ bool IMAPFetcher::storeMessage(const FetchSlot &message)
     FetchedMessage fetched;
     fetched.target = selected;
     fetched.raw = message.data;
+    if (message.compressed.valid())
+        fetched.compressedRaw = message.compressed.get();
     fetched.headerOnly = headersOnly;
     fetched.account = a;
     fetched.serverId = int(message.uid);
@@ -570,7 +610,8 @@ bool IMAPFetcher::storeMessage(const FetchSlot &message)
     if (deleteFromServer && !headersOnly)
         unsavedDeleted.append(message.uid);
     reachedFetchStep(FetchStep::Stored);
-    return !batch->due() || saveBatch();
+    // On the way out of a failure the batch is saved once all are stored.
+    return storingReceived || !batch->due() || saveBatch();
 }
 
 void IMAPFetcher::onMarkedDeleted(InFlight &command, const IMAPResponse &response)

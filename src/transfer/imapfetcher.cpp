@@ -174,10 +174,12 @@ void IMAPFetcher::emitError(AccountFetchReason reason, const QString &text, bool
 {
     resetResponse();
     if (fatal) {
-        // What the transfer stored before the failure stays stored, saved and recorded;
-        // nothing more is marked on the server.
-        if (mode == IMAPModeFetch && !online)
+        // What the transfer took in whole before the failure is stored, saved and
+        // recorded; nothing more is marked on the server.
+        if (mode == IMAPModeFetch && !online && !storingReceived) {
+            storeReceived();
             saveAndRecordBatch();
+        }
         saveGroups(true);
         state = IMAPDisconnected;
         failed = true;
@@ -301,7 +303,7 @@ void IMAPFetcher::lineReceived(const QByteArray &line)
     }
     // The logged form is built only for an account that logs.
     const bool logs = logging();
-    QByteArray logged;
+    QByteArrayView logged;
     const auto result = reader.addLine(line, logs ? &logged : nullptr);
     if (connection())
         connection()->setLineLimit(reader.literalArriving()

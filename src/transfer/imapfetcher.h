@@ -15,6 +15,7 @@
 #include <QStringList>
 
 #include <deque>
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -222,6 +223,8 @@ private:
         bool received = false;
         QByteArray data;
         IMAPFlags flags;
+        // Its stored form, compressed on the store's worker while the next ones arrive.
+        std::shared_future<QByteArray> compressed;
     };
 
     // A command sent and not yet answered, with the handlers of its untagged data and of
@@ -306,8 +309,11 @@ private:
     const FetchSlot *arrivingMessage() const;
     void onMessageData(InFlight &command, const IMAPResponse &response);
     void onMessageDone(InFlight &command, const IMAPResponse &response);
-    bool storeArrived(InFlight &command);
+    // all: the command's answer is complete; else a message whose compression is still
+    // under way waits while only a few do.
+    bool storeArrived(InFlight &command, bool all = false);
     bool storeMessage(const FetchSlot &message);
+    void storeReceived();
     void onMarkedDeleted(InFlight &command, const IMAPResponse &response);
     void onSearchData(InFlight &command, const IMAPResponse &response);
     void onSearchDone(InFlight &command, const IMAPResponse &response);
@@ -428,6 +434,8 @@ private:
     // folder is selected again first.
     bool roundGoesOn = false;
     bool reselect = false;
+    // A failure is storing what arrived whole before it.
+    bool storingReceived = false;
     // Deleting from the server: the first listing's messages without \Deleted, and whether
     // those of them already recorded were marked.
     QList<quint32> unmarked;

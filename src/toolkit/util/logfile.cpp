@@ -79,17 +79,21 @@ PendingLogs &pendingLogs()
 // Latin-1 bytes as UTF-8, each CR and LF a blank.
 void appendLatin1AsUtf8(QByteArray &out, QByteArrayView bytes)
 {
+    const qsizetype start = out.size();
+    out.resize(start + 2 * bytes.size());
+    char *to = out.data() + start;
     for (const char c : bytes) {
         const uchar u = uchar(c);
         if (u == '\r' || u == '\n') {
-            out += ' ';
+            *to++ = ' ';
         } else if (u < 0x80) {
-            out += c;
+            *to++ = c;
         } else {
-            out += char(0xC0 | (u >> 6));
-            out += char(0x80 | (u & 0x3F));
+            *to++ = char(0xC0 | (u >> 6));
+            *to++ = char(0x80 | (u & 0x3F));
         }
     }
+    out.truncate(to - out.constData());
 }
 
 } // namespace
@@ -137,11 +141,13 @@ void LogFile::close()
 
 void LogFile::flush()
 {
+    queued = false;
     if (pending.isEmpty())
         return;
     if (file.isOpen() || open())
         file.write(pending);
-    pending.clear();
+    // The buffer keeps its room for the next lines.
+    pending.truncate(0);
 }
 
 void LogFile::rotate()
@@ -156,15 +162,18 @@ void LogFile::rotate()
     open();
 }
 
-void LogFile::appendLine(const QByteArray &line, bool flushNow)
+void LogFile::lineAdded(qsizetype start, bool flushNow)
 {
-    pending += line;
-    size += line.size();
-    if (flushNow || Config::getBool(ConfigKey::FlushLogs) || pending.size() >= pendingBytes
-        || !pendingLogs().add(this))
-        flush();
+    const qsizetype length = pending.size() - start;
+    size += length;
     if (viewer)
-        viewer->append(QString::fromUtf8(line));
+        viewer->append(QString::fromUtf8(pending.constData() + start, length));
+    const bool now = flushNow || Config::getBool(ConfigKey::FlushLogs)
+                     || pending.size() >= pendingBytes;
+    if (!now && !queued)
+        queued = pendingLogs().add(this);
+    if (now || !queued)
+        flush();
     if (limit != 0 && size > limit)
         rotate();
 }
@@ -178,21 +187,23 @@ void LogFile::write(const QString &text, bool flush)
         if (c == QLatin1Char('\r') || c == QLatin1Char('\n'))
             c = QLatin1Char(' ');
     }
-    appendLine(timeStamp() + body.toUtf8() + '\n', flush);
+    const qsizetype start = pending.size();
+    pending += timeStamp();
+    pending += body.toUtf8();
+    pending += '\n';
+    lineAdded(start, flush);
 }
 
 void LogFile::writeLatin1(QByteArrayView prefix, QByteArrayView bytes, bool flush)
 {
     if (!open())
         return;
-    const QByteArray &stamp = timeStamp();
-    QByteArray line;
-    line.reserve(stamp.size() + prefix.size() + bytes.size() + bytes.size() / 8 + 1);
-    line += stamp;
-    appendLatin1AsUtf8(line, prefix);
-    appendLatin1AsUtf8(line, bytes);
-    line += '\n';
-    appendLine(line, flush);
+    const qsizetype start = pending.size();
+    pending += timeStamp();
+    appendLatin1AsUtf8(pending, prefix);
+    appendLatin1AsUtf8(pending, bytes);
+    pending += '\n';
+    lineAdded(start, flush);
 }
 
 void LogFile::writeMasked(const QString &text, const QString &secret, bool flush)

@@ -58,8 +58,8 @@ public:
     LogEcho *viewer = nullptr;
 
 private:
-    // Appends one finished line (its LF included) and does what follows every line.
-    void appendLine(const QByteArray &line, bool flushNow);
+    // What follows every line, the one pending holds from start on.
+    void lineAdded(qsizetype start, bool flushNow);
 
     QFile file;
     QString logPath;
@@ -67,6 +67,8 @@ private:
     // Lines not yet in the file, and the file's size with them.
     QByteArray pending;
     qint64 size = 0;
+    // The timer will write the lines waiting.
+    bool queued = false;
 };
 
 // Writes the lines waiting in every log: at quit and before a report the user reads.
