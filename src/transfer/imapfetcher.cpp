@@ -399,12 +399,14 @@ void IMAPFetcher::handleUntagged(const IMAPResponse &response)
 {
     recordCapabilities(response);
     if (online && selected && response.isData("FETCH") && response.numbered) {
-        int messageNumber = indexNumberAt(selected, imapClampedNumber(response.number));
         IMAPFetchItems items;
         quint32 fetchedUid = 0;
         IMAPFlags flags;
-        if (items.read(response) && items.uid(&fetchedUid))
-            messageNumber = imapClampedNumber(fetchedUid);
+        // The UID names the message; only without one is it found by its place, a walk
+        // over the folder's records that every message of a fetch would pay.
+        const int messageNumber = items.read(response) && items.uid(&fetchedUid)
+                                      ? imapClampedNumber(fetchedUid)
+                                      : indexNumberAt(selected, imapClampedNumber(response.number));
         if (messageNumber > 0 && items.flags(&flags))
             applyServerFlags(messageNumber, flags);
         return;

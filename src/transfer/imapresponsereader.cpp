@@ -122,9 +122,9 @@ QByteArrayView IMAPResponseReader::loggedForm(const QByteArray &line)
     QByteArrayView text(line);
     while (!text.isEmpty() && (text.back() == '\n' || text.back() == '\r'))
         text.chop(1);
-    // Most lines have their CR and LF at the end only: the line itself, without a copy.
-    if (!std::memchr(text.data(), '\r', size_t(text.size()))
-        && !std::memchr(text.data(), '\n', size_t(text.size())))
+    // A line ends at its first LF, and most have their CR at the end only: the line
+    // itself, without a copy.
+    if (!std::memchr(text.data(), '\r', size_t(text.size())))
         return text;
     loggedCopy = line;
     loggedCopy.removeIf([](char c) { return c == '\r' || c == '\n'; });

@@ -311,6 +311,9 @@ void TestLogFile::latin1LinesAsText_data()
     QTest::newRow("8-bit bytes") << QByteArray("caf\xe9 \xff\x80");
     QTest::newRow("CR and LF") << QByteArray("a\rb\nc\r\n");
     QTest::newRow("empty") << QByteArray();
+    QTest::newRow("long, plain") << QByteArray("A line of body text in message 42, line 17.");
+    QTest::newRow("long, 8-bit and CR past the first words")
+        << QByteArray("0123456789abcdef caf\xe9 and more text\r with a CR, then \x7f\x80 end");
 }
 
 // A protocol line written from its bytes is the line its text would have been.

@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QTimer>
 
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -26,7 +27,7 @@ const QByteArray &timeStamp()
 {
     static qint64 second = -1;
     static QByteArray stamp;
-    const qint64 now = currentTimeSeconds();
+    const qint64 now = currentTimeSecondsCoarse();
     if (now != second) {
         second = now;
         // The C locale gives English month names, so the logs read the same in every locale.
@@ -76,13 +77,33 @@ PendingLogs &pendingLogs()
     return *logs;
 }
 
+// Whether none of the 8 bytes is a CR, an LF or above 0x7F.
+bool plainWord(quint64 word)
+{
+    constexpr quint64 ones = 0x0101010101010101ULL;
+    constexpr quint64 highs = 0x8080808080808080ULL;
+    const auto hasZeroByte = [](quint64 w) { return ((w - ones) & ~w & highs) != 0; };
+    return (word & highs) == 0 && !hasZeroByte(word ^ (ones * '\r'))
+           && !hasZeroByte(word ^ (ones * '\n'));
+}
+
 // Latin-1 bytes as UTF-8, each CR and LF a blank.
 void appendLatin1AsUtf8(QByteArray &out, QByteArrayView bytes)
 {
     const qsizetype start = out.size();
     out.resize(start + 2 * bytes.size());
     char *to = out.data() + start;
-    for (const char c : bytes) {
+    const char *from = bytes.data();
+    const char *const end = from + bytes.size();
+    // Protocol lines are mostly plain ASCII: eight bytes at a time while they are.
+    for (quint64 word = 0; end - from >= 8; from += 8, to += 8) {
+        std::memcpy(&word, from, 8);
+        if (!plainWord(word))
+            break;
+        std::memcpy(to, from, 8);
+    }
+    for (; from < end; ++from) {
+        const char c = *from;
         const uchar u = uchar(c);
         if (u == '\r' || u == '\n') {
             *to++ = ' ';
