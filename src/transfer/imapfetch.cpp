@@ -399,6 +399,9 @@ bool IMAPFetcher::saveBatch()
 {
     QPointer<IMAPFetcher> self(this);
     if (!saveAndRecordBatch()) {
+        // What arrived behind the batch is not stored on the way out: recorded, its UID
+        // would pass over those taken back, and they would never be fetched again.
+        discardFetched = true;
         if (self && !failed)
             emitError(FetchMessageNotStored, QString(), true);
         return false;
@@ -596,6 +599,8 @@ bool IMAPFetcher::storeMessage(const FetchSlot &message)
     // A message that did not reach the store stays on the server, unmarked, and its UID is
     // not recorded: the next transfer fetches it again.
     if (!ok) {
+        // Nor is any message behind it stored on the way out, for the same reason.
+        discardFetched = true;
         emitError(FetchMessageNotStored, QString(), true);
         return false;
     }

@@ -440,7 +440,8 @@ private:
     // those of them already recorded were marked.
     QList<quint32> unmarked;
     bool leftoversMarked = false;
-    // An expunge ended an offline run: the fetches still in flight are not stored.
+    // An expunge ended an offline run, or a message could not be stored or saved: the
+    // fetches still in flight are not stored.
     bool discardFetched = false;
     // The flag listing asks only for the UIDs above this one (0: all of them), and the
     // lowest UID above it that came back, with its sequence number.

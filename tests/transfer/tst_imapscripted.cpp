@@ -8,10 +8,14 @@
 
 #include "accounts/accountlogin.h"
 #include "store/filesync.h"
+#include "message/message.h"
+#include "store/storehooks.h"
+#include "transfer/fetchbatch.h"
 #include "toolkit/util/clock.h"
 #include "toolkit/util/textfiles.h"
 
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 using namespace imaptest;
 
@@ -130,6 +134,8 @@ private slots:
     void leftoversMarkedByTheNextRun();
     void fetchSetFailures_data();
     void fetchSetFailures();
+    void nothingStoredBehindAFailedMessage_data();
+    void nothingStoredBehindAFailedMessage();
     void folderLists_data();
     void folderLists();
     void pollFallsBackWhenSearchIsRefused();
@@ -432,11 +438,16 @@ void TestImapScripted::refusedLoginAsksAgain()
 // client ends the run after the message it came with.
 namespace {
 
-QString fetchedAlone(int uid)
+QByteArray fetchedBytes(int uid)
 {
     const QByteArray body = "Subject: " + QByteArray::number(uid) + "\r\n\r\nbody\r\n";
-    return says("* " + QByteArray::number(uid) + " FETCH (UID " + QByteArray::number(uid)
-                + " FLAGS () BODY[] {" + QByteArray::number(body.size()) + "}\r\n" + body + ")\r\n");
+    return "* " + QByteArray::number(uid) + " FETCH (UID " + QByteArray::number(uid)
+        + " FLAGS () BODY[] {" + QByteArray::number(body.size()) + "}\r\n" + body + ")\r\n";
+}
+
+QString fetchedAlone(int uid)
+{
+    return says(fetchedBytes(uid));
 }
 
 const QStringList setOpening = {says(greeting), "C: 0001 LOGIN \"tester\" \"secret\"",
@@ -774,6 +785,54 @@ void TestImapScripted::fetchSetFailures()
     const QByteArray sent = server.received();
     QVERIFY(!sent.contains("UID STORE"));
     QVERIFY(!sent.contains("EXPUNGE"));
+}
+
+// The third message of the set arrives before the second, which then cannot be stored or
+// its batch (of one) cannot be saved: the third, already in, is not stored on the way out,
+// or its UID, recorded, would pass over the second and it would never be fetched again.
+void TestImapScripted::nothingStoredBehindAFailedMessage_data()
+{
+    QTest::addColumn<bool>("saveFails");
+    QTest::newRow("the store fails") << false;
+    QTest::newRow("the save fails") << true;
+}
+
+void TestImapScripted::nothingStoredBehindAFailedMessage()
+{
+    QFETCH(bool, saveFails);
+    Config::setBool(ConfigKey::FlushMail, true);
+    // Uncompressed, each message is stored as soon as it and those before it are in.
+    Config::setInt(ConfigKey::CompressionThreshold, 0);
+    FetchBatch::setLimitsForTesting(1);
+    auto restoreLimits = qScopeGuard([] { FetchBatch::setLimitsForTesting(0); });
+    transcript::Server server(setOpening
+                              + QStringList{says(fetchedBytes(4) + fetchedBytes(9) + fetchedBytes(6)
+                                                 + tagged(4, "OK done\r\n").toLatin1()),
+                                            "wait"});
+    Account *account = imapAccount(AccountOfflineIMAP, 143);
+    Group *inbox = findOrCreateGroup(QStringLiteral("Inbox"), GroupType::Folder, nullptr, true);
+    int stores = 0;
+    connect(inbox, qOverload<Group *, int>(&Group::messageAdded), this, [&] { ++stores; });
+    const StoreHooks hooks = storeHooks();
+    auto restoreHooks = qScopeGuard([hooks] { setStoreHooks(hooks); });
+    if (!saveFails) {
+        // The store of the second message fails, as in a filter that cannot go on.
+        StoreHooks failing = hooks;
+        failing.applyFilters = [](Message &message, Group **, bool, bool, bool, bool *) {
+            return !message.rawData().contains("Subject: 6");
+        };
+        setStoreHooks(failing);
+    }
+    setSyncHookForTesting([&](const QFile &file) {
+        return !saveFails || stores != 2 || !file.fileName().startsWith(inbox->directory());
+    });
+    const Outcome outcome = runOfflineFetch(account, inbox);
+    setSyncHookForTesting({});
+    QVERIFY2(server.failure().isEmpty(), qPrintable(server.failure()));
+    QVERIFY(!outcome.completed);
+    QCOMPARE(outcome.errors.value(0).first, int(FetchMessageNotStored));
+    QCOMPARE(storedSubjects(inbox), QList<int>{4});
+    QCOMPARE(account->lastUid, 4);
 }
 
 void TestImapScripted::folderLists_data()
