@@ -67,6 +67,7 @@ bool IMAPFetcher::fetch()
     } else if (!group) {
         group = a->nextGroupToSync();
     }
+    noGroupLeft = online && !group;
     stored = 0;
     connectToServer();
     return true;
@@ -335,6 +336,7 @@ void IMAPFetcher::finishFolder()
     Account *a = account();
     if (online) {
         group = a ? a->nextGroupToSync() : nullptr;
+        noGroupLeft = !group;
         QPointer<IMAPFetcher> self(this);
         emit leftGroup();
         if (!self || failed)

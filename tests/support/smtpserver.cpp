@@ -49,6 +49,8 @@ bool SmtpServer::start(const QString &user, const QString &password,
                           password};
     if (!onlyMechanism.isEmpty())
         arguments << onlyMechanism;
+    if (offerSmtpUtf8)
+        arguments << QStringLiteral("--smtputf8");
     stopWithThisProcess(process);
     process.start(python, arguments);
     QElapsedTimer timer;
@@ -96,6 +98,8 @@ QList<SmtpServer::Received> SmtpServer::received() const
         message.mailFrom = json.value(QStringLiteral("mail_from")).toString();
         for (const QJsonValue &value : json.value(QStringLiteral("rcpt_tos")).toArray())
             message.rcptTos << value.toString();
+        for (const QJsonValue &value : json.value(QStringLiteral("mail_options")).toArray())
+            message.mailOptions << value.toString();
         message.authUser = json.value(QStringLiteral("auth")).toString();
         message.tls = json.value(QStringLiteral("tls")).toBool();
         messages << message;

@@ -9,8 +9,8 @@
 
 // A real SMTP server (aiosmtpd, smtpserver.py) on 127.0.0.1 for one test: a listener with
 // STARTTLS, where AUTH is offered only after TLS, and one with TLS from the start; one test
-// user with PLAIN, LOGIN and CRAM-MD5 (or only the mechanism given). It records every
-// message it accepts. Stopped (SIGTERM, by pid) in the destructor.
+// user with PLAIN, LOGIN and CRAM-MD5 (or only the mechanism given); SMTPUTF8 when asked. It
+// records every message it accepts. Stopped (SIGTERM, by pid) in the destructor.
 class SmtpServer
 {
 public:
@@ -19,6 +19,7 @@ public:
         QByteArray data;       // as received, dot-unstuffed, CR LF line ends
         QString mailFrom;
         QStringList rcptTos;
+        QStringList mailOptions;  // the parameters of MAIL FROM ("SMTPUTF8")
         QString authUser;      // empty without login
         bool tls = false;
     };
@@ -39,6 +40,8 @@ public:
 
     quint16 startTlsPort = 0;
     quint16 tlsPort = 0;
+    // Before start(): the server offers SMTPUTF8 (RFC 6531).
+    bool offerSmtpUtf8 = false;
 
 private:
     QTemporaryDir dir;

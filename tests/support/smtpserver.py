@@ -4,7 +4,9 @@
 # CRAM-MD5 for one test user. Every message received is written to <out>/<n>.eml (the data
 # as received, dot-unstuffed) with <out>/<n>.json (envelope, login, TLS). Prints READY.
 # Usage: smtpserver.py <material> <out> <starttls-port> <tls-port> <user> <password> [mech]
-# where mech, when given, is the only AUTH mechanism offered.
+#        [--smtputf8]
+# where mech, when given, is the only AUTH mechanism offered, and --smtputf8 offers SMTPUTF8
+# (without it, a command with non-ASCII bytes is refused).
 import asyncio
 import hashlib
 import hmac
@@ -18,8 +20,11 @@ import threading
 from aiosmtpd.controller import Controller
 from aiosmtpd.smtp import AuthResult, LoginPassword, MISSING
 
-material, out, starttls_port, tls_port, user, password = sys.argv[1:7]
-only = sys.argv[7] if len(sys.argv) > 7 else ""
+options = [a for a in sys.argv[1:] if a.startswith("--")]
+positional = [a for a in sys.argv[1:] if not a.startswith("--")]
+material, out, starttls_port, tls_port, user, password = positional[:6]
+only = positional[6] if len(positional) > 6 else ""
+smtputf8 = "--smtputf8" in options
 lock = threading.Lock()
 counter = [0]
 
@@ -57,6 +62,7 @@ class Handler:
             f.write(envelope.original_content)
         with open(f"{out}/{n}.json", "w") as f:
             json.dump({"mail_from": envelope.mail_from, "rcpt_tos": envelope.rcpt_tos,
+                       "mail_options": envelope.mail_options,
                        "auth": session.auth_data if session.authenticated else None,
                        "tls": server.transport.get_extra_info("ssl_object") is not None}, f)
         return "250 OK"
@@ -65,7 +71,7 @@ class Handler:
 mechanisms = ["PLAIN", "LOGIN", "CRAM-MD5"]
 excluded = [m for m in mechanisms if only and m != only]
 common = dict(hostname="127.0.0.1", authenticator=authenticator,
-              auth_exclude_mechanism=excluded)
+              auth_exclude_mechanism=excluded, enable_SMTPUTF8=smtputf8)
 plain = Controller(Handler(), port=int(starttls_port), tls_context=context(),
                    require_starttls=False, auth_require_tls=True, **common)
 # aiosmtpd counts only STARTTLS as TLS for auth_require_tls: this listener is TLS throughout.
