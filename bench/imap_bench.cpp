@@ -113,6 +113,17 @@ bool runTransfer(Account *account, Group *inbox)
     return more;
 }
 
+// What a fetch into inbox took, from clock and the processor time cpuBefore on.
+Rate fetchedRate(const QElapsedTimer &clock, double cpuBefore, Group *inbox)
+{
+    Rate rate;
+    rate.seconds = clock.nsecsElapsed() / 1e9;
+    rate.cpuSeconds = processorSeconds() - cpuBefore;
+    rate.messages = inbox->messageCount;
+    rate.bytes = bytesUnder(inbox->directory());
+    return rate;
+}
+
 Rate sorvelleRun(DovecotServer &server, int count, bool flush)
 {
     Config::setBool(ConfigKey::FlushMail, flush);
@@ -136,11 +147,7 @@ Rate sorvelleRun(DovecotServer &server, int count, bool flush)
     }
     saveGroups(true);
     perfControl("disable");
-    Rate rate;
-    rate.seconds = clock.nsecsElapsed() / 1e9;
-    rate.cpuSeconds = processorSeconds() - cpuBefore;
-    rate.messages = inbox->messageCount;
-    rate.bytes = bytesUnder(inbox->directory());
+    const Rate rate = fetchedRate(clock, cpuBefore, inbox);
     // Each message once, as the server holds it less its CRs, in UID order.
     int same = 0;
     const QList<int> numbers = indexNumbers(inbox);
@@ -189,11 +196,7 @@ Rate sorvelleOnlineRun(DovecotServer &server, int count)
     loop.exec();
     saveGroups(true);
     perfControl("disable");
-    Rate rate;
-    rate.seconds = clock.nsecsElapsed() / 1e9;
-    rate.cpuSeconds = processorSeconds() - cpuBefore;
-    rate.messages = inbox->messageCount;
-    rate.bytes = bytesUnder(inbox->directory());
+    const Rate rate = fetchedRate(clock, cpuBefore, inbox);
     deleteAllAccounts();
     deleteAllGroups();
     if (rate.messages != count)
