@@ -1,9 +1,10 @@
 // Offline IMAP fetch rate: N seeded messages in a loopback dovecot INBOX over STARTTLS,
-// fetched by Sorvelle (50 per connection, restarts included) into a fresh store, and by
+// fetched by Sorvelle (rounds of 50 on one connection, the account log on) into a fresh store, and by
 // mbsync (when installed) into a fresh maildir on the same filesystem; FlushMail on is
 // compared with mbsync's default FSync, off with "FSync no". Prints messages/s, bytes
 // written and the ratio. Run by hand (see README).
 #include "dovecotserver.h"
+#include "fetchbench.h"
 #include "testenvironment.h"
 
 #include "accounts/account.h"
@@ -33,8 +34,10 @@
 #include <QSslSocket>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
+#include <memory>
 #include <cstdio>
 
 #include <sys/resource.h>
@@ -52,8 +55,11 @@ qint64 bytesUnder(const QString &path)
     return total;
 }
 
+// IMAP_BENCH_LARGE=1: messages of 2 to 50 KB, as pop3_bench seeds them; else about 2.5 KB.
 QByteArray benchMessage(int i)
 {
+    if (qEnvironmentVariableIntValue("IMAP_BENCH_LARGE"))
+        return textBenchMessage(i, "bench");
     QByteArray raw = "From: Ann <ann@example.org>\r\nTo: tester@example.org\r\nSubject: Bench "
         + QByteArray::number(i) + "\r\nMessage-ID: <bench" + QByteArray::number(i)
         + "@example.org>\r\nDate: Tue, 14 Dec 2010 05:15:28 +0000\r\n\r\n";
@@ -107,6 +113,17 @@ bool runTransfer(Account *account, Group *inbox)
     return more;
 }
 
+// What a fetch into inbox took, from clock and the processor time cpuBefore on.
+Rate fetchedRate(const QElapsedTimer &clock, double cpuBefore, Group *inbox)
+{
+    Rate rate;
+    rate.seconds = clock.nsecsElapsed() / 1e9;
+    rate.cpuSeconds = processorSeconds() - cpuBefore;
+    rate.messages = inbox->messageCount;
+    rate.bytes = bytesUnder(inbox->directory());
+    return rate;
+}
+
 Rate sorvelleRun(DovecotServer &server, int count, bool flush)
 {
     Config::setBool(ConfigKey::FlushMail, flush);
@@ -115,7 +132,7 @@ Rate sorvelleRun(DovecotServer &server, int count, bool flush)
     auto *account = new Account(QStringLiteral("Bench"), AccountOfflineIMAP,
                                 QStringLiteral("localhost"), server.imapPort,
                                 QStringLiteral("tester"), QStringLiteral("secret"),
-                                AccountFlag::UseTLS, 0, 0, 0, 0, 0, 0, 0, 0, QString(), QString(),
+                                AccountFlag::UseTLS | benchLogFlag(), 0, 0, 0, 0, 0, 0, 0, 0, QString(), QString(),
                                 0, 0, 0, 1);
     Group *inbox = findOrCreateGroup(QStringLiteral("Inbox"), GroupType::Folder, nullptr, true);
     QElapsedTimer clock;
@@ -123,16 +140,14 @@ Rate sorvelleRun(DovecotServer &server, int count, bool flush)
     const double cpuBefore = processorSeconds();
     bool more = true;
     int connections = 0;
+    perfControl("enable");
     while (more) {
         ++connections;
         more = runTransfer(account, inbox);
     }
     saveGroups(true);
-    Rate rate;
-    rate.seconds = clock.nsecsElapsed() / 1e9;
-    rate.cpuSeconds = processorSeconds() - cpuBefore;
-    rate.messages = inbox->messageCount;
-    rate.bytes = bytesUnder(inbox->directory());
+    perfControl("disable");
+    const Rate rate = fetchedRate(clock, cpuBefore, inbox);
     // Each message once, as the server holds it less its CRs, in UID order.
     int same = 0;
     const QList<int> numbers = indexNumbers(inbox);
@@ -154,10 +169,45 @@ Rate sorvelleRun(DovecotServer &server, int count, bool flush)
     return rate;
 }
 
+// An online account's transfer of INBOX into its IMAP folder, full messages, as the
+// program runs it (FlushMail does not apply online).
+Rate sorvelleOnlineRun(DovecotServer &server, int count)
+{
+    QDir(configDirectory() + QStringLiteral("/Groups")).removeRecursively();
+    createConfigDirectories();
+    auto *account = new Account(QStringLiteral("Bench"), AccountOnlineIMAP,
+                                QStringLiteral("localhost"), server.imapPort,
+                                QStringLiteral("tester"), QStringLiteral("secret"),
+                                AccountFlag::UseTLS | benchLogFlag(), 0, 0, 0, 0, 0, 0, 0, 0,
+                                QString(), QString(), 0, 0, 0, 1);
+    Group *inbox = findOrCreateGroup(QStringLiteral("INBOX"), GroupType::IMAPFolder, account, true);
+    QElapsedTimer clock;
+    clock.start();
+    const double cpuBefore = processorSeconds();
+    perfControl("enable");
+    account->transfer(false, true);
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (account->runningTransfers == 0)
+            loop.quit();
+    });
+    poll.start(20);
+    loop.exec();
+    saveGroups(true);
+    perfControl("disable");
+    const Rate rate = fetchedRate(clock, cpuBefore, inbox);
+    deleteAllAccounts();
+    deleteAllGroups();
+    if (rate.messages != count)
+        std::fprintf(stderr, "stored %d of %d\n", rate.messages, count);
+    return rate;
+}
+
 // The client's own dialogue with no client behind it: the same commands on the same
-// connections (STARTTLS, LOGIN, SELECT, the UID listing, the UID FETCH of each message with
-// as many in flight as the client keeps, 50 per connection, LOGOUT), nothing parsed or
-// stored beyond what the next command needs. What this run takes is the floor that the
+// connection (STARTTLS, LOGIN, SELECT, the UID listing, the UID FETCH of each message with
+// as many in flight as the client keeps, a listing again after each round of 50, LOGOUT),
+// nothing parsed or stored beyond what the next command needs. What this run takes is the floor that the
 // dialogue itself sets against this server.
 struct DialogueStep
 {
@@ -217,8 +267,8 @@ struct DialogueStep
 
 struct DialogueRate : Rate
 {
-    // The time of each connection outside its message fetches: connecting, STARTTLS,
-    // LOGIN, SELECT, the UID listing and LOGOUT, what the 50-message restarts cost.
+    // The time outside the message fetches: connecting, STARTTLS, LOGIN, SELECT, the UID
+    // listings and LOGOUT, what the rounds of 50 cost.
     double restartSeconds = 0;
     int connections = 0;
 };
@@ -250,41 +300,59 @@ bool dialogueFetches(DialogueStep &step, const QList<quint32> &batch, int window
     return true;
 }
 
-// listAll: every connection lists every UID ("UID FETCH 1:* (FLAGS)"), as the client did
-// before it listed only the UIDs above the last one fetched.
+// How the replayed dialogue goes from one round of 50 to the next.
+enum class Rounds {
+    // On the same connection: "UID FETCH <last+1>:* (FLAGS)" again (the client now).
+    OneConnection,
+    // LOGOUT and a new connection, listing the UIDs above the last one fetched (the client
+    // before its rounds went on on one connection).
+    Restarts,
+    // The same, every connection listing every UID (the client before that).
+    RestartsListingAll,
+};
+
+// One connection, logged in with INBOX selected; false when a step failed.
+bool openDialogue(QSslSocket &socket, DialogueStep &step, DovecotServer &server)
+{
+    socket.setPeerVerifyName(QStringLiteral("localhost"));
+    socket.connectToHost(QStringLiteral("127.0.0.1"), server.imapPort);
+    const auto ignore = [](const QByteArray &) {};
+    if (!socket.waitForConnected(10000) || !step.line().startsWith("* OK")
+        || !step.command("STARTTLS", ignore))
+        return false;
+    socket.startClientEncryption();
+    return socket.waitForEncrypted(10000) && step.command("LOGIN \"tester\" \"secret\"", ignore)
+        && step.command("SELECT \"INBOX\"", ignore);
+}
+
 DialogueRate dialogueRun(DovecotServer &server, int count, int window, int perCommand,
-                         bool listAll = false)
+                         Rounds rounds = Rounds::OneConnection)
 {
     QElapsedTimer clock;
     clock.start();
     DialogueRate rate;
     quint32 last = 0;
     double fetching = 0;
+    const auto ignore = [](const QByteArray &) {};
+    std::unique_ptr<QSslSocket> socket;
+    std::unique_ptr<DialogueStep> step;
     for (bool more = true; more;) {
         more = false;
-        ++rate.connections;
-        QSslSocket socket;
-        socket.setPeerVerifyName(QStringLiteral("localhost"));
-        socket.connectToHost(QStringLiteral("127.0.0.1"), server.imapPort);
-        DialogueStep step{&socket};
-        if (!socket.waitForConnected(10000) || !step.line().startsWith("* OK"))
-            break;
-        const auto ignore = [](const QByteArray &) {};
-        if (!step.command("STARTTLS", ignore))
-            break;
-        socket.startClientEncryption();
-        if (!socket.waitForEncrypted(10000))
-            break;
+        if (!socket) {
+            ++rate.connections;
+            socket = std::make_unique<QSslSocket>();
+            step = std::make_unique<DialogueStep>(DialogueStep{socket.get()});
+            if (!openDialogue(*socket, *step, server))
+                break;
+        }
         QList<quint32> uids;
-        const QByteArray listing = "UID FETCH " + QByteArray::number(listAll ? 1 : last + 1)
-            + ":* (FLAGS)";
-        if (!step.command("LOGIN \"tester\" \"secret\"", ignore)
-            || !step.command("SELECT \"INBOX\"", ignore)
-            || !step.command(listing, [&](const QByteArray &reply) {
-                   const qsizetype at = reply.indexOf("UID ");
-                   if (at >= 0)
-                       uids.append(reply.mid(at + 4).split(' ').value(0).toUInt());
-               }))
+        const QByteArray listing = "UID FETCH "
+            + QByteArray::number(rounds == Rounds::RestartsListingAll ? 1 : last + 1) + ":* (FLAGS)";
+        if (!step->command(listing, [&](const QByteArray &reply) {
+                const qsizetype at = reply.indexOf("UID ");
+                if (at >= 0)
+                    uids.append(reply.mid(at + 4).split(' ').value(0).toUInt());
+            }))
             break;
         std::sort(uids.begin(), uids.end());
         QList<quint32> batch;
@@ -298,13 +366,17 @@ DialogueRate dialogueRun(DovecotServer &server, int count, int window, int perCo
             batch << uid;
         }
         const qint64 fetchStart = clock.nsecsElapsed();
-        if (!dialogueFetches(step, batch, window, perCommand, rate))
+        if (!dialogueFetches(*step, batch, window, perCommand, rate))
             break;
         fetching += (clock.nsecsElapsed() - fetchStart) / 1e9;
         if (!batch.isEmpty())
             last = batch.last();
-        step.command("LOGOUT", ignore);
-        socket.waitForDisconnected(10000);
+        if (!more || rounds != Rounds::OneConnection) {
+            step->command("LOGOUT", ignore);
+            socket->waitForDisconnected(10000);
+            step.reset();
+            socket.reset();
+        }
     }
     rate.seconds = clock.nsecsElapsed() / 1e9;
     rate.restartSeconds = rate.seconds - fetching;
@@ -420,9 +492,14 @@ int main(int argc, char **argv)
         }
         // "dialogue" as the fourth argument runs only the dialogue alone (for profiling).
         const bool dialogueOnly = argc > 4 && qstrcmp(argv[4], "dialogue") == 0;
-        const Rate ours = dialogueOnly ? Rate{} : sorvelleRun(server, count, flush);
+        // IMAP_BENCH_ONLINE=1: an online account instead (FlushMail off and on alike).
+        const bool onlineRun = qEnvironmentVariableIntValue("IMAP_BENCH_ONLINE") != 0;
+        const Rate ours = dialogueOnly ? Rate{}
+                          : onlineRun  ? sorvelleOnlineRun(server, count)
+                                       : sorvelleRun(server, count, flush);
         if (!dialogueOnly)
-            print(flush ? "sorvelle FlushMail on" : "sorvelle FlushMail off", ours);
+            print(onlineRun ? "sorvelle online" : flush ? "sorvelle FlushMail on" : "sorvelle FlushMail off",
+                  ours);
         // The dialogue alone, once: it stores nothing, so FlushMail does not apply.
         Rate floor;
         // "client" runs only Sorvelle (to compare client settings back to back).
@@ -432,21 +509,31 @@ int main(int argc, char **argv)
             floor = pipelined;
             // One command in flight, as the client sent them before: what the window gains.
             printDialogue("dialogue one at a time", dialogueRun(server, count, 1, 1));
-            // Every UID listed on every connection, as the client listed them before.
-            printDialogue("dialogue every UID listed",
-                          dialogueRun(server, count, window, perCommand, true));
+            // A new connection for every round, as the client made them before.
+            printDialogue("dialogue, restarts", dialogueRun(server, count, window, perCommand,
+                                                            Rounds::Restarts));
+            // Every UID listed on every connection, as the client listed them before that.
+            printDialogue("dialogue, restarts listing all",
+                          dialogueRun(server, count, window, perCommand, Rounds::RestartsListingAll));
         }
         if (mbsync.isEmpty()) {
             std::printf(alone ? "mbsync left out\n" : "mbsync not installed (Debian isync): no ratio\n");
             continue;
         }
-        const Rate theirs = mbsyncRun(server, mbsync, material + QStringLiteral("/ca.pem"), flush);
-        print(flush ? "mbsync FSync default" : "mbsync FSync no", theirs);
-        const double ratio = (ours.messages / ours.seconds) / (theirs.messages / theirs.seconds);
-        std::printf("ratio sorvelle/mbsync %.2f (target >= 1.0)\n", ratio);
-        if (floor.seconds > 0)
-            std::printf("ratio dialogue alone/mbsync %.2f\n",
-                        (floor.messages / floor.seconds) / (theirs.messages / theirs.seconds));
+        // FlushMail on is measured against both of mbsync's settings: its fastest (FSync no,
+        // not durable) and its default (an fsync per message and per journal entry).
+        for (const bool peerSyncs : {false, true}) {
+            if (peerSyncs && !flush)
+                continue;
+            const Rate theirs = mbsyncRun(server, mbsync, material + QStringLiteral("/ca.pem"), peerSyncs);
+            print(peerSyncs ? "mbsync FSync default" : "mbsync FSync no", theirs);
+            const double ratio = (ours.messages / ours.seconds) / (theirs.messages / theirs.seconds);
+            std::printf("ratio sorvelle/mbsync %.2f (target >= %s)\n", ratio,
+                        peerSyncs ? "2.0" : "1.0");
+            if (floor.seconds > 0)
+                std::printf("ratio dialogue alone/mbsync %.2f\n",
+                            (floor.messages / floor.seconds) / (theirs.messages / theirs.seconds));
+        }
     }
     return 0;
 }

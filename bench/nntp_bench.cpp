@@ -5,6 +5,7 @@
 // its own, so every store starts empty.
 //
 //   nntp_bench [articles=10000]
+#include "fetchbench.h"
 #include "innserver.h"
 #include "testenvironment.h"
 
@@ -56,7 +57,7 @@ Account *benchAccount(quint16 port)
     installTransferHooks();
     registerNntpClient();
     auto *account = new Account(QStringLiteral("Bench"), AccountNews, QStringLiteral("127.0.0.1"), port,
-                                QString(), QString(), 0, 0, 0, 0, 0, 0, 0, 0, 0, QString(), QString(), 0,
+                                QString(), QString(), benchLogFlag(), 0, 0, 0, 0, 0, 0, 0, 0, QString(), QString(), 0,
                                 0, 0, 0);
     new Group(benchGroup, GroupType::Newsgroup);
     saveGroups(true);

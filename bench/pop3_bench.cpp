@@ -6,6 +6,7 @@
 // processor time of Sorvelle's run, time per message and the ratio against the faster peer.
 // Run by hand (see README and run-pop3-bench.sh).
 #include "dovecotserver.h"
+#include "fetchbench.h"
 #include "testenvironment.h"
 
 #include "accounts/account.h"
@@ -43,21 +44,7 @@ namespace {
 
 QByteArray popBenchMessage(int i)
 {
-    QRandomGenerator random(quint32(i) * 2654435761u + 7);
-    const int size = 2048 + int(random.bounded(48 * 1024));
-    QByteArray raw = "From: Ann <ann@example.org>\r\nTo: tester@example.org\r\nSubject: Bench "
-        + QByteArray::number(i) + "\r\nMessage-ID: <pop" + QByteArray::number(i)
-        + "@example.org>\r\nDate: Tue, 14 Dec 2010 05:15:28 +0000\r\n\r\n";
-    static const char words[][8] = {"mail", "server", "line", "of", "text", "the", "and", "a"};
-    while (raw.size() < size) {
-        QByteArray line;
-        while (line.size() < 70)
-            line += QByteArray(words[random.bounded(8)]) + ' ';
-        if (random.bounded(50) == 0)
-            line.prepend('.');
-        raw += line + "\r\n";
-    }
-    return raw;
+    return textBenchMessage(i, "pop");
 }
 
 struct PopRate
@@ -80,19 +67,6 @@ double childrenProcessorNow()
         + usage.ru_stime.tv_usec / 1e6;
 }
 
-// Profiling only the fetch: with POP3_BENCH_PERF_CONTROL naming the control fifo of a
-// `perf record -D -1 --control fifo:...` run, the events are enabled around Sorvelle's own
-// fetch, so that seeding the mailbox and the peers stay out of the profile.
-void perfControl(const char *command)
-{
-    const QByteArray fifo = qgetenv("POP3_BENCH_PERF_CONTROL");
-    if (fifo.isEmpty())
-        return;
-    QFile control(QString::fromLocal8Bit(fifo));
-    if (control.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        control.write(QByteArray(command) + '\n');
-}
-
 double processorNow()
 {
     timespec t{};
@@ -107,7 +81,7 @@ PopRate sorvelleRun(quint16 port, bool tls, bool flush)
     createConfigDirectories();
     auto *account = new Account(QStringLiteral("Bench"), AccountPOP3, QStringLiteral("localhost"),
                                 port, QStringLiteral("tester"), QStringLiteral("secret"),
-                                tls ? quint32(AccountFlag::UseTLS) : 0u, 0, 0, 0, 0, 0, 0, 0, 0,
+                                (tls ? quint32(AccountFlag::UseTLS) : 0u) | benchLogFlag(), 0, 0, 0, 0, 0, 0, 0, 0,
                                 QString(), QString(), 0, 0, 0, 1);
     Group *inbox = findOrCreateGroup(QStringLiteral("Inbox"), GroupType::Folder, nullptr, true);
     QElapsedTimer clock;

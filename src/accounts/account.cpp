@@ -3,6 +3,7 @@
 #include "accounts/accountlist.h"
 #include "accounts/accountshooks.h"
 #include "accounts/accountsfile.h"
+#include "accounts/fetchjournal.h"
 #include "store/group.h"
 #include "store/grouplist.h"
 #include "store/grouptypes.h"

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 
+class FetchJournal;
 class Fetcher;
 class FetcherStatus;
 class Group;
@@ -32,6 +33,8 @@ struct AccountUIDL
     qint32 id = 0;
     QString uidl;
     bool inUse = false;
+    // Its message is stored but not yet saved: the entry is not written to the file.
+    bool pending = false;
 };
 
 // Up to which article a newsgroup has been read by this account.
@@ -133,10 +136,15 @@ public:
     QString newsgroupsPath() const;
     QString newNewsgroupsPath() const;
     QString logPath() const;
+    QString fetchJournalPath() const;
 
     bool readUidls();
     bool seenUidl(const QString &uidl);
     qint32 addUidl(const QString &uidl);
+    // The same for a message stored and not yet saved: the entry reaches the file only
+    // once confirmUidl says its message is saved.
+    qint32 addPendingUidl(const QString &uidl);
+    void confirmUidl(qint32 id);
     // A message recorded by addUidl that was not stored after all: the next transfer
     // fetches it again.
     void forgetUidl(qint32 id);
@@ -163,9 +171,23 @@ public:
     int countListedGroups(const QStringList &names);
     bool deleteNewGroupsFile();
 
+    // What the account's transfers stored and have not yet written into these files
+    // (fetchjournal.h); settled before each transfer, and emptied once they are written.
+    FetchJournal &fetchJournal();
+    // Records what a journal left by an earlier run says was saved, writes the state file
+    // it belongs in, and empties the journal; false (the transfer must not start) when the
+    // state file cannot be written.
+    bool settleFetchJournal();
+
     void log(const QString &text);
     // A line carrying a secret: every occurrence of secret is written as asterisks.
     void logMasked(const QString &text, const QString &secret);
+    // log(prefix + the bytes as Latin-1), for protocol lines: the text is made only for
+    // the global log.
+    void logLatin1(QByteArrayView prefix, QByteArrayView bytes);
+    // The lines logged so far reach the file: before a report the user reads, and at the
+    // end of a transfer.
+    void flushLog();
     bool openLog();
     void closeLog();
     void viewLog(QWidget *parent);
@@ -308,6 +330,7 @@ private:
 
     std::unique_ptr<LogFile> accountLog;
     LogViewer *viewer = nullptr;
+    std::unique_ptr<FetchJournal> journal;
 };
 
 QString accountTypeName(qint32 type);

@@ -53,6 +53,21 @@ void Account::logMasked(const QString &text, const QString &secret)
     }
 }
 
+void Account::logLatin1(QByteArrayView prefix, QByteArrayView bytes)
+{
+    if (!hasFlag(AccountFlag::Logging) || !openLog())
+        return;
+    accountLog->writeLatin1(prefix, bytes, false);
+    if (Config::getBool(ConfigKey::GlobalLogIncludesFetchers))
+        globalLog(QString::fromLatin1(prefix) + QString::fromLatin1(bytes));
+}
+
+void Account::flushLog()
+{
+    if (accountLog)
+        accountLog->flush();
+}
+
 void Account::viewLog(QWidget *parent)
 {
     if (!viewer) {

@@ -3,6 +3,7 @@
 #include "accounts/accountlist.h"
 #include "accounts/accountsfile.h"
 #include "accounts/accountshooks.h"
+#include "accounts/fetchjournal.h"
 #include "accounts/transferscheduling.h"
 #include "store/grouptree.h"
 #include "toolkit/settings/configdirectory.h"
@@ -32,6 +33,8 @@ void Account::deleteFiles(bool deleteGroups)
     QFile::remove(log + QLatin1String(".old"));
     QFile::remove(fetchIdsPath());
     QFile::remove(deleteIdsPath());
+    journal.reset();
+    QFile::remove(fetchJournalPath());
     accountFlags &= ~AccountFlag::NoUidl;
 }
 

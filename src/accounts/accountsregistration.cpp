@@ -12,6 +12,7 @@
 #include "message/messageservices.h"
 #include "store/storehooks.h"
 #include "store/threadmenu.h"
+#include "toolkit/util/logfile.h"
 #include "toolkit/util/shellhooks.h"
 
 void registerAccountsShellHooks(ShellHooks &hooks)
@@ -25,7 +26,11 @@ void registerAccountsShellHooks(ShellHooks &hooks)
     hooks.setTickStep(TickStep::Accounts, QStringLiteral("accounts"), [] { writeAccounts(); });
     hooks.setTickStep(TickStep::NewGroupLists, QStringLiteral("new group lists"),
                       [] { checkNewGroups(); });
-    hooks.setQuitStep(QuitStep::Accounts, QStringLiteral("accounts"), [] { writeAccounts(); });
+    hooks.setQuitStep(QuitStep::Accounts, QStringLiteral("accounts"), [] {
+        writeAccounts();
+        // The lines the logs still hold in memory: the account logs' and the global log's.
+        flushAllLogs();
+    });
     hooks.autoTransfer = [](bool force) { autoTransfer(force); };
 }
 

@@ -60,6 +60,7 @@ QString Account::foldersPath() const { return accountFilePath(this, "Folders"); 
 QString Account::newsgroupsPath() const { return accountFilePath(this, "Newsgroups"); }
 QString Account::newNewsgroupsPath() const { return accountFilePath(this, "NewNewsgroups"); }
 QString Account::logPath() const { return accountFilePath(this, "Log"); }
+QString Account::fetchJournalPath() const { return accountFilePath(this, "FetchJournal"); }
 
 // --- UIDLs ---------------------------------------------------------------------------
 
@@ -119,6 +120,25 @@ qint32 Account::addUidl(const QString &uidl)
     return uidlCounter;
 }
 
+qint32 Account::addPendingUidl(const QString &uidl)
+{
+    const qint32 id = addUidl(uidl);
+    uidls->last().pending = true;
+    return id;
+}
+
+void Account::confirmUidl(qint32 id)
+{
+    if (!uidls || id == 0)
+        return;
+    for (AccountUIDL &entry : *uidls) {
+        if (entry.id == id && entry.pending) {
+            entry.pending = false;
+            uidlsDirty = true;
+        }
+    }
+}
+
 void Account::forgetUidl(qint32 id)
 {
     if (!uidls || id == 0)
@@ -132,7 +152,7 @@ bool Account::writeUidls(bool release)
     if (uidlsDirty && uidls) {
         QByteArray text = QByteArray::number(uidlCounter) + '\n';
         for (const AccountUIDL &entry : *uidls) {
-            if (entry.inUse)
+            if (entry.inUse && !entry.pending)
                 text += QByteArray::number(entry.id) + ' ' + entry.uidl.toLocal8Bit() + '\n';
         }
         forgetUidlsById();

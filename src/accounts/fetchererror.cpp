@@ -50,8 +50,10 @@ void Account::reportFetchError(AccountFetchReason reason, const QString &detail,
     if (reason == FetchLoginFailed)
         loggedIn = false;
     const QString simplified = message.simplified();
-    // One physical line in the log, whatever the server's text held.
+    // One physical line in the log, whatever the server's text held; in the file, with
+    // every line before it, by the time the user reads the report.
     log(simplified);
+    flushLog();
     if (reason == FetchServerError) {
         queuedErrorTexts.append(message);
         return;

@@ -210,6 +210,12 @@ void Account::transfer(bool send, bool receive)
         return;
     if (!self)
         return;
+    // What a run killed part way left unsaved must be settled before anything is fetched
+    // again, or it would be stored a second time.
+    const bool fetches = receive && (type() == AccountPOP3 || type() == AccountOfflineIMAP
+                                     || type() == AccountNews);
+    if (fetches && !settleFetchJournal())
+        return;
 
     auto startClient = [this](const TransferClientRequest &request) {
         transferStarted();
@@ -315,6 +321,7 @@ void Account::releaseClient(Fetcher *client)
 
 void Account::slotFetchComplete(Fetcher *client, bool more)
 {
+    flushLog();
     releaseClient(client);
     transferEnded(true);
     if (fullListRequested && isNews()) {

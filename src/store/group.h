@@ -126,6 +126,9 @@ public:
     // Flushes the index (flushIndex), then closes the bin and Overview files unless they
     // were opened for writing less than 6 seconds ago and force is false.
     bool flush(bool force);
+    // Puts everything stored so far on the disk (the index flushed with force), leaving the
+    // files open for the next store: a fetch's batch ends with it.
+    bool saveStored();
 
     // --- Summaries -------------------------------------------------------------------
     bool readOverviewLines(QStringList &lines);
@@ -213,6 +216,9 @@ public:
     std::unique_ptr<OverviewFile> overviewFile;
     // When a file was last opened for writing, seconds since 1970.
     qint64 filesOpenedAt = 0;
+    // A bin or the Overview file was created since the index was last written: the
+    // directory's entries must reach the disk with it.
+    bool filesCreated = false;
 
 signals:
     void messageFetched(Group *group, int number, Message message);

@@ -7,6 +7,7 @@
 #include "store/groupopening.h"
 #include "store/indexfile.h"
 #include "store/interruptedstore.h"
+#include "store/messageidtable.h"
 #include "store/overview.h"
 #include "store/overviewfile.h"
 #include "store/storehooks.h"
@@ -196,7 +197,10 @@ bool syncPath(const QString &path)
 }
 
 // Bin entries and Overview lines of the records about to be written must be on the disk
-// before the Index that points at them, or a crash leaves records naming lost bytes.
+// before the Index that points at them, or a crash leaves records naming lost bytes; so
+// must the Message-ID log lines of those messages, or a crash leaves messages the table
+// cannot find. Each file is synced once, and the group's directory only when a file was
+// created in it.
 bool syncAppendedData(GroupIndex &slot)
 {
     Group *group = slot.group;
@@ -216,9 +220,17 @@ bool syncAppendedData(GroupIndex &slot)
             return false;
         }
     }
-    if (group->overviewFile && group->overviewFile->isOpenForAppending())
-        return group->overviewFile->sync();
-    return syncPath(overviewPath(group));
+    const bool overviewSynced = group->overviewFile && group->overviewFile->isOpenForAppending()
+                                    ? group->overviewFile->sync()
+                                    : syncPath(overviewPath(group));
+    if (!overviewSynced)
+        return false;
+    if (group->filesCreated) {
+        if (!syncDirectory(group->directory()))
+            return false;
+        group->filesCreated = false;
+    }
+    return messageIdTable().syncLog();
 }
 
 bool writeIndex(GroupIndex &slot)

@@ -3,7 +3,6 @@
 #include "store/group.h"
 
 #include "store/binfile.h"
-#include "store/filesync.h"
 #include "store/groupindex.h"
 #include "store/grouplist.h"
 #include "store/groupsfile.h"
@@ -12,6 +11,7 @@
 #include "store/overview.h"
 #include "store/overviewfile.h"
 #include "store/storehooks.h"
+#include "store/storewatcher.h"
 #include "store/storing.h"
 #include "store/textindex.h"
 #include "toolkit/util/clock.h"
@@ -85,6 +85,20 @@ bool holdsArticle(Group *group, const QString &messageId, bool headerOnly)
     return false;
 }
 
+// The index flush puts the bin entries, Overview lines and Message-ID log lines of its new
+// records on the disk before the records that name them.
+bool flushReportingFailure(Group *group, bool force)
+{
+    const bool flushed = flushIndex(group, force);
+    // A full disk fails every periodic save until space returns: one report, not one a tick.
+    if (!flushed && !group->flushFailureReported) {
+        showMessage(MessageWarning, "Unable to save group '%s'",
+                    group->name(true, false).toUtf8().constData());
+    }
+    group->flushFailureReported = !flushed;
+    return flushed;
+}
+
 } // namespace
 
 void setStoreStepHookForTesting(std::function<void(StoreStep step, int number)> hook)
@@ -134,7 +148,12 @@ int Group::storeMessage(Message &message, int number)
     // A store that fails part way takes back what it wrote, so that neither the repair nor
     // a retry of the same message finds a second copy. Each failure has been reported where
     // it happened. Its number is not given out again all the same.
-    if (!openBin(record.bin, true) || !writeMessageToBin(message.rawData(), record))
+    if (!openBin(record.bin, true))
+        return 0;
+    if (StoreWatcher *watcher = storeWatcher();
+        watcher && !watcher->aboutToStore(this, record, openBinFile->pos()))
+        return 0;
+    if (!writeMessageToBin(message.rawData(), record))
         return 0;
     reachedStep(StoreStep::BinEntryWritten, number);
 
@@ -220,6 +239,7 @@ bool Group::openBin(int bin, bool write)
     openBinWritable = false;
 
     auto file = std::make_unique<QFile>(binPath(bin));
+    const bool created = write && !file->exists();
     // Appends go out unbuffered: a write the disk refuses leaves nothing in a buffer that
     // a later flush or close could still put behind the cut-back end.
     const QIODevice::OpenMode mode = write ? QIODevice::WriteOnly | QIODevice::Append
@@ -234,6 +254,8 @@ bool Group::openBin(int bin, bool write)
     openBinWritable = write;
     if (write)
         filesOpenedAt = currentTimeSeconds();
+    if (created)
+        filesCreated = true;
     return true;
 }
 
@@ -256,6 +278,8 @@ bool Group::openOverviewFile()
     // The file itself is opened by its first append; find out now whether that can work,
     // so the failure is reported here, before anything of the message is counted.
     QFile probe(path);
+    if (!probe.exists())
+        filesCreated = true;
     if (!openPrivateFile(probe, QIODevice::WriteOnly | QIODevice::Append)) {
         warnGroupStoring("Unable to open overview file");
         return false;
@@ -319,27 +343,14 @@ bool Group::closeOverviewFile()
     return true;
 }
 
+bool Group::saveStored()
+{
+    return flushReportingFailure(this, true);
+}
+
 bool Group::flush(bool force)
 {
-    // The index must never point at bytes that could still be lost, so the bin entries and
-    // Overview lines reach the disk before the records that name them.
-    bool synced = true;
-    if (openBinFile && openBinWritable)
-        synced = syncToDisk(*openBinFile);
-    if (synced && overviewFile)
-        synced = overviewFile->sync();
-    // A store flushed at once counts as done only when its Message-ID can be found again
-    // after a crash, too.
-    if (synced)
-        synced = messageIdTable().syncLog();
-    const bool flushed = synced && flushIndex(this, force);
-    // A full disk fails every periodic save until space returns: one report, not one a tick.
-    if (!flushed && !flushFailureReported) {
-        showMessage(MessageWarning, "Unable to save group '%s'",
-                    name(true, false).toUtf8().constData());
-    }
-    flushFailureReported = !flushed;
-
+    const bool flushed = flushReportingFailure(this, force);
     if (force || currentTimeSeconds() - filesOpenedAt >= filesIdleSeconds) {
         openBinFile.reset();
         openBinNumber = -1;

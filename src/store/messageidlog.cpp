@@ -27,12 +27,13 @@ bool MessageIdLog::openForAppend()
     // A power cut can leave a torn last line; without an LF here the next line would be
     // read as the tail of that one and give its copy to the wrong identifier.
     const qint64 length = file.size();
+    endOfFile = length;
     if (length > 0) {
         QFile reader(logPath);
         if (reader.open(QIODevice::ReadOnly) && reader.seek(length - 1)) {
             char last = '\n';
-            if (reader.getChar(&last) && last != '\n')
-                file.write("\n", 1);
+            if (reader.getChar(&last) && last != '\n' && file.write("\n", 1) == 1)
+                ++endOfFile;
         }
     }
     return true;
@@ -105,7 +106,8 @@ bool MessageIdLog::append(const QString &identifier, qint32 groupId, qint32 numb
         return false;
     const QByteArray line = identifier.toUtf8() + " (" + QByteArray::number(groupId) + ','
                             + QByteArray::number(number) + ")\n";
-    const qint64 before = file.size();
+    // The end is known from the open on: no size asked of the file for every line.
+    const qint64 before = endOfFile;
     if (file.write(line) != line.size() || !file.flush()) {
         // Half a line would glue the next one onto it; what did get out is cut off again.
         close();
@@ -114,6 +116,7 @@ bool MessageIdLog::append(const QString &identifier, qint32 groupId, qint32 numb
         return false;
     }
     unsynced = true;
+    endOfFile = before + line.size();
     return true;
 }
 

@@ -43,4 +43,6 @@ private:
     QFile file;
     Mode mode = Mode::Closed;
     bool unsynced = false;
+    // The file's size while it is open for appending.
+    qint64 endOfFile = 0;
 };

@@ -21,7 +21,9 @@ bool OverviewFile::append(const QString &line)
         // A process killed halfway through an append leaves a last line without its LF;
         // the next line must not be glued onto that fragment.
         QFile reader(filePath);
+        endOfFile = 0;
         if (reader.open(QIODevice::ReadOnly) && reader.size() > 0) {
+            endOfFile = reader.size();
             char last = 0;
             if (!reader.seek(reader.size() - 1) || reader.read(&last, 1) != 1)
                 return false;
@@ -34,7 +36,8 @@ bool OverviewFile::append(const QString &line)
     }
     bytes.append(line.toUtf8());
     bytes.append('\n');
-    const qint64 before = file.size();
+    // The end is known from the open on: no size asked of the file for every line.
+    const qint64 before = endOfFile;
     if (file.write(bytes) != bytes.size() || !file.flush()) {
         file.close();
         // A part of the line that got out would be glued to the next one.
@@ -43,6 +46,7 @@ bool OverviewFile::append(const QString &line)
         return false;
     }
     lastAppendStart = before;
+    endOfFile = before + bytes.size();
     return true;
 }
 

@@ -44,6 +44,8 @@ private:
     QString filePath;
     QFile file;
     qint64 lastAppendStart = -1;
+    // The file's size while it is open for appending.
+    qint64 endOfFile = 0;
 };
 
 // An Overview file's bytes held for one pass over them, as opening a group makes: the file

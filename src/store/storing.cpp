@@ -166,17 +166,6 @@ bool storeFetchedMessage(const FetchedMessage &fetched, StoredMessage *stored)
     return true;
 }
 
-bool flushStoredMessage(const StoredMessage &stored)
-{
-    Group *group = stored.group;
-    if (!Config::getBool(ConfigKey::FlushMail) || !group || stored.number <= 0)
-        return true;
-    if (group->flush(true))
-        return true;
-    group->withdrawStoredMessage(stored.number);
-    return false;
-}
-
 bool storeNewsArticle(const QByteArray &raw, bool headerOnly, Account *account, int serverId,
                       bool askCreate, bool filterMail, bool filterNews)
 {

@@ -29,12 +29,6 @@ struct StoredMessage
 // disposed of the message.
 bool storeFetchedMessage(const FetchedMessage &fetched, StoredMessage *stored = nullptr);
 
-// With "FlushMail", what a fetch does before it deletes a stored message from its server:
-// the group the message was filed into is flushed at once. A flush that fails takes the
-// message back out of that group, so that it counts as not stored and the next fetch
-// brings it again; false then (the flush has said why).
-bool flushStoredMessage(const StoredMessage &stored);
-
 // Files one news article into the local newsgroup of every name in its Newsgroups header
 // (asking whether to create missing ones when askCreate is set), with one "Xref: orvane"
 // line naming every copy. True when it is stored, was already stored, or no newsgroup took it.

@@ -32,6 +32,8 @@ Fetcher::Fetcher(Account *account)
     : owner(account)
 {
     serialNumber = ++serialCounter;
+    sentPrefix = '(' + QByteArray::number(serialNumber) + ") >>>> ";
+    receivedPrefix = '(' + QByteArray::number(serialNumber) + ") <<<< ";
     if (FetcherControl *control = FetcherControl::instance())
         row = control->addStatus(this);
     if (account)
@@ -68,6 +70,12 @@ void Fetcher::log(const QString &text)
         account()->log(QStringLiteral("(%1) %2").arg(serialNumber).arg(text));
 }
 
+void Fetcher::logLine(bool sent, QByteArrayView line)
+{
+    if (logging())
+        account()->logLatin1(sent ? sentPrefix : receivedPrefix, line);
+}
+
 void Fetcher::setStatus(const QString &text, bool alsoLog)
 {
     if (row)
@@ -78,7 +86,7 @@ void Fetcher::setStatus(const QString &text, bool alsoLog)
 
 bool Fetcher::sendLine(OSocket *socket, const QByteArray &line)
 {
-    log(QStringLiteral(">>>> ") + QString::fromLatin1(line));
+    logLine(true, line);
     return socket->writeBlock(line + "\r\n") >= 0;
 }
 
@@ -107,8 +115,7 @@ QByteArray Fetcher::receivedLine(const QByteArray &line)
 {
     QByteArray text = line;
     stripLineBreaks(text);
-    if (logging())
-        log(QStringLiteral("<<<< ") + QString::fromLatin1(text));
+    logLine(false, text);
     return text;
 }
 

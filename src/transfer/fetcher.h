@@ -39,6 +39,9 @@ public:
 
     // "(serial) text" in the account log, while the account exists and logs.
     void log(const QString &text);
+    // A protocol line as log writes ">>>> " (sent) or "<<<< " (received) and the line's
+    // bytes as Latin-1, without making the text of every line of a message.
+    void logLine(bool sent, QByteArrayView line);
     // Whether log() writes anything: callers skip building the text when not.
     bool logging() const;
     void setStatus(const QString &text, bool alsoLog);
@@ -78,6 +81,9 @@ private:
     QPointer<Account> owner;
     FetcherStatus *row = nullptr;
     quint32 serialNumber = 0;
+    // "(serial) >>>> " and "(serial) <<<< ".
+    QByteArray sentPrefix;
+    QByteArray receivedPrefix;
     bool setupFailed = false;
 };
 

@@ -13,10 +13,14 @@
 #include "store/group.h"
 #include "store/groupindex.h"
 #include "store/grouptypes.h"
+#include "store/messagecompression.h"
 #include "store/storing.h"
+#include "accounts/accountsfile.h"
 #include "toolkit/settings/config.h"
+#include "transfer/fetchbatch.h"
 
 #include <algorithm>
+#include <chrono>
 #include <limits>
 #include <utility>
 
@@ -25,9 +29,10 @@ namespace {
 int imapFetchWindowSize = IMAPFetcher::fetchWindow;
 int imapFetchSetSize = IMAPFetcher::fetchSetSize;
 
-// An offline fetch stops after this many stored messages on one connection; the account
-// fetches again at once.
-constexpr int imapMessagesPerConnection = 50;
+// An offline fetch ends a round after this many stored messages: it saves them, records
+// them as fetched and, when deleting from the server, expunges, then lists what is left
+// and goes on.
+constexpr int imapMessagesPerRound = 50;
 
 // A count for the progress texts from what the server says: bounded, so that counting on
 // from it cannot overflow whatever a hostile server claims.
@@ -54,10 +59,14 @@ bool IMAPFetcher::fetch()
     headersOnly = a->hasFlag(AccountFlag::HeadersOnly)
         && !(a->hasFlag(AccountFlag::Legacy) && !a->hasFlag(AccountFlag::NoUidl))
         && !a->hasFlag(AccountFlag::Disabled);
-    if (!online)
+    if (!online) {
         deleteFromServer = a->hasFlag(AccountFlag::DeleteFromServer);
-    else if (!group)
+        // The stored copies carry the UIDs: the journal need not reach the disk before
+        // each save (a power cut leaves them to tell).
+        batch = std::make_unique<FetchBatch>(this, false, Config::getBool(ConfigKey::FlushMail));
+    } else if (!group) {
         group = a->nextGroupToSync();
+    }
     noGroupLeft = online && !group;
     stored = 0;
     connectToServer();
@@ -137,6 +146,11 @@ void IMAPFetcher::sendFetchFlags(int nextState)
 quint32 IMAPFetcher::newUidsListedAbove() const
 {
     const Account *a = account();
+    // Deleting from the server, the transfer's first listing looks at every message: one
+    // saved and recorded whose \Deleted store a failure or a kill kept from the server is
+    // marked now, or it would stay there for ever.
+    if (deleteFromServer && !leftoversMarked)
+        return 0;
     if (online || mode != IMAPModeFetch || !a || existsAtSelect == 0
         || quint32(a->uidValidity) != serverUidValidity)
         return 0;
@@ -153,6 +167,9 @@ void IMAPFetcher::onFlagListingData(InFlight &, const IMAPResponse &response)
     if (!localNumbers.isEmpty())
         localNumbers.remove(int(qMin<quint32>(value, 0x7fffffff)));
     uids.append(value);
+    IMAPFlags flags;
+    if (deleteFromServer && !leftoversMarked && items.flags(&flags) && !flags.deleted)
+        unmarked.append(value);
     // "n:*" also names the highest message when its UID is below n; only a new one counts.
     if (listedAbove > 0 && value > listedAbove && response.numbered
         && (firstNew.uid == 0 || value < firstNew.uid))
@@ -184,6 +201,7 @@ void IMAPFetcher::onFlagListingDone(InFlight &command, const IMAPResponse &respo
         return;
     }
     checkUidValidity();
+    markLeftovers();
     std::sort(uids.begin(), uids.end());
     if (listedAbove == 0) {
         startFetching();
@@ -195,6 +213,26 @@ void IMAPFetcher::onFlagListingDone(InFlight &command, const IMAPResponse &respo
     uids.erase(uids.begin(), known);
     const int before = firstNew.sequence > 0 ? imapShownCount(firstNew.sequence - 1) : 0;
     startFetching(before, qMax(imapShownCount(exists), before + int(uids.size())));
+}
+
+// The messages at or below the last UID recorded that the listing found unmarked: saved
+// here, so the server may forget them with the rest.
+void IMAPFetcher::markLeftovers()
+{
+    if (!deleteFromServer || leftoversMarked)
+        return;
+    leftoversMarked = true;
+    const Account *a = account();
+    QList<quint32> leftovers;
+    for (const quint32 uid : std::exchange(unmarked, {})) {
+        if (a && uid <= quint32(a->lastUid))
+            leftovers.append(uid);
+    }
+    if (leftovers.isEmpty() || headersOnly)
+        return;
+    std::sort(leftovers.begin(), leftovers.end());
+    sendCommand(imapPrintf("UID STORE %s +FLAGS (\\Deleted)", imapUidSet(leftovers).constData()),
+                IMAPMarkingDeleted, &IMAPFetcher::onMarkedDeleted);
 }
 
 void IMAPFetcher::checkUidValidity()
@@ -230,7 +268,7 @@ int IMAPFetcher::messagesWanted() const
         return 0;
     int wanted = qMin(qMin(imapFetchSetSize, imapFetchWindowSize), int(uids.size()));
     if (!online)
-        wanted = expungeSeen ? 0 : qMin(wanted, imapMessagesPerConnection - stored - fetchesInFlight());
+        wanted = expungeSeen ? 0 : qMin(wanted, imapMessagesPerRound - stored - fetchesInFlight());
     return qMax(wanted, 0);
 }
 
@@ -296,10 +334,6 @@ void IMAPFetcher::showFetchStatus(const FetchSlot &message)
 void IMAPFetcher::finishFolder()
 {
     Account *a = account();
-    if (!online && (expungeSeen || (!uids.isEmpty() && stored >= imapMessagesPerConnection))) {
-        more = true;
-        uids.clear();
-    }
     if (online) {
         group = a ? a->nextGroupToSync() : nullptr;
         noGroupLeft = !group;
@@ -315,32 +349,97 @@ void IMAPFetcher::finishFolder()
             sendLogout();
         return;
     }
+    // A round or the transfer ends: what it stored is saved and recorded, and marked
+    // \Deleted when the server is to forget it; the next step waits for that store.
+    if (!saveBatch() || !inFlight.empty())
+        return;
+    roundGoesOn = expungeSeen || (!uids.isEmpty() && stored >= imapMessagesPerRound);
     if (deleteFromServer) {
-        // The server forgets the messages at the EXPUNGE: their copies here must be on the
-        // disk by then, whatever FlushMail says.
-        if (!syncStoredGroups()) {
-            emitError(FetchMessageNotStored, QString(), true);
-            return;
-        }
         setStatus(tr("Expunging deleted messages..."), true);
+        // The expunge's own answers are not another client's.
+        reselect = expungeSeen;
         sendCommand("EXPUNGE", IMAPExpunging, &IMAPFetcher::onExpungeDone);
-    } else {
-        sendLogout();
+        return;
     }
+    nextRound();
 }
 
-bool IMAPFetcher::runGoesOn() const
+// The next round on the same connection: what the last one left is listed again (the
+// folder selected again when another client expunged), or the transfer ends.
+void IMAPFetcher::nextRound()
 {
-    return mode == IMAPModeFetch && !online && more;
+    if (!roundGoesOn) {
+        finishTransfer();
+        return;
+    }
+    const bool selectAgain = reselect || expungeSeen;
+    roundGoesOn = false;
+    reselect = false;
+    expungeSeen = false;
+    discardFetched = false;
+    stored = 0;
+    uids.clear();
+    if (selectAgain)
+        sendSelect();
+    else
+        sendFetchFlags(IMAPFetchingFlags);
 }
 
-bool IMAPFetcher::syncStoredGroups()
+void IMAPFetcher::finishTransfer()
 {
-    const QList<QPointer<Group>> groups = std::exchange(storedInto, {});
-    for (Group *target : groups) {
-        if (target && !target->flush(true))
-            return false;
+    // The last UID reaches the accounts file before the journal that holds it is emptied.
+    const bool stateSaved = !accountsDirty || writeAccounts();
+    if (batch)
+        batch->finish(stateSaved);
+    sendLogout();
+}
+
+// Saves what the transfer stored since it last saved, records it as fetched and marks it
+// \Deleted in one store when the server is to forget it. A batch that cannot be saved is
+// taken back, as if never fetched, and the client fails: false, as when it has failed.
+bool IMAPFetcher::saveBatch()
+{
+    QPointer<IMAPFetcher> self(this);
+    if (!saveAndRecordBatch()) {
+        // What arrived behind the batch is not stored on the way out: recorded, its UID
+        // would pass over those taken back, and they would never be fetched again.
+        discardFetched = true;
+        if (self && !failed)
+            emitError(FetchMessageNotStored, QString(), true);
+        return false;
     }
+    if (!self || failed)
+        return false;
+    if (!unsavedDeleted.isEmpty()) {
+        const bool fetching = fetchesInFlight() > 0;
+        sendCommand(imapPrintf("UID STORE %s +FLAGS (\\Deleted)",
+                               imapUidSet(std::exchange(unsavedDeleted, {})).constData()),
+                    IMAPMarkingDeleted, &IMAPFetcher::onMarkedDeleted);
+        // Still fetching, as far as the progress and the state are concerned.
+        if (fetching)
+            state = IMAPFetchingMessage;
+    }
+    return true;
+}
+
+// False when the batch could not be saved (its messages are taken back and neither
+// recorded nor marked).
+bool IMAPFetcher::saveAndRecordBatch()
+{
+    if (!batch || batch->isEmpty())
+        return true;
+    if (!batch->save()) {
+        unsavedLastUid = 0;
+        unsavedDeleted.clear();
+        return false;
+    }
+    Account *a = account();
+    if (a && unsavedLastUid != 0) {
+        a->lastUid = qint32(unsavedLastUid);
+        accountsDirty = true;
+    }
+    unsavedLastUid = 0;
+    reachedFetchStep(FetchStep::Recorded);
     return true;
 }
 
@@ -353,12 +452,16 @@ IMAPFetcher::InFlight *IMAPFetcher::oldestFetch()
     return nullptr;
 }
 
-// The message that arrives next: the first one not yet settled of the oldest fetch.
+// The message that arrives next: the first one not yet in of the oldest fetches.
 const IMAPFetcher::FetchSlot *IMAPFetcher::arrivingMessage() const
 {
     for (const InFlight &command : inFlight) {
-        if (command.fetchesMessage && command.settled < command.messages.size())
-            return &command.messages.at(command.settled);
+        if (!command.fetchesMessage)
+            continue;
+        for (size_t i = command.settled; i < command.messages.size(); ++i) {
+            if (!command.messages[i].received)
+                return &command.messages[i];
+        }
     }
     return nullptr;
 }
@@ -393,6 +496,13 @@ void IMAPFetcher::onMessageData(InFlight &command, const IMAPResponse &response)
         return;
     message->data = data;
     message->received = true;
+    // Offline the store compresses the message: that runs on its worker while the next
+    // ones arrive.
+    if (!online && Config::getInt(ConfigKey::CompressionThreshold) > 0)
+        message->compressed = compressMessageAhead(data);
+    // An expunge by another client ends the round with this message: nothing more is shown.
+    if (const FetchSlot *next = arrivingMessage(); next && !discardFetched && !(!online && expungeSeen))
+        showFetchStatus(*next);
     // Only the oldest fetch stores: the messages of a later one wait for it.
     if (&command == oldestFetch() && storeArrived(command))
         fetchNextMessage();
@@ -400,10 +510,20 @@ void IMAPFetcher::onMessageData(InFlight &command, const IMAPResponse &response)
 
 // Stores, in order, the messages of a fetch that have arrived with every one before them;
 // false when the client has failed.
-bool IMAPFetcher::storeArrived(InFlight &command)
+bool IMAPFetcher::storeArrived(InFlight &command, bool all)
 {
     QPointer<IMAPFetcher> self(this);
     while (command.settled < command.messages.size() && command.messages[command.settled].received) {
+        const std::shared_future<QByteArray> &compressed = command.messages[command.settled].compressed;
+        if (!all && compressed.valid()
+            && compressed.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+            // A few may wait: a worker that falls behind then holds the fetch back, not memory.
+            int waiting = 0;
+            for (size_t i = command.settled; i < command.messages.size(); ++i)
+                waiting += command.messages[i].received ? 1 : 0;
+            if (waiting <= 3)
+                break;
+        }
         FetchSlot message = std::move(command.messages[command.settled]);
         command.messages[command.settled].data.clear();
         ++command.settled;
@@ -416,8 +536,6 @@ bool IMAPFetcher::storeArrived(InFlight &command)
             return false;
         if (!online && expungeSeen)
             discardFetched = true;
-        if (const FetchSlot *next = arrivingMessage(); next && !discardFetched)
-            showFetchStatus(*next);
     }
     return true;
 }
@@ -426,7 +544,7 @@ void IMAPFetcher::onMessageDone(InFlight &command, const IMAPResponse &response)
 {
     // A message that vanished between the listing and its fetch comes without its bytes:
     // those before it are stored, and the job ends there, as it would one at a time.
-    if (!storeArrived(command))
+    if (!storeArrived(command, true))
         return;
     if (!response.isOk() || command.settled < command.messages.size()) {
         unexpectedReply(command, response);
@@ -438,6 +556,23 @@ void IMAPFetcher::onMessageDone(InFlight &command, const IMAPResponse &response)
     fetchNextMessage();
 }
 
+// On the way out of a failed transfer: the messages that arrived whole are stored, in UID
+// order, as they would have been had each been stored at once.
+void IMAPFetcher::storeReceived()
+{
+    storingReceived = true;
+    QPointer<IMAPFetcher> self(this);
+    for (size_t i = 0; self && i < inFlight.size(); ++i) {
+        InFlight &command = inFlight[i];
+        if (!command.fetchesMessage)
+            continue;
+        if (!storeArrived(command, true) || command.settled < command.messages.size())
+            break;
+    }
+    if (self)
+        storingReceived = false;
+}
+
 // False when the client has failed.
 bool IMAPFetcher::storeMessage(const FetchSlot &message)
 {
@@ -445,6 +580,8 @@ bool IMAPFetcher::storeMessage(const FetchSlot &message)
     FetchedMessage fetched;
     fetched.target = selected;
     fetched.raw = message.data;
+    if (message.compressed.valid())
+        fetched.compressedRaw = message.compressed.get();
     fetched.headerOnly = headersOnly;
     fetched.account = a;
     fetched.serverId = int(message.uid);
@@ -454,37 +591,34 @@ bool IMAPFetcher::storeMessage(const FetchSlot &message)
     fetched.flagged = online && message.flags.flagged;
     fetched.junk = online && message.flags.junk;
     QPointer<IMAPFetcher> self(this);
-    StoredMessage where;
-    // Offline, stored means on the disk when "FlushMail" asks for it, in the group the
-    // filters filed it into.
-    const bool ok = storeFetchedMessage(fetched, &where) && (online || flushStoredMessage(where));
+    const auto storing = [&fetched] { return storeFetchedMessage(fetched); };
+    const bool ok = online ? storing()
+                           : batch->store(QByteArray::number(serverUidValidity) + ':'
+                                              + QByteArray::number(message.uid),
+                                          serverUidValidity, message.data.size(), storing);
     if (!self || failed)
         return false;
     // A message that did not reach the store stays on the server, unmarked, and its UID is
     // not recorded: the next transfer fetches it again.
     if (!ok) {
+        // Nor is any message behind it stored on the way out, for the same reason.
+        discardFetched = true;
         emitError(FetchMessageNotStored, QString(), true);
         return false;
     }
     ++stored;
-    if (where.group && !storedInto.contains(where.group))
-        storedInto.append(where.group);
     if (online) {
         if (selected)
             selected->setHighestUid(message.uid);
-    } else if (a) {
-        a->lastUid = qint32(message.uid);
-        accountsDirty = true;
+        return true;
     }
-    if (deleteFromServer && !headersOnly) {
-        const bool fetching = fetchesInFlight() > 0;
-        sendCommand(imapPrintf("UID STORE %u +FLAGS (\\Deleted)", message.uid),
-                    IMAPMarkingDeleted, &IMAPFetcher::onMarkedDeleted);
-        // Still fetching, as far as the progress and the state are concerned.
-        if (fetching)
-            state = IMAPFetchingMessage;
-    }
-    return true;
+    // Recorded as fetched, and marked for the server to forget, once saved.
+    unsavedLastUid = message.uid;
+    if (deleteFromServer && !headersOnly)
+        unsavedDeleted.append(message.uid);
+    reachedFetchStep(FetchStep::Stored);
+    // On the way out of a failure the batch is saved once all are stored.
+    return storingReceived || !batch->due() || saveBatch();
 }
 
 void IMAPFetcher::onMarkedDeleted(InFlight &command, const IMAPResponse &response)
@@ -493,7 +627,10 @@ void IMAPFetcher::onMarkedDeleted(InFlight &command, const IMAPResponse &respons
         unexpectedReply(command, response);
         return;
     }
-    fetchNextMessage();
+    QPointer<IMAPFetcher> self(this);
+    reachedFetchStep(FetchStep::ForgetAnswered);
+    if (self && !failed)
+        fetchNextMessage();
 }
 
 void IMAPFetcher::onSearchData(InFlight &, const IMAPResponse &response)
@@ -541,7 +678,13 @@ void IMAPFetcher::onExpungeDone(InFlight &command, const IMAPResponse &response)
         unexpectedReply(command, response);
         return;
     }
-    sendLogout();
+    QPointer<IMAPFetcher> self(this);
+    reachedFetchStep(FetchStep::EndAnswered);
+    if (!self || failed)
+        return;
+    // The expunges the server reported were this one's.
+    expungeSeen = false;
+    nextRound();
 }
 
 void IMAPFetcher::sendLogout()

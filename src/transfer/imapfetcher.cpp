@@ -9,6 +9,7 @@
 #include "accounts/account.h"
 #include "store/groupindex.h"
 #include "store/grouplist.h"
+#include "transfer/fetchbatch.h"
 #include "toolkit/util/showmessage.h"
 #include "toolkit/util/texthelpers.h"
 
@@ -44,6 +45,8 @@ IMAPFetcher::IMAPFetcher(Account *account, Group *group)
     imapClients().append(this);
 }
 
+// A batch stored and not yet saved is saved with its groups; the journal then counts it
+// as fetched at the next transfer.
 IMAPFetcher::~IMAPFetcher()
 {
     imapClients().removeAll(this);
@@ -129,14 +132,7 @@ void IMAPFetcher::connectionUp()
 
 void IMAPFetcher::connectionEnded()
 {
-    // An offline run that stopped early goes on at once from a new connection, and its
-    // messages are saved with the last connection's (the account saves them when the run
-    // cannot go on; the periodic save runs meanwhile, as it does during any fetch). A
-    // forced save after every fifty messages synced every file and rewrote the whole
-    // Message-ID table each time: in a long run, more work than the fetch itself. A
-    // deletion from the server waits for the messages to be on the disk (finishFolder).
-    if (!(state == IMAPIdle && runGoesOn()))
-        saveGroups(true);
+    saveGroups(true);
     if (state != IMAPIdle) {
         emitError(FetchConnectionClosed, QString(), true);
         return;
@@ -145,7 +141,8 @@ void IMAPFetcher::connectionEnded()
     setStatus(tr("Transfer complete"), true);
     state = IMAPDisconnected;
     QPointer<IMAPFetcher> self(this);
-    emit fetchComplete(this, more);
+    // An offline fetch goes on from round to round itself: it never asks for another.
+    emit fetchComplete(this, false);
     if (self && (!bodyRequests.isEmpty() || !commands.isEmpty()))
         connectToServer();
 }
@@ -191,6 +188,12 @@ void IMAPFetcher::emitError(AccountFetchReason reason, const QString &text, bool
 {
     resetResponse();
     if (fatal) {
+        // What the transfer took in whole before the failure is stored, saved and
+        // recorded; nothing more is marked on the server.
+        if (mode == IMAPModeFetch && !online && !storingReceived) {
+            storeReceived();
+            saveAndRecordBatch();
+        }
         saveGroups(true);
         state = IMAPDisconnected;
         failed = true;
@@ -316,14 +319,14 @@ void IMAPFetcher::lineReceived(const QByteArray &line)
     }
     // The logged form is built only for an account that logs.
     const bool logs = logging();
-    QByteArray logged;
+    QByteArrayView logged;
     const auto result = reader.addLine(line, logs ? &logged : nullptr);
     if (connection())
         connection()->setLineLimit(reader.literalArriving()
                                        ? reader.literalRemaining() + IMAPResponseReader::lineLimit
                                        : IMAPResponseReader::lineLimit);
     if (logs)
-        log(QStringLiteral("<<<< ") + QString::fromLatin1(logged));
+        logLine(false, logged);
     if (result == IMAPResponseReader::Result::TooLarge) {
         emitError(FetchUnexpectedResponse,
                   tr("The server sent a response that is too large"), true);
@@ -461,17 +464,22 @@ void IMAPFetcher::handleUntagged(const IMAPResponse &response)
 {
     recordCapabilities(response);
     if (online && selected && response.isData("FETCH") && response.numbered) {
-        int messageNumber = indexNumberAt(selected, imapClampedNumber(response.number));
         IMAPFetchItems items;
         quint32 fetchedUid = 0;
         IMAPFlags flags;
-        if (items.read(response) && items.uid(&fetchedUid))
-            messageNumber = imapClampedNumber(fetchedUid);
+        // The UID names the message; only without one is it found by its place, a walk
+        // over the folder's records that every message of a fetch would pay.
+        const int messageNumber = items.read(response) && items.uid(&fetchedUid)
+                                      ? imapClampedNumber(fetchedUid)
+                                      : indexNumberAt(selected, imapClampedNumber(response.number));
         if (messageNumber > 0 && items.flags(&flags))
             applyServerFlags(messageNumber, flags);
         return;
     }
     if (response.isData("EXPUNGE") && response.numbered) {
+        // Each expunge takes one message from the count, as the next SELECT would give it.
+        if (exists > 0)
+            --exists;
         if (mode == IMAPModeFetch && !online) {
             expungeSeen = true;
         } else if (online && selected) {

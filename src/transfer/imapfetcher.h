@@ -15,9 +15,11 @@
 #include <QStringList>
 
 #include <deque>
+#include <future>
 #include <memory>
 #include <vector>
 
+class FetchBatch;
 class Group;
 class QFile;
 class QTextStream;
@@ -169,7 +171,6 @@ public:
     int currentMode() const { return mode; }
     Group *selectedGroup() const { return selected.data(); }
     Group *groupField() const { return group.data(); }
-    bool moreToFetch() const { return more; }
 
     // The first live client other than except whose group field is group.
     static IMAPFetcher *fetcherUsingGroup(Group *group, IMAPFetcher *except);
@@ -228,6 +229,8 @@ private:
         bool received = false;
         QByteArray data;
         IMAPFlags flags;
+        // Its stored form, compressed on the store's worker while the next ones arrive.
+        std::shared_future<QByteArray> compressed;
     };
 
     // A command sent and not yet answered, with the handlers of its untagged data and of
@@ -299,6 +302,7 @@ private:
     void onFlagListingDone(InFlight &command, const IMAPResponse &response);
     quint32 newUidsListedAbove() const;
     void checkUidValidity();
+    void markLeftovers();
     // before: the messages of the folder ahead of the first UID left to fetch; all: the
     // count the progress texts give (-1: as many as are left).
     void startFetching(int before = 0, int all = -1);
@@ -307,16 +311,19 @@ private:
     void sendMessageFetch(int count);
     void showFetchStatus(const FetchSlot &message);
     void finishFolder();
-    // An offline run that stopped early, to go on from a new connection.
-    bool runGoesOn() const;
-    // Puts what this connection stored on the disk; false when a group could not be saved.
-    bool syncStoredGroups();
+    void nextRound();
+    void finishTransfer();
+    bool saveBatch();
+    bool saveAndRecordBatch();
     InFlight *oldestFetch();
     const FetchSlot *arrivingMessage() const;
     void onMessageData(InFlight &command, const IMAPResponse &response);
     void onMessageDone(InFlight &command, const IMAPResponse &response);
-    bool storeArrived(InFlight &command);
+    // all: the command's answer is complete; else a message whose compression is still
+    // under way waits while only a few do.
+    bool storeArrived(InFlight &command, bool all = false);
     bool storeMessage(const FetchSlot &message);
+    void storeReceived();
     void onMarkedDeleted(InFlight &command, const IMAPResponse &response);
     void onSearchData(InFlight &command, const IMAPResponse &response);
     void onSearchDone(InFlight &command, const IMAPResponse &response);
@@ -388,7 +395,6 @@ private:
     int tag = 0;
     QList<quint32> uids;
     bool online = false;
-    bool more = false;
     quint32 existsAtSelect = 0;
     QStringList prefixes;
     QString listReference;
@@ -434,10 +440,23 @@ private:
     // The highest UID a fetch went out for in this folder: lower ones are skipped, as they
     // would be after that message was stored.
     quint32 highestSent = 0;
-    // The groups this connection stored messages into (the filters may file them away
-    // from the target).
-    QList<QPointer<Group>> storedInto;
-    // An expunge ended an offline run: the fetches still in flight are not stored.
+    // An offline fetch: what it stored since it last saved, the highest UID among it and
+    // the UIDs to mark \Deleted once saved.
+    std::unique_ptr<FetchBatch> batch;
+    quint32 unsavedLastUid = 0;
+    QList<quint32> unsavedDeleted;
+    // The round that ended goes on (UIDs were left, or another client expunged); the
+    // folder is selected again first.
+    bool roundGoesOn = false;
+    bool reselect = false;
+    // A failure is storing what arrived whole before it.
+    bool storingReceived = false;
+    // Deleting from the server: the first listing's messages without \Deleted, and whether
+    // those of them already recorded were marked.
+    QList<quint32> unmarked;
+    bool leftoversMarked = false;
+    // An expunge ended an offline run, or a message could not be stored or saved: the
+    // fetches still in flight are not stored.
     bool discardFetched = false;
     // The flag listing asks only for the UIDs above this one (0: all of them), and the
     // lowest UID above it that came back, with its sequence number.

@@ -1,5 +1,7 @@
 #include "transfer/imapresponsereader.h"
 
+#include <cstring>
+
 #include <limits>
 
 qint64 imapLiteralAnnouncement(const QByteArray &line, qsizetype *pos)
@@ -39,6 +41,34 @@ void IMAPResponseReader::reset()
     literalBytes = 0;
 }
 
+namespace {
+
+// Appends bytes without their CRs.
+void appendWithoutCr(QByteArray &to, QByteArrayView bytes)
+{
+    const char *at = bytes.data();
+    const char *const end = at + bytes.size();
+    while (at < end) {
+        const auto *cr = static_cast<const char *>(std::memchr(at, '\r', size_t(end - at)));
+        if (!cr) {
+            to.append(at, end - at);
+            return;
+        }
+        to.append(at, cr - at);
+        at = cr + 1;
+    }
+}
+
+QByteArray withoutCr(QByteArrayView bytes)
+{
+    QByteArray text;
+    text.reserve(bytes.size());
+    appendWithoutCr(text, bytes);
+    return text;
+}
+
+} // namespace
+
 IMAPResponseReader::Result IMAPResponseReader::takeAnnouncement(const QByteArray &part)
 {
     qsizetype pos = 0;
@@ -66,27 +96,37 @@ IMAPResponseReader::Result IMAPResponseReader::takeAnnouncement(const QByteArray
     return Result::Incomplete;
 }
 
-IMAPResponseReader::Result IMAPResponseReader::addLine(const QByteArray &line, QByteArray *logged)
+IMAPResponseReader::Result IMAPResponseReader::addLine(const QByteArray &line,
+                                                       QByteArrayView *logged)
 {
-    if (logged) {
-        *logged = line;
-        logged->replace('\r', QByteArray()).replace('\n', QByteArray());
-    }
+    if (logged)
+        *logged = loggedForm(line);
     if (literalIndex == 0)
-        return takeAnnouncement(QByteArray(line).replace('\r', QByteArray()));
+        return takeAnnouncement(withoutCr(line));
 
+    // A message arrives as thousands of lines: each goes into its literal in place.
     const qsizetype inLiteral = qsizetype(qMin<qint64>(remaining, line.size()));
     remaining -= line.size();
-    QByteArray literalPart = line.left(inLiteral);
-    QByteArray rest = line.mid(inLiteral);
-    literalPart.replace('\r', QByteArray());
-    rest.replace('\r', QByteArray());
-    received[literalIndex - 1] += literalPart;
+    appendWithoutCr(received[literalIndex - 1], QByteArrayView(line).first(inLiteral));
     if (remaining > 0)
         return Result::Incomplete;
     literalIndex = 0;
     remaining = 0;
-    if (rest.isEmpty())
+    if (inLiteral == line.size())
         return Result::Incomplete;
-    return takeAnnouncement(rest);
+    return takeAnnouncement(withoutCr(QByteArrayView(line).sliced(inLiteral)));
+}
+
+QByteArrayView IMAPResponseReader::loggedForm(const QByteArray &line)
+{
+    QByteArrayView text(line);
+    while (!text.isEmpty() && (text.back() == '\n' || text.back() == '\r'))
+        text.chop(1);
+    // A line ends at its first LF, and most have their CR at the end only: the line
+    // itself, without a copy.
+    if (!std::memchr(text.data(), '\r', size_t(text.size())))
+        return text;
+    loggedCopy = line;
+    loggedCopy.removeIf([](char c) { return c == '\r' || c == '\n'; });
+    return loggedCopy;
 }

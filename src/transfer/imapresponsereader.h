@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 
 // Assembles one IMAP response from the lines the socket hands out: a literal announcement
@@ -21,8 +22,8 @@ public:
     static constexpr qint64 lineLimit = 8LL * 1024 * 1024;
 
     // One line with its line end; logged is the line as it goes to the account log (CRs
-    // and LFs removed).
-    Result addLine(const QByteArray &line, QByteArray *logged = nullptr);
+    // and LFs removed), valid until the next call.
+    Result addLine(const QByteArray &line, QByteArrayView *logged = nullptr);
 
     const QByteArray &response() const { return text; }
     const QList<QByteArray> &literals() const { return received; }
@@ -34,6 +35,7 @@ public:
 
 private:
     Result takeAnnouncement(const QByteArray &part);
+    QByteArrayView loggedForm(const QByteArray &line);
 
     QByteArray text;
     QList<QByteArray> received;
@@ -41,6 +43,8 @@ private:
     qint64 remaining = 0;
     qint64 announced = 0;
     qint64 literalBytes = 0;
+    // The logged form of a line that held a CR or LF before its end.
+    QByteArray loggedCopy;
 };
 
 // The size of a literal announcement "{n}" (blanks allowed after it) at the end of the

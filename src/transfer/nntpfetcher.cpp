@@ -6,6 +6,7 @@
 #include "store/grouplist.h"
 #include "store/messageidtable.h"
 #include "store/storing.h"
+#include "transfer/fetchbatch.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/util/showmessage.h"
 #include "transfer/nntpparsing.h"
@@ -66,6 +67,7 @@ bool NNTPFetcher::fetch()
             return false;
     }
     job = 2;
+    batch = std::make_unique<FetchBatch>(this, true, Config::getBool(ConfigKey::FlushNews));
     connectToServer();
     return true;
 }
@@ -106,6 +108,8 @@ void NNTPFetcher::error(AccountFetchReason reason, const QString &text, bool fat
 {
     if (fatal) {
         ended = true;
+        // What the transfer stored before the failure stays stored, saved and recorded.
+        saveBatch();
         saveGroups(true);
         state = Disconnected;
         onReply = &NNTPFetcher::ignoreLine;
@@ -214,8 +218,7 @@ void NNTPFetcher::lineReceived(const QByteArray &raw)
     QByteArray line = raw;
     stripLineBreaks(line);
     // Article bodies are not logged line by line beyond the protocol log's own form.
-    if (logging())
-        log(QStringLiteral("<<<< ") + QString::fromLatin1(line));
+    logLine(false, line);
     const int code = nntpReplyCode(line);
     if (code == 480 && refusesWithoutLogin(state)) {
         error(FetchUnexpectedResponse, QString::fromLatin1(line), true);
@@ -503,7 +506,14 @@ void NNTPFetcher::nextGroup()
     }
     article = 0;
     if (!group) {
-        if (a->writeNewsStatus()) {
+        if (!saveBatch()) {
+            error(FetchMessageNotStored, QString(), true);
+            return;
+        }
+        const bool stateSaved = a->writeNewsStatus();
+        if (batch)
+            batch->finish(stateSaved);
+        if (stateSaved) {
             quit();
             saveGroups(true);
         } else {
@@ -615,11 +625,34 @@ void NNTPFetcher::xhdrRefused()
     }
 }
 
+// The group's NewsStatus entry follows the article in hand once every article stored
+// before it is saved: at once when nothing waits, else with the batch.
 void NNTPFetcher::recordLastArticle()
 {
     Account *a = account();
-    if (article > 0 && a && group)
+    if (article <= 0 || !a || !group)
+        return;
+    if (!batch || batch->isEmpty())
         a->setLastArticle(group, article, false);
+    else
+        unsavedArticles.append({group, article});
+}
+
+// Saves what the transfer stored since it last saved and moves the NewsStatus entries on to
+// the articles it covers; false when it could not be saved (its articles are taken back,
+// their entries stay).
+bool NNTPFetcher::saveBatch()
+{
+    if (!batch || batch->isEmpty())
+        return true;
+    const bool saved = batch->save();
+    const QList<QPair<QPointer<Group>, int>> articles = std::exchange(unsavedArticles, {});
+    Account *a = account();
+    for (const auto &entry : articles) {
+        if (saved && a && entry.first)
+            a->setLastArticle(entry.first, entry.second, false);
+    }
+    return saved;
 }
 
 void NNTPFetcher::nextByNumber()
@@ -746,14 +779,16 @@ void NNTPFetcher::storeArticle()
     QByteArray data = std::exchange(articleBuffer, QByteArray());
     if (!headInHand)
         data += '\n';
-    bool stored;
-    if (group->rawName == QLatin1String("control.cancel"))
-        stored = group->storeMessageData(data, headInHand, a, article, 0, false, false, false, 0,
-                                         0, false)
-            != 0;
-    else
-        stored = storeNewsArticle(data, headInHand, a, article, false, false, false);
-    if (!stored) {
+    Group *newsgroup = group;
+    const auto storing = [&] {
+        if (newsgroup->rawName == QLatin1String("control.cancel"))
+            return newsgroup->storeMessageData(data, headInHand, a, article, 0, false, false,
+                                               false, 0, 0, false)
+                   != 0;
+        return storeNewsArticle(data, headInHand, a, article, false, false, false);
+    };
+    const QByteArray key = QByteArray::number(newsgroup->id) + ':' + QByteArray::number(article);
+    if (!batch->store(key, 0, data.size(), storing)) {
         error(FetchMessageNotStored, QString(), true);
         return;
     }
@@ -761,8 +796,10 @@ void NNTPFetcher::storeArticle()
         nextGroup();
         return;
     }
-    if (Config::getBool(ConfigKey::FlushNews))
-        group->flush(true);
+    if (batch->due() && !saveBatch()) {
+        error(FetchMessageNotStored, QString(), true);
+        return;
+    }
     recordLastArticle();
     fromList ? nextFromList() : nextByNumber();
 }

@@ -5,12 +5,14 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QPair>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 
 #include <memory>
 
+class FetchBatch;
 class Group;
 class QFile;
 
@@ -165,6 +167,7 @@ private:
     void storeArticle();
     void appendArticleLine(const QByteArray &line);
     void recordLastArticle();
+    bool saveBatch();
 
     void nextRequest();
 
@@ -222,4 +225,8 @@ private:
     bool ended = false;
     // A description line came for the name in hand.
     bool descriptionWritten = false;
+    // A transfer: what it stored since it last saved, and the NewsStatus entries waiting
+    // for that save (group, article).
+    std::unique_ptr<FetchBatch> batch;
+    QList<QPair<QPointer<Group>, int>> unsavedArticles;
 };

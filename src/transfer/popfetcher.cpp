@@ -9,6 +9,7 @@
 #include "store/messagecompression.h"
 #include "store/storing.h"
 #include "message/message.h"
+#include "transfer/fetchbatch.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/util/texthelpers.h"
 #include "transfer/mailreplies.h"
@@ -27,7 +28,8 @@ POPFetcher::POPFetcher(Account *account, Group *targetGroup)
 }
 
 // Messages still waiting to be stored are dropped: they are left on the server and their
-// UIDLs were not recorded, so the next transfer fetches them again.
+// UIDLs were not recorded, so the next transfer fetches them again. Those stored and not
+// yet saved are saved with their group, and the journal then counts them as fetched.
 POPFetcher::~POPFetcher() = default;
 
 int POPFetcher::popTimeout()
@@ -41,6 +43,8 @@ bool POPFetcher::fetch()
     Account *a = account();
     headersOnly = a && a->headersOnly();
     deleteAfterFetch = a && a->hasFlag(AccountFlag::DeleteFromServer) && !headersOnly;
+    // A UIDL cannot be told from a stored copy: the journal is synced before each save.
+    batch = std::make_unique<FetchBatch>(this, true, Config::getBool(ConfigKey::FlushMail));
     connectToServer();
     return true;
 }
@@ -63,10 +67,13 @@ bool POPFetcher::fetchMessage(Group *group, int number, const QString &uidl)
 
 void POPFetcher::quit()
 {
-    if (!storeWaiting())
+    if (!storeWaiting() || !saveBatch())
         return;
+    bool stateSaved = true;
     if (Account *a = account())
-        a->writeUidls(true);
+        stateSaved = a->writeUidls(true);
+    if (batch)
+        batch->finish(stateSaved);
     setStatus(tr("Disconnecting..."), false);
     send("QUIT", QuitSent, &POPFetcher::onQuit);
 }
@@ -84,12 +91,18 @@ void POPFetcher::fail(AccountFetchReason reason, const QString &text)
     storeWaitingQuietly();
     if (!self)
         return;
+    // What this run stored stays stored, saved now, and seen, or the next transfer would
+    // store it again: the server keeps it, as a session that ends without QUIT deletes
+    // nothing. The list is written only once its listing completed (before that it is not
+    // marked changed).
+    if (batch && !batch->isEmpty())
+        saveBatchQuietly();
     saveGroups(true);
-    // What this run stored stays seen, or the next transfer would store it again: the
-    // server keeps it, as a session that ends without QUIT deletes nothing. The list is
-    // written only once its listing completed (before that it is not marked changed).
+    bool stateSaved = true;
     if (Account *a = account(); a && mode == 1)
-        a->writeUidls(true);
+        stateSaved = a->writeUidls(true);
+    if (batch)
+        batch->finish(stateSaved);
     state = Disconnected;
     onReply = &POPFetcher::ignoreLine;
     dropConnection();
@@ -193,8 +206,7 @@ void POPFetcher::lineReceived(const QByteArray &raw)
         while (!text.isEmpty() && (text.back() == '\n' || text.back() == '\r'))
             text.chop(1);
         if (!std::memchr(text.data(), '\r', size_t(text.size()))) {
-            if (logging())
-                log(QStringLiteral("<<<< ") + QString::fromLatin1(text));
+            logLine(false, text);
             takeMessageLine(text);
             return;
         }
@@ -347,10 +359,14 @@ void POPFetcher::onRetr(const QByteArray &line)
 
 void POPFetcher::onDele(const QByteArray &line)
 {
-    if (popReplyOk(line))
-        nextMessage();
-    else
+    if (!popReplyOk(line)) {
         fail(FetchUnexpectedResponse, QString::fromLatin1(line));
+        return;
+    }
+    QPointer<POPFetcher> self(this);
+    reachedFetchStep(FetchStep::ForgetAnswered);
+    if (self)
+        forgetOrFetchNext();
 }
 
 void POPFetcher::onDeleList(const QByteArray &line)
@@ -420,6 +436,8 @@ void POPFetcher::onQuit(const QByteArray &line)
         fail(FetchUnexpectedResponse, QString::fromLatin1(line));
         return;
     }
+    if (mode == 1)
+        reachedFetchStep(FetchStep::EndAnswered);
     expect(Idle, &POPFetcher::ignoreLine);
     setStatus(tr("Idle"), true);
 }
@@ -572,8 +590,14 @@ void POPFetcher::nextMessage()
 {
     Account *a = account();
     if (fetchQueue.empty()) {
-        if (!storeWaiting())
+        // Every message fetched is saved, and deleted when the account says so, before the
+        // messages asked for by UIDL are looked for.
+        if (!storeWaiting() || !saveBatch())
             return;
+        if (!forgetQueue.empty()) {
+            forgetOrFetchNext();
+            return;
+        }
         a->uidValidity = qint32(mailboxSize);
         a->lastUid = 0;
         accountsDirty = true;
@@ -678,10 +702,10 @@ void POPFetcher::messageArrived()
     Arrived arrived{currentNumber, currentUidl, headersOnly, std::exchange(buffer, QByteArray()), {}};
     QPointer<POPFetcher> self(this);
     // The next command goes out before this message is stored, so that the server's work on
-    // the next message and the round trip overlap ours: only when nothing more is said about
-    // this one (no DELE, which must follow a successful store) and another one is queued.
-    // The answer to this message is complete, so one command is outstanding as before.
-    if (deleteQueue.count(arrived.number) == 0 && !fetchQueue.empty()) {
+    // the next message and the round trip overlap ours: only when nothing is to be said
+    // first (the DELE of a saved message) and another one is queued. The answer to this
+    // message is complete, so one command is outstanding as before.
+    if (forgetQueue.empty() && !fetchQueue.empty()) {
         nextMessage();
         // A few may wait: a worker that falls behind then holds the fetch back, not memory.
         if (!self || state == Disconnected || !storeWaiting(3))
@@ -693,26 +717,36 @@ void POPFetcher::messageArrived()
     if (!storeWaiting())
         return;
     if (!storeArrived(arrived)) {
-        if (self)
+        if (self && state != Disconnected)
             fail(FetchMessageNotStored, QString());
         return;
     }
-    if (deleteQueue.erase(arrived.number) > 0) {
-        setStatus(tr("Deleting message %1...").arg(arrived.number), true);
-        send("DELE " + QByteArray::number(arrived.number), DeleSent, &POPFetcher::onDele);
-    } else {
+    forgetOrFetchNext();
+}
+
+// With no command outstanding: the DELE of the next saved message to delete, or the next
+// message.
+void POPFetcher::forgetOrFetchNext()
+{
+    if (forgetQueue.empty()) {
         nextMessage();
+        return;
     }
+    const quint32 number = forgetQueue.front();
+    forgetQueue.pop_front();
+    setStatus(tr("Deleting message %1...").arg(number), true);
+    send("DELE " + QByteArray::number(number), DeleSent, &POPFetcher::onDele);
 }
 
 // False when the message was not stored (not stored, so not seen: the next transfer fetches
-// it again) or this client is gone.
+// it again), its batch could not be saved, or this client is gone.
 bool POPFetcher::storeArrived(const Arrived &arrived)
 {
     Account *a = account();
     if (!a || !target)
         return false;
-    const qint32 id = arrived.uidl.isEmpty() ? 0 : a->addUidl(arrived.uidl);
+    // Its entry reaches the UIDLs file once its batch is saved.
+    const qint32 id = arrived.uidl.isEmpty() ? 0 : a->addPendingUidl(arrived.uidl);
     FetchedMessage fetched;
     fetched.target = target;
     fetched.raw = arrived.raw;
@@ -723,10 +757,11 @@ bool POPFetcher::storeArrived(const Arrived &arrived)
     fetched.serverId = id;
     QPointer<POPFetcher> self(this);
     QPointer<Account> owner(a);
-    StoredMessage where;
-    // Stored means on the disk when "FlushMail" asks for it, in the group the filters filed
-    // it into; only then may the server delete it.
-    const bool stored = storeFetchedMessage(fetched, &where) && flushStoredMessage(where);
+    // Without a UIDL the message is known by its number in this session alone.
+    const QByteArray key = arrived.uidl.isEmpty() ? "#" + QByteArray::number(arrived.number)
+                                                  : arrived.uidl.toLatin1();
+    const bool stored = batch->store(key, 0, arrived.raw.size(),
+                                     [&fetched] { return storeFetchedMessage(fetched); });
     if (!self)
         return false;
     if (!stored) {
@@ -734,7 +769,48 @@ bool POPFetcher::storeArrived(const Arrived &arrived)
             owner->forgetUidl(id);
         return false;
     }
-    return true;
+    unsavedIds.append(id);
+    // Deleted on the server only once it is saved.
+    if (deleteQueue.erase(arrived.number) > 0)
+        unsavedDeletes.append(arrived.number);
+    reachedFetchStep(FetchStep::Stored);
+    return !self || !batch->due() || saveBatch();
+}
+
+// Saves what the transfer stored since it last saved: then its UIDLs count as seen and its
+// messages to delete may be deleted. A batch that cannot be saved is taken back, as if
+// never fetched, and the transfer fails (false). False too when this client is gone.
+bool POPFetcher::saveBatch()
+{
+    QPointer<POPFetcher> self(this);
+    if (!saveBatchQuietly()) {
+        if (self && state != Disconnected)
+            fail(FetchMessageNotStored, QString());
+        return false;
+    }
+    return self;
+}
+
+bool POPFetcher::saveBatchQuietly()
+{
+    if (!batch || batch->isEmpty())
+        return true;
+    QPointer<POPFetcher> self(this);
+    const bool saved = batch->save();
+    Account *a = account();
+    for (const qint32 id : std::as_const(unsavedIds)) {
+        if (a && saved)
+            a->confirmUidl(id);
+        else if (a)
+            a->forgetUidl(id);
+    }
+    if (saved)
+        forgetQueue.insert(forgetQueue.end(), unsavedDeletes.cbegin(), unsavedDeletes.cend());
+    unsavedIds.clear();
+    unsavedDeletes.clear();
+    if (saved && self)
+        reachedFetchStep(FetchStep::Recorded);
+    return saved && self;
 }
 
 // Stores the waiting messages in arrival order: each whose compressed form is done, and the
@@ -757,7 +833,8 @@ bool POPFetcher::storeWaiting(std::size_t keepAtMost)
         if (!self)
             return false;
         waiting.clear();
-        fail(FetchMessageNotStored, QString());
+        if (state != Disconnected)
+            fail(FetchMessageNotStored, QString());
         return false;
     }
     return true;

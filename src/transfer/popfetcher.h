@@ -13,9 +13,11 @@
 
 #include <deque>
 #include <future>
+#include <memory>
 #include <set>
 #include <utility>
 
+class FetchBatch;
 class Group;
 
 // The client of one POP3 connection of a POP3 account. In transfer mode (fetch) it stores
@@ -148,7 +150,10 @@ private:
     void takeMessageLine(QByteArrayView line);
     void showReceivingProgress(quint32 percent);
     void messageArrived();
+    void forgetOrFetchNext();
     bool storeArrived(const Arrived &arrived);
+    bool saveBatch();
+    bool saveBatchQuietly();
     bool storeWaiting(std::size_t keepAtMost = 0);
     void storeWaitingQuietly();
     void deletePass();
@@ -176,6 +181,12 @@ private:
     // of them before anything else happens (a message to delete, the end of the transfer,
     // a failure). None is one to delete: a DELE must follow its store.
     std::deque<Arrived> waiting;
+    // What the transfer stored since it last saved, with the UIDL entries of those messages
+    // and those of them to delete; and the saved messages still to be deleted, in order.
+    std::unique_ptr<FetchBatch> batch;
+    QList<qint32> unsavedIds;
+    QList<quint32> unsavedDeletes;
+    std::deque<quint32> forgetQueue;
     bool headersOnly = false;
     quint32 messageCount = 0;
     quint32 mailboxSize = 0;

@@ -97,6 +97,7 @@ private slots:
     void appendMessageRoutes_data();
     void appendMessageRoutes();
     void flushClosesFilesWhenDue();
+    void saveSyncsEachFileOnce();
 
 private:
     Group *newGroup(const QString &name, int type);
@@ -491,9 +492,9 @@ void TestStoring::failedFlushTakesTheMessageBack_data()
     QTest::newRow("filed by a filter into another folder") << true;
 }
 
-// With FlushMail a fetched message counts as stored only once it is on the disk in the
-// folder it was filed into. A flush that fails there (the disk filled between the write and
-// the fsync) takes it back out, and nothing of it comes back later.
+// A fetched message counts as stored only once it is saved in the folder it was filed
+// into. When the save fails there (the disk filled between the write and the fsync), the
+// fetch takes it back out, and nothing of it comes back later.
 void TestStoring::failedFlushTakesTheMessageBack()
 {
     QFETCH(bool, filed);
@@ -524,9 +525,16 @@ void TestStoring::failedFlushTakesTheMessageBack()
     const QByteArray first = mail("<first@x>", "First");
     const QByteArray second = mail("<second@x>", "Second", maintenancefixture::compressible(50));
     StoredMessage where;
+    // What a fetch's batch does: the save, and when it fails, the message taken back.
+    const auto save = [](const StoredMessage &stored) {
+        if (stored.group->saveStored())
+            return true;
+        stored.group->withdrawStoredMessage(stored.number);
+        return false;
+    };
     QVERIFY(fetch(first, &where));
     QCOMPARE(where.group.data(), target);
-    QVERIFY(flushStoredMessage(where));
+    QVERIFY(save(where));
     const QString overview = target->filePath(QStringLiteral("Overview"));
     const QByteArray overviewBefore = fileBytes(overview);
     const qint64 binBefore = QFileInfo(target->binPath(15)).size();
@@ -539,7 +547,7 @@ void TestStoring::failedFlushTakesTheMessageBack()
     const int taken = where.number;
     QCOMPARE(taken, 2);
     messages->clear();
-    QVERIFY(!flushStoredMessage(where));
+    QVERIFY(!save(where));
     failing = false;
     setSyncHookForTesting({});
     QCOMPARE(messages->texts(),
@@ -551,7 +559,7 @@ void TestStoring::failedFlushTakesTheMessageBack()
 
     // The next fetch stores it once, under a number of its own.
     QVERIFY(fetch(second, &where));
-    QVERIFY(flushStoredMessage(where));
+    QVERIFY(save(where));
     QCOMPARE(where.number, taken + 1);
     indexDropAllSlotsForTesting();
     QVERIFY(target->repair(true, false));
@@ -1151,6 +1159,36 @@ void TestStoring::flushClosesFilesWhenDue()
     QVERIFY(!group->openBinFile);
     QCOMPARE(fileBytes(group->filePath(QStringLiteral("Index"))).size(), 160);
     QCOMPARE(storedBytes(group, 2), mail("<f2@x>", "F"));
+}
+
+// A batch of stores saved at once: the bin, the Overview, the Message-ID log and the Index
+// each reach the disk once, in that order, and the files stay open for the next store.
+void TestStoring::saveSyncsEachFileOnce()
+{
+    Group *group = newGroup(QStringLiteral("Batch"), GroupType::Folder);
+    QVERIFY(group->storeMessageData(mail("<b0@x>", "B"), false, nullptr, 0, 0, false, false,
+                                    false, 0, 0, false)
+            > 0);
+    QVERIFY(group->saveStored());
+    QStringList synced;
+    setSyncHookForTesting([&](const QFile &file) {
+        synced << QFileInfo(file.fileName()).fileName();
+        return true;
+    });
+    auto restore = qScopeGuard([] { setSyncHookForTesting({}); });
+    for (int i = 1; i <= 10; ++i)
+        QVERIFY(group->storeMessageData(mail("<b" + QByteArray::number(i) + "@x>", "B"), false,
+                                        nullptr, 0, 0, false, false, false, 0, 0, false)
+                > 0);
+    QVERIFY(synced.isEmpty());
+    QVERIFY(group->saveStored());
+    QCOMPARE(synced, (QStringList{"Bin15", "Overview", "MsgIDs", "Index"}));
+    QVERIFY(group->openBinFile && group->overviewFile->isOpenForAppending());
+    QCOMPARE(fileBytes(group->filePath(QStringLiteral("Index"))).size(), 11 * 80);
+    // Nothing new: nothing synced.
+    synced.clear();
+    QVERIFY(group->saveStored());
+    QVERIFY(synced.isEmpty());
 }
 
 // The repair shows a wait cursor, which needs the GUI application.

@@ -50,6 +50,9 @@ private slots:
     void masksSecrets_data();
     void masksSecrets();
     void closeAndReopen();
+    void waitingLinesReachTheFile();
+    void latin1LinesAsText_data();
+    void latin1LinesAsText();
 
 private:
     QString logPath() const { return dir.filePath(QStringLiteral("Log")); }
@@ -281,6 +284,54 @@ void TestLogFile::closeAndReopen()
     QVERIFY(log.isOpen());
     log.close();
     QCOMPARE(fileBytesOrEmpty(logPath()), stamp + "two\n");
+}
+
+// Lines written without flushing wait in memory (no system call of their own) and reach
+// the file together: when flushed, when a second has passed, when the log closes.
+void TestLogFile::waitingLinesReachTheFile()
+{
+    LogFile log(logPath(), 0);
+    log.write(QStringLiteral("one"), false);
+    log.write(QStringLiteral("two"), false);
+    QCOMPARE(fileBytesOrEmpty(logPath()), QByteArray());
+    flushAllLogs();
+    QCOMPARE(fileBytesOrEmpty(logPath()), stamp + "one\n" + stamp + "two\n");
+    log.write(QStringLiteral("three"), false);
+    QTRY_COMPARE_WITH_TIMEOUT(fileBytesOrEmpty(logPath()),
+                              stamp + "one\n" + stamp + "two\n" + stamp + "three\n", 5000);
+    log.write(QStringLiteral("four"), false);
+    log.close();
+    QVERIFY(fileBytesOrEmpty(logPath()).endsWith(stamp + "four\n"));
+}
+
+void TestLogFile::latin1LinesAsText_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("plain") << QByteArray("RETR 1");
+    QTest::newRow("8-bit bytes") << QByteArray("caf\xe9 \xff\x80");
+    QTest::newRow("CR and LF") << QByteArray("a\rb\nc\r\n");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("long, plain") << QByteArray("A line of body text in message 42, line 17.");
+    QTest::newRow("long, 8-bit and CR past the first words")
+        << QByteArray("0123456789abcdef caf\xe9 and more text\r with a CR, then \x7f\x80 end");
+}
+
+// A protocol line written from its bytes is the line its text would have been.
+void TestLogFile::latin1LinesAsText()
+{
+    QFETCH(QByteArray, bytes);
+    RecordingEcho echo;
+    {
+        LogFile log(logPath(), 0);
+        log.viewer = &echo;
+        log.write(QStringLiteral("(1) <<<< ") + QString::fromLatin1(bytes), false);
+        log.writeLatin1("(1) <<<< ", bytes, false);
+    }
+    const QList<QByteArray> lines = fileBytesOrEmpty(logPath()).split('\n');
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines.at(1), lines.at(0));
+    QCOMPARE(echo.lines.size(), 2);
+    QCOMPARE(echo.lines.at(1), echo.lines.at(0));
 }
 
 QTEST_GUILESS_MAIN(TestLogFile)

@@ -12,6 +12,7 @@
 #include "store/storehooks.h"
 #include "store/storing.h"
 #include "toolkit/util/clock.h"
+#include "transfer/fetchbatch.h"
 #include "toolkit/util/textfiles.h"
 
 #include <QDir>
@@ -29,6 +30,7 @@ private slots:
     void init() { resetStore(); }
     void cleanup() { clearStore(); }
 
+    void offlineBatches_data();
     void offlineBatches();
     void pipelinedFetchesMatchOneAtATime_data();
     void pipelinedFetchesMatchOneAtATime();
@@ -97,8 +99,18 @@ private:
     int stored = 0;
 };
 
+void TestImapDovecot::offlineBatches_data()
+{
+    QTest::addColumn<bool>("deleteFromServer");
+    QTest::newRow("leaving mail on the server") << false;
+    QTest::newRow("deleting from the server") << true;
+}
+
+// 120 new messages: rounds of 50, 50 and 20 on one connection, each round saved and
+// recorded (and expunged, when deleting) before the next lists what is left.
 void TestImapDovecot::offlineBatches()
 {
+    QFETCH(bool, deleteFromServer);
     auto server = startServer();
     QVERIFY(server);
     const int count = 120;
@@ -107,19 +119,13 @@ void TestImapDovecot::offlineBatches()
         seeded << seededMessage(i);
         server->deliver(QStringLiteral("tester"), seeded.last());
     }
-    Account *account = imapAccount(AccountOfflineIMAP, server->imapPort);
+    Account *account = imapAccount(AccountOfflineIMAP, server->imapPort,
+                                   deleteFromServer ? quint32(AccountFlag::DeleteFromServer) : 0u);
     Group *inbox = localInbox();
-    QList<int> stores;
-    for (int run = 0; run < 10; ++run) {
-        const int before = inbox->messageCount;
-        const Outcome outcome = runOfflineFetch(account, inbox);
-        QVERIFY2(outcome.errors.isEmpty(), qPrintable(outcome.errors.value(0).second));
-        QVERIFY(outcome.completed);
-        stores << inbox->messageCount - before;
-        if (!outcome.more)
-            break;
-    }
-    QCOMPARE(stores, (QList<int>{50, 50, 20}));
+    const Outcome outcome = runOfflineFetch(account, inbox);
+    QVERIFY2(outcome.errors.isEmpty(), qPrintable(outcome.errors.value(0).second));
+    QVERIFY(outcome.completed);
+    QVERIFY(!outcome.more);
     QCOMPARE(inbox->messageCount, count);
     const QList<int> numbers = indexNumbers(inbox);
     for (int i = 0; i < count; ++i) {
@@ -129,21 +135,46 @@ void TestImapDovecot::offlineBatches()
     }
     QCOMPARE(account->lastUid, count);
     QVERIFY(account->uidValidity != 0);
-    // Nothing new: nothing stored, the server keeps everything.
+    // Each round after the first lists only the UIDs above the last one fetched, on the
+    // same connection; the texts count every message of the folder.
+    const QByteArray log = accountLog(account);
+    const auto sent = [&log](const QByteArray &command) {
+        int times = 0;
+        for (const QByteArray &line : log.split('\n'))
+            times += line.contains(">>>> ") && line.contains(" " + command) ? 1 : 0;
+        return times;
+    };
+    QCOMPARE(sent("LOGIN "), 1);
+    QCOMPARE(sent("SELECT "), 1);
+    QCOMPARE(sent("EXPUNGE"), deleteFromServer ? 3 : 0);
+    for (const QByteArray &listing : {"UID FETCH 1:* (FLAGS)", "UID FETCH 51:* (FLAGS)",
+                                      "UID FETCH 101:* (FLAGS)"})
+        QVERIFY2(log.contains(listing), listing.constData());
+    // (After an expunge the folder holds only what is left.)
+    const QList<QByteArray> texts = deleteFromServer
+        ? QList<QByteArray>{"Fetching message 1 of 120...", "Fetching message 1 of 70...",
+                            "Fetching message 1 of 20..."}
+        : QList<QByteArray>{"Fetching message 1 of 120...", "Fetching message 51 of 120...",
+                            "Fetching message 101 of 120..."};
+    for (const QByteArray &text : texts)
+        QVERIFY2(log.contains(text), log.constData());
+    // The server has what a restart after each round leaves: everything, unread and
+    // unmarked, or nothing.
+    QCOMPARE(server->inbox(QStringLiteral("tester")).size(), deleteFromServer ? 0 : count);
+    if (!deleteFromServer) {
+        RawImap raw;
+        QVERIFY(raw.open(server->imapPort));
+        QVERIFY(raw.ok("SELECT INBOX"));
+        const QByteArray flags = raw.command("FETCH 1:* (FLAGS)").join();
+        QVERIFY2(!flags.contains("\\Seen") && !flags.contains("\\Deleted"), flags.constData());
+    }
+    // Nothing new: nothing stored, the server keeps what it has. Deleting from the server,
+    // the first listing looks at every message for one left unmarked.
     const Outcome again = runOfflineFetch(account, inbox);
     QVERIFY(again.completed && !again.more);
     QCOMPARE(inbox->messageCount, count);
-    QCOMPARE(server->inbox(QStringLiteral("tester")).size(), count);
-    // Each later connection lists only the UIDs above the last one fetched (the last one
-    // also names UID 120, which is below what it asks for), and the texts count every
-    // message of the folder.
-    const QByteArray log = accountLog(account);
-    for (const QByteArray &listing : {"UID FETCH 1:* (FLAGS)", "UID FETCH 51:* (FLAGS)",
-                                      "UID FETCH 101:* (FLAGS)", "UID FETCH 121:* (FLAGS)"})
-        QVERIFY2(log.contains(listing), listing.constData());
-    for (const QByteArray &text : {"Fetching message 1 of 120...", "Fetching message 51 of 120...",
-                                   "Fetching message 101 of 120..."})
-        QVERIFY2(log.contains(text), text.constData());
+    QVERIFY(accountLog(account).mid(log.size()).contains(
+        deleteFromServer ? "UID FETCH 1:* (FLAGS)" : "UID FETCH 121:* (FLAGS)"));
 }
 
 void TestImapDovecot::pipelinedFetchesMatchOneAtATime_data()
@@ -177,17 +208,9 @@ void TestImapDovecot::pipelinedFetchesMatchOneAtATime()
     Account *account = imapAccount(AccountOfflineIMAP, server->imapPort,
                                    deleteFromServer ? quint32(AccountFlag::DeleteFromServer) : 0u);
     Group *inbox = localInbox();
-    QList<int> stores;
-    for (int run = 0; run < 4; ++run) {
-        const int before = inbox->messageCount;
-        const Outcome outcome = runOfflineFetch(account, inbox);
-        QVERIFY2(outcome.errors.isEmpty(), qPrintable(outcome.errors.value(0).second));
-        QVERIFY(outcome.completed);
-        stores << inbox->messageCount - before;
-        if (!outcome.more)
-            break;
-    }
-    QCOMPARE(stores, (QList<int>{50, 6}));
+    const Outcome outcome = runOfflineFetch(account, inbox);
+    QVERIFY2(outcome.errors.isEmpty(), qPrintable(outcome.errors.value(0).second));
+    QVERIFY(outcome.completed && !outcome.more);
     const QList<int> numbers = indexNumbers(inbox);
     QCOMPARE(numbers.size(), count);
     for (int i = 0; i < count; ++i) {
@@ -272,6 +295,9 @@ void TestImapDovecot::failedFlushKeepsMessageOnServer()
 {
     QFETCH(bool, filed);
     Config::setBool(ConfigKey::FlushMail, true);
+    // Every message saved on its own, as a batch of one.
+    FetchBatch::setLimitsForTesting(1);
+    auto restoreLimits = qScopeGuard([] { FetchBatch::setLimitsForTesting(0); });
     auto server = startServer();
     QVERIFY(server);
     QList<QByteArray> seeded;

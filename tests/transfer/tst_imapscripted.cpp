@@ -8,6 +8,10 @@
 
 #include "accounts/accountlogin.h"
 #include "store/filesync.h"
+#include "message/message.h"
+#include "store/storehooks.h"
+#include "transfer/fetchbatch.h"
+#include "toolkit/util/clock.h"
 #include "toolkit/util/textfiles.h"
 
 #include <QRegularExpression>
@@ -80,6 +84,18 @@ QStringList loggedOut(int tag = 5)
             "close"};
 }
 
+// After a round that another client's expunge ended: INBOX selected again on the same
+// connection, now empty, listed, and the transfer's end.
+QStringList selectedAgainEmpty(int tag = 5)
+{
+    return QStringList{"C: " + tagged(tag, "SELECT \"INBOX\""),
+                       says("* 0 EXISTS\r\n* OK [UIDVALIDITY 7] v\r\n"
+                            + tagged(tag, "OK [READ-WRITE] done\r\n").toLatin1()),
+                       "C: " + tagged(tag + 1, "UID FETCH 1:* (FLAGS)"),
+                       says(tagged(tag + 1, "OK done\r\n").toLatin1())}
+        + loggedOut(tag + 2);
+}
+
 const QByteArray message = "From: a@example.org\r\nSubject: s\r\n\r\nbody\r\n";
 
 QByteArray fetchReplyOf(const QByteArray &literal, const QByteArray &between = {}, int tag = 4)
@@ -123,9 +139,12 @@ private slots:
     void newUidsListed();
     void copiesOnDiskBeforeExpunge_data();
     void copiesOnDiskBeforeExpunge();
-    void runThatCannotGoOnIsSaved();
+    void roundEndedByAnExpungeIsSaved();
+    void leftoversMarkedByTheNextRun();
     void fetchSetFailures_data();
     void fetchSetFailures();
+    void nothingStoredBehindAFailedMessage_data();
+    void nothingStoredBehindAFailedMessage();
     void folderLists_data();
     void folderLists();
     void pollFallsBackWhenSearchIsRefused();
@@ -134,6 +153,7 @@ private slots:
     void noSessionForGroupNeedingRepair();
     void keptConnection_data();
     void keptConnection();
+    void transferLogKeepsEveryLine();
 
 private:
     std::unique_ptr<TestEnvironment> environment;
@@ -162,9 +182,9 @@ void TestImapScripted::offlineFetches_data()
                             message, "* 3 EXISTS\r\n* 1 FETCH (FLAGS (\\Seen))\r\n* 2 RECENT\r\n"))},
                         loggedOut())
         << plain << false << QString();
-    QTest::newRow("expunge ends the run early")
-        << offlineFetch({says(fetchReplyOf(message, "* 1 EXPUNGE\r\n"))}, loggedOut()) << plain
-        << true << QString();
+    QTest::newRow("expunge ends the round: the folder is selected again")
+        << offlineFetch({says(fetchReplyOf(message, "* 1 EXPUNGE\r\n"))}, selectedAgainEmpty())
+        << plain << false << QString();
     QTest::newRow("body as a quoted string")
         << offlineFetch({says("* 1 FETCH (UID 5 BODY[] \"Subject: q\" FLAGS ())\r\n0004 OK\r\n")},
                         loggedOut())
@@ -469,17 +489,18 @@ void TestImapScripted::endlessAnswers_data()
         << int(FetchTimedOut);
     QTest::newRow("\"still working\" in answer to SELECT")
         << (login + QStringList{"drip 100 * OK still working"}) << int(FetchTimedOut);
-    // Every message listed is one the account has: nothing is fetched.
+    // Every message listed is one the account has, marked \Deleted already: nothing is
+    // fetched or marked. (Deleting from the server, the first listing names every UID.)
     const int messages = answerAllowance + 1000;
     QByteArray lines;
     for (int n = 1; n <= messages; ++n)
         lines += "* " + QByteArray::number(n) + " FETCH (UID " + QByteArray::number(n)
-            + " FLAGS ())\r\n";
+            + " FLAGS (\\Deleted))\r\n";
     QTest::newRow("a folder's long listing is whole")
         << (login
             + QStringList{says("* " + QByteArray::number(messages)
                                + " EXISTS\r\n* OK [UIDVALIDITY 7] v\r\n0002 OK\r\n"),
-                          "C: 0003 UID FETCH " + QString::number(messages + 1) + ":* (FLAGS)",
+                          listing,
                           says(lines + "0003 OK\r\n"), "C: 0004 EXPUNGE", "S: 0004 OK"}
             + loggedOut(5))
         << 0;
@@ -567,11 +588,16 @@ void TestImapScripted::onlineTransferEnds()
 // client ends the run after the message it came with.
 namespace {
 
-QString fetchedAlone(int uid)
+QByteArray fetchedBytes(int uid)
 {
     const QByteArray body = "Subject: " + QByteArray::number(uid) + "\r\n\r\nbody\r\n";
-    return says("* " + QByteArray::number(uid) + " FETCH (UID " + QByteArray::number(uid)
-                + " FLAGS () BODY[] {" + QByteArray::number(body.size()) + "}\r\n" + body + ")\r\n");
+    return "* " + QByteArray::number(uid) + " FETCH (UID " + QByteArray::number(uid)
+        + " FLAGS () BODY[] {" + QByteArray::number(body.size()) + "}\r\n" + body + ")\r\n";
+}
+
+QString fetchedAlone(int uid)
+{
+    return says(fetchedBytes(uid));
 }
 
 const QStringList setOpening = {says(greeting), "C: 0001 LOGIN \"tester\" \"secret\"",
@@ -609,20 +635,24 @@ void TestImapScripted::pipelinedFetches_data()
             + QStringList{fetchedAlone(9), fetchedAlone(4), fetchedAlone(6), "S: 0004 OK",
                           "C: 0005 LOGOUT", "S: * BYE", "S: 0005 OK", "close"})
         << 0u << QList<int>{4, 6, 9} << false;
-    QTest::newRow("delete from server marks each after its store")
+    QTest::newRow("delete from server marks the batch in one store once it is saved")
         << (setOpening
-            + QStringList{fetchedAlone(4), "C: 0005 UID STORE 4 +FLAGS (\\\\Deleted)",
-                          fetchedAlone(6), "C: 0006 UID STORE 6 +FLAGS (\\\\Deleted)",
-                          fetchedAlone(9), "C: 0007 UID STORE 9 +FLAGS (\\\\Deleted)",
-                          "S: 0004 OK", "S: 0005 OK", "S: 0006 OK", "S: 0007 OK",
-                          "C: 0008 EXPUNGE", "S: 0008 OK", "C: 0009 LOGOUT", "S: * BYE",
-                          "S: 0009 OK", "close"})
+            + QStringList{fetchedAlone(4), fetchedAlone(6), fetchedAlone(9), "S: 0004 OK",
+                          "C: 0005 UID STORE 4,6,9 +FLAGS (\\\\Deleted)", "S: 0005 OK",
+                          "C: 0006 EXPUNGE", "S: 0006 OK", "C: 0007 LOGOUT", "S: * BYE",
+                          "S: 0007 OK", "close"})
         << quint32(AccountFlag::DeleteFromServer) << QList<int>{4, 6, 9} << false;
-    QTest::newRow("expunge by another client stops after its message")
+    // The round ends after the message the expunge came with; the folder is selected again
+    // and what is left is fetched on the same connection.
+    QTest::newRow("expunge by another client ends the round after its message")
         << (setOpening
             + QStringList{"S: * 3 EXPUNGE", fetchedAlone(4), fetchedAlone(6), fetchedAlone(9),
-                          "S: 0004 OK", "C: 0005 LOGOUT", "S: * BYE", "S: 0005 OK", "close"})
-        << 0u << QList<int>{4} << true;
+                          "S: 0004 OK", "C: 0005 SELECT \"INBOX\"", "S: * 2 EXISTS",
+                          "S: * OK [UIDVALIDITY 7] v", "S: 0005 OK", "C: 0006 UID FETCH 5:* (FLAGS)",
+                          "S: * 2 FETCH (UID 6 FLAGS ())", "S: 0006 OK",
+                          "C: 0007 UID FETCH 6 (FLAGS BODY.PEEK[])", fetchedAlone(6), "S: 0007 OK",
+                          "C: 0008 LOGOUT", "S: * BYE", "S: 0008 OK", "close"})
+        << 0u << QList<int>{4, 6} << false;
 }
 
 void TestImapScripted::pipelinedFetches()
@@ -716,14 +746,18 @@ void TestImapScripted::newUidsListed_data()
                           "C: 0003 UID FETCH 1:* (FLAGS)", "S: 0003 OK", "C: 0004 LOGOUT",
                           "S: * BYE", "S: 0004 OK", "close"})
         << QList<int>{} << false << QString();
-    QTest::newRow("an expunge during the listing ends the run")
+    QTest::newRow("an expunge during the listing: the folder is selected again")
         << 4 << 7
         << (login
             + QStringList{"S: * 3 EXISTS", "S: * OK [UIDVALIDITY 7] v", "S: 0002 OK",
                           "C: 0003 UID FETCH 5:* (FLAGS)", listed(2, 6), "S: * 1 EXPUNGE",
-                          listed(2, 9), "S: 0003 OK", "C: 0004 LOGOUT", "S: * BYE", "S: 0004 OK",
-                          "close"})
-        << QList<int>{} << true << QString();
+                          listed(2, 9), "S: 0003 OK", "C: 0004 SELECT \"INBOX\"",
+                          "S: * 2 EXISTS", "S: * OK [UIDVALIDITY 7] v", "S: 0004 OK",
+                          "C: 0005 UID FETCH 5:* (FLAGS)", listed(1, 6), listed(2, 9), "S: 0005 OK",
+                          "C: 0006 UID FETCH 6,9 (FLAGS BODY.PEEK[])", fetchedAlone(6),
+                          fetchedAlone(9), "S: 0006 OK", "C: 0007 LOGOUT", "S: * BYE",
+                          "S: 0007 OK", "close"})
+        << QList<int>{6, 9} << false << QStringLiteral("Fetching message 1 of 2...");
 }
 
 void TestImapScripted::newUidsListed()
@@ -754,7 +788,8 @@ void TestImapScripted::newUidsListed()
 }
 
 // With FlushMail off the copies of messages deleted from the server reach the disk before
-// the EXPUNGE that makes the server forget them; when they cannot, nothing is expunged.
+// the store that marks them and the EXPUNGE that makes the server forget them; when they
+// cannot, they are taken back, and nothing is marked or expunged.
 void TestImapScripted::copiesOnDiskBeforeExpunge_data()
 {
     QTest::addColumn<bool>("syncFails");
@@ -768,13 +803,11 @@ void TestImapScripted::copiesOnDiskBeforeExpunge()
     Config::setBool(ConfigKey::FlushMail, false);
     transcript::Server server(
         setOpening
-        + QStringList{fetchedAlone(4), "C: 0005 UID STORE 4 +FLAGS (\\\\Deleted)",
-                      fetchedAlone(6), "C: 0006 UID STORE 6 +FLAGS (\\\\Deleted)",
-                      fetchedAlone(9), "C: 0007 UID STORE 9 +FLAGS (\\\\Deleted)", "S: 0004 OK",
-                      "S: 0005 OK", "S: 0006 OK", "S: 0007 OK"}
+        + QStringList{fetchedAlone(4), fetchedAlone(6), fetchedAlone(9), "S: 0004 OK"}
         + (syncFails ? QStringList{"wait"}
-                     : QStringList{"C: 0008 EXPUNGE", "S: 0008 OK", "C: 0009 LOGOUT", "S: * BYE",
-                                   "S: 0009 OK", "close"}));
+                     : QStringList{"C: 0005 UID STORE 4,6,9 +FLAGS (\\\\Deleted)", "S: 0005 OK",
+                                   "C: 0006 EXPUNGE", "S: 0006 OK", "C: 0007 LOGOUT", "S: * BYE",
+                                   "S: 0007 OK", "close"}));
     Account *account = imapAccount(AccountOfflineIMAP, 143, AccountFlag::DeleteFromServer);
     Group *inbox = findOrCreateGroup(QStringLiteral("Inbox"), GroupType::Folder, nullptr, true);
     bool syncedBeforeExpunge = false;
@@ -790,52 +823,80 @@ void TestImapScripted::copiesOnDiskBeforeExpunge()
     QVERIFY2(server.failure().isEmpty(), qPrintable(server.failure()));
     QVERIFY(syncedBeforeExpunge);
     QCOMPARE(server.received().contains("EXPUNGE"), !syncFails);
+    QCOMPARE(server.received().contains("UID STORE"), !syncFails);
     QCOMPARE(outcome.completed, !syncFails);
     if (syncFails)
         QCOMPARE(outcome.errors.value(0).first, int(FetchMessageNotStored));
-    QCOMPARE(storedSubjects(inbox), (QList<int>{4, 6, 9}));
+    QCOMPARE(storedSubjects(inbox), syncFails ? QList<int>() : (QList<int>{4, 6, 9}));
+    QCOMPARE(account->lastUid, syncFails ? 0 : 9);
 }
 
-// An offline run that stopped early leaves its saving to its next connection; when the
-// account cannot start that one, the run's messages are saved all the same.
-void TestImapScripted::runThatCannotGoOnIsSaved()
+// A round that another client's expunge ended is saved before the folder is selected
+// again, with FlushMail off too.
+void TestImapScripted::roundEndedByAnExpungeIsSaved()
 {
     Config::setBool(ConfigKey::FlushMail, false);
-    transcript::Server server(offlineFetch({says(fetchReplyOf(message, "* 1 EXPUNGE\r\n"))},
-                                           loggedOut()));
     QVERIFY(ensureSpecialGroups());
     Account *account = imapAccount(AccountOfflineIMAP, 143);
     Group *inbox = account->targetGroup();
     QVERIFY(inbox);
-    // Held once the message is stored: the next transfer of the run does not start.
-    connect(inbox, qOverload<Group *, int>(&Group::messageAdded), this,
-            [account] { account->holdCount = 1; });
     bool synced = false;
+    bool syncedBeforeSelect = false;
+    transcript::Server server(offlineFetch({says(fetchReplyOf(message, "* 1 EXPUNGE\r\n"))},
+                                           selectedAgainEmpty()));
     setSyncHookForTesting([&](const QFile &file) {
-        synced = synced || file.fileName().startsWith(inbox->directory());
+        if (file.fileName().startsWith(inbox->directory())) {
+            synced = true;
+            syncedBeforeSelect = syncedBeforeSelect || server.received().count("SELECT") == 1;
+        }
         return true;
     });
     account->transfer(false, true);
     QVERIFY(waitFor([&] { return account->runningTransfers == 0; }, 10000));
     setSyncHookForTesting({});
-    account->holdCount = 0;
     QVERIFY2(server.failure().isEmpty(), qPrintable(server.failure()));
     QVERIFY(server.finished());
     QCOMPARE(inbox->messageCount, 1);
-    QVERIFY(synced);
+    QVERIFY(synced && syncedBeforeSelect);
+    QCOMPARE(account->lastUid, 5);
 }
 
-// A set that fails part-way: the messages before the failure are stored and marked, in
-// order; nothing is half-stored, none after it is marked, and nothing is expunged.
+// A run deleting from the server that failed after it saved messages it had not yet
+// marked: the next one marks those the server still has before it fetches the new ones,
+// and expunges them with the rest.
+void TestImapScripted::leftoversMarkedByTheNextRun()
+{
+    transcript::Server server(QStringList{
+        says(greeting), "C: 0001 LOGIN \"tester\" \"secret\"", "S: 0001 OK",
+        "C: 0002 SELECT \"INBOX\"", "S: * 3 EXISTS", "S: * OK [UIDVALIDITY 7] v", "S: 0002 OK",
+        "C: 0003 UID FETCH 1:* (FLAGS)", "S: * 1 FETCH (UID 3 FLAGS (\\\\Deleted))",
+        "S: * 2 FETCH (UID 4 FLAGS ())", "S: * 3 FETCH (UID 6 FLAGS ())", "S: 0003 OK",
+        "C: 0004 UID STORE 4 +FLAGS (\\\\Deleted)", "C: 0005 UID FETCH 6 (FLAGS BODY.PEEK[])",
+        "S: 0004 OK", fetchedAlone(6), "S: 0005 OK", "C: 0006 UID STORE 6 +FLAGS (\\\\Deleted)",
+        "S: 0006 OK", "C: 0007 EXPUNGE", "S: 0007 OK", "C: 0008 LOGOUT", "S: * BYE", "S: 0008 OK",
+        "close"});
+    Account *account = imapAccount(AccountOfflineIMAP, 143, AccountFlag::DeleteFromServer);
+    account->uidValidity = 7;
+    account->lastUid = 4;
+    Group *inbox = findOrCreateGroup(QStringLiteral("Inbox"), GroupType::Folder, nullptr, true);
+    const Outcome outcome = runOfflineFetch(account, inbox);
+    QVERIFY2(server.failure().isEmpty(), qPrintable(server.failure()));
+    QVERIFY2(outcome.completed, qPrintable(outcome.errors.value(0).second));
+    QCOMPARE(storedSubjects(inbox), QList<int>{6});
+    QCOMPARE(account->lastUid, 6);
+}
+
+// A set that fails part-way: the messages before the failure are stored in order, saved
+// and recorded; nothing is half-stored, nothing is marked (the next run marks what it
+// saved) and nothing is expunged.
 void TestImapScripted::fetchSetFailures_data()
 {
     QTest::addColumn<QStringList>("transcript");
     QTest::addColumn<QList<int>>("storedUids");
     QTest::addColumn<int>("reason");
-    const QStringList first = setOpening
-        + QStringList{fetchedAlone(4), "C: 0005 UID STORE 4 +FLAGS (\\\\Deleted)"};
+    const QStringList first = setOpening + QStringList{fetchedAlone(4)};
     QTest::newRow("a UID missing from the reply")
-        << (first + QStringList{fetchedAlone(9), "S: 0004 OK", "S: 0005 OK", "wait"})
+        << (first + QStringList{fetchedAlone(9), "S: 0004 OK", "wait"})
         << QList<int>{4} << int(FetchUnexpectedResponse);
     QTest::newRow("the first UID missing from the reply")
         << (setOpening + QStringList{fetchedAlone(6), fetchedAlone(9), "S: 0004 OK", "wait"})
@@ -872,9 +933,56 @@ void TestImapScripted::fetchSetFailures()
     QCOMPARE(storedSubjects(inbox), storedUids);
     QCOMPARE(account->lastUid, storedUids.isEmpty() ? 0 : storedUids.last());
     const QByteArray sent = server.received();
-    for (const int uid : {4, 6, 9})
-        QCOMPARE(sent.contains("UID STORE " + QByteArray::number(uid) + " "), storedUids.contains(uid));
+    QVERIFY(!sent.contains("UID STORE"));
     QVERIFY(!sent.contains("EXPUNGE"));
+}
+
+// The third message of the set arrives before the second, which then cannot be stored or
+// its batch (of one) cannot be saved: the third, already in, is not stored on the way out,
+// or its UID, recorded, would pass over the second and it would never be fetched again.
+void TestImapScripted::nothingStoredBehindAFailedMessage_data()
+{
+    QTest::addColumn<bool>("saveFails");
+    QTest::newRow("the store fails") << false;
+    QTest::newRow("the save fails") << true;
+}
+
+void TestImapScripted::nothingStoredBehindAFailedMessage()
+{
+    QFETCH(bool, saveFails);
+    Config::setBool(ConfigKey::FlushMail, true);
+    // Uncompressed, each message is stored as soon as it and those before it are in.
+    Config::setInt(ConfigKey::CompressionThreshold, 0);
+    FetchBatch::setLimitsForTesting(1);
+    auto restoreLimits = qScopeGuard([] { FetchBatch::setLimitsForTesting(0); });
+    transcript::Server server(setOpening
+                              + QStringList{says(fetchedBytes(4) + fetchedBytes(9) + fetchedBytes(6)
+                                                 + tagged(4, "OK done\r\n").toLatin1()),
+                                            "wait"});
+    Account *account = imapAccount(AccountOfflineIMAP, 143);
+    Group *inbox = findOrCreateGroup(QStringLiteral("Inbox"), GroupType::Folder, nullptr, true);
+    int stores = 0;
+    connect(inbox, qOverload<Group *, int>(&Group::messageAdded), this, [&] { ++stores; });
+    const StoreHooks hooks = storeHooks();
+    auto restoreHooks = qScopeGuard([hooks] { setStoreHooks(hooks); });
+    if (!saveFails) {
+        // The store of the second message fails, as in a filter that cannot go on.
+        StoreHooks failing = hooks;
+        failing.applyFilters = [](Message &message, Group **, bool, bool, bool, bool *) {
+            return !message.rawData().contains("Subject: 6");
+        };
+        setStoreHooks(failing);
+    }
+    setSyncHookForTesting([&](const QFile &file) {
+        return !saveFails || stores != 2 || !file.fileName().startsWith(inbox->directory());
+    });
+    const Outcome outcome = runOfflineFetch(account, inbox);
+    setSyncHookForTesting({});
+    QVERIFY2(server.failure().isEmpty(), qPrintable(server.failure()));
+    QVERIFY(!outcome.completed);
+    QCOMPARE(outcome.errors.value(0).first, int(FetchMessageNotStored));
+    QCOMPARE(storedSubjects(inbox), QList<int>{4});
+    QCOMPARE(account->lastUid, 4);
 }
 
 void TestImapScripted::folderLists_data()
@@ -1053,6 +1161,79 @@ void TestImapScripted::keptConnection()
     } else {
         QCOMPARE(outcome.errors.value(0).first, reason);
     }
+}
+
+// The account log of an offline fetch, line for line: status texts, commands and replies,
+// each message literal's lines as they came, in the order they happened.
+void TestImapScripted::transferLogKeepsEveryLine()
+{
+    const qint64 now = 1797314400;
+    setClockForTesting([] { return now; });
+    auto restoreClock = qScopeGuard([] { setClockForTesting({}); });
+    const QByteArray first = "Message-ID: <a@x>\r\n\r\ncaf\xe9\r\n";
+    const QByteArray second = "Message-ID: <b@x>\r\n\r\ntwo\r\n";
+    const QStringList script = QStringList{
+        says(greeting), "C: 0001 LOGIN \"tester\" \"secret\"", says("0001 OK logged in\r\n"),
+        "C: 0002 SELECT \"INBOX\"",
+        says("* 2 EXISTS\r\n* OK [UIDVALIDITY 7] v\r\n0002 OK [READ-WRITE] done\r\n"),
+        "C: 0003 UID FETCH 1:* (FLAGS)",
+        says("* 1 FETCH (UID 5 FLAGS ())\r\n* 2 FETCH (UID 6 FLAGS ())\r\n0003 OK done\r\n"),
+        "C: 0004 UID FETCH 5:6 (FLAGS BODY.PEEK[])",
+        says("* 1 FETCH (UID 5 FLAGS () BODY[] {" + QByteArray::number(first.size()) + "}\r\n"
+             + first + ")\r\n* 2 FETCH (UID 6 FLAGS (\\Seen) BODY[] {"
+             + QByteArray::number(second.size()) + "}\r\n" + second + ")\r\n0004 OK done\r\n")}
+        + loggedOut();
+    transcript::Server server(script);
+    Account *account = imapAccount(AccountOfflineIMAP, 143);
+    Group *inbox = findOrCreateGroup(QStringLiteral("Inbox"), GroupType::Folder, nullptr, true);
+    const Outcome outcome = runOfflineFetch(account, inbox);
+    QVERIFY2(server.failure().isEmpty(), qPrintable(server.failure()));
+    QVERIFY(outcome.completed);
+    const QString stamp = QLocale::c().toString(QDateTime::fromSecsSinceEpoch(now),
+                                                QStringLiteral("MMM dd hh:mm:ss "));
+    const QStringList logged = QString::fromUtf8(accountLog(account)).split(QLatin1Char('\n'),
+                                                                             Qt::SkipEmptyParts);
+    const QString serial = logged.value(0).mid(stamp.size()).section(QLatin1Char(' '), 0, 0);
+    QStringList expected;
+    for (const char *line : {
+                             "Connecting to localhost...",
+                             "Connected",
+                             "<<<< * OK [CAPABILITY IMAP4rev1] ready",
+                             "Logging in...",
+                             ">>>> 0001 LOGIN \"tester\" \"******\"",
+                             "<<<< 0001 OK logged in",
+                             "Selecting folder...",
+                             ">>>> 0002 SELECT \"INBOX\"",
+                             "<<<< * 2 EXISTS",
+                             "<<<< * OK [UIDVALIDITY 7] v",
+                             "<<<< 0002 OK [READ-WRITE] done",
+                             "Fetching message flags...",
+                             ">>>> 0003 UID FETCH 1:* (FLAGS)",
+                             "<<<< * 1 FETCH (UID 5 FLAGS ())",
+                             "<<<< * 2 FETCH (UID 6 FLAGS ())",
+                             "<<<< 0003 OK done",
+                             ">>>> 0004 UID FETCH 5:6 (FLAGS BODY.PEEK[])",
+                             "Fetching message 1 of 2...",
+                             "<<<< * 1 FETCH (UID 5 FLAGS () BODY[] {27}",
+                             "<<<< Message-ID: <a@x>",
+                             "<<<< ",
+                             "<<<< caf\xc3\xa9",
+                             "<<<< )",
+                             "Fetching message 2 of 2...",
+                             "<<<< * 2 FETCH (UID 6 FLAGS (\\Seen) BODY[] {26}",
+                             "<<<< Message-ID: <b@x>",
+                             "<<<< ",
+                             "<<<< two",
+                             "<<<< )",
+                             "<<<< 0004 OK done",
+                             "Disconnecting...",
+                             ">>>> 0005 LOGOUT",
+                             "<<<< * BYE bye",
+                             "<<<< 0005 OK",
+                             "Idle",
+                             "Transfer complete"})
+        expected << stamp + serial + QLatin1Char(' ') + QString::fromUtf8(line);
+    QCOMPARE(logged, expected);
 }
 
 QTEST_MAIN(TestImapScripted)

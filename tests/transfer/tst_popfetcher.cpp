@@ -12,7 +12,9 @@
 #include "store/storing.h"
 #include "accounts/accountlogin.h"
 #include "toolkit/platform/hostlookup.h"
+#include "transfer/fetchbatch.h"
 #include "transfer/popfetcher.h"
+#include "toolkit/util/clock.h"
 
 #include <QDir>
 #include <QRandomGenerator>
@@ -190,6 +192,7 @@ private slots:
     void popSessionOnlyWhenFree();
     void requestFallsBackToStoredCopy_data();
     void requestFallsBackToStoredCopy();
+    void transferLogKeepsEveryLine();
 
 private:
     std::unique_ptr<DovecotServer> startDovecot()
@@ -293,6 +296,9 @@ void TestPopFetcher::failedFlushLeavesMessageOnServer()
 {
     QFETCH(bool, filed);
     Config::setBool(ConfigKey::FlushMail, true);
+    // Every message saved on its own, as a batch of one.
+    FetchBatch::setLimitsForTesting(1);
+    auto restoreLimits = qScopeGuard([] { FetchBatch::setLimitsForTesting(0); });
     auto server = startDovecot();
     for (int n = 1; n <= 3; ++n)
         server->deliver("tester", crlf(popSample(n)));
@@ -330,8 +336,9 @@ void TestPopFetcher::failedFlushLeavesMessageOnServer()
     }
     setSyncHookForTesting({});
     QCOMPARE(indexNumbers(target).size(), 1);
-    // Only the first was deleted, and a session that ends without QUIT deletes nothing.
-    QCOMPARE(accountLog(account).count(">>>> DELE "), 1);
+    // The one that was not saved was not deleted (and a session that ends without QUIT
+    // deletes nothing).
+    QVERIFY(!accountLog(account).contains(">>>> DELE 2"));
     const auto onServer = [&server](int n) {
         for (const QByteArray &raw : server->inbox("tester"))
             if (raw.contains("Message-ID: <" + QByteArray::number(n) + ".pop@example.org>"))
@@ -652,8 +659,8 @@ void TestPopFetcher::dialogues_data()
     QTest::newRow("refused UIDL with delete from server fetches and deletes each")
         << (popLogin()
             + QStringList{"C: STAT", "S: +OK 2 100", "C: UIDL", "S: -ERR no UIDL", "C: LIST 1",
-                          "S: +OK 1 50", "C: RETR 1", "S: +OK", m1, "S: .", "C: DELE 1", "S: +OK",
-                          "C: LIST 2", "S: +OK 2 50", "C: RETR 2", "S: +OK", m2, "S: .",
+                          "S: +OK 1 50", "C: RETR 1", "S: +OK", m1, "S: .", "C: LIST 2",
+                          "S: +OK 2 50", "C: RETR 2", "S: +OK", m2, "S: .", "C: DELE 1", "S: +OK",
                           "C: DELE 2", "S: +OK"}
             + quit)
         << quint32(AccountFlag::DeleteFromServer) << "tester" << "secret" << 0 << 2
@@ -747,17 +754,17 @@ void TestPopFetcher::dialogues_data()
     QTest::newRow("both stored when the second completes")
         << (twoListed + QStringList{"S: +OK", m2, "S: ."} + quit) << quint32(0) << "tester"
         << "secret" << 0 << 2 << L{} << L{"DELE"};
-    // Deleting from the server, each DELE follows its message's store and comes before the
-    // next RETR.
-    QTest::newRow("delete from server keeps DELE before the next RETR")
+    // Deleting from the server, the DELEs follow the save of the messages they name: the
+    // messages of a batch are fetched one after the other, saved, then deleted.
+    QTest::newRow("delete from server sends the DELEs once the messages are saved")
         << (popLogin()
             + QStringList{"C: STAT", "S: +OK 2 100", "C: UIDL", "S: +OK", "S: 1 a", "S: 2 b", "S: .",
                           "C: LIST", "S: +OK", "S: 1 10", "S: 2 20", "S: .", "C: RETR 1", "S: +OK",
-                          m1, "S: .", "C: DELE 1", "S: +OK", "C: RETR 2", "S: +OK", m2, "S: .",
+                          m1, "S: .", "C: RETR 2", "S: +OK", m2, "S: .", "C: DELE 1", "S: +OK",
                           "C: DELE 2", "S: +OK"}
             + quit)
         << quint32(AccountFlag::DeleteFromServer) << "tester" << "secret" << 0 << 2
-        << L{"DELE 1\r\nRETR 2\r\n"} << L{};
+        << L{"RETR 2\r\nDELE 1\r\nDELE 2\r\n"} << L{};
 
     // Hostile servers: however a reply goes on, the client gives up with bounded memory,
     // stores nothing of the message in hand and deletes nothing.
@@ -1110,6 +1117,50 @@ void TestPopFetcher::requestFallsBackToStoredCopy()
     }
     QCOMPARE(!indexIsHeaderOnly(inboxGroup, number), replaced);
     QCOMPARE(server.received().contains("DELE"), deleted);
+}
+
+// The account log of a transfer, line for line: every status text, every line sent and
+// received (the password masked, message lines as they came, 8-bit bytes, dot-stuffing and
+// all) in the order they happened, each stamped with the time.
+void TestPopFetcher::transferLogKeepsEveryLine()
+{
+    const qint64 now = 1797314400;
+    setClockForTesting([] { return now; });
+    auto restoreClock = qScopeGuard([] { setClockForTesting({}); });
+    const QStringList script = popLogin()
+        + QStringList{"C: STAT", "S: +OK 2 90", "C: UIDL", "S: +OK", "S: 1 aaa", "S: 2 bbb",
+                      "S: .", "C: LIST", "S: +OK", "S: 1 60", "S: 2 30", "S: .", "C: RETR 2",
+                      "S: +OK 30 octets", "S: Message-ID: <2@x>", "S: ", "S: ..two dots",
+                      "S: caf\\xe9", "S: .", "C: RETR 1", "S: +OK", "S: Message-ID: <1@x>",
+                      "S: Subject: one", "S: ", "S: body\\r", "S: .", "C: QUIT", "S: +OK bye",
+                      "close"};
+    transcript::Server server(script);
+    Account *account = mailAccount(AccountPOP3, 110, 0);
+    POPFetcher client(account, inboxGroup);
+    const ClientReport report = runClient(client, 15000);
+    QVERIFY2(server.failure().isEmpty(), qPrintable(server.failure()));
+    QVERIFY(report.complete);
+    const QString stamp = QLocale::c().toString(QDateTime::fromSecsSinceEpoch(now),
+                                                QStringLiteral("MMM dd hh:mm:ss "));
+    const QString serial = QStringLiteral("(%1) ").arg(client.serial());
+    QStringList expected;
+    for (const char *line : {"Connecting to localhost...", "Connected", "<<<< +OK ready",
+                             "Logging in to mailbox tester...", ">>>> USER tester", "<<<< +OK",
+                             ">>>> PASS ******", "<<<< +OK logged in",
+                             "Listing mailbox contents...", ">>>> STAT", "<<<< +OK 2 90",
+                             "Listing mailbox contents...", ">>>> UIDL", "<<<< +OK",
+                             "<<<< 1 aaa", "<<<< 2 bbb", "<<<< .", "Listing mailbox contents...",
+                             ">>>> LIST", "<<<< +OK", "<<<< 1 60", "<<<< 2 30", "<<<< .",
+                             ">>>> RETR 2", "<<<< +OK 30 octets", "<<<< Message-ID: <2@x>",
+                             "<<<< ", "<<<< ..two dots", "<<<< caf\xc3\xa9", "<<<< .",
+                             ">>>> RETR 1", "<<<< +OK", "<<<< Message-ID: <1@x>",
+                             "<<<< Subject: one", "<<<< ", "<<<< body", "<<<< .",
+                             ">>>> QUIT", "<<<< +OK bye", "Idle",
+                             "Transfer complete"})
+        expected << stamp + serial + QString::fromUtf8(line);
+    const QStringList logged = QString::fromUtf8(accountLog(account)).split(QLatin1Char('\n'),
+                                                                             Qt::SkipEmptyParts);
+    QCOMPARE(logged, expected);
 }
 
 QTEST_MAIN(TestPopFetcher)

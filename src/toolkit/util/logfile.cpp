@@ -3,28 +3,126 @@
 #include "toolkit/settings/config.h"
 #include "toolkit/util/clock.h"
 
+#include <QCoreApplication>
 #include <QLocale>
+#include <QPointer>
+#include <QSet>
+#include <QTimer>
+
+#include <cstring>
+#include <utility>
 
 namespace {
 
 // A fixed run: the number of asterisks must not tell the length of the secret.
 const QLatin1String secretMask("********");
 
-QString logLine(const QString &text)
+// Lines waiting this long, or this many bytes of them, go to the file.
+constexpr int pendingMilliseconds = 1000;
+constexpr qsizetype pendingBytes = 64 * 1024;
+
+// The time stamp of every line, made once a second: reading the local zone's rules for
+// each of a transfer's thousands of lines cost more than writing them.
+const QByteArray &timeStamp()
 {
-    // The C locale gives English month names, so the logs read the same in every locale.
-    QString line = QLocale::c().toString(currentDateTime(), QStringLiteral("MMM dd hh:mm:ss "));
-    QString body = text;
-    for (QChar &c : body) {
-        if (c == QLatin1Char('\r') || c == QLatin1Char('\n'))
-            c = QLatin1Char(' ');
+    static qint64 second = -1;
+    static QByteArray stamp;
+    const qint64 now = currentTimeSecondsCoarse();
+    if (now != second) {
+        second = now;
+        // The C locale gives English month names, so the logs read the same in every locale.
+        stamp = QLocale::c()
+                    .toString(currentDateTime(), QStringLiteral("MMM dd hh:mm:ss "))
+                    .toUtf8();
     }
-    line += body;
-    line += QLatin1Char('\n');
-    return line;
+    return stamp;
+}
+
+// The logs with lines waiting, written out by one timer.
+class PendingLogs
+{
+public:
+    // False when no timer can run (no application object): the log is then written at once.
+    bool add(LogFile *log)
+    {
+        if (!timer && QCoreApplication::instance()) {
+            timer = new QTimer(QCoreApplication::instance());
+            timer->setSingleShot(true);
+            QObject::connect(timer, &QTimer::timeout, [this] { flushAll(); });
+        }
+        if (!timer)
+            return false;
+        logs.insert(log);
+        if (!timer->isActive())
+            timer->start(pendingMilliseconds);
+        return true;
+    }
+    void remove(LogFile *log) { logs.remove(log); }
+    void flushAll()
+    {
+        const QSet<LogFile *> waiting = std::exchange(logs, {});
+        for (LogFile *log : waiting)
+            log->flush();
+    }
+
+private:
+    QSet<LogFile *> logs;
+    QPointer<QTimer> timer;
+};
+
+// Never destroyed: logs that outlive the others at exit still find it.
+PendingLogs &pendingLogs()
+{
+    static auto *logs = new PendingLogs;
+    return *logs;
+}
+
+// Whether none of the 8 bytes is a CR, an LF or above 0x7F.
+bool plainWord(quint64 word)
+{
+    constexpr quint64 ones = 0x0101010101010101ULL;
+    constexpr quint64 highs = 0x8080808080808080ULL;
+    const auto hasZeroByte = [](quint64 w) { return ((w - ones) & ~w & highs) != 0; };
+    return (word & highs) == 0 && !hasZeroByte(word ^ (ones * '\r'))
+           && !hasZeroByte(word ^ (ones * '\n'));
+}
+
+// Latin-1 bytes as UTF-8, each CR and LF a blank.
+void appendLatin1AsUtf8(QByteArray &out, QByteArrayView bytes)
+{
+    const qsizetype start = out.size();
+    out.resize(start + 2 * bytes.size());
+    char *to = out.data() + start;
+    const char *from = bytes.data();
+    const char *const end = from + bytes.size();
+    // Protocol lines are mostly plain ASCII: eight bytes at a time while they are.
+    for (quint64 word = 0; end - from >= 8; from += 8, to += 8) {
+        std::memcpy(&word, from, 8);
+        if (!plainWord(word))
+            break;
+        std::memcpy(to, from, 8);
+    }
+    for (; from < end; ++from) {
+        const char c = *from;
+        const uchar u = uchar(c);
+        if (u == '\r' || u == '\n') {
+            *to++ = ' ';
+        } else if (u < 0x80) {
+            *to++ = c;
+        } else {
+            *to++ = char(0xC0 | (u >> 6));
+            *to++ = char(0x80 | (u & 0x3F));
+        }
+    }
+    out.truncate(to - out.constData());
 }
 
 } // namespace
+
+void flushAllLogs()
+{
+    pendingLogs().flushAll();
+}
 
 LogFile::LogFile(const QString &path, quint32 maxBytes)
     : file(path)
@@ -36,6 +134,7 @@ LogFile::LogFile(const QString &path, quint32 maxBytes)
 LogFile::~LogFile()
 {
     close();
+    pendingLogs().remove(this);
 }
 
 bool LogFile::open()
@@ -45,17 +144,31 @@ bool LogFile::open()
     // A log holds protocol lines and whole messages: a new generation is the owner's alone,
     // whatever mode the one it replaces had.
     const bool created = !file.exists();
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+    // Unbuffered: the lines are gathered here and go out in one write.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
         return false;
     if (created)
         file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    size = file.size() + pending.size();
     return true;
 }
 
 void LogFile::close()
 {
+    flush();
     if (file.isOpen())
         file.close();
+}
+
+void LogFile::flush()
+{
+    queued = false;
+    if (pending.isEmpty())
+        return;
+    if (file.isOpen() || open())
+        file.write(pending);
+    // The buffer keeps its room for the next lines.
+    pending.truncate(0);
 }
 
 void LogFile::rotate()
@@ -70,19 +183,48 @@ void LogFile::rotate()
     open();
 }
 
+void LogFile::lineAdded(qsizetype start, bool flushNow)
+{
+    const qsizetype length = pending.size() - start;
+    size += length;
+    if (viewer)
+        viewer->append(QString::fromUtf8(pending.constData() + start, length));
+    const bool now = flushNow || Config::getBool(ConfigKey::FlushLogs)
+                     || pending.size() >= pendingBytes;
+    if (!now && !queued)
+        queued = pendingLogs().add(this);
+    if (now || !queued)
+        flush();
+    if (limit != 0 && size > limit)
+        rotate();
+}
+
 void LogFile::write(const QString &text, bool flush)
 {
     if (!open())
         return;
-    const bool flushing = flush || Config::getBool(ConfigKey::FlushLogs);
-    const QString line = logLine(text);
-    file.write(line.toUtf8());
-    if (flushing)
-        file.flush();
-    if (viewer)
-        viewer->append(line);
-    if (limit != 0 && file.size() > limit)
-        rotate();
+    QString body = text;
+    for (QChar &c : body) {
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n'))
+            c = QLatin1Char(' ');
+    }
+    const qsizetype start = pending.size();
+    pending += timeStamp();
+    pending += body.toUtf8();
+    pending += '\n';
+    lineAdded(start, flush);
+}
+
+void LogFile::writeLatin1(QByteArrayView prefix, QByteArrayView bytes, bool flush)
+{
+    if (!open())
+        return;
+    const qsizetype start = pending.size();
+    pending += timeStamp();
+    appendLatin1AsUtf8(pending, prefix);
+    appendLatin1AsUtf8(pending, bytes);
+    pending += '\n';
+    lineAdded(start, flush);
 }
 
 void LogFile::writeMasked(const QString &text, const QString &secret, bool flush)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QFile>
 #include <QString>
 
@@ -15,6 +17,11 @@ public:
 // A plain-text log: one time-stamped physical line per entry, appended as UTF-8. A file
 // that grows beyond maxBytes (0: no limit) becomes the ".old" generation and a new file
 // starts, so the line that crossed the limit ends the older generation.
+//
+// Lines written without flushing wait in memory and reach the file together: when a
+// second has passed, when many have gathered, and whenever the log is flushed or closed.
+// A crash may lose the last second of them; a transfer's every line costs no system call
+// of its own.
 class LogFile
 {
 public:
@@ -27,7 +34,7 @@ public:
     // Opens for appending, creating the file; true when open afterwards.
     bool open();
     // Owners close the log before they show, delete or replace the file; the next
-    // write reopens it.
+    // write reopens it. Lines waiting are written first.
     void close();
     bool isOpen() const { return file.isOpen(); }
     void rotate();
@@ -38,6 +45,11 @@ public:
     // For lines that carry a password or other secret: every occurrence of secret is
     // written, and echoed, as asterisks, so the secret never reaches the file.
     void writeMasked(const QString &text, const QString &secret, bool flush);
+    // The line prefix followed by bytes read as Latin-1 (a protocol line), exactly as
+    // write(prefix + QString::fromLatin1(bytes)) writes it, without making that text.
+    void writeLatin1(QByteArrayView prefix, QByteArrayView bytes, bool flush);
+    // The lines waiting reach the file.
+    void flush();
 
     QString path() const { return logPath; }
 
@@ -46,7 +58,18 @@ public:
     LogEcho *viewer = nullptr;
 
 private:
+    // What follows every line, the one pending holds from start on.
+    void lineAdded(qsizetype start, bool flushNow);
+
     QFile file;
     QString logPath;
     quint32 limit;
+    // Lines not yet in the file, and the file's size with them.
+    QByteArray pending;
+    qint64 size = 0;
+    // The timer will write the lines waiting.
+    bool queued = false;
 };
+
+// Writes the lines waiting in every log: at quit and before a report the user reads.
+void flushAllLogs();
