@@ -68,6 +68,8 @@ private:
         return server;
     }
 
+    DovecotServer *freshServer() { return transferfixture::freshDovecot(shared); }
+
     Group *localInbox()
     {
         return findOrCreateGroup(QStringLiteral("Inbox"), GroupType::Folder, nullptr, true);
@@ -92,12 +94,13 @@ private:
 
     std::unique_ptr<TestEnvironment> environment;
     std::unique_ptr<MessageRecorder> messages;
+    std::unique_ptr<DovecotServer> shared;
     int stored = 0;
 };
 
 void TestImapDovecot::offlineBatches()
 {
-    auto server = startServer();
+    DovecotServer *server = freshServer();
     QVERIFY(server);
     const int count = 120;
     QList<QByteArray> seeded;
@@ -164,7 +167,7 @@ void TestImapDovecot::pipelinedFetchesMatchOneAtATime()
     QFETCH(bool, deleteFromServer);
     IMAPFetcher::setFetchWindowForTesting(window);
     auto restore = qScopeGuard([] { IMAPFetcher::setFetchWindowForTesting(0); });
-    auto server = startServer();
+    DovecotServer *server = freshServer();
     QVERIFY(server);
     const int count = 56;
     QList<QByteArray> seeded;
@@ -209,7 +212,7 @@ void TestImapDovecot::deleteFromServer()
 {
     QFETCH(bool, headersOnly);
     QFETCH(int, leftOnServer);
-    auto server = startServer();
+    DovecotServer *server = freshServer();
     QVERIFY(server);
     for (int i = 1; i <= 3; ++i)
         server->deliver(QStringLiteral("tester"), seededMessage(i));
@@ -228,7 +231,7 @@ void TestImapDovecot::deleteFromServer()
 
 void TestImapDovecot::storeFailureKeepsMessageOnServer()
 {
-    auto server = startServer();
+    DovecotServer *server = freshServer();
     QVERIFY(server);
     for (int i = 1; i <= 5; ++i)
         server->deliver(QStringLiteral("tester"), seededMessage(i));
@@ -270,7 +273,7 @@ void TestImapDovecot::failedFlushKeepsMessageOnServer()
 {
     QFETCH(bool, filed);
     Config::setBool(ConfigKey::FlushMail, true);
-    auto server = startServer();
+    DovecotServer *server = freshServer();
     QVERIFY(server);
     QList<QByteArray> seeded;
     for (int i = 1; i <= 3; ++i) {
@@ -354,7 +357,11 @@ void TestImapDovecot::connectionKinds()
     QFETCH(bool, implicitTls);
     QFETCH(QString, password);
     QFETCH(QByteArray, logged);
-    auto server = startServer({{QStringLiteral("tester"), password}});
+    // A password of its own needs a server of its own.
+    std::unique_ptr<DovecotServer> own;
+    if (password != QStringLiteral("secret"))
+        own = startServer({{QStringLiteral("tester"), password}});
+    DovecotServer *server = own ? own.get() : freshServer();
     QVERIFY(server);
     server->deliver(QStringLiteral("tester"), seededMessage(1));
     Account *account = imapAccount(AccountOfflineIMAP, implicitTls ? server->imapsPort : server->imapPort,
@@ -370,7 +377,7 @@ void TestImapDovecot::connectionKinds()
 
 void TestImapDovecot::uidValidityChangeRefetches()
 {
-    auto server = startServer();
+    DovecotServer *server = freshServer();
     QVERIFY(server);
     for (int i = 1; i <= 2; ++i)
         server->deliver(QStringLiteral("tester"), seededMessage(i));
@@ -396,7 +403,7 @@ void TestImapDovecot::uidValidityChangeRefetches()
 
 void TestImapDovecot::folderListing()
 {
-    auto server = startServer();
+    DovecotServer *server = freshServer();
     QVERIFY(server);
     {
         RawImap raw;
@@ -454,7 +461,7 @@ void TestImapDovecot::folderListing()
 
 void TestImapDovecot::onlineTransferAndUidValidity()
 {
-    auto server = startServer();
+    DovecotServer *server = freshServer();
     QVERIFY(server);
     server->deliver(QStringLiteral("tester"), seededMessage(1));
     server->deliver(QStringLiteral("tester"), seededMessage(2));
@@ -490,7 +497,7 @@ void TestImapDovecot::onlineTransferAndUidValidity()
 
 void TestImapDovecot::keptConnectionFlags()
 {
-    auto server = startServer();
+    DovecotServer *server = freshServer();
     QVERIFY(server);
     server->deliver(QStringLiteral("tester"), seededMessage(1));
     server->deliver(QStringLiteral("tester"), seededMessage(2));
@@ -529,7 +536,7 @@ void TestImapDovecot::keptConnectionFlags()
 
 void TestImapDovecot::keptConnectionCopyAppendExpunge()
 {
-    auto server = startServer();
+    DovecotServer *server = freshServer();
     QVERIFY(server);
     server->deliver(QStringLiteral("tester"), seededMessage(1));
     server->deliver(QStringLiteral("tester"), seededMessage(2));
@@ -582,7 +589,7 @@ void TestImapDovecot::keptConnectionCopyAppendExpunge()
 
 void TestImapDovecot::keptConnectionFolders()
 {
-    auto server = startServer();
+    DovecotServer *server = freshServer();
     QVERIFY(server);
     {
         RawImap raw;
@@ -635,7 +642,7 @@ void TestImapDovecot::firstWorkOfKeptConnection_data()
 void TestImapDovecot::firstWorkOfKeptConnection()
 {
     QFETCH(bool, startUpCheck);
-    auto server = startServer();
+    DovecotServer *server = freshServer();
     QVERIFY(server);
     Account *account = imapAccount(AccountOnlineIMAP, server->imapPort);
     QVERIFY(findOrCreateGroup(QStringLiteral("INBOX"), GroupType::IMAPFolder, account, true));
@@ -661,7 +668,7 @@ void TestImapDovecot::firstWorkOfKeptConnection()
 
 void TestImapDovecot::deleteSelectedParentFolder()
 {
-    auto server = startServer();
+    DovecotServer *server = freshServer();
     QVERIFY(server);
     {
         RawImap raw;
@@ -694,7 +701,7 @@ void TestImapDovecot::deleteSelectedParentFolder()
 
 void TestImapDovecot::appendDraft()
 {
-    auto server = startServer();
+    DovecotServer *server = freshServer();
     QVERIFY(server);
     {
         RawImap raw;
@@ -735,7 +742,7 @@ void TestImapDovecot::appendDraft()
 
 void TestImapDovecot::clientsWaitOnOneFolder()
 {
-    auto server = startServer();
+    DovecotServer *server = freshServer();
     QVERIFY(server);
     const int count = 40;
     {
@@ -786,7 +793,7 @@ void TestImapDovecot::clientsWaitOnOneFolder()
 
 void TestImapDovecot::offlineBodyFromInbox()
 {
-    auto server = startServer();
+    DovecotServer *server = freshServer();
     QVERIFY(server);
     server->deliver(QStringLiteral("tester"), seededMessage(1, 40));
     Account *account = imapAccount(AccountOfflineIMAP, server->imapPort, AccountFlag::HeadersOnly);

@@ -172,16 +172,11 @@ private slots:
     void requestFallsBackToStoredCopy();
 
 private:
-    std::unique_ptr<DovecotServer> startDovecot()
-    {
-        const QString material = transferfixture::tlsMaterial();
-        auto server = std::make_unique<DovecotServer>(material + "/good.pem", material + "/good.key");
-        server->addUser("tester", "secret");
-        return server;
-    }
+    DovecotServer *freshDovecot() { return transferfixture::freshDovecot(dovecot); }
 
     std::unique_ptr<TestEnvironment> environment;
     std::unique_ptr<MessageRecorder> messages;
+    std::unique_ptr<DovecotServer> dovecot;
 };
 
 void TestPopFetcher::wholeMessagesByteExact_data()
@@ -197,7 +192,8 @@ void TestPopFetcher::wholeMessagesByteExact()
     QFETCH(bool, tls);
     QFETCH(bool, flushMail);
     Config::setBool(ConfigKey::FlushMail, flushMail);
-    auto server = startDovecot();
+    DovecotServer *server = freshDovecot();
+    QVERIFY(server);
     QMap<QByteArray, QByteArray> seeded;
     for (int n = 1; n <= 1000; ++n) {
         QByteArray message = popSample(n, 300 + (n * 37) % 3000);
@@ -216,7 +212,6 @@ void TestPopFetcher::wholeMessagesByteExact()
         seeded.insert("<" + QByteArray::number(n) + ".pop@example.org>", message);
         QVERIFY(!server->deliver("tester", crlf(message)).isEmpty());
     }
-    QVERIFY2(server->start(), qPrintable(server->log()));
     Account *account = mailAccount(AccountPOP3, tls ? server->pop3sPort : server->pop3Port,
                                    tls ? quint32(AccountFlag::UseTLS) : 0u);
 
@@ -248,10 +243,10 @@ void TestPopFetcher::wholeMessagesByteExact()
 
 void TestPopFetcher::deleteFromServerEmptiesMailbox()
 {
-    auto server = startDovecot();
+    DovecotServer *server = freshDovecot();
+    QVERIFY(server);
     for (int n = 1; n <= 20; ++n)
         server->deliver("tester", crlf(popSample(n)));
-    QVERIFY2(server->start(), qPrintable(server->log()));
     Account *account = mailAccount(AccountPOP3, server->pop3Port, AccountFlag::DeleteFromServer);
     POPFetcher client(account, inboxGroup);
     QVERIFY(runClient(client).complete);
@@ -273,10 +268,10 @@ void TestPopFetcher::failedFlushLeavesMessageOnServer()
 {
     QFETCH(bool, filed);
     Config::setBool(ConfigKey::FlushMail, true);
-    auto server = startDovecot();
+    DovecotServer *server = freshDovecot();
+    QVERIFY(server);
     for (int n = 1; n <= 3; ++n)
         server->deliver("tester", crlf(popSample(n)));
-    QVERIFY2(server->start(), qPrintable(server->log()));
     Group *target = filed ? findOrCreateGroup(QStringLiteral("Filed"), GroupType::Folder, nullptr, true)
                           : inboxGroup;
     // The filter that files every message into the other folder, for this test only.
@@ -357,7 +352,8 @@ void TestPopFetcher::aheadAndDirectStoreTheSameEntries()
 {
     QFETCH(QList<QByteArray>, mailbox);
     QFETCH(bool, compressed);
-    auto server = startDovecot();
+    DovecotServer *server = freshDovecot();
+    QVERIFY(server);
     // The client asks for the smallest first; a larger message behind the others makes
     // every one of them followed by another when it arrives (the last is stored directly).
     qsizetype largest = 0;
@@ -365,7 +361,6 @@ void TestPopFetcher::aheadAndDirectStoreTheSameEntries()
         largest = qMax(largest, message.size());
     for (const QByteArray &message : mailbox + QList<QByteArray>{base64Sample(99, largest + 4096)})
         QVERIFY(!server->deliver("tester", crlf(message)).isEmpty());
-    QVERIFY2(server->start(), qPrintable(server->log()));
 
     Group *direct = findOrCreateGroup(QStringLiteral("Direct"), GroupType::Folder, nullptr, true);
     Account *leaving = mailAccount(AccountPOP3, server->pop3Port, 0, "tester", "secret", 1);
@@ -396,13 +391,13 @@ void TestPopFetcher::aheadAndDirectStoreTheSameEntries()
 void TestPopFetcher::headersThenBodiesOnDemand()
 {
     Config::setBool(ConfigKey::AutoFetchBodies, true);
-    auto server = startDovecot();
+    DovecotServer *server = freshDovecot();
+    QVERIFY(server);
     QList<QByteArray> seeded;
     for (int n = 1; n <= 5; ++n) {
         seeded << popSample(n);
         server->deliver("tester", crlf(seeded.last()));
     }
-    QVERIFY2(server->start(), qPrintable(server->log()));
     Account *account = mailAccount(AccountPOP3, server->pop3Port,
                                    AccountFlag::HeadersOnly | AccountFlag::DeleteFromServer);
     {
@@ -455,9 +450,9 @@ void TestPopFetcher::apopAgainstDovecot_data()
 void TestPopFetcher::apopAgainstDovecot()
 {
     QFETCH(bool, tls);
-    auto server = startDovecot();
+    DovecotServer *server = freshDovecot();
+    QVERIFY(server);
     server->deliver("tester", crlf(popSample(1)));
-    QVERIFY2(server->start(), qPrintable(server->log()));
     Account *account = mailAccount(AccountPOP3, tls ? server->pop3sPort : server->pop3Port,
                                    AccountFlag::SecureLogin | (tls ? AccountFlag::UseTLS : 0u));
     POPFetcher client(account, inboxGroup);
@@ -470,9 +465,9 @@ void TestPopFetcher::apopAgainstDovecot()
 
 void TestPopFetcher::wrongPassword()
 {
-    auto server = startDovecot();
+    DovecotServer *server = freshDovecot();
+    QVERIFY(server);
     server->deliver("tester", crlf(popSample(1)));
-    QVERIFY2(server->start(), qPrintable(server->log()));
     Account *account = mailAccount(AccountPOP3, server->pop3sPort, AccountFlag::UseTLS,
                                    "tester", "wrong-password");
     POPFetcher client(account, inboxGroup);
