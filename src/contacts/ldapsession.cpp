@@ -6,7 +6,7 @@ namespace {
 
 // The client library's types, opaque here.
 using Handle = void *;
-using Message = void *;
+using LdapMessage = void *;
 using Ber = void *;
 
 // The option and method numbers of the LDAP C API.
@@ -23,18 +23,18 @@ struct LdapApi
     int (*getOption)(Handle, int option, void *value) = nullptr;
     int (*bindS)(Handle, const char *who, const char *credentials, int method) = nullptr;
     int (*searchS)(Handle, const char *base, int scope, const char *filter, char **attributes,
-                   int attributesOnly, Message *result) = nullptr;
-    char **(*getValues)(Handle, Message entry, const char *attribute) = nullptr;
+                   int attributesOnly, LdapMessage *result) = nullptr;
+    char **(*getValues)(Handle, LdapMessage entry, const char *attribute) = nullptr;
     void (*valueFree)(char **values) = nullptr;
     void (*memFree)(void *memory) = nullptr;
     char *(*errorText)(int error) = nullptr;
-    char *(*firstAttribute)(Handle, Message entry, Ber *ber) = nullptr;
-    char *(*nextAttribute)(Handle, Message entry, Ber ber) = nullptr;
-    Message (*firstEntry)(Handle, Message chain) = nullptr;
-    Message (*nextEntry)(Handle, Message entry) = nullptr;
+    char *(*firstAttribute)(Handle, LdapMessage entry, Ber *ber) = nullptr;
+    char *(*nextAttribute)(Handle, LdapMessage entry, Ber ber) = nullptr;
+    LdapMessage (*firstEntry)(Handle, LdapMessage chain) = nullptr;
+    LdapMessage (*nextEntry)(Handle, LdapMessage entry) = nullptr;
     void (*berFree)(Ber ber, int freeBuffer) = nullptr;
-    char *(*getDn)(Handle, Message entry) = nullptr;
-    int (*messageFree)(Message message) = nullptr;
+    char *(*getDn)(Handle, LdapMessage entry) = nullptr;
+    int (*messageFree)(LdapMessage message) = nullptr;
     int (*unbindExtS)(Handle, void *serverControls, void *clientControls) = nullptr;
 };
 
@@ -154,7 +154,7 @@ bool LDAPSession::search(const QString &base, const QString &filter, LDAPResultM
     results.clear();
     if (!loaded || !handle)
         return false;
-    Message result = nullptr;
+    LdapMessage result = nullptr;
     const int status = api.searchS(handle, base.toUtf8().constData(), scopeSubtree,
                                    filter.toUtf8().constData(), nullptr, 0, &result);
     if (status != 0) {
@@ -163,7 +163,7 @@ bool LDAPSession::search(const QString &base, const QString &filter, LDAPResultM
             api.messageFree(result);
         return false;
     }
-    for (Message entry = api.firstEntry(handle, result); entry; entry = api.nextEntry(handle, entry)) {
+    for (LdapMessage entry = api.firstEntry(handle, result); entry; entry = api.nextEntry(handle, entry)) {
         char *dn = api.getDn(handle, entry);
         const QString key = fromLibrary(dn).toLower();
         if (dn)
