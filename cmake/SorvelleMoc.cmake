@@ -40,12 +40,14 @@ function(sorvelle_moc_included target source)
     COMMENT "moc ${name}"
     COMMAND_EXPAND_LISTS VERBATIM)
   target_sources(${target} PRIVATE ${out})
-  target_include_directories(${target} PRIVATE ${dir})
-  set_target_properties(${target} PROPERTIES AUTOMOC OFF)
+  # On the compile line only: moc must not find its own output, which the source includes.
+  target_compile_options(${target} PRIVATE -I${dir})
+  # Automoc leaves the source alone; with nothing else to moc it is off for the target.
+  set_source_files_properties(${source} PROPERTIES SKIP_AUTOMOC ON)
 endfunction()
 
-# Whether automoc would find anything in the target: a moc macro in one of its sources or in
-# the header of the same base name beside a source.
+# Whether automoc would find anything in the target: a moc macro in one of the sources it
+# reads or in the header of the same base name beside one.
 function(sorvelle_target_needs_moc target out_needed)
   get_target_property(sources ${target} SOURCES)
   get_target_property(source_dir ${target} SOURCE_DIR)
@@ -56,6 +58,10 @@ function(sorvelle_target_needs_moc target out_needed)
     endif()
     if(NOT IS_ABSOLUTE ${source})
       set(source ${source_dir}/${source})
+    endif()
+    get_property(skipped SOURCE ${source} TARGET_DIRECTORY ${target} PROPERTY SKIP_AUTOMOC)
+    if(skipped)
+      continue()
     endif()
     string(REGEX REPLACE "\\.[^./]*$" "" base ${source})
     list(APPEND candidates ${source} ${base}.h ${base}_p.h)
