@@ -170,8 +170,22 @@ private slots:
     void refusedLoginAsksAgain();
 
 private:
+    // The program's one SMTP server, started over for each case with its user.
+    SmtpServer *freshSmtp(const QString &user, const QString &password,
+                          const QString &onlyMechanism = {})
+    {
+        if (!smtp)
+            smtp = std::make_unique<SmtpServer>(transferfixture::tlsMaterial());
+        if (!smtp->startOver(user, password, onlyMechanism)) {
+            qWarning("%s", qPrintable(smtp->log()));
+            return nullptr;
+        }
+        return smtp.get();
+    }
+
     std::unique_ptr<TestEnvironment> environment;
     std::unique_ptr<MessageRecorder> messages;
+    std::unique_ptr<SmtpServer> smtp;
 };
 
 void TestSmtpSender::emptyOutboxCompletesWithoutConnecting()
@@ -200,10 +214,10 @@ void TestSmtpSender::outboxArrivesIntact()
     QFETCH(bool, implicitTls);
     QFETCH(int, count);
     const QString password = QString::fromUtf8("s\xc3\xa9" "cret-pass");
-    SmtpServer server(transferfixture::tlsMaterial());
-    QVERIFY2(server.start("tester", password, mechanism), qPrintable(server.log()));
+    SmtpServer *server = freshSmtp("tester", password, mechanism);
+    QVERIFY(server);
     const quint32 flags = AccountFlag::UseTLS | (implicitTls ? AccountFlag::NoStartTLS : 0u);
-    Account *account = mailAccount(AccountSMTP, implicitTls ? server.tlsPort : server.startTlsPort,
+    Account *account = mailAccount(AccountSMTP, implicitTls ? server->tlsPort : server->startTlsPort,
                                    flags, "tester", password);
     QMap<QByteArray, OutgoingMessage> expected;
     for (int n = 1; n <= count; ++n) {
@@ -213,9 +227,9 @@ void TestSmtpSender::outboxArrivesIntact()
     }
     SMTPSender sender(account, outboxGroup);
     const ClientReport report = runSender(sender);
-    QVERIFY2(report.complete, qPrintable(accountLog(account).right(3000) + server.log()));
+    QVERIFY2(report.complete, qPrintable(accountLog(account).right(3000) + server->log()));
 
-    const QList<SmtpServer::Received> received = server.received();
+    const QList<SmtpServer::Received> received = server->received();
     QCOMPARE(received.size(), count);
     for (const SmtpServer::Received &message : received) {
         const qsizetype at = message.data.indexOf("Subject: ") + 9;
@@ -237,16 +251,16 @@ void TestSmtpSender::outboxArrivesIntact()
 
 void TestSmtpSender::wrongPasswordKeepsOutbox()
 {
-    SmtpServer server(transferfixture::tlsMaterial());
-    QVERIFY2(server.start("tester", "right"), qPrintable(server.log()));
-    Account *account = mailAccount(AccountSMTP, server.startTlsPort, AccountFlag::UseTLS,
+    SmtpServer *server = freshSmtp("tester", "right");
+    QVERIFY(server);
+    Account *account = mailAccount(AccountSMTP, server->startTlsPort, AccountFlag::UseTLS,
                                    "tester", "wrong-one");
     QVERIFY(queueInOutbox(account, simpleMessage));
     SMTPSender sender(account, outboxGroup);
     const ClientReport report = runSender(sender, 20000);
     QCOMPARE(report.fatalReason(), int(FetchLoginFailed));
     QCOMPARE(outboxGroup->messageNumbers(account).size(), 1);
-    QVERIFY(server.received().isEmpty());
+    QVERIFY(server->received().isEmpty());
     const QByteArray log = accountLog(account);
     for (const QByteArray &secret : secretForms("tester", "wrong-one"))
         QVERIFY2(!log.contains(secret), log.constData());
@@ -254,9 +268,9 @@ void TestSmtpSender::wrongPasswordKeepsOutbox()
 
 void TestSmtpSender::unreadableMessageCountsAsFailed()
 {
-    SmtpServer server(transferfixture::tlsMaterial());
-    QVERIFY2(server.start("tester", "secret"), qPrintable(server.log()));
-    Account *account = mailAccount(AccountSMTP, server.startTlsPort, 0, QString(), QString());
+    SmtpServer *server = freshSmtp("tester", "secret");
+    QVERIFY(server);
+    Account *account = mailAccount(AccountSMTP, server->startTlsPort, 0, QString(), QString());
     QVERIFY(queueInOutbox(account, simpleMessage));
     QVERIFY(queueInOutbox(account, outgoing(3).raw));
     const QList<int> numbers = outboxGroup->messageNumbers(account);
@@ -268,16 +282,16 @@ void TestSmtpSender::unreadableMessageCountsAsFailed()
     SMTPSender sender(account, outboxGroup);
     const ClientReport report = runSender(sender, 20000);
     QCOMPARE(report.fatalReason(), int(FetchCompletedWithErrors));
-    QCOMPARE(server.received().size(), 1);
+    QCOMPARE(server->received().size(), 1);
     QCOMPARE(outboxGroup->messageNumbers(account), QList<int>{numbers.last()});
 }
 
 void TestSmtpSender::unfiledMessageIsHeldNotResent()
 {
     Config::setBool(ConfigKey::KeepSentMail, true);
-    SmtpServer server(transferfixture::tlsMaterial());
-    QVERIFY2(server.start("tester", "secret"), qPrintable(server.log()));
-    Account *account = mailAccount(AccountSMTP, server.startTlsPort, 0, QString(), QString());
+    SmtpServer *server = freshSmtp("tester", "secret");
+    QVERIFY(server);
+    Account *account = mailAccount(AccountSMTP, server->startTlsPort, 0, QString(), QString());
     QVERIFY(queueInOutbox(account, simpleMessage));
     const int number = outboxGroup->messageNumbers(account).first();
     // "Sent mail" cannot take the message: its directory is a file.
@@ -292,7 +306,7 @@ void TestSmtpSender::unfiledMessageIsHeldNotResent()
         const ClientReport report = runSender(sender, 20000);
         QCOMPARE(report.fatalReason(), int(FetchCompletedWithErrors));
     }
-    QCOMPARE(server.received().size(), 1);
+    QCOMPARE(server->received().size(), 1);
     // Still in the outbox, locked (which takes it out of the live, unlocked numbers).
     QVERIFY(!indexIsDeleted(outboxGroup, number, false));
     QVERIFY(indexIsLocked(outboxGroup, number));
@@ -301,7 +315,7 @@ void TestSmtpSender::unfiledMessageIsHeldNotResent()
         SMTPSender sender(account, outboxGroup);
         QVERIFY(runSender(sender, 20000).complete);
     }
-    QCOMPARE(server.received().size(), 1);
+    QCOMPARE(server->received().size(), 1);
 }
 
 void TestSmtpSender::dialogues_data()
