@@ -1,11 +1,14 @@
-// libFuzzer target: every line of the input read as a POP3 reply, a UIDL listing line, an
-// APOP greeting, an SMTP reply, an EHLO line and a CRAM-MD5 challenge; what each accepts must
-// come from the line itself, and nothing derived from it may carry a line break.
+// libFuzzer target: every line of the input read as a POP3 reply (with its response code), a
+// UIDL listing line, an APOP greeting, an SMTP reply, an EHLO line, a CRAM-MD5 challenge and
+// an envelope address; what each accepts must come from the line itself, and nothing derived
+// from it may carry a line break.
 #include "message/crammd5.h"
 #include "transfer/mailreplies.h"
+#include "transfer/smtpaddress.h"
 
 #include <QList>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -40,7 +43,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const QByteArray lower = line.toLower();
         if ((offers.startTls && !lower.contains("starttls"))
             || (offers.cramMd5 && !lower.contains("cram-md5"))
-            || (offers.plain && !lower.contains("plain")) || (offers.login && !lower.contains("login")))
+            || (offers.plain && !lower.contains("plain"))
+            || (offers.login && !lower.contains("login"))
+            || (offers.smtpUtf8 && !lower.contains("smtputf8")))
+            __builtin_trap();
+
+        const QByteArray code = popResponseCode(line);
+        if (!code.isEmpty() && (!line.startsWith("-ERR [") || !line.contains(code + ']')))
+            __builtin_trap();
+        if (popLoginRefusedByServer(line) && code.isEmpty())
+            __builtin_trap();
+
+        // An envelope address in its wire form: ASCII unless SMTPUTF8 is asked for, nothing
+        // when refused.
+        const SmtpEnvelopeAddress address = smtpEnvelopeAddress(QString::fromUtf8(line));
+        const bool ascii = std::all_of(address.wire.cbegin(), address.wire.cend(),
+                                       [](char c) { return uchar(c) < 0x80; });
+        if ((address.form == SmtpEnvelopeAddress::Form::Ascii && !ascii)
+            || (address.form == SmtpEnvelopeAddress::Form::Invalid && !address.wire.isEmpty()))
             __builtin_trap();
 
         const QByteArray response =

@@ -222,6 +222,9 @@ public:
     bool groupListRunning = false;
     bool checkInboxAfterList = false;
     bool loggedIn = true;
+    // The account's latest transfer or group-list fetch was the user's (UserTransferRequest),
+    // and no connection failure of it has been shown yet.
+    bool userStartedTransfer = false;
     qint32 errorReportDepth = 0;
     qint32 holdCount = 0;
     qint32 runningTransfers = 0;
@@ -278,6 +281,12 @@ public slots:
 private:
     void changed();
     void releaseClient(Fetcher *client);
+    // reportFetchError, with the message queued for a box whatever "SilentTransferErrors"
+    // says when showAnyway is set.
+    void reportFetchError(AccountFetchReason reason, const QString &detail, bool showAnyway);
+    // Whether the client's error is the one failure of a user's transfer shown to the user
+    // regardless of "SilentTransferErrors"; true at most once per such transfer.
+    bool takeUserVisibleFailure(Fetcher *client, AccountFetchReason reason);
 
     QString accountName;
     QString accountHost;

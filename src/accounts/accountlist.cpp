@@ -77,6 +77,11 @@ qint32 defaultPort(qint32 type, bool ssl, bool starttlsAllowed)
     }
 }
 
+bool isImplicitTlsPort(qint32 type, qint32 port)
+{
+    return port != 0 && port == defaultPort(type, true, false);
+}
+
 void deleteAllAccounts()
 {
     while (!accountList.isEmpty())

@@ -26,6 +26,10 @@ void abortAllTransfers();
 
 // The usual port of a server type; 0 for types without one.
 qint32 defaultPort(qint32 type, bool ssl, bool starttlsAllowed);
+// The port a server of the type listens on with TLS from the first byte (993, 995, 563,
+// 465): a client that waits for a plain greeting there waits for ever, since the server
+// waits for the TLS handshake.
+bool isImplicitTlsPort(qint32 type, qint32 port);
 
 // Deletes every account (their destructors run) and forgets the globals; for a reload.
 void deleteAllAccounts();

@@ -55,6 +55,7 @@ bool startGroupListing(Account *account, bool full, bool checkInbox)
     const qint64 previous = account->lastGroupList;
     account->lastGroupList = currentTimeSeconds();
     accountsDirty = true;
+    account->userStartedTransfer = UserTransferRequest::active();
     if (!account->ensureLogin() || !self)
         return false;
     if (account->isNews()) {

@@ -12,6 +12,7 @@ void AccountsHooks::listMembers(HookMembers &members) const
     members.add("isIdle", isIdle);
     members.add("quit", quit);
     members.add("release", release);
+    members.add("failedAtConnectionSetup", failedAtConnectionSetup);
     members.add("addAccountStatus", addAccountStatus);
     members.add("deleteStatus", deleteStatus);
     members.add("addErrorToList", addErrorToList);

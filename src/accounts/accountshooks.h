@@ -25,6 +25,9 @@ struct AccountsHooks
     std::function<void(Fetcher *client)> quit;
     // Disconnects the client from the account and deletes it later.
     std::function<void(Fetcher *client, Account *account)> release;
+    // The client ended because its connection could not be set up (a failed TLS handshake,
+    // a server that never greeted): a retry fails the same way until the user acts.
+    std::function<bool(Fetcher *client)> failedAtConnectionSetup;
 
     // --- Transfer status and errors windows ---
     std::function<FetcherStatus *(Account *account, const QString &text)> addAccountStatus;

@@ -39,6 +39,11 @@ QString fetchReasonText(AccountFetchReason reason, const QString &accountName,
 
 void Account::reportFetchError(AccountFetchReason reason, const QString &detail)
 {
+    reportFetchError(reason, detail, false);
+}
+
+void Account::reportFetchError(AccountFetchReason reason, const QString &detail, bool showAnyway)
+{
     const QString message = fetchReasonText(reason, name(), detail);
     if (message.isEmpty())
         return;
@@ -51,7 +56,7 @@ void Account::reportFetchError(AccountFetchReason reason, const QString &detail)
         queuedErrorTexts.append(message);
         return;
     }
-    if (!Config::getBool(ConfigKey::SilentTransferErrors))
+    if (showAnyway || !Config::getBool(ConfigKey::SilentTransferErrors))
         queuedErrorTexts.append(message);
     if (!errorRow && accountsHooks().addAccountStatus)
         errorRow = accountsHooks().addAccountStatus(this, tr("Errors"));

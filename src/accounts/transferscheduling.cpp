@@ -21,8 +21,29 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <optional>
+
 QList<PendingTransfer> pendingTransfers;
 bool transfersClosing = false;
+
+namespace {
+int userTransferRequests = 0;
+}
+
+UserTransferRequest::UserTransferRequest()
+{
+    ++userTransferRequests;
+}
+
+UserTransferRequest::~UserTransferRequest()
+{
+    --userTransferRequests;
+}
+
+bool UserTransferRequest::active()
+{
+    return userTransferRequests > 0;
+}
 
 TransferCounts transferCounts(bool counts)
 {
@@ -77,6 +98,9 @@ void drainPendingTransfers()
         if (concurrencyReached())
             return;
         const PendingTransfer next = pendingTransfers.takeFirst();
+        std::optional<UserTransferRequest> byUser;
+        if (next.byUser)
+            byUser.emplace();
         next.account->transfer(next.send, next.receive);
     }
 }
@@ -143,9 +167,12 @@ void Account::transfer(bool send, bool receive)
         return;
     if (concurrencyReached()) {
         if (isBatch() || isOnline()) {
-            const PendingTransfer request{this, send, receive};
-            if (!pendingTransfers.contains(request))
+            const PendingTransfer request{this, send, receive, UserTransferRequest::active()};
+            const qsizetype waiting = pendingTransfers.indexOf(request);
+            if (waiting < 0)
                 pendingTransfers.append(request);
+            else if (request.byUser)
+                pendingTransfers[waiting].byUser = true;
         }
         return;
     }
@@ -156,6 +183,10 @@ void Account::transfer(bool send, bool receive)
     if (!isOnline())
         return;
     if (runningTransfers > 0) {
+        // The user asked while a connection of the account is under way (an automatic
+        // transfer, a list refresh): its outcome is the answer the user waits for.
+        if (UserTransferRequest::active())
+            userStartedTransfer = true;
         if (type() == AccountPOP3 || type() == AccountNews) {
             if (!clientIsIdle(keptConnection))
                 return;
@@ -172,6 +203,7 @@ void Account::transfer(bool send, bool receive)
     lastTransfer = currentTimeSeconds();
     accountsDirty = true;
     groupIterator.reset();
+    userStartedTransfer = UserTransferRequest::active();
 
     QPointer<Account> self(this);
     if (!ensureLogin())
@@ -309,16 +341,27 @@ void Account::slotFetchComplete(Fetcher *client, bool more)
         saveGroups(true);
 }
 
+bool Account::takeUserVisibleFailure(Fetcher *client, AccountFetchReason reason)
+{
+    const auto &setupFailed = accountsHooks().failedAtConnectionSetup;
+    if (!userStartedTransfer || reason != FetchConnectFailed || !setupFailed || !setupFailed(client))
+        return false;
+    // Once: the other connections of a news transfer fail the same way.
+    userStartedTransfer = false;
+    return true;
+}
+
 void Account::slotFetchError(Fetcher *client, AccountFetchReason reason, const QString &text,
                              bool fatal)
 {
     ++errorReportDepth;
     QPointer<Account> self(this);
+    const bool show = takeUserVisibleFailure(client, reason);
     if (fatal)
         slotFetchComplete(client, false);
     if (!self)
         return;
-    reportFetchError(reason, text);
+    reportFetchError(reason, text, show);
     --errorReportDepth;
 }
 
@@ -334,10 +377,11 @@ void Account::slotCloseFetcherError(Fetcher *client, AccountFetchReason reason,
                                     const QString &text, bool fatal)
 {
     QPointer<Account> self(this);
+    const bool show = takeUserVisibleFailure(client, reason);
     if (fatal)
         slotCloseFetcher(client);
     if (self)
-        reportFetchError(reason, text);
+        reportFetchError(reason, text, show);
 }
 
 void Account::slotGroupListFetched(Fetcher *client)

@@ -10,10 +10,28 @@ struct PendingTransfer
     Account *account = nullptr;
     bool send = false;
     bool receive = false;
+    // Asked for by the user (see UserTransferRequest); not part of the request's identity.
+    bool byUser = false;
     bool operator==(const PendingTransfer &other) const
     {
         return account == other.account && send == other.send && receive == other.receive;
     }
+};
+
+// Held while a command of the user's starts transfers or group-list fetches (Send and
+// Receive, an account's transfer, the wizard's first fetch). What they start counts as the
+// user's: a connection that cannot be set up (a failed certificate check) is then shown to
+// the user once, whatever "SilentTransferErrors" says, since the user waits for an answer
+// that would otherwise only appear in the transfer errors window. Nests.
+class UserTransferRequest
+{
+public:
+    UserTransferRequest();
+    ~UserTransferRequest();
+    UserTransferRequest(const UserTransferRequest &) = delete;
+    UserTransferRequest &operator=(const UserTransferRequest &) = delete;
+
+    static bool active();
 };
 
 extern QList<PendingTransfer> pendingTransfers;

@@ -105,6 +105,7 @@ AccountEditor::AccountEditor(Account *account, QWidget *parent)
     connect(typeButtons, &QButtonGroup::idClicked, this, &AccountEditor::slotTypeChanged);
     connect(sslCheck, &QCheckBox::clicked, this, &AccountEditor::slotTypeChanged);
     connect(startTlsCheck, &QCheckBox::clicked, this, &AccountEditor::slotTypeChanged);
+    connect(portEdit, &QLineEdit::textEdited, this, &AccountEditor::followTypedPort);
     connect(autoTransferCheck, &QCheckBox::clicked, this, &AccountEditor::slotAutoTransferClicked);
     connect(needLoginCheck, &QCheckBox::toggled, this, &AccountEditor::slotNeedLoginToggled);
     connect(fileChange, &QPushButton::clicked, this, &AccountEditor::slotFileChangeClicked);
@@ -300,7 +301,7 @@ void AccountEditor::readAccount()
     hostEdit->setText(a->hostName());
     portEdit->setText(a->port() == 0 ? QString() : QString::number(a->port()));
     sslCheck->setChecked(a->hasFlag(AccountFlag::UseTLS));
-    startTlsCheck->setChecked(!a->hasFlag(AccountFlag::NoStartTLS));
+    startTlsCheck->setChecked(!a->hasFlag(AccountFlag::NoStartTLS) && !implicitTlsChosen());
     needLoginCheck->setChecked(!a->user().isEmpty() || a->hasFlag(AccountFlag::ForgetLogin));
     userEdit->setText(a->user());
     passwordEdit->setText(a->password());

@@ -96,6 +96,9 @@ private:
     QWidget *buildServerTab();
     QWidget *buildAdvancedTab();
     void readAccount();
+    // SSL/TLS with a port of TLS from the first byte for the chosen type (993, 995, 563, 465).
+    bool implicitTlsChosen() const;
+    void followTypedPort();
     bool checkInput();
     void askAboutTransferState(int newType);
     void writeAccount(int newType);

@@ -91,6 +91,19 @@ void AccountEditor::slotTypeChanged()
     slotUpdateOptions();
 }
 
+bool AccountEditor::implicitTlsChosen() const
+{
+    return sslCheck->isChecked() && isImplicitTlsPort(chosenType(), portEdit->text().toInt());
+}
+
+// A port typed by hand that only speaks TLS from the first byte: negotiating would wait for
+// a greeting that never comes, so the box says what the account will do.
+void AccountEditor::followTypedPort()
+{
+    if (implicitTlsChosen())
+        startTlsCheck->setChecked(false);
+}
+
 void AccountEditor::slotUpdateOptions()
 {
     const int t = chosenType();
@@ -267,7 +280,7 @@ void AccountEditor::writeAccount(int newType)
     write([&](Account *a) { a->setRefetchCount(refetchCount->value()); });
     write([&](Account *a) { a->setFolderPrefixes(prefixEdit->text()); });
     flag(AccountFlag::UseTLS, sslCheck->isChecked());
-    flag(AccountFlag::NoStartTLS, !startTlsCheck->isChecked());
+    flag(AccountFlag::NoStartTLS, !startTlsCheck->isChecked() || implicitTlsChosen());
     flag(AccountFlag::NoJunkFiltering, !junkCheck->isChecked());
     flag(AccountFlag::SecureLogin, secureLoginCheck->isChecked());
 }

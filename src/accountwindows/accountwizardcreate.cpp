@@ -2,6 +2,8 @@
 #include "accountwindows/accountwizard.h"
 
 #include "accounts/account.h"
+#include "accounts/accountlist.h"
+#include "accounts/transferscheduling.h"
 #include "compose/identity.h"
 #include "toolkit/identityedit.h"
 #include "toolkit/msgbox.h"
@@ -34,8 +36,11 @@ Account *AccountWizard::createAccount(int startType, QWidget *parent)
         if (!account)
             return nullptr;
         account->suspendTransfers(false);
-        if (fetch)
+        if (fetch) {
+            // The new account's first connection: a certificate it cannot trust is said at once.
+            const UserTransferRequest request;
             account->fetchGroupList(true, true);
+        }
     }
     return account;
 }
@@ -49,10 +54,11 @@ Account *AccountWizard::makeAccount()
     if (kind == AccountOnlineIMAP) {
         flags |= AccountFlag::HeadersOnly;
         autoSeconds = 60;
-    } else if (kind == AccountSMTP && ssl && port == 465) {
-        // The port of TLS from the first byte: no STARTTLS.
-        flags |= AccountFlag::NoStartTLS;
     }
+    // A port of TLS from the first byte (IMAP 993, POP3 995, news 563, SMTP 465): the
+    // server there never greets in plain text, so STARTTLS would wait for nothing.
+    if (ssl && isImplicitTlsPort(kind, port))
+        flags |= AccountFlag::NoStartTLS;
     // The encryption and forget-login bits go in before the account's first write, so that
     // no copy of the file says "plain connection" or holds details the user wants asked for.
     if (ssl)

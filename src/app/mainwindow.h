@@ -327,6 +327,7 @@ public slots:
     void slotToolsFilters();
     void slotToolsJunk();
     void slotToolsMailingLists();
+    void slotSubscribeOrvaneUsers();
     void slotSearch();
     // --- end of filter commands ---
 

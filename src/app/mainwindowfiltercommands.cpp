@@ -1,5 +1,5 @@
-// The Tools commands that open the filters, junk filter and mailing-list windows, and the
-// Edit menu's search.
+// The Tools commands that open the filters, junk filter and mailing-list windows, the Help
+// menu's users' list, and the Edit menu's search.
 #include "app/mainwindow.h"
 
 #include "app/mainwindowhooks.h"
@@ -21,6 +21,12 @@ void MainWindow::slotToolsMailingLists()
 {
     if (mainWindowHooks().showListManager)
         mainWindowHooks().showListManager(this);
+}
+
+void MainWindow::slotSubscribeOrvaneUsers()
+{
+    if (mainWindowHooks().subscribeUsersList)
+        mainWindowHooks().subscribeUsersList();
 }
 
 // The group the search starts with: the shown message's when the pane is the target, the

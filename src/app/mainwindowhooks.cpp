@@ -18,6 +18,7 @@ void MainWindowHooks::listMembers(HookMembers &members) const
     members.add("showFilterManager", showFilterManager);
     members.add("showJunkManager", showJunkManager);
     members.add("showListManager", showListManager);
+    members.add("subscribeUsersList", subscribeUsersList);
     members.add("openSearch", openSearch);
     members.add("showTemplateManager", showTemplateManager);
     members.add("createIdentity", createIdentity);

@@ -39,6 +39,8 @@ struct MainWindowHooks
     std::function<void(QWidget *parent)> showFilterManager;
     std::function<void(QWidget *parent)> showJunkManager;
     std::function<void(QWidget *parent)> showListManager;
+    // Sets up the program's own users' list and opens the request to join it.
+    std::function<void()> subscribeUsersList;
     std::function<void(Group *group, QWidget *parent)> openSearch;
     // The templates window with the window as parent.
     std::function<void(QWidget *parent)> showTemplateManager;

@@ -511,6 +511,8 @@ const QList<Row> &helpRows()
         cmd("UserManual", "User &Manual", "slotUserManual()", "View the online user menual"),
         cmd("CheckUpdates", "Check for &Updates", "slotCheckUpdates()",
             "Check if a newer version of %1 is available"),
+        cmd("SubscribeOrvaneUsers", "&Subscribe to the %1 Users List",
+            "slotSubscribeOrvaneUsers()", "Set up and subscribe to the mailing list of %1 users"),
         sep(),
         cmd("AboutOrvane", "About %1...", "slotHelpAbout()", "Display information about %1"),
     };

@@ -6,17 +6,38 @@
 #include "toolkit/settings/config.h"
 #include "transfer/fetchercontrol.h"
 
+// Every command here is the user's: a connection it cannot set up is told to the user.
 void MainWindow::slotToolsFetch()
 {
     if (Config::getBool(ConfigKey::OpenStatusOnClick))
         FetcherControl::showWindow(true, true);
+    const UserTransferRequest request;
     autoTransfer(true);
 }
 
-void MainWindow::slotToolsFetchMail() { transferMail(); }
-void MainWindow::slotToolsFetchNews() { transferNews(); }
-void MainWindow::slotToolsSend() { transferSend(); }
-void MainWindow::slotToolsRecv() { transferReceive(); }
+void MainWindow::slotToolsFetchMail()
+{
+    const UserTransferRequest request;
+    transferMail();
+}
+
+void MainWindow::slotToolsFetchNews()
+{
+    const UserTransferRequest request;
+    transferNews();
+}
+
+void MainWindow::slotToolsSend()
+{
+    const UserTransferRequest request;
+    transferSend();
+}
+
+void MainWindow::slotToolsRecv()
+{
+    const UserTransferRequest request;
+    transferReceive();
+}
 
 void MainWindow::slotShowFetcherStatus()
 {
@@ -31,6 +52,7 @@ void MainWindow::slotTransferLogSelected(int id)
 
 void MainWindow::slotTransferAccountSelected(int id)
 {
+    const UserTransferRequest request;
     if (Account *account = findAccount(id))
         account->transfer(true, true);
 }

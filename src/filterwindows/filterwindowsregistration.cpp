@@ -14,6 +14,7 @@
 #include "compose/identitylookups.h"
 #include "filters/filtershooks.h"
 #include "filters/mailinglist.h"
+#include "filters/userslist.h"
 #include "folders/folderhooks.h"
 #include "message/message.h"
 #include "viewer/viewerhooks.h"
@@ -76,5 +77,6 @@ void registerFilterWindows()
     window.showFilterManager = [](QWidget *parent) { FilterManager::open(parent); };
     window.showJunkManager = [](QWidget *parent) { JunkManager::open(parent); };
     window.showListManager = [](QWidget *parent) { ListManager::open(parent); };
+    window.subscribeUsersList = [] { subscribeOrvaneUsers(); };
     window.openSearch = [](Group *group, QWidget *parent) { Search::open(group, parent); };
 }

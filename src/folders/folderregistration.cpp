@@ -11,6 +11,7 @@
 #include "accounts/accountlist.h"
 #include "accounts/accountshooks.h"
 #include "accounts/accounttypes.h"
+#include "accounts/transferscheduling.h"
 #include "folders/messagelist.h"
 
 #include "app/mainwindow.h"
@@ -51,6 +52,7 @@ void registerFolderAccountAnswers()
         };
     if (!folders.synchroniseAccount)
         folders.synchroniseAccount = [](Account *account) {
+            const UserTransferRequest request;
             if (account)
                 account->transfer(true, true);
         };

@@ -86,6 +86,7 @@ MessageList::MessageList(QWidget *parent, bool searchResultsFlag, bool inTabFlag
     model = new MessageListModel(this);
     fillRoot.reset(new GroupViewerItem(this));
     list = new GroupListView(this, model);
+    list->setAccessibleName(tr("Message list"));
     layout->addWidget(list);
     // Rows never move on a data change: every sort is asked for explicitly.
     list->setSortingEnabled(false);
@@ -486,6 +487,9 @@ void MessageList::addMessage(Overview *message, bool live)
             delete message;
         return;
     }
+    if (isVirtual() && message->group)
+        connect(message->group, &Group::groupDeleted, this, &MessageList::slotGroupDeleted,
+                Qt::UniqueConnection);
 
     const QList<GroupViewerItem *> parents = parentRowsFor(message, live);
     if (parents.isEmpty()) {

@@ -329,6 +329,9 @@ private:
     GroupViewerItem *headerRowByCaption(const QString &caption, const QString &icon, bool live);
     GroupViewerItem *newHeaderRow(const QString &caption, int key, const QPixmap &icon, bool live);
     void repaintWithAncestors(GroupViewerItem *row);
+    void followFlaggedState(Group *group, int number);
+    int sortedPlaceAmongSiblings(const GroupViewerItem *row) const;
+    void regroupMessage(Overview *summary, Group *group, int number);
     quint64 rowKey(Group *group, int number) const;
     GroupViewerItem *currentRowFor(Group *group, int number) const;
 

@@ -9,6 +9,7 @@
 #include "store/group.h"
 #include "store/groupindex.h"
 #include "store/overview.h"
+#include "toolkit/settings/config.h"
 
 #include <QHash>
 #include <QItemSelectionModel>
@@ -236,9 +237,85 @@ void MessageList::messageUpdated(Group *g, int number)
             row->setLastSeenRead(indexIsRead(g, number));
             each->model->noteChanged(row);
         }
+        if (first)
+            each->followFlaggedState(g, number);
         if (each->shownGroup == g)
             each->updateStatus(g);
     }
+}
+
+// A fill puts flagged messages first ("PromoteFlagged"), so a flag set or cleared while the
+// list shows moves the message there too: the list agrees with the one the next start fills.
+void MessageList::followFlaggedState(Group *g, int number)
+{
+    GroupViewerItem *first = firstRowOf(g, number);
+    if (!first || isFillRow(first) || !first->summary())
+        return;
+    const bool flagged = indexIsFlagged(g, number);
+    if (shownGroup && !threaded && grouping != MessageGrouping::None) {
+        // Grouped, a flagged message stands under "Flagged Messages" alone.
+        if (Config::getBool(ConfigKey::PromoteFlagged)
+            && flagged != (flaggedHeader && first->parent() == flaggedHeader))
+            regroupMessage(first->summary(), g, number);
+        return;
+    }
+    if (sortedColumn < 0 || !promoteFlagged)
+        return;
+    QList<GroupViewerItem *> rows{first};
+    rows += moreRowsByNumber.value(rowKey(g, number));
+    for (GroupViewerItem *row : std::as_const(rows)) {
+        // Only a row placed by the flag it no longer has moves; its keys are read afresh.
+        if (row->sortGeneration != sortGeneration || row->sortFlagged == flagged)
+            continue;
+        row->sortGeneration = 0;
+        model->moveRow(row, row->parent(), sortedPlaceAmongSiblings(row));
+    }
+}
+
+// The row's place among its siblings in the sort in force, counted with the row where it
+// stands (as a move names its target).
+int MessageList::sortedPlaceAmongSiblings(const GroupViewerItem *row) const
+{
+    const GroupViewerItem *into = row->up;
+    const int source = row->place();
+    int low = 0;
+    int high = into->childCount() - 1;
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        const GroupViewerItem *other = into->child(middle < source ? middle : middle + 1);
+        if (sortsBefore(*row, *other))
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    return low < source ? low : low + 1;
+}
+
+// The message's rows go and come again under the headers it now belongs to; a selected or
+// current row stays so.
+void MessageList::regroupMessage(Overview *summary, Group *g, int number)
+{
+    bool selected = false;
+    bool current = false;
+    GroupViewerItem *currentRow = list->currentItem();
+    for (GroupViewerItem *row : rowsOf(g, number)) {
+        selected = selected || row->isSelected();
+        current = current || row == currentRow;
+    }
+    GroupViewerItem *first = firstRowOf(g, number);
+    if (!first->lastSeenRead())
+        --unreadCount;
+    --messageCount;
+    while (GroupViewerItem *row = firstRowOf(g, number))
+        removeRow(row);
+    addMessage(summary, true);
+    GroupViewerItem *again = firstRowOf(g, number);
+    if (!again)
+        return;
+    if (current)
+        list->setCurrentItem(again);
+    if (selected)
+        again->setSelected(true);
 }
 
 void MessageList::messageRemoved(Group *g, int number)
@@ -304,7 +381,24 @@ void MessageList::slotGroupCleared(Group *g)
 
 void MessageList::slotGroupDeleted(Group *g)
 {
-    if (g != shownGroup || !g)
+    if (!g)
+        return;
+    if (isVirtual()) {
+        // The rows of a group that goes would name it after it is gone.
+        QList<GroupViewerItem *> gone;
+        forEachRow([g, &gone](GroupViewerItem *row) {
+            if (!row->isHeader() && row->group() == g)
+                gone << row;
+        });
+        for (GroupViewerItem *row : std::as_const(gone)) {
+            if (!row->lastSeenRead())
+                --unreadCount;
+            --messageCount;
+        }
+        removeRows(gone);
+        return;
+    }
+    if (g != shownGroup)
         return;
     disconnectGroup(g);
     stopAwaitingOpen();

@@ -56,6 +56,11 @@ public:
     // Removes every CR and LF of a received line.
     static void stripLineBreaks(QByteArray &line);
 
+    // The client ended because its connection could not be set up as the account asks: the
+    // TLS handshake failed (a certificate check among others) or the server never greeted.
+    // The user has to change something before a retry can succeed.
+    bool failedAtConnectionSetup() const { return setupFailed; }
+
     // Clients that are not idle (the close question asks while this is above 0).
     static int busyCount();
     static const QList<Fetcher *> &fetchers();
@@ -67,11 +72,13 @@ public slots:
 protected:
     // A client reports a fatal error through its own error signal; the base has none.
     virtual void fail(AccountFetchReason reason, const QString &text);
+    void setConnectionSetupFailed(bool failed) { setupFailed = failed; }
 
 private:
     QPointer<Account> owner;
     FetcherStatus *row = nullptr;
     quint32 serialNumber = 0;
+    bool setupFailed = false;
 };
 
 // The body of SMTP DATA and NNTP POST: lines with a leading "." doubled, CR LF line ends,

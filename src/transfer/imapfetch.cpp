@@ -58,6 +58,7 @@ bool IMAPFetcher::fetch()
         deleteFromServer = a->hasFlag(AccountFlag::DeleteFromServer);
     else if (!group)
         group = a->nextGroupToSync();
+    noGroupLeft = online && !group;
     stored = 0;
     connectToServer();
     return true;
@@ -301,6 +302,7 @@ void IMAPFetcher::finishFolder()
     }
     if (online) {
         group = a ? a->nextGroupToSync() : nullptr;
+        noGroupLeft = !group;
         QPointer<IMAPFetcher> self(this);
         emit leftGroup();
         if (!self || failed)

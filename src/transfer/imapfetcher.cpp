@@ -28,6 +28,7 @@ QList<IMAPFetcher *> &imapClients()
 
 int imapResponseTimeoutMs = 60000;
 int imapIdleIntervalMs = 15000;
+qint64 imapAnswerAllowance = IMAPFetcher::answerResponseAllowance;
 
 int imapClampedNumber(quint32 value)
 {
@@ -67,6 +68,11 @@ void IMAPFetcher::setTimeoutsForTesting(int responseMs, int idleMs)
 {
     imapResponseTimeoutMs = responseMs > 0 ? responseMs : 60000;
     imapIdleIntervalMs = idleMs > 0 ? idleMs : 15000;
+}
+
+void IMAPFetcher::setAnswerAllowanceForTesting(qint64 responses)
+{
+    imapAnswerAllowance = responses > 0 ? responses : answerResponseAllowance;
 }
 
 void IMAPFetcher::quit()
@@ -147,6 +153,9 @@ void IMAPFetcher::connectionEnded()
 void IMAPFetcher::dataWritten()
 {
     armTimer();
+    // What the client sends (an APPEND's message) takes its time before any answer can.
+    if (!inFlight.empty() && inReply())
+        beginAnswer();
 }
 
 void IMAPFetcher::timerExpired()
@@ -156,8 +165,13 @@ void IMAPFetcher::timerExpired()
         armTimer();
         return;
     }
-    if (state == IMAPIdle && online) {
+    if (state == IMAPIdle && online && mode == IMAPModeKept) {
         sendPoll();
+        return;
+    }
+    // A job whose LOGOUT was answered is done; the server only failed to close.
+    if (state == IMAPIdle && mode != IMAPModeKept) {
+        connectionEnded();
         return;
     }
     // A kept connection that does not poll (bodies of an offline account) ends cleanly.
@@ -253,6 +267,7 @@ void IMAPFetcher::sendCommand(const QByteArray &command, int nextState, Reply on
     commandRest.clear();
     expectReply(commandTag, nextState, onDone, onData);
     writePart(imapPrintf("%04d ", commandTag) + command);
+    beginAnswer();
 }
 
 void IMAPFetcher::sendCommandWithLiterals(const QByteArray &command, int nextState, Reply onDone,
@@ -268,6 +283,7 @@ void IMAPFetcher::sendCommandWithLiterals(const QByteArray &command, int nextSta
     literalPartsSent = 0;
     expectReply(commandTag, nextState, onDone, onData);
     sendLiteralPart(0);
+    beginAnswer();
 }
 
 void IMAPFetcher::sendLiteralPart(int n)
@@ -294,7 +310,7 @@ void IMAPFetcher::lineReceived(const QByteArray &line)
 {
     if (failed)
         return;
-    if (!account() || (!group && mode == IMAPModeFetch)) {
+    if (!account() || (!group && mode == IMAPModeFetch && !noGroupLeft)) {
         emitError(FetchAborted, QString(), true);
         return;
     }
@@ -313,7 +329,7 @@ void IMAPFetcher::lineReceived(const QByteArray &line)
                   tr("The server sent a response that is too large"), true);
         return;
     }
-    // A response with literals is bounded in time as a whole, however its lines come.
+    // Outside an answer (nothing in flight), a response with literals is bounded alone.
     if (reader.literalArriving() && !inReply())
         beginReply(IMAPResponseReader::literalLimit + IMAPResponseReader::lineLimit);
     if (!countReplyBytes(line.size()))
@@ -326,8 +342,57 @@ void IMAPFetcher::lineReceived(const QByteArray &line)
     }
     if (result != IMAPResponseReader::Result::Complete)
         return;
-    endReply();
+    if (inFlight.empty())
+        endReply();
+    else if (!countAnswerResponse())
+        return;
     handleResponse();
+}
+
+// The answers to the commands in flight are bounded as one, from the last command sent,
+// reply completed or bytes written on: in responses, however small each is, in bytes and in
+// time (the reply bound of LineClient), by what those commands may bring. A server that
+// answers with untagged lines for ever ("* OK still working" every few seconds, FETCH lines
+// without end) ends with reason 10; a line arriving restarts only the silence timer.
+void IMAPFetcher::beginAnswer()
+{
+    answerResponses = 0;
+    beginReply(answerByteLimit());
+}
+
+bool IMAPFetcher::countAnswerResponse()
+{
+    if (!inReply() || ++answerResponses <= answerResponseLimit())
+        return true;
+    endReply();
+    emitError(FetchTimedOut, QString(), true);
+    return false;
+}
+
+// A listing of the folder brings a line per message, and EXISTS says how many there are
+// (counted up to a very large folder, so that no count a server claims unbinds it); a
+// message fetch brings a few per message asked for.
+qint64 IMAPFetcher::answerResponseLimit() const
+{
+    const quint32 folder = qMin<quint32>(qMax(exists, existsAtSelect), 1u << 22);
+    qint64 limit = imapAnswerAllowance + 2 * qint64(folder);
+    for (const InFlight &command : inFlight)
+        limit += 4 * qint64(command.messages.size());
+    return limit;
+}
+
+// Each message or body asked for may bring a literal of its own.
+qint64 IMAPFetcher::answerByteLimit() const
+{
+    constexpr qint64 perMessage = IMAPResponseReader::literalLimit + IMAPResponseReader::lineLimit;
+    qint64 limit = currentReplyLimit();
+    for (const InFlight &command : inFlight) {
+        if (command.fetchesMessage)
+            limit += perMessage * qint64(command.messages.size());
+        else if (command.state == IMAPFetchingBody)
+            limit += perMessage;
+    }
+    return limit;
 }
 
 void IMAPFetcher::showLiteralProgress(qint64 size, int percent)
@@ -469,6 +534,10 @@ void IMAPFetcher::completeTagged(const IMAPResponse &response)
         if (!self || failed)
             return;
     }
+    if (inFlight.empty())
+        endReply();
+    else
+        beginAnswer();
 }
 
 // A line no command asked for: ignored where the state lets stray lines pass, else the

@@ -186,6 +186,12 @@ public:
     // Made an IMAP argument: quoted string, or a literal kept with the command.
     QByteArray quoteArgument(const QByteArray &data);
 
+    // The responses the answers to the commands in flight may bring besides two per message
+    // of the folder and a few per message asked for (see beginAnswer); tests lower it (0
+    // restores it).
+    static constexpr qint64 answerResponseAllowance = 100000;
+    static void setAnswerAllowanceForTesting(qint64 responses);
+
 signals:
     void fetchError(Fetcher *client, AccountFetchReason reason, const QString &text, bool fatal);
     void fetchComplete(Fetcher *client, bool more);
@@ -266,6 +272,10 @@ private:
     void unexpected(const IMAPResponse &response);
     void unexpectedReply(InFlight &command, const IMAPResponse &response);
     void ignoreData(InFlight &, const IMAPResponse &) {}
+    void beginAnswer();
+    bool countAnswerResponse();
+    qint64 answerResponseLimit() const;
+    qint64 answerByteLimit() const;
     void showLiteralProgress(qint64 size, int percent);
     void showMessageAlert(const QString &alert);
 
@@ -407,6 +417,11 @@ private:
     QPointer<IMAPFetcher> waitingOn;
     // A fatal error was raised; nothing more is sent.
     bool failed = false;
+    // An online fetch has no group left to bring up to date (or had none to begin with):
+    // its group field is empty by design, not because the group went.
+    bool noGroupLeft = false;
+    // Responses of the answer running (see beginAnswer).
+    qint64 answerResponses = 0;
     // The command being sent is LOGIN: its parts are logged with the password masked.
     bool currentIsLogin = false;
     // Commands sent and not yet answered, oldest first; a handler may send more while it

@@ -12,6 +12,12 @@ void IMAPFetcher::onGreeting(const IMAPResponse &response)
         emitError(FetchServiceUnavailable, QString::fromLatin1(response.line), true);
         return;
     }
+    // An online transfer with no folder to bring up to date (another connection holds the
+    // only one) is done before it begins: it says goodbye and completes.
+    if (mode == IMAPModeFetch && noGroupLeft) {
+        sendLogout();
+        return;
+    }
     loginStep();
 }
 
@@ -99,11 +105,14 @@ void IMAPFetcher::sendLogin()
 }
 
 // A refused login ends the connection with reason 7, so that the next transfer asks for the
-// login details again.
+// login details again; a refusal whose code says the server cannot serve now (RFC 5530
+// UNAVAILABLE, or the mailbox in use) is the server's trouble, and the login stays.
 void IMAPFetcher::onLoginDone(InFlight &command, const IMAPResponse &response)
 {
     if (response.isNo()) {
-        emitError(FetchLoginFailed, QString::fromLatin1(response.line), true);
+        const bool serverSide = response.code == "UNAVAILABLE" || response.code == "INUSE";
+        emitError(serverSide ? FetchServiceUnavailable : FetchLoginFailed,
+                  QString::fromLatin1(response.line), true);
         return;
     }
     if (!response.isOk()) {

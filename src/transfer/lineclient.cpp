@@ -1,6 +1,7 @@
 #include "transfer/lineclient.h"
 
 #include "accounts/account.h"
+#include "accounts/accountlist.h"
 #include "toolkit/platform/hostlookup.h"
 #include "toolkit/util/clock.h"
 #include "transfer/osocket.h"
@@ -19,6 +20,12 @@ LineClient::SocketFactory &lineSocketFactory()
 }
 
 qint64 lineTestReplyLimit = 0;
+int lineTestGreetingWait = 0;
+
+int greetingWait()
+{
+    return lineTestGreetingWait > 0 ? lineTestGreetingWait : LineClient::greetingWaitMs;
+}
 
 } // namespace
 
@@ -26,11 +33,14 @@ LineClient::LineClient(Account *account)
     : Fetcher(account)
     , timer(new QTimer(this))
     , replyDeadline(new QTimer(this))
+    , greetingTimer(new QTimer(this))
 {
     timer->setSingleShot(true);
     connect(timer, &QTimer::timeout, this, &LineClient::slotTimeout);
     replyDeadline->setSingleShot(true);
     connect(replyDeadline, &QTimer::timeout, this, &LineClient::slotReplyDeadline);
+    greetingTimer->setSingleShot(true);
+    connect(greetingTimer, &QTimer::timeout, this, &LineClient::slotGreetingWaitOver);
 }
 
 LineClient::~LineClient() = default;
@@ -38,6 +48,11 @@ LineClient::~LineClient() = default;
 void LineClient::setSocketFactoryForTesting(SocketFactory factory)
 {
     lineSocketFactory() = std::move(factory);
+}
+
+void LineClient::setGreetingWaitForTesting(int milliseconds)
+{
+    lineTestGreetingWait = milliseconds > 0 ? milliseconds : 0;
 }
 
 void LineClient::setReplyLimitForTesting(qint64 bytes)
@@ -71,17 +86,27 @@ bool LineClient::openConnection(bool encrypted)
     connect(socket, &OSocket::lineTooLong, this, &LineClient::slotLineTooLong);
 
     const QString host = a->hostName();
+    // The socket and the certificate check take an international name in its ACE form, as
+    // the resolver does.
+    const QString asciiHost = asciiHostName(host);
+    if (asciiHost.isEmpty()) {
+        fail(FetchConnectFailed, tr("The host name %1 is not a valid name").arg(host));
+        return false;
+    }
     QString address = resolveHost(host);
     if (!address.isEmpty()) {
         setStatus(tr("Connecting to %1...").arg(host), true);
     } else {
-        address = host;
+        address = asciiHost;
         setStatus(tr("Resolving host %1...").arg(host), true);
     }
     connecting = true;
     deferredError = -1;
+    heardFromServer = false;
+    greetingTimer->stop();
+    setConnectionSetupFailed(false);
     QPointer<LineClient> self(this);
-    socket->connectToHost(address, quint16(a->port()), host);
+    socket->connectToHost(address, quint16(a->port()), asciiHost);
     if (!self)
         return false;
     connecting = false;
@@ -96,6 +121,7 @@ bool LineClient::openConnection(bool encrypted)
 void LineClient::dropConnection()
 {
     stopTimer();
+    greetingTimer->stop();
     endReply();
     if (socket) {
         socket->disconnect(this);
@@ -128,7 +154,8 @@ bool LineClient::writeSecretCommand(const QByteArray &line, const QList<QByteArr
 bool LineClient::startTlsHandshake()
 {
     Account *a = account();
-    const qint64 injected = socket ? socket->startEncryption(a ? a->hostName() : QString()) : 0;
+    const qint64 injected =
+        socket ? socket->startEncryption(a ? asciiHostName(a->hostName()) : QString()) : 0;
     if (injected > 0) {
         fail(FetchUnexpectedResponse, tr("The server sent data before the TLS handshake"));
         return false;
@@ -221,8 +248,47 @@ void LineClient::slotReplyDeadline()
 
 void LineClient::slotConnected()
 {
-    if (connectionActive())
-        connectionUp();
+    if (!connectionActive())
+        return;
+    // A TLS connection's silence is its handshake's business; a plain one waits for the
+    // greeting.
+    if (socket && !socket->isEncrypted() && !heardFromServer)
+        greetingTimer->start(greetingWait());
+    connectionUp();
+}
+
+void LineClient::slotGreetingWaitOver()
+{
+    if (!connectionActive() || heardFromServer)
+        return;
+    setConnectionSetupFailed(true);
+    fail(FetchConnectFailed, silentServerText());
+}
+
+QString LineClient::silentServerText() const
+{
+    const Account *a = account();
+    if (!a)
+        return QString();
+    const int seconds = (greetingWait() + 999) / 1000;
+    const QString silence =
+        tr("The server said nothing within %1 seconds of the connection to port %2.")
+            .arg(seconds)
+            .arg(a->port());
+    const QString cause = isImplicitTlsPort(a->type(), a->port())
+                              ? tr("That port expects TLS from the start of the connection.")
+                              : tr("It may expect TLS from the start of the connection.");
+    // POP3 has no STARTTLS here: its SSL/TLS box alone means TLS from the start. A click on
+    // either box puts the usual port in the field, hence the word about the port.
+    const QString change =
+        a->type() == AccountPOP3
+            ? tr("In the account's properties (Server tab), tick \"Encrypt communication with "
+                 "this server (SSL/TLS)\", then check the port.")
+            : tr("In the account's properties (Server tab), tick \"Encrypt communication with "
+                 "this server (SSL/TLS)\" and clear \"Allow encryption to be negotiated before "
+                 "enabling (STARTTLS)\", then check the port; or give the server's port for "
+                 "plain connections.");
+    return silence + QLatin1Char(' ') + cause + QLatin1Char(' ') + change;
 }
 
 void LineClient::slotHostFound()
@@ -243,6 +309,9 @@ void LineClient::slotConnectionError(QAbstractSocket::SocketError code)
         connectionEnded();
         return;
     }
+    // A failed certificate check ends the handshake with this code, and so does a server
+    // that does not speak TLS on the port.
+    setConnectionSetupFailed(code == QAbstractSocket::SslHandshakeFailedError);
     fail(FetchConnectFailed, socket ? socket->errorString() : QString());
 }
 
@@ -262,6 +331,10 @@ void LineClient::slotLineAvailable(const QByteArray &line)
 {
     if (!connectionActive())
         return;
+    if (!heardFromServer) {
+        heardFromServer = true;
+        greetingTimer->stop();
+    }
     noteActivity();
     lineReceived(line);
 }

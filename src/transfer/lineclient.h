@@ -34,6 +34,13 @@ public:
     // plays the server); an empty function restores real sockets.
     using SocketFactory = std::function<OSocket *(bool encrypted, QObject *parent)>;
     static void setSocketFactoryForTesting(SocketFactory factory);
+    // How long a plain connection may stay silent before its greeting. Every server greets
+    // at once, or within a greeting pause of a few seconds; one that says nothing waits for
+    // a TLS handshake (a port of TLS from the first byte), and waiting the whole reply
+    // time-out for it only hides the cause from the user.
+    static constexpr int greetingWaitMs = 8000;
+    // Tests: another greeting wait (0 restores it).
+    static void setGreetingWaitForTesting(int milliseconds);
     // Tests: a smaller replyLimit (0 restores it).
     static void setReplyLimitForTesting(qint64 bytes);
     static qint64 currentReplyLimit();
@@ -99,9 +106,12 @@ private slots:
     void slotLineTooLong();
     void slotTimeout();
     void slotReplyDeadline();
+    void slotGreetingWaitOver();
 
 private:
     void armReplyDeadline();
+    // What the user should change when the server stayed silent.
+    QString silentServerText() const;
 
     OSocket *socket = nullptr;
     QTimer *timer = nullptr;
@@ -113,6 +123,9 @@ private:
     bool connecting = false;
     int deferredError = -1;
     QTimer *replyDeadline = nullptr;
+    QTimer *greetingTimer = nullptr;
+    // A line has arrived on the connection since it was opened.
+    bool heardFromServer = false;
     QElapsedTimer replyClock;
     qint64 replyBytes = 0;
     qint64 replyMaximum = 0;

@@ -3,6 +3,8 @@
 #include <QList>
 #include <QString>
 
+#include <algorithm>
+
 bool popReplyOk(const QByteArray &line)
 {
     return line.startsWith("+OK");
@@ -37,6 +39,25 @@ QByteArray popApopTimestamp(const QByteArray &greeting)
     return greeting.mid(open, close - open + 1);
 }
 
+QByteArray popResponseCode(const QByteArray &line)
+{
+    if (!line.startsWith("-ERR ["))
+        return QByteArray();
+    const qsizetype close = line.indexOf(']', 6);
+    return close > 6 ? line.mid(6, close - 6) : QByteArray();
+}
+
+bool popLoginRefusedByServer(const QByteArray &line)
+{
+    // Codes are hierarchical ("SYS/TEMP/..."), and compared without regard to case.
+    const QByteArray code = popResponseCode(line).toUpper();
+    const auto is = [&code](const char *name) {
+        const QByteArray prefix(name);
+        return code == prefix || code.startsWith(prefix + '/');
+    };
+    return is("IN-USE") || is("LOGIN-DELAY") || is("SYS/TEMP") || is("SYS/PERM");
+}
+
 SmtpReply parseSmtpReply(const QByteArray &line)
 {
     SmtpReply reply;
@@ -48,11 +69,31 @@ SmtpReply parseSmtpReply(const QByteArray &line)
     return reply;
 }
 
+QByteArray SmtpFullReply::text() const
+{
+    QByteArray joined;
+    for (const QByteArray &line : lines) {
+        if (!joined.isEmpty())
+            joined += '\n';
+        joined += line;
+    }
+    return joined;
+}
+
+bool SmtpFullReply::codeOnEveryLine() const
+{
+    return std::all_of(lines.cbegin(), lines.cend(), [this](const QByteArray &line) {
+        return parseSmtpReply(line).code == code;
+    });
+}
+
 void readSmtpEhloLine(const QByteArray &line, SmtpOffers *offers)
 {
     const QString text = QString::fromLatin1(line.mid(4)).trimmed().toLower();
     if (text == QLatin1String("starttls"))
         offers->startTls = true;
+    if (text == QLatin1String("smtputf8"))
+        offers->smtpUtf8 = true;
     if (text.startsWith(QLatin1String("auth ")) || text.startsWith(QLatin1String("auth="))) {
         offers->cramMd5 = offers->cramMd5 || text.contains(QLatin1String("cram-md5"));
         offers->plain = offers->plain || text.contains(QLatin1String("plain"));

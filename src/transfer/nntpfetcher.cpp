@@ -52,7 +52,7 @@ NNTPFetcher::NNTPFetcher(Account *account, Group *outboxGroup, bool fetchAfter)
 
 NNTPFetcher::~NNTPFetcher()
 {
-    closeListFile();
+    abandonListFile();
 }
 
 // --- Jobs ----------------------------------------------------------------------------
@@ -109,7 +109,7 @@ void NNTPFetcher::error(AccountFetchReason reason, const QString &text, bool fat
         saveGroups(true);
         state = Disconnected;
         onReply = &NNTPFetcher::ignoreLine;
-        closeListFile();
+        abandonListFile();
         dropConnection();
     }
     emit fetchError(this, reason, text, fatal);

@@ -179,6 +179,9 @@ private:
     void nextDescription();
     void writeRestWithoutDescriptions();
     void closeListFile();
+    // A listing that failed or was cut off: the full list written so far goes, the list of
+    // the last complete fetch stays as it was.
+    void abandonListFile();
 
     QPointer<Group> group;
     QPointer<Group> outbox;
@@ -207,6 +210,8 @@ private:
     qint64 since = 0;
     std::unique_ptr<QFile> listFile;
     QString listFileName;
+    // The "~" file of a full list this client is writing and has not yet put in place.
+    QString partialListPath;
     QList<int> postQueue;
     QList<QByteArray> newGroupNames;
     QList<ListEntry> fetchList;

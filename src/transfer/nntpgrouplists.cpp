@@ -11,9 +11,11 @@
 #include <QDateTime>
 #include <QFile>
 
+#include <utility>
+
 bool NNTPFetcher::listGroups(const QString &fileName, qint64 sinceTime)
 {
-    closeListFile();
+    abandonListFile();
     since = sinceTime;
     listFileName = fileName;
     listFile = std::make_unique<QFile>(since == 0 ? fileName + QLatin1Char('~') : fileName);
@@ -24,6 +26,8 @@ bool NNTPFetcher::listGroups(const QString &fileName, qint64 sinceTime)
         showMessage(MessageWarning, "Unable to write newsgroup list file");
         return false;
     }
+    if (since == 0)
+        partialListPath = listFile->fileName();
     job = 1;
     connectToServer();
     return true;
@@ -161,6 +165,13 @@ void NNTPFetcher::closeListFile()
     }
 }
 
+void NNTPFetcher::abandonListFile()
+{
+    closeListFile();
+    if (!partialListPath.isEmpty())
+        QFile::remove(std::exchange(partialListPath, QString()));
+}
+
 void NNTPFetcher::finishFullList()
 {
     bool ok = listFile && listFile->flush();
@@ -171,6 +182,7 @@ void NNTPFetcher::finishFullList()
         error(FetchMessageNotStored, QString(), true);
         return;
     }
+    partialListPath.clear();
     quit();
 }
 

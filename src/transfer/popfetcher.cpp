@@ -215,11 +215,14 @@ void POPFetcher::onGreeting(const QByteArray &line)
 }
 
 // A refused login ends the transfer with reason 7, so that the next one asks for the login
-// details again.
+// details again; a refusal whose code blames the mailbox or the server ends it as the
+// server's trouble, and the login stays as it was.
 void POPFetcher::onApop(const QByteArray &line)
 {
     if (popReplyOk(line))
         afterLogin();
+    else if (popLoginRefusedByServer(line))
+        fail(FetchServiceUnavailable, QString::fromLatin1(line));
     else if (encryptionEstablished())
         sendUserCommand();
     else
@@ -243,7 +246,8 @@ void POPFetcher::onPass(const QByteArray &line)
     if (popReplyOk(line))
         afterLogin();
     else
-        fail(FetchLoginFailed, QString::fromLatin1(line));
+        fail(popLoginRefusedByServer(line) ? FetchServiceUnavailable : FetchLoginFailed,
+             QString::fromLatin1(line));
 }
 
 void POPFetcher::onStat(const QByteArray &line)

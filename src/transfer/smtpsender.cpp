@@ -14,6 +14,7 @@
 #include "toolkit/util/texthelpers.h"
 #include "transfer/mailreplies.h"
 #include "transfer/osocket.h"
+#include "transfer/smtpaddress.h"
 
 #include <QHostAddress>
 
@@ -90,7 +91,8 @@ void SMTPSender::abortFetch()
 void SMTPSender::fail(AccountFetchReason reason, const QString &text)
 {
     state = Disconnected;
-    onReply = &SMTPSender::ignoreLine;
+    onReply = &SMTPSender::ignoreReply;
+    arriving = SmtpFullReply();
     dropConnection();
     emit sendError(this, reason, text, true);
 }
@@ -209,75 +211,66 @@ void SMTPSender::lineReceived(const QByteArray &raw)
         return;
     }
     const QByteArray line = receivedLine(raw);
-    const SmtpReply reply = parseSmtpReply(line);
-    separator = reply.separator;
+    const SmtpReply parsed = parseSmtpReply(line);
     // A reply of continued lines is one reply: bounded as a whole, however slowly its
-    // lines come.
-    const bool continued = separator == '-';
+    // lines come, and acted on only at its last line (a "550-" first line is not yet the
+    // answer, and the "550 " after it is no answer to the next command).
+    const bool continued = parsed.separator == '-';
     if (continued && !inReply())
         beginReply(lineLimit);
     if (!countReplyBytes(raw.size()))
         return;
-    if (!continued)
-        endReply();
-    (this->*onReply)(line, reply.code);
+    arriving.lines.append(line);
+    if (continued)
+        return;
+    endReply();
+    SmtpFullReply reply = std::exchange(arriving, SmtpFullReply());
+    reply.code = parsed.code;
+    (this->*onReply)(reply);
 }
 
-void SMTPSender::onGreeting(const QByteArray &line, int code)
+void SMTPSender::onGreeting(const SmtpFullReply &reply)
 {
-    if (separator == '-')
-        return;
-    if (code == 220)
+    if (reply.code == 220)
         sendEhlo();
     else
-        fail(FetchServiceUnavailable, QString::fromLatin1(line));
+        fail(FetchServiceUnavailable, QString::fromLatin1(reply.text()));
 }
 
-void SMTPSender::onEhlo(const QByteArray &line, int code)
+void SMTPSender::onEhlo(const SmtpFullReply &reply)
 {
     Account *a = account();
-    if (code != 250) {
+    if (reply.code != 250) {
         // HELO cannot ask for TLS: without it the outbox would go out in clear.
         if (a->hasFlag(AccountFlag::UseTLS) && !tlsActive) {
-            fail(FetchUnexpectedResponse, QString::fromLatin1(line));
+            fail(FetchUnexpectedResponse, QString::fromLatin1(reply.text()));
             return;
         }
         command("HELO " + greetingName(), HeloSent, &SMTPSender::onHelo);
         return;
     }
-    examineEhloLine(line);
-    if (separator == '-') {
-        state = EhloListing;
-        onReply = &SMTPSender::onEhloLine;
-    } else {
-        afterEhlo();
-    }
-}
-
-void SMTPSender::onEhloLine(const QByteArray &line, int code)
-{
-    if (code != 250) {
-        fail(FetchUnexpectedResponse, QString::fromLatin1(line));
+    if (!reply.codeOnEveryLine()) {
+        fail(FetchUnexpectedResponse, QString::fromLatin1(reply.text()));
         return;
     }
-    examineEhloLine(line);
-    if (separator != '-')
-        afterEhlo();
+    for (const QByteArray &line : reply.lines)
+        examineEhloLine(line);
+    afterEhlo();
 }
 
-void SMTPSender::onHelo(const QByteArray &line, int code)
+void SMTPSender::onHelo(const SmtpFullReply &reply)
 {
-    if (code == 250)
+    if (reply.code == 250)
         startSending();
     else
-        fail(FetchUnexpectedResponse, QString::fromLatin1(line));
+        fail(FetchUnexpectedResponse, QString::fromLatin1(reply.text()));
 }
 
-void SMTPSender::onStartTls(const QByteArray &line, int code)
+void SMTPSender::onStartTls(const SmtpFullReply &reply)
 {
     // Without TLS neither the password nor the mail may go out.
-    if (code != 220) {
-        fail(FetchUnexpectedResponse, QString::fromLatin1(line));
+    if (reply.code != 220) {
+        fail(FetchUnexpectedResponse, QString::fromLatin1(reply.text()));
         return;
     }
     authenticated = false;
@@ -287,50 +280,50 @@ void SMTPSender::onStartTls(const QByteArray &line, int code)
     startTlsHandshake();
 }
 
-void SMTPSender::onCram(const QByteArray &line, int code)
+void SMTPSender::onCram(const SmtpFullReply &reply)
 {
     Account *a = account();
-    if (code == 334) {
-        const QByteArray challenge = line.mid(4).trimmed();
+    if (reply.code == 334) {
+        const QByteArray challenge = reply.lines.last().mid(4).trimmed();
         const QByteArray response = cramMD5Response(challenge, a->user(), a->password());
         secretCommand(response, {response}, CramResponseSent, &SMTPSender::onCramResponse);
         return;
     }
-    if (code == 530 && offers.startTls && !tlsActive) {
+    if (reply.code == 530 && offers.startTls && !tlsActive) {
         startTls();
         return;
     }
-    loginRefused(line, code, true, true);
+    loginRefused(reply, true, true);
 }
 
-void SMTPSender::onCramResponse(const QByteArray &line, int code)
+void SMTPSender::onCramResponse(const SmtpFullReply &reply)
 {
-    if (code == 235) {
+    if (reply.code == 235) {
         authenticated = true;
         startSending();
         return;
     }
-    loginRefused(line, code, true, true);
+    loginRefused(reply, true, true);
 }
 
-void SMTPSender::onPlain(const QByteArray &line, int code)
+void SMTPSender::onPlain(const SmtpFullReply &reply)
 {
-    if (code == 235) {
+    if (reply.code == 235) {
         authenticated = true;
         startSending();
         return;
     }
-    if (code == 530 && offers.startTls && !tlsActive) {
+    if (reply.code == 530 && offers.startTls && !tlsActive) {
         startTls();
         return;
     }
-    loginRefused(line, code, false, true);
+    loginRefused(reply, false, true);
 }
 
-void SMTPSender::onLogin(const QByteArray &line, int code)
+void SMTPSender::onLogin(const SmtpFullReply &reply)
 {
     Account *a = account();
-    if (code == 334) {
+    if (reply.code == 334) {
         if (state == LoginSent) {
             const QByteArray user = encodeBase64(a->user().toUtf8(), true);
             secretCommand(user, {user}, LoginUserSent, &SMTPSender::onLogin);
@@ -340,44 +333,45 @@ void SMTPSender::onLogin(const QByteArray &line, int code)
         }
         return;
     }
-    if (smtpLoginStop(code)) {
+    if (smtpLoginStop(reply.code)) {
         startSending();
         return;
     }
-    if (code == 530 && offers.startTls && !tlsActive) {
+    if (reply.code == 530 && offers.startTls && !tlsActive) {
         startTls();
         return;
     }
-    loginRefused(line, code, false, false);
+    loginRefused(reply, false, false);
 }
 
-void SMTPSender::onLoginPassword(const QByteArray &line, int code)
+void SMTPSender::onLoginPassword(const SmtpFullReply &reply)
 {
-    if (code == 235) {
+    if (reply.code == 235) {
         authenticated = true;
         startSending();
-    } else if (smtpLoginStop(code)) {
+    } else if (smtpLoginStop(reply.code)) {
         startSending();
     } else {
-        loginRefused(line, code, false, false);
+        loginRefused(reply, false, false);
     }
 }
 
-void SMTPSender::loginRefused(const QByteArray &line, int code, bool tryPlainToo, bool tryLoginToo)
+void SMTPSender::loginRefused(const SmtpFullReply &reply, bool tryPlainToo, bool tryLoginToo)
 {
     if ((tryPlainToo && tryPlain()) || (tryLoginToo && tryLogin()))
         return;
-    fail(code == 535 ? FetchLoginFailed : FetchUnexpectedResponse, QString::fromLatin1(line));
+    fail(reply.code == 535 ? FetchLoginFailed : FetchUnexpectedResponse,
+         QString::fromLatin1(reply.text()));
 }
 
-void SMTPSender::onEnvelope(const QByteArray &line, int code)
+void SMTPSender::onEnvelope(const SmtpFullReply &reply)
 {
     Account *a = account();
-    if (code == 250) {
+    if (reply.code == 250) {
         nextRecipient();
         return;
     }
-    if (code == 530) {
+    if (reply.code == 530) {
         if (!a->user().isEmpty() && !authenticated && !loginTried
             && (usable(offers.cramMd5) || usable(offers.plain) || usable(offers.login))) {
             logIn();
@@ -388,41 +382,41 @@ void SMTPSender::onEnvelope(const QByteArray &line, int code)
             return;
         }
     }
-    failMessage(QString::fromLatin1(line));
+    failMessage(QString::fromLatin1(reply.text()));
 }
 
-void SMTPSender::onData(const QByteArray &line, int code)
+void SMTPSender::onData(const SmtpFullReply &reply)
 {
-    if (code == 354)
+    if (reply.code == 354)
         writeMessage();
     else
-        failMessage(QString::fromLatin1(line));
+        failMessage(QString::fromLatin1(reply.text()));
 }
 
-void SMTPSender::onMessageSent(const QByteArray &line, int code)
+void SMTPSender::onMessageSent(const SmtpFullReply &reply)
 {
-    if (code == 250)
+    if (reply.code == 250)
         fileMessage();
     else
-        failMessage(QString::fromLatin1(line));
+        failMessage(QString::fromLatin1(reply.text()));
 }
 
-void SMTPSender::onRset(const QByteArray &line, int code)
+void SMTPSender::onRset(const SmtpFullReply &reply)
 {
-    if (code == 250)
+    if (reply.code == 250)
         nextMessage();
     else
-        fail(FetchUnexpectedResponse, QString::fromLatin1(line));
+        fail(FetchUnexpectedResponse, QString::fromLatin1(reply.text()));
 }
 
-void SMTPSender::onQuit(const QByteArray &line, int code)
+void SMTPSender::onQuit(const SmtpFullReply &reply)
 {
-    if (code != 221) {
-        fail(FetchUnexpectedResponse, QString::fromLatin1(line));
+    if (reply.code != 221) {
+        fail(FetchUnexpectedResponse, QString::fromLatin1(reply.text()));
         return;
     }
     state = Idle;
-    onReply = &SMTPSender::ignoreLine;
+    onReply = &SMTPSender::ignoreReply;
     connection()->disconnectFromHost();
 }
 
@@ -545,11 +539,14 @@ bool SMTPSender::prepareMessage(int number)
     }
     currentNumber = number;
     const Message message(raw);
-    // The queue header is the program's own, but a message bounced by a filter carries the
-    // header its sender wrote: after a bounce's "Resent-" lines it is not obeyed.
+    // The queue headers are the program's own, but a message bounced by a filter carries
+    // the headers its sender wrote: after a bounce's "Resent-" lines they are not obeyed.
     const bool resent = raw.startsWith("Resent-") || raw.startsWith("resent-")
         || raw.left(7).toLower() == "resent-";
-    QString from = message.header(QStringLiteral("Resent-From"), true);
+    QString from =
+        resent ? QString() : message.header(QStringLiteral("X-ORVANE-MAIL-FROM"), true);
+    if (from.trimmed().isEmpty())
+        from = message.header(QStringLiteral("Resent-From"), true);
     if (from.trimmed().isEmpty())
         from = message.header(QStringLiteral("Sender"));
     if (from.trimmed().isEmpty())
@@ -568,10 +565,10 @@ bool SMTPSender::prepareMessage(int number)
         }
         to = parts.join(QLatin1Char(','));
     }
-    recipients.clear();
+    QStringList addresses;
     for (const QString &address : splitAddresses(to)) {
         if (!address.trimmed().isEmpty())
-            recipients << address.trimmed();
+            addresses << address.trimmed();
     }
     const QByteArray stripped = removeHeaders(
         raw,
@@ -582,22 +579,74 @@ bool SMTPSender::prepareMessage(int number)
     written = 0;
 
     bool unsafe = smtpUnsafeAddress(envelopeSender);
-    for (const QString &address : std::as_const(recipients))
+    for (const QString &address : std::as_const(addresses))
         unsafe = unsafe || smtpUnsafeAddress(address);
     if (unsafe) {
         failMessage(tr("Message %1 of %2 has an invalid envelope address").arg(index).arg(count));
         return true;
     }
-    command("MAIL FROM:<" + envelopeSender.toUtf8() + '>', MailFromSent, &SMTPSender::onEnvelope);
+    QByteArray sender;
+    bool utf8 = false;
+    if (!encodeEnvelope(addresses, &sender, &utf8))
+        return false;
+    command("MAIL FROM:<" + sender + '>' + (utf8 ? " SMTPUTF8" : ""), MailFromSent,
+            &SMTPSender::onEnvelope);
     setStatus(tr("Sending message %1 of %2...").arg(index).arg(count), true);
     return true;
+}
+
+// Nothing of a message this server cannot take goes out: it stays in the outbox, and the
+// report at the end names the address.
+bool SMTPSender::encodeEnvelope(const QStringList &addresses, QByteArray *sender, bool *utf8)
+{
+    QString refused;
+    const auto encode = [&](const QString &address, QByteArray *wire) {
+        const SmtpEnvelopeAddress encoded = smtpEnvelopeAddress(address);
+        // %1 and %2 the message's place in the queue, %3 the address.
+        QString why;
+        switch (encoded.form) {
+        case SmtpEnvelopeAddress::Form::Ascii:
+            break;
+        case SmtpEnvelopeAddress::Form::NeedsSmtpUtf8:
+            if (offers.smtpUtf8)
+                *utf8 = true;
+            else
+                why = tr("Message %1 of %2 was not sent: the server does not offer SMTPUTF8, "
+                         "which the address %3 needs");
+            break;
+        case SmtpEnvelopeAddress::Form::Invalid:
+            why = tr("Message %1 of %2 was not sent: the domain of the address %3 is not a "
+                     "valid name");
+            break;
+        }
+        if (!why.isEmpty()) {
+            refused = why.arg(index).arg(count).arg(address);
+            return false;
+        }
+        *wire = encoded.wire;
+        return true;
+    };
+    *utf8 = false;
+    recipients.clear();
+    bool ok = encode(envelopeSender, sender);
+    for (qsizetype i = 0; ok && i < addresses.size(); ++i) {
+        QByteArray wire;
+        ok = encode(addresses.at(i), &wire);
+        recipients << wire;
+    }
+    if (ok)
+        return true;
+    errors += refused + QLatin1Char('\n');
+    recipients.clear();
+    currentNumber = 0;
+    wireData.clear();
+    return false;
 }
 
 void SMTPSender::nextRecipient()
 {
     if (!recipients.isEmpty()) {
-        const QString address = recipients.takeFirst();
-        command("RCPT TO:<" + address.toUtf8() + '>', RcptToSent, &SMTPSender::onEnvelope);
+        command("RCPT TO:<" + recipients.takeFirst() + '>', RcptToSent, &SMTPSender::onEnvelope);
         return;
     }
     command("DATA", DataSent, &SMTPSender::onData);
@@ -607,7 +656,7 @@ void SMTPSender::writeMessage()
 {
     const qint64 size = wireData.size();
     state = Sending;
-    onReply = &SMTPSender::ignoreLine;
+    onReply = &SMTPSender::ignoreReply;
     while (written < size && connection()->bytesToWrite() < 4 * smtpChunk) {
         const qint64 length = qMin(smtpChunk, size - written);
         const qint64 accepted = connection()->writeBlock(wireData.constData() + written, unsigned(length));

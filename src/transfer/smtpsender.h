@@ -29,7 +29,6 @@ public:
         Connecting,
         Greeting,
         EhloSent,
-        EhloListing,
         HeloSent,
         StartTlsSent,
         CramSent,
@@ -75,36 +74,35 @@ protected:
     bool connectionActive() const override { return state != Disconnected; }
 
 private:
-    using Reply = void (SMTPSender::*)(const QByteArray &line, int code);
+    using Reply = void (SMTPSender::*)(const SmtpFullReply &reply);
 
     void connectToServer();
     void startTimer(int milliseconds);
     void command(const QByteArray &line, State next, Reply reply);
     void secretCommand(const QByteArray &line, const QList<QByteArray> &secrets, State next,
                        Reply reply);
-    void ignoreLine(const QByteArray &, int) {}
+    void ignoreReply(const SmtpFullReply &) {}
 
-    // The replies, by the command they answer.
-    void onGreeting(const QByteArray &line, int code);
-    void onEhlo(const QByteArray &line, int code);
-    void onEhloLine(const QByteArray &line, int code);
-    void onHelo(const QByteArray &line, int code);
-    void onStartTls(const QByteArray &line, int code);
-    void onCram(const QByteArray &line, int code);
-    void onCramResponse(const QByteArray &line, int code);
-    void onPlain(const QByteArray &line, int code);
-    void onLogin(const QByteArray &line, int code);
-    void onLoginPassword(const QByteArray &line, int code);
-    void onEnvelope(const QByteArray &line, int code);
-    void onData(const QByteArray &line, int code);
-    void onMessageSent(const QByteArray &line, int code);
-    void onRset(const QByteArray &line, int code);
-    void onQuit(const QByteArray &line, int code);
+    // The replies, by the command they answer; each is handed over whole.
+    void onGreeting(const SmtpFullReply &reply);
+    void onEhlo(const SmtpFullReply &reply);
+    void onHelo(const SmtpFullReply &reply);
+    void onStartTls(const SmtpFullReply &reply);
+    void onCram(const SmtpFullReply &reply);
+    void onCramResponse(const SmtpFullReply &reply);
+    void onPlain(const SmtpFullReply &reply);
+    void onLogin(const SmtpFullReply &reply);
+    void onLoginPassword(const SmtpFullReply &reply);
+    void onEnvelope(const SmtpFullReply &reply);
+    void onData(const SmtpFullReply &reply);
+    void onMessageSent(const SmtpFullReply &reply);
+    void onRset(const SmtpFullReply &reply);
+    void onQuit(const SmtpFullReply &reply);
 
     // The server refused this login: the next mechanism when one is left, else the end: a
     // 535 is a refused login (reason 7, so that the next transfer asks for the login
     // details again), anything else an unexpected reply.
-    void loginRefused(const QByteArray &line, int code, bool tryPlainToo, bool tryLoginToo);
+    void loginRefused(const SmtpFullReply &reply, bool tryPlainToo, bool tryLoginToo);
     void sendEhlo();
     QByteArray greetingName() const;
     void examineEhloLine(const QByteArray &line);
@@ -118,6 +116,10 @@ private:
     void startSending();
     void nextMessage();
     bool prepareMessage(int number);
+    // The envelope sender and the recipients in their wire form, utf8 set when MAIL FROM
+    // must say SMTPUTF8; false (the message counted as failed, the address named) when one
+    // cannot go to this server.
+    bool encodeEnvelope(const QStringList &addresses, QByteArray *sender, bool *utf8);
     void nextRecipient();
     void writeMessage();
     void fileMessage();
@@ -127,13 +129,14 @@ private:
     QPointer<Group> outbox;
     int currentNumber = 0;
     State state = Disconnected;
-    Reply onReply = &SMTPSender::ignoreLine;
-    // The character after the code of the reply line in hand ('-' on a continued line).
-    char separator = 0;
+    Reply onReply = &SMTPSender::ignoreReply;
+    // The reply whose last line has not come yet.
+    SmtpFullReply arriving;
     qint64 written = 0;
     QList<int> queue;
     QString envelopeSender;
-    QStringList recipients;
+    // In their wire form (see smtpaddress.h).
+    QList<QByteArray> recipients;
     QByteArray wireData;
     QString errors;
     int index = 0;

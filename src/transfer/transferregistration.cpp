@@ -19,6 +19,9 @@ void installTransferHooks()
         QObject::disconnect(client, nullptr, account, nullptr);
         client->deleteLater();
     };
+    hooks.failedAtConnectionSetup = [](Fetcher *client) {
+        return client && client->failedAtConnectionSetup();
+    };
     hooks.addAccountStatus = [](Account *account, const QString &text) -> FetcherStatus * {
         FetcherControl *control = FetcherControl::instance();
         return control ? control->addStatus(account, text) : nullptr;

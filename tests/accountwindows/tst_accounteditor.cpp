@@ -144,6 +144,9 @@ private slots:
     void opensWithTheAccountsValues();
     void defaultPorts_data();
     void defaultPorts();
+    void implicitTlsPorts_data();
+    void implicitTlsPorts();
+    void storedImplicitTlsPortOpensWithoutStartTls();
     void refusedInputWritesNothingAndKeepsTheWindow_data();
     void refusedInputWritesNothingAndKeepsTheWindow();
     void fetchedMessageRecords_data();
@@ -326,6 +329,67 @@ void TestAccountEditor::defaultPorts()
     editor->startTlsBox()->click();
     editor->startTlsBox()->click();
     QCOMPARE(editor->portField()->text(), port);
+}
+
+void TestAccountEditor::implicitTlsPorts_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("ssl");
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<bool>("startTls"); // the box once the port is typed
+    QTest::addColumn<int>("flags");     // the encryption bits written
+    const int tls = AccountFlag::UseTLS, fromStart = AccountFlag::UseTLS | AccountFlag::NoStartTLS;
+    QTest::newRow("offline IMAP 993") << int(AccountOfflineIMAP) << true << "993" << false << fromStart;
+    QTest::newRow("online IMAP 993") << int(AccountOnlineIMAP) << true << "993" << false << fromStart;
+    QTest::newRow("POP3 995") << int(AccountPOP3) << true << "995" << false << fromStart;
+    QTest::newRow("news 563") << int(AccountNews) << true << "563" << false << fromStart;
+    QTest::newRow("SMTP 465") << int(AccountSMTP) << true << "465" << false << fromStart;
+    QTest::newRow("offline IMAP 143") << int(AccountOfflineIMAP) << true << "143" << true << tls;
+    QTest::newRow("SMTP 587") << int(AccountSMTP) << true << "587" << true << tls;
+    QTest::newRow("news 993") << int(AccountNews) << true << "993" << true << tls;
+    QTest::newRow("offline IMAP 993 without SSL/TLS") << int(AccountOfflineIMAP) << false << "993"
+                                                      << true << 0;
+}
+
+// A port of TLS from the first byte, typed with the SSL/TLS box checked, means TLS from the
+// start: STARTTLS would wait for a greeting such a server never sends.
+void TestAccountEditor::implicitTlsPorts()
+{
+    QFETCH(int, type);
+    QFETCH(bool, ssl);
+    QFETCH(QString, port);
+    QFETCH(bool, startTls);
+    QFETCH(int, flags);
+    Account *a = makeAccount("a", type, "h");
+    AccountEditor *editor = editorOn(a);
+    if (ssl)
+        editor->sslBox()->click();
+    QVERIFY(editor->startTlsBox()->isChecked());
+    editor->portField()->selectAll();
+    QTest::keyClicks(editor->portField(), port);
+    QCOMPARE(editor->startTlsBox()->isChecked(), startTls);
+    press(editor, QDialogButtonBox::Ok);
+    QCOMPARE(a->port(), port.toInt());
+    QCOMPARE(int(a->flags() & (AccountFlag::UseTLS | AccountFlag::NoStartTLS)), flags);
+}
+
+// An account made before, STARTTLS on IMAP's port of TLS from the start: the editor shows and
+// writes what the connection has to be; asking for STARTTLS again gives its port back.
+void TestAccountEditor::storedImplicitTlsPortOpensWithoutStartTls()
+{
+    Account *a = makeAccount("a", AccountOfflineIMAP, "h", AccountFlag::UseTLS, 993);
+    AccountEditor *editor = editorOn(a);
+    QVERIFY(editor->sslBox()->isChecked());
+    QVERIFY(!editor->startTlsBox()->isChecked());
+    press(editor, QDialogButtonBox::Apply);
+    QCOMPARE(a->flags() & (AccountFlag::UseTLS | AccountFlag::NoStartTLS),
+             quint32(AccountFlag::UseTLS | AccountFlag::NoStartTLS));
+    editor->startTlsBox()->click();
+    QCOMPARE(editor->portField()->text(), QStringLiteral("143"));
+    press(editor, QDialogButtonBox::Ok);
+    QCOMPARE(a->port(), 143);
+    QCOMPARE(a->flags() & (AccountFlag::UseTLS | AccountFlag::NoStartTLS),
+             quint32(AccountFlag::UseTLS));
 }
 
 void TestAccountEditor::refusedInputWritesNothingAndKeepsTheWindow_data()

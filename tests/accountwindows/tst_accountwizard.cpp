@@ -199,9 +199,31 @@ void TestAccountWizard::accountFromTheAnswers_data()
         << "mail.example.com" << 1110 << 0x0101 << 0;
     QTest::newRow("POP3 plain") << pop << "receiving" << pop << "mail.example.com" << false << pop
                                 << "mail.example.com" << 110 << 0x0001 << 0;
+    // 995 is the port of TLS from the first byte, whether typed or the default.
     QTest::newRow("POP3 SSL/TLS without port") << pop << "receiving" << pop << "mail.example.com"
                                                << true << pop << "mail.example.com" << 995
-                                               << 0x0101 << 0;
+                                               << 0x0901 << 0;
+    QTest::newRow("POP3 port 995 SSL/TLS") << pop << "receiving" << pop << "mail.example.com:995"
+                                           << true << pop << "mail.example.com" << 995 << 0x0901
+                                           << 0;
+    QTest::newRow("offline IMAP port 993 SSL/TLS")
+        << pop << "receiving" << int(AccountOfflineIMAP) << "imap.example.org:993" << true
+        << int(AccountOfflineIMAP) << "imap.example.org" << 993 << 0x0901 << 0;
+    QTest::newRow("online IMAP port 993 SSL/TLS")
+        << pop << "receiving" << int(AccountOnlineIMAP) << "imap.example.org:993" << true
+        << int(AccountOnlineIMAP) << "imap.example.org" << 993 << 0x0903 << 60;
+    QTest::newRow("offline IMAP port 993 without SSL/TLS")
+        << pop << "receiving" << int(AccountOfflineIMAP) << "imap.example.org:993" << false
+        << int(AccountOfflineIMAP) << "imap.example.org" << 993 << 0x0001 << 0;
+    QTest::newRow("offline IMAP port 143 SSL/TLS")
+        << pop << "receiving" << int(AccountOfflineIMAP) << "imap.example.org:143" << true
+        << int(AccountOfflineIMAP) << "imap.example.org" << 143 << 0x0101 << 0;
+    QTest::newRow("news port 563 SSL/TLS") << pop << "news" << 0 << "news.example.com:563" << true
+                                           << int(AccountNews) << "news.example.com" << 563
+                                           << 0x0901 << 0;
+    QTest::newRow("news port 993 SSL/TLS") << pop << "news" << 0 << "news.example.com:993" << true
+                                           << int(AccountNews) << "news.example.com" << 993
+                                           << 0x0101 << 0;
     QTest::newRow("offline IMAP SSL/TLS without port")
         << pop << "receiving" << int(AccountOfflineIMAP) << "imap.example.com" << true
         << int(AccountOfflineIMAP) << "imap.example.com" << 143 << 0x0101 << 0;

@@ -65,7 +65,7 @@ const char *const junk = "&Learn Message|&Unlearn Message|-|Calculate Junk &Prob
 const char *const tools = "&Send and Receive>|-|&Calendar|Address Boo&k...|Key&ring...|-|IMA&P Folder Subscription...|Newsgroup Su&bscription...|-|&Database Maintenance>|-|&Accounts...|&Filters...|&Identities...|&Junk Mail Filtering...|Keyboard S&hortcuts...|Mailing &Lists...|Te&mplates...|&URLs...|-|&Options...";
 const char *const sendReceive = "Send and Receive &All|-|Send and Receive &Mail|Send and Receive &News|-|&Send All|&Receive All|-|Accoun&t>";
 const char *const database = "&Tidy Old Messages|-|Repair Groups|Repair Groups (Undelete)|Scan for Lost &Groups|Rebuild Message &ID Index";
-const char *const help = "User &Manual|Check for &Updates|-|About Sorvelle...";
+const char *const help = "User &Manual|Check for &Updates|&Subscribe to the Sorvelle Users List|-|About Sorvelle...";
 const char *const goPane = "&Previous Message|&Next Message|Next &Unread Message|-|P&revious Thread|Ne&xt Thread|S&kip Current Thread";
 
 } // namespace
@@ -310,6 +310,7 @@ void TestMainWindowMenus::actionAttributes_data()
     QTest::newRow("RebuildIDIndex") << "RebuildIDIndex" << "Rebuild Message &ID Index" << "" << char('\0') << "slotRebuildIDIndex()" << "Rebuild the message ID index";
     QTest::newRow("UserManual") << "UserManual" << "User &Manual" << "" << char('\0') << "slotUserManual()" << "View the online user menual";
     QTest::newRow("CheckUpdates") << "CheckUpdates" << "Check for &Updates" << "" << char('\0') << "slotCheckUpdates()" << "Check if a newer version of %1 is available";
+    QTest::newRow("SubscribeOrvaneUsers") << "SubscribeOrvaneUsers" << "&Subscribe to the %1 Users List" << "" << char('\0') << "slotSubscribeOrvaneUsers()" << "Set up and subscribe to the mailing list of %1 users";
     QTest::newRow("AboutOrvane") << "AboutOrvane" << "About %1..." << "" << char('\0') << "slotHelpAbout()" << "Display information about %1";
     QTest::newRow("MarkJunk") << "MarkJunk" << "Mark as Junk" << "" << char('\0') << "slotMarkJunk()" << "Mark the selected messages as junk";
     QTest::newRow("MarkNotJunk") << "MarkNotJunk" << "Unmark as Junk" << "" << char('\0') << "slotMarkNotJunk()" << "Unmark the selected messages as junk";

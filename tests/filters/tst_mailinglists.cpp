@@ -6,6 +6,9 @@
 #include "accounts/accountlist.h"
 #include "accounts/accounttypes.h"
 #include "filters/mailinglist.h"
+#include "filters/userslist.h"
+#include "message/message.h"
+#include "store/grouplist.h"
 
 #include <QTest>
 
@@ -32,11 +35,15 @@ private slots:
     void requestsNeedAComposeWindow_data();
     void requestsNeedAComposeWindow();
     void listSubjectsThroughTheStore();
+    void usersList_data();
+    void usersList();
 };
 
 void TestMailingLists::initTestCase()
 {
     startProcess();
+    // The list's filter reads the messages it files.
+    installMIMEParser();
 }
 
 void TestMailingLists::init()
@@ -50,6 +57,8 @@ void TestMailingLists::init()
 
 void TestMailingLists::cleanup()
 {
+    filterHooks() = FilterHooks();
+    deleteAllAccounts();
     deleteAllMailingLists();
     deleteAllFilters();
     endTest();
@@ -223,6 +232,65 @@ void TestMailingLists::listSubjectsThroughTheStore()
     list->setFlag(MailingListFlag::StripPrefix, false);
     QCOMPARE(storeHooks().stripListSubject(folder, QStringLiteral("[t] news")), QStringLiteral("[t] news"));
     QCOMPARE(storeHooks().mailingListName(folder), QStringLiteral("T"));
+}
+
+void TestMailingLists::usersList_data()
+{
+    QTest::addColumn<bool>("sendAccount");
+    QTest::addColumn<bool>("alreadySetUp");
+    QTest::addColumn<QStringList>("told");
+    QTest::newRow("first time") << true << false << QStringList();
+    QTest::newRow("no outgoing account")
+        << false << false
+        << QStringList{"You need to set up an outgoing mail account before you can subscribe to a mailing list"};
+    QTest::newRow("set up before")
+        << true << true << QStringList{"The Sorvelle Users mailing list has already been set up"};
+}
+
+// Help's users' list: one step sets up the folder, the filter that files the list's mail
+// there and the list, and opens the request to join; a second time, only a word.
+void TestMailingLists::usersList()
+{
+    QFETCH(bool, sendAccount);
+    QFETCH(bool, alreadySetUp);
+    QFETCH(QStringList, told);
+    if (sendAccount)
+        new Account(QStringLiteral("Out"), AccountSMTP, QStringLiteral("127.0.0.1"), 25, QString(),
+                    QString(), 0, 0, 0, 0, 0, 0, 0, 0, 0, QString(), QString(), 0, 0, 0, 0);
+    QStringList composed;
+    filterHooks().composeMailTo = [&composed](const QString &to) { composed << to; };
+    // Set up before under another spelling of its address.
+    if (alreadySetUp)
+        new MailingList(0, QStringLiteral("Old"), QString::fromLatin1(usersListAddress).toUpper(), {},
+                        {}, nullptr, nullptr, 0, {});
+    const qsizetype before = mailingLists.size();
+    subscribeOrvaneUsers();
+    QCOMPARE(messages->texts(), told);
+    const bool made = told.isEmpty();
+    QCOMPARE(mailingLists.size(), before + (made ? 1 : 0));
+    QCOMPARE(composed, made ? QStringList{QString::fromLatin1(usersListSubscribeAddress)} : QStringList());
+    if (made) {
+        MailingList *list = mailingLists.last();
+        QCOMPARE(list->name(), QStringLiteral("Sorvelle Users"));
+        QCOMPARE(list->address(), QString::fromLatin1(usersListAddress));
+        QCOMPARE(list->unsubscribeAddress(), QString::fromLatin1(usersListUnsubscribeAddress));
+        Group *folder = findGroupById(list->groupId());
+        QVERIFY(folder);
+        QCOMPARE(folder->type, int(GroupType::MailingListFolder));
+        QCOMPARE(folder->name(false), QStringLiteral("Sorvelle Users"));
+        // The list's mail is filed in its folder as it arrives; other mail is not.
+        const QByteArray posting = "From: someone@example.org\nSubject: hello\nMailing-List: list "
+            + QByteArray(usersListAddress) + "; contact owner\n\nHi\n";
+        Message fromList(posting);
+        Group *target = inboxGroup;
+        QVERIFY(applyFilters(fromList, &target, false, true, false, nullptr));
+        QCOMPARE(target, folder);
+        Message other(QByteArray("From: someone@example.org\nSubject: hello\n\nHi\n"));
+        target = inboxGroup;
+        QVERIFY(applyFilters(other, &target, false, true, false, nullptr));
+        QCOMPARE(target, inboxGroup);
+        deleteMailingList(list);
+    }
 }
 
 QTEST_MAIN(TestMailingLists)

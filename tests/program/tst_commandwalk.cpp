@@ -427,6 +427,9 @@ void TestCommandWalk::everyEnabledCommandOnce()
         {QStringLiteral("URLs"), QStringLiteral("opens URLManager")},
         {QStringLiteral("Options"), QStringLiteral("opens ConfigDialog")},
         {QStringLiteral("UserManual"), QStringLiteral("asks Unable to open manual")},
+        // The walk's program has no outgoing account to send the request with.
+        {QStringLiteral("SubscribeOrvaneUsers"),
+         QStringLiteral("asks You need to set up an outgoing mail account before you can subscribe to a mailing list")},
         {QStringLiteral("AboutOrvane"), QStringLiteral("modal OrvaneInfo")},
         {QStringLiteral("Expunge"), QStringLiteral("asks There are no messages marked for deletion")},
         {QStringLiteral("EmptyWaste"), QStringLiteral("asks Please confirm that you want to")},

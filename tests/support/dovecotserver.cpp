@@ -121,6 +121,26 @@ void DovecotServer::addUser(const QString &name, const QString &password)
     users.append({name, password});
 }
 
+bool DovecotServer::failLoginsOf(const QString &user)
+{
+    // A checkpassword program's exit status 111 is its temporary failure; after the
+    // passwd-file, which does not know the user, it leaves dovecot no answer.
+    const QString script = dir.filePath(QStringLiteral("tempfail-") + user);
+    QFile file(script);
+    if (!file.open(QIODevice::WriteOnly) || file.write("#!/bin/sh\nexit 111\n") < 0)
+        return false;
+    file.close();
+    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                             | QFileDevice::ExeOwner | QFileDevice::ReadOther
+                             | QFileDevice::ExeOther | QFileDevice::ReadGroup
+                             | QFileDevice::ExeGroup))
+        return false;
+    addConfigLine(QStringLiteral("passdb {\n  driver = checkpassword\n  args = %1\n"
+                                 "  username_filter = %2\n}")
+                      .arg(script, user));
+    return true;
+}
+
 QString DovecotServer::configFile() const
 {
     return dir.filePath(QStringLiteral("dovecot.conf"));

@@ -28,6 +28,10 @@ public:
     void addUser(const QString &name, const QString &password);
     // Before start(): a line added to the generated dovecot.conf as it stands.
     void addConfigLine(const QString &line) { extraConfig << line; }
+    // Before start(): the password database cannot answer for this user (a temporary
+    // failure), whatever the password: logins are refused as the server's trouble
+    // ("[UNAVAILABLE]", "[SYS/TEMP]"), not as a wrong password.
+    bool failLoginsOf(const QString &user);
 
     // Writes the configuration, starts dovecot and waits for all four ports. False (see
     // log()) when it does not come up within ten seconds.

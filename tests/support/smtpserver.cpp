@@ -49,6 +49,8 @@ bool SmtpServer::start(const QString &user, const QString &password,
                           password};
     if (!onlyMechanism.isEmpty())
         arguments << onlyMechanism;
+    if (offerSmtpUtf8)
+        arguments << QStringLiteral("--smtputf8");
     stopWithThisProcess(process);
     process.start(python, arguments);
     readyFrom = output.size();
@@ -65,7 +67,8 @@ bool SmtpServer::startOver(const QString &user, const QString &password,
         return false;
     const QJsonObject account{{QStringLiteral("user"), user},
                               {QStringLiteral("password"), password},
-                              {QStringLiteral("mechanism"), onlyMechanism}};
+                              {QStringLiteral("mechanism"), onlyMechanism},
+                              {QStringLiteral("smtputf8"), offerSmtpUtf8}};
     readyFrom = output.size();
     process.write(QJsonDocument(account).toJson(QJsonDocument::Compact) + '\n');
     return process.waitForBytesWritten(5000) && waitUntilReady();
@@ -118,6 +121,8 @@ QList<SmtpServer::Received> SmtpServer::received() const
         message.mailFrom = json.value(QStringLiteral("mail_from")).toString();
         for (const QJsonValue &value : json.value(QStringLiteral("rcpt_tos")).toArray())
             message.rcptTos << value.toString();
+        for (const QJsonValue &value : json.value(QStringLiteral("mail_options")).toArray())
+            message.mailOptions << value.toString();
         message.authUser = json.value(QStringLiteral("auth")).toString();
         message.tls = json.value(QStringLiteral("tls")).toBool();
         messages << message;

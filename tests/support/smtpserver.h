@@ -9,9 +9,9 @@
 
 // A real SMTP server (aiosmtpd, smtpserver.py) on 127.0.0.1 for one test program: a listener
 // with STARTTLS, where AUTH is offered only after TLS, and one with TLS from the start; one
-// test user with PLAIN, LOGIN and CRAM-MD5 (or only the mechanism given). It records every
-// message it accepts. Stopped (SIGTERM, by pid) in the destructor; started over between the
-// cases that share it.
+// test user with PLAIN, LOGIN and CRAM-MD5 (or only the mechanism given); SMTPUTF8 when
+// asked. It records every message it accepts. Stopped (SIGTERM, by pid) in the destructor;
+// started over between the cases that share it.
 class SmtpServer
 {
 public:
@@ -20,6 +20,7 @@ public:
         QByteArray data;       // as received, dot-unstuffed, CR LF line ends
         QString mailFrom;
         QStringList rcptTos;
+        QStringList mailOptions;  // the parameters of MAIL FROM ("SMTPUTF8")
         QString authUser;      // empty without login
         bool tls = false;
     };
@@ -43,6 +44,8 @@ public:
 
     quint16 startTlsPort = 0;
     quint16 tlsPort = 0;
+    // Before start() or startOver(): the server offers SMTPUTF8 (RFC 6531).
+    bool offerSmtpUtf8 = false;
 
 private:
     bool waitUntilReady();

@@ -4,10 +4,12 @@
 # CRAM-MD5 for one test user. Every message received is written to <out>/<n>.eml (the data
 # as received, dot-unstuffed) with <out>/<n>.json (envelope, login, TLS). Prints READY.
 # Usage: smtpserver.py <material> <out> <starttls-port> <tls-port> <user> <password> [mech]
-# where mech, when given, is the only AUTH mechanism offered. Each line on standard input,
-# a JSON object {"user", "password", "mechanism"}, starts the server over for the next test
-# case: the listeners come back on the same ports with that user, numbering starts at 1
-# again, and READY is printed. It ends with its standard input.
+#        [--smtputf8]
+# where mech, when given, is the only AUTH mechanism offered, and --smtputf8 offers SMTPUTF8
+# (without it, a command with non-ASCII bytes is refused). Each line on standard input, a
+# JSON object {"user", "password", "mechanism", "smtputf8"}, starts the server over for the
+# next test case: the listeners come back on the same ports with that user and offer,
+# numbering starts at 1 again, and READY is printed. It ends with its standard input.
 import asyncio
 import hashlib
 import hmac
@@ -21,9 +23,12 @@ import threading
 from aiosmtpd.controller import Controller
 from aiosmtpd.smtp import AuthResult, LoginPassword, MISSING
 
-material, out, starttls_port, tls_port = sys.argv[1:5]
-account = {"user": sys.argv[5], "password": sys.argv[6],
-           "mechanism": sys.argv[7] if len(sys.argv) > 7 else ""}
+options = [a for a in sys.argv[1:] if a.startswith("--")]
+positional = [a for a in sys.argv[1:] if not a.startswith("--")]
+material, out, starttls_port, tls_port = positional[:4]
+account = {"user": positional[4], "password": positional[5],
+           "mechanism": positional[6] if len(positional) > 6 else "",
+           "smtputf8": "--smtputf8" in options}
 lock = threading.Lock()
 counter = [0]
 
@@ -63,6 +68,7 @@ class Handler:
             f.write(envelope.original_content)
         with open(f"{out}/{n}.json", "w") as f:
             json.dump({"mail_from": envelope.mail_from, "rcpt_tos": envelope.rcpt_tos,
+                       "mail_options": envelope.mail_options,
                        "auth": session.auth_data if session.authenticated else None,
                        "tls": server.transport.get_extra_info("ssl_object") is not None}, f)
         return "250 OK"
@@ -73,7 +79,8 @@ def listeners():
     only = account["mechanism"]
     excluded = [m for m in mechanisms if only and m != only]
     common = dict(hostname="127.0.0.1", authenticator=authenticator,
-                  auth_exclude_mechanism=excluded)
+                  auth_exclude_mechanism=excluded,
+                  enable_SMTPUTF8=account["smtputf8"])
     plain = Controller(Handler(), port=int(starttls_port), tls_context=context(),
                        require_starttls=False, auth_require_tls=True, **common)
     # aiosmtpd counts only STARTTLS as TLS for auth_require_tls: this listener is TLS

@@ -45,7 +45,9 @@ private slots:
     void hostNames();
     void cachedLookups();
     void cacheOffStopsUseAndFilling();
-    void namesSentAsLatin1();
+    void asciiHostNames_data();
+    void asciiHostNames();
+    void namesSentInAsciiForm();
     void realLoopbackLookups_data();
     void realLoopbackLookups();
 
@@ -127,14 +129,49 @@ void HostLookupTest::cacheOffStopsUseAndFilling()
     QCOMPARE(table.addressAsked.size(), 4);
 }
 
-void HostLookupTest::namesSentAsLatin1()
+// IDNA (UTS #46) for names beyond ASCII; an ASCII name stays as the user wrote it.
+void HostLookupTest::asciiHostNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("ascii");
+    QTest::newRow("ASCII, as written") << "Mail.Example.ORG" << "Mail.Example.ORG";
+    QTest::newRow("ASCII that IDNA would refuse") << "my_host.local" << "my_host.local";
+    QTest::newRow("umlaut")
+        << QString::fromUtf8("b\xc3\xbc" "cher.example") << "xn--bcher-kva.example";
+    QTest::newRow("capitals mapped")
+        << QString::fromUtf8("B\xc3\x9c" "CHER.Example") << "xn--bcher-kva.example";
+    QTest::newRow("sharp s kept") << QString::fromUtf8("fa\xc3\x9f.de") << "xn--fa-hia.de";
+    QTest::newRow("full-width letters mapped")
+        << QString::fromUtf8("\xef\xbd\x8d" "ail.example") << "mail.example";
+    QTest::newRow("CJK label")
+        << QString::fromUtf8("\xe6\x97\xa5.example.org") << "xn--wgv.example.org";
+    QTest::newRow("blank inside") << QString::fromUtf8("b\xc3\xbc cher.example") << QString();
+    QTest::newRow("empty label") << QString::fromUtf8("b\xc3\xbc..example") << QString();
+}
+
+void HostLookupTest::asciiHostNames()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, ascii);
+    QCOMPARE(asciiHostName(name), ascii);
+}
+
+void HostLookupTest::namesSentInAsciiForm()
 {
     resolveHost(QString::fromUtf8("m\u00e4il.example.org"));
     resolveHost(QString::fromUtf8("\u65e5.example.org"));
     // A zero byte would cut the name short in the resolver.
     QVERIFY(resolveHost(QStringLiteral("mail.example.org") + QChar(0) + QStringLiteral(".evil")).isEmpty());
     QVERIFY(resolveHost(QString()).isEmpty());
-    QCOMPARE(table.addressAsked, (QList<QByteArray>{QByteArray("m\xe4il.example.org"), QByteArray("?.example.org")}));
+    // No valid international name: nothing to look up.
+    QVERIFY(resolveHost(QString::fromUtf8("m\u00e4il..example.org")).isEmpty());
+    QCOMPARE(table.addressAsked, (QList<QByteArray>{QByteArray("xn--mil-qla.example.org"),
+                                                    QByteArray("xn--wgv.example.org")}));
+    // Cached under the name as given.
+    table.addresses.insert("xn--mil-qla.example.org", "192.0.2.9");
+    QCOMPARE(resolveHost(QString::fromUtf8("m\u00e4il.example.org")), QStringLiteral("192.0.2.9"));
+    QCOMPARE(resolveHost(QString::fromUtf8("m\u00e4il.example.org")), QStringLiteral("192.0.2.9"));
+    QCOMPARE(table.addressAsked.size(), 3);
 }
 
 void HostLookupTest::realLoopbackLookups_data()

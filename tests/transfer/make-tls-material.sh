@@ -30,6 +30,7 @@ leaf good ca "DNS:localhost,IP:127.0.0.1"
 leaf dnsonly ca "DNS:localhost"
 leaf iponly ca "IP:127.0.0.1"
 leaf wrongname ca "DNS:wrong.example"
+leaf international ca "DNS:xn--bcher-kva.example"
 leaf untrusted otherca "DNS:localhost,IP:127.0.0.1"
 newkey selfsigned.key
 openssl req -x509 -new -key selfsigned.key -out selfsigned.pem -subj "/CN=localhost" -days 30 \

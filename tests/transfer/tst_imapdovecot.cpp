@@ -39,6 +39,8 @@ private slots:
     void failedFlushKeepsMessageOnServer();
     void connectionKinds_data();
     void connectionKinds();
+    void loginRefusals_data();
+    void loginRefusals();
     void uidValidityChangeRefetches();
     void folderListing();
     void onlineTransferAndUidValidity();
@@ -373,6 +375,43 @@ void TestImapDovecot::connectionKinds()
     const QByteArray log = accountLog(account);
     QVERIFY2(log.contains(logged), log.constData());
     QVERIFY2(!log.contains(password.toLatin1()), log.constData());
+}
+
+// dovecot says [UNAVAILABLE] when its password database cannot answer, and
+// [AUTHENTICATIONFAILED] to a wrong password: only the second clears the account's login.
+void TestImapDovecot::loginRefusals_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<int>("reason");
+    QTest::addColumn<QString>("reply");
+    QTest::newRow("password database unavailable")
+        << "busy" << "secret" << int(FetchServiceUnavailable) << "NO [UNAVAILABLE] ";
+    QTest::newRow("wrong password")
+        << "tester" << "wrong" << int(FetchLoginFailed) << "NO [AUTHENTICATIONFAILED] ";
+}
+
+void TestImapDovecot::loginRefusals()
+{
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(int, reason);
+    QFETCH(QString, reply);
+    const QString material = transferfixture::tlsMaterial();
+    DovecotServer server(material + QStringLiteral("/good.pem"),
+                         material + QStringLiteral("/good.key"));
+    server.addUser(QStringLiteral("tester"), QStringLiteral("secret"));
+    QVERIFY(server.failLoginsOf(QStringLiteral("busy")));
+    QVERIFY2(server.start(), qPrintable(server.log()));
+    Account *account = imapAccount(AccountOfflineIMAP, server.imapPort, 0, user, password);
+    account->loggedIn = true;
+    const Outcome outcome = runOfflineFetch(account, localInbox());
+    QCOMPARE(outcome.errors.size(), 1);
+    QCOMPARE(outcome.errors.first().first, reason);
+    QVERIFY2(outcome.errors.first().second.contains(reply),
+             qPrintable(outcome.errors.first().second));
+    account->reportFetchError(AccountFetchReason(reason), outcome.errors.first().second);
+    QCOMPARE(account->loggedIn, reason != int(FetchLoginFailed));
 }
 
 void TestImapDovecot::uidValidityChangeRefetches()

@@ -11,6 +11,7 @@
 #include "toolkit/util/textfiles.h"
 
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 using namespace imaptest;
 
@@ -69,6 +70,10 @@ QStringList offlineFetch(const QStringList &fetchReply, const QStringList &after
         + fetchReply + after;
 }
 
+// The responses an answer may bring in these tests besides those its folder and messages
+// account for.
+constexpr int answerAllowance = 3000;
+
 QStringList loggedOut(int tag = 5)
 {
     return {"C: " + tagged(tag, "LOGOUT"), says("* BYE bye\r\n" + tagged(tag, "OK\r\n").toLatin1()),
@@ -106,7 +111,12 @@ private slots:
     void certificateForAnotherName();
     void logins_data();
     void logins();
-    void refusedLoginAsksAgain();
+    void nextTransferAfterRefusedLogin_data();
+    void nextTransferAfterRefusedLogin();
+    void endlessAnswers_data();
+    void endlessAnswers();
+    void onlineTransferEnds_data();
+    void onlineTransferEnds();
     void pipelinedFetches_data();
     void pipelinedFetches();
     void newUidsListed_data();
@@ -346,6 +356,12 @@ void TestImapScripted::logins_data()
         << QStringList{"S: * OK [CAPABILITY IMAP4rev1] ready", "C: 0001 LOGIN \"tester\" \"secret\"",
                        "S: 0001 BAD syntax", "wait"}
         << 0u << int(FetchUnexpectedResponse) << QStringLiteral("0001 BAD syntax");
+    QTest::newRow("NO [UNAVAILABLE] to LOGIN is the server's trouble")
+        << QStringList{"S: * OK [CAPABILITY IMAP4rev1] ready",
+                       "C: 0001 LOGIN \"tester\" \"secret\"",
+                       "S: 0001 NO [UNAVAILABLE] Temporary authentication failure.", "wait"}
+        << 0u << int(FetchServiceUnavailable)
+        << QStringLiteral("0001 NO [UNAVAILABLE] Temporary authentication failure.");
     QTest::newRow("NO to LOGIN is a refused login")
         << QStringList{"S: * OK [CAPABILITY IMAP4rev1] ready", "C: 0001 LOGIN \"tester\" \"secret\"",
                        "S: 0001 NO [AUTHENTICATIONFAILED] Authentication failed.", "wait"}
@@ -381,15 +397,27 @@ void TestImapScripted::logins()
 }
 
 // A refused LOGIN clears the account's login: the next transfer asks for it and sends what
-// the user typed.
-void TestImapScripted::refusedLoginAsksAgain()
+// the user typed. A refusal that says the server cannot serve now says nothing against the
+// password: the login stays, and the next transfer asks nothing and sends the same.
+void TestImapScripted::nextTransferAfterRefusedLogin_data()
 {
+    QTest::addColumn<QString>("refusal");
+    QTest::addColumn<bool>("asksAgain");
+    QTest::newRow("NO") << "S: 0001 NO Authentication failed." << true;
+    QTest::newRow("NO [UNAVAILABLE]")
+        << "S: 0001 NO [UNAVAILABLE] Temporary authentication failure." << false;
+}
+
+void TestImapScripted::nextTransferAfterRefusedLogin()
+{
+    QFETCH(QString, refusal);
+    QFETCH(bool, asksAgain);
     const QString hello = says(greeting);
+    const QString password = asksAgain ? QStringLiteral("right") : QStringLiteral("secret");
     transcript::Server server(
-        {{hello, "C: 0001 LOGIN \"tester\" \"secret\"", "S: 0001 NO Authentication failed.",
-          "wait"},
-         {hello, "C: 0001 LOGIN \"tester\" \"right\"", "S: 0001 OK in", "C: 0002 SELECT \"INBOX\"",
-          "S: * 0 EXISTS", "S: * OK [UIDVALIDITY 7] v", "S: 0002 OK",
+        {{hello, "C: 0001 LOGIN \"tester\" \"secret\"", refusal, "wait"},
+         {hello, "C: 0001 LOGIN \"tester\" \"" + password + "\"", "S: 0001 OK in",
+          "C: 0002 SELECT \"INBOX\"", "S: * 0 EXISTS", "S: * OK [UIDVALIDITY 7] v", "S: 0002 OK",
           "C: 0003 UID FETCH 1:* (FLAGS)", "S: 0003 OK", "C: 0004 LOGOUT", "S: * BYE",
           "S: 0004 OK", "close"}});
     QVERIFY(ensureSpecialGroups());
@@ -403,13 +431,135 @@ void TestImapScripted::refusedLoginAsksAgain()
     account->transfer(false, true);
     QVERIFY(waitFor([&] { return account->runningTransfers == 0; }, 10000));
     QCOMPARE(prompts, 0);
-    QVERIFY(!account->loggedIn);
+    QCOMPARE(account->loggedIn, !asksAgain);
+    QCOMPARE(account->errors.size(), 1);
+    QVERIFY2(account->errors.first().text.startsWith(asksAgain ? "Unable to login to account"
+                                                               : "Service unavailable for account"),
+             qPrintable(account->errors.first().text));
     account->transfer(false, true);
     QVERIFY(waitFor([&] { return account->runningTransfers == 0; }, 10000));
     setLoginRunnerForTesting({});
-    QCOMPARE(prompts, 1);
+    QCOMPARE(prompts, asksAgain ? 1 : 0);
     QVERIFY2(server.failure().isEmpty(), qPrintable(server.failure()));
     QVERIFY(server.finished());
+    QCOMPARE(account->errors.size(), 1);
+}
+
+// The whole answer to one command is bounded in responses, bytes and time, however steadily
+// its lines come: past a bound the run ends with reason 10, having stored nothing of that
+// answer and sent no STORE or EXPUNGE. A folder's listing may be as long as its messages.
+void TestImapScripted::endlessAnswers_data()
+{
+    QTest::addColumn<QStringList>("transcript");
+    QTest::addColumn<int>("reason"); // 0: completed
+    const QStringList login{says(greeting), "C: 0001 LOGIN \"tester\" \"secret\"",
+                            says("0001 OK logged in\r\n"), "C: 0002 SELECT \"INBOX\""};
+    const QString selected = says("* 1 EXISTS\r\n* OK [UIDVALIDITY 7] v\r\n0002 OK\r\n");
+    const QString listing = "C: 0003 UID FETCH 1:* (FLAGS)";
+    QTest::newRow("\"still working\" in answer to a message fetch")
+        << (login
+            + QStringList{selected, listing, says("* 1 FETCH (UID 5 FLAGS ())\r\n0003 OK\r\n"),
+                          "C: 0004 UID FETCH 5 (FLAGS BODY.PEEK[])", "drip 100 * OK still working"})
+        << int(FetchTimedOut);
+    QTest::newRow("FETCH lines for ever in answer to the UID listing")
+        << (login + QStringList{selected, listing, "endless * 1 FETCH (UID 5 FLAGS ())"})
+        << int(FetchTimedOut);
+    QTest::newRow("FETCH lines dripping in answer to the UID listing")
+        << (login + QStringList{selected, listing, "drip 100 * 1 FETCH (UID 5 FLAGS ())"})
+        << int(FetchTimedOut);
+    QTest::newRow("\"still working\" in answer to SELECT")
+        << (login + QStringList{"drip 100 * OK still working"}) << int(FetchTimedOut);
+    // Every message listed is one the account has: nothing is fetched.
+    const int messages = answerAllowance + 1000;
+    QByteArray lines;
+    for (int n = 1; n <= messages; ++n)
+        lines += "* " + QByteArray::number(n) + " FETCH (UID " + QByteArray::number(n)
+            + " FLAGS ())\r\n";
+    QTest::newRow("a folder's long listing is whole")
+        << (login
+            + QStringList{says("* " + QByteArray::number(messages)
+                               + " EXISTS\r\n* OK [UIDVALIDITY 7] v\r\n0002 OK\r\n"),
+                          "C: 0003 UID FETCH " + QString::number(messages + 1) + ":* (FLAGS)",
+                          says(lines + "0003 OK\r\n"), "C: 0004 EXPUNGE", "S: 0004 OK"}
+            + loggedOut(5))
+        << 0;
+}
+
+void TestImapScripted::endlessAnswers()
+{
+    QFETCH(QStringList, transcript);
+    QFETCH(int, reason);
+    IMAPFetcher::setTimeoutsForTesting(400, 15000);
+    // A sanitized build reads some ten thousand responses a second: the test allows fewer.
+    IMAPFetcher::setAnswerAllowanceForTesting(answerAllowance);
+    const auto restore = qScopeGuard([] { IMAPFetcher::setAnswerAllowanceForTesting(0); });
+    transcript::Server server(transcript);
+    Account *account = imapAccount(AccountOfflineIMAP, 143, AccountFlag::DeleteFromServer);
+    account->uidValidity = 7;
+    account->lastUid = reason == 0 ? answerAllowance + 1000 : 0;
+    Group *inbox = findOrCreateGroup(QStringLiteral("Inbox"), GroupType::Folder, nullptr, true);
+    QElapsedTimer clock;
+    clock.start();
+    const Outcome outcome = runOfflineFetch(account, inbox);
+    QVERIFY2(server.failure().isEmpty(), qPrintable(server.failure()));
+    if (reason == 0) {
+        QVERIFY2(outcome.errors.isEmpty(), qPrintable(outcome.errors.value(0).second));
+        QVERIFY(outcome.completed);
+        QVERIFY(server.finished());
+        return;
+    }
+    QVERIFY(!outcome.completed);
+    QCOMPARE(outcome.errors.size(), 1);
+    QCOMPARE(outcome.errors.first().first, reason);
+    // Bounded long before a flood fills memory or a drip runs for minutes.
+    QVERIFY2(server.flooded() < 16 * 1024 * 1024, QByteArray::number(server.flooded()).constData());
+    QVERIFY2(clock.elapsed() < 10000, QByteArray::number(clock.elapsed()).constData());
+    QCOMPARE(inbox->messageCount, 0);
+    QCOMPARE(account->lastUid, 0);
+    const QByteArray received = server.received();
+    QVERIFY2(!received.contains("STORE") && !received.contains("EXPUNGE"), received.constData());
+}
+
+// An online transfer that has brought its last folder up to date, or had none to begin with
+// (the kept connection holds the only one), ends as a completed transfer: LOGOUT, and no
+// error of any kind.
+void TestImapScripted::onlineTransferEnds_data()
+{
+    QTest::addColumn<QStringList>("transcript");
+    QTest::addColumn<bool>("withFolder");
+    QTest::newRow("no folder to bring up to date")
+        << QStringList{says(greeting), "C: 0001 LOGOUT", says("* BYE bye\r\n0001 OK\r\n"), "close"}
+        << false;
+    QTest::newRow("after its last folder")
+        << (QStringList{says(greeting), "C: 0001 LOGIN \"tester\" \"secret\"", says("0001 OK\r\n"),
+                        "C: 0002 SELECT \"INBOX\"",
+                        says("* 0 EXISTS\r\n* OK [UIDVALIDITY 7] v\r\n0002 OK\r\n"),
+                        "C: 0003 UID FETCH 1:* (FLAGS)", says("0003 OK\r\n")}
+            + loggedOut(4))
+        << true;
+    QTest::newRow("a server that does not close after LOGOUT")
+        << QStringList{says(greeting), "C: 0001 LOGOUT", says("* BYE bye\r\n0001 OK\r\n"), "wait"}
+        << false;
+}
+
+void TestImapScripted::onlineTransferEnds()
+{
+    QFETCH(QStringList, transcript);
+    QFETCH(bool, withFolder);
+    IMAPFetcher::setTimeoutsForTesting(3000, 300);
+    transcript::Server server(transcript);
+    Account *account = imapAccount(AccountOnlineIMAP, 143);
+    Group *inbox = findOrCreateGroup(QStringLiteral("INBOX"), GroupType::IMAPFolder, account, true);
+    auto *client = new IMAPFetcher(account, withFolder ? inbox : nullptr);
+    Outcome outcome;
+    watch(client, outcome);
+    QVERIFY(client->fetch());
+    QVERIFY(waitFor([&] { return outcome.completed || !outcome.errors.isEmpty(); }, 10000));
+    delete client;
+    QVERIFY2(server.failure().isEmpty(), qPrintable(server.failure()));
+    QVERIFY(server.finished());
+    QVERIFY2(outcome.errors.isEmpty(), qPrintable(QString::number(outcome.errors.value(0).first)));
+    QVERIFY(outcome.completed);
 }
 
 // One UID FETCH asks for the set of new UIDs; the messages are stored in UID order however

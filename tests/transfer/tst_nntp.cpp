@@ -134,6 +134,8 @@ private slots:
     void newgroupsDate();
     void scriptedLists_data();
     void scriptedLists();
+    void failedFullListKeepsTheOldList_data();
+    void failedFullListKeepsTheOldList();
     void certificateForAnotherName();
     void groupListAbortsRunningTransfer();
     void userNameThatWouldChangeTheCommand();
@@ -704,6 +706,49 @@ void TestNntp::scriptedLists()
     QCOMPARE(fileBytes(path), file);
     QVERIFY(!QFile::exists(path + QLatin1Char('~')));
     delete client;
+}
+
+void TestNntp::failedFullListKeepsTheOldList_data()
+{
+    QTest::addColumn<QList<QStringList>>("transcripts"); // none: the connection is refused
+    QTest::addColumn<int>("reason");
+    QTest::newRow("connection refused") << QList<QStringList>{} << int(FetchConnectFailed);
+    QTest::newRow("greeting refused")
+        << QList<QStringList>{{"S: 400 go away", "wait"}} << int(FetchServiceUnavailable);
+    QTest::newRow("LIST refused")
+        << QList<QStringList>{{"S: 200 hi", "C: LIST NEWSGROUPS", "S: 503 no", "C: LIST",
+                               "S: 502 no"}}
+        << int(FetchUnexpectedResponse);
+    QTest::newRow("closed mid-list")
+        << QList<QStringList>{{"S: 200 hi", "C: LIST NEWSGROUPS", "S: 215 d", "S: new.one\tNew",
+                               "close"}}
+        << int(FetchConnectionClosed);
+}
+
+// The full list is written beside the old one; a fetch that fails leaves the old list as it
+// was and nothing beside it.
+void TestNntp::failedFullListKeepsTheOldList()
+{
+    QFETCH(QList<QStringList>, transcripts);
+    QFETCH(int, reason);
+    transcript::Server server(transcripts);
+    Account *account = newsAccount(119, QString(), QString());
+    const QString path = account->newsgroupsPath();
+    QVERIFY(QDir().mkpath(account->directoryPath()));
+    {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old.group\tThe old list\nold.group\n");
+    }
+    auto *client = new NNTPFetcher(account, nullptr, true);
+    watchClients();
+    QVERIFY(client->listGroups(path, 0));
+    QVERIFY(QTest::qWaitFor([] { return !seenErrors.isEmpty(); }, 5000));
+    QCOMPARE(seenErrors.first().reason, reason);
+    QVERIFY2(!QFile::exists(path + QLatin1Char('~')), "the partial list is still there");
+    QCOMPARE(fileBytes(path), QByteArray("old.group\tThe old list\nold.group\n"));
+    delete client;
+    QVERIFY(!QFile::exists(path + QLatin1Char('~')));
 }
 
 void TestNntp::certificateForAnotherName()

@@ -11,6 +11,7 @@
 #include "store/storehooks.h"
 #include "store/storing.h"
 #include "accounts/accountlogin.h"
+#include "toolkit/platform/hostlookup.h"
 #include "transfer/popfetcher.h"
 
 #include <QDir>
@@ -131,6 +132,21 @@ QMap<QByteArray, QByteArray> entriesByMessageId(Group *group, Account *account)
     return entries;
 }
 
+// Knows one name, at the loopback address, and keeps every name it was asked.
+class LoopbackResolver : public HostResolver
+{
+public:
+    QByteArray known;
+    QList<QByteArray> asked;
+    QByteArray hostName() override { return "client.example"; }
+    QByteArray officialName(const QByteArray &) override { return {}; }
+    QByteArray firstIPv4Address(const QByteArray &name) override
+    {
+        asked << name;
+        return name == known ? QByteArray("127.0.0.1") : QByteArray();
+    }
+};
+
 QStringList popLogin()
 {
     return {"S: +OK ready", "C: USER tester", "S: +OK", "C: PASS secret", "S: +OK logged in"};
@@ -158,11 +174,15 @@ private slots:
     void apopAgainstDovecot_data();
     void apopAgainstDovecot();
     void wrongPassword();
+    void loginRefusalsAgainstDovecot_data();
+    void loginRefusalsAgainstDovecot();
+    void internationalHostName_data();
+    void internationalHostName();
 
     void dialogues_data();
     void dialogues();
-    void refusedLoginAsksAgain_data();
-    void refusedLoginAsksAgain();
+    void nextTransferAfterRefusedLogin_data();
+    void nextTransferAfterRefusedLogin();
     void noUidlMarkGoesWhenUidlWorks();
     void unstoredMessageStaysUnseen_data();
     void unstoredMessageStaysUnseen();
@@ -173,6 +193,14 @@ private slots:
 
 private:
     DovecotServer *freshDovecot() { return transferfixture::freshDovecot(dovecot); }
+    // For a case that configures the server: one of its own, not yet started.
+    std::unique_ptr<DovecotServer> ownDovecot()
+    {
+        const QString material = transferfixture::tlsMaterial();
+        auto server = std::make_unique<DovecotServer>(material + "/good.pem", material + "/good.key");
+        server->addUser("tester", "secret");
+        return server;
+    }
 
     std::unique_ptr<TestEnvironment> environment;
     std::unique_ptr<MessageRecorder> messages;
@@ -478,6 +506,91 @@ void TestPopFetcher::wrongPassword()
     QVERIFY(inboxGroup->messageNumbers(account).isEmpty());
 }
 
+// dovecot says [SYS/TEMP] when its password database cannot answer and [AUTH] to a wrong
+// password: only the second is the user's to mend.
+void TestPopFetcher::loginRefusalsAgainstDovecot_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<int>("reason");
+    QTest::addColumn<QString>("reply");
+    QTest::newRow("password database unavailable")
+        << "busy" << "secret" << int(FetchServiceUnavailable) << "-ERR [SYS/TEMP] ";
+    QTest::newRow("wrong password")
+        << "tester" << "wrong" << int(FetchLoginFailed) << "-ERR [AUTH] ";
+}
+
+void TestPopFetcher::loginRefusalsAgainstDovecot()
+{
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(int, reason);
+    QFETCH(QString, reply);
+    auto server = ownDovecot();
+    QVERIFY(server->failLoginsOf(QStringLiteral("busy")));
+    QVERIFY2(server->start(), qPrintable(server->log()));
+    Account *account = mailAccount(AccountPOP3, server->pop3Port, 0, user, password);
+    account->loggedIn = true;
+    account->transfer(false, true);
+    QVERIFY(runUntil([&] { return account->runningTransfers == 0; }, 20000));
+    QVERIFY2(!account->errors.isEmpty(), accountLog(account).constData());
+    QVERIFY2(account->errors.last().text.contains(reply), qPrintable(account->errors.last().text));
+    QCOMPARE(account->loggedIn, reason != int(FetchLoginFailed));
+    QCOMPARE(account->errors.last().text.startsWith("Service unavailable for account"),
+             reason == int(FetchServiceUnavailable));
+}
+
+// An international server name goes to the resolver and to the certificate check in its
+// ACE form: a certificate for that form passes (the server's refusing greeting arrives over
+// TLS), one for another name does not, and a name IDNA cannot read is never looked up.
+void TestPopFetcher::internationalHostName_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("leaf");
+    QTest::addColumn<int>("reason");
+    QTest::addColumn<QString>("text");
+    const QString name = QString::fromUtf8("b\xc3\xbc" "cher.example");
+    QTest::newRow("certificate for the ACE form")
+        << name << "international" << int(FetchServiceUnavailable) << "-ERR go away";
+    QTest::newRow("in capitals")
+        << QString::fromUtf8("B\xc3\x9c" "CHER.example") << "international"
+        << int(FetchServiceUnavailable) << "-ERR go away";
+    QTest::newRow("certificate for another name")
+        << name << "wrongname" << int(FetchConnectFailed) << QString();
+    QTest::newRow("no valid name")
+        << QString::fromUtf8("b\xc3\xbc cher.example") << "international" << int(FetchConnectFailed)
+        << QString::fromUtf8("The host name b\xc3\xbc cher.example is not a valid name");
+}
+
+void TestPopFetcher::internationalHostName()
+{
+    QFETCH(QString, host);
+    QFETCH(QString, leaf);
+    QFETCH(int, reason);
+    QFETCH(QString, text);
+    transferfixture::ServerProcess server;
+    QVERIFY2(server.startTlsServer(leaf), qPrintable(server.log()));
+    LoopbackResolver resolver;
+    resolver.known = "xn--bcher-kva.example";
+    setHostResolverForTesting(&resolver);
+    clearHostCacheForTesting();
+    Account *account = mailAccount(AccountPOP3, server.port, AccountFlag::UseTLS);
+    account->setHost(host);
+    POPFetcher client(account, inboxGroup);
+    // s_server passes on what it reads from its input once the handshake is done.
+    QTimer greeting;
+    QObject::connect(&greeting, &QTimer::timeout, [&] { server.send("-ERR go away\n"); });
+    greeting.start(200);
+    const ClientReport report = runClient(client, 15000);
+    setHostResolverForTesting(nullptr);
+    QCOMPARE(report.fatalReason(), reason);
+    if (!text.isEmpty())
+        QCOMPARE(report.errors.last().text, text);
+    for (const QByteArray &asked : std::as_const(resolver.asked))
+        QCOMPARE(asked, QByteArray("xn--bcher-kva.example"));
+    QCOMPARE(resolver.asked.isEmpty(), reason == int(FetchConnectFailed) && !text.isEmpty());
+}
+
 void TestPopFetcher::dialogues_data()
 {
     QTest::addColumn<QStringList>("script");
@@ -722,31 +835,60 @@ void TestPopFetcher::dialogues()
         QVERIFY2(!log.contains(password.toUtf8()), log.constData());
 }
 
-void TestPopFetcher::refusedLoginAsksAgain_data()
+void TestPopFetcher::nextTransferAfterRefusedLogin_data()
 {
     QTest::addColumn<quint32>("flags");
     QTest::addColumn<QStringList>("refused");
     QTest::addColumn<QStringList>("accepted");
+    QTest::addColumn<bool>("asksAgain");
     const QStringList done{"C: STAT", "S: +OK 0 0", "C: QUIT", "S: +OK", "close"};
+    const QStringList user{"S: +OK ready", "C: USER tester", "S: +OK", "C: PASS secret"};
+    const QStringList typed =
+        QStringList{"S: +OK ready", "C: USER tester", "S: +OK", "C: PASS right", "S: +OK"} + done;
+    const quint32 apop = AccountFlag::SecureLogin;
+    const QStringList apopAccepted =
+        QStringList{"S: +OK ready <3.4@host>", "C: APOP tester...", "S: +OK"} + done;
     QTest::newRow("PASS")
-        << quint32(0)
-        << QStringList{"S: +OK ready", "C: USER tester", "S: +OK", "C: PASS secret",
-                       "S: -ERR [AUTH] Authentication failed.", "wait"}
-        << (QStringList{"S: +OK ready", "C: USER tester", "S: +OK", "C: PASS right", "S: +OK"}
-            + done);
+        << quint32(0) << (user + QStringList{"S: -ERR [AUTH] Authentication failed.", "wait"})
+        << typed << true;
+    QTest::newRow("PASS without a code")
+        << quint32(0) << (user + QStringList{"S: -ERR Authentication failed.", "wait"}) << typed
+        << true;
     QTest::newRow("APOP")
-        << quint32(AccountFlag::SecureLogin)
-        << QStringList{"S: +OK ready <1.2@host>", "C: APOP tester...", "S: -ERR no", "wait"}
-        << (QStringList{"S: +OK ready <3.4@host>", "C: APOP tester...", "S: +OK"} + done);
+        << apop << QStringList{"S: +OK ready <1.2@host>", "C: APOP tester...", "S: -ERR no", "wait"}
+        << apopAccepted << true;
+    // Codes that blame the mailbox or the server (RFC 2449, RFC 3206), not the password.
+    const QStringList again = popLogin() + done;
+    QTest::newRow("mailbox in use")
+        << quint32(0) << (user + QStringList{"S: -ERR [IN-USE] Mailbox in use", "wait"})
+        << again << false;
+    QTest::newRow("temporary failure")
+        << quint32(0)
+        << (user + QStringList{"S: -ERR [SYS/TEMP] Temporary authentication failure.", "wait"})
+        << again << false;
+    QTest::newRow("permanent failure")
+        << quint32(0) << (user + QStringList{"S: -ERR [SYS/PERM] Disk broken", "wait"}) << again
+        << false;
+    QTest::newRow("logged in too soon")
+        << quint32(0) << (user + QStringList{"S: -ERR [login-delay] Wait 900 seconds", "wait"})
+        << again << false;
+    QTest::newRow("APOP with the mailbox in use")
+        << apop
+        << QStringList{"S: +OK ready <1.2@host>", "C: APOP tester...",
+                       "S: -ERR [IN-USE] Mailbox locked by another client", "wait"}
+        << apopAccepted << false;
 }
 
 // A refused login clears the account's login, so the next transfer asks for it and sends
-// what the user typed, not the refused password again.
-void TestPopFetcher::refusedLoginAsksAgain()
+// what the user typed, not the refused password again. A refusal whose code blames the
+// mailbox or the server ends the transfer as the server's trouble: the login stays, and the
+// next transfer asks nothing and logs in as before.
+void TestPopFetcher::nextTransferAfterRefusedLogin()
 {
     QFETCH(quint32, flags);
     QFETCH(QStringList, refused);
     QFETCH(QStringList, accepted);
+    QFETCH(bool, asksAgain);
     transcript::Server server({refused, accepted});
     Account *account = mailAccount(AccountPOP3, 110, flags);
     int prompts = 0;
@@ -758,14 +900,17 @@ void TestPopFetcher::refusedLoginAsksAgain()
     account->transfer(false, true);
     QVERIFY(runUntil([&] { return account->runningTransfers == 0; }, 10000));
     QCOMPARE(prompts, 0);
-    QVERIFY(!account->loggedIn);
+    QCOMPARE(account->loggedIn, !asksAgain);
     QVERIFY(!account->errors.isEmpty());
-    QVERIFY2(account->errors.last().text.startsWith("Unable to login to account"),
-             qPrintable(account->errors.last().text));
+    const QString text = account->errors.last().text;
+    QVERIFY2(text.startsWith(asksAgain ? "Unable to login to account"
+                                       : "Service unavailable for account"),
+             qPrintable(text));
+    QVERIFY2(text.contains(refused.at(refused.size() - 2).mid(3)), qPrintable(text));
     account->transfer(false, true);
     QVERIFY(runUntil([&] { return account->runningTransfers == 0; }, 10000));
     setLoginRunnerForTesting({});
-    QCOMPARE(prompts, 1);
+    QCOMPARE(prompts, asksAgain ? 1 : 0);
     QVERIFY2(server.failure().isEmpty(), qPrintable(server.failure()));
     QVERIFY(server.finished());
     QCOMPARE(account->errors.size(), 1);

@@ -168,14 +168,20 @@ private slots:
     void dialogues();
     void injectedStartTlsSaysWhatHappened();
     void refusedLoginAsksAgain();
+    void refusedRecipientOverTwoLines();
+    void envelopeSender_data();
+    void envelopeSender();
+    void internationalAddresses_data();
+    void internationalAddresses();
 
 private:
-    // The program's one SMTP server, started over for each case with its user.
+    // The program's one SMTP server, started over for each case with its user and offer.
     SmtpServer *freshSmtp(const QString &user, const QString &password,
-                          const QString &onlyMechanism = {})
+                          const QString &onlyMechanism = {}, bool smtpUtf8 = false)
     {
         if (!smtp)
             smtp = std::make_unique<SmtpServer>(transferfixture::tlsMaterial());
+        smtp->offerSmtpUtf8 = smtpUtf8;
         if (!smtp->startOver(user, password, onlyMechanism)) {
             qWarning("%s", qPrintable(smtp->log()));
             return nullptr;
@@ -500,6 +506,25 @@ void TestSmtpSender::dialogues_data()
     QTest::newRow("EHLO reply dripping forever")
         << QStringList{"S: 220 test", "C: EHLO ...", "drip 100 250-8BITMIME"} << quint32(0)
         << simpleMessage << int(FetchTimedOut) << 1 << L{} << L{"MAIL FROM"} << true;
+    // A reply is acted on at its last line: the message is filed only once the server has
+    // said all it had to say about it.
+    const QStringList untilTheDot = {"C: MAIL FROM:<tester@example.org>", "S: 250 ok",
+                                     "C: RCPT TO:<friend@example.net>", "S: 250 ok", "C: DATA",
+                                     "S: 354 go", "C: <data>"};
+    QTest::newRow("reply to the message over two lines")
+        << (ehlo({}) + untilTheDot
+            + QStringList{"S: 250-2.0.0 queued as 7F3A", "S: 250 2.0.0 ok", "C: QUIT",
+                          "S: 221 bye", "close"})
+        << quint32(0) << simpleMessage << 0 << 0 << L{"QUIT"} << L{} << false;
+    QTest::newRow("reply to the message dripping \"250-\" forever")
+        << (ehlo({}) + untilTheDot + QStringList{"drip 100 250-still storing"}) << quint32(0)
+        << simpleMessage << int(FetchTimedOut) << 1 << L{} << L{"QUIT"} << true;
+    QTest::newRow("refused MAIL FROM over two lines: one RSET")
+        << (ehlo({}) + QStringList{"C: MAIL FROM:<tester@example.org>",
+                                   "S: 553-5.1.7 The sender address is", "S: 553 5.1.7 refused",
+                                   "C: RSET", "S: 250 ok", "C: QUIT", "S: 221 bye", "close"})
+        << quint32(0) << simpleMessage << int(FetchCompletedWithErrors) << 1 << L{"RSET\r\n"}
+        << L{"RCPT", "DATA"} << false;
     QTest::newRow("server stops reading during the message")
         << (ehlo({}) + QStringList{"C: MAIL FROM:<tester@example.org>", "S: 250 ok",
                                    "C: RCPT TO:<friend@example.net>", "S: 250 ok", "C: DATA",
@@ -583,6 +608,154 @@ void TestSmtpSender::refusedLoginAsksAgain()
     QVERIFY2(server.failure().isEmpty(), qPrintable(server.failure()));
     QVERIFY(server.finished());
     QVERIFY(outboxGroup->messageNumbers(account).isEmpty());
+}
+
+// A refused recipient answered over two lines, as large providers answer: one RSET, and the
+// next message goes out; the refusal, both its lines, is in the report at the end.
+void TestSmtpSender::refusedRecipientOverTwoLines()
+{
+    const QStringList script = ehlo({"PIPELINING"})
+        + QStringList{"C: MAIL FROM:<tester@example.org>", "S: 250 ok",
+                      "C: RCPT TO:<friend@example.net>",
+                      "S: 550-5.1.1 The email account that you tried to reach does not exist.",
+                      "S: 550 5.1.1 Please try double-checking the recipient's address.",
+                      "C: RSET", "S: 250 ok"}
+        + sendOne;
+    transcript::Server server(script);
+    Account *account = mailAccount(AccountSMTP, 25, 0, QString(), QString());
+    // Two messages alike: whichever goes first is refused.
+    QVERIFY(queueInOutbox(account, simpleMessage));
+    QVERIFY(queueInOutbox(account, simpleMessage));
+    SMTPSender sender(account, outboxGroup);
+    const ClientReport report = runSender(sender, 15000);
+    QVERIFY2(server.failure().isEmpty(), qPrintable(server.failure() + "\n" + server.received()));
+    QVERIFY(server.finished());
+    QCOMPARE(report.fatalReason(), int(FetchCompletedWithErrors));
+    QCOMPARE(report.errors.last().text,
+             QStringLiteral("550-5.1.1 The email account that you tried to reach does not exist.\n"
+                            "550 5.1.1 Please try double-checking the recipient's address.\n"));
+    QCOMPARE(outboxGroup->messageNumbers(account).size(), 1);
+}
+
+// The envelope sender: the queue header, else the resent sender, else Sender, else From; the
+// queue header never goes on the wire, and a bounce (its "Resent-" lines first) does not
+// obey one its original sender wrote.
+void TestSmtpSender::envelopeSender_data()
+{
+    QTest::addColumn<QByteArray>("headers");
+    QTest::addColumn<QString>("mailFrom");
+    const QByteArray rest = "To: friend@example.net\nSubject: s\n";
+    QTest::newRow("X-ORVANE-MAIL-FROM")
+        << "X-ORVANE-MAIL-FROM: <queue@example.org> (the queue)\nResent-From: resent@example.org\n"
+           "Sender: sender@example.org\nFrom: from@example.org\n" + rest
+        << "queue@example.org";
+    QTest::newRow("Resent-From")
+        << "Sender: sender@example.org\nFrom: from@example.org\n"
+           "Resent-From: Re <resent@example.org>\n" + rest
+        << "resent@example.org";
+    QTest::newRow("Sender")
+        << "From: from@example.org\nSender: \"The Sender\" <sender@example.org>\n" + rest
+        << "sender@example.org";
+    QTest::newRow("From") << "From: From Me <from@example.org>\n" + rest << "from@example.org";
+    QTest::newRow("a bounce's queue header is not obeyed")
+        << QByteArray("Resent-From: me@example.org\nResent-To: friend@example.net\n"
+                      "X-ORVANE-MAIL-FROM: attacker@evil.example\nFrom: x@example.com\n"
+                      "Subject: s\n")
+        << "me@example.org";
+}
+
+void TestSmtpSender::envelopeSender()
+{
+    QFETCH(QByteArray, headers);
+    QFETCH(QString, mailFrom);
+    SmtpServer *server = freshSmtp("tester", "secret");
+    QVERIFY(server);
+    Account *account = mailAccount(AccountSMTP, server->startTlsPort, 0, QString(), QString());
+    QVERIFY(queueInOutbox(account, headers + "\nbody\n"));
+    SMTPSender sender(account, outboxGroup);
+    const ClientReport report = runSender(sender, 20000);
+    QVERIFY2(report.complete, qPrintable(accountLog(account)));
+    const QList<SmtpServer::Received> received = server->received();
+    QCOMPARE(received.size(), 1);
+    QCOMPARE(received.first().mailFrom, mailFrom);
+    QCOMPARE(received.first().rcptTos, QStringList{"friend@example.net"});
+    QVERIFY(!received.first().data.contains("X-ORVANE"));
+}
+
+// International addresses: a domain goes in its ACE form to any server; a local part beyond
+// ASCII only to a server that offers SMTPUTF8. Otherwise that message stays in the outbox,
+// nothing of it sent, the report names the address, and the other message still goes.
+void TestSmtpSender::internationalAddresses_data()
+{
+    QTest::addColumn<bool>("smtpUtf8");
+    QTest::addColumn<QByteArray>("headers");
+    QTest::addColumn<QString>("mailFrom");    // empty: the message is not sent
+    QTest::addColumn<QStringList>("rcptTos"); // or the address the report names
+    QTest::addColumn<bool>("saysSmtpUtf8");
+    const QString ace = QStringLiteral("xn--bcher-kva.example");
+    QTest::newRow("recipient's domain in ACE")
+        << false
+        << QByteArray("From: tester@example.org\nTo: Freund <freund@b\xc3\xbc" "cher.example>\n")
+        << "tester@example.org" << QStringList{"freund@" + ace} << false;
+    QTest::newRow("sender's domain in ACE")
+        << false << QByteArray("From: tester@b\xc3\xbc" "cher.example\nTo: friend@example.net\n")
+        << "tester@" + ace << QStringList{"friend@example.net"} << false;
+    QTest::newRow("non-ASCII local part without SMTPUTF8")
+        << false
+        << QByteArray("From: tester@example.org\nTo: j\xc3\xbcrgen@b\xc3\xbc" "cher.example\n")
+        << QString() << QStringList{QString::fromUtf8("j\xc3\xbcrgen@b\xc3\xbc" "cher.example")}
+        << false;
+    QTest::newRow("non-ASCII sender without SMTPUTF8")
+        << false << QByteArray("From: j\xc3\xbcrgen@example.org\nTo: friend@example.net\n")
+        << QString() << QStringList{QString::fromUtf8("j\xc3\xbcrgen@example.org")} << false;
+    QTest::newRow("non-ASCII local part with SMTPUTF8")
+        << true
+        << QByteArray("From: tester@example.org\nTo: j\xc3\xbcrgen@b\xc3\xbc" "cher.example\n")
+        << "tester@example.org" << QStringList{QString::fromUtf8("j\xc3\xbcrgen@") + ace} << true;
+}
+
+void TestSmtpSender::internationalAddresses()
+{
+    QFETCH(bool, smtpUtf8);
+    QFETCH(QByteArray, headers);
+    QFETCH(QString, mailFrom);
+    QFETCH(QStringList, rcptTos);
+    QFETCH(bool, saysSmtpUtf8);
+    SmtpServer *server = freshSmtp("tester", "secret", {}, smtpUtf8);
+    QVERIFY(server);
+    Account *account = mailAccount(AccountSMTP, server->startTlsPort, 0, QString(), QString());
+    const QByteArray international = headers + "Subject: international\n\nbody\n";
+    QVERIFY(queueInOutbox(account, international));
+    QVERIFY(queueInOutbox(account, simpleMessage));
+    SMTPSender sender(account, outboxGroup);
+    const ClientReport report = runSender(sender, 20000);
+    QVERIFY2(report.ended(), qPrintable(accountLog(account)));
+    const QList<SmtpServer::Received> received = server->received();
+    const auto sentInternational =
+        std::find_if(received.cbegin(), received.cend(),
+                     [](const auto &m) { return m.data.contains("Subject: international"); });
+    // The plain message goes whatever became of the other.
+    QVERIFY(std::any_of(received.cbegin(), received.cend(),
+                        [](const auto &m) { return m.data.contains("Subject: hello"); }));
+    if (mailFrom.isEmpty()) {
+        QCOMPARE(received.size(), 1);
+        QVERIFY(sentInternational == received.cend());
+        QCOMPARE(report.fatalReason(), int(FetchCompletedWithErrors));
+        QVERIFY2(report.errors.last().text.contains(rcptTos.first()),
+                 qPrintable(report.errors.last().text));
+        const QList<int> left = outboxGroup->messageNumbers(account);
+        QCOMPARE(left.size(), 1);
+        QCOMPARE(outboxGroup->messageData(left.first(), true), international);
+        // Nothing of it went to the server, not even its envelope.
+        QVERIFY(!accountLog(account).contains("\xc3\xbc"));
+        return;
+    }
+    QVERIFY2(report.complete, qPrintable(accountLog(account)));
+    QCOMPARE(received.size(), 2);
+    QVERIFY(sentInternational != received.cend());
+    QCOMPARE(sentInternational->mailFrom, mailFrom);
+    QCOMPARE(sentInternational->rcptTos, rcptTos);
+    QCOMPARE(sentInternational->mailOptions.contains(QStringLiteral("SMTPUTF8")), saysSmtpUtf8);
 }
 
 QTEST_MAIN(TestSmtpSender)

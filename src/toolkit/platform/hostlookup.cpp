@@ -3,6 +3,9 @@
 #include "toolkit/settings/config.h"
 
 #include <QHash>
+#include <QUrl>
+
+#include <algorithm>
 
 #include <arpa/inet.h>
 #include <netdb.h>
@@ -94,6 +97,17 @@ QByteArray systemHostName()
     return official.isEmpty() ? name : official;
 }
 
+QString asciiHostName(const QString &name)
+{
+    const bool ascii =
+        std::all_of(name.cbegin(), name.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    // An ASCII name goes to the resolver as the user gave it, as it always has: IDNA's
+    // rules would refuse names that hosts files and local resolvers know.
+    if (ascii)
+        return name;
+    return QString::fromLatin1(QUrl::toAce(name));
+}
+
 QString resolveHost(const QString &name)
 {
     const bool useCache = Config::getBool(ConfigKey::CacheDNS);
@@ -102,7 +116,7 @@ QString resolveHost(const QString &name)
         if (!cached.isEmpty())
             return cached;
     }
-    const QByteArray bytes = name.toLatin1();
+    const QByteArray bytes = asciiHostName(name).toLatin1();
     // The resolver reads a C string: a name with a zero byte would be looked up as a
     // different, shorter name.
     if (bytes.isEmpty() || bytes.contains('\0'))

@@ -7,7 +7,12 @@
 // resolver's official name when it knows one. Empty when the system gives no name.
 QByteArray systemHostName();
 
-// The dotted IPv4 text of the first address of name (its Latin-1 bytes), or empty. With
+// The name as the resolver, the TLS name check and SMTP take it: a name of ASCII characters
+// as it stands, any other in its IDNA (UTS #46) ACE form ("xn--..."); empty when IDNA finds
+// no valid host name in it.
+QString asciiHostName(const QString &name);
+
+// The dotted IPv4 text of the first address of name (in its ASCII form), or empty. With
 // "CacheDNS" on, answers are kept for the run under the name exactly as given; the setting
 // is tested on every call. The look-up blocks.
 QString resolveHost(const QString &name);
