@@ -3,6 +3,7 @@
 
 #include "store/binmaintenance.h"
 #include "store/groupindex.h"
+#include "store/textindex.h"
 
 #include "toolkit/waitcursor.h"
 
@@ -20,10 +21,12 @@ bool Group::compact()
         return true;
     if (!indexFor(this))
         return false;
+    TextIndexCompaction textIndex(this);
     for (int bin = 0; bin < binCount; ++bin) {
         if (!compactBin(this, bin))
             return false;
     }
+    textIndex.succeeded();
     return true;
 }
 
