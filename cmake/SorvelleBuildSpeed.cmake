@@ -1,8 +1,12 @@
 # What keeps a cold build short on a small machine. Nearly all of the sanitizer build's time
 # is the compiler reading Qt's headers again for every file and the linker copying debug
 # information into every test program, so:
-#  - the libraries compile as unity batches (one compiler run reads the headers for several
-#    files); SORVELLE_UNITY_BATCH sets how many, 0 turns it off;
+#  - the libraries compile as unity batches: one compiler run reads the headers, and
+#    generates the inline and template code they share, once for several files. Sixteen
+#    files a batch cost three quarters of the compiler time of eight (an edit then costs its
+#    batch 10-20 s of compiler time); SORVELLE_UNITY_BATCH_SIZE sets how many,
+#    0 turns unity builds off. Files of one batch share one translation unit, so their
+#    file-local names must differ;
 #  - every test folder shares one precompiled header of Qt, built once;
 #  - the sanitizer and fuzz builds keep line tables only (-g1): enough for file and line in
 #    every sanitizer report and backtrace, a fraction of the bytes to write and link;
@@ -10,7 +14,7 @@
 #  - the test build may make the subsystem libraries shared: each test program then links
 #    only its own objects, and a change to one library's source relinks that library alone,
 #    not the hundred programs that use it.
-set(SORVELLE_UNITY_BATCH 8 CACHE STRING "Source files per unity batch of a subsystem library (0: no unity build)")
+set(SORVELLE_UNITY_BATCH_SIZE 16 CACHE STRING "Source files per unity batch of a subsystem library (0: no unity build)")
 # A test that runs past this has hung: the slowest take well under a minute on two cores
 # with sanitizers. A unit with longer real work raises its own after sorvelle_add_tests.
 set(SORVELLE_TEST_TIMEOUT 120 CACHE STRING "Seconds before a test counts as hung")
@@ -40,11 +44,11 @@ if(CMAKE_CXX_COMPILER_LAUNCHER AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
 endif()
 
 function(sorvelle_unity_library target)
-  if(SORVELLE_UNITY_BATCH GREATER 0)
+  if(SORVELLE_UNITY_BATCH_SIZE GREATER 0)
     set_target_properties(${target} PROPERTIES
       UNITY_BUILD ON
       UNITY_BUILD_MODE BATCH
-      UNITY_BUILD_BATCH_SIZE ${SORVELLE_UNITY_BATCH})
+      UNITY_BUILD_BATCH_SIZE ${SORVELLE_UNITY_BATCH_SIZE})
   endif()
 endfunction()
 

@@ -18,6 +18,7 @@ function(sorvelle_add_subsystem name)
     target_include_directories(sorvelle_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(sorvelle_${name} PUBLIC ${ARG_LINKS})
     sorvelle_unity_library(sorvelle_${name})
+    sorvelle_fuzz_coverage(sorvelle_${name})
   else()
     # A subsystem whose first file has not landed yet still takes part in the link graph.
     add_library(sorvelle_${name} INTERFACE)

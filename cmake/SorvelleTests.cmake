@@ -17,6 +17,11 @@ function(sorvelle_add_tests subsystem)
     if(pch_target)
       target_precompile_headers(${target} REUSE_FROM ${pch_target})
     endif()
+    # The usual test declares its classes in its source and includes their moc output.
+    file(STRINGS ${test_source} includes_moc LIMIT_COUNT 1 REGEX "#include \"tst_${unit}\\.moc\"")
+    if(includes_moc)
+      sorvelle_moc_included(${target} ${test_source})
+    endif()
     add_test(NAME ${target} COMMAND ${target})
     set_tests_properties(${target} PROPERTIES
       LABELS ${subsystem}

@@ -1,6 +1,8 @@
-// The prompt service of a libFuzzer build: a fuzz run has nobody to answer a box, and the
-// real service would link every toolkit window into the targets. Reports are formatted
-// (showmessage.cpp stays real) and then dropped; every question comes back cancelled.
+// The prompt service of the libFuzzer programs: a fuzz run has nobody to answer a box, and
+// a box needs a running application the targets do not make. Installed before libFuzzer
+// runs the first input (the toolkit library is initialised before this program's objects);
+// reports are formatted and then dropped, every question comes back cancelled. A target
+// that installs a service of its own replaces this one.
 #include "toolkit/promptservice.h"
 
 namespace {
@@ -11,29 +13,7 @@ public:
     PromptAnswer answer(const PromptRequest &) override { return {}; }
 };
 
-PromptService *&installedService()
-{
-    static PromptService *service = nullptr;
-    return service;
-}
+QuietPromptService quietService;
+[[maybe_unused]] const bool quietServiceInstalled = (setPromptService(&quietService), true);
 
 } // namespace
-
-PromptService &defaultPromptService()
-{
-    static QuietPromptService service;
-    return service;
-}
-
-PromptService &promptService()
-{
-    PromptService *service = installedService();
-    return service ? *service : defaultPromptService();
-}
-
-PromptService *setPromptService(PromptService *service)
-{
-    PromptService *previous = installedService();
-    installedService() = service;
-    return previous;
-}

@@ -1,5 +1,6 @@
 #include "viewer/messageviewer.h"
 
+#include "app/mainwindow.h"
 #include "message/contenttypes.h"
 #include "message/mimestructure.h"
 #include "store/group.h"

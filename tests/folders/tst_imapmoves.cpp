@@ -168,7 +168,8 @@ private:
 
     std::unique_ptr<TestEnvironment> environment;
     std::unique_ptr<MessageRecorder> messages;
-    std::unique_ptr<DovecotServer> server;
+    std::unique_ptr<DovecotServer> shared;
+    DovecotServer *server = nullptr;
 };
 
 void TestImapMoves::initTestCase()
@@ -188,19 +189,14 @@ void TestImapMoves::init()
 void TestImapMoves::cleanup()
 {
     clearStore();
-    server.reset();
+    server = nullptr;
 }
 
 bool TestImapMoves::startServer(int inboxMessages)
 {
-    const QString material = transferfixture::tlsMaterial();
-    server = std::make_unique<DovecotServer>(material + QStringLiteral("/good.pem"),
-                                             material + QStringLiteral("/good.key"));
-    server->addUser(QStringLiteral("tester"), QStringLiteral("secret"));
-    if (!server->start()) {
-        qWarning("%s", qPrintable(server->log()));
+    server = transferfixture::freshDovecot(shared);
+    if (!server)
         return false;
-    }
     for (int i = 1; i <= inboxMessages; ++i)
         server->deliver(QStringLiteral("tester"), seededMessage(i));
     RawImap raw;

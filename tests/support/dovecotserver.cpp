@@ -11,9 +11,11 @@
 #include <QThread>
 
 #include <grp.h>
+#include <poll.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -46,6 +48,51 @@ DovecotMailOwner dovecotMailOwner()
     const group *gr = ::getgrgid(::getegid());
     return {::geteuid(), ::getegid(), QString::fromLocal8Bit(pw ? pw->pw_name : ""),
             QString::fromLocal8Bit(gr ? gr->gr_name : "")};
+}
+
+// Every process below pid, from the kernel's lists of children.
+QList<pid_t> dovecotDescendants(pid_t pid)
+{
+    QList<pid_t> found;
+    QList<pid_t> pending{pid};
+    while (!pending.isEmpty()) {
+        const pid_t parent = pending.takeFirst();
+        QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(parent));
+        if (!children.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &child : children.readAll().split(' ')) {
+            if (const pid_t id = pid_t(child.trimmed().toInt()); id > 0) {
+                found << id;
+                pending << id;
+            }
+        }
+    }
+    return found;
+}
+
+// Waits until every process of the list has ended, at most ms milliseconds; false when some
+// still run. A process that cannot be watched has ended already.
+bool dovecotWaitForExit(const QList<pid_t> &pids, int ms)
+{
+    QList<pollfd> watched;
+    for (const pid_t pid : pids) {
+        // Debian 12's <sys/pidfd.h> declares pidfd_open without C linkage.
+        const int fd = int(::syscall(SYS_pidfd_open, pid, 0));
+        if (fd >= 0)
+            watched.append({fd, POLLIN, 0});
+    }
+    QElapsedTimer timer;
+    timer.start();
+    bool ended = true;
+    for (const pollfd &each : std::as_const(watched)) {
+        pollfd one = each;
+        const int left = int(qMax<qint64>(0, ms - timer.elapsed()));
+        if (::poll(&one, 1, left) != 1)
+            ended = false;
+    }
+    for (const pollfd &each : std::as_const(watched))
+        ::close(each.fd);
+    return ended;
 }
 
 bool dovecotOwn(const QString &path)
@@ -187,7 +234,11 @@ bool DovecotServer::start()
                            "  inet_listener imap {\n    port = %1\n  }\n"
                            "  inet_listener imaps {\n    port = %2\n    ssl = yes\n  }\n}")
                 .arg(imapPort)
-                .arg(imapsPort);
+                .arg(imapsPort)
+         // The cases of one program share the server: one case's failed logins must not
+         // delay the logins of the next.
+         << QStringLiteral("service anvil {\n"
+                           "  unix_listener anvil-auth-penalty {\n    mode = 0\n  }\n}");
     if (::geteuid() != 0) {
         conf << QStringLiteral("default_internal_user = %1").arg(owner.user)
              << QStringLiteral("default_login_user = %1").arg(owner.user)
@@ -239,6 +290,42 @@ bool DovecotServer::waitForPorts()
     return true;
 }
 
+bool DovecotServer::endMailSessions()
+{
+    // A mail process writes its mailbox's index files until it has served its client; the
+    // client of the last case has gone, so it ends within moments, or is ended.
+    QList<pid_t> sessions;
+    for (const pid_t pid : dovecotDescendants(pid_t(process.processId()))) {
+        QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+        if (!comm.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray name = comm.readAll().trimmed();
+        if (name == "imap" || name == "pop3")
+            sessions << pid;
+    }
+    if (dovecotWaitForExit(sessions, 3000))
+        return true;
+    for (const pid_t pid : std::as_const(sessions))
+        ::kill(pid, SIGKILL);
+    if (dovecotWaitForExit(sessions, 5000))
+        return true;
+    output += "a mail session of the last case did not end\n";
+    return false;
+}
+
+bool DovecotServer::startOver()
+{
+    if (isRunning() && !endMailSessions())
+        return false;
+    for (const auto &user : std::as_const(users)) {
+        if (!QDir(homeOf(user.first)).removeRecursively() || !prepareUser(user.first)) {
+            output += "cannot empty the mailbox of " + user.first.toUtf8() + "\n";
+            return false;
+        }
+    }
+    return isRunning() || start();
+}
+
 void DovecotServer::stop()
 {
     if (process.state() == QProcess::NotRunning)
@@ -264,20 +351,11 @@ void DovecotServer::signalAll(int signal)
 {
     if (process.state() == QProcess::NotRunning)
         return;
-    QList<pid_t> pending{pid_t(process.processId())};
-    QList<pid_t> all;
-    while (!pending.isEmpty()) {
-        const pid_t pid = pending.takeFirst();
-        all << pid;
-        QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(pid));
-        if (!children.open(QIODevice::ReadOnly))
-            continue;
-        for (const QByteArray &child : children.readAll().split(' '))
-            if (const pid_t found = pid_t(child.trimmed().toInt()); found > 0)
-                pending << found;
-    }
+    const pid_t master = pid_t(process.processId());
+    const QList<pid_t> children = dovecotDescendants(master);
     // The master first, so it starts nothing new while its children go.
-    for (const pid_t pid : std::as_const(all))
+    ::kill(master, signal);
+    for (const pid_t pid : children)
         ::kill(pid, signal);
     if (signal == SIGKILL)
         process.waitForFinished(5000);

@@ -7,11 +7,12 @@
 #include <QString>
 #include <QTemporaryDir>
 
-// A real dovecot serving POP3 and IMAP on 127.0.0.1 for one test: its configuration,
+// A real dovecot serving POP3 and IMAP on 127.0.0.1 for one test program: its configuration,
 // runtime and state files, log, passwd-file and the users' maildirs all live in a fresh
 // temporary directory. It runs in the foreground as a direct child and is stopped (SIGTERM,
 // by pid) in the destructor. Each protocol has a plain listener (STARTTLS allowed for IMAP)
-// and an implicit-TLS one, all using the given certificate.
+// and an implicit-TLS one, all using the given certificate. Started once, it serves every
+// case of the program that needs no configuration of its own: startOver() between cases.
 class DovecotServer
 {
 public:
@@ -36,6 +37,10 @@ public:
     // log()) when it does not come up within ten seconds.
     bool start();
     void stop();
+    // What a freshly started server would be, without the start: the mail sessions the last
+    // case left are ended and every user's mailbox is empty. Starts the server when it is not
+    // running (a case may have stopped it). False (see log()) when that fails.
+    bool startOver();
     // The signal to the master and every process it started, as a crash or a hang does:
     // SIGSTOP leaves the clients' connections open and unanswered, SIGKILL breaks them.
     void signalAll(int signal);
@@ -62,6 +67,7 @@ public:
 private:
     bool prepareUser(const QString &user) const;
     bool waitForPorts();
+    bool endMailSessions();
 
     QTemporaryDir dir;
     QString certificatePath;

@@ -53,13 +53,36 @@ bool SmtpServer::start(const QString &user, const QString &password,
         arguments << QStringLiteral("--smtputf8");
     stopWithThisProcess(process);
     process.start(python, arguments);
+    readyFrom = output.size();
+    return waitUntilReady();
+}
+
+bool SmtpServer::startOver(const QString &user, const QString &password,
+                           const QString &onlyMechanism)
+{
+    if (process.state() == QProcess::NotRunning)
+        return start(user, password, onlyMechanism);
+    QDir received(dir.filePath(QStringLiteral("received")));
+    if (!received.removeRecursively() || !QDir().mkpath(received.path()))
+        return false;
+    const QJsonObject account{{QStringLiteral("user"), user},
+                              {QStringLiteral("password"), password},
+                              {QStringLiteral("mechanism"), onlyMechanism},
+                              {QStringLiteral("smtputf8"), offerSmtpUtf8}};
+    readyFrom = output.size();
+    process.write(QJsonDocument(account).toJson(QJsonDocument::Compact) + '\n');
+    return process.waitForBytesWritten(5000) && waitUntilReady();
+}
+
+bool SmtpServer::waitUntilReady()
+{
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < 15000) {
         if (!process.waitForReadyRead(200) && process.state() == QProcess::NotRunning)
             break;
         output += process.readAllStandardOutput();
-        if (output.contains("READY\n"))
+        if (output.indexOf("READY\n", readyFrom) >= 0)
             return true;
     }
     output += process.readAllStandardError();

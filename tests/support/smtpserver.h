@@ -7,10 +7,11 @@
 #include <QString>
 #include <QTemporaryDir>
 
-// A real SMTP server (aiosmtpd, smtpserver.py) on 127.0.0.1 for one test: a listener with
-// STARTTLS, where AUTH is offered only after TLS, and one with TLS from the start; one test
-// user with PLAIN, LOGIN and CRAM-MD5 (or only the mechanism given); SMTPUTF8 when asked. It
-// records every message it accepts. Stopped (SIGTERM, by pid) in the destructor.
+// A real SMTP server (aiosmtpd, smtpserver.py) on 127.0.0.1 for one test program: a listener
+// with STARTTLS, where AUTH is offered only after TLS, and one with TLS from the start; one
+// test user with PLAIN, LOGIN and CRAM-MD5 (or only the mechanism given); SMTPUTF8 when
+// asked. It records every message it accepts. Stopped (SIGTERM, by pid) in the destructor;
+// started over between the cases that share it.
 class SmtpServer
 {
 public:
@@ -32,6 +33,9 @@ public:
     SmtpServer &operator=(const SmtpServer &) = delete;
 
     bool start(const QString &user, const QString &password, const QString &onlyMechanism = {});
+    // For the next case: the listeners come back on the same ports with this user, and
+    // received() starts empty. Starts the server when it is not running.
+    bool startOver(const QString &user, const QString &password, const QString &onlyMechanism = {});
     void stop();
     QString log();
 
@@ -40,12 +44,15 @@ public:
 
     quint16 startTlsPort = 0;
     quint16 tlsPort = 0;
-    // Before start(): the server offers SMTPUTF8 (RFC 6531).
+    // Before start() or startOver(): the server offers SMTPUTF8 (RFC 6531).
     bool offerSmtpUtf8 = false;
 
 private:
+    bool waitUntilReady();
+
     QTemporaryDir dir;
     QString material;
     QProcess process;
     QByteArray output;
+    qsizetype readyFrom = 0; // where in the output the next READY is looked for
 };

@@ -6,7 +6,10 @@
 # Usage: smtpserver.py <material> <out> <starttls-port> <tls-port> <user> <password> [mech]
 #        [--smtputf8]
 # where mech, when given, is the only AUTH mechanism offered, and --smtputf8 offers SMTPUTF8
-# (without it, a command with non-ASCII bytes is refused).
+# (without it, a command with non-ASCII bytes is refused). Each line on standard input, a
+# JSON object {"user", "password", "mechanism", "smtputf8"}, starts the server over for the
+# next test case: the listeners come back on the same ports with that user and offer,
+# numbering starts at 1 again, and READY is printed. It ends with its standard input.
 import asyncio
 import hashlib
 import hmac
@@ -22,9 +25,10 @@ from aiosmtpd.smtp import AuthResult, LoginPassword, MISSING
 
 options = [a for a in sys.argv[1:] if a.startswith("--")]
 positional = [a for a in sys.argv[1:] if not a.startswith("--")]
-material, out, starttls_port, tls_port, user, password = positional[:6]
-only = positional[6] if len(positional) > 6 else ""
-smtputf8 = "--smtputf8" in options
+material, out, starttls_port, tls_port = positional[:4]
+account = {"user": positional[4], "password": positional[5],
+           "mechanism": positional[6] if len(positional) > 6 else "",
+           "smtputf8": "--smtputf8" in options}
 lock = threading.Lock()
 counter = [0]
 
@@ -37,7 +41,8 @@ def context():
 
 def authenticator(server, session, envelope, mechanism, auth_data):
     if isinstance(auth_data, LoginPassword):
-        if auth_data.login == user.encode() and auth_data.password == password.encode():
+        if (auth_data.login == account["user"].encode()
+                and auth_data.password == account["password"].encode()):
             return AuthResult(success=True, auth_data=auth_data.login.decode())
     return AuthResult(success=False, handled=False)
 
@@ -49,8 +54,9 @@ class Handler:
         if response is MISSING:
             return AuthResult(success=False, handled=True)
         name, _, digest = response.partition(b" ")
-        expected = hmac.new(password.encode(), challenge, hashlib.md5).hexdigest().encode()
-        if name == user.encode() and hmac.compare_digest(digest, expected):
+        expected = hmac.new(account["password"].encode(), challenge,
+                            hashlib.md5).hexdigest().encode()
+        if name == account["user"].encode() and hmac.compare_digest(digest, expected):
             return AuthResult(success=True, auth_data=name.decode())
         return AuthResult(success=False, handled=False)
 
@@ -68,20 +74,39 @@ class Handler:
         return "250 OK"
 
 
-mechanisms = ["PLAIN", "LOGIN", "CRAM-MD5"]
-excluded = [m for m in mechanisms if only and m != only]
-common = dict(hostname="127.0.0.1", authenticator=authenticator,
-              auth_exclude_mechanism=excluded, enable_SMTPUTF8=smtputf8)
-plain = Controller(Handler(), port=int(starttls_port), tls_context=context(),
-                   require_starttls=False, auth_require_tls=True, **common)
-# aiosmtpd counts only STARTTLS as TLS for auth_require_tls: this listener is TLS throughout.
-implicit = Controller(Handler(), port=int(tls_port), ssl_context=context(),
-                      auth_require_tls=False, **common)
-plain.start()
-implicit.start()
+def listeners():
+    mechanisms = ["PLAIN", "LOGIN", "CRAM-MD5"]
+    only = account["mechanism"]
+    excluded = [m for m in mechanisms if only and m != only]
+    common = dict(hostname="127.0.0.1", authenticator=authenticator,
+                  auth_exclude_mechanism=excluded,
+                  enable_SMTPUTF8=account["smtputf8"])
+    plain = Controller(Handler(), port=int(starttls_port), tls_context=context(),
+                       require_starttls=False, auth_require_tls=True, **common)
+    # aiosmtpd counts only STARTTLS as TLS for auth_require_tls: this listener is TLS
+    # throughout.
+    implicit = Controller(Handler(), port=int(tls_port), ssl_context=context(),
+                          auth_require_tls=False, **common)
+    plain.start()
+    implicit.start()
+    return [plain, implicit]
+
+
+def stop(running):
+    for controller in running:
+        controller.stop()
+
+
+signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))
+running = listeners()
 print("READY", flush=True)
-stop = threading.Event()
-signal.signal(signal.SIGTERM, lambda *_: stop.set())
-stop.wait(300)
-plain.stop()
-implicit.stop()
+try:
+    for line in sys.stdin.buffer:
+        stop(running)
+        account.update(json.loads(line))
+        with lock:
+            counter[0] = 0
+        running = listeners()
+        print("READY", flush=True)
+finally:
+    stop(running)

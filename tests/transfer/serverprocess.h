@@ -1,7 +1,9 @@
 #pragma once
 
 // The servers of the transfer tests, each a child process on 127.0.0.1 that the fixture
-// stops in its destructor: the scripted python server and openssl s_server.
+// stops in its destructor: the scripted python server, openssl s_server and the program's
+// one dovecot.
+#include "dovecotserver.h"
 #include "serverlifetime.h"
 
 #include <QByteArray>
@@ -11,6 +13,8 @@
 #include <QProcess>
 #include <QTcpServer>
 #include <QTest>
+
+#include <memory>
 
 namespace transferfixture {
 
@@ -27,6 +31,23 @@ inline bool ensureTlsMaterial()
     QProcess script;
     script.start(QStringLiteral("sh"), {QStringLiteral(SORVELLE_TLS_SCRIPT), tlsMaterial()});
     return script.waitForFinished(60000) && script.exitCode() == 0;
+}
+
+// The program's one dovecot with the user "tester" (password "secret") and the "good"
+// certificate: made and started by the first call, started over by every later one, so that
+// each case finds it running with an empty mailbox. Null (its log printed) when that fails.
+inline DovecotServer *freshDovecot(std::unique_ptr<DovecotServer> &server)
+{
+    if (!server) {
+        server = std::make_unique<DovecotServer>(tlsMaterial() + QStringLiteral("/good.pem"),
+                                                 tlsMaterial() + QStringLiteral("/good.key"));
+        server->addUser(QStringLiteral("tester"), QStringLiteral("secret"));
+    }
+    if (!server->startOver()) {
+        qWarning("%s", qPrintable(server->log()));
+        return nullptr;
+    }
+    return server.get();
 }
 
 class ServerProcess

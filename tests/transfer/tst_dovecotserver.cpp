@@ -1,5 +1,6 @@
 // The dovecot fixture itself: all four listeners answer, a delivered message can be
-// fetched and deleted over POP3, and what is left is listed.
+// fetched and deleted over POP3, what is left is listed, and a server started over ends the
+// sessions left open and serves empty mailboxes.
 #include "dovecotserver.h"
 #include "serverprocess.h"
 
@@ -27,6 +28,16 @@ private:
         return readLine(socket);
     }
 
+    static bool logIn(QTcpSocket &socket, quint16 port)
+    {
+        socket.connectToHost(QHostAddress::LocalHost, port);
+        return socket.waitForConnected(5000) && readLine(socket).startsWith("+OK")
+            && command(socket, "USER tester").startsWith("+OK")
+            && command(socket, "PASS secret").startsWith("+OK");
+    }
+
+    std::unique_ptr<DovecotServer> shared;
+
 private slots:
     void initTestCase() { QVERIFY(transferfixture::ensureTlsMaterial()); }
 
@@ -47,13 +58,12 @@ private slots:
         QFETCH(bool, tls);
         QFETCH(QByteArray, greeting);
         const QString material = transferfixture::tlsMaterial();
-        DovecotServer server(material + "/good.pem", material + "/good.key");
-        server.addUser("tester", "secret");
-        QVERIFY2(server.start(), qPrintable(server.log()));
-        const QMap<QString, quint16> ports{{"pop3", server.pop3Port},
-                                           {"pop3s", server.pop3sPort},
-                                           {"imap", server.imapPort},
-                                           {"imaps", server.imapsPort}};
+        DovecotServer *server = transferfixture::freshDovecot(shared);
+        QVERIFY(server);
+        const QMap<QString, quint16> ports{{"pop3", server->pop3Port},
+                                           {"pop3s", server->pop3sPort},
+                                           {"imap", server->imapPort},
+                                           {"imaps", server->imapsPort}};
         QSslSocket socket;
         if (tls) {
             QSslConfiguration config = QSslConfiguration::defaultConfiguration();
@@ -73,23 +83,21 @@ private slots:
 
     void deliveredMessageFetchedAndDeleted()
     {
-        const QString material = transferfixture::tlsMaterial();
-        DovecotServer server(material + "/good.pem", material + "/good.key");
-        server.addUser("tester", "secret");
-        QVERIFY2(server.start(), qPrintable(server.log()));
+        DovecotServer *server = transferfixture::freshDovecot(shared);
+        QVERIFY(server);
         const QByteArray first = "Subject: one\r\n\r\nfirst body\r\n";
         const QByteArray second = "Subject: two\r\n\r\nsecond body\r\n";
-        const QString firstName = server.deliver("tester", first);
-        const QString secondName = server.deliver("tester", second);
+        const QString firstName = server->deliver("tester", first);
+        const QString secondName = server->deliver("tester", second);
         QVERIFY(!firstName.isEmpty() && !secondName.isEmpty());
 
         QTcpSocket socket;
-        socket.connectToHost(QHostAddress::LocalHost, server.pop3Port);
+        socket.connectToHost(QHostAddress::LocalHost, server->pop3Port);
         QVERIFY(socket.waitForConnected(5000));
         QVERIFY(readLine(socket).startsWith("+OK"));
         QVERIFY(command(socket, "USER tester").startsWith("+OK"));
         const QByteArray pass = command(socket, "PASS secret");
-        QVERIFY2(pass.startsWith("+OK"), qPrintable(pass + server.log()));
+        QVERIFY2(pass.startsWith("+OK"), qPrintable(pass + server->log()));
         QCOMPARE(command(socket, "STAT").left(6), QByteArray("+OK 2 "));
         QVERIFY(command(socket, "RETR 1").startsWith("+OK"));
         QByteArray body;
@@ -101,9 +109,49 @@ private slots:
         QVERIFY(command(socket, "QUIT").startsWith("+OK"));
         socket.waitForDisconnected(5000);
 
-        const QMap<QString, QByteArray> left = server.inbox("tester");
+        const QMap<QString, QByteArray> left = server->inbox("tester");
         QCOMPARE(left.keys(), QStringList{secondName});
         QCOMPARE(left.value(secondName), second);
+    }
+
+    // The next case on the same server: the session the last one left open is ended (its
+    // process would write into the new mailbox), and the mailbox is empty until a delivery.
+    void startedOverServesEmptyMailbox()
+    {
+        DovecotServer *server = transferfixture::freshDovecot(shared);
+        QVERIFY(server);
+        QVERIFY(!server->deliver("tester", "Subject: old\r\n\r\nold body\r\n").isEmpty());
+        QTcpSocket left;
+        QVERIFY2(logIn(left, server->pop3Port), qPrintable(server->log()));
+        QCOMPARE(command(left, "STAT").left(6), QByteArray("+OK 1 "));
+
+        QVERIFY(transferfixture::freshDovecot(shared) == server);
+        QVERIFY(left.state() == QAbstractSocket::UnconnectedState || left.waitForDisconnected(5000));
+        QVERIFY(server->inbox("tester").isEmpty());
+        QTcpSocket socket;
+        QVERIFY2(logIn(socket, server->pop3Port), qPrintable(server->log()));
+        QCOMPARE(command(socket, "STAT").left(6), QByteArray("+OK 0 "));
+        QVERIFY(command(socket, "QUIT").startsWith("+OK"));
+        socket.waitForDisconnected(5000);
+
+        const QByteArray fresh = "Subject: new\r\n\r\nnew body\r\n";
+        const QString name = server->deliver("tester", fresh);
+        QTcpSocket again;
+        QVERIFY2(logIn(again, server->pop3Port), qPrintable(server->log()));
+        QCOMPARE(command(again, "STAT").left(6), QByteArray("+OK 1 "));
+        QCOMPARE(server->inbox("tester").value(name), fresh);
+    }
+
+    // A case may stop the shared server; the next one finds it running again.
+    void stoppedServerStartsAgain()
+    {
+        DovecotServer *server = transferfixture::freshDovecot(shared);
+        QVERIFY(server);
+        server->stop();
+        QVERIFY(transferfixture::freshDovecot(shared) == server);
+        QVERIFY(server->isRunning());
+        QTcpSocket socket;
+        QVERIFY2(logIn(socket, server->pop3Port), qPrintable(server->log()));
     }
 };
 

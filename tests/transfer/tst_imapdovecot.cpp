@@ -72,6 +72,8 @@ private:
         return server;
     }
 
+    DovecotServer *freshServer() { return transferfixture::freshDovecot(shared); }
+
     Group *localInbox()
     {
         return findOrCreateGroup(QStringLiteral("Inbox"), GroupType::Folder, nullptr, true);
@@ -96,6 +98,7 @@ private:
 
     std::unique_ptr<TestEnvironment> environment;
     std::unique_ptr<MessageRecorder> messages;
+    std::unique_ptr<DovecotServer> shared;
     int stored = 0;
 };
 
@@ -111,7 +114,7 @@ void TestImapDovecot::offlineBatches_data()
 void TestImapDovecot::offlineBatches()
 {
     QFETCH(bool, deleteFromServer);
-    auto server = startServer();
+    DovecotServer *server = freshServer();
     QVERIFY(server);
     const int count = 120;
     QList<QByteArray> seeded;
@@ -197,7 +200,7 @@ void TestImapDovecot::pipelinedFetchesMatchOneAtATime()
     QFETCH(bool, deleteFromServer);
     IMAPFetcher::setFetchWindowForTesting(window);
     auto restore = qScopeGuard([] { IMAPFetcher::setFetchWindowForTesting(0); });
-    auto server = startServer();
+    DovecotServer *server = freshServer();
     QVERIFY(server);
     const int count = 56;
     QList<QByteArray> seeded;
@@ -234,7 +237,7 @@ void TestImapDovecot::deleteFromServer()
 {
     QFETCH(bool, headersOnly);
     QFETCH(int, leftOnServer);
-    auto server = startServer();
+    DovecotServer *server = freshServer();
     QVERIFY(server);
     for (int i = 1; i <= 3; ++i)
         server->deliver(QStringLiteral("tester"), seededMessage(i));
@@ -253,7 +256,7 @@ void TestImapDovecot::deleteFromServer()
 
 void TestImapDovecot::storeFailureKeepsMessageOnServer()
 {
-    auto server = startServer();
+    DovecotServer *server = freshServer();
     QVERIFY(server);
     for (int i = 1; i <= 5; ++i)
         server->deliver(QStringLiteral("tester"), seededMessage(i));
@@ -298,7 +301,7 @@ void TestImapDovecot::failedFlushKeepsMessageOnServer()
     // Every message saved on its own, as a batch of one.
     FetchBatch::setLimitsForTesting(1);
     auto restoreLimits = qScopeGuard([] { FetchBatch::setLimitsForTesting(0); });
-    auto server = startServer();
+    DovecotServer *server = freshServer();
     QVERIFY(server);
     QList<QByteArray> seeded;
     for (int i = 1; i <= 3; ++i) {
@@ -382,7 +385,11 @@ void TestImapDovecot::connectionKinds()
     QFETCH(bool, implicitTls);
     QFETCH(QString, password);
     QFETCH(QByteArray, logged);
-    auto server = startServer({{QStringLiteral("tester"), password}});
+    // A password of its own needs a server of its own.
+    std::unique_ptr<DovecotServer> own;
+    if (password != QStringLiteral("secret"))
+        own = startServer({{QStringLiteral("tester"), password}});
+    DovecotServer *server = own ? own.get() : freshServer();
     QVERIFY(server);
     server->deliver(QStringLiteral("tester"), seededMessage(1));
     Account *account = imapAccount(AccountOfflineIMAP, implicitTls ? server->imapsPort : server->imapPort,
@@ -435,7 +442,7 @@ void TestImapDovecot::loginRefusals()
 
 void TestImapDovecot::uidValidityChangeRefetches()
 {
-    auto server = startServer();
+    DovecotServer *server = freshServer();
     QVERIFY(server);
     for (int i = 1; i <= 2; ++i)
         server->deliver(QStringLiteral("tester"), seededMessage(i));
@@ -461,7 +468,7 @@ void TestImapDovecot::uidValidityChangeRefetches()
 
 void TestImapDovecot::folderListing()
 {
-    auto server = startServer();
+    DovecotServer *server = freshServer();
     QVERIFY(server);
     {
         RawImap raw;
@@ -519,7 +526,7 @@ void TestImapDovecot::folderListing()
 
 void TestImapDovecot::onlineTransferAndUidValidity()
 {
-    auto server = startServer();
+    DovecotServer *server = freshServer();
     QVERIFY(server);
     server->deliver(QStringLiteral("tester"), seededMessage(1));
     server->deliver(QStringLiteral("tester"), seededMessage(2));
@@ -555,7 +562,7 @@ void TestImapDovecot::onlineTransferAndUidValidity()
 
 void TestImapDovecot::keptConnectionFlags()
 {
-    auto server = startServer();
+    DovecotServer *server = freshServer();
     QVERIFY(server);
     server->deliver(QStringLiteral("tester"), seededMessage(1));
     server->deliver(QStringLiteral("tester"), seededMessage(2));
@@ -594,7 +601,7 @@ void TestImapDovecot::keptConnectionFlags()
 
 void TestImapDovecot::keptConnectionCopyAppendExpunge()
 {
-    auto server = startServer();
+    DovecotServer *server = freshServer();
     QVERIFY(server);
     server->deliver(QStringLiteral("tester"), seededMessage(1));
     server->deliver(QStringLiteral("tester"), seededMessage(2));
@@ -647,7 +654,7 @@ void TestImapDovecot::keptConnectionCopyAppendExpunge()
 
 void TestImapDovecot::keptConnectionFolders()
 {
-    auto server = startServer();
+    DovecotServer *server = freshServer();
     QVERIFY(server);
     {
         RawImap raw;
@@ -700,7 +707,7 @@ void TestImapDovecot::firstWorkOfKeptConnection_data()
 void TestImapDovecot::firstWorkOfKeptConnection()
 {
     QFETCH(bool, startUpCheck);
-    auto server = startServer();
+    DovecotServer *server = freshServer();
     QVERIFY(server);
     Account *account = imapAccount(AccountOnlineIMAP, server->imapPort);
     QVERIFY(findOrCreateGroup(QStringLiteral("INBOX"), GroupType::IMAPFolder, account, true));
@@ -726,7 +733,7 @@ void TestImapDovecot::firstWorkOfKeptConnection()
 
 void TestImapDovecot::deleteSelectedParentFolder()
 {
-    auto server = startServer();
+    DovecotServer *server = freshServer();
     QVERIFY(server);
     {
         RawImap raw;
@@ -759,7 +766,7 @@ void TestImapDovecot::deleteSelectedParentFolder()
 
 void TestImapDovecot::appendDraft()
 {
-    auto server = startServer();
+    DovecotServer *server = freshServer();
     QVERIFY(server);
     {
         RawImap raw;
@@ -800,7 +807,7 @@ void TestImapDovecot::appendDraft()
 
 void TestImapDovecot::clientsWaitOnOneFolder()
 {
-    auto server = startServer();
+    DovecotServer *server = freshServer();
     QVERIFY(server);
     const int count = 40;
     {
@@ -851,7 +858,7 @@ void TestImapDovecot::clientsWaitOnOneFolder()
 
 void TestImapDovecot::offlineBodyFromInbox()
 {
-    auto server = startServer();
+    DovecotServer *server = freshServer();
     QVERIFY(server);
     server->deliver(QStringLiteral("tester"), seededMessage(1, 40));
     Account *account = imapAccount(AccountOfflineIMAP, server->imapPort, AccountFlag::HeadersOnly);

@@ -195,7 +195,9 @@ private slots:
     void transferLogKeepsEveryLine();
 
 private:
-    std::unique_ptr<DovecotServer> startDovecot()
+    DovecotServer *freshDovecot() { return transferfixture::freshDovecot(dovecot); }
+    // For a case that configures the server: one of its own, not yet started.
+    std::unique_ptr<DovecotServer> ownDovecot()
     {
         const QString material = transferfixture::tlsMaterial();
         auto server = std::make_unique<DovecotServer>(material + "/good.pem", material + "/good.key");
@@ -205,6 +207,7 @@ private:
 
     std::unique_ptr<TestEnvironment> environment;
     std::unique_ptr<MessageRecorder> messages;
+    std::unique_ptr<DovecotServer> dovecot;
 };
 
 void TestPopFetcher::wholeMessagesByteExact_data()
@@ -220,7 +223,8 @@ void TestPopFetcher::wholeMessagesByteExact()
     QFETCH(bool, tls);
     QFETCH(bool, flushMail);
     Config::setBool(ConfigKey::FlushMail, flushMail);
-    auto server = startDovecot();
+    DovecotServer *server = freshDovecot();
+    QVERIFY(server);
     QMap<QByteArray, QByteArray> seeded;
     for (int n = 1; n <= 1000; ++n) {
         QByteArray message = popSample(n, 300 + (n * 37) % 3000);
@@ -239,7 +243,6 @@ void TestPopFetcher::wholeMessagesByteExact()
         seeded.insert("<" + QByteArray::number(n) + ".pop@example.org>", message);
         QVERIFY(!server->deliver("tester", crlf(message)).isEmpty());
     }
-    QVERIFY2(server->start(), qPrintable(server->log()));
     Account *account = mailAccount(AccountPOP3, tls ? server->pop3sPort : server->pop3Port,
                                    tls ? quint32(AccountFlag::UseTLS) : 0u);
 
@@ -271,10 +274,10 @@ void TestPopFetcher::wholeMessagesByteExact()
 
 void TestPopFetcher::deleteFromServerEmptiesMailbox()
 {
-    auto server = startDovecot();
+    DovecotServer *server = freshDovecot();
+    QVERIFY(server);
     for (int n = 1; n <= 20; ++n)
         server->deliver("tester", crlf(popSample(n)));
-    QVERIFY2(server->start(), qPrintable(server->log()));
     Account *account = mailAccount(AccountPOP3, server->pop3Port, AccountFlag::DeleteFromServer);
     POPFetcher client(account, inboxGroup);
     QVERIFY(runClient(client).complete);
@@ -299,10 +302,10 @@ void TestPopFetcher::failedFlushLeavesMessageOnServer()
     // Every message saved on its own, as a batch of one.
     FetchBatch::setLimitsForTesting(1);
     auto restoreLimits = qScopeGuard([] { FetchBatch::setLimitsForTesting(0); });
-    auto server = startDovecot();
+    DovecotServer *server = freshDovecot();
+    QVERIFY(server);
     for (int n = 1; n <= 3; ++n)
         server->deliver("tester", crlf(popSample(n)));
-    QVERIFY2(server->start(), qPrintable(server->log()));
     Group *target = filed ? findOrCreateGroup(QStringLiteral("Filed"), GroupType::Folder, nullptr, true)
                           : inboxGroup;
     // The filter that files every message into the other folder, for this test only.
@@ -384,7 +387,8 @@ void TestPopFetcher::aheadAndDirectStoreTheSameEntries()
 {
     QFETCH(QList<QByteArray>, mailbox);
     QFETCH(bool, compressed);
-    auto server = startDovecot();
+    DovecotServer *server = freshDovecot();
+    QVERIFY(server);
     // The client asks for the smallest first; a larger message behind the others makes
     // every one of them followed by another when it arrives (the last is stored directly).
     qsizetype largest = 0;
@@ -392,7 +396,6 @@ void TestPopFetcher::aheadAndDirectStoreTheSameEntries()
         largest = qMax(largest, message.size());
     for (const QByteArray &message : mailbox + QList<QByteArray>{base64Sample(99, largest + 4096)})
         QVERIFY(!server->deliver("tester", crlf(message)).isEmpty());
-    QVERIFY2(server->start(), qPrintable(server->log()));
 
     Group *direct = findOrCreateGroup(QStringLiteral("Direct"), GroupType::Folder, nullptr, true);
     Account *leaving = mailAccount(AccountPOP3, server->pop3Port, 0, "tester", "secret", 1);
@@ -423,13 +426,13 @@ void TestPopFetcher::aheadAndDirectStoreTheSameEntries()
 void TestPopFetcher::headersThenBodiesOnDemand()
 {
     Config::setBool(ConfigKey::AutoFetchBodies, true);
-    auto server = startDovecot();
+    DovecotServer *server = freshDovecot();
+    QVERIFY(server);
     QList<QByteArray> seeded;
     for (int n = 1; n <= 5; ++n) {
         seeded << popSample(n);
         server->deliver("tester", crlf(seeded.last()));
     }
-    QVERIFY2(server->start(), qPrintable(server->log()));
     Account *account = mailAccount(AccountPOP3, server->pop3Port,
                                    AccountFlag::HeadersOnly | AccountFlag::DeleteFromServer);
     {
@@ -482,9 +485,9 @@ void TestPopFetcher::apopAgainstDovecot_data()
 void TestPopFetcher::apopAgainstDovecot()
 {
     QFETCH(bool, tls);
-    auto server = startDovecot();
+    DovecotServer *server = freshDovecot();
+    QVERIFY(server);
     server->deliver("tester", crlf(popSample(1)));
-    QVERIFY2(server->start(), qPrintable(server->log()));
     Account *account = mailAccount(AccountPOP3, tls ? server->pop3sPort : server->pop3Port,
                                    AccountFlag::SecureLogin | (tls ? AccountFlag::UseTLS : 0u));
     POPFetcher client(account, inboxGroup);
@@ -497,9 +500,9 @@ void TestPopFetcher::apopAgainstDovecot()
 
 void TestPopFetcher::wrongPassword()
 {
-    auto server = startDovecot();
+    DovecotServer *server = freshDovecot();
+    QVERIFY(server);
     server->deliver("tester", crlf(popSample(1)));
-    QVERIFY2(server->start(), qPrintable(server->log()));
     Account *account = mailAccount(AccountPOP3, server->pop3sPort, AccountFlag::UseTLS,
                                    "tester", "wrong-password");
     POPFetcher client(account, inboxGroup);
@@ -530,7 +533,7 @@ void TestPopFetcher::loginRefusalsAgainstDovecot()
     QFETCH(QString, password);
     QFETCH(int, reason);
     QFETCH(QString, reply);
-    auto server = startDovecot();
+    auto server = ownDovecot();
     QVERIFY(server->failLoginsOf(QStringLiteral("busy")));
     QVERIFY2(server->start(), qPrintable(server->log()));
     Account *account = mailAccount(AccountPOP3, server->pop3Port, 0, user, password);

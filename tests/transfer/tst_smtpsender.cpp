@@ -175,8 +175,23 @@ private slots:
     void internationalAddresses();
 
 private:
+    // The program's one SMTP server, started over for each case with its user and offer.
+    SmtpServer *freshSmtp(const QString &user, const QString &password,
+                          const QString &onlyMechanism = {}, bool smtpUtf8 = false)
+    {
+        if (!smtp)
+            smtp = std::make_unique<SmtpServer>(transferfixture::tlsMaterial());
+        smtp->offerSmtpUtf8 = smtpUtf8;
+        if (!smtp->startOver(user, password, onlyMechanism)) {
+            qWarning("%s", qPrintable(smtp->log()));
+            return nullptr;
+        }
+        return smtp.get();
+    }
+
     std::unique_ptr<TestEnvironment> environment;
     std::unique_ptr<MessageRecorder> messages;
+    std::unique_ptr<SmtpServer> smtp;
 };
 
 void TestSmtpSender::emptyOutboxCompletesWithoutConnecting()
@@ -205,10 +220,10 @@ void TestSmtpSender::outboxArrivesIntact()
     QFETCH(bool, implicitTls);
     QFETCH(int, count);
     const QString password = QString::fromUtf8("s\xc3\xa9" "cret-pass");
-    SmtpServer server(transferfixture::tlsMaterial());
-    QVERIFY2(server.start("tester", password, mechanism), qPrintable(server.log()));
+    SmtpServer *server = freshSmtp("tester", password, mechanism);
+    QVERIFY(server);
     const quint32 flags = AccountFlag::UseTLS | (implicitTls ? AccountFlag::NoStartTLS : 0u);
-    Account *account = mailAccount(AccountSMTP, implicitTls ? server.tlsPort : server.startTlsPort,
+    Account *account = mailAccount(AccountSMTP, implicitTls ? server->tlsPort : server->startTlsPort,
                                    flags, "tester", password);
     QMap<QByteArray, OutgoingMessage> expected;
     for (int n = 1; n <= count; ++n) {
@@ -218,9 +233,9 @@ void TestSmtpSender::outboxArrivesIntact()
     }
     SMTPSender sender(account, outboxGroup);
     const ClientReport report = runSender(sender);
-    QVERIFY2(report.complete, qPrintable(accountLog(account).right(3000) + server.log()));
+    QVERIFY2(report.complete, qPrintable(accountLog(account).right(3000) + server->log()));
 
-    const QList<SmtpServer::Received> received = server.received();
+    const QList<SmtpServer::Received> received = server->received();
     QCOMPARE(received.size(), count);
     for (const SmtpServer::Received &message : received) {
         const qsizetype at = message.data.indexOf("Subject: ") + 9;
@@ -242,16 +257,16 @@ void TestSmtpSender::outboxArrivesIntact()
 
 void TestSmtpSender::wrongPasswordKeepsOutbox()
 {
-    SmtpServer server(transferfixture::tlsMaterial());
-    QVERIFY2(server.start("tester", "right"), qPrintable(server.log()));
-    Account *account = mailAccount(AccountSMTP, server.startTlsPort, AccountFlag::UseTLS,
+    SmtpServer *server = freshSmtp("tester", "right");
+    QVERIFY(server);
+    Account *account = mailAccount(AccountSMTP, server->startTlsPort, AccountFlag::UseTLS,
                                    "tester", "wrong-one");
     QVERIFY(queueInOutbox(account, simpleMessage));
     SMTPSender sender(account, outboxGroup);
     const ClientReport report = runSender(sender, 20000);
     QCOMPARE(report.fatalReason(), int(FetchLoginFailed));
     QCOMPARE(outboxGroup->messageNumbers(account).size(), 1);
-    QVERIFY(server.received().isEmpty());
+    QVERIFY(server->received().isEmpty());
     const QByteArray log = accountLog(account);
     for (const QByteArray &secret : secretForms("tester", "wrong-one"))
         QVERIFY2(!log.contains(secret), log.constData());
@@ -259,9 +274,9 @@ void TestSmtpSender::wrongPasswordKeepsOutbox()
 
 void TestSmtpSender::unreadableMessageCountsAsFailed()
 {
-    SmtpServer server(transferfixture::tlsMaterial());
-    QVERIFY2(server.start("tester", "secret"), qPrintable(server.log()));
-    Account *account = mailAccount(AccountSMTP, server.startTlsPort, 0, QString(), QString());
+    SmtpServer *server = freshSmtp("tester", "secret");
+    QVERIFY(server);
+    Account *account = mailAccount(AccountSMTP, server->startTlsPort, 0, QString(), QString());
     QVERIFY(queueInOutbox(account, simpleMessage));
     QVERIFY(queueInOutbox(account, outgoing(3).raw));
     const QList<int> numbers = outboxGroup->messageNumbers(account);
@@ -273,16 +288,16 @@ void TestSmtpSender::unreadableMessageCountsAsFailed()
     SMTPSender sender(account, outboxGroup);
     const ClientReport report = runSender(sender, 20000);
     QCOMPARE(report.fatalReason(), int(FetchCompletedWithErrors));
-    QCOMPARE(server.received().size(), 1);
+    QCOMPARE(server->received().size(), 1);
     QCOMPARE(outboxGroup->messageNumbers(account), QList<int>{numbers.last()});
 }
 
 void TestSmtpSender::unfiledMessageIsHeldNotResent()
 {
     Config::setBool(ConfigKey::KeepSentMail, true);
-    SmtpServer server(transferfixture::tlsMaterial());
-    QVERIFY2(server.start("tester", "secret"), qPrintable(server.log()));
-    Account *account = mailAccount(AccountSMTP, server.startTlsPort, 0, QString(), QString());
+    SmtpServer *server = freshSmtp("tester", "secret");
+    QVERIFY(server);
+    Account *account = mailAccount(AccountSMTP, server->startTlsPort, 0, QString(), QString());
     QVERIFY(queueInOutbox(account, simpleMessage));
     const int number = outboxGroup->messageNumbers(account).first();
     // "Sent mail" cannot take the message: its directory is a file.
@@ -297,7 +312,7 @@ void TestSmtpSender::unfiledMessageIsHeldNotResent()
         const ClientReport report = runSender(sender, 20000);
         QCOMPARE(report.fatalReason(), int(FetchCompletedWithErrors));
     }
-    QCOMPARE(server.received().size(), 1);
+    QCOMPARE(server->received().size(), 1);
     // Still in the outbox, locked (which takes it out of the live, unlocked numbers).
     QVERIFY(!indexIsDeleted(outboxGroup, number, false));
     QVERIFY(indexIsLocked(outboxGroup, number));
@@ -306,7 +321,7 @@ void TestSmtpSender::unfiledMessageIsHeldNotResent()
         SMTPSender sender(account, outboxGroup);
         QVERIFY(runSender(sender, 20000).complete);
     }
-    QCOMPARE(server.received().size(), 1);
+    QCOMPARE(server->received().size(), 1);
 }
 
 void TestSmtpSender::dialogues_data()
@@ -653,14 +668,14 @@ void TestSmtpSender::envelopeSender()
 {
     QFETCH(QByteArray, headers);
     QFETCH(QString, mailFrom);
-    SmtpServer server(transferfixture::tlsMaterial());
-    QVERIFY2(server.start("tester", "secret"), qPrintable(server.log()));
-    Account *account = mailAccount(AccountSMTP, server.startTlsPort, 0, QString(), QString());
+    SmtpServer *server = freshSmtp("tester", "secret");
+    QVERIFY(server);
+    Account *account = mailAccount(AccountSMTP, server->startTlsPort, 0, QString(), QString());
     QVERIFY(queueInOutbox(account, headers + "\nbody\n"));
     SMTPSender sender(account, outboxGroup);
     const ClientReport report = runSender(sender, 20000);
     QVERIFY2(report.complete, qPrintable(accountLog(account)));
-    const QList<SmtpServer::Received> received = server.received();
+    const QList<SmtpServer::Received> received = server->received();
     QCOMPARE(received.size(), 1);
     QCOMPARE(received.first().mailFrom, mailFrom);
     QCOMPARE(received.first().rcptTos, QStringList{"friend@example.net"});
@@ -706,17 +721,16 @@ void TestSmtpSender::internationalAddresses()
     QFETCH(QString, mailFrom);
     QFETCH(QStringList, rcptTos);
     QFETCH(bool, saysSmtpUtf8);
-    SmtpServer server(transferfixture::tlsMaterial());
-    server.offerSmtpUtf8 = smtpUtf8;
-    QVERIFY2(server.start("tester", "secret"), qPrintable(server.log()));
-    Account *account = mailAccount(AccountSMTP, server.startTlsPort, 0, QString(), QString());
+    SmtpServer *server = freshSmtp("tester", "secret", {}, smtpUtf8);
+    QVERIFY(server);
+    Account *account = mailAccount(AccountSMTP, server->startTlsPort, 0, QString(), QString());
     const QByteArray international = headers + "Subject: international\n\nbody\n";
     QVERIFY(queueInOutbox(account, international));
     QVERIFY(queueInOutbox(account, simpleMessage));
     SMTPSender sender(account, outboxGroup);
     const ClientReport report = runSender(sender, 20000);
     QVERIFY2(report.ended(), qPrintable(accountLog(account)));
-    const QList<SmtpServer::Received> received = server.received();
+    const QList<SmtpServer::Received> received = server->received();
     const auto sentInternational =
         std::find_if(received.cbegin(), received.cend(),
                      [](const auto &m) { return m.data.contains("Subject: international"); });

@@ -9,17 +9,17 @@ public:
     std::unique_ptr<OutlookObject> application() override { return nullptr; }
 };
 
-OutlookSource *installed = nullptr;
+OutlookSource *installedOutlook = nullptr;
 
 } // namespace
 
 OutlookSource &outlookSource()
 {
     static SystemOutlook system;
-    return installed ? *installed : system;
+    return installedOutlook ? *installedOutlook : system;
 }
 
 void setOutlookSource(OutlookSource *source)
 {
-    installed = source;
+    installedOutlook = source;
 }
