@@ -5,6 +5,7 @@
 #include "store/indexrecord.h"
 #include "store/overview.h"
 #include "store/overviewfile.h"
+#include "store/summaryviews.h"
 #include "store/threading.h"
 
 #include "message/message.h"
@@ -195,9 +196,12 @@ public:
     // the count last moved may be older than the file.
     quint64 indexWrites = 0;
 
-    // The summary cache while a message list shows the group; threadOrder owns them.
-    OverviewCache overviews;
-    OverviewList threadOrder;
+    // The summary cache while a message list shows the group: its table (none before the
+    // first open), and the cache as callers reach it, by number and Message-ID and in
+    // display order.
+    std::unique_ptr<SummaryTable> summaries;
+    GroupSummaries overviews{this};
+    SummaryOrder threadOrder{this};
     bool cacheBuilt = false;
 
     QList<PendingCopy> pendingCopies;

@@ -1,5 +1,7 @@
 #include "store/overview.h"
 
+#include "store/summarytable.h"
+
 #include "message/headerfields.h"
 #include "toolkit/util/escaping.h"
 
@@ -64,7 +66,7 @@ Overview::Overview(Group *group_, int number_, const QString &from_, const QStri
 {
 }
 
-int Overview::score() const
+int summaryScore(Group *group, int number)
 {
     OverviewRecordFields fields;
     if (!group || number == 0 || !recordLookup() || !recordLookup()(group, number, &fields))
@@ -72,12 +74,29 @@ int Overview::score() const
     return fields.score;
 }
 
-int Overview::colour() const
+int summaryColour(Group *group, int number)
 {
     OverviewRecordFields fields;
     if (!group || number == 0 || !recordLookup() || !recordLookup()(group, number, &fields))
         return 0;
     return fields.colour;
+}
+
+int summaryJunkPercent(Group *group, int number)
+{
+    if (!group || number == 0 || !junkLookup())
+        return 0;
+    return junkLookup()(group, number);
+}
+
+int Overview::score() const
+{
+    return summaryScore(group, number);
+}
+
+int Overview::colour() const
+{
+    return summaryColour(group, number);
 }
 
 int Overview::junkProbability()
@@ -86,7 +105,9 @@ int Overview::junkProbability()
         return junkPercent;
     if (!group || number == 0 || !junkLookup())
         return 0;
-    junkPercent = junkLookup()(group, number);
+    junkPercent = summaryJunkPercent(group, number);
+    if (summaryTable)
+        summaryTable->setJunkPercent(tableEntry, junkPercent);
     return junkPercent;
 }
 
