@@ -374,7 +374,7 @@ bool GroupOpening::fill(qsizetype limit)
     const bool hideDeleted = group->hasFlag(GroupFlag::HideDeleted);
     qsizetype budget = limit;
     while (!viewers.isEmpty()) {
-        if (!sliced || !hooks.addMessage) {
+        if (!sliced || !hooks.addMessage || hooks.fillViewerRows) {
             const Waiting done = viewers.takeFirst();
             group->fillViewer(done.viewer, done.mode);
             continue;

@@ -134,6 +134,9 @@ void Group::fillViewer(GroupViewer *viewer, int mode)
         settleOpening();
     }
     const StoreHooks &hooks = storeHooks();
+    // A list that reads the table itself makes its rows from it.
+    if (summaries && hooks.fillViewerRows && hooks.fillViewerRows(viewer, this, mode))
+        return;
     if (!hooks.addMessage)
         return;
     if (summaries) {
