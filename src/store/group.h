@@ -192,6 +192,8 @@ public:
     bool flushFailureReported = false;
     // This run has looked for what a store cut short by the last run left behind.
     bool interruptedStoreChecked = false;
+    // A compaction of the group is under way (the window is served between its bins).
+    bool compacting = false;
     // Index files written for the group in this run: records read from the file before
     // the count last moved may be older than the file.
     quint64 indexWrites = 0;
@@ -290,7 +292,7 @@ private:
 public:
     // Removes or moves the messages stored before the tidy cutoff, then compacts.
     bool tidy();
-    // Compacts bins 0 to 31.
+    // Compacts bins 0 to 31, one at a time, serving the window's events between two bins.
     bool compact();
     // The disk-usage figures: bytes the index accounts for, bytes of the bin files, and
     // the raw size of the messages. 64-bit: 32 bins can hold more than 2 GiB.
