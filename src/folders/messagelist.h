@@ -154,6 +154,11 @@ public:
 
     // --- The rows as numbers (MessageRows), for the model, the view and the handles ---
     const MessageRows &rowTable() const { return rows; }
+    // Memory the rows hold (records, child lists, the row of each table entry), for the benches.
+    qint64 heldRowBytes() const
+    {
+        return rows.heldBytes() + qint64(rowOfEntry.capacity() * sizeof(Row));
+    }
     // The handle of a row, made on first use and kept while the row lives; null for none.
     GroupViewerItem *item(MessageRows::Row row) const;
     static MessageRows::Row rowOf(const GroupViewerItem *item);

@@ -255,3 +255,10 @@ void MessageRows::compactIfSparse()
     arena = std::move(packed);
     unused = 0;
 }
+
+qint64 MessageRows::heldBytes() const
+{
+    return qint64(nodes.capacity() * sizeof(Node) + freeRows.capacity() * sizeof(Row)
+                  + lists.capacity() * sizeof(Kids) + freeLists.capacity() * sizeof(quint32)
+                  + arena.capacity() * sizeof(Row));
+}

@@ -82,6 +82,8 @@ public:
     void reserveChildren(Row parent, int count);
     // The children of every row, contiguous again, when moves have left much space unused.
     void compactIfSparse();
+    // Memory held by the records and child lists, for the benches.
+    qint64 heldBytes() const;
 
 private:
     static constexpr qint32 noneStale = 0x7fffffff;

@@ -357,14 +357,18 @@ void SummaryTable::appendToThreadOrder(Index i)
         order.push_back(i);
 }
 
-qint64 SummaryTable::heldBytes() const
+SummaryTable::HeldBytes SummaryTable::heldBytes() const
 {
-    qint64 bytes = vectorBytes(numbers) + vectorBytes(sentDates) + vectorBytes(storedTimes)
+    HeldBytes held;
+    held.columns = vectorBytes(numbers) + vectorBytes(sentDates) + vectorBytes(storedTimes)
                    + vectorBytes(receivedDates) + vectorBytes(sizes) + vectorBytes(junk)
                    + vectorBytes(marks) + vectorBytes(subjects) + vectorBytes(froms)
                    + vectorBytes(ids) + vectorBytes(references) + vectorBytes(tos)
-                   + vectorBytes(newsgroupLists) + vectorBytes(parents) + vectorBytes(idSlots)
-                   + vectorBytes(childStarts) + vectorBytes(childList) + vectorBytes(order);
-    bytes += arena.heldBytes() + qint64(pool.slotCount()) * 8;
-    return bytes;
+                   + vectorBytes(newsgroupLists);
+    held.threads = vectorBytes(parents) + vectorBytes(childStarts) + vectorBytes(childList)
+                   + vectorBytes(order);
+    held.idHash = vectorBytes(idSlots);
+    held.texts = arena.heldBytes();
+    held.textPool = qint64(pool.slotCount()) * 8;
+    return held;
 }

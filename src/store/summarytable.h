@@ -129,8 +129,17 @@ public:
     Index indexOf(const Overview *overview) const;
     bool hasHandle(Index i) const { return handles.contains(i); }
 
-    // Memory held, for the benches: columns, arena, Message-ID table and text pool.
-    qint64 heldBytes() const;
+    // Memory held, for the benches, by part.
+    struct HeldBytes
+    {
+        qint64 columns = 0; // numbers, dates, sizes, flags, text places
+        qint64 threads = 0; // parents, children, the display order
+        qint64 idHash = 0;
+        qint64 texts = 0; // the arena's blocks
+        qint64 textPool = 0;
+        qint64 total() const { return columns + threads + idHash + texts + textPool; }
+    };
+    HeldBytes heldBytes() const;
 
 private:
     enum : quint8 { JoinedMark = 0x1 };
