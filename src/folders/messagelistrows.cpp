@@ -173,7 +173,7 @@ void MessageList::setOpenToRoot(Row row, bool open, bool skipSelf)
 
 MessageRows::Row MessageList::makeEntryRow(SummaryTable::Index entry, bool read)
 {
-    const Row row = rows.make(entry, read ? MessageRows::ReadBit : 0);
+    const Row row = rows.make(entry, read ? quint32(MessageRows::ReadBit) : 0u);
     rowMade(row);
     return row;
 }
@@ -210,7 +210,7 @@ MessageRows::Row MessageList::makeMessageRow(Overview *message, quint32 ownSlot)
     if (ownSlot == noSummary)
         return makeEntryRow(message->tableEntry, read);
     ++ownSummaries[ownSlot].rows;
-    const Row row = rows.make(ownSlot, MessageRows::Standalone | (read ? MessageRows::ReadBit : 0));
+    const Row row = rows.make(ownSlot, MessageRows::Standalone | (read ? quint32(MessageRows::ReadBit) : 0u));
     rowMade(row);
     return row;
 }

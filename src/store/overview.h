@@ -119,6 +119,8 @@ void parseOverviewBytes(QByteArrayView line, OverviewTexts *texts, bool truncate
 // references, 7 the recipients, 9 the newsgroups) read from the line's bytes, as
 // parseOverviewLine of its UTF-8 decoding gives it without truncate; empty when missing.
 QString overviewLineField(QByteArrayView line, int position);
+// One field of a line as the file's bytes hold it, decoded and unescaped as the text path does.
+QString overviewFieldText(QByteArrayView field);
 // The bytes of that field, still escaped, in a line that holds a TAB (a line without one
 // is an older writer's, its separators escaped too); empty when missing.
 QByteArrayView overviewLineFieldBytes(QByteArrayView line, int position);

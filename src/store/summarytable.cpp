@@ -89,27 +89,38 @@ void SummaryTable::reserve(qsizetype count)
     pool.reserve(count / 4);
 }
 
+bool SummaryTable::addTexts(const SummaryTextBytes &texts, TextPlaces &placed)
+{
+    bool ok = true;
+    const auto pooled = [this, &ok](QByteArrayView text, TextPool::Kind kind) {
+        bool each = true;
+        const TextRef ref = pool.add(text, kind, &each);
+        ok = ok && each;
+        return ref;
+    };
+    const auto kept = [this, &ok](QByteArrayView text) {
+        bool each = true;
+        const TextRef ref = arena.add(text, &each);
+        ok = ok && each;
+        return ref;
+    };
+    placed.subject = pooled(texts.subject, TextPool::Subject);
+    placed.from = pooled(texts.from, TextPool::Sender);
+    placed.messageId = kept(texts.messageId);
+    placed.references = kept(texts.references);
+    placed.to = pooled(texts.to, TextPool::Recipients);
+    placed.newsgroups = pooled(texts.newsgroups, TextPool::Newsgroups);
+    return ok;
+}
+
 SummaryTable::Index SummaryTable::append(const SummaryRecord &record, const SummaryTextBytes &texts)
 {
     if (!numbers.empty() && record.number <= numbers.back())
         return none;
     if (qsizetype(numbers.size()) >= qsizetype(none) - 1)
         return none;
-    bool ok = true;
-    bool each = true;
-    const TextRef subject = pool.add(texts.subject, TextPool::Subject, &each);
-    ok = ok && each;
-    const TextRef from = pool.add(texts.from, TextPool::Sender, &each);
-    ok = ok && each;
-    const TextRef id = arena.add(texts.messageId, &each);
-    ok = ok && each;
-    const TextRef refs = arena.add(texts.references, &each);
-    ok = ok && each;
-    const TextRef to = pool.add(texts.to, TextPool::Recipients, &each);
-    ok = ok && each;
-    const TextRef groups = pool.add(texts.newsgroups, TextPool::Newsgroups, &each);
-    ok = ok && each;
-    if (!ok)
+    TextPlaces placed;
+    if (!addTexts(texts, placed))
         return none;
     const Index i = Index(numbers.size());
     numbers.push_back(record.number);
@@ -119,12 +130,12 @@ SummaryTable::Index SummaryTable::append(const SummaryRecord &record, const Summ
     sizes.push_back(record.fullLength);
     junk.push_back(-1);
     marks.push_back(0);
-    subjects.push_back(subject);
-    froms.push_back(from);
-    ids.push_back(id);
-    references.push_back(refs);
-    tos.push_back(to);
-    newsgroupLists.push_back(groups);
+    subjects.push_back(placed.subject);
+    froms.push_back(placed.from);
+    ids.push_back(placed.messageId);
+    references.push_back(placed.references);
+    tos.push_back(placed.to);
+    newsgroupLists.push_back(placed.newsgroups);
     parents.push_back(none);
     if (!texts.messageId.isEmpty())
         insertId(i, qHashBits(texts.messageId.data(), size_t(texts.messageId.size()), idSeed));
@@ -133,28 +144,15 @@ SummaryTable::Index SummaryTable::append(const SummaryRecord &record, const Summ
 
 bool SummaryTable::replace(Index i, const SummaryRecord &record, const SummaryTextBytes &texts)
 {
-    bool ok = true;
-    bool each = true;
-    const TextRef subject = pool.add(texts.subject, TextPool::Subject, &each);
-    ok = ok && each;
-    const TextRef from = pool.add(texts.from, TextPool::Sender, &each);
-    ok = ok && each;
-    const TextRef id = arena.add(texts.messageId, &each);
-    ok = ok && each;
-    const TextRef refs = arena.add(texts.references, &each);
-    ok = ok && each;
-    const TextRef to = pool.add(texts.to, TextPool::Recipients, &each);
-    ok = ok && each;
-    const TextRef groups = pool.add(texts.newsgroups, TextPool::Newsgroups, &each);
-    ok = ok && each;
-    if (!ok)
+    TextPlaces placed;
+    if (!addTexts(texts, placed))
         return false;
-    subjects[i] = subject;
-    froms[i] = from;
-    ids[i] = id;
-    references[i] = refs;
-    tos[i] = to;
-    newsgroupLists[i] = groups;
+    subjects[i] = placed.subject;
+    froms[i] = placed.from;
+    ids[i] = placed.messageId;
+    references[i] = placed.references;
+    tos[i] = placed.to;
+    newsgroupLists[i] = placed.newsgroups;
     sentDates[i] = record.sentDate;
     storedTimes[i] = record.storedTime;
     receivedDates[i] = record.receivedDate;

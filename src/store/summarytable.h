@@ -143,6 +143,13 @@ public:
 
 private:
     enum : quint8 { JoinedMark = 0x1 };
+    struct TextPlaces
+    {
+        TextRef subject = 0, from = 0, messageId = 0, references = 0, to = 0, newsgroups = 0;
+    };
+
+    // The texts into the arena, the repeating kinds through the pool; false once it is full.
+    bool addTexts(const SummaryTextBytes &texts, TextPlaces &placed);
 
     size_t idSlotFor(QByteArrayView id, size_t hash) const;
     void insertId(Index i, size_t hash);

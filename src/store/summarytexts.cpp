@@ -2,7 +2,6 @@
 
 #include "store/summarybuilding.h"
 #include "store/threading.h"
-#include "toolkit/util/escaping.h"
 
 namespace {
 
@@ -25,15 +24,6 @@ QString cutForDisplay(const QString &text)
     return text.left(shownTextLimit - 3) + QStringLiteral("...");
 }
 
-// One field as the text path decodes it: UTF-8, then the escapes undone.
-QString decodedField(QByteArrayView field)
-{
-    QString text = QString::fromUtf8(field);
-    if (field.contains('\\'))
-        text = unescapeText(text);
-    return text;
-}
-
 // A field kept as it was written where that gives the text the text path gives: no escape
 // in it and, when it is cut for display, no more bytes than characters allowed (a byte never
 // decodes to more than one UTF-16 unit).
@@ -46,7 +36,7 @@ QByteArrayView shownField(QByteArrayView field, bool truncate, SummaryTextBuffer
         cut += "...";
         return buffer.keep(std::move(cut));
     }
-    QString text = decodedField(field);
+    QString text = overviewFieldText(field);
     if (truncate)
         text = cutForDisplay(text);
     return buffer.keep(text.toUtf8());
