@@ -4,18 +4,27 @@
 // copy, "format" is the "Events" text alone), the notifications one load gives the views, the
 // occurrence lists of 366 days, the date picker's question for the same days, and the rescan
 // of the next alarm. Prints one row per size and each figure against the first size.
+//
+// "calendar_bench import [megabytes=1,2.5,10]": importCalendarFile on generated .ics files of
+// those sizes (yearly, weekly and monthly rules, exceptions, a zone of the file and an unknown
+// one, impossible dates), per event and per megabyte, and each against the first size.
 #include "benchhome.h"
 
 #include "calendar/calendarfiles.h"
 #include "calendar/calendarnotifier.h"
 #include "calendar/event.h"
 #include "calendar/eventlist.h"
+#include "calendar/icalendar.h"
 #include "calendar/reminders.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/settings/configdirectory.h"
+#include "toolkit/util/showmessage.h"
+
+#include <libical/ical.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 
 #include <algorithm>
 #include <cstdio>
@@ -78,6 +87,90 @@ struct Row
     int notices;
 };
 
+// An .ics file of about megabytes, its events of the kinds real files hold; the number of
+// events written.
+int writeCalendarFile(const QString &path, double megabytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        std::abort();
+    file.write("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//bench//EN\r\n"
+               "BEGIN:VTIMEZONE\r\nTZID:Bench Time\r\nBEGIN:STANDARD\r\nDTSTART:19700101T000000\r\n"
+               "TZOFFSETFROM:+0100\r\nTZOFFSETTO:+0100\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n");
+    const qint64 target = qint64(megabytes * 1024 * 1024);
+    std::mt19937 random(20261217);
+    int events = 0;
+    while (file.size() < target) {
+        const QDate day = QDate(2015, 1, 1).addDays(int(random() % 3650));
+        const QString date = day.toString(QStringLiteral("yyyyMMdd"));
+        QByteArray event = "BEGIN:VEVENT\r\nUID:" + QByteArray::number(events) + "@bench\r\n"
+                           "DTSTAMP:20240101T000000Z\r\nSUMMARY:Bench event " + QByteArray::number(events)
+                           + "\r\nDESCRIPTION:Some notes\\nover two lines\r\nLOCATION:Room 4\r\n";
+        switch (events % 10) {
+        case 0:
+            event += "DTSTART;VALUE=DATE:" + date.toLatin1() + "\r\nRRULE:FREQ=YEARLY\r\n";
+            break;
+        case 1:
+            event += "DTSTART:" + date.toLatin1() + "T100000\r\nDTEND:" + date.toLatin1()
+                + "T110000\r\nRRULE:FREQ=WEEKLY;COUNT=20\r\nEXDATE:" + date.toLatin1() + "T100000\r\n";
+            break;
+        case 2:
+            event += "DTSTART;TZID=Bench Time:" + date.toLatin1() + "T090000\r\nDURATION:PT1H\r\n";
+            break;
+        case 3:
+            event += "DTSTART;TZID=Nowhere:" + date.toLatin1() + "T090000\r\n";
+            break;
+        case 4:
+            event += "DTSTART:20240230T100000\r\n";
+            break;
+        default:
+            event += "DTSTART:" + date.toLatin1() + "T140000\r\nDTEND:" + date.toLatin1()
+                + "T150000\r\nRRULE:FREQ=MONTHLY;BYDAY=2TU\r\n";
+            break;
+        }
+        event += "END:VEVENT\r\n";
+        file.write(event);
+        ++events;
+    }
+    file.write("END:VCALENDAR\r\n");
+    return events;
+}
+
+int runImportBench(const QStringList &sizes)
+{
+    setMessageHandler([](QWidget *, int, const QString &) {});
+    const QString path = benchHome().filePath(QStringLiteral("bench.ics"));
+    std::printf("%8s %8s %12s %12s %12s %16s\n", "MB", "events", "import ms", "us/event", "ms/MB",
+                "libical parse ms");
+    double firstPerEvent = 0;
+    for (const QString &size : sizes) {
+        const double megabytes = size.toDouble();
+        const int events = writeCalendarFile(path, megabytes);
+        double ms = 1e300;
+        for (int round = 0; round < 3; ++round) {
+            deleteAllEvents();
+            ms = std::min(ms, bestMs(1, [&path] { importCalendarFile(path); }));
+        }
+        // For scale: libical's parse of the same text alone, the tree freed again.
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            std::abort();
+        const QByteArray text = file.readAll();
+        const double parse = bestMs(3, [&text] {
+            icalcomponent *root = icalparser_parse_string(text.constData());
+            icalcomponent_free(root);
+        });
+        const double perEvent = ms * 1000 / events;
+        if (firstPerEvent == 0)
+            firstPerEvent = perEvent;
+        std::printf("%8.1f %8d %12.1f %12.2f %12.1f %16.1f   per event against the first: %.2f\n",
+                    megabytes, events, ms, perEvent, ms / megabytes, parse, perEvent / firstPerEvent);
+        std::fflush(stdout);
+    }
+    deleteAllEvents();
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -86,6 +179,8 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     resetConfigDirectoryForTesting();
     Config::resetToDefaults();
+    if (argc > 1 && QLatin1String(argv[1]) == QLatin1String("import"))
+        return runImportBench(QString::fromLatin1(argc > 2 ? argv[2] : "1,2.5,10").split(QLatin1Char(',')));
     QList<int> sizes{2500, 10000, 40000};
     if (argc > 1) {
         sizes.clear();

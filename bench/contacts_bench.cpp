@@ -2,6 +2,10 @@
 // aliases): reading and writing "Contacts", opening the address book and the picker, look-ups
 // by address and id (hits and misses), expanding 50 entries, and the checked state of a
 // 5,000-row import. Prints one row per size and the scaling of each figure against 1,000.
+//
+// "contacts_bench vcard [photoMB=50] [noteMB=23]": importVCardFiles on one card holding a
+// photo and a note of those sizes (73 MB in all by default), with the time taken and this
+// process's peak resident memory before and after. Run it under /usr/bin/time -v too.
 #include "benchhome.h"
 
 #include "contacts/addressbookimporter.h"
@@ -11,12 +15,14 @@
 #include "contacts/contactlistview.h"
 #include "contacts/contactsfile.h"
 #include "contacts/contactstore.h"
+#include "contacts/fileimporters.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/settings/configdirectory.h"
 #include "toolkit/util/showmessage.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -202,6 +208,55 @@ Row measure(int n)
     return row;
 }
 
+long peakResidentKilobytes()
+{
+    FILE *status = std::fopen("/proc/self/status", "r");
+    long kb = 0;
+    char line[256];
+    while (status && std::fgets(line, sizeof line, status)) {
+        if (std::sscanf(line, "VmHWM: %ld", &kb) == 1)
+            break;
+    }
+    if (status)
+        std::fclose(status);
+    return kb;
+}
+
+int runVCardBench(double photoMegabytes, double noteMegabytes)
+{
+    const QString path = benchHome().filePath(QStringLiteral("big.vcf"));
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            std::abort();
+        file.write("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Large;Card\r\nFN:Card Large\r\n"
+                   "EMAIL;TYPE=INTERNET:large@example.test\r\nPHOTO;ENCODING=b;TYPE=JPEG:");
+        // Folded as 3.0 writers fold: 75 characters, then CR LF and a blank.
+        const QByteArray photoLine = QByteArray(74, 'Q') + "\r\n ";
+        for (qint64 written = 0; written < qint64(photoMegabytes * 1024 * 1024); written += photoLine.size())
+            file.write(photoLine);
+        file.write("AA==\r\nNOTE:");
+        const QByteArray noteLine = QByteArray(74, 'n') + "\r\n ";
+        for (qint64 written = 0; written < qint64(noteMegabytes * 1024 * 1024); written += noteLine.size())
+            file.write(noteLine);
+        file.write("end\r\nTEL;TYPE=HOME:0123\r\nEND:VCARD\r\n");
+    }
+    const double fileMegabytes = QFileInfo(path).size() / 1048576.0;
+    const long before = peakResidentKilobytes();
+    QElapsedTimer timer;
+    timer.start();
+    if (!importVCardFiles({path}) || contactList.size() != 1)
+        std::abort();
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    std::printf("card %.1f MB (photo %.1f MB, note %.1f MB): import %.2f s, contacts %lld, note "
+                "%lld characters, peak resident %.1f MB before, %.1f MB after\n",
+                fileMegabytes, photoMegabytes, noteMegabytes, seconds, qlonglong(contactList.size()),
+                qlonglong(contactList.first()->notes().size()), before / 1024.0,
+                peakResidentKilobytes() / 1024.0);
+    deleteAllContacts();
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -216,6 +271,8 @@ int main(int argc, char *argv[])
     Config::resetToDefaults();
     createConfigDirectories();
 
+    if (argc > 1 && QLatin1String(argv[1]) == QLatin1String("vcard"))
+        return runVCardBench(argc > 2 ? std::atof(argv[2]) : 50, argc > 3 ? std::atof(argv[3]) : 23);
     QList<int> sizes = {1000, 10000, 50000};
     if (argc > 1) {
         sizes.clear();

@@ -8,10 +8,15 @@ packages=(
   qt6-base-dev qt6-5compat-dev qt6-svg-dev qt6-multimedia-dev qt6-tools-dev qt6-l10n-tools
   libgl-dev libssl-dev libdeflate-dev libical-dev
   xvfb xauth xdotool wmsystemtray xfonts-base imagemagick fonts-dejavu-core
+  # Chinese, Japanese and Korean subjects and bodies: fontconfig's fallback for what
+  # DejaVu lacks, which would otherwise draw as boxes.
+  fonts-wqy-microhei
   adwaita-icon-theme hicolor-icon-theme xdg-utils desktop-file-utils
   gnupg openssl python3
   clang lld mold libclang-rt-14-dev libpython3.11-testsuite
+  libsecret-1-dev libldap-dev appstream man-db
   dovecot-core dovecot-pop3d dovecot-imapd python3-aiosmtpd inn2 slapd ldap-utils
+  gnome-keyring dbus-daemon dbus-bin libglib2.0-bin
   poppler-utils python3-dateutil
   wbritish wamerican
 )

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Screenshots of the main window in its four layouts, of a Main window's status bar and of
-# every image name's picture, for a
+# Screenshots of the main window in its four layouts, of a Main window's status bar, of
+# every image name's picture (on a light and a dark palette), of an HTML message under a dark
+# palette and under white-on-black reading colours, for a
 # developer to look at (not run by CI). Builds the window tests into build-screenshots/ unless
 # a build directory is given, then shows each layout under Xvfb and captures it with
 # ImageMagick's import (the window's own rendering when import is missing); the status bar is
@@ -17,7 +18,7 @@ out=$(cd "$out" && pwd)
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug
 fi
-cmake --build "$build" --target app.mainwindowpanes app.mainwindowstatus toolkit.imagetheme \
+cmake --build "$build" --target app.mainwindowpanes app.mainwindowstatus toolkit.imagetheme viewer.viewerpalette \
   folders.groupeditor folders.columnlist folders.grouppicker folders.subswindow \
   compose.sendwindow compose.composeinit compose.templatemanager compose.spellchecker \
   accountwindows.accountmanager accountwindows.accounteditor accountwindows.accountwizard \
@@ -33,6 +34,7 @@ export SORVELLE_SCREENSHOT_DIR="$out" QT_QPA_PLATFORM=xcb ASAN_OPTIONS=detect_le
 xvfb-run -a -s "-screen 0 1280x1024x24" "$build/tests/app/app.mainwindowpanes" screenshots
 xvfb-run -a -s "-screen 0 1280x1024x24" "$build/tests/app/app.mainwindowstatus" screenshot
 xvfb-run -a -s "-screen 0 1280x1024x24" "$build/tests/toolkit/toolkit.imagetheme" contactSheet
+xvfb-run -a -s "-screen 0 1280x1024x24" "$build/tests/viewer/viewer.viewerpalette"
 xvfb-run -a -s "-screen 0 1280x1024x24" "$build/tests/folders/folders.groupeditor" screenshots
 xvfb-run -a -s "-screen 0 1280x1024x24" "$build/tests/folders/folders.columnlist" screenshot
 xvfb-run -a -s "-screen 0 1280x1024x24" "$build/tests/folders/folders.grouppicker" screenshot
@@ -54,6 +56,7 @@ xvfb-run -a -s "-screen 0 1280x1024x24" "$build/tests/program/program.startup"
 xvfb-run -a -s "-screen 0 1280x1024x24" "$build/tests/program/program.firstuse"
 xvfb-run -a -s "-screen 0 1280x1024x24" "$build/tests/program/program.firstnews"
 ls -l "$out"/main.png "$out"/grouplist.png "$out"/groupview.png "$out"/messageview.png \
-  "$out"/statusbar.png "$out"/pictures.png "$out"/compose-mail.png "$out"/compose-news.png \
+  "$out"/statusbar.png "$out"/pictures.png "$out"/pictures-dark.png "$out"/viewer-dark-palette.png \
+  "$out"/viewer-white-on-black.png "$out"/compose-mail.png "$out"/compose-news.png \
   "$out"/compose-replyall.png "$out"/compose-forward.png "$out"/startup-main.png \
   "$out"/startup-picker.png

@@ -1,5 +1,5 @@
 // libFuzzer target: arbitrary bytes read as vCard text, card by card. Each card's record is
-// made a contact and written as a 3.0 card; after one round trip through the reader (which
+// made a contact and written as a 3.0 card; after a round trip through the reader (which
 // trims and drops what it does not keep) writing and reading must be a fixed point.
 #include "contacts/contact.h"
 #include "contacts/contactrecord.h"
@@ -28,14 +28,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
     ContactRecord merged;
     readVCard(text, merged);
-    for (const QString &card : splitVCards(text)) {
-        const QString once = rewritten(card);
+    for (const ContactRecord &record : readVCards(text)) {
+        Contact contact(record);
+        const QString once = rewritten(writeVCard(contact, false));
         const QString twice = rewritten(once);
         if (rewritten(twice) != twice)
             abort();
-        ContactRecord record;
-        readVCard(card, record);
-        Contact contact(record);
         (void)writeVCard(contact, true);
     }
     deleteAllContacts();

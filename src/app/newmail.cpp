@@ -1,5 +1,7 @@
 #include "app/newmail.h"
 
+#include "app/panes.h"
+#include "store/overview.h"
 #include "toolkit/images.h"
 #include "toolkit/platform/soundplayback.h"
 #include "toolkit/settings/config.h"
@@ -9,13 +11,11 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
 #include <QSystemTrayIcon>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
 QPointer<NewMail> newMailNotifier;
@@ -46,10 +46,7 @@ NewMail::NewMail(QWidget *parent)
     label->setAlignment(Qt::AlignCenter);
     layout->addWidget(label);
 
-    arrivals = new QTreeWidget(this);
-    arrivals->setHeaderLabels({tr("Subject"), tr("From")});
-    arrivals->setRootIsDecorated(false);
-    arrivals->header()->setStretchLastSection(true);
+    arrivals = createGroupViewer(this, false, false, nullptr, true, false);
     layout->addWidget(arrivals);
 
     auto *line = new QFrame(this);
@@ -110,8 +107,10 @@ void NewMail::messageArrived(Group *group, int number, const QString &from, cons
     }
     raise();
     activateWindow();
-    auto *item = new QTreeWidgetItem(arrivals, {subject, from});
-    Q_UNUSED(item);
+    // The row's own summary, owned by the list: it belongs to no group's overview map.
+    auto *summary = new Overview(group, number, from, subject);
+    summary->standalone = true;
+    arrivals->addMessage(summary);
 }
 
 void NewMail::setTransfersActive(bool busy)

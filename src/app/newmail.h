@@ -3,9 +3,10 @@
 #include <QDialog>
 #include <QPointer>
 
-class Group;
 #include <QSystemTrayIcon>
-class QTreeWidget;
+
+class Group;
+class GroupViewer;
 
 // The new-mail notifier: one chime per batch of transfers, a pop-up listing the unread
 // arrivals (subject and sender), and two tray icons, "unread" while the Inbox holds unread
@@ -30,8 +31,9 @@ public:
     QSystemTrayIcon *outboxTrayIcon() const { return outboxIcon; }
     bool isUnreadIconShown() const { return unreadIconShown; }
     bool isOutboxIconShown() const { return outboxIconShown; }
-    // The pop-up's list, one row per arrival: column 0 the subject, column 1 the sender.
-    QTreeWidget *arrivalList() const { return arrivals; }
+    // The pop-up's list, a message list in its new-mail mode (columns Subject and From, no
+    // group): its rows open, delete and offer the list's menu like those of any list.
+    GroupViewer *arrivalList() const { return arrivals; }
 
 public slots:
     void reject() override;
@@ -47,7 +49,7 @@ private:
     QPointer<QSystemTrayIcon> outboxIcon;
     bool unreadIconShown = false;
     bool outboxIconShown = false;
-    QTreeWidget *arrivals = nullptr;
+    GroupViewer *arrivals = nullptr;
 };
 
 // The program's notifier while it exists.

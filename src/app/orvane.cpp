@@ -70,6 +70,9 @@ Orvane::Orvane(int &argc, char **argv)
     ::applicationName = QStringLiteral("Sorvelle");
     setApplicationName(QStringLiteral("sorvelle"));
     setApplicationDisplayName(::applicationName);
+    // Wayland compositors and docks match the windows to the installed "sorvelle.desktop"
+    // by this name, not by guessing from the executable's.
+    setDesktopFileName(QStringLiteral("sorvelle"));
     // The main window quits the program itself when it closes; the new-mail pop-up or a
     // message window closing last must not end the run.
     setQuitOnLastWindowClosed(false);

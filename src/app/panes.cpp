@@ -1,5 +1,7 @@
 #include "app/panes.h"
 
+#include "store/overview.h"
+
 #include <QApplication>
 
 namespace {
@@ -62,7 +64,12 @@ Group *GroupViewer::group() const { return nullptr; }
 bool GroupViewer::setGroup(Group *, int, bool) { return false; }
 int GroupViewer::selectedCount() const { return 0; }
 void GroupViewer::updateStatus(Group *) {}
-void GroupViewer::addMessage(Overview *) {}
+void GroupViewer::addMessage(Overview *summary)
+{
+    // Handed over, a standalone summary is the list's to free; this list shows none.
+    if (summary && summary->standalone)
+        delete summary;
+}
 void GroupViewer::clear() {}
 bool GroupViewer::hasFocusInside() const { return focusWithin(this); }
 bool GroupViewer::canCopy() const { return false; }

@@ -87,7 +87,7 @@ public:
     virtual int selectedCount() const;
     // Puts the list's counts into the window's resting status text.
     virtual void updateStatus(Group *group);
-    // The new-mail list's rows.
+    // A row of the new-mail list; a standalone summary becomes the list's.
     virtual void addMessage(Overview *summary);
     virtual void clear();
 

@@ -1,5 +1,6 @@
 #include "calendar/calendargrid.h"
 
+#include "calendar/calendargridaccessible.h"
 #include "calendar/calendarnotifier.h"
 #include "calendar/event.h"
 #include "calendar/eventeditor.h"
@@ -47,6 +48,11 @@ CalendarGrid::CalendarGrid(QWidget *parent) : QAbstractScrollArea(parent)
         }
     });
     connect(&calendarNotifier(), &CalendarNotifier::calendarChanged, this, &CalendarGrid::refresh);
+    // The keyboard and the mouse move the current day and the selection: assistive
+    // technology follows.
+    installCalendarGridAccessibility();
+    connect(this, &CalendarGrid::currentChanged, this, [this] { announceCalendarGridFocus(this); });
+    connect(this, &CalendarGrid::selectionChanged, this, [this] { announceCalendarGridFocus(this); });
 }
 
 CalendarGrid::~CalendarGrid()

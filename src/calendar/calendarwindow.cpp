@@ -40,7 +40,7 @@ QString lastImportDirectory;
 QString lastExportDirectory;
 
 const char *const icsFilter = QT_TRANSLATE_NOOP("CalendarWindow",
-                                                "iCalendar Files (*.ics);;All Files (*.*)");
+                                                "iCalendar Files (*.ics);;All Files (*)");
 
 QString rangeDateText(const QDate &date)
 {

@@ -49,6 +49,8 @@ void DatePicker::init(bool prevButton, bool nextButton)
     if (prevButton) {
         auto *button = new QToolButton(this);
         button->setIcon(getIcon(QStringLiteral("smbackwards")));
+        button->setToolTip(tr("Previous Month"));
+        button->setAccessibleName(button->toolTip());
         button->setAutoRaise(true);
         button->setFocusPolicy(Qt::NoFocus);
         connect(button, &QToolButton::clicked, this, [this] { prev(); emit prevClicked(); });
@@ -60,6 +62,8 @@ void DatePicker::init(bool prevButton, bool nextButton)
     if (nextButton) {
         auto *button = new QToolButton(this);
         button->setIcon(getIcon(QStringLiteral("smforwards")));
+        button->setToolTip(tr("Next Month"));
+        button->setAccessibleName(button->toolTip());
         button->setAutoRaise(true);
         button->setFocusPolicy(Qt::NoFocus);
         connect(button, &QToolButton::clicked, this, [this] { next(); emit nextClicked(); });
@@ -132,6 +136,8 @@ void DatePicker::refresh()
         label->setText(QStringLiteral("<font color=\"%1\">%2</font>")
                            .arg(QLatin1String(colour))
                            .arg(date.day()));
+        // The cell shows the day of the month alone; a screen reader says the whole date.
+        label->setAccessibleName(QLocale::system().toString(date, QLocale::LongFormat));
     }
     heading->setText(QLocale::system().toString(shownDate, QStringLiteral("MMMM yyyy")));
 }

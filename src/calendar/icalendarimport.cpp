@@ -2,161 +2,120 @@
 
 #include "calendar/calendarnotifier.h"
 #include "calendar/event.h"
-#include "calendar/eventcategory.h"
+#include "calendar/icalendarentry.h"
 #include "calendar/icalendarrules.h"
-#include "toolkit/util/clock.h"
 #include "toolkit/util/showmessage.h"
 
+#include <QCoreApplication>
 #include <QFile>
-#include <QStringList>
+#include <QFileInfo>
 
 namespace {
 
-QString textOf(const char *value)
+const ICalendarLoss nested = {"%1 event skipped: it sits inside another entry",
+                              "%1 events skipped: they sit inside other entries",
+                              "%1 task skipped: it sits inside another entry",
+                              "%1 tasks skipped: they sit inside other entries"};
+const ICalendarLoss movedRepetition = {
+    "%1 moved repetition imported as an entry of its own: the calendar keeps no exceptions, "
+    "so it also shows at its first time",
+    "%1 moved repetitions imported as entries of their own: the calendar keeps no exceptions, "
+    "so each also shows at its first time",
+    "%1 moved repetition imported as an entry of its own: the calendar keeps no exceptions, "
+    "so it also shows at its first time",
+    "%1 moved repetitions imported as entries of their own: the calendar keeps no exceptions, "
+    "so each also shows at its first time"};
+const ICalendarLoss cancelledRepetition = {
+    "%1 cancelled repetition still shows: the calendar keeps no exceptions",
+    "%1 cancelled repetitions still show: the calendar keeps no exceptions",
+    "%1 cancelled repetition still shows: the calendar keeps no exceptions",
+    "%1 cancelled repetitions still show: the calendar keeps no exceptions"};
+
+bool isEntry(icalcomponent_kind kind)
 {
-    return value ? QString::fromUtf8(value) : QString();
+    return kind == ICAL_VEVENT_COMPONENT || kind == ICAL_VTODO_COMPONENT;
 }
 
-// iCalendar's 1 (highest) to 9 (lowest), 0 undefined, as three levels.
-int priorityFrom(int value)
+// A repetition of another entry that the file moves or cancels: noted for the report, and
+// false when the entry is not to be imported at all.
+bool importRepetition(icalcomponent *component, bool task, const QString &name,
+                      ICalendarReading &reading)
 {
-    if (value >= 1 && value <= 4)
-        return 3;
-    if (value == 5)
-        return 2;
-    if (value >= 6 && value <= 9)
-        return 1;
-    return 0;
+    if (!icalcomponent_get_first_property(component, ICAL_RECURRENCEID_PROPERTY))
+        return true;
+    ICalendarReading::Repetition repetition;
+    repetition.uid = icalText(icalcomponent_get_uid(component));
+    repetition.task = task;
+    repetition.name = name;
+    const bool cancelled = icalcomponent_get_status(component) == ICAL_STATUS_CANCELLED;
+    repetition.loss = cancelled ? &cancelledRepetition : &movedRepetition;
+    reading.repetitions << repetition;
+    return !cancelled;
 }
 
-// libical splits a CATEGORIES line at its commas; a name holding ", " comes back whole by
-// joining them again.
-int categoryFrom(icalcomponent *component)
+// The damaged lines libical left out, as it marks them, named by their entry's summary or
+// else by what libical quotes of the line (after the last ": " of its text).
+void reportDamage(icalcomponent *component, const QString &summary, ICalendarReading &reading)
 {
-    QStringList names;
-    for (icalproperty *p = icalcomponent_get_first_property(component, ICAL_CATEGORIES_PROPERTY);
-         p; p = icalcomponent_get_next_property(component, ICAL_CATEGORIES_PROPERTY))
-        names << textOf(icalproperty_get_categories(p));
-    for (const QString &name : std::as_const(names)) {
-        if (const EventCategory *category = eventCategory(name))
-            return int(category->id());
+    for (icalproperty *p = icalcomponent_get_first_property(component, ICAL_XLICERROR_PROPERTY); p;
+         p = icalcomponent_get_next_property(component, ICAL_XLICERROR_PROPERTY)) {
+        QString name = summary;
+        if (name.trimmed().isEmpty()) {
+            const QString error = icalText(icalproperty_get_xlicerror(p));
+            const qsizetype quote = error.lastIndexOf(QLatin1String(": "));
+            name = quote < 0 ? QString() : error.mid(quote + 2);
+        }
+        reading.report.add("%1 damaged line left out", "%1 damaged lines left out", QString(), name);
     }
-    for (const QString &joined : {names.join(QStringLiteral(", ")), names.join(QLatin1Char(','))}) {
-        if (const EventCategory *category = eventCategory(joined))
-            return int(category->id());
-    }
-    return 0;
 }
 
-bool propertyTime(icalcomponent *component, icalproperty_kind kind, icaltimetype &out)
+// Entries at any depth below the root: calendars inside calendars, or inside components of
+// other programs, are read like the outermost. Walked with a list of its own, as a file may
+// nest components a million deep.
+void collect(icalcomponent *root, ICalendarReading &reading)
 {
-    if (!icalcomponent_get_first_property(component, kind))
-        return false;
-    switch (kind) {
-    case ICAL_DTSTART_PROPERTY:
-        out = icalcomponent_get_dtstart(component);
-        break;
-    case ICAL_DTEND_PROPERTY:
-        out = icalcomponent_get_dtend(component);
-        break;
-    case ICAL_DUE_PROPERTY:
-        out = icalcomponent_get_due(component);
-        break;
-    default:
-        return false;
-    }
-    return !icaltime_is_null_time(out);
-}
-
-// The record of one VEVENT or VTODO; false when it cannot be placed in time.
-bool recordFrom(icalcomponent *component, bool task, EventRecord &record)
-{
-    icaltimetype start = icaltime_null_time();
-    icaltimetype end = icaltime_null_time();
-    const bool hasStart = propertyTime(component, ICAL_DTSTART_PROPERTY, start);
-    bool hasEnd = false;
-    if (task) {
-        hasEnd = propertyTime(component, ICAL_DUE_PROPERTY, end);
-    } else {
-        if (!hasStart)
-            return false;
-        // libical works an end out of DURATION too.
-        end = icalcomponent_get_dtend(component);
-        hasEnd = !icaltime_is_null_time(end);
-    }
-    EventTime startTime = hasStart ? icalLocalTime(start) : EventTime();
-    EventTime endTime = hasEnd ? icalLocalTime(end) : EventTime();
-    // Only a time that could be read says whether the entry lasts whole days: a task whose
-    // dates are all unreadable is dated now, to the minute.
-    const bool allDay = !startTime.isNull() ? start.is_date != 0
-                                            : (!endTime.isNull() && end.is_date != 0);
-    record.flags = (task ? quint32(EventTask) : 0u) | (allDay ? quint32(EventAllDay) : 0u);
-    // A date's DTEND is the day after the event's last.
-    if (!task && allDay && hasEnd && end.is_date && !endTime.isNull()
-        && endTime.wallDate > startTime.wallDate)
-        endTime = EventTime::fromWallClock(endTime.wallDate.addDays(-1), endTime.wallTime);
-    if (task) {
-        if (startTime.isNull())
-            startTime = endTime;
-        if (endTime.isNull())
-            endTime = startTime;
-        if (startTime.isNull()) {
-            const QDateTime now = currentDateTime().toLocalTime();
-            startTime = endTime = EventTime::fromWallClock(
-                now.date(), QTime(now.time().hour(), now.time().minute()));
+    struct Place
+    {
+        icalcomponent *component;
+        bool insideEntry;
+    };
+    QList<Place> pending{{root, false}};
+    while (!pending.isEmpty()) {
+        const Place place = pending.takeLast();
+        icalcomponent *component = place.component;
+        const icalcomponent_kind kind = icalcomponent_isa(component);
+        const bool entry = isEntry(kind);
+        if (kind == ICAL_VCALENDAR_COMPONENT || entry)
+            reading.sawCalendar = true;
+        const QString name = entry ? icalText(icalcomponent_get_summary(component)) : QString();
+        reportDamage(component, name, reading);
+        if (entry) {
+            const bool task = kind == ICAL_VTODO_COMPONENT;
+            if (place.insideEntry) {
+                reading.lose(nested, task, QString(), name);
+            } else if (importRepetition(component, task, name, reading)) {
+                EventRecord record;
+                if (readICalendarEntry(component, task, record, reading))
+                    reading.records << record;
+            }
+        }
+        // Children in reverse, so that they come off the list in the file's order.
+        QList<icalcomponent *> children;
+        for (icalcomponent *child = icalcomponent_get_first_component(component, ICAL_ANY_COMPONENT);
+             child; child = icalcomponent_get_next_component(component, ICAL_ANY_COMPONENT))
+            children << child;
+        for (qsizetype i = children.size() - 1; i >= 0; --i) {
+            const bool childIsEntry = isEntry(icalcomponent_isa(children.at(i)));
+            // An entry's own parts (alarms) hold nothing to import; entries among them do.
+            if (entry && !childIsEntry && !place.insideEntry)
+                continue;
+            pending.append({children.at(i), place.insideEntry || entry});
         }
     }
-    if (startTime.isNull())
-        return false;
-    if (endTime.isNull() || endTime.moment < startTime.moment)
-        endTime = startTime;
-    record.start = startTime;
-    record.end = endTime;
-
-    record.subject = textOf(icalcomponent_get_summary(component));
-    record.location = textOf(icalcomponent_get_location(component));
-    record.text = textOf(icalcomponent_get_description(component));
-    record.category = categoryFrom(component);
-    if (icalproperty *p = icalcomponent_get_first_property(component, ICAL_PRIORITY_PROPERTY))
-        record.priority = priorityFrom(icalproperty_get_priority(p));
-    if (icalproperty *p = icalcomponent_get_first_property(component, ICAL_PERCENTCOMPLETE_PROPERTY))
-        record.completed = qBound(0, icalproperty_get_percentcomplete(p), 100);
-
-    record.recurrenceDuration = QStringLiteral("N");
-    if (icalproperty *p = icalcomponent_get_first_property(component, ICAL_RRULE_PROPERTY)) {
-        const QDate reference = task ? endTime.day : startTime.day;
-        QString rule;
-        QString duration;
-        if (recurrenceFromIcal(icalproperty_get_rrule(p), reference, startTime.wallTime, rule,
-                               duration)) {
-            record.recurrence = rule;
-            record.recurrenceDuration = duration;
-        }
-    }
-    return true;
-}
-
-void collect(icalcomponent *component, QList<EventRecord> &records, bool &sawCalendar)
-{
-    const icalcomponent_kind kind = icalcomponent_isa(component);
-    if (kind == ICAL_VEVENT_COMPONENT || kind == ICAL_VTODO_COMPONENT) {
-        sawCalendar = true;
-        EventRecord record;
-        if (recordFrom(component, kind == ICAL_VTODO_COMPONENT, record))
-            records << record;
-        return;
-    }
-    if (kind != ICAL_VCALENDAR_COMPONENT && kind != ICAL_XROOT_COMPONENT)
-        return;
-    if (kind == ICAL_VCALENDAR_COMPONENT)
-        sawCalendar = true;
-    for (icalcomponent *child = icalcomponent_get_first_component(component, ICAL_ANY_COMPONENT);
-         child; child = icalcomponent_get_next_component(component, ICAL_ANY_COMPONENT)) {
-        const icalcomponent_kind childKind = icalcomponent_isa(child);
-        // Calendars hold events; nothing nests deeper that is worth a walk.
-        if (childKind == ICAL_VEVENT_COMPONENT || childKind == ICAL_VTODO_COMPONENT
-            || (kind == ICAL_XROOT_COMPONENT && childKind == ICAL_VCALENDAR_COMPONENT))
-            collect(child, records, sawCalendar);
+    // Told only where the repeating entry itself came in: otherwise nothing shows twice.
+    for (const ICalendarReading::Repetition &repetition : std::as_const(reading.repetitions)) {
+        if (reading.repeatingUids.contains(repetition.uid))
+            reading.lose(*repetition.loss, repetition.task, QString(), repetition.name);
     }
 }
 
@@ -177,22 +136,41 @@ void freeComponentTree(icalcomponent *root)
     }
 }
 
+// Once after an import: what came in, and what could not as it stands. A file with
+// nothing to import says so too.
+void showImportReport(const QString &path, qsizetype imported, const ImportReport &report)
+{
+    const QString name = QFileInfo(path).fileName();
+    QString text;
+    if (imported == 0 && report.isEmpty())
+        text = QCoreApplication::translate("ImportReport", "\"%1\" holds no events or tasks.").arg(name);
+    else if (imported == 0)
+        text = QCoreApplication::translate("ImportReport", "Nothing was imported from \"%1\".").arg(name);
+    else
+        text = QCoreApplication::translate("ImportReport", "Events and tasks imported from \"%1\": %2.")
+                   .arg(name, QString::number(imported));
+    if (!report.isEmpty())
+        text += QLatin1Char('\n') + report.text();
+    showMessage(MessageWarning, "%s", text.toLocal8Bit().constData());
+}
+
 } // namespace
 
-QList<EventRecord> eventsFromICalendar(const QByteArray &text, bool *ok)
+QList<EventRecord> eventsFromICalendar(const QByteArray &text, bool *ok, ImportReport *report)
 {
     makeIcalErrorsNonFatal();
-    QList<EventRecord> records;
-    bool sawCalendar = false;
+    ICalendarReading reading;
     // libical reads a C string: the text ends at a NUL byte.
     icalcomponent *root = icalparser_parse_string(text.constData());
     if (root) {
-        collect(root, records, sawCalendar);
+        collect(root, reading);
         freeComponentTree(root);
     }
     if (ok)
-        *ok = sawCalendar;
-    return records;
+        *ok = reading.sawCalendar;
+    if (report)
+        *report = reading.report;
+    return reading.records;
 }
 
 void importCalendarFile(const QString &path)
@@ -205,13 +183,12 @@ void importCalendarFile(const QString &path)
     const QByteArray text = file.readAll();
     file.close();
     bool ok = false;
-    const QList<EventRecord> records = eventsFromICalendar(text, &ok);
+    ImportReport report;
+    const QList<EventRecord> records = eventsFromICalendar(text, &ok, &report);
     if (!ok) {
         showMessage(MessageWarning, "Unable to read file");
         return;
     }
-    if (records.isEmpty())
-        return;
     for (const EventRecord &record : records) {
         auto *event = new Event(0, record.flags);
         event->setStartField(record.start);
@@ -225,5 +202,8 @@ void importCalendarFile(const QString &path)
         event->setRecurrence(record.recurrence);
         event->setRecurrenceDuration(record.recurrenceDuration);
     }
-    calendarChanged();
+    if (!records.isEmpty())
+        calendarChanged();
+    if (records.isEmpty() || !report.isEmpty())
+        showImportReport(path, records.size(), report);
 }

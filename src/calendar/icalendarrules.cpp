@@ -3,6 +3,7 @@
 #include "calendar/icalendar.h"
 #include "calendar/recurrencerule.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QList>
 
@@ -12,6 +13,8 @@
 namespace {
 
 constexpr short arrayEnd = ICAL_RECURRENCE_ARRAY_MAX;
+// libical reads later years but writes them as zeros.
+constexpr int lastWritableYear = 3000;
 
 // Monday 0 to Sunday 6, and libical's Sunday 1 to Saturday 7.
 icalrecurrencetype_weekday icalWeekday(int mondayFirst)
@@ -76,6 +79,80 @@ bool sameDays(const bool a[7], const bool b[7])
     return true;
 }
 
+// The rule of one BYDAY entry with a position ("1WE", "-1FR") every months months; the
+// calendar knows the first to fourth and the last.
+bool ordinalRule(short day, qint64 months, QString &ruleText)
+{
+    const int position = icalrecurrencetype_day_position(day);
+    const icalrecurrencetype_weekday weekday = icalrecurrencetype_day_day_of_week(day);
+    if (weekday == ICAL_NO_WEEKDAY || position == 0 || position < -1 || position > 4)
+        return false;
+    const int ordinal = position == -1 ? 4 : position - 1;
+    ruleText = QStringLiteral("O%1/%2/%3").arg(ordinal).arg(mondayFirstIndex(weekday)).arg(months);
+    return true;
+}
+
+QString problemText(const char *text, const QString &value)
+{
+    return QCoreApplication::translate("ImportReport", text).arg(value);
+}
+
+QString dateText(int year, int month, int day)
+{
+    return QStringLiteral("%1-%2-%3")
+        .arg(year, 4, 10, QLatin1Char('0'))
+        .arg(month, 2, 10, QLatin1Char('0'))
+        .arg(day, 2, 10, QLatin1Char('0'));
+}
+
+enum class TimeFault { None, Range, Date, Time };
+
+// icalLocalTime with the kind of fault: an UNTIL past the range means something else than
+// one that does not exist.
+EventTime localTime(const icaltimetype &time, TimeFault &fault, QString *problem)
+{
+    fault = TimeFault::None;
+    if (icaltime_is_null_time(time))
+        return EventTime();
+    const auto outOfRange = [&](int year) {
+        fault = TimeFault::Range;
+        if (problem)
+            *problem = problemText("the year %1 is outside the calendar's range", QString::number(year));
+        return EventTime();
+    };
+    if (time.year < 1 || time.year > lastWritableYear)
+        return outOfRange(time.year);
+    const QDate date(time.year, time.month, time.day);
+    if (!date.isValid()) {
+        fault = TimeFault::Date;
+        if (problem)
+            *problem = problemText("the date %1 does not exist",
+                                   dateText(time.year, time.month, time.day));
+        return EventTime();
+    }
+    if (time.is_date)
+        return EventTime::fromWallClock(date, QTime(0, 0));
+    const QTime clock(time.hour, time.minute);
+    if (!clock.isValid() || time.second < 0 || time.second > 60) {
+        fault = TimeFault::Time;
+        if (problem)
+            *problem = problemText("the time %1 does not exist",
+                                   QStringLiteral("%1:%2:%3")
+                                       .arg(time.hour, 2, 10, QLatin1Char('0'))
+                                       .arg(time.minute, 2, 10, QLatin1Char('0'))
+                                       .arg(time.second, 2, 10, QLatin1Char('0')));
+        return EventTime();
+    }
+    if (time.zone == nullptr)
+        return EventTime::fromWallClock(date, clock);
+    const time_t seconds = icaltime_is_utc(time) ? icaltime_as_timet(time)
+                                                 : icaltime_as_timet_with_zone(time, time.zone);
+    const QDateTime local = QDateTime::fromSecsSinceEpoch(qint64(seconds)).toLocalTime();
+    if (!icalWritableDate(local.date()))
+        return outOfRange(local.date().year());
+    return EventTime::fromWallClock(local.date(), QTime(local.time().hour(), local.time().minute()));
+}
+
 } // namespace
 
 void makeIcalErrorsNonFatal()
@@ -122,6 +199,12 @@ bool recurrenceToIcal(const QString &ruleText, const QString &durationText,
     }
     case RecurrenceRule::Monthly:
         out.freq = ICAL_MONTHLY_RECURRENCE;
+        if (interval % 12 == 0) {
+            out.freq = ICAL_YEARLY_RECURRENCE;
+            out.interval = short(interval / 12);
+            out.by_month[0] = short(reference.month());
+            out.by_month[1] = arrayEnd;
+        }
         out.by_month_day[0] = short(reference.day());
         out.by_month_day[1] = arrayEnd;
         break;
@@ -131,6 +214,15 @@ bool recurrenceToIcal(const QString &ruleText, const QString &durationText,
         out.freq = ICAL_MONTHLY_RECURRENCE;
         const int position = rule.ordinal == 4 ? -1 : int(rule.ordinal) + 1;
         if (rule.dayKind <= 6) {
+            // A weekday of every twelfth month is a weekday of that month every year. (A
+            // weekday or weekend day keeps the monthly form: a yearly rule would need a
+            // BYSETPOS, which other programs read inconsistently.)
+            if (interval % 12 == 0) {
+                out.freq = ICAL_YEARLY_RECURRENCE;
+                out.interval = short(interval / 12);
+                out.by_month[0] = short(reference.month());
+                out.by_month[1] = arrayEnd;
+            }
             out.by_day[0] = encodedDay(int(rule.dayKind), position);
             out.by_day[1] = arrayEnd;
         } else {
@@ -152,8 +244,9 @@ bool recurrenceToIcal(const QString &ruleText, const QString &durationText,
             return false;
         if (duration.count <= std::numeric_limits<int>::max())
             out.count = int(duration.count);
-    } else if (duration.kind == RecurrenceDuration::Until) {
+    } else if (duration.kind == RecurrenceDuration::Until && icalWritableDate(duration.until)) {
         // Of the same form as the start: a date, or the end of that day in floating time.
+        // (An end past the years libical writes is as good as none.)
         icaltimetype until = allDay ? icaltime_null_date() : icaltime_null_time();
         until.year = duration.until.year();
         until.month = duration.until.month();
@@ -174,13 +267,16 @@ bool recurrenceFromIcal(const icalrecurrencetype &in, const QDate &reference,
     if (!reference.isValid() || in.interval < 1)
         return false;
     if (!isEmpty(in.by_second) || !isEmpty(in.by_minute) || !isEmpty(in.by_hour)
-        || !isEmpty(in.by_year_day) || !isEmpty(in.by_week_no) || !isEmpty(in.by_month))
+        || !isEmpty(in.by_year_day) || !isEmpty(in.by_week_no))
+        return false;
+    if (!isEmpty(in.by_month) && in.freq != ICAL_YEARLY_RECURRENCE)
         return false;
     if (in.rscale && *in.rscale)
         return false;
     const QList<short> days = values(in.by_day);
     const QList<short> monthDays = values(in.by_month_day);
     const QList<short> setPositions = values(in.by_set_pos);
+    const QList<short> months = values(in.by_month);
     const qint64 interval = in.interval;
     bool weekdays[7] = {};
     switch (in.freq) {
@@ -231,16 +327,8 @@ bool recurrenceFromIcal(const icalrecurrencetype &in, const QDate &reference,
         if (!monthDays.isEmpty())
             return false;
         if (days.size() == 1 && setPositions.isEmpty()) {
-            const int position = icalrecurrencetype_day_position(days.first());
-            const icalrecurrencetype_weekday weekday =
-                icalrecurrencetype_day_day_of_week(days.first());
-            if (weekday == ICAL_NO_WEEKDAY || position == 0 || position < -1 || position > 4)
+            if (!ordinalRule(days.first(), interval, ruleText))
                 return false;
-            const int ordinal = position == -1 ? 4 : position - 1;
-            ruleText = QStringLiteral("O%1/%2/%3")
-                           .arg(ordinal)
-                           .arg(mondayFirstIndex(weekday))
-                           .arg(interval);
             break;
         }
         {
@@ -262,6 +350,31 @@ bool recurrenceFromIcal(const icalrecurrencetype &in, const QDate &reference,
             ruleText = QStringLiteral("O%1/%2/%3").arg(ordinal).arg(kind).arg(interval);
         }
         break;
+    case ICAL_YEARLY_RECURRENCE: {
+        // A year is twelve of the calendar's months, counted from the start's: the plain rule
+        // is the monthly one on the start's day (a 29 February start then repeats in leap
+        // years only, as RFC 5545 has it), a weekday of the start's month the monthly rule by
+        // that weekday.
+        if (!setPositions.isEmpty() || months.size() > 1
+            || (months.size() == 1 && months.first() != reference.month()))
+            return false;
+        const qint64 everyMonths = interval * 12;
+        if (days.isEmpty()) {
+            // Without BYMONTH a BYMONTHDAY stands for that day of every month (RFC 5545),
+            // which libical reads as once a year: too doubtful to state either way.
+            if (monthDays.size() > 1
+                || (monthDays.size() == 1
+                    && (months.isEmpty() || monthDays.first() != reference.day())))
+                return false;
+            ruleText = QLatin1Char('M') + QString::number(everyMonths);
+            break;
+        }
+        // Without BYMONTH the position counts the weekdays of the whole year.
+        if (!monthDays.isEmpty() || months.isEmpty() || days.size() != 1
+            || !ordinalRule(days.first(), everyMonths, ruleText))
+            return false;
+        break;
+    }
     default:
         return false;
     }
@@ -270,7 +383,11 @@ bool recurrenceFromIcal(const icalrecurrencetype &in, const QDate &reference,
     if (in.count > 0) {
         durationText = QLatin1Char('A') + QString::number(in.count);
     } else if (!icaltime_is_null_time(in.until)) {
-        const EventTime end = icalLocalTime(in.until);
+        TimeFault fault = TimeFault::None;
+        const EventTime end = localTime(in.until, fault, nullptr);
+        // Beyond the years the calendar holds, an end is no end.
+        if (fault == TimeFault::Range && in.until.year >= 1)
+            return true;
         QDate until = end.wallDate;
         // An end earlier in the day than the occurrences' own time excludes that day.
         if (!in.until.is_date && until.isValid() && startTime.isValid() && end.wallTime < startTime)
@@ -284,29 +401,13 @@ bool recurrenceFromIcal(const icalrecurrencetype &in, const QDate &reference,
 
 bool icalWritableDate(const QDate &date)
 {
-    return date.isValid() && date.year() >= 1 && date.year() <= 3000;
+    return date.isValid() && date.year() >= 1 && date.year() <= lastWritableYear;
 }
 
-EventTime icalLocalTime(const icaltimetype &time)
+EventTime icalLocalTime(const icaltimetype &time, QString *problem)
 {
-    if (icaltime_is_null_time(time))
-        return EventTime();
-    const QDate date(time.year, time.month, time.day);
-    if (!icalWritableDate(date))
-        return EventTime();
-    if (time.is_date)
-        return EventTime::fromWallClock(date, QTime(0, 0));
-    const QTime clock(time.hour, time.minute);
-    if (!clock.isValid() || time.second < 0 || time.second > 60)
-        return EventTime();
-    if (time.zone == nullptr)
-        return EventTime::fromWallClock(date, clock);
-    const time_t seconds = icaltime_is_utc(time) ? icaltime_as_timet(time)
-                                                 : icaltime_as_timet_with_zone(time, time.zone);
-    const QDateTime local = QDateTime::fromSecsSinceEpoch(qint64(seconds)).toLocalTime();
-    if (!icalWritableDate(local.date()))
-        return EventTime();
-    return EventTime::fromWallClock(local.date(), QTime(local.time().hour(), local.time().minute()));
+    TimeFault fault = TimeFault::None;
+    return localTime(time, fault, problem);
 }
 
 QString rruleForRecurrence(const QString &rule, const QString &duration, const QDate &reference,

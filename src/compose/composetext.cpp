@@ -95,6 +95,8 @@ QString rewrapQuotedText(const QString &text, int width)
         int level = -1;
         int deepest = 0;
         const QString whole = lines.at(i) + QLatin1Char('\n');
+        const qsizetype first = i;
+        bool overlong = false;
         while (i < lines.size()) {
             QString rest;
             const int depth = stripQuoteMarkers(lines.at(i), rest);
@@ -104,8 +106,16 @@ QString rewrapQuotedText(const QString &text, int width)
                 break;
             deepest = qMax(deepest, depth);
             paragraph += rest.trimmed() + QLatin1Char(' ');
+            overlong = overlong || lines.at(i).size() > width;
             level = depth;
             ++i;
+        }
+        // Lines that fit stay the lines their writer made (an address, a list, a short
+        // answer under a question): only a paragraph with a line too long is flowed anew.
+        if (!overlong && i > first) {
+            for (qsizetype kept = first; kept < i; ++kept)
+                result += lines.at(kept) + QLatin1Char('\n');
+            continue;
         }
         const QString prefix = QStringLiteral("> ").repeated(deepest);
         if (!paragraph.trimmed().isEmpty()) {

@@ -523,5 +523,9 @@ ComposeHooks &composeHooks();
 // characters ("Untitled" when empty), then ".nws" or ".eml".
 QString forwardedMessageName(const QString &subject, bool news);
 
+// The character set a window on a source message starts with: that of the text part, or 0
+// (the window's default) when the part names none or US-ASCII, which any set can carry.
+int sourceCharsetMib(const Message &source, int part);
+
 // Every open compose window, in the order they were made.
 extern QList<SendWindow *> sendWindowList;

@@ -12,6 +12,7 @@
 #include "store/grouplist.h"
 #include "store/grouptypes.h"
 #include "toolkit/addressedit.h"
+#include "toolkit/fieldhooks.h"
 #include "toolkit/hqaction.h"
 #include "toolkit/images.h"
 #include "toolkit/promptservice.h"
@@ -418,7 +419,15 @@ bool SendWindow::hasNoArchiveTarget(const QString &addresses, const QString &new
 
 void SendWindow::slotSelectReplyToAddresses()
 {
-    // The address picker belongs to the address book, which is not part of this program yet.
+    if (!replyToCombo)
+        return;
+    QWidget *picker = fieldHooks().createAddressPicker(this, tr("Reply To"), replyToCombo->currentText(),
+                                                       false);
+    if (!picker)
+        return;
+    // The picker lives on as a window of its own and hands its choice back once, on OK.
+    connect(picker, SIGNAL(selectionChanged(QString)), this, SLOT(slotReplyToAddressesChanged(QString)));
+    picker->show();
 }
 
 void SendWindow::slotReplyToAddressesChanged(const QString &text)

@@ -112,7 +112,7 @@ Identity *SendWindow::initReply(const Message &original, const QString &quoted)
         attribution += QStringLiteral("\n\n");
     int part = 0;
     QString text = source.bodyText(part, true, true);
-    charsetMib = ::charsetMib(source.partCharset(part));
+    charsetMib = sourceCharsetMib(source, part);
     if (!quoted.isEmpty())
         text = quoted;
     initialBody = attribution + quoteText(text, wrapWidth);

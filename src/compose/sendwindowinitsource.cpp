@@ -6,6 +6,7 @@
 #include "filters/mailinglist.h"
 #include "message/charsets.h"
 #include "message/message.h"
+#include "message/mimestructure.h"
 #include "message/rawlines.h"
 #include "store/group.h"
 #include "store/grouptypes.h"
@@ -59,6 +60,19 @@ QString forwardedMessageName(const QString &subject, bool news)
     return name + (news ? QStringLiteral(".nws") : QStringLiteral(".eml"));
 }
 
+int sourceCharsetMib(const Message &source, int part)
+{
+    MIMEPart mimePart;
+    MIMEBlock block;
+    bool isMimePart = false;
+    if (source.getPart(part, mimePart, block, isMimePart) && isMimePart) {
+        const QString declared = mimePart.contentType.parameter(QStringLiteral("charset"));
+        if (declared.isEmpty() || declared.compare(QLatin1String("us-ascii"), Qt::CaseInsensitive) == 0)
+            return 0;
+    }
+    return ::charsetMib(source.partCharset(part));
+}
+
 Identity *SendWindow::initForward(const Message &original, const QString &quoted)
 {
     Message source = original;
@@ -88,7 +102,7 @@ Identity *SendWindow::initForward(const Message &original, const QString &quoted
         QString text = quoted;
         if (text.isEmpty()) {
             text = source.bodyText(part, true, true);
-            charsetMib = ::charsetMib(source.partCharset(part));
+            charsetMib = sourceCharsetMib(source, part);
         } else {
             charsetMib = 0;
         }
@@ -171,7 +185,7 @@ Identity *SendWindow::initAsItIs(const Message &original)
     int shown = part;
     initialBody = source.bodyText(shown, false, false);
     sourceWasHtml = source.isHtmlPart(part);
-    charsetMib = ::charsetMib(source.partCharset(part));
+    charsetMib = sourceCharsetMib(source, part);
 
     const int count = source.partCount();
     for (int n = 2; n <= count; ++n) {

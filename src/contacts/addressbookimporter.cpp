@@ -5,6 +5,7 @@
 #include "toolkit/dialogbuttonrow.h"
 #include "toolkit/hqwindowline.h"
 #include "toolkit/settings/config.h"
+#include "toolkit/windowfit.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -104,6 +105,7 @@ AddressBookImporter::AddressBookImporter(QWidget *parent) : QDialog(parent)
     connect(unselectAll, &QPushButton::clicked, this, &AddressBookImporter::slotUnselectAll);
     connect(importSelected, &QPushButton::clicked, this, &AddressBookImporter::slotImportSelected);
     setWindowTitle(tr("Import Contacts"));
+    openLargeEnoughFor(this, checkList, 12);
 }
 
 ABListViewItem *AddressBookImporter::addRecord(const ContactRecord &record)

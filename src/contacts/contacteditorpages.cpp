@@ -115,7 +115,7 @@ QWidget *ContactEditor::createDetailsPage()
     auto *fileRow = new QHBoxLayout(listFileRow);
     fileRow->setContentsMargins(0, 0, 0, 0);
     fileRow->setSpacing(6);
-    listFileField = new FileEdit(defaultDirectory(), tr("Text Files (*.txt);;All Files (*.*)"),
+    listFileField = new FileEdit(defaultDirectory(), tr("Text Files (*.txt);;All Files (*)"),
                                  QString(), true, listFileRow);
     fileRow->addWidget(buddyLabel(tr("&File Name:"), listFileField, listFileRow));
     fileRow->addWidget(listFileField, 1);

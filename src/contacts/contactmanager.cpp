@@ -6,6 +6,7 @@
 #include "toolkit/dialogbuttonrow.h"
 #include "toolkit/hqwindowline.h"
 #include "toolkit/settings/config.h"
+#include "toolkit/windowfit.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -72,6 +73,7 @@ ContactManager::ContactManager(QWidget *parent) : QDialog(parent)
 
     setWindowTitle(tr("Address Book"));
     slotSelectionChanged();
+    openLargeEnoughFor(this, tree, 12);
     loadWindowRect(this, ConfigKey::WindowSizeAddressBook);
 }
 

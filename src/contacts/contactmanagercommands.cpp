@@ -237,10 +237,10 @@ void ContactManager::slotImport()
     QStringList files;
     if (choice == 7) {
         files = promptOpenFileNames(this, tr("Import Contacts"), importDirectory(),
-                                    tr("vCard Files (*.vcf);;") + tr("All Files (*.*)"));
+                                    tr("vCard Files (*.vcf);;") + tr("All Files (*)"));
     } else {
         const QString file = promptOpenFileName(this, tr("Import Contacts"), importDirectory(),
-                                                tr("All Files (*.*)"));
+                                                tr("All Files (*)"));
         if (!file.isEmpty())
             files << file;
     }
@@ -272,7 +272,7 @@ void ContactManager::slotExport()
     if (QString(name).remove(QLatin1Char('.')).isEmpty())
         name.clear();
     const QString path = askSaveFileName(exportDirectory() + QLatin1Char('/') + name,
-                                         tr("vCard Files (*.vcf);;") + tr("All Files (*.*)"),
+                                         tr("vCard Files (*.vcf);;") + tr("All Files (*)"),
                                          this, tr("Export Contact"));
     if (path.isEmpty())
         return;

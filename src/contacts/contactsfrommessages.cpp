@@ -98,11 +98,7 @@ bool openVCard(const QString &text, QWidget *parent)
 {
     bool opened = false;
     // A card for each person the attachment holds: merged into one they would be lost.
-    for (const QString &card : splitVCards(text)) {
-        ContactRecord record;
-        readVCard(card, record);
-        if (record.isEmpty())
-            continue;
+    for (ContactRecord record : readVCards(text)) {
         auto *editor = new ContactEditor(&record, parent);
         editor->show();
         opened = true;

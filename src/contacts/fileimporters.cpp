@@ -4,13 +4,20 @@
 #include "contacts/contactstore.h"
 #include "contacts/vcard.h"
 #include "message/addresses.h"
+#include "toolkit/util/importreport.h"
 #include "toolkit/util/showmessage.h"
-#include "toolkit/util/textfiles.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 
 namespace {
+
+QString importText(const char *text)
+{
+    return QCoreApplication::translate("ImportReport", text);
+}
 
 QStringList textLines(const QString &text)
 {
@@ -128,16 +135,43 @@ bool importRiscOsAddressBook(const QString &path)
 
 bool importVCardFiles(const QStringList &paths)
 {
-    for (const QString &path : paths) {
-        const QString text = readTextFile(path, nullptr, TextEncoding::Local8Bit);
-        if (text.isEmpty())
+    ImportReport report;
+    qsizetype made = 0;
+    QString stopped;
+    bool result = true;
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        const QString &path = paths.at(i);
+        QFile file(path);
+        const bool missing = !file.exists();
+        if (!missing && !file.open(QIODevice::ReadOnly)) {
+            showMessage(MessageWarning, "Unable to read file '%s'", path.toLocal8Bit().constData());
             return false;
-        // One contact per card: merging the people of a file into one would lose them.
-        for (const QString &card : splitVCards(text)) {
-            ContactRecord record;
-            readVCard(card, record);
-            new Contact(record);
         }
+        // An empty file ends the import, as a missing one does; the rest are not read.
+        if (missing || file.size() == 0) {
+            const QString name = QFileInfo(path).fileName();
+            const bool last = i + 1 == paths.size();
+            stopped = missing ? (last ? importText("\"%1\" was not found.").arg(name)
+                                      : importText("\"%1\" was not found, so the files after it were not read.").arg(name))
+                              : (last ? importText("\"%1\" is empty.").arg(name)
+                                      : importText("\"%1\" is empty, so the files after it were not read.").arg(name));
+            result = false;
+            break;
+        }
+        // One contact per card: merging the people of a file into one would lose them.
+        readVCardFile(file, report, [&made](const ContactRecord &record) {
+            new Contact(record);
+            ++made;
+        });
     }
-    return true;
+    if (!report.isEmpty() || !stopped.isEmpty() || made == 0) {
+        QStringList lines{made == 0 ? importText("No contacts were imported.")
+                                    : importText("Contacts imported: %1.").arg(made)};
+        if (!stopped.isEmpty())
+            lines << stopped;
+        if (!report.isEmpty())
+            lines << report.text();
+        showMessage(MessageWarning, "%s", lines.join(QLatin1Char('\n')).toLocal8Bit().constData());
+    }
+    return result;
 }

@@ -13,7 +13,8 @@
 bool importAgentAddressBook(const QString &path);
 // The RISC OS edition's file: one TAB-separated line per contact, its group a folder.
 bool importRiscOsAddressBook(const QString &path);
-// vCard files, one contact per card; false at the first empty file, the rest unread.
+// vCard files, one contact per card; false at the first empty or missing file, the rest
+// unread. Afterwards one message tells what could not be kept, card by card, and a stop.
 bool importVCardFiles(const QStringList &paths);
 
 // The parsing halves, on the files' text.

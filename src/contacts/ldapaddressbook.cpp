@@ -1,6 +1,7 @@
 #include "contacts/ldapaddressbook.h"
 
 #include "toolkit/hqwindowline.h"
+#include "toolkit/msgbox.h"
 #include "toolkit/util/showmessage.h"
 
 #include <QGridLayout>
@@ -97,7 +98,18 @@ void LDAPAddressBook::slotSearch()
     bool ok = false;
     const int port = portField->text().toInt(&ok, 10);
     session.port = ok ? port : 0;
+    session.allowClearPassword = [this, &session] {
+        return MsgBox::confirm(this,
+                               tr("The LDAP server %1 offers no encrypted connection: the password "
+                                  "would cross the network as clear text, readable on the way.\n\n"
+                                  "Send the password unencrypted?")
+                                   .arg(session.host),
+                               tr("&Send Unencrypted"), tr("&Cancel"), 2);
+    };
     if (!session.open()) {
+        // The user chose not to send the password; there is nothing more to say.
+        if (session.passwordDeclined())
+            return;
         showMessageTo(this, MessageWarning, "Unable to connect to LDAP server - %s",
                       session.errorString().toLocal8Bit().constData());
         return;

@@ -14,6 +14,7 @@
 #include "toolkit/dateedit.h"
 #include "toolkit/util/clock.h"
 #include "toolkit/util/showmessage.h"
+#include "toolkit/windowfit.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -349,7 +350,11 @@ void Search::setSearchingLook(bool on)
 {
     searchAction->setText(on ? tr("Stop") : tr("Search"));
     if (on) {
+        // The results need room of their own: the form alone gave the window its size.
+        const bool firstResults = resultList->isHidden();
         resultList->show();
+        if (firstResults)
+            openLargeEnoughFor(this, resultList->listView(), 10, {250, 150, 130, 120});
         resultList->setSortingEnabled(false);
         progress->setValue(0);
         progress->show();

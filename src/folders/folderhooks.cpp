@@ -33,6 +33,9 @@ void FolderHooks::listMembers(HookMembers &members) const
     members.add("compose", compose);
     members.add("expandTemplate", expandTemplate);
     members.add("openWindow", openWindow);
+    members.add("windowShowing", windowShowing);
+    members.add("firstStandaloneViewer", firstStandaloneViewer);
+    members.add("closedAtListEnd", closedAtListEnd);
     members.add("filterReferringTo", filterReferringTo);
     members.add("unsubscribeMailingList", unsubscribeMailingList);
     members.add("hierarchyDelimiter", hierarchyDelimiter);

@@ -15,7 +15,9 @@ class Account;
 class Group;
 class GroupViewer;
 class Identity;
+class MainWindow;
 class Message;
+class MsgViewer;
 class QObject;
 class QWidget;
 
@@ -85,6 +87,15 @@ struct FolderHooks
         expandTemplate;
     // A new main window on a stored message (number 0: on the group), following the list.
     std::function<void(Group *group, int number, GroupViewer *follow)> openWindow;
+
+    // --- The message viewer's windows, so that a message is never open twice ---
+    // The stand-alone message window that shows the message; null when none does.
+    std::function<MainWindow *(Group *group, int number)> windowShowing;
+    // The first stand-alone message viewer, which reading on with Space reuses; null when none.
+    std::function<MsgViewer *()> firstStandaloneViewer;
+    // Whether the last stand-alone window to close did so at the end of the list it read
+    // through: reading on then opens a window again rather than the list's pane.
+    std::function<bool()> closedAtListEnd;
 
     // --- What the filters, the mailing lists and the accounts provide the folder tree ---
     // The name of a filter that refers to the group; empty when none does.

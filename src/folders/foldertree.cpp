@@ -357,6 +357,7 @@ void FolderTree::setUp(bool singleSelection)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     list = new FolderTreeView(this);
+    list->setAccessibleName(tr("Folder tree"));
     layout->addWidget(list);
     setFocusProxy(list);
 

@@ -10,6 +10,7 @@
 #include "toolkit/util/displayhelpers.h"
 #include "toolkit/util/onlinestate.h"
 #include "toolkit/util/showmessage.h"
+#include "toolkit/windowfit.h"
 
 #include <QCoreApplication>
 #include <QFrame>
@@ -121,6 +122,7 @@ void GroupPicker::init(const QList<Group *> &preselection, bool pickerMode, bool
 
 void GroupPicker::restoreGeometry()
 {
+    openLargeEnoughFor(this, list->view(), 12);
     const QRect rect = Config::getRect(ConfigKey::WindowSizeGroupPicker);
     if (rect.width() <= 0 || rect.height() <= 0)
         return;

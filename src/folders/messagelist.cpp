@@ -86,6 +86,7 @@ MessageList::MessageList(QWidget *parent, bool searchResultsFlag, bool inTabFlag
     layout->setContentsMargins(0, 0, 0, 0);
     model = new MessageListModel(this);
     list = new GroupListView(this, model);
+    list->setAccessibleName(tr("Message list"));
     layout->addWidget(list);
     // Rows never move on a data change: every sort is asked for explicitly.
     list->setSortingEnabled(false);
@@ -516,6 +517,9 @@ void MessageList::addMessage(Overview *message, bool live)
             delete message;
         return;
     }
+    if (isVirtual() && message->group)
+        connect(message->group, &Group::groupDeleted, this, &MessageList::slotGroupDeleted,
+                Qt::UniqueConnection);
 
     SummaryTable *table = shownGroup && !isVirtual() ? shownGroup->summaries.get() : nullptr;
     const bool entry = table && message->summaryTable == table && table->indexOf(message) != SummaryTable::none;

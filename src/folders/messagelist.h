@@ -382,6 +382,9 @@ private:
     Row headerRowByCaption(const QString &caption, const QString &icon, bool live);
     Row newHeaderRow(const QString &caption, int key, const QPixmap &icon, bool live);
     void repaintWithAncestors(Row row);
+    void followFlaggedState(Group *group, int number);
+    int sortedPlaceAmongSiblings(Row row) const;
+    void regroupMessage(Overview *summary, Group *group, int number);
     quint64 rowKey(Group *group, int number) const;
     Row currentRowFor(Group *group, int number) const;
     Row rowIdFor(const Overview *message) const;

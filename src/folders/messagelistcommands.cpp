@@ -244,7 +244,9 @@ void MessageList::deleteMessages(bool del, bool useWasteBasket)
                 if (Group *origin = indexOriginalGroup(g, ref.number))
                     g->copyMessage(ref.number, origin, true);
             } else if (del && g != shown) {
-                g->deleteMessage(ref.number, true, false, false);
+                // A row of another group (search results, new mail) goes at once: through
+                // the waste basket unless the command deletes for good (Shift+Delete).
+                g->deleteMessage(ref.number, useWasteBasket, false, false);
             } else {
                 g->setDeleted(ref.number, del, false);
             }

@@ -4,7 +4,9 @@
 #include "folders/grouplistview.h"
 #include "folders/groupvieweritem.h"
 
+#include "store/foldermenu.h"
 #include "store/group.h"
+#include "store/grouplist.h"
 #include "toolkit/promptservice.h"
 #include "toolkit/settings/config.h"
 
@@ -24,6 +26,25 @@ QAction *menuEntry(QMenu *menu, int id, const char *text, bool enabled)
     action->setData(id);
     action->setEnabled(enabled);
     return action;
+}
+
+// A submenu of every group that can receive the selected messages: its items carry group ids,
+// not the menu's own ids.
+QMenu *folderSubmenu(QMenu *menu, const char *text, bool enabled)
+{
+    QMenu *folders = buildGroupMenu(nullptr, menu);
+    folders->setTitle(menuText(text));
+    folders->menuAction()->setEnabled(enabled && !folders->isEmpty());
+    menu->addMenu(folders);
+    return folders;
+}
+
+bool holds(const QMenu *menu, const QAction *action)
+{
+    for (const QAction *item : menu->actions())
+        if (item == action || (item->menu() && holds(item->menu(), action)))
+            return true;
+    return false;
 }
 
 } // namespace
@@ -84,12 +105,21 @@ void MessageList::slotShowMenu(GroupViewerItem *row, const QPoint &globalPositio
     menuEntry(junk, 30, "&Correct Junk Misclassification", selected);
     menuEntry(junk, 34, "Calculate Junk &Probability", list->selectedCount() == 1);
     menu.addSeparator();
+    QMenu *moveTo = folderSubmenu(&menu, "Mo&ve To", selected);
+    QMenu *copyTo = folderSubmenu(&menu, "Cop&y To", selected);
     menuEntry(&menu, 28, "&Delete", selected);
     menuEntry(&menu, 29, "U&ndelete", selected);
 
     QAction *chosen = execPopupMenu(&menu, globalPosition);
     if (!chosen)
         return;
+    for (QMenu *folders : {moveTo, copyTo}) {
+        if (holds(folders, chosen)) {
+            if (Group *target = findGroupById(chosen->data().toInt()))
+                copyMessagesTo(target, folders == moveTo);
+            return;
+        }
+    }
     GroupViewerItem *message = row;
     switch (chosen->data().toInt()) {
     case 1:

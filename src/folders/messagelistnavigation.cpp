@@ -15,6 +15,23 @@ constexpr Row noNavigationRow = MessageRows::noRow;
 
 namespace {
 
+// The stand-alone message window that shows the message, when one does.
+MainWindow *windowShowing(Group *group, int number)
+{
+    const auto &showing = folderHooks().windowShowing;
+    return showing && group && number != 0 ? showing(group, number) : nullptr;
+}
+
+// A window that shows the message already comes forward instead of a second one.
+void bringForward(MainWindow *window)
+{
+    if (window->isMinimized())
+        window->showNormal();
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
 Row threadOf(const MessageList *list, Row row)
 {
     return row != noNavigationRow ? list->topLevelOf(row) : noNavigationRow;
@@ -274,15 +291,25 @@ void MessageList::slotDisplayMessageWindow(GroupViewerItem *row)
         return;
     }
     row->setOpenTree(true, true);
+    if (MainWindow *open = windowShowing(row->group(), row->number())) {
+        bringForward(open);
+        return;
+    }
     auto *messageWindow = new MainWindow(row->group(), row->number(), this);
     messageWindow->show();
 }
 
 void readOnWithSpace(MessageList *list)
 {
+    const FolderHooks &hooks = folderHooks();
     GroupViewerItem *first = list->firstSelectedRow();
     Group *g = first ? first->group() : nullptr;
     int number = first ? first->number() : 0;
+    // A stand-alone viewer reads on in its own window; the list's pane only while no window
+    // of this reading closed at a list's end.
+    MsgViewer *target = hooks.firstStandaloneViewer ? hooks.firstStandaloneViewer() : nullptr;
+    if (!target && !(hooks.closedAtListEnd && hooks.closedAtListEnd()))
+        target = list->messagePane();
     MessageList *reading = list;
     if (!reading->nextMessage(g, number, true)) {
         reading = list->nextGroup(true, true);
@@ -293,10 +320,14 @@ void readOnWithSpace(MessageList *list)
         if (!reading->nextMessage(g, number, true))
             return;
     }
-    if (MsgViewer *pane = reading->messagePane()) {
-        pane->openMessage(g, number, false, reading, false, true, true);
-        if (pane->isEmbedded())
+    if (target && !windowShowing(g, number)) {
+        target->openMessage(g, number, false, reading, false, true, true);
+        if (target->isEmbedded())
             return;
+    }
+    if (MainWindow *open = windowShowing(g, number)) {
+        bringForward(open);
+        return;
     }
     auto *messageWindow = new MainWindow(g, number, reading);
     messageWindow->show();

@@ -11,6 +11,7 @@
 #include "store/group.h"
 #include "store/groupindex.h"
 #include "store/overview.h"
+#include "toolkit/settings/config.h"
 
 #include <QHash>
 #include <QItemSelectionModel>
@@ -607,9 +608,92 @@ void MessageList::messageUpdated(Group *g, int number)
             each->rows.set(row, MessageRows::ReadBit, indexIsRead(g, number));
             each->model->noteChanged(row);
         }
+        if (first)
+            each->followFlaggedState(g, number);
         if (each->shownGroup == g)
             each->updateStatus(g);
     }
+}
+
+// A fill puts flagged messages first ("PromoteFlagged"), so a flag set or cleared while the
+// list shows moves the message there too: the list agrees with the one the next start fills.
+void MessageList::followFlaggedState(Group *g, int number)
+{
+    const Row first = firstRowIdOf(g, number);
+    if (first == noRow || isFillRow(first) || !summaryOf(first).isValid())
+        return;
+    const bool flagged = indexIsFlagged(g, number);
+    if (shownGroup && !threaded && grouping != MessageGrouping::None) {
+        // Grouped, a flagged message stands under "Flagged Messages" alone.
+        if (Config::getBool(ConfigKey::PromoteFlagged)
+            && flagged != (flaggedHeader != noRow && rows.up(first) == flaggedHeader))
+            regroupMessage(summaryOf(first).overview(), g, number);
+        return;
+    }
+    if (sortedColumn < 0 || !promoteFlagged)
+        return;
+    QList<Row> shown{first};
+    shown += moreRowsByNumber.value(rowKey(g, number));
+    for (Row row : std::as_const(shown)) {
+        // Rows never move on a change of their other keys; only one that its flag now puts
+        // out of order among its neighbours moves.
+        const Row parent = rows.up(row);
+        const int place = rows.placeOf(row);
+        if (parent == noRow || place < 0)
+            continue;
+        const bool afterPrevious = place == 0 || !rowSortsBefore(row, rows.childAt(parent, place - 1));
+        const bool beforeNext = place + 1 >= rows.childCount(parent)
+            || !rowSortsBefore(rows.childAt(parent, place + 1), row);
+        if (afterPrevious && beforeNext)
+            continue;
+        model->moveRow(row, parent, sortedPlaceAmongSiblings(row));
+    }
+}
+
+// The row's place among its siblings in the sort in force, counted with the row where it
+// stands (as a move names its target).
+int MessageList::sortedPlaceAmongSiblings(Row row) const
+{
+    const Row into = rows.up(row);
+    const int source = rows.placeOf(row);
+    int low = 0;
+    int high = rows.childCount(into) - 1;
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        const Row other = rows.childAt(into, middle < source ? middle : middle + 1);
+        if (rowSortsBefore(row, other))
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    return low < source ? low : low + 1;
+}
+
+// The message's rows go and come again under the headers it now belongs to; a selected or
+// current row stays so.
+void MessageList::regroupMessage(Overview *summary, Group *g, int number)
+{
+    bool selected = false;
+    bool current = false;
+    GroupViewerItem *currentRow = list->currentItem();
+    for (GroupViewerItem *row : rowsOf(g, number)) {
+        selected = selected || row->isSelected();
+        current = current || row == currentRow;
+    }
+    GroupViewerItem *first = firstRowOf(g, number);
+    if (!first->lastSeenRead())
+        --unreadCount;
+    --messageCount;
+    while (GroupViewerItem *row = firstRowOf(g, number))
+        removeRow(row);
+    addMessage(summary, true);
+    GroupViewerItem *again = firstRowOf(g, number);
+    if (!again)
+        return;
+    if (current)
+        list->setCurrentItem(again);
+    if (selected)
+        again->setSelected(true);
 }
 
 void MessageList::messageRemoved(Group *g, int number)
@@ -684,7 +768,24 @@ void MessageList::slotGroupCleared(Group *g)
 
 void MessageList::slotGroupDeleted(Group *g)
 {
-    if (g != shownGroup || !g)
+    if (!g)
+        return;
+    if (isVirtual()) {
+        // The rows of a group that goes would name it after it is gone.
+        QList<Row> gone;
+        forEachRowId([this, g, &gone](Row row) {
+            if (!isHeaderRow(row) && summaryOf(row).group() == g)
+                gone << row;
+        });
+        for (Row row : std::as_const(gone)) {
+            if (!rows.has(row, MessageRows::ReadBit))
+                --unreadCount;
+            --messageCount;
+        }
+        removeRows(gone);
+        return;
+    }
+    if (g != shownGroup)
         return;
     disconnectGroup(g);
     stopAwaitingOpen();

@@ -5,11 +5,27 @@
 
 #include <QMenuBar>
 #include <QToolBar>
+#include <QToolButton>
+
+namespace {
+
+// Qt's button for the commands that do not fit in a bar is a bare arrow: it gets a name, as
+// every button without a text does.
+void nameOverflowButton(QWidget *bar, const char *objectName)
+{
+    if (auto *more = bar->findChild<QToolButton *>(QLatin1String(objectName))) {
+        more->setToolTip(hQMainWindow::tr("More Commands"));
+        more->setAccessibleName(more->toolTip());
+    }
+}
+
+} // namespace
 
 hQMainWindow::hQMainWindow(QWidget *parent)
     : QMainWindow(parent)
 {
     setAttribute(Qt::WA_DeleteOnClose);
+    nameOverflowButton(menuBar(), "qt_menubar_ext_button");
 }
 
 hQMainWindow::~hQMainWindow() = default;
@@ -40,6 +56,7 @@ QToolBar *hQMainWindow::createToolBar(const QString &title, const QString &)
 {
     QToolBar *bar = addToolBar(title);
     bar->setObjectName(title);
+    nameOverflowButton(bar, "qt_toolbar_ext_button");
     toolBars.append(bar);
     return bar;
 }

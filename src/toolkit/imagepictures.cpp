@@ -1,6 +1,7 @@
 #include "toolkit/imagepictures.h"
 
 #include "toolkit/svgiconengine.h"
+#include "toolkit/symboliciconengine.h"
 
 #include <QFile>
 #include <QIconEngine>
@@ -135,7 +136,7 @@ QIcon exactThemeIcon(const QString &iconName)
         return QIcon::fromTheme(iconName);
     const QString symbolic = iconName + QStringLiteral("-symbolic");
     if (QIcon::hasThemeIcon(symbolic))
-        return QIcon::fromTheme(symbolic);
+        return QIcon(new SymbolicIconEngine(QIcon::fromTheme(symbolic)));
     return QIcon();
 }
 

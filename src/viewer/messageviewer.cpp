@@ -83,6 +83,7 @@ MessageViewer::MessageViewer(QWidget *parent, bool embedded, MainWindow *owner)
     splitter->setOpaqueResize(true);
     layout->addWidget(splitter, 1);
     browser = new MsgTextBrowser(this, splitter);
+    browser->setAccessibleName(tr("Message body"));
     browser->setReadOnly(true);
     browser->setFont(Config::readFont());
     highlighter = new MessageHighlighter(browser);
@@ -474,10 +475,7 @@ void MessageViewer::displayBody(int part, bool editSource)
             }
         }
     }
-    QPalette palette = browser->viewport()->palette();
-    palette.setColor(QPalette::Text, QColor(QRgb(0xff000000u | quint32(Config::getInt(ConfigKey::ReadColourFG)))));
-    palette.setColor(QPalette::Base, QColor(QRgb(0xff000000u | quint32(Config::getInt(ConfigKey::ReadColourBG)))));
-    browser->viewport()->setPalette(palette);
+    applyReadingColours();
 
     const bool fixedWrap = Config::getBool(ConfigKey::ReadWrapText);
     if (raw || plain) {
@@ -703,6 +701,18 @@ void MessageViewer::slotGroupDeleted(Group *g)
 {
     if (g == shownGroup)
         slotMessageDeleted(g, number);
+}
+
+// The pane draws the document in its own palette's text colour and the viewport fills the
+// page with its base colour: both take the reading colours, so that HTML which sets no
+// colours of its own follows them whatever the desktop's palette.
+void MessageViewer::applyReadingColours()
+{
+    QPalette palette = browser->palette();
+    palette.setColor(QPalette::Text, QColor(QRgb(0xff000000u | quint32(Config::getInt(ConfigKey::ReadColourFG)))));
+    palette.setColor(QPalette::Base, QColor(QRgb(0xff000000u | quint32(Config::getInt(ConfigKey::ReadColourBG)))));
+    browser->setPalette(palette);
+    browser->viewport()->setPalette(palette);
 }
 
 void MessageViewer::applySettings()

@@ -246,6 +246,7 @@ public slots:
 private:
     // The owner's "ViewSource" and "EditMessage" actions checked as the two flags are.
     void checkOwnerToggles();
+    void applyReadingColours();
     void deriveContactsFrom(const QString &headerName);
     void follow(GroupViewer *list);
     void goTo(Group *group, int number);

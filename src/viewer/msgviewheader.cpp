@@ -35,8 +35,12 @@ QString commaSpaced(const QString &text)
     out.reserve(text.size() + 8);
     for (qsizetype i = 0; i < text.size(); ++i) {
         out += text.at(i);
-        if (text.at(i) == u',' && i + 1 < text.size() && !text.at(i + 1).isSpace())
-            out += u' ';
+        if (text.at(i) != u',' || i + 1 >= text.size() || text.at(i + 1).isSpace())
+            continue;
+        // A comma between digits groups a number ("$1,000,000"): a blank would split it.
+        if (i > 0 && text.at(i - 1).isDigit() && text.at(i + 1).isDigit())
+            continue;
+        out += u' ';
     }
     return out;
 }

@@ -62,7 +62,8 @@ private:
                              void (MessageViewer::*command)());
 };
 
-// After every comma not followed by white space, one blank.
+// After every comma not followed by white space, one blank; a comma between two digits is
+// part of a number and stays as it is.
 QString commaSpaced(const QString &text);
 // The From label's text: the name, and the address in escaped angle brackets when the two
 // differ, so that the address is seen and no markup of the header reaches the label.

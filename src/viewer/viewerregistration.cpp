@@ -12,8 +12,17 @@ void registerViewer()
         return new MessageViewer(parent, embedded, owner);
     });
 
+    // The message lists raise a window that already shows a message instead of opening a
+    // second one, and reading on with Space reuses a stand-alone viewer.
+    FolderHooks &folders = folderHooks();
+    folders.windowShowing = [](Group *group, int number) {
+        return MessageViewer::windowShowing(group, number);
+    };
+    folders.firstStandaloneViewer = []() -> MsgViewer * { return MessageViewer::firstStandaloneViewer(); };
+    folders.closedAtListEnd = [] { return MessageViewer::closedAtListEnd; };
+
     // The list's "Bounce Message" and the filters' Bounce action both reach the bounce window.
-    folderHooks().bounce = [](const QList<QPair<Group *, int>> &messages, QWidget *parent) {
+    folders.bounce = [](const QList<QPair<Group *, int>> &messages, QWidget *parent) {
         MessageRefList refs;
         for (const auto &[group, number] : messages)
             refs.append({group, number});

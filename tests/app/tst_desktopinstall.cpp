@@ -8,9 +8,11 @@
 #include "toolkit/util/showmessage.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -26,6 +28,8 @@ private slots:
     void helpUserManualOpensTheInstalledManual();
     void installedManualHoldsItsText_data();
     void installedManualHoldsItsText();
+    void installedTreeValidates();
+    void manualPageShowsAndNamesWhatTheProgramReads();
 
 private:
     std::unique_ptr<TestEnvironment> environment;
@@ -60,6 +64,8 @@ void TestDesktopInstall::installedFiles_data()
     QTest::newRow("program") << "bin/sorvelle" << true;
     QTest::newRow("desktop entry") << "share/applications/sorvelle.desktop" << false;
     QTest::newRow("picture the entry names") << "share/icons/hicolor/scalable/apps/sorvelle.svg" << false;
+    QTest::newRow("AppStream description") << "share/metainfo/org.halcotrine.sorvelle.metainfo.xml" << false;
+    QTest::newRow("manual page") << "share/man/man1/sorvelle.1" << false;
     QTest::newRow("British dictionary") << "share/sorvelle/en-gb.dict" << false;
     QTest::newRow("American dictionary") << "share/sorvelle/en-us.dict" << false;
     QTest::newRow("user manual") << "share/sorvelle/Manual.pdf" << false;
@@ -142,6 +148,60 @@ void TestDesktopInstall::installedManualHoldsItsText()
 {
     QFETCH(QString, text);
     QVERIFY2(manualText.contains(text), qPrintable(text));
+}
+
+// What a software centre reads: the AppStream description, the desktop entry it launches
+// and the entry's picture, checked together as installed.
+void TestDesktopInstall::installedTreeValidates()
+{
+    QProcess validator;
+    validator.setProcessChannelMode(QProcess::MergedChannels);
+    validator.start(QStringLiteral("appstreamcli"), {QStringLiteral("validate-tree"), QStringLiteral("--no-net"), prefix});
+    QVERIFY(validator.waitForFinished(60000));
+    const QByteArray output = validator.readAll();
+    QVERIFY2(validator.exitStatus() == QProcess::NormalExit && validator.exitCode() == 0, output.constData());
+    QFile metainfo(prefix + QStringLiteral("/share/metainfo/org.halcotrine.sorvelle.metainfo.xml"));
+    QVERIFY(metainfo.open(QIODevice::ReadOnly));
+    // The component launches the entry the program names as its own (desktopFileName).
+    QVERIFY(metainfo.readAll().contains("<launchable type=\"desktop-id\">sorvelle.desktop</launchable>"));
+}
+
+// "man -l" shows the page; it names the command line's options, the configuration directory
+// and every environment variable the program's sources read.
+void TestDesktopInstall::manualPageShowsAndNamesWhatTheProgramReads()
+{
+    QProcess man;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("MANWIDTH"), QStringLiteral("200"));
+    env.insert(QStringLiteral("MAN_KEEP_FORMATTING"), QString());
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    man.setProcessEnvironment(env);
+    man.start(QStringLiteral("man"), {QStringLiteral("-P"), QStringLiteral("cat"), QStringLiteral("-l"),
+                                      prefix + QStringLiteral("/share/man/man1/sorvelle.1")});
+    QVERIFY(man.waitForFinished(30000));
+    QCOMPARE(man.exitCode(), 0);
+    const QString page = QString::fromUtf8(man.readAllStandardOutput());
+    for (const char *section : {"NAME", "SYNOPSIS", "OPTIONS", "FILES", "ENVIRONMENT"})
+        QVERIFY2(page.contains(QLatin1String("\n") + QLatin1String(section) + QLatin1Char('\n')), section);
+    for (const char *text : {"-url url", "-email address", "-file message-file", "-attach file",
+                             "$XDG_DATA_HOME/halcotrine/orvane/"})
+        QVERIFY2(page.contains(QLatin1String(text)), text);
+
+    static const QRegularExpression read(
+        QStringLiteral("(?:qgetenv|qEnvironmentVariable\\w*|getenv)\\(\\s*\"([A-Z0-9_]+)\""));
+    QStringList variables;
+    QDirIterator sources(QStringLiteral(SORVELLE_SOURCE_DIR "/src"), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
+                         QDir::Files, QDirIterator::Subdirectories);
+    while (sources.hasNext()) {
+        QFile source(sources.next());
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(source.readAll());
+        for (const QRegularExpressionMatch &match : read.globalMatch(text))
+            variables << match.captured(1);
+    }
+    QVERIFY(variables.contains(QStringLiteral("SORVELLE_EXTRA_CA_FILE")));
+    for (const QString &variable : std::as_const(variables))
+        QVERIFY2(page.contains(variable), qPrintable(variable));
 }
 
 QTEST_MAIN(TestDesktopInstall)

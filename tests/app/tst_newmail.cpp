@@ -1,6 +1,8 @@
 #include "testenvironment.h"
 
 #include "app/newmail.h"
+#include "app/panes.h"
+#include "store/overview.h"
 #include "toolkit/images.h"
 #include "toolkit/platform/soundplayback.h"
 #include "toolkit/settings/config.h"
@@ -9,7 +11,38 @@
 #include <QMenu>
 #include <QSet>
 #include <QTest>
-#include <QTreeWidget>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+// The pop-up's message list as the notifier sees it: the rows it was handed, in order. The
+// real list (the message list in its new-mail mode) is tested with the folder windows.
+class ArrivalsDouble : public GroupViewer
+{
+public:
+    ArrivalsDouble(QWidget *parent, bool newMailList)
+        : GroupViewer(parent, false, false, nullptr, newMailList, false)
+    {
+    }
+    void addMessage(Overview *summary) override { rows.emplace_back(summary); }
+    void clear() override { rows.clear(); }
+
+    std::vector<std::unique_ptr<Overview>> rows;
+};
+
+ArrivalsDouble *arrivalsOf(NewMail *notifier)
+{
+    return static_cast<ArrivalsDouble *>(notifier->arrivalList());
+}
+
+int rowCount(NewMail *notifier)
+{
+    return int(arrivalsOf(notifier)->rows.size());
+}
+
+} // namespace
 
 // The new-mail notifier against a fake store: unread flags, counts, sounds.
 class TestNewMail : public QObject
@@ -47,11 +80,15 @@ void TestNewMail::initTestCase()
     environment = new TestEnvironment;
     QVERIFY(initImages());
     setSamplePlayerForTesting([this](const QString &path) { played << path; });
+    setGroupViewerFactory([](QWidget *parent, bool, bool, MainWindow *, bool newMailList, bool) -> GroupViewer * {
+        return new ArrivalsDouble(parent, newMailList);
+    });
 }
 
 void TestNewMail::cleanupTestCase()
 {
     setSamplePlayerForTesting({});
+    setGroupViewerFactory({});
     delete environment;
 }
 
@@ -113,11 +150,17 @@ void TestNewMail::arrivals()
     for (int n = 1; n <= count; ++n)
         notifier->messageArrived(group(1), n, QStringLiteral("Ann <ann@example.org>"), QStringLiteral("Subject %1").arg(n));
     QCOMPARE(played.size(), chimes);
-    QCOMPARE(notifier->arrivalList()->topLevelItemCount(), rows);
+    QCOMPARE(rowCount(notifier), rows);
     QCOMPARE(notifier->isVisible(), rows > 0);
     if (rows > 0) {
-        QCOMPARE(notifier->arrivalList()->topLevelItem(0)->text(1), QStringLiteral("Ann <ann@example.org>"));
-        QCOMPARE(notifier->arrivalList()->topLevelItem(rows - 1)->text(0), QStringLiteral("Subject %1").arg(count));
+        const Overview &first = *arrivalsOf(notifier)->rows.front();
+        QCOMPARE(first.from, QStringLiteral("Ann <ann@example.org>"));
+        QCOMPARE(first.group, group(1));
+        // Each row's own summary, of no group's overview map.
+        QVERIFY(first.standalone);
+        const Overview &last = *arrivalsOf(notifier)->rows.back();
+        QCOMPARE(last.subject, QStringLiteral("Subject %1").arg(count));
+        QCOMPARE(last.number, count);
     }
 }
 
@@ -130,7 +173,7 @@ void TestNewMail::closingDuringATransferSilencesTheRest()
     QVERIFY(notifier->isShown());
     notifier->reject();
     QVERIFY(!notifier->isShown());
-    QCOMPARE(notifier->arrivalList()->topLevelItemCount(), 0);
+    QCOMPARE(rowCount(notifier), 0);
     notifier->messageArrived(group(1), 2, QStringLiteral("a@example.org"), QStringLiteral("two"));
     QVERIFY(!notifier->isShown());
     QCOMPARE(played.size(), 1);
@@ -144,7 +187,7 @@ void TestNewMail::closingDuringATransferSilencesTheRest()
     notifier->messageArrived(group(1), 4, QStringLiteral("a@example.org"), QStringLiteral("four"));
     QCOMPARE(played.size(), 2);
     QVERIFY(notifier->isShown());
-    QCOMPARE(notifier->arrivalList()->topLevelItemCount(), 1);
+    QCOMPARE(rowCount(notifier), 1);
 }
 
 void TestNewMail::soundChoice_data()
@@ -249,7 +292,7 @@ void TestNewMail::shellRecordReachesTheNotifier()
     QPointer<NewMail> notifier = newMailNotifier;
     hooks.setTransfersActive(true);
     hooks.notifyMessageArrived(group(1), 1, QStringLiteral("a@example.org"), QStringLiteral("one"));
-    QCOMPARE(notifier->arrivalList()->topLevelItemCount(), 1);
+    QCOMPARE(rowCount(notifier), 1);
     Config::setBool(ConfigKey::UseSystemTray, false);
     hooks.setTrayIconsEnabled(true);
     QVERIFY(notifier->unreadTrayIcon());
@@ -265,8 +308,9 @@ void TestNewMail::popUpLayout()
     NewMail *notifier = newMailNotifier;
     QCOMPARE(notifier->windowTitle(), QStringLiteral("New Messages - Sorvelle"));
     QCOMPARE(notifier->size(), QSize(325, 200));
-    QCOMPARE(notifier->arrivalList()->headerItem()->text(0), QStringLiteral("Subject"));
-    QCOMPARE(notifier->arrivalList()->headerItem()->text(1), QStringLiteral("From"));
+    // The list is a message list in its new-mail mode.
+    QVERIFY(notifier->arrivalList()->isNewMailList());
+    QVERIFY(notifier->isAncestorOf(notifier->arrivalList()));
     notifier->messageArrived(group(1), 1, QStringLiteral("a@example.org"), QStringLiteral("one"));
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     QCOMPARE(notifier->pos(), QPoint(area.x() + (area.width() - 325) / 2, area.y() + (area.height() - 200) / 2));

@@ -301,15 +301,28 @@ void TestCalendarWindow::importAndExport()
     ScriptedPrompts prompts;
     prompts.file(PromptKind::OpenFile, ics);
     calendarWindow->slotImport();
-    QCOMPARE(prompts.last().filter, QStringLiteral("iCalendar Files (*.ics);;All Files (*.*)"));
     QCOMPARE(prompts.last().caption, QStringLiteral("Import File"));
+    // A calendar saved by another program may have no extension at all.
+    QVERIFY(filterShowsFile(prompts.last().filter, QStringLiteral("in.ics")));
+    QVERIFY(filterShowsFile(prompts.last().filter, QStringLiteral("calendar")));
     QCOMPARE(allEvents.size(), 1);
     QCOMPARE(allEvents.first()->subject(), QStringLiteral("Imported"));
+    // What a file holds that the calendar cannot take in is told once, after the import.
+    const QString damaged = configFile(QStringLiteral("damaged.ics"));
+    QVERIFY(writeTextFile(damaged, QStringLiteral(
+        "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nDTSTART:20240230T100000\r\nSUMMARY:Board meeting\r\n"
+        "END:VEVENT\r\nEND:VCALENDAR\r\n")));
+    prompts.file(PromptKind::OpenFile, damaged);
+    calendarWindow->slotImport();
+    QCOMPARE(allEvents.size(), 1);
+    QCOMPARE(prompts.messages(), QStringList{"Nothing was imported from \"damaged.ics\".\n1 event "
+                                             "skipped: the date 2024-02-30 does not exist (Board meeting)"});
 
     const QString out = configFile(QStringLiteral("out.ics"));
     prompts.file(PromptKind::SaveFile, out, QStringLiteral("iCalendar Files (*.ics)"));
     calendarWindow->slotExport();
     QCOMPARE(prompts.last().caption, QStringLiteral("Export File"));
+    QVERIFY(filterShowsFile(prompts.last().filter, QStringLiteral("calendar")));
     QFile file(out);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(file.readAll().contains("SUMMARY:Imported"));

@@ -137,7 +137,7 @@ void TestICalendar::exportedProperties()
                              "RRULE:FREQ=WEEKLY;COUNT=10;INTERVAL=2;BYDAY=MO,WE,FR",
                              "SUMMARY:Team\\, weekly\\; \"big\" \\\\ meeting", "LOCATION:Room 4",
                              "CATEGORIES:Work", "DTSTART;VALUE=DATE:20100701",
-                             "DTEND;VALUE=DATE:20100715", "RRULE:FREQ=MONTHLY;UNTIL=20150701;INTERVAL=12;BYMONTHDAY=1",
+                             "DTEND;VALUE=DATE:20100715", "RRULE:FREQ=YEARLY;UNTIL=20150701;BYMONTHDAY=1;BYMONTH=7",
                              "DUE:20100305T170000", "PRIORITY:1", "PERCENT-COMPLETE:40",
                              "RRULE:FREQ=MONTHLY;BYDAY=MO,TU,WE,TH,FR;BYSETPOS=-1",
                              "DUE;VALUE=DATE:20100309", "PRIORITY:9", "DTSTAMP:20100310T120000Z"}) {
@@ -237,49 +237,69 @@ void TestICalendar::importedEvents_data()
 {
     QTest::addColumn<QByteArray>("component");
     QTest::addColumn<QString>("expected");
+    // The one message after the import; empty when everything came in as it stands.
+    QTest::addColumn<QString>("report");
     const QByteArray head = "BEGIN:VEVENT\r\nUID:x\r\n";
     QTest::newRow("timed event") << head + "DTSTART:20100301T100000\r\nDTEND:20100301T110000\r\nSUMMARY:A\r\nEND:VEVENT\r\n"
-                                 << "0|2010-03-01|10:00|2010-03-01|11:00|A|||0|0|0||N";
+                                 << "0|2010-03-01|10:00|2010-03-01|11:00|A|||0|0|0||N" << "";
     QTest::newRow("duration instead of end") << head + "DTSTART:20100301T100000\r\nDURATION:PT90M\r\nEND:VEVENT\r\n"
-                                             << "0|2010-03-01|10:00|2010-03-01|11:30||||0|0|0||N";
+                                             << "0|2010-03-01|10:00|2010-03-01|11:30||||0|0|0||N" << "";
     QTest::newRow("no end") << head + "DTSTART:20100301T100000\r\nEND:VEVENT\r\n"
-                            << "0|2010-03-01|10:00|2010-03-01|10:00||||0|0|0||N";
+                            << "0|2010-03-01|10:00|2010-03-01|10:00||||0|0|0||N" << "";
     QTest::newRow("one all-day date") << head + "DTSTART;VALUE=DATE:20100301\r\nEND:VEVENT\r\n"
-                                      << "1|2010-03-01|00:00|2010-03-01|00:00||||0|0|0||N";
+                                      << "1|2010-03-01|00:00|2010-03-01|00:00||||0|0|0||N" << "";
     QTest::newRow("seconds dropped") << head + "DTSTART:20100301T100059\r\nDTEND:20100301T110030\r\nEND:VEVENT\r\n"
-                                     << "0|2010-03-01|10:00|2010-03-01|11:00||||0|0|0||N";
+                                     << "0|2010-03-01|10:00|2010-03-01|11:00||||0|0|0||N" << "";
     QTest::newRow("unknown category") << head + "DTSTART:20100301T100000\r\nCATEGORIES:Other\r\nEND:VEVENT\r\n"
-                                      << "0|2010-03-01|10:00|2010-03-01|10:00||||0|0|0||N";
+                                      << "0|2010-03-01|10:00|2010-03-01|10:00||||0|0|0||N" << "";
     QTest::newRow("second category known") << head + "DTSTART:20100301T100000\r\nCATEGORIES:Other,Work\r\nEND:VEVENT\r\n"
-                                           << "0|2010-03-01|10:00|2010-03-01|10:00||||2|0|0||N";
+                                           << "0|2010-03-01|10:00|2010-03-01|10:00||||2|0|0||N" << "";
     QTest::newRow("category with a comma") << head + "DTSTART:20100301T100000\r\nCATEGORIES:Holidays, family\r\nEND:VEVENT\r\n"
-                                           << "0|2010-03-01|10:00|2010-03-01|10:00||||5|0|0||N";
+                                           << "0|2010-03-01|10:00|2010-03-01|10:00||||5|0|0||N" << "";
     QTest::newRow("priority medium") << head + "DTSTART:20100301T100000\r\nPRIORITY:5\r\nEND:VEVENT\r\n"
-                                     << "0|2010-03-01|10:00|2010-03-01|10:00||||0|2|0||N";
+                                     << "0|2010-03-01|10:00|2010-03-01|10:00||||0|2|0||N" << "";
     QTest::newRow("priority out of range") << head + "DTSTART:20100301T100000\r\nPRIORITY:12\r\nEND:VEVENT\r\n"
-                                           << "0|2010-03-01|10:00|2010-03-01|10:00||||0|0|0||N";
+                                           << "0|2010-03-01|10:00|2010-03-01|10:00||||0|0|0||N" << "";
     QTest::newRow("task without dates") << QByteArray("BEGIN:VTODO\r\nSUMMARY:Later\r\nPERCENT-COMPLETE:250\r\nEND:VTODO\r\n")
-                                        << "2|2010-03-10|12:00|2010-03-10|12:00|Later|||0|0|100||N";
+                                        << "2|2010-03-10|12:00|2010-03-10|12:00|Later|||0|0|100||N" << "";
+    QTest::newRow("task with a start and a duration")
+        << QByteArray("BEGIN:VTODO\r\nDTSTART:20100320T090000\r\nDURATION:PT2H\r\nEND:VTODO\r\n")
+        << "2|2010-03-20|09:00|2010-03-20|11:00||||0|0|0||N" << "";
     QTest::newRow("task due only") << QByteArray("BEGIN:VTODO\r\nDUE;VALUE=DATE:20100320\r\nEND:VTODO\r\n")
-                                   << "3|2010-03-20|00:00|2010-03-20|00:00||||0|0|0||N";
+                                   << "3|2010-03-20|00:00|2010-03-20|00:00||||0|0|0||N" << "";
     // Neither date can be read: dated now like a task without dates, not a day from midnight.
     QTest::newRow("task with unreadable dates") << QByteArray("BEGIN:VTODO\r\nDTSTART;VALUE=DATE:30010101\r\nDUE;VALUE=DATE:20101399\r\nEND:VTODO\r\n")
-                                                << "2|2010-03-10|12:00|2010-03-10|12:00||||0|0|0||N";
+                                                << "2|2010-03-10|12:00|2010-03-10|12:00||||0|0|0||N"
+                                                << "Events and tasks imported from \"calendar.ics\": 1.\n"
+                                                   "1 task kept without its due time: the date 2010-13-99 does not exist (DUE;VALUE=DATE:20101399)\n"
+                                                   "1 task kept without its start: the year 3001 is outside the calendar's range (DTSTART;VALUE=DATE:30010101)";
     QTest::newRow("folded and escaped text") << head + "DTSTART:20100301T100000\r\nDESCRIPTION:one\\ntw\r\n o\\, three\r\nEND:VEVENT\r\n"
-                                             << "0|2010-03-01|10:00|2010-03-01|10:00|||one\ntwo, three|0|0|0||N";
+                                             << "0|2010-03-01|10:00|2010-03-01|10:00|||one\ntwo, three|0|0|0||N" << "";
+    // Invalid, but common: the writers mean the end.
+    QTest::newRow("end and duration both") << head + "DTSTART:20100301T100000\r\nDURATION:PT3H\r\nDTEND:20100301T110000\r\nEND:VEVENT\r\n"
+                                           << "0|2010-03-01|10:00|2010-03-01|11:00||||0|0|0||N" << "";
+    QTest::newRow("an end that does not exist") << head + "DTSTART:20100301T100000\r\nDTEND:20100301T250000\r\nSUMMARY:Late\r\nEND:VEVENT\r\n"
+                                                << "0|2010-03-01|10:00|2010-03-01|10:00|Late|||0|0|0||N"
+                                                << "Events and tasks imported from \"calendar.ics\": 1.\n"
+                                                   "1 event kept without its end: the time 25:00:00 does not exist (Late)";
+    QTest::newRow("unknown zone read as local time") << head + "DTSTART;TZID=Mars/Olympus:20100301T100000\r\nSUMMARY:Far\r\nEND:VEVENT\r\n"
+                                                     << "0|2010-03-01|10:00|2010-03-01|10:00|Far|||0|0|0||N"
+                                                     << "Events and tasks imported from \"calendar.ics\": 1.\n"
+                                                        "1 event read in local time: the time zone Mars/Olympus is unknown (Far)";
     QTest::newRow("LF line ends") << QByteArray("BEGIN:VEVENT\nDTSTART:20100301T100000\nSUMMARY:lf\nEND:VEVENT\n")
-                                  << "0|2010-03-01|10:00|2010-03-01|10:00|lf|||0|0|0||N";
+                                  << "0|2010-03-01|10:00|2010-03-01|10:00|lf|||0|0|0||N" << "";
 }
 
 void TestICalendar::importedEvents()
 {
     QFETCH(QByteArray, component);
     QFETCH(QString, expected);
+    QFETCH(QString, report);
     QTemporaryDir dir;
     putFile(exportPath(dir), "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n" + component + "END:VCALENDAR\r\n");
     QSignalSpy refreshed(&calendarNotifier(), &CalendarNotifier::calendarChanged);
     importCalendarFile(exportPath(dir));
-    QVERIFY(reportTexts().isEmpty());
+    QCOMPARE(reportTexts(), report.isEmpty() ? QStringList() : QStringList{report});
     QCOMPARE(summaries(), QStringList{expected});
     QCOMPARE(refreshed.size(), 1);
     QVERIFY(allEvents.first()->id() != 0);
@@ -307,12 +327,28 @@ void TestICalendar::importedRules_data()
     QTest::newRow("second to last Friday") << "20100303T100000" << "FREQ=MONTHLY;BYDAY=-2FR" << "" << "N";
     QTest::newRow("last weekday") << "20100303T100000" << "FREQ=MONTHLY;BYDAY=MO,TU,WE,TH,FR;BYSETPOS=-1" << "O4/7/1" << "N";
     QTest::newRow("second weekend day") << "20100303T100000" << "FREQ=MONTHLY;BYDAY=SA,SU;BYSETPOS=2" << "O1/8/1" << "N";
-    QTest::newRow("yearly") << "20100303T100000" << "FREQ=YEARLY" << "" << "N";
+    QTest::newRow("yearly") << "20100303T100000" << "FREQ=YEARLY" << "M12" << "N";
+    QTest::newRow("every second year, five times") << "20100303T100000" << "FREQ=YEARLY;INTERVAL=2;COUNT=5" << "M24" << "A5";
+    QTest::newRow("yearly by the start's month and day") << "20100303T100000" << "FREQ=YEARLY;BYMONTH=3;BYMONTHDAY=3" << "M12" << "N";
+    QTest::newRow("yearly in another month") << "20100303T100000" << "FREQ=YEARLY;BYMONTH=4" << "" << "N";
+    QTest::newRow("yearly in two months") << "20100303T100000" << "FREQ=YEARLY;BYMONTH=3,9" << "" << "N";
+    // RFC 5545 reads it as that day of every month, libical as once a year.
+    QTest::newRow("yearly by a day of the month alone") << "20100303T100000" << "FREQ=YEARLY;BYMONTHDAY=3" << "" << "N";
+    QTest::newRow("yearly on the first Wednesday of March") << "20100303T100000" << "FREQ=YEARLY;BYMONTH=3;BYDAY=1WE" << "O0/2/12" << "N";
+    QTest::newRow("every third year on the last Friday of March") << "20100303T100000" << "FREQ=YEARLY;INTERVAL=3;BYMONTH=3;BYDAY=-1FR" << "O4/4/36" << "N";
+    QTest::newRow("yearly on a Wednesday counted in the year") << "20100303T100000" << "FREQ=YEARLY;BYDAY=1WE" << "" << "N";
+    QTest::newRow("yearly by set position") << "20100303T100000" << "FREQ=YEARLY;BYMONTH=3;BYDAY=MO,TU,WE,TH,FR;BYSETPOS=1" << "" << "N";
+    QTest::newRow("yearly on the fifth Wednesday") << "20100303T100000" << "FREQ=YEARLY;BYMONTH=3;BYDAY=5WE" << "" << "N";
     QTest::newRow("hourly") << "20100303T100000" << "FREQ=HOURLY" << "" << "N";
     QTest::newRow("by month") << "20100303T100000" << "FREQ=MONTHLY;BYMONTH=3" << "" << "N";
     QTest::newRow("until a date") << "20100303T100000" << "FREQ=DAILY;UNTIL=20100310" << "D1" << "B20100310";
     QTest::newRow("until before the day's time") << "20100303T100000" << "FREQ=DAILY;UNTIL=20100310T090000" << "D1" << "B20100309";
     QTest::newRow("until in UTC") << "20100303T100000" << "FREQ=DAILY;UNTIL=20100310T235959Z" << "D1" << "B20100310";
+    QTest::newRow("until the year 9999: no end") << "20100303T100000" << "FREQ=WEEKLY;UNTIL=99991231T235959Z" << "W1D0010000" << "N";
+    QTest::newRow("until the year 3001: no end") << "20100303T100000" << "FREQ=DAILY;UNTIL=30010101" << "D1" << "N";
+    QTest::newRow("until the last day of 3000") << "20100303T100000" << "FREQ=DAILY;UNTIL=30001231" << "D1" << "B30001231";
+    QTest::newRow("until a day that does not exist") << "20100303T100000" << "FREQ=DAILY;UNTIL=20100230" << "" << "N";
+    QTest::newRow("secondly") << "20100303T100000" << "FREQ=SECONDLY" << "" << "N";
     QTest::newRow("malformed rule") << "20100303T100000" << "FREQ=SOMETIMES" << "" << "N";
 }
 
@@ -326,35 +362,53 @@ void TestICalendar::importedRules()
     putFile(exportPath(dir), "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nDTSTART:" + start.toLatin1()
                                  + "\r\nRRULE:" + rrule.toLatin1() + "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
     importCalendarFile(exportPath(dir));
-    // A rule the calendar cannot state is dropped; the event stays.
+    // A rule the calendar cannot state is dropped, and said so; the event stays.
     QCOMPARE(allEvents.size(), 1);
     QCOMPARE(allEvents.first()->recurrence(), rule);
     QCOMPARE(allEvents.first()->recurrenceDuration(), duration);
+    if (!rule.isEmpty()) {
+        QCOMPARE(reportTexts(), QStringList());
+        return;
+    }
+    // libical may order the rule's parts anew; the line is cut where it grows long.
+    const QString dropped = rrule.startsWith(QLatin1String("FREQ=SOMETIMES"))
+        ? QStringLiteral("1 damaged line left out (")
+        : QStringLiteral("1 event kept without repeating: the calendar cannot state its rule (RRULE:FREQ=");
+    QCOMPARE(reportTexts().size(), 1);
+    QVERIFY2(reportTexts().first().startsWith(
+                 QStringLiteral("Events and tasks imported from \"calendar.ics\": 1.\n") + dropped),
+             qPrintable(reportTexts().first()));
 }
 
 void TestICalendar::unreadableFiles_data()
 {
     QTest::addColumn<QByteArray>("content");
-    QTest::addColumn<bool>("complaint");
-    QTest::newRow("not a calendar") << QByteArray("From: someone\r\n\r\nhello\r\n") << true;
-    QTest::newRow("empty") << QByteArray() << true;
-    QTest::newRow("binary") << QByteArray("\x00\x01\xff\xfe", 4) << true;
-    QTest::newRow("calendar without events") << QByteArray("BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n") << false;
-    QTest::newRow("event without start") << QByteArray("BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nSUMMARY:x\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n") << false;
-    QTest::newRow("cut short") << QByteArray("BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nDTSTART:2010") << true;
+    QTest::addColumn<QString>("complaint");
+    const QString unreadable = QStringLiteral("Unable to read file");
+    const QString nothing = QStringLiteral("Nothing was imported from \"calendar.ics\".\n");
+    QTest::newRow("not a calendar") << QByteArray("From: someone\r\n\r\nhello\r\n") << unreadable;
+    QTest::newRow("empty") << QByteArray() << unreadable;
+    QTest::newRow("binary") << QByteArray("\x00\x01\xff\xfe", 4) << unreadable;
+    QTest::newRow("calendar without events") << QByteArray("BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n")
+                                             << "\"calendar.ics\" holds no events or tasks.";
+    QTest::newRow("event without start") << QByteArray("BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nSUMMARY:x\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n")
+                                         << nothing + "1 event skipped: it has no start (x)";
+    QTest::newRow("cut short") << QByteArray("BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nDTSTART:2010") << unreadable;
     // libical reads it but would write it back as 00000000T000000.
-    QTest::newRow("start after the year 3000") << QByteArray("BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nDTSTART:30010602T100000\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n") << false;
-    QTest::newRow("impossible date") << QByteArray("BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nDTSTART:20101399T250000\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n") << false;
+    QTest::newRow("start after the year 3000") << QByteArray("BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nDTSTART:30010602T100000\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n")
+                                               << nothing + "1 event skipped: the year 3001 is outside the calendar's range (DTSTART:30010602T100000)";
+    QTest::newRow("impossible date") << QByteArray("BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nDTSTART:20101399T250000\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n")
+                                     << nothing + "1 event skipped: the date 2010-13-99 does not exist (DTSTART:20101399T250000)";
 }
 
 void TestICalendar::unreadableFiles()
 {
     QFETCH(QByteArray, content);
-    QFETCH(bool, complaint);
+    QFETCH(QString, complaint);
     QTemporaryDir dir;
     putFile(exportPath(dir), content);
     importCalendarFile(exportPath(dir));
-    QCOMPARE(reportTexts(), complaint ? QStringList{"Unable to read file"} : QStringList());
+    QCOMPARE(reportTexts(), QStringList{complaint});
     QVERIFY(allEvents.isEmpty());
     importCalendarFile(dir.filePath(QStringLiteral("missing.ics")));
     QCOMPARE(reportTexts().last(), QStringLiteral("Unable to read file"));

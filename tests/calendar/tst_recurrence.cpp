@@ -338,7 +338,12 @@ void TestRecurrence::relativeTimeText_data()
     QTest::newRow("23:00 to 01:00") << "2010-03-01 23:00" << 7200 << "2 hours";
     QTest::newRow("one day and a bit") << "2010-03-01 10:00" << 86400 + 3600 << "25 hours";
     QTest::newRow("two calendar days") << "2010-03-01 23:00" << 86400 + 7200 << "2 days";
-    QTest::newRow("90 seconds ago") << "2010-03-01 10:00" << -90 << "2 mins ago";
+    QTest::newRow("5 seconds ago") << "2010-03-01 10:00" << -5 << "Now";
+    QTest::newRow("59 seconds ago") << "2010-03-01 10:00" << -59 << "Now";
+    QTest::newRow("a minute ago") << "2010-03-01 10:00" << -60 << "1 min ago";
+    QTest::newRow("90 seconds ago") << "2010-03-01 10:00" << -90 << "1 min ago";
+    QTest::newRow("150 seconds ago") << "2010-03-01 10:00" << -150 << "2 mins ago";
+    QTest::newRow("2 hours 59 minutes ago") << "2010-03-01 13:00" << -179 * 60 << "2 hours ago";
     QTest::newRow("three days ago") << "2010-03-04 10:00" << -3 * 86400 << "3 days ago";
 }
 

@@ -273,6 +273,11 @@ void TestReminders::rowTexts()
     // Read as the row paints: the time counts down.
     setNow(at("2010-03-05 09:58"));
     QCOMPARE(dialog->findItem(timed)->text(1), QStringLiteral("2 mins"));
+    // Seconds past the due time the event is due now, a minute later a minute ago.
+    setNow(at("2010-03-05 10:00").addSecs(5));
+    QCOMPARE(dialog->findItem(timed)->text(1), QStringLiteral("Now"));
+    setNow(at("2010-03-05 10:01").addSecs(30));
+    QCOMPARE(dialog->findItem(timed)->text(1), QStringLiteral("1 min ago"));
 }
 
 QTEST_MAIN(TestReminders)

@@ -186,6 +186,36 @@ private slots:
         QCOMPARE(personal->bodyEdit->toPlainText(), personal->initialBody);
     }
 
+    // With quoted text wrapped (the default), lines that fit keep their breaks; a paragraph
+    // with a line too long for the quote is flowed anew.
+    void followupQuoteKeepsTheLines_data()
+    {
+        const QString longLine = QStringLiteral("word ").repeated(19).trimmed();
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("quote");
+        QTest::newRow("two short lines") << QByteArray("First line.\nSecond line.\n")
+                                         << "> First line.\n> Second line.\n> \n\n";
+        QTest::newRow("an address") << QByteArray("Jane Doe\n1 High St\nLondon\n")
+                                    << "> Jane Doe\n> 1 High St\n> London\n> \n\n";
+        QTest::newRow("quoted lines kept too") << QByteArray("> asked\n> twice\nanswered\n")
+                                               << "> > asked\n> > twice\n> answered\n> \n\n";
+        QTest::newRow("a line too long") << (longLine + QStringLiteral("\nend\n")).toLatin1()
+                                         << QStringLiteral("> ") + QStringLiteral("word ").repeated(15).trimmed()
+                                                + QStringLiteral("\n> word word word word end\n> \n\n");
+    }
+
+    void followupQuoteKeepsTheLines()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, quote);
+        QVERIFY(Config::getBool(ConfigKey::AutoWrapCompose));
+        const QByteArray raw = mailFrom("From: Ann <ann@example.net>\nNewsgroups: alt.test\n"
+                                        "Subject: Lines\nMessage-ID: <lines@example.net>\n", body);
+        SendWindow *w = openOn(9, raw, Newsgroup);
+        QCOMPARE(w->mode, 9);
+        QCOMPARE(w->initialBody, QStringLiteral("Ann <ann@example.net> wrote:\n\n") + quote);
+    }
+
     void replyLeavesAttachmentsOut()
     {
         const QByteArray raw = "From: a@example.net\nMIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=b\n\n"
@@ -501,6 +531,10 @@ private slots:
         QTest::newRow("another set") << 2252 << QByteArray() << 2252;
         QTest::newRow("the source part's") << 0 << QByteArray("Content-Type: text/plain; charset=iso-8859-2\n") << 5;
         QTest::newRow("an unknown source charset") << 0 << QByteArray("Content-Type: text/plain; charset=x-none\n") << 106;
+        // A source in plain ASCII names no set worth keeping: the window's own stands.
+        QTest::newRow("a source without a charset") << 0 << QByteArray("Content-Type: text/plain\n") << 106;
+        QTest::newRow("a US-ASCII source") << 0 << QByteArray("Content-Type: text/plain; charset=US-ASCII\n") << 106;
+        QTest::newRow("a Latin-1 source") << 0 << QByteArray("Content-Type: text/plain; charset=iso-8859-1\n") << 4;
     }
 
     void characterSet()

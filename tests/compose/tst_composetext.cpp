@@ -74,8 +74,11 @@ private slots:
                                        << "| a\n| b\n";
         QTest::newRow("quoting off") << false << false << true << "> " << 72 << "a\n-- \nb"
                                      << "a\n-- \nb";
-        QTest::newRow("rewrapped") << true << false << true << "> " << 72 << "one\ntwo\n"
-                                   << "> one two\n> \n\n";
+        QTest::newRow("rewrapped: lines that fit kept") << true << false << true << "> " << 72
+                                                        << "one\ntwo\n" << "> one\n> two\n> \n\n";
+        QTest::newRow("rewrapped: a line too long") << true << false << true << "> " << 9
+                                                    << "one two three\nfour\n"
+                                                    << "> one two\n> three\n> four\n> \n\n";
         QTest::newRow("width 0 not rewrapped") << true << false << true << "> " << 0
                                                << "one\ntwo" << "> one\n> two\n";
         QTest::newRow("trailing LF gains an empty line") << true << false << false << "> " << 0
@@ -103,15 +106,20 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("width");
         QTest::addColumn<QString>("rewrapped");
-        QTest::newRow("two one-word lines join") << "> one\n> two" << 72 << "> one two\n";
+        QTest::newRow("lines that fit stay") << "> one\n> two" << 72 << "> one\n> two\n";
+        QTest::newRow("a line too long joins its paragraph") << "> one two three\n> four" << 10
+                                                             << "> one two\n> three\n> four\n";
         QTest::newRow("depth change") << "> one\n> > two" << 72 << "> one\n> > two\n";
-        QTest::newRow("marker without blank") << ">one\n>two" << 72 << "> one two\n";
+        QTest::newRow("marker without blank, fitting") << ">one\n>two" << 72 << ">one\n>two\n";
+        QTest::newRow("marker without blank, flowed") << ">one two\n>three" << 7
+                                                       << "> one\n> two\n> three\n";
         QTest::newRow("leading blank after marker") << "> one\n>   indented\n> two" << 72
                                                     << "> one\n>   indented\n> two\n";
         QTest::newRow("blank line ends a paragraph") << "> a\n>\n> b" << 72 << "> a\n>\n> b\n";
         QTest::newRow("wrapped to width") << "> aaa bbb ccc ddd" << 9
                                           << "> aaa bbb\n> ccc ddd\n";
-        QTest::newRow("unquoted run reflowed") << "one\ntwo" << 72 << "one two\n";
+        QTest::newRow("unquoted run kept") << "one\ntwo" << 72 << "one\ntwo\n";
+        QTest::newRow("unquoted run reflowed") << "one two\nthree" << 5 << "one\ntwo\nthree\n";
         QTest::newRow("narrower than its prefix") << "> > > aa bb" << 4
                                                   << "> > > aa\n> > > bb\n";
         QTest::newRow("trailing LF gains an empty line") << "> a\n" << 72 << "> a\n\n";

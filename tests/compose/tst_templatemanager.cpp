@@ -170,6 +170,51 @@ private slots:
         QVERIFY(w->bodyEdit->toPlainText().contains(QStringLiteral("%body[quoted]\n") + opened));
     }
 
+    // A template opens in the character set of a new message, unless it names one of its own.
+    void templateWindowCharacterSet_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("no character set") << QByteArray("Subject: Hi\n\nHello\n") << "utf-8";
+        QTest::newRow("US-ASCII, as saved by a template window")
+            << QByteArray("Subject: Hi\nMIME-Version: 1.0\nContent-Type: text/plain; charset=us-ascii\n\nHello\n")
+            << "utf-8";
+        QTest::newRow("Latin-2")
+            << QByteArray("Subject: Hi\nMIME-Version: 1.0\nContent-Type: text/plain; charset=iso-8859-2\n\nZa\xbf\n")
+            << "iso-8859-2";
+    }
+
+    void templateWindowCharacterSet()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, shown);
+        putFile(templateFile(QStringLiteral("Reply")), bytes);
+        showTemplateManager(nullptr);
+        dialogButton(QStringLiteral("&Add"))->click();
+        QCOMPARE(sendWindowList.size(), qsizetype(1));
+        QCOMPARE(sendWindowList.first()->charsetLabel->text(), QStringLiteral("utf-8"));
+        selectRows({0});
+        templateManager->slotEditTemplate();
+        QCOMPARE(sendWindowList.size(), qsizetype(2));
+        QCOMPARE(sendWindowList.last()->charsetLabel->text(), shown);
+    }
+
+    // What a template window saves, the next one opens in the same set.
+    void savedTemplateReopensInItsCharacterSet()
+    {
+        showTemplateManager(nullptr);
+        dialogButton(QStringLiteral("&Add"))->click();
+        SendWindow *w = sendWindowList.first();
+        w->bodyEdit->insertPlainText(QStringLiteral("Thanks, %from"));
+        prompts->file(PromptKind::SaveFile, templateFile(QStringLiteral("Thanks")));
+        w->slotSaveTemplate();
+        QCOMPARE(rowNames(), QStringList{"Thanks"});
+        selectRows({0});
+        templateManager->slotEditTemplate();
+        QCOMPARE(sendWindowList.size(), qsizetype(2));
+        QCOMPARE(sendWindowList.last()->charsetLabel->text(), w->charsetLabel->text());
+    }
+
     void removal_data()
     {
         QTest::addColumn<QList<int>>("selected");

@@ -1,5 +1,5 @@
 // "Select Contacts": the starting list, the rows added from the tree, what OK hands back,
-// and a contact removed while the picker is open.
+// a contact removed while the picker is open, and the compose window's Reply-To field.
 #include "contactsfixture.h"
 #include "scriptedprompts.h"
 
@@ -8,9 +8,14 @@
 #include "contacts/contactlistview.h"
 #include "contacts/contactmanager.h"
 #include "contacts/contactsregistration.h"
+#include "compose/sendwindow.h"
 #include "filters/mailinglist.h"
+#include "toolkit/fieldhooks.h"
+#include "toolkit/hqaction.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTreeWidget>
@@ -25,6 +30,25 @@ QStringList shownRows(const AddressPicker &picker)
     for (int i = 0; i < picker.selectionList->topLevelItemCount(); ++i)
         rows << picker.selectionList->topLevelItem(i)->text(0);
     return rows;
+}
+
+// The program's answer for the pickers of address fields.
+class RealPicker : public FieldHooks
+{
+public:
+    QWidget *createAddressPicker(QWidget *parent, const QString &title, const QString &initial,
+                                 bool bareAddresses) override
+    {
+        return ::createAddressPicker(parent, title, initial, bareAddresses);
+    }
+};
+
+AddressPicker *openPicker()
+{
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (auto *picker = qobject_cast<AddressPicker *>(window); picker && picker->isVisible())
+            return picker;
+    return nullptr;
 }
 
 void addFromTree(AddressPicker &picker, const QList<Contact *> &contacts)
@@ -63,6 +87,8 @@ private slots:
     void contactRemovedMeanwhile();
     void editingFromTheMenu();
     void openedByTheAddressFields();
+    void replyToField_data();
+    void replyToField();
     void windowPlace();
 };
 
@@ -210,6 +236,47 @@ void TestAddressPicker::openedByTheAddressFields()
     QVERIFY(!picker->isVisible());
     QCOMPARE(shownRows(*picker), QStringList{"x@y"});
     delete picker;
+}
+
+void TestAddressPicker::replyToField_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<bool>("confirmed");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("empty field, contact added") << "" << true << "Ann Smith <ann@x>";
+    QTest::newRow("the field's address stays beside it")
+        << "replies@x" << true << "Ann Smith <ann@x>, replies@x";
+    QTest::newRow("cancelled") << "replies@x" << false << "replies@x";
+}
+
+// The compose window's Reply-To button: the picker starts from the field and fills it on OK.
+void TestAddressPicker::replyToField()
+{
+    QFETCH(QString, before);
+    QFETCH(bool, confirmed);
+    QFETCH(QString, after);
+    RealPicker hooks;
+    setFieldHooks(&hooks);
+    Contact *ann = person(QStringLiteral("Ann"), QStringLiteral("Smith"), QStringLiteral("ann@x"));
+    auto *window = new SendWindow(1, nullptr, nullptr, 0, QString(), false, nullptr, QString(), QString());
+    window->show();
+    window->action(QStringLiteral("ShowAdvanced"))->setChecked(true);
+    QVERIFY(window->replyToCombo && window->replyToButton);
+    window->replyToCombo->setEditText(before);
+    window->replyToButton->click();
+    AddressPicker *picker = openPicker();
+    QVERIFY(picker);
+    QCOMPARE(picker->selectionList->headerItem()->text(0), QStringLiteral("Reply To"));
+    QCOMPARE(shownRows(*picker), before.isEmpty() ? QStringList() : QStringList{before});
+    addFromTree(*picker, {ann});
+    if (confirmed)
+        picker->slotOKClicked();
+    else
+        picker->close();
+    QCOMPARE(window->replyToCombo->currentText(), after);
+    QTRY_VERIFY(!openPicker());
+    setFieldHooks(nullptr);
+    delete window;
 }
 
 void TestAddressPicker::windowPlace()

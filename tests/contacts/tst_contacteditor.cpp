@@ -147,6 +147,14 @@ void TestContactEditor::distributionList()
     QVERIFY(!editor->organisationField->isEnabled());
     QVERIFY(!editor->emailField->isEnabled());
     QVERIFY(editor->listFileRow->isEnabled());
+    // The member file is picked in a file dialog that shows files without an extension too.
+    {
+        ScriptedPrompts prompts;
+        prompts.file(PromptKind::OpenFile, QStringLiteral("/lists/members"));
+        editor->listFileField->slotChangeClicked();
+        QVERIFY(filterShowsFile(prompts.last().filter, QStringLiteral("members")));
+        QCOMPARE(editor->listFileField->text(), QStringLiteral("/lists/members"));
+    }
     editor->listFileField->setText(QStringLiteral("/lists/team.txt"));
     editor->aliasField->setText(QStringLiteral("team"));
     editor->accept();

@@ -263,7 +263,8 @@ void TestContactManager::exporting()
     window->slotExport();
     const PromptRequest save = prompts.requests(PromptKind::SaveFile).value(0);
     QCOMPARE(save.caption, QStringLiteral("Export Contact"));
-    QCOMPARE(save.filter, QStringLiteral("vCard Files (*.vcf);;All Files (*.*)"));
+    QVERIFY(filterShowsFile(save.filter, QStringLiteral("card.vcf")));
+    QVERIFY(filterShowsFile(save.filter, QStringLiteral("card")));
     QCOMPARE(QFileInfo(save.startPath).fileName(), proposed);
     QCOMPARE(fileBytes(path), writeVCard(*c, version21).toLocal8Bit());
 
@@ -408,21 +409,28 @@ void TestContactManager::importing()
                                               "Unable to connect to Windows Address Book"}));
 
     QTemporaryDir dir;
-    putFile(dir.filePath(QStringLiteral("one.vcf")), "BEGIN:VCARD\r\nN:One;Ann\r\nEND:VCARD\r\n");
+    putFile(dir.filePath(QStringLiteral("one.vcf")),
+            "BEGIN:VCARD\r\nN:One;Ann\r\nPHOTO;ENCODING=b:AAAA\r\nEND:VCARD\r\n");
     putFile(dir.filePath(QStringLiteral("two.vcf")), "N:Two;Bob\r\n");
     prompts.menu(QStringLiteral("From &vCard(s)..."));
     prompts.files({dir.filePath(QStringLiteral("one.vcf")), dir.filePath(QStringLiteral("two.vcf"))});
     window->slotImport();
-    QCOMPARE(prompts.last().caption, QStringLiteral("Import Contacts"));
-    QCOMPARE(prompts.last().filter, QStringLiteral("vCard Files (*.vcf);;All Files (*.*)"));
+    const PromptRequest chooser = prompts.requests(PromptKind::OpenFiles).last();
+    QCOMPARE(chooser.caption, QStringLiteral("Import Contacts"));
+    QVERIFY(filterShowsFile(chooser.filter, QStringLiteral("one.vcf")));
+    QVERIFY(filterShowsFile(chooser.filter, QStringLiteral("contacts")));
     QCOMPARE(names(), (QStringList{"Ann One", "Bob Two"}));
     QVERIFY(window->tree->rowOf(contactList.first()));
+    // What a card holds that the address book cannot keep is told once, after the import.
+    QCOMPARE(prompts.messages().last(), QStringLiteral("Contacts imported: 2.\n1 value not imported: "
+                                                       "the address book has no field for it (PHOTO)"));
 
     putFile(dir.filePath(QStringLiteral("agent.txt")), "Name: Agent Entry\nAddresses: agent@x\n");
     prompts.menu(QStringLiteral("From &Agent..."));
     prompts.file(PromptKind::OpenFile, dir.filePath(QStringLiteral("agent.txt")));
     window->slotImport();
-    QCOMPARE(prompts.last().filter, QStringLiteral("All Files (*.*)"));
+    // Address-book files of other programs often have no extension.
+    QVERIFY(filterShowsFile(prompts.last().filter, QStringLiteral("addressbook")));
     // The import directory is the one of the last file chosen.
     QCOMPARE(prompts.last().startPath, dir.path());
     QCOMPARE(names().last(), QStringLiteral("Agent Entry"));

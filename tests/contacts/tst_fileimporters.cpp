@@ -46,6 +46,7 @@ private slots:
     void unreadableFiles();
     void vCardFiles_data();
     void vCardFiles();
+    void vCardPhotoNotHeld();
     void reflowedAddressLines();
     void importList();
     void importListOrder_data();
@@ -139,16 +140,44 @@ void TestFileImporters::vCardFiles_data()
     QTest::addColumn<QList<QByteArray>>("files"); // null: no such file
     QTest::addColumn<bool>("result");
     QTest::addColumn<QStringList>("surnames");
+    // The one message after the import; empty when every card came in whole.
+    QTest::addColumn<QString>("report");
     const QByteArray three = "BEGIN:VCARD\r\nN:A\r\nEND:VCARD\r\nBEGIN:VCARD\r\nN:B\r\nEND:VCARD\r\n"
                              "BEGIN:VCARD\r\nN:C\r\nEND:VCARD\r\n";
     QTest::newRow("a file of three cards gives three contacts")
-        << QList<QByteArray>{three} << true << QStringList{"A", "B", "C"};
+        << QList<QByteArray>{three} << true << QStringList{"A", "B", "C"} << "";
     QTest::newRow("the second of three files empty: the first only")
-        << QList<QByteArray>{"N:First\n", "", "N:Third\n"} << false << QStringList{"First"};
+        << QList<QByteArray>{"N:First\n", "", "N:Third\n"} << false << QStringList{"First"}
+        << "Contacts imported: 1.\n\"card1.vcf\" is empty, so the files after it were not read.";
     QTest::newRow("a missing file stops too")
-        << QList<QByteArray>{"N:First\n", QByteArray(), "N:Third\n"} << false << QStringList{"First"};
+        << QList<QByteArray>{"N:First\n", QByteArray(), "N:Third\n"} << false << QStringList{"First"}
+        << "Contacts imported: 1.\n\"card1.vcf\" was not found, so the files after it were not read.";
+    QTest::newRow("the last file empty")
+        << QList<QByteArray>{"N:First\n", ""} << false << QStringList{"First"}
+        << "Contacts imported: 1.\n\"card1.vcf\" is empty.";
     QTest::newRow("a file without BEGIN is one card")
-        << QList<QByteArray>{"N:Loose;One\nNOTE:x\n"} << true << QStringList{"Loose"};
+        << QList<QByteArray>{"N:Loose;One\nNOTE:x\n"} << true << QStringList{"Loose"} << "";
+    QTest::newRow("a file holding no card says so")
+        << QList<QByteArray>{"hello\nworld\n"} << true << QStringList{}
+        << "No contacts were imported.\n"
+           "1 card skipped: it holds nothing the address book keeps (line 1)";
+    QTest::newRow("what a card cannot keep is told, with its contact")
+        << QList<QByteArray>{
+               "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann Smith\r\nUID:1234\r\n"
+               "TEL:1\r\nTEL:2\r\nTEL:3\r\nTEL:4\r\nTEL:5\r\nTEL:6\r\nTEL;TYPE=CELL:7\r\n"
+               "EMAIL:a@x\r\nEMAIL:b@x\r\nEMAIL:c@x\r\nEMAIL:d@x\r\n"
+               "BDAY:1985-02-30\r\nPHOTO;ENCODING=b;TYPE=JPEG:/9j/4AAQ\r\n"
+               "NICKNAME:Annie\r\nEND:VCARD\r\n"
+               "BEGIN:VCARD\r\nVERSION:3.0\r\nPHOTO;ENCODING=b:AAAA\r\nEND:VCARD\r\n"
+               "BEGIN:VCARD\r\nN:Jones;Bob\r\nBDAY:--0414\r\nPHOTO;ENCODING=b:AAAA\r\nEND:VCARD\r\n"}
+        << true << QStringList{"Smith", "Jones"}
+        << "Contacts imported: 2.\n"
+           "1 phone number not imported: every phone field of its contact is taken (Ann Smith)\n"
+           "1 e-mail address not imported: every e-mail field of its contact is taken (Ann Smith)\n"
+           "1 birthday not imported: the date 1985-02-30 does not exist (Ann Smith)\n"
+           "3 values not imported: the address book has no field for them (PHOTO, NICKNAME)\n"
+           "1 card skipped: it holds nothing the address book keeps (line 20)\n"
+           "and 1 more for another reason";
 }
 
 void TestFileImporters::vCardFiles()
@@ -156,6 +185,7 @@ void TestFileImporters::vCardFiles()
     QFETCH(QList<QByteArray>, files);
     QFETCH(bool, result);
     QFETCH(QStringList, surnames);
+    QFETCH(QString, report);
     QTemporaryDir dir;
     QStringList paths;
     for (int i = 0; i < files.size(); ++i) {
@@ -169,7 +199,32 @@ void TestFileImporters::vCardFiles()
     for (const Contact *c : std::as_const(contactList))
         read << c->surname();
     QCOMPARE(read, surnames);
-    QVERIFY(reportTexts().isEmpty());
+    QCOMPARE(reportTexts(), report.isEmpty() ? QStringList() : QStringList{report});
+}
+
+// A card's photo of many megabytes streams past: the import holds the cards' kept values,
+// not the file. A long note is decoded a megabyte at a time, characters across the seams.
+void TestFileImporters::vCardPhotoNotHeld()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("big.vcf"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Big;Photo\r\nPHOTO;ENCODING=b;TYPE=JPEG:");
+    const QByteArray line = QByteArray(74, 'Q') + "\r\n ";
+    for (int i = 0; i < 300000; ++i)
+        file.write(line);
+    file.write("AA==\r\nEMAIL:big@x\r\n");
+    const QString note = QString(1024 * 1024 - 1, QLatin1Char('a')) + QStringLiteral("\u00fc\u20ac")
+        + QString(1024 * 1024 - 6, QLatin1Char('b')) + QStringLiteral("\U0001F600 end");
+    file.write("NOTE:" + note.toUtf8() + "\r\nEND:VCARD\r\n");
+    file.close();
+    QVERIFY(importVCardFiles({path}));
+    QCOMPARE(contactList.size(), 1);
+    QCOMPARE(contactList.first()->address(), QStringLiteral("big@x"));
+    QCOMPARE(contactList.first()->notes(), note);
+    QCOMPARE(reportTexts(), QStringList{"Contacts imported: 1.\n1 value not imported: the address "
+                                        "book has no field for it (PHOTO)"});
 }
 
 void TestFileImporters::reflowedAddressLines()

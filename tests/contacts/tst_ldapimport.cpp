@@ -1,5 +1,6 @@
-// The LDAP import against a real slapd on 127.0.0.1: binds, searches, every failure the
-// user can meet, UTF-8 both ways, and nothing leaked or stored.
+// The LDAP import against real slapd servers on 127.0.0.1: binds, searches, every failure the
+// user can meet, UTF-8 both ways, and nothing leaked or stored; StartTLS and ldaps with the
+// certificate checked, and the question before a password goes out in clear.
 #include "contactsfixture.h"
 #include "scriptedprompts.h"
 #include "slapdserver.h"
@@ -7,12 +8,17 @@
 #include "contacts/contactsfile.h"
 #include "contacts/ldapaddressbook.h"
 #include "contacts/ldapsession.h"
+#include "toolkit/platform/extratrust.h"
 
 #include <QDirIterator>
+#include <QProcess>
 #include <QLineEdit>
 #include <QTcpServer>
 #include <QTest>
 #include <QTreeWidget>
+
+#include <algorithm>
+#include <map>
 
 using namespace contactsfixture;
 
@@ -46,6 +52,46 @@ QByteArray seed()
                     .arg(i)
                     .toUtf8();
     return ldif;
+}
+
+QString tlsMaterial()
+{
+    return QStringLiteral(SORVELLE_TLS_MATERIAL);
+}
+
+// Made by the CTest fixture; made here when the test runs on its own.
+bool ensureTlsMaterial()
+{
+    if (QFile::exists(tlsMaterial() + QStringLiteral("/complete")))
+        return true;
+    QProcess script;
+    script.start(QStringLiteral("sh"), {QStringLiteral(SORVELLE_TLS_SCRIPT), tlsMaterial()});
+    return script.waitForFinished(60000) && script.exitCode() == 0;
+}
+
+// What the server logged since `from` characters of its log: its operations, one a line.
+QStringList serverLines(const SlapdServer &server, int from)
+{
+    return server.log().mid(from).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+int countOf(const QStringList &lines, const QString &text)
+{
+    return int(std::count_if(lines.cbegin(), lines.cend(), [&](const QString &l) { return l.contains(text); }));
+}
+
+// Whether every bind of these lines came after TLS was established on its connection.
+bool bindsOnlyOverTls(const QStringList &lines)
+{
+    QSet<QString> secured;
+    for (const QString &line : lines) {
+        const QString connection = line.section(QLatin1Char(' '), 2, 2);
+        if (line.contains(QLatin1String(" TLS established ")))
+            secured.insert(connection);
+        else if (line.contains(QLatin1String(" BIND dn=")) && !secured.contains(connection))
+            return false;
+    }
+    return true;
 }
 
 quint16 closedPort()
@@ -89,9 +135,15 @@ private slots:
     void attributeTable();
     void secondSearchReplacesTheRows();
     void passwordNeverStored();
+    void tlsConnections_data();
+    void tlsConnections();
 
 private:
     std::unique_ptr<SlapdServer> server;
+    // Serving the same entries with TLS, each with its certificate: "good" (the trusted
+    // authority's, for 127.0.0.1), "untrusted" (another authority's) and "wrongname" (for
+    // another host).
+    std::map<QString, std::unique_ptr<SlapdServer>> tlsServers;
 };
 
 void TestLdapImport::initTestCase()
@@ -101,6 +153,17 @@ void TestLdapImport::initTestCase()
     startTestProcess(false);
     server = std::make_unique<SlapdServer>(base, 5);
     QVERIFY2(server->start(seed()), qPrintable(server->log()));
+    // The program trusts the tests' authority as every connection does.
+    QVERIFY2(ensureTlsMaterial(), "the test certificates could not be made");
+    qputenv("SORVELLE_EXTRA_CA_FILE", QFile::encodeName(tlsMaterial() + QStringLiteral("/ca.pem")));
+    QVERIFY(installExtraTrustFromEnvironment());
+    for (const QString &leaf : {QStringLiteral("good"), QStringLiteral("untrusted"), QStringLiteral("wrongname")}) {
+        auto tls = std::make_unique<SlapdServer>(base, 0);
+        tls->useTls(tlsMaterial() + QLatin1Char('/') + leaf + QStringLiteral(".pem"),
+                    tlsMaterial() + QLatin1Char('/') + leaf + QStringLiteral(".key"));
+        QVERIFY2(tls->start(seed()), qPrintable(tls->log()));
+        tlsServers[leaf] = std::move(tls);
+    }
 }
 
 // Runs first: once loaded, the library stays loaded for the run.
@@ -150,28 +213,36 @@ void TestLdapImport::searches_data()
     QTest::addColumn<QString>("message");
     QTest::addColumn<int>("level");
     QTest::addColumn<QStringList>("rows");
+    // The server offers no TLS: the question before the password goes, answered 1 (send)
+    // or 2 (cancel); 0 when none may come.
+    QTest::addColumn<int>("answer");
     // Sorted by surname; a known address comes unchecked, an entry without mail not at all.
     const QStringList found = {"Jürgen Karl Größe|jg@example.test, jg2@example.test [x]",
                                "Ann Known|known@example.test [ ]"};
-    QTest::newRow("anonymous") << "" << "" << people << "server" << "" << 0 << found;
+    QTest::newRow("anonymous") << "" << "" << people << "server" << "" << 0 << found << 0;
     QTest::newRow("user with a UTF-8 password") << juergen << password << people << "server" << ""
-                                                << 0 << found;
+                                                << 0 << found << 1;
+    QTest::newRow("password kept back") << juergen << password << people << "server" << "" << 0
+                                        << QStringList() << 2;
     QTest::newRow("wrong password") << juergen << "wrong" << people << "server"
                                     << "Unable to connect to LDAP server - Invalid credentials" << 2
-                                    << QStringList();
+                                    << QStringList() << 1;
     QTest::newRow("user with an empty password")
         << juergen << "" << people << "server"
-        << "Unable to connect to LDAP server - Server is unwilling to perform" << 2 << QStringList();
+        << "Unable to connect to LDAP server - Server is unwilling to perform" << 2 << QStringList() << 0;
     QTest::newRow("closed port") << "" << "" << people << "closed"
                                  << "Unable to connect to LDAP server - Can't contact LDAP server" << 2
-                                 << QStringList();
+                                 << QStringList() << 0;
+    QTest::newRow("closed port with a password") << juergen << password << people << "closed"
+                                 << "Unable to connect to LDAP server - Can't contact LDAP server" << 2
+                                 << QStringList() << 0;
     QTest::newRow("missing base") << "" << "" << QStringLiteral("ou=nothere,") + base << "server"
-                                  << "The LDAP query failed - No such object" << 2 << QStringList();
+                                  << "The LDAP query failed - No such object" << 2 << QStringList() << 0;
     QTest::newRow("over the size limit") << "" << "" << QStringLiteral("ou=many,") + base << "server"
                                          << "The LDAP query failed - Size limit exceeded" << 2
-                                         << QStringList();
+                                         << QStringList() << 0;
     QTest::newRow("no results") << "" << "" << QStringLiteral("ou=empty,") + base << "server"
-                                << "No results were returned" << 1 << QStringList();
+                                << "No results were returned" << 1 << QStringList() << 0;
 }
 
 void TestLdapImport::searches()
@@ -183,6 +254,7 @@ void TestLdapImport::searches()
     QFETCH(QString, message);
     QFETCH(int, level);
     QFETCH(QStringList, rows);
+    QFETCH(int, answer);
     person(QStringLiteral("Ann"), QStringLiteral("Known"), QStringLiteral("KNOWN@example.test"));
     openLDAPImporter(nullptr);
     LDAPAddressBook *dialog = LDAPAddressBook::instance();
@@ -194,11 +266,25 @@ void TestLdapImport::searches()
     dialog->passwordField->setText(secret);
     dialog->rootField->setText(root);
     ScriptedPrompts prompts;
+    if (answer)
+        prompts.button(answer);
+    const int logFrom = int(server->log().size());
     dialog->slotSearch();
     QCOMPARE(prompts.messages(), message.isEmpty() ? QStringList() : QStringList{message});
     if (level)
         QCOMPARE(prompts.last().level, level);
     QCOMPARE(listed(dialog), rows);
+    QCOMPARE(prompts.pending(), 0);
+    const QList<PromptRequest> asked = prompts.requests(PromptKind::MsgBox);
+    QCOMPARE(asked.size(), answer ? 1 : 0);
+    if (answer)
+        QCOMPARE(asked.first().text,
+                 QStringLiteral("The LDAP server 127.0.0.1 offers no encrypted connection: the password "
+                                "would cross the network as clear text, readable on the way.\n\n"
+                                "Send the password unencrypted?"));
+    // Kept back, the password never reached the server: no bind was made at all.
+    if (answer == 2)
+        QCOMPARE(countOf(serverLines(*server, logFrom), QStringLiteral(" BIND dn=")), 0);
     QVERIFY2(server->isRunning(), qPrintable(server->log()));
 }
 
@@ -304,6 +390,8 @@ void TestLdapImport::passwordNeverStored()
     dialog->userField->setText(juergen);
     dialog->passwordField->setText(password);
     dialog->rootField->setText(people);
+    ScriptedPrompts prompts;
+    prompts.button(1);
     dialog->slotSearch();
     QCOMPARE(dialog->rows().size(), 2);
     dialog->slotImportSelected();
@@ -318,6 +406,73 @@ void TestLdapImport::passwordNeverStored()
         QVERIFY2(!bytes.contains(password.toUtf8()), qPrintable(path));
         QVERIFY2(!bytes.contains(password.toLatin1()), qPrintable(path));
     }
+}
+
+void TestLdapImport::tlsConnections_data()
+{
+    QTest::addColumn<QString>("certificate"); // the server's, one of tlsServers
+    QTest::addColumn<bool>("ldaps");          // on the server's ldaps port, else StartTLS
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("secret");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("rows");
+    const QString refused = QStringLiteral("Unable to connect to LDAP server - ");
+    QTest::newRow("StartTLS with a password") << "good" << false << "127.0.0.1" << juergen << password
+                                              << "" << 2;
+    QTest::newRow("StartTLS anonymous") << "good" << false << "127.0.0.1" << "" << "" << "" << 2;
+    QTest::newRow("StartTLS, wrong password") << "good" << false << "127.0.0.1" << juergen << "wrong"
+                                              << refused + "Invalid credentials" << 0;
+    const QString noTls = QStringLiteral(": no encrypted connection could be made; the server's certificate "
+                                         "may not be trusted or not be for 127.0.0.1");
+    QTest::newRow("StartTLS, untrusted certificate") << "untrusted" << false << "127.0.0.1" << juergen
+                                                     << password << refused + "Connect error" + noTls << 0;
+    QTest::newRow("StartTLS, certificate for another host") << "wrongname" << false << "127.0.0.1"
+                                                            << juergen << password << refused + "Connect error" + noTls << 0;
+    QTest::newRow("ldaps with a password") << "good" << true << "127.0.0.1" << juergen << password << "" << 2;
+    QTest::newRow("ldaps, untrusted certificate") << "untrusted" << true << "127.0.0.1" << juergen << password
+                                                  << refused + "Can't contact LDAP server" + noTls << 0;
+    QTest::newRow("ldaps, certificate for another host") << "wrongname" << true << "127.0.0.1" << ""
+                                                         << "" << refused + "Can't contact LDAP server" + noTls << 0;
+}
+
+void TestLdapImport::tlsConnections()
+{
+    QFETCH(QString, certificate);
+    QFETCH(bool, ldaps);
+    QFETCH(QString, host);
+    QFETCH(QString, user);
+    QFETCH(QString, secret);
+    QFETCH(QString, message);
+    QFETCH(int, rows);
+    SlapdServer &tls = *tlsServers.at(certificate);
+    setLDAPSPortForTesting(tls.ldapsPort);
+    openLDAPImporter(nullptr);
+    LDAPAddressBook *dialog = LDAPAddressBook::instance();
+    dialog->serverField->setText(host);
+    dialog->portField->setText(QString::number(ldaps ? tls.ldapsPort : tls.port));
+    dialog->userField->setText(user);
+    dialog->passwordField->setText(secret);
+    dialog->rootField->setText(people);
+    // No question comes: the connection is encrypted or there is none.
+    ScriptedPrompts prompts;
+    const int logFrom = int(tls.log().size());
+    dialog->slotSearch();
+    setLDAPSPortForTesting(636);
+    QCOMPARE(prompts.requests(PromptKind::MsgBox).size(), 0);
+    QCOMPARE(prompts.unscripted(), 0);
+    QCOMPARE(prompts.messages(), message.isEmpty() ? QStringList() : QStringList{message});
+    QCOMPARE(dialog->rows().size(), rows);
+    // Whatever the outcome, a bind only ever crossed an encrypted connection.
+    QTest::qWait(50);
+    const QStringList lines = serverLines(tls, logFrom);
+    QVERIFY2(bindsOnlyOverTls(lines), qPrintable(lines.join('\n')));
+    if (!ldaps)
+        QCOMPARE(countOf(lines, QStringLiteral(" STARTTLS")), 1);
+    if (rows)
+        QCOMPARE(countOf(lines, QStringLiteral(" TLS established ")), 1);
+    if (message.contains(QLatin1String("no encrypted connection")))
+        QCOMPARE(countOf(lines, QStringLiteral(" BIND dn=")), 0);
 }
 
 QTEST_MAIN(TestLdapImport)

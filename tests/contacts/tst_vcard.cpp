@@ -113,6 +113,7 @@ private slots:
     void roundTrips();
     void reading_data();
     void reading();
+    void longValues();
     void cardsMergeInOneText();
     void splittingIntoCards_data();
     void splittingIntoCards();
@@ -217,14 +218,25 @@ void TestVCard::reading_data()
         << QByteArray(golden30) << "home.address" << "1 High St, Flat 2";
     QTest::newRow("our own 3.0 export: web address unescaped")
         << QByteArray(golden30) << "home.url" << "http://ann.example/";
+    QTest::newRow("our own 3.0 export: home e-mail")
+        << QByteArray(golden30) << "home.email" << "ann@home.example";
     QTest::newRow("our own 2.1 export: notes") << QByteArray(golden21) << "notes" << "Line one Line; two";
-    QTest::newRow("2.1 words as parameters")
-        << QByteArray("BEGIN:VCARD\r\nTEL;WORK;FAX:0117 2\r\nEND:VCARD\r\n") << "work.fax" << "0117 2";
+    QTest::newRow("our own 2.1 export: home web address")
+        << QByteArray(golden21) << "home.url" << "http://ann.example/";
+    QTest::newRow("our own 2.1 export: work web address")
+        << QByteArray(golden21) << "work.url" << "http://acme.example/";
     QTest::newRow("head blanks and case ignored")
         << QByteArray("b day : 1990-01-02\n") << "birthday" << "1990-01-02";
     QTest::newRow("padded base64, then an address")
         << QByteArray("BEGIN:VCARD\r\nPHOTO;ENCODING=BASE64;TYPE=JPEG:/9j/4AAQ==\r\n"
                       "EMAIL;INTERNET:after@example.org\r\nEND:VCARD\r\n")
+        << "address" << "after@example.org";
+    // Outlook's 2.1 form: the base64 lines unindented, an empty line after them.
+    QTest::newRow("2.1 photo on lines of its own, then an address")
+        << QByteArray("BEGIN:VCARD\r\nVERSION:2.1\r\nPHOTO;TYPE=JPEG;ENCODING=BASE64:\r\n"
+                      "/9j/4AAQSkZJRgABAQEASABIAAD/2wBDAAMCAgMCAgMDAwMEAwMEBQgFBQQEBQoHBwYIDAoM\r\n"
+                      "DAsKCwsNDhIQDQ4RDgsLEBYQERMUFRUVDA8XGBYUGBIUFRT/wAALCAABAAEBAREA/8QAFAAB\r\n"
+                      "\r\nEMAIL;PREF;INTERNET:after@example.org\r\nEND:VCARD\r\n")
         << "address" << "after@example.org";
     QTest::newRow("URL ending in =, then an address")
         << QByteArray("URL:http://example.org/?q=\r\nEMAIL;TYPE=INTERNET:next@example.org\r\n")
@@ -235,6 +247,9 @@ void TestVCard::reading_data()
     QTest::newRow("quoted-printable soft breaks joined, underscores blanks")
         << QByteArray("NOTE;ENCODING=QUOTED-PRINTABLE:Hello_wor=\r\nld=3D=\r\nend\r\nEND:VCARD\r\n")
         << "notes" << "Hello world=end";
+    QTest::newRow("2.1 bare quoted-printable")
+        << QByteArray("NOTE;QUOTED-PRINTABLE;CHARSET=UTF-8:caf=C3=A9 =\r\nau lait\r\n")
+        << "notes" << "café au lait";
     QTest::newRow("quoted-printable UTF-8")
         << QByteArray("N;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:M=C3=BCller;J=C3=BCrgen\r\n")
         << "name" << "Jürgen Müller";
@@ -244,17 +259,80 @@ void TestVCard::reading_data()
     QTest::newRow("base64 UTF-8 organisation")
         << QByteArray("ORG;CHARSET=UTF-8;ENCODING=B:") + QByteArray("Größe AG").toBase64() + "\r\n"
         << "organisation" << "Größe AG";
+    QTest::newRow("a colon inside a quoted parameter value")
+        << QByteArray("NOTE;X-LABEL=\"at 10:00\":see you\r\n") << "notes" << "see you";
+    QTest::newRow("a byte order mark before the card")
+        << QByteArray("\xEF\xBB\xBF" "BEGIN:VCARD\r\nN:Bom;Ann\r\nEND:VCARD\r\n") << "name" << "Ann Bom";
     QTest::newRow("two given names run together")
         << QByteArray("N:Smith;Mary;Ann;;\r\n") << "name" << "MaryAnn Smith";
-    QTest::newRow("second internet address kept only with PREF")
-        << QByteArray("EMAIL;INTERNET:first@x\r\nEMAIL;INTERNET:second@x\r\n") << "address" << "first@x";
-    QTest::newRow("PREF replaces")
-        << QByteArray("EMAIL;INTERNET:first@x\r\nEMAIL;INTERNET;PREF:second@x\r\n") << "address" << "second@x";
-    QTest::newRow("address without INTERNET ignored")
-        << QByteArray("EMAIL:plain@x\r\n") << "address" << "";
-    QTest::newRow("eight-digit birthday unset") << QByteArray("BDAY:19850517\r\n") << "birthday" << "";
-    QTest::newRow("birthday with time") << QByteArray("BDAY:1985-05-17T10:00:00Z\r\n") << "birthday" << "1985-05-17";
-    QTest::newRow("impossible birthday unset") << QByteArray("BDAY:1985-02-30\r\n") << "birthday" << "";
+
+    // The telephone numbers of the common forms, each in its nearest field.
+    QTest::newRow("TEL 3.0 home") << QByteArray("TEL;TYPE=HOME:0111\r\n") << "home.phone" << "0111";
+    QTest::newRow("TEL 2.1 cell") << QByteArray("TEL;CELL:0777\r\n") << "home.mobile" << "0777";
+    QTest::newRow("TEL 2.1 voice") << QByteArray("TEL;VOICE:0222\r\n") << "home.phone" << "0222";
+    QTest::newRow("TEL 2.1 work fax") << QByteArray("TEL;WORK;FAX:0117 2\r\n") << "work.fax" << "0117 2";
+    QTest::newRow("TEL 3.0 work fax as two parameters")
+        << QByteArray("TEL;TYPE=work;TYPE=fax:0117 3\r\n") << "work.fax" << "0117 3";
+    QTest::newRow("TEL 4.0 preference ignored")
+        << QByteArray("TEL;PREF=1;TYPE=work:0333\r\n") << "work.phone" << "0333";
+    QTest::newRow("TEL 4.0 quoted types and a tel: URI")
+        << QByteArray("TEL;VALUE=uri;TYPE=\"voice,work\":tel:+44-117-1\r\n") << "work.phone" << "+44-117-1";
+    QTest::newRow("TEL without a type") << QByteArray("TEL:0444\r\n") << "home.phone" << "0444";
+    QTest::newRow("TEL second without a type: the next free field")
+        << QByteArray("TEL:1\r\nTEL:2\r\n") << "work.phone" << "2";
+    QTest::newRow("TEL third at home: the first free field")
+        << QByteArray("TEL;HOME:1\r\nTEL;HOME:2\r\nTEL;HOME:3\r\n") << "home.mobile" << "3";
+    QTest::newRow("TEL of another kind: voice")
+        << QByteArray("TEL;TYPE=PAGER:0999\r\n") << "home.phone" << "0999";
+    QTest::newRow("TEL in a group")
+        << QByteArray("item1.TEL;type=CELL:0666\r\n") << "home.mobile" << "0666";
+    QTest::newRow("TEL home voice and fax: both fields")
+        << QByteArray("TEL;HOME;VOICE;FAX:0123\r\n") << "home.fax" << "0123";
+
+    // Every e-mail address, the first the contact's own.
+    QTest::newRow("EMAIL without a type") << QByteArray("EMAIL:plain@x\r\n") << "address" << "plain@x";
+    QTest::newRow("EMAIL 3.0 home first, work second")
+        << QByteArray("EMAIL;TYPE=HOME:a@x\r\nEMAIL;TYPE=WORK:b@x\r\n") << "work.email" << "b@x";
+    QTest::newRow("EMAIL first of work is the contact's own")
+        << QByteArray("EMAIL;TYPE=WORK:a@x\r\nEMAIL:b@x\r\n") << "address" << "a@x";
+    QTest::newRow("EMAIL untyped ones fill home then work")
+        << QByteArray("EMAIL:a@x\r\nEMAIL:b@x\r\nEMAIL:c@x\r\n") << "work.email" << "c@x";
+    QTest::newRow("EMAIL PREF changes nothing")
+        << QByteArray("EMAIL;INTERNET:first@x\r\nEMAIL;INTERNET;PREF:second@x\r\n") << "address" << "first@x";
+    QTest::newRow("EMAIL the second goes home")
+        << QByteArray("EMAIL;INTERNET:first@x\r\nEMAIL;INTERNET;PREF:second@x\r\n") << "home.email" << "second@x";
+    QTest::newRow("EMAIL 2.1 work")
+        << QByteArray("EMAIL;INTERNET:first@x\r\nEMAIL;INTERNET;WORK:w@x\r\n") << "work.email" << "w@x";
+    QTest::newRow("EMAIL in a group with two TYPE parameters")
+        << QByteArray("item1.EMAIL;type=INTERNET;type=pref:x@y\r\n") << "address" << "x@y";
+    QTest::newRow("EMAIL the same address twice takes one field")
+        << QByteArray("EMAIL:a@x\r\nEMAIL;TYPE=HOME:A@X\r\n") << "home.email" << "";
+
+    // The name from FN when N gives none.
+    QTest::newRow("FN alone") << QByteArray("FN:Ann Smith\r\n") << "name" << "Ann Smith";
+    QTest::newRow("FN alone, family name after the last blank")
+        << QByteArray("FN:Mary Ann Smith\r\n") << "surname" << "Smith";
+    QTest::newRow("FN alone, given names before it")
+        << QByteArray("FN:Mary Ann Smith\r\n") << "firstName" << "Mary Ann";
+    QTest::newRow("FN with an empty N") << QByteArray("N:;;;;\r\nFN:Ann Smith\r\n") << "name" << "Ann Smith";
+    QTest::newRow("FN of one word") << QByteArray("FN:Cher\r\n") << "surname" << "Cher";
+    QTest::newRow("FN beside N: N names") << QByteArray("N:Jones;Bob\r\nFN:Robert Jones\r\n") << "name" << "Bob Jones";
+    QTest::newRow("FN before N: N names") << QByteArray("FN:Robert Jones\r\nN:Jones;Bob\r\n") << "name" << "Bob Jones";
+
+    // Birthdays in both forms.
+    QTest::newRow("BDAY basic form") << QByteArray("BDAY:19850517\r\n") << "birthday" << "1985-05-17";
+    QTest::newRow("BDAY extended form") << QByteArray("BDAY;VALUE=date:1985-05-17\r\n") << "birthday" << "1985-05-17";
+    QTest::newRow("BDAY basic form with a time") << QByteArray("BDAY:19850517T000000Z\r\n") << "birthday" << "1985-05-17";
+    QTest::newRow("BDAY with time") << QByteArray("BDAY:1985-05-17T10:00:00Z\r\n") << "birthday" << "1985-05-17";
+    QTest::newRow("BDAY without a year unset") << QByteArray("BDAY:--0517\r\n") << "birthday" << "";
+    QTest::newRow("BDAY impossible unset") << QByteArray("BDAY:1985-02-30\r\n") << "birthday" << "";
+    QTest::newRow("BDAY nine digits unset") << QByteArray("BDAY:198505170\r\n") << "birthday" << "";
+
+    // Postal addresses: the block named, else the first free.
+    QTest::newRow("ADR without a type") << QByteArray("ADR:;;1 Main St;Town;;;\r\n") << "home.address" << "1 Main St";
+    QTest::newRow("ADR second at home goes to work")
+        << QByteArray("ADR;TYPE=HOME:;;A;;;;\r\nADR;TYPE=HOME:;;B;;;;\r\n") << "work.address" << "B";
+
     QTest::newRow("LF-only lines and folding")
         << QByteArray("NOTE:one \n two\n\tthree\n") << "notes" << "one twothree";
     QTest::newRow("no colon, no value") << QByteArray("NOTE\nTITLE:\n") << "notes" << "";
@@ -267,24 +345,33 @@ void TestVCard::reading()
     QFETCH(QString, field);
     QFETCH(QString, value);
     const ContactRecord r = read(QString::fromUtf8(card));
-    QString got;
-    if (field == QLatin1String("home.address"))
-        got = r.home.address;
-    else if (field == QLatin1String("home.url"))
-        got = r.home.url;
-    else if (field == QLatin1String("notes"))
-        got = r.notes;
-    else if (field == QLatin1String("work.fax"))
-        got = r.work.fax;
-    else if (field == QLatin1String("birthday"))
-        got = r.birthday.isValid() ? r.birthday.toString(Qt::ISODate) : QString();
-    else if (field == QLatin1String("address"))
-        got = r.address;
-    else if (field == QLatin1String("name"))
-        got = r.firstName + QLatin1Char(' ') + r.surname;
-    else if (field == QLatin1String("organisation"))
-        got = r.organisation;
-    QCOMPARE(got, value);
+    const QHash<QString, QString> fields{
+        {"home.address", r.home.address}, {"work.address", r.work.address},
+        {"home.url", r.home.url}, {"work.url", r.work.url}, {"notes", r.notes},
+        {"home.phone", r.home.phone}, {"home.mobile", r.home.mobile}, {"home.fax", r.home.fax},
+        {"work.phone", r.work.phone}, {"work.fax", r.work.fax}, {"address", r.address},
+        {"home.email", r.home.email}, {"work.email", r.work.email},
+        {"birthday", r.birthday.isValid() ? r.birthday.toString(Qt::ISODate) : QString()},
+        {"name", r.firstName + QLatin1Char(' ') + r.surname}, {"surname", r.surname},
+        {"firstName", r.firstName}, {"organisation", r.organisation}};
+    QVERIFY2(fields.contains(field), qPrintable(field));
+    QCOMPARE(fields.value(field), value);
+}
+
+// Values longer than the reader's blocks, kept across them or passed over: what follows
+// them reads as it should.
+void TestVCard::longValues()
+{
+    const QByteArray note(300 * 1024, 'n');
+    QByteArray photo = "PHOTO;ENCODING=b;TYPE=JPEG:";
+    for (int i = 0; i < 20000; ++i)
+        photo += QByteArray(74, 'A') + "\r\n ";
+    photo += "AA==\r\n";
+    const QByteArray longHead = "X-" + QByteArray(70 * 1024, 'H') + ":value\r\n";
+    const ContactRecord r = read(QString::fromLatin1("BEGIN:VCARD\r\nNOTE:" + note + "\r\n" + photo
+                                                     + longHead + "EMAIL:after@x\r\nEND:VCARD\r\n"));
+    QCOMPARE(r.notes.size(), note.size());
+    QCOMPARE(r.address, QStringLiteral("after@x"));
 }
 
 // One text holding two cards reads as one record: later values win, notes add up.
@@ -310,6 +397,8 @@ void TestVCard::splittingIntoCards_data()
                                            << QStringList{"A", "B"};
     QTest::newRow("BEGIN inside a card starts the next")
         << "BEGIN:VCARD\nN:A\nBEGIN:VCARD\nN:B\nEND:VCARD\n" << QStringList{"A", "B"};
+    QTest::newRow("a card with nothing to keep gives no record")
+        << "BEGIN:VCARD\nVERSION:3.0\nEND:VCARD\nBEGIN:VCARD\nN:B\nEND:VCARD\n" << QStringList{"B"};
 }
 
 void TestVCard::splittingIntoCards()
@@ -317,11 +406,8 @@ void TestVCard::splittingIntoCards()
     QFETCH(QString, text);
     QFETCH(QStringList, surnames);
     QStringList read;
-    for (const QString &card : splitVCards(text)) {
-        ContactRecord record;
-        readVCard(card, record);
+    for (const ContactRecord &record : readVCards(text))
         read << record.surname;
-    }
     QCOMPARE(read, surnames);
 }
 

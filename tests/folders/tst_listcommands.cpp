@@ -143,6 +143,8 @@ private slots:
     void forwardAsAttachment();
     void junkScoreNeedsOneRow_data();
     void junkScoreNeedsOneRow();
+    void folderMenuMovesAndCopies_data();
+    void folderMenuMovesAndCopies();
 
 private:
     qint64 now = testNow;
@@ -557,6 +559,38 @@ void TestListCommands::junkScoreNeedsOneRow()
     // The chosen entry ran on the selection.
     for (int n : selected)
         QVERIFY(indexIsRead(group, n));
+}
+
+void TestListCommands::folderMenuMovesAndCopies_data()
+{
+    QTest::addColumn<QString>("choice");
+    QTest::addColumn<QList<int>>("left");
+    QTest::newRow("moved") << "Mo&ve To > Archive" << QList<int>{2, 3};
+    QTest::newRow("copied") << "Cop&y To > Archive" << QList<int>{1, 2, 3};
+}
+
+// The list's menu offers the folder menu for its copy and move: every group that can take
+// the messages, and the chosen one takes the selected ones.
+void TestListCommands::folderMenuMovesAndCopies()
+{
+    QFETCH(QString, choice);
+    QFETCH(QList<int>, left);
+    Group *group = filled(new Group("Work", GroupType::Folder), 3);
+    Group *archive = new Group("Archive", GroupType::Folder);
+    auto list = listOf(group);
+    select(list.get(), group, {1});
+    MenuWatcher prompts;
+    prompts.menu(choice);
+    list->slotShowMenu(list->findRow(group, 1), QPoint());
+    QCOMPARE(prompts.pending(), 0);
+    QCOMPARE(listed(list.get()), left);
+    QCOMPARE(archive->messageCount, 1);
+    const QList<int> stored = indexNumbers(archive);
+    QCOMPARE(stored.size(), 1);
+    QCOMPARE(Message(archive->messageData(stored.first(), true)).messageId(), QStringLiteral("<1@x>"));
+    // The folder menu's own groups, the shown one among them.
+    QVERIFY(prompts.enabled.value("Work"));
+    QVERIFY(prompts.enabled.value("Archive"));
 }
 
 QTEST_MAIN(TestListCommands)

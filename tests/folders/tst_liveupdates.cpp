@@ -18,6 +18,8 @@ using namespace listfixture;
 
 namespace {
 
+constexpr quint32 flaggedFlag = IndexFlag::Stored | IndexFlag::Flagged;
+
 std::unique_ptr<MessageList> listOf(Group *group, const QString &sort = QString("R"),
                                     bool threads = false, const QString &grouping = QString())
 {
@@ -63,6 +65,8 @@ private slots:
     void lastMessageOfSenderRemovesHeader();
     void wholeGroupNoticeWritesStatus();
     void clearedAndColumnsChanged();
+    void flaggedPromotedLiveAsAfterARestart_data();
+    void flaggedPromotedLiveAsAfterARestart();
 
     void nextUnreadWrapsIntoClosedThread();
     void currentUnreadIsTheAnswer();
@@ -168,6 +172,75 @@ void TestLiveUpdates::clearedAndColumnsChanged()
     emit group->groupCleared(group);
     QCOMPARE(list->listView()->topLevelItemCount(), 0);
     QCOMPARE(list->listedCount(), 0);
+}
+
+void TestLiveUpdates::flaggedPromotedLiveAsAfterARestart_data()
+{
+    QTest::addColumn<QString>("sort");
+    QTest::addColumn<bool>("threads");
+    QTest::addColumn<QString>("grouping");
+    QTest::addColumn<QList<int>>("flaggedBefore");
+    QTest::addColumn<QList<int>>("toggled");
+    QTest::addColumn<QStringList>("shape");
+    QTest::newRow("newest first, one flagged")
+        << "r" << false << "" << QList<int>{} << QList<int>{2} << QStringList{"2", "4", "3", "1"};
+    QTest::newRow("oldest first, two flagged")
+        << "R" << false << "" << QList<int>{} << QList<int>{3, 2} << QStringList{"2", "3", "1", "4"};
+    QTest::newRow("unflagged goes back to its place")
+        << "r" << false << "" << QList<int>{1, 3} << QList<int>{3} << QStringList{"1", "4", "3", "2"};
+    QTest::newRow("by subject, under Flagged Messages")
+        << "S" << false << "F" << QList<int>{} << QList<int>{3}
+        << QStringList{"[Flagged Messages]", "  3", "[Ann Example]", "  1", "  2", "  4"};
+    QTest::newRow("out of Flagged Messages again")
+        << "S" << false << "F" << QList<int>{2, 4} << QList<int>{4}
+        << QStringList{"[Flagged Messages]", "  2", "[Ann Example]", "  1", "  3", "  4"};
+    QTest::newRow("among the replies of a thread")
+        << "R" << true << "" << QList<int>{} << QList<int>{4} << QStringList{"1", "  4", "  2", "  3"};
+}
+
+// "PromoteFlagged": a flag set or cleared while the list shows puts the message where the
+// next start's fill puts it.
+void TestLiveUpdates::flaggedPromotedLiveAsAfterARestart()
+{
+    QFETCH(QString, sort);
+    QFETCH(bool, threads);
+    QFETCH(QString, grouping);
+    QFETCH(QList<int>, flaggedBefore);
+    QFETCH(QList<int>, toggled);
+    QFETCH(QStringList, shape);
+    QVERIFY(Config::getBool(ConfigKey::PromoteFlagged));
+    QList<Mail> mails{mail(1, "a"), mail(2, threads ? "Re: a" : "b", threads ? ref(1) : QString()),
+                      mail(3, threads ? "Re: a" : "c", threads ? ref(1) : QString()),
+                      mail(4, threads ? "Re: a" : "d", threads ? ref(1) : QString())};
+    for (Mail &m : mails)
+        m.flags = flaggedBefore.contains(m.number) ? flaggedFlag : IndexFlag::Stored;
+    Group *group = folderOf(mails);
+    auto list = listOf(group, sort, threads, grouping);
+    list->listView()->expandAll();
+    for (int n : toggled)
+        QVERIFY(group->setFlagged(n, !flaggedBefore.contains(n), false));
+    list->listView()->expandAll();
+    QCOMPARE(outline(list->listView()), shape);
+    QCOMPARE(list->listedCount(), 4);
+
+    // The next start: the store written as the program writes it at quit, read back, and
+    // the folder shown afresh.
+    list.reset();
+    groupsLoaded = true;
+    groupsDirty = true;
+    QVERIFY(saveGroups(true));
+    indexDropAllSlotsForTesting();
+    deleteAllGroups();
+    groupsLoaded = false;
+    QVERIFY(loadGroups());
+    Group *again = nullptr;
+    for (Group *each : std::as_const(groupList))
+        if (each->name(false, false) == QLatin1String("Folder"))
+            again = each;
+    QVERIFY(again);
+    auto restarted = listOf(again, sort, threads, grouping);
+    restarted->listView()->expandAll();
+    QCOMPARE(outline(restarted->listView()), shape);
 }
 
 void TestLiveUpdates::nextUnreadWrapsIntoClosedThread()

@@ -6,6 +6,8 @@
 #include "testenvironment.h"
 #include "toolkit/util/shellhooks.h"
 
+#include <QFile>
+#include <QGuiApplication>
 #include <QHash>
 #include <QSet>
 #include <QTest>
@@ -46,6 +48,7 @@ private slots:
     void everySeamIsFilledOrAwaitsItsOwner_data();
     void everySeamIsFilledOrAwaitsItsOwner();
     void tableNamesOnlySeams();
+    void desktopKnowsTheProgramByItsEntry();
 
 private:
     QList<HookMembers> seams;
@@ -108,6 +111,16 @@ void TestSeams::tableNamesOnlySeams()
     const QHash<QString, QString> table = unbuiltTable();
     for (auto row = table.cbegin(); row != table.cend(); ++row)
         QVERIFY2(known.contains(row.key()), qPrintable(row.key() + QStringLiteral(" is no seam")));
+}
+
+// The application object names the desktop entry that is installed, "sorvelle.desktop", so
+// that a Wayland compositor matches the windows to it.
+void TestSeams::desktopKnowsTheProgramByItsEntry()
+{
+    QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral("sorvelle"));
+    QVERIFY(QFile::exists(QStringLiteral(SORVELLE_SOURCE_DIR "/src/app/") + QGuiApplication::desktopFileName()
+                          + QStringLiteral(".desktop")));
+    QCOMPARE(QCoreApplication::applicationName(), QStringLiteral("sorvelle"));
 }
 
 int main(int argc, char *argv[])

@@ -26,6 +26,7 @@
 #include "toolkit/accountedit.h"
 #include "toolkit/colouredit.h"
 #include "toolkit/fontedit.h"
+#include "toolkit/hqaction.h"
 #include "toolkit/hqtabwidget.h"
 #include "toolkit/options/configdialog.h"
 #include "toolkit/options/optionshooks.h"
@@ -37,6 +38,8 @@
 #include "viewer/messageviewer.h"
 #include "viewer/msgviewheader.h"
 
+#include <QAbstractButton>
+#include <QAccessible>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
@@ -223,6 +226,7 @@ private slots:
     void dragCarriesTheMessage();
     void listColumns_data();
     void listColumns();
+    void screenReaderNames();
     void screenshots();
 
 private:
@@ -610,6 +614,43 @@ void TestStartUp::listColumns()
 
 // With SORVELLE_SCREENSHOT_DIR set (under Xvfb) the main window after start-up: the inbox
 // with its signed message verified, the online accounts' folders in the tree; and a picker.
+// What a screen reader finds in the windows the program opens: the main panes by name, a name
+// on every button, and the calendar's grid as a tree of days.
+void TestStartUp::screenReaderNames()
+{
+    QSet<QString> named;
+    for (QWidget *widget : mainWindow->findChildren<QWidget *>())
+        if (!widget->accessibleName().isEmpty())
+            named.insert(widget->accessibleName());
+    for (const char *pane : {"Message body", "Message list", "Folder tree"})
+        QVERIFY2(named.contains(QLatin1String(pane)), pane);
+    mainWindow->action(QStringLiteral("Calendar"))->trigger();
+    QWidget *calendar = nullptr;
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (window->inherits("CalendarWindow") && window->isVisible())
+            calendar = window;
+    QVERIFY(calendar);
+    for (QWidget *window : {static_cast<QWidget *>(mainWindow), calendar}) {
+        for (QAbstractButton *button : window->findChildren<QAbstractButton *>()) {
+            QAccessibleInterface *face = QAccessible::queryAccessibleInterface(button);
+            QVERIFY2(face && !face->text(QAccessible::Name).trimmed().isEmpty(),
+                     qPrintable(QStringLiteral("%1 in %2, tooltip '%3'")
+                                    .arg(QLatin1String(button->metaObject()->className()),
+                                         QLatin1String(window->metaObject()->className()), button->toolTip())));
+        }
+    }
+    QWidget *grid = nullptr;
+    for (QWidget *widget : calendar->findChildren<QWidget *>())
+        if (widget->inherits("CalendarGrid") && widget->isVisible())
+            grid = widget;
+    QVERIFY(grid);
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(grid);
+    QCOMPARE(face->role(), QAccessible::Tree);
+    QVERIFY(face->childCount() > 0);
+    QCOMPARE(face->child(0)->role(), QAccessible::TreeItem);
+    calendar->close();
+}
+
 void TestStartUp::screenshots()
 {
     const QString directory = qEnvironmentVariable("SORVELLE_SCREENSHOT_DIR");

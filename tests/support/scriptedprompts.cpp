@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QTest>
 
 namespace {
@@ -15,6 +16,15 @@ QAction *findAction(QMenu *menu, const QString &text)
 {
     if (!menu)
         return nullptr;
+    // "Submenu > Item": the item inside that submenu only.
+    const qsizetype step = text.indexOf(QLatin1String(" > "));
+    if (step >= 0) {
+        const QString submenu = plainText(text.left(step));
+        for (QAction *action : menu->actions())
+            if (action->menu() && plainText(action->text()) == submenu)
+                return findAction(action->menu(), text.mid(step + 3));
+        return nullptr;
+    }
     for (QAction *action : menu->actions()) {
         if (action->menu()) {
             if (QAction *found = findAction(action->menu(), text))
@@ -160,4 +170,22 @@ QStringList ScriptedPrompts::messages() const
         if (request.kind == PromptKind::Message)
             list << request.text;
     return list;
+}
+
+bool filterShowsFile(const QString &filter, const QString &name)
+{
+    // The patterns of an entry stand in its last parentheses, as the file dialog reads them.
+    static const QRegularExpression patternsOfEntry(QStringLiteral("\\(([^()]*)\\)\\s*$"));
+    for (const QString &entry : filter.split(QStringLiteral(";;"), Qt::SkipEmptyParts)) {
+        const QRegularExpressionMatch match = patternsOfEntry.match(entry);
+        if (!match.hasMatch())
+            continue;
+        for (const QString &pattern : match.captured(1).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            const QRegularExpression wildcard(QRegularExpression::wildcardToRegularExpression(pattern),
+                                              QRegularExpression::CaseInsensitiveOption);
+            if (wildcard.match(name).hasMatch())
+                return true;
+        }
+    }
+    return false;
 }

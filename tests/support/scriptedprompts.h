@@ -26,8 +26,9 @@ public:
     void text(const QString &typed);
     void colour(const QColor &chosen);
     void cancel(PromptKind kind);
-    // The next popup menu chooses the action with this text ('&' ignored, submenus searched);
-    // an empty text closes the menu without a choice.
+    // The next popup menu chooses the action with this text ('&' ignored, submenus searched;
+    // "Submenu > Item" looks in that submenu only); an empty text closes the menu without a
+    // choice.
     void menu(const QString &actionText);
     void script(PromptKind kind, const PromptAnswer &answer);
 
@@ -56,3 +57,7 @@ private:
 };
 
 const char *promptKindName(PromptKind kind);
+
+// Whether some entry of a file dialog's filter ("Text Files (*.txt);;All Files (*)") lets
+// the dialog show a file of that name.
+bool filterShowsFile(const QString &filter, const QString &name);

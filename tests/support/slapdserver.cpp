@@ -30,6 +30,12 @@ SlapdServer::SlapdServer(const QString &suffix, int sizeLimit) : suffix(suffix),
 {
 }
 
+void SlapdServer::useTls(const QString &certificateFile, const QString &keyFile)
+{
+    certificate = certificateFile;
+    key = keyFile;
+}
+
 SlapdServer::~SlapdServer()
 {
     stop();
@@ -58,6 +64,10 @@ bool SlapdServer::start(const QByteArray &ldif)
     conf += "include " + QFile::encodeName(dir.filePath(QStringLiteral("test.schema"))) + "\n";
     conf += "pidfile " + QFile::encodeName(dir.filePath(QStringLiteral("slapd.pid"))) + "\n";
     conf += "modulepath /usr/lib/ldap\nmoduleload back_mdb\n";
+    if (!certificate.isEmpty()) {
+        conf += "TLSCertificateFile " + QFile::encodeName(certificate) + "\n";
+        conf += "TLSCertificateKeyFile " + QFile::encodeName(key) + "\n";
+    }
     if (sizeLimit > 0)
         conf += "sizelimit " + QByteArray::number(sizeLimit) + "\n";
     conf += "database mdb\n";
@@ -83,21 +93,28 @@ bool SlapdServer::start(const QByteArray &ldif)
     }
 
     port = slapdFreePort();
-    // Debug level 0 keeps slapd in the foreground, a child of this process.
+    QString listen = QStringLiteral("ldap://127.0.0.1:%1/").arg(port);
+    if (!certificate.isEmpty()) {
+        do
+            ldapsPort = slapdFreePort();
+        while (ldapsPort == port);
+        listen += QStringLiteral(" ldaps://127.0.0.1:%1/").arg(ldapsPort);
+    }
+    // Any debug level keeps slapd in the foreground, a child of this process; "stats" logs
+    // each connection and operation, which tests read.
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardOutputFile(dir.filePath(QStringLiteral("slapd.out")));
     process.setStandardErrorFile(dir.filePath(QStringLiteral("slapd.out")), QIODevice::Append);
     stopWithThisProcess(process);
     process.start(QStringLiteral("slapd"),
-                  {QStringLiteral("-f"), confPath, QStringLiteral("-h"),
-                   QStringLiteral("ldap://127.0.0.1:%1/").arg(port), QStringLiteral("-d"),
-                   QStringLiteral("0")});
+                  {QStringLiteral("-f"), confPath, QStringLiteral("-h"), listen, QStringLiteral("-d"),
+                   QStringLiteral("stats")});
     if (!process.waitForStarted(5000))
         return false;
-    return waitForPort();
+    return waitForPort(port) && (certificate.isEmpty() || waitForPort(ldapsPort));
 }
 
-bool SlapdServer::waitForPort()
+bool SlapdServer::waitForPort(quint16 listening)
 {
     QElapsedTimer timer;
     timer.start();
@@ -105,7 +122,7 @@ bool SlapdServer::waitForPort()
         if (!isRunning())
             return false;
         QTcpSocket probe;
-        probe.connectToHost(QHostAddress::LocalHost, port);
+        probe.connectToHost(QHostAddress::LocalHost, listening);
         if (probe.waitForConnected(200))
             return true;
         QThread::msleep(50);

@@ -16,6 +16,10 @@ TestEnvironment::TestEnvironment()
     qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome()));
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeDir()));
     qputenv("SORVELLE_REGISTRY", QFile::encodeName(registryFile()));
+    // No session bus: nothing reaches the user's own keyring or desktop services. A test
+    // that wants a keyring starts one (keyringserver.h) and points this at its bus.
+    qputenv("DBUS_SESSION_BUS_ADDRESS",
+            "unix:path=" + QFile::encodeName(runtimeDir() + QStringLiteral("/no-session-bus")));
 }
 
 QString TestEnvironment::home() const { return dir.path() + QStringLiteral("/home"); }

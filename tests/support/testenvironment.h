@@ -5,7 +5,7 @@
 
 // A hermetic home for one test process: HOME, the XDG directories, the runtime directory
 // of the single-instance socket and the registry file all point into a fresh temporary
-// directory. Construct it before anything resolves a path (in initTestCase at the latest).
+// directory, and the session bus to a socket that is not there. Construct it before anything resolves a path (in initTestCase at the latest).
 class TestEnvironment
 {
 public:

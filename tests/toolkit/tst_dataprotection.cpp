@@ -21,6 +21,7 @@ private slots:
     void otherKeyIsRejected();
     void keyReadableByOthersIsRefused();
     void damagedKeyIsRefused();
+    void keyFileWithoutSessionBus();
 
 private:
     TestEnvironment env;
@@ -140,6 +141,39 @@ void DataProtectionTest::damagedKeyIsRefused()
     QVERIFY(!protectData("password", out));
     // The short key is not silently replaced: data sealed under it would be lost.
     QCOMPARE(QFileInfo(dataProtectionKeyPath()).size(), 16);
+}
+
+namespace {
+
+QStringList infoLines;
+QtMessageHandler previousHandler = nullptr;
+
+void recordInfo(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    if (type == QtInfoMsg)
+        infoLines << text;
+    else if (previousHandler)
+        previousHandler(type, context, text);
+}
+
+} // namespace
+
+// The test environment has no session bus, as a headless session or CI: the key file is
+// used, and the program says so once.
+void DataProtectionTest::keyFileWithoutSessionBus()
+{
+    resetDataProtectionForTesting();
+    previousHandler = qInstallMessageHandler(recordInfo);
+    QByteArray sealed;
+    QByteArray back;
+    const bool sealedOk = protectData("password", sealed) && unprotectData(sealed, back)
+                          && protectData("again", sealed);
+    qInstallMessageHandler(previousHandler);
+    QVERIFY(sealedOk);
+    QCOMPARE(dataProtectionStore(), DataProtectionStore::KeyFile);
+    QCOMPARE(QFileInfo(dataProtectionKeyPath()).size(), 32);
+    QCOMPARE(infoLines, QStringList{"No keyring (Secret Service) answered; passwords are protected "
+                                    "with the key file " + dataProtectionKeyPath()});
 }
 
 QTEST_GUILESS_MAIN(DataProtectionTest)

@@ -7,6 +7,8 @@
 #include <QSslConfiguration>
 #include <QTest>
 
+#include <algorithm>
+
 namespace {
 
 const char testAuthority[] =
@@ -90,6 +92,13 @@ void ExtraTrustTest::certificatesAreAdded()
     QVERIFY(trusted(QStringLiteral("Sorvelle Test CA")));
     // Verification itself stays on.
     QCOMPARE(QSslConfiguration::defaultConfiguration().peerVerifyMode(), QSslSocket::AutoVerifyPeer);
+    // Connections made outside Qt trust the same: the system's authorities and the added one.
+    const QList<QSslCertificate> all = trustedCaCertificates();
+    for (const QSslCertificate &system : QSslConfiguration::systemCaCertificates())
+        QVERIFY(all.contains(system));
+    QVERIFY(std::any_of(all.cbegin(), all.cend(), [](const QSslCertificate &c) {
+        return c.subjectInfo(QSslCertificate::CommonName).contains(QStringLiteral("Sorvelle Test CA"));
+    }));
 }
 
 QTEST_GUILESS_MAIN(ExtraTrustTest)

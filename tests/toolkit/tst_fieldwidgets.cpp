@@ -22,6 +22,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QAccessible>
 #include <QTest>
 #include <QTimer>
 #include <memory>
@@ -220,6 +221,9 @@ void TestFieldWidgets::changeButton()
         const int side = button.fontMetrics().horizontalAdvance("...") + 12;
         QCOMPARE(button.size(), QSize(side, side));
     }
+    // A screen reader says a word, not three dots.
+    QCOMPARE(QAccessible::queryAccessibleInterface(&button)->text(QAccessible::Name),
+             QStringLiteral("Change..."));
 }
 
 void TestFieldWidgets::colourRoundTrip_data()

@@ -36,6 +36,8 @@ private slots:
     void fileWinsOverTheme();
     void greyedCopyOfThemeIcon();
     void unknownNameStaysNull();
+    void symbolicIconsTakeTheTextColour_data();
+    void symbolicIconsTakeTheTextColour();
     void contactSheet();
 
 private:
@@ -127,29 +129,85 @@ void TestImageTheme::unknownNameStaysNull()
     QVERIFY(getPixmap(QStringLiteral("never-registered"), QSize(18, 18))->isNull());
 }
 
+void TestImageTheme::symbolicIconsTakeTheTextColour_data()
+{
+    QTest::addColumn<QColor>("windowText");
+    QTest::addColumn<QColor>("disabledText");
+    QTest::addColumn<int>("mode");
+    QTest::newRow("dark palette") << QColor(240, 240, 240) << QColor(127, 127, 127) << int(QIcon::Normal);
+    QTest::newRow("light palette") << QColor(20, 20, 20) << QColor(190, 190, 190) << int(QIcon::Normal);
+    QTest::newRow("dark palette, disabled") << QColor(240, 240, 240) << QColor(127, 127, 127)
+                                            << int(QIcon::Disabled);
+}
+
+// The theme has only a symbolic "view-list", one dark shape meant to be painted in the text
+// colour: it takes the palette's, so it shows on a dark palette as on a light one.
+void TestImageTheme::symbolicIconsTakeTheTextColour()
+{
+    QFETCH(QColor, windowText);
+    QFETCH(QColor, disabledText);
+    QFETCH(int, mode);
+    if (QIcon::hasThemeIcon(QStringLiteral("view-list"))
+        || !QIcon::hasThemeIcon(QStringLiteral("view-list-symbolic")))
+        QSKIP("the icon theme has a full-colour view-list");
+    const QPalette before = QGuiApplication::palette();
+    QPalette palette = before;
+    palette.setColor(QPalette::WindowText, windowText);
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, disabledText);
+    QGuiApplication::setPalette(palette);
+    const QImage drawn =
+        getIcon(QStringLiteral("unreadallgroups")).pixmap(QSize(24, 24), QIcon::Mode(mode)).toImage();
+    QGuiApplication::setPalette(before);
+    const QColor expected = mode == QIcon::Disabled ? disabledText : windowText;
+    int shape = 0;
+    for (int y = 0; y < drawn.height(); ++y) {
+        for (int x = 0; x < drawn.width(); ++x) {
+            const QColor pixel = drawn.pixelColor(x, y);
+            if (pixel.alpha() < 255)
+                continue;
+            ++shape;
+            QCOMPARE(pixel.rgb(), expected.rgb());
+        }
+    }
+    QVERIFY(shape > 20);
+}
+
 // With SORVELLE_SCREENSHOT_DIR set (scripts/screenshots.sh) every image name is drawn at 18
-// and 32 pixels with its name, into pictures.png there.
+// and 32 pixels with its name, into pictures.png there, and again on a dark palette's window
+// colour with that palette in force, into pictures-dark.png.
 void TestImageTheme::contactSheet()
 {
     const QString directory = qEnvironmentVariable("SORVELLE_SCREENSHOT_DIR");
     if (directory.isEmpty())
         QSKIP("screenshots are taken by scripts/screenshots.sh");
     const QStringList names = imageNames();
-    const int columns = 6;
-    const QSize cell(210, 40);
-    QImage sheet(cell.width() * columns, cell.height() * int((names.size() + columns - 1) / columns),
-                 QImage::Format_ARGB32);
-    sheet.fill(Qt::white);
-    QPainter painter(&sheet);
-    for (qsizetype i = 0; i < names.size(); ++i) {
-        const QPoint origin(int(i % columns) * cell.width(), int(i / columns) * cell.height());
-        painter.drawPixmap(origin + QPoint(4, 11), *getPixmap(names.at(i), QSize(18, 18)));
-        painter.drawPixmap(origin + QPoint(26, 4), *getPixmap(names.at(i), QSize(32, 32)));
-        painter.drawText(QRect(origin + QPoint(62, 0), QSize(cell.width() - 62, cell.height())),
-                         Qt::AlignVCenter, names.at(i));
+    const QPalette before = QGuiApplication::palette();
+    for (const bool dark : {false, true}) {
+        QPalette palette = before;
+        if (dark) {
+            palette.setColor(QPalette::Window, QColor(53, 53, 53));
+            palette.setColor(QPalette::WindowText, QColor(230, 230, 230));
+        }
+        QGuiApplication::setPalette(palette);
+        const int columns = 6;
+        const QSize cell(210, 40);
+        QImage sheet(cell.width() * columns, cell.height() * int((names.size() + columns - 1) / columns),
+                     QImage::Format_ARGB32);
+        sheet.fill(dark ? palette.color(QPalette::Window) : QColor(Qt::white));
+        QPainter painter(&sheet);
+        painter.setPen(dark ? palette.color(QPalette::WindowText) : QColor(Qt::black));
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            const QPoint origin(int(i % columns) * cell.width(), int(i / columns) * cell.height());
+            const QIcon icon = getIcon(names.at(i));
+            painter.drawPixmap(origin + QPoint(4, 11), icon.pixmap(QSize(18, 18)));
+            painter.drawPixmap(origin + QPoint(26, 4), icon.pixmap(QSize(32, 32)));
+            painter.drawText(QRect(origin + QPoint(62, 0), QSize(cell.width() - 62, cell.height())),
+                             Qt::AlignVCenter, names.at(i));
+        }
+        painter.end();
+        QGuiApplication::setPalette(before);
+        QVERIFY(sheet.save(directory + (dark ? QStringLiteral("/pictures-dark.png") : QStringLiteral("/pictures.png"))));
     }
-    painter.end();
-    QVERIFY(sheet.save(directory + QStringLiteral("/pictures.png")));
 }
 
 QTEST_MAIN(TestImageTheme)

@@ -258,6 +258,10 @@ private slots:
         QTest::newRow("simple") << "a,b" << "a, b";
         QTest::newRow("already spaced") << "a, b" << "a, b";
         QTest::newRow("trailing comma") << "a," << "a,";
+        QTest::newRow("thousands") << "$1,000,000" << "$1,000,000";
+        QTest::newRow("decimal comma") << "3,5 kg" << "3,5 kg";
+        QTest::newRow("number then word") << "1,a" << "1, a";
+        QTest::newRow("word then number") << "a,1" << "a, 1";
         QTest::newRow("empty") << "" << "";
     }
 

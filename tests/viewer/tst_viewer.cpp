@@ -204,6 +204,27 @@ private slots:
         QVERIFY(viewer.browser->toPlainText().isEmpty());
     }
 
+    // The subject as the list shows it: numbers keep their grouping commas.
+    void subjectInTheStrip_data()
+    {
+        QTest::addColumn<QByteArray>("subject");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("money") << QByteArray("$1,000,000") << "<b>Subject:</b> $1,000,000";
+        QTest::newRow("two numbers") << QByteArray("Items 1,2 and 3,5") << "<b>Subject:</b> Items 1,2 and 3,5";
+        QTest::newRow("words") << QByteArray("tea,cake") << "<b>Subject:</b> tea, cake";
+        QTest::newRow("escaped") << QByteArray("a<b>,1") << "<b>Subject:</b> a&lt;b&gt;, 1";
+    }
+
+    void subjectInTheStrip()
+    {
+        QFETCH(QByteArray, subject);
+        QFETCH(QString, label);
+        const int n = store("From: a@example.org\nSubject: " + subject + "\n\nText\n");
+        MessageViewer viewer(nullptr, true, nullptr);
+        QVERIFY(viewer.openMessage(folder, n, false, nullptr, false, true, false));
+        QCOMPARE(viewer.header->subjectLabel->text(), label);
+    }
+
     void htmlAndImageParts()
     {
         const int html = store("From: a@example.org\nSubject: h\nMIME-Version: 1.0\n"

@@ -20,3 +20,14 @@ bool installExtraTrustFromEnvironment()
     QSslConfiguration::setDefaultConfiguration(configuration);
     return true;
 }
+
+QList<QSslCertificate> trustedCaCertificates()
+{
+    // Qt reads the system's certificates on demand, so the default configuration's own list
+    // holds only what was added to it.
+    QList<QSslCertificate> trusted = QSslConfiguration::systemCaCertificates();
+    for (const QSslCertificate &certificate : QSslConfiguration::defaultConfiguration().caCertificates())
+        if (!trusted.contains(certificate))
+            trusted << certificate;
+    return trusted;
+}

@@ -11,7 +11,7 @@ public:
     std::unique_ptr<WabAddressBook> open(const QString &) override { return nullptr; }
 };
 
-WabSource *installed = nullptr;
+WabSource *installedSource = nullptr;
 
 } // namespace
 
@@ -27,10 +27,10 @@ QString WabSource::libraryPath()
 WabSource &wabSource()
 {
     static SystemWab system;
-    return installed ? *installed : system;
+    return installedSource ? *installedSource : system;
 }
 
 void setWabSource(WabSource *source)
 {
-    installed = source;
+    installedSource = source;
 }
