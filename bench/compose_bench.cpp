@@ -78,13 +78,13 @@ int main(int argc, char **argv)
         encodedSize = encodeBase64File(binaryPath, nullptr).size() + encodeBase64File(messagePath, nullptr).size();
     });
 
-    SendWindow window(1, nullptr, nullptr, 0, QString(), false, nullptr, QString(), QString());
-    window.attachmentView = new SendWindowAttachmentView(&window, window.splitter);
-    new SendAttachmentItem(window.attachmentView,
+    SendWindow window(ComposeMode::NewMail, nullptr, nullptr, 0, QString(), false, nullptr, QString(), QString());
+    SendWindowAttachmentView *view = window.attachments().ensureView();
+    new SendAttachmentItem(view,
                            new SendAttachment(QStringLiteral("data.bin"), QStringLiteral("application/octet-stream"),
                                               binaryPath, nullptr),
                            nullptr);
-    new SendAttachmentItem(window.attachmentView,
+    new SendAttachmentItem(view,
                            new SendAttachment(QStringLiteral("forward.eml"), QStringLiteral("message/rfc822"),
                                               messagePath, nullptr),
                            nullptr);

@@ -1,15 +1,19 @@
 // Run by hand (see bench/README): the search engine over one group of stored messages, a
-// body word and a subject word, each search in a fresh process (the group's index read
-// included), beside notmuch search and mu find on the same messages as a Maildir (their
-// databases indexed beforehand, untimed). The three take turns round by round.
+// rare and a common body word and a subject word, each search in a fresh process (the
+// group's index read included), with the group's text index and with its files set aside
+// (the scan), beside notmuch search and mu find on the same messages as a Maildir. The
+// four take turns round by round. Storing is timed on its own (and, with a text index, the
+// indexing after it), and so are notmuch new and mu index on the Maildir.
 //
 //   search_bench [messages=100000] [rounds=3] [work directory]
 //   search_bench --compare DIRECTORY messages [rounds=3]   (a kept work directory)
+//   search_bench --prepare DIRECTORY messages              (the store alone, timed)
 //
 // The messages are seeded: 60% text/plain (a quarter of them quoted-printable), 25%
 // multipart/alternative with an HTML part, 15% multipart/mixed with a base64 attachment;
-// one message in twenty has the body word "quarterly", one in twenty the subject word
-// "invoice".
+// one message in twenty has the body word "quarterly", one in a hundred the rare body word
+// "zephyrine", one in seven "packages" or "repackaged" (the common word "package"), one in
+// a hundred the subject word "invoice".
 #include "filters/filter.h"
 #include "filters/filtersregistration.h"
 #include "filters/searchengine.h"
@@ -18,16 +22,22 @@
 #include "store/grouplist.h"
 #include "store/storehooks.h"
 #include "store/storemessagefilehooks.h"
+#if __has_include("store/textindex.h")
+#include "store/textindex.h"
+#define SEARCH_BENCH_TEXT_INDEX 1
+#endif
 #include "toolkit/settings/config.h"
 #include "toolkit/settings/configdirectory.h"
 #include "toolkit/util/showmessage.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -92,9 +102,13 @@ QByteArray benchMessage(int serial)
     QByteArray body = words(random, 150 + int(random.bounded(400)));
     if (random.bounded(20) == 0)
         body += "The quarterly figures are in the attached sheet.\n";
+    if (random.bounded(100) == 0)
+        body += "Ask the zephyrine desk about it.\n";
+    if (random.bounded(7) == 0)
+        body += random.bounded(2) ? "The packages left today.\n" : "It came back repackaged.\n";
     const QByteArray n = QByteArray::number(serial);
     QByteArray subject = QByteArray(vocabulary[random.bounded(vocabularySize)]) + " " + n;
-    if (random.bounded(20) == 0)
+    if (random.bounded(100) == 0)
         subject = "Invoice " + n + " for " + vocabulary[random.bounded(vocabularySize)];
     QByteArray head = "From: Sender " + QByteArray::number(serial % 997) + " <s" + QByteArray::number(serial % 997)
                       + "@example.org>\nTo: Bench <bench@example.net>\nSubject: " + subject
@@ -159,7 +173,35 @@ bool startStore()
     return true;
 }
 
-// Child: the Maildir and the stored group.
+// User and system time of a getrusage reading.
+double seconds(const rusage &t)
+{
+    return double(t.ru_utime.tv_sec) + t.ru_utime.tv_usec / 1e6 + double(t.ru_stime.tv_sec) + t.ru_stime.tv_usec / 1e6;
+}
+
+qint64 filesBytes(const QString &directory, const QString &pattern)
+{
+    qint64 bytes = 0;
+    for (const QFileInfo &info : QDir(directory).entryInfoList({pattern}, QDir::Files))
+        bytes += info.size();
+    return bytes;
+}
+
+qint64 treeBytes(const QString &directory)
+{
+    qint64 bytes = 0;
+    QDirIterator it(directory, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        bytes += it.fileInfo().size();
+    }
+    return bytes;
+}
+
+// Child: the Maildir and the stored group. The messages are made first; the storing is
+// timed alone, and so is the indexing after it (the store's thread and its worker, to the
+// last segment written). Prints STORED processor wall, then INDEXED processor wall
+// index-bytes bin-bytes.
 int prepareChild(const QString &work, int count)
 {
     enterHome(work + QStringLiteral("/home"));
@@ -172,16 +214,75 @@ int prepareChild(const QString &work, int count)
     Group *group = findOrCreateGroup(QStringLiteral("Search"), GroupType::Folder, nullptr, true);
     if (!group)
         return 3;
+    QList<QByteArray> messages;
+    messages.reserve(count);
     for (int i = 1; i <= count; ++i) {
-        const QByteArray raw = benchMessage(i);
+        messages << benchMessage(i);
         QFile file(maildir + QStringLiteral("/cur/%1.search:2,S").arg(i));
-        if (!file.open(QIODevice::WriteOnly) || file.write(raw) != raw.size())
+        if (!file.open(QIODevice::WriteOnly) || file.write(messages.last()) != messages.last().size())
             return 4;
+    }
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    QElapsedTimer wall;
+    wall.start();
+    for (const QByteArray &raw : std::as_const(messages)) {
         if (group->storeMessageData(raw, false, nullptr, 0, 0, true, false, false, 0, 0, false) == 0)
             return 5;
     }
     group->flush(true);
+    rusage stored{};
+    getrusage(RUSAGE_SELF, &stored);
+    const double storedWall = wall.nsecsElapsed() / 1e9;
+    messages.clear();
+    std::printf("STORED %.6f %.6f\n", seconds(stored) - seconds(before), storedWall);
+#ifdef SEARCH_BENCH_TEXT_INDEX
+    wall.restart();
+    settleTextIndexing();
+    rusage indexed{};
+    getrusage(RUSAGE_SELF, &indexed);
+    std::printf("INDEXED %.6f %.6f %lld %lld\n", seconds(indexed) - seconds(stored), wall.nsecsElapsed() / 1e9,
+                (long long)filesBytes(group->directory(), QStringLiteral("TextIndex.*")),
+                (long long)filesBytes(group->directory(), QStringLiteral("Bin*")));
+#endif
+    std::fflush(stdout);
     return saveGroups(true) ? 0 : 6;
+}
+
+// Child: the group's text index taken anew from the stored bins (its files removed first).
+// Prints INDEXED processor wall index-bytes bin-bytes.
+int indexChild(const QString &work)
+{
+    enterHome(work + QStringLiteral("/home"));
+#ifdef SEARCH_BENCH_TEXT_INDEX
+    if (!startStore())
+        return 2;
+    Group *group = findGroup(QStringLiteral("Search"), GroupType::Folder);
+    if (!group)
+        return 3;
+    for (const QString &path : textIndexFiles(group))
+        QFile::remove(path);
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    QElapsedTimer wall;
+    wall.start();
+    rusage threadBefore{};
+    getrusage(RUSAGE_THREAD, &threadBefore);
+    openTextIndex(group);
+    settleTextIndexing();
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    rusage threadAfter{};
+    getrusage(RUSAGE_THREAD, &threadAfter);
+    // The store's thread alone: the rest is the worker's.
+    std::printf("STORE THREAD %.6f\n", seconds(threadAfter) - seconds(threadBefore));
+    std::printf("INDEXED %.6f %.6f %lld %lld\n", seconds(after) - seconds(before), wall.nsecsElapsed() / 1e9,
+                (long long)filesBytes(group->directory(), QStringLiteral("TextIndex.*")),
+                (long long)filesBytes(group->directory(), QStringLiteral("Bin*")));
+    return 0;
+#else
+    return 7;
+#endif
 }
 
 struct CountingSink : SearchSink
@@ -194,10 +295,28 @@ struct CountingSink : SearchSink
     }
 };
 
-// Child: one search through the stepping engine, the event loop running as in the program.
-int searchChild(const QString &work, const QString &field, const QString &word)
+// Child: one search through the stepping engine, the event loop running as in the program;
+// with scan, the group's text index files are set aside first (and put back after).
+int searchChild(const QString &work, const QString &field, const QString &word, bool scan)
 {
     enterHome(work + QStringLiteral("/home"));
+    const QString groups = work + QStringLiteral("/home/data/halcotrine/orvane/Groups");
+    QStringList aside;
+    if (scan) {
+        QDirIterator it(groups, {QStringLiteral("TextIndex.*")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            aside << it.next();
+        for (const QString &path : std::as_const(aside))
+            QFile::rename(path, path + QStringLiteral(".aside"));
+    }
+    const auto putBack = qScopeGuard([&aside] {
+        for (const QString &path : std::as_const(aside))
+            QFile::rename(path + QStringLiteral(".aside"), path);
+    });
+#ifdef SEARCH_BENCH_TEXT_INDEX
+    // The search finds the index as it is; nothing is indexed behind its back.
+    setTextIndexingEnabled(!scan);
+#endif
     const double start = threadSeconds();
     QElapsedTimer wall;
     wall.start();
@@ -279,7 +398,9 @@ int main(int argc, char **argv)
     if (args.value(1) == QLatin1String("--prepare"))
         return prepareChild(args.value(2), args.value(3).toInt());
     if (args.value(1) == QLatin1String("--search"))
-        return searchChild(args.value(2), args.value(3), args.value(4));
+        return searchChild(args.value(2), args.value(3), args.value(4), args.value(5) == QLatin1String("scan"));
+    if (args.value(1) == QLatin1String("--index"))
+        return indexChild(args.value(2));
 
     // --compare DIR N [rounds]: a work directory kept from an earlier run (its store, its
     // Maildir and the peers' databases), so that a rerun does not index again.
@@ -298,6 +419,7 @@ int main(int argc, char **argv)
             std::printf("preparing failed (%d)\n", prepared.exitCode);
             return 1;
         }
+        std::printf("%s", prepared.output.constData());
     }
     const QString maildir = work + QStringLiteral("/Maildir");
     const bool haveNotmuch = !QStandardPaths::findExecutable(QStringLiteral("notmuch")).isEmpty();
@@ -316,7 +438,8 @@ int main(int argc, char **argv)
         const Run indexed = run({QStringLiteral("notmuch"), QStringLiteral("--config=") + notmuchConfig,
                                  QStringLiteral("new"), QStringLiteral("--quiet")},
                                 work);
-        std::printf("notmuch new: %.1f s (exit %d)\n", indexed.wall, indexed.exitCode);
+        std::printf("notmuch new: %.1f s wall, %.1f s processor (exit %d)\n", indexed.wall, indexed.processor,
+                    indexed.exitCode);
     }
     if (haveMu && !(reuse && QFile::exists(muHome + QStringLiteral("/xapian")))) {
         run({QStringLiteral("mu"), QStringLiteral("init"), QStringLiteral("--muhome=") + muHome,
@@ -325,8 +448,15 @@ int main(int argc, char **argv)
         const Run indexed = run({QStringLiteral("mu"), QStringLiteral("index"), QStringLiteral("--muhome=") + muHome,
                                  QStringLiteral("--quiet")},
                                 work);
-        std::printf("mu index: %.1f s (exit %d)\n", indexed.wall, indexed.exitCode);
+        std::printf("mu index: %.1f s wall, %.1f s processor (exit %d)\n", indexed.wall, indexed.processor,
+                    indexed.exitCode);
     }
+    if (haveNotmuch)
+        std::printf("notmuch database: %.0f bytes per message\n", double(treeBytes(work + QStringLiteral("/notmuch/.notmuch"))
+                                                                         + treeBytes(work + QStringLiteral("/notmuch/xapian")))
+                                                                      / count);
+    if (haveMu)
+        std::printf("mu database: %.0f bytes per message\n", double(treeBytes(muHome + QStringLiteral("/xapian"))) / count);
     std::fflush(stdout);
 
     struct Query
@@ -335,18 +465,28 @@ int main(int argc, char **argv)
         QString field;
         QString word;
     };
-    const Query queries[] = {{"body word", QStringLiteral("body"), QStringLiteral("quarterly")},
+    const Query queries[] = {{"body rare word", QStringLiteral("body"), QStringLiteral("zephyrine")},
+                             {"body common word", QStringLiteral("body"), QStringLiteral("package")},
                              {"subject word", QStringLiteral("subject"), QStringLiteral("invoice")}};
     for (const Query &query : queries) {
-        QList<double> oursWall, oursThread, notmuchWall, muWall;
-        int ourMatches = -1, notmuchMatches = -1, muMatches = -1;
+        QList<double> oursWall, oursThread, scanWall, notmuchWall, muWall;
+        int ourMatches = -1, scanMatches = -1, notmuchMatches = -1, muMatches = -1;
         for (int round = 0; round < rounds; ++round) {
-            const Run ours = run({self, QStringLiteral("--search"), work, query.field, query.word}, work);
-            const QList<QByteArray> fields = ours.output.mid(ours.output.indexOf("RESULT ")).trimmed().split(' ');
-            if (ours.exitCode == 0 && fields.size() == 4) {
-                ourMatches = fields.at(1).toInt();
-                oursThread << fields.at(2).toDouble();
-                oursWall << ours.wall;
+            for (const bool scan : {false, true}) {
+                QStringList arguments{self, QStringLiteral("--search"), work, query.field, query.word};
+                if (scan)
+                    arguments << QStringLiteral("scan");
+                const Run ours = run(arguments, work);
+                const QList<QByteArray> fields = ours.output.mid(ours.output.indexOf("RESULT ")).trimmed().split(' ');
+                if (ours.exitCode != 0 || fields.size() != 4)
+                    continue;
+                (scan ? scanMatches : ourMatches) = fields.at(1).toInt();
+                if (scan) {
+                    scanWall << ours.wall;
+                } else {
+                    oursThread << fields.at(2).toDouble();
+                    oursWall << ours.wall;
+                }
             }
             if (haveNotmuch) {
                 const Run peer = run({QStringLiteral("notmuch"), QStringLiteral("--config=") + notmuchConfig,
@@ -367,6 +507,7 @@ int main(int argc, char **argv)
         std::printf("%s \"%s\": ours %d matches, wall %s s, thread processor %s s, %s us per message (wall)\n",
                     query.name, qPrintable(query.word), ourMatches, qPrintable(range(oursWall, 1, "%.3f")),
                     qPrintable(range(oursThread, 1, "%.3f")), qPrintable(range(oursWall, 1e6 / count, "%.1f")));
+        std::printf("  scan (index set aside): %d matches, wall %s s\n", scanMatches, qPrintable(range(scanWall, 1, "%.3f")));
         if (haveNotmuch) {
             std::printf("  notmuch search: %d matches, wall %s s; ours / notmuch %.2f\n", notmuchMatches,
                         qPrintable(range(notmuchWall, 1, "%.3f")), median(oursWall) / median(notmuchWall));

@@ -148,9 +148,9 @@ int main(int argc, char *argv[])
     QStringList stopWords;
     clock.restart();
     runSpellChecker(&editor, false);
-    while (!spellCheckers.isEmpty()) {
-        stopWords << spellCheckers.last()->currentWord();
-        spellCheckers.last()->slotIgnore();
+    while (!SpellChecker::openCheckers().isEmpty()) {
+        stopWords << SpellChecker::openCheckers().last()->currentWord();
+        SpellChecker::openCheckers().last()->slotIgnore();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     const double checkSeconds = clock.nsecsElapsed() / 1e9;
@@ -161,15 +161,15 @@ int main(int argc, char *argv[])
     // The same text again with every word it stopped at known: the walk and look-ups
     // alone, without the suggestions of the stops.
     for (const QString &word : stopWords)
-        spellDictionary.addWord(word, DictionaryWord);
+        spellDictionary.addWord(word, SpellWordKind::Dictionary);
     QTextEdit again;
     again.setPlainText(text);
     int stopsAgain = 0;
     clock.restart();
     runSpellChecker(&again, false);
-    while (!spellCheckers.isEmpty()) {
+    while (!SpellChecker::openCheckers().isEmpty()) {
         ++stopsAgain;
-        spellCheckers.last()->slotIgnore();
+        SpellChecker::openCheckers().last()->slotIgnore();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     const double walkSeconds = clock.nsecsElapsed() / 1e9;

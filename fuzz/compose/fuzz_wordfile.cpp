@@ -26,13 +26,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         file.write(reinterpret_cast<const char *>(data), qint64(size));
     }
     Spell words;
-    if (!words.loadWordFile(UserWord, path))
+    if (!words.loadWordFile(SpellWordKind::User, path))
         abort();
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
     for (auto entry = words.entries().cbegin(); entry != words.entries().cend(); ++entry) {
         const QString &word = entry.key();
         if (word.isEmpty() || word.contains(QLatin1Char('\n')) || word.startsWith(QLatin1Char('#'))
-            || word != word.toLower() || entry.value() != UserWord)
+            || word != word.toLower() || entry.value() != SpellWordKind::User)
             abort();
         if (word.endsWith(QLatin1Char('\r')) && !bytes.contains("\r\r"))
             abort();

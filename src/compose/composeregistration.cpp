@@ -12,7 +12,7 @@
 
 namespace {
 
-SendWindow *newWindow(int mode, const Message *source, Group *group, int number,
+SendWindow *newWindow(ComposeMode mode, const Message *source, Group *group, int number,
                       const QString &mailto = QString(), const QString &quoted = QString())
 {
     return new SendWindow(mode, source, group, number, mailto, false, nullptr, quoted, QString());
@@ -62,29 +62,29 @@ void registerComposeWindows()
     // group fields; a news post names its newsgroup as the source group.
     mainWindowHooks().openSendWindow = [](int mode, const Message *source, Group *group,
                                           const QList<Group *> &groups, QWidget *) {
-        present(new SendWindow(mode, source, group, 0, QString(), false,
+        present(new SendWindow(composeModeFromNumber(mode), source, group, 0, QString(), false,
                                groups.isEmpty() ? nullptr : &groups, QString(), QString()));
     };
 
     FolderHooks &folders = folderHooks();
     folders.compose = [](int mode, Group *group, int number, const Message *source,
                          const QList<QPair<Group *, int>> &attachments, QWidget *) {
-        SendWindow *window = newWindow(mode, source, group, number);
+        SendWindow *window = newWindow(composeModeFromNumber(mode), source, group, number);
         for (const QPair<Group *, int> &stored : attachments)
             attachStoredMessage(window, stored.first, stored.second);
         present(window);
     };
     folders.reeditMessage = [](Group *group, int number) {
-        present(newWindow(16, nullptr, group, number));
+        present(newWindow(ComposeMode::EditQueued, nullptr, group, number));
     };
 
     ViewerHooks &viewer = viewerHooks();
     viewer.composeFromMessage = [](const Message &message, int mode, const QString &quoted, QWidget *) {
-        present(newWindow(mode, &message, nullptr, 0, QString(), quoted));
+        present(newWindow(composeModeFromNumber(mode), &message, nullptr, 0, QString(), quoted));
     };
     viewer.forwardAttachments = [](const QList<QPair<QString, QString>> &namesAndTypes,
                                    const QList<QByteArray> &data, QWidget *) {
-        SendWindow *window = newWindow(1, nullptr, nullptr, 0);
+        SendWindow *window = newWindow(ComposeMode::NewMail, nullptr, nullptr, 0);
         for (qsizetype i = 0; i < namesAndTypes.size() && i < data.size(); ++i)
             window->addAttachment(namesAndTypes.at(i).first, namesAndTypes.at(i).second, QString(),
                                   &data.at(i), false);
@@ -94,16 +94,17 @@ void registerComposeWindows()
     FilterHooks &filters = filterHooks();
     // Never shown: the window queues its message and deletes itself.
     filters.sendComposed = [](int mode, const Message &message, const QString &to) {
-        new SendWindow(mode, &message, nullptr, 0, QString(), true, nullptr, QString(), to);
+        new SendWindow(composeModeFromNumber(mode), &message, nullptr, 0, QString(), true, nullptr,
+                       QString(), to);
     };
     filters.composeMailTo = [](const QString &mailTo) {
-        present(newWindow(17, nullptr, nullptr, 0, asMailtoUrl(mailTo)));
+        present(newWindow(ComposeMode::MailTo, nullptr, nullptr, 0, asMailtoUrl(mailTo)));
     };
 }
 
 void composeMailTo(const QString &mailtoUrl, const QStringList &attachments)
 {
-    SendWindow *window = newWindow(17, nullptr, nullptr, 0, mailtoUrl);
+    SendWindow *window = newWindow(ComposeMode::MailTo, nullptr, nullptr, 0, mailtoUrl);
     // Only the files named on the command line are attached: a link's own "attach"
     // parameter never reaches here (the mail-to reader drops it).
     for (const QString &path : attachments)

@@ -24,22 +24,22 @@ FirstIdentityRunner &firstIdentityRunner()
 void deleteAllIdentities()
 {
     clearing = true;
-    const QList<Identity *> doomed = identityList;
+    const QList<Identity *> doomed = identities().list;
     qDeleteAll(doomed);
-    identityList.clear();
-    primaryIdentity = nullptr;
+    identities().list.clear();
+    identities().primary = nullptr;
     clearing = false;
 }
 
 void finishLoading()
 {
-    if (lastIdentityId == 0) {
+    if (identities().lastId == 0) {
         if (firstIdentityRunner())
             firstIdentityRunner()();
         else
             IdentityWizard::createIdentity(nullptr);
     }
-    if (!primaryIdentity)
+    if (!identities().primary)
         ensurePrimaryIdentity();
 }
 
@@ -78,12 +78,12 @@ bool loadIdentities(bool fromBackup)
     file.close();
 
     deleteAllIdentities();
-    identitiesModified = false;
+    identities().modified = false;
     IdentitiesFileContents contents = parseIdentitiesFile(QString::fromLocal8Bit(bytes));
     // Lines without a usable id get fresh ids here, before any identity exists, so that no
     // constructor takes them for new identities and writes the file being read.
     repairIdentityIds(contents);
-    lastIdentityId = contents.lastIdentityId;
+    identities().lastId = contents.lastIdentityId;
     for (const IdentityEntry &e : std::as_const(contents.entries)) {
         new Identity(e.name, e.email, e.organization, e.signature, e.replyTo, e.flags,
                      e.sentMailFolder, e.sentNewsFolder, e.hostName, e.pgpUserId, e.id);
@@ -99,18 +99,18 @@ bool loadIdentities(bool fromBackup)
     // The identities just read are what the file says: nothing to write back unless the
     // load mended something (a second primary, a fresh id) or the file came from the
     // backup, which leaves the main file to be written anew.
-    identitiesModified = fromBackup || identitiesFileText(lastIdentityId, identityList).toLocal8Bit() != bytes;
+    identities().modified = fromBackup || identitiesFileText(identities().lastId, identities().list).toLocal8Bit() != bytes;
     return true;
 }
 
 bool saveIdentities()
 {
-    if (!identitiesModified)
+    if (!identities().modified)
         return true;
     QString path = QStringLiteral("Identities/Index");
     if (!configPath(path, false))
         return false;
-    const QString text = identitiesFileText(lastIdentityId, identityList);
+    const QString text = identitiesFileText(identities().lastId, identities().list);
     if (!writeFileSafely(path, text.toLocal8Bit())) {
         // The tick tries again every five seconds; on a full disk one box says it, not one
         // a tick.
@@ -120,6 +120,6 @@ bool saveIdentities()
         return false;
     }
     saveFailureReported = false;
-    identitiesModified = false;
+    identities().modified = false;
     return true;
 }

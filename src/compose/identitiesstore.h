@@ -4,10 +4,10 @@
 
 class Identity;
 
-// Reads "Identities/Index" (or its ".backup" copy) into identityList. False when the
+// Reads "Identities/Index" (or its ".backup" copy) into identities().list. False when the
 // file exists but cannot be read; start-up stops then. Never writes the index file.
 bool loadIdentities(bool fromBackup = false);
-// Writes "Identities/Index" through its "~" file when identitiesModified is set.
+// Writes "Identities/Index" through its "~" file when identities().modified is set.
 bool saveIdentities();
 
 // True while the loader empties the list: removals then promote no primary identity.

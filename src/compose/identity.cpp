@@ -9,10 +9,20 @@
 #include "toolkit/util/escaping.h"
 #include "toolkit/util/showmessage.h"
 
-QList<Identity *> identityList;
-Identity *primaryIdentity = nullptr;
-int lastIdentityId = 0;
-bool identitiesModified = false;
+IdentityRegistry &identities()
+{
+    static IdentityRegistry registry;
+    return registry;
+}
+
+void IdentityRegistry::resetForTesting()
+{
+    while (!list.isEmpty())
+        delete list.last();
+    primary = nullptr;
+    lastId = 0;
+    modified = false;
+}
 
 Identity::Identity(const QString &name, const QString &email, const QString &organization,
                    const QString &signature, const QString &replyTo, quint32 flags,
@@ -23,20 +33,20 @@ Identity::Identity(const QString &name, const QString &email, const QString &org
       sentMailId(sentMailFolder), sentNewsId(sentNewsFolder)
 {
     if (flagBits & IdentityFlag::Primary) {
-        if (primaryIdentity) {
+        if (identities().primary) {
             showMessage(MessageWarning, "More than one identity is set as the primary identity");
             flagBits &= ~quint32(IdentityFlag::Primary);
-            identitiesModified = true;
+            identities().modified = true;
         } else {
-            primaryIdentity = this;
+            identities().primary = this;
         }
     }
     if (id == 0)
-        identityId = ++lastIdentityId;
+        identityId = ++identities().lastId;
     else
         identityId = id;
-    identityList.append(this);
-    identitiesModified = true;
+    identities().list.append(this);
+    identities().modified = true;
     if (id == 0)
         saveIdentities();
     identityAdded(this);
@@ -45,10 +55,10 @@ Identity::Identity(const QString &name, const QString &email, const QString &org
 Identity::~Identity()
 {
     identityRemoved(this);
-    if (primaryIdentity == this)
-        primaryIdentity = nullptr;
-    identityList.removeAll(this);
-    if (!primaryIdentity && !identityList.isEmpty() && !identitiesClearing())
+    if (identities().primary == this)
+        identities().primary = nullptr;
+    identities().list.removeAll(this);
+    if (!identities().primary && !identities().list.isEmpty() && !identitiesClearing())
         ensurePrimaryIdentity();
 }
 
@@ -65,31 +75,31 @@ Group *Identity::sentNewsGroup() const
 void Identity::setSentMailGroup(Group *group)
 {
     sentMailId = group ? group->id : 0;
-    identitiesModified = true;
+    identities().modified = true;
 }
 
 void Identity::setSentNewsGroup(Group *group)
 {
     sentNewsId = group ? group->id : 0;
-    identitiesModified = true;
+    identities().modified = true;
 }
 
 void Identity::setPrimary(bool on)
 {
     if (on) {
-        if (primaryIdentity != this) {
-            Identity *previous = primaryIdentity;
-            primaryIdentity = this;
+        if (identities().primary != this) {
+            Identity *previous = identities().primary;
+            identities().primary = this;
             if (previous)
                 previous->setFlag(IdentityFlag::Primary, false);
         }
         flagBits |= IdentityFlag::Primary;
     } else {
-        if (primaryIdentity == this)
-            primaryIdentity = nullptr;
+        if (identities().primary == this)
+            identities().primary = nullptr;
         flagBits &= ~quint32(IdentityFlag::Primary);
     }
-    identitiesModified = true;
+    identities().modified = true;
 }
 
 void Identity::setFlag(quint32 bit, bool on)
@@ -102,7 +112,7 @@ void Identity::setFlag(quint32 bit, bool on)
         flagBits |= bit;
     else
         flagBits &= ~bit;
-    identitiesModified = true;
+    identities().modified = true;
 }
 
 void Identity::setAppendTagline(bool on)
@@ -191,9 +201,9 @@ QString Identity::hostNameHeader() const
 
 void ensurePrimaryIdentity()
 {
-    if (identityList.isEmpty())
+    if (identities().list.isEmpty())
         return;
-    Identity *first = identityList.first();
+    Identity *first = identities().list.first();
     first->setPrimary(true);
-    identitiesModified = true;
+    identities().modified = true;
 }

@@ -15,9 +15,9 @@ enum : quint32 {
 };
 }
 
-// One sender profile. identityList owns every instance: constructing registers it,
+// One sender profile. identities().list owns every instance: constructing registers it,
 // deleting it removes it. The text fields are plain members; whoever assigns one sets
-// identitiesModified.
+// identities().modified.
 class Identity
 {
 public:
@@ -86,14 +86,24 @@ private:
     int sentNewsId = 0;
 };
 
-// The identities of this run, in file order; owns its entries.
-extern QList<Identity *> identityList;
-// The identity holding Primary, or null.
-extern Identity *primaryIdentity;
-// The last id given out; 0 before any identity was ever made.
-extern int lastIdentityId;
-// Set by every change; cleared by a load that mended nothing and by a good save.
-extern bool identitiesModified;
+// The identities of this run and the state of their file.
+struct IdentityRegistry
+{
+    // In file order; owns its entries.
+    QList<Identity *> list;
+    // The identity holding Primary, or null.
+    Identity *primary = nullptr;
+    // The last id given out; 0 before any identity was ever made.
+    int lastId = 0;
+    // Set by every change; cleared by a load that mended nothing and by a good save.
+    bool modified = false;
+
+    // Back to the state at program start: every identity deleted, no id given out.
+    void resetForTesting();
+};
+
+// The one set of identities of the program.
+IdentityRegistry &identities();
 
 // Gives the first identity Primary when none holds it.
 void ensurePrimaryIdentity();

@@ -24,9 +24,9 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-QString signatureImportDir;
-
 namespace {
+
+QString signatureImportDir;
 
 QFont editorFont()
 {
@@ -60,6 +60,11 @@ void showInList(QComboBox *list, const QString &text)
 }
 
 } // namespace
+
+const QString &IdentityEditor::lastImportDir()
+{
+    return signatureImportDir;
+}
 
 IdentityEditor::IdentityEditor(QWidget *parent, Identity *identity)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
@@ -275,7 +280,7 @@ void IdentityEditor::slotSaveSig()
     const bool becomesDefault = edited->signature.isEmpty();
     if (becomesDefault) {
         edited->signature = name;
-        identitiesModified = true;
+        identities().modified = true;
     }
     refreshSignatureLists();
     if (becomesDefault)
@@ -290,7 +295,7 @@ void IdentityEditor::slotDeleteSig()
     signatureNameCombo->setEditText(QString());
     if (name == edited->signature) {
         edited->signature.clear();
-        identitiesModified = true;
+        identities().modified = true;
     }
     if (defaultSignatureCombo->currentText() == name)
         defaultSignatureCombo->setCurrentIndex(-1);
@@ -352,7 +357,7 @@ void IdentityEditor::slotApplyButtonPressed()
     edited->signature = defaultSignatureCombo->currentText();
     edited->setUseSeparator(separatorCheck->isChecked());
     edited->setAppendTagline(taglineCheck->isChecked());
-    identitiesModified = true;
+    identities().modified = true;
 
     if (!isValidFrom(nameEdit->text(), emailEdit->text()))
         showMessageTo(this, MessageInformation, "Your name and/or e-mail address is invalid");

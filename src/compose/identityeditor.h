@@ -11,8 +11,6 @@ class QPlainTextEdit;
 class QTabWidget;
 class GroupEdit;
 
-// Where the last signature import came from, shared by all editors; empty until then.
-extern QString signatureImportDir;
 
 // The property editor of one identity: details and folders, signatures, taglines and the
 // advanced fields. It closes itself when its identity is removed.
@@ -21,6 +19,9 @@ class IdentityEditor : public QDialog
     Q_OBJECT
 public:
     IdentityEditor(QWidget *parent, Identity *identity);
+
+    // Where the last signature import came from, shared by all editors; empty until then.
+    static const QString &lastImportDir();
 
     Identity *identity() const { return edited; }
     void refreshSignatureLists();

@@ -65,7 +65,7 @@ void installIdentityHooks()
     files.recordedIdentity = recordedIdentity;
     files.identityForAddresses = [](const QString &list) { return ::identityForAddresses(list); };
     files.identityByAddress = [](const QString &address) { return ::identityByAddress(address); };
-    files.primaryIdentity = [] { return ::primaryIdentity; };
+    files.primaryIdentity = [] { return identities().primary; };
     files.identityFacts = [](const Identity *identity) {
         IdentityFacts facts;
         if (identity) {

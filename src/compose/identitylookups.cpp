@@ -8,7 +8,7 @@ Identity *identityById(int id)
 {
     if (id == 0)
         return nullptr;
-    for (Identity *identity : std::as_const(identityList)) {
+    for (Identity *identity : std::as_const(identities().list)) {
         if (identity->id() == id)
             return identity;
     }
@@ -18,7 +18,7 @@ Identity *identityById(int id)
 Identity *identityByAddress(const QString &address)
 {
     const QString wanted = address.toLower();
-    for (Identity *identity : std::as_const(identityList)) {
+    for (Identity *identity : std::as_const(identities().list)) {
         if (identity->email.toLower() == wanted)
             return identity;
     }
@@ -59,7 +59,7 @@ QString removeIdentityAddresses(const QString &addressList)
 Identity *identityByFrom(const QString &from)
 {
     const QString wanted = from.toLower();
-    for (Identity *identity : std::as_const(identityList)) {
+    for (Identity *identity : std::as_const(identities().list)) {
         if (identity->fromHeader().toLower() == wanted)
             return identity;
         const QString plain = headerSafeText(identity->name) + QStringLiteral(" <")
@@ -75,18 +75,18 @@ QStringList identityFromTexts(bool withEmptyFirst)
     QStringList texts;
     if (withEmptyFirst)
         texts.append(QString());
-    for (const Identity *identity : std::as_const(identityList))
+    for (const Identity *identity : std::as_const(identities().list))
         texts.append(identity->fromHeader());
     return texts;
 }
 
-IdentityIterator::IdentityIterator() : snapshot(identityList) {}
+IdentityIterator::IdentityIterator() : snapshot(identities().list) {}
 
 Identity *IdentityIterator::next()
 {
     while (position < snapshot.size()) {
         Identity *candidate = snapshot.at(position++);
-        if (identityList.contains(candidate))
+        if (identities().list.contains(candidate))
             return candidate;
     }
     return nullptr;

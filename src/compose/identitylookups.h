@@ -6,7 +6,7 @@
 
 class Identity;
 
-// Look-ups over identityList in list order; the first match wins.
+// Look-ups over identities().list in list order; the first match wins.
 Identity *identityById(int id); // null for 0 and for unknown ids
 // Compared in lower case, nothing trimmed.
 Identity *identityByAddress(const QString &address);
@@ -20,7 +20,7 @@ QString removeIdentityAddresses(const QString &addressList);
 Identity *identityByFrom(const QString &from);
 QStringList identityFromTexts(bool withEmptyFirst);
 
-// A walk over identityList as it stood when the iterator was made: removing identities
+// A walk over identities().list as it stood when the iterator was made: removing identities
 // during the walk is safe (removed ones are skipped).
 class IdentityIterator
 {

@@ -23,9 +23,9 @@
 
 #include <memory>
 
-IdentityManager *identityManager = nullptr;
-
 namespace {
+
+IdentityManager *openIdentitiesWindow = nullptr;
 
 constexpr int removeIdentityPrompt = 0x100;
 
@@ -84,8 +84,13 @@ IdentityManager::IdentityManager(QWidget *parent)
 
 IdentityManager::~IdentityManager()
 {
-    if (identityManager == this)
-        identityManager = nullptr;
+    if (openIdentitiesWindow == this)
+        openIdentitiesWindow = nullptr;
+}
+
+IdentityManager *IdentityManager::openWindow()
+{
+    return openIdentitiesWindow;
 }
 
 void IdentityManager::addItem(Identity *identity)
@@ -159,7 +164,7 @@ void IdentityManager::slotRemoveIdentity()
             chosen.append(row->identity());
     }
     for (Identity *identity : std::as_const(chosen)) {
-        if (!identityList.contains(identity))
+        if (!identities().list.contains(identity))
             continue;
         const QString filter = findFilterForIdentity(identity);
         if (!filter.isEmpty()) {
@@ -190,8 +195,8 @@ void IdentityManager::slotRemoveIdentity()
 
 void showIdentityManager(QWidget *parent)
 {
-    if (!identityManager)
-        identityManager = new IdentityManager(parent);
-    identityManager->show();
-    identityManager->raise();
+    if (!openIdentitiesWindow)
+        openIdentitiesWindow = new IdentityManager(parent);
+    openIdentitiesWindow->show();
+    openIdentitiesWindow->raise();
 }

@@ -30,6 +30,9 @@ public:
     explicit IdentityManager(QWidget *parent);
     ~IdentityManager() override;
 
+    // The one open identities window, null while none is open.
+    static IdentityManager *openWindow();
+
     void addItem(Identity *identity);
     IdentityManagerListItem *findItem(Identity *identity) const;
 
@@ -51,9 +54,6 @@ private:
     QPushButton *properties = nullptr;
     QPushButton *remove = nullptr;
 };
-
-// The one open identities window, null while none is open.
-extern IdentityManager *identityManager;
 
 // Makes the identities window on first use and shows it.
 void showIdentityManager(QWidget *parent);

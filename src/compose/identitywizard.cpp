@@ -97,8 +97,8 @@ IdentityWizard::IdentityWizard(QWidget *parent)
                                   "This name is shown as the sender of the messages you send\n"
                                   "with this identity. Leave it blank to show only your address."));
     nameEdit = fieldWithExample(box, tr("Na&me:"), tr("Jane Smith"));
-    if (primaryIdentity)
-        nameEdit->setText(primaryIdentity->name);
+    if (identities().primary)
+        nameEdit->setText(identities().primary->name);
 
     box = pageBox(pages[AddressPage],
                   tr("What e-mail address should be used by this identity?\n\n"
@@ -193,7 +193,7 @@ void IdentityWizard::emailChanged()
 
 void IdentityWizard::showPage(int id)
 {
-    switch (id) {
+    switch (PageId(id)) {
     case NamePage:
         nameChanged();
         nameEdit->setFocus();
@@ -220,7 +220,7 @@ void IdentityWizard::showPage(int id)
         if (QAbstractButton *finish = button(QWizard::FinishButton))
             finish->setFocus();
         break;
-    default:
+    case IntroductionPage:
         break;
     }
 }
@@ -238,14 +238,14 @@ Identity *IdentityWizard::createIdentity(QWidget *parent)
     if (result == QDialog::Accepted) {
         made = new Identity(wizard->name(), wizard->email(), wizard->organization(), QString(),
                             QString(), 0, 0, 0, QString(), QString(), 0);
-        if (!primaryIdentity)
+        if (!identities().primary)
             made->setPrimary(true);
         const QString text = wizard->signature();
         if (!text.isEmpty()) {
             const QString defaultName = tr("Default");
             made->writeSignature(defaultName, text);
             made->signature = defaultName;
-            identitiesModified = true;
+            identities().modified = true;
         }
     }
     delete wizard;

@@ -31,8 +31,9 @@ class IdentityWizard : public QWizard
 {
     Q_OBJECT
 public:
-    enum PageId { IntroductionPage, NamePage, AddressPage, OrganizationPage, SignaturePage,
-                  FinishPage };
+    // QWizard's page ids; int-based, as the wizard also reports -1 for no page.
+    enum PageId : int { IntroductionPage, NamePage, AddressPage, OrganizationPage, SignaturePage,
+                        FinishPage };
 
     explicit IdentityWizard(QWidget *parent);
 

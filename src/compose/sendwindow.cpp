@@ -23,10 +23,14 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-QList<SendWindow *> sendWindowList;
-QMap<QString, QKeySequence> SendWindow::sendShortcuts;
-
 namespace {
+
+// Every open compose window, in the order they were made.
+QList<SendWindow *> &openWindowList()
+{
+    static QList<SendWindow *> windows;
+    return windows;
+}
 
 // The character set of the system locale, when the table knows one; else 0. Qt names its
 // system converter "Locale", which on Unix always reads and writes UTF-8.
@@ -42,10 +46,10 @@ int localeCharsetMib()
 
 } // namespace
 
-SendWindow::SendWindow(int mode, const Message *source, Group *group, int number,
+SendWindow::SendWindow(ComposeMode mode, const Message *source, Group *group, int number,
                        const QString &mailto, bool sendAtOnce, const QList<Group *> *groups,
                        const QString &quoted, const QString &to)
-    : hQMainWindow(nullptr), mode(mode), sendAtOnce(sendAtOnce)
+    : hQMainWindow(nullptr), composeMode(mode), sendAtOnce(sendAtOnce)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     if (groups)
@@ -53,63 +57,83 @@ SendWindow::SendWindow(int mode, const Message *source, Group *group, int number
             if (target)
                 targetGroups.append(target->id);
 
-    if (this->mode == 2 || this->mode == 3) {
-        this->mode = this->mode == 2 ? 1 : 13;
+    if (mode == ComposeMode::NewTemplate || mode == ComposeMode::EditTemplate) {
+        composeMode = mode == ComposeMode::NewTemplate ? ComposeMode::NewMail : ComposeMode::ResendMail;
         editTemplate = true;
     }
     if (source) {
-        sourceGroup = source->group;
-        sourceNumber = source->number;
+        origin.group = source->group;
+        origin.number = source->number;
     } else {
-        sourceGroup = group;
-        sourceNumber = number;
+        origin.group = group;
+        origin.number = number;
     }
     forgetHeaderWidgets(false);
 
-    requestReceipt = Config::getBool(ConfigKey::ReceiptsByDefault);
-    allowArchiving = !anyGroupForbidsArchiving(group, groups);
-    wrapEnabled = Config::getBool(ConfigKey::SendWrapText);
-    wrapWidth = Config::getInt(ConfigKey::SendWrapWidth);
-    richText = Config::getBool(isMail() ? ConfigKey::SendRichTextMail : ConfigKey::SendRichTextNews);
+    sendOptions.requestReceipt = Config::getBool(ConfigKey::ReceiptsByDefault);
+    sendOptions.allowArchiving = !anyGroupForbidsArchiving(group, groups);
+    sendOptions.wrapEnabled = Config::getBool(ConfigKey::SendWrapText);
+    sendOptions.wrapWidth = Config::getInt(ConfigKey::SendWrapWidth);
+    sendOptions.richText =
+        Config::getBool(isMail() ? ConfigKey::SendRichTextMail : ConfigKey::SendRichTextNews);
 
     initFromMessage(source, mailto, groups, quoted, to);
+    settleSendOptions(groups);
 
-    if (charsetMib == 0 || charsetName(charsetMib).isEmpty()) {
-        charsetMib = Config::getInt(ConfigKey::CharacterSet);
-        if (charsetMib == 0 || charsetMib == 4) {
+    // An identity may be deleted while the window is open; the window then has none.
+    connect(&identityNotifier(), &IdentityNotifier::removed, this, [this](Identity *gone) {
+        if (chosenIdentity == gone)
+            chosenIdentity = nullptr;
+    });
+
+    buildWindow();
+    focusFirstField();
+    draftStore.startAutoSave();
+
+    openWindowList().append(this);
+
+    if (sendAtOnce)
+        slotSend();
+}
+
+// What the source left open: the character set, the File-in folder, the encodings, rich
+// text for an HTML source, signing and encryption, and whether the advanced rows show.
+void SendWindow::settleSendOptions(const QList<Group *> *groups)
+{
+    if (sendOptions.charsetMib == 0 || charsetName(sendOptions.charsetMib).isEmpty()) {
+        sendOptions.charsetMib = Config::getInt(ConfigKey::CharacterSet);
+        if (sendOptions.charsetMib == 0 || sendOptions.charsetMib == 4) {
             const int localeMib = localeCharsetMib();
             if (localeMib != 0)
-                charsetMib = localeMib;
+                sendOptions.charsetMib = localeMib;
         }
-        if (charsetName(charsetMib).isEmpty())
-            charsetMib = 4;
+        if (charsetName(sendOptions.charsetMib).isEmpty())
+            sendOptions.charsetMib = 4;
     }
 
-    if (!fileInGroup) {
+    if (!recipientFields.fileInGroup) {
         if (isMail() && Config::getBool(ConfigKey::KeepSentMail))
-            fileInGroup = sentMailGroup;
+            recipientFields.fileInGroup = sentMailGroup;
         else if (isNews() && Config::getBool(ConfigKey::KeepSentNews))
-            fileInGroup = sentNewsGroup;
+            recipientFields.fileInGroup = sentNewsGroup;
     }
 
     encodingGuard = false;
-    useMime = Config::getBool(isMail() ? ConfigKey::UseMIMEForMail : ConfigKey::UseMIMEForNews);
-    useYEnc = !useMime && isNews() && Config::getBool(ConfigKey::UseYEncForNews);
+    sendOptions.useMime = Config::getBool(isMail() ? ConfigKey::UseMIMEForMail : ConfigKey::UseMIMEForNews);
+    sendOptions.useYEnc = !sendOptions.useMime && isNews() && Config::getBool(ConfigKey::UseYEncForNews);
 
-    if (sourceWasHtml)
-        richText = true;
+    if (originWasHtml)
+        sendOptions.richText = true;
     if (!reusesSource()) {
         const QList<Group *> targets = targetGroupList();
         initialiseSecurityOptions(groups ? &targets : nullptr);
     }
-    advancedShown = !bcc.isEmpty() || !replyTo.isEmpty() || !followupTo.isEmpty();
+    advancedRowsShown = recipientFields.fillsAdvancedFields();
+}
 
-    // An identity may be deleted while the window is open; the window then has none.
-    connect(&identityNotifier(), &IdentityNotifier::removed, this, [this](Identity *gone) {
-        if (identity == gone)
-            identity = nullptr;
-    });
-
+// The actions, menus, toolbars, status bar and editors, filled from the stored texts.
+void SendWindow::buildWindow()
+{
     createActions();
     createFileMenu();
     createEditMenu();
@@ -123,7 +147,7 @@ SendWindow::SendWindow(int mode, const Message *source, Group *group, int number
     buildToolBars();
     setShortcuts();
     createEditors(false);
-    slotRichText(richText);
+    slotRichText(sendOptions.richText);
     connect(bodyEdit, &QTextEdit::currentCharFormatChanged, this, &SendWindow::updateFormatButtons);
     connect(bodyEdit, &QTextEdit::cursorPositionChanged, this, &SendWindow::updateFormatButtons);
     connect(bodyEdit, &QTextEdit::textChanged, this, &SendWindow::updateFormatButtons);
@@ -132,51 +156,42 @@ SendWindow::SendWindow(int mode, const Message *source, Group *group, int number
     slotRecipientsChanged();
 
     if (Config::getBool(ConfigKey::EditHeaders))
-        editHeadersAction->setChecked(true);
+        actionSet.editHeaders->setChecked(true);
 
     setAcceptDrops(true);
     modified = false;
     everModified = false;
     restoreWindowState();
 
-    if (formatToolBar)
-        formatToolBar->setVisible(richText);
+    if (formattingBar)
+        formattingBar->setVisible(sendOptions.richText);
 
     connect(QApplication::clipboard(), &QClipboard::dataChanged, this,
             &SendWindow::slotClipboardChanged);
     connect(bodyEdit, &QTextEdit::selectionChanged, this, &SendWindow::slotSelectionChanged);
     updateEditActions(false);
+}
 
+// A reply starts in its body; anything else in the header text, else in its first
+// address or group field.
+void SendWindow::focusFirstField()
+{
     if (isReply())
         bodyEdit->setFocus();
     else if (headerEdit)
         headerEdit->setFocus();
-    else if (isMail() && toEdit)
-        toEdit->setFocus();
-    else if (isNews() && newsgroupsEdit)
-        groupFieldWidget(newsgroupsEdit)->setFocus();
-
-    const int interval = Config::getInt(ConfigKey::SendAutoSaveInterval);
-    if (interval != 0) {
-        autoSaveTimer = new QTimer(this);
-        connect(autoSaveTimer, &QTimer::timeout, this, &SendWindow::slotTimeout);
-        autoSaveTimer->start(interval * 1000);
-    }
-
-    sendWindowList.append(this);
-
-    if (sendAtOnce)
-        slotSend();
+    else if (isMail() && fieldWidgets.toEdit)
+        fieldWidgets.toEdit->setFocus();
+    else if (isNews() && fieldWidgets.newsgroupsEdit)
+        groupFieldWidget(fieldWidgets.newsgroupsEdit)->setFocus();
 }
 
 SendWindow::~SendWindow()
 {
-    sendWindowList.removeAll(this);
+    openWindowList().removeAll(this);
     // Fields that lose the focus while they are taken down report to the window; by then it
     // must no longer listen.
     detachFromWidgets(centralWidget());
-    qDeleteAll(pendingAttachments);
-    pendingAttachments.clear();
 }
 
 void SendWindow::detachFromWidgets(QWidget *root)
@@ -186,6 +201,27 @@ void SendWindow::detachFromWidgets(QWidget *root)
     disconnect(root, nullptr, this, nullptr);
     for (QObject *child : root->findChildren<QObject *>())
         disconnect(child, nullptr, this, nullptr);
+}
+
+const QList<SendWindow *> &SendWindow::openWindows()
+{
+    return openWindowList();
+}
+
+QMap<QString, QKeySequence> &SendWindow::sharedShortcuts()
+{
+    static QMap<QString, QKeySequence> shortcuts;
+    return shortcuts;
+}
+
+Group *SendWindow::sourceGroup() const
+{
+    return origin.group;
+}
+
+void SendWindow::setSourceGroup(Group *group)
+{
+    origin.group = group;
 }
 
 QList<Group *> SendWindow::targetGroupList() const
@@ -199,33 +235,27 @@ QList<Group *> SendWindow::targetGroupList() const
 
 bool SendWindow::isMail() const
 {
-    switch (mode) {
-    case 1: case 4: case 5: case 7: case 8: case 11: case 12: case 13: case 14: case 17:
-    case 18: case 19: case 20: case 21:
-        return true;
-    default:
-        return false;
-    }
+    return isMailMode(composeMode);
 }
 
 bool SendWindow::isNews() const
 {
-    return mode == 6 || mode == 9 || mode == 10 || mode == 15 || mode == 22;
+    return isNewsMode(composeMode);
 }
 
 bool SendWindow::isReply() const
 {
-    return (mode >= 7 && mode <= 10) || (mode >= 19 && mode <= 21);
+    return isReplyMode(composeMode);
 }
 
 bool SendWindow::reusesSource() const
 {
-    return mode == 4 || mode == 5 || (mode >= 13 && mode <= 16) || mode == 22;
+    return reusesSourceMode(composeMode);
 }
 
 bool SendWindow::isPostedAndMailed() const
 {
-    return isNews() && !cc.isEmpty();
+    return isNews() && !recipientFields.cc.isEmpty();
 }
 
 void SendWindow::createEditors(bool show)
@@ -243,6 +273,7 @@ void SendWindow::createEditors(bool show)
     buildHeaderGrid();
 
     bodyEdit = new SendWindowTextEdit(this, splitter);
+    attachmentList.setEditors(splitter, bodyEdit);
     splitter->setStretchFactor(0, 0);
     splitter->setStretchFactor(1, 2147483647);
 
@@ -250,12 +281,12 @@ void SendWindow::createEditors(bool show)
     // keep colouring when the window switches its highlighter off.
     bodyHighlighter = bodyEdit->highlighter;
     bodyEdit->setFont(sendFont());
-    slotWordWrap(wrapEnabled);
-    bodyEdit->setAcceptRichText(richText);
-    if (richText)
-        bodyEdit->setHtml(initialBody);
+    slotWordWrap(sendOptions.wrapEnabled);
+    bodyEdit->setAcceptRichText(sendOptions.richText);
+    if (sendOptions.richText)
+        bodyEdit->setHtml(openingBody);
     else
-        bodyEdit->setPlainText(initialBody);
+        bodyEdit->setPlainText(openingBody);
     bodyEdit->document()->setModified(false);
     updateCaption();
 
@@ -266,21 +297,7 @@ void SendWindow::createEditors(bool show)
         bodyEdit->show();
     }
 
-    for (SendAttachment *attachment : std::as_const(pendingAttachments)) {
-        ensureAttachmentView();
-        const QPixmap icon = fileTypePixmap(attachment->filePath().isEmpty() ? attachment->name() : attachment->filePath());
-        auto *item = new SendAttachmentItem(attachmentView, attachment, &icon);
-        noteAttachmentHeight(item);
-    }
-    pendingAttachments.clear();
-    if (attachmentView && attachmentView->count() > 0) {
-        attachmentView->show();
-        // The icons' height is known once the splitter has its first sizes.
-        QMetaObject::invokeMethod(this, [this] {
-            if (attachmentView)
-                fitAttachmentView();
-        }, Qt::QueuedConnection);
-    }
+    attachmentList.showPending();
 
     applySettings();
 }
@@ -302,10 +319,10 @@ void SendWindow::slotHeaderEditing(bool on)
         headerGrid = nullptr;
         forgetHeaderWidgets(true);
     }
-    advancedShown = !bcc.isEmpty() || !replyTo.isEmpty() || !followupTo.isEmpty();
-    for (hQAction *action : {showAdvancedAction, requestReceiptAction, allowArchivingAction,
-                             lowImportanceAction, highImportanceAction, toggleMailNewsAction,
-                             chooseSigAction})
+    advancedRowsShown = recipientFields.fillsAdvancedFields();
+    for (hQAction *action : {actionSet.showAdvanced, actionSet.requestReceipt, actionSet.allowArchiving,
+                             actionSet.lowImportance, actionSet.highImportance, actionSet.toggleMailNews,
+                             actionSet.chooseSig})
         if (action)
             action->setEnabled(!on);
     editingHeaders = on;
@@ -334,12 +351,8 @@ void SendWindow::slotToggleMailNews()
     const bool wasChanged = hasUnsavedChanges();
     if (!editingHeaders)
         saveHeaderFields();
-    const QString body = richText ? bodyEdit->toHtml() : bodyEdit->toPlainText();
-    for (SendAttachmentItem *item : attachmentItems()) {
-        const SendAttachment *old = item->attachment;
-        pendingAttachments.append(
-            new SendAttachment(old->name(), old->mimeType(), old->filePath(), old->data()));
-    }
+    const QString body = sendOptions.richText ? bodyEdit->toHtml() : bodyEdit->toPlainText();
+    attachmentList.keepForRebuild();
     if (editingHeaders && headerEdit)
         parseHeaderText(headerEdit->toPlainText().toLatin1());
 
@@ -350,25 +363,15 @@ void SendWindow::slotToggleMailNews()
     headerHighlighter = nullptr;
     bodyHighlighter = nullptr;
 
-    switch (mode) {
-    case 4: case 5: case 6: mode = 1; break;
-    case 7: mode = 9; break;
-    case 8: mode = 10; break;
-    case 9: mode = 7; break;
-    case 10: mode = 8; break;
-    case 13: case 14: mode = 15; break;
-    case 15: mode = 13; break;
-    case 1: case 11: case 12: case 17: case 18: case 19: case 20: case 21: mode = 6; break;
-    default: break;
-    }
+    composeMode = toggledMailNewsMode(composeMode);
 
-    if (!(fileInGroup && Config::getBool(ConfigKey::FileInSameFolder)))
-        fileInGroup = defaultSentGroup(identity);
+    if (!(recipientFields.fileInGroup && Config::getBool(ConfigKey::FileInSameFolder)))
+        recipientFields.fileInGroup = defaultSentGroup(chosenIdentity);
 
-    initialBody = body;
-    if (editHeadersAction && editHeadersAction->isChecked()) {
-        const QSignalBlocker blocker(editHeadersAction);
-        editHeadersAction->setChecked(false);
+    openingBody = body;
+    if (actionSet.editHeaders && actionSet.editHeaders->isChecked()) {
+        const QSignalBlocker blocker(actionSet.editHeaders);
+        actionSet.editHeaders->setChecked(false);
     }
     createEditors(true);
     loadHeaderFields();
@@ -378,37 +381,37 @@ void SendWindow::slotToggleMailNews()
 
     setSendActionTexts();
     switchEncodingAction();
-    if (useYEncAction)
-        useYEncAction->setEnabled(isNews());
+    if (actionSet.useYEnc)
+        actionSet.useYEnc->setEnabled(isNews());
     modified = false;
     setModified(wasChanged);
 }
 
 void SendWindow::setSendActionTexts()
 {
-    if (!sendAction)
+    if (!actionSet.send)
         return;
     if (isNews()) {
-        sendAction->setIcon(getIcon(QStringLiteral("dopost")));
-        sendAction->setText(tr("Post News Message"));
-        sendAction->setStatusTip(tr("Post this message now, by news, and close the window"));
+        actionSet.send->setIcon(getIcon(QStringLiteral("dopost")));
+        actionSet.send->setText(tr("Post News Message"));
+        actionSet.send->setStatusTip(tr("Post this message now, by news, and close the window"));
     } else {
-        sendAction->setIcon(getIcon(QStringLiteral("dosend")));
-        sendAction->setText(tr("Send Mail Message"));
-        sendAction->setStatusTip(tr("Send this message now, by mail, and close the window"));
+        actionSet.send->setIcon(getIcon(QStringLiteral("dosend")));
+        actionSet.send->setText(tr("Send Mail Message"));
+        actionSet.send->setStatusTip(tr("Send this message now, by mail, and close the window"));
     }
 }
 
 void SendWindow::switchEncodingAction()
 {
-    hQAction *chosen = useUUAction;
+    hQAction *chosen = actionSet.useUU;
     if (isMail()) {
         if (Config::getBool(ConfigKey::UseMIMEForMail))
-            chosen = useMimeAction;
+            chosen = actionSet.useMime;
     } else if (Config::getBool(ConfigKey::UseMIMEForNews)) {
-        chosen = useMimeAction;
+        chosen = actionSet.useMime;
     } else if (Config::getBool(ConfigKey::UseYEncForNews)) {
-        chosen = useYEncAction;
+        chosen = actionSet.useYEnc;
     }
     if (!chosen)
         return;
@@ -419,14 +422,14 @@ void SendWindow::switchEncodingAction()
 
 void SendWindow::slotSendMail()
 {
-    auto *window = new SendWindow(1, nullptr, nullptr, 0, QString(), false, nullptr, QString(),
+    auto *window = new SendWindow(ComposeMode::NewMail, nullptr, nullptr, 0, QString(), false, nullptr, QString(),
                                   QString());
     window->show();
 }
 
 void SendWindow::slotPostNews()
 {
-    auto *window = new SendWindow(6, nullptr, nullptr, 0, QString(), false, nullptr, QString(),
+    auto *window = new SendWindow(ComposeMode::NewPost, nullptr, nullptr, 0, QString(), false, nullptr, QString(),
                                   QString());
     window->show();
 }

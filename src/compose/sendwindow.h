@@ -1,5 +1,17 @@
 #pragma once
 
+#include "compose/bodyscan.h"
+#include "compose/composeattachments.h"
+#include "compose/composedrafts.h"
+#include "compose/composeheaders.h"
+#include "compose/composehooks.h"
+#include "compose/composemode.h"
+#include "compose/composeoptions.h"
+#include "compose/composerecipients.h"
+#include "compose/presendchecks.h"
+#include "compose/sendwindowactions.h"
+#include "compose/sendwindowattachmentview.h"
+#include "compose/sendwindowheaderfields.h"
 #include "toolkit/hqaction.h"
 #include "toolkit/hqmainwindow.h"
 #include "toolkit/shortcuteditor.h"
@@ -16,16 +28,13 @@
 #include <QPointer>
 #include <QString>
 
-#include <functional>
-
-class HookMembers;
-
 class Account;
 class AddressEdit;
 class AttachmentIconDrag;
 class Group;
 class GroupEdit;
 class Identity;
+class MailingList;
 class Message;
 class MessageHighlighter;
 class QAction;
@@ -65,49 +74,13 @@ protected:
     void dropEvent(QDropEvent *event) override;
 };
 
-// One attachment icon; it owns its attachment.
-class SendAttachmentItem : public QListWidgetItem
+// What the Message-IDs of one send are made of, all 0 outside a send: its time, a clock
+// tick, and a serial that tells the send's copies apart.
+struct MessageIdSeed
 {
-public:
-    SendAttachmentItem(QListWidget *view, SendAttachment *attachment, const QPixmap *icon);
-    ~SendAttachmentItem() override;
-
-    SendAttachment *attachment = nullptr;
-
-    QString name() const;
-    QString filePath() const;
-    QString mimeType() const;
-    QByteArray encode8bit() const;
-    QByteArray encodeBase64() const;
-    QByteArray encodeQuotedPrintable() const;
-    QByteArray encodeUU() const;
-    QByteArray encodeYEnc() const;
-};
-
-// The attachment icons below the body; drops on it count as drops on the window.
-class SendWindowAttachmentView : public QListWidget
-{
-    Q_OBJECT
-
-public:
-    SendWindowAttachmentView(SendWindow *window, QWidget *parent);
-
-    SendWindow *window = nullptr;
-
-    // The drag for the selected icons: in-memory attachments are written to private
-    // temporary files first.
-    AttachmentIconDrag *dragObject();
-
-signals:
-    void deletePressed();
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
-    void dragEnterEvent(QDragEnterEvent *event) override;
-    void dragMoveEvent(QDragMoveEvent *event) override;
-    void dropEvent(QDropEvent *event) override;
-    void startDrag(Qt::DropActions supportedActions) override;
-    QStringList mimeTypes() const override;
+    qint64 time = 0;
+    int ticks = 0;
+    int serial = 0;
 };
 
 // The window in which one outgoing mail or news message is written.
@@ -116,165 +89,43 @@ class SendWindow : public hQMainWindow
     Q_OBJECT
 
 public:
-    SendWindow(int mode, const Message *source, Group *group, int number, const QString &mailto,
+    SendWindow(ComposeMode mode, const Message *source, Group *group, int number, const QString &mailto,
                bool sendAtOnce, const QList<Group *> *groups, const QString &quoted,
                const QString &to);
     ~SendWindow() override;
 
-    int mode = 1;
-    // Guarded: a group deleted while the window is open reads as none.
-    QPointer<Group> sourceGroup;
-    int sourceNumber = 0;
-    QString from;
-    QString subject;
-    QString to;
-    QString cc;
-    QString bcc;
-    QPointer<Group> fileInGroup;
-    QString replyTo;
-    QString followupTo;
-    QString newsgroups;
-    QString inReplyTo;
-    QString references;
-    QString supersedes;
-    QString distribution;
-    bool editTemplate = false;
-    int charsetMib = 0;
-    QString initialBody;
-    bool keepDraft = false;
-    bool editingHeaders = false;
-    QByteArray extraHeaders;
-    MessageHighlighter *bodyHighlighter = nullptr;
-    MessageHighlighter *headerHighlighter = nullptr;
-    MessageEdit *headerEdit = nullptr;
-    Identity *identity = nullptr;
-    bool encodingGuard = false;
-    bool useMime = true;
-    bool useYEnc = false;
-    bool requestReceipt = false;
-    bool sign = false;
-    bool encrypt = false;
-    bool sendAtOnce = false;
-    bool receiptSetByUser = false;
-    bool signSetByUser = false;
-    bool encryptSetByUser = false;
-    // What the body analysis found in the text about to be sent.
-    int newLineCount = 0;
-    int signatureLineCount = 0;
-    int quotedLineCount = 0;
-    bool replyAboveQuote = false;
-    bool hasLongLines = false;
-    bool hasOverlongLines = false;
-    bool hasTabs = false;
-    bool hasControlChars = false;
-    bool hasEightBitText = false;
-    bool headersNeedEncoding = false;
-    bool allowArchiving = true;
-    bool highImportance = false;
-    bool lowImportance = false;
-    bool wrapEnabled = true;
-    int wrapWidth = 76;
-    bool richText = false;
-    bool sourceWasHtml = false;
-    bool advancedShown = false;
-    int attachmentIconHeight = 0;
-    QString templatePath;
-    qint64 messageIdTime = 0;
-    int messageIdSerial = 0;
-    int messageIdTicks = 0;
+    // Every open compose window, in the order they were made.
+    static const QList<SendWindow *> &openWindows();
+    // The shortcut overrides shared by every compose window, as last loaded or set.
+    static QMap<QString, QKeySequence> &sharedShortcuts();
 
-    QWidget *centralBox = nullptr;
-    SendWindowAttachmentView *attachmentView = nullptr;
-    QSplitter *splitter = nullptr;
-    QWidget *headerArea = nullptr;
-    QWidget *headerBox = nullptr;
-    QGridLayout *headerGrid = nullptr;
-    SendWindowTextEdit *bodyEdit = nullptr;
+    ComposeMode mode() const { return composeMode; }
+    // The message the window answers, forwards or re-edits, or the group of a new post.
+    Group *sourceGroup() const;
+    int sourceNumber() const { return origin.number; }
+    void setSourceGroup(Group *group);
+    // The sender chosen in the From field; none once that identity is deleted.
+    Identity *identity() const { return chosenIdentity; }
+    bool editsTemplate() const { return editTemplate; }
+    // The template file edited or last saved.
+    const QString &templatePath() const { return templateFile; }
+    void setTemplatePath(const QString &path) { templateFile = path; }
+    // The body the editor was made with.
+    const QString &initialBody() const { return openingBody; }
+    bool sourceWasHtml() const { return originWasHtml; }
+    bool advancedShown() const { return advancedRowsShown; }
+    // A header text needs encoding, as the last header analysis found.
+    bool headersNeedEncoding() const { return headerEncodingNeeded; }
+    MessageIdSeed &messageIdSeed() { return idSeed; }
 
-    QMenu *charsetMenu = nullptr;
-    QMenu *signatureMenu = nullptr;
-    QMenu *insertTextMenu = nullptr;
-    QMenu *macroMenu = nullptr;
-    QToolBar *standardToolBar = nullptr;
-    QToolBar *formatToolBar = nullptr;
-
-    hQAction *sendAction = nullptr;
-    hQAction *cutAction = nullptr;
-    hQAction *copyAction = nullptr;
-    hQAction *pasteAction = nullptr;
-    hQAction *selectAllAction = nullptr;
-    hQAction *clearSelectionAction = nullptr;
-    hQAction *swapCaseAction = nullptr;
-    hQAction *transposeAction = nullptr;
-    hQAction *saveDraftAction = nullptr;
-    hQAction *saveTemplateAction = nullptr;
-    hQAction *printAction = nullptr;
-    hQAction *printPreviewAction = nullptr;
-    hQAction *undoAction = nullptr;
-    hQAction *redoAction = nullptr;
-    hQAction *snipAction = nullptr;
-    hQAction *editHeadersAction = nullptr;
-    hQAction *attachFileAction = nullptr;
-    hQAction *signAction = nullptr;
-    hQAction *encryptAction = nullptr;
-    hQAction *standardToolbarAction = nullptr;
-    hQAction *formattingToolbarAction = nullptr;
-    hQAction *highImportanceAction = nullptr;
-    hQAction *lowImportanceAction = nullptr;
-    hQAction *requestReceiptAction = nullptr;
-    hQAction *allowArchivingAction = nullptr;
-    hQAction *showAdvancedAction = nullptr;
-    hQAction *toggleMailNewsAction = nullptr;
-    hQAction *chooseSigAction = nullptr;
-    hQAction *boldAction = nullptr;
-    hQAction *underlineAction = nullptr;
-    hQAction *italicAction = nullptr;
-    hQAction *colourAction = nullptr;
-    hQAction *leftJustifyAction = nullptr;
-    hQAction *centreJustifyAction = nullptr;
-    hQAction *rightJustifyAction = nullptr;
-    hQAction *justifiedAction = nullptr;
-    hQAction *bulletListAction = nullptr;
-    hQAction *numberListAction = nullptr;
-    hQAction *rewrapParagraphAction = nullptr;
-    hQAction *useMimeAction = nullptr;
-    hQAction *useUUAction = nullptr;
-    hQAction *useYEncAction = nullptr;
-    hQAction *spellCheckAction = nullptr;
-    QFontComboBox *fontFamilyBox = nullptr;
-    QComboBox *fontSizeBox = nullptr;
-
-    QComboBox *fromCombo = nullptr;
-    QLineEdit *subjectEdit = nullptr;
-    AddressEdit *ccEdit = nullptr;
-    GroupEdit *fileInEdit = nullptr;
-    QComboBox *replyToCombo = nullptr;
-    QWidget *replyToBox = nullptr;
-    AddressEdit *toEdit = nullptr;
-    AddressEdit *bccEdit = nullptr;
-    GroupEdit *newsgroupsEdit = nullptr;
-    GroupEdit *followupToEdit = nullptr;
-    QLabel *bccLabel = nullptr;
-    QLabel *fileInLabel = nullptr;
-    QLabel *followupToLabel = nullptr;
-    QLabel *replyToLabel = nullptr;
-    QPushButton *replyToButton = nullptr;
-
-    QLabel *statusLabel = nullptr;
-    QLabel *charsetLabel = nullptr;
-
-    int draftNumber = 0;
-    // A message re-edited from the Outbox, which the send replaces: its number and a digest
-    // of its bytes, so that only that very message goes, not one that took the number since.
-    int queuedNumber = 0;
-    QByteArray queuedDigest;
-    QTimer *autoSaveTimer = nullptr;
-    // Attachments that have no icon yet; not owned here.
-    QList<SendAttachment *> pendingAttachments;
-    // Preselected groups by id, so a group deleted meanwhile is simply not found.
-    QList<int> targetGroups;
-    bool modified = false;
-    bool everModified = false;
+    SendWindowTextEdit *bodyEditor() const { return bodyEdit; }
+    // Null unless the headers are edited as text.
+    MessageEdit *headerEditor() const { return headerEdit; }
+    QToolBar *standardToolBar() const { return standardBar; }
+    QToolBar *formattingToolBar() const { return formattingBar; }
+    QFontComboBox *fontFamilyBox() const { return fontFamilyCombo; }
+    QComboBox *fontSizeBox() const { return fontSizeCombo; }
+    QLabel *charsetLabel() const { return charsetStatus; }
 
     // Mode classes.
     bool isMail() const;
@@ -282,6 +133,12 @@ public:
     bool isReply() const;
     bool reusesSource() const;
     bool isPostedAndMailed() const;
+    const ComposeOptions &options() const { return sendOptions; }
+    ComposeOptions &options() { return sendOptions; }
+    const ComposeHeaders &headers() const { return headerTexts; }
+    ComposeHeaders &headers() { return headerTexts; }
+    const ComposeRecipients &recipients() const { return recipientFields; }
+    ComposeRecipients &recipients() { return recipientFields; }
     // The preselected groups that still exist.
     QList<Group *> targetGroupList() const;
     // The identity's sent folder for this mode, else the configured sent group when keeping sent
@@ -308,9 +165,10 @@ public:
     static bool anyGroupForbidsArchiving(Group *group, const QList<Group *> *groups);
     static bool isMailingListAddress(const QString &addresses);
     static QFont sendFont();
-    static void disableWarning(unsigned bit);
+    static void disableWarning(quint32 bit);
 
     // Menus and commands.
+    const SendWindowActions &menuActions() const { return actionSet; }
     void createFileMenu();
     void createEditMenu();
     void createViewMenu();
@@ -324,6 +182,7 @@ public:
     void updateEditActions(bool checkClipboard);
 
     // Header fields.
+    const SendWindowHeaderFields &headerFields() const { return fieldWidgets; }
     void buildHeaderGrid();
     void buildAdvancedRows(bool show);
     QString chooseSignature(Identity *identity, Group *source, const QList<Group *> *targets,
@@ -331,11 +190,14 @@ public:
     void initialiseSecurityOptions(const QList<Group *> *targets);
     static bool hasNoArchiveTarget(const QString &addresses, const QString &newsgroups);
 
-    // Checks before sending.
+    // Checks before sending: true to send, false to go on editing.
     void analyseHeaders();
     bool checkBeforeSending();
+    PreSendFacts preSendFacts() const;
     // The body statistics of the text about to be built.
     void scanBody(const QString &body);
+    const BodyScan &bodyScan() const { return bodyStats; }
+    BodyScan &bodyScan() { return bodyStats; }
 
     // The outgoing message: the header block, one copy's bytes, and the copy that
     // everything but the outbox stores (empty: abandoned, store nothing).
@@ -346,11 +208,12 @@ public:
     QByteArray composeMessage(bool quiet, bool draft);
 
     // Drafts: the window's one copy in the Drafts group.
+    ComposeDrafts &drafts() { return draftStore; }
     void saveDraft(bool autosave);
 
     // Attachments.
+    ComposeAttachments &attachments() { return attachmentList; }
     void showAttachmentView();
-    void ensureAttachmentView();
     void addAttachment(const QString &name, const QString &mimeType, const QString &filePath,
                        const QByteArray *data, bool markModified);
     void attachFile(const QString &path);
@@ -371,9 +234,6 @@ public:
     bool storeOutgoing(const QByteArray &message, Group *target, Account *account,
                        QPair<Group *, int> *stored = nullptr);
     QByteArray wrapPgp(const QByteArray &entity, const QString &recipients);
-
-    // The shortcut overrides shared by every compose window.
-    static QMap<QString, QKeySequence> sendShortcuts;
 
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
@@ -459,10 +319,16 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    void settleSendOptions(const QList<Group *> *groups);
+    void buildWindow();
+    void focusFirstField();
     // Initialisation from what the window was opened with (sendwindowinit*.cpp).
     void initFromMessage(const Message *source, const QString &mailto,
                          const QList<Group *> *groups, const QString &quoted, const QString &to);
     Identity *initReply(const Message &source, const QString &quoted);
+    MailingList *settleReplyMode(const Message &source);
+    void quoteReply(const Message &source, const QString &quoted);
+    void addressReply(const Message &source, const QString &listAddress);
     Identity *initForward(const Message &source, const QString &quoted);
     Identity *initAsItIs(const Message &source);
     void initNewPost();
@@ -476,48 +342,85 @@ private:
     void removeQueuedOriginal();
     void finishSend();
     void createActions();
+    void createSendActions();
+    void createCommandActions();
+    void setInitialActionStates();
+    void connectActions();
+    static QIcon colourSwatch(const QColor &colour);
     void switchEncodingAction();
     void setSendActionTexts();
     hQAction *makeAction(const char *name, char code, const char *icon, const QString &text,
                          const QString &tip, bool checkable = false);
     MessageEdit *focusedEditor() const;
-    void noteAttachmentHeight(SendAttachmentItem *item);
-    QList<Group *> headerTargetGroups() const;
     hQAction *toolbarAction(char code) const;
     void detachFromWidgets(QWidget *root);
-    void fitAttachmentView();
+    // Puts one warning to the user: true to go on.
+    bool answerWarning(SendWarning warning);
 
+    // The modes 2, 3 and 16 are rewritten as the window opens, and a reply or a new post
+    // may turn into its mailing-list form.
+    ComposeMode composeMode = ComposeMode::NewMail;
+    // Guarded: a group deleted while the window is open reads as none.
+    struct
+    {
+        QPointer<Group> group;
+        int number = 0;
+    } origin;
+    bool editTemplate = false;
+    bool sendAtOnce = false;
+    Identity *chosenIdentity = nullptr;
+    QString openingBody;
+    bool originWasHtml = false;
+    bool editingHeaders = false;
+    bool advancedRowsShown = false;
+    bool headerEncodingNeeded = false;
+    // Set while the three encoding slots switch each other's actions.
+    bool encodingGuard = false;
+    QString templateFile;
+    MessageIdSeed idSeed;
+    // Preselected groups by id, so a group deleted meanwhile is simply not found.
+    QList<int> targetGroups;
+    // A message re-edited from the Outbox, which the send replaces: its number and a digest
+    // of its bytes, so that only that very message goes, not one that took the number since.
+    int queuedNumber = 0;
+    QByteArray queuedDigest;
+    bool modified = false;
+    // The message was changed at some time since the window opened.
+    bool everModified = false;
+
+    QWidget *centralBox = nullptr;
+    QSplitter *splitter = nullptr;
+    QWidget *headerArea = nullptr;
+    QWidget *headerBox = nullptr;
+    QGridLayout *headerGrid = nullptr;
+    SendWindowTextEdit *bodyEdit = nullptr;
+    MessageEdit *headerEdit = nullptr;
+    MessageHighlighter *bodyHighlighter = nullptr;
+    MessageHighlighter *headerHighlighter = nullptr;
+    QMenu *charsetMenu = nullptr;
+    QMenu *signatureMenu = nullptr;
+    QMenu *macroMenu = nullptr;
+    QMenu *messageMenu = nullptr;
+    QToolBar *standardBar = nullptr;
+    QToolBar *formattingBar = nullptr;
+    QFontComboBox *fontFamilyCombo = nullptr;
+    QComboBox *fontSizeCombo = nullptr;
+    QLabel *statusLabel = nullptr;
+    QLabel *charsetStatus = nullptr;
+
+    SendWindowActions actionSet;
+    SendWindowHeaderFields fieldWidgets;
+    ComposeRecipients recipientFields;
+    ComposeHeaders headerTexts;
+    ComposeOptions sendOptions;
+    // What the body analysis found in the text about to be sent.
+    BodyScan bodyStats;
+    ComposeAttachments attachmentList{*this};
+    ComposeDrafts draftStore{*this};
     // A send runs: the autosave keeps out of its way.
     bool sending = false;
-
-public:
-    QMenu *messageMenu = nullptr;
 };
 
-// What a recipient's address-book entry asks of messages sent to it.
-struct ContactSendOptions
-{
-    bool overrides = false;
-    bool sign = false;
-    bool encrypt = false;
-    bool receipt = false;
-    QString charset;
-};
-
-// Services of higher layers that the compose window uses when they are installed.
-struct ComposeHooks
-{
-    // The send preferences of the contact with that bare address; none when not set.
-    std::function<ContactSendOptions(const QString &address)> contactSendOptions;
-    // A reply's recipient joins the address book: an automatic contact with that display
-    // name and bare address, unless a contact has the address already.
-    std::function<void(const QString &name, const QString &address)> addAutomaticContact;
-
-    // Every member by name, filled or not (the check that start-up fills the seams).
-    void listMembers(HookMembers &members) const;
-};
-
-ComposeHooks &composeHooks();
 
 // The attachment name of a forwarded message: its subject on one line, at most 80
 // characters ("Untitled" when empty), then ".nws" or ".eml".
@@ -526,6 +429,3 @@ QString forwardedMessageName(const QString &subject, bool news);
 // The character set a window on a source message starts with: that of the text part, or 0
 // (the window's default) when the part names none or US-ASCII, which any set can carry.
 int sourceCharsetMib(const Message &source, int part);
-
-// Every open compose window, in the order they were made.
-extern QList<SendWindow *> sendWindowList;

@@ -112,18 +112,18 @@ QByteArray attachmentNameLines(const QString &type, const QString &name, const Q
 QByteArray SendWindow::buildTextPart(const QByteArray &body, const QByteArray &plainAlternative,
                                      bool quotedPrintable, const QString &charsetName, bool newsVersion)
 {
-    const QByteArray charset = assemblyCharset(hasEightBitText, charsetName);
+    const QByteArray charset = assemblyCharset(bodyStats.hasEightBitText, charsetName);
     auto contentOf = [&](const QByteArray &text) {
         return quotedPrintable ? ::encodeQuotedPrintable(text, false) : text;
     };
 
-    if (richText && useMime) {
+    if (sendOptions.richText && sendOptions.useMime) {
         // Each part with its headers first, so that the boundary can be drawn clear of both.
         auto part = [&](const char *type, const QByteArray &text) {
             QByteArray out = QByteArray("Content-Type: ") + type + "; charset=" + charset + '\n';
             if (quotedPrintable)
                 out += "Content-Transfer-Encoding: quoted-printable\n";
-            else if (hasEightBitText && !newsVersion)
+            else if (bodyStats.hasEightBitText && !newsVersion)
                 out += "Content-Transfer-Encoding: 8bit\n";
             return out + '\n' + contentOf(text);
         };
@@ -135,14 +135,14 @@ QByteArray SendWindow::buildTextPart(const QByteArray &body, const QByteArray &p
     }
 
     // Inline PGP follows: the signed or encrypted text carries no MIME headers.
-    if (!useMime && (sign || encrypt))
+    if (!sendOptions.useMime && (sendOptions.sign || sendOptions.encrypt))
         return contentOf(body);
 
-    QByteArray out = QByteArray(richText ? "Content-Type: text/html; charset=" : "Content-Type: text/plain; charset=")
+    QByteArray out = QByteArray(sendOptions.richText ? "Content-Type: text/html; charset=" : "Content-Type: text/plain; charset=")
                      + charset + '\n';
     if (quotedPrintable)
         out += "Content-Transfer-Encoding: quoted-printable\n";
-    else if (hasEightBitText && !newsVersion)
+    else if (bodyStats.hasEightBitText && !newsVersion)
         out += "Content-Transfer-Encoding: 8bit\n";
     return out + '\n' + contentOf(body);
 }
@@ -154,9 +154,9 @@ QByteArray SendWindow::buildMimeBody(const QByteArray &textEntity, const QString
         text += '\n';
     const QList<SendAttachmentItem *> attachments = attachmentItems();
 
-    if (!useMime) {
+    if (!sendOptions.useMime) {
         for (const SendAttachmentItem *item : attachments) {
-            const QByteArray block = useYEnc ? item->encodeYEnc() : item->encodeUU();
+            const QByteArray block = sendOptions.useYEnc ? item->encodeYEnc() : item->encodeUU();
             if (block.isNull())
                 return QByteArray();
             text += '\n' + block;

@@ -24,26 +24,26 @@
 QString SendWindow::bodyText() const
 {
     if (!bodyEdit)
-        return initialBody;
-    if (richText)
+        return openingBody;
+    if (sendOptions.richText)
         return bodyEdit->toHtml();
-    return composeBodyText(bodyEdit->toPlainText(), false, wrapEnabled, wrapWidth);
+    return composeBodyText(bodyEdit->toPlainText(), false, sendOptions.wrapEnabled, sendOptions.wrapWidth);
 }
 
 QByteArray SendWindow::writeHeaders(bool mail, bool news) const
 {
-    const QString charset = charsetName(charsetMib);
+    const QString charset = charsetName(sendOptions.charsetMib);
     auto asAddressList = [&](const QString &text) {
-        return useMime && needsEncoding(text) ? encodeAddressList(text, charset) : text.toLatin1();
+        return sendOptions.useMime && needsEncoding(text) ? encodeAddressList(text, charset) : text.toLatin1();
     };
     auto asWord = [&](const QString &text) {
-        return useMime && needsEncoding(text) ? encodeHeaderWord(text, charset) : text.toLatin1();
+        return sendOptions.useMime && needsEncoding(text) ? encodeHeaderWord(text, charset) : text.toLatin1();
     };
-    const QString fromText = headerSafeText(from);
-    const QString toText = headerSafeText(to);
-    const QString ccText = headerSafeText(cc);
-    const QString bccText = headerSafeText(bcc);
-    const QString replyText = headerSafeText(replyTo);
+    const QString fromText = headerSafeText(recipientFields.from);
+    const QString toText = headerSafeText(recipientFields.to);
+    const QString ccText = headerSafeText(recipientFields.cc);
+    const QString bccText = headerSafeText(recipientFields.bcc);
+    const QString replyText = headerSafeText(recipientFields.replyTo);
 
     QByteArray block;
     auto line = [&block](const QByteArray &text) { block += text + '\n'; };
@@ -60,8 +60,9 @@ QByteArray SendWindow::writeHeaders(bool mail, bool news) const
     line("Date: " + rfc822DateNow().toLatin1());
     if (!fromText.isEmpty())
         line("From: " + asAddressList(fromText));
-    if (isNews() && !newsgroups.isEmpty())
-        line("Newsgroups: " + headerSafeText(newsgroups).remove(QLatin1Char(' ')).toLatin1());
+    if (isNews() && !recipientFields.newsgroups.isEmpty())
+        line("Newsgroups: "
+             + headerSafeText(recipientFields.newsgroups).remove(QLatin1Char(' ')).toLatin1());
     if (mail && !toText.isEmpty()) {
         folded("To: " + asAddressList(toText));
         addRecipients(toText);
@@ -72,23 +73,23 @@ QByteArray SendWindow::writeHeaders(bool mail, bool news) const
     }
     if (mail && !bccText.isEmpty())
         folded("Bcc: " + asAddressList(bccText));
-    if (!subject.isEmpty())
-        line("Subject: " + asWord(headerSafeText(subject)));
+    if (!headerTexts.subject.isEmpty())
+        line("Subject: " + asWord(headerSafeText(headerTexts.subject)));
     const QString fromAddress = extractAddress(fromText);
     Identity *sender = identityByAddress(fromAddress);
     line("Message-ID: "
-         + generateMessageId(fromAddress, sender, messageIdTime, messageIdTicks, messageIdSerial).toLatin1());
-    if (!inReplyTo.isEmpty())
-        line("In-Reply-To: " + headerSafeText(inReplyTo).toLatin1());
-    if (!references.isEmpty())
-        folded("References: " + headerSafeText(references).toLatin1());
-    if (news && !supersedes.isEmpty())
-        line("Supersedes: " + headerSafeText(supersedes).toLatin1());
-    if (news && !distribution.isEmpty())
-        line("Distribution: " + headerSafeText(distribution).toLatin1());
+         + generateMessageId(fromAddress, sender, idSeed.time, idSeed.ticks, idSeed.serial).toLatin1());
+    if (!headerTexts.inReplyTo.isEmpty())
+        line("In-Reply-To: " + headerSafeText(headerTexts.inReplyTo).toLatin1());
+    if (!headerTexts.references.isEmpty())
+        folded("References: " + headerSafeText(headerTexts.references).toLatin1());
+    if (news && !headerTexts.supersedes.isEmpty())
+        line("Supersedes: " + headerSafeText(headerTexts.supersedes).toLatin1());
+    if (news && !headerTexts.distribution.isEmpty())
+        line("Distribution: " + headerSafeText(headerTexts.distribution).toLatin1());
 
     // Answers go to the list, not back to the sender, when the message goes to a list.
-    const bool toList = (sourceGroup && sourceGroup->isMailingList(false))
+    const bool toList = (origin.group && origin.group->isMailingList(false))
                         || findMailingListForAddresses(recipients) != nullptr;
     if (!replyText.isEmpty()) {
         if (!toList)
@@ -97,8 +98,8 @@ QByteArray SendWindow::writeHeaders(bool mail, bool news) const
     } else if (!fromText.isEmpty() && !toList) {
         addRecipients(fromText);
     }
-    if (news && !followupTo.isEmpty())
-        folded("Followup-To: " + headerSafeText(followupTo).toLatin1());
+    if (news && !recipientFields.followupTo.isEmpty())
+        folded("Followup-To: " + headerSafeText(recipientFields.followupTo).toLatin1());
     if (mail && !recipients.isEmpty())
         folded("Mail-Followup-To: " + asAddressList(uniqueAddresses(recipients, QString())));
     if (sender) {
@@ -106,11 +107,11 @@ QByteArray SendWindow::writeHeaders(bool mail, bool news) const
         if (!organization.isEmpty())
             line((mail ? "X-Organization: " : "Organization: ") + asWord(organization));
     }
-    if (!allowArchiving) {
+    if (!sendOptions.allowArchiving) {
         line("Archive: no");
         line("X-No-Archive: yes");
     }
-    if (mail && requestReceipt) {
+    if (mail && sendOptions.requestReceipt) {
         const QString receiptTo = replyText.isEmpty() ? fromText : replyText;
         if (!receiptTo.isEmpty()) {
             const QByteArray value = asAddressList(receiptTo);
@@ -119,17 +120,17 @@ QByteArray SendWindow::writeHeaders(bool mail, bool news) const
         }
     }
     if (mail) {
-        if (highImportance)
+        if (sendOptions.highImportance)
             line("Importance: High");
-        else if (lowImportance)
+        else if (sendOptions.lowImportance)
             line("Importance: Low");
     }
-    if (news && !newsgroups.isEmpty() && !cc.isEmpty())
+    if (news && !recipientFields.newsgroups.isEmpty() && !recipientFields.cc.isEmpty())
         line("Posted-And-Mailed: yes");
     line("User-Agent: " + userAgent().toLatin1());
-    if (!extraHeaders.isEmpty()) {
-        block += extraHeaders;
-        if (!extraHeaders.endsWith('\n'))
+    if (!headerTexts.extraHeaders.isEmpty()) {
+        block += headerTexts.extraHeaders;
+        if (!headerTexts.extraHeaders.endsWith('\n'))
             block += '\n';
     }
     return block;
@@ -139,13 +140,14 @@ QByteArray SendWindow::buildMessage(QString &body, bool postedAndMailed, QString
                                     bool queueCopy, bool quiet, bool draft)
 {
     WaitCursor busy(true);
-    QString charset = charsetName(charsetMib);
+    QString charset = charsetName(sendOptions.charsetMib);
 
-    QString checkText = body + from + cc + replyTo + subject;
+    QString checkText =
+        body + recipientFields.from + recipientFields.cc + recipientFields.replyTo + headerTexts.subject;
     if (isMail())
-        checkText += to + bcc;
+        checkText += recipientFields.to + recipientFields.bcc;
     if (isNews())
-        checkText += followupTo + newsgroups;
+        checkText += recipientFields.followupTo + recipientFields.newsgroups;
     for (const SendAttachmentItem *item : attachmentItems())
         checkText += item->name();
 
@@ -165,7 +167,7 @@ QByteArray SendWindow::buildMessage(QString &body, bool postedAndMailed, QString
             if (answer == 2)
                 return QByteArray();
             if (answer == 1) {
-                charsetMib = suggested;
+                sendOptions.charsetMib = suggested;
                 charset = suggestedName;
                 updateCaption();
             }
@@ -184,11 +186,12 @@ QByteArray SendWindow::buildMessage(QString &body, bool postedAndMailed, QString
     };
     QByteArray bodyBytes = encoded(body);
     QByteArray plainAlternative;
-    if (richText)
+    if (sendOptions.richText)
         plainAlternative = encoded(wrapText(richTextToPlainText(body), 76));
 
     // A re-edited draft already carries the line: it is added once, and never to a draft.
-    if (isNews() && !newsgroups.isEmpty() && !cc.isEmpty() && !richText && !draft) {
+    if (isNews() && !recipientFields.newsgroups.isEmpty() && !recipientFields.cc.isEmpty() && !sendOptions.richText
+        && !draft) {
         const QByteArray marker = tr("[Posted and mailed]").toLatin1() + "\n\n";
         if (!bodyBytes.startsWith(marker))
             bodyBytes.prepend(marker);
@@ -209,20 +212,21 @@ QByteArray SendWindow::buildMessage(QString &body, bool postedAndMailed, QString
         if (mailCopy && !recipients.isEmpty())
             headers += "X-ORVANE-RCPT-TO: " + headerSafeText(recipients).toLatin1() + '\n';
     } else if (draft) {
-        if (sign)
+        if (sendOptions.sign)
             headers += "X-Orvane-Sign: Yes\n";
-        else if (signSetByUser)
+        else if (sendOptions.signSetByUser)
             headers += "X-Orvane-Sign: No\n";
-        if (encrypt)
+        if (sendOptions.encrypt)
             headers += "X-Orvane-Encrypt: Yes\n";
-        else if (encryptSetByUser)
+        else if (sendOptions.encryptSetByUser)
             headers += "X-Orvane-Encrypt: No\n";
     }
-    if (useMime || hasEightBitText || richText)
+    if (sendOptions.useMime || bodyStats.hasEightBitText || sendOptions.richText)
         headers += "MIME-Version: 1.0\n";
 
-    const bool quotedPrintable = mailCopy && useMime
-                                 && (hasEightBitText || hasControlChars || hasOverlongLines || sign
+    const bool quotedPrintable = mailCopy && sendOptions.useMime
+                                 && (bodyStats.hasEightBitText || bodyStats.hasControlChars
+                                     || bodyStats.hasOverlongLines || sendOptions.sign
                                      || Config::getBool(ConfigKey::ForceQP));
     const bool newsVersion = isNews() && !postedAndMailed;
     QByteArray entity = buildTextPart(bodyBytes, plainAlternative, quotedPrintable, charset, newsVersion);
@@ -232,17 +236,22 @@ QByteArray SendWindow::buildMessage(QString &body, bool postedAndMailed, QString
     if (entity.isNull())
         return QByteArray();
     if (queueCopy) {
-        if (sign || encrypt) {
+        if (sendOptions.sign || sendOptions.encrypt) {
             entity = wrapPgp(entity, recipients);
             if (entity.isNull())
                 return QByteArray();
         }
-    } else if (!useMime && (sign || encrypt)) {
+    } else if (!sendOptions.useMime && (sendOptions.sign || sendOptions.encrypt)) {
         entity.prepend('\n');
     }
     if (newsVersion)
         headers += "Lines: " + QByteArray::number(countBodyLines(entity)) + '\n';
     return headers + entity;
+}
+
+void SendWindow::scanBody(const QString &body)
+{
+    bodyStats = scanBodyText(body);
 }
 
 QByteArray SendWindow::composeMessage(bool quiet, bool draft)

@@ -57,40 +57,21 @@ void colourViewport(QTextEdit *editor)
 
 void SendWindow::updateCaption()
 {
-    if (charsetLabel)
-        charsetLabel->setText(charsetName(charsetMib));
-    const char *text = "Compose message";
-    if (editTemplate) {
-        text = "Edit template";
-    } else {
-        switch (mode) {
-        case 1: case 17: text = "Send mail"; break;
-        case 4: text = "Send mail using template"; break;
-        case 5: text = "Respond using template"; break;
-        case 6: text = "Post message to newsgroup"; break;
-        case 7: case 8: case 19: text = "Send reply by mail"; break;
-        case 9: case 10: text = "Post followup message to newsgroup"; break;
-        case 11: case 12: text = "Forward message by mail"; break;
-        case 13: case 14: text = "Resend message as mail"; break;
-        case 15: text = "Resend message as news"; break;
-        case 18: text = "Post message to mailing list"; break;
-        case 20: case 21: text = "Post followup message to mailing list"; break;
-        case 22: text = "Supersede message to newsgroup"; break;
-        default: break;
-        }
-    }
+    if (charsetStatus)
+        charsetStatus->setText(charsetName(sendOptions.charsetMib));
+    const char *text = editTemplate ? "Edit template" : composeModeCaption(composeMode);
     setWindowTitle(tr(text) + tr(" - %1").arg(appName()));
 }
 
 void SendWindow::slotCharacterSetSelected(int mib)
 {
-    charsetMib = mib;
+    sendOptions.charsetMib = mib;
     updateCaption();
 }
 
 void SendWindow::slotAboutToShowCharacterSetMenu()
 {
-    buildCharsetMenu(static_cast<CharsetMenu *>(charsetMenu), charsetMib, this);
+    buildCharsetMenu(static_cast<CharsetMenu *>(charsetMenu), sendOptions.charsetMib, this);
 }
 
 bool SendWindow::hasUnsavedChanges() const
@@ -126,8 +107,7 @@ void SendWindow::closeEvent(QCloseEvent *event)
             return;
         }
     }
-    if (!keepDraft && draftNumber != 0 && draftsGroup)
-        draftsGroup->deleteMessage(draftNumber, false, false, false);
+    draftStore.discardUnlessKept();
     saveWindowState();
     event->accept();
 }
@@ -136,17 +116,17 @@ void SendWindow::createStatusBar()
 {
     statusLabel = new QLabel(tr("Ready"), this);
     statusBar()->addWidget(statusLabel, 1);
-    charsetLabel = new QLabel(this);
-    charsetLabel->setFixedWidth(charsetLabel->fontMetrics().horizontalAdvance(
+    charsetStatus = new QLabel(this);
+    charsetStatus->setFixedWidth(charsetStatus->fontMetrics().horizontalAdvance(
                                     QStringLiteral("WWWWWWWWWWWWW")) + 8);
-    charsetLabel->setText(QString());
-    statusBar()->addPermanentWidget(charsetLabel);
-    charsetLabel->installEventFilter(this);
+    charsetStatus->setText(QString());
+    statusBar()->addPermanentWidget(charsetStatus);
+    charsetStatus->installEventFilter(this);
 }
 
 bool SendWindow::eventFilter(QObject *object, QEvent *event)
 {
-    if (object == charsetLabel && event->type() == QEvent::MouseButtonPress) {
+    if (object == charsetStatus && event->type() == QEvent::MouseButtonPress) {
         auto *press = static_cast<QMouseEvent *>(event);
         if (press->button() == Qt::RightButton && charsetMenu) {
             slotAboutToShowCharacterSetMenu();
@@ -163,7 +143,7 @@ void SendWindow::saveWindowState()
     Config::setRect(ConfigKey::WindowSizeSend, QRect(pos(), size()));
     const QString path = sendShortcutPath();
     if (!path.isEmpty())
-        saveShortcuts(path, sendShortcuts);
+        saveShortcuts(path, sharedShortcuts());
 }
 
 void SendWindow::restoreWindowState()
@@ -183,9 +163,10 @@ void SendWindow::restoreWindowState()
     }
     const QString path = sendShortcutPath();
     if (!path.isEmpty()) {
-        sendShortcuts.clear();
-        loadShortcuts(path, sendShortcuts);
-        const QMap<QString, QKeySequence> loaded = sendShortcuts;
+        QMap<QString, QKeySequence> &shortcuts = sharedShortcuts();
+        shortcuts.clear();
+        loadShortcuts(path, shortcuts);
+        const QMap<QString, QKeySequence> loaded = shortcuts;
         applyShortcuts(loaded);
     }
 }
@@ -193,7 +174,7 @@ void SendWindow::restoreWindowState()
 void SendWindow::applySettings()
 {
     const bool colouring = Config::getBool(ConfigKey::ReadUseColouring);
-    if (bodyEdit && !richText && bodyHighlighter) {
+    if (bodyEdit && !sendOptions.richText && bodyHighlighter) {
         bodyHighlighter->setDocument(colouring ? bodyEdit->document() : nullptr);
     }
     if (headerEdit && headerHighlighter)
@@ -204,137 +185,120 @@ void SendWindow::applySettings()
 
 void SendWindow::applySettingsToAll()
 {
-    for (SendWindow *window : std::as_const(sendWindowList))
+    for (SendWindow *window : openWindows())
         window->applySettings();
 }
 
 void SendWindow::saveHeaderFields()
 {
-    if (fromCombo)
-        from = fromCombo->currentText();
-    if (subjectEdit)
-        subject = subjectEdit->text();
-    if (toEdit)
-        to = toEdit->addresses(true);
-    if (ccEdit)
-        cc = ccEdit->addresses(true);
-    if (bccEdit)
-        bcc = bccEdit->addresses(true);
-    if (fileInEdit)
-        fileInGroup = groupFieldFirstGroup(fileInEdit);
-    if (replyToCombo)
-        replyTo = replyToCombo->currentText();
-    if (followupToEdit)
-        followupTo = groupFieldText(followupToEdit);
-    if (newsgroupsEdit)
-        newsgroups = groupFieldText(newsgroupsEdit);
-    if (highImportanceAction)
-        highImportance = highImportanceAction->isChecked();
-    if (lowImportanceAction)
-        lowImportance = lowImportanceAction->isChecked();
-    if (requestReceiptAction)
-        requestReceipt = requestReceiptAction->isChecked();
-    if (allowArchivingAction)
-        allowArchiving = allowArchivingAction->isChecked();
+    if (fieldWidgets.fromCombo)
+        recipientFields.from = fieldWidgets.fromCombo->currentText();
+    if (fieldWidgets.subjectEdit)
+        headerTexts.subject = fieldWidgets.subjectEdit->text();
+    if (fieldWidgets.toEdit)
+        recipientFields.to = fieldWidgets.toEdit->addresses(true);
+    if (fieldWidgets.ccEdit)
+        recipientFields.cc = fieldWidgets.ccEdit->addresses(true);
+    if (fieldWidgets.bccEdit)
+        recipientFields.bcc = fieldWidgets.bccEdit->addresses(true);
+    if (fieldWidgets.fileInEdit)
+        recipientFields.fileInGroup = groupFieldFirstGroup(fieldWidgets.fileInEdit);
+    if (fieldWidgets.replyToCombo)
+        recipientFields.replyTo = fieldWidgets.replyToCombo->currentText();
+    if (fieldWidgets.followupToEdit)
+        recipientFields.followupTo = groupFieldText(fieldWidgets.followupToEdit);
+    if (fieldWidgets.newsgroupsEdit)
+        recipientFields.newsgroups = groupFieldText(fieldWidgets.newsgroupsEdit);
+    if (actionSet.highImportance)
+        sendOptions.highImportance = actionSet.highImportance->isChecked();
+    if (actionSet.lowImportance)
+        sendOptions.lowImportance = actionSet.lowImportance->isChecked();
+    if (actionSet.requestReceipt)
+        sendOptions.requestReceipt = actionSet.requestReceipt->isChecked();
+    if (actionSet.allowArchiving)
+        sendOptions.allowArchiving = actionSet.allowArchiving->isChecked();
 }
 
 void SendWindow::loadHeaderFields()
 {
     auto oneLine = [](QString text) { return text.replace(QLatin1Char('\n'), QLatin1Char(' ')); };
-    if (fromCombo)
-        fromCombo->setEditText(oneLine(from));
-    if (subjectEdit)
-        subjectEdit->setText(oneLine(subject));
-    if (toEdit)
-        toEdit->lineEdit()->setText(oneLine(to));
-    if (ccEdit)
-        ccEdit->lineEdit()->setText(oneLine(cc));
-    if (bccEdit)
-        bccEdit->lineEdit()->setText(oneLine(bcc));
-    if (fileInEdit)
-        setGroupFieldGroup(fileInEdit, fileInGroup);
-    if (replyToCombo)
-        replyToCombo->setEditText(oneLine(replyTo));
-    if (followupToEdit)
-        setGroupFieldText(followupToEdit, oneLine(followupTo));
-    if (newsgroupsEdit)
-        setGroupFieldText(newsgroupsEdit, oneLine(newsgroups));
+    if (fieldWidgets.fromCombo)
+        fieldWidgets.fromCombo->setEditText(oneLine(recipientFields.from));
+    if (fieldWidgets.subjectEdit)
+        fieldWidgets.subjectEdit->setText(oneLine(headerTexts.subject));
+    if (fieldWidgets.toEdit)
+        fieldWidgets.toEdit->lineEdit()->setText(oneLine(recipientFields.to));
+    if (fieldWidgets.ccEdit)
+        fieldWidgets.ccEdit->lineEdit()->setText(oneLine(recipientFields.cc));
+    if (fieldWidgets.bccEdit)
+        fieldWidgets.bccEdit->lineEdit()->setText(oneLine(recipientFields.bcc));
+    if (fieldWidgets.fileInEdit)
+        setGroupFieldGroup(fieldWidgets.fileInEdit, recipientFields.fileInGroup);
+    if (fieldWidgets.replyToCombo)
+        fieldWidgets.replyToCombo->setEditText(oneLine(recipientFields.replyTo));
+    if (fieldWidgets.followupToEdit)
+        setGroupFieldText(fieldWidgets.followupToEdit, oneLine(recipientFields.followupTo));
+    if (fieldWidgets.newsgroupsEdit)
+        setGroupFieldText(fieldWidgets.newsgroupsEdit, oneLine(recipientFields.newsgroups));
     auto check = [](hQAction *action, bool on) {
         if (action) {
             const QSignalBlocker blocker(action);
             action->setChecked(on);
         }
     };
-    check(highImportanceAction, highImportance);
-    check(lowImportanceAction, lowImportance);
-    check(requestReceiptAction, requestReceipt);
-    check(allowArchivingAction, allowArchiving);
+    check(actionSet.highImportance, sendOptions.highImportance);
+    check(actionSet.lowImportance, sendOptions.lowImportance);
+    check(actionSet.requestReceipt, sendOptions.requestReceipt);
+    check(actionSet.allowArchiving, sendOptions.allowArchiving);
 }
 
 void SendWindow::removeAdvancedRows()
 {
     saveHeaderFields();
-    for (QWidget *row : {static_cast<QWidget *>(bccEdit), replyToBox})
+    for (QWidget *row : {static_cast<QWidget *>(fieldWidgets.bccEdit), fieldWidgets.replyToBox})
         detachFromWidgets(row);
-    if (fileInEdit)
-        detachFromWidgets(groupFieldWidget(fileInEdit));
-    if (followupToEdit)
-        detachFromWidgets(groupFieldWidget(followupToEdit));
-    delete bccEdit;
-    if (fileInEdit)
-        delete groupFieldWidget(fileInEdit);
-    if (followupToEdit)
-        delete groupFieldWidget(followupToEdit);
-    delete replyToBox;
-    delete bccLabel;
-    delete fileInLabel;
-    delete followupToLabel;
-    delete replyToLabel;
-    bccEdit = nullptr;
-    fileInEdit = nullptr;
-    followupToEdit = nullptr;
-    replyToBox = nullptr;
-    replyToCombo = nullptr;
-    replyToButton = nullptr;
-    bccLabel = fileInLabel = followupToLabel = replyToLabel = nullptr;
+    if (fieldWidgets.fileInEdit)
+        detachFromWidgets(groupFieldWidget(fieldWidgets.fileInEdit));
+    if (fieldWidgets.followupToEdit)
+        detachFromWidgets(groupFieldWidget(fieldWidgets.followupToEdit));
+    delete fieldWidgets.bccEdit;
+    if (fieldWidgets.fileInEdit)
+        delete groupFieldWidget(fieldWidgets.fileInEdit);
+    if (fieldWidgets.followupToEdit)
+        delete groupFieldWidget(fieldWidgets.followupToEdit);
+    delete fieldWidgets.replyToBox;
+    delete fieldWidgets.bccLabel;
+    delete fieldWidgets.fileInLabel;
+    delete fieldWidgets.followupToLabel;
+    delete fieldWidgets.replyToLabel;
+    fieldWidgets.forgetAdvancedRows();
 }
 
 void SendWindow::parseHeaderText(const QByteArray &headers)
 {
     const Message message(headers + "\n\n");
-    from = message.header(QStringLiteral("From"));
-    subject = message.header(QStringLiteral("Subject"));
-    to = message.header(QStringLiteral("To"));
-    cc = message.header(QStringLiteral("Cc"));
-    bcc = message.header(QStringLiteral("Bcc"));
-    replyTo = message.header(QStringLiteral("Reply-To"));
-    followupTo = message.header(QStringLiteral("Followup-To"));
-    newsgroups = message.header(QStringLiteral("Newsgroups"));
+    recipientFields.from = message.header(QStringLiteral("From"));
+    headerTexts.subject = message.header(QStringLiteral("Subject"));
+    recipientFields.to = message.header(QStringLiteral("To"));
+    recipientFields.cc = message.header(QStringLiteral("Cc"));
+    recipientFields.bcc = message.header(QStringLiteral("Bcc"));
+    recipientFields.replyTo = message.header(QStringLiteral("Reply-To"));
+    recipientFields.followupTo = message.header(QStringLiteral("Followup-To"));
+    recipientFields.newsgroups = message.header(QStringLiteral("Newsgroups"));
     const QString importance = message.header(QStringLiteral("Importance")).toLower().remove(QLatin1Char(' '));
-    highImportance = importance == QLatin1String("high");
-    lowImportance = importance == QLatin1String("low");
-    requestReceipt = !message.receiptAddress().isEmpty();
+    sendOptions.highImportance = importance == QLatin1String("high");
+    sendOptions.lowImportance = importance == QLatin1String("low");
+    sendOptions.requestReceipt = !message.receiptAddress().isEmpty();
 }
 
 void SendWindow::forgetHeaderWidgets(bool keepEditors)
 {
-    fromCombo = nullptr;
-    subjectEdit = nullptr;
-    ccEdit = nullptr;
-    fileInEdit = nullptr;
-    replyToCombo = nullptr;
-    replyToBox = nullptr;
-    toEdit = nullptr;
-    bccEdit = nullptr;
-    newsgroupsEdit = nullptr;
-    followupToEdit = nullptr;
-    bccLabel = fileInLabel = followupToLabel = replyToLabel = nullptr;
-    replyToButton = nullptr;
+    fieldWidgets = SendWindowHeaderFields();
     if (!keepEditors) {
         headerBox = nullptr;
         headerGrid = nullptr;
         splitter = nullptr;
-        attachmentView = nullptr;
+        attachmentList.forgetEditors();
         bodyEdit = nullptr;
         headerEdit = nullptr;
         centralBox = nullptr;
@@ -369,9 +333,9 @@ void SendWindow::setSignature(Identity *identity, const QString &signature, bool
 
 void SendWindow::slotSigSelected(int id)
 {
-    if (!fromCombo || id == -1 || !signatureMenu)
+    if (!fieldWidgets.fromCombo || id == -1 || !signatureMenu)
         return;
-    Identity *chosen = identityByAddress(extractAddress(fromCombo->currentText()));
+    Identity *chosen = identityByAddress(extractAddress(fieldWidgets.fromCombo->currentText()));
     const QList<QAction *> entries = signatureMenu->actions();
     if (!chosen || id < 0 || id >= entries.size())
         return;
@@ -402,7 +366,7 @@ QFont SendWindow::sendFont()
     return font;
 }
 
-void SendWindow::disableWarning(unsigned bit)
+void SendWindow::disableWarning(quint32 bit)
 {
     Config::setInt(ConfigKey::DisabledWarnings,
                    Config::getInt(ConfigKey::DisabledWarnings) | qint32(bit));

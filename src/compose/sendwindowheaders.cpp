@@ -1,16 +1,13 @@
 #include "compose/sendwindow.h"
-#include "toolkit/util/hookmembers.h"
 
 #include "compose/identity.h"
 #include "compose/identitylookups.h"
 #include "compose/sendwindowgroupfields.h"
-#include "filters/mailinglist.h"
 #include "message/addresses.h"
 #include "message/charsets.h"
 #include "message/pgp.h"
 #include "store/group.h"
 #include "store/grouplist.h"
-#include "store/grouptypes.h"
 #include "toolkit/addressedit.h"
 #include "toolkit/fieldhooks.h"
 #include "toolkit/hqaction.h"
@@ -29,39 +26,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-ComposeHooks &composeHooks()
-{
-    static ComposeHooks hooks;
-    return hooks;
-}
 
 namespace {
-
-QStringList commaEntries(const QString &text)
-{
-    QStringList entries;
-    for (const QString &part : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        const QString trimmed = part.trimmed();
-        if (!trimmed.isEmpty())
-            entries.append(trimmed);
-    }
-    return entries;
-}
-
-void addListGroups(const QStringList &entries, QList<Group *> &groups)
-{
-    for (const QString &entry : entries)
-        if (MailingList *list = findMailingListByAddress(extractAddress(entry)))
-            if (Group *group = findGroupById(list->groupId()))
-                groups.append(group);
-}
-
-void addNewsgroups(const QString &names, QList<Group *> &groups)
-{
-    for (const QString &name : commaEntries(names))
-        if (Group *group = findOrCreateGroup(name, GroupType::Newsgroup, nullptr, false))
-            groups.append(group);
-}
 
 QLabel *headerLabel(const QString &text, QWidget *buddy, QWidget *parent)
 {
@@ -72,19 +38,6 @@ QLabel *headerLabel(const QString &text, QWidget *buddy, QWidget *parent)
 }
 
 } // namespace
-
-// The groups the message goes to, from the stored header texts.
-QList<Group *> SendWindow::headerTargetGroups() const
-{
-    QList<Group *> groups;
-    if (isMail()) {
-        addListGroups(commaEntries(to + QLatin1Char(',') + cc + QLatin1Char(',') + bcc), groups);
-    } else if (isNews()) {
-        addNewsgroups(newsgroups, groups);
-        addListGroups(commaEntries(cc), groups);
-    }
-    return groups;
-}
 
 void SendWindow::buildHeaderGrid()
 {
@@ -97,45 +50,45 @@ void SendWindow::buildHeaderGrid()
     headerGrid->setContentsMargins(8, 8, 8, 8);
     boxLayout->addLayout(headerGrid);
 
-    fromCombo = new QComboBox(headerBox);
-    fromCombo->setEditable(true);
+    fieldWidgets.fromCombo = new QComboBox(headerBox);
+    fieldWidgets.fromCombo->setEditable(true);
     QStringList fromTexts = identityFromTexts(false);
     fromTexts.sort();
-    fromCombo->addItems(fromTexts);
-    fromCombo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    connect(fromCombo, &QComboBox::textActivated, this, &SendWindow::slotIdentityChanged);
+    fieldWidgets.fromCombo->addItems(fromTexts);
+    fieldWidgets.fromCombo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(fieldWidgets.fromCombo, &QComboBox::textActivated, this, &SendWindow::slotIdentityChanged);
     int row = 0;
-    headerGrid->addWidget(headerLabel(tr("&From:"), fromCombo, headerBox), row, 0);
-    headerGrid->addWidget(fromCombo, row++, 1);
+    headerGrid->addWidget(headerLabel(tr("&From:"), fieldWidgets.fromCombo, headerBox), row, 0);
+    headerGrid->addWidget(fieldWidgets.fromCombo, row++, 1);
 
     if (isMail()) {
-        toEdit = new AddressEdit(QStringLiteral("To"), QString(), headerBox);
-        connect(toEdit, &AddressEdit::addressesChanged, this, &SendWindow::slotRecipientsChanged);
-        headerGrid->addWidget(headerLabel(tr("&To:"), toEdit, headerBox), row, 0);
-        headerGrid->addWidget(toEdit, row++, 1);
+        fieldWidgets.toEdit = new AddressEdit(QStringLiteral("To"), QString(), headerBox);
+        connect(fieldWidgets.toEdit, &AddressEdit::addressesChanged, this, &SendWindow::slotRecipientsChanged);
+        headerGrid->addWidget(headerLabel(tr("&To:"), fieldWidgets.toEdit, headerBox), row, 0);
+        headerGrid->addWidget(fieldWidgets.toEdit, row++, 1);
     }
     if (isNews()) {
-        newsgroupsEdit = makeGroupField(GroupFieldKind::Newsgroups, false, headerBox);
-        if (newsgroupsEdit) {
-            QWidget *field = groupFieldWidget(newsgroupsEdit);
+        fieldWidgets.newsgroupsEdit = makeGroupField(GroupFieldKind::Newsgroups, false, headerBox);
+        if (fieldWidgets.newsgroupsEdit) {
+            QWidget *field = groupFieldWidget(fieldWidgets.newsgroupsEdit);
             headerGrid->addWidget(headerLabel(tr("&Newsgroups:"), field, headerBox), row, 0);
             headerGrid->addWidget(field, row++, 1);
         }
     }
-    ccEdit = new AddressEdit(QStringLiteral("CC"), QString(), headerBox);
-    connect(ccEdit, &AddressEdit::addressesChanged, this, &SendWindow::slotRecipientsChanged);
-    headerGrid->addWidget(headerLabel(isMail() ? tr("&CC:") : tr("Mail &copy to:"), ccEdit, headerBox),
+    fieldWidgets.ccEdit = new AddressEdit(QStringLiteral("CC"), QString(), headerBox);
+    connect(fieldWidgets.ccEdit, &AddressEdit::addressesChanged, this, &SendWindow::slotRecipientsChanged);
+    headerGrid->addWidget(headerLabel(isMail() ? tr("&CC:") : tr("Mail &copy to:"), fieldWidgets.ccEdit, headerBox),
                           row, 0);
-    headerGrid->addWidget(ccEdit, row++, 1);
-    subjectEdit = new QLineEdit(headerBox);
-    headerGrid->addWidget(headerLabel(tr("&Subject:"), subjectEdit, headerBox), row, 0);
-    headerGrid->addWidget(subjectEdit, row++, 1);
+    headerGrid->addWidget(fieldWidgets.ccEdit, row++, 1);
+    fieldWidgets.subjectEdit = new QLineEdit(headerBox);
+    headerGrid->addWidget(headerLabel(tr("&Subject:"), fieldWidgets.subjectEdit, headerBox), row, 0);
+    headerGrid->addWidget(fieldWidgets.subjectEdit, row++, 1);
 
-    if (advancedShown)
+    if (advancedRowsShown)
         buildAdvancedRows(false);
-    if (showAdvancedAction) {
-        const QSignalBlocker blocker(showAdvancedAction);
-        showAdvancedAction->setChecked(advancedShown);
+    if (actionSet.showAdvanced) {
+        const QSignalBlocker blocker(actionSet.showAdvanced);
+        actionSet.showAdvanced->setChecked(advancedRowsShown);
     }
 }
 
@@ -145,56 +98,56 @@ void SendWindow::buildAdvancedRows(bool show)
         saveHeaderFields();
     int row = headerGrid->rowCount();
     if (isMail()) {
-        bccEdit = new AddressEdit(QStringLiteral("BCC"), bcc, headerBox);
-        connect(bccEdit, &AddressEdit::addressesChanged, this, &SendWindow::slotRecipientsChanged);
-        bccLabel = headerLabel(tr("&BCC:"), bccEdit, headerBox);
-        headerGrid->addWidget(bccLabel, row, 0);
-        headerGrid->addWidget(bccEdit, row++, 1);
+        fieldWidgets.bccEdit = new AddressEdit(QStringLiteral("BCC"), recipientFields.bcc, headerBox);
+        connect(fieldWidgets.bccEdit, &AddressEdit::addressesChanged, this, &SendWindow::slotRecipientsChanged);
+        fieldWidgets.bccLabel = headerLabel(tr("&BCC:"), fieldWidgets.bccEdit, headerBox);
+        headerGrid->addWidget(fieldWidgets.bccLabel, row, 0);
+        headerGrid->addWidget(fieldWidgets.bccEdit, row++, 1);
     }
-    fileInEdit = makeGroupField(GroupFieldKind::FileIn, isMail(), headerBox);
-    if (fileInEdit) {
-        QWidget *field = groupFieldWidget(fileInEdit);
-        setGroupFieldGroup(fileInEdit, fileInGroup);
-        fileInLabel = headerLabel(tr("F&ile in:"), field, headerBox);
-        headerGrid->addWidget(fileInLabel, row, 0);
+    fieldWidgets.fileInEdit = makeGroupField(GroupFieldKind::FileIn, isMail(), headerBox);
+    if (fieldWidgets.fileInEdit) {
+        QWidget *field = groupFieldWidget(fieldWidgets.fileInEdit);
+        setGroupFieldGroup(fieldWidgets.fileInEdit, recipientFields.fileInGroup);
+        fieldWidgets.fileInLabel = headerLabel(tr("F&ile in:"), field, headerBox);
+        headerGrid->addWidget(fieldWidgets.fileInLabel, row, 0);
         headerGrid->addWidget(field, row++, 1);
     }
     if (isNews()) {
-        followupToEdit = makeGroupField(GroupFieldKind::Newsgroups, false, headerBox);
-        if (followupToEdit) {
-            QWidget *field = groupFieldWidget(followupToEdit);
-            followupToLabel = headerLabel(tr("Follo&wup To:"), field, headerBox);
-            headerGrid->addWidget(followupToLabel, row, 0);
+        fieldWidgets.followupToEdit = makeGroupField(GroupFieldKind::Newsgroups, false, headerBox);
+        if (fieldWidgets.followupToEdit) {
+            QWidget *field = groupFieldWidget(fieldWidgets.followupToEdit);
+            fieldWidgets.followupToLabel = headerLabel(tr("Follo&wup To:"), field, headerBox);
+            headerGrid->addWidget(fieldWidgets.followupToLabel, row, 0);
             headerGrid->addWidget(field, row++, 1);
         }
     }
-    replyToBox = new QWidget(headerBox);
-    auto *replyLayout = new QHBoxLayout(replyToBox);
+    fieldWidgets.replyToBox = new QWidget(headerBox);
+    auto *replyLayout = new QHBoxLayout(fieldWidgets.replyToBox);
     replyLayout->setContentsMargins(0, 0, 0, 0);
     replyLayout->setSpacing(6);
-    replyToCombo = new QComboBox(replyToBox);
-    replyToCombo->setEditable(true);
-    replyToCombo->addItems(identityFromTexts(true));
-    replyToCombo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    replyToButton = new QPushButton(tr("Change..."), replyToBox);
-    replyToButton->setFixedSize(replyToButton->sizeHint());
-    connect(replyToButton, &QPushButton::clicked, this, &SendWindow::slotSelectReplyToAddresses);
-    replyLayout->addWidget(replyToCombo);
-    replyLayout->addWidget(replyToButton);
-    replyToLabel = headerLabel(tr("Re&ply To:"), replyToCombo, headerBox);
-    headerGrid->addWidget(replyToLabel, row, 0);
-    headerGrid->addWidget(replyToBox, row++, 1);
+    fieldWidgets.replyToCombo = new QComboBox(fieldWidgets.replyToBox);
+    fieldWidgets.replyToCombo->setEditable(true);
+    fieldWidgets.replyToCombo->addItems(identityFromTexts(true));
+    fieldWidgets.replyToCombo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    fieldWidgets.replyToButton = new QPushButton(tr("Change..."), fieldWidgets.replyToBox);
+    fieldWidgets.replyToButton->setFixedSize(fieldWidgets.replyToButton->sizeHint());
+    connect(fieldWidgets.replyToButton, &QPushButton::clicked, this, &SendWindow::slotSelectReplyToAddresses);
+    replyLayout->addWidget(fieldWidgets.replyToCombo);
+    replyLayout->addWidget(fieldWidgets.replyToButton);
+    fieldWidgets.replyToLabel = headerLabel(tr("Re&ply To:"), fieldWidgets.replyToCombo, headerBox);
+    headerGrid->addWidget(fieldWidgets.replyToLabel, row, 0);
+    headerGrid->addWidget(fieldWidgets.replyToBox, row++, 1);
 
     if (show) {
-        for (QWidget *made : {static_cast<QWidget *>(bccLabel), static_cast<QWidget *>(bccEdit),
-                              static_cast<QWidget *>(fileInLabel), static_cast<QWidget *>(followupToLabel),
-                              static_cast<QWidget *>(replyToLabel), replyToBox})
+        for (QWidget *made : {static_cast<QWidget *>(fieldWidgets.bccLabel), static_cast<QWidget *>(fieldWidgets.bccEdit),
+                              static_cast<QWidget *>(fieldWidgets.fileInLabel), static_cast<QWidget *>(fieldWidgets.followupToLabel),
+                              static_cast<QWidget *>(fieldWidgets.replyToLabel), fieldWidgets.replyToBox})
             if (made)
                 made->show();
-        if (fileInEdit)
-            groupFieldWidget(fileInEdit)->show();
-        if (followupToEdit)
-            groupFieldWidget(followupToEdit)->show();
+        if (fieldWidgets.fileInEdit)
+            groupFieldWidget(fieldWidgets.fileInEdit)->show();
+        if (fieldWidgets.followupToEdit)
+            groupFieldWidget(fieldWidgets.followupToEdit)->show();
         QWidget::show();
         loadHeaderFields();
     }
@@ -202,9 +155,9 @@ void SendWindow::buildAdvancedRows(bool show)
 
 void SendWindow::slotToggleAdvanced(bool on)
 {
-    if (on == advancedShown || !headerGrid)
+    if (on == advancedRowsShown || !headerGrid)
         return;
-    advancedShown = on;
+    advancedRowsShown = on;
     if (on)
         buildAdvancedRows(true);
     else
@@ -216,19 +169,19 @@ void SendWindow::slotIdentityChanged(const QString &fromLine)
     Identity *chosen = identityByAddress(extractAddress(fromLine));
     if (!chosen)
         return;
-    identity = chosen;
+    chosenIdentity = chosen;
     bool addTagline = chosen->appendTagline();
     const QList<Group *> targets = targetGroupList();
-    const QString signature = chooseSignature(chosen, sourceGroup,
+    const QString signature = chooseSignature(chosen, origin.group,
                                               targets.isEmpty() ? nullptr : &targets, &addTagline);
     setSignature(chosen, signature, addTagline);
-    replyTo = chosen->replyTo;
-    if (!fileInGroup || !Config::getBool(ConfigKey::FileInSameFolder))
-        fileInGroup = defaultSentGroup(chosen);
-    if (replyToCombo)
-        replyToCombo->setEditText(replyTo);
-    if (fileInEdit)
-        setGroupFieldGroup(fileInEdit, fileInGroup);
+    recipientFields.replyTo = chosen->replyTo;
+    if (!recipientFields.fileInGroup || !Config::getBool(ConfigKey::FileInSameFolder))
+        recipientFields.fileInGroup = defaultSentGroup(chosen);
+    if (fieldWidgets.replyToCombo)
+        fieldWidgets.replyToCombo->setEditText(recipientFields.replyTo);
+    if (fieldWidgets.fileInEdit)
+        setGroupFieldGroup(fieldWidgets.fileInEdit, recipientFields.fileInGroup);
 }
 
 Group *SendWindow::defaultSentGroup(Identity *forIdentity) const
@@ -250,7 +203,7 @@ QString SendWindow::chooseSignature(Identity *identity, Group *source,
 {
     if (!identity)
         return QString();
-    QList<Group *> groups = headerTargetGroups();
+    QList<Group *> groups = recipientFields.targetGroups(isMail(), isNews());
     if (groups.isEmpty()) {
         if (targets)
             groups = *targets;
@@ -288,7 +241,7 @@ void SendWindow::slotAboutToShowMessageMenu()
 {
     delete signatureMenu;
     signatureMenu = nullptr;
-    Identity *chosen = fromCombo ? identityByAddress(extractAddress(fromCombo->currentText())) : nullptr;
+    Identity *chosen = fieldWidgets.fromCombo ? identityByAddress(extractAddress(fieldWidgets.fromCombo->currentText())) : nullptr;
     auto *menu = qobject_cast<QMenu *>(sender());
     if (!menu)
         menu = messageMenu;
@@ -310,7 +263,7 @@ void SendWindow::slotAboutToShowMessageMenu()
 
 void SendWindow::slotChooseSig()
 {
-    Identity *chosen = fromCombo ? identityByAddress(extractAddress(fromCombo->currentText())) : nullptr;
+    Identity *chosen = fieldWidgets.fromCombo ? identityByAddress(extractAddress(fieldWidgets.fromCombo->currentText())) : nullptr;
     if (!chosen)
         return;
     QMenu menu(this);
@@ -330,56 +283,30 @@ void SendWindow::slotChooseSig()
 
 void SendWindow::slotRecipientsChanged()
 {
-    if (!composeHooks().contactSendOptions)
-        return;
-    const QString joined = (toEdit ? toEdit->addresses(false) : QString()) + QLatin1Char(',')
-                           + (ccEdit ? ccEdit->addresses(false) : QString()) + QLatin1Char(',')
-                           + (bccEdit ? bccEdit->addresses(false) : QString());
-    bool found = false;
-    bool differing = false;
-    bool wantSign = false;
-    bool wantEncrypt = false;
-    bool wantReceipt = false;
-    int mib = 0;
-    for (const QString &entry : splitAddressList(joined)) {
-        const ContactSendOptions options = composeHooks().contactSendOptions(extractAddress(entry));
-        if (!options.overrides)
-            continue;
-        if (found && (options.sign != wantSign || options.encrypt != wantEncrypt
-                      || options.receipt != wantReceipt))
-            differing = true;
-        wantSign = options.sign;
-        wantEncrypt = options.encrypt;
-        wantReceipt = options.receipt;
-        found = true;
-        const int c = ::charsetMib(options.charset);
-        if (c != 0) {
-            if (mib != 0 && mib != c)
-                differing = true;
-            else
-                mib = c;
-        }
-    }
-    if (!found)
+    const QString joined = (fieldWidgets.toEdit ? fieldWidgets.toEdit->addresses(false) : QString()) + QLatin1Char(',')
+                           + (fieldWidgets.ccEdit ? fieldWidgets.ccEdit->addresses(false) : QString()) + QLatin1Char(',')
+                           + (fieldWidgets.bccEdit ? fieldWidgets.bccEdit->addresses(false) : QString());
+    const RecipientPreferences wanted = recipientPreferences(joined);
+    if (!wanted.found)
         return;
     const bool pgpReady = pgp() && pgp()->isAvailable();
-    if (!receiptSetByUser && requestReceiptAction) {
-        requestReceiptAction->setChecked(wantReceipt);
-        receiptSetByUser = false;
+    if (!sendOptions.receiptSetByUser && actionSet.requestReceipt) {
+        actionSet.requestReceipt->setChecked(wanted.receipt);
+        sendOptions.receiptSetByUser = false;
     }
-    if (!encryptSetByUser && pgpReady && encryptAction) {
-        encryptAction->setChecked(wantEncrypt);
-        encryptSetByUser = false;
+    if (!sendOptions.encryptSetByUser && pgpReady && actionSet.encrypt) {
+        actionSet.encrypt->setChecked(wanted.encrypt);
+        sendOptions.encryptSetByUser = false;
     }
-    if (!signSetByUser && pgpReady && signAction) {
-        signAction->setChecked(wantSign);
-        signSetByUser = false;
+    if (!sendOptions.signSetByUser && pgpReady && actionSet.sign) {
+        actionSet.sign->setChecked(wanted.sign);
+        sendOptions.signSetByUser = false;
     }
-    if (mib != 0) {
-        charsetMib = mib;
+    if (wanted.charsetMib != 0) {
+        sendOptions.charsetMib = wanted.charsetMib;
         updateCaption();
     }
-    if (differing)
+    if (wanted.differing)
         showMessage(1, "%s",
                     tr("Your recipients have differing send option preferences.\n"
                        "Only one set of preferences has been respected.").toLocal8Bit().constData());
@@ -387,41 +314,35 @@ void SendWindow::slotRecipientsChanged()
 
 void SendWindow::initialiseSecurityOptions(const QList<Group *> *targets)
 {
-    sign = false;
+    sendOptions.sign = false;
     if (!pgp() || !pgp()->isAvailable()) {
-        encrypt = false;
+        sendOptions.encrypt = false;
         return;
     }
-    encrypt = isMail() && Config::getBool(ConfigKey::EncryptByDefault);
-    sign = Config::getBool(isMail() ? ConfigKey::SignPrivateByDefault : ConfigKey::SignPublicByDefault);
-    QList<Group *> groups = headerTargetGroups();
+    sendOptions.encrypt = isMail() && Config::getBool(ConfigKey::EncryptByDefault);
+    sendOptions.sign = Config::getBool(isMail() ? ConfigKey::SignPrivateByDefault : ConfigKey::SignPublicByDefault);
+    QList<Group *> groups = recipientFields.targetGroups(isMail(), isNews());
     if (groups.isEmpty()) {
         if (targets)
             groups = *targets;
-        else if (sourceGroup)
-            groups.append(sourceGroup);
+        else if (origin.group)
+            groups.append(origin.group);
     }
     for (Group *group : std::as_const(groups))
         if (group->hasFlag(GroupFlag::Sign))
-            sign = true;
+            sendOptions.sign = true;
 }
 
 bool SendWindow::hasNoArchiveTarget(const QString &addresses, const QString &newsgroups)
 {
-    QList<Group *> groups;
-    addListGroups(splitAddressList(addresses), groups);
-    addNewsgroups(newsgroups, groups);
-    for (Group *group : std::as_const(groups))
-        if (group->hasFlag(GroupFlag::NoArchive))
-            return true;
-    return false;
+    return anyNoArchiveGroup(addresses, newsgroups);
 }
 
 void SendWindow::slotSelectReplyToAddresses()
 {
-    if (!replyToCombo)
+    if (!fieldWidgets.replyToCombo)
         return;
-    QWidget *picker = fieldHooks().createAddressPicker(this, tr("Reply To"), replyToCombo->currentText(),
+    QWidget *picker = fieldHooks().createAddressPicker(this, tr("Reply To"), fieldWidgets.replyToCombo->currentText(),
                                                        false);
     if (!picker)
         return;
@@ -432,12 +353,7 @@ void SendWindow::slotSelectReplyToAddresses()
 
 void SendWindow::slotReplyToAddressesChanged(const QString &text)
 {
-    if (replyToCombo)
-        replyToCombo->setEditText(text);
+    if (fieldWidgets.replyToCombo)
+        fieldWidgets.replyToCombo->setEditText(text);
 }
 
-void ComposeHooks::listMembers(HookMembers &members) const
-{
-    members.add("contactSendOptions", contactSendOptions);
-    members.add("addAutomaticContact", addAutomaticContact);
-}

@@ -18,17 +18,9 @@
 
 namespace {
 
-bool inModes(int mode, std::initializer_list<int> modes)
+bool isForwardMode(ComposeMode mode)
 {
-    for (int each : modes)
-        if (mode == each)
-            return true;
-    return false;
-}
-
-bool isReplyMode(int mode)
-{
-    return (mode >= 7 && mode <= 10) || (mode >= 19 && mode <= 21);
+    return mode == ComposeMode::Forward || mode == ComposeMode::ForwardAsAttachment;
 }
 
 bool sameAddress(const QString &a, const QString &b)
@@ -58,16 +50,17 @@ void SendWindow::initFromMessage(const Message *source, const QString &mailto,
     }
 
     Identity *chosen = nullptr;
-    if (!source && !sourceGroup && groups) {
+    if (!source && !origin.group && groups) {
         chosen = initPreselected(*groups);
-    } else if (sourceGroup && sourceNumber == 0 && !isReplyMode(mode) && mode != 11 && mode != 12) {
+    } else if (origin.group && origin.number == 0 && !isReplyMode(composeMode)
+               && !isForwardMode(composeMode)) {
         initNewPost();
-    } else if (source || (sourceGroup && sourceNumber != 0)) {
+    } else if (source || (origin.group && origin.number != 0)) {
         // Every branch works on a copy; a stored message is read without group or account.
-        const Message copy = source ? *source : Message(sourceGroup->messageData(sourceNumber, false));
-        if (isReplyMode(mode))
+        const Message copy = source ? *source : Message(origin.group->messageData(origin.number, false));
+        if (isReplyMode(composeMode))
             chosen = initReply(copy, quoted);
-        else if (mode == 11 || mode == 12)
+        else if (isForwardMode(composeMode))
             chosen = initForward(copy, quoted);
         else if (reusesSource() || fromMailto)
             chosen = initAsItIs(copy);
@@ -82,44 +75,83 @@ Identity *SendWindow::initReply(const Message &original, const QString &quoted)
     Identity *chosen = identityForAddresses(source.to());
     if (!chosen)
         chosen = identityForAddresses(source.cc());
+    const MailingList *list = settleReplyMode(source);
+    quoteReply(source, quoted);
+    addressReply(source, list ? list->address() : QString());
+    recipientFields.to = uniqueAddresses(recipientFields.to, QString());
+    recipientFields.cc = uniqueAddresses(recipientFields.cc, recipientFields.to);
+    // A follow-up to newsgroups refers to its source through References alone.
+    if (composeMode != ComposeMode::Followup && composeMode != ComposeMode::FollowupAndMail)
+        headerTexts.inReplyTo = source.messageId();
 
+    headerTexts.references = trimReferences(source.references() + QLatin1Char(' ') + source.messageId());
+
+    QString topic = source.subject().trimmed();
+    if (topic.toLower().startsWith(QLatin1String("re:")))
+        topic = topic.mid(3);
+    // A list that tags its postings: the reply subject keeps the tag the source carried
+    // (once), and gets none added when the source had none.
+    headerTexts.subject = QStringLiteral("Re: ") + topic.trimmed();
+
+    if (Config::getBool(ConfigKey::FileInSameFolder) && origin.group && !origin.group->isNewsgroup()
+        && !origin.group->isMailingList(false))
+        recipientFields.fileInGroup = origin.group;
+    return chosen;
+}
+
+
+// A reply in a mailing-list folder takes its list form; a follow-up to mail replies to all;
+// the source's Followup-To and Mail-Copies-To may turn a follow-up into a reply or add or
+// drop the mailed copy. The list of the folder, when it has one.
+MailingList *SendWindow::settleReplyMode(const Message &source)
+{
     MailingList *list = nullptr;
-    const bool listFolder = sourceGroup && sourceGroup->isMailingList(false);
+    const bool listFolder = origin.group && origin.group->isMailingList(false);
     if (listFolder) {
-        list = findMailingListForGroup(sourceGroup);
+        list = findMailingListForGroup(origin.group);
         if (list) {
-            if (mode == 9)
-                mode = 20;
-            else if (mode == 7)
-                mode = 19;
-            else if (mode == 10)
-                mode = 21;
+            if (composeMode == ComposeMode::Followup)
+                composeMode = ComposeMode::FollowupToList;
+            else if (composeMode == ComposeMode::Reply)
+                composeMode = ComposeMode::ReplyToList;
+            else if (composeMode == ComposeMode::FollowupAndMail)
+                composeMode = ComposeMode::FollowupToListAndMail;
         }
-    } else if (!source.isNews() && (mode == 9 || mode == 10)) {
-        mode = 8;
+    } else if (!source.isNews()
+               && (composeMode == ComposeMode::Followup || composeMode == ComposeMode::FollowupAndMail)) {
+        composeMode = ComposeMode::ReplyAll;
     }
     const QString followupHeader = source.followupTo().trimmed().toLower();
     const QString copiesTo = source.mailCopiesTo().trimmed().toLower();
-    if (mode == 9 && followupHeader == QLatin1String("poster"))
-        mode = 7;
-    if (mode == 9 && (copiesTo == QLatin1String("always") || copiesTo == QLatin1String("poster")))
-        mode = 10;
-    if (mode == 10 && (copiesTo == QLatin1String("never") || copiesTo == QLatin1String("nobody")))
-        mode = 9;
+    if (composeMode == ComposeMode::Followup && followupHeader == QLatin1String("poster"))
+        composeMode = ComposeMode::Reply;
+    if (composeMode == ComposeMode::Followup
+        && (copiesTo == QLatin1String("always") || copiesTo == QLatin1String("poster")))
+        composeMode = ComposeMode::FollowupAndMail;
+    if (composeMode == ComposeMode::FollowupAndMail
+        && (copiesTo == QLatin1String("never") || copiesTo == QLatin1String("nobody")))
+        composeMode = ComposeMode::Followup;
+    return list;
+}
 
-    QString attribution = source.attribution(mode == 7 || mode == 19);
+void SendWindow::quoteReply(const Message &source, const QString &quoted)
+{
+    QString attribution =
+        source.attribution(composeMode == ComposeMode::Reply || composeMode == ComposeMode::ReplyToList);
     if (!attribution.isEmpty())
         attribution += QStringLiteral("\n\n");
     int part = 0;
     QString text = source.bodyText(part, true, true);
-    charsetMib = sourceCharsetMib(source, part);
+    sendOptions.charsetMib = sourceCharsetMib(source, part);
     if (!quoted.isEmpty())
         text = quoted;
-    initialBody = attribution + quoteText(text, wrapWidth);
+    openingBody = attribution + quoteText(text, sendOptions.wrapWidth);
+}
 
+void SendWindow::addressReply(const Message &source, const QString &listAddress)
+{
     const QString mailReplyTo = source.header(QStringLiteral("Mail-Reply-To"));
     const QString mailFollowupTo = source.header(QStringLiteral("Mail-Followup-To"));
-    const QString listAddress = list ? list->address() : QString();
     const QString replyOrFrom = source.replyTo().isEmpty() ? source.from() : source.replyTo();
     // The author of a list message: a Reply-To that only names the list leads back to it.
     auto listAuthor = [&]() -> QString {
@@ -142,111 +174,109 @@ Identity *SendWindow::initReply(const Message &original, const QString &quoted)
         return replyOrFrom;
     };
 
-    switch (mode) {
-    case 7:
-        to = direct();
+    switch (composeMode) {
+    case ComposeMode::Reply:
+        recipientFields.to = direct();
         break;
-    case 19:
-        to = listAuthor();
+    case ComposeMode::ReplyToList:
+        recipientFields.to = listAuthor();
         break;
-    case 8:
-        to = removeIdentityAddresses(mailFollowupTo);
-        if (to.isEmpty()) {
-            to = removeIdentityAddresses(replyOrFrom);
-            cc = everyoneElse();
+    case ComposeMode::ReplyAll:
+        recipientFields.to = removeIdentityAddresses(mailFollowupTo);
+        if (recipientFields.to.isEmpty()) {
+            recipientFields.to = removeIdentityAddresses(replyOrFrom);
+            recipientFields.cc = everyoneElse();
         }
         break;
-    case 20:
+    case ComposeMode::FollowupToList:
         if (!mailFollowupTo.isEmpty()) {
-            to = mailFollowupTo;
+            recipientFields.to = mailFollowupTo;
         } else if (!listAddress.isEmpty()) {
-            to = listAddress;
+            recipientFields.to = listAddress;
         } else {
-            to = replyOrFrom;
-            cc = everyoneElse();
+            recipientFields.to = replyOrFrom;
+            recipientFields.cc = everyoneElse();
         }
         break;
-    case 21:
+    case ComposeMode::FollowupToListAndMail:
         if (!listAddress.isEmpty() || !mailFollowupTo.isEmpty()) {
-            to = !listAddress.isEmpty() ? listAddress : mailFollowupTo;
-            cc = listAuthor();
+            recipientFields.to = !listAddress.isEmpty() ? listAddress : mailFollowupTo;
+            recipientFields.cc = listAuthor();
         } else {
-            to = replyOrFrom;
-            cc = everyoneElse();
+            recipientFields.to = replyOrFrom;
+            recipientFields.cc = everyoneElse();
         }
         break;
-    case 9:
-    case 10: {
-        to = direct();
-        if (mode == 10)
-            cc = replyOrFrom;
-        newsgroups = source.followupTo().isEmpty() ? source.newsgroups() : source.followupTo();
+    case ComposeMode::Followup:
+    case ComposeMode::FollowupAndMail: {
+        recipientFields.to = direct();
+        if (composeMode == ComposeMode::FollowupAndMail)
+            recipientFields.cc = replyOrFrom;
+        recipientFields.newsgroups =
+            source.followupTo().isEmpty() ? source.newsgroups() : source.followupTo();
         const QString spread = source.header(QStringLiteral("Distribution"), true);
-        distribution = spread.trimmed().toLower() == QLatin1String("world") ? QString() : spread;
+        headerTexts.distribution = spread.trimmed().toLower() == QLatin1String("world") ? QString() : spread;
         break;
     }
-    default:
+    // Only the reply modes reach here.
+    case ComposeMode::NewMail:
+    case ComposeMode::NewTemplate:
+    case ComposeMode::EditTemplate:
+    case ComposeMode::MailFromTemplate:
+    case ComposeMode::RespondWithTemplate:
+    case ComposeMode::NewPost:
+    case ComposeMode::Forward:
+    case ComposeMode::ForwardAsAttachment:
+    case ComposeMode::ResendMail:
+    case ComposeMode::ResendToList:
+    case ComposeMode::ResendNews:
+    case ComposeMode::EditQueued:
+    case ComposeMode::MailTo:
+    case ComposeMode::PostToList:
+    case ComposeMode::Supersede:
         break;
     }
-    to = uniqueAddresses(to, QString());
-    cc = uniqueAddresses(cc, to);
-    if (inModes(mode, {7, 8, 19, 20, 21}))
-        inReplyTo = source.messageId();
-
-    references = trimReferences(source.references() + QLatin1Char(' ') + source.messageId());
-
-    QString topic = source.subject().trimmed();
-    if (topic.toLower().startsWith(QLatin1String("re:")))
-        topic = topic.mid(3);
-    // A list that tags its postings: the reply subject keeps the tag the source carried
-    // (once), and gets none added when the source had none.
-    subject = QStringLiteral("Re: ") + topic.trimmed();
-
-    if (Config::getBool(ConfigKey::FileInSameFolder) && sourceGroup && !sourceGroup->isNewsgroup()
-        && !sourceGroup->isMailingList(false))
-        fileInGroup = sourceGroup;
-    return chosen;
 }
 
 void SendWindow::initTail(Identity *chosen, const QList<Group *> *groups, const QString &toText)
 {
-    if ((mode == 1 || mode == 11 || mode == 12) && !toText.isEmpty())
-        to = toText;
+    if ((composeMode == ComposeMode::NewMail || isForwardMode(composeMode)) && !toText.isEmpty())
+        recipientFields.to = toText;
 
-    if (!chosen && sourceGroup)
-        chosen = sourceGroup->identity();
-    if (!chosen && sourceGroup && sourceNumber != 0)
-        if (Account *account = sourceGroup->messageAccount(sourceNumber))
+    if (!chosen && origin.group)
+        chosen = origin.group->identity();
+    if (!chosen && origin.group && origin.number != 0)
+        if (Account *account = origin.group->messageAccount(origin.number))
             chosen = identityById(account->identityId());
     if (!chosen)
-        chosen = primaryIdentity;
-    identity = chosen;
+        chosen = identities().primary;
+    chosenIdentity = chosen;
     if (!chosen)
         return;
 
-    if (!(fileInGroup && Config::getBool(ConfigKey::FileInSameFolder)))
-        fileInGroup = isMail() ? chosen->sentMailGroup() : chosen->sentNewsGroup();
+    if (!(recipientFields.fileInGroup && Config::getBool(ConfigKey::FileInSameFolder)))
+        recipientFields.fileInGroup = isMail() ? chosen->sentMailGroup() : chosen->sentNewsGroup();
 
     if (reusesSource())
         return;
-    from = chosen->fromHeader();
-    replyTo = chosen->replyToHeader();
+    recipientFields.from = chosen->fromHeader();
+    recipientFields.replyTo = chosen->replyToHeader();
     bool addTagline = chosen->appendTagline();
-    QString signature = chooseSignature(chosen, sourceGroup, groups, &addTagline);
+    QString signature = chooseSignature(chosen, origin.group, groups, &addTagline);
     if (!signature.isEmpty()) {
         if (!signature.endsWith(QLatin1Char('\n')))
             signature += QLatin1Char('\n');
-        initialBody += QLatin1Char('\n');
+        openingBody += QLatin1Char('\n');
         if (chosen->useSeparator())
-            initialBody += QStringLiteral("-- \n");
-        initialBody += signature;
+            openingBody += QStringLiteral("-- \n");
+        openingBody += signature;
     }
     if (addTagline) {
         QString tagline = chosen->randomTagline();
         if (!tagline.isEmpty()) {
             if (!tagline.endsWith(QLatin1Char('\n')))
                 tagline += QLatin1Char('\n');
-            initialBody += tagline;
+            openingBody += tagline;
         }
     }
 }

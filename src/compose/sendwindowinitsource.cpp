@@ -81,10 +81,10 @@ Identity *SendWindow::initForward(const Message &original, const QString &quoted
     if (!chosen)
         chosen = identityForAddresses(source.cc());
 
-    if (mode == 12) {
+    if (composeMode == ComposeMode::ForwardAsAttachment) {
         QByteArray raw = source.rawData();
         raw.replace("\n", "\r\n");
-        pendingAttachments.append(new SendAttachment(forwardedMessageName(source.subject(), source.isNews()),
+        attachmentList.addPending(new SendAttachment(forwardedMessageName(source.subject(), source.isNews()),
                                                      QStringLiteral("message/rfc822"), QString(), &raw));
     } else {
         QString summary;
@@ -102,18 +102,18 @@ Identity *SendWindow::initForward(const Message &original, const QString &quoted
         QString text = quoted;
         if (text.isEmpty()) {
             text = source.bodyText(part, true, true);
-            charsetMib = sourceCharsetMib(source, part);
+            sendOptions.charsetMib = sourceCharsetMib(source, part);
         } else {
-            charsetMib = 0;
+            sendOptions.charsetMib = 0;
         }
-        initialBody = translated("----- Begin forwarded message -----\n") + summary + QLatin1Char('\n')
+        openingBody = translated("----- Begin forwarded message -----\n") + summary + QLatin1Char('\n')
                       + text + QLatin1Char('\n') + translated("------ End forwarded message ------\n");
         const int count = source.partCount();
         for (int n = count >= 1 && source.isTextPart(1) ? 2 : 1; n <= count; ++n) {
             const QByteArray data = source.partData(n);
             if (data.isNull())
                 break;
-            pendingAttachments.append(new SendAttachment(source.partName(n), source.partContentType(n, false),
+            attachmentList.addPending(new SendAttachment(source.partName(n), source.partContentType(n, false),
                                                          QString(), &data));
         }
     }
@@ -123,69 +123,70 @@ Identity *SendWindow::initForward(const Message &original, const QString &quoted
         topic = topic.mid(3);
     if (topic.toLower().endsWith(QLatin1String("(fwd)")))
         topic.chop(5);
-    subject = QStringLiteral("Fw: ") + topic.trimmed();
+    headerTexts.subject = QStringLiteral("Fw: ") + topic.trimmed();
     return chosen;
 }
 
 Identity *SendWindow::initAsItIs(const Message &original)
 {
     Message source = original;
-    if (mode == 16 && sourceGroup && sourceNumber != 0 && sourceGroup->type == GroupType::Outbox) {
+    if (composeMode == ComposeMode::EditQueued && origin.group && origin.number != 0
+        && origin.group->type == GroupType::Outbox) {
         // Re-editing a queued message: the send replaces it, or its recipients get both.
-        queuedNumber = sourceNumber;
+        queuedNumber = origin.number;
         queuedDigest = QCryptographicHash::hash(source.rawData(), QCryptographicHash::Sha256);
     }
-    if (mode == 16)
-        mode = source.isNews() ? 15 : 13;
-    if (reusesSource() && sourceGroup && sourceGroup->type == GroupType::Drafts) {
+    if (composeMode == ComposeMode::EditQueued)
+        composeMode = source.isNews() ? ComposeMode::ResendNews : ComposeMode::ResendMail;
+    if (reusesSource() && origin.group && origin.group->type == GroupType::Drafts) {
         // The stored draft becomes this window's own copy: the next save replaces it,
         // sending removes it, closing keeps it.
-        keepDraft = true;
-        draftNumber = sourceNumber;
+        draftStore.adopt(origin.number);
     }
     source.parseMIME(false, true);
     Identity *chosen = source.identity(true);
 
     const QString signHeader = source.header(QStringLiteral("X-ORVANE-SIGN"));
     if (!signHeader.isEmpty()) {
-        signSetByUser = true;
-        sign = signHeader.toLower() == QLatin1String("yes");
+        sendOptions.signSetByUser = true;
+        sendOptions.sign = signHeader.toLower() == QLatin1String("yes");
     }
     const QString encryptHeader = source.header(QStringLiteral("X-ORVANE-ENCRYPT"));
     if (!encryptHeader.isEmpty()) {
-        encryptSetByUser = true;
-        encrypt = encryptHeader.toLower() == QLatin1String("yes");
+        sendOptions.encryptSetByUser = true;
+        sendOptions.encrypt = encryptHeader.toLower() == QLatin1String("yes");
     }
 
-    extraHeaders = removeHeaders(source.headerBytes(), rewrittenHeaders(), false);
-    while (extraHeaders.endsWith("\n\n"))
-        extraHeaders.chop(1);
+    headerTexts.extraHeaders = removeHeaders(source.headerBytes(), rewrittenHeaders(), false);
+    while (headerTexts.extraHeaders.endsWith("\n\n"))
+        headerTexts.extraHeaders.chop(1);
 
     if (isMail()) {
-        to = source.to();
-        bcc = source.bcc();
-        inReplyTo = source.inReplyTo();
+        recipientFields.to = source.to();
+        recipientFields.bcc = source.bcc();
+        headerTexts.inReplyTo = source.inReplyTo();
     }
     if (isNews()) {
-        newsgroups = source.newsgroups();
-        followupTo = source.followupTo();
-        if (mode == 22)
-            supersedes = source.messageId();
+        recipientFields.newsgroups = source.newsgroups();
+        recipientFields.followupTo = source.followupTo();
+        if (composeMode == ComposeMode::Supersede)
+            headerTexts.supersedes = source.messageId();
     }
-    from = source.from();
-    subject = source.subject();
-    cc = source.cc();
-    replyTo = source.replyTo();
-    references = source.references();
+    recipientFields.from = source.from();
+    headerTexts.subject = source.subject();
+    recipientFields.cc = source.cc();
+    recipientFields.replyTo = source.replyTo();
+    headerTexts.references = source.references();
 
-    if (mode == 13 && findMailingListForAddresses(to + QLatin1Char(',') + cc + QLatin1Char(',') + bcc))
-        mode = 14;
+    if (composeMode == ComposeMode::ResendMail
+        && findMailingListForAddresses(recipientFields.mailAddressList()))
+        composeMode = ComposeMode::ResendToList;
 
     const int part = source.displayPart(false);
     int shown = part;
-    initialBody = source.bodyText(shown, false, false);
-    sourceWasHtml = source.isHtmlPart(part);
-    charsetMib = sourceCharsetMib(source, part);
+    openingBody = source.bodyText(shown, false, false);
+    originWasHtml = source.isHtmlPart(part);
+    sendOptions.charsetMib = sourceCharsetMib(source, part);
 
     const int count = source.partCount();
     for (int n = 2; n <= count; ++n) {
@@ -194,7 +195,7 @@ Identity *SendWindow::initAsItIs(const Message &original)
         const QByteArray data = source.partData(n);
         if (data.isNull())
             continue;
-        pendingAttachments.append(new SendAttachment(source.partName(n), source.partContentType(n, false),
+        attachmentList.addPending(new SendAttachment(source.partName(n), source.partContentType(n, false),
                                                      QString(), &data));
     }
     return chosen;
@@ -202,16 +203,16 @@ Identity *SendWindow::initAsItIs(const Message &original)
 
 void SendWindow::initNewPost()
 {
-    if (mode == 6 && sourceGroup->isMailingList(false)) {
-        if (MailingList *list = findMailingListForGroup(sourceGroup)) {
-            mode = 18;
-            to = list->address();
+    if (composeMode == ComposeMode::NewPost && origin.group->isMailingList(false)) {
+        if (MailingList *list = findMailingListForGroup(origin.group)) {
+            composeMode = ComposeMode::PostToList;
+            recipientFields.to = list->address();
             if (addsListPrefix(list))
-                subject += list->subjectTag() + QLatin1Char(' ');
+                headerTexts.subject += list->subjectTag() + QLatin1Char(' ');
         }
     }
-    if (sourceGroup->effectiveType(true) == GroupType::Newsgroup && isNews())
-        newsgroups = sourceGroup->name(false, false);
+    if (origin.group->effectiveType(true) == GroupType::Newsgroup && isNews())
+        recipientFields.newsgroups = origin.group->name(false, false);
 }
 
 Identity *SendWindow::initPreselected(const QList<Group *> &groups)
@@ -230,7 +231,7 @@ Identity *SendWindow::initPreselected(const QList<Group *> &groups)
             if (list && !list->address().isEmpty()) {
                 listAddresses.append(list->address());
                 if (addsListPrefix(list))
-                    subject += list->subjectTag() + QLatin1Char(' ');
+                    headerTexts.subject += list->subjectTag() + QLatin1Char(' ');
             }
         } else if (type == GroupType::Newsgroup) {
             names.append(group->name(false, false));
@@ -248,13 +249,13 @@ Identity *SendWindow::initPreselected(const QList<Group *> &groups)
         }
     }
 
-    if (mode == 6) {
+    if (composeMode == ComposeMode::NewPost) {
         if (!names.isEmpty()) {
-            newsgroups = names.join(QStringLiteral(", "));
-            cc = listAddresses.join(QStringLiteral(", "));
+            recipientFields.newsgroups = names.join(QStringLiteral(", "));
+            recipientFields.cc = listAddresses.join(QStringLiteral(", "));
         } else if (!listAddresses.isEmpty()) {
-            to = listAddresses.join(QStringLiteral(", "));
-            mode = 18;
+            recipientFields.to = listAddresses.join(QStringLiteral(", "));
+            composeMode = ComposeMode::PostToList;
         }
     }
     return chosen;

@@ -27,74 +27,6 @@
 
 namespace {
 
-QIcon colourSquare(const QColor &colour)
-{
-    QPixmap square(16, 16);
-    square.fill(colour);
-    return QIcon(square);
-}
-
-struct ComposeKey
-{
-    const char *action;
-    const char *keys[4]; // classic, linux, windows, macosx
-};
-
-const ComposeKey composeKeymaps[] = {
-    {"SendMail", {"Ctrl+Shift+G", "Ctrl+Return", "Ctrl+Return", ""}},
-    {"PostNews", {"Ctrl+Shift+G", "Ctrl+Return", "Ctrl+Return", ""}},
-    {"SaveDraft", {"Ctrl+S", "Ctrl+S", "Ctrl+S", "Ctrl+S"}},
-    {"SaveTemplate", {"Ctrl+S", "", "", ""}},
-    {"Print", {"Ctrl+P", "Ctrl+P", "Ctrl+P", "Ctrl+P"}},
-    {"Undo", {"Ctrl+Z", "Ctrl+Z", "Ctrl+Z", "Ctrl+Z"}},
-    {"Redo", {"Ctrl+Y", "Ctrl+Y", "Ctrl+Y", "Ctrl+Shift+Z"}},
-    {"Cut", {"Ctrl+X", "Ctrl+X", "Ctrl+X", "Ctrl+X"}},
-    {"Copy", {"Ctrl+C", "Ctrl+C", "Ctrl+C", "Ctrl+C"}},
-    {"Paste", {"Ctrl+V", "Ctrl+V", "Ctrl+V", "Ctrl+V"}},
-    {"Snip", {"Ctrl+Shift+N", "Ctrl+Shift+P", "Ctrl+Shift+P", "Ctrl+Shift+P"}},
-    {"EditHeaders", {"Ctrl+Shift+H", "", "", ""}},
-    {"AttachFile", {"Ctrl+Shift+A", "", "", "Ctrl+Shift+A"}},
-    {"Bold", {"Ctrl+B", "Ctrl+B", "Ctrl+B", "Ctrl+B"}},
-    {"Italic", {"Ctrl+I", "Ctrl+I", "Ctrl+I", "Ctrl+I"}},
-    {"Underline", {"Ctrl+U", "Ctrl+U", "Ctrl+U", "Ctrl+U"}},
-    {"LeftJustify", {"Ctrl+L", "Ctrl+L", "Ctrl+L", "Ctrl+{"}},
-    {"CentreJustify", {"Ctrl+E", "Ctrl+E", "Ctrl+E", "Ctrl+|"}},
-    {"RightJustify", {"Ctrl+R", "Ctrl+R", "Ctrl+R", "Ctrl+}"}},
-    {"Justified", {"Ctrl+J", "Ctrl+J", "Ctrl+J", ""}},
-    {"BulletList", {"Ctrl+Shift+B", "", "", ""}},
-    {"NumberList", {"Ctrl+Shift+N", "", "", ""}},
-    {"HighImportance", {"Alt+U", "", "", ""}},
-    {"LowImportance", {"Alt+L", "", "", ""}},
-    {"RequestReceipt", {"Alt+R", "", "", ""}},
-    {"Encrypt", {"Alt+C", "", "", ""}},
-    {"Sign", {"Alt+S", "", "", ""}},
-    {"ToggleMailNews", {"Ctrl+T", "", "", ""}},
-    {"SpellCheck", {"F7", "F7", "F7", "Ctrl+;"}},
-    {"SaveFolder", {"Ctrl+Shift+C", "", "", ""}},
-    {"SaveFile", {"Ctrl+Shift+F", "Ctrl+Shift+S", "Ctrl+Shift+S", "Ctrl+Shift+S"}},
-    {"SelectAll", {"Ctrl+A", "Ctrl+A", "Ctrl+A", "Ctrl+A"}},
-    {"FindText", {"Ctrl+F", "Ctrl+F", "Ctrl+Shift+F", "Ctrl+F"}},
-    {"FindAgain", {"F3", "F3", "F3", "Ctrl+G"}},
-    {"ReplaceText", {"Ctrl+H", "Ctrl+H", "Ctrl+H", ""}},
-    {"SwapCase", {"Ctrl+Shift+S", "Ctrl+Shift+C", "Ctrl+Shift+C", "Ctrl+Shift+C"}},
-    {"Transpose", {"Ctrl+Shift+T", "Ctrl+Shift+T", "Ctrl+Shift+T", "Ctrl+Shift+T"}},
-    {"InsertText", {"Ctrl+Shift+I", "", "", ""}},
-    {"RewrapParagraph", {"Ctrl+W", "Ctrl+Backslash", "", "Ctrl+Backslash"}},
-    {"WriteMail", {"", "Ctrl+N", "Ctrl+N", "Ctrl+N"}},
-    {"WriteNews", {"", "Ctrl+Shift+N", "Ctrl+Shift+N", "Ctrl+Alt+N"}},
-    {"Close", {"", "", "", "Ctrl+W"}},
-};
-
-QKeySequence composeKey(const char *text)
-{
-    const QString key = QString::fromLatin1(text);
-    // "Ctrl+Return" names the main Return key, never the keypad's Enter.
-    if (key == QLatin1String("Ctrl+Return"))
-        return QKeySequence(QKeyCombination(Qt::ControlModifier, Qt::Key_Return));
-    if (key == QLatin1String("Ctrl+Backslash"))
-        return QKeySequence(QKeyCombination(Qt::ControlModifier, Qt::Key_Backslash));
-    return QKeySequence(key, QKeySequence::PortableText);
-}
 
 const char *const macroEntries[] = {
     "%SUBJECT", "%BODY", "%BODY[QUOTED]", "%HEADER", "%MESSAGEID", nullptr,
@@ -109,197 +41,11 @@ const char *const macroEntries[] = {
 
 } // namespace
 
-// The keymap index a "DefaultKeymap" value selects, or -1 for none.
-int composeKeymapIndex(const QString &value)
+QIcon SendWindow::colourSwatch(const QColor &colour)
 {
-    const QString lower = value.toLower();
-    const QString names[4] = {QObject::tr("classic"), QObject::tr("linux"),
-                              QObject::tr("windows"), QObject::tr("macosx")};
-    for (int i = 0; i < 4; ++i)
-        if (lower == names[i])
-            return i;
-    return -1;
-}
-
-void SendWindow::setDefaultShortcuts()
-{
-    const int index = composeKeymapIndex(Config::defaultKeymap());
-    if (index < 0)
-        return;
-    for (const ComposeKey &entry : composeKeymaps)
-        if (*entry.keys[index])
-            hQMainWindow::setShortcut(QString::fromLatin1(entry.action),
-                                      composeKey(entry.keys[index]));
-}
-
-hQAction *SendWindow::makeAction(const char *name, char code, const char *icon,
-                                 const QString &text, const QString &tip, bool checkable)
-{
-    hQAction *made = createAction(QString::fromLatin1(name), code,
-                                  *icon ? getIcon(QString::fromLatin1(icon)) : QIcon(), text,
-                                  this, checkable);
-    made->setStatusTip(tip);
-    return made;
-}
-
-void SendWindow::createActions()
-{
-    if (editTemplate) {
-        saveTemplateAction = makeAction("SaveTemplate", 'D', "filesave", tr("Save as &Template..."),
-                                        tr("Save this message as a template"));
-    } else {
-        if (isNews())
-            sendAction = makeAction("PostNews", 'S', "dopost", tr("&Post News Message"),
-                                    tr("Post this message now, by news, and close the window"));
-        else
-            sendAction = makeAction("SendMail", 'S', "dosend", tr("&Send Mail Message"),
-                                    tr("Send this message now, by mail, and close the window"));
-        saveDraftAction = makeAction("SaveDraft", 'D', "filesave", tr("Save as &Draft"),
-                                     tr("Save a copy of this message to your drafts folder"));
-        saveTemplateAction = makeAction("SaveTemplate", 0, "", tr("Save as &Template..."),
-                                        tr("Save this message as a template"));
-    }
-    undoAction = makeAction("Undo", 'u', "editundo", tr("&Undo"), tr("Undo the last edit operation"));
-    redoAction = makeAction("Redo", 'R', "editredo", tr("&Redo"), tr("Redo the last undone operation"));
-    cutAction = makeAction("Cut", 'X', "editcut", tr("Cu&t"),
-                           tr("Delete the selected text but first copy it to the clipboard"));
-    copyAction = makeAction("Copy", 'C', "editcopy", tr("&Copy"),
-                            tr("Copy the selected text to the clipboard"));
-    pasteAction = makeAction("Paste", 'V', "editpaste", tr("&Paste"),
-                             tr("Paste the contents of the clipboard into the message"));
-    selectAllAction = makeAction("SelectAll", 0, "", tr("Select &All"),
-                                 tr("Select all the text in the message"));
-    clearSelectionAction = makeAction("ClearSelection", 0, "", tr("Cl&ear Selection"),
-                                      tr("Deselect the selected text"));
-    swapCaseAction = makeAction("SwapCase", 0, "", tr("&Swap Case"),
-                                tr("Swap the case of the next character"));
-    transposeAction = makeAction("Transpose", 0, "", tr("&Transpose"),
-                                 tr("Transpose the characters either side of the cursor"));
-    snipAction = makeAction("Snip", 'p', "snip", tr("S&nip Text"),
-                            tr("Snip the selected text and replace by [snip]"));
-    printAction = makeAction("Print", 'P', "printer", tr("&Print..."), tr("Print this message"));
-    printPreviewAction = makeAction("PrintPreview", 0, "", tr("Print Pre&view..."),
-                                    tr("Display a preview of how the current message will appear when printed"));
-    showAdvancedAction = makeAction("ShowAdvanced", '+', "advanced", tr("&Advanced Options"),
-                                    tr("Show or hide the advanced send options"), true);
-    editHeadersAction = makeAction("EditHeaders", 'h', "viewsource", tr("Edit &Headers"),
-                                   tr("Show or hide the message header allowing it to be edited"), true);
-    attachFileAction = makeAction("AttachFile", 'A', "paperclip", tr("&Attachment..."),
-                                  tr("Insert an attachment from a file to send alongside this message"));
-    boldAction = makeAction("Bold", 'B', "textbold", tr("&Bold"), tr("Make text appear in bold"), true);
-    italicAction = makeAction("Italic", 'I', "textitalic", tr("&Italic"), tr("Make text appear in italics"), true);
-    underlineAction = makeAction("Underline", 'U', "textunderline", tr("&Underline"),
-                                 tr("Make text appear underlined"), true);
-    leftJustifyAction = makeAction("LeftJustify", '<', "textleft", tr("&Left"),
-                                   tr("Make paragraph left justified"), true);
-    centreJustifyAction = makeAction("CentreJustify", '|', "textcentre", tr("C&entre"),
-                                     tr("Centre all text in the paragraph"), true);
-    rightJustifyAction = makeAction("RightJustify", '>', "textright", tr("&Right"),
-                                    tr("Make paragraph right justified"), true);
-    justifiedAction = makeAction("Justified", '-', "textjustify", tr("&Justify"),
-                                 tr("Make paragraph both left and right justified"), true);
-    bulletListAction = makeAction("BulletList", 'b', "bulletedlist", tr("Bulle&ted List"),
-                                  tr("Make paragraph a bulleted list"));
-    numberListAction = makeAction("NumberList", 'N', "numberedlist", tr("&Numbered List"),
-                                  tr("Make paragraph a numbered list"));
-    colourAction = makeAction("Colour", 'c', "", tr("&Colour..."), tr("Change the current text colour"));
-    colourAction->setIcon(colourSquare(Qt::black));
-    rewrapParagraphAction = makeAction("RewrapParagraph", 0, "", tr("Re&wrap Paragraph"),
-                                       tr("Manually reformat the current paragraph"));
-    useMimeAction = makeAction("UseMIME", 0, "", tr("Use &MIME Encoding"),
-                               tr("Use the Internet standard MIME encoding for this message"), true);
-    useUUAction = makeAction("UseUU", 0, "", tr("Use UUEnc&oding"),
-                             tr("Use UUcode for encoding attachments"), true);
-    useYEncAction = makeAction("UseYEnc", 0, "", tr("Use &YEnc Encoding"),
-                               tr("Use YEnc for encoding attachments"), true);
-    highImportanceAction = makeAction("HighImportance", 'H', "highimportance", tr("&High Importance"),
-                                      tr("Indicate to the recipient that this message is important"), true);
-    lowImportanceAction = makeAction("LowImportance", 'L', "lowimportance", tr("&Low Importance"),
-                                     tr("Indicate to the recipient that this message has a lower than normal priority"), true);
-    requestReceiptAction = makeAction("RequestReceipt", 'r', "receipt", tr("&Request Receipt"),
-                                      tr("Request that a receipt be generated upon successful delivery of the message"), true);
-    allowArchivingAction = makeAction("AllowArchive", 0, "", tr("&Allow Archiving"),
-                                      tr("Allow public archives to keep a copy of this message"), true);
-    encryptAction = makeAction("Encrypt", 'E', "encrypt", tr("&Encrypt"),
-                               tr("Encrypt this message so that only the recipients may read it"), true);
-    signAction = makeAction("Sign", 's', "sign", tr("&Sign"),
-                            tr("Sign this message so that the recipients can verify its integrity and source"), true);
-    if (!editTemplate)
-        toggleMailNewsAction = makeAction("ToggleMailNews", 'T', "mailnews", tr("&Toggle Mail/News"),
-                                          tr("Change this message from a mail message to a news message or vice versa"));
-    spellCheckAction = makeAction("SpellCheck", 'K', "spellcheck", tr("Check &Message"),
-                                  tr("Spell check the whole message"));
-    chooseSigAction = makeAction("ChooseSig", 'G', "selectsig", tr("&Choose Signature"),
-                                 tr("Choose a signature to place at the end of this message"));
-    standardToolbarAction = makeAction("StandardToolbar", 0, "", tr("&Standard Toolbar"),
-                                       tr("Show or hide the standard toolbar"), true);
-    formattingToolbarAction = makeAction("FormattingToolbar", 0, "", tr("&Formatting Toolbar"),
-                                         tr("Show or hide the formatting toolbar"), true);
-
-    // Initial check states, set before the slots are connected.
-    useMimeAction->setChecked(useMime);
-    useUUAction->setChecked(!useMime && !useYEnc);
-    useYEncAction->setChecked(useYEnc && !useMime);
-    useYEncAction->setEnabled(isNews());
-    highImportanceAction->setChecked(highImportance);
-    lowImportanceAction->setChecked(lowImportance);
-    requestReceiptAction->setChecked(requestReceipt);
-    allowArchivingAction->setChecked(allowArchiving);
-    encryptAction->setChecked(encrypt);
-    signAction->setChecked(sign);
-    standardToolbarAction->setChecked(true);
-    formattingToolbarAction->setChecked(true);
-    const bool pgpReady = pgp() && pgp()->isAvailable();
-    encryptAction->setEnabled(pgpReady);
-    signAction->setEnabled(pgpReady);
-
-    if (sendAction)
-        connect(sendAction, &QAction::triggered, this, &SendWindow::slotSend);
-    if (saveDraftAction)
-        connect(saveDraftAction, &QAction::triggered, this, &SendWindow::slotDefer);
-    connect(saveTemplateAction, &QAction::triggered, this, &SendWindow::slotSaveTemplate);
-    connect(undoAction, &QAction::triggered, this, &SendWindow::slotUndo);
-    connect(redoAction, &QAction::triggered, this, &SendWindow::slotRedo);
-    connect(cutAction, &QAction::triggered, this, &SendWindow::slotCut);
-    connect(copyAction, &QAction::triggered, this, &SendWindow::slotCopy);
-    connect(pasteAction, &QAction::triggered, this, &SendWindow::slotPaste);
-    connect(selectAllAction, &QAction::triggered, this, &SendWindow::slotSelectAll);
-    connect(clearSelectionAction, &QAction::triggered, this, &SendWindow::slotClearSelection);
-    connect(swapCaseAction, &QAction::triggered, this, &SendWindow::slotSwapCase);
-    connect(transposeAction, &QAction::triggered, this, &SendWindow::slotTranspose);
-    connect(snipAction, &QAction::triggered, this, &SendWindow::slotSnip);
-    connect(printAction, &QAction::triggered, this, &SendWindow::slotPrint);
-    connect(printPreviewAction, &QAction::triggered, this, &SendWindow::slotPrintPreview);
-    connect(showAdvancedAction, &QAction::toggled, this, &SendWindow::slotToggleAdvanced);
-    connect(editHeadersAction, &QAction::toggled, this, &SendWindow::slotHeaderEditing);
-    connect(attachFileAction, &QAction::triggered, this, &SendWindow::slotAttach);
-    connect(boldAction, &QAction::triggered, this, &SendWindow::slotTextBold);
-    connect(italicAction, &QAction::triggered, this, &SendWindow::slotTextItalic);
-    connect(underlineAction, &QAction::triggered, this, &SendWindow::slotTextUnderline);
-    auto *alignment = new QActionGroup(this);
-    alignment->setExclusive(true);
-    for (hQAction *align : {leftJustifyAction, centreJustifyAction, rightJustifyAction, justifiedAction})
-        alignment->addAction(align);
-    connect(alignment, &QActionGroup::triggered, this, &SendWindow::slotTextAlign);
-    connect(bulletListAction, &QAction::triggered, this, &SendWindow::slotBulletedList);
-    connect(numberListAction, &QAction::triggered, this, &SendWindow::slotNumberedList);
-    connect(colourAction, &QAction::triggered, this, &SendWindow::slotTextColour);
-    connect(rewrapParagraphAction, &QAction::triggered, this, &SendWindow::slotWrapText);
-    connect(useMimeAction, &QAction::toggled, this, &SendWindow::slotMIME);
-    connect(useUUAction, &QAction::toggled, this, &SendWindow::slotUUEnc);
-    connect(useYEncAction, &QAction::toggled, this, &SendWindow::slotYEnc);
-    connect(highImportanceAction, &QAction::toggled, this, &SendWindow::slotHighImportance);
-    connect(lowImportanceAction, &QAction::toggled, this, &SendWindow::slotLowImportance);
-    connect(requestReceiptAction, &QAction::toggled, this, &SendWindow::slotReceipt);
-    connect(allowArchivingAction, &QAction::toggled, this, &SendWindow::slotArchive);
-    connect(encryptAction, &QAction::toggled, this, &SendWindow::slotEncrypt);
-    connect(signAction, &QAction::toggled, this, &SendWindow::slotSign);
-    if (toggleMailNewsAction)
-        connect(toggleMailNewsAction, &QAction::triggered, this, &SendWindow::slotToggleMailNews);
-    connect(spellCheckAction, &QAction::triggered, this, &SendWindow::slotSpellCheck);
-    connect(chooseSigAction, &QAction::triggered, this, &SendWindow::slotChooseSig);
-    connect(standardToolbarAction, &QAction::toggled, this, &SendWindow::slotStandardToolbarToggled);
-    connect(formattingToolbarAction, &QAction::toggled, this, &SendWindow::slotFormattingToolbarToggled);
+    QPixmap square(16, 16);
+    square.fill(colour);
+    return QIcon(square);
 }
 
 void SendWindow::createFileMenu()
@@ -316,12 +62,12 @@ void SendWindow::createFileMenu()
     newMenu->addAction(writeNews);
     menu->addSeparator();
     if (editTemplate) {
-        menu->addAction(saveTemplateAction);
+        menu->addAction(actionSet.saveTemplate);
     } else {
-        menu->addAction(sendAction);
+        menu->addAction(actionSet.send);
         menu->addSeparator();
-        menu->addAction(saveDraftAction);
-        menu->addAction(saveTemplateAction);
+        menu->addAction(actionSet.saveDraft);
+        menu->addAction(actionSet.saveTemplate);
         hQAction *saveFolder = makeAction("SaveFolder", 0, "filemsg", tr("Save to &Folder..."),
                                           tr("Save a copy of this message to a folder"));
         connect(saveFolder, &QAction::triggered, this, &SendWindow::slotSaveToFolder);
@@ -332,8 +78,8 @@ void SendWindow::createFileMenu()
     connect(saveFile, &QAction::triggered, this, &SendWindow::slotSaveToFile);
     menu->addAction(saveFile);
     menu->addSeparator();
-    menu->addAction(printAction);
-    menu->addAction(printPreviewAction);
+    menu->addAction(actionSet.print);
+    menu->addAction(actionSet.printPreview);
     menu->addSeparator();
     hQAction *closeAction = makeAction("Close", 0, "", tr("&Close"),
                                        tr("Close the window without sending the message"));
@@ -344,15 +90,15 @@ void SendWindow::createFileMenu()
 void SendWindow::createEditMenu()
 {
     QMenu *menu = menuBar()->addMenu(tr("&Edit"));
-    menu->addAction(undoAction);
-    menu->addAction(redoAction);
+    menu->addAction(actionSet.undo);
+    menu->addAction(actionSet.redo);
     menu->addSeparator();
-    menu->addAction(cutAction);
-    menu->addAction(copyAction);
-    menu->addAction(pasteAction);
+    menu->addAction(actionSet.cut);
+    menu->addAction(actionSet.copy);
+    menu->addAction(actionSet.paste);
     menu->addSeparator();
-    menu->addAction(selectAllAction);
-    menu->addAction(clearSelectionAction);
+    menu->addAction(actionSet.selectAll);
+    menu->addAction(actionSet.clearSelection);
     menu->addSeparator();
     hQAction *findText = makeAction("FindText", 0, "", tr("&Find Text..."),
                                     tr("Find a piece of text in this message"));
@@ -368,17 +114,17 @@ void SendWindow::createEditMenu()
     menu->addAction(replaceText);
     menu->addSeparator();
     QMenu *utilities = menu->addMenu(tr("Uti&lities"));
-    utilities->addAction(swapCaseAction);
-    utilities->addAction(transposeAction);
-    utilities->addAction(snipAction);
+    utilities->addAction(actionSet.swapCase);
+    utilities->addAction(actionSet.transpose);
+    utilities->addAction(actionSet.snip);
 }
 
 void SendWindow::createViewMenu()
 {
     QMenu *menu = menuBar()->addMenu(tr("&View"));
     QMenu *toolbars = menu->addMenu(tr("Tool&bars"));
-    toolbars->addAction(standardToolbarAction);
-    toolbars->addAction(formattingToolbarAction);
+    toolbars->addAction(actionSet.standardToolbar);
+    toolbars->addAction(actionSet.formattingToolbar);
     toolbars->addSeparator();
     hQAction *customize = makeAction("CustomizeToolbars", 0, "", tr("Customi&ze..."),
                                      tr("Customize toolbars"));
@@ -391,14 +137,14 @@ void SendWindow::createViewMenu()
     connect(statusBarAction, &QAction::toggled, this, &SendWindow::slotStatusBarToggled);
     menu->addAction(statusBarAction);
     menu->addSeparator();
-    menu->addAction(showAdvancedAction);
-    menu->addAction(editHeadersAction);
+    menu->addAction(actionSet.showAdvanced);
+    menu->addAction(actionSet.editHeaders);
 }
 
 void SendWindow::createInsertMenu()
 {
     QMenu *menu = menuBar()->addMenu(tr("&Insert"));
-    menu->addAction(attachFileAction);
+    menu->addAction(actionSet.attachFile);
     hQAction *insertText = makeAction("InsertText", 0, "", tr("&Text from File..."),
                                       tr("Insert text into the message from a file"));
     connect(insertText, &QAction::triggered, this, &SendWindow::slotInsertFile);
@@ -416,37 +162,37 @@ void SendWindow::createInsertMenu()
 void SendWindow::createFormatMenu()
 {
     QMenu *menu = menuBar()->addMenu(tr("F&ormat"));
-    menu->addAction(boldAction);
-    menu->addAction(italicAction);
-    menu->addAction(underlineAction);
+    menu->addAction(actionSet.bold);
+    menu->addAction(actionSet.italic);
+    menu->addAction(actionSet.underline);
     menu->addSeparator();
-    menu->addAction(leftJustifyAction);
-    menu->addAction(centreJustifyAction);
-    menu->addAction(rightJustifyAction);
-    menu->addAction(justifiedAction);
+    menu->addAction(actionSet.leftJustify);
+    menu->addAction(actionSet.centreJustify);
+    menu->addAction(actionSet.rightJustify);
+    menu->addAction(actionSet.justified);
     menu->addSeparator();
-    menu->addAction(bulletListAction);
-    menu->addAction(numberListAction);
+    menu->addAction(actionSet.bulletList);
+    menu->addAction(actionSet.numberList);
     menu->addSeparator();
-    menu->addAction(colourAction);
+    menu->addAction(actionSet.colour);
     menu->addSeparator();
     hQAction *useHtml = makeAction("UseHTML", 0, "", tr("Ric&h Text (HTML)"),
                                    tr("Send this message in rich text (HTML) format"), true);
-    useHtml->setChecked(richText);
+    useHtml->setChecked(sendOptions.richText);
     connect(useHtml, &QAction::toggled, this, &SendWindow::slotRichText);
     menu->addAction(useHtml);
     hQAction *wordWrap = makeAction("WordWrap", 0, "", tr("Wor&d Wrap"),
                                     tr("Automatically wrap text at a fixed character width"), true);
-    wordWrap->setChecked(wrapEnabled);
+    wordWrap->setChecked(sendOptions.wrapEnabled);
     connect(wordWrap, &QAction::toggled, this, &SendWindow::slotWordWrap);
     menu->addAction(wordWrap);
-    menu->addAction(rewrapParagraphAction);
+    menu->addAction(actionSet.rewrapParagraph);
     menu->addSeparator();
-    menu->addAction(useMimeAction);
-    menu->addAction(useUUAction);
-    menu->addAction(useYEncAction);
+    menu->addAction(actionSet.useMime);
+    menu->addAction(actionSet.useUU);
+    menu->addAction(actionSet.useYEnc);
     menu->addSeparator();
-    charsetMenu = buildCharsetMenu(nullptr, charsetMib, this);
+    charsetMenu = buildCharsetMenu(nullptr, sendOptions.charsetMib, this);
     charsetMenu->setTitle(tr("Character &Set"));
     menu->addMenu(charsetMenu);
     connect(static_cast<CharsetMenu *>(charsetMenu), &CharsetMenu::activated, this,
@@ -459,23 +205,23 @@ void SendWindow::createMessageMenu()
     messageMenu = menuBar()->addMenu(tr("&Message"));
     QMenu *menu = messageMenu;
     connect(menu, &QMenu::aboutToShow, this, &SendWindow::slotAboutToShowMessageMenu);
-    menu->addAction(highImportanceAction);
-    menu->addAction(lowImportanceAction);
-    menu->addAction(requestReceiptAction);
-    menu->addAction(allowArchivingAction);
+    menu->addAction(actionSet.highImportance);
+    menu->addAction(actionSet.lowImportance);
+    menu->addAction(actionSet.requestReceipt);
+    menu->addAction(actionSet.allowArchiving);
     menu->addSeparator();
-    menu->addAction(encryptAction);
-    menu->addAction(signAction);
+    menu->addAction(actionSet.encrypt);
+    menu->addAction(actionSet.sign);
     hQAction *forget = makeAction("ForgetPassphrase", 0, "", tr("&Forget Passphrase"),
                                   tr("Forget any (mis-)remembered passphrase for this identity"));
     forget->setEnabled(pgp() && pgp()->isAvailable());
     connect(forget, &QAction::triggered, this, &SendWindow::slotForgetPassPhrase);
     menu->addAction(forget);
     menu->addSeparator();
-    if (toggleMailNewsAction)
-        menu->addAction(toggleMailNewsAction);
+    if (actionSet.toggleMailNews)
+        menu->addAction(actionSet.toggleMailNews);
     QMenu *spelling = menu->addMenu(tr("S&pelling"));
-    spelling->addAction(spellCheckAction);
+    spelling->addAction(actionSet.spellCheck);
     hQAction *fromCursor = makeAction("SpellCheckFromCursor", 0, "", tr("Check From &Cursor"),
                                       tr("Spell check the message from the current cursor position"));
     connect(fromCursor, &QAction::triggered, this, &SendWindow::slotSpellCheckCursor);
@@ -507,12 +253,12 @@ void SendWindow::updateEditActions(bool checkClipboard)
 {
     const bool selected = (bodyEdit && bodyEdit->textCursor().hasSelection())
                           || (headerEdit && headerEdit->textCursor().hasSelection());
-    if (cutAction)
-        cutAction->setEnabled(selected);
-    if (copyAction)
-        copyAction->setEnabled(selected);
-    if (checkClipboard && pasteAction)
-        pasteAction->setEnabled(!QApplication::clipboard()->text().isEmpty());
+    if (actionSet.cut)
+        actionSet.cut->setEnabled(selected);
+    if (actionSet.copy)
+        actionSet.copy->setEnabled(selected);
+    if (checkClipboard && actionSet.paste)
+        actionSet.paste->setEnabled(!QApplication::clipboard()->text().isEmpty());
 }
 
 void SendWindowTextEdit::contextMenuEvent(QContextMenuEvent *event)
@@ -522,19 +268,19 @@ void SendWindowTextEdit::contextMenuEvent(QContextMenuEvent *event)
         if (entry)
             menu.addAction(entry);
     };
-    add(window->undoAction);
-    add(window->redoAction);
+    add(window->menuActions().undo);
+    add(window->menuActions().redo);
     menu.addSeparator();
-    add(window->cutAction);
-    add(window->copyAction);
-    add(window->pasteAction);
+    add(window->menuActions().cut);
+    add(window->menuActions().copy);
+    add(window->menuActions().paste);
     menu.addSeparator();
-    add(window->selectAllAction);
-    add(window->clearSelectionAction);
+    add(window->menuActions().selectAll);
+    add(window->menuActions().clearSelection);
     menu.addSeparator();
-    add(window->swapCaseAction);
-    add(window->transposeAction);
-    add(window->snipAction);
+    add(window->menuActions().swapCase);
+    add(window->menuActions().transpose);
+    add(window->menuActions().snip);
     menu.exec(event->globalPos());
 }
 
@@ -561,15 +307,15 @@ void SendWindow::slotSnip() { bodyEdit->snip(); }
 void SendWindow::slotFindText() { bodyEdit->find(false); }
 void SendWindow::slotFindAgain() { bodyEdit->find(true); }
 void SendWindow::slotReplace() { bodyEdit->replace(); }
-void SendWindow::slotWrapText() { bodyEdit->rewrapParagraph(wrapWidth); }
+void SendWindow::slotWrapText() { bodyEdit->rewrapParagraph(sendOptions.wrapWidth); }
 
 void SendWindow::slotTextBold()
 {
-    bodyEdit->setFontWeight(boldAction->isChecked() ? QFont::Bold : QFont::Normal);
+    bodyEdit->setFontWeight(actionSet.bold->isChecked() ? QFont::Bold : QFont::Normal);
 }
 
-void SendWindow::slotTextItalic() { bodyEdit->setFontItalic(italicAction->isChecked()); }
-void SendWindow::slotTextUnderline() { bodyEdit->setFontUnderline(underlineAction->isChecked()); }
+void SendWindow::slotTextItalic() { bodyEdit->setFontItalic(actionSet.italic->isChecked()); }
+void SendWindow::slotTextUnderline() { bodyEdit->setFontUnderline(actionSet.underline->isChecked()); }
 
 void SendWindow::slotTextSize(const QString &size)
 {
@@ -585,18 +331,18 @@ void SendWindow::slotTextColour()
     if (!chosen.isValid())
         return;
     bodyEdit->setTextColor(chosen);
-    colourAction->setIcon(colourSquare(chosen));
+    actionSet.colour->setIcon(colourSwatch(chosen));
 }
 
 void SendWindow::slotTextAlign(QAction *chosen)
 {
-    if (chosen == leftJustifyAction)
+    if (chosen == actionSet.leftJustify)
         bodyEdit->setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
-    else if (chosen == centreJustifyAction)
+    else if (chosen == actionSet.centreJustify)
         bodyEdit->setAlignment(Qt::AlignHCenter);
-    else if (chosen == rightJustifyAction)
+    else if (chosen == actionSet.rightJustify)
         bodyEdit->setAlignment(Qt::AlignRight | Qt::AlignAbsolute);
-    else if (chosen == justifiedAction)
+    else if (chosen == actionSet.justified)
         bodyEdit->setAlignment(Qt::AlignJustify);
 }
 
@@ -618,38 +364,38 @@ void SendWindow::updateFormatButtons()
         return;
     const QTextCharFormat format = bodyEdit->currentCharFormat();
     const QFont font = format.font();
-    if (fontFamilyBox && fontFamilyBox->lineEdit())
-        fontFamilyBox->lineEdit()->setText(font.family());
-    if (fontSizeBox && fontSizeBox->lineEdit())
-        fontSizeBox->lineEdit()->setText(QString::number(font.pointSizeF(), 'g', 6));
-    if (boldAction)
-        boldAction->setChecked(font.weight() > QFont::DemiBold);
-    if (italicAction)
-        italicAction->setChecked(font.italic());
-    if (underlineAction)
-        underlineAction->setChecked(font.underline());
-    if (colourAction)
-        colourAction->setIcon(colourSquare(format.foreground().color()));
+    if (fontFamilyCombo && fontFamilyCombo->lineEdit())
+        fontFamilyCombo->lineEdit()->setText(font.family());
+    if (fontSizeCombo && fontSizeCombo->lineEdit())
+        fontSizeCombo->lineEdit()->setText(QString::number(font.pointSizeF(), 'g', 6));
+    if (actionSet.bold)
+        actionSet.bold->setChecked(font.weight() > QFont::DemiBold);
+    if (actionSet.italic)
+        actionSet.italic->setChecked(font.italic());
+    if (actionSet.underline)
+        actionSet.underline->setChecked(font.underline());
+    if (actionSet.colour)
+        actionSet.colour->setIcon(colourSwatch(format.foreground().color()));
     const Qt::Alignment align = bodyEdit->alignment();
     if (align & Qt::AlignLeft) {
-        if (leftJustifyAction) leftJustifyAction->setChecked(true);
+        if (actionSet.leftJustify) actionSet.leftJustify->setChecked(true);
     } else if (align & Qt::AlignHCenter) {
-        if (centreJustifyAction) centreJustifyAction->setChecked(true);
+        if (actionSet.centreJustify) actionSet.centreJustify->setChecked(true);
     } else if (align & Qt::AlignRight) {
-        if (rightJustifyAction) rightJustifyAction->setChecked(true);
+        if (actionSet.rightJustify) actionSet.rightJustify->setChecked(true);
     } else if (align & Qt::AlignJustify) {
-        if (justifiedAction) justifiedAction->setChecked(true);
+        if (actionSet.justified) actionSet.justified->setChecked(true);
     }
 }
 
 void SendWindow::slotWordWrap(bool on)
 {
-    wrapEnabled = on;
+    sendOptions.wrapEnabled = on;
     if (!bodyEdit)
         return;
     if (on) {
         bodyEdit->setLineWrapMode(QTextEdit::FixedColumnWidth);
-        bodyEdit->setLineWrapColumnOrWidth(wrapWidth);
+        bodyEdit->setLineWrapColumnOrWidth(sendOptions.wrapWidth);
         bodyEdit->setWordWrapMode(QTextOption::WordWrap);
     } else {
         bodyEdit->setLineWrapMode(QTextEdit::NoWrap);
@@ -658,7 +404,7 @@ void SendWindow::slotWordWrap(bool on)
 
 void SendWindow::slotRichText(bool on)
 {
-    richText = on;
+    sendOptions.richText = on;
     if (bodyEdit) {
         const QString text = bodyEdit->toPlainText();
         if (on) {
@@ -678,17 +424,17 @@ void SendWindow::slotRichText(bool on)
             bodyEdit->QTextEdit::setPlainText(text);
         }
     }
-    for (hQAction *format : {boldAction, italicAction, underlineAction, leftJustifyAction,
-                             centreJustifyAction, rightJustifyAction, justifiedAction,
-                             bulletListAction, numberListAction, colourAction})
+    for (hQAction *format : {actionSet.bold, actionSet.italic, actionSet.underline, actionSet.leftJustify,
+                             actionSet.centreJustify, actionSet.rightJustify, actionSet.justified,
+                             actionSet.bulletList, actionSet.numberList, actionSet.colour})
         if (format)
             format->setEnabled(on);
-    if (formattingToolbarAction) {
-        formattingToolbarAction->setChecked(on);
-        formattingToolbarAction->setEnabled(on);
+    if (actionSet.formattingToolbar) {
+        actionSet.formattingToolbar->setChecked(on);
+        actionSet.formattingToolbar->setEnabled(on);
     }
-    if (rewrapParagraphAction)
-        rewrapParagraphAction->setEnabled(!on);
+    if (actionSet.rewrapParagraph)
+        actionSet.rewrapParagraph->setEnabled(!on);
 }
 
 void SendWindow::slotMIME(bool on)
@@ -697,13 +443,13 @@ void SendWindow::slotMIME(bool on)
         return;
     encodingGuard = true;
     if (on) {
-        useMime = true;
-        useUUAction->setChecked(false);
-        useYEncAction->setChecked(false);
+        sendOptions.useMime = true;
+        actionSet.useUU->setChecked(false);
+        actionSet.useYEnc->setChecked(false);
     } else {
-        useMime = false;
-        useUUAction->setChecked(!useYEnc);
-        useYEncAction->setChecked(useYEnc);
+        sendOptions.useMime = false;
+        actionSet.useUU->setChecked(!sendOptions.useYEnc);
+        actionSet.useYEnc->setChecked(sendOptions.useYEnc);
     }
     encodingGuard = false;
 }
@@ -713,10 +459,10 @@ void SendWindow::slotUUEnc(bool on)
     if (encodingGuard)
         return;
     encodingGuard = true;
-    useMime = false;
-    useMimeAction->setChecked(false);
-    useYEnc = !on;
-    useYEncAction->setChecked(!on);
+    sendOptions.useMime = false;
+    actionSet.useMime->setChecked(false);
+    sendOptions.useYEnc = !on;
+    actionSet.useYEnc->setChecked(!on);
     encodingGuard = false;
 }
 
@@ -725,46 +471,46 @@ void SendWindow::slotYEnc(bool on)
     if (encodingGuard)
         return;
     encodingGuard = true;
-    useMime = false;
-    useMimeAction->setChecked(false);
-    useYEnc = on;
-    useUUAction->setChecked(!on);
+    sendOptions.useMime = false;
+    actionSet.useMime->setChecked(false);
+    sendOptions.useYEnc = on;
+    actionSet.useUU->setChecked(!on);
     encodingGuard = false;
 }
 
-void SendWindow::slotEncrypt(bool on) { encrypt = on; encryptSetByUser = true; setModified(true); }
-void SendWindow::slotSign(bool on) { sign = on; signSetByUser = true; setModified(true); }
-void SendWindow::slotReceipt(bool on) { requestReceipt = on; receiptSetByUser = true; setModified(true); }
-void SendWindow::slotArchive(bool on) { allowArchiving = on; setModified(true); }
+void SendWindow::slotEncrypt(bool on) { sendOptions.encrypt = on; sendOptions.encryptSetByUser = true; setModified(true); }
+void SendWindow::slotSign(bool on) { sendOptions.sign = on; sendOptions.signSetByUser = true; setModified(true); }
+void SendWindow::slotReceipt(bool on) { sendOptions.requestReceipt = on; sendOptions.receiptSetByUser = true; setModified(true); }
+void SendWindow::slotArchive(bool on) { sendOptions.allowArchiving = on; setModified(true); }
 
 void SendWindow::slotHighImportance()
 {
-    highImportance = highImportanceAction->isChecked();
-    if (highImportance)
-        lowImportanceAction->setChecked(false);
+    sendOptions.highImportance = actionSet.highImportance->isChecked();
+    if (sendOptions.highImportance)
+        actionSet.lowImportance->setChecked(false);
 }
 
 void SendWindow::slotLowImportance()
 {
-    lowImportance = lowImportanceAction->isChecked();
-    if (lowImportance)
-        highImportanceAction->setChecked(false);
+    sendOptions.lowImportance = actionSet.lowImportance->isChecked();
+    if (sendOptions.lowImportance)
+        actionSet.highImportance->setChecked(false);
 }
 
 void SendWindow::slotForgetPassPhrase()
 {
-    if (fromCombo && pgp())
-        pgp()->forgetPassphrase(extractAddress(fromCombo->currentText()));
+    if (fieldWidgets.fromCombo && pgp())
+        pgp()->forgetPassphrase(extractAddress(fieldWidgets.fromCombo->currentText()));
 }
 
 void SendWindow::slotStatusBarToggled(bool on) { statusBar()->setVisible(on); }
-void SendWindow::slotStandardToolbarToggled(bool on) { if (standardToolBar) standardToolBar->setVisible(on); }
-void SendWindow::slotFormattingToolbarToggled(bool on) { if (formatToolBar) formatToolBar->setVisible(on); }
+void SendWindow::slotStandardToolbarToggled(bool on) { if (standardBar) standardBar->setVisible(on); }
+void SendWindow::slotFormattingToolbarToggled(bool on) { if (formattingBar) formattingBar->setVisible(on); }
 
 void SendWindow::slotAboutToShowToolBarMenu()
 {
-    standardToolbarAction->setChecked(standardToolBar && standardToolBar->isVisible());
-    formattingToolbarAction->setChecked(formatToolBar && formatToolBar->isVisible());
+    actionSet.standardToolbar->setChecked(standardBar && standardBar->isVisible());
+    actionSet.formattingToolbar->setChecked(formattingBar && formattingBar->isVisible());
 }
 
 void SendWindow::slotMacroSelected(QAction *chosen)

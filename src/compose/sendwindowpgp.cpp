@@ -28,14 +28,15 @@ bool mixesBccWithOthers(const QStringList &recipients, const QString &bccLine)
 QByteArray SendWindow::wrapPgp(const QByteArray &entity, const QString &recipients)
 {
     PGP *driver = pgp() ? pgp() : createPGP();
-    const QString key = extractAddress(from);
+    const QString key = extractAddress(recipientFields.from);
 
-    if (encrypt) {
+    if (sendOptions.encrypt) {
         const QStringList addresses = splitAddresses(recipients);
         QByteArray armoured = entity;
-        if (!driver->encrypt(armoured, key, addresses, sign, this, mixesBccWithOthers(addresses, bcc)))
+        if (!driver->encrypt(armoured, key, addresses, sendOptions.sign, this,
+                             mixesBccWithOthers(addresses, recipientFields.bcc)))
             return QByteArray();
-        if (!useMime)
+        if (!sendOptions.useMime)
             return '\n' + armoured;
         const QByteArray boundary = drawBoundary({&armoured});
         return "Content-Type: multipart/encrypted; boundary=\"" + boundary
@@ -44,8 +45,8 @@ QByteArray SendWindow::wrapPgp(const QByteArray &entity, const QString &recipien
                + "\nContent-Type: application/octet-stream\n\n" + armoured + "\n--" + boundary + "--\n";
     }
 
-    if (sign) {
-        if (!useMime) {
+    if (sendOptions.sign) {
+        if (!sendOptions.useMime) {
             QByteArray text = entity;
             if (!driver->clearSign(text, key, this))
                 return QByteArray();

@@ -29,7 +29,7 @@ void SendWindow::slotPrintPreview()
 
 void SendWindow::printMessage(QPrinter *printer)
 {
-    const QString html = richText
+    const QString html = sendOptions.richText
         ? bodyEdit->toHtml()
         : textToHtml(bodyEdit->toPlainText(), Config::getBool(ConfigKey::PrintUseColouring),
                      Config::getBool(ConfigKey::SendWrapText), Config::getInt(ConfigKey::SendWrapWidth));

@@ -67,22 +67,21 @@ void SendWindow::slotSend()
         ~SendingFlag() { flag = false; }
     } running{sending};
 
-    messageIdTime = currentTimeSeconds();
-    messageIdTicks = monotonicTicks();
-    messageIdSerial = 0;
+    idSeed.time = currentTimeSeconds();
+    idSeed.ticks = monotonicTicks();
+    idSeed.serial = 0;
     saveHeaderFields();
 
     QString body = bodyText();
     analyseHeaders();
-    scanBody(richText ? wrapText(richTextToPlainText(body), 76) : body);
+    scanBody(sendOptions.richText ? wrapText(richTextToPlainText(body), 76) : body);
 
     // A send-at-once window is never seen: a stop leaves nothing the user could reach, so
     // it goes too instead of waiting hidden (autosaving, counted as an open window).
     auto stop = [this] {
         if (!sendAtOnce)
             return;
-        if (autoSaveTimer)
-            autoSaveTimer->stop();
+        draftStore.stopAutoSave();
         deleteLater();
     };
 
@@ -93,7 +92,7 @@ void SendWindow::slotSend()
             warn(this, tr("Unable to locate outbox"));
         return stop();
     }
-    Identity *sender = identityByAddress(extractAddress(from));
+    Identity *sender = identityByAddress(extractAddress(recipientFields.from));
     Account *mailAccount = nullptr;
     Account *newsAccount = nullptr;
     if (isMail() || isPostedAndMailed()) {
@@ -104,7 +103,8 @@ void SendWindow::slotSend()
         }
     }
     if (isNews()) {
-        newsAccount = postingAccount(newsgroups, sender, Config::getBool(ConfigKey::RequireAllNewsgroups));
+        newsAccount = postingAccount(recipientFields.newsgroups, sender,
+                                     Config::getBool(ConfigKey::RequireAllNewsgroups));
         if (!newsAccount && !sendAtOnce) {
             warn(this, tr("There is no suitable news account set up for sending this message"));
             return stop();
@@ -157,7 +157,7 @@ bool SendWindow::queueAllCopies(const QByteArray &checkingCopy, const QString &b
         QStringList recipientGroups;
         if (!isMail()) {
             recipientGroups << filed.cc();
-        } else if (encrypt) {
+        } else if (sendOptions.encrypt) {
             recipientGroups << filed.to() + QLatin1Char(',') + filed.cc();
             recipientGroups << splitAddresses(filed.bcc());
         } else {
@@ -174,7 +174,7 @@ bool SendWindow::queueAllCopies(const QByteArray &checkingCopy, const QString &b
                     return false;
                 copies.append({copy, mailAccount});
             }
-            ++messageIdSerial;
+            ++idSeed.serial;
         }
     }
 
@@ -195,12 +195,12 @@ bool SendWindow::queueAllCopies(const QByteArray &checkingCopy, const QString &b
             stored.append(where);
     }
     // Filed last: a copy appended on a server cannot be taken back if a later copy fails.
-    if (fileInGroup) {
+    if (recipientFields.fileInGroup) {
         bool filedOk = false;
-        if (fileInGroup->isImap()) {
-            filedOk = fileInGroup->appendMessage(filed);
+        if (recipientFields.fileInGroup->isImap()) {
+            filedOk = recipientFields.fileInGroup->appendMessage(filed);
         } else {
-            const int number = fileInGroup->storeMessage(filed, 0);
+            const int number = recipientFields.fileInGroup->storeMessage(filed, 0);
             filedOk = number > 0;
         }
         if (!filedOk) {
@@ -219,29 +219,16 @@ void SendWindow::rememberSentAddresses()
     const bool whitelist = Config::getBool(ConfigKey::JunkAutoWhitelist);
     if (!isMail() || (!addContacts && !whitelist))
         return;
-    const QStringList entries = splitAddressList(to + QLatin1Char(',') + cc + QLatin1Char(',') + bcc);
-    for (const QString &entry : entries) {
-        const QString address = extractAddress(entry);
-        if (address.isEmpty() || identityForAddresses(address) || findMailingListByAddress(address))
-            continue;
-        if (addContacts && composeHooks().addAutomaticContact) {
-            QString name = extractRealName(entry, false, true);
-            if (name.size() >= 2 && name.startsWith(QLatin1Char('"')) && name.endsWith(QLatin1Char('"')))
-                name = name.mid(1, name.size() - 2);
-            composeHooks().addAutomaticContact(headerSafeText(name), address);
-        }
-        if (whitelist)
-            addKnownSender(address);
-    }
+    rememberRecipients(recipientFields.mailAddressList(), addContacts, whitelist);
 }
 
 void SendWindow::updateSource()
 {
-    if (!sourceGroup || sourceNumber == 0 || !isReply())
+    if (!origin.group || origin.number == 0 || !isReply())
         return;
-    sourceGroup->setReplied(sourceNumber, true, false);
-    if (Config::getBool(ConfigKey::UnflagOnReply) && indexIsFlagged(sourceGroup, sourceNumber))
-        sourceGroup->setFlagged(sourceNumber, false);
+    origin.group->setReplied(origin.number, true, false);
+    if (Config::getBool(ConfigKey::UnflagOnReply) && indexIsFlagged(origin.group, origin.number))
+        origin.group->setFlagged(origin.number, false);
 }
 
 void SendWindow::removeQueuedOriginal()
@@ -250,24 +237,20 @@ void SendWindow::removeQueuedOriginal()
     queuedNumber = 0;
     // Sent meanwhile, the message is gone; a number given out again after the Outbox was
     // emptied belongs to another message, perhaps one of this send's own copies.
-    if (number == 0 || !sourceGroup || !sourceGroup->hasMessage(number))
+    if (number == 0 || !origin.group || !origin.group->hasMessage(number))
         return;
-    const QByteArray stored = sourceGroup->messageData(number, true);
+    const QByteArray stored = origin.group->messageData(number, true);
     if (QCryptographicHash::hash(stored, QCryptographicHash::Sha256) == queuedDigest)
-        sourceGroup->deleteMessage(number, false, false, true);
+        origin.group->deleteMessage(number, false, false, true);
 }
 
 void SendWindow::finishSend()
 {
     saveWindowState();
-    if (draftNumber != 0 && draftsGroup)
-        draftsGroup->deleteMessage(draftNumber, false, false, false);
-    draftNumber = 0;
-    keepDraft = true;
+    draftStore.removeSent();
     // Through the event loop, also for a window the user sees: the send runs inside one of
     // the window's own actions or buttons, which must not be deleted under themselves.
-    if (autoSaveTimer)
-        autoSaveTimer->stop();
+    draftStore.stopAutoSave();
     hide();
     deleteLater();
 }

@@ -30,8 +30,8 @@ void fillSizes(QComboBox *box, const QString &family)
 hQAction *SendWindow::toolbarAction(char code) const
 {
     switch (code) {
-    case 'S': return sendAction;
-    case 'D': return editTemplate ? saveTemplateAction : saveDraftAction;
+    case 'S': return actionSet.send;
+    case 'D': return editTemplate ? actionSet.saveTemplate : actionSet.saveDraft;
     default: break;
     }
     for (const auto &pair : customActions)
@@ -42,32 +42,32 @@ hQAction *SendWindow::toolbarAction(char code) const
 
 void SendWindow::buildToolBars()
 {
-    if (!standardToolBar)
-        standardToolBar = createToolBar(standardTitle(), QStringLiteral("Standard"));
-    fillToolBar(standardToolBar, Config::getString(ConfigKey::ToolbarSendMain));
-    if (!formatToolBar)
-        formatToolBar = createToolBar(formattingTitle(), QStringLiteral("Formatting"));
-    fillToolBar(formatToolBar, Config::getString(ConfigKey::ToolbarSendFormat));
+    if (!standardBar)
+        standardBar = createToolBar(standardTitle(), QStringLiteral("Standard"));
+    fillToolBar(standardBar, Config::getString(ConfigKey::ToolbarSendMain));
+    if (!formattingBar)
+        formattingBar = createToolBar(formattingTitle(), QStringLiteral("Formatting"));
+    fillToolBar(formattingBar, Config::getString(ConfigKey::ToolbarSendFormat));
 }
 
 void SendWindow::fillToolBar(QToolBar *toolBar, const QString &layout)
 {
     toolBar->clear();
-    if (toolBar == formatToolBar) {
-        fontFamilyBox = new QFontComboBox(toolBar);
-        fontFamilyBox->setEditable(true);
-        fontFamilyBox->setInsertPolicy(QComboBox::NoInsert);
-        fontFamilyBox->completer()->setCompletionMode(QCompleter::InlineCompletion);
-        fontFamilyBox->lineEdit()->setText(QApplication::font().family());
-        connect(fontFamilyBox, &QComboBox::textActivated, this, &SendWindow::slotTextFamily);
-        toolBar->addWidget(fontFamilyBox);
-        fontSizeBox = new QComboBox(toolBar);
-        fontSizeBox->setEditable(true);
-        fontSizeBox->setInsertPolicy(QComboBox::NoInsert);
-        fillSizes(fontSizeBox, QApplication::font().family());
-        fontSizeBox->lineEdit()->setText(QString::number(QApplication::font().pointSize()));
-        connect(fontSizeBox, &QComboBox::textActivated, this, &SendWindow::slotTextSize);
-        toolBar->addWidget(fontSizeBox);
+    if (toolBar == formattingBar) {
+        fontFamilyCombo = new QFontComboBox(toolBar);
+        fontFamilyCombo->setEditable(true);
+        fontFamilyCombo->setInsertPolicy(QComboBox::NoInsert);
+        fontFamilyCombo->completer()->setCompletionMode(QCompleter::InlineCompletion);
+        fontFamilyCombo->lineEdit()->setText(QApplication::font().family());
+        connect(fontFamilyCombo, &QComboBox::textActivated, this, &SendWindow::slotTextFamily);
+        toolBar->addWidget(fontFamilyCombo);
+        fontSizeCombo = new QComboBox(toolBar);
+        fontSizeCombo->setEditable(true);
+        fontSizeCombo->setInsertPolicy(QComboBox::NoInsert);
+        fillSizes(fontSizeCombo, QApplication::font().family());
+        fontSizeCombo->lineEdit()->setText(QString::number(QApplication::font().pointSize()));
+        connect(fontSizeCombo, &QComboBox::textActivated, this, &SendWindow::slotTextSize);
+        toolBar->addWidget(fontSizeCombo);
     }
     bool separatorPending = false;
     bool anyAction = false;
@@ -92,9 +92,9 @@ void SendWindow::fillToolBar(QToolBar *toolBar, const QString &layout)
 void SendWindow::slotTextFamily(const QString &family)
 {
     bodyEdit->setFontFamily(family);
-    if (fontSizeBox) {
-        fillSizes(fontSizeBox, family);
-        fontSizeBox->lineEdit()->setText(QString::number(bodyEdit->currentFont().pointSize()));
+    if (fontSizeCombo) {
+        fillSizes(fontSizeCombo, family);
+        fontSizeCombo->lineEdit()->setText(QString::number(bodyEdit->currentFont().pointSize()));
     }
     bodyEdit->setFocus();
 }
@@ -107,16 +107,16 @@ void SendWindow::slotCustomize()
         return;
     }
     QMap<QString, QString> layouts;
-    if (formatToolBar)
-        layouts.insert(formatToolBar->windowTitle(), Config::getString(ConfigKey::ToolbarSendFormat));
-    if (standardToolBar)
-        layouts.insert(standardToolBar->windowTitle(), Config::getString(ConfigKey::ToolbarSendMain));
+    if (formattingBar)
+        layouts.insert(formattingBar->windowTitle(), Config::getString(ConfigKey::ToolbarSendFormat));
+    if (standardBar)
+        layouts.insert(standardBar->windowTitle(), Config::getString(ConfigKey::ToolbarSendMain));
     QList<QPair<hQAction *, char>> actions;
     const char codes[] = "SDAPhpsETBU<|>-bNcuRXCVHLrG+KI";
     for (const char *code = codes; *code; ++code)
         if (hQAction *entry = toolbarAction(*code))
             actions.append(qMakePair(entry, *code));
-    toolBarDialog = new hQToolBarDialog(layouts, standardToolBar ? standardToolBar->windowTitle() : QString(),
+    toolBarDialog = new hQToolBarDialog(layouts, standardBar ? standardBar->windowTitle() : QString(),
                                         actions, this);
     connect(toolBarDialog, &hQToolBarDialog::toolBarsChanged, this, &SendWindow::slotToolbarsChanged);
     toolBarDialog->show();
@@ -124,15 +124,15 @@ void SendWindow::slotCustomize()
 
 void SendWindow::slotToolbarsChanged(const QMap<QString, QString> &layouts)
 {
-    if (standardToolBar)
-        Config::setString(ConfigKey::ToolbarSendMain, layouts.value(standardToolBar->windowTitle()));
-    if (formatToolBar)
-        Config::setString(ConfigKey::ToolbarSendFormat, layouts.value(formatToolBar->windowTitle()));
+    if (standardBar)
+        Config::setString(ConfigKey::ToolbarSendMain, layouts.value(standardBar->windowTitle()));
+    if (formattingBar)
+        Config::setString(ConfigKey::ToolbarSendFormat, layouts.value(formattingBar->windowTitle()));
     buildToolBars();
 }
 
 void SendWindow::setShortcut(const QString &name, const QKeySequence &key)
 {
     hQMainWindow::setShortcut(name, key);
-    sendShortcuts.insert(name, key);
+    sharedShortcuts().insert(name, key);
 }

@@ -15,10 +15,6 @@
 #include <vector>
 
 Spell spellDictionary;
-QMap<QString, QString> spellReplacements;
-QString spellLanguage;
-bool dictionaryLoaded = false;
-bool userWordsChanged = false;
 
 namespace {
 
@@ -120,8 +116,8 @@ const DictionaryLanguageRow dictionaryLanguageTable[] = {
 void Spell::addWord(const QString &word, SpellWordKind kind)
 {
     words.insert(word.toLower(), kind);
-    if (kind == UserWord)
-        userWordsChanged = true;
+    if (kind == SpellWordKind::User)
+        wordsChanged = true;
 }
 
 void Spell::addWords(SpellWordKind kind, const QStringList &lines)
@@ -156,21 +152,21 @@ void Spell::addUserWord(const QString &word)
     const QString key = word.toLower();
     if (words.contains(key))
         return;
-    words.insert(key, UserWord);
-    userWordsChanged = true;
+    words.insert(key, SpellWordKind::User);
+    wordsChanged = true;
 }
 
 void Spell::ignoreWord(const QString &word)
 {
     const QString key = word.toLower();
     if (!words.contains(key))
-        words.insert(key, IgnoredWord);
+        words.insert(key, SpellWordKind::Ignored);
 }
 
 void Spell::forgetIgnoredWords()
 {
     words.removeIf([](const QHash<QString, SpellWordKind>::iterator entry) {
-        return entry.value() == IgnoredWord;
+        return entry.value() == SpellWordKind::Ignored;
     });
 }
 
@@ -178,8 +174,8 @@ void Spell::lookup(const QString &word, bool *known, QString *replacement) const
 {
     replacement->clear();
     const QString key = word.toLower();
-    const auto chosen = spellReplacements.constFind(key);
-    if (chosen != spellReplacements.constEnd()) {
+    const auto chosen = replaceAll.constFind(key);
+    if (chosen != replaceAll.constEnd()) {
         *known = true;
         *replacement = chosen.value();
         return;
@@ -194,7 +190,7 @@ QStringList Spell::suggestions(const QString &word, SuggestionScan scan) const
     const qsizetype limit = qsizetype(std::sqrt(double(length)));
     QStringList found;
     for (auto entry = words.constBegin(); entry != words.constEnd(); ++entry) {
-        if (entry.value() == IgnoredWord)
+        if (entry.value() == SpellWordKind::Ignored)
             continue;
         const bool near = scan == SuggestionScan::FullTable
                               ? levenshteinDistance(key, entry.key()) <= unsigned(limit)
@@ -213,7 +209,7 @@ QStringList Spell::userWords() const
 {
     QStringList list;
     for (auto entry = words.constBegin(); entry != words.constEnd(); ++entry)
-        if (entry.value() == UserWord)
+        if (entry.value() == SpellWordKind::User)
             list.append(entry.key());
     return list;
 }
@@ -234,28 +230,33 @@ bool Spell::retryPendingSaves()
 
 bool Spell::saveLoadedLanguage()
 {
-    if (!userWordsChanged || !dictionaryLoaded)
+    if (!wordsChanged || !dictionaryRead)
         return true;
-    if (!writeUserWordsFile(spellLanguage, userWords()))
+    if (!writeUserWordsFile(loadedLanguage, userWords()))
         return false;
-    userWordsChanged = false;
+    wordsChanged = false;
     return true;
 }
 
 void Spell::resetForTesting(bool keepDictionary)
 {
     pendingSaves.clear();
-    spellReplacements.clear();
-    userWordsChanged = false;
-    if (keepDictionary && dictionaryLoaded) {
+    replaceAll.clear();
+    wordsChanged = false;
+    if (keepDictionary && dictionaryRead) {
         words.removeIf([](const QHash<QString, SpellWordKind>::iterator entry) {
-            return entry.value() != DictionaryWord;
+            return entry.value() != SpellWordKind::Dictionary;
         });
         return;
     }
     words.clear();
-    spellLanguage.clear();
-    dictionaryLoaded = false;
+    loadedLanguage.clear();
+    dictionaryRead = false;
+}
+
+void Spell::addReplacement(const QString &word, const QString &replacement)
+{
+    replaceAll.insert(word.toLower(), replacement.toLower());
 }
 
 bool Spell::saveUserWords()
@@ -271,7 +272,7 @@ void lookupWord(const QString &word, bool *known, QString *replacement)
 
 void addReplacement(const QString &word, const QString &replacement)
 {
-    spellReplacements.insert(word.toLower(), replacement.toLower());
+    spellDictionary.addReplacement(word, replacement);
 }
 
 QStringList suggestions(const QString &word)
@@ -281,36 +282,38 @@ QStringList suggestions(const QString &word)
 
 bool loadDictionaries()
 {
-    if (dictionaryLoaded)
+    Spell &table = spellDictionary;
+    if (table.dictionaryRead)
         return true;
-    spellLanguage = Config::getString(ConfigKey::DictionaryLanguage);
-    dictionaryLoaded = spellDictionary.loadWordFile(DictionaryWord, dictionaryPath(spellLanguage));
-    if (dictionaryLoaded) {
+    table.loadedLanguage = Config::getString(ConfigKey::DictionaryLanguage);
+    table.dictionaryRead = table.loadWordFile(SpellWordKind::Dictionary, dictionaryPath(table.loadedLanguage));
+    if (table.dictionaryRead) {
         QString path = QStringLiteral("UserWords");
         if (configPath(path, false)) {
-            const QString ownFile = path + QLatin1Char('.') + spellLanguage;
-            spellDictionary.loadWordFile(UserWord, QFile::exists(ownFile) ? ownFile : path);
+            const QString ownFile = path + QLatin1Char('.') + table.loadedLanguage;
+            table.loadWordFile(SpellWordKind::User, QFile::exists(ownFile) ? ownFile : path);
         }
-        userWordsChanged = false;
+        table.wordsChanged = false;
         // Words a failed save kept when this language was left: they are the table's again
         // and wait for the next save.
-        const QStringList kept = spellDictionary.pendingSaves.take(spellLanguage);
+        const QStringList kept = table.pendingSaves.take(table.loadedLanguage);
         for (const QString &word : kept)
-            spellDictionary.addWord(word, UserWord);
+            table.addWord(word, SpellWordKind::User);
     }
-    return dictionaryLoaded;
+    return table.dictionaryRead;
 }
 
 void reloadDictionaries()
 {
-    if (!dictionaryLoaded)
+    Spell &table = spellDictionary;
+    if (!table.dictionaryRead)
         return;
-    spellDictionary.retryPendingSaves();
-    if (!spellDictionary.saveLoadedLanguage())
-        spellDictionary.pendingSaves.insert(spellLanguage, spellDictionary.userWords());
-    dictionaryLoaded = false;
-    userWordsChanged = false;
-    spellDictionary.clear();
+    table.retryPendingSaves();
+    if (!table.saveLoadedLanguage())
+        table.pendingSaves.insert(table.loadedLanguage, table.userWords());
+    table.dictionaryRead = false;
+    table.wordsChanged = false;
+    table.clear();
     loadDictionaries();
 }
 

@@ -9,7 +9,11 @@
 // The spelling checker's words: the language's dictionary, installed beside the program as
 // "<code>.dict", and the words the user added, kept as "UserWords.<code>" in the
 // configuration directory. Both files hold one word per line; "#" starts a comment line.
-enum SpellWordKind { DictionaryWord = 1, IgnoredWord = 2, UserWord = 4 };
+enum class SpellWordKind {
+    Dictionary = 1, // read from the language's dictionary file
+    Ignored = 2, // passed over by Ignore All; forgotten when the check ends
+    User = 4, // added by the user; written to the user's words file
+};
 
 // How suggestions walk the table: every entry, or only those whose length can be within
 // the distance limit (the same result, found faster).
@@ -44,6 +48,16 @@ public:
     // The table as it stands, by lower-cased word.
     const QHash<QString, SpellWordKind> &entries() const { return words; }
     void clear() { words.clear(); }
+    // The language whose words are loaded, and whether its dictionary was read.
+    const QString &language() const { return loadedLanguage; }
+    bool isDictionaryLoaded() const { return dictionaryRead; }
+    // Words were added since the user's file was last read or written.
+    bool userWordsChanged() const { return wordsChanged; }
+    // The "Replace All" choices of the current check: lower-cased word to lower-cased
+    // replacement; empty outside a check.
+    const QMap<QString, QString> &replacements() const { return replaceAll; }
+    void addReplacement(const QString &word, const QString &replacement);
+    void forgetReplacements() { replaceAll.clear(); }
     // Back to the state at program start: no words, nothing loaded, nothing kept to save;
     // with keepDictionary the loaded dictionary's words stay (a dictionary of 100,000
     // words takes a while to read with the sanitizers on).
@@ -61,18 +75,14 @@ private:
     // Added words of languages left by a reload whose save failed, by language code; they
     // are written by the next save, or join the table again when that language returns.
     QMap<QString, QStringList> pendingSaves;
+    QMap<QString, QString> replaceAll;
+    QString loadedLanguage;
+    bool dictionaryRead = false;
+    bool wordsChanged = false;
 };
 
 // The one word table of the program.
 extern Spell spellDictionary;
-// The "Replace All" choices of the current check: lower-cased word to lower-cased
-// replacement; empty outside a check.
-extern QMap<QString, QString> spellReplacements;
-// The language whose words are loaded, and whether its dictionary was read.
-extern QString spellLanguage;
-extern bool dictionaryLoaded;
-// Words were added since the user's file was last read or written.
-extern bool userWordsChanged;
 
 void lookupWord(const QString &word, bool *known, QString *replacement);
 void addReplacement(const QString &word, const QString &replacement);

@@ -19,9 +19,13 @@
 
 #include <memory>
 
-QList<SpellChecker *> spellCheckers;
-
 namespace {
+
+QList<SpellChecker *> &openCheckerList()
+{
+    static QList<SpellChecker *> checkers;
+    return checkers;
+}
 
 // Runs of ASCII letters joined by single apostrophes or hyphens, or letters each followed
 // by a full stop (abbreviations): words with digits or other letters are never checked.
@@ -128,7 +132,7 @@ SpellChecker::SpellChecker(QTextEdit *editor)
     connect(suggestions, &QTreeWidget::itemDoubleClicked, this,
             qOverload<QTreeWidgetItem *>(&SpellChecker::slotReplace));
 
-    spellCheckers.append(this);
+    openCheckerList().append(this);
 }
 
 SpellChecker::~SpellChecker()
@@ -140,12 +144,12 @@ SpellChecker::~SpellChecker()
 // Replace All choices last one run, added words are written now.
 void SpellChecker::endOfCheck()
 {
-    spellCheckers.removeAll(this);
+    openCheckerList().removeAll(this);
     if (ended)
         return;
     ended = true;
     spellDictionary.forgetIgnoredWords();
-    spellReplacements.clear();
+    spellDictionary.forgetReplacements();
     spellDictionary.saveUserWords();
 }
 
@@ -325,9 +329,14 @@ bool runSpellChecker(QTextEdit *edit, bool fromCursor)
     return true;
 }
 
+const QList<SpellChecker *> &SpellChecker::openCheckers()
+{
+    return openCheckerList();
+}
+
 bool isSpellChecking(const QTextEdit *edit)
 {
-    for (const SpellChecker *checker : std::as_const(spellCheckers))
+    for (const SpellChecker *checker : SpellChecker::openCheckers())
         if (checker->editor() == edit)
             return true;
     return false;

@@ -25,6 +25,9 @@ public:
     explicit SpellChecker(QTextEdit *edit);
     ~SpellChecker() override;
 
+    // The open dialogs; each joins when it is built and leaves when its run ends.
+    static const QList<SpellChecker *> &openCheckers();
+
     // The first step of a run: from the start of the document, or from the word the
     // editor's cursor stands in.
     void start(bool fromCursor);
@@ -77,8 +80,6 @@ private:
     URLScanContext paragraphUrls;
 };
 
-// The open dialogs; each joins when it is built and leaves when its run ends.
-extern QList<SpellChecker *> spellCheckers;
 
 // Loads the dictionaries and starts a run over the editor; false, after "There are no
 // spelling dictionaries loaded", when there is none.

@@ -34,8 +34,10 @@ QString addressListValue(const QString &value, ArgumentWord word)
     switch (word) {
     case ArgumentWord::Name: return extractRealName(value, true, true);
     case ArgumentWord::Address: return extractAddress(value, true);
-    default: return value;
+    case ArgumentWord::None:
+    case ArgumentWord::Quoted: break;
     }
+    return value;
 }
 
 // A header holding one entry.
@@ -44,8 +46,10 @@ QString singleAddressValue(const QString &value, ArgumentWord word)
     switch (word) {
     case ArgumentWord::Name: return extractRealName(value, false, false);
     case ArgumentWord::Address: return extractAddress(value, false);
-    default: return value;
+    case ArgumentWord::None:
+    case ArgumentWord::Quoted: break;
     }
+    return value;
 }
 
 // The block without the empty line that ends it: the template's own line end follows.
@@ -169,8 +173,10 @@ QString templateValue(const QString &name, const QString &argument, const Messag
         switch (word) {
         case ArgumentWord::Name: return identity->name;
         case ArgumentWord::Address: return identity->email;
-        default: return identity->fromHeader();
+        case ArgumentWord::None:
+        case ArgumentWord::Quoted: break;
         }
+        return identity->fromHeader();
     }
     if (name == QLatin1String("messageid"))
         return source.messageId();

@@ -12,13 +12,13 @@
 #include <QPushButton>
 #include <QTreeWidgetItem>
 
-TemplateManager *templateManager = nullptr;
-
 namespace {
+
+TemplateManager *openTemplatesWindow = nullptr;
 
 constexpr int removeTemplatePrompt = 0x40000;
 
-SendWindow *newTemplateWindow(int mode, const Message *source)
+SendWindow *newTemplateWindow(ComposeMode mode, const Message *source)
 {
     return new SendWindow(mode, source, nullptr, 0, QString(), false, nullptr, QString(), QString());
 }
@@ -50,8 +50,13 @@ TemplateManager::TemplateManager(QWidget *parent)
 
 TemplateManager::~TemplateManager()
 {
-    if (templateManager == this)
-        templateManager = nullptr;
+    if (openTemplatesWindow == this)
+        openTemplatesWindow = nullptr;
+}
+
+TemplateManager *TemplateManager::openWindow()
+{
+    return openTemplatesWindow;
 }
 
 void TemplateManager::refreshList()
@@ -78,7 +83,7 @@ void TemplateManager::slotSelectionChanged()
 
 void TemplateManager::slotAddTemplate()
 {
-    newTemplateWindow(2, nullptr)->show();
+    newTemplateWindow(ComposeMode::NewTemplate, nullptr)->show();
 }
 
 void TemplateManager::slotEditTemplate()
@@ -89,8 +94,8 @@ void TemplateManager::slotEditTemplate()
     const QString name = row->text(0);
     // Parsed as it is written: the placeholders are what is being edited.
     const Message source(readTemplate(name));
-    SendWindow *window = newTemplateWindow(3, &source);
-    window->templatePath = name;
+    SendWindow *window = newTemplateWindow(ComposeMode::EditTemplate, &source);
+    window->setTemplatePath(name);
     window->show();
 }
 
@@ -140,15 +145,15 @@ void TemplateManager::slotRemoveTemplate()
 
 void showTemplateManager(QWidget *parent)
 {
-    if (!templateManager)
-        templateManager = new TemplateManager(parent);
-    templateManager->show();
-    templateManager->raise();
-    templateManager->activateWindow();
+    if (!openTemplatesWindow)
+        openTemplatesWindow = new TemplateManager(parent);
+    openTemplatesWindow->show();
+    openTemplatesWindow->raise();
+    openTemplatesWindow->activateWindow();
 }
 
 void refreshTemplateManager()
 {
-    if (templateManager)
-        templateManager->refreshList();
+    if (openTemplatesWindow)
+        openTemplatesWindow->refreshList();
 }

@@ -15,6 +15,9 @@ public:
     explicit TemplateManager(QWidget *parent);
     ~TemplateManager() override;
 
+    // The one open templates window, null while none is open.
+    static TemplateManager *openWindow();
+
     void refreshList();
     void addTemplateItem(const QString &name);
 
@@ -35,9 +38,6 @@ private:
     QPushButton *edit = nullptr;
     QPushButton *remove = nullptr;
 };
-
-// The one open templates window, null while none is open.
-extern TemplateManager *templateManager;
 
 // Makes the templates window with that parent on first use and shows it.
 void showTemplateManager(QWidget *parent);

@@ -4,7 +4,8 @@
 
 SendWindow *openComposeWindow(const QString &to)
 {
-    auto *window = new SendWindow(1, nullptr, nullptr, 0, QString(), false, nullptr, QString(), to);
+    auto *window = new SendWindow(ComposeMode::NewMail, nullptr, nullptr, 0, QString(), false, nullptr,
+                                  QString(), to);
     window->show();
     return window;
 }

@@ -20,6 +20,8 @@ class Overview;
 class SearchSink;
 class StoredMessageReader;
 struct FilterMatchTexts;
+struct SearchGroupState;
+struct TextClause;
 
 // The conjunction joining a clause to the clauses before it.
 namespace FilterConj {
@@ -158,8 +160,10 @@ public:
     bool applyToMessages(Group *group, SearchSink *results, qint64 cutoff, int displayMode,
                          QList<int> &numbers, StoredMessageReader *reader = nullptr);
     bool applyToGroup(Group *group, qint64 cutoff, int displayMode);
+    // state, when given, is the search's own for the group, kept from step to step: its
+    // reader, and the messages the group's text index leaves to test.
     bool applyToGroupStep(Group *group, SearchSink *results, int &done, QList<int> &numbers,
-                          StoredMessageReader *reader = nullptr);
+                          SearchGroupState *state = nullptr);
     bool refersToAccount(const Account *account) const;
     bool refersToIdentityId(int identityId) const;
     bool refersToGroup(const Group *group) const;
@@ -223,6 +227,8 @@ private:
     std::shared_ptr<const BodyWordAbsence> bodyAbsence;
     // The same for the words of clauses on summary texts.
     std::shared_ptr<const SummaryWordAbsence> summaryAbsence;
+    // The clauses as a group's text index can narrow them; null when it cannot.
+    std::shared_ptr<const QList<TextClause>> textClauses;
 };
 
 // The registered filters, sorted by ordering after loading and reordering. The list does

@@ -1,6 +1,7 @@
 #include "filters/filter.h"
 #include "filters/collapsedtext.h"
 #include "filters/filtermatchtexts.h"
+#include "filters/searchcandidates.h"
 #include "filters/searchabsence.h"
 #include "filters/summaryabsence.h"
 
@@ -172,6 +173,8 @@ void Filter::compileClauses()
     clausesReadStates = false;
     bodyAbsence.reset();
     summaryAbsence.reset();
+    textClauses.reset();
+    auto narrowing = std::make_shared<QList<TextClause>>();
     auto absence = std::make_shared<BodyWordAbsence>();
     auto summaryWords = std::make_shared<SummaryWordAbsence>();
     bool allJoinedByAnd = true;
@@ -207,6 +210,24 @@ void Filter::compileClauses()
         }
         if (matchFields.size() > 0 && clause.conjunction != FilterConj::And)
             allJoinedByAnd = false;
+        // A "contains" on a text the index holds, as Message::header or the body text read
+        // it (a summary's texts are not the index's).
+        TextClause text;
+        text.conjunction = clause.conjunction;
+        if (clause.op == 1) {
+            switch (field.kind) {
+            case FieldKind::Body: text.field = TextField::Body; text.narrows = true; break;
+            case FieldKind::Subject: text.field = TextField::Subject; text.narrows = true; break;
+            case FieldKind::From: text.field = TextField::From; text.narrows = true; break;
+            case FieldKind::To: text.field = TextField::To; text.narrows = true; break;
+            default: break;
+            }
+        }
+        if (text.narrows) {
+            text.keys = valueGrams(field.value, text.field);
+            text.narrows = !text.keys.empty();
+        }
+        narrowing->append(std::move(text));
         switch (field.kind) {
         case FieldKind::From: summaryFields |= OverviewField::From; break;
         case FieldKind::Subject: summaryFields |= OverviewField::Subject; break;
@@ -228,6 +249,8 @@ void Filter::compileClauses()
         bodyAbsence = std::move(absence);
     if (allJoinedByAnd && summaryWords->usable())
         summaryAbsence = std::move(summaryWords);
+    if (!summaryDecides && narrowsByText(*narrowing))
+        textClauses = std::move(narrowing);
 }
 
 bool Filter::ruledOutByBodyBytes(const QByteArray &raw) const

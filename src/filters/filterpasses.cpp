@@ -2,6 +2,7 @@
 
 #include "filters/filtermatchtexts.h"
 #include "filters/junkdecision.h"
+#include "filters/searchcandidates.h"
 
 #include "accounts/account.h"
 #include "accounts/accounttypes.h"
@@ -198,18 +199,34 @@ bool Filter::applyToGroup(Group *group, qint64 cutoff, int displayMode)
 }
 
 bool Filter::applyToGroupStep(Group *group, SearchSink *results, int &done, QList<int> &numbers,
-                              StoredMessageReader *reader)
+                              SearchGroupState *state)
 {
     if (done == 0 && numbers.isEmpty()) {
         if (!group)
             return false;
         numbers = group->messageNumbers(nullptr);
+        // A logging filter writes its lines for every message it tests.
+        if (state && results && textClauses && !hasFlag(FilterFlag::Log))
+            state->candidates = SearchCandidates::of(group, *textClauses);
         return true;
     }
-    QList<int> batch = numbers.mid(0, 5);
-    numbers.remove(0, batch.size());
-    done += int(batch.size());
-    return applyToMessages(group, results, 0, 0, batch, reader);
+    // Five messages the matcher tests; those the group's text index rules out count as
+    // tested on the way, up to a bound that keeps a step short.
+    constexpr int skippedPerStep = 20000;
+    const SearchCandidates *candidates = state ? state->candidates.get() : nullptr;
+    QList<int> batch;
+    qsizetype taken = 0;
+    int skipped = 0;
+    while (taken < numbers.size() && batch.size() < 5 && skipped < skippedPerStep) {
+        const int number = numbers.at(taken++);
+        if (candidates && candidates->ruledOut(group, number))
+            ++skipped;
+        else
+            batch.append(number);
+    }
+    numbers.remove(0, taken);
+    done += int(taken);
+    return applyToMessages(group, results, 0, 0, batch, state ? &state->reader : nullptr);
 }
 
 bool applyTidyFilters(Group *group, qint64 cutoff)

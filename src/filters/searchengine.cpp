@@ -1,6 +1,6 @@
 #include "filters/searchengine.h"
 
-#include "store/storedmessagereader.h"
+#include "filters/searchcandidates.h"
 
 #include <QDate>
 #include <QTimer>
@@ -72,20 +72,20 @@ void SearchEngine::processNext()
             return;
         }
         currentGroup = groupsToSearch.takeFirst();
-        reader = std::make_unique<StoredMessageReader>();
+        groupState = std::make_unique<SearchGroupState>();
         ++groupOrdinal;
         pending.clear();
         progress = (groupOrdinal - 1) * 100 / groupCount;
         emit progressChanged(progress);
         done = 0;
         groupTotal = 0;
-        if (!filter->applyToGroupStep(currentGroup, sink, done, pending, reader.get())) {
+        if (!filter->applyToGroupStep(currentGroup, sink, done, pending, groupState.get())) {
             finish();
             return;
         }
         groupTotal = int(pending.size());
     } else {
-        if (!filter->applyToGroupStep(currentGroup, sink, done, pending, reader.get())) {
+        if (!filter->applyToGroupStep(currentGroup, sink, done, pending, groupState.get())) {
             finish();
             return;
         }
@@ -104,7 +104,7 @@ void SearchEngine::finish()
     pending.clear();
     groupsToSearch.clear();
     currentGroup = nullptr;
-    reader.reset();
+    groupState.reset();
     if (ownsFilter)
         delete filter;
     filter = nullptr;

@@ -9,7 +9,7 @@
 #include <memory>
 
 class Group;
-class StoredMessageReader;
+struct SearchGroupState;
 
 // The stepping search behind the Search window: one filter over chosen groups, five
 // messages per turn of the event loop, matches handed to a results sink.
@@ -52,8 +52,8 @@ private:
     int groupOrdinal = 0;
     int groupCount = 0;
     Group *currentGroup = nullptr;
-    // Knows the current group's directory from step to step.
-    std::unique_ptr<StoredMessageReader> reader;
+    // The current group's reader and the messages its text index leaves to test.
+    std::unique_ptr<SearchGroupState> groupState;
     Filter *filter = nullptr;
     bool ownsFilter = false;
     bool searching = false;

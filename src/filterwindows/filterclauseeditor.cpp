@@ -212,7 +212,7 @@ Account *FilterClauseEditor::chosenAccount() const
 int FilterClauseEditor::chosenIdentityId() const
 {
     Identity *identity = identityChooser->identity();
-    return identity && identityList.contains(identity) ? identity->id() : 0;
+    return identity && identities().list.contains(identity) ? identity->id() : 0;
 }
 
 FilterClause FilterClauseEditor::clause() const

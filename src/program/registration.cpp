@@ -65,7 +65,7 @@ void registerSubsystems(ShellHooks &hooks)
     setUrlHooks(&urls);
     mainWindowHooks().showIdentityManager = [](QWidget *parent) { showIdentityManager(parent); };
     mainWindowHooks().createIdentity = [](QWidget *parent) { IdentityWizard::createIdentity(parent); };
-    mainWindowHooks().composeWindowCount = [] { return int(sendWindowList.size()); };
+    mainWindowHooks().composeWindowCount = [] { return int(SendWindow::openWindows().size()); };
     // Made before the main window, so that a signed message shown at once is verified.
     hooks.setStartStep(StartStep::Pgp, QStringLiteral("PGP"), [] {
         createPGP();

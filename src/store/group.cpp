@@ -6,6 +6,7 @@
 #include "store/groupopening.h"
 #include "store/groupsfile.h"
 #include "store/storehooks.h"
+#include "store/textindex.h"
 
 #include "toolkit/images.h"
 #include "toolkit/settings/config.h"
@@ -198,6 +199,8 @@ Group::~Group()
             *slot.pointer = nullptr;
     }
     indexForget(this);
+    // No background work may write into the directory once the group is gone.
+    textIndexGroupGone(this);
     groupList.removeAll(this);
     if (groupsById.value(id) == this)
         groupsById.remove(id);

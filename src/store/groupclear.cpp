@@ -6,6 +6,7 @@
 #include "store/groupsfile.h"
 #include "store/keptconnection.h"
 #include "store/messageidtable.h"
+#include "store/textindex.h"
 
 #include "toolkit/settings/config.h"
 #include "toolkit/settings/configdirectory.h"
@@ -37,6 +38,8 @@ bool Group::clear(bool removeFiles)
     flushIndex(this, true);
     // The slot must not hand out the records of the files about to go.
     indexForget(this);
+    // Numbers start again at 1: the index's grams would be taken for the new messages'.
+    textIndexGroupEmptied(this);
 
     if (!removeWithTemporary(filePath(QStringLiteral("Index"))))
         return false;

@@ -4,6 +4,7 @@
 #include "store/binmaintenance.h"
 #include "store/groupindex.h"
 #include "store/storehooks.h"
+#include "store/textindex.h"
 
 #include "toolkit/waitcursor.h"
 
@@ -28,6 +29,7 @@ bool Group::compact()
         return false;
     const StoreHooks &hooks = storeHooks();
     const QPointer<Group> alive(this);
+    TextIndexCompaction textIndex(this);
     compacting = true;
     bool ok = true;
     for (int bin = 0; bin < binCount && ok; ++bin) {
@@ -49,6 +51,8 @@ bool Group::compact()
     compacting = false;
     if (hooks.progress)
         hooks.progress(0, 0);
+    if (ok)
+        textIndex.succeeded();
     return ok;
 }
 

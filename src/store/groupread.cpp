@@ -9,6 +9,7 @@
 #include "store/storehooks.h"
 #include "store/storedmessagereader.h"
 #include "store/storing.h"
+#include "store/textindex.h"
 
 #include "message/headertext.h"
 #include "toolkit/settings/config.h"
@@ -152,6 +153,7 @@ bool Group::replaceMessage(int number, const QByteArray &raw, bool rewriteOvervi
     if (!writeMessageToBin(raw, fresh) || !rewriteBinHeader(removed)
         || !indexReplaceRecord(this, fresh))
         return false;
+    textIndexMessageStored(this, number, raw);
     if (rewriteOverview) {
         const QString line = message.overviewLine(number);
         if (!indexRewriteOverview(this, line))

@@ -11,6 +11,7 @@
 #include "store/messageidtable.h"
 #include "store/repaircheck.h"
 #include "store/storehooks.h"
+#include "store/textindex.h"
 
 #include "toolkit/settings/config.h"
 #include "toolkit/util/showmessage.h"
@@ -132,6 +133,7 @@ bool Group::repair(bool quiet, bool undelete)
     setFlag(GroupFlag::NeedsRepair, false);
     writeGroupsFile();
     notifyUpdated(0);
+    textIndexGroupRepaired(this);
 
     // One box: what was lost, else success, and whatever came back that no index knew, so
     // that a message found in the bins is never taken in unannounced.

@@ -13,6 +13,7 @@
 #include "store/overviewfile.h"
 #include "store/storehooks.h"
 #include "store/storing.h"
+#include "store/textindex.h"
 #include "toolkit/util/clock.h"
 #include "toolkit/util/showmessage.h"
 
@@ -150,6 +151,8 @@ int Group::storeMessage(Message &message, int number)
         cutBinEntry(record);
         return 0;
     }
+
+    textIndexMessageStored(this, number, message.rawData());
 
     ++messageCount;
     if (!message.read)

@@ -10,7 +10,6 @@
 #include <QFile>
 
 #include <atomic>
-#include <chrono>
 #include <deque>
 #include <thread>
 #include <condition_variable>
@@ -128,9 +127,9 @@ QByteArray StoredMessageReader::read(Group *group, int number, bool quiet)
 
 namespace {
 
-// One kept thread that helps with a search's steps. After a piece of work it stays awake a
-// moment for the next, which the next step brings within a turn of the event loop, so that
-// a step seldom pays for waking it; then it sleeps until work comes.
+// One kept thread that helps with a search's steps. It sleeps on its condition variable
+// between pieces of work: a step never waits for it to wake (the step's own thread takes
+// whatever the helper has not started), so keeping it awake would only burn a processor.
 class AheadHelper
 {
 public:
@@ -143,15 +142,11 @@ public:
 
     void post(std::function<void()> job)
     {
-        bool wakeUp = false;
         {
             const std::lock_guard<std::mutex> lock(mutex);
             jobs.push_back(std::move(job));
-            pending.store(true, std::memory_order_release);
-            wakeUp = sleeping;
         }
-        if (wakeUp)
-            wake.notify_one();
+        wake.notify_one();
     }
 
 private:
@@ -163,23 +158,12 @@ private:
     void loop()
     {
         for (;;) {
-            const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(300);
-            while (!pending.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < until) {
-#if defined(__x86_64__) || defined(__i386__)
-                __builtin_ia32_pause();
-#else
-                std::this_thread::yield();
-#endif
-            }
             std::function<void()> job;
             {
                 std::unique_lock<std::mutex> lock(mutex);
-                sleeping = true;
                 wake.wait(lock, [this] { return !jobs.empty(); });
-                sleeping = false;
                 job = std::move(jobs.front());
                 jobs.pop_front();
-                pending.store(!jobs.empty(), std::memory_order_release);
             }
             job();
         }
@@ -188,8 +172,6 @@ private:
     std::mutex mutex;
     std::condition_variable wake;
     std::deque<std::function<void()>> jobs;
-    std::atomic<bool> pending{false};
-    bool sleeping = false;
 };
 
 } // namespace

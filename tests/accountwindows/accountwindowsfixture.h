@@ -77,9 +77,9 @@ inline void cleanSlate()
         account->deleteFiles(false);
     deleteAllAccounts();
     nextAccountId = 0;
-    while (!identityList.isEmpty())
-        delete identityList.last();
-    primaryIdentity = nullptr;
+    while (!identities().list.isEmpty())
+        delete identities().list.last();
+    identities().primary = nullptr;
     Config::resetToDefaults();
     Config::setBool(ConfigKey::IgnoreOnlineStatus, true);
     Config::setBool(ConfigKey::Online, false);

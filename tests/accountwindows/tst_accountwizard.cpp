@@ -525,10 +525,10 @@ void TestAccountWizard::newIdentityIsChosen()
         h.finish();
     });
     QVERIFY(account);
-    QCOMPARE(identityList.size(), 1);
+    QCOMPARE(identities().list.size(), 1);
     QCOMPARE(chooserStart, QStringLiteral("None"));
-    QCOMPARE(finishIdentity, identityList.first()->fromHeader());
-    QCOMPARE(account->identityId(), identityList.first()->id());
+    QCOMPARE(finishIdentity, identities().list.first()->fromHeader());
+    QCOMPARE(account->identityId(), identities().list.first()->id());
 }
 
 void TestAccountWizard::fileButtonRemembersTheDirectory()

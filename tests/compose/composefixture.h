@@ -69,11 +69,7 @@ inline void startProcess()
 
 inline void forgetIdentities()
 {
-    while (!identityList.isEmpty())
-        delete identityList.last();
-    primaryIdentity = nullptr;
-    lastIdentityId = 0;
-    identitiesModified = false;
+    identities().resetForTesting();
 }
 
 // Before each test: defaults (no autosave, no automatic sending), a store holding only the
@@ -147,7 +143,7 @@ inline SendWindow *window(int mode, const Message *source = nullptr, Group *grou
                           const QList<Group *> *groups = nullptr, const QString &quoted = QString(),
                           const QString &to = QString())
 {
-    return new SendWindow(mode, source, group, number, mailto, false, groups, quoted, to);
+    return new SendWindow(ComposeMode(mode), source, group, number, mailto, false, groups, quoted, to);
 }
 
 // The header block of a built message, one line per entry (continuations joined to

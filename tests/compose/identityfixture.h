@@ -57,11 +57,7 @@ inline QString backupPath() { return indexPath() + QStringLiteral(".backup"); }
 
 inline void forgetIdentities()
 {
-    while (!identityList.isEmpty())
-        delete identityList.last();
-    primaryIdentity = nullptr;
-    lastIdentityId = 0;
-    identitiesModified = false;
+    identities().resetForTesting();
 }
 
 // No identities in memory, none on disk, no reports, the wizard not yet run.

@@ -54,13 +54,14 @@ private slots:
         // Leftovers of an earlier scan must not survive the next.
         w->scanBody(QStringLiteral("\t\x01\u00e9") + QString(2000, QLatin1Char('z')) + QStringLiteral("\na\nb\n> q\n-- \ns\n"));
         w->scanBody(body);
-        QCOMPARE((QList<int>{w->newLineCount, w->signatureLineCount, w->quotedLineCount}), counts);
-        const QString got = QString(w->hasTabs ? QLatin1Char('T') : QLatin1Char('-'))
-                            + (w->hasEightBitText ? QLatin1Char('8') : QLatin1Char('-'))
-                            + (w->hasControlChars ? QLatin1Char('C') : QLatin1Char('-'))
-                            + (w->hasLongLines ? QLatin1Char('L') : QLatin1Char('-'))
-                            + (w->hasOverlongLines ? QLatin1Char('V') : QLatin1Char('-'))
-                            + (w->replyAboveQuote ? QLatin1Char('R') : QLatin1Char('-'));
+        const BodyScan &scan = w->bodyScan();
+        QCOMPARE((QList<int>{scan.newLineCount, scan.signatureLineCount, scan.quotedLineCount}), counts);
+        const QString got = QString(scan.hasTabs ? QLatin1Char('T') : QLatin1Char('-'))
+                            + (scan.hasEightBitText ? QLatin1Char('8') : QLatin1Char('-'))
+                            + (scan.hasControlChars ? QLatin1Char('C') : QLatin1Char('-'))
+                            + (scan.hasLongLines ? QLatin1Char('L') : QLatin1Char('-'))
+                            + (scan.hasOverlongLines ? QLatin1Char('V') : QLatin1Char('-'))
+                            + (scan.replyAboveQuote ? QLatin1Char('R') : QLatin1Char('-'));
         QCOMPARE(got, flags);
     }
 

@@ -63,7 +63,7 @@ private slots:
                         listFolder, nullptr, MailingListFlag::AddPrefix, QStringLiteral("[tests]"));
     }
 
-    void cleanup() { qDeleteAll(QList<SendWindow *>(sendWindowList)); }
+    void cleanup() { qDeleteAll(QList<SendWindow *>(SendWindow::openWindows())); }
 
     void replies_data()
     {
@@ -143,13 +143,13 @@ private slots:
         QFETCH(QString, distribution);
         QFETCH(QString, inReplyTo);
         SendWindow *w = openOn(mode, raw, where);
-        QCOMPARE(w->mode, finalMode);
-        QCOMPARE(w->to, to);
-        QCOMPARE(w->cc, cc);
-        QCOMPARE(w->newsgroups, newsgroups);
-        QCOMPARE(w->distribution, distribution);
-        QCOMPARE(w->inReplyTo, inReplyTo);
-        QCOMPARE(w->from, QStringLiteral("Me <me@example.org>"));
+        QCOMPARE(int(w->mode()), finalMode);
+        QCOMPARE(w->recipients().to, to);
+        QCOMPARE(w->recipients().cc, cc);
+        QCOMPARE(w->recipients().newsgroups, newsgroups);
+        QCOMPARE(w->headers().distribution, distribution);
+        QCOMPARE(w->headers().inReplyTo, inReplyTo);
+        QCOMPARE(w->recipients().from, QStringLiteral("Me <me@example.org>"));
     }
 
     void replySubject_data()
@@ -168,7 +168,7 @@ private slots:
         QFETCH(QString, subject);
         QFETCH(QString, reply);
         SendWindow *w = openOn(7, mailFrom("From: a@example.net\nSubject: " + subject.toUtf8() + "\n"), Nowhere);
-        QCOMPARE(w->subject, reply);
+        QCOMPARE(w->headers().subject, reply);
     }
 
     void replyBodyAndReferences()
@@ -178,12 +178,12 @@ private slots:
                                         "References: <r1@example.net>  <bad> <r2@example.net>\n",
                                         "Hello\nworld\n");
         SendWindow *all = openOn(8, raw, MailFolder);
-        QCOMPARE(all->initialBody, QStringLiteral("Ann <ann@example.net> wrote:\n\n> Hello\n> world\n> \n"));
-        QCOMPARE(all->references, QStringLiteral("<r1@example.net> <r2@example.net> <m1@example.net>"));
+        QCOMPARE(all->initialBody(), QStringLiteral("Ann <ann@example.net> wrote:\n\n> Hello\n> world\n> \n"));
+        QCOMPARE(all->headers().references, QStringLiteral("<r1@example.net> <r2@example.net> <m1@example.net>"));
         QVERIFY(all->attachmentItems().isEmpty());
         SendWindow *personal = openOn(7, raw, Nowhere, QStringLiteral("just this"));
-        QCOMPARE(personal->initialBody, QStringLiteral("You wrote:\n\n> just this\n"));
-        QCOMPARE(personal->bodyEdit->toPlainText(), personal->initialBody);
+        QCOMPARE(personal->initialBody(), QStringLiteral("You wrote:\n\n> just this\n"));
+        QCOMPARE(personal->bodyEditor()->toPlainText(), personal->initialBody());
     }
 
     // With quoted text wrapped (the default), lines that fit keep their breaks; a paragraph
@@ -212,8 +212,8 @@ private slots:
         const QByteArray raw = mailFrom("From: Ann <ann@example.net>\nNewsgroups: alt.test\n"
                                         "Subject: Lines\nMessage-ID: <lines@example.net>\n", body);
         SendWindow *w = openOn(9, raw, Newsgroup);
-        QCOMPARE(w->mode, 9);
-        QCOMPARE(w->initialBody, QStringLiteral("Ann <ann@example.net> wrote:\n\n") + quote);
+        QCOMPARE(int(w->mode()), 9);
+        QCOMPARE(w->initialBody(), QStringLiteral("Ann <ann@example.net> wrote:\n\n") + quote);
     }
 
     void replyLeavesAttachmentsOut()
@@ -223,7 +223,7 @@ private slots:
                                "Content-Transfer-Encoding: base64\n\nAAEC\n--b--\n";
         SendWindow *w = openOn(7, raw, Nowhere);
         QVERIFY(w->attachmentItems().isEmpty());
-        QVERIFY(w->initialBody.contains(QLatin1String("> Text")));
+        QVERIFY(w->initialBody().contains(QLatin1String("> Text")));
     }
 
     void fileInSameFolder_data()
@@ -245,7 +245,7 @@ private slots:
         me->setSentNewsGroup(sent);
         SendWindow *w = openOn(7, mailFrom("From: a@example.net\n"), where);
         Group *source = where == MailFolder ? mailFolder : where == ListFolder ? listFolder : newsgroup;
-        QCOMPARE(w->fileInGroup.data(), inSource ? source : sent);
+        QCOMPARE(w->recipients().fileInGroup.data(), inSource ? source : sent);
     }
 
     void signatures_data()
@@ -271,8 +271,8 @@ private slots:
             own->signature = QStringLiteral("Work");
         }
         SendWindow *w = window(1);
-        QCOMPARE(w->initialBody, body);
-        QCOMPARE(w->from, QStringLiteral("Me <me@example.org>"));
+        QCOMPARE(w->initialBody(), body);
+        QCOMPARE(w->recipients().from, QStringLiteral("Me <me@example.org>"));
     }
 
     void forwardSubject_data()
@@ -291,8 +291,8 @@ private slots:
         QFETCH(QString, forward);
         for (int mode : {11, 12}) {
             SendWindow *w = openOn(mode, mailFrom("From: a@example.net\nSubject: " + subject.toUtf8() + "\n"), Nowhere);
-            QCOMPARE(w->subject, forward);
-            QVERIFY(w->inReplyTo.isEmpty() && w->references.isEmpty());
+            QCOMPARE(w->headers().subject, forward);
+            QVERIFY(w->headers().inReplyTo.isEmpty() && w->headers().references.isEmpty());
         }
     }
 
@@ -317,8 +317,8 @@ private slots:
         crlf.replace("\n", "\r\n");
         QCOMPARE(attachmentSummary(w),
                  QStringList(name + QStringLiteral("|message/rfc822|") + QString::fromLatin1(crlf)));
-        QCOMPARE(w->to, QStringLiteral("carl@example.com"));
-        QVERIFY(w->initialBody.isEmpty());
+        QCOMPARE(w->recipients().to, QStringLiteral("carl@example.com"));
+        QVERIFY(w->initialBody().isEmpty());
     }
 
     void inlineForward()
@@ -329,16 +329,16 @@ private slots:
                                "--b\nContent-Type: application/octet-stream; name=\"data.bin\"\n"
                                "Content-Transfer-Encoding: base64\n\nAAEC\n--b--\n";
         SendWindow *w = openOn(11, raw, Nowhere);
-        QCOMPARE(w->initialBody, QStringLiteral("----- Begin forwarded message -----\n"
+        QCOMPARE(w->initialBody(), QStringLiteral("----- Begin forwarded message -----\n"
                                                 "Date: Mon, 14 Dec 2026 10:00:00 +0000\n"
                                                 "From: Ann <ann@example.net>\nTo: me@example.org\n"
                                                 "Subject: Minutes\n\nThe text\n\n"
                                                 "------ End forwarded message ------\n"));
         QCOMPARE(attachmentSummary(w), QStringList(QStringLiteral("data.bin|application/octet-stream|")
                                                    + QString::fromLatin1(QByteArray("\x00\x01\x02", 3))));
-        QCOMPARE(w->charsetMib, 4);
+        QCOMPARE(w->options().charsetMib, 4);
         // The identity named in the source's To.
-        QCOMPARE(w->identity, me);
+        QCOMPARE(w->identity(), me);
     }
 
     void draftsReadBack_data()
@@ -364,19 +364,19 @@ private slots:
                                             "Draft body\n");
             const int number = store(draftsGroup, raw);
             SendWindow *w = window(16, nullptr, draftsGroup, number);
-            QCOMPARE(w->mode, news ? 15 : 13);
-            QVERIFY(w->keepDraft);
-            QCOMPARE(w->draftNumber, number);
-            QCOMPARE(w->sign, sign);
-            QCOMPARE(w->signSetByUser, fixed);
-            QVERIFY(w->encryptSetByUser && !w->encrypt);
-            QCOMPARE(w->initialBody, QStringLiteral("Draft body\n"));
-            QCOMPARE(w->subject, QStringLiteral("Draft"));
-            QCOMPARE(w->from, QStringLiteral("Me <me@example.org>"));
-            QCOMPARE(w->newsgroups, news ? QStringLiteral("alt.test") : QString());
-            QCOMPARE(w->followupTo, news ? QStringLiteral("alt.x") : QString());
-            QCOMPARE(w->bcc, news ? QString() : QStringLiteral("b2@example.net"));
-            QVERIFY(w->extraHeaders.isEmpty());
+            QCOMPARE(int(w->mode()), news ? 15 : 13);
+            QVERIFY(w->drafts().keeps());
+            QCOMPARE(w->drafts().number(), number);
+            QCOMPARE(w->options().sign, sign);
+            QCOMPARE(w->options().signSetByUser, fixed);
+            QVERIFY(w->options().encryptSetByUser && !w->options().encrypt);
+            QCOMPARE(w->initialBody(), QStringLiteral("Draft body\n"));
+            QCOMPARE(w->headers().subject, QStringLiteral("Draft"));
+            QCOMPARE(w->recipients().from, QStringLiteral("Me <me@example.org>"));
+            QCOMPARE(w->recipients().newsgroups, news ? QStringLiteral("alt.test") : QString());
+            QCOMPARE(w->recipients().followupTo, news ? QStringLiteral("alt.x") : QString());
+            QCOMPARE(w->recipients().bcc, news ? QString() : QStringLiteral("b2@example.net"));
+            QVERIFY(w->headers().extraHeaders.isEmpty());
         }
     }
 
@@ -384,9 +384,9 @@ private slots:
     {
         const int number = store(outboxGroup, mailFrom("From: me@example.org\nTo: b@example.net\n"));
         SendWindow *w = window(16, nullptr, outboxGroup, number);
-        QCOMPARE(w->mode, 13);
-        QVERIFY(!w->keepDraft);
-        QCOMPARE(w->draftNumber, 0);
+        QCOMPARE(int(w->mode()), 13);
+        QVERIFY(!w->drafts().keeps());
+        QCOMPARE(w->drafts().number(), 0);
     }
 
     void resendToList_data()
@@ -402,8 +402,8 @@ private slots:
         QFETCH(QByteArray, headers);
         QFETCH(int, finalMode);
         SendWindow *w = openOn(13, mailFrom("From: a@example.net\n" + headers), MailFolder);
-        QCOMPARE(w->mode, finalMode);
-        QCOMPARE(w->from, QStringLiteral("a@example.net"));
+        QCOMPARE(int(w->mode()), finalMode);
+        QCOMPARE(w->recipients().from, QStringLiteral("a@example.net"));
     }
 
     void takenAsItIsKeepsOtherHeaders()
@@ -428,7 +428,7 @@ private slots:
         }
         raw += "Keywords: last\n\nBody\n";
         SendWindow *w = openOn(13, raw, MailFolder);
-        QCOMPARE(w->extraHeaders, QByteArray("X-Kept: one\n\tfolded\nKeywords: last\n"));
+        QCOMPARE(w->headers().extraHeaders, QByteArray("X-Kept: one\n\tfolded\nKeywords: last\n"));
     }
 
     void takenAsItIsKeepsParts()
@@ -440,10 +440,10 @@ private slots:
                                "--b\nContent-Type: image/png; name=\"p.png\"\nContent-Transfer-Encoding: base64\n\niVBO\n"
                                "--b--\n";
         SendWindow *w = openOn(13, raw, MailFolder);
-        QVERIFY(w->sourceWasHtml);
-        QVERIFY(w->richText);
-        QCOMPARE(w->initialBody, QStringLiteral("<p>Hi</p>\n"));
-        QCOMPARE(w->charsetMib, 106);
+        QVERIFY(w->sourceWasHtml());
+        QVERIFY(w->options().richText);
+        QCOMPARE(w->initialBody(), QStringLiteral("<p>Hi</p>\n"));
+        QCOMPARE(w->options().charsetMib, 106);
         QStringList names;
         for (SendAttachmentItem *item : w->attachmentItems())
             names << item->name() + QLatin1Char('|') + item->mimeType();
@@ -453,12 +453,12 @@ private slots:
     void newPostInListFolder()
     {
         SendWindow *w = window(6, nullptr, listFolder, 0);
-        QCOMPARE(w->mode, 18);
-        QCOMPARE(w->to, QStringLiteral("tests@lists.example"));
-        QCOMPARE(w->subject, QStringLiteral("[tests] "));
+        QCOMPARE(int(w->mode()), 18);
+        QCOMPARE(w->recipients().to, QStringLiteral("tests@lists.example"));
+        QCOMPARE(w->headers().subject, QStringLiteral("[tests] "));
         SendWindow *news = window(6, nullptr, newsgroup, 0);
-        QCOMPARE(news->mode, 6);
-        QCOMPARE(news->newsgroups, QStringLiteral("alt.test"));
+        QCOMPARE(int(news->mode()), 6);
+        QCOMPARE(news->recipients().newsgroups, QStringLiteral("alt.test"));
     }
 
     void preselectedGroups_data()
@@ -488,11 +488,11 @@ private slots:
         for (int kind : kinds)
             groups << (kind == 1 ? listFolder : newsSeen++ == 0 ? newsgroup : second);
         SendWindow *w = window(6, nullptr, nullptr, 0, QString(), &groups);
-        QCOMPARE(w->mode, finalMode);
-        QCOMPARE(w->newsgroups, newsgroups);
-        QCOMPARE(w->to, to);
-        QCOMPARE(w->cc, cc);
-        QCOMPARE(w->subject, subject);
+        QCOMPARE(int(w->mode()), finalMode);
+        QCOMPARE(w->recipients().newsgroups, newsgroups);
+        QCOMPARE(w->recipients().to, to);
+        QCOMPARE(w->recipients().cc, cc);
+        QCOMPARE(w->headers().subject, subject);
     }
 
     void preselectedIdentity_data()
@@ -516,8 +516,8 @@ private slots:
             groups << group;
         }
         SendWindow *w = window(6, nullptr, nullptr, 0, QString(), &groups);
-        QCOMPARE(w->identity, identityById(chosen));
-        QCOMPARE(w->from, identityById(chosen)->fromHeader());
+        QCOMPARE(w->identity(), identityById(chosen));
+        QCOMPARE(w->recipients().from, identityById(chosen)->fromHeader());
     }
 
     void characterSet_data()
@@ -544,15 +544,15 @@ private slots:
         QFETCH(int, mib);
         Config::setInt(ConfigKey::CharacterSet, setting);
         SendWindow *w = source.isEmpty() ? window(1) : openOn(7, mailFrom("From: a@example.net\n" + source), Nowhere);
-        QCOMPARE(w->charsetMib, mib);
+        QCOMPARE(w->options().charsetMib, mib);
     }
 
     void headerEditorFromTheStart()
     {
         Config::setBool(ConfigKey::EditHeaders, true);
         SendWindow *w = openOn(7, mailFrom("From: Ann <ann@example.net>\nSubject: Hi\n"), Nowhere);
-        QVERIFY(w->headerEdit);
-        const QByteArray shown = w->headerEdit->toPlainText().toLatin1();
+        QVERIFY(w->headerEditor());
+        const QByteArray shown = w->headerEditor()->toPlainText().toLatin1();
         for (const char *name : {"Date", "From", "To", "Subject", "Message-ID", "User-Agent"})
             QVERIFY2(headerNames(shown).contains(QLatin1String(name)), name);
         QCOMPARE(headerValue(shown, QStringLiteral("To")), QStringLiteral("Ann <ann@example.net>"));
@@ -588,12 +588,12 @@ private slots:
         SendWindow *w = window(17, nullptr, nullptr, 0,
                                QStringLiteral("mailto:bob@example.net?subject=Caf%C3%A9%20%E2%82%AC&cc=carl@example.com"
                                               "&body=Hello%20there&attach=/etc/passwd"));
-        QCOMPARE(w->mode, 17);
-        QCOMPARE(w->to, QStringLiteral("bob@example.net"));
-        QCOMPARE(w->cc, QStringLiteral("carl@example.com"));
-        QCOMPARE(w->subject, QStringLiteral("Caf\u00e9 \u20ac"));
-        QCOMPARE(w->initialBody, QStringLiteral("Hello there\n"));
-        QCOMPARE(w->from, QStringLiteral("Me <me@example.org>"));
+        QCOMPARE(int(w->mode()), 17);
+        QCOMPARE(w->recipients().to, QStringLiteral("bob@example.net"));
+        QCOMPARE(w->recipients().cc, QStringLiteral("carl@example.com"));
+        QCOMPARE(w->headers().subject, QStringLiteral("Caf\u00e9 \u20ac"));
+        QCOMPARE(w->initialBody(), QStringLiteral("Hello there\n"));
+        QCOMPARE(w->recipients().from, QStringLiteral("Me <me@example.org>"));
         QVERIFY(w->attachmentItems().isEmpty());
     }
 };

@@ -17,10 +17,10 @@ private:
     SendWindow *typed(int mode = 1)
     {
         SendWindow *w = window(mode);
-        w->to = QStringLiteral("bob@example.net");
-        w->subject = QStringLiteral("Later");
+        w->recipients().to = QStringLiteral("bob@example.net");
+        w->headers().subject = QStringLiteral("Later");
         w->loadHeaderFields();
-        w->bodyEdit->insertPlainText(QStringLiteral("Half a thought"));
+        w->bodyEditor()->insertPlainText(QStringLiteral("Half a thought"));
         return w;
     }
 
@@ -53,7 +53,7 @@ private slots:
     {
         QCOMPARE(prompts->pending(), 0);
         prompts.reset();
-        qDeleteAll(QList<SendWindow *>(sendWindowList));
+        qDeleteAll(QList<SendWindow *>(SendWindow::openWindows()));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
@@ -70,10 +70,10 @@ private slots:
         QFETCH(int, seconds);
         Config::setInt(ConfigKey::SendAutoSaveInterval, seconds);
         SendWindow *w = window(1);
-        QCOMPARE(w->autoSaveTimer != nullptr, seconds != 0);
-        if (w->autoSaveTimer) {
-            QVERIFY(w->autoSaveTimer->isActive());
-            QCOMPARE(w->autoSaveTimer->interval(), seconds * 1000);
+        QCOMPARE(w->drafts().autoSaveTimer() != nullptr, seconds != 0);
+        if (w->drafts().autoSaveTimer()) {
+            QVERIFY(w->drafts().autoSaveTimer()->isActive());
+            QCOMPARE(w->drafts().autoSaveTimer()->interval(), seconds * 1000);
         }
     }
 
@@ -83,12 +83,12 @@ private slots:
         SendWindow *w = typed();
         // The timer itself, three times.
         for (int i = 0; i < 3; ++i) {
-            const int before = w->draftNumber;
-            QVERIFY(QTest::qWaitFor([&] { return w->draftNumber != before; }, 5000));
+            const int before = w->drafts().number();
+            QVERIFY(QTest::qWaitFor([&] { return w->drafts().number() != before; }, 5000));
         }
         const QList<QByteArray> drafts = messagesOf(draftsGroup);
         QCOMPARE(drafts.size(), qsizetype(1));
-        QCOMPARE(numbersOf(draftsGroup), QList<int>{w->draftNumber});
+        QCOMPARE(numbersOf(draftsGroup), QList<int>{w->drafts().number()});
         QVERIFY(drafts.first().endsWith("Half a thought\n"));
         QVERIFY(prompts->requests().isEmpty());
         QVERIFY(w->hasUnsavedChanges());
@@ -104,7 +104,7 @@ private slots:
         SendWindow *w = typed();
         w->slotTimeout();
         w->slotDefer();
-        QVERIFY(w->keepDraft);
+        QVERIFY(w->drafts().keeps());
         QVERIFY(!w->hasUnsavedChanges());
         QCOMPARE(messagesOf(draftsGroup).size(), qsizetype(1));
         QVERIFY(closeWith(w, 0));
@@ -119,7 +119,7 @@ private slots:
         Config::setInt(ConfigKey::SendAutoSaveInterval, 0);
         w->slotTimeout();
         QCOMPARE(messagesOf(draftsGroup).size(), qsizetype(1));
-        QVERIFY(!w->autoSaveTimer->isActive());
+        QVERIFY(!w->drafts().autoSaveTimer()->isActive());
     }
 
     void draftFailures_data()
@@ -141,17 +141,17 @@ private slots:
         draftsGroup = drafts;
         QCOMPARE(prompts->messages(), reports);
         QVERIFY(w->hasUnsavedChanges());
-        QCOMPARE(w->draftNumber, 0);
+        QCOMPARE(w->drafts().number(), 0);
     }
 
     void autosaveNeverAsks()
     {
         SendWindow *w = typed();
-        w->charsetMib = 4;
-        w->bodyEdit->insertPlainText(QStringLiteral("5 \u20ac\n"));
+        w->options().charsetMib = 4;
+        w->bodyEditor()->insertPlainText(QStringLiteral("5 \u20ac\n"));
         w->slotTimeout();
         QVERIFY(prompts->requests().isEmpty());
-        QCOMPARE(w->charsetMib, 4);
+        QCOMPARE(w->options().charsetMib, 4);
         QCOMPARE(messagesOf(draftsGroup).size(), qsizetype(1));
     }
 
@@ -159,17 +159,17 @@ private slots:
     void postedAndMailedOnceThroughDrafts()
     {
         SendWindow *w = window(6);
-        w->newsgroups = QStringLiteral("alt.test");
-        w->cc = QStringLiteral("carl@example.com");
-        w->subject = QStringLiteral("Both ways");
+        w->recipients().newsgroups = QStringLiteral("alt.test");
+        w->recipients().cc = QStringLiteral("carl@example.com");
+        w->headers().subject = QStringLiteral("Both ways");
         w->loadHeaderFields();
-        w->bodyEdit->insertPlainText(QStringLiteral("Text\n"));
+        w->bodyEditor()->insertPlainText(QStringLiteral("Text\n"));
         w->slotDefer();
         QVERIFY(closeWith(w, 0));
         for (int round = 0; round < 2; ++round) {
             SendWindow *again = window(16, nullptr, draftsGroup, numbersOf(draftsGroup).value(0));
-            QCOMPARE(again->mode, 15);
-            again->bodyEdit->insertPlainText(QStringLiteral("more "));
+            QCOMPARE(int(again->mode()), 15);
+            again->bodyEditor()->insertPlainText(QStringLiteral("more "));
             again->slotDefer();
             again->slotDefer();
             QVERIFY(closeWith(again, 0));

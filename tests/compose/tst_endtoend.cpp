@@ -131,7 +131,7 @@ private:
         return QTest::qWaitFor([account] { return account->runningTransfers == 0; }, 60000);
     }
 
-    SendWindow *newest() const { return sendWindowList.isEmpty() ? nullptr : sendWindowList.last(); }
+    SendWindow *newest() const { return SendWindow::openWindows().isEmpty() ? nullptr : SendWindow::openWindows().last(); }
 
 private slots:
     void initTestCase()
@@ -158,7 +158,7 @@ private slots:
 
     void cleanupTestCase()
     {
-        qDeleteAll(QList<SendWindow *>(sendWindowList));
+        qDeleteAll(QList<SendWindow *>(SendWindow::openWindows()));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         for (Fetcher *fetcher : QList<Fetcher *>(Fetcher::fetchers()))
             delete fetcher;
@@ -199,7 +199,7 @@ private slots:
     {
         QCOMPARE(prompts->unscripted(), 0);
         prompts.reset();
-        qDeleteAll(QList<SendWindow *>(sendWindowList));
+        qDeleteAll(QList<SendWindow *>(SendWindow::openWindows()));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
@@ -244,42 +244,42 @@ private slots:
             QProcess second;
             second.start(QStringLiteral(SORVELLE_EXECUTABLE),
                          {QStringLiteral("-email"), QStringLiteral("bob@example.net?subject=Hello%20there")});
-            QVERIFY(QTest::qWaitFor([] { return !sendWindowList.isEmpty(); }, 30000));
+            QVERIFY(QTest::qWaitFor([] { return !SendWindow::openWindows().isEmpty(); }, 30000));
             QVERIFY(second.waitForFinished(30000));
             QCOMPARE(second.exitCode(), 0);
         } else {
             SendWindow *first = window(1);
             first->show();
             first->action(QStringLiteral("WriteMail"))->trigger();
-            QCOMPARE(sendWindowList.size(), qsizetype(2));
+            QCOMPARE(SendWindow::openWindows().size(), qsizetype(2));
         }
         SendWindow *w = newest();
         QVERIFY(w);
         QVERIFY(w->isVisible());
-        QCOMPARE(w->mode, mode);
-        QCOMPARE(w->to, to);
-        QCOMPARE(w->subject, subject);
-        QCOMPARE(w->from, QStringLiteral("Tester <tester@example.test>"));
+        QCOMPARE(int(w->mode()), mode);
+        QCOMPARE(w->recipients().to, to);
+        QCOMPARE(w->headers().subject, subject);
+        QCOMPARE(w->recipients().from, QStringLiteral("Tester <tester@example.test>"));
         if (mode == 7) {
-            QVERIFY(w->initialBody.contains(QLatin1String("> At noon?")));
-            QCOMPARE(w->inReplyTo, QStringLiteral("<lunch@example.net>"));
+            QVERIFY(w->initialBody().contains(QLatin1String("> At noon?")));
+            QCOMPARE(w->headers().inReplyTo, QStringLiteral("<lunch@example.net>"));
         }
-        QCOMPARE(w->toEdit->lineEdit()->text(), to);
+        QCOMPARE(w->headerFields().toEdit->lineEdit()->text(), to);
     }
 
     void mailThroughTheServer()
     {
         const qsizetype before = smtp->received().size();
         SendWindow *w = window(1);
-        w->to = QStringLiteral("Bob <bob@example.net>");
-        w->cc = QStringLiteral("carl@example.com");
-        w->bcc = QStringLiteral("dora@example.com");
-        w->subject = QStringLiteral("Meeting");
+        w->recipients().to = QStringLiteral("Bob <bob@example.net>");
+        w->recipients().cc = QStringLiteral("carl@example.com");
+        w->recipients().bcc = QStringLiteral("dora@example.com");
+        w->headers().subject = QStringLiteral("Meeting");
         w->loadHeaderFields();
-        w->bodyEdit->insertPlainText(QStringLiteral("See you at three.\n.\nA dot line above."));
+        w->bodyEditor()->insertPlainText(QStringLiteral("See you at three.\n.\nA dot line above."));
         w->slotSend();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QVERIFY(sendWindowList.isEmpty());
+        QVERIFY(SendWindow::openWindows().isEmpty());
 
         const QList<QByteArray> queued = messagesOf(outboxGroup);
         QCOMPARE(queued.size(), qsizetype(1));
@@ -305,14 +305,14 @@ private slots:
     {
         const qsizetype before = smtp->received().size();
         SendWindow *w = window(6, nullptr, newsgroup, 0);
-        QCOMPARE(w->newsgroups, QStringLiteral("test.sorvelle"));
-        w->cc = QStringLiteral("Erin <erin@example.com>");
-        w->subject = QStringLiteral("Posted and mailed");
+        QCOMPARE(w->recipients().newsgroups, QStringLiteral("test.sorvelle"));
+        w->recipients().cc = QStringLiteral("Erin <erin@example.com>");
+        w->headers().subject = QStringLiteral("Posted and mailed");
         w->loadHeaderFields();
-        w->bodyEdit->insertPlainText(QStringLiteral("Both ways.\n..two dots"));
+        w->bodyEditor()->insertPlainText(QStringLiteral("Both ways.\n..two dots"));
         w->slotSend();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QVERIFY(sendWindowList.isEmpty());
+        QVERIFY(SendWindow::openWindows().isEmpty());
 
         const QList<QByteArray> queued = messagesOf(outboxGroup);
         QCOMPARE(queued.size(), qsizetype(2));

@@ -40,7 +40,7 @@ private slots:
 
     void cleanup()
     {
-        qDeleteAll(QList<SendWindow *>(sendWindowList));
+        qDeleteAll(QList<SendWindow *>(SendWindow::openWindows()));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
@@ -85,11 +85,11 @@ private slots:
         QFETCH(QString, to);
         ScriptedPrompts prompts;
         const Message message(source);
-        auto *w = new SendWindow(mode, source.isEmpty() ? nullptr : &message, nullptr, 0, mailto, atOnce, nullptr,
+        auto *w = new SendWindow(ComposeMode(mode), source.isEmpty() ? nullptr : &message, nullptr, 0, mailto, atOnce, nullptr,
                                  QString(), to);
         QPointer<SendWindow> guard(w);
         if (!atOnce) {
-            w->bodyEdit->insertPlainText(QStringLiteral("Typed\n"));
+            w->bodyEditor()->insertPlainText(QStringLiteral("Typed\n"));
             w->slotSend();
         }
         QEventLoop turn;

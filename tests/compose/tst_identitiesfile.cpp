@@ -23,7 +23,7 @@ QString summary(const Identity *i)
 QStringList summaries()
 {
     QStringList out;
-    for (const Identity *identity : std::as_const(identityList))
+    for (const Identity *identity : std::as_const(identities().list))
         out << summary(identity);
     return out;
 }
@@ -53,7 +53,7 @@ private slots:
                      QStringLiteral("replies@example.org"), 0x23, 12, 13,
                      QStringLiteral("mail.example.org"), QStringLiteral("Ann Key"), 3);
         makeIdentity(QStringLiteral("Bob"), QStringLiteral("bob@example.net"), 5, 0x4);
-        lastIdentityId = 7;
+        identities().lastId = 7;
         QVERIFY(saveIdentities());
         QCOMPARE(fileBytes(indexPath()), goldenIndex);
         const QStringList before = summaries();
@@ -61,8 +61,8 @@ private slots:
         forgetIdentities();
         QVERIFY(loadIdentities(false));
         QCOMPARE(summaries(), before);
-        QCOMPARE(lastIdentityId, 7);
-        QCOMPARE(primaryIdentity, identityById(3));
+        QCOMPARE(identities().lastId, 7);
+        QCOMPARE(identities().primary, identityById(3));
         QCOMPARE(fileBytes(backupPath()), goldenIndex);
         QVERIFY(saveIdentities());
         QCOMPARE(fileBytes(indexPath()), goldenIndex);
@@ -137,8 +137,8 @@ private slots:
             putFile(backupPath(), backup);
         QVERIFY(loadIdentities(false));
         QCOMPARE(summaries(), expected);
-        QCOMPARE(lastIdentityId, counter);
-        QCOMPARE(primaryIdentity ? primaryIdentity->id() : 0, primaryId);
+        QCOMPARE(identities().lastId, counter);
+        QCOMPARE(identities().primary ? identities().primary->id() : 0, primaryId);
         QCOMPARE(process().wizardRuns, wizardRuns);
         QCOMPARE(reportTexts(), reports);
         for (int level : reportLevels())
@@ -151,7 +151,7 @@ private slots:
     {
         QVERIFY(loadIdentities(false));
         QCOMPARE(process().wizardRuns, 1);
-        QVERIFY(identityList.isEmpty());
+        QVERIFY(identities().list.isEmpty());
         QVERIFY(saveIdentities());
         QVERIFY(!QFile::exists(indexPath()));
         QVERIFY(!QFile::exists(backupPath()));
@@ -179,7 +179,7 @@ private slots:
         putFile(indexPath(), "1\n1\tA\ta@x\nend\n");
         QVERIFY(QDir().mkpath(backupPath()));
         QVERIFY(loadIdentities(false));
-        QCOMPARE(identityList.size(), 1);
+        QCOMPARE(identities().list.size(), 1);
         QCOMPARE(reportTexts(), QStringList{"Unable to backup identities file"});
         QCOMPARE(reportLevels(), QList<int>{MessageWarning});
     }
@@ -190,12 +190,12 @@ private slots:
         QVERIFY(loadIdentities(false));
         const QString blocker = indexPath() + QStringLiteral("~");
         QVERIFY(QDir().mkpath(blocker));
-        identityList.first()->name = QStringLiteral("Changed");
-        identitiesModified = true;
+        identities().list.first()->name = QStringLiteral("Changed");
+        identities().modified = true;
         QVERIFY(!saveIdentities());
         QCOMPARE(reportTexts(), QStringList{"Unable to write identities file"});
         QCOMPARE(fileBytes(indexPath()), QByteArray("1\n1\tA\ta@x\nend\n"));
-        QVERIFY(identitiesModified);
+        QVERIFY(identities().modified);
         QVERIFY(QDir(blocker).removeRecursively());
         QVERIFY(saveIdentities());
         QVERIFY(fileBytes(indexPath()).contains("\tChanged\t"));
@@ -248,8 +248,8 @@ private slots:
         QVERIFY(loadIdentities(false));
         const QString blocker = indexPath() + QStringLiteral("~");
         QVERIFY(QDir().mkpath(blocker));
-        identityList.first()->name = QStringLiteral("Changed");
-        identitiesModified = true;
+        identities().list.first()->name = QStringLiteral("Changed");
+        identities().modified = true;
         for (int tick = 0; tick < 10; ++tick)
             QVERIFY(!saveIdentities());
         QCOMPARE(reportTexts(), QStringList{"Unable to write identities file"});
@@ -258,8 +258,8 @@ private slots:
         QVERIFY(fileBytes(indexPath()).contains("\tChanged\t"));
 
         QVERIFY(QDir().mkpath(blocker));
-        identityList.first()->name = QStringLiteral("Again");
-        identitiesModified = true;
+        identities().list.first()->name = QStringLiteral("Again");
+        identities().modified = true;
         QVERIFY(!saveIdentities());
         QVERIFY(!saveIdentities());
         QCOMPARE(reportTexts(), (QStringList{"Unable to write identities file",
@@ -282,14 +282,14 @@ private slots:
         QCOMPARE(fileBytes(indexPath()), index);
 
         QList<int> ids;
-        for (const Identity *identity : std::as_const(identityList)) {
+        for (const Identity *identity : std::as_const(identities().list)) {
             QVERIFY(!ids.contains(identity->id()));
             if (identity->name != QLatin1String("R"))
                 QVERIFY(identity->id() > 2);
             ids << identity->id();
         }
         QCOMPARE(ids.size(), 5);
-        QCOMPARE(lastIdentityId, 6);
+        QCOMPARE(identities().lastId, 6);
 
         QVERIFY(saveIdentities());
         const QStringList before = summaries();
@@ -306,13 +306,13 @@ private slots:
         Identity *a = makeIdentity(QStringLiteral("A"), QStringLiteral("a@x"), 0, IdentityFlag::Primary);
         Identity *b = makeIdentity(QStringLiteral("B"), QStringLiteral("b@x"), 0);
         makeIdentity(QStringLiteral("C"), QStringLiteral("c@x"), 0);
-        QCOMPARE(primaryIdentity, a);
+        QCOMPARE(identities().primary, a);
         delete a;
-        QCOMPARE(primaryIdentity, b);
+        QCOMPARE(identities().primary, b);
         QVERIFY(b->isPrimary());
-        while (!identityList.isEmpty())
-            delete identityList.first();
-        QCOMPARE(primaryIdentity, nullptr);
+        while (!identities().list.isEmpty())
+            delete identities().list.first();
+        QCOMPARE(identities().primary, nullptr);
         QCOMPARE(makeIdentity(QStringLiteral("D"), QStringLiteral("d@x"), 0)->id(), 4);
         // A new identity is written at once.
         QVERIFY(fileBytes(indexPath()).startsWith("4\n4\tD\td@x\t"));
@@ -323,12 +323,12 @@ private slots:
         Identity *a = makeIdentity(QStringLiteral("A"), QStringLiteral("a@x"), 1, IdentityFlag::Primary);
         Identity *b = makeIdentity(QStringLiteral("B"), QStringLiteral("b@x"), 2);
         a->setPrimary(false);
-        QCOMPARE(primaryIdentity, nullptr);
+        QCOMPARE(identities().primary, nullptr);
         QVERIFY(!a->isPrimary() && !b->isPrimary());
         b->setFlag(IdentityFlag::Primary, true);
-        QCOMPARE(primaryIdentity, b);
+        QCOMPARE(identities().primary, b);
         a->setPrimary(true);
-        QCOMPARE(primaryIdentity, a);
+        QCOMPARE(identities().primary, a);
         QVERIFY(!b->isPrimary());
     }
 

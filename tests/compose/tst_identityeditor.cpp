@@ -56,7 +56,7 @@ private slots:
                                 QStringLiteral("Widgets"), QString(), QStringLiteral("r@x.org"),
                                 IdentityFlag::Primary, 0, 0, QStringLiteral("host.x.org"),
                                 QStringLiteral("KEY"), 1);
-        lastIdentityId = 1;
+        identities().lastId = 1;
     }
 
     void cleanup()
@@ -103,7 +103,7 @@ private slots:
         editor->pgpUserIdField()->setText(QStringLiteral("0x1"));
         editor->separatorBox()->setChecked(false);
         editor->taglineBox()->setChecked(true);
-        identitiesModified = false;
+        identities().modified = false;
         editor->buttons()->button(QDialogButtonBox::Apply)->click();
         QCOMPARE(identity->fromHeader(), QStringLiteral("Jane Doe <jd@x.org>"));
         QCOMPARE(identity->organization, QStringLiteral("Gadgets"));
@@ -113,7 +113,7 @@ private slots:
         QVERIFY(!identity->useSeparator());
         QVERIFY(identity->appendTagline());
         QVERIFY(identity->isPrimary());
-        QVERIFY(identitiesModified);
+        QVERIFY(identities().modified);
         QVERIFY(prompts->messages().isEmpty());
         QVERIFY(editor->isVisible());
     }
@@ -203,7 +203,7 @@ private slots:
         QCOMPARE(prompts->last().caption, QStringLiteral("Open"));
         QCOMPARE(prompts->last().filter, QStringLiteral("Text Files (*.txt);;All Files (*)"));
         QCOMPARE(editor->signatureEditor()->toPlainText(), QStringLiteral("Jane\nDoe\nExample\n"));
-        QCOMPARE(signatureImportDir, configFile(QStringLiteral("import")));
+        QCOMPARE(IdentityEditor::lastImportDir(), configFile(QStringLiteral("import")));
         QVERIFY(identity->signatureNames().isEmpty()); // not stored by the import
         editor->slotApplyButtonPressed();
         QCOMPARE(fileBytes(identity->signaturePath(QStringLiteral("Imported"))),
@@ -247,7 +247,7 @@ private slots:
         open();
         editor->primaryBox()->setChecked(false);
         editor->slotApplyButtonPressed();
-        QCOMPARE(primaryIdentity, nullptr);
+        QCOMPARE(identities().primary, nullptr);
         QVERIFY(!identity->isPrimary());
     }
 

@@ -19,7 +19,7 @@ namespace {
 QStringList rowNames()
 {
     QStringList names;
-    OrvaneListView *list = identityManager->listView();
+    OrvaneListView *list = IdentityManager::openWindow()->listView();
     for (int i = 0; i < list->topLevelItemCount(); ++i)
         names << list->topLevelItem(i)->text(0);
     return names;
@@ -28,14 +28,14 @@ QStringList rowNames()
 QStringList identityNames()
 {
     QStringList names;
-    for (const Identity *identity : std::as_const(identityList))
+    for (const Identity *identity : std::as_const(identities().list))
         names << identity->name;
     return names;
 }
 
 void selectRows(const QList<int> &rows)
 {
-    OrvaneListView *list = identityManager->listView();
+    OrvaneListView *list = IdentityManager::openWindow()->listView();
     list->clearSelection();
     for (int row : rows)
         list->topLevelItem(row)->setSelected(true);
@@ -61,15 +61,15 @@ private slots:
         makeIdentity(QStringLiteral("Ann"), QStringLiteral("ann@x.org"), 1, IdentityFlag::Primary);
         makeIdentity(QStringLiteral("Bob"), QStringLiteral("bob@x.org"), 2);
         makeIdentity(QStringLiteral("Cid"), QStringLiteral("cid@x.org"), 3);
-        lastIdentityId = 3;
+        identities().lastId = 3;
         showIdentityManager(nullptr);
-        QVERIFY(identityManager);
+        QVERIFY(IdentityManager::openWindow());
     }
 
     void cleanup()
     {
-        delete identityManager;
-        QCOMPARE(identityManager, nullptr);
+        delete IdentityManager::openWindow();
+        QCOMPARE(IdentityManager::openWindow(), nullptr);
         QCOMPARE(prompts->pending(), 0);
         QCOMPARE(prompts->unscripted(), 0);
         prompts.reset();
@@ -78,17 +78,17 @@ private slots:
     void listsEveryIdentityAndFollowsChanges()
     {
         QCOMPARE(rowNames(), (QStringList{"Ann", "Bob", "Cid"}));
-        QCOMPARE(identityManager->listView()->topLevelItem(1)->text(1), QStringLiteral("bob@x.org"));
-        identityList.at(1)->name = QStringLiteral("Robert");
+        QCOMPARE(IdentityManager::openWindow()->listView()->topLevelItem(1)->text(1), QStringLiteral("bob@x.org"));
+        identities().list.at(1)->name = QStringLiteral("Robert");
         QCOMPARE(rowNames(), (QStringList{"Ann", "Robert", "Cid"}));
         makeIdentity(QStringLiteral("Dee"), QStringLiteral("dee@x.org"), 4);
         QCOMPARE(rowNames(), (QStringList{"Ann", "Robert", "Cid", "Dee"}));
-        delete identityList.at(0);
+        delete identities().list.at(0);
         QCOMPARE(rowNames(), (QStringList{"Robert", "Cid", "Dee"}));
         // Shown again, not made again.
-        IdentityManager *first = identityManager;
+        IdentityManager *first = IdentityManager::openWindow();
         showIdentityManager(nullptr);
-        QCOMPARE(identityManager, first);
+        QCOMPARE(IdentityManager::openWindow(), first);
     }
 
     void buttonStates_data()
@@ -107,8 +107,8 @@ private slots:
         QFETCH(bool, remove);
         QFETCH(bool, properties);
         selectRows(rows);
-        QCOMPARE(identityManager->removeButton()->isEnabled(), remove);
-        QCOMPARE(identityManager->propertiesButton()->isEnabled(), properties);
+        QCOMPARE(IdentityManager::openWindow()->removeButton()->isEnabled(), remove);
+        QCOMPARE(IdentityManager::openWindow()->propertiesButton()->isEnabled(), properties);
     }
 
     void removeAsks_data()
@@ -135,7 +135,7 @@ private slots:
         for (int answer : answers)
             prompts->button(answer % 10, answer >= 10);
         selectRows({0, 1, 2});
-        identityManager->removeButton()->click();
+        IdentityManager::openWindow()->removeButton()->click();
         QCOMPARE(identityNames(), left);
         QCOMPARE(rowNames(), left);
         const QList<PromptRequest> asked = prompts->requests(PromptKind::MsgBox);
@@ -147,7 +147,7 @@ private slots:
         QCOMPARE(asked.first().defaultButton, 3);
         QCOMPARE(bool(Config::getInt(ConfigKey::DisabledConfirmations) & 0x100), silencedAfter);
         if (!left.isEmpty())
-            QCOMPARE(primaryIdentity, identityList.first());
+            QCOMPARE(identities().primary, identities().list.first());
     }
 
     void silencedRemovalStopsAtAFilterReference()
@@ -159,7 +159,7 @@ private slots:
             return identity->name == QLatin1String("Bob") ? QStringLiteral("Lists") : QString();
         });
         selectRows({0, 1, 2});
-        identityManager->slotRemoveIdentity();
+        IdentityManager::openWindow()->slotRemoveIdentity();
         QCOMPARE(identityNames(), (QStringList{"Bob", "Cid"}));
         QCOMPARE(asked, (QStringList{"Ann", "Bob"}));
         QCOMPARE(prompts->messages(),
@@ -167,7 +167,7 @@ private slots:
         QCOMPARE(prompts->requests(PromptKind::Message).first().level, int(MessageInformation));
         QVERIFY(prompts->requests(PromptKind::MsgBox).isEmpty());
         // Removing the primary identity made the first one left primary.
-        QCOMPARE(primaryIdentity->name, QStringLiteral("Bob"));
+        QCOMPARE(identities().primary->name, QStringLiteral("Bob"));
     }
 
     void contextMenuActsOnItsRowAlone()
@@ -175,16 +175,16 @@ private slots:
         selectRows({0, 2});
         prompts->menu(QStringLiteral("&Remove"));
         prompts->button(1);
-        identityManager->slotShowMenu(identityManager->listView()->topLevelItem(1));
+        IdentityManager::openWindow()->slotShowMenu(IdentityManager::openWindow()->listView()->topLevelItem(1));
         QCOMPARE(identityNames(), (QStringList{"Ann", "Cid"}));
-        identityManager->slotShowMenu(nullptr);
+        IdentityManager::openWindow()->slotShowMenu(nullptr);
         QCOMPARE(prompts->requests(PromptKind::Menu).size(), 1);
     }
 
     void addRunsTheWizard()
     {
         IdentityWizard::setExecHookForTesting([](IdentityWizard *w) {
-            if (w->parentWidget() != identityManager)
+            if (w->parentWidget() != IdentityManager::openWindow())
                 return int(QDialog::Rejected);
             w->show();
             w->next();
@@ -196,17 +196,17 @@ private slots:
             w->button(QWizard::FinishButton)->click();
             return w->result();
         });
-        identityManager->slotAddIdentity();
+        IdentityManager::openWindow()->slotAddIdentity();
         IdentityWizard::setExecHookForTesting({});
         QCOMPARE(rowNames(), (QStringList{"Ann", "Bob", "Cid", "Dee"}));
-        QCOMPARE(identityList.last()->id(), 4);
+        QCOMPARE(identities().list.last()->id(), 4);
     }
 
     void editorOpensPerSelectedRowAndClosesWithItsIdentity()
     {
         selectRows({0, 2});
-        identityManager->slotEditIdentity();
-        const QList<IdentityEditor *> editors = identityManager->findChildren<IdentityEditor *>();
+        IdentityManager::openWindow()->slotEditIdentity();
+        const QList<IdentityEditor *> editors = IdentityManager::openWindow()->findChildren<IdentityEditor *>();
         QCOMPARE(editors.size(), 2);
         QPointer<IdentityEditor> ofCid = editors.at(0)->identity()->name == QLatin1String("Cid")
                                              ? editors.at(0) : editors.at(1);
@@ -214,7 +214,7 @@ private slots:
         QVERIFY(ofCid->isVisible());
         Config::setInt(ConfigKey::DisabledConfirmations, 0x100);
         selectRows({2});
-        identityManager->slotRemoveIdentity();
+        IdentityManager::openWindow()->slotRemoveIdentity();
         QVERIFY(ofCid.isNull() || !ofCid->isVisible());
         QTest::qWait(0);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -192,8 +192,8 @@ private slots:
             return w->result();
         });
         QCOMPARE(IdentityWizard::createIdentity(nullptr), nullptr);
-        QVERIFY(identityList.isEmpty());
-        QCOMPARE(lastIdentityId, 0);
+        QVERIFY(identities().list.isEmpty());
+        QCOMPARE(identities().lastId, 0);
         QVERIFY(!QFile::exists(indexPath()));
         QVERIFY(QDir(configFile(QStringLiteral("Identities"))).isEmpty());
     }
@@ -229,7 +229,7 @@ private slots:
         QCOMPARE(made->email, QStringLiteral("jd@x.org"));
         QCOMPARE(made->organization, QStringLiteral("Widgets"));
         QCOMPARE(made->id(), hadPrimary ? 2 : 1);
-        QCOMPARE(primaryIdentity, hadPrimary ? old : made);
+        QCOMPARE(identities().primary, hadPrimary ? old : made);
         QCOMPARE(made->signature, withSignature ? QStringLiteral("Default") : QString());
         QCOMPARE(made->readSignature(QString()), withSignature ? QStringLiteral("J. Doe\nWidgets\n") : QString());
         // Made as a new identity: the file holds it at once.
@@ -247,9 +247,9 @@ private slots:
             return w->result();
         });
         QVERIFY(loadIdentities(false));
-        QCOMPARE(identityList.size(), 1);
-        QVERIFY(primaryIdentity == identityList.first());
-        QVERIFY(primaryIdentity->isPrimary());
+        QCOMPARE(identities().list.size(), 1);
+        QVERIFY(identities().primary == identities().list.first());
+        QVERIFY(identities().primary->isPrimary());
         QVERIFY(saveIdentities());
         const QByteArray expected = "1\n1\tJane\tjane@x.org\t\t\t\tF1\tM0\tN0\tH\tK\nend\n";
         QCOMPARE(fileBytes(indexPath()), expected);
@@ -262,7 +262,7 @@ private slots:
         });
         QVERIFY(loadIdentities(false));
         QCOMPARE(fileBytes(backupPath()), expected);
-        QCOMPARE(identityList.size(), 1);
+        QCOMPARE(identities().list.size(), 1);
         setFirstIdentityRunner([] {
             ++process().wizardRuns;
             return nullptr;

@@ -26,12 +26,12 @@ private:
     SendWindow *typed(int mode = 1)
     {
         SendWindow *w = window(mode);
-        w->to = QStringLiteral("Bob <bob@example.net>");
-        w->cc = QStringLiteral("carl@example.com");
-        w->newsgroups = QStringLiteral("alt.test");
-        w->subject = QStringLiteral("Notes: week 3");
+        w->recipients().to = QStringLiteral("Bob <bob@example.net>");
+        w->recipients().cc = QStringLiteral("carl@example.com");
+        w->recipients().newsgroups = QStringLiteral("alt.test");
+        w->headers().subject = QStringLiteral("Notes: week 3");
         w->loadHeaderFields();
-        w->bodyEdit->insertPlainText(QStringLiteral("First line\nSecond line"));
+        w->bodyEditor()->insertPlainText(QStringLiteral("First line\nSecond line"));
         return w;
     }
 
@@ -65,7 +65,7 @@ private slots:
     {
         QCOMPARE(prompts->pending(), 0);
         prompts.reset();
-        qDeleteAll(QList<SendWindow *>(sendWindowList));
+        qDeleteAll(QList<SendWindow *>(SendWindow::openWindows()));
     }
 
     void saveToFile_data()

@@ -40,7 +40,7 @@ private:
 
     SendWindow *only()
     {
-        return sendWindowList.size() == 1 ? sendWindowList.first() : nullptr;
+        return SendWindow::openWindows().size() == 1 ? SendWindow::openWindows().first() : nullptr;
     }
 
 private slots:
@@ -61,7 +61,7 @@ private slots:
 
     void cleanup()
     {
-        qDeleteAll(QList<SendWindow *>(sendWindowList));
+        qDeleteAll(QList<SendWindow *>(SendWindow::openWindows()));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
@@ -87,10 +87,10 @@ private slots:
         SendWindow *w = only();
         QVERIFY(w);
         QVERIFY(w->isVisible());
-        QCOMPARE(w->mode, finalMode);
-        QCOMPARE(w->subject, subject);
-        QCOMPARE(w->to, to);
-        QCOMPARE(w->sourceGroup.data(), letters);
+        QCOMPARE(int(w->mode()), finalMode);
+        QCOMPARE(w->headers().subject, subject);
+        QCOMPARE(w->recipients().to, to);
+        QCOMPARE(w->sourceGroup(), letters);
         QVERIFY(!w->hasUnsavedChanges());
     }
 
@@ -100,7 +100,7 @@ private slots:
         folderHooks().compose(1, nullptr, 0, nullptr, {{letters, stored}, {letters, second}}, nullptr);
         SendWindow *w = only();
         QVERIFY(w);
-        QCOMPARE(w->mode, 1);
+        QCOMPARE(int(w->mode()), 1);
         QCOMPARE(attachmentNames(w), (QStringList{"Plans.eml|message/rfc822", "Other.eml|message/rfc822"}));
         QVERIFY(w->attachmentItems().first()->attachment->data()->contains("\r\nSee you at noon.\r\n"));
         QVERIFY(!w->hasUnsavedChanges());
@@ -112,9 +112,9 @@ private slots:
         folderHooks().reeditMessage(draftsGroup, draft);
         SendWindow *w = only();
         QVERIFY(w && w->isVisible());
-        QCOMPARE(w->mode, 13);
-        QCOMPARE(w->draftNumber, draft);
-        QCOMPARE(w->subject, QStringLiteral("Unfinished"));
+        QCOMPARE(int(w->mode()), 13);
+        QCOMPARE(w->drafts().number(), draft);
+        QCOMPARE(w->headers().subject, QStringLiteral("Unfinished"));
     }
 
     void viewerReplyQuotesTheSelection()
@@ -123,11 +123,11 @@ private slots:
         viewerHooks().composeFromMessage(shown, 8, QStringLiteral("at noon"), nullptr);
         SendWindow *w = only();
         QVERIFY(w && w->isVisible());
-        QCOMPARE(w->mode, 8);
-        QVERIFY(w->initialBody.contains(QLatin1String("> at noon")));
-        QVERIFY(!w->initialBody.contains(QLatin1String("See you")));
-        QCOMPARE(w->sourceGroup.data(), letters);
-        QCOMPARE(w->sourceNumber, stored);
+        QCOMPARE(int(w->mode()), 8);
+        QVERIFY(w->initialBody().contains(QLatin1String("> at noon")));
+        QVERIFY(!w->initialBody().contains(QLatin1String("See you")));
+        QCOMPARE(w->sourceGroup(), letters);
+        QCOMPARE(w->sourceNumber(), stored);
     }
 
     void viewerForwardsAttachments()
@@ -137,7 +137,7 @@ private slots:
                                          {QByteArray("%PDF"), QByteArray("text")}, nullptr);
         SendWindow *w = only();
         QVERIFY(w && w->isVisible());
-        QCOMPARE(w->mode, 1);
+        QCOMPARE(int(w->mode()), 1);
         QCOMPARE(attachmentNames(w), (QStringList{"a.pdf|application/pdf", "b.txt|text/plain"}));
         QVERIFY(!w->hasUnsavedChanges());
     }
@@ -151,9 +151,9 @@ private slots:
                       {file});
         SendWindow *w = only();
         QVERIFY(w && w->isVisible());
-        QCOMPARE(w->mode, 17);
-        QCOMPARE(w->to, QStringLiteral("bob@example.net"));
-        QCOMPARE(w->subject, QStringLiteral("Report"));
+        QCOMPARE(int(w->mode()), 17);
+        QCOMPARE(w->recipients().to, QStringLiteral("bob@example.net"));
+        QCOMPARE(w->headers().subject, QStringLiteral("Report"));
         QCOMPARE(attachmentNames(w), QStringList(QStringLiteral("report.txt|text/plain")));
         QVERIFY(!w->hasUnsavedChanges());
     }
@@ -171,19 +171,19 @@ private slots:
         filterHooks().composeMailTo(text);
         SendWindow *w = only();
         QVERIFY(w && w->isVisible());
-        QCOMPARE(w->mode, 17);
-        QCOMPARE(w->to, QStringLiteral("list-request@lists.example"));
+        QCOMPARE(int(w->mode()), 17);
+        QCOMPARE(w->recipients().to, QStringLiteral("list-request@lists.example"));
     }
 
     void filterForwardsWithoutAWindow()
     {
         ScriptedPrompts prompts;
         filterHooks().sendComposed(11, Message(original), QStringLiteral("archive@example.com"));
-        QVERIFY(sendWindowList.size() == 1 && !sendWindowList.first()->isVisible());
+        QVERIFY(SendWindow::openWindows().size() == 1 && !SendWindow::openWindows().first()->isVisible());
         QEventLoop turn;
         QTimer::singleShot(0, &turn, &QEventLoop::quit);
         turn.exec();
-        QVERIFY(sendWindowList.isEmpty());
+        QVERIFY(SendWindow::openWindows().isEmpty());
         QVERIFY(prompts.requests().isEmpty());
         const QList<QByteArray> queued = messagesOf(outboxGroup);
         QCOMPARE(queued.size(), qsizetype(1));

@@ -35,28 +35,28 @@ private:
     SendWindow *open(int mode, const QVariantMap &fields)
     {
         SendWindow *w = window(mode);
-        w->from = fields.value(QStringLiteral("from")).toString();
-        w->to = fields.value(QStringLiteral("to")).toString();
-        w->cc = fields.value(QStringLiteral("cc")).toString();
-        w->bcc = fields.value(QStringLiteral("bcc")).toString();
-        w->subject = fields.value(QStringLiteral("subject")).toString();
-        w->replyTo = fields.value(QStringLiteral("replyTo")).toString();
-        w->followupTo = fields.value(QStringLiteral("followupTo")).toString();
-        w->newsgroups = fields.value(QStringLiteral("newsgroups")).toString();
-        w->inReplyTo = fields.value(QStringLiteral("inReplyTo")).toString();
-        w->references = fields.value(QStringLiteral("references")).toString();
-        w->supersedes = fields.value(QStringLiteral("supersedes")).toString();
-        w->distribution = fields.value(QStringLiteral("distribution")).toString();
-        w->allowArchiving = !fields.value(QStringLiteral("noArchive")).toBool();
-        w->requestReceipt = fields.value(QStringLiteral("receipt")).toBool();
-        w->highImportance = fields.value(QStringLiteral("high")).toBool();
-        w->lowImportance = fields.value(QStringLiteral("low")).toBool();
+        w->recipients().from = fields.value(QStringLiteral("from")).toString();
+        w->recipients().to = fields.value(QStringLiteral("to")).toString();
+        w->recipients().cc = fields.value(QStringLiteral("cc")).toString();
+        w->recipients().bcc = fields.value(QStringLiteral("bcc")).toString();
+        w->headers().subject = fields.value(QStringLiteral("subject")).toString();
+        w->recipients().replyTo = fields.value(QStringLiteral("replyTo")).toString();
+        w->recipients().followupTo = fields.value(QStringLiteral("followupTo")).toString();
+        w->recipients().newsgroups = fields.value(QStringLiteral("newsgroups")).toString();
+        w->headers().inReplyTo = fields.value(QStringLiteral("inReplyTo")).toString();
+        w->headers().references = fields.value(QStringLiteral("references")).toString();
+        w->headers().supersedes = fields.value(QStringLiteral("supersedes")).toString();
+        w->headers().distribution = fields.value(QStringLiteral("distribution")).toString();
+        w->options().allowArchiving = !fields.value(QStringLiteral("noArchive")).toBool();
+        w->options().requestReceipt = fields.value(QStringLiteral("receipt")).toBool();
+        w->options().highImportance = fields.value(QStringLiteral("high")).toBool();
+        w->options().lowImportance = fields.value(QStringLiteral("low")).toBool();
         if (fields.contains(QStringLiteral("noMime")))
-            w->useMime = !fields.value(QStringLiteral("noMime")).toBool();
-        w->charsetMib = fields.value(QStringLiteral("mib"), 106).toInt();
-        w->extraHeaders = fields.value(QStringLiteral("extra")).toByteArray();
+            w->options().useMime = !fields.value(QStringLiteral("noMime")).toBool();
+        w->options().charsetMib = fields.value(QStringLiteral("mib"), 106).toInt();
+        w->headers().extraHeaders = fields.value(QStringLiteral("extra")).toByteArray();
         if (fields.value(QStringLiteral("fromList")).toBool())
-            w->sourceGroup = listFolder;
+            w->setSourceGroup(listFolder);
         return w;
     }
 
@@ -85,7 +85,7 @@ private slots:
 
     void cleanup()
     {
-        qDeleteAll(QList<SendWindow *>(sendWindowList));
+        qDeleteAll(QList<SendWindow *>(SendWindow::openWindows()));
     }
 
     void headerBlock_data()
@@ -231,13 +231,13 @@ private slots:
     void messageIdFromTheSender()
     {
         SendWindow *w = open(1, {{"from", "Ann <ann@example.org>"}, {"to", "b@example.com"}});
-        w->messageIdTime = fixedNow;
-        w->messageIdTicks = 77;
+        w->messageIdSeed().time = fixedNow;
+        w->messageIdSeed().ticks = 77;
         const QString first = headerValue(w->writeHeaders(true, false), QStringLiteral("Message-ID"));
         QVERIFY2(QRegularExpression(QStringLiteral("^<[^<>@\\s]+@example\\.org>$")).match(first).hasMatch(),
                  qPrintable(first));
         QCOMPARE(headerValue(w->writeHeaders(true, false), QStringLiteral("Message-ID")), first);
-        w->messageIdSerial = 1;
+        w->messageIdSeed().serial = 1;
         const QString next = headerValue(w->writeHeaders(true, false), QStringLiteral("Message-ID"));
         QVERIFY(next != first);
         QVERIFY(next.contains(QLatin1String(".1")));
@@ -297,11 +297,11 @@ private slots:
         QFETCH(bool, draft);
         QFETCH(QStringList, tail);
         SendWindow *w = open(mode, fields);
-        w->sign = fields.value(QStringLiteral("sign")).toBool();
-        w->encrypt = fields.value(QStringLiteral("encrypt")).toBool();
-        w->signSetByUser = fields.value(QStringLiteral("signSetByUser")).toBool();
-        w->encryptSetByUser = fields.value(QStringLiteral("encryptSetByUser")).toBool();
-        QVERIFY(!w->sign || !queueCopy);
+        w->options().sign = fields.value(QStringLiteral("sign")).toBool();
+        w->options().encrypt = fields.value(QStringLiteral("encrypt")).toBool();
+        w->options().signSetByUser = fields.value(QStringLiteral("signSetByUser")).toBool();
+        w->options().encryptSetByUser = fields.value(QStringLiteral("encryptSetByUser")).toBool();
+        QVERIFY(!w->options().sign || !queueCopy);
         const QStringList lines = headerLines(build(w, QStringLiteral("Hello\n"), postedAndMailed, recipients,
                                                     queueCopy, draft));
         const qsizetype agent = lines.indexOf(QRegularExpression(QStringLiteral("User-Agent: .*")));
@@ -401,9 +401,9 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QStringList, lines);
         SendWindow *w = open(1, {{"to", "ignored@example.com"}});
-        w->editHeadersAction->setChecked(true);
-        QVERIFY(w->headerEdit);
-        w->headerEdit->setPlainText(text);
+        w->menuActions().editHeaders->setChecked(true);
+        QVERIFY(w->headerEditor());
+        w->headerEditor()->setPlainText(text);
         QCOMPARE(headerLines(build(w, QStringLiteral("x\n"), false, QString(), false, false)), lines);
     }
 
@@ -442,12 +442,12 @@ private slots:
             QCOMPARE(asked.defaultButton, 2);
         }
         QCOMPARE(bytes.isEmpty(), !built);
-        QCOMPARE(w->charsetMib != 4, changed);
+        QCOMPARE(w->options().charsetMib != 4, changed);
         if (changed) {
-            const QString name = charsetName(w->charsetMib);
+            const QString name = charsetName(w->options().charsetMib);
             QVERIFY(asked(prompts).contains(QStringLiteral("The '") + name + QStringLiteral("' character set")));
             QVERIFY(bytes.contains("charset=" + name.toLatin1()));
-            QCOMPARE(w->charsetLabel->text(), name);
+            QCOMPARE(w->charsetLabel()->text(), name);
             // Later builds use it without asking.
             QVERIFY(!w->buildMessage(body, false, QString(), false, false, false).isEmpty());
             QCOMPARE(prompts.requests(PromptKind::MsgBox).size(), 1);

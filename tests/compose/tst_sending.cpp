@@ -66,10 +66,10 @@ private:
     SendWindow *compose(int mode, const QString &to, const QString &body = QStringLiteral("Hello\n"))
     {
         SendWindow *w = window(mode);
-        w->to = to;
-        w->subject = QStringLiteral("Plans");
+        w->recipients().to = to;
+        w->headers().subject = QStringLiteral("Plans");
         w->loadHeaderFields();
-        w->bodyEdit->setPlainText(body);
+        w->bodyEditor()->setPlainText(body);
         return w;
     }
 
@@ -146,7 +146,7 @@ private slots:
     void cleanup()
     {
         unscripted.reset();
-        qDeleteAll(QList<SendWindow *>(sendWindowList));
+        qDeleteAll(QList<SendWindow *>(SendWindow::openWindows()));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
@@ -215,11 +215,11 @@ private slots:
         // The test account lists no groups.
         Config::setBool(ConfigKey::RequireAllNewsgroups, false);
         SendWindow *w = window(6);
-        w->newsgroups = QStringLiteral("alt.test");
-        w->cc = QStringLiteral("carl@example.com, dora@example.com");
-        w->subject = QStringLiteral("Plans");
+        w->recipients().newsgroups = QStringLiteral("alt.test");
+        w->recipients().cc = QStringLiteral("carl@example.com, dora@example.com");
+        w->headers().subject = QStringLiteral("Plans");
         w->loadHeaderFields();
-        w->bodyEdit->setPlainText(QStringLiteral("Hello\n"));
+        w->bodyEditor()->setPlainText(QStringLiteral("Hello\n"));
         QVERIFY(sent(w));
         const QList<QByteArray> copies = messagesOf(outboxGroup);
         QCOMPARE(copies.size(), qsizetype(2));
@@ -250,9 +250,9 @@ private slots:
         if (!startGpg())
             QFAIL("gpg could not make the test keys");
         SendWindow *w = compose(1, QStringLiteral("Bob <bob@example.org>"));
-        w->bcc = QStringLiteral("carol@example.org, Dave <dave@example.org>");
+        w->recipients().bcc = QStringLiteral("carol@example.org, Dave <dave@example.org>");
         w->loadHeaderFields();
-        w->encryptAction->setChecked(true);
+        w->menuActions().encrypt->setChecked(true);
         ScriptedPrompts prompts;
         QVERIFY(sent(w));
         QVERIFY(prompts.messages().isEmpty());
@@ -291,7 +291,7 @@ private slots:
         QFETCH(QString, warning);
         Config::setInt(ConfigKey::MaxSMTPRecipients, 100);
         SendWindow *w = compose(1, addresses(250), QStringLiteral("Price 5 \u20ac\n"));
-        w->charsetMib = cause == QLatin1String("charset") ? 4 : 106;
+        w->options().charsetMib = cause == QLatin1String("charset") ? 4 : 106;
         Group *outbox = outboxGroup;
         Group *broken = nullptr;
         int filterCalls = 0;
@@ -301,7 +301,7 @@ private slots:
         if (cause == QLatin1String("account"))
             delete smtp;
         if (cause == QLatin1String("file"))
-            w->fileInGroup = brokenGroup(QStringLiteral("Broken"));
+            w->recipients().fileInGroup = brokenGroup(QStringLiteral("Broken"));
         if (cause == QLatin1String("charset"))
             prompts.button(2);
         if (cause.startsWith(QLatin1String("filter")) || cause == QLatin1String("store batch")) {
@@ -325,7 +325,7 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         outboxGroup = outbox;
         QVERIFY(guard);
-        QVERIFY(sendWindowList.contains(w));
+        QVERIFY(SendWindow::openWindows().contains(w));
         // A group that cannot store reports that itself; the window adds only its own line.
         const QStringList reports = prompts.messages();
         if (!warning.isEmpty())
@@ -334,7 +334,7 @@ private slots:
             QVERIFY(reports.isEmpty());
         QVERIFY(messagesOf(outboxGroup).isEmpty());
         QVERIFY(messagesOf(sentMailGroup).isEmpty());
-        QVERIFY(w->bodyEdit->toPlainText().startsWith(QLatin1String("Price")));
+        QVERIFY(w->bodyEditor()->toPlainText().startsWith(QLatin1String("Price")));
         QCOMPARE(prompts.pending(), 0);
     }
 
@@ -352,7 +352,7 @@ private slots:
         QFETCH(bool, changed);
         Config::setInt(ConfigKey::MaxSMTPRecipients, 100);
         SendWindow *w = compose(1, addresses(250), QStringLiteral("Price 5 \u20ac\n"));
-        w->charsetMib = 4;
+        w->options().charsetMib = 4;
         ScriptedPrompts prompts;
         prompts.button(answer);
         QVERIFY(sent(w));
@@ -386,7 +386,7 @@ private slots:
         QVERIFY(letters->setFlagged(number, true));
         SendWindow *w = window(mode, nullptr, letters, number, QString(), nullptr, QString(),
                                QStringLiteral("carl@example.com"));
-        w->bodyEdit->insertPlainText(QStringLiteral("My answer\n"));
+        w->bodyEditor()->insertPlainText(QStringLiteral("My answer\n"));
         QVERIFY(sent(w));
         QCOMPARE(indexIsReplied(letters, number), replied);
         QCOMPARE(indexIsFlagged(letters, number), flagged);
@@ -396,7 +396,7 @@ private slots:
     {
         const int number = store(draftsGroup, "From: Me <me@example.org>\nTo: bob@example.net\nSubject: Later\n\nDraft\n");
         SendWindow *w = window(16, nullptr, draftsGroup, number);
-        QCOMPARE(w->draftNumber, number);
+        QCOMPARE(w->drafts().number(), number);
         QVERIFY(sent(w));
         QVERIFY(messagesOf(draftsGroup).isEmpty());
         QCOMPARE(messagesOf(outboxGroup).size(), qsizetype(1));
@@ -433,7 +433,7 @@ private slots:
         QCOMPARE(number, 1);
         store(outboxGroup, other);
         SendWindow *w = window(16, nullptr, source, number);
-        w->bodyEdit->setPlainText(QStringLiteral("Second go\n"));
+        w->bodyEditor()->setPlainText(QStringLiteral("Second go\n"));
         if (meanwhile == QLatin1String("stop")) {
             StoreHooks hooks = storeHooks();
             hooks.filterMessage = [](Message &, Group **, bool, bool, bool) { return false; };
@@ -482,7 +482,7 @@ private slots:
             outboxGroup = nullptr;
         ScriptedPrompts prompts;
         const Message source("From: Ann <ann@example.net>\nSubject: Offer\n\nBuy now\n");
-        auto *w = new SendWindow(11, &source, nullptr, 0, QString(), true, nullptr, QString(),
+        auto *w = new SendWindow(ComposeMode::Forward, &source, nullptr, 0, QString(), true, nullptr, QString(),
                                  QStringLiteral("archive@example.com"));
         QPointer<SendWindow> guard(w);
         QVERIFY(!w->isVisible());
@@ -492,7 +492,7 @@ private slots:
         turn.exec();
         outboxGroup = outbox;
         QVERIFY(guard.isNull());
-        QVERIFY(sendWindowList.isEmpty());
+        QVERIFY(SendWindow::openWindows().isEmpty());
         QVERIFY(prompts.requests().isEmpty());
         const QList<QByteArray> copies = messagesOf(outboxGroup);
         QCOMPARE(copies.size(), qsizetype(queued));
@@ -536,12 +536,12 @@ private slots:
             added << name + QLatin1Char('|') + address;
         };
         SendWindow *w = window(mode);
-        w->to = QStringLiteral("\"Ann\" <ann@example.net>, Me <me@example.org>");
-        w->cc = QStringLiteral("Carl Jones <carl@example.com>, tests@lists.example");
-        w->bcc = QStringLiteral("dora@example.com");
-        w->subject = QStringLiteral("Names");
+        w->recipients().to = QStringLiteral("\"Ann\" <ann@example.net>, Me <me@example.org>");
+        w->recipients().cc = QStringLiteral("Carl Jones <carl@example.com>, tests@lists.example");
+        w->recipients().bcc = QStringLiteral("dora@example.com");
+        w->headers().subject = QStringLiteral("Names");
         w->loadHeaderFields();
-        w->bodyEdit->insertPlainText(QStringLiteral("Text\n"));
+        w->bodyEditor()->insertPlainText(QStringLiteral("Text\n"));
         QVERIFY(sent(w));
         composeHooks().addAutomaticContact = nullptr;
         QCOMPARE(added, contacts);

@@ -24,7 +24,7 @@ namespace {
 
 SendWindow *openWindow(int mode)
 {
-    return new SendWindow(mode, nullptr, nullptr, 0, QString(), false, nullptr, QString(), QString());
+    return new SendWindow(ComposeMode(mode), nullptr, nullptr, 0, QString(), false, nullptr, QString(), QString());
 }
 
 struct Closer
@@ -63,16 +63,16 @@ private slots:
         Config::resetToDefaults();
         Config::setInt(ConfigKey::SendAutoSaveInterval, 0);
         cleanSlate();
-        SendWindow::sendShortcuts.clear();
+        SendWindow::sharedShortcuts().clear();
         QFile::remove(configFile(QStringLiteral("ShortcutsSend")));
     }
 
     void listedWhileAlive()
     {
         SendWindow *window = openWindow(1);
-        QVERIFY(sendWindowList.contains(window));
+        QVERIFY(SendWindow::openWindows().contains(window));
         delete window;
-        QVERIFY(!sendWindowList.contains(window));
+        QVERIFY(!SendWindow::openWindows().contains(window));
     }
 
     void caption_data()
@@ -102,14 +102,14 @@ private slots:
     void templateModes()
     {
         WindowPtr fresh(openWindow(2));
-        QCOMPARE(fresh->mode, 1);
-        QVERIFY(fresh->editTemplate);
+        QCOMPARE(int(fresh->mode()), 1);
+        QVERIFY(fresh->editsTemplate());
         QVERIFY(!fresh->action(QStringLiteral("ToggleMailNews")));
         QVERIFY(!fresh->action(QStringLiteral("SendMail")));
-        QVERIFY(fresh->standardToolBar->actions().contains(fresh->action(QStringLiteral("SaveTemplate"))));
+        QVERIFY(fresh->standardToolBar()->actions().contains(fresh->action(QStringLiteral("SaveTemplate"))));
         WindowPtr edit(openWindow(3));
-        QCOMPARE(edit->mode, 13);
-        QVERIFY(edit->editTemplate);
+        QCOMPARE(int(edit->mode()), 13);
+        QVERIFY(edit->editsTemplate());
     }
 
     void modeClasses_data()
@@ -138,7 +138,7 @@ private slots:
         QCOMPARE(window->isNews(), news);
         QCOMPARE(window->isReply(), reply);
         QVERIFY(!window->isPostedAndMailed());
-        window->cc = QStringLiteral("a@example.org");
+        window->recipients().cc = QStringLiteral("a@example.org");
         QCOMPARE(window->isPostedAndMailed(), news);
     }
 
@@ -163,12 +163,12 @@ private slots:
         const QByteArray data("payload\n");
         window->addAttachment(QStringLiteral("note.txt"), QStringLiteral("text/plain"), QString(),
                               &data, true);
-        window->subjectEdit->setText(QStringLiteral("kept subject"));
-        window->bodyEdit->setPlainText(QStringLiteral("kept body"));
+        window->headerFields().subjectEdit->setText(QStringLiteral("kept subject"));
+        window->bodyEditor()->setPlainText(QStringLiteral("kept body"));
         window->slotToggleMailNews();
-        QCOMPARE(window->mode, toggled);
-        QCOMPARE(window->subjectEdit->text(), QStringLiteral("kept subject"));
-        QCOMPARE(window->bodyEdit->toPlainText(), QStringLiteral("kept body"));
+        QCOMPARE(int(window->mode()), toggled);
+        QCOMPARE(window->headerFields().subjectEdit->text(), QStringLiteral("kept subject"));
+        QCOMPARE(window->bodyEditor()->toPlainText(), QStringLiteral("kept body"));
         QCOMPARE(window->attachmentItems().size(), 1);
         const SendAttachment *kept = window->attachmentItems().first()->attachment;
         QCOMPARE(kept->name(), QStringLiteral("note.txt"));
@@ -177,37 +177,37 @@ private slots:
         QVERIFY(window->hasUnsavedChanges());
         QCOMPARE(window->action(QStringLiteral("UseYEnc"))->isEnabled(), window->isNews());
         window->slotToggleMailNews();
-        QCOMPARE(window->mode, back);
+        QCOMPARE(int(window->mode()), back);
         QCOMPARE(window->attachmentItems().size(), 1);
     }
 
     void newsWindowRows()
     {
         WindowPtr news(openWindow(9));
-        QVERIFY(!news->toEdit);
-        QVERIFY(news->newsgroupsEdit);
-        QVERIFY(news->ccEdit);
+        QVERIFY(!news->headerFields().toEdit);
+        QVERIFY(news->headerFields().newsgroupsEdit);
+        QVERIFY(news->headerFields().ccEdit);
         news->action(QStringLiteral("ShowAdvanced"))->setChecked(true);
-        QVERIFY(news->advancedShown);
-        QVERIFY(!news->bccEdit);
-        QVERIFY(news->followupToEdit);
-        QVERIFY(news->fileInEdit);
-        QVERIFY(news->replyToCombo);
+        QVERIFY(news->advancedShown());
+        QVERIFY(!news->headerFields().bccEdit);
+        QVERIFY(news->headerFields().followupToEdit);
+        QVERIFY(news->headerFields().fileInEdit);
+        QVERIFY(news->headerFields().replyToCombo);
     }
 
     void advancedRowsKeepValues()
     {
         WindowPtr window(openWindow(1));
         window->action(QStringLiteral("ShowAdvanced"))->setChecked(true);
-        QVERIFY(window->bccEdit);
-        window->bccEdit->lineEdit()->setText(QStringLiteral("hidden@example.org"));
-        window->replyToCombo->setEditText(QStringLiteral("answers@example.org"));
+        QVERIFY(window->headerFields().bccEdit);
+        window->headerFields().bccEdit->lineEdit()->setText(QStringLiteral("hidden@example.org"));
+        window->headerFields().replyToCombo->setEditText(QStringLiteral("answers@example.org"));
         window->action(QStringLiteral("ShowAdvanced"))->setChecked(false);
-        QVERIFY(!window->bccEdit);
-        QVERIFY(!window->replyToCombo);
+        QVERIFY(!window->headerFields().bccEdit);
+        QVERIFY(!window->headerFields().replyToCombo);
         window->action(QStringLiteral("ShowAdvanced"))->setChecked(true);
-        QCOMPARE(window->bccEdit->lineEdit()->text(), QStringLiteral("hidden@example.org"));
-        QCOMPARE(window->replyToCombo->currentText(), QStringLiteral("answers@example.org"));
+        QCOMPARE(window->headerFields().bccEdit->lineEdit()->text(), QStringLiteral("hidden@example.org"));
+        QCOMPARE(window->headerFields().replyToCombo->currentText(), QStringLiteral("answers@example.org"));
     }
 
     void keymaps_data()
@@ -246,10 +246,10 @@ private slots:
             first->setShortcut(QStringLiteral("Copy"), QKeySequence(QStringLiteral("Ctrl+K")));
             first->saveWindowState();
         }
-        SendWindow::sendShortcuts.clear();
+        SendWindow::sharedShortcuts().clear();
         WindowPtr second(openWindow(6));
         QCOMPARE(second->action(QStringLiteral("Copy"))->shortcut(), QKeySequence(QStringLiteral("Ctrl+K")));
-        QCOMPARE(SendWindow::sendShortcuts.value(QStringLiteral("Copy")), QKeySequence(QStringLiteral("Ctrl+K")));
+        QCOMPARE(SendWindow::sharedShortcuts().value(QStringLiteral("Copy")), QKeySequence(QStringLiteral("Ctrl+K")));
     }
 
     void toolbarLayout_data()
@@ -268,17 +268,17 @@ private slots:
         QFETCH(QString, shown);
         Config::setString(ConfigKey::ToolbarSendMain, layout);
         WindowPtr window(openWindow(6));
-        QCOMPARE(toolbarText(window->standardToolBar, window.get()), shown);
+        QCOMPARE(toolbarText(window->standardToolBar(), window.get()), shown);
     }
 
     void formattingToolbarStartsWithFontBoxes()
     {
         Config::setString(ConfigKey::ToolbarSendFormat, QStringLiteral("B"));
         WindowPtr window(openWindow(1));
-        const QList<QAction *> entries = window->formatToolBar->actions();
+        const QList<QAction *> entries = window->formattingToolBar()->actions();
         QVERIFY(entries.size() >= 3);
-        QCOMPARE(window->formatToolBar->widgetForAction(entries.at(0)), window->fontFamilyBox);
-        QCOMPARE(window->formatToolBar->widgetForAction(entries.at(1)), window->fontSizeBox);
+        QCOMPARE(window->formattingToolBar()->widgetForAction(entries.at(0)), window->fontFamilyBox());
+        QCOMPARE(window->formattingToolBar()->widgetForAction(entries.at(1)), window->fontSizeBox());
         QCOMPARE(entries.at(2), window->action(QStringLiteral("Bold")));
     }
 
@@ -286,14 +286,14 @@ private slots:
     {
         Config::setBool(ConfigKey::UseMIMEForNews, true);
         WindowPtr news(openWindow(6));
-        QVERIFY(news->useMime);
+        QVERIFY(news->options().useMime);
         news->action(QStringLiteral("UseYEnc"))->setChecked(true);
-        QVERIFY(!news->useMime);
-        QVERIFY(news->useYEnc);
+        QVERIFY(!news->options().useMime);
+        QVERIFY(news->options().useYEnc);
         QVERIFY(!news->action(QStringLiteral("UseMIME"))->isChecked());
         news->action(QStringLiteral("UseYEnc"))->setChecked(false);
         QVERIFY(news->action(QStringLiteral("UseUU"))->isChecked());
-        QVERIFY(!news->useYEnc);
+        QVERIFY(!news->options().useYEnc);
         WindowPtr mail(openWindow(1));
         QVERIFY(!mail->action(QStringLiteral("UseYEnc"))->isEnabled());
     }
@@ -307,19 +307,19 @@ private slots:
         window->action(QStringLiteral("HighImportance"))->setChecked(true);
         QVERIFY(!window->action(QStringLiteral("LowImportance"))->isChecked());
         window->action(QStringLiteral("HighImportance"))->setChecked(false);
-        QVERIFY(!window->highImportance);
-        QVERIFY(!window->lowImportance);
+        QVERIFY(!window->options().highImportance);
+        QVERIFY(!window->options().lowImportance);
     }
 
     void richTextOff()
     {
         Config::setBool(ConfigKey::SendRichTextMail, true);
         WindowPtr window(openWindow(1));
-        QVERIFY(window->richText);
-        window->bodyEdit->setHtml(QStringLiteral("<b>bold</b> words"));
+        QVERIFY(window->options().richText);
+        window->bodyEditor()->setHtml(QStringLiteral("<b>bold</b> words"));
         window->action(QStringLiteral("UseHTML"))->setChecked(false);
-        QCOMPARE(window->bodyEdit->toPlainText(), QStringLiteral("bold words"));
-        QVERIFY(!window->bodyEdit->toHtml().contains(QStringLiteral("font-weight:700")));
+        QCOMPARE(window->bodyEditor()->toPlainText(), QStringLiteral("bold words"));
+        QVERIFY(!window->bodyEditor()->toHtml().contains(QStringLiteral("font-weight:700")));
         QVERIFY(!window->action(QStringLiteral("Bold"))->isEnabled());
         QVERIFY(!window->action(QStringLiteral("FormattingToolbar"))->isEnabled());
         QVERIFY(window->action(QStringLiteral("RewrapParagraph"))->isEnabled());
@@ -345,32 +345,32 @@ private slots:
         QFETCH(bool, low);
         QFETCH(bool, receipt);
         WindowPtr window(openWindow(1));
-        window->highImportance = window->lowImportance = window->requestReceipt = true;
-        window->subject = QStringLiteral("old");
+        window->options().highImportance = window->options().lowImportance = window->options().requestReceipt = true;
+        window->headers().subject = QStringLiteral("old");
         window->parseHeaderText(headers);
-        QCOMPARE(window->highImportance, high);
-        QCOMPARE(window->lowImportance, low);
-        QCOMPARE(window->requestReceipt, receipt);
-        QCOMPARE(window->subject, headers.startsWith("Subject") ? QStringLiteral("s") : QString());
+        QCOMPARE(window->options().highImportance, high);
+        QCOMPARE(window->options().lowImportance, low);
+        QCOMPARE(window->options().requestReceipt, receipt);
+        QCOMPARE(window->headers().subject, headers.startsWith("Subject") ? QStringLiteral("s") : QString());
     }
 
     void headerEditingRoundTrip()
     {
         WindowPtr window(openWindow(1));
-        window->toEdit->lineEdit()->setText(QStringLiteral("someone@example.org"));
-        window->subjectEdit->setText(QStringLiteral("hello"));
+        window->headerFields().toEdit->lineEdit()->setText(QStringLiteral("someone@example.org"));
+        window->headerFields().subjectEdit->setText(QStringLiteral("hello"));
         window->action(QStringLiteral("EditHeaders"))->setChecked(true);
-        QVERIFY(window->headerEdit);
-        QVERIFY(!window->toEdit);
+        QVERIFY(window->headerEditor());
+        QVERIFY(!window->headerFields().toEdit);
         QVERIFY(!window->action(QStringLiteral("ShowAdvanced"))->isEnabled());
-        QVERIFY(window->headerEdit->toPlainText().contains(QStringLiteral("To: someone@example.org")));
-        window->headerEdit->setPlainText(QStringLiteral("To: other@example.org\nSubject: changed\nBcc: b@example.org\n"));
+        QVERIFY(window->headerEditor()->toPlainText().contains(QStringLiteral("To: someone@example.org")));
+        window->headerEditor()->setPlainText(QStringLiteral("To: other@example.org\nSubject: changed\nBcc: b@example.org\n"));
         window->action(QStringLiteral("EditHeaders"))->setChecked(false);
-        QVERIFY(!window->headerEdit);
-        QCOMPARE(window->toEdit->lineEdit()->text(), QStringLiteral("other@example.org"));
-        QCOMPARE(window->subjectEdit->text(), QStringLiteral("changed"));
-        QVERIFY(window->advancedShown);
-        QCOMPARE(window->bccEdit->lineEdit()->text(), QStringLiteral("b@example.org"));
+        QVERIFY(!window->headerEditor());
+        QCOMPARE(window->headerFields().toEdit->lineEdit()->text(), QStringLiteral("other@example.org"));
+        QCOMPARE(window->headerFields().subjectEdit->text(), QStringLiteral("changed"));
+        QVERIFY(window->advancedShown());
+        QCOMPARE(window->headerFields().bccEdit->lineEdit()->text(), QStringLiteral("b@example.org"));
         QVERIFY(window->action(QStringLiteral("ShowAdvanced"))->isEnabled());
     }
 
@@ -400,12 +400,12 @@ private slots:
         QVERIFY(me->writeSignature(QStringLiteral("one"), QStringLiteral("first sig")));
         QVERIFY(me->writeSignature(QStringLiteral("two"), QStringLiteral("second\nsig")));
         WindowPtr window(openWindow(1));
-        window->bodyEdit->setPlainText(QStringLiteral("text\n"));
+        window->bodyEditor()->setPlainText(QStringLiteral("text\n"));
         window->setModified(false);
         window->setSignature(me, me->readSignature(QStringLiteral("one")), false);
         window->setSignature(me, me->readSignature(QStringLiteral("two")), false);
-        QCOMPARE(window->bodyEdit->toPlainText().count(QStringLiteral("-- \n")), 1);
-        QVERIFY(window->bodyEdit->toPlainText().endsWith(QStringLiteral("-- \nsecond\nsig\n")));
+        QCOMPARE(window->bodyEditor()->toPlainText().count(QStringLiteral("-- \n")), 1);
+        QVERIFY(window->bodyEditor()->toPlainText().endsWith(QStringLiteral("-- \nsecond\nsig\n")));
         QVERIFY(!window->hasUnsavedChanges());
     }
 
@@ -415,12 +415,12 @@ private slots:
         me->replyTo = QStringLiteral("replies@example.org");
         WindowPtr window(openWindow(1));
         window->slotIdentityChanged(QStringLiteral("Me <me@example.org>"));
-        QCOMPARE(window->identity, me);
-        QVERIFY(window->replyTo.contains(QStringLiteral("replies@example.org")));
+        QCOMPARE(window->identity(), me);
+        QVERIFY(window->recipients().replyTo.contains(QStringLiteral("replies@example.org")));
         window->action(QStringLiteral("ShowAdvanced"))->setChecked(true);
-        QVERIFY(window->replyToCombo->currentText().contains(QStringLiteral("replies@example.org")));
+        QVERIFY(window->headerFields().replyToCombo->currentText().contains(QStringLiteral("replies@example.org")));
         delete me;
-        QVERIFY(!window->identity);
+        QVERIFY(!window->identity());
     }
 
     void securityDefaultsWithoutGpg()
@@ -429,14 +429,14 @@ private slots:
         Config::setBool(ConfigKey::EncryptByDefault, true);
         WindowPtr window(openWindow(1));
         if (pgpAvailableHere()) {
-            QVERIFY(window->sign);
-            QVERIFY(window->encrypt);
+            QVERIFY(window->options().sign);
+            QVERIFY(window->options().encrypt);
         } else {
-            QVERIFY(!window->sign);
-            QVERIFY(!window->encrypt);
+            QVERIFY(!window->options().sign);
+            QVERIFY(!window->options().encrypt);
         }
         WindowPtr news(openWindow(6));
-        QVERIFY(!news->encrypt);
+        QVERIFY(!news->options().encrypt);
     }
 
     void recipientPreferences()
@@ -454,18 +454,18 @@ private slots:
             return options;
         };
         WindowPtr window(openWindow(1));
-        window->toEdit->lineEdit()->setText(QStringLiteral("latin1@example.org, latin2@example.org"));
+        window->headerFields().toEdit->lineEdit()->setText(QStringLiteral("latin1@example.org, latin2@example.org"));
         process().messages->clear();
         window->slotRecipientsChanged();
-        QCOMPARE(window->charsetMib, 4);
+        QCOMPARE(window->options().charsetMib, 4);
         QCOMPARE(reportTexts().size(), 1);
         QVERIFY(reportTexts().first().contains(QStringLiteral("differing send option")));
         // The later entry decides the receipt, unless the user chose.
         QVERIFY(!window->action(QStringLiteral("RequestReceipt"))->isChecked());
-        window->toEdit->lineEdit()->setText(QStringLiteral("latin1@example.org"));
+        window->headerFields().toEdit->lineEdit()->setText(QStringLiteral("latin1@example.org"));
         window->slotRecipientsChanged();
         QVERIFY(window->action(QStringLiteral("RequestReceipt"))->isChecked());
-        QVERIFY(!window->receiptSetByUser);
+        QVERIFY(!window->options().receiptSetByUser);
         composeHooks().contactSendOptions = nullptr;
     }
 
@@ -480,11 +480,11 @@ private slots:
                      IdentityFlag::Primary);
         WindowPtr mail(openWindow(1));
         mail->show();
-        mail->toEdit->lineEdit()->setText(QStringLiteral("Bob <bob@example.net>"));
-        mail->ccEdit->lineEdit()->setText(QStringLiteral("carol@example.com"));
-        mail->subjectEdit->setText(QStringLiteral("Minutes of the meeting"));
+        mail->headerFields().toEdit->lineEdit()->setText(QStringLiteral("Bob <bob@example.net>"));
+        mail->headerFields().ccEdit->lineEdit()->setText(QStringLiteral("carol@example.com"));
+        mail->headerFields().subjectEdit->setText(QStringLiteral("Minutes of the meeting"));
         mail->action(QStringLiteral("ShowAdvanced"))->setChecked(true);
-        mail->bodyEdit->setPlainText(QStringLiteral("Hello Bob,\n\nthe minutes and the plan are attached.\n\nAnn\n"));
+        mail->bodyEditor()->setPlainText(QStringLiteral("Hello Bob,\n\nthe minutes and the plan are attached.\n\nAnn\n"));
         const QByteArray minutes("Minutes\n");
         mail->addAttachment(QStringLiteral("minutes.txt"), QStringLiteral("text/plain"), QString(), &minutes, true);
         mail->addAttachment(QStringLiteral("plan.pdf"), QStringLiteral("application/pdf"), QString(), &minutes, true);
@@ -497,9 +497,9 @@ private slots:
 
         WindowPtr news(openWindow(6));
         news->show();
-        news->newsgroupsEdit->lineEdit()->setText(QStringLiteral("alt.test, comp.mail.misc"));
-        news->subjectEdit->setText(QStringLiteral("Question about threading"));
-        news->bodyEdit->setPlainText(QStringLiteral("Does anyone know how the threads are built?\n"));
+        news->headerFields().newsgroupsEdit->lineEdit()->setText(QStringLiteral("alt.test, comp.mail.misc"));
+        news->headerFields().subjectEdit->setText(QStringLiteral("Question about threading"));
+        news->bodyEditor()->setPlainText(QStringLiteral("Does anyone know how the threads are built?\n"));
         QVERIFY(QTest::qWaitForWindowExposed(news.get()));
         QTest::qWait(200);
         QVERIFY(news->grab().save(directory + QStringLiteral("/compose-news.png")));
@@ -518,9 +518,9 @@ private slots:
         QFETCH(bool, colouring);
         Config::setBool(ConfigKey::ReadUseColouring, colouring);
         WindowPtr window(openWindow(1));
-        window->bodyEdit->setPlainText(QStringLiteral("> quoted line\nplain line\n"));
+        window->bodyEditor()->setPlainText(QStringLiteral("> quoted line\nplain line\n"));
         QCoreApplication::processEvents();
-        const QTextBlock quoted = window->bodyEdit->document()->firstBlock();
+        const QTextBlock quoted = window->bodyEditor()->document()->firstBlock();
         QCOMPARE(!quoted.layout()->formats().isEmpty(), colouring);
     }
 

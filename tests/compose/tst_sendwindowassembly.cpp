@@ -76,7 +76,7 @@ private slots:
     void init()
     {
         Config::resetToDefaults();
-        window = new SendWindow(1, nullptr, nullptr, 0, QString(), false, nullptr, QString(), QString());
+        window = new SendWindow(ComposeMode::NewMail, nullptr, nullptr, 0, QString(), false, nullptr, QString(), QString());
         std::srand(1);
     }
 
@@ -136,10 +136,10 @@ private slots:
         QFETCH(bool, news);
         QFETCH(QByteArray, body);
         QFETCH(QByteArray, entity);
-        window->hasEightBitText = eightBit;
-        window->richText = rich;
-        window->useMime = mime;
-        window->sign = signing;
+        window->bodyScan().hasEightBitText = eightBit;
+        window->options().richText = rich;
+        window->options().useMime = mime;
+        window->options().sign = signing;
         const QByteArray built = window->buildTextPart(body, QByteArray(), quotedPrintable,
                                                        QStringLiteral("iso-8859-1"), news);
         QCOMPARE(built, entity);
@@ -155,8 +155,8 @@ private slots:
 
     void alternative()
     {
-        window->richText = true;
-        window->hasEightBitText = true;
+        window->options().richText = true;
+        window->bodyScan().hasEightBitText = true;
         const QByteArray html = "<p>caf\xe9</p>\n";
         const QByteArray plain = "caf\xe9\n";
         const QByteArray built = window->buildTextPart(html, plain, true, QStringLiteral("iso-8859-1"), false);
@@ -182,7 +182,7 @@ private slots:
     // A text holding the first boundary's delimiter line gets the next boundary.
     void alternativeBoundaryClash()
     {
-        window->richText = true;
+        window->options().richText = true;
         const QByteArray plain = "before\n--" + B1 + "\nafter\n";
         const QByteArray built = window->buildTextPart("<p>x</p>\n", plain, false, QStringLiteral("us-ascii"), false);
         QVERIFY(!built.contains("boundary=\"" + B1 + "\""));
@@ -248,8 +248,8 @@ private slots:
     {
         QFETCH(bool, yEnc);
         QFETCH(QByteArray, block);
-        window->useMime = false;
-        window->useYEnc = yEnc;
+        window->options().useMime = false;
+        window->options().useYEnc = yEnc;
         attach(QStringLiteral("block.bin"), QString(), QString(), "abc");
         const QByteArray text = window->buildTextPart("Hello\n", QByteArray(), false, QStringLiteral("us-ascii"), false);
         const QByteArray built = window->buildMimeBody(text, QStringLiteral("us-ascii"));
@@ -409,9 +409,7 @@ private slots:
 private:
     void attach(const QString &name, const QString &type, const QString &path, const QByteArray &data)
     {
-        if (!window->attachmentView)
-            window->attachmentView = new SendWindowAttachmentView(window, window->splitter);
-        new SendAttachmentItem(window->attachmentView,
+        new SendAttachmentItem(window->attachments().ensureView(),
                                new SendAttachment(name, type, path, data.isNull() ? nullptr : &data), nullptr);
     }
 

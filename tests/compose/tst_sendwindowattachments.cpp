@@ -88,7 +88,7 @@ private slots:
         QFETCH(QString, given);
         QFETCH(QStringList, attached);
         writeFile(files.filePath(QStringLiteral("report.pdf")), "%PDF");
-        SendWindow window(1, nullptr, nullptr, 0, QString(), false, nullptr, QString(), QString());
+        SendWindow window(ComposeMode::NewMail, nullptr, nullptr, 0, QString(), false, nullptr, QString(), QString());
         window.attachFile(given.contains(QLatin1String("%1")) ? given.arg(files.path()) : given);
         QCOMPARE(names(window), attached);
         QCOMPARE(window.hasUnsavedChanges(), !attached.isEmpty());
@@ -98,27 +98,27 @@ private slots:
 
     void deleteKeyRemovesSelection()
     {
-        SendWindow window(1, nullptr, nullptr, 0, QString(), false, nullptr, QString(), QString());
+        SendWindow window(ComposeMode::NewMail, nullptr, nullptr, 0, QString(), false, nullptr, QString(), QString());
         window.show();
         const QByteArray data("x");
         window.addAttachment(QStringLiteral("one.bin"), QString(), QString(), &data, false);
         window.addAttachment(QStringLiteral("two.bin"), QString(), QString(), &data, false);
         window.addAttachment(QStringLiteral("three.bin"), QString(), QString(), &data, false);
-        QVERIFY(window.attachmentView->isVisible());
+        QVERIFY(window.attachments().view()->isVisible());
         window.attachmentItems().at(0)->setSelected(true);
         window.attachmentItems().at(2)->setSelected(true);
-        QTest::keyClick(window.attachmentView, Qt::Key_Delete);
+        QTest::keyClick(window.attachments().view(), Qt::Key_Delete);
         QCOMPARE(names(window), QStringList{"two.bin"});
         window.attachmentItems().at(0)->setSelected(true);
-        QTest::keyClick(window.attachmentView, Qt::Key_Backspace);
+        QTest::keyClick(window.attachments().view(), Qt::Key_Backspace);
         QVERIFY(names(window).isEmpty());
-        QVERIFY(!window.attachmentView->isVisible());
+        QVERIFY(!window.attachments().view()->isVisible());
     }
 
     void contextMenuSelectsClickedIcon()
     {
         ScriptedPrompts prompts;
-        SendWindow window(1, nullptr, nullptr, 0, QString(), false, nullptr, QString(), QString());
+        SendWindow window(ComposeMode::NewMail, nullptr, nullptr, 0, QString(), false, nullptr, QString(), QString());
         const QByteArray data("x");
         window.addAttachment(QStringLiteral("one.bin"), QString(), QString(), &data, false);
         window.addAttachment(QStringLiteral("two.bin"), QString(), QString(), &data, false);
@@ -134,16 +134,16 @@ private slots:
     {
         const QString a = writeFile(files.filePath(QStringLiteral("a.txt")), "a\n");
         const QString b = writeFile(files.filePath(QStringLiteral("b.png")), "png");
-        SendWindow window(1, nullptr, nullptr, 0, QString(), false, nullptr, QString(), QString());
+        SendWindow window(ComposeMode::NewMail, nullptr, nullptr, 0, QString(), false, nullptr, QString(), QString());
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        window.bodyEdit->setPlainText(QStringLiteral("text"));
+        window.bodyEditor()->setPlainText(QStringLiteral("text"));
         auto *data = new QMimeData;
         data->setUrls({QUrl::fromLocalFile(a), QUrl::fromLocalFile(b)});
-        QVERIFY(dropOn(window.bodyEdit->viewport(), data));
+        QVERIFY(dropOn(window.bodyEditor()->viewport(), data));
         delete data;
         QCOMPARE(names(window), (QStringList{"a.txt", "b.png"}));
-        QCOMPARE(window.bodyEdit->toPlainText(), QStringLiteral("text"));
+        QCOMPARE(window.bodyEditor()->toPlainText(), QStringLiteral("text"));
         QCOMPARE(window.attachmentItems().at(1)->mimeType(), QStringLiteral("image/png"));
     }
 
@@ -158,7 +158,7 @@ private slots:
         QVERIFY(second > 0);
 
         ScriptedPrompts prompts;
-        SendWindow window(1, nullptr, nullptr, 0, QString(), false, nullptr, QString(), QString());
+        SendWindow window(ComposeMode::NewMail, nullptr, nullptr, 0, QString(), false, nullptr, QString(), QString());
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         auto *data = new QMimeData;
@@ -185,7 +185,7 @@ private slots:
         ScriptedPrompts prompts;
         const QString a = writeFile(files.filePath(QStringLiteral("x.txt")), "x");
         const QString b = writeFile(files.filePath(QStringLiteral("y.txt")), "y");
-        SendWindow window(1, nullptr, nullptr, 0, QString(), false, nullptr, QString(), QString());
+        SendWindow window(ComposeMode::NewMail, nullptr, nullptr, 0, QString(), false, nullptr, QString(), QString());
         prompts.files({a, b});
         window.slotAttach();
         QCOMPARE(names(window), (QStringList{"x.txt", "y.txt"}));
@@ -199,11 +199,11 @@ private slots:
     {
         ScriptedPrompts prompts;
         const QString path = writeFile(files.filePath(QStringLiteral("insert.txt")), "inserted words");
-        SendWindow window(1, nullptr, nullptr, 0, QString(), false, nullptr, QString(), QString());
-        window.bodyEdit->setPlainText(QString());
+        SendWindow window(ComposeMode::NewMail, nullptr, nullptr, 0, QString(), false, nullptr, QString(), QString());
+        window.bodyEditor()->setPlainText(QString());
         prompts.file(PromptKind::OpenFile, path);
         window.slotInsertFile();
-        QCOMPARE(window.bodyEdit->toPlainText(), QStringLiteral("inserted words"));
+        QCOMPARE(window.bodyEditor()->toPlainText(), QStringLiteral("inserted words"));
         prompts.file(PromptKind::OpenFile, files.filePath(QStringLiteral("missing.txt")));
         window.slotInsertFile();
         QCOMPARE(prompts.messages(), QStringList{"Unable to read file"});
@@ -211,14 +211,14 @@ private slots:
 
     void dragOutWritesPrivateFiles()
     {
-        SendWindow window(1, nullptr, nullptr, 0, QString(), false, nullptr, QString(), QString());
+        SendWindow window(ComposeMode::NewMail, nullptr, nullptr, 0, QString(), false, nullptr, QString(), QString());
         const QByteArray data("in memory\n");
         window.addAttachment(QStringLiteral("../../evil name.txt"), QStringLiteral("text/plain"), QString(), &data, false);
         const QString onDisk = writeFile(files.filePath(QStringLiteral("disk.bin")), "d");
         window.attachFile(onDisk);
         for (SendAttachmentItem *item : window.attachmentItems())
             item->setSelected(true);
-        std::unique_ptr<AttachmentIconDrag> drag(window.attachmentView->dragObject());
+        std::unique_ptr<AttachmentIconDrag> drag(window.attachments().view()->dragObject());
         QCOMPARE(drag->uris.size(), 2);
         const QString written = QUrl(drag->uris.at(0)).toLocalFile();
         const QFileInfo info(written);

@@ -195,29 +195,31 @@ private slots:
         QFETCH(int, bit);
 
         ScriptedPrompts script;
-        SendWindow window(state.mode, nullptr, nullptr, 0, QString(), false, nullptr, QString(),
+        SendWindow window(ComposeMode(state.mode), nullptr, nullptr, 0, QString(), false, nullptr, QString(),
                           QString());
-        window.from = state.from;
-        window.to = state.to;
-        window.subject = state.subject;
-        window.newsgroups = state.newsgroups;
-        window.followupTo = state.followupTo;
-        window.newLineCount = state.newLines;
-        window.quotedLineCount = state.quotedLines;
-        window.signatureLineCount = state.signatureLines;
-        window.hasTabs = state.tabs;
-        window.hasLongLines = state.longLines;
-        window.hasOverlongLines = state.overlong;
-        window.replyAboveQuote = state.above;
-        window.hasEightBitText = state.eightBit;
-        window.richText = state.rich;
-        window.useMime = state.mime;
+        window.recipients().from = state.from;
+        window.recipients().to = state.to;
+        window.headers().subject = state.subject;
+        window.recipients().newsgroups = state.newsgroups;
+        window.recipients().followupTo = state.followupTo;
+        window.bodyScan().newLineCount = state.newLines;
+        window.bodyScan().quotedLineCount = state.quotedLines;
+        window.bodyScan().signatureLineCount = state.signatureLines;
+        window.bodyScan().hasTabs = state.tabs;
+        window.bodyScan().hasLongLines = state.longLines;
+        window.bodyScan().hasOverlongLines = state.overlong;
+        window.bodyScan().replyAboveQuote = state.above;
+        window.bodyScan().hasEightBitText = state.eightBit;
+        window.options().richText = state.rich;
+        window.options().useMime = state.mime;
         if (state.attachment) {
             const QByteArray data("x");
             window.addAttachment(QStringLiteral("a.bin"), QString(), QString(), &data, false);
         }
+        // Touched: changed once, and saved since.
+        if (state.touched)
+            window.setModified(true);
         window.setModified(false);
-        window.everModified = state.touched;
         for (int answer : answers)
             script.button(answer, tick);
         process().messages->clear();
@@ -242,12 +244,12 @@ private slots:
     {
         ScriptedPrompts script;
         Config::setInt(ConfigKey::DisabledWarnings, 0x40000 | 0x200);
-        SendWindow window(1, nullptr, nullptr, 0, QString(), false, nullptr, QString(), QString());
-        window.from = QStringLiteral("me@example.org");
-        window.to = QStringLiteral("you@example.org");
-        window.subject = QStringLiteral("s");
-        window.newLineCount = 2;
-        window.hasTabs = true;
+        SendWindow window(ComposeMode::NewMail, nullptr, nullptr, 0, QString(), false, nullptr, QString(), QString());
+        window.recipients().from = QStringLiteral("me@example.org");
+        window.recipients().to = QStringLiteral("you@example.org");
+        window.headers().subject = QStringLiteral("s");
+        window.bodyScan().newLineCount = 2;
+        window.bodyScan().hasTabs = true;
         QVERIFY(window.checkBeforeSending());
         QVERIFY(script.requests(PromptKind::MsgBox).isEmpty());
     }
@@ -270,13 +272,13 @@ private slots:
         QFETCH(QString, bcc);
         QFETCH(QString, subject);
         QFETCH(bool, needed);
-        SendWindow window(mode, nullptr, nullptr, 0, QString(), false, nullptr, QString(), QString());
-        window.from = QStringLiteral("me@example.org");
-        window.bcc = bcc;
-        window.subject = subject;
+        SendWindow window(ComposeMode(mode), nullptr, nullptr, 0, QString(), false, nullptr, QString(), QString());
+        window.recipients().from = QStringLiteral("me@example.org");
+        window.recipients().bcc = bcc;
+        window.headers().subject = subject;
         window.analyseHeaders();
-        QCOMPARE(window.headersNeedEncoding, needed);
-        QVERIFY(window.allowArchiving);
+        QCOMPARE(window.headersNeedEncoding(), needed);
+        QVERIFY(window.options().allowArchiving);
     }
 };
 

@@ -109,9 +109,9 @@ private slots:
     {
         Config::resetToDefaults();
         Config::setInt(ConfigKey::RememberPassphrases, 0);
-        window = new SendWindow(1, nullptr, nullptr, 0, QString(), false, nullptr, QString(), QString());
-        window->from = QStringLiteral("Alice <alice@example.org>");
-        window->to = QStringLiteral("bob@example.org");
+        window = new SendWindow(ComposeMode::NewMail, nullptr, nullptr, 0, QString(), false, nullptr, QString(), QString());
+        window->recipients().from = QStringLiteral("Alice <alice@example.org>");
+        window->recipients().to = QStringLiteral("bob@example.org");
         std::srand(1);
     }
 
@@ -129,7 +129,7 @@ private slots:
     void signedMime()
     {
         QFETCH(bool, withAttachment);
-        window->sign = true;
+        window->options().sign = true;
         if (withAttachment)
             attach(QStringLiteral("data.bin"), QStringLiteral("application/octet-stream"), QByteArray("\x00\xff\r\n", 4));
         const QByteArray text = window->buildTextPart("Hello Bob,\nFrom here\n-- \nAlice\n", QByteArray(), true,
@@ -138,7 +138,7 @@ private slots:
         QCOMPARE(entity.startsWith("Content-Type: multipart/mixed;"), withAttachment);
         ScriptedPrompts prompts;
         answerPassphrase(prompts, AlicePass);
-        const QByteArray wrapped = window->wrapPgp(entity, window->to);
+        const QByteArray wrapped = window->wrapPgp(entity, window->recipients().to);
         QVERIFY(prompts.messages().isEmpty());
         const QByteArray boundary = withAttachment ? B2 : B1;
         const QString micalg = pgp()->lastMicalg();
@@ -177,14 +177,14 @@ private slots:
     // One multipart/encrypted whose decrypted text is the entity, signature inside.
     void encryptedAndSigned()
     {
-        window->sign = true;
-        window->encrypt = true;
+        window->options().sign = true;
+        window->options().encrypt = true;
         attach(QStringLiteral("note.txt"), QStringLiteral("text/plain"), "a\nb");
         const QByteArray text = window->buildTextPart("Secret\n", QByteArray(), true, QStringLiteral("us-ascii"), false);
         const QByteArray entity = window->buildMimeBody(text, QStringLiteral("us-ascii"));
         ScriptedPrompts prompts;
         answerPassphrase(prompts, AlicePass);
-        const QByteArray wrapped = window->wrapPgp(entity, window->to);
+        const QByteArray wrapped = window->wrapPgp(entity, window->recipients().to);
         QVERIFY(prompts.messages().isEmpty());
         const QByteArray armoured = partBetween(wrapped, B2, 2).mid(qstrlen("Content-Type: application/octet-stream\n\n"));
         QCOMPARE(wrapped, "Content-Type: multipart/encrypted; boundary=\"" + B2
@@ -205,13 +205,13 @@ private slots:
 
     void inlineClearSigned()
     {
-        window->sign = true;
-        window->useMime = false;
+        window->options().sign = true;
+        window->options().useMime = false;
         const QByteArray text = window->buildTextPart("Hello\n- dash\n", QByteArray(), false, QStringLiteral("us-ascii"), false);
         QCOMPARE(text, QByteArray("Hello\n- dash\n"));
         ScriptedPrompts prompts;
         answerPassphrase(prompts, AlicePass);
-        const QByteArray wrapped = window->wrapPgp(window->buildMimeBody(text, QStringLiteral("us-ascii")), window->to);
+        const QByteArray wrapped = window->wrapPgp(window->buildMimeBody(text, QStringLiteral("us-ascii")), window->recipients().to);
         QVERIFY(wrapped.startsWith("\n-----BEGIN PGP SIGNED MESSAGE-----\n"));
         QVERIFY(!wrapped.contains('\r'));
         putFile(home.filePath(QStringLiteral("clear.txt")), wrapped.mid(1));
@@ -220,10 +220,10 @@ private slots:
 
     void inlineArmoured()
     {
-        window->encrypt = true;
-        window->useMime = false;
+        window->options().encrypt = true;
+        window->options().useMime = false;
         const QByteArray text = window->buildTextPart("Hello\n", QByteArray(), false, QStringLiteral("us-ascii"), false);
-        const QByteArray wrapped = window->wrapPgp(window->buildMimeBody(text, QStringLiteral("us-ascii")), window->to);
+        const QByteArray wrapped = window->wrapPgp(window->buildMimeBody(text, QStringLiteral("us-ascii")), window->recipients().to);
         QVERIFY(wrapped.startsWith("\n-----BEGIN PGP MESSAGE-----\n"));
         QVERIFY(!wrapped.contains("Content-Type"));
         QByteArray plain;
@@ -242,11 +242,11 @@ private slots:
     void wrongPassphrase()
     {
         QFETCH(bool, encrypting);
-        window->sign = true;
-        window->encrypt = encrypting;
+        window->options().sign = true;
+        window->options().encrypt = encrypting;
         ScriptedPrompts prompts;
         answerPassphrase(prompts, QStringLiteral("not the passphrase"));
-        const QByteArray wrapped = window->wrapPgp("Content-Type: text/plain; charset=us-ascii\n\nHello\n", window->to);
+        const QByteArray wrapped = window->wrapPgp("Content-Type: text/plain; charset=us-ascii\n\nHello\n", window->recipients().to);
         QVERIFY(wrapped.isNull());
         QCOMPARE(prompts.messages(),
                  QStringList((encrypting ? QStringLiteral("Unable to encrypt message - ")
@@ -259,8 +259,8 @@ private slots:
     // names no keys at all.
     void bccKeys()
     {
-        window->encrypt = true;
-        window->bcc = QStringLiteral("Carol <carol@example.org>, dave@example.org");
+        window->options().encrypt = true;
+        window->recipients().bcc = QStringLiteral("Carol <carol@example.org>, dave@example.org");
         const QByteArray entity = "Content-Type: text/plain; charset=us-ascii\n\nHello\n";
         const QSet<QString> bcc = keysOf("carol@example.org") + keysOf("dave@example.org");
         const QStringList copies = {QStringLiteral("bob@example.org"), QStringLiteral("carol@example.org"),
@@ -279,9 +279,7 @@ private slots:
 private:
     void attach(const QString &name, const QString &type, const QByteArray &data)
     {
-        if (!window->attachmentView)
-            window->attachmentView = new SendWindowAttachmentView(window, window->splitter);
-        new SendAttachmentItem(window->attachmentView, new SendAttachment(name, type, QString(), &data), nullptr);
+        new SendAttachmentItem(window->attachments().ensureView(), new SendAttachment(name, type, QString(), &data), nullptr);
     }
 
     bool decrypt(const QByteArray &armoured, QByteArray &plain, QByteArray &status)

@@ -22,7 +22,7 @@ QMap<QString, int> tableOf()
     QMap<QString, int> table;
     const QHash<QString, SpellWordKind> &entries = spellDictionary.entries();
     for (auto entry = entries.cbegin(); entry != entries.cend(); ++entry)
-        table.insert(entry.key(), entry.value());
+        table.insert(entry.key(), int(entry.value()));
     return table;
 }
 
@@ -169,8 +169,8 @@ private slots:
         QStringList found = tableOf().keys();
         QCOMPARE(found, words);
         for (const QString &word : words)
-            QCOMPARE(tableOf().value(word), int(DictionaryWord));
-        QVERIFY(!userWordsChanged);
+            QCOMPARE(tableOf().value(word), int(SpellWordKind::Dictionary));
+        QVERIFY(!spellDictionary.userWordsChanged());
         QVERIFY(reports().isEmpty());
     }
 
@@ -262,8 +262,8 @@ private slots:
         QTest::addColumn<QString>("word");
         QTest::addColumn<int>("kind");
         QTest::addColumn<bool>("changed");
-        QTest::newRow("a dictionary word") << "CAT" << int(DictionaryWord) << false;
-        QTest::newRow("a new word") << "Zorp" << int(UserWord) << true;
+        QTest::newRow("a dictionary word") << "CAT" << int(SpellWordKind::Dictionary) << false;
+        QTest::newRow("a new word") << "Zorp" << int(SpellWordKind::User) << true;
     }
 
     void addingKeepsKinds()
@@ -275,7 +275,7 @@ private slots:
         QVERIFY(loadDictionaries());
         spellDictionary.addUserWord(word);
         QCOMPARE(tableOf().value(word.toLower()), kind);
-        QCOMPARE(userWordsChanged, changed);
+        QCOMPARE(spellDictionary.userWordsChanged(), changed);
         spellDictionary.ignoreWord(word);
         QCOMPARE(tableOf().value(word.toLower()), kind);
     }
@@ -287,13 +287,13 @@ private slots:
         QVERIFY(loadDictionaries());
         QVERIFY(known(QStringLiteral("zorp")));
         QVERIFY(known(QStringLiteral("fnord")));
-        QVERIFY(!userWordsChanged);
+        QVERIFY(!spellDictionary.userWordsChanged());
         spellDictionary.addUserWord(QStringLiteral("Quux"));
         QVERIFY(spellDictionary.saveUserWords());
         QCOMPARE(sortedLines(configFile(QStringLiteral("UserWords.en-gb"))), (QStringList{"fnord", "quux", "zorp"}));
         QCOMPARE(fileBytes(configFile(QStringLiteral("UserWords"))), QByteArray("Zorp\n#note\nfnord\n"));
         QVERIFY(!QFile::exists(configFile(QStringLiteral("UserWords.en-gb~"))));
-        QVERIFY(!userWordsChanged);
+        QVERIFY(!spellDictionary.userWordsChanged());
     }
 
     void ownFileWinsOverTheOldOne()
@@ -308,7 +308,7 @@ private slots:
         putFile(configFile(QStringLiteral("UserWords.en-gb")), "cat\n");
         spellDictionary.resetForTesting();
         QVERIFY(loadDictionaries());
-        QCOMPARE(tableOf().value(QStringLiteral("cat")), int(UserWord));
+        QCOMPARE(tableOf().value(QStringLiteral("cat")), int(SpellWordKind::User));
     }
 
     void savingNothingWritesNothing()
@@ -328,15 +328,15 @@ private slots:
         writeDictionary(QStringLiteral("en-us"), "color\n");
         putFile(configFile(QStringLiteral("UserWords.en-us")), "gotten\n");
         QVERIFY(loadDictionaries());
-        QCOMPARE(spellLanguage, QStringLiteral("en-gb"));
+        QCOMPARE(spellDictionary.language(), QStringLiteral("en-gb"));
         spellDictionary.addUserWord(QStringLiteral("Whilst"));
         Config::setString(ConfigKey::DictionaryLanguage, QStringLiteral("en-us"));
         reloadDictionaries();
         QCOMPARE(sortedLines(configFile(QStringLiteral("UserWords.en-gb"))), QStringList{"whilst"});
-        QCOMPARE(spellLanguage, QStringLiteral("en-us"));
-        QVERIFY(dictionaryLoaded);
-        QVERIFY(!userWordsChanged);
-        QCOMPARE(tableOf(), (QMap<QString, int>{{"color", DictionaryWord}, {"gotten", UserWord}}));
+        QCOMPARE(spellDictionary.language(), QStringLiteral("en-us"));
+        QVERIFY(spellDictionary.isDictionaryLoaded());
+        QVERIFY(!spellDictionary.userWordsChanged());
+        QCOMPARE(tableOf(), (QMap<QString, int>{{"color", int(SpellWordKind::Dictionary)}, {"gotten", int(SpellWordKind::User)}}));
         QVERIFY(reports().isEmpty());
     }
 
@@ -344,7 +344,7 @@ private slots:
     {
         writeDictionary(QStringLiteral("en-gb"), "colour\n");
         reloadDictionaries();
-        QVERIFY(!dictionaryLoaded);
+        QVERIFY(!spellDictionary.isDictionaryLoaded());
         QVERIFY(tableOf().isEmpty());
     }
 
@@ -361,7 +361,7 @@ private slots:
         writeDictionary(QStringLiteral("en-us"), "color\n");
         setInstallDirectory(installDir == QLatin1String("test") ? process().installation->path() : QString());
         QVERIFY(!loadDictionaries());
-        QVERIFY(!dictionaryLoaded);
+        QVERIFY(!spellDictionary.isDictionaryLoaded());
         QVERIFY(reports().isEmpty());
         // The next check reads the setting again.
         Config::setString(ConfigKey::DictionaryLanguage, QStringLiteral("en-us"));
@@ -399,13 +399,13 @@ private slots:
         QVERIFY(QDir().mkpath(blocker));
         QVERIFY(!spellDictionary.saveUserWords());
         QCOMPARE(reports(), QStringList{"Unable to write user dictionary"});
-        QVERIFY(userWordsChanged);
+        QVERIFY(spellDictionary.userWordsChanged());
         QVERIFY(known(QStringLiteral("fnord")));
         QCOMPARE(fileBytes(configFile(QStringLiteral("UserWords.en-gb"))), QByteArray("zorp\n"));
         QVERIFY(QDir(blocker).removeRecursively());
         QVERIFY(spellDictionary.saveUserWords());
         QCOMPARE(sortedLines(configFile(QStringLiteral("UserWords.en-gb"))), (QStringList{"fnord", "zorp"}));
-        QVERIFY(!userWordsChanged);
+        QVERIFY(!spellDictionary.userWordsChanged());
     }
 
     void failedReloadSaveKeepsTheWords_data()
@@ -428,14 +428,14 @@ private slots:
         Config::setString(ConfigKey::DictionaryLanguage, QStringLiteral("en-us"));
         reloadDictionaries();
         QCOMPARE(reports(), QStringList{"Unable to write user dictionary"});
-        QCOMPARE(spellLanguage, QStringLiteral("en-us"));
+        QCOMPARE(spellDictionary.language(), QStringLiteral("en-us"));
         QVERIFY(!known(QStringLiteral("whilst")));
         if (backToTheLanguage) {
             Config::setString(ConfigKey::DictionaryLanguage, QStringLiteral("en-gb"));
             reloadDictionaries();
             QVERIFY(known(QStringLiteral("whilst")));
             QVERIFY(known(QStringLiteral("zorp")));
-            QVERIFY(userWordsChanged);
+            QVERIFY(spellDictionary.userWordsChanged());
         }
         QVERIFY(QDir(blocker).removeRecursively());
         // A save with nothing new in the loaded language still writes what was kept.

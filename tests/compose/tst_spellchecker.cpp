@@ -19,7 +19,7 @@ namespace {
 
 SpellChecker *openChecker()
 {
-    return spellCheckers.isEmpty() ? nullptr : spellCheckers.last();
+    return SpellChecker::openCheckers().isEmpty() ? nullptr : SpellChecker::openCheckers().last();
 }
 
 QPushButton *button(SpellChecker *checker, const QString &text)
@@ -66,7 +66,7 @@ private slots:
     void init()
     {
         // The real dictionary is read once; the tests of other dictionaries read their own.
-        cleanSlate(spellLanguage == QLatin1String("en-gb") && dictionaryWordCount() > 1000);
+        cleanSlate(spellDictionary.language() == QLatin1String("en-gb") && dictionaryWordCount() > 1000);
         editor = std::make_unique<MessageEdit>(nullptr);
     }
 
@@ -74,7 +74,7 @@ private slots:
     {
         editor.reset();
         settle();
-        QVERIFY(spellCheckers.isEmpty());
+        QVERIFY(SpellChecker::openCheckers().isEmpty());
     }
 
     void runs_data()
@@ -208,14 +208,14 @@ private slots:
             settle();
         }
         QCOMPARE(seen, stops);
-        QVERIFY2(spellCheckers.isEmpty(), "the run stopped once more than the script answers");
+        QVERIFY2(SpellChecker::openCheckers().isEmpty(), "the run stopped once more than the script answers");
         QVERIFY(!isSpellChecking(editor.get()));
         QCOMPARE(editor->toPlainText(), result);
         QCOMPARE(reports(), completed ? QStringList{"Spell check complete"} : QStringList());
         // Ignored words and Replace All choices are gone with the run.
-        QVERIFY(spellReplacements.isEmpty());
+        QVERIFY(spellDictionary.replacements().isEmpty());
         for (auto entry = spellDictionary.entries().cbegin(); entry != spellDictionary.entries().cend(); ++entry)
-            QVERIFY(entry.value() != IgnoredWord);
+            QVERIFY(entry.value() != SpellWordKind::Ignored);
     }
 
     void suggestionsOfTheRealDictionary()
@@ -263,7 +263,7 @@ private slots:
         QCOMPARE(openChecker()->currentWord(), QStringLiteral("tehx"));
         button(openChecker(), QStringLiteral("&Ignore"))->click();
         settle();
-        QVERIFY(spellCheckers.isEmpty());
+        QVERIFY(SpellChecker::openCheckers().isEmpty());
     }
 
     // The window's spelling commands reach the dialog through the editor; the selection the
@@ -285,24 +285,24 @@ private slots:
         cleanSlate();
         putFile(installed(QStringLiteral("en-gb.dict")), "fine\n");
         registerTemplatesAndSpelling();
-        auto *window = new SendWindow(1, nullptr, nullptr, 0, QString(), false, nullptr, QString(), QString());
-        window->bodyEdit->setPlainText(QStringLiteral("tehx tehy"));
-        QTextCursor place(window->bodyEdit->document());
+        auto *window = new SendWindow(ComposeMode::NewMail, nullptr, nullptr, 0, QString(), false, nullptr, QString(), QString());
+        window->bodyEditor()->setPlainText(QStringLiteral("tehx tehy"));
+        QTextCursor place(window->bodyEditor()->document());
         place.setPosition(cursor);
-        window->bodyEdit->setTextCursor(place);
+        window->bodyEditor()->setTextCursor(place);
         window->slotSelectionChanged();
-        QVERIFY(!window->copyAction->isEnabled());
+        QVERIFY(!window->menuActions().copy->isEnabled());
         window->action(command)->trigger();
         SpellChecker *checker = openChecker();
         QVERIFY(checker);
-        QCOMPARE(checker->editor(), static_cast<QTextEdit *>(window->bodyEdit));
+        QCOMPARE(checker->editor(), static_cast<QTextEdit *>(window->bodyEditor()));
         QCOMPARE(checker->currentWord(), stop);
-        QVERIFY(window->bodyEdit->textCursor().hasSelection());
-        QVERIFY(!window->copyAction->isEnabled());
+        QVERIFY(window->bodyEditor()->textCursor().hasSelection());
+        QVERIFY(!window->menuActions().copy->isEnabled());
         button(checker, QStringLiteral("Close"))->click();
         settle();
-        window->bodyEdit->selectAll();
-        QVERIFY(window->copyAction->isEnabled());
+        window->bodyEditor()->selectAll();
+        QVERIFY(window->menuActions().copy->isEnabled());
         delete window;
     }
 
@@ -318,9 +318,9 @@ private slots:
             QSKIP("the word lists of wbritish and wamerican were not found when the build was configured");
         setInstallDirectory(dictionaries);
         registerTemplatesAndSpelling();
-        auto *window = new SendWindow(1, nullptr, nullptr, 0, QString(), false, nullptr, QString(), QString());
-        window->subjectEdit->setText(QStringLiteral("Minutes"));
-        window->bodyEdit->setPlainText(QStringLiteral("Hello Bob,\n\nthe minutes of the meeting are "
+        auto *window = new SendWindow(ComposeMode::NewMail, nullptr, nullptr, 0, QString(), false, nullptr, QString(), QString());
+        window->headerFields().subjectEdit->setText(QStringLiteral("Minutes"));
+        window->bodyEditor()->setPlainText(QStringLiteral("Hello Bob,\n\nthe minutes of the meeting are "
                                                       "atached; see https://www.example.org/plan.\n\nAnn\n"));
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window));
@@ -341,7 +341,7 @@ private slots:
         cleanSlate();
         editor->setPlainText(QStringLiteral("teh"));
         QVERIFY(!runSpellChecker(editor.get(), false));
-        QVERIFY(spellCheckers.isEmpty());
+        QVERIFY(SpellChecker::openCheckers().isEmpty());
         QCOMPARE(reports(), QStringList{"There are no spelling dictionaries loaded"});
     }
 
@@ -361,7 +361,7 @@ private slots:
         QVERIFY(runSpellChecker(editor.get(), false));
         settle();
         // Never shown, and gone all the same.
-        QVERIFY(spellCheckers.isEmpty());
+        QVERIFY(SpellChecker::openCheckers().isEmpty());
         QVERIFY(editor->findChildren<SpellChecker *>().isEmpty());
     }
 
@@ -376,7 +376,7 @@ private slots:
         button(openChecker(), QStringLiteral("A&dd"))->click();
         settle();
         QCOMPARE(reports(), (QStringList{"Unable to write user dictionary", "Spell check complete"}));
-        QVERIFY(userWordsChanged);
+        QVERIFY(spellDictionary.userWordsChanged());
         QVERIFY(QDir(blocker).removeRecursively());
         QVERIFY(runSpellChecker(editor.get(), false));
         settle();

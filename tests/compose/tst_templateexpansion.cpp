@@ -82,7 +82,7 @@ private slots:
 
     void cleanup()
     {
-        qDeleteAll(QList<SendWindow *>(sendWindowList));
+        qDeleteAll(QList<SendWindow *>(SendWindow::openWindows()));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
@@ -226,10 +226,10 @@ private slots:
         } else {
             Message expanded;
             QVERIFY(folderHooks().expandTemplate(QStringLiteral("Answer"), source, &expanded));
-            new SendWindow(5, &expanded, nullptr, 0, QString(), true, nullptr, QString(), QString());
+            new SendWindow(ComposeMode::RespondWithTemplate, &expanded, nullptr, 0, QString(), true, nullptr, QString(), QString());
         }
         turnEventLoop();
-        QVERIFY(sendWindowList.isEmpty());
+        QVERIFY(SendWindow::openWindows().isEmpty());
         QVERIFY(prompts.requests().isEmpty());
         const QList<QByteArray> queued = messagesOf(outboxGroup);
         QCOMPARE(queued.size(), qsizetype(1));

@@ -31,7 +31,7 @@ void makeTemplates(const QStringList &names)
 QStringList rowNames()
 {
     QStringList names;
-    OrvaneListView *list = templateManager->listView();
+    OrvaneListView *list = TemplateManager::openWindow()->listView();
     for (int i = 0; i < list->topLevelItemCount(); ++i)
         names << list->topLevelItem(i)->text(0);
     return names;
@@ -39,7 +39,7 @@ QStringList rowNames()
 
 void selectRows(const QList<int> &rows)
 {
-    OrvaneListView *list = templateManager->listView();
+    OrvaneListView *list = TemplateManager::openWindow()->listView();
     list->clearSelection();
     for (int row : rows)
         list->topLevelItem(row)->setSelected(true);
@@ -47,7 +47,7 @@ void selectRows(const QList<int> &rows)
 
 QPushButton *dialogButton(const QString &text)
 {
-    for (QPushButton *button : templateManager->findChildren<QPushButton *>())
+    for (QPushButton *button : TemplateManager::openWindow()->findChildren<QPushButton *>())
         if (button->text() == text)
             return button;
     return nullptr;
@@ -80,9 +80,9 @@ private slots:
 
     void cleanup()
     {
-        delete templateManager;
-        QCOMPARE(templateManager, nullptr);
-        qDeleteAll(QList<SendWindow *>(sendWindowList));
+        delete TemplateManager::openWindow();
+        QCOMPARE(TemplateManager::openWindow(), nullptr);
+        qDeleteAll(QList<SendWindow *>(SendWindow::openWindows()));
         settle();
         QCOMPARE(prompts->pending(), 0);
         QCOMPARE(prompts->unscripted(), 0);
@@ -109,29 +109,29 @@ private slots:
         QFETCH(bool, edit);
         makeTemplates(templates);
         showTemplateManager(nullptr);
-        QVERIFY(templateManager);
-        QCOMPARE(templateManager->windowTitle(), QStringLiteral("Templates"));
+        QVERIFY(TemplateManager::openWindow());
+        QCOMPARE(TemplateManager::openWindow()->windowTitle(), QStringLiteral("Templates"));
         QCOMPARE(rowNames(), templates);
         selectRows(selected);
-        QCOMPARE(templateManager->removeButton()->isEnabled(), remove);
-        QCOMPARE(templateManager->editButton()->isEnabled(), edit);
+        QCOMPARE(TemplateManager::openWindow()->removeButton()->isEnabled(), remove);
+        QCOMPARE(TemplateManager::openWindow()->editButton()->isEnabled(), edit);
         // A new template changes neither.
         dialogButton(QStringLiteral("&Add"))->click();
-        QCOMPARE(templateManager->removeButton()->isEnabled(), remove);
-        QCOMPARE(templateManager->editButton()->isEnabled(), edit);
+        QCOMPARE(TemplateManager::openWindow()->removeButton()->isEnabled(), remove);
+        QCOMPARE(TemplateManager::openWindow()->editButton()->isEnabled(), edit);
     }
 
     void addOpensANewTemplate()
     {
         showTemplateManager(nullptr);
         dialogButton(QStringLiteral("&Add"))->click();
-        QCOMPARE(sendWindowList.size(), qsizetype(1));
-        SendWindow *w = sendWindowList.first();
+        QCOMPARE(SendWindow::openWindows().size(), qsizetype(1));
+        SendWindow *w = SendWindow::openWindows().first();
         QVERIFY(w->isVisible());
-        QVERIFY(w->editTemplate);
-        QCOMPARE(w->mode, 1);
+        QVERIFY(w->editsTemplate());
+        QCOMPARE(int(w->mode()), 1);
         QVERIFY(w->windowTitle().startsWith(QLatin1String("Edit template")));
-        QVERIFY(w->templatePath.isEmpty());
+        QVERIFY(w->templatePath().isEmpty());
     }
 
     void editOpensTheFirstSelected_data()
@@ -153,21 +153,21 @@ private slots:
         showTemplateManager(nullptr);
         selectRows(selected);
         if (byDoubleClick)
-            emit templateManager->listView()->itemDoubleClicked(templateManager->listView()->topLevelItem(1), 0);
+            emit TemplateManager::openWindow()->listView()->itemDoubleClicked(TemplateManager::openWindow()->listView()->topLevelItem(1), 0);
         else
-            templateManager->slotEditTemplate();
+            TemplateManager::openWindow()->slotEditTemplate();
         if (opened.isEmpty()) {
-            QVERIFY(sendWindowList.isEmpty());
+            QVERIFY(SendWindow::openWindows().isEmpty());
             return;
         }
-        QCOMPARE(sendWindowList.size(), qsizetype(1));
-        SendWindow *w = sendWindowList.first();
-        QVERIFY(w->editTemplate);
-        QCOMPARE(w->mode, 13);
-        QCOMPARE(w->templatePath, opened);
+        QCOMPARE(SendWindow::openWindows().size(), qsizetype(1));
+        SendWindow *w = SendWindow::openWindows().first();
+        QVERIFY(w->editsTemplate());
+        QCOMPARE(int(w->mode()), 13);
+        QCOMPARE(w->templatePath(), opened);
         // The placeholders are what is being edited.
-        QCOMPARE(w->subject, QStringLiteral("Re: %subject"));
-        QVERIFY(w->bodyEdit->toPlainText().contains(QStringLiteral("%body[quoted]\n") + opened));
+        QCOMPARE(w->headers().subject, QStringLiteral("Re: %subject"));
+        QVERIFY(w->bodyEditor()->toPlainText().contains(QStringLiteral("%body[quoted]\n") + opened));
     }
 
     // A template opens in the character set of a new message, unless it names one of its own.
@@ -191,12 +191,12 @@ private slots:
         putFile(templateFile(QStringLiteral("Reply")), bytes);
         showTemplateManager(nullptr);
         dialogButton(QStringLiteral("&Add"))->click();
-        QCOMPARE(sendWindowList.size(), qsizetype(1));
-        QCOMPARE(sendWindowList.first()->charsetLabel->text(), QStringLiteral("utf-8"));
+        QCOMPARE(SendWindow::openWindows().size(), qsizetype(1));
+        QCOMPARE(SendWindow::openWindows().first()->charsetLabel()->text(), QStringLiteral("utf-8"));
         selectRows({0});
-        templateManager->slotEditTemplate();
-        QCOMPARE(sendWindowList.size(), qsizetype(2));
-        QCOMPARE(sendWindowList.last()->charsetLabel->text(), shown);
+        TemplateManager::openWindow()->slotEditTemplate();
+        QCOMPARE(SendWindow::openWindows().size(), qsizetype(2));
+        QCOMPARE(SendWindow::openWindows().last()->charsetLabel()->text(), shown);
     }
 
     // What a template window saves, the next one opens in the same set.
@@ -204,15 +204,15 @@ private slots:
     {
         showTemplateManager(nullptr);
         dialogButton(QStringLiteral("&Add"))->click();
-        SendWindow *w = sendWindowList.first();
-        w->bodyEdit->insertPlainText(QStringLiteral("Thanks, %from"));
+        SendWindow *w = SendWindow::openWindows().first();
+        w->bodyEditor()->insertPlainText(QStringLiteral("Thanks, %from"));
         prompts->file(PromptKind::SaveFile, templateFile(QStringLiteral("Thanks")));
         w->slotSaveTemplate();
         QCOMPARE(rowNames(), QStringList{"Thanks"});
         selectRows({0});
-        templateManager->slotEditTemplate();
-        QCOMPARE(sendWindowList.size(), qsizetype(2));
-        QCOMPARE(sendWindowList.last()->charsetLabel->text(), w->charsetLabel->text());
+        TemplateManager::openWindow()->slotEditTemplate();
+        QCOMPARE(SendWindow::openWindows().size(), qsizetype(2));
+        QCOMPARE(SendWindow::openWindows().last()->charsetLabel()->text(), w->charsetLabel()->text());
     }
 
     void removal_data()
@@ -300,14 +300,14 @@ private slots:
     {
         makeTemplates({QStringLiteral("Old")});
         showTemplateManager(nullptr);
-        SendWindow *w = new SendWindow(2, nullptr, nullptr, 0, QString(), false, nullptr, QString(), QString());
-        w->subject = QStringLiteral("Weekly: notes");
+        SendWindow *w = new SendWindow(ComposeMode::NewTemplate, nullptr, nullptr, 0, QString(), false, nullptr, QString(), QString());
+        w->headers().subject = QStringLiteral("Weekly: notes");
         w->loadHeaderFields();
-        w->bodyEdit->insertPlainText(QStringLiteral("Dear %to[name],\n"));
+        w->bodyEditor()->insertPlainText(QStringLiteral("Dear %to[name],\n"));
         w->slotSign(true);
         const QString path = templateFile(QStringLiteral("Weekly"));
         prompts->file(PromptKind::SaveFile, path);
-        w->saveTemplateAction->trigger();
+        w->menuActions().saveTemplate->trigger();
         const PromptRequest asked = prompts->requests(PromptKind::SaveFile).value(0);
         QCOMPARE(asked.caption, QStringLiteral("Save Template"));
         QCOMPARE(asked.filter, QStringLiteral("All files (*)"));
@@ -320,7 +320,7 @@ private slots:
         // Kept in the draft form: the signing choice goes with the template.
         QVERIFY(saved.contains("X-Orvane-Sign: Yes\n"));
         QVERIFY2(saved.contains("\n\nDear %to[name],\n"), saved.constData());
-        QCOMPARE(w->templatePath, path);
+        QCOMPARE(w->templatePath(), path);
         // The second save proposes the first one's file.
         prompts->file(PromptKind::SaveFile, QString());
         w->slotSaveTemplate();
@@ -332,9 +332,9 @@ private slots:
         makeTemplates({QStringLiteral("Answer")});
         showTemplateManager(nullptr);
         selectRows({0});
-        templateManager->slotEditTemplate();
-        SendWindow *w = sendWindowList.first();
-        w->bodyEdit->insertPlainText(QStringLiteral("More "));
+        TemplateManager::openWindow()->slotEditTemplate();
+        SendWindow *w = SendWindow::openWindows().first();
+        w->bodyEditor()->insertPlainText(QStringLiteral("More "));
         Config::setInt(ConfigKey::DisabledConfirmations, 0x4000);
         prompts->file(PromptKind::SaveFile, templateFile(QStringLiteral("Answer")));
         w->slotSaveTemplate();
@@ -345,8 +345,8 @@ private slots:
 
     void unwritableTemplateWarns()
     {
-        SendWindow *w = new SendWindow(2, nullptr, nullptr, 0, QString(), false, nullptr, QString(), QString());
-        w->bodyEdit->insertPlainText(QStringLiteral("Text"));
+        SendWindow *w = new SendWindow(ComposeMode::NewTemplate, nullptr, nullptr, 0, QString(), false, nullptr, QString(), QString());
+        w->bodyEditor()->insertPlainText(QStringLiteral("Text"));
         prompts->file(PromptKind::SaveFile, templateFile(QStringLiteral("missing/dir/name")));
         w->slotSaveTemplate();
         QCOMPARE(prompts->messages(), QStringList{"Unable to open file for saving"});
@@ -364,11 +364,11 @@ private slots:
                        QStringLiteral("Thanks for your order")});
         showTemplateManager(nullptr);
         selectRows({1});
-        QVERIFY(QTest::qWaitForWindowExposed(templateManager));
+        QVERIFY(QTest::qWaitForWindowExposed(TemplateManager::openWindow()));
         QTest::qWait(200);
-        QVERIFY(templateManager->grab().save(directory + QStringLiteral("/templates-window.png")));
-        templateManager->slotEditTemplate();
-        SendWindow *w = sendWindowList.first();
+        QVERIFY(TemplateManager::openWindow()->grab().save(directory + QStringLiteral("/templates-window.png")));
+        TemplateManager::openWindow()->slotEditTemplate();
+        SendWindow *w = SendWindow::openWindows().first();
         QVERIFY(QTest::qWaitForWindowExposed(w));
         QTest::qWait(200);
         QVERIFY(w->grab().save(directory + QStringLiteral("/template-edit.png")));
@@ -378,16 +378,16 @@ private slots:
     {
         makeTemplates({QStringLiteral("A")});
         showTemplateManager(nullptr);
-        QPointer<TemplateManager> first = templateManager;
+        QPointer<TemplateManager> first = TemplateManager::openWindow();
         showTemplateManager(nullptr);
-        QCOMPARE(templateManager, first.data());
+        QCOMPARE(TemplateManager::openWindow(), first.data());
         dialogButton(QStringLiteral("Close"))->click();
         settle();
         QVERIFY(first.isNull());
-        QCOMPARE(templateManager, nullptr);
+        QCOMPARE(TemplateManager::openWindow(), nullptr);
         makeTemplates({QStringLiteral("B")});
         showTemplateManager(nullptr);
-        QVERIFY(templateManager);
+        QVERIFY(TemplateManager::openWindow());
         QCOMPARE(rowNames(), (QStringList{"A", "B"}));
     }
 };

@@ -258,12 +258,12 @@ void TestAddressPicker::replyToField()
     RealPicker hooks;
     setFieldHooks(&hooks);
     Contact *ann = person(QStringLiteral("Ann"), QStringLiteral("Smith"), QStringLiteral("ann@x"));
-    auto *window = new SendWindow(1, nullptr, nullptr, 0, QString(), false, nullptr, QString(), QString());
+    auto *window = new SendWindow(ComposeMode::NewMail, nullptr, nullptr, 0, QString(), false, nullptr, QString(), QString());
     window->show();
     window->action(QStringLiteral("ShowAdvanced"))->setChecked(true);
-    QVERIFY(window->replyToCombo && window->replyToButton);
-    window->replyToCombo->setEditText(before);
-    window->replyToButton->click();
+    QVERIFY(window->headerFields().replyToCombo && window->headerFields().replyToButton);
+    window->headerFields().replyToCombo->setEditText(before);
+    window->headerFields().replyToButton->click();
     AddressPicker *picker = openPicker();
     QVERIFY(picker);
     QCOMPARE(picker->selectionList->headerItem()->text(0), QStringLiteral("Reply To"));
@@ -273,7 +273,7 @@ void TestAddressPicker::replyToField()
         picker->slotOKClicked();
     else
         picker->close();
-    QCOMPARE(window->replyToCombo->currentText(), after);
+    QCOMPARE(window->headerFields().replyToCombo->currentText(), after);
     QTRY_VERIFY(!openPicker());
     setFieldHooks(nullptr);
     delete window;

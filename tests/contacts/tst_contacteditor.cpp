@@ -46,8 +46,8 @@ private slots:
     }
     void cleanup()
     {
-        while (!sendWindowList.isEmpty())
-            delete sendWindowList.last();
+        while (!SendWindow::openWindows().isEmpty())
+            delete SendWindow::openWindows().last();
         setShellLauncherForTesting({});
         forgetContacts();
     }
@@ -327,11 +327,11 @@ void TestContactEditor::sendingMail()
     EditorPtr editor(new ContactEditor(QString(), QString(), QString(), nullptr));
     editor->home[10]->setText(QStringLiteral("chief, other@x"));
     editor->slotSendMailHome();
-    QCOMPARE(sendWindowList.size(), 1);
-    QCOMPARE(sendWindowList.last()->to, QStringLiteral("Ann Boss <boss@x>, other@x"));
+    QCOMPARE(SendWindow::openWindows().size(), 1);
+    QCOMPARE(SendWindow::openWindows().last()->recipients().to, QStringLiteral("Ann Boss <boss@x>, other@x"));
     editor->work[10]->setText(QStringLiteral("   "));
     editor->slotSendMailWork();
-    QCOMPARE(sendWindowList.size(), 1);
+    QCOMPARE(SendWindow::openWindows().size(), 1);
 }
 
 void TestContactEditor::characterSet()

@@ -71,8 +71,8 @@ private slots:
         if (ContactManager *window = ContactManager::instance())
             delete window;
         qDeleteAll(openEditors());
-        while (!sendWindowList.isEmpty())
-            delete sendWindowList.last();
+        while (!SendWindow::openWindows().isEmpty())
+            delete SendWindow::openWindows().last();
         forgetContacts();
     }
 
@@ -288,13 +288,13 @@ void TestContactManager::sending()
     ContactManager *window = openWindow();
     select(window, {folder, nobody, ann, link});
     window->slotSend();
-    QCOMPARE(sendWindowList.size(), 1);
-    QCOMPARE(sendWindowList.last()->mode, 1);
+    QCOMPARE(SendWindow::openWindows().size(), 1);
+    QCOMPARE(int(SendWindow::openWindows().last()->mode()), 1);
     // Tree order: Ann before the link to "J. Bob" (sorted by surname: Bob, then Smith).
-    QCOMPARE(sendWindowList.last()->to, QStringLiteral("\"J. Bob\" <bob@x>, Ann Smith <ann@x>"));
+    QCOMPARE(SendWindow::openWindows().last()->recipients().to, QStringLiteral("\"J. Bob\" <bob@x>, Ann Smith <ann@x>"));
     select(window, {folder, nobody});
     window->slotSend();
-    QCOMPARE(sendWindowList.size(), 1);
+    QCOMPARE(SendWindow::openWindows().size(), 1);
 }
 
 void TestContactManager::folders()

@@ -252,8 +252,8 @@ void TestFirstUse::cleanupTestCase()
 
 void TestFirstUse::firstStartSetsUpIdentityAndAccounts()
 {
-    QCOMPARE(identityList.size(), 1);
-    QCOMPARE(identityList.first()->email, QStringLiteral("new.user@example.net"));
+    QCOMPARE(identities().list.size(), 1);
+    QCOMPARE(identities().list.first()->email, QStringLiteral("new.user@example.net"));
     QCOMPARE(accountList.size(), 2);
     Account *pop = accountOfType(AccountPOP3);
     QVERIFY(pop);
@@ -409,19 +409,19 @@ void TestFirstUse::replyFromTheToolbarReachesTheServer()
 
     QToolButton *reply = mainWindow->replyToolButton();
     QVERIFY(reply);
-    const qsizetype windowsBefore = sendWindowList.size();
+    const qsizetype windowsBefore = SendWindow::openWindows().size();
     reply->click();
-    QCOMPARE(sendWindowList.size(), windowsBefore + 1);
-    SendWindow *compose = sendWindowList.last();
+    QCOMPARE(SendWindow::openWindows().size(), windowsBefore + 1);
+    SendWindow *compose = SendWindow::openWindows().last();
     QVERIFY(QTest::qWaitForWindowExposed(compose));
-    QCOMPARE(compose->subject, QStringLiteral("Re: welcome 1"));
+    QCOMPARE(compose->headers().subject, QStringLiteral("Re: welcome 1"));
     // The quote: the original's short lines joined into one quoted paragraph.
-    QVERIFY2(compose->bodyEdit->toPlainText().contains(QStringLiteral("> .a line with a leading dot")),
-             qPrintable(compose->bodyEdit->toPlainText()));
-    compose->bodyEdit->setFocus();
-    compose->bodyEdit->moveCursor(QTextCursor::Start);
-    QTest::keyClicks(compose->bodyEdit, QStringLiteral("Thanks, it arrived."));
-    QTest::keyClick(compose->bodyEdit, Qt::Key_Return);
+    QVERIFY2(compose->bodyEditor()->toPlainText().contains(QStringLiteral("> .a line with a leading dot")),
+             qPrintable(compose->bodyEditor()->toPlainText()));
+    compose->bodyEditor()->setFocus();
+    compose->bodyEditor()->moveCursor(QTextCursor::Start);
+    QTest::keyClicks(compose->bodyEditor(), QStringLiteral("Thanks, it arrived."));
+    QTest::keyClick(compose->bodyEditor(), Qt::Key_Return);
     screenshot(QStringLiteral("3-reply-typed"));
     compose->action(QStringLiteral("SendMail"))->trigger();
 

@@ -9,12 +9,9 @@
 #include "store/grouplist.h"
 #include "store/grouptypes.h"
 #include "toolkit/savefileprompt.h"
-#include "toolkit/settings/config.h"
 #include "toolkit/util/pathhelpers.h"
 #include "toolkit/util/safewrite.h"
 #include "toolkit/util/showmessage.h"
-
-#include <QTimer>
 
 namespace {
 
@@ -34,30 +31,12 @@ void warnWindow(QWidget *parent, const QString &text)
 
 void SendWindow::saveDraft(bool autosave)
 {
-    if (!draftsGroup) {
-        if (!autosave)
-            warnWindow(this, tr("Unable to locate drafts folder"));
-        return;
-    }
-    saveHeaderFields();
-    const QByteArray bytes = composeMessage(autosave, true);
-    if (bytes.isEmpty())
-        return;
-    Message draft(bytes);
-    const int number = draftsGroup->storeMessage(draft, 0);
-    if (number <= 0)
-        return;
-    if (draftNumber != 0)
-        draftsGroup->deleteMessage(draftNumber, false, false, true);
-    draftNumber = number;
-    if (!autosave)
-        setModified(false);
+    draftStore.save(autosave);
 }
 
 void SendWindow::slotDefer()
 {
-    saveDraft(false);
-    keepDraft = true;
+    draftStore.defer();
 }
 
 void SendWindow::slotTimeout()
@@ -65,13 +44,7 @@ void SendWindow::slotTimeout()
     // A save in the middle of a send would build from fields the send is changing.
     if (!sending)
         saveDraft(true);
-    if (!autoSaveTimer)
-        return;
-    const int interval = Config::getInt(ConfigKey::SendAutoSaveInterval);
-    if (interval == 0)
-        autoSaveTimer->stop();
-    else
-        autoSaveTimer->start(interval * 1000);
+    draftStore.rescheduleAutoSave();
 }
 
 void SendWindow::slotSaveToFolder()
@@ -98,7 +71,7 @@ void SendWindow::slotSaveToFile()
     if (directory.isEmpty())
         directory = defaultDirectory();
     saveHeaderFields();
-    const QString start = directory + QLatin1Char('/') + safeFileName(headerSafeText(subject));
+    const QString start = directory + QLatin1Char('/') + safeFileName(headerSafeText(headerTexts.subject));
     const QString filter = isNews() ? tr("News Files (*.nws);;Text Files (*.txt);;All files (*)")
                                     : tr("Mail Files (*.eml);;Text Files (*.txt);;All files (*)");
     const QString path = askSaveFileName(start, filter, this, tr("Save As"));
@@ -119,15 +92,15 @@ void SendWindow::slotSaveToFile()
 void SendWindow::slotSaveTemplate()
 {
     saveHeaderFields();
-    QString start = templatePath;
+    QString start = templateFile;
     if (start.isEmpty())
-        start = templatesDirectory() + QLatin1Char('/') + safeFileName(headerSafeText(subject));
+        start = templatesDirectory() + QLatin1Char('/') + safeFileName(headerSafeText(headerTexts.subject));
     else if (!start.contains(QLatin1Char('/')))
         start = templatesDirectory() + QLatin1Char('/') + start;
     const QString path = askSaveFileName(start, tr("All files (*)"), this, tr("Save Template"));
     if (path.isEmpty())
         return;
-    templatePath = path;
+    templateFile = path;
     const QByteArray bytes = composeMessage(false, true);
     if (bytes.isEmpty())
         return;

@@ -1,21 +1,12 @@
-#include "compose/sendwindow.h"
+#include "compose/bodyscan.h"
 
 #include "viewer/quotelevel.h"
 
 #include <QStringList>
 
-void SendWindow::scanBody(const QString &body)
+BodyScan scanBodyText(const QString &body)
 {
-    newLineCount = 0;
-    signatureLineCount = 0;
-    quotedLineCount = 0;
-    hasTabs = false;
-    hasEightBitText = false;
-    hasControlChars = false;
-    hasLongLines = false;
-    hasOverlongLines = false;
-    replyAboveQuote = false;
-
+    BodyScan scan;
     QStringList lines = body.split(QLatin1Char('\n'));
     while (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
@@ -25,28 +16,29 @@ void SendWindow::scanBody(const QString &body)
         if (line == QLatin1String("-- ")) {
             inSignature = true;
         } else if (inSignature) {
-            ++signatureLineCount;
+            ++scan.signatureLineCount;
         } else if (line.trimmed().isEmpty()) {
             // Blank lines count for nothing.
         } else if (isQuotedLine(line)) {
-            ++quotedLineCount;
-            if (newLineCount > 1)
-                replyAboveQuote = true;
+            ++scan.quotedLineCount;
+            if (scan.newLineCount > 1)
+                scan.replyAboveQuote = true;
         } else {
-            ++newLineCount;
+            ++scan.newLineCount;
         }
         if (line.size() > 80)
-            hasLongLines = true;
+            scan.hasLongLines = true;
         if (line.size() > 1024)
-            hasOverlongLines = true;
+            scan.hasOverlongLines = true;
         for (const QChar c : line) {
             const char16_t code = c.unicode();
             if (code == 9)
-                hasTabs = true;
+                scan.hasTabs = true;
             else if (code < 32 || code == 127)
-                hasControlChars = true;
+                scan.hasControlChars = true;
             else if (code >= 128)
-                hasEightBitText = true;
+                scan.hasEightBitText = true;
         }
     }
+    return scan;
 }

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "store/storedmessagereader.h"
+#include "store/textgrams.h"
+#include "store/textindex.h"
+
+#include <QList>
+
+#include <memory>
+#include <vector>
+
+class Group;
+
+// A clause as the group's text index can narrow it: a "contains" on the body or on a header
+// the index holds, with a value of at least one gram.
+struct TextClause
+{
+    bool narrows = false;
+    int conjunction = 0;
+    TextField field = TextField::Body;
+    std::vector<quint32> keys;
+};
+
+// The messages of a group a search must still test: those its index says may hold what the
+// clauses look for, and every message the index does not know as it is stored now.
+class SearchCandidates
+{
+public:
+    // Null when the clauses cannot be narrowed or the group has no usable index.
+    static std::unique_ptr<SearchCandidates> of(Group *group, const QList<TextClause> &clauses);
+    // True only when the matcher would find no match in the message either.
+    bool ruledOut(Group *group, int number) const;
+
+private:
+    std::unique_ptr<TextIndexSnapshot> snapshot;
+    MessageBits candidates;
+};
+
+// Whether clauses joined as Filter::matches joins them can be narrowed at all: some run of
+// them leaves a message out by its grams alone.
+bool narrowsByText(const QList<TextClause> &clauses);
+
+// What a search keeps of one group from one step to the next.
+struct SearchGroupState
+{
+    StoredMessageReader reader;
+    std::unique_ptr<SearchCandidates> candidates;
+};
