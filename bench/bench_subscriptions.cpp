@@ -8,11 +8,14 @@
 // lines (LIST NEWSGROUPS, "name<TAB>description") followed by the bare names (LIST).
 #include "bench/benchhome.h"
 
+#include "accounts/account.h"
+#include "accounts/accountlist.h"
+#include "accounts/accountsregistration.h"
+#include "accounts/accounttypes.h"
 #include "folders/folderregistration.h"
 #include "folders/grouplistview.h"
 #include "folders/groupvieweritem.h"
 #include "folders/messagelist.h"
-#include "folders/subscriptionhooks.h"
 #include "folders/subswindow.h"
 
 #include "store/group.h"
@@ -25,6 +28,7 @@
 #include "toolkit/util/onlinestate.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QItemSelectionModel>
@@ -157,6 +161,34 @@ Probed probed(const std::function<void()> &work)
     return result;
 }
 
+// The news accounts' fetched lists, as their group-list fetches leave them; the lists are
+// given a time before or after now, which tells the window whether its caches are stale.
+QList<Account *> newsAccountsWith(const QList<QStringList> &lists)
+{
+    QList<Account *> accounts;
+    for (qsizetype i = 0; i < lists.size(); ++i) {
+        auto *account = new Account(QStringLiteral("News %1").arg(i + 1), AccountNews,
+                                    QStringLiteral("127.0.0.1"), 0, QString(), QString(), 0, 0,
+                                    0, 0, 0, 0, 0, 0, 0, QString(), QString(), 0, 0, 0, 0);
+        QFile file(account->newsgroupsPath());
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            file.write(lists.at(i).join(QLatin1Char('\n')).toLocal8Bit() + '\n');
+        QFile::remove(account->newNewsgroupsPath());
+        accounts << account;
+    }
+    return accounts;
+}
+
+void setListsChanged(const QList<Account *> &accounts, bool changed)
+{
+    const QDateTime when = QDateTime::currentDateTime().addDays(changed ? 1 : -1000);
+    for (Account *account : accounts) {
+        QFile file(account->newsgroupsPath());
+        if (file.open(QIODevice::ReadWrite))
+            file.setFileTime(when, QFileDevice::FileModificationTime);
+    }
+}
+
 int rowsIn(QTreeWidget *view)
 {
     int n = 0;
@@ -170,13 +202,8 @@ void subscriptions(int count)
 {
     QStringList described;
     const QList<QStringList> lists = generateLists(count, &described);
-    bool changed = true;
-    SubscriptionHooks &hooks = subscriptionHooks();
-    hooks.hasNewsAccount = [] { return true; };
-    hooks.newsLists = [&](bool newOnly) { return newOnly ? QList<QStringList>(3) : lists; };
-    hooks.newsListsChangedSince = [&](bool, const QDateTime &) { return changed; };
-    hooks.refetch = [](Account *) {};
-    hooks.deleteNewGroupsFiles = [] { return true; };
+    const QList<Account *> accounts = newsAccountsWith(lists);
+    setListsChanged(accounts, true);
     std::printf("groups: %d over 3 accounts, %lld list lines\n", count,
                 static_cast<long long>(lists[0].size() + lists[1].size() + lists[2].size()));
 
@@ -195,7 +222,7 @@ void subscriptions(int count)
     timer.restart();
     window.loadLists();
     report("cache rebuild (merge, sort, reduce, write)", seconds(timer));
-    changed = false;
+    setListsChanged(accounts, false);
     timer.restart();
     window.loadLists();
     report("cache read", seconds(timer));
@@ -215,7 +242,7 @@ void subscriptions(int count)
         report(label.constData(), refill.work);
         report("  longest stall outside the refill", refill.stallOutside);
     }
-    subscriptionHooks() = SubscriptionHooks();
+    deleteAllAccounts();
 }
 
 QByteArray benchMail(int n)
@@ -314,6 +341,7 @@ int main(int argc, char *argv[])
     createConfigDirectories();
     Config::resetToDefaults();
     setClockForTesting([] { return benchNow; });
+    installAccountStoreHooks();
     groupsLoaded = true;
     ensureSpecialGroups();
     registerFolders();

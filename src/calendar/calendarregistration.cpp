@@ -5,7 +5,7 @@
 #include "calendar/calendarwindow.h"
 #include "app/mainwindowhooks.h"
 #include "calendar/reminders.h"
-#include "contacts/contactshooks.h"
+#include "contacts/contactevents.h"
 #include "toolkit/util/shellhooks.h"
 
 void registerCalendar()
@@ -17,6 +17,6 @@ void registerCalendar()
     shell.setTickStep(TickStep::Calendar, QStringLiteral("calendar"), [] { saveCalendar(); });
     shell.setQuitStep(QuitStep::Calendar, QStringLiteral("calendar"), [] { saveCalendar(); });
     // A birthday changed: the views, the task pads and the next alarm follow.
-    contactsHooks().refreshCalendarViews = [] { calendarChanged(); };
+    QObject::connect(&contactEvents(), &ContactEvents::birthdaysChanged, [] { calendarChanged(); });
     mainWindowHooks().showCalendar = [] { showCalendarWindow(); };
 }

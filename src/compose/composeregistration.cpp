@@ -2,13 +2,14 @@
 
 #include "accounts/accountshooks.h"
 #include "app/mainwindowhooks.h"
+#include "compose/identity.h"
 #include "compose/identitylookups.h"
 #include "compose/sendwindow.h"
 #include "filters/filtershooks.h"
 #include "folders/folderhooks.h"
 #include "message/message.h"
 #include "store/group.h"
-#include "viewer/viewerhooks.h"
+#include "viewer/viewerports.h"
 
 namespace {
 
@@ -26,6 +27,35 @@ void present(SendWindow *window)
     window->raise();
     window->activateWindow();
 }
+
+class ViewerComposeWindows final : public ComposeWindows
+{
+public:
+    void composeFromMessage(const Message &message, int mode, const QString &quoted,
+                            QWidget *) override
+    {
+        present(newWindow(composeModeFromNumber(mode), &message, nullptr, 0, QString(), quoted));
+    }
+
+    void forwardAttachments(const QList<QPair<QString, QString>> &namesAndTypes,
+                            const QList<QByteArray> &data, QWidget *) override
+    {
+        SendWindow *window = newWindow(ComposeMode::NewMail, nullptr, nullptr, 0);
+        for (qsizetype i = 0; i < namesAndTypes.size() && i < data.size(); ++i)
+            window->addAttachment(namesAndTypes.at(i).first, namesAndTypes.at(i).second, QString(),
+                                  &data.at(i), false);
+        present(window);
+    }
+};
+
+class IdentitySentMailGroups final : public SentMailGroups
+{
+public:
+    Group *identitySentMailGroup(const Identity *identity) override
+    {
+        return identity->sentMailGroup();
+    }
+};
 
 // A stored message attached whole, as a forward as attachment carries it.
 void attachStoredMessage(SendWindow *window, Group *group, int number)
@@ -78,19 +108,6 @@ void registerComposeWindows()
         present(newWindow(ComposeMode::EditQueued, nullptr, group, number));
     };
 
-    ViewerHooks &viewer = viewerHooks();
-    viewer.composeFromMessage = [](const Message &message, int mode, const QString &quoted, QWidget *) {
-        present(newWindow(composeModeFromNumber(mode), &message, nullptr, 0, QString(), quoted));
-    };
-    viewer.forwardAttachments = [](const QList<QPair<QString, QString>> &namesAndTypes,
-                                   const QList<QByteArray> &data, QWidget *) {
-        SendWindow *window = newWindow(ComposeMode::NewMail, nullptr, nullptr, 0);
-        for (qsizetype i = 0; i < namesAndTypes.size() && i < data.size(); ++i)
-            window->addAttachment(namesAndTypes.at(i).first, namesAndTypes.at(i).second, QString(),
-                                  &data.at(i), false);
-        present(window);
-    };
-
     FilterHooks &filters = filterHooks();
     // Never shown: the window queues its message and deletes itself.
     filters.sendComposed = [](int mode, const Message &message, const QString &to) {
@@ -110,4 +127,16 @@ void composeMailTo(const QString &mailtoUrl, const QStringList &attachments)
     for (const QString &path : attachments)
         window->attachFile(path);
     present(window);
+}
+
+ComposeWindows &composeWindowsForViewer()
+{
+    static ViewerComposeWindows windows;
+    return windows;
+}
+
+SentMailGroups &identitySentMailGroups()
+{
+    static IdentitySentMailGroups groups;
+    return groups;
 }

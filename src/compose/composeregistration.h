@@ -3,6 +3,9 @@
 #include <QString>
 #include <QStringList>
 
+class ComposeWindows;
+class SentMailGroups;
+
 // Opens compose windows for the rest of the program: the message lists' commands and
 // double clicks, the viewer, "mailto:" links and command lines, the filter actions and
 // the mailing-list commands. Called once before start-up.
@@ -11,3 +14,8 @@ void registerComposeWindows();
 // A "mailto:" link or the command line's -email and -attach: a new window addressed by the
 // URL, with the named files attached.
 void composeMailTo(const QString &mailtoUrl, const QStringList &attachments);
+
+// The viewer's compose windows and the identities' sent-mail groups, for the program to
+// install in the viewer's ports.
+ComposeWindows &composeWindowsForViewer();
+SentMailGroups &identitySentMailGroups();

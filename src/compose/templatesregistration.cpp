@@ -11,7 +11,26 @@
 #include "message/message.h"
 #include "toolkit/util/lifecycle.h"
 #include "viewer/messageedit.h"
-#include "viewer/viewerhooks.h"
+#include "viewer/viewerports.h"
+
+namespace {
+
+class EditorSpellChecking final : public SpellChecking
+{
+public:
+    void runSpellChecker(MessageEdit *editor, bool fromCursor) override
+    {
+        ::runSpellChecker(editor, fromCursor);
+    }
+};
+
+} // namespace
+
+SpellChecking &spellCheckingForEditor()
+{
+    static EditorSpellChecking checking;
+    return checking;
+}
 
 void registerTemplatesAndSpelling()
 {
@@ -37,9 +56,6 @@ void registerTemplatesAndSpelling()
         return templateExists(name) ? expandTemplateBytes(readTemplate(name), message) : QByteArray();
     };
 
-    viewerHooks().runSpellChecker = [](MessageEdit *editor, bool fromCursor) {
-        runSpellChecker(editor, fromCursor);
-    };
     lifecycle().setQuitStep(QuitStep::SpellingWords, QStringLiteral("spelling words"),
                             [] { spellDictionary.saveUserWords(); });
 }

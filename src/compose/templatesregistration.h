@@ -5,3 +5,7 @@
 // commands of the message lists, the viewer and the filters, the editor's spelling
 // commands, and the saving of the user's words at quit. Called once before start-up.
 void registerTemplatesAndSpelling();
+
+class SpellChecking;
+// The editor's spelling commands, for the program to install in the viewer's port.
+SpellChecking &spellCheckingForEditor();

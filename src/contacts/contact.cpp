@@ -1,9 +1,9 @@
 #include "contacts/contact.h"
 
 #include "contacts/aliases.h"
+#include "contacts/contactevents.h"
 #include "contacts/contactnotifications.h"
 #include "contacts/contactrecord.h"
-#include "contacts/contactshooks.h"
 #include "contacts/contactstore.h"
 #include "toolkit/util/escaping.h"
 
@@ -119,7 +119,7 @@ Contact::~Contact()
 {
     contactRemoved(this);
     if (!bulkDeletion) {
-        refreshCalendarViews();
+        emit contactEvents().birthdaysChanged();
         contactList.removeOne(this);
     }
     markContactsDirty();
@@ -313,5 +313,5 @@ void deleteAllContacts()
     bulkDeletion = false;
     touchContacts();
     if (!doomed.isEmpty())
-        refreshCalendarViews();
+        emit contactEvents().birthdaysChanged();
 }

@@ -6,8 +6,8 @@
 #include "contacts/aliases.h"
 #include "contacts/contact.h"
 #include "contacts/contactcompose.h"
+#include "contacts/contactevents.h"
 #include "contacts/contactnotifications.h"
-#include "contacts/contactshooks.h"
 #include "contacts/contactstore.h"
 #include "message/charsetmenu.h"
 #include "message/charsets.h"
@@ -94,7 +94,7 @@ bool ContactEditor::apply()
         added->setParent(findContactById(folderId), false);
     }
     // A birthday may have changed.
-    refreshCalendarViews();
+    emit contactEvents().birthdaysChanged();
     return true;
 }
 

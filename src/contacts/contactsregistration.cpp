@@ -12,7 +12,7 @@
 #include "filters/filtershooks.h"
 #include "folders/folderhooks.h"
 #include "toolkit/util/shellhooks.h"
-#include "viewer/viewerhooks.h"
+#include "viewer/viewerports.h"
 
 namespace {
 
@@ -30,7 +30,31 @@ ContactSendOptions sendOptionsFor(const QString &address)
     return options;
 }
 
+class ContactEditors final : public AddressBook
+{
+public:
+    void newContactForAddress(const QString &address, QWidget *parent) override
+    {
+        ::newContactForAddress(address, parent);
+    }
+    void deriveContactsFromHeader(const Message &message, const QString &headerName,
+                                  QWidget *parent) override
+    {
+        ::deriveContactsFromHeader(message, headerName, parent);
+    }
+    bool openVCard(const QString &vCardText, QWidget *parent) override
+    {
+        return ::openVCard(vCardText, parent);
+    }
+};
+
 } // namespace
+
+AddressBook &contactEditorsForViewer()
+{
+    static ContactEditors editors;
+    return editors;
+}
 
 void registerContacts()
 {
@@ -73,16 +97,6 @@ void registerContacts()
     folders.contactNameForAddress = [](const QString &address) {
         return contactNameForAddress(address);
     };
-
-    ViewerHooks &viewer = viewerHooks();
-    viewer.newContactForAddress = [](const QString &address, QWidget *parent) {
-        newContactForAddress(address, parent);
-    };
-    viewer.deriveContactsFromHeader = [](const Message &message, const QString &header,
-                                         QWidget *parent) {
-        deriveContactsFromHeader(message, header, parent);
-    };
-    viewer.openVCard = [](const QString &text, QWidget *parent) { return openVCard(text, parent); };
 
     mainWindowHooks().showAddressBook = [](QWidget *parent) { openAddressBook(parent); };
 }

@@ -5,3 +5,8 @@
 // and the new-mail chime ask it about addresses; the main window's Tools command opens it.
 // Called once before start-up.
 void registerContacts();
+
+class AddressBook;
+// The contact editors on a shown message's addresses and cards, for the program to install
+// in the viewer's port.
+AddressBook &contactEditorsForViewer();

@@ -17,7 +17,26 @@
 #include "filters/userslist.h"
 #include "folders/folderhooks.h"
 #include "message/message.h"
-#include "viewer/viewerhooks.h"
+#include "viewer/viewerports.h"
+
+namespace {
+
+class ApprovedSenderPrompts final : public SenderApproval
+{
+public:
+    void whitelistAddress(const QString &address, QWidget *parent) override
+    {
+        ::whitelistAddress(address, parent);
+    }
+};
+
+} // namespace
+
+SenderApproval &approvedSenderPrompts()
+{
+    static ApprovedSenderPrompts prompts;
+    return prompts;
+}
 
 void registerFilterWindows()
 {
@@ -67,10 +86,6 @@ void registerFilterWindows()
             return;
         if (groupProperties)
             groupProperties(groups, parent);
-    };
-
-    viewerHooks().whitelistAddress = [](const QString &address, QWidget *parent) {
-        whitelistAddress(address, parent);
     };
 
     MainWindowHooks &window = mainWindowHooks();

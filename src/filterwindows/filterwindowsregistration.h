@@ -4,3 +4,7 @@
 // the filter, junk, mailing-list and search windows. Called from the program's registration
 // after the folder windows have registered theirs.
 void registerFilterWindows();
+
+class SenderApproval;
+// The approved sender list's prompts, for the program to install in the viewer's port.
+SenderApproval &approvedSenderPrompts();

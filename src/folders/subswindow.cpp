@@ -1,8 +1,10 @@
 #include "folders/subswindow.h"
 
+#include "accounts/account.h"
+#include "accounts/accountgrouplists.h"
+#include "accounts/accountlist.h"
 #include "folders/folderhooks.h"
 #include "folders/subscriptioncache.h"
-#include "folders/subscriptionhooks.h"
 
 #include "store/group.h"
 #include "store/grouplist.h"
@@ -48,6 +50,21 @@ QPointer<SubsWindow> &newsSubsWindow()
 {
     static QPointer<SubsWindow> window;
     return window;
+}
+
+// Per news account, in the accounts' order, the whole lines of its "NewNewsgroups" list
+// (newOnly) or of both its lists.
+QList<QStringList> newsAccountLists(bool newOnly)
+{
+    QList<QStringList> lists;
+    for (Account *account : accountIterator(false)) {
+        if (!account->isNews())
+            continue;
+        QStringList lines;
+        account->readGroupList(lines, true, newOnly);
+        lists << lines;
+    }
+    return lists;
 }
 
 const QCollator &subsCollator()
@@ -303,8 +320,7 @@ SubsWindow *SubsWindow::showSubscriptions(Account *account, QWidget *parent)
         open->raise();
         return open;
     }
-    const SubscriptionHooks hooks = subscriptionHooksWithDefaults();
-    if (!hooks.hasNewsAccount()) {
+    if (!hasNewsAccount()) {
         showMessageTo(parent, MessageInformation, "%s",
                       subsText("You have not set up any news accounts yet").toUtf8().constData());
         return nullptr;
@@ -344,12 +360,11 @@ void SubsWindow::refreshNewsgroups(Group *)
 
 bool SubsWindow::loadCache(const QString &file, bool newOnly, QStringList &lines)
 {
-    const SubscriptionHooks hooks = subscriptionHooksWithDefaults();
     QString path = file;
     if (!configPath(path, false))
         return false;
     const QFileInfo info(path);
-    if (info.exists() && info.size() > 0 && !hooks.newsListsChangedSince(newOnly, info.lastModified())) {
+    if (info.exists() && info.size() > 0 && !groupListChangedSince(AccountNews, newOnly, info.lastModified())) {
         QFile cache(path);
         if (!cache.open(QIODevice::ReadOnly)) {
             showMessageTo(this, MessageWarning, "%s",
@@ -363,8 +378,8 @@ bool SubsWindow::loadCache(const QString &file, bool newOnly, QStringList &lines
         return true;
     }
     QStringList merged = newOnly ? QStringList() : lines;
-    const QList<QStringList> lists = hooks.newsLists(newOnly);
-    const QList<QStringList> fresh = newOnly ? QList<QStringList>() : hooks.newsLists(true);
+    const QList<QStringList> lists = newsAccountLists(newOnly);
+    const QList<QStringList> fresh = newOnly ? QList<QStringList>() : newsAccountLists(true);
     for (qsizetype i = 0; i < lists.size(); ++i) {
         merged += lists.at(i);
         if (!newOnly && !lists.at(i).isEmpty())
@@ -391,7 +406,7 @@ bool SubsWindow::loadLists()
         // with the listing this load follows: a window opened before then would stay flat.
         if (folderHooks().hierarchyDelimiter)
             delimiter = folderHooks().hierarchyDelimiter(account);
-        allLines = subscriptionHooksWithDefaults().folderList(account);
+        account->readGroupList(allLines, false, false);
         // The hierarchy is built on sorted lines: a parent is looked for among the entries
         // just made.
         std::sort(allLines.begin(), allLines.end());

@@ -1,8 +1,11 @@
 #include "folders/subswindow.h"
 
+#include "accounts/account.h"
+#include "accounts/accountgrouplists.h"
+#include "accounts/accountlist.h"
+#include "accounts/accountnewssessions.h"
 #include "accounts/disableconfirmation.h"
 #include "folders/folderhooks.h"
-#include "folders/subscriptionhooks.h"
 
 #include "store/group.h"
 #include "store/grouplist.h"
@@ -228,7 +231,7 @@ void SubsWindow::slotCatchup()
                       subsCommandText("Unable to delete new groups file").toUtf8().constData());
         return;
     }
-    subscriptionHooksWithDefaults().deleteNewGroupsFiles();
+    deleteNewGroupsFiles(AccountNews);
     newLines.clear();
     foldedNew.clear();
     if (newList)
@@ -237,8 +240,7 @@ void SubsWindow::slotCatchup()
 
 void SubsWindow::slotReset()
 {
-    const SubscriptionHooks hooks = subscriptionHooksWithDefaults();
-    if (!account && !hooks.hasNewsAccount())
+    if (!account && !hasNewsAccount())
         return;
     allLines.clear();
     newLines.clear();
@@ -248,7 +250,10 @@ void SubsWindow::slotReset()
         newList->clear();
     if (account)
         filterEdit->clear();
-    hooks.refetch(account);
+    if (account)
+        account->resetGroupList(true);
+    else
+        refetchGroupLists(AccountNews);
     setEnabled(false);
 }
 

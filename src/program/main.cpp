@@ -2,6 +2,7 @@
 #include "app/terminationsignal.h"
 #include "program/registration.h"
 #include "toolkit/platform/systemfolders.h"
+#include "toolkit/util/port.h"
 #include "toolkit/util/shellhooks.h"
 
 #include <QApplication>
@@ -13,6 +14,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -93,6 +95,13 @@ int main(int argc, char *argv[])
     });
 
     registerSubsystems(shellHooks());
+    // A port left empty is a build that lost an implementation: no start that would answer
+    // its questions with nothing.
+    if (const QList<const char *> missing = portsNotInstalled(); !missing.isEmpty()) {
+        for (const char *name : missing)
+            std::fprintf(stderr, "sorvelle: nothing installed for %s\n", name);
+        return 1;
+    }
     if (!app.startUp(ownMessage))
         return 1;
     // Once the program has a home: a start that fails leaves no trace in the registry.

@@ -8,10 +8,8 @@
 #include "app/panes.h"
 #include "compose/identityfilterhook.h"
 #include "compose/sendwindow.h"
-#include "contacts/contactshooks.h"
 #include "filters/filtershooks.h"
 #include "folders/folderhooks.h"
-#include "folders/subscriptionhooks.h"
 #include "message/messagefilehooks.h"
 #include "message/messageservices.h"
 #include "message/pgp.h"
@@ -26,7 +24,6 @@
 #include "toolkit/options/optionshooks.h"
 #include "toolkit/util/shellhooks.h"
 #include "transfer/fetchererrorlist.h"
-#include "viewer/viewerhooks.h"
 
 #include <iterator>
 
@@ -157,11 +154,8 @@ QList<HookMembers> programSeams()
         recordMembers(QStringLiteral("MainWindowHooks"), mainWindowHooks()),
         recordMembers(QStringLiteral("FilterHooks"), filterHooks()),
         recordMembers(QStringLiteral("MessageFileHooks"), messageFileHooks()),
-        recordMembers(QStringLiteral("ViewerHooks"), viewerHooks()),
         recordMembers(QStringLiteral("PGPHooks"), pgpHooks()),
         recordMembers(QStringLiteral("ComposeHooks"), composeHooks()),
-        recordMembers(QStringLiteral("ContactsHooks"), contactsHooks()),
-        recordMembers(QStringLiteral("SubscriptionHooks"), subscriptionHooks()),
         optionsMembers(),
         fieldMembers(),
         urlMembers(),

@@ -1,5 +1,6 @@
 #include "program/registration.h"
 
+#include "program/ports.h"
 #include "program/programfieldhooks.h"
 #include "program/programoptionshooks.h"
 #include "program/programurlhooks.h"
@@ -18,7 +19,6 @@
 #include "filters/filtersregistration.h"
 #include "filters/junkdecision.h"
 #include "filters/junkfilter.h"
-#include "filters/knownsenders.h"
 #include "filters/mailinglist.h"
 #include "folders/folderhooks.h"
 #include "folders/folderregistration.h"
@@ -40,7 +40,6 @@
 #include "transfer/mailclientregistration.h"
 #include "transfer/imapregistration.h"
 #include "transfer/transferregistration.h"
-#include "viewer/viewerhooks.h"
 #include "viewer/viewerregistration.h"
 
 #include <QWidget>
@@ -74,9 +73,6 @@ void registerSubsystems(ShellHooks &hooks)
     registerFolders();
     registerFolderAccountAnswers();
     registerViewer();
-    viewerHooks().identitySentMailGroup = [](const Identity *identity) {
-        return identity->sentMailGroup();
-    };
     folderHooks().identitySignatureNames = [](Identity *identity) {
         return identity->signatureNames();
     };
@@ -108,17 +104,12 @@ void registerSubsystems(ShellHooks &hooks)
     folderHooks().mailingListNameForAddress = [](const QString &address) {
         return mailingListNameForAddress(address);
     };
-    viewerHooks().isMailingListAddress = [](const QString &address) {
-        return findMailingListByAddress(address) != nullptr;
-    };
-    viewerHooks().addKnownSender = [](const QString &address) { addKnownSender(address); };
-    viewerHooks().isKnownSender = [](const QString &address) { return isKnownSender(address); };
     registerComposeWindows();
     registerTemplatesAndSpelling();
     registerFilterWindows();
     // After the filter windows: the mailing-list notifications reach both.
     registerContacts();
-    // After the address book: the calendar takes over its birthday notice.
     registerCalendar();
+    installPorts();
 }
 

@@ -2,6 +2,8 @@
 
 #include "accounts/account.h"
 #include "accounts/accountlookups.h"
+#include "filters/junkdecision.h"
+#include "filters/mailinglist.h"
 #include "message/addresses.h"
 #include "message/dates.h"
 #include "message/headerwords.h"
@@ -14,7 +16,6 @@
 #include "toolkit/settings/config.h"
 #include "toolkit/util/showmessage.h"
 #include "viewer/messageedit.h"
-#include "viewer/viewerhooks.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -245,10 +246,9 @@ void BounceWindow::slotSend()
             const QString address = extractAddress(entry);
             const bool own = messageFileHooks().identityForAddresses
                 && messageFileHooks().identityForAddresses(address);
-            const bool list = viewerHooks().isMailingListAddress
-                && viewerHooks().isMailingListAddress(address);
-            if (!own && !list && viewerHooks().addKnownSender)
-                viewerHooks().addKnownSender(address);
+            const bool list = findMailingListByAddress(address) != nullptr;
+            if (!own && !list)
+                addKnownSender(address);
         }
     }
     if (Config::getBool(ConfigKey::AutoSend))

@@ -1,6 +1,6 @@
 #include "viewer/messageedit.h"
 
-#include "viewer/viewerhooks.h"
+#include "viewer/viewerports.h"
 
 #include <QRegularExpression>
 #include <QTextBlock>
@@ -166,6 +166,5 @@ void MessageEdit::replaceSignature(const QString &signature)
 void MessageEdit::checkSpelling(bool fromCursor)
 {
     finishImport();
-    if (viewerHooks().runSpellChecker)
-        viewerHooks().runSpellChecker(this, fromCursor);
+    spellChecking()->runSpellChecker(this, fromCursor);
 }

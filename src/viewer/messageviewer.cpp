@@ -23,7 +23,7 @@
 #include "viewer/messagehighlighter.h"
 #include "toolkit/hqaction.h"
 #include "viewer/msgviewheader.h"
-#include "viewer/viewerhooks.h"
+#include "viewer/viewerports.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -407,8 +407,8 @@ void MessageViewer::sendReadReceipt()
     Group *sentGroup = nullptr;
     if (Config::getBool(ConfigKey::KeepSentMail)) {
         const Identity *identity = message.identity(false);
-        if (identity && viewerHooks().identitySentMailGroup)
-            sentGroup = viewerHooks().identitySentMailGroup(identity);
+        if (identity)
+            sentGroup = sentMailGroups()->identitySentMailGroup(identity);
         if (!sentGroup)
             sentGroup = ::sentMailGroup;
     }

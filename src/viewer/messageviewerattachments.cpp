@@ -14,7 +14,7 @@
 #include "viewer/attachmenticondrag.h"
 #include "viewer/attachmentsafety.h"
 #include "viewer/msgviewheader.h"
-#include "viewer/viewerhooks.h"
+#include "viewer/viewerports.h"
 
 #include <QDir>
 #include <QFile>
@@ -104,13 +104,11 @@ bool MessageViewer::openAttachment(int part, bool allowInline)
     const int kind = message.partKind(part);
     const QString name = message.partName(part);
     if (kind == MIMEKindVCard || name.toLower().endsWith(QLatin1String(".vcf"))) {
-        // The address book opens the card; without one the card is a file like any other.
-        if (viewerHooks().openVCard) {
-            const QString text = message.partUnicodeText(part);
-            if (!text.isEmpty())
-                viewerHooks().openVCard(text, this);
-            return true;
-        }
+        // The address book opens the card.
+        const QString text = message.partUnicodeText(part);
+        if (!text.isEmpty())
+            addressBook()->openVCard(text, this);
+        return true;
     }
     if (kind == MIMEKindMessage || kind == MIMEKindNews) {
         const QByteArray data = message.partData(part);

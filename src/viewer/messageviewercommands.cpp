@@ -17,7 +17,7 @@
 #include "viewer/bouncewindow.h"
 #include "viewer/attachmentsafety.h"
 #include "viewer/msgviewheader.h"
-#include "viewer/viewerhooks.h"
+#include "viewer/viewerports.h"
 
 namespace {
 
@@ -135,8 +135,7 @@ void MessageViewer::supersede()
         showInformation(tr("You may only supersede your own messages"), this);
         return;
     }
-    if (viewerHooks().composeFromMessage)
-        viewerHooks().composeFromMessage(message, supersedeMode, QString(), this);
+    composeWindows()->composeFromMessage(message, supersedeMode, QString(), this);
 }
 
 int MessageViewer::saveMessageAs()

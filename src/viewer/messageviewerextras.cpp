@@ -12,7 +12,7 @@
 #include "toolkit/util/clock.h"
 #include "toolkit/util/showmessage.h"
 #include "viewer/attachmenticondrag.h"
-#include "viewer/viewerhooks.h"
+#include "viewer/viewerports.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -84,12 +84,11 @@ void MessageViewer::fetchBody()
 
 void MessageViewer::respondWithTemplate(const QString &name)
 {
-    const ViewerHooks &hooks = viewerHooks();
     Message expanded;
     if (!hasMessage() || !folderHooks().expandTemplate
-        || !folderHooks().expandTemplate(name, message, &expanded) || !hooks.composeFromMessage)
+        || !folderHooks().expandTemplate(name, message, &expanded))
         return;
-    hooks.composeFromMessage(expanded, templateReplyMode, QString(), this);
+    composeWindows()->composeFromMessage(expanded, templateReplyMode, QString(), this);
 }
 
 void MessageViewer::trainJunk(bool learn)
@@ -135,8 +134,8 @@ void MessageViewer::deriveContact()
 
 void MessageViewer::deriveContactsFrom(const QString &headerName)
 {
-    if (hasMessage() && viewerHooks().deriveContactsFromHeader)
-        viewerHooks().deriveContactsFromHeader(message, headerName, this);
+    if (hasMessage())
+        addressBook()->deriveContactsFromHeader(message, headerName, this);
 }
 
 void MessageViewer::kill(const QString &field, bool byAddress)

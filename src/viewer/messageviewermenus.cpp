@@ -3,6 +3,7 @@
 #include "app/mainwindow.h"
 #include "app/urllaunch.h"
 #include "app/urls.h"
+#include "filters/knownsenders.h"
 #include "folders/folderhooks.h"
 #include "message/addresses.h"
 #include "message/shownnames.h"
@@ -16,7 +17,7 @@
 #include "toolkit/settings/config.h"
 #include "toolkit/util/html.h"
 #include "viewer/attachmentinfo.h"
-#include "viewer/viewerhooks.h"
+#include "viewer/viewerports.h"
 
 #include <QContextMenuEvent>
 #include <QHash>
@@ -93,8 +94,7 @@ void MsgTextBrowser::contextMenuEvent(QContextMenuEvent *event)
                     add(tr("Send mail to '%1'").arg(rest), &MsgTextBrowser::slotURLSendMail);
                     add(tr("Add '%1' to address book").arg(rest),
                         &MsgTextBrowser::slotURLDeriveContact);
-                    const ViewerHooks &hooks = viewerHooks();
-                    if (!hooks.isKnownSender || !hooks.isKnownSender(rest))
+                    if (!isKnownSender(rest))
                         add(tr("Add '%1' to approved sender list").arg(rest),
                             &MsgTextBrowser::slotURLWhitelist);
                 }
@@ -123,8 +123,7 @@ void MsgTextBrowser::slotURLSendMail()
 
 void MsgTextBrowser::slotURLDeriveContact()
 {
-    if (viewerHooks().newContactForAddress)
-        viewerHooks().newContactForAddress(contextUrl.mid(linkSchemeLength), this);
+    addressBook()->newContactForAddress(contextUrl.mid(linkSchemeLength), this);
 }
 
 void MsgTextBrowser::slotURLViewMessage()
@@ -145,8 +144,7 @@ void MsgTextBrowser::slotURLViewMessageGoogleDefer()
 
 void MsgTextBrowser::slotURLWhitelist()
 {
-    if (viewerHooks().whitelistAddress)
-        viewerHooks().whitelistAddress(contextUrl.mid(linkSchemeLength), nullptr);
+    senderApproval()->whitelistAddress(contextUrl.mid(linkSchemeLength), nullptr);
 }
 
 // --- Commands of the text pane ---------------------------------------------------------------
@@ -165,7 +163,7 @@ void MessageViewer::launchURL()
 
 void MessageViewer::respond(int mode)
 {
-    if (!hasMessage() || !viewerHooks().composeFromMessage)
+    if (!hasMessage())
         return;
     // A rich-text pane gives its selection as plain text only while it is in plain format.
     const bool rich = browser->acceptRichText();
@@ -174,7 +172,7 @@ void MessageViewer::respond(int mode)
     const QString quoted = browser->selectedPlainText();
     if (rich)
         browser->setAcceptRichText(true);
-    viewerHooks().composeFromMessage(message, mode, quoted, this);
+    composeWindows()->composeFromMessage(message, mode, quoted, this);
     if (isReplyMode(mode) && Config::getBool(ConfigKey::CloseMessageOnReply) && window
         && !isEmbedded())
         window->deleteLater();
@@ -247,8 +245,6 @@ void MessageViewer::slotOpenAttachmentMenu(QListWidgetItem *item, const QPoint &
 
 void MessageViewer::forwardAttachments()
 {
-    if (!viewerHooks().forwardAttachments)
-        return;
     QList<QPair<QString, QString>> namesAndTypes;
     QList<QByteArray> data;
     for (QListWidgetItem *item : attachmentView->selectedItemsInOrder()) {
@@ -259,7 +255,7 @@ void MessageViewer::forwardAttachments()
         namesAndTypes.append({message.partName(part), message.partContentType(part, false)});
         data.append(bytes);
     }
-    viewerHooks().forwardAttachments(namesAndTypes, data, this);
+    composeWindows()->forwardAttachments(namesAndTypes, data, this);
 }
 
 void MessageViewer::showAttachmentProperties()

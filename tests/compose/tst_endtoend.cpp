@@ -8,6 +8,7 @@
 #include "app/singleinstance.h"
 #include "app/urlregistration.h"
 #include "compose/composeregistration.h"
+#include "viewer/viewerports.h"
 #include "folders/folderregistration.h"
 #include "folders/grouplistview.h"
 #include "folders/groupvieweritem.h"
@@ -152,6 +153,7 @@ private slots:
         // The program's own registration of what these windows reach.
         registerURLShellHooks(shellHooks());
         registerComposeWindows();
+        composeWindows().install(composeWindowsForViewer());
         static ProgramUrlHooks urls;
         setUrlHooks(&urls);
     }

@@ -7,7 +7,7 @@
 #include "filters/filtershooks.h"
 #include "folders/folderhooks.h"
 #include "viewer/messageedit.h"
-#include "viewer/viewerhooks.h"
+#include "viewer/viewerports.h"
 
 #include <QEventLoop>
 #include <QTemporaryDir>
@@ -120,7 +120,7 @@ private slots:
     void viewerReplyQuotesTheSelection()
     {
         Message shown(letters->messageData(stored), letters, stored);
-        viewerHooks().composeFromMessage(shown, 8, QStringLiteral("at noon"), nullptr);
+        composeWindowsForViewer().composeFromMessage(shown, 8, QStringLiteral("at noon"), nullptr);
         SendWindow *w = only();
         QVERIFY(w && w->isVisible());
         QCOMPARE(int(w->mode()), 8);
@@ -132,9 +132,10 @@ private slots:
 
     void viewerForwardsAttachments()
     {
-        viewerHooks().forwardAttachments({{QStringLiteral("a.pdf"), QStringLiteral("application/pdf")},
-                                          {QStringLiteral("b.txt"), QStringLiteral("text/plain")}},
-                                         {QByteArray("%PDF"), QByteArray("text")}, nullptr);
+        composeWindowsForViewer().forwardAttachments(
+            {{QStringLiteral("a.pdf"), QStringLiteral("application/pdf")},
+             {QStringLiteral("b.txt"), QStringLiteral("text/plain")}},
+            {QByteArray("%PDF"), QByteArray("text")}, nullptr);
         SendWindow *w = only();
         QVERIFY(w && w->isVisible());
         QCOMPARE(int(w->mode()), 1);

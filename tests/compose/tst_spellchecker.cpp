@@ -4,6 +4,7 @@
 #include "compose/spellchecker.h"
 #include "compose/sendwindow.h"
 #include "compose/templatesregistration.h"
+#include "viewer/viewerports.h"
 #include "viewer/messageedit.h"
 
 #include <QLineEdit>
@@ -61,7 +62,12 @@ class TestSpellChecker : public QObject
     std::unique_ptr<MessageEdit> editor;
 
 private slots:
-    void initTestCase() { startProcess(); }
+    void initTestCase()
+    {
+        startProcess();
+        // As the program installs it: the editor's spelling commands reach the checker.
+        spellChecking().install(spellCheckingForEditor());
+    }
 
     void init()
     {

@@ -7,6 +7,7 @@
 #include "filterwindows/knownsenderprompts.h"
 
 #include "message/message.h"
+#include "viewer/viewerports.h"
 #include "toolkit/settings/config.h"
 
 #include <QCheckBox>
@@ -306,10 +307,8 @@ void TestJunkManager::whitelistCommands()
         QVERIFY(folderHooks().whitelistSender);
         folderHooks().whitelistSender(Message("From: Ann Example <ann@example.org>\nSubject: x\n\nBody\n"), nullptr);
     } else {
-        QVERIFY(viewerHooks().whitelistAddress);
-        viewerHooks().whitelistAddress(command == QLatin1String("address") ? QStringLiteral("bob@example.net")
-                                                                           : QString(),
-                                       nullptr);
+        approvedSenderPrompts().whitelistAddress(
+            command == QLatin1String("address") ? QStringLiteral("bob@example.net") : QString(), nullptr);
     }
     const QList<PromptRequest> questions = prompts->requests(PromptKind::Text);
     QCOMPARE(questions.size(), qsizetype(asked.isEmpty() ? 0 : 1));

@@ -19,7 +19,6 @@
 #include "message/mimeparser.h"
 #include "store/storemessagefilehooks.h"
 #include "toolkit/orvanelistview.h"
-#include "viewer/viewerhooks.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -46,7 +45,6 @@ protected:
         startTest();
         filterHooks() = FilterHooks();
         folderHooks() = FolderHooks();
-        viewerHooks() = ViewerHooks();
         registerFolders();
         installFilterStoreHooks();
         registerFilterWindows();

@@ -11,7 +11,6 @@
 #include "accounts/transferclients.h"
 #include "folders/folderhooks.h"
 #include "folders/folderregistration.h"
-#include "folders/subscriptionhooks.h"
 #include "folders/subswindow.h"
 #include "store/grouplist.h"
 #include "toolkit/settings/config.h"

@@ -1,11 +1,14 @@
-// The subscription windows on the real store in a temporary configuration directory; the
-// accounts' fetched lists are given per test.
+// The subscription windows on the real store and real accounts in a temporary configuration
+// directory; the accounts' fetched lists are written per test.
 #include "../store/keptconnectionfixture.h"
 #include "scriptedprompts.h"
 
+#include "accounts/account.h"
+#include "accounts/accountlist.h"
+#include "accounts/accountsregistration.h"
+#include "accounts/accounttypes.h"
 #include "folders/folderhooks.h"
 #include "folders/folderregistration.h"
-#include "folders/subscriptionhooks.h"
 #include "folders/subswindow.h"
 
 #include "store/grouplist.h"
@@ -24,6 +27,8 @@
 using namespace keptfixture;
 
 namespace {
+
+constexpr qint64 testNow = 1797336000;
 
 QByteArray cacheBytes(const char *name)
 {
@@ -54,6 +59,20 @@ SubsWindowItem *entryNamed(QTreeWidget *list, const QString &fullName)
             return entry;
     }
     return nullptr;
+}
+
+void writeLines(const QString &path, const QStringList &lines)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    for (const QString &line : lines)
+        file.write(line.toLocal8Bit() + '\n');
+}
+
+Account *makeAccount(const QString &name, qint32 type)
+{
+    return new Account(name, type, QStringLiteral("127.0.0.1"), 0, QString(), QString(), 0, 0, 0,
+                       0, 0, 0, 0, 0, 0, QString(), QString(), 0, 0, 0, 0);
 }
 
 void selectOnly(SubsWindow &window, QTreeWidget *list, const QStringList &names)
@@ -101,11 +120,16 @@ private slots:
     void screenshot();
 
 private:
-    QList<QStringList> fullLists;
-    QList<QStringList> newLists;
-    bool changed = false;
-    bool newsAccounts = true;
-    QList<Account *> refetched;
+    void addNewsAccounts();
+    // What each news account fetched, in the accounts' order: its "Newsgroups" and
+    // "NewNewsgroups" lists.
+    void setLists(const QList<QStringList> &full, const QList<QStringList> &fresh);
+    // Whether the accounts' lists are newer than the window's caches.
+    void setListsChanged(bool changed);
+
+    QList<Account *> newsAccounts;
+    Account *imapAccount = nullptr;
+    bool listsChanged = false;
 };
 
 void TestSubsWindow::initTestCase()
@@ -116,37 +140,60 @@ void TestSubsWindow::initTestCase()
 
 void TestSubsWindow::init()
 {
-    startTest([] { return qint64(1797336000); }, true);
+    startTest([] { return testNow; }, true);
+    installAccountStoreHooks();
     groupsLoaded = true;
     setOnline(true);
     folderHooks() = FolderHooks();
     folderHooks().hierarchyDelimiter = [](const Account *) { return QStringLiteral("/"); };
     folderHooks().accountName = [](const Account *) { return QStringLiteral("Work mail"); };
     registerFolders();
-    fullLists = {{"comp.lang.c The C language", "alt.test"}, {"alt.test Testing only"}};
-    newLists = {{"alt.new"}, {}};
-    changed = false;
-    newsAccounts = true;
-    refetched.clear();
     QFile::remove(configDirectory() + "/Newsgroups");
     QFile::remove(configDirectory() + "/NewNewsgroups");
-    SubscriptionHooks &hooks = subscriptionHooks();
-    hooks.hasNewsAccount = [this] { return newsAccounts; };
-    hooks.newsLists = [this](bool newOnly) { return newOnly ? newLists : fullLists; };
-    hooks.newsListsChangedSince = [this](bool, const QDateTime &) { return changed; };
-    hooks.folderList = [](Account *) { return QStringList{"Lists", "INBOX", "Archive", "Lists/Qt"}; };
-    hooks.refetch = [this](Account *account) { refetched << account; };
-    hooks.deleteNewGroupsFiles = [this] {
-        newLists = {{}, {}};
-        return true;
-    };
+    listsChanged = false;
+    addNewsAccounts();
+    imapAccount = makeAccount(QStringLiteral("Work mail"), AccountOnlineIMAP);
+    writeLines(imapAccount->foldersPath(), {"Lists", "INBOX", "Archive", "Lists/Qt"});
 }
 
 void TestSubsWindow::cleanup()
 {
     qDeleteAll(QList<SubsWindow *>(SubsWindow::openWindows()));
-    subscriptionHooks() = SubscriptionHooks();
+    deleteAllAccounts();
+    newsAccounts.clear();
+    imapAccount = nullptr;
     endTest();
+}
+
+void TestSubsWindow::addNewsAccounts()
+{
+    newsAccounts = {makeAccount(QStringLiteral("News one"), AccountNews),
+                    makeAccount(QStringLiteral("News two"), AccountNews)};
+    setLists({{"comp.lang.c The C language", "alt.test"}, {"alt.test Testing only"}}, {{"alt.new"}, {}});
+}
+
+void TestSubsWindow::setLists(const QList<QStringList> &full, const QList<QStringList> &fresh)
+{
+    for (qsizetype i = 0; i < newsAccounts.size(); ++i) {
+        writeLines(newsAccounts.at(i)->newsgroupsPath(), full.value(i));
+        writeLines(newsAccounts.at(i)->newNewsgroupsPath(), fresh.value(i));
+    }
+    setListsChanged(listsChanged);
+}
+
+void TestSubsWindow::setListsChanged(bool changed)
+{
+    listsChanged = changed;
+    // Far from now either way, so that a cache written during the test is always older or
+    // always newer.
+    const QDateTime when = QDateTime::currentDateTime().addDays(changed ? 1 : -1000);
+    for (Account *account : std::as_const(newsAccounts)) {
+        for (const QString &path : {account->newsgroupsPath(), account->newNewsgroupsPath()}) {
+            QFile file(path);
+            if (file.open(QIODevice::ReadWrite))
+                QVERIFY(file.setFileTime(when, QFileDevice::FileModificationTime));
+        }
+    }
 }
 
 void TestSubsWindow::cacheMerge()
@@ -176,8 +223,7 @@ void TestSubsWindow::descriptionSeparators()
 {
     QFETCH(QString, described);
     QFETCH(QString, description);
-    fullLists = {{"comp.lang.c", "comp.lang.c++", described, "comp.lang.c++\tThe C++ language"}};
-    newLists = {{}};
+    setLists({{"comp.lang.c", "comp.lang.c++", described, "comp.lang.c++\tThe C++ language"}}, {{}});
     SubsWindow window(nullptr);
     QCOMPARE(window.allEntries(), (QStringList{described, "comp.lang.c++\tThe C++ language"}));
     SubsWindowItem *entry = entryNamed(window.allView(), "comp.lang.c");
@@ -203,8 +249,7 @@ void TestSubsWindow::oneLinePerName()
 {
     QFETCH(QStringList, listed);
     QFETCH(QByteArray, cache);
-    fullLists = {listed};
-    newLists = {{}};
+    setLists({listed}, {{}});
     SubsWindow window(nullptr);
     QCOMPARE(cacheBytes("Newsgroups"), cache);
     QCOMPARE(window.allEntries().join('\n').toLatin1(), cache);
@@ -225,7 +270,7 @@ void TestSubsWindow::staleCacheRebuilt()
     QFETCH(QByteArray, after);
     writeCache("Newsgroups", "misc.kept Old line\n\nz.last\n");
     writeCache("NewNewsgroups", "alt.new");
-    changed = listChanged;
+    setListsChanged(listChanged);
     SubsWindow window(nullptr);
     if (listChanged)
         QCOMPARE(cacheBytes("Newsgroups"), after);
@@ -255,7 +300,7 @@ void TestSubsWindow::cacheFailures()
     const QString path = configDirectory() + QLatin1Char('/') + blocked;
     QFile::remove(path);
     QVERIFY(QDir().mkpath(path + "/inside"));
-    changed = listChanged;
+    setListsChanged(listChanged);
     ScriptedPrompts prompts;
     {
         SubsWindow window(nullptr);
@@ -266,8 +311,7 @@ void TestSubsWindow::cacheFailures()
 
 void TestSubsWindow::hierarchyWithUnlistedParents()
 {
-    fullLists = {{"comp.lang", "comp.lang.x", "comp.lang.y"}};
-    newLists = {{}};
+    setLists({{"comp.lang", "comp.lang.x", "comp.lang.y"}}, {{}});
     SubsWindow window(nullptr);
     QTreeWidget *all = window.allView();
     QCOMPARE(topNames(all), QStringList{"comp"});
@@ -286,8 +330,7 @@ void TestSubsWindow::hierarchyWithUnlistedParents()
 
 void TestSubsWindow::filterInAnyCase()
 {
-    fullLists = {{"comp.lang.c", "alt.fan Lang lovers", "rec.music", "alt.LANGUAGE"}};
-    newLists = {{}};
+    setLists({{"comp.lang.c", "alt.fan Lang lovers", "rec.music", "alt.LANGUAGE"}}, {{}});
     SubsWindow window(nullptr);
     window.filterField()->setText("lAnG");
     QTest::keyClick(window.filterField(), Qt::Key_Return);
@@ -412,12 +455,14 @@ void TestSubsWindow::refetchDisablesUntilListed()
     QVERIFY(window);
     QVERIFY(window->refetchButton()->isEnabled());
     window->slotReset();
-    QCOMPARE(refetched, QList<Account *>{nullptr});
+    // Every news account starts a full listing now; the IMAP account is left alone.
+    for (Account *account : std::as_const(newsAccounts))
+        QCOMPARE(account->lastGroupList, testNow);
+    QCOMPARE(imapAccount->lastGroupList, qint64(0));
     QVERIFY(!window->isEnabled());
     QCOMPARE(window->allView()->topLevelItemCount(), 0);
-    fullLists = {{"misc.fresh"}};
-    newLists = {{}};
-    changed = true;
+    setLists({{"misc.fresh"}}, {{}});
+    setListsChanged(true);
     SubsWindow::listFetched(nullptr);
     QVERIFY(window->isEnabled());
     QCOMPARE(topNames(window->allView()), QStringList{"misc"});
@@ -425,7 +470,7 @@ void TestSubsWindow::refetchDisablesUntilListed()
 
 void TestSubsWindow::folderWindowInboxFirst()
 {
-    SubsWindow window(storefixture::account(imapAccount));
+    SubsWindow window(imapAccount);
     QCOMPARE(window.windowTitle(), QStringLiteral("IMAP Folders on 'Work mail'"));
     QCOMPARE(topNames(window.allView()), (QStringList{"Inbox", "Archive", "Lists"}));
     QCOMPARE(window.allView()->topLevelItem(2)->child(0)->text(0), QStringLiteral("Qt"));
@@ -434,16 +479,16 @@ void TestSubsWindow::folderWindowInboxFirst()
     window.slotSubscribe();
     Group *g = findGroup("Lists/Qt", GroupType::IMAPFolder);
     QVERIFY(g);
-    QCOMPARE(g->accountId, int(imapAccount));
+    QCOMPARE(g->accountId, imapAccount->id());
 }
 
 void TestSubsWindow::noNewsAccount()
 {
-    newsAccounts = false;
+    qDeleteAll(std::exchange(newsAccounts, {}));
     ScriptedPrompts prompts;
     QVERIFY(!SubsWindow::showSubscriptions(nullptr, nullptr));
     QCOMPARE(prompts.messages(), QStringList{"You have not set up any news accounts yet"});
-    newsAccounts = true;
+    addNewsAccounts();
     SubsWindow *first = SubsWindow::showSubscriptions(nullptr, nullptr);
     QVERIFY(first);
     QCOMPARE(SubsWindow::showSubscriptions(nullptr, nullptr), first);
@@ -462,8 +507,7 @@ void TestSubsWindow::screenshot()
         lines << QStringLiteral("%1.group%2.sub%3 Discussion number %4")
                      .arg(QLatin1String(tops[i % 8])).arg(i / 100).arg(i % 100).arg(i);
     lines << "comp.lang.c The C language" << "comp.lang.c++ The C++ language";
-    fullLists = {lines};
-    newLists = {{}};
+    setLists({lines}, {{}});
     new Group("comp.lang.c", GroupType::Newsgroup);
     SubsWindow *window = SubsWindow::showSubscriptions(nullptr, nullptr);
     window->resize(900, 640);

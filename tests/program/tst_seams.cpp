@@ -4,6 +4,7 @@
 #include "app/orvane.h"
 
 #include "testenvironment.h"
+#include "toolkit/util/port.h"
 #include "toolkit/util/shellhooks.h"
 
 #include <QFile>
@@ -48,6 +49,8 @@ private slots:
     void everySeamIsFilledOrAwaitsItsOwner_data();
     void everySeamIsFilledOrAwaitsItsOwner();
     void tableNamesOnlySeams();
+    void everyPortIsInstalled_data();
+    void everyPortIsInstalled();
     void desktopKnowsTheProgramByItsEntry();
 
 private:
@@ -111,6 +114,21 @@ void TestSeams::tableNamesOnlySeams()
     const QHash<QString, QString> table = unbuiltTable();
     for (auto row = table.cbegin(); row != table.cend(); ++row)
         QVERIFY2(known.contains(row.key()), qPrintable(row.key() + QStringLiteral(" is no seam")));
+}
+
+void TestSeams::everyPortIsInstalled_data()
+{
+    QTest::addColumn<bool>("installed");
+    for (const PortSlot *port : PortSlot::all())
+        QTest::newRow(port->name()) << port->isInstalled();
+}
+
+// Every port a linked subsystem declares, found by the ports themselves: one added and not
+// installed by the program shows here as a row of its own (and stops the program starting).
+void TestSeams::everyPortIsInstalled()
+{
+    QFETCH(bool, installed);
+    QVERIFY2(installed, "nothing installed in this port by the registration");
 }
 
 // The application object names the desktop entry that is installed, "sorvelle.desktop", so

@@ -2,6 +2,7 @@
 #include "messagerecorder.h"
 #include "scriptedprompts.h"
 #include "testenvironment.h"
+#include "installedport.h"
 #include "viewertestrun.h"
 
 #include "accounts/account.h"
@@ -23,6 +24,7 @@
 #include "viewer/messagehighlighter.h"
 #include "viewer/messageviewer.h"
 #include "viewer/msgviewheader.h"
+#include "viewer/viewerports.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -87,6 +89,13 @@ QByteArray threeAttachments()
 
 } // namespace
 
+// No identity of these tests keeps its own sent-mail group.
+class NoSentMailGroups final : public SentMailGroups
+{
+public:
+    Group *identitySentMailGroup(const Identity *) override { return nullptr; }
+};
+
 class TestViewer : public QObject
 {
     Q_OBJECT
@@ -95,6 +104,8 @@ private:
     std::unique_ptr<TestEnvironment> environment;
     std::unique_ptr<MessageRecorder> recorder;
     Group *folder = nullptr;
+    NoSentMailGroups sentGroups;
+    InstalledPort<SentMailGroups> sentGroupsInstalled{sentMailGroups(), sentGroups};
     QList<QStringList> launches;
 
     int store(const QByteArray &raw, Group *target = nullptr)

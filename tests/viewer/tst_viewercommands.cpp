@@ -2,6 +2,8 @@
 #include "messagerecorder.h"
 #include "scriptedprompts.h"
 #include "testenvironment.h"
+#include "installedport.h"
+#include "viewerportfakes.h"
 #include "viewertestrun.h"
 
 #include "message/messagefilehooks.h"
@@ -13,7 +15,6 @@
 #include "store/indexrecord.h"
 #include "toolkit/util/clock.h"
 #include "viewer/messageviewer.h"
-#include "viewer/viewerhooks.h"
 
 #include <QFile>
 #include <QTest>
@@ -29,6 +30,8 @@ private:
     std::unique_ptr<TestEnvironment> environment;
     std::unique_ptr<MessageRecorder> recorder;
     Group *folder = nullptr;
+    RecordingComposeWindows compose;
+    InstalledPort<ComposeWindows> composeInstalled{composeWindows(), compose};
 
     int store(const QByteArray &raw)
     {
@@ -61,13 +64,12 @@ private slots:
         groupfixture::resetStore();
         Config::resetToDefaults();
         folder = new Group(QStringLiteral("Folder"), GroupType::Folder);
-        viewerHooks() = ViewerHooks();
+        compose = RecordingComposeWindows();
     }
 
     void cleanup()
     {
         setMessageFileHooks(MessageFileHooks());
-        viewerHooks() = ViewerHooks();
         groupfixture::resetStore();
     }
 
@@ -92,14 +94,12 @@ private slots:
         QFETCH(QByteArray, raw);
         QFETCH(QString, report);
         installOwnIdentity();
-        int composedMode = 0;
-        viewerHooks().composeFromMessage = [&](const Message &, int mode, const QString &, QWidget *) { composedMode = mode; };
         ScriptedPrompts prompts;
         MessageViewer viewer(nullptr, true, nullptr);
         viewer.openMessage(folder, store(raw), false, nullptr, false, true, false);
         viewer.supersede();
         QCOMPARE(prompts.messages(), report.isEmpty() ? QStringList() : QStringList{report});
-        QCOMPARE(composedMode, report.isEmpty() ? 22 : 0);
+        QCOMPARE(compose.mode, report.isEmpty() ? 22 : 0);
     }
 
     void cancelRefusals_data()

@@ -2,11 +2,14 @@
 #include "messagerecorder.h"
 #include "scriptedprompts.h"
 #include "testenvironment.h"
+#include "installedport.h"
+#include "viewerportfakes.h"
 #include "viewertestrun.h"
 
 #include "app/mainwindow.h"
 #include "app/urlhooks.h"
 #include "app/urls.h"
+#include "filters/knownsenders.h"
 #include "folders/folderhooks.h"
 #include "message/addresses.h"
 #include "message/mimeparser.h"
@@ -22,7 +25,6 @@
 #include "viewer/attachmentinfo.h"
 #include "viewer/messageviewer.h"
 #include "viewer/msgviewheader.h"
-#include "viewer/viewerhooks.h"
 #include "viewer/viewerregistration.h"
 #include "toolkit/hqaction.h"
 
@@ -113,6 +115,12 @@ private:
     RecordingUrlHooks urls;
     Group *folder = nullptr;
     QStringList calls;
+    RecordingComposeWindows compose;
+    RecordingAddressBook book;
+    RecordingSenderApproval approval;
+    InstalledPort<ComposeWindows> composeInstalled{composeWindows(), compose};
+    InstalledPort<AddressBook> bookInstalled{addressBook(), book};
+    InstalledPort<SenderApproval> approvalInstalled{senderApproval(), approval};
 
     int store(const QByteArray &raw, Group *target = nullptr, bool open = true)
     {
@@ -200,16 +208,18 @@ private slots:
         groupfixture::resetStore();
         Config::resetToDefaults();
         folder = new Group(QStringLiteral("Folder"), GroupType::Folder);
-        viewerHooks() = ViewerHooks();
         folderHooks() = FolderHooks();
         calls.clear();
+        compose = RecordingComposeWindows();
+        book = RecordingAddressBook();
+        approval = RecordingSenderApproval();
         urls.calls.clear();
     }
 
     void cleanup()
     {
-        viewerHooks() = ViewerHooks();
         folderHooks() = FolderHooks();
+        deleteAllKnownSenders();
         setStoreHooks(StoreHooks());
         junkGroup = nullptr;
         inboxGroup = nullptr;
@@ -271,13 +281,8 @@ private slots:
         QFETCH(QString, choice);
         QFETCH(QStringList, outcome);
         folderHooks().contactNameForAddress = [contact](const QString &) { return contact; };
-        viewerHooks().isKnownSender = [knownSender](const QString &) { return knownSender; };
-        viewerHooks().newContactForAddress = [this](const QString &address, QWidget *) {
-            calls << QStringLiteral("contact ") + address;
-        };
-        viewerHooks().whitelistAddress = [this](const QString &address, QWidget *) {
-            calls << QStringLiteral("whitelist ") + address;
-        };
+        if (knownSender)
+            new KnownSender(QStringLiteral("bob@example.org"), false, true, false);
         store(storedMail);
         const int n = store(htmlWithLink(href));
         ScriptedPrompts prompts;
@@ -288,7 +293,7 @@ private slots:
         QCOMPARE(linkMenu(viewer, prompts), items);
         if (viewer.message.subject() != QLatin1String("Links"))
             calls << QStringLiteral("shown ") + viewer.message.subject();
-        QCOMPARE(calls + urls.calls, outcome);
+        QCOMPARE(calls + book.calls + approval.calls + urls.calls, outcome);
     }
 
     void launchUrl_data()
@@ -340,13 +345,6 @@ private slots:
         QFETCH(bool, standalone);
         QFETCH(bool, closed);
         Config::setBool(ConfigKey::CloseMessageOnReply, setting);
-        QString quoted;
-        int composed = 0;
-        viewerHooks().composeFromMessage = [&](const Message &, int m, const QString &text,
-                                               QWidget *) {
-            composed = m;
-            quoted = text;
-        };
         QPointer<MainWindow> window = new MainWindow(Message(storedMail));
         auto *viewer = window->findChild<MessageViewer *>();
         QVERIFY(viewer);
@@ -361,8 +359,8 @@ private slots:
         viewer->browser->setTextCursor(cursor);
         viewer->respond(mode);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCOMPARE(composed, mode);
-        QCOMPARE(quoted, QStringLiteral("Ten"));
+        QCOMPARE(compose.mode, mode);
+        QCOMPARE(compose.quoted, QStringLiteral("Ten"));
         QCOMPARE(window.isNull(), closed);
         delete window.data();
     }
@@ -506,23 +504,16 @@ private slots:
 
     void forwardAttachments()
     {
-        QList<QPair<QString, QString>> forwarded;
-        QList<QByteArray> forwardedData;
-        viewerHooks().forwardAttachments = [&](const QList<QPair<QString, QString>> &names,
-                                               const QList<QByteArray> &data, QWidget *) {
-            forwarded = names;
-            forwardedData = data;
-        };
         const int n = store(attachmentMail());
         MessageViewer viewer(nullptr, true, nullptr);
         viewer.openMessage(folder, n, false, nullptr, false, true, false);
         selectParts(viewer, {"one.txt", "two.pdf"});
         viewer.forwardAttachments();
-        QCOMPARE(forwarded, (QList<QPair<QString, QString>>{{"one.txt", "text/plain"},
-                                                            {"two.pdf", "application/pdf"}}));
-        QCOMPARE(forwardedData.size(), qsizetype(2));
-        QVERIFY(forwardedData.at(0).startsWith("first"));
-        QVERIFY(forwardedData.at(1).startsWith("second"));
+        QCOMPARE(compose.forwarded, (QList<QPair<QString, QString>>{{"one.txt", "text/plain"},
+                                                                    {"two.pdf", "application/pdf"}}));
+        QCOMPARE(compose.forwardedData.size(), qsizetype(2));
+        QVERIFY(compose.forwardedData.at(0).startsWith("first"));
+        QVERIFY(compose.forwardedData.at(1).startsWith("second"));
     }
 
     void killCommands_data()
@@ -573,9 +564,6 @@ private slots:
         folderHooks().deriveContact = [&](const Message &message, QWidget *) {
             made << QStringLiteral("contact ") + message.from();
         };
-        viewerHooks().deriveContactsFromHeader = [&](const Message &, const QString &header, QWidget *) {
-            made << QStringLiteral("contacts ") + header;
-        };
         MessageViewer viewer(nullptr, true, nullptr);
         viewer.openMessage(folder, store(headerMail), false, nullptr, false, true, false);
         viewer.header->killSenderButton->click();
@@ -589,7 +577,8 @@ private slots:
         QVERIFY(viewer.header->newsgroupsRow);
         QCOMPARE(viewer.header->newsgroupsRow->findChildren<QToolButton *>().size(), qsizetype(1));
         QCOMPARE(made, (QStringList{"From=ann@example.org", "contact Ann Example <ann@example.org>",
-                                    "Subject=Minutes", "To=me@example.net", "contacts To"}));
+                                    "Subject=Minutes", "To=me@example.net"}));
+        QCOMPARE(book.calls, QStringList{"contacts To"});
     }
 
     void trainJunk_data()
@@ -680,14 +669,11 @@ private slots:
             *out = Message("Subject: Re: " + message.subject().toUtf8() + " (Thanks)\n\nx\n");
             return true;
         };
-        QString seen;
-        viewerHooks().composeFromMessage = [&](const Message &message, int mode, const QString &,
-                                               QWidget *) {
-            seen = QString::number(mode) + u' ' + message.subject();
-        };
         MessageViewer viewer(nullptr, true, nullptr);
         viewer.openMessage(folder, store(storedMail), false, nullptr, false, true, false);
         viewer.respondWithTemplate(name);
+        const QString seen =
+            compose.mode ? QString::number(compose.mode) + u' ' + compose.subject : QString();
         QCOMPARE(seen, composed);
     }
 };
