@@ -15,6 +15,9 @@
 #include "store/indexfile.h"
 #include "store/overviewfile.h"
 #include "store/storehooks.h"
+#ifdef SORVELLE_BENCH_BREAKDOWN
+#include "store/summarytable.h"
+#endif
 #include "toolkit/settings/config.h"
 #include "toolkit/settings/configdirectory.h"
 #include "toolkit/util/clock.h"
@@ -216,8 +219,22 @@ public:
     }
 };
 
+// A line of /proc/self/status in bytes ("VmRSS", "VmHWM").
+qint64 statusBytes(const char *name)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray key = QByteArray(name) + ':';
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return -1;
+}
+
 // In a fresh process, the store's open included: selection to first screen, longest turn,
-// whole fill.
+// whole fill, and the resident memory the open and the list added.
 int openInFreshProcess(int count, int id, bool threads)
 {
     auto *group = new Group(QStringLiteral("Bench 1"), GroupType::Folder, id, count, 0, count, nullptr, 1, 0,
@@ -248,7 +265,9 @@ int openInFreshProcess(int count, int id, bool threads)
         if (watch.total >= 0 && watch.firstScreen >= 0)
             QCoreApplication::quit();
     });
+    qint64 residentBefore = 0;
     QTimer::singleShot(0, &list, [&] {
+        residentBefore = statusBytes("VmRSS");
         watch.clock.start();
         watch.lastTurn = 0;
         list.setGroup(group, 3, true);
@@ -258,6 +277,20 @@ int openInFreshProcess(int count, int id, bool threads)
     std::printf("%s, %d messages: first screen %.3f s, longest turn %.3f s, whole fill %.3f s (%d rows)\n",
                 threads ? "threaded" : "flat", count, watch.firstScreen, watch.longestTurn, watch.total,
                 list.listedCount());
+    const qint64 residentAdded = statusBytes("VmRSS") - residentBefore;
+    std::printf("  resident added %.0f B per message (%.1f MB), peak of the process %.1f MB\n",
+                double(residentAdded) / count, residentAdded / 1e6, statusBytes("VmHWM") / 1e6);
+#ifdef SORVELLE_BENCH_BREAKDOWN
+    if (group->summaries) {
+        const SummaryTable::HeldBytes held = group->summaries->heldBytes();
+        const auto per = [count](qint64 bytes) { return double(bytes) / count; };
+        std::printf("  per message: summary columns %.1f, thread links and order %.1f, Message-ID hash %.1f, "
+                    "text arena %.1f, text pool %.1f (table %.1f); rows %.1f; the rest %.1f\n",
+                    per(held.columns), per(held.threads), per(held.idHash), per(held.texts), per(held.textPool),
+                    per(held.total()), per(list.heldRowBytes()),
+                    per(residentAdded - held.total() - list.heldRowBytes()));
+    }
+#endif
     return 0;
 }
 

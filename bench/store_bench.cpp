@@ -215,6 +215,8 @@ int openChild(bool save)
     const Usage before = usageNow();
     if (!group->open(nullptr, 0))
         return 4;
+    // A large group opens in slices from the event loop; the open ends when they have run.
+    group->settleOpening();
     const double openMs = timer.nsecsElapsed() / 1e6;
     const Usage after = usageNow();
     std::printf("  %s of %d messages: %.1f ms, %.1f ms processor time (%.1f user, %.1f system,"

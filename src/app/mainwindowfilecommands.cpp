@@ -9,6 +9,10 @@
 #include "toolkit/savefileprompt.h"
 #include "toolkit/util/pathhelpers.h"
 
+#include <QPointer>
+#include <QPushButton>
+#include <QStatusBar>
+
 namespace {
 
 // Each remembered for the run from the first use on, not stored.
@@ -51,11 +55,19 @@ void MainWindow::slotImportBatch()
     Group *target = dialog.targetGroup();
     const bool mailFilters = dialog.applyMailFilters();
     const bool newsFilters = dialog.applyNewsFilters();
+    // The import serves the window's events as it goes: this button ends it between two
+    // messages, keeping what came in.
+    bool stopRequested = false;
+    const QPointer<QPushButton> stop = new QPushButton(tr("&Stop Import"), statusBar());
+    statusBar()->addPermanentWidget(stop);
+    connect(stop, &QPushButton::clicked, stop, [&stopRequested] { stopRequested = true; });
+    const auto stopAsked = [&stopRequested] { return stopRequested; };
     for (const QString &path : paths) {
         // The importer has reported why; what came in before stays.
-        if (!importBatchFile(path, target, mailFilters, newsFilters, nullptr))
+        if (!importBatchFile(path, target, mailFilters, newsFilters, nullptr, stopAsked))
             break;
     }
+    delete stop.data();
 }
 
 void MainWindow::slotExport()

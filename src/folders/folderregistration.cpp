@@ -67,6 +67,13 @@ void registerFolders()
         if (auto *list = qobject_cast<MessageList *>(viewer))
             list->addMessage(overview, false);
     };
+    hooks.fillViewerRows = [](GroupViewer *viewer, Group *, int mode) {
+        auto *list = qobject_cast<MessageList *>(viewer);
+        if (!list)
+            return false;
+        list->fillFromSummaries(mode);
+        return true;
+    };
     hooks.viewerOpenFailed = [](GroupViewer *viewer, Group *group) {
         if (auto *list = qobject_cast<MessageList *>(viewer))
             list->openFailed(group);

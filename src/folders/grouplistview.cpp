@@ -86,22 +86,22 @@ int GroupListView::topLevelItemCount() const
 
 GroupViewerItem *GroupListView::topLevelItem(int index) const
 {
-    return rows->root()->child(index);
+    return viewer->item(viewer->rowTable().childAt(MessageRows::modelRoot, index));
 }
 
 GroupViewerItem *GroupListView::invisibleRootItem() const
 {
-    return rows->root();
+    return viewer->item(MessageRows::modelRoot);
 }
 
 QModelIndex GroupListView::indexFromItem(const GroupViewerItem *row, int column) const
 {
-    return rows->indexOf(row, column);
+    return rows->indexOf(MessageList::rowOf(row), column);
 }
 
 GroupViewerItem *GroupListView::itemFromIndex(const QModelIndex &index) const
 {
-    return rows->rowAt(index);
+    return viewer->item(rows->rowAt(index));
 }
 
 GroupViewerItem *GroupListView::currentItem() const
@@ -147,39 +147,54 @@ GroupViewerItem *GroupListView::selectedItem(bool requireSingle) const
 
 bool GroupListView::anySelectedItem(const std::function<bool(const GroupViewerItem *)> &accepts) const
 {
-    return anySelectedRow(selectionModel(), [this, &accepts](const QModelIndex &index) {
-        const GroupViewerItem *row = itemFromIndex(index);
-        return row && accepts(row);
+    return anySelectedRow([this, &accepts](MessageRows::Row row) { return accepts(viewer->item(row)); });
+}
+
+bool GroupListView::anySelectedRow(const std::function<bool(MessageRows::Row)> &accepts) const
+{
+    return ::anySelectedRow(selectionModel(), [this, &accepts](const QModelIndex &index) {
+        const MessageRows::Row row = rows->rowAt(index);
+        return row != MessageRows::noRow && accepts(row);
     });
 }
 
 QList<GroupViewerItem *> GroupListView::selectedItemsInListOrder(bool firstOnly) const
 {
+    QList<GroupViewerItem *> items;
+    for (MessageRows::Row row : selectedRowsInListOrder(firstOnly))
+        items.append(viewer->item(row));
+    return items;
+}
+
+QList<MessageRows::Row> GroupListView::selectedRowsInListOrder(bool firstOnly) const
+{
+    using Row = MessageRows::Row;
     struct Span
     {
         int top;
         int bottom;
     };
-    QHash<GroupViewerItem *, QList<Span>> spans;
+    const MessageRows &table = viewer->rowTable();
+    QHash<Row, QList<Span>> spans;
     for (const QItemSelectionRange &range : selectionModel()->selection()) {
         if (range.left() != 0)
             continue;
-        GroupViewerItem *parent = range.parent().isValid() ? itemFromIndex(range.parent()) : rows->root();
+        const Row parent = range.parent().isValid() ? rows->rowAt(range.parent()) : MessageRows::modelRoot;
         spans[parent].append({range.top(), range.bottom()});
     }
-    QList<GroupViewerItem *> selected;
+    QList<Row> selected;
     if (spans.isEmpty())
         return selected;
     // The rows of one parent are in list order by place: Select All on a flat list is one
     // range, taken as it stands.
     if (spans.size() == 1) {
-        GroupViewerItem *parent = spans.begin().key();
+        const Row parent = spans.begin().key();
         QList<Span> &list = spans.begin().value();
         std::sort(list.begin(), list.end(), [](const Span &a, const Span &b) { return a.top < b.top; });
         int end = -1;
         for (const Span &span : std::as_const(list)) {
             for (int place = std::max(span.top, end + 1); place <= span.bottom; ++place) {
-                selected.append(parent->child(place));
+                selected.append(table.childAt(parent, place));
                 if (firstOnly)
                     return selected;
             }
@@ -187,21 +202,22 @@ QList<GroupViewerItem *> GroupListView::selectedItemsInListOrder(bool firstOnly)
         }
         return selected;
     }
-    QSet<GroupViewerItem *> chosen;
+    QSet<Row> chosen;
     for (auto it = spans.cbegin(); it != spans.cend(); ++it)
         for (const Span &span : it.value())
             for (int place = span.top; place <= span.bottom; ++place)
-                chosen.insert(it.key()->child(place));
+                chosen.insert(table.childAt(it.key(), place));
+    const auto before = [this](Row a, Row b) { return viewer->rowComesBefore(a, b); };
     if (chosen.size() <= rowsSortedByPlace || firstOnly) {
-        selected = QList<GroupViewerItem *>(chosen.cbegin(), chosen.cend());
+        selected = QList<Row>(chosen.cbegin(), chosen.cend());
         if (firstOnly) {
-            auto first = std::min_element(selected.cbegin(), selected.cend(), MessageList::comesBefore);
+            auto first = std::min_element(selected.cbegin(), selected.cend(), before);
             return {*first};
         }
-        std::sort(selected.begin(), selected.end(), MessageList::comesBefore);
+        std::sort(selected.begin(), selected.end(), before);
         return selected;
     }
-    viewer->forEachRow([&chosen, &selected](GroupViewerItem *row) {
+    viewer->forEachRowId([&chosen, &selected](Row row) {
         if (chosen.contains(row))
             selected.append(row);
     });
@@ -210,15 +226,17 @@ QList<GroupViewerItem *> GroupListView::selectedItemsInListOrder(bool firstOnly)
 
 void GroupListView::selectAll()
 {
+    using Row = MessageRows::Row;
     const int lastColumn = rows->columnCount() - 1;
     if (lastColumn < 0 || !selectionModel())
         return;
+    const MessageRows &table = viewer->rowTable();
     QItemSelection selection;
-    std::vector<const GroupViewerItem *> parents{rows->root()};
+    std::vector<Row> parents{MessageRows::modelRoot};
     while (!parents.empty()) {
-        const GroupViewerItem *parent = parents.back();
+        const Row parent = parents.back();
         parents.pop_back();
-        const int count = parent->childCount();
+        const int count = table.childCount(parent);
         if (count == 0)
             continue;
         const QModelIndex above = rows->indexOf(parent);
@@ -226,8 +244,8 @@ void GroupListView::selectAll()
         if (!viewer->rowsNest())
             continue;
         for (int i = 0; i < count; ++i) {
-            const GroupViewerItem *row = parent->child(i);
-            if (row->childCount() > 0 && row->isExpanded())
+            const Row row = table.childAt(parent, i);
+            if (table.childCount(row) > 0 && viewer->isRowExpanded(row))
                 parents.push_back(row);
         }
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "folders/messagerows.h"
 #include "toolkit/orvaneviewbehaviour.h"
 
 #include <QList>
@@ -47,6 +48,9 @@ public:
     // The selected rows in list order (closed threads included), each once.
     QList<GroupViewerItem *> selectedItemsInListOrder(bool firstOnly = false) const;
     QList<GroupViewerItem *> selectedItems() const { return selectedItemsInListOrder(); }
+    // The same as the rows' numbers, without handles.
+    QList<MessageRows::Row> selectedRowsInListOrder(bool firstOnly = false) const;
+    bool anySelectedRow(const std::function<bool(MessageRows::Row)> &accepts) const;
     // One range for each parent whose rows are shown (a flat list: one range in all), not the
     // tree view's walk of every row.
     void selectAll() override;

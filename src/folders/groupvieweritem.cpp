@@ -5,6 +5,7 @@
 #include "folders/messagelistmodel.h"
 #include "folders/messagecolumns.h"
 #include "folders/messagelist.h"
+#include "folders/rowsortvalue.h"
 
 #include "message/addresses.h"
 #include "message/shownnames.h"
@@ -27,17 +28,13 @@
 #include <utility>
 #include <vector>
 
+using Row = MessageRows::Row;
+
 namespace {
 
 QColor settingColour(ConfigKey key)
 {
     return QColor::fromRgb(QRgb(quint32(Config::getInt(key)) & 0xffffffu));
-}
-
-const QCollator &rowCollator()
-{
-    static const QCollator collator;
-    return collator;
 }
 
 QPixmap rowPixmap(const QString &name)
@@ -59,9 +56,39 @@ QPixmap lockedPixmap(const QString &name)
     return picture;
 }
 
-int signOf(qint64 value)
+int signOfDifference(qint64 value)
 {
     return value < 0 ? -1 : (value > 0 ? 1 : 0);
+}
+
+// Whether the row, or below it a row reached through closed rows only, passes the test.
+bool anyThroughClosedRows(const MessageList *list, Row row, bool collapsed,
+                          const std::function<bool(Group *, int)> &passes)
+{
+    const RowSummary own = list->summaryOf(row);
+    if (!own.isValid() || !own.group())
+        return false;
+    if (passes(own.group(), own.number()))
+        return true;
+    if (!collapsed || list->isRowExpanded(row))
+        return false;
+    const MessageRows &rows = list->rowTable();
+    std::vector<Row> closed{row};
+    while (!closed.empty()) {
+        const Row above = closed.back();
+        closed.pop_back();
+        for (int i = 0; i < rows.childCount(above); ++i) {
+            const Row child = rows.childAt(above, i);
+            const RowSummary summary = list->summaryOf(child);
+            if (!summary.isValid() || !summary.group())
+                continue;
+            if (passes(summary.group(), summary.number()))
+                return true;
+            if (rows.childCount(child) > 0 && !list->isRowExpanded(child))
+                closed.push_back(child);
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -77,271 +104,100 @@ QString subjectNormalForm(const QString &subject, bool *reply)
     return text;
 }
 
-// Rows are made outside the model; the list puts them in.
-GroupViewerItem::GroupViewerItem(MessageList *owner, const QString &headerCaption, int headerKey,
-                                 const QPixmap &icon)
-    : viewer(owner), caption(headerCaption), key(headerKey), state(HeaderBit), headerIcon(icon)
-{
-    owner->headersByCaption.insert(caption, this);
-    owner->headersByKey.insert(key, this);
-}
-
-GroupViewerItem::GroupViewerItem(MessageList *owner, Overview *summary) : viewer(owner), message(summary)
-{
-    registerMessage();
-}
-
-GroupViewerItem::GroupViewerItem(MessageList *owner) : viewer(owner), root(true)
-{
-}
-
-void GroupViewerItem::registerMessage()
-{
-    ownsMessage = message->standalone;
-    state = indexIsRead(message->group, message->number) ? ReadBit : 0;
-    viewer->rowMade(this);
-}
-
-GroupViewerItem::~GroupViewerItem()
-{
-    if (!root && !viewer->clearing) {
-        if (isHeader()) {
-            if (viewer->headersByCaption.value(caption) == this)
-                viewer->headersByCaption.remove(caption);
-            if (viewer->headersByKey.value(key) == this)
-                viewer->headersByKey.remove(key);
-        } else {
-            if (inSubjectIndex)
-                viewer->topLevelRowGone(this);
-            viewer->rowGone(this);
-        }
-        viewer->rowModel()->forgetRow(this);
-    }
-    // A root row may outlive its list: the model goes with the list's widgets.
-    if (!root && viewer->flaggedHeader == this)
-        viewer->flaggedHeader = nullptr;
-    deleteRows(std::exchange(rows, {}));
-    if (ownsMessage)
-        delete message;
-}
-
-// Each row is childless when it goes, so no destructor reaches further down: the rows are
-// listed breadth first and deleted from the end of the list, the deepest first.
-void GroupViewerItem::deleteRows(QList<GroupViewerItem *> top)
-{
-    std::vector<GroupViewerItem *> all(top.cbegin(), top.cend());
-    for (size_t k = 0; k < all.size(); ++k)
-        for (GroupViewerItem *child : std::as_const(all[k]->rows))
-            all.push_back(child);
-    for (size_t k = all.size(); k-- > 0;) {
-        all[k]->rows.clear();
-        all[k]->up = nullptr;
-        delete all[k];
-    }
-}
-
-// --- The tree -----------------------------------------------------------------------------
+// --- The handle -----------------------------------------------------------------------------
 
 GroupViewerItem *GroupViewerItem::parent() const
 {
-    return up && !up->root ? up : nullptr;
+    return viewer->item(viewer->parentRow(row));
 }
 
 GroupViewerItem *GroupViewerItem::child(int index) const
 {
-    return index >= 0 && index < rows.size() ? rows.at(index) : nullptr;
+    return viewer->item(viewer->rowTable().childAt(row, index));
 }
 
-GroupViewerItem *GroupViewerItem::topLevelItem()
+int GroupViewerItem::childCount() const
 {
-    GroupViewerItem *row = this;
-    while (row->parent())
-        row = row->parent();
-    return row;
+    return viewer->rowTable().childCount(row);
 }
 
 int GroupViewerItem::indexOfChild(const GroupViewerItem *child) const
 {
-    if (!child || child->up != this)
+    if (!child || viewer->rowTable().up(child->row) != row)
         return -1;
-    const int index = child->stamp - stampBase;
-    if (index >= 0 && index < renumberFrom && index < rows.size() && rows.at(index) == child)
-        return index;
-    // A few changes inside the list since it was numbered: the child is near its old place.
-    // Rows removed one by one from all over a long list would otherwise renumber it each time.
-    if (staleMoves <= nearbyMoves) {
-        const int from = std::max(0, index - staleMoves);
-        const int to = std::min(int(rows.size()) - 1, index + staleMoves);
-        for (int i = from; i <= to; ++i)
-            if (rows.at(i) == child)
-                return i;
-    }
-    renumberChildren();
-    return child->stamp - stampBase;
+    return viewer->rowTable().placeOf(child->row);
 }
 
 int GroupViewerItem::place() const
 {
-    return up ? up->indexOfChild(this) : -1;
+    return viewer->rowTable().placeOf(row);
 }
 
-void GroupViewerItem::renumberChildren() const
+GroupViewerItem *GroupViewerItem::topLevelItem()
 {
-    if (renumberFrom == noneStale)
-        return;
-    for (qsizetype i = renumberFrom; i < rows.size(); ++i)
-        rows.at(i)->stamp = stampBase + int(i);
-    renumberFrom = noneStale;
-    staleMoves = 0;
-}
-
-void GroupViewerItem::childrenReordered()
-{
-    renumberFrom = 0;
-    staleMoves = noneStale;
-}
-
-void GroupViewerItem::childrenCleared()
-{
-    stampBase = 0;
-    renumberFrom = noneStale;
-    staleMoves = 0;
-}
-
-void GroupViewerItem::noteMoveInside(int index)
-{
-    renumberFrom = std::min(renumberFrom, index);
-    if (staleMoves < noneStale)
-        ++staleMoves;
-}
-
-// Rows come and go at the ends of a list far more often than inside it (a folder sorted by
-// date, a delete of everything selected): there the other rows keep their places, or all move
-// by one through stampBase.
-void GroupViewerItem::insertChild(int index, GroupViewerItem *child)
-{
-    child->up = this;
-    const int count = int(rows.size());
-    if (index == 0 && count > 0) {
-        child->stamp = --stampBase;
-        if (renumberFrom != noneStale)
-            ++renumberFrom;
-    } else {
-        child->stamp = stampBase + index;
-        if (index < count)
-            noteMoveInside(index);
-    }
-    rows.insert(index, child);
-}
-
-GroupViewerItem *GroupViewerItem::takeChild(int index)
-{
-    GroupViewerItem *child = rows.takeAt(index);
-    child->up = nullptr;
-    if (index == 0) {
-        ++stampBase;
-        if (renumberFrom != noneStale && renumberFrom > 0)
-            --renumberFrom;
-    } else if (index < rows.size()) {
-        noteMoveInside(index);
-    }
-    return child;
+    return viewer->item(viewer->topLevelOf(row));
 }
 
 int GroupViewerItem::topLevelIndex() const
 {
-    if (!up || !up->root)
-        return -1;
-    const MessageListModel *model = viewer->rowModel();
-    if (up == model->root())
-        return place();
-    return model->topLevelCount() + place();
+    return viewer->topLevelIndexOf(row);
 }
-
-bool GroupViewerItem::isDetached() const
-{
-    return viewer->isFillRow(this);
-}
-
-// --- What the view holds ------------------------------------------------------------------
 
 bool GroupViewerItem::isExpanded() const
 {
-    if (isDetached())
-        return openWanted;
-    return viewer->listView()->isExpanded(viewer->rowModel()->indexOf(this));
+    return viewer->isRowExpanded(row);
 }
 
 void GroupViewerItem::setExpanded(bool expand)
 {
-    if (isDetached()) {
-        openWanted = expand;
-        return;
-    }
-    viewer->listView()->setExpanded(viewer->rowModel()->indexOf(this), expand);
+    viewer->setRowExpanded(row, expand);
 }
 
 bool GroupViewerItem::isSelected() const
 {
-    if (isDetached())
-        return false;
-    return viewer->listView()->selectionModel()->isSelected(viewer->rowModel()->indexOf(this));
+    return viewer->isRowSelected(row);
 }
 
 void GroupViewerItem::setSelected(bool select)
 {
-    if (isDetached())
+    if (viewer->isFillRow(row))
         return;
     viewer->listView()->selectionModel()->select(
-        viewer->rowModel()->indexOf(this),
+        viewer->rowModel()->indexOf(row),
         (select ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) | QItemSelectionModel::Rows);
 }
 
 bool GroupViewerItem::isFirstColumnSpanned() const
 {
-    if (isDetached())
+    if (viewer->isFillRow(row))
         return false;
     const MessageListModel *model = viewer->rowModel();
-    return viewer->listView()->isFirstColumnSpanned(place(), model->indexOf(parent()));
+    return viewer->listView()->isFirstColumnSpanned(place(), model->indexOf(viewer->parentRow(row)));
 }
 
-namespace {
-
-// Opens with the mark, or closes a row that carries it.
-void openMarked(GroupViewerItem *row, bool open, bool &marked)
+void GroupViewerItem::setExpandable(bool on)
 {
-    if (open) {
-        if (!row->isExpanded()) {
-            row->setExpanded(true);
-            marked = true;
-        }
-    } else if (marked) {
-        row->setExpanded(false);
-        marked = false;
-    }
+    viewer->rows.set(row, MessageRows::Expandable, on);
 }
 
-} // namespace
+bool GroupViewerItem::isExpandable() const
+{
+    return viewer->rowTable().has(row, MessageRows::Expandable);
+}
 
 void GroupViewerItem::setOpenTree(bool open, bool recursive)
 {
-    std::vector<GroupViewerItem *> pending{this};
-    while (!pending.empty()) {
-        GroupViewerItem *row = pending.back();
-        pending.pop_back();
-        openMarked(row, open, row->autoOpened);
-        if (recursive)
-            for (qsizetype i = row->rows.size(); i-- > 0;)
-                pending.push_back(row->rows.at(i));
-    }
+    viewer->setOpenTree(row, open, recursive);
 }
 
 void GroupViewerItem::setOpenToRoot(bool open, bool skipSelf)
 {
-    if (!skipSelf)
-        openMarked(this, open, autoOpened);
-    for (GroupViewerItem *above = parent(); above; above = above->parent())
-        openMarked(above, open, above->autoOpened);
+    viewer->setOpenToRoot(row, open, skipSelf);
+}
+
+bool GroupViewerItem::isAutoOpened() const
+{
+    return viewer->rowTable().has(row, MessageRows::AutoOpened);
 }
 
 QString GroupViewerItem::text(int column) const
@@ -349,56 +205,137 @@ QString GroupViewerItem::text(int column) const
     return data(column, Qt::DisplayRole).toString();
 }
 
-// --- Row state ----------------------------------------------------------------------------
+QVariant GroupViewerItem::data(int column, int role) const
+{
+    return dataOf(viewer, row, column, role);
+}
+
+Overview *GroupViewerItem::summary() const
+{
+    return viewer->summaryOf(row).overview();
+}
+
+const QString &GroupViewerItem::headerCaption() const
+{
+    return viewer->headerCaptionOf(row);
+}
+
+int GroupViewerItem::headerKey() const
+{
+    return viewer->headerKeyOf(row);
+}
+
+quint32 GroupViewerItem::stateWord() const
+{
+    return viewer->rowTable().bits(row) & (ReadBit | HeaderBit);
+}
+
+bool GroupViewerItem::isHeader() const
+{
+    return viewer->isHeaderRow(row);
+}
+
+bool GroupViewerItem::lastSeenRead() const
+{
+    return viewer->rowTable().has(row, MessageRows::ReadBit);
+}
 
 void GroupViewerItem::setLastSeenRead(bool read)
 {
-    state = read ? (state | ReadBit) : (state & ~ReadBit);
+    viewer->rows.set(row, MessageRows::ReadBit, read);
 }
 
 Group *GroupViewerItem::group() const
 {
-    return message ? message->group : nullptr;
+    return viewer->summaryOf(row).group();
 }
 
 int GroupViewerItem::number() const
 {
-    return message ? message->number : 0;
+    return viewer->summaryOf(row).number();
 }
 
 QString GroupViewerItem::columnText(int kind, bool placeholders) const
 {
+    return columnTextOf(viewer, row, kind, placeholders);
+}
+
+QString GroupViewerItem::iconName(int column, bool *locked) const
+{
+    return iconNameOf(viewer, row, column, locked);
+}
+
+QPixmap GroupViewerItem::pixmap(int column) const
+{
+    return pixmapOf(viewer, row, column);
+}
+
+QColor GroupViewerItem::textColour() const
+{
+    return textColourOf(viewer, row);
+}
+
+int GroupViewerItem::compare(const GroupViewerItem &other, int column, bool ascending) const
+{
+    return compareRows(viewer, row, other.row, column, ascending);
+}
+
+int GroupViewerItem::score() const
+{
+    return scoreOf(viewer, row);
+}
+
+void GroupViewerItem::countThread(int *total, int *unread, int *flagged) const
+{
+    countThreadOf(viewer, row, total, unread, flagged);
+}
+
+bool GroupViewerItem::hasUnread(bool collapsed) const
+{
+    return hasUnreadOf(viewer, row, collapsed);
+}
+
+bool GroupViewerItem::hasDeleted(bool collapsed) const
+{
+    return hasDeletedOf(viewer, row, collapsed);
+}
+
+// --- What a row shows -------------------------------------------------------------------------
+
+QString GroupViewerItem::columnTextOf(const MessageList *list, Row row, int kind, bool placeholders)
+{
     using namespace MessageColumnKind;
-    if (!message)
+    const RowSummary message = list->summaryOf(row);
+    if (!message.isValid())
         return QString();
-    Group *g = message->group;
-    const int n = message->number;
+    Group *g = message.group();
+    const int n = message.number();
     switch (kind) {
     case Subject: {
-        const QString text = message->subject.simplified();
+        const QString text = message.subject().simplified();
         if (text.isEmpty() && placeholders)
             return QCoreApplication::translate("GroupViewer", "[no subject]");
         return text;
     }
     case Received:
-        return formatDisplayDate(message->received);
+        return formatDisplayDate(message.received());
     case Sent:
-        return formatDisplayDate(message->sent);
+        return formatDisplayDate(message.sent());
     case From: {
-        QString text = shownName(message->from.simplified());
+        QString text = shownName(message.from().simplified());
         if (text.isEmpty() && placeholders)
             return QCoreApplication::translate("GroupViewer", "[no sender]");
         return text;
     }
     case To: {
-        const QString to = message->to.simplified();
+        const QString to = message.to().simplified();
         QString text = shownNames(to);
         if (text.isEmpty() && folderHooks().contactNameForAddress)
             text = folderHooks().contactNameForAddress(extractAddress(to));
         return text.isEmpty() ? to : text;
     }
     case Newsgroups:
-        return message->newsgroups;
+        return message.newsgroups();
     case Number:
         return QString::number(n);
     case MessageColumnKind::GroupColumn:
@@ -409,21 +346,21 @@ QString GroupViewerItem::columnText(int kind, bool placeholders) const
         return account && hooks.accountName ? hooks.accountName(account) : QString();
     }
     case Score:
-        return QString::number(score());
+        return QString::number(scoreOf(list, row));
     case Size:
-        return formatSize(quint32(qMax(0, message->size)));
+        return formatSize(quint32(qMax(0, message.size())));
     case ThreadCounts: {
-        if (isExpanded() || childCount() == 0)
+        if (list->isRowExpanded(row) || list->rowTable().childCount(row) == 0)
             return QString();
         int total = 0, unread = 0, flagged = 0;
-        countThread(&total, &unread, &flagged);
+        countThreadOf(list, row, &total, &unread, &flagged);
         QString text = QStringLiteral("%1/%2").arg(unread).arg(total);
         if (flagged)
             text += QStringLiteral(" (%1)").arg(flagged);
         return text;
     }
     case Junk:
-        return QString::number(message->junkProbability());
+        return QString::number(message.junkProbability());
     case OriginalGroup: {
         Group *original = g ? indexOriginalGroup(g, n) : nullptr;
         return original ? original->name(false, false) : QString();
@@ -433,7 +370,7 @@ QString GroupViewerItem::columnText(int kind, bool placeholders) const
             return QString();
         return formatDisplayDate(qint64(indexDeadline(g, n)));
     case MessageColumnKind::IdentityColumn:
-        return extractAddress(message->from.simplified());
+        return extractAddress(message.from().simplified());
     default:
         return QString();
     }
@@ -453,18 +390,20 @@ QString GroupViewerItem::statusIconName(bool flagged, bool attachments, bool rep
     return QLatin1String(names[index]);
 }
 
-QString GroupViewerItem::iconName(int column, bool *locked) const
+QString GroupViewerItem::iconNameOf(const MessageList *list, Row row, int column, bool *locked)
 {
     using namespace MessageColumnKind;
     if (locked)
         *locked = false;
-    if (isHeader() || column < 0 || column >= viewer->listColumnCount() || !message
-        || !message->group)
+    if (list->isHeaderRow(row) || column < 0 || column >= list->listColumnCount())
         return QString();
-    Group *g = message->group;
-    const int n = message->number;
+    const RowSummary message = list->summaryOf(row);
+    Group *g = message.group();
+    if (!message.isValid() || !g)
+        return QString();
+    const int n = message.number();
     const auto when = [](bool on, const char *name) { return on ? QLatin1String(name) : QString(); };
-    switch (viewer->columnKind(column)) {
+    switch (list->columnKind(column)) {
     case Unread: return when(!indexIsRead(g, n), "message");
     case Importance:
         if (indexIsHighImportance(g, n))
@@ -477,7 +416,7 @@ QString GroupViewerItem::iconName(int column, bool *locked) const
     case Replied: return when(indexIsReplied(g, n), "replied");
     default: break;
     }
-    if (column != viewer->statusColumn())
+    if (column != list->statusColumn())
         return QString();
     if (indexIsDeleted(g, n, false))
         return QStringLiteral("deletemessage");
@@ -487,12 +426,12 @@ QString GroupViewerItem::iconName(int column, bool *locked) const
                           indexIsRead(g, n));
 }
 
-QPixmap GroupViewerItem::pixmap(int column) const
+QPixmap GroupViewerItem::pixmapOf(const MessageList *list, Row row, int column)
 {
-    if (isHeader())
-        return column == 0 ? headerIcon : QPixmap();
+    if (list->isHeaderRow(row))
+        return column == 0 ? list->headerIconOf(row) : QPixmap();
     bool locked = false;
-    const QString name = iconName(column, &locked);
+    const QString name = iconNameOf(list, row, column, &locked);
     if (name.isEmpty())
         return QPixmap();
     return locked ? lockedPixmap(name) : rowPixmap(name);
@@ -505,14 +444,15 @@ QColor GroupViewerItem::fadedColour(const QColor &colour)
     return QColor::fromHsv(h, qMax(0, s - 100), qMin(255, v + 100), a).toRgb();
 }
 
-QColor GroupViewerItem::textColour() const
+QColor GroupViewerItem::textColourOf(const MessageList *list, Row row)
 {
-    if (isHeader())
+    if (list->isHeaderRow(row))
         return settingColour(ConfigKey::GroupingColourFG);
-    if (const int own = message ? message->colour() : 0)
+    const RowSummary message = list->summaryOf(row);
+    if (const int own = message.isValid() ? message.colour() : 0)
         return QColor::fromRgb(QRgb(quint32(own) & 0xffffffu));
     QColor colour = settingColour(ConfigKey::WindowTextColour);
-    if (!hasUnread(true)) {
+    if (!hasUnreadOf(list, row, true)) {
         if (Config::getBool(ConfigKey::FadeReadSpecific))
             colour = settingColour(ConfigKey::ReadFadeColour);
         else if (Config::getBool(ConfigKey::FadeRead))
@@ -521,32 +461,34 @@ QColor GroupViewerItem::textColour() const
     return colour;
 }
 
-QVariant GroupViewerItem::data(int column, int role) const
+QVariant GroupViewerItem::dataOf(const MessageList *list, Row row, int column, int role)
 {
+    const bool header = list->isHeaderRow(row);
     switch (role) {
     case Qt::DisplayRole:
-        if (isHeader())
-            return column == 0 ? caption : QString();
-        if (column < 0 || column >= viewer->listColumnCount())
+        if (header)
+            return column == 0 ? list->headerCaptionOf(row) : QString();
+        if (column < 0 || column >= list->listColumnCount())
             return QString();
-        return columnText(viewer->columnKind(column), true);
+        return columnTextOf(list, row, list->columnKind(column), true);
     case Qt::DecorationRole: {
-        const QPixmap picture = pixmap(column);
+        const QPixmap picture = pixmapOf(list, row, column);
         return picture.isNull() ? QVariant() : QVariant(picture);
     }
     case Qt::ForegroundRole:
-        return textColour();
+        return textColourOf(list, row);
     case Qt::BackgroundRole:
-        if (isHeader())
+        if (header)
             return settingColour(ConfigKey::GroupingColourBG);
         return QVariant();
     case OwnColourRole: {
-        const int own = message ? message->colour() : 0;
+        const RowSummary message = list->summaryOf(row);
+        const int own = message.isValid() ? message.colour() : 0;
         return own ? QVariant(QColor::fromRgb(QRgb(quint32(own) & 0xffffffu))) : QVariant();
     }
     case Qt::TextAlignmentRole:
-        if (!isHeader() && column >= 0 && column < viewer->listColumnCount()
-            && isRightAligned(viewer->columnKind(column)))
+        if (!header && column >= 0 && column < list->listColumnCount()
+            && isRightAligned(list->columnKind(column)))
             return int(Qt::AlignRight | Qt::AlignVCenter);
         return QVariant();
     default:
@@ -556,199 +498,125 @@ QVariant GroupViewerItem::data(int column, int role) const
 
 // The walks below go without recursion: a thread may be thousands of replies deep.
 
-int GroupViewerItem::score() const
+int GroupViewerItem::scoreOf(const MessageList *list, Row row)
 {
     // The row's own score, and below a closed row its children's, theirs below closed rows.
-    int total = message ? message->score() : 0;
-    std::vector<const GroupViewerItem *> closed;
-    if (!isExpanded())
-        closed.push_back(this);
+    const MessageRows &rows = list->rowTable();
+    const auto scoreOfRow = [list](Row r) {
+        const RowSummary message = list->summaryOf(r);
+        return message.isValid() ? message.score() : 0;
+    };
+    int total = scoreOfRow(row);
+    std::vector<Row> closed;
+    if (!list->isRowExpanded(row))
+        closed.push_back(row);
     while (!closed.empty()) {
-        const GroupViewerItem *row = closed.back();
+        const Row above = closed.back();
         closed.pop_back();
-        for (const GroupViewerItem *child : std::as_const(row->rows)) {
-            total += child->message ? child->message->score() : 0;
-            if (!child->rows.isEmpty() && !child->isExpanded())
+        for (int i = 0; i < rows.childCount(above); ++i) {
+            const Row child = rows.childAt(above, i);
+            total += scoreOfRow(child);
+            if (rows.childCount(child) > 0 && !list->isRowExpanded(child))
                 closed.push_back(child);
         }
     }
     return total;
 }
 
-void GroupViewerItem::countThread(int *total, int *unread, int *flagged) const
+void GroupViewerItem::countThreadOf(const MessageList *list, Row row, int *total, int *unread, int *flagged)
 {
-    std::vector<const GroupViewerItem *> pending{this};
+    const MessageRows &rows = list->rowTable();
+    std::vector<Row> pending{row};
     while (!pending.empty()) {
-        const GroupViewerItem *row = pending.back();
+        const Row at = pending.back();
         pending.pop_back();
-        if (row->message && row->message->group) {
+        const RowSummary message = list->summaryOf(at);
+        if (message.isValid() && message.group()) {
             ++*total;
-            if (!indexIsRead(row->message->group, row->message->number))
+            if (!indexIsRead(message.group(), message.number()))
                 ++*unread;
-            if (indexIsFlagged(row->message->group, row->message->number))
+            if (indexIsFlagged(message.group(), message.number()))
                 ++*flagged;
         }
-        for (const GroupViewerItem *child : std::as_const(row->rows))
-            pending.push_back(child);
+        for (int i = 0; i < rows.childCount(at); ++i)
+            pending.push_back(rows.childAt(at, i));
     }
 }
 
-namespace {
-
-// Whether the row, or below it a row reached through closed rows only, passes the test.
-bool anyThroughClosedRows(const GroupViewerItem *row, bool collapsed,
-                          const std::function<bool(const GroupViewerItem *)> &passes)
+bool GroupViewerItem::hasUnreadOf(const MessageList *list, Row row, bool collapsed)
 {
-    if (!row->summary() || !row->group())
-        return false;
-    if (passes(row))
-        return true;
-    if (!collapsed || row->isExpanded())
-        return false;
-    std::vector<const GroupViewerItem *> closed{row};
-    while (!closed.empty()) {
-        const GroupViewerItem *above = closed.back();
-        closed.pop_back();
-        for (int i = 0; i < above->childCount(); ++i) {
-            const GroupViewerItem *child = above->child(i);
-            if (!child->summary() || !child->group())
-                continue;
-            if (passes(child))
-                return true;
-            if (child->childCount() > 0 && !child->isExpanded())
-                closed.push_back(child);
-        }
-    }
-    return false;
+    return anyThroughClosedRows(list, row, collapsed,
+                                [](Group *g, int n) { return !indexIsRead(g, n); });
 }
 
-} // namespace
-
-bool GroupViewerItem::hasUnread(bool collapsed) const
+bool GroupViewerItem::hasDeletedOf(const MessageList *list, Row row, bool collapsed)
 {
-    return anyThroughClosedRows(this, collapsed, [](const GroupViewerItem *row) {
-        return !indexIsRead(row->group(), row->number());
-    });
+    return anyThroughClosedRows(list, row, collapsed,
+                                [](Group *g, int n) { return indexIsDeleted(g, n, false); });
 }
 
-bool GroupViewerItem::hasDeleted(bool collapsed) const
+quint64 GroupViewerItem::tieKeyOf(const MessageList *list, Row row)
 {
-    return anyThroughClosedRows(this, collapsed, [](const GroupViewerItem *row) {
-        return indexIsDeleted(row->group(), row->number(), false);
-    });
-}
-
-quint64 GroupViewerItem::tieKey() const
-{
-    if (!message)
+    const RowSummary message = list->summaryOf(row);
+    if (!message.isValid())
         return 0;
-    const quint32 group = message->group ? quint32(message->group->id) : 0;
-    return (quint64(group) << 32) | quint32(message->number);
+    const quint32 group = message.group() ? quint32(message.group()->id) : 0;
+    return (quint64(group) << 32) | quint32(message.number());
 }
 
-const GroupViewerItem::SortValue &GroupViewerItem::sortValue(int position) const
-{
-    using namespace MessageColumnKind;
-    if (sortGeneration != viewer->currentSortGeneration()) {
-        sortGeneration = viewer->currentSortGeneration();
-        sortValues.fill(SortValue());
-        const char *keys = viewer->sortKeyLetters();
-        Group *g = message ? message->group : nullptr;
-        const int n = message ? message->number : 0;
-        sortFlagged = g && indexIsFlagged(g, n);
-        for (int i = 0; i < 3 && keys[i]; ++i) {
-            SortValue &value = sortValues[size_t(i)];
-            const int kind = columnForSortLetter(QString(QLatin1Char(keys[i])));
-            switch (kind) {
-            case Unread: value.number = g && indexIsRead(g, n) ? 1 : 0; break;
-            case Subject: {
-                bool reply = false;
-                const QString normal = subjectNormalForm(message ? message->subject : QString(), &reply);
-                value.text = rowCollator().sortKey(normal);
-                value.number = reply ? 1 : 0;
-                break;
-            }
-            case Received:
-                value.number = message && message->received.isValid()
-                                   ? message->received.toSecsSinceEpoch() : 0;
-                value.second = n;
-                break;
-            case Sent:
-                value.number = message && message->sent.isValid() ? message->sent.toSecsSinceEpoch() : 0;
-                break;
-            case Number: value.number = n; break;
-            case Importance:
-                value.number = g && indexIsHighImportance(g, n) ? 2 : (g && indexIsLowImportance(g, n) ? 0 : 1);
-                break;
-            case Downloaded: value.number = g && indexIsHeaderOnly(g, n) ? 0 : 1; break;
-            case Flagged: value.number = g && indexIsFlagged(g, n) ? 1 : 0; break;
-            case Attachments: value.number = g && indexHasAttachments(g, n) ? 1 : 0; break;
-            case Score: value.number = score(); break;
-            case Size: value.number = message ? message->size : 0; break;
-            case Locked: value.number = g && indexIsLocked(g, n) ? 1 : 0; break;
-            case Replied: value.number = g && indexIsReplied(g, n) ? 1 : 0; break;
-            case ThreadCounts: break;
-            case Junk: value.number = message ? message->junkProbability() : 0; break;
-            default:
-                value.text = rowCollator().sortKey(columnText(kind, false).toLower());
-                break;
-            }
-        }
-    }
-    return sortValues[size_t(position)];
-}
-
-int GroupViewerItem::compare(const GroupViewerItem &other, int column, bool ascending) const
+int GroupViewerItem::compareRows(const MessageList *list, Row a, Row b, int column, bool ascending)
 {
     const bool descending = !ascending;
-    const bool promote = viewer->sortPromotesFlagged();
-    if (isHeader() || other.isHeader()) {
-        if (promote && isHeader() && key == -1)
+    const bool promote = list->sortPromotesFlagged();
+    const bool aHeader = list->isHeaderRow(a);
+    const bool bHeader = list->isHeaderRow(b);
+    if (aHeader || bHeader) {
+        if (promote && aHeader && list->headerKeyOf(a) == -1)
             return descending ? 1 : -1;
-        if (promote && other.isHeader() && other.key == -1)
+        if (promote && bHeader && list->headerKeyOf(b) == -1)
             return descending ? -1 : 1;
-        if (isHeader() != other.isHeader())
+        if (aHeader != bHeader)
             return 0;
-        switch (viewer->groupingMode()) {
+        switch (list->groupingMode()) {
         case MessageGrouping::Date:
         case MessageGrouping::Account:
         case MessageGrouping::Group:
-            return other.key - key;
+            return list->headerKeyOf(b) - list->headerKeyOf(a);
         case MessageGrouping::Sender:
         case MessageGrouping::Recipient:
         case MessageGrouping::Newsgroup:
-            return QString::localeAwareCompare(column == 0 ? caption : QString(),
-                                               column == 0 ? other.caption : QString());
+            return QString::localeAwareCompare(column == 0 ? list->headerCaptionOf(a) : QString(),
+                                               column == 0 ? list->headerCaptionOf(b) : QString());
         default:
             return 0;
         }
     }
-    if (column < 0 || column >= viewer->listColumnCount())
+    if (column < 0 || column >= list->listColumnCount())
         return 0;
 
-    if (promote && message && other.message && message->group && other.message->group) {
-        // The keys and the flag are read once per sort.
-        sortValue(0);
-        other.sortValue(0);
-        const int mine = sortFlagged ? 1 : 0;
-        const int theirs = other.sortFlagged ? 1 : 0;
-        if (mine != theirs) {
-            const int d = mine - theirs;
+    const RowSummary mine = list->summaryOf(a);
+    const RowSummary theirs = list->summaryOf(b);
+    if (promote && mine.isValid() && theirs.isValid() && mine.group() && theirs.group()) {
+        const int mineFlagged = indexIsFlagged(mine.group(), mine.number()) ? 1 : 0;
+        const int theirsFlagged = indexIsFlagged(theirs.group(), theirs.number()) ? 1 : 0;
+        if (mineFlagged != theirsFlagged) {
+            const int d = mineFlagged - theirsFlagged;
             return ascending ? -d : d;
         }
     }
 
-    const char *keys = viewer->sortKeyLetters();
+    const char *keys = list->sortKeyLetters();
     for (int i = 0; i < 3 && keys[i]; ++i) {
-        const SortValue &a = sortValue(i);
-        const SortValue &b = other.sortValue(i);
+        const int kind = columnForSortLetter(QString(QLatin1Char(keys[i])));
+        const RowSortValue va = rowSortValue(list, a, kind);
+        const RowSortValue vb = rowSortValue(list, b, kind);
         int d = 0;
-        if (a.text && b.text)
-            d = a.text->compare(*b.text);
+        if (va.hasText && vb.hasText)
+            d = signOfDifference(rowCollator().compare(va.text, vb.text));
         if (d == 0)
-            d = signOf(a.number - b.number);
+            d = signOfDifference(va.number - vb.number);
         if (d == 0)
-            d = signOf(a.second - b.second);
+            d = signOfDifference(va.second - vb.second);
         if (d == 0)
             continue;
         if (QChar::isLower(uint(uchar(keys[i]))))
@@ -757,15 +625,13 @@ int GroupViewerItem::compare(const GroupViewerItem &other, int column, bool asce
             d = -d;
         return d;
     }
-    if (this == &other)
+    if (a == b)
         return 0;
     // Equal on every key: by message, which the index alone tells (a large group's first
-    // screen is ordered before its rows exist), then by address (two rows of one message).
-    const quint64 mine = tieKey();
-    const quint64 theirs = other.tieKey();
-    if (mine != theirs)
-        return mine < theirs ? -1 : 1;
-    const bool before = std::less<const void *>()(this, &other);
-    return before ? -1 : 1;
+    // screen is ordered before its rows exist), then by row (two rows of one message).
+    const quint64 mineTie = tieKeyOf(list, a);
+    const quint64 theirsTie = tieKeyOf(list, b);
+    if (mineTie != theirsTie)
+        return mineTie < theirsTie ? -1 : 1;
+    return a < b ? -1 : 1;
 }
-

@@ -4,6 +4,7 @@
 #include "folders/grouplistview.h"
 #include "folders/groupvieweritem.h"
 #include "folders/messagecolumns.h"
+#include "folders/messagelistbuild.h"
 #include "folders/messagelistmodel.h"
 #include "folders/messagelistsort.h"
 
@@ -84,7 +85,6 @@ MessageList::MessageList(QWidget *parent, bool searchResultsFlag, bool inTabFlag
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     model = new MessageListModel(this);
-    fillRoot.reset(new GroupViewerItem(this));
     list = new GroupListView(this, model);
     list->setAccessibleName(tr("Message list"));
     layout->addWidget(list);
@@ -160,6 +160,9 @@ MessageList::~MessageList()
     list->header()->removeEventFilter(this);
     list->header()->viewport()->removeEventFilter(this);
     delete std::exchange(list, nullptr);
+    for (GroupViewerItem *handle : std::as_const(handles))
+        delete handle;
+    handles.clear();
 }
 
 // --- Group and fill -----------------------------------------------------------------------
@@ -184,22 +187,38 @@ void MessageList::clearRows()
     // The rows a sort under way reads are about to go, and with them the fill it was to end:
     // the list must not go on waiting for it (rows arriving later would join a fill never
     // shown).
-    if (fillSort)
+    if (fillSort || build)
         stopAwaitingOpen();
-    clearing = true;
-    model->clear();
-    GroupViewerItem::deleteRows(std::exchange(fillRoot->rows, {}));
-    fillRoot->childrenCleared();
-    clearing = false;
+    // Every row goes at once: no look-up needs keeping up on the way.
+    model->dropEveryRow([this] {
+        for (auto it = handles.begin(); it != handles.end();) {
+            if (it.key() == MessageRows::modelRoot || it.key() == MessageRows::fillRoot) {
+                ++it;
+                continue;
+            }
+            delete it.value();
+            it = handles.erase(it);
+        }
+        for (const OwnSummary &own : ownSummaries)
+            if (own.owned)
+                delete own.summary;
+        ownSummaries.clear();
+        freeOwnSlots.clear();
+        rows.clear();
+    });
     rowsSetAside.clear();
     firstScreenRows.clear();
-    rowsByMessage.clear();
-    firstRowByNumber.clear();
+    rowOfEntry = {};
+    rowByOwnSummary.clear();
+    firstOwnRowByNumber.clear();
     moreRowsByNumber.clear();
     topRowsBySubject.clear();
+    subjectIndexBuilt = false;
     headersByCaption.clear();
     headersByKey.clear();
-    flaggedHeader = nullptr;
+    headerInfos.clear();
+    freeHeaderSlots.clear();
+    flaggedHeader = noRow;
     messageCount = 0;
     unreadCount = 0;
 }
@@ -348,12 +367,8 @@ bool MessageList::openShownGroup()
 {
     Group *g = shownGroup;
     filling = true;
-    ++fillSerial;
-    // A hash grown a row at a time rehashes all it holds at each doubling.
-    rowsByMessage.reserve(g->messageCount);
-    firstRowByNumber.reserve(g->messageCount);
     holdsOpen = g->open(this, displayMode);
-    if (holdsOpen && g->isOpening()) {
+    if (holdsOpen && (g->isOpening() || build)) {
         // The rows come from the event loop, the last one followed by the end of the fill.
         awaitingOpen = true;
         return true;
@@ -383,10 +398,8 @@ void MessageList::openFailed(Group *group)
 bool MessageList::fillFromStore(const std::function<bool()> &fill)
 {
     const bool outer = !filling;
-    if (outer) {
+    if (outer)
         filling = true;
-        ++fillSerial;
-    }
     const bool result = fill();
     if (outer) {
         // A fill cut short still shows what it made.
@@ -396,22 +409,22 @@ bool MessageList::fillFromStore(const std::function<bool()> &fill)
     return result;
 }
 
-bool MessageList::isFillRow(const GroupViewerItem *row) const
+bool MessageList::isFillRow(Row row) const
 {
-    return filling && row->fillSerial == fillSerial;
+    return filling && rows.has(row, MessageRows::InFill);
 }
 
-void MessageList::placeRow(GroupViewerItem *parent, GroupViewerItem *row, bool live)
+void MessageList::placeRow(Row parent, Row row, bool live)
 {
-    if (filling && (!parent || isFillRow(parent))) {
+    if (filling && (parent == noRow || isFillRow(parent))) {
         ++fillChanges;
-        row->fillSerial = fillSerial;
-        GroupViewerItem *into = parent ? parent : fillRoot.get();
-        into->insertChild(into->childCount(), row);
+        rows.set(row, MessageRows::InFill, true);
+        const Row into = parent != noRow ? parent : MessageRows::fillRoot;
+        rows.insertChild(into, rows.childCount(into), row);
     } else {
         // With a sort in force a live row takes its place among its siblings; a fill is
         // sorted once at its end.
-        int position = parent ? parent->childCount() : model->topLevelCount();
+        int position = parent != noRow ? rows.childCount(parent) : model->topLevelCount();
         if (sortedColumn >= 0 && (live || isVirtual())) {
             promoteFlagged = Config::getBool(ConfigKey::PromoteFlagged);
             position = sortedPlace(parent, row);
@@ -419,21 +432,28 @@ void MessageList::placeRow(GroupViewerItem *parent, GroupViewerItem *row, bool l
         model->insertRow(parent, position, row);
         // The caption belongs to the first column, which may be a narrow icon column: it
         // runs on across the row.
-        if (row->isHeader())
-            list->setFirstColumnSpanned(row->place(), QModelIndex(), true);
+        if (isHeaderRow(row))
+            list->setFirstColumnSpanned(rows.placeOf(row), QModelIndex(), true);
     }
-    if (!parent && !row->isHeader() && threaded)
+    if (parent == noRow && !isHeaderRow(row) && threaded)
         topLevelRowMade(row);
 }
 
-int MessageList::sortedPlace(const GroupViewerItem *parent, const GroupViewerItem *row) const
+bool MessageList::rowSortsBefore(Row a, Row b) const
 {
-    const GroupViewerItem *into = parent ? parent : model->root();
+    const int column = sortedColumn < 0 ? 0 : sortedColumn;
+    return sortedAscending ? GroupViewerItem::compareRows(this, a, b, column, true) < 0
+                           : GroupViewerItem::compareRows(this, b, a, column, false) < 0;
+}
+
+int MessageList::sortedPlace(Row parent, Row row) const
+{
+    const Row into = parent != noRow ? parent : MessageRows::modelRoot;
     int low = 0;
-    int high = into->childCount();
+    int high = rows.childCount(into);
     while (low < high) {
         const int middle = low + (high - low) / 2;
-        if (sortsBefore(*row, *into->child(middle)))
+        if (rowSortsBefore(row, rows.childAt(into, middle)))
             high = middle;
         else
             low = middle + 1;
@@ -447,42 +467,52 @@ int MessageList::sortedPlace(const GroupViewerItem *parent, const GroupViewerIte
 // again on its own.
 void MessageList::installFill()
 {
-    QList<GroupViewerItem *> rows = std::exchange(fillRoot->rows, {});
-    fillRoot->childrenCleared();
-    if (rows.isEmpty())
+    const int count = rows.childCount(MessageRows::fillRoot);
+    if (count == 0)
         return;
-    std::vector<GroupViewerItem *> open;
-    std::vector<GroupViewerItem *> pending(rows.cbegin(), rows.cend());
+    std::vector<Row> top;
+    top.reserve(size_t(count));
+    for (int i = 0; i < count; ++i)
+        top.push_back(rows.childAt(MessageRows::fillRoot, i));
+    rows.setChildren(MessageRows::fillRoot, nullptr, 0);
+    std::vector<Row> open;
+    std::vector<Row> pending(top.cbegin(), top.cend());
     while (!pending.empty()) {
-        GroupViewerItem *row = pending.back();
+        const Row row = pending.back();
         pending.pop_back();
-        if (row->openWanted)
+        if (rows.has(row, MessageRows::OpenWanted))
             open.push_back(row);
-        row->openWanted = false;
-        for (GroupViewerItem *child : std::as_const(row->rows))
-            if (child->childCount() > 0 || child->openWanted)
-                pending.push_back(child);
+        rows.set(row, MessageRows::OpenWanted, false);
+        // From here on the rows are the model's.
+        rows.set(row, MessageRows::InFill, false);
+        for (int i = 0; i < rows.childCount(row); ++i)
+            pending.push_back(rows.childAt(row, i));
     }
-    // From here on the rows are the model's.
-    ++fillSerial;
+    rows.compactIfSparse();
     if (!firstScreenRows.isEmpty())
-        replaceFirstScreen(rows);
+        replaceFirstScreen(top);
     else
-        model->install(rows);
-    for (GroupViewerItem *row : open)
+        model->install(top);
+    for (Row row : open)
         list->setExpanded(model->indexOf(row), true);
-    for (GroupViewerItem *row : std::as_const(rows))
-        if (row->isHeader())
-            list->setFirstColumnSpanned(row->place(), QModelIndex(), true);
+    for (Row row : top)
+        if (isHeaderRow(row))
+            list->setFirstColumnSpanned(rows.placeOf(row), QModelIndex(), true);
 }
 
 void MessageList::addMessage(Overview *message, bool live)
 {
+    // A list still making its rows from the table takes what comes meanwhile once they are
+    // made.
+    if (build && message) {
+        build->queueArrival(message);
+        return;
+    }
     if (!message) {
         endOfFill();
         return;
     }
-    if (searchResults && findRow(message->group, message->number)) {
+    if (searchResults && findRowId(message->group, message->number) != noRow) {
         if (message->standalone)
             delete message;
         return;
@@ -491,16 +521,20 @@ void MessageList::addMessage(Overview *message, bool live)
         connect(message->group, &Group::groupDeleted, this, &MessageList::slotGroupDeleted,
                 Qt::UniqueConnection);
 
-    const QList<GroupViewerItem *> parents = parentRowsFor(message, live);
+    SummaryTable *table = shownGroup && !isVirtual() ? shownGroup->summaries.get() : nullptr;
+    const bool entry = table && message->summaryTable == table && table->indexOf(message) != SummaryTable::none;
+    const quint32 slot = entry ? 0xffffffffu : ownSlotFor(message);
+    const RowSummary summary = entry ? RowSummary(table, message->tableEntry) : RowSummary(message);
+    const QList<Row> parents = parentRowsFor(summary, live);
     if (parents.isEmpty()) {
-        placeRow(nullptr, new GroupViewerItem(this, message), live);
+        placeRow(noRow, makeMessageRow(message, slot), live);
     } else {
-        for (GroupViewerItem *parent : parents) {
-            parent->setExpandable(true);
+        for (Row parent : parents) {
+            rows.set(parent, MessageRows::Expandable, true);
             // A header of the fill is opened when the fill's rows reach the model.
-            if (expanded && !(filling && parent->isHeader()))
-                parent->setOpenToRoot(true, false);
-            placeRow(parent, new GroupViewerItem(this, message), live);
+            if (expanded && !(filling && isHeaderRow(parent)))
+                setOpenToRoot(parent, true, false);
+            placeRow(parent, makeMessageRow(message, slot), live);
             if (live && !isFillRow(parent))
                 model->noteChanged(parent);
         }
@@ -510,63 +544,69 @@ void MessageList::addMessage(Overview *message, bool live)
         ++unreadCount;
 }
 
-QList<GroupViewerItem *> MessageList::parentRowsFor(Overview *message, bool live)
+QList<MessageRows::Row> MessageList::parentRowsFor(const RowSummary &message, bool live)
 {
     if (!shownGroup)
         return {};
     if (threaded) {
-        if (GroupViewerItem *parent = threadParentFor(message))
+        if (const Row parent = threadParentFor(message); parent != noRow)
             return {parent};
         return {};
     }
     if (grouping == MessageGrouping::None)
         return {};
     if (Config::getBool(ConfigKey::PromoteFlagged)
-        && indexIsFlagged(message->group, message->number)) {
-        if (!flaggedHeader)
+        && indexIsFlagged(message.group(), message.number())) {
+        if (flaggedHeader == noRow)
             flaggedHeader = newHeaderRow(listText("Flagged Messages"), -1,
                                          headerPixmap(QStringLiteral("flaggedletter")), live);
-        flaggedHeader->setExpanded(true);
+        setRowExpanded(flaggedHeader, true);
         return {flaggedHeader};
     }
     return headerRowsFor(message, live);
 }
 
-GroupViewerItem *MessageList::newHeaderRow(const QString &caption, int key, const QPixmap &icon,
-                                           bool live)
+MessageRows::Row MessageList::threadParentFor(const RowSummary &message)
 {
-    auto *row = new GroupViewerItem(this, caption, key, icon);
-    placeRow(nullptr, row, live);
-    return row;
-}
-
-GroupViewerItem *MessageList::threadParentFor(Overview *message)
-{
-    if (message->parent) {
-        if (Config::getBool(ConfigKey::SubjectNewThread)
-            && compareSubjects(message->subject, message->parent->subject) != 0)
-            return findSubjectThread(message->subject);
-        for (Overview *above = message->parent; above; above = above->parent)
-            if (GroupViewerItem *row = rowsByMessage.value(above))
+    const bool subjectNewThread = Config::getBool(ConfigKey::SubjectNewThread);
+    const QString subject = message.subject();
+    if (SummaryTable *table = message.summaryTable()) {
+        // An entry of the shown group's table: its parents are entries too.
+        const SummaryTable::Index parent = table->parent(message.tableEntry());
+        if (parent != SummaryTable::none) {
+            if (subjectNewThread && compareSubjects(subject, table->subject(parent)) != 0)
+                return findSubjectThreadId(subject);
+            qsizetype guard = table->size();
+            for (SummaryTable::Index above = parent; above != SummaryTable::none && guard-- > 0;
+                 above = table->parent(above))
+                if (above < rowOfEntry.size() && rowOfEntry[above] != noRow)
+                    return rowOfEntry[above];
+        }
+        return findSubjectThreadId(subject);
+    }
+    const Overview *own = message.overview();
+    if (own && own->parent) {
+        if (subjectNewThread && compareSubjects(own->subject, own->parent->subject) != 0)
+            return findSubjectThreadId(subject);
+        for (const Overview *above = own->parent; above; above = above->parent)
+            if (const Row row = rowIdFor(above); row != noRow)
                 return row;
     }
-    return findSubjectThread(message->subject);
+    return findSubjectThreadId(subject);
 }
 
-GroupViewerItem *MessageList::findSubjectThread(const QString &subject) const
+MessageRows::Row MessageList::findSubjectThreadId(const QString &subject) const
 {
-    const auto found = topRowsBySubject.constFind(subjectNormalForm(subject));
-    if (found == topRowsBySubject.constEnd())
-        return nullptr;
-    GroupViewerItem *best = nullptr;
+    buildSubjectIndex();
+    const quint64 key = qHash(subjectNormalForm(subject));
+    Row best = noRow;
     int bestIndex = -1;
-    for (GroupViewerItem *row : *found) {
-        if (compareSubjects(row->summary()->subject, subject) != 0)
+    for (auto it = topRowsBySubject.constFind(key); it != topRowsBySubject.cend() && it.key() == key; ++it) {
+        const Row row = it.value();
+        if (compareSubjects(summaryOf(row).subject(), subject) != 0)
             continue;
-        if (found->size() == 1)
-            return row;
-        const int index = row->topLevelIndex();
-        if (!best || index < bestIndex) {
+        const int index = topLevelIndexOf(row);
+        if (best == noRow || index < bestIndex) {
             best = row;
             bestIndex = index;
         }
@@ -574,47 +614,52 @@ GroupViewerItem *MessageList::findSubjectThread(const QString &subject) const
     return best;
 }
 
-GroupViewerItem *MessageList::headerRowByKey(int key, const QString &caption, const QString &icon,
+GroupViewerItem *MessageList::findSubjectThread(const QString &subject) const
+{
+    return item(findSubjectThreadId(subject));
+}
+
+MessageRows::Row MessageList::headerRowByKey(int key, const QString &caption, const QString &icon,
                                              bool live)
 {
-    GroupViewerItem *row = headersByKey.value(key);
-    if (!row)
+    Row row = headersByKey.value(key, noRow);
+    if (row == noRow)
         row = newHeaderRow(caption, key, headerPixmap(icon), live);
-    row->setExpanded(true);
+    setRowExpanded(row, true);
     return row;
 }
 
-GroupViewerItem *MessageList::headerRowByCaption(const QString &caption, const QString &icon,
+MessageRows::Row MessageList::headerRowByCaption(const QString &caption, const QString &icon,
                                                  bool live)
 {
-    GroupViewerItem *row = headersByCaption.value(caption);
-    if (!row)
+    Row row = headersByCaption.value(caption, noRow);
+    if (row == noRow)
         row = newHeaderRow(caption, 0, headerPixmap(icon), live);
-    row->setExpanded(true);
+    setRowExpanded(row, true);
     return row;
 }
 
-QList<GroupViewerItem *> MessageList::headerRowsFor(Overview *message, bool live)
+QList<MessageRows::Row> MessageList::headerRowsFor(const RowSummary &message, bool live)
 {
     const QString contact = QStringLiteral("contact");
     switch (grouping) {
     case MessageGrouping::Date: {
         const QDateTime now = currentDateTime();
-        const int days = int(message->received.daysTo(now));
+        const int days = int(message.received().daysTo(now));
         const int bucket = dateBucket(days);
         return {headerRowByKey(bucket, dateBucketCaption(bucket, now), QStringLiteral("clock"), live)};
     }
     case MessageGrouping::Sender: {
-        QString caption = shownName(message->from.simplified());
+        QString caption = shownName(message.from().simplified());
         if (caption.isEmpty())
             caption = listText("[no sender]");
         return {headerRowByCaption(caption, contact, live)};
     }
     case MessageGrouping::Recipient: {
-        const QStringList entries = splitAddressList(message->to);
+        const QStringList entries = splitAddressList(message.to());
         if (entries.isEmpty())
             return {headerRowByCaption(listText("[no recipients]"), contact, live)};
-        QList<GroupViewerItem *> rows;
+        QList<Row> found;
         const FolderHooks &hooks = folderHooks();
         for (const QString &entry : entries) {
             const QString address = extractAddress(entry);
@@ -628,55 +673,55 @@ QList<GroupViewerItem *> MessageList::headerRowsFor(Overview *message, bool live
                 if (caption.isEmpty())
                     caption = shownName(entry);
             }
-            GroupViewerItem *row = headerRowByCaption(caption, icon, live);
-            if (!rows.contains(row))
-                rows << row;
+            const Row row = headerRowByCaption(caption, icon, live);
+            if (!found.contains(row))
+                found << row;
         }
-        return rows;
+        return found;
     }
     case MessageGrouping::Newsgroup: {
         const QString icon = QStringLiteral("newsgroup");
-        QList<GroupViewerItem *> rows;
-        const QStringList names = message->newsgroups.split(QLatin1Char(','));
+        QList<Row> found;
+        const QStringList names = message.newsgroups().split(QLatin1Char(','));
         for (const QString &name : names) {
             const QString trimmed = name.trimmed();
             if (trimmed.isEmpty())
                 continue;
-            GroupViewerItem *row = headerRowByCaption(trimmed, icon, live);
-            if (!rows.contains(row))
-                rows << row;
+            const Row row = headerRowByCaption(trimmed, icon, live);
+            if (!found.contains(row))
+                found << row;
         }
-        if (rows.isEmpty())
-            rows << headerRowByCaption(listText("[no newsgroups]"), icon, live);
-        return rows;
+        if (found.isEmpty())
+            found << headerRowByCaption(listText("[no newsgroups]"), icon, live);
+        return found;
     }
     case MessageGrouping::Account: {
-        Account *account = message->group ? accountFor(indexAccountId(message->group, message->number))
-                                          : nullptr;
+        Account *account = message.group() ? accountFor(indexAccountId(message.group(), message.number()))
+                                           : nullptr;
         const StoreHooks &store = storeHooks();
         const int id = account ? accountIdOf(account) : 0;
         if (!account)
             return {headerRowByKey(0, listText("[no account]"), QStringLiteral("blankgroup"), live)};
-        GroupViewerItem *row = headersByKey.value(id);
-        if (!row) {
+        Row row = headersByKey.value(id, noRow);
+        if (row == noRow) {
             const QPixmap icon = folderHooks().accountPixmap ? folderHooks().accountPixmap(account, 18)
                                                              : QPixmap();
             row = newHeaderRow(store.accountName ? store.accountName(account) : QString(), id, icon,
                                live);
         }
-        row->setExpanded(true);
+        setRowExpanded(row, true);
         return {row};
     }
     case MessageGrouping::Group: {
-        Group *g = message->group;
+        Group *g = message.group();
         if (!g)
             return {headerRowByKey(0, listText("[no group]"), QStringLiteral("blankgroup"), live)};
-        GroupViewerItem *row = headersByKey.value(g->id);
-        if (!row) {
+        Row row = headersByKey.value(g->id, noRow);
+        if (row == noRow) {
             const QPixmap *icon = g->pixmap(18, true);
             row = newHeaderRow(g->name(false, false), g->id, icon ? *icon : QPixmap(), live);
         }
-        row->setExpanded(true);
+        setRowExpanded(row, true);
         return {row};
     }
     default:
@@ -785,11 +830,12 @@ void MessageList::noteSort(int column, bool ascending)
 void MessageList::sortOnColumn(int column, bool ascending)
 {
     noteSort(column, ascending);
-    std::vector<KeyedLevel> levels = keyLevels(model->root());
-    model->reorder(sortLevels(levels));
+    const std::unique_ptr<KeyWalk> keys = keyLevels(MessageRows::modelRoot);
+    const SortedLevels sorted = sortLevels(*keys);
+    model->reorder(sorted.levels());
     list->header()->setSortIndicator(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
-    if (GroupViewerItem *current = list->currentItem())
-        list->scrollToItem(current);
+    if (list->currentIndex().isValid())
+        list->scrollTo(list->currentIndex());
 }
 
 void MessageList::headerClicked(int column)
@@ -894,8 +940,9 @@ bool MessageList::hasFocusInside() const
 // list costs no walk of its rows.
 bool MessageList::canCopy() const
 {
-    return list->anySelectedItem([](const GroupViewerItem *row) {
-        return !row->isHeader() && row->number() != 0 && row->group();
+    return list->anySelectedRow([this](Row row) {
+        const RowSummary summary = summaryOf(row);
+        return !isHeaderRow(row) && summary.number() != 0 && summary.group();
     });
 }
 

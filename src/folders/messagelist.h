@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app/panes.h"
+#include "folders/messagerows.h"
+#include "folders/rowsummary.h"
 #include "store/group.h"
 #include "message/messageref.h"
 
@@ -20,7 +22,9 @@ class MessageListModel;
 struct KeyedLevel;
 struct KeyWalk;
 struct SortWalk;
+struct SortedLevels;
 struct FillSortSteps;
+struct FillBuild;
 class QTimer;
 class Account;
 class Message;
@@ -65,9 +69,16 @@ public:
     // head the list once it is filled are shown now, when the index alone orders them
     // (sorted by a date, number or size, flat, no grouping), as the fill will.
     void showFirstScreen(Group *group);
-    // Whether the rows of a group opening in slices are still to come (the store's open or
-    // the sort of its rows is under way).
+    // Whether the rows of a group opening in slices are still to come (the store's open, the
+    // making of the rows or their sort is under way).
     bool isWaitingForRows() const { return awaitingOpen; }
+    // Fills the list from the shown group's summary table, in the display mode: at once, or
+    // from the event loop while the list waits for a group opening in slices. The store's
+    // fills of a list come here.
+    void fillFromSummaries(int mode);
+    // The table entries a slice of the making of a fill's rows takes at most; 0 restores the
+    // default.
+    static void setBuildBudgetForTesting(int entries);
     // The rows a slice of a fill's sort takes at most, and the length of its sorted runs;
     // 0 restores the default.
     static void setFillSortSliceForTesting(int rows);
@@ -104,7 +115,7 @@ public:
     // Every row of the message, in no particular order.
     QList<GroupViewerItem *> rowsOf(Group *group, int number) const;
     GroupViewerItem *firstRowOf(Group *group, int number) const;
-    GroupViewerItem *rowFor(const Overview *message) const { return rowsByMessage.value(message); }
+    GroupViewerItem *rowFor(const Overview *message) const;
     void selectRow(GroupViewerItem *row);
     GroupViewerItem *firstSelectedRow() const;
     MessageRefList selectedMessages(bool firstOnly) const;
@@ -140,6 +151,42 @@ public:
     void forEachRow(const std::function<void(GroupViewerItem *)> &visit) const;
     // Whether rows can have rows below them (threads or header rows).
     bool rowsNest() const { return shownGroup && (threaded || grouping != 0); }
+
+    // --- The rows as numbers (MessageRows), for the model, the view and the handles ---
+    const MessageRows &rowTable() const { return rows; }
+    // Memory the rows hold (records, child lists, the row of each table entry), for the benches.
+    qint64 heldRowBytes() const
+    {
+        return rows.heldBytes() + qint64(rowOfEntry.capacity() * sizeof(Row));
+    }
+    // The handle of a row, made on first use and kept while the row lives; null for none.
+    GroupViewerItem *item(MessageRows::Row row) const;
+    static MessageRows::Row rowOf(const GroupViewerItem *item);
+    RowSummary summaryOf(MessageRows::Row row) const;
+    bool isHeaderRow(MessageRows::Row row) const { return rows.has(row, MessageRows::HeaderBit); }
+    const QString &headerCaptionOf(MessageRows::Row row) const;
+    int headerKeyOf(MessageRows::Row row) const;
+    QPixmap headerIconOf(MessageRows::Row row) const;
+    // The row above, noRow for a top-level row (of the model or of a fill).
+    MessageRows::Row parentRow(MessageRows::Row row) const;
+    bool isRowExpanded(MessageRows::Row row) const;
+    void setRowExpanded(MessageRows::Row row, bool expand);
+    bool isRowSelected(MessageRows::Row row) const;
+    // Every row's handle-free walks: list order, the rows below and above as shown.
+    void forEachRowId(const std::function<void(MessageRows::Row)> &visit) const;
+    MessageRows::Row rowIdBelow(MessageRows::Row row) const;
+    MessageRows::Row rowIdAbove(MessageRows::Row row) const;
+    MessageRows::Row lastShownRowId() const;
+    bool rowComesBefore(MessageRows::Row a, MessageRows::Row b) const;
+    MessageRows::Row topLevelOf(MessageRows::Row row) const;
+    int topLevelIndexOf(MessageRows::Row row) const;
+    MessageRows::Row firstRowIdOf(Group *group, int number) const;
+    QList<MessageRows::Row> rowIdsOf(Group *group, int number) const;
+    MessageRows::Row findRowId(Group *group, int number, MessageRows::Row after = MessageRows::noRow) const;
+    void selectRowId(MessageRows::Row row);
+    // Opens or closes a row's subtree, or its ancestors, with the navigation's mark.
+    void setOpenTree(MessageRows::Row row, bool open, bool recursive);
+    void setOpenToRoot(MessageRows::Row row, bool open, bool skipSelf);
 
     // --- Commands on the selected messages ---
     // The mark family: each walks the selected messages in list order and stops at the
@@ -232,7 +279,7 @@ public:
     int listedCount() const { return messageCount; }
     int listedUnread() const { return unreadCount; }
     MainWindow *ownerWindow() const { return window; }
-    GroupViewerItem *flaggedHeaderRow() const { return flaggedHeader; }
+    GroupViewerItem *flaggedHeaderRow() const { return item(flaggedHeader); }
     quint32 currentSortGeneration() const { return sortGeneration; }
     // The PromoteFlagged setting as read when the current ordering began.
     bool sortPromotesFlagged() const { return promoteFlagged; }
@@ -259,6 +306,10 @@ protected:
 
 private:
     friend class GroupViewerItem;
+    friend class MessageListModel;
+
+    using Row = MessageRows::Row;
+    static constexpr Row noRow = MessageRows::noRow;
 
     // The selected messages in list order, each once.
     MessageRefList commandTargets() const;
@@ -287,12 +338,12 @@ private:
     QList<int> firstScreenNumbers(Group *group, int kind) const;
     // The first screen's rows go, the fill's take their place; the current and selected
     // messages stay so.
-    void replaceFirstScreen(const QList<GroupViewerItem *> &rows);
+    void replaceFirstScreen(const std::vector<Row> &topRows);
     void dropFirstScreenRow(Group *group, int number);
     void releaseGroup(Group *group);
-    bool isFillRow(const GroupViewerItem *row) const;
+    bool isFillRow(Row row) const;
     // Each level of rows below root with more than one row, each row's keys read once.
-    std::vector<KeyedLevel> keyLevels(GroupViewerItem *root) const;
+    std::unique_ptr<KeyWalk> keyLevels(Row root) const;
     // A bounded piece of keyLevels or sortLevels (a negative budget: all of it); true when
     // the walk is done.
     bool keyLevelsStep(KeyWalk &walk, qsizetype budget) const;
@@ -302,44 +353,70 @@ private:
     void sortFillInSlices();
     void startFillSort(int restarts);
     void sortFillSlice();
-    void applySortedOrders(std::vector<std::pair<GroupViewerItem *, QList<GroupViewerItem *>>> &orders);
+    void applySortedOrders(const SortedLevels &sorted);
     void cancelFillSort();
     // What is left of a fill once it is sorted: its rows into the model, the list's state.
     void finishFill(bool sortedBeforeShowing);
     // The levels in the order of the sort in force, as the rows' own comparison gives it.
-    std::vector<std::pair<GroupViewerItem *, QList<GroupViewerItem *>>>
-    sortLevels(std::vector<KeyedLevel> &levels) const;
+    SortedLevels sortLevels(KeyWalk &keys) const;
     void installFill();
     // The sort state of a sort on the column, without sorting.
     void noteSort(int column, bool ascending);
     // A new row into the list: a fill's rows outside the model, other rows at their place.
-    void placeRow(GroupViewerItem *parent, GroupViewerItem *row, bool live);
-    int sortedPlace(const GroupViewerItem *parent, const GroupViewerItem *row) const;
-    void removeRows(const QList<GroupViewerItem *> &rows);
+    void placeRow(Row parent, Row row, bool live);
+    int sortedPlace(Row parent, Row row) const;
+    bool rowSortsBefore(Row a, Row b) const;
+    void removeRows(const QList<Row> &gone);
+    void removeRowId(Row row);
     // A removed message's row that leaves the model at the end of the removal batch; from now
     // on no look-up finds it and it shows nothing of a summary the store may free.
-    void setAside(GroupViewerItem *row);
+    void setAside(Row row);
     static int removalBatchDepth;
-    QList<GroupViewerItem *> rowsSetAside;
+    QList<Row> rowsSetAside;
     void refill();
-    QList<GroupViewerItem *> parentRowsFor(Overview *message, bool live);
-    GroupViewerItem *threadParentFor(Overview *message);
-    QList<GroupViewerItem *> headerRowsFor(Overview *message, bool live);
-    GroupViewerItem *headerRowByKey(int key, const QString &caption, const QString &icon, bool live);
-    GroupViewerItem *headerRowByCaption(const QString &caption, const QString &icon, bool live);
-    GroupViewerItem *newHeaderRow(const QString &caption, int key, const QPixmap &icon, bool live);
-    void repaintWithAncestors(GroupViewerItem *row);
+    QList<Row> parentRowsFor(const RowSummary &message, bool live);
+    Row threadParentFor(const RowSummary &message);
+    Row findSubjectThreadId(const QString &subject) const;
+    QList<Row> headerRowsFor(const RowSummary &message, bool live);
+    Row headerRowByKey(int key, const QString &caption, const QString &icon, bool live);
+    Row headerRowByCaption(const QString &caption, const QString &icon, bool live);
+    Row newHeaderRow(const QString &caption, int key, const QPixmap &icon, bool live);
+    void repaintWithAncestors(Row row);
     void followFlaggedState(Group *group, int number);
-    int sortedPlaceAmongSiblings(const GroupViewerItem *row) const;
+    int sortedPlaceAmongSiblings(Row row) const;
     void regroupMessage(Overview *summary, Group *group, int number);
     quint64 rowKey(Group *group, int number) const;
-    GroupViewerItem *currentRowFor(Group *group, int number) const;
+    Row currentRowFor(Group *group, int number) const;
+    Row rowIdFor(const Overview *message) const;
+    // The row's summary reference for a message handed to the list: an entry of the shown
+    // group's table, or one of the list's own.
+    Row makeMessageRow(Overview *message, quint32 ownSlot);
+    Row makeEntryRow(SummaryTable::Index entry, bool read);
+    // Frees a row and the rows below it, deepest first: a thread may be thousands of replies
+    // deep.
+    void deleteRows(std::vector<Row> top);
+    void forgetRow(Row row);
 
-    // Bookkeeping of the rows, kept by the rows' constructors and destructors.
-    void rowMade(GroupViewerItem *row);
-    void rowGone(GroupViewerItem *row);
-    void topLevelRowMade(GroupViewerItem *row);
-    void topLevelRowGone(GroupViewerItem *row);
+    // Bookkeeping of the rows, kept as they are made and go.
+    void rowMade(Row row);
+    void rowGone(Row row);
+    void topLevelRowMade(Row row);
+    void topLevelRowGone(Row row);
+    void buildSubjectIndex() const;
+    quint64 subjectKeyOf(Row row) const;
+
+    // The fill of a list from its group's summary table (messagelistbuild.cpp): the rows'
+    // parents worked out over the table's entries, a threaded list's first screen, then the
+    // rows, a slice of work at a time when the group opened in slices.
+    bool buildStep(qsizetype budget);
+    void buildSlice();
+    void cancelBuild();
+    void takeQueuedChanges();
+    bool makeRows(qsizetype budget);
+    bool makeRowsInOrder(qsizetype budget);
+    void addEntry(SummaryTable::Index entry);
+    Row parentRowOfEntry(SummaryTable::Index entry) const;
+    void showThreadedFirstScreen();
 
     // The decode collections: the bodies so far and the articles still to come.
     struct DecodeCollection
@@ -357,18 +434,43 @@ private:
     QPointer<Group> shownGroup;
     QList<int> columns;
     bool expanded = false;
-    GroupViewerItem *flaggedHeader = nullptr;
-    QHash<const Overview *, GroupViewerItem *> rowsByMessage;
-    // (group id, number) to the message's first row, and to its further rows (a message under
-    // several headers); ordinary lists key by number alone. Most messages have one row, and a
-    // list for each would cost an allocation a message.
-    QHash<quint64, GroupViewerItem *> firstRowByNumber;
-    QHash<quint64, QList<GroupViewerItem *>> moreRowsByNumber;
-    // The compareSubjects normal form to the top-level message rows of that subject; threaded
-    // lists only, the others never look a thread up.
-    QHash<QString, QList<GroupViewerItem *>> topRowsBySubject;
+    Row flaggedHeader = noRow;
+    MessageRows rows;
+    mutable QHash<Row, GroupViewerItem *> handles;
+    // The summaries the list holds of its own, by slot (one for each message handed over,
+    // whatever rows show it), and the free slots.
+    struct OwnSummary
+    {
+        Overview *summary = nullptr;
+        quint32 rows = 0;
+        bool owned = false;
+    };
+    std::vector<OwnSummary> ownSummaries;
+    std::vector<quint32> freeOwnSlots;
+    quint32 ownSlotFor(Overview *message);
+    void releaseOwnSlot(quint32 slot);
+    QHash<const Overview *, Row> rowByOwnSummary;
+    // The header rows' captions, keys and pictures, by slot.
+    struct HeaderInfo
+    {
+        QString caption;
+        int key = 0;
+        QPixmap icon;
+    };
+    std::vector<HeaderInfo> headerInfos;
+    std::vector<quint32> freeHeaderSlots;
+    // The shown group's table entry to its first row; (group id, number) to the first row of a
+    // message of the list's own; both to the further rows of a message (one under several
+    // headers). Ordinary lists key by number alone.
+    std::vector<Row> rowOfEntry;
+    QHash<quint64, Row> firstOwnRowByNumber;
+    QHash<quint64, QList<Row>> moreRowsByNumber;
+    // The top-level message rows of a threaded list by the hash of their subject's normal
+    // form, made when a row arriving live first asks for them.
+    mutable QMultiHash<quint64, Row> topRowsBySubject;
+    mutable bool subjectIndexBuilt = false;
     // The first screen's rows by number while it shows, and whether rows now made are its.
-    QHash<int, GroupViewerItem *> firstScreenRows;
+    QHash<int, Row> firstScreenRows;
     bool makingFirstScreen = false;
     bool searchResults = false;
     bool newMail = false;
@@ -384,16 +486,15 @@ private:
     Group *repairedGroup = nullptr;
     std::unique_ptr<FillSortSteps> fillSort;
     QTimer *fillSortTimer = nullptr;
+    std::unique_ptr<FillBuild> build;
+    QTimer *buildTimer = nullptr;
     // Counts the rows joining and leaving a fill.
     quint64 fillChanges = 0;
-    quint32 fillSerial = 0;
     MessageListModel *model = nullptr;
-    // Above the top-level rows of the fill under way.
-    std::unique_ptr<GroupViewerItem> fillRoot;
     int displayMode = 0;
     int grouping = 0;
-    QHash<QString, GroupViewerItem *> headersByCaption;
-    QHash<int, GroupViewerItem *> headersByKey;
+    QHash<QString, Row> headersByCaption;
+    QHash<int, Row> headersByKey;
     GroupListView *list = nullptr;
     int savedSortColumn = -1;
     int messageCount = 0;
@@ -404,6 +505,8 @@ private:
     bool sortedAscending = true;
     quint32 sortGeneration = 1;
     bool promoteFlagged = false;
+    // The fill made from the table noted the group's order when it began.
+    bool sortChosenByBuild = false;
 };
 
 // The normal form of a subject under compareSubjects: simplified, lower case, one leading

@@ -181,13 +181,14 @@ void MessageList::markAllRead()
         return;
     MessageRefList all;
     QSet<QPair<Group *, int>> seen;
-    forEachRow([&all, &seen](GroupViewerItem *row) {
-        if (row->isHeader() || !row->group() || row->number() == 0)
+    forEachRowId([this, &all, &seen](MessageRows::Row row) {
+        const RowSummary summary = summaryOf(row);
+        if (isHeaderRow(row) || !summary.group() || summary.number() == 0)
             return;
-        if (seen.contains({row->group(), row->number()}))
+        if (seen.contains({summary.group(), summary.number()}))
             return;
-        seen.insert({row->group(), row->number()});
-        all.append(MessageRef{row->group(), row->number()});
+        seen.insert({summary.group(), summary.number()});
+        all.append(MessageRef{summary.group(), summary.number()});
     });
     refreshOnceFor(all.size());
     for (const MessageRef &ref : std::as_const(all))
@@ -217,12 +218,13 @@ void MessageList::deleteMessages(bool del, bool useWasteBasket)
         chosen.insert({ref.group, ref.number});
     const MessageRef &last = targets.last();
     MessageRef below;
-    if (GroupViewerItem *lastRow = findRow(last.group, last.number)) {
-        for (GroupViewerItem *row = rowBelow(lastRow); row; row = rowBelow(row)) {
-            if (row->isHeader() || !row->group())
+    if (const MessageRows::Row lastRow = findRowId(last.group, last.number); lastRow != noRow) {
+        for (MessageRows::Row row = rowIdBelow(lastRow); row != noRow; row = rowIdBelow(row)) {
+            const RowSummary summary = summaryOf(row);
+            if (isHeaderRow(row) || !summary.group())
                 continue;
-            if (!chosen.contains({row->group(), row->number()})) {
-                below = MessageRef{row->group(), row->number()};
+            if (!chosen.contains({summary.group(), summary.number()})) {
+                below = MessageRef{summary.group(), summary.number()};
                 break;
             }
         }
@@ -253,7 +255,7 @@ void MessageList::deleteMessages(bool del, bool useWasteBasket)
             shown->expunge(useWasteBasket);
     }
     if (below.group)
-        selectRow(findRow(below.group, below.number));
+        selectRowId(findRowId(below.group, below.number));
 }
 
 int MessageList::deletedRowCount() const
@@ -261,16 +263,17 @@ int MessageList::deletedRowCount() const
     // Rows marked Deleted, and closed rows with a Deleted descendant reached through closed
     // rows.
     int count = 0;
-    QList<GroupViewerItem *> open;
-    for (int i = 0; i < list->topLevelItemCount(); ++i)
-        open.append(list->topLevelItem(i));
-    while (!open.isEmpty()) {
-        GroupViewerItem *row = open.takeLast();
-        if (row->hasDeleted(true))
+    std::vector<MessageRows::Row> open;
+    for (int i = 0; i < rows.childCount(MessageRows::modelRoot); ++i)
+        open.push_back(rows.childAt(MessageRows::modelRoot, i));
+    while (!open.empty()) {
+        const MessageRows::Row row = open.back();
+        open.pop_back();
+        if (GroupViewerItem::hasDeletedOf(this, row, true))
             ++count;
-        if (row->isExpanded() || row->isHeader())
-            for (int i = 0; i < row->childCount(); ++i)
-                open.append(row->child(i));
+        if (isRowExpanded(row) || isHeaderRow(row))
+            for (int i = 0; i < rows.childCount(row); ++i)
+                open.push_back(rows.childAt(row, i));
     }
     return count;
 }
@@ -326,24 +329,25 @@ bool MessageList::copyMessagesTo(Group *target, bool move)
 
 void MessageList::moveCurrentOffRows(const MessageRefList &messages)
 {
-    GroupViewerItem *current = list->currentItem();
-    if (!current)
+    const MessageRows::Row current = model->rowAt(list->currentIndex());
+    if (current == noRow)
         return;
     QSet<QPair<Group *, int>> going;
     for (const MessageRef &ref : messages)
         going.insert({ref.group, ref.number});
-    const auto goes = [&going](const GroupViewerItem *row) {
-        return !row->isHeader() && row->group() && going.contains({row->group(), row->number()});
+    const auto goes = [this, &going](MessageRows::Row row) {
+        const RowSummary summary = summaryOf(row);
+        return !isHeaderRow(row) && summary.group() && going.contains({summary.group(), summary.number()});
     };
     if (!goes(current))
         return;
-    GroupViewerItem *stays = current;
-    while (stays && goes(stays))
-        stays = rowBelow(stays);
-    for (GroupViewerItem *above = current; !stays && above; above = rowAbove(above))
+    MessageRows::Row stays = current;
+    while (stays != noRow && goes(stays))
+        stays = rowIdBelow(stays);
+    for (MessageRows::Row above = current; stays == noRow && above != noRow; above = rowIdAbove(above))
         if (!goes(above))
             stays = above;
-    list->selectionModel()->setCurrentIndex(stays ? list->indexFromItem(stays) : QModelIndex(),
+    list->selectionModel()->setCurrentIndex(stays != noRow ? model->indexOf(stays) : QModelIndex(),
                                             QItemSelectionModel::NoUpdate);
 }
 
@@ -351,8 +355,8 @@ void MessageList::reselectRows(const MessageRefList &messages)
 {
     QItemSelection selection;
     for (const MessageRef &ref : messages) {
-        for (GroupViewerItem *row : rowsOf(ref.group, ref.number)) {
-            const QModelIndex index = list->indexFromItem(row);
+        for (MessageRows::Row row : rowIdsOf(ref.group, ref.number)) {
+            const QModelIndex index = model->indexOf(row);
             selection.select(index, index);
         }
     }

@@ -161,10 +161,10 @@ void MessageList::fetchBody()
     for (const MessageRef &ref : commandTargets()) {
         if (!ref.group || !indexIsHeaderOnly(ref.group, ref.number))
             continue;
-        const GroupViewerItem *row = findRow(ref.group, ref.number);
-        const Overview *summary = row ? row->summary() : nullptr;
-        if (summary && !summary->messageId.isEmpty())
-            ids << summary->messageId;
+        const MessageRows::Row row = findRowId(ref.group, ref.number);
+        const QString id = row != noRow ? summaryOf(row).messageId() : QString();
+        if (!id.isEmpty())
+            ids << id;
     }
     if (!ids.isEmpty())
         requestMessageFetches(ids, this);

@@ -34,13 +34,17 @@ int testingSliceRows = 0;
 void MessageList::setFillSortSliceForTesting(int rows)
 {
     testingSliceRows = qMax(0, rows);
+    setBuildBudgetForTesting(rows);
 }
 
 void MessageList::endOfFill()
 {
     // A fill from the store into an empty list is sorted before its rows reach the model;
     // a first screen shown meanwhile is not the list's.
-    const bool sortBeforeShowing = filling && model->topLevelCount() == firstScreenRows.size();
+    bool onlyFirstScreen = true;
+    for (int i = 0; i < model->topLevelCount() && onlyFirstScreen; ++i)
+        onlyFirstScreen = rows.has(rows.childAt(MessageRows::modelRoot, i), MessageRows::FirstScreen);
+    const bool sortBeforeShowing = filling && onlyFirstScreen;
     if (!sortBeforeShowing || !shownGroup)
         installFill();
     if (!shownGroup) {
@@ -50,16 +54,24 @@ void MessageList::endOfFill()
     }
     int column = 0;
     bool ascending = true;
-    if (readGroupSort(&column, &ascending)) {
+    // A fill made from the table has noted its order when it began; a header clicked since
+    // has chosen another.
+    const bool noted = sortChosenByBuild;
+    sortChosenByBuild = false;
+    const bool sorted = noted ? sortedColumn >= 0 : readGroupSort(&column, &ascending);
+    if (noted) {
+        column = sortedColumn;
+        ascending = sortedAscending;
+    }
+    if (sorted) {
         if (sortBeforeShowing) {
             noteSort(column, ascending);
             if (awaitingOpen) {
                 sortFillInSlices();
                 return;
             }
-            std::vector<KeyedLevel> levels = keyLevels(fillRoot.get());
-            auto orders = sortLevels(levels);
-            applySortedOrders(orders);
+            const std::unique_ptr<KeyWalk> keys = keyLevels(MessageRows::fillRoot);
+            applySortedOrders(sortLevels(*keys));
         } else {
             sortOnColumn(column, ascending);
         }
@@ -109,18 +121,16 @@ void MessageList::finishFill(bool sortedBeforeShowing)
 void MessageList::startFillSort(int restarts)
 {
     const size_t runLength = testingSliceRows > 0 ? size_t(testingSliceRows) : defaultRunLength;
-    fillSort = std::make_unique<FillSortSteps>(fillRoot.get(), runLength);
+    fillSort = std::make_unique<FillSortSteps>(MessageRows::fillRoot, runLength);
     fillSort->changes = fillChanges;
     fillSort->generation = sortGeneration;
     fillSort->restarts = restarts;
 }
 
-void MessageList::applySortedOrders(std::vector<std::pair<GroupViewerItem *, QList<GroupViewerItem *>>> &orders)
+void MessageList::applySortedOrders(const SortedLevels &sorted)
 {
-    for (auto &[parent, order] : orders) {
-        parent->rows = std::move(order);
-        parent->childrenReordered();
-    }
+    for (const SortedLevels::Range &range : sorted.ranges)
+        rows.setChildren(range.parent, sorted.rows.data() + range.begin, qsizetype(range.count));
 }
 
 void MessageList::sortFillInSlices()
@@ -140,6 +150,7 @@ void MessageList::cancelFillSort()
     fillSort.reset();
     if (fillSortTimer)
         fillSortTimer->stop();
+    cancelBuild();
 }
 
 void MessageList::sortFillSlice()
@@ -171,7 +182,7 @@ void MessageList::sortFillSlice()
         fillSortTimer->start();
         return;
     }
-    applySortedOrders(steps.sort.orders);
+    applySortedOrders(steps.sort.sorted);
     fillSort.reset();
     finishFill(true);
 }

@@ -13,6 +13,7 @@
 #include "store/overview.h"
 
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QScopedValueRollback>
 
 #include <algorithm>
@@ -38,9 +39,9 @@ struct Placed
 void MessageList::showFirstScreen(Group *group)
 {
     using namespace MessageColumnKind;
-    if (group != shownGroup || !awaitingOpen || isVirtual() || threaded
+    if (group != shownGroup || !awaitingOpen || build || isVirtual() || threaded
         || grouping != MessageGrouping::None || model->topLevelCount() > 0
-        || fillRoot->childCount() > 0 || listColumnCount() == 0)
+        || rows.childCount(MessageRows::fillRoot) > 0 || listColumnCount() == 0)
         return;
     int column = 0;
     bool ascending = true;
@@ -57,8 +58,8 @@ void MessageList::showFirstScreen(Group *group)
     const QList<int> numbers = firstScreenNumbers(group, kind);
     if (numbers.isEmpty())
         return;
-    QList<GroupViewerItem *> rows;
-    rows.reserve(numbers.size());
+    std::vector<Row> made;
+    made.reserve(size_t(numbers.size()));
     {
         const QScopedValueRollback<bool> making(makingFirstScreen, true);
         for (int number : numbers) {
@@ -66,13 +67,13 @@ void MessageList::showFirstScreen(Group *group)
             if (!summary) {
                 // A message the index has and the Overview lacks: the open will find the
                 // group damaged, and these rows would not be its first ones.
-                GroupViewerItem::deleteRows(std::move(rows));
+                deleteRows(std::move(made));
                 return;
             }
-            rows.append(new GroupViewerItem(this, summary));
+            made.push_back(makeMessageRow(summary, ownSlotFor(summary)));
         }
     }
-    model->install(rows);
+    model->install(made);
     list->header()->setSortIndicator(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
 }
 
@@ -124,30 +125,32 @@ QList<int> MessageList::firstScreenNumbers(Group *group, int kind) const
     return numbers;
 }
 
-void MessageList::replaceFirstScreen(const QList<GroupViewerItem *> &rows)
+void MessageList::replaceFirstScreen(const std::vector<Row> &topRows)
 {
-    GroupViewerItem *current = list->currentItem();
-    const int currentNumber = current && current->firstScreen ? current->number() : 0;
+    const Row current = model->rowAt(list->currentIndex());
+    const int currentNumber = current != noRow && rows.has(current, MessageRows::FirstScreen)
+                                  ? summaryOf(current).number() : 0;
     QList<int> selected;
-    for (GroupViewerItem *row : list->selectedItemsInListOrder())
-        if (row->firstScreen)
-            selected.append(row->number());
+    for (Row row : list->selectedRowsInListOrder())
+        if (rows.has(row, MessageRows::FirstScreen))
+            selected.append(summaryOf(row).number());
     // Each row leaves firstScreenRows as it goes.
     model->clear();
-    model->install(rows);
+    model->install(topRows);
     if (currentNumber == 0 && selected.isEmpty())
         return;
-    if (GroupViewerItem *row = firstRowOf(shownGroup, currentNumber))
-        list->setCurrentItem(row);
+    if (const Row row = firstRowIdOf(shownGroup, currentNumber); row != noRow)
+        list->setCurrentIndex(model->indexOf(row));
     for (int number : std::as_const(selected))
-        if (GroupViewerItem *row = firstRowOf(shownGroup, number))
-            row->setSelected(true);
+        if (const Row row = firstRowIdOf(shownGroup, number); row != noRow)
+            list->selectionModel()->select(model->indexOf(row),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
 }
 
 void MessageList::dropFirstScreenRow(Group *group, int number)
 {
     if (group != shownGroup)
         return;
-    if (GroupViewerItem *row = firstScreenRows.value(number))
+    if (const Row row = firstScreenRows.value(number, noRow); row != noRow)
         model->eraseRows({row});
 }

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <utility>
 
+using Row = MessageRows::Row;
+
 namespace {
 
 // Beyond this many changed rows the view is told once that every row may have changed.
@@ -15,61 +17,64 @@ constexpr qsizetype rowsToldOneByOne = 32;
 
 } // namespace
 
-MessageListModel::MessageListModel(MessageList *list)
-    : QAbstractItemModel(list), owner(list), top(new GroupViewerItem(list))
+MessageListModel::MessageListModel(MessageList *list) : QAbstractItemModel(list), owner(list)
 {
 }
 
-MessageListModel::~MessageListModel()
+MessageListModel::~MessageListModel() = default;
+
+Row MessageListModel::rowAt(const QModelIndex &index) const
 {
-    delete top;
+    return index.isValid() ? Row(index.internalId()) : MessageRows::noRow;
 }
 
-GroupViewerItem *MessageListModel::rowAt(const QModelIndex &index) const
+Row MessageListModel::parentRow(const QModelIndex &parent) const
 {
-    return index.isValid() ? static_cast<GroupViewerItem *>(index.internalPointer()) : nullptr;
+    return parent.isValid() ? rowAt(parent) : MessageRows::modelRoot;
 }
 
-GroupViewerItem *MessageListModel::parentRow(const QModelIndex &parent) const
+QModelIndex MessageListModel::indexOf(Row row, int column) const
 {
-    return parent.isValid() ? rowAt(parent) : top;
-}
-
-QModelIndex MessageListModel::indexOf(const GroupViewerItem *row, int column) const
-{
-    if (!row || row->isRoot() || !row->up)
+    const MessageRows &rows = owner->rowTable();
+    if (row == MessageRows::noRow || row == MessageRows::modelRoot || row == MessageRows::fillRoot
+        || rows.up(row) == MessageRows::noRow || rows.has(row, MessageRows::InFill))
         return QModelIndex();
-    return createIndex(row->place(), column, const_cast<GroupViewerItem *>(row));
+    return createIndex(rows.placeOf(row), column, quintptr(row));
 }
 
 int MessageListModel::topLevelCount() const
 {
-    return top->childCount();
+    return owner->rowTable().childCount(MessageRows::modelRoot);
 }
 
 QModelIndex MessageListModel::index(int row, int column, const QModelIndex &parent) const
 {
     if (parent.column() > 0 || column < 0 || column >= headers.size())
         return QModelIndex();
-    const GroupViewerItem *above = parentRow(parent);
-    if (row < 0 || row >= above->childCount())
+    const Row above = parentRow(parent);
+    const MessageRows &rows = owner->rowTable();
+    if (row < 0 || row >= rows.childCount(above))
         return QModelIndex();
-    return createIndex(row, column, above->rows.at(row));
+    return createIndex(row, column, quintptr(rows.childAt(above, row)));
 }
 
 QModelIndex MessageListModel::parent(const QModelIndex &child) const
 {
-    const GroupViewerItem *row = rowAt(child);
-    if (!row || !row->up || row->up->isRoot())
+    const Row row = rowAt(child);
+    if (row == MessageRows::noRow)
         return QModelIndex();
-    return createIndex(row->up->place(), 0, row->up);
+    const MessageRows &rows = owner->rowTable();
+    const Row up = rows.up(row);
+    if (up == MessageRows::noRow || up == MessageRows::modelRoot || up == MessageRows::fillRoot)
+        return QModelIndex();
+    return createIndex(rows.placeOf(up), 0, quintptr(up));
 }
 
 int MessageListModel::rowCount(const QModelIndex &parent) const
 {
     if (parent.column() > 0)
         return 0;
-    return parentRow(parent)->childCount();
+    return owner->rowTable().childCount(parentRow(parent));
 }
 
 int MessageListModel::columnCount(const QModelIndex &) const
@@ -85,14 +90,17 @@ bool MessageListModel::hasChildren(const QModelIndex &parent) const
     // The view asks for every row it lays out: rows of a list that never nests are not read.
     if (parent.isValid() && !owner->rowsNest())
         return false;
-    const GroupViewerItem *row = parentRow(parent);
-    return row->childCount() > 0 || (parent.isValid() && (row->isExpandable() || row->isHeader()));
+    const MessageRows &rows = owner->rowTable();
+    const Row row = parentRow(parent);
+    return rows.childCount(row) > 0
+        || (parent.isValid() && (rows.has(row, MessageRows::Expandable) || rows.has(row, MessageRows::HeaderBit)));
 }
 
 QVariant MessageListModel::data(const QModelIndex &index, int role) const
 {
-    const GroupViewerItem *row = rowAt(index);
-    return row ? row->data(index.column(), role) : QVariant();
+    const Row row = rowAt(index);
+    return row != MessageRows::noRow ? GroupViewerItem::dataOf(owner, row, index.column(), role)
+                                     : QVariant();
 }
 
 QVariant MessageListModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -123,7 +131,7 @@ void MessageListModel::setColumns(const QList<Column> &columns)
 {
     const int before = int(headers.size());
     const int after = int(columns.size());
-    if (top->childCount() == 0) {
+    if (topLevelCount() == 0) {
         beginResetModel();
         headers = columns;
         endResetModel();
@@ -146,79 +154,92 @@ void MessageListModel::setColumns(const QList<Column> &columns)
     flushChanges();
 }
 
-void MessageListModel::install(const QList<GroupViewerItem *> &topRows)
+void MessageListModel::install(const std::vector<Row> &topRows)
 {
-    if (topRows.isEmpty())
+    if (topRows.empty())
         return;
-    if (top->childCount() == 0) {
+    MessageRows &rows = owner->rows;
+    if (topLevelCount() == 0) {
         beginResetModel();
-        top->rows = topRows;
-        top->childrenCleared();
-        top->childrenReordered();
-        for (GroupViewerItem *row : topRows)
-            row->up = top;
+        rows.setChildren(MessageRows::modelRoot, topRows.data(), qsizetype(topRows.size()));
         endResetModel();
         return;
     }
-    const int first = top->childCount();
+    const int first = topLevelCount();
     beginInsertRows(QModelIndex(), first, first + int(topRows.size()) - 1);
-    for (GroupViewerItem *row : topRows)
-        top->insertChild(top->childCount(), row);
+    for (Row row : topRows)
+        rows.insertChild(MessageRows::modelRoot, rows.childCount(MessageRows::modelRoot), row);
     endInsertRows();
 }
 
 void MessageListModel::clear()
 {
     beginResetModel();
-    QList<GroupViewerItem *> rows = std::exchange(top->rows, {});
-    for (GroupViewerItem *row : std::as_const(rows))
-        row->up = nullptr;
-    top->childrenCleared();
+    MessageRows &rows = owner->rows;
+    std::vector<Row> top;
+    top.reserve(size_t(topLevelCount()));
+    for (int i = 0; i < topLevelCount(); ++i)
+        top.push_back(rows.childAt(MessageRows::modelRoot, i));
+    rows.setChildren(MessageRows::modelRoot, nullptr, 0);
+    for (Row row : top)
+        rows.detach(row);
     changed.clear();
     everyRowChanged = false;
     endResetModel();
-    GroupViewerItem::deleteRows(std::move(rows));
+    owner->deleteRows(std::move(top));
 }
 
-void MessageListModel::insertRow(GroupViewerItem *parent, int position, GroupViewerItem *row)
+void MessageListModel::dropEveryRow(const std::function<void()> &drop)
 {
-    GroupViewerItem *into = parent ? parent : top;
+    beginResetModel();
+    drop();
+    changed.clear();
+    everyRowChanged = false;
+    endResetModel();
+}
+
+void MessageListModel::insertRow(Row parent, int position, Row row)
+{
+    const Row into = parent != MessageRows::noRow ? parent : MessageRows::modelRoot;
     beginInsertRows(indexOf(parent), position, position);
-    into->insertChild(position, row);
+    owner->rows.insertChild(into, position, row);
     endInsertRows();
 }
 
-void MessageListModel::moveRow(GroupViewerItem *row, GroupViewerItem *parent, int position)
+void MessageListModel::moveRow(Row row, Row parent, int position)
 {
-    GroupViewerItem *from = row->up;
-    GroupViewerItem *into = parent ? parent : top;
-    const int source = row->place();
-    if (!beginMoveRows(indexOf(row->parent()), source, source, indexOf(parent), position))
+    MessageRows &rows = owner->rows;
+    const Row from = rows.up(row);
+    const Row into = parent != MessageRows::noRow ? parent : MessageRows::modelRoot;
+    const int source = rows.placeOf(row);
+    if (!beginMoveRows(indexOf(owner->parentRow(row)), source, source, indexOf(parent), position))
         return;
-    from->takeChild(source);
+    rows.takeChild(from, source);
     if (from == into && position > source)
         --position;
-    into->insertChild(position, row);
-    if (from->childCount() == 0)
-        from->setExpandable(false);
+    rows.insertChild(into, position, row);
+    if (rows.childCount(from) == 0)
+        rows.set(from, MessageRows::Expandable, false);
     endMoveRows();
 }
 
-void MessageListModel::eraseRows(const QList<GroupViewerItem *> &rows)
+void MessageListModel::eraseRows(const QList<Row> &gone)
 {
+    MessageRows &rows = owner->rows;
     // By parent, and there by place, each run of neighbours in one step from the last run
     // back, so that the places of the runs still to go stay as they are.
-    QHash<GroupViewerItem *, QList<int>> places;
-    QList<GroupViewerItem *> parents;
-    for (GroupViewerItem *row : rows) {
-        if (!row || !row->up)
+    QHash<Row, QList<int>> places;
+    QList<Row> parents;
+    for (Row row : gone) {
+        if (row == MessageRows::noRow || rows.up(row) == MessageRows::noRow)
             continue;
-        if (!places.contains(row->up))
-            parents.append(row->up);
-        places[row->up].append(row->place());
+        const Row up = rows.up(row);
+        if (!places.contains(up))
+            parents.append(up);
+        places[up].append(rows.placeOf(row));
     }
-    QList<GroupViewerItem *> gone;
-    for (GroupViewerItem *above : std::as_const(parents)) {
+    std::vector<Row> taken;
+    for (Row above : std::as_const(parents)) {
         QList<int> &list = places[above];
         std::sort(list.begin(), list.end());
         list.erase(std::unique(list.begin(), list.end()), list.end());
@@ -232,15 +253,15 @@ void MessageListModel::eraseRows(const QList<GroupViewerItem *> &rows)
             const int last = list.at(end - 1);
             beginRemoveRows(parentIndex, first, last);
             for (int place = last; place >= first; --place)
-                gone.append(above->takeChild(place));
+                taken.push_back(rows.takeChild(above, place));
             endRemoveRows();
             end = start;
         }
         // The expand mark goes with the last child.
-        if (above->childCount() == 0)
-            above->setExpandable(false);
+        if (rows.childCount(above) == 0)
+            rows.set(above, MessageRows::Expandable, false);
     }
-    GroupViewerItem::deleteRows(std::move(gone));
+    owner->deleteRows(std::move(taken));
 }
 
 void MessageListModel::reorder(const std::vector<Level> &levels)
@@ -249,14 +270,12 @@ void MessageListModel::reorder(const std::vector<Level> &levels)
         return;
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList before = persistentIndexList();
-    QList<QPair<GroupViewerItem *, int>> held;
+    QList<QPair<Row, int>> held;
     held.reserve(before.size());
     for (const QModelIndex &index : before)
         held.append({rowAt(index), index.column()});
-    for (const Level &level : levels) {
-        level.first->rows = level.second;
-        level.first->childrenReordered();
-    }
+    for (const Level &level : levels)
+        owner->rows.setChildren(level.parent, level.rows, level.count);
     QModelIndexList after;
     after.reserve(held.size());
     for (const auto &[row, column] : std::as_const(held))
@@ -265,7 +284,7 @@ void MessageListModel::reorder(const std::vector<Level> &levels)
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
-bool MessageListModel::noteChanged(GroupViewerItem *row)
+bool MessageListModel::noteChanged(Row row)
 {
     if (everyRowChanged)
         return false;
@@ -295,7 +314,7 @@ void MessageListModel::queueFlush()
     QMetaObject::invokeMethod(this, &MessageListModel::flushChanges, Qt::QueuedConnection);
 }
 
-void MessageListModel::forgetRow(GroupViewerItem *row)
+void MessageListModel::forgetRow(Row row)
 {
     if (!changed.isEmpty())
         changed.remove(row);
@@ -313,12 +332,12 @@ void MessageListModel::flushChanges()
     if (everyRowChanged) {
         everyRowChanged = false;
         changed.clear();
-        if (top->childCount() > 0)
-            emit dataChanged(index(0, 0), index(top->childCount() - 1, lastColumn));
+        if (topLevelCount() > 0)
+            emit dataChanged(index(0, 0), index(topLevelCount() - 1, lastColumn));
         return;
     }
-    const QSet<GroupViewerItem *> rows = std::exchange(changed, {});
-    for (GroupViewerItem *row : rows) {
+    const QSet<Row> rows = std::exchange(changed, {});
+    for (Row row : rows) {
         const QModelIndex first = indexOf(row);
         if (first.isValid())
             emit dataChanged(first, first.siblingAtColumn(lastColumn));

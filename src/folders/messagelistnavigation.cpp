@@ -10,6 +10,9 @@
 #include "store/groupindex.h"
 #include "toolkit/settings/config.h"
 
+using Row = MessageRows::Row;
+constexpr Row noNavigationRow = MessageRows::noRow;
+
 namespace {
 
 // The stand-alone message window that shows the message, when one does.
@@ -29,191 +32,202 @@ void bringForward(MainWindow *window)
     window->activateWindow();
 }
 
-GroupViewerItem *threadOf(GroupViewerItem *row)
+Row threadOf(const MessageList *list, Row row)
 {
-    return row ? row->topLevelItem() : nullptr;
+    return row != noNavigationRow ? list->topLevelOf(row) : noNavigationRow;
 }
 
-void openThread(GroupViewerItem *row)
+void openThread(MessageList *list, Row row)
 {
-    if (GroupViewerItem *top = threadOf(row))
-        top->setOpenTree(true, true);
+    if (const Row top = threadOf(list, row); top != noNavigationRow)
+        list->setOpenTree(top, true, true);
 }
 
-void closeThread(GroupViewerItem *row)
+void closeThread(MessageList *list, Row row)
 {
-    if (GroupViewerItem *top = threadOf(row))
-        top->setOpenTree(false, true);
+    if (const Row top = threadOf(list, row); top != noNavigationRow)
+        list->setOpenTree(top, false, true);
 }
 
-GroupViewerItem *rowBelowWrapping(const MessageList *list, GroupViewerItem *row)
+Row firstRowId(const MessageList *list)
 {
-    GroupViewerItem *below = list->rowBelow(row);
-    return below ? below : list->firstRow();
+    return list->rowTable().childAt(MessageRows::modelRoot, 0);
+}
+
+Row rowBelowWrapping(const MessageList *list, Row row)
+{
+    const Row below = list->rowIdBelow(row);
+    return below != noNavigationRow ? below : firstRowId(list);
 }
 
 // The nearest message row above, continuing upward from the bottom of the list.
-GroupViewerItem *messageRowAbove(const MessageList *list, GroupViewerItem *row)
+Row messageRowAbove(const MessageList *list, Row row)
 {
-    for (GroupViewerItem *above = list->rowAbove(row); above; above = list->rowAbove(above))
-        if (!above->isHeader())
+    for (Row above = list->rowIdAbove(row); above != noNavigationRow; above = list->rowIdAbove(above))
+        if (!list->isHeaderRow(above))
             return above;
-    for (GroupViewerItem *above = list->lastShownRow(); above && above != row;
-         above = list->rowAbove(above))
-        if (!above->isHeader())
+    for (Row above = list->lastShownRowId(); above != noNavigationRow && above != row;
+         above = list->rowIdAbove(above))
+        if (!list->isHeaderRow(above))
             return above;
-    return nullptr;
+    return noNavigationRow;
 }
 
-bool closedWithUnreadChild(GroupViewerItem *row)
+bool hasUnreadRow(const MessageList *list, Row row)
 {
-    if (row->isExpanded())
+    return GroupViewerItem::hasUnreadOf(list, row, true);
+}
+
+bool closedWithUnreadChild(const MessageList *list, Row row)
+{
+    if (list->isRowExpanded(row))
         return false;
-    for (int i = 0; i < row->childCount(); ++i)
-        if (row->child(i)->hasUnread(true))
+    const MessageRows &rows = list->rowTable();
+    for (int i = 0; i < rows.childCount(row); ++i)
+        if (hasUnreadRow(list, rows.childAt(row, i)))
             return true;
     return false;
 }
 
-bool passOut(MessageList *list, GroupViewerItem *answer, Group *&group, int &number)
+bool passOut(MessageList *list, Row answer, Group *&group, int &number)
 {
-    if (!answer)
+    if (answer == noNavigationRow)
         return false;
-    list->selectRow(answer);
-    group = answer->group();
-    number = answer->number();
+    list->selectRowId(answer);
+    const RowSummary summary = list->summaryOf(answer);
+    group = summary.group();
+    number = summary.number();
     return true;
 }
 
-} // namespace
-
-GroupViewerItem *MessageList::currentRowFor(Group *g, int number) const
-{
-    if (!g)
-        return nullptr;
-    if (g == shownGroup || isVirtual())
-        return findRow(g, number);
-    return nullptr;
-}
-
 // Steps 1 and 2 of the forward walks: the start row, or the answer without a walk.
-static bool forwardStart(const MessageList *list, GroupViewerItem *current, Group *g, int number,
-                         bool unreadOnly, GroupViewerItem *&start, GroupViewerItem *&answer)
+bool forwardStart(const MessageList *list, Row current, Group *g, int number, bool unreadOnly,
+                  Row &start, Row &answer)
 {
     start = current;
-    answer = nullptr;
-    if (!start) {
-        start = list->firstRow();
-        if (!start)
+    answer = noNavigationRow;
+    if (start == noNavigationRow) {
+        start = firstRowId(list);
+        if (start == noNavigationRow)
             return true;
-        if (!unreadOnly || start->hasUnread(true)) {
+        if (!unreadOnly || hasUnreadRow(list, start)) {
             answer = start;
             return true;
         }
         return false;
     }
-    if (unreadOnly && start->hasUnread(true) && !indexLockedUnread(g, number)) {
+    if (unreadOnly && hasUnreadRow(list, start) && !indexLockedUnread(g, number)) {
         answer = start;
         return true;
     }
     return false;
 }
 
+} // namespace
+
+MessageRows::Row MessageList::currentRowFor(Group *g, int number) const
+{
+    if (!g)
+        return noRow;
+    if (g == shownGroup || isVirtual())
+        return findRowId(g, number);
+    return noRow;
+}
+
 bool MessageList::nextMessage(Group *&g, int &number, bool unreadOnly)
 {
-    GroupViewerItem *start = nullptr;
-    GroupViewerItem *answer = nullptr;
+    Row start = noRow;
+    Row answer = noRow;
     if (!forwardStart(this, currentRowFor(g, number), g, number, unreadOnly, start, answer)) {
-        GroupViewerItem *p = start;
+        Row p = start;
         // Every row is passed at most twice (its thread opened, then left).
-        qsizetype guard = 2 * (rowsByMessage.size() + headersByKey.size() + headersByCaption.size()
-                               + messageCount) + 8;
+        qsizetype guard = 2 * rows.rowCount() + 8;
         while (guard-- > 0) {
-            openThread(p);
-            GroupViewerItem *next = rowBelowWrapping(this, p);
-            if (threadOf(p) != threadOf(next))
-                closeThread(p);
+            openThread(this, p);
+            const Row next = rowBelowWrapping(this, p);
+            if (threadOf(this, p) != threadOf(this, next))
+                closeThread(this, p);
             if (next == start)
                 break;
-            GroupViewerItem *row = next;
             p = next;
-            if (row->isHeader())
+            if (isHeaderRow(next))
                 continue;
-            if (!unreadOnly || !indexIsRead(row->group(), row->number())
-                || closedWithUnreadChild(row)) {
+            const RowSummary summary = summaryOf(next);
+            if (!unreadOnly || !indexIsRead(summary.group(), summary.number())
+                || closedWithUnreadChild(this, next)) {
                 answer = next;
                 break;
             }
         }
-        if (answer == start || (answer && unreadOnly && !answer->hasUnread(true)))
-            answer = nullptr;
+        if (answer == start || (answer != noRow && unreadOnly && !hasUnreadRow(this, answer)))
+            answer = noRow;
     }
     return passOut(this, answer, g, number);
 }
 
 bool MessageList::nextThread(Group *&g, int &number, bool unreadOnly, bool markSkippedRead)
 {
-    GroupViewerItem *start = nullptr;
-    GroupViewerItem *answer = nullptr;
+    Row start = noRow;
+    Row answer = noRow;
     if (!forwardStart(this, currentRowFor(g, number), g, number, unreadOnly, start, answer)) {
-        GroupViewerItem *p = start;
-        GroupViewerItem *startThread = threadOf(start);
-        qsizetype guard = 2 * (rowsByMessage.size() + headersByKey.size() + headersByCaption.size()
-                               + messageCount) + 8;
+        Row p = start;
+        const Row startThread = threadOf(this, start);
+        qsizetype guard = 2 * rows.rowCount() + 8;
         while (guard-- > 0) {
-            GroupViewerItem *row = p;
-            if (markSkippedRead && !row->isHeader() && row->group())
-                row->group()->setRead(row->number(), true, false);
-            openThread(p);
-            GroupViewerItem *next = rowBelowWrapping(this, p);
-            if (threadOf(p) != threadOf(next))
-                closeThread(p);
+            const Row row = p;
+            const RowSummary summary = summaryOf(row);
+            if (markSkippedRead && !isHeaderRow(row) && summary.group())
+                summary.group()->setRead(summary.number(), true, false);
+            openThread(this, p);
+            const Row next = rowBelowWrapping(this, p);
+            if (threadOf(this, p) != threadOf(this, next))
+                closeThread(this, p);
             if (next == start)
                 break;
             p = next;
-            if (next->isHeader() || (unreadOnly && !next->hasUnread(true)))
+            if (isHeaderRow(next) || (unreadOnly && !hasUnreadRow(this, next)))
                 continue;
-            if (threadOf(next) != startThread) {
+            if (threadOf(this, next) != startThread) {
                 answer = next;
                 break;
             }
         }
-        if (answer && (threadOf(answer) == startThread
-                       || (unreadOnly && !answer->hasUnread(true))))
-            answer = nullptr;
+        if (answer != noRow && (threadOf(this, answer) == startThread
+                                || (unreadOnly && !hasUnreadRow(this, answer))))
+            answer = noRow;
     }
     return passOut(this, answer, g, number);
 }
 
 bool MessageList::previousMessage(Group *&g, int &number)
 {
-    GroupViewerItem *current = currentRowFor(g, number);
-    GroupViewerItem *answer = nullptr;
-    if (!current) {
-        answer = firstRow();
-    } else if (GroupViewerItem *above = messageRowAbove(this, current)) {
-        openThread(above);
+    const Row current = currentRowFor(g, number);
+    Row answer = noRow;
+    if (current == noRow) {
+        answer = firstRowId(this);
+    } else if (const Row above = messageRowAbove(this, current); above != noRow) {
+        openThread(this, above);
         answer = messageRowAbove(this, current);
-        if (answer && threadOf(answer) != threadOf(current))
-            closeThread(current);
+        if (answer != noRow && threadOf(this, answer) != threadOf(this, current))
+            closeThread(this, current);
     }
     return passOut(this, answer, g, number);
 }
 
 bool MessageList::previousThread(Group *&g, int &number)
 {
-    GroupViewerItem *answer = nullptr;
-    GroupViewerItem *current = g && g == shownGroup ? findRow(g, number) : nullptr;
-    if (current) {
-        GroupViewerItem *thread = threadOf(current);
-        if (GroupViewerItem *above = messageRowAbove(this, thread)) {
-            openThread(above);
-            if (GroupViewerItem *again = messageRowAbove(this, thread))
-                answer = threadOf(again);
+    Row answer = noRow;
+    const Row current = g && g == shownGroup ? findRowId(g, number) : noRow;
+    if (current != noRow) {
+        const Row thread = threadOf(this, current);
+        if (const Row above = messageRowAbove(this, thread); above != noRow) {
+            openThread(this, above);
+            if (const Row again = messageRowAbove(this, thread); again != noRow)
+                answer = threadOf(this, again);
         }
-        closeThread(thread);
+        closeThread(this, thread);
     } else {
-        answer = firstRow();
+        answer = firstRowId(this);
     }
     return passOut(this, answer, g, number);
 }

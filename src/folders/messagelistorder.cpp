@@ -7,103 +7,127 @@
 
 #include <vector>
 
-namespace {
+using Row = MessageRows::Row;
 
 // A row the list shows: every row above it is open.
-bool isShown(const GroupViewerItem *row)
+static bool rowIsShown(const MessageList *list, Row row)
 {
-    for (const GroupViewerItem *above = row->parent(); above; above = above->parent())
-        if (!above->isExpanded())
+    for (Row above = list->parentRow(row); above != MessageRows::noRow; above = list->parentRow(above))
+        if (!list->isRowExpanded(above))
             return false;
     return true;
 }
 
-GroupViewerItem *deepestShownLast(GroupViewerItem *row)
+static Row deepestShownLast(const MessageList *list, Row row)
 {
-    while (row && row->childCount() > 0 && row->isExpanded())
-        row = row->child(row->childCount() - 1);
+    const MessageRows &rows = list->rowTable();
+    while (row != MessageRows::noRow && rows.childCount(row) > 0 && list->isRowExpanded(row))
+        row = rows.childAt(row, rows.childCount(row) - 1);
     return row;
 }
 
-int depthOf(const GroupViewerItem *row)
+static int depthOfRow(const MessageList *list, Row row)
 {
     int depth = 0;
-    for (const GroupViewerItem *above = row->parent(); above; above = above->parent())
+    for (Row above = list->parentRow(row); above != MessageRows::noRow; above = list->parentRow(above))
         ++depth;
     return depth;
 }
 
-} // namespace
-
 GroupViewerItem *MessageList::firstRow() const
 {
-    return model->root()->child(0);
+    return item(rows.childAt(MessageRows::modelRoot, 0));
+}
+
+MessageRows::Row MessageList::lastShownRowId() const
+{
+    return deepestShownLast(this, rows.childAt(MessageRows::modelRoot,
+                                               rows.childCount(MessageRows::modelRoot) - 1));
 }
 
 GroupViewerItem *MessageList::lastShownRow() const
 {
-    const GroupViewerItem *top = model->root();
-    return deepestShownLast(top->child(top->childCount() - 1));
+    return item(lastShownRowId());
+}
+
+MessageRows::Row MessageList::rowIdBelow(Row row) const
+{
+    if (row == noRow || !rowIsShown(this, row))
+        return noRow;
+    if (rows.childCount(row) > 0 && isRowExpanded(row))
+        return rows.childAt(row, 0);
+    for (Row at = row; at != noRow; at = parentRow(at)) {
+        const Row siblings = rows.up(at);
+        const int next = rows.placeOf(at) + 1;
+        if (siblings != noRow && next < rows.childCount(siblings))
+            return rows.childAt(siblings, next);
+    }
+    return noRow;
+}
+
+MessageRows::Row MessageList::rowIdAbove(Row row) const
+{
+    if (row == noRow || rows.up(row) == noRow || !rowIsShown(this, row))
+        return noRow;
+    const int place = rows.placeOf(row);
+    if (place > 0)
+        return deepestShownLast(this, rows.childAt(rows.up(row), place - 1));
+    return parentRow(row);
 }
 
 GroupViewerItem *MessageList::rowBelow(const GroupViewerItem *row) const
 {
-    if (!row || !isShown(row))
-        return nullptr;
-    if (row->childCount() > 0 && row->isExpanded())
-        return row->child(0);
-    for (const GroupViewerItem *at = row; at; at = at->parent()) {
-        const GroupViewerItem *siblings = at->up;
-        const int next = at->place() + 1;
-        if (siblings && next < siblings->childCount())
-            return siblings->child(next);
-    }
-    return nullptr;
+    return item(rowIdBelow(rowOf(row)));
 }
 
 GroupViewerItem *MessageList::rowAbove(const GroupViewerItem *row) const
 {
-    if (!row || !row->up || !isShown(row))
-        return nullptr;
-    const int place = row->place();
-    if (place > 0)
-        return deepestShownLast(row->up->child(place - 1));
-    return row->parent();
+    return item(rowIdAbove(rowOf(row)));
+}
+
+bool MessageList::rowComesBefore(Row a, Row b) const
+{
+    if (a == b)
+        return false;
+    int depthA = depthOfRow(this, a);
+    int depthB = depthOfRow(this, b);
+    // A row comes before the rows below it.
+    for (; depthA > depthB; --depthA)
+        a = parentRow(a);
+    if (a == b)
+        return false;
+    for (; depthB > depthA; --depthB)
+        b = parentRow(b);
+    if (a == b)
+        return true;
+    while (parentRow(a) != parentRow(b)) {
+        a = parentRow(a);
+        b = parentRow(b);
+    }
+    const int topA = topLevelIndexOf(a);
+    return topA >= 0 ? topA < topLevelIndexOf(b) : rows.placeOf(a) < rows.placeOf(b);
 }
 
 bool MessageList::comesBefore(const GroupViewerItem *a, const GroupViewerItem *b)
 {
-    if (a == b)
-        return false;
-    int depthA = depthOf(a);
-    int depthB = depthOf(b);
-    // A row comes before the rows below it.
-    for (; depthA > depthB; --depthA)
-        a = a->parent();
-    if (a == b)
-        return false;
-    for (; depthB > depthA; --depthB)
-        b = b->parent();
-    if (a == b)
-        return true;
-    while (a->parent() != b->parent()) {
-        a = a->parent();
-        b = b->parent();
+    return a->listOwner()->rowComesBefore(a->rowId(), b->rowId());
+}
+
+void MessageList::forEachRowId(const std::function<void(Row)> &visit) const
+{
+    std::vector<Row> pending;
+    for (int i = rows.childCount(MessageRows::modelRoot); i-- > 0;)
+        pending.push_back(rows.childAt(MessageRows::modelRoot, i));
+    while (!pending.empty()) {
+        const Row row = pending.back();
+        pending.pop_back();
+        visit(row);
+        for (int i = rows.childCount(row); i-- > 0;)
+            pending.push_back(rows.childAt(row, i));
     }
-    return a->topLevelIndex() >= 0 ? a->topLevelIndex() < b->topLevelIndex() : a->place() < b->place();
 }
 
 void MessageList::forEachRow(const std::function<void(GroupViewerItem *)> &visit) const
 {
-    std::vector<GroupViewerItem *> pending;
-    const GroupViewerItem *top = model->root();
-    for (int i = top->childCount(); i-- > 0;)
-        pending.push_back(top->child(i));
-    while (!pending.empty()) {
-        GroupViewerItem *row = pending.back();
-        pending.pop_back();
-        visit(row);
-        for (int i = row->childCount(); i-- > 0;)
-            pending.push_back(row->child(i));
-    }
+    forEachRowId([this, &visit](Row row) { visit(item(row)); });
 }

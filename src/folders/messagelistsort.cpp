@@ -5,10 +5,18 @@
 #include "folders/messagelist.h"
 
 #include "folders/groupvieweritem.h"
+#include "folders/messagecolumns.h"
 #include "folders/messagelistsort.h"
+#include "folders/rowsortvalue.h"
+
+#include "store/groupindex.h"
+
+#include <QCollator>
 
 #include <algorithm>
 #include <functional>
+
+using Row = MessageRows::Row;
 
 namespace {
 
@@ -40,16 +48,15 @@ void spend(qsizetype &budget, size_t work)
 
 bool MessageList::sortsBefore(const GroupViewerItem &a, const GroupViewerItem &b) const
 {
-    const int column = sortedColumn < 0 ? 0 : sortedColumn;
-    return sortedAscending ? a.compare(b, column, true) < 0 : b.compare(a, column, false) < 0;
+    return rowSortsBefore(a.rowId(), b.rowId());
 }
 
 // The walk goes without recursion: a thread may be thousands of replies deep.
-std::vector<KeyedLevel> MessageList::keyLevels(GroupViewerItem *root) const
+std::unique_ptr<KeyWalk> MessageList::keyLevels(Row root) const
 {
-    KeyWalk walk(root);
-    keyLevelsStep(walk, -1);
-    return std::move(walk.levels);
+    auto walk = std::make_unique<KeyWalk>(root);
+    keyLevelsStep(*walk, -1);
+    return walk;
 }
 
 bool MessageList::keyLevelsStep(KeyWalk &walk, qsizetype budget) const
@@ -58,58 +65,68 @@ bool MessageList::keyLevelsStep(KeyWalk &walk, qsizetype budget) const
     // A column the list does not have makes every row compare equal: no order changes.
     if (column >= listColumnCount()) {
         walk.parents.clear();
-        walk.level = KeyedLevel();
+        walk.reading = false;
         return true;
     }
     std::array<int, 3> signs{};
     const int keyCount = keySigns(sortKeys, sortedAscending, signs);
+    std::array<int, 3> kinds{};
+    for (int k = 0; k < keyCount; ++k)
+        kinds[size_t(k)] = columnForSortLetter(QString(QLatin1Char(sortKeys[k])));
     while (budget != 0) {
-        if (!walk.level.parent) {
+        if (!walk.reading) {
             if (walk.parents.empty())
                 return true;
+            walk.level = KeyedLevel();
             walk.level.parent = walk.parents.back();
             walk.parents.pop_back();
-            // Reserved, not filled: the pages of a long level are touched as its keys are read.
-            walk.level.rows.reserve(size_t(walk.level.parent->childCount()));
+            walk.level.begin = walk.level.end = walk.keyed.size();
+            walk.reading = true;
         }
         KeyedLevel &level = walk.level;
-        const int count = level.parent->childCount();
-        for (int next = int(level.rows.size()); next < count && budget != 0; ++next, spend(budget, 1)) {
-            KeyedRow &entry = level.rows.emplace_back();
-            entry.row = level.parent->child(next);
-            const GroupViewerItem *row = entry.row;
-            if (row->childCount() > 0)
-                walk.parents.push_back(entry.row);
-            if (row->isHeader() || !row->summary() || !row->group()) {
+        const int count = rows.childCount(level.parent);
+        for (int next = int(level.end - level.begin); next < count && budget != 0; ++next, spend(budget, 1)) {
+            KeyedRow &entry = walk.keyed.emplace_back();
+            ++level.end;
+            entry.row = rows.childAt(level.parent, next);
+            const Row row = entry.row;
+            if (rows.childCount(row) > 0)
+                walk.parents.push_back(row);
+            const RowSummary summary = summaryOf(row);
+            if (isHeaderRow(row) || !summary.isValid() || !summary.group()) {
                 level.byComparison = true;
                 continue;
             }
-            row->sortValue(0);
-            entry.tie = row->tieKey();
+            entry.tie = GroupViewerItem::tieKeyOf(this, row);
             // The flagged row first: ascending it compares lower.
-            entry.numbers[0] = promoteFlagged ? (row->sortFlagged ? 1 : 0) * (sortedAscending ? -1 : 1) : 0;
+            const bool flagged = indexIsFlagged(summary.group(), summary.number());
+            entry.numbers[0] = promoteFlagged ? (flagged ? 1 : 0) * (sortedAscending ? -1 : 1) : 0;
             for (int k = 0; k < keyCount; ++k) {
-                const auto &value = row->sortValue(k);
-                entry.texts[size_t(k)] = value.text ? &*value.text : nullptr;
+                const RowSortValue value = rowSortValue(this, row, kinds[size_t(k)]);
+                if (value.hasText) {
+                    walk.texts.push_back(rowCollator().sortKey(value.text));
+                    entry.texts[size_t(k)] = &walk.texts.back();
+                }
                 entry.numbers[size_t(1 + 2 * k)] = value.number * signs[size_t(k)];
                 entry.numbers[size_t(2 + 2 * k)] = value.second * signs[size_t(k)];
             }
         }
-        if (int(level.rows.size()) < count)
+        if (int(level.end - level.begin) < count)
             return false;
-        KeyedLevel done = std::exchange(walk.level, KeyedLevel());
-        if (done.rows.size() >= 2)
-            walk.levels.push_back(std::move(done));
+        walk.reading = false;
+        if (level.end - level.begin >= 2)
+            walk.levels.push_back(level);
+        else
+            walk.keyed.resize(level.begin);
     }
-    return walk.parents.empty() && !walk.level.parent;
+    return walk.parents.empty() && !walk.reading;
 }
 
-std::vector<std::pair<GroupViewerItem *, QList<GroupViewerItem *>>>
-MessageList::sortLevels(std::vector<KeyedLevel> &levels) const
+SortedLevels MessageList::sortLevels(KeyWalk &keys) const
 {
-    SortWalk walk(levels);
+    SortWalk walk(keys.levels, keys.keyed);
     sortLevelsStep(walk, -1);
-    return std::move(walk.orders);
+    return std::move(walk.sorted);
 }
 
 // Taken whole, a level's rows are sorted in place. Taken a piece at a time, a level is sorted
@@ -138,51 +155,52 @@ bool MessageList::sortLevelsStep(SortWalk &walk, qsizetype budget) const
             if (sa != sb)
                 return sa < sb;
         }
-        // Rows equal on every key keep the rows' own last resorts: the message, the address.
+        // Rows equal on every key keep the rows' own last resorts: the message, the row.
         if (a.tie != b.tie)
             return a.tie < b.tie;
-        return std::less<const void *>()(a.row, b.row);
+        return a.row < b.row;
     };
-    const auto finishLevel = [&walk](QList<GroupViewerItem *> &&order) {
-        walk.orders.emplace_back(walk.levels[walk.level].parent, std::move(order));
+    const auto finishLevel = [&walk](size_t begin) {
+        const KeyedLevel &done = walk.levels[walk.level];
+        walk.sorted.ranges.push_back({done.parent, begin, walk.sorted.rows.size() - begin});
         ++walk.level;
         walk.stage = SortWalk::Stage::Runs;
         walk.position = 0;
         walk.order.clear();
         walk.other.clear();
-        walk.out = QList<GroupViewerItem *>();
     };
-    const auto rowsOf = [](const std::vector<KeyedRow> &rows) {
-        QList<GroupViewerItem *> order;
-        order.reserve(qsizetype(rows.size()));
-        for (const KeyedRow &entry : rows)
-            order.append(entry.row);
-        return order;
+    const auto collectAll = [&walk](KeyedRow *first, KeyedRow *last) {
+        const size_t begin = walk.sorted.rows.size();
+        for (KeyedRow *at = first; at != last; ++at)
+            walk.sorted.rows.push_back(at->row);
+        return begin;
     };
 
     while (walk.level < walk.levels.size()) {
         if (budget == 0)
             return false;
         KeyedLevel &level = walk.levels[walk.level];
-        std::vector<KeyedRow> &rows = level.rows;
-        const size_t size = rows.size();
+        KeyedRow *first = walk.keyed.data() + level.begin;
+        KeyedRow *last = walk.keyed.data() + level.end;
+        const size_t size = level.end - level.begin;
         if (level.byComparison) {
             // Stable: a header and a message row compare equal and keep their order.
-            std::stable_sort(rows.begin(), rows.end(),
-                             [this](const KeyedRow &a, const KeyedRow &b) { return sortsBefore(*a.row, *b.row); });
+            std::stable_sort(first, last, [this](const KeyedRow &a, const KeyedRow &b) {
+                return rowSortsBefore(a.row, b.row);
+            });
             spend(budget, size);
-            finishLevel(rowsOf(rows));
+            finishLevel(collectAll(first, last));
             continue;
         }
         if (budget < 0) {
-            std::sort(rows.begin(), rows.end(), less);
+            std::sort(first, last, less);
             // The order is total, so a descending sort is the ascending one turned round.
             if (!sortedAscending)
-                std::reverse(rows.begin(), rows.end());
-            finishLevel(rowsOf(rows));
+                std::reverse(first, last);
+            finishLevel(collectAll(first, last));
             continue;
         }
-        const auto numberLess = [&rows, &less](quint32 a, quint32 b) { return less(rows[a], rows[b]); };
+        const auto numberLess = [first, &less](quint32 a, quint32 b) { return less(first[a], first[b]); };
         const size_t run = std::max<size_t>(1, walk.runLength);
         switch (walk.stage) {
         case SortWalk::Stage::Runs: {
@@ -209,7 +227,8 @@ bool MessageList::sortLevelsStep(SortWalk &walk, qsizetype budget) const
             if (walk.width >= size) {
                 walk.stage = SortWalk::Stage::Collect;
                 walk.position = 0;
-                walk.out.reserve(qsizetype(size));
+                walk.collectBegin = walk.sorted.rows.size();
+                walk.sorted.rows.reserve(walk.sorted.rows.size() + size);
                 break;
             }
             // The pair of runs at position: [position, middle) and [middle, end).
@@ -244,11 +263,11 @@ bool MessageList::sortLevelsStep(SortWalk &walk, qsizetype budget) const
             // The order is total, so a descending sort is the ascending one read backwards.
             const size_t end = std::min(size, walk.position + size_t(budget));
             for (size_t p = walk.position; p < end; ++p)
-                walk.out.append(rows[walk.order[sortedAscending ? p : size - 1 - p]].row);
+                walk.sorted.rows.push_back(first[walk.order[sortedAscending ? p : size - 1 - p]].row);
             spend(budget, end - walk.position);
             walk.position = end;
             if (walk.position >= size)
-                finishLevel(std::move(walk.out));
+                finishLevel(walk.collectBegin);
             break;
         }
         }

@@ -253,18 +253,28 @@ BatchReader::Result BatchReader::read(const std::function<bool(const QByteArray 
 }
 
 bool importBatch(QIODevice &device, Group *target, bool applyMailFilters, bool applyNewsFilters,
-                 Account *account)
+                 Account *account, const std::function<bool()> &stopRequested)
 {
     const MessageFileHooks &hooks = messageFileHooks();
     if (hooks.setProgressTotal)
         hooks.setProgressTotal(device.size());
+    qint64 stored = 0;
+    bool stopped = false;
     auto store = [&](const QByteArray &message) {
-        if (target)
-            return hooks.storeFetchedMessage
-                && hooks.storeFetchedMessage(target, message, account, applyMailFilters,
-                                             applyNewsFilters);
-        return hooks.storeNewsArticle
-            && hooks.storeNewsArticle(message, account, applyMailFilters, applyNewsFilters);
+        // Between two messages: what was stored stays.
+        if (stopRequested && stopRequested()) {
+            stopped = true;
+            return false;
+        }
+        const bool ok = target
+            ? hooks.storeFetchedMessage
+                  && hooks.storeFetchedMessage(target, message, account, applyMailFilters,
+                                               applyNewsFilters)
+            : hooks.storeNewsArticle
+                  && hooks.storeNewsArticle(message, account, applyMailFilters, applyNewsFilters);
+        if (ok)
+            ++stored;
+        return ok;
     };
     // The window stays usable during a long import; events are served between lines,
     // but not for every line, which would cost more than the import itself.
@@ -283,6 +293,16 @@ bool importBatch(QIODevice &device, Group *target, bool applyMailFilters, bool a
                     batchFileText("An error occurred while reading the batch file").toUtf8().constData());
         return false;
     }
+    if (stopped) {
+        if (hooks.saveGroups)
+            hooks.saveGroups(true);
+        showMessage(MessageInformation, "%s",
+                    batchFileText("The import was stopped: the %1 messages imported before are kept")
+                        .arg(stored)
+                        .toUtf8()
+                        .constData());
+        return false;
+    }
     // The store has reported why it refused.
     if (result == BatchReader::Refused)
         return false;
@@ -292,7 +312,8 @@ bool importBatch(QIODevice &device, Group *target, bool applyMailFilters, bool a
 }
 
 bool importBatchFile(const QString &fileName, Group *target, bool applyMailFilters,
-                     bool applyNewsFilters, Account *account)
+                     bool applyNewsFilters, Account *account,
+                     const std::function<bool()> &stopRequested)
 {
     // The busy cursor needs a GUI application; the batch-file account may run without one.
     WaitCursor busy(qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr);
@@ -301,5 +322,5 @@ bool importBatchFile(const QString &fileName, Group *target, bool applyMailFilte
         showMessage(MessageWarning, "%s", batchFileText("Unable to open batch file").toUtf8().constData());
         return false;
     }
-    return importBatch(file, target, applyMailFilters, applyNewsFilters, account);
+    return importBatch(file, target, applyMailFilters, applyNewsFilters, account, stopRequested);
 }

@@ -70,9 +70,12 @@ private:
 
 // Imports every message of the batch file into target (null: each news article into the
 // newsgroups it names), stopping at the first the store refuses. False when the file
-// cannot be opened or read (after a warning) or when a message was refused.
+// cannot be opened or read (after a warning) or when a message was refused. stopRequested,
+// when given, is asked between two messages: once it answers true the import ends there,
+// keeping what it stored, and says how many messages that was; false then too.
 bool importBatchFile(const QString &fileName, Group *target, bool applyMailFilters,
-                     bool applyNewsFilters, Account *account);
+                     bool applyNewsFilters, Account *account,
+                     const std::function<bool()> &stopRequested = {});
 // The same from an open device.
 bool importBatch(QIODevice &device, Group *target, bool applyMailFilters, bool applyNewsFilters,
-                 Account *account);
+                 Account *account, const std::function<bool()> &stopRequested = {});

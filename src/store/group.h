@@ -5,6 +5,7 @@
 #include "store/indexrecord.h"
 #include "store/overview.h"
 #include "store/overviewfile.h"
+#include "store/summaryviews.h"
 #include "store/threading.h"
 
 #include "message/message.h"
@@ -194,13 +195,18 @@ public:
     bool flushFailureReported = false;
     // This run has looked for what a store cut short by the last run left behind.
     bool interruptedStoreChecked = false;
+    // A compaction of the group is under way (the window is served between its bins).
+    bool compacting = false;
     // Index files written for the group in this run: records read from the file before
     // the count last moved may be older than the file.
     quint64 indexWrites = 0;
 
-    // The summary cache while a message list shows the group; threadOrder owns them.
-    OverviewCache overviews;
-    OverviewList threadOrder;
+    // The summary cache while a message list shows the group: its table (none before the
+    // first open), and the cache as callers reach it, by number and Message-ID and in
+    // display order.
+    std::unique_ptr<SummaryTable> summaries;
+    GroupSummaries overviews{this};
+    SummaryOrder threadOrder{this};
     bool cacheBuilt = false;
 
     QList<PendingCopy> pendingCopies;
@@ -292,7 +298,7 @@ private:
 public:
     // Removes or moves the messages stored before the tidy cutoff, then compacts.
     bool tidy();
-    // Compacts bins 0 to 31.
+    // Compacts bins 0 to 31, one at a time, serving the window's events between two bins.
     bool compact();
     // The disk-usage figures: bytes the index accounts for, bytes of the bin files, and
     // the raw size of the messages. 64-bit: 32 bins can hold more than 2 GiB.

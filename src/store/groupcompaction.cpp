@@ -3,16 +3,22 @@
 
 #include "store/binmaintenance.h"
 #include "store/groupindex.h"
+#include "store/storehooks.h"
 #include "store/textindex.h"
 
 #include "toolkit/waitcursor.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QPointer>
 
 bool Group::compact()
 {
     // Work on the whole group waits for an open under way to finish.
     settleOpening();
+    // Asked again from an event served between two bins: the compaction under way does it.
+    if (compacting)
+        return true;
     WaitCursor busy;
     // A group waiting for repair has entries its index does not know (a crash before the
     // Index was written); compaction would delete a bin whose records are all missing and
@@ -21,13 +27,33 @@ bool Group::compact()
         return true;
     if (!indexFor(this))
         return false;
+    const StoreHooks &hooks = storeHooks();
+    const QPointer<Group> alive(this);
     TextIndexCompaction textIndex(this);
-    for (int bin = 0; bin < binCount; ++bin) {
-        if (!compactBin(this, bin))
-            return false;
+    compacting = true;
+    bool ok = true;
+    for (int bin = 0; bin < binCount && ok; ++bin) {
+        // An open begun from an event served meanwhile reads offsets the next bin changes.
+        settleOpening();
+        ok = compactBin(this, bin);
+        if (hooks.progress)
+            hooks.progress(bin + 1, binCount);
+        // Each bin is rewritten whole before anything else may touch the group; between two
+        // the window answers, as the daily tidy lets it between two groups. A group deleted
+        // meanwhile is left to go.
+        QCoreApplication::processEvents();
+        if (!alive) {
+            if (hooks.progress)
+                hooks.progress(0, 0);
+            return true;
+        }
     }
-    textIndex.succeeded();
-    return true;
+    compacting = false;
+    if (hooks.progress)
+        hooks.progress(0, 0);
+    if (ok)
+        textIndex.succeeded();
+    return ok;
 }
 
 void Group::diskUsage(qint64 &indexedBytes, qint64 &fileBytes, qint64 &fullBytes)

@@ -46,6 +46,12 @@ MessageIdGroupHooks groupMessageIdHooks()
     hooks.liveCopies = [](QList<MessageIdGroupHooks::NamedCopy> &copies) {
         return allLiveMessageIds(copies);
     };
+    hooks.storedMessages = [] {
+        qsizetype messages = 0;
+        for (const Group *group : std::as_const(groupList))
+            messages += qMax(0, group->messageCount);
+        return messages;
+    };
     hooks.progress = [](const QString &text, qint64 done, qint64 total) {
         const StoreHooks &store = storeHooks();
         if (total == 0) {

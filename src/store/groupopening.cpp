@@ -5,14 +5,12 @@
 #include "store/indexfile.h"
 #include "store/storehooks.h"
 #include "store/summarybuilding.h"
-#include "store/summarydisposal.h"
 #include "store/summaryparsing.h"
-#include "store/threading.h"
+#include "store/summarythreading.h"
 
 #include <QFile>
 #include <QScopedValueRollback>
 
-#include <atomic>
 #include <thread>
 
 namespace {
@@ -34,32 +32,16 @@ int testLinesPerSlice = 0;
 
 struct GroupOpening::Summaries
 {
-    OverviewCache cache;
-    std::unique_ptr<ThreadOrderBuilder> order;
-    OverviewList threadOrder;
+    std::unique_ptr<SummaryTable> table;
+    std::unique_ptr<ParentLoops> loops;
+    std::unique_ptr<SubjectRuns> runs;
     SummaryRules rules;
-    std::atomic<bool> cancelled{false};
-    std::atomic<bool> sorted{false};
-    std::thread sorter;
-
-    ~Summaries()
-    {
-        cancelled = true;
-        if (sorter.joinable())
-            sorter.join();
-        order.reset();
-        // Summaries never handed to the group: an open given up or failed.
-        OverviewList owned;
-        owned.reserve(cache.byNumber.size());
-        for (Overview *overview : cache.byNumber)
-            owned.append(overview);
-        disposeSummaries(std::move(owned));
-    }
 };
 
 GroupOpening::GroupOpening(Group *owner)
     : group(owner), summaries(std::make_unique<Summaries>())
 {
+    summaries->table = std::make_unique<SummaryTable>(group);
     summaries->rules = summaryRulesFor(group);
     timer.setInterval(0);
     connect(&timer, &QTimer::timeout, this, &GroupOpening::slice);
@@ -276,8 +258,8 @@ bool GroupOpening::scan(qsizetype limit)
         return false;
     }
     reportProgress(0, scanned.lineCount);
-    summaries->cache.byNumber.reserve(scanned.shownLines.size());
-    summaries->cache.byId.reserve(scanned.shownLines.size());
+    // Every column and the Message-ID table sized once, from the lines shown.
+    summaries->table->reserve(scanned.shownLines.size());
     // The list prefix comes off before the reply prefixes, and only through its hook on
     // this thread; without it the helpers take the reply prefixes off.
     const SummaryRules &rules = summaries->rules;
@@ -292,82 +274,70 @@ bool GroupOpening::scan(qsizetype limit)
 bool GroupOpening::makeSummaries(qsizetype limit)
 {
     const SummaryRules &rules = summaries->rules;
+    SummaryTable &table = *summaries->table;
     const int total = scanned.lineCount;
     // A caller that runs everything now waits for the helpers' chunks.
     const qsizetype wanted = runningToEnd ? -1 : limit;
-    const bool done = parser->take(wanted, [this, &rules, total](Overview *summary) {
-        if (summary) {
-            if (rules.stripListPrefix)
-                applySubjectRules(summary->subject, group, rules);
-            if (!cacheSummary(summaries->cache, group, summary, rules))
-                delete summary;
+    SummaryTextBuffer subjects;
+    const bool done = parser->take(wanted, [&](const ParsedSummary *parsed) {
+        if (parsed) {
+            SummaryTextBytes texts = parsed->texts;
+            if (rules.stripListPrefix) {
+                // The list's hook reads texts, on this thread only.
+                QString subject = QString::fromUtf8(texts.subject);
+                applySubjectRules(subject, group, rules);
+                texts.subject = subjects.keep(subject.toUtf8());
+            }
+            cacheSummary(table, group, parsed->record, texts, rules);
         }
         if (++made % openingProgressStep == 0)
             reportProgress(int(made), total);
     });
-    if (!done) {
-        if (runningToEnd && parser->waitsForHelper())
-            std::this_thread::yield();
+    if (!done)
         return false;
-    }
     reportProgress(0, 0);
     parser.reset();
     file.reset();
     return true;
 }
 
-bool GroupOpening::overEach(qsizetype limit,
-                            void (*work)(const OverviewCache &, const ThreadParents &, qsizetype,
-                                         qsizetype))
+bool GroupOpening::findParents(qsizetype limit)
 {
-    const qsizetype count = summaries->cache.byNumber.size();
+    SummaryTable &table = *summaries->table;
+    const qsizetype count = table.size();
     const qsizetype until = limit < 0 ? count : qMin(count, position + limit);
-    work(summaries->cache, threadParentsOf(group), position, until);
+    threadEntries(table, threadParentsOf(group), position, until);
     position = until;
     return position == count;
 }
 
-void GroupOpening::sortRootsElsewhere()
+bool GroupOpening::breakLoops(qsizetype limit)
 {
-    sorting = true;
-    // The sort reads only the builder's keys and the summaries' sent dates, which nothing
-    // else can reach before they are installed. The slices look every few milliseconds
-    // whether it is done; an opening given up first stops and waits for it (the
-    // summaries' destructor).
-    timer.setInterval(2);
-    Summaries *work = summaries.get();
-    work->sorted = false;
-    work->sorter = std::thread([work] {
-        work->order->sortRoots(&work->cancelled);
-        work->sorted.store(true, std::memory_order_release);
-    });
-}
-
-bool GroupOpening::takeSortedRoots()
-{
-    if (!summaries->sorted.load(std::memory_order_acquire))
+    SummaryTable &table = *summaries->table;
+    if (!summaries->loops)
+        summaries->loops = std::make_unique<ParentLoops>(table.size());
+    const qsizetype count = table.size();
+    const qsizetype until = limit < 0 ? count : qMin(count, position + limit);
+    summaries->loops->breakIn(table, position, until);
+    position = until;
+    if (position < count)
         return false;
-    summaries->sorter.join();
-    sorting = false;
-    timer.setInterval(0);
-    next();
+    summaries->loops.reset();
     return true;
 }
 
 void GroupOpening::install()
 {
-    summaries->threadOrder = summaries->order->finish();
-    summaries->order.reset();
-    group->overviews = std::move(summaries->cache);
-    summaries->cache = OverviewCache();
-    group->threadOrder = std::move(summaries->threadOrder);
+    SummaryTable *table = summaries->table.get();
+    table->setOpenedCount(table->size());
+    group->summaries = std::move(summaries->table);
     group->cacheBuilt = true;
     installed = true;
     if (!sliced)
         ++group->openCount;
     if (sliced)
         takeAppendedLines();
-    fillCount = group->threadOrder.size();
+    fillCount = table->size();
     for (Waiting &waiting : viewers)
         waiting.handed = 0;
 }
@@ -386,15 +356,15 @@ void GroupOpening::takeAppendedLines()
         return;
     const QStringList lines = splitOverviewText(overview.readAll());
     const ThreadParents parents = threadParentsOf(group);
+    SummaryTable &table = *group->summaries;
     for (const QString &line : lines) {
         const int number = overviewLineNumber(line);
-        if (group->overviews.byNumber.contains(number))
+        if (table.holds(number))
             continue;
         group->addOverview(line, false);
-        if (Overview *summary = group->overviews.byNumber.value(number)) {
-            findParent(summary, group->overviews, parents);
-            group->threadOrder.append(summary);
-        }
+        const SummaryTable::Index entry = table.find(number);
+        if (entry != SummaryTable::none)
+            threadEntry(table, entry, parents);
     }
 }
 
@@ -404,23 +374,25 @@ bool GroupOpening::fill(qsizetype limit)
     const bool hideDeleted = group->hasFlag(GroupFlag::HideDeleted);
     qsizetype budget = limit;
     while (!viewers.isEmpty()) {
-        if (!sliced || !hooks.addMessage) {
+        if (!sliced || !hooks.addMessage || hooks.fillViewerRows) {
             const Waiting done = viewers.takeFirst();
             group->fillViewer(done.viewer, done.mode);
             continue;
         }
         // The thread order may grow while the lists fill (messages stored meanwhile are
         // handed to them live): only what it held when it was installed is handed here.
+        SummaryTable &table = *group->summaries;
+        const std::vector<SummaryTable::Index> &order = table.threadOrder();
         GroupViewer *viewer = viewers.first().viewer;
         const int mode = viewers.first().mode;
         qsizetype handed = viewers.first().handed;
         while (handed < fillCount && budget != 0) {
-            Overview *overview = group->threadOrder.at(handed++);
+            const SummaryTable::Index entry = order.at(size_t(handed++));
             --budget;
-            const IndexRecord *record = indexRecord(group, overview->number, true);
+            const IndexRecord *record = indexRecord(group, table.number(entry), true);
             if (!record || !listShows(*record, mode, hideDeleted))
                 continue;
-            hooks.addMessage(viewer, overview);
+            hooks.addMessage(viewer, table.handle(entry));
             // The list may have given up the group while it took the summary.
             if (stage == Stage::Failed)
                 return false;
@@ -453,28 +425,17 @@ bool GroupOpening::advance(qsizetype limit)
     case Stage::Summaries:
         return makeSummaries(limit);
     case Stage::Parents:
-        return overEach(limit, findParents);
-    case Stage::LoopMarks:
-        return overEach(limit, [](const OverviewCache &cache, const ThreadParents &, qsizetype from,
-                                  qsizetype to) { clearLoopMarks(cache, from, to); });
+        return findParents(limit);
     case Stage::Loops:
-        return overEach(limit, [](const OverviewCache &cache, const ThreadParents &, qsizetype from,
-                                  qsizetype to) { breakParentLoops(cache, from, to); });
+        return breakLoops(limit);
     case Stage::RootKeys:
-        if (!summaries->order)
-            summaries->order = std::make_unique<ThreadOrderBuilder>(summaries->cache);
-        return summaries->order->keyRoots(limit);
-    case Stage::SortRoots:
-        if (sliced && !runningToEnd) {
-            sortRootsElsewhere();
-            return false;
-        }
-        summaries->order->sortRoots();
-        return true;
-    case Stage::PlaceThreads:
-        return summaries->order->placeThreads(limit);
+        if (!summaries->runs)
+            summaries->runs = std::make_unique<SubjectRuns>(*summaries->table);
+        return summaries->runs->keyRoots(limit);
     case Stage::SubjectRuns:
-        return summaries->order->linkSubjectRuns(limit);
+        summaries->runs->link();
+        summaries->runs.reset();
+        return true;
     case Stage::Install:
         install();
         return true;
@@ -495,11 +456,6 @@ bool GroupOpening::runToEnd()
         return stage != Stage::Failed;
     const QScopedValueRollback<bool> running(runningToEnd, true);
     timer.stop();
-    if (sorting) {
-        summaries->sorter.join();
-        sorting = false;
-        next();
-    }
     while (stage != Stage::Done && stage != Stage::Failed) {
         if (advance(-1))
             next();
@@ -530,8 +486,6 @@ void GroupOpening::runInSlices()
 
 void GroupOpening::slice()
 {
-    if (sorting && !takeSortedRoots())
-        return;
     offerFirstScreen();
     sliceClock.start();
     const qsizetype limit = testLinesPerSlice > 0 ? testLinesPerSlice : openingChunk;
@@ -540,12 +494,10 @@ void GroupOpening::slice()
         if (advance(limit))
             next();
         waiting = parser && parser->waitsForHelper();
-    } while (testLinesPerSlice == 0 && !sorting && !waiting && stage != Stage::Done
+    } while (testLinesPerSlice == 0 && !waiting && stage != Stage::Done
              && stage != Stage::Failed && sliceClock.elapsed() < sliceMilliseconds);
-    // Waiting for a helper's summaries: a millisecond's rest leaves the helper the
-    // processor.
-    if (!sorting)
-        timer.setInterval(waiting ? 1 : 0);
+    // Waiting for a helper's chunk: a millisecond's rest leaves the helper the processor.
+    timer.setInterval(waiting ? 1 : 0);
     if (stage == Stage::Done || stage == Stage::Failed)
         complete();
 }

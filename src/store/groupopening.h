@@ -19,12 +19,14 @@ class IndexFileReader;
 class SummaryParser;
 
 // What opening a group does, in steps: the Index read, the scan of the Overview lines and the
-// check of them against the index, the summaries, threading, the thread order, then the
-// fill of every message list waiting for the group. A small group runs every step at once;
-// a large one runs a slice of work per turn of the event loop, so that the window answers
-// while a group of a million messages opens, and sorts its thread roots on a thread of
-// their own. The summaries stay the opening's until they are complete: nothing else sees a
-// group half open.
+// check of them against the index, the summary table, threading (parents, loops, the
+// subject runs of the roots), then the fill of every message list waiting for the group. A
+// small group runs every step at once; a large one runs a slice of work per turn of the
+// event loop, so that the window answers while a group of a million messages opens, and
+// has its lines parsed by helper threads. The summaries stay the opening's until they are
+// complete: nothing else sees a group half open. The display order (the roots sorted by
+// subject) is not among the steps: the table makes it when it is first asked for, and a
+// list sorted on keys of its own never asks.
 class GroupOpening : public QObject
 {
     Q_OBJECT
@@ -81,11 +83,8 @@ private:
         Scan,
         Summaries,
         Parents,
-        LoopMarks,
         Loops,
         RootKeys,
-        SortRoots,
-        PlaceThreads,
         SubjectRuns,
         Install,
         Fill,
@@ -108,17 +107,14 @@ private:
     bool loadOverview();
     bool scan(qsizetype limit);
     bool makeSummaries(qsizetype limit);
-    bool overEach(qsizetype limit, void (*work)(const OverviewCache &, const ThreadParents &,
-                                                qsizetype, qsizetype));
+    bool findParents(qsizetype limit);
+    bool breakLoops(qsizetype limit);
     void install();
     bool fill(qsizetype limit);
     void fail();
     void complete();
     void next();
     void slice();
-    void sortRootsElsewhere();
-    // The roots sorted elsewhere are ready: on to the next step.
-    bool takeSortedRoots();
     void takeAppendedLines();
     // Tells each list not yet told, while the Overview's bytes are held.
     void offerFirstScreen();
@@ -129,7 +125,6 @@ private:
     Group *group;
     Stage stage = Stage::ReadIndex;
     bool sliced = false;
-    bool sorting = false;
     bool installed = false;
     // Inside runToEnd or finishScan: every step runs on this thread, at once.
     bool runningToEnd = false;
@@ -151,8 +146,7 @@ private:
     // The highest number given out when the Overview file was read: records above it are of
     // messages stored while the open ran.
     int numbersUpTo = 0;
-    // The summaries and their order while the opening has them, and the thread that sorts
-    // the roots.
+    // The summaries while the opening has them, and the state of their threading.
     struct Summaries;
     std::unique_ptr<Summaries> summaries;
     qsizetype position = 0;

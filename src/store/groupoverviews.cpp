@@ -6,7 +6,7 @@
 #include "store/groupopening.h"
 #include "store/storehooks.h"
 #include "store/summarybuilding.h"
-#include "store/summarydisposal.h"
+#include "store/summarytexts.h"
 
 #include "toolkit/settings/config.h"
 #include "toolkit/util/showmessage.h"
@@ -24,15 +24,7 @@ bool Group::readOverviewLines(QStringList &lines)
 
 void Group::clearOverviewCache()
 {
-    // Every cached summary is in the number map; the thread order holds some of them.
-    OverviewList owned;
-    owned.reserve(overviews.byNumber.size());
-    for (Overview *overview : std::as_const(overviews.byNumber))
-        owned.append(overview);
-    threadOrder.clear();
-    overviews.byNumber.clear();
-    overviews.byId.clear();
-    disposeSummaries(std::move(owned));
+    summaries.reset();
 }
 
 bool Group::open(GroupViewer *viewer, int mode)
@@ -142,14 +134,22 @@ void Group::fillViewer(GroupViewer *viewer, int mode)
         settleOpening();
     }
     const StoreHooks &hooks = storeHooks();
+    // A list that reads the table itself makes its rows from it.
+    if (summaries && hooks.fillViewerRows && hooks.fillViewerRows(viewer, this, mode))
+        return;
     if (!hooks.addMessage)
         return;
-    const bool hideDeleted = hasFlag(GroupFlag::HideDeleted);
-    for (Overview *overview : std::as_const(threadOrder)) {
-        const IndexRecord *record = indexRecord(this, overview->number, true);
-        if (!record || !listShows(*record, mode, hideDeleted))
-            continue;
-        hooks.addMessage(viewer, overview);
+    if (summaries) {
+        const bool hideDeleted = hasFlag(GroupFlag::HideDeleted);
+        SummaryTable &table = *summaries;
+        // The order is made here when nobody asked for it before.
+        const std::vector<SummaryTable::Index> order = table.threadOrder();
+        for (const SummaryTable::Index entry : order) {
+            const IndexRecord *record = indexRecord(this, table.number(entry), true);
+            if (!record || !listShows(*record, mode, hideDeleted))
+                continue;
+            hooks.addMessage(viewer, table.handle(entry));
+        }
     }
     hooks.addMessage(viewer, nullptr);
 }
@@ -173,7 +173,9 @@ bool Group::addOverview(const QString &line, bool notify, GroupViewer *viewer, O
                           &texts.references, &texts.to, &texts.newsgroups, true);
     }
     const int number = existing ? existing->number : overviewLineNumber(line);
-    addSummaryTo(overviews, this, number, texts, notify, viewer, summaryRulesFor(this));
+    if (!summaries)
+        summaries = std::make_unique<SummaryTable>(this);
+    addSummaryTo(*summaries, this, number, texts, notify, viewer, summaryRulesFor(this));
     return true;
 }
 
@@ -203,25 +205,24 @@ Overview *Group::overview(int number, bool truncate)
 bool Group::updateOverview(int number, const QString &line)
 {
     settleOpening();
-    Overview *summary = overviews.byNumber.value(number);
-    if (!summary)
+    const SummaryTable::Index entry = summaries ? summaries->find(number) : SummaryTable::none;
+    if (entry == SummaryTable::none)
         return false;
-    QString numberText, subject, from, messageId, references, to, newsgroups;
-    parseOverviewLine(line, &numberText, &subject, &from, &messageId, &references, &to,
-                      &newsgroups, true);
-    if (const IndexRecord *record = indexRecord(this, number, true)) {
-        summary->size = record->fullLength;
-        summary->sent = QDateTime::fromSecsSinceEpoch(record->sentDate, Qt::UTC);
-        summary->stored = QDateTime::fromSecsSinceEpoch(record->storedTime, Qt::UTC);
-        summary->received = QDateTime::fromSecsSinceEpoch(record->receivedDate, Qt::UTC);
+    OverviewTexts texts;
+    parseOverviewLine(line, nullptr, &texts.subject, &texts.from, &texts.messageId,
+                      &texts.references, &texts.to, &texts.newsgroups, true);
+    SummaryRecord record;
+    record.number = number;
+    if (const IndexRecord *found = indexRecord(this, number, true)) {
+        record = summaryRecordOf(number, *found);
+    } else {
+        record.sentDate = summaries->sentDate(entry);
+        record.storedTime = summaries->storedTime(entry);
+        record.receivedDate = summaries->receivedDate(entry);
+        record.fullLength = summaries->fullLength(entry);
     }
-    summary->messageId = messageId;
-    summary->from = from;
-    summary->subject = subject;
-    summary->references = references;
-    summary->to = to;
-    summary->newsgroups = newsgroups;
-    return true;
+    SummaryTextBuffer buffer;
+    return summaries->replace(entry, record, summaryTextsOf(texts, buffer));
 }
 
 Overview *Group::overviewById(const QString &messageId) const

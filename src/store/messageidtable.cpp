@@ -466,6 +466,7 @@ bool MessageIdTable::rebuildWhenBothFilesEmpty()
         return true;
     writeLog(QStringLiteral("The ID files are missing or empty: rebuilding them from the groups"));
     ids.clear();
+    reserveForStoredMessages();
     for (const MessageIdGroupHooks::NamedCopy &copy : std::as_const(copies))
         addMessageId(copy.messageId, copy.groupId, copy.number, false);
     writeLogFromTable();
@@ -580,6 +581,15 @@ bool MessageIdTable::holdsLastLogLine() const
     return ids.lookup(match.captured(1), copies) && copies.contains(copy);
 }
 
+void MessageIdTable::reserveForStoredMessages()
+{
+    const qsizetype messages = hooks.storedMessages ? hooks.storedMessages() : 0;
+    // An identifier runs to a few dozen characters.
+    constexpr qsizetype unitsPerIdentifier = 32;
+    if (messages > 0)
+        ids.reserve(messages, messages, messages * unitsPerIdentifier);
+}
+
 bool MessageIdTable::rebuildIdIndex()
 {
     ensureLoaded();
@@ -587,6 +597,7 @@ bool MessageIdTable::rebuildIdIndex()
     // The maps held so far (the table file just read, or the running table) are kept to
     // tell a log that lost lines.
     const MessageIdMap old = std::exchange(ids, MessageIdMap());
+    reserveForStoredMessages();
     bool damaged = false;
     if (!readLog(damaged))
         return false;
@@ -680,6 +691,7 @@ void MessageIdTable::rebuildFromGroups(const MessageIdMap &old)
     if (hooks.liveCopies && hooks.liveCopies(copies)) {
         writeLog(QStringLiteral("The ID file is damaged: rebuilding it from the groups"));
         ids.clear();
+        reserveForStoredMessages();
         for (const MessageIdGroupHooks::NamedCopy &copy : std::as_const(copies))
             addMessageId(copy.messageId, copy.groupId, copy.number, false);
     } else {
@@ -733,6 +745,7 @@ bool MessageIdTable::restartIdLog()
     QFile::remove(log.path());
     // The full rebuild adds every live copy again; refs kept from before would double.
     ids.clear();
+    reserveForStoredMessages();
     changed = true;
     return !log.exists();
 }

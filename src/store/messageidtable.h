@@ -42,6 +42,8 @@ struct MessageIdGroupHooks
         qint32 number = 0;
     };
     std::function<bool(QList<NamedCopy> &copies)> liveCopies;
+    // How many messages the groups hold: a rebuild files about one identifier for each.
+    std::function<qsizetype()> storedMessages;
 };
 
 // The identifier a Message-ID is filed under: cut at its first blank (or control
@@ -123,6 +125,9 @@ private:
     void reportDamage(const char *text);
     // Takes the map read from the table file, clearing the groups that no longer exist.
     void adoptTable(MessageIdMap &read, quint32 readCounter, const QSet<qint32> &groups);
+    // The maps sized once for what a rebuild files, not grown a step at a time (each step
+    // moves everything they hold).
+    void reserveForStoredMessages();
     // Waits for a background read and forgets it; its result when it read the same file.
     std::shared_ptr<FileRead> finishBackgroundRead();
     bool writeTable(bool quiet);

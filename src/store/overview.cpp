@@ -1,5 +1,7 @@
 #include "store/overview.h"
 
+#include "store/summarytable.h"
+
 #include "message/headerfields.h"
 #include "toolkit/util/escaping.h"
 
@@ -29,25 +31,24 @@ QString truncated(const QString &text)
     return text.left(limit - 3) + QStringLiteral("...");
 }
 
-// One field of a line as the file's bytes hold it. Decoding the field alone gives what
-// decoding the whole line gives there: a TAB byte is never part of a UTF-8 sequence, and a
-// damaged sequence cut short by it decodes to one replacement character either way. The
-// text is unescaped after decoding, as before, so that a backslash between the bytes of a
-// damaged sequence leaves the same characters.
-QString fieldText(QByteArrayView field)
-{
-    QString text = QString::fromUtf8(field);
-    if (field.contains('\\'))
-        text = unescapeText(text);
-    return text;
-}
-
 QDateTime fromSeconds(qint64 seconds)
 {
     return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);
 }
 
 } // namespace
+
+// Decoding the field alone gives what decoding the whole line gives there: a TAB byte is
+// never part of a UTF-8 sequence, and a damaged sequence cut short by it decodes to one
+// replacement character either way. The text is unescaped after decoding, as before, so that
+// a backslash between the bytes of a damaged sequence leaves the same characters.
+QString overviewFieldText(QByteArrayView field)
+{
+    QString text = QString::fromUtf8(field);
+    if (field.contains('\\'))
+        text = unescapeText(text);
+    return text;
+}
 
 Overview::Overview(Group *group_, int number_, const QString &messageId_, const QDateTime &sent_,
                    const QString &from_, const QString &subject_, const QString &references_,
@@ -64,7 +65,7 @@ Overview::Overview(Group *group_, int number_, const QString &from_, const QStri
 {
 }
 
-int Overview::score() const
+int summaryScore(Group *group, int number)
 {
     OverviewRecordFields fields;
     if (!group || number == 0 || !recordLookup() || !recordLookup()(group, number, &fields))
@@ -72,12 +73,29 @@ int Overview::score() const
     return fields.score;
 }
 
-int Overview::colour() const
+int summaryColour(Group *group, int number)
 {
     OverviewRecordFields fields;
     if (!group || number == 0 || !recordLookup() || !recordLookup()(group, number, &fields))
         return 0;
     return fields.colour;
+}
+
+int summaryJunkPercent(Group *group, int number)
+{
+    if (!group || number == 0 || !junkLookup())
+        return 0;
+    return junkLookup()(group, number);
+}
+
+int Overview::score() const
+{
+    return summaryScore(group, number);
+}
+
+int Overview::colour() const
+{
+    return summaryColour(group, number);
 }
 
 int Overview::junkProbability()
@@ -86,7 +104,9 @@ int Overview::junkProbability()
         return junkPercent;
     if (!group || number == 0 || !junkLookup())
         return 0;
-    junkPercent = junkLookup()(group, number);
+    junkPercent = summaryJunkPercent(group, number);
+    if (summaryTable)
+        summaryTable->setJunkPercent(tableEntry, junkPercent);
     return junkPercent;
 }
 
@@ -173,7 +193,7 @@ QString OverviewTextPool::text(QByteArrayView field, bool truncate)
     const auto found = texts.constFind(field);
     if (found != texts.cend())
         return found.value();
-    const QString value = truncate ? truncated(fieldText(field)) : fieldText(field);
+    const QString value = truncate ? truncated(overviewFieldText(field)) : overviewFieldText(field);
     if (texts.size() < limit)
         texts.insert(field, value);
     return value;
@@ -205,14 +225,14 @@ void parseOverviewBytes(QByteArrayView line, OverviewTexts *texts, bool truncate
         start = tab + 1;
     }
     auto plain = [&](int position) {
-        return position <= count ? fieldText(fields[position - 1]) : QString();
+        return position <= count ? overviewFieldText(fields[position - 1]) : QString();
     };
     auto shown = [&](int position, OverviewTextPool *shared) {
         if (position > count)
             return QString();
         if (shared)
             return shared->text(fields[position - 1], truncate);
-        const QString value = fieldText(fields[position - 1]);
+        const QString value = overviewFieldText(fields[position - 1]);
         return truncate ? truncated(value) : value;
     };
     texts->subject = shown(2, nullptr);
@@ -239,7 +259,7 @@ QString overviewLineField(QByteArrayView line, int position)
         default: return QString();
         }
     }
-    return fieldText(overviewLineFieldBytes(line, position));
+    return overviewFieldText(overviewLineFieldBytes(line, position));
 }
 
 QByteArrayView overviewLineFieldBytes(QByteArrayView line, int position)

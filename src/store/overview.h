@@ -9,6 +9,7 @@
 
 class Group;
 class Overview;
+class SummaryTable;
 
 // Summaries in thread or list order. They are not owned by the list.
 using OverviewList = QList<Overview *>;
@@ -65,6 +66,10 @@ public:
     Overview *parent = nullptr;
     OverviewList children;
     Overview *rootMark = nullptr;
+    // A handle on an entry of a group's summary table (the table owns it), null for a
+    // summary of its own.
+    SummaryTable *summaryTable = nullptr;
+    quint32 tableEntry = 0;
 };
 
 // Display order of summaries: subjects as compareSubjects orders them, then the earlier
@@ -114,9 +119,18 @@ void parseOverviewBytes(QByteArrayView line, OverviewTexts *texts, bool truncate
 // references, 7 the recipients, 9 the newsgroups) read from the line's bytes, as
 // parseOverviewLine of its UTF-8 decoding gives it without truncate; empty when missing.
 QString overviewLineField(QByteArrayView line, int position);
+// One field of a line as the file's bytes hold it, decoded and unescaped as the text path does.
+QString overviewFieldText(QByteArrayView field);
 // The bytes of that field, still escaped, in a line that holds a TAB (a line without one
 // is an older writer's, its separators escaped too); empty when missing.
 QByteArrayView overviewLineFieldBytes(QByteArrayView line, int position);
+
+// The record's score and colour, and the junk filter's percentage, of a stored message
+// through the hooks below (0 without group, number or hook), for summaries kept otherwise
+// than as Overview objects.
+int summaryScore(Group *group, int number);
+int summaryColour(Group *group, int number);
+int summaryJunkPercent(Group *group, int number);
 
 // Hooks the group store installs; unset they give 0.
 struct OverviewRecordFields

@@ -54,6 +54,7 @@ void StoreHooks::listMembers(HookMembers &members) const
     members.add("messageUpdated", messageUpdated);
     members.add("messageRemoved", messageRemoved);
     members.add("addMessage", addMessage);
+    members.add("fillViewerRows", fillViewerRows);
     members.add("viewerProgress", viewerProgress);
     members.add("viewerOpenFailed", viewerOpenFailed);
     members.add("viewerFirstScreen", viewerFirstScreen);

@@ -40,6 +40,9 @@ struct StoreHooks
     std::function<void(Group *group, int number)> messageRemoved;
     // Hands a summary to one list; null ends a batch.
     std::function<void(GroupViewer *viewer, Overview *overview)> addMessage;
+    // Has a list fill itself from the group's summary table in the display mode, ending the
+    // fill itself; false when the list cannot, and is handed the summaries instead.
+    std::function<bool(GroupViewer *viewer, Group *group, int mode)> fillViewerRows;
     // The list's progress bar while a group opens; total 0 resets it.
     std::function<void(GroupViewer *viewer, int done, int total)> viewerProgress;
     // A group that opened in slices could not be opened after all (its files are damaged,

@@ -4,6 +4,8 @@
 #include "store/group.h"
 #include "store/groupindex.h"
 #include "store/storehooks.h"
+#include "store/summarytexts.h"
+#include "store/summarythreading.h"
 
 #include "toolkit/settings/config.h"
 
@@ -77,23 +79,20 @@ void applySubjectRules(QString &subject, Group *group, const SummaryRules &rules
         subject = withoutReplyPrefixes(subject);
 }
 
-bool cacheSummary(OverviewCache &cache, Group *group, Overview *summary, const SummaryRules &rules)
+SummaryTable::Index cacheSummary(SummaryTable &table, Group *group, const SummaryRecord &record,
+                                 const SummaryTextBytes &texts, const SummaryRules &rules)
 {
-    const int number = summary->number;
-    if (rules.hideDuplicates && !summary->messageId.isEmpty()
-        && cache.byId.contains(summary->messageId)) {
-        group->setRead(number, true);
-        group->setFlagged(number, false);
-        return false;
+    if (rules.hideDuplicates && !texts.messageId.isEmpty()
+        && table.findId(texts.messageId) != SummaryTable::none) {
+        group->setRead(record.number, true);
+        group->setFlagged(record.number, false);
+        return SummaryTable::none;
     }
     // A damaged file can repeat a number; the summary cached first stays.
-    if (cache.byNumber.contains(number))
-        return false;
-    insertIntoCache(cache, summary);
-    return true;
+    return table.append(record, texts);
 }
 
-void addSummaryTo(OverviewCache &cache, Group *group, int number, OverviewTexts &texts,
+void addSummaryTo(SummaryTable &table, Group *group, int number, OverviewTexts &texts,
                   bool notify, GroupViewer *viewer, const SummaryRules &rules)
 {
     const StoreHooks &hooks = storeHooks();
@@ -114,15 +113,15 @@ void addSummaryTo(OverviewCache &cache, Group *group, int number, OverviewTexts 
         return;
     }
 
-    Overview *summary = summaryFromRecord(group, number, record, texts,
-                                          referencesWithoutOwnId(texts.references, texts.messageId));
-    if (!cacheSummary(cache, group, summary, rules)) {
-        delete summary;
+    texts.references = referencesWithoutOwnId(texts.references, texts.messageId);
+    SummaryTextBuffer buffer;
+    const SummaryTable::Index entry =
+        cacheSummary(table, group, summaryRecordOf(number, record), summaryTextsOf(texts, buffer), rules);
+    if (entry == SummaryTable::none)
         return;
-    }
     if (notify && group->openCount > 0) {
-        findParent(summary, cache, threadParentsOf(group));
-        group->threadOrder.append(summary);
-        emit group->messageAdded(group, summary);
+        threadEntry(table, entry, threadParentsOf(group));
+        table.appendToThreadOrder(entry);
+        emit group->messageAdded(group, table.handle(entry));
     }
 }

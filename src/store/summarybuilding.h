@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/overview.h"
+#include "store/summarytable.h"
 #include "store/threading.h"
 
 class Group;
@@ -18,15 +19,6 @@ struct SummaryRules
 
 SummaryRules summaryRulesFor(Group *group);
 
-// What a summary takes of a message's index record.
-struct SummaryRecord
-{
-    int number = 0;
-    quint32 sentDate = 0;
-    quint32 storedTime = 0;
-    quint32 receivedDate = 0;
-    qint32 fullLength = 0;
-};
 SummaryRecord summaryRecordOf(int number, const IndexRecord &record);
 
 // A new summary of the record's dates and size and the line's texts; the caller owns it.
@@ -47,13 +39,13 @@ ThreadParents threadParentsOf(Group *group);
 void applySubjectRules(QString &subject, Group *group, const SummaryRules &rules);
 QString withoutReplyPrefixes(QString subject);
 
-// Puts a summary into the cache unless the rules hide it as a duplicate (the message is
-// then marked read and not flagged) or the number has a summary already; false when the
-// caller keeps the summary.
-bool cacheSummary(OverviewCache &cache, Group *group, Overview *summary, const SummaryRules &rules);
+// Puts a summary into the table unless the rules hide it as a duplicate (the message is then
+// marked read and not flagged) or its number is not above the table's; none then.
+SummaryTable::Index cacheSummary(SummaryTable &table, Group *group, const SummaryRecord &record,
+                                 const SummaryTextBytes &texts, const SummaryRules &rules);
 
-// One summary into the cache or, with a viewer, into that message list alone. With notify,
+// One summary into the table or, with a viewer, into that message list alone. With notify,
 // and the group open, it is threaded and added to the thread order at once, and the lists
 // are told.
-void addSummaryTo(OverviewCache &cache, Group *group, int number, OverviewTexts &texts,
+void addSummaryTo(SummaryTable &table, Group *group, int number, OverviewTexts &texts,
                   bool notify, GroupViewer *viewer, const SummaryRules &rules);

@@ -1,10 +1,9 @@
 #include "store/summaryparsing.h"
 
-#include "store/summarydisposal.h"
-
 #include <QThread>
 
-#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -14,8 +13,8 @@ constexpr qsizetype linesPerChunk = 512;
 // Below this many lines helpers cost more to start than they save.
 constexpr qsizetype linesForHelpers = 20000;
 constexpr int mostHelpers = 3;
-
-enum ChunkState { Free, Claimed, Made };
+// Chunks a helper may make ahead of the caller, for each thread at work.
+constexpr qsizetype chunksAheadPerThread = 4;
 
 int forcedHelpers = -1;
 
@@ -36,93 +35,89 @@ struct SummaryParser::Work
 {
     struct Chunk
     {
-        std::atomic<int> state{Free};
-        OverviewList summaries;
+        qsizetype index = -1;
+        bool made = false;
+        std::vector<ParsedSummary> lines;
+        SummaryTextBuffer buffer;
     };
 
-    Group *group = nullptr;
     QList<QByteArrayView> lines;
     QList<SummaryRecord> records;
     bool stripRe = false;
-    std::vector<Chunk> chunks;
-    std::atomic<qsizetype> nextChunk{0};
-    std::atomic<bool> cancelled{false};
-    std::vector<std::thread> helpers;
+    qsizetype chunkCount = 0;
+    // A ring of chunks: chunk k is made in place k modulo its size.
+    std::vector<Chunk> ring;
+    std::mutex mutex;
+    std::condition_variable changed;
+    qsizetype nextClaim = 0;
     qsizetype consumed = 0;
+    bool cancelled = false;
+    std::vector<std::thread> helpers;
     bool waiting = false;
-    // The caller's shared texts; each helper keeps its own.
-    OverviewTextPool callerPool;
 
-    void make(qsizetype index, OverviewTextPool &pool)
+    void make(qsizetype index)
     {
-        Chunk &chunk = chunks[size_t(index)];
+        Chunk &chunk = ring[size_t(index) % ring.size()];
+        chunk.lines.clear();
+        chunk.buffer.clear();
         const qsizetype first = index * linesPerChunk;
         const qsizetype last = qMin(lines.size(), first + linesPerChunk);
-        chunk.summaries.reserve(last - first);
+        chunk.lines.reserve(size_t(last - first));
         for (qsizetype i = first; i < last; ++i) {
-            const SummaryRecord &record = records.at(i);
-            chunk.summaries.append(record.number == 0
-                                       ? nullptr
-                                       : summaryOfLine(group, lines.at(i), record, stripRe, &pool));
+            ParsedSummary parsed;
+            parsed.record = records.at(i);
+            if (parsed.record.number != 0)
+                parsed.texts = summaryTextsOfLine(lines.at(i), stripRe, chunk.buffer);
+            chunk.lines.push_back(parsed);
         }
-        chunk.state.store(Made, std::memory_order_release);
     }
 
-    bool claim(qsizetype index)
+    void help()
     {
-        int expected = Free;
-        return chunks[size_t(index)].state.compare_exchange_strong(expected, Claimed,
-                                                                   std::memory_order_acq_rel);
-    }
-
-    // Makes free chunks from the shared counter on; false when none was left.
-    bool makeAhead(OverviewTextPool &pool, bool once)
-    {
-        bool madeAny = false;
-        while (!cancelled.load(std::memory_order_relaxed)) {
-            const qsizetype index = nextChunk.fetch_add(1, std::memory_order_relaxed);
-            if (index >= qsizetype(chunks.size()))
-                break;
-            if (!claim(index))
-                continue;
-            make(index, pool);
-            madeAny = true;
-            if (once)
-                break;
+        std::unique_lock lock(mutex);
+        for (;;) {
+            changed.wait(lock, [this] {
+                return cancelled || nextClaim >= chunkCount
+                    || nextClaim < consumed + qsizetype(ring.size());
+            });
+            if (cancelled || nextClaim >= chunkCount)
+                return;
+            const qsizetype index = nextClaim++;
+            lock.unlock();
+            make(index);
+            lock.lock();
+            Chunk &chunk = ring[size_t(index) % ring.size()];
+            chunk.index = index;
+            chunk.made = true;
+            changed.notify_all();
         }
-        return madeAny;
     }
 };
 
-SummaryParser::SummaryParser(Group *group, QList<QByteArrayView> lines,
-                             QList<SummaryRecord> records, bool stripRe, int helpers)
+SummaryParser::SummaryParser(Group *, QList<QByteArrayView> lines, QList<SummaryRecord> records,
+                             bool stripRe, int helpers)
     : work(std::make_unique<Work>())
 {
-    work->group = group;
     work->lines = std::move(lines);
     work->records = std::move(records);
     work->stripRe = stripRe;
-    work->chunks = std::vector<Work::Chunk>(
-        size_t((work->lines.size() + linesPerChunk - 1) / linesPerChunk));
-    for (int i = 0; i < helpers && !work->chunks.empty(); ++i) {
+    work->chunkCount = (work->lines.size() + linesPerChunk - 1) / linesPerChunk;
+    work->ring.resize(size_t(chunksAheadPerThread * (helpers + 1)));
+    for (int i = 0; i < helpers && work->chunkCount > 0; ++i) {
         Work *shared = work.get();
-        work->helpers.emplace_back([shared] {
-            OverviewTextPool pool;
-            shared->makeAhead(pool, false);
-        });
+        work->helpers.emplace_back([shared] { shared->help(); });
     }
 }
 
 SummaryParser::~SummaryParser()
 {
-    work->cancelled = true;
+    {
+        const std::lock_guard lock(work->mutex);
+        work->cancelled = true;
+    }
+    work->changed.notify_all();
     for (std::thread &helper : work->helpers)
         helper.join();
-    OverviewList left;
-    for (size_t i = size_t(work->consumed); i < work->chunks.size(); ++i)
-        left.append(work->chunks[i].summaries);
-    left.removeAll(nullptr);
-    disposeSummaries(std::move(left));
 }
 
 void SummaryParser::setHelpersForTesting(int helpers)
@@ -144,29 +139,44 @@ bool SummaryParser::waitsForHelper() const
     return work->waiting;
 }
 
-bool SummaryParser::take(qsizetype limit, const std::function<void(Overview *summary)> &each)
+bool SummaryParser::take(qsizetype limit, const std::function<void(const ParsedSummary *summary)> &each)
 {
-    work->waiting = false;
+    Work &w = *work;
+    w.waiting = false;
     qsizetype handed = 0;
-    const qsizetype count = qsizetype(work->chunks.size());
-    while (work->consumed < count && (limit < 0 || handed < limit)) {
-        Work::Chunk &chunk = work->chunks[size_t(work->consumed)];
-        if (work->claim(work->consumed))
-            work->make(work->consumed, work->callerPool);
-        if (chunk.state.load(std::memory_order_acquire) != Made) {
-            // A helper is making it: make one further on meanwhile. With none left, the
-            // caller comes back later rather than spin on the processor the helper needs.
-            if (!work->makeAhead(work->callerPool, true)) {
-                work->waiting = true;
-                return false;
+    while (w.consumed < w.chunkCount && (limit < 0 || handed < limit)) {
+        const qsizetype index = w.consumed;
+        Work::Chunk &chunk = w.ring[size_t(index) % w.ring.size()];
+        {
+            std::unique_lock lock(w.mutex);
+            if (!(chunk.made && chunk.index == index)) {
+                if (w.nextClaim == index) {
+                    // No helper has begun it: make it here.
+                    ++w.nextClaim;
+                    lock.unlock();
+                    w.make(index);
+                    chunk.index = index;
+                    chunk.made = true;
+                } else if (limit < 0) {
+                    w.changed.wait(lock, [&chunk, index] { return chunk.made && chunk.index == index; });
+                } else {
+                    // A helper is making it: the caller comes back rather than hold the
+                    // processor the helper needs.
+                    w.waiting = true;
+                    return false;
+                }
             }
-            continue;
         }
-        const OverviewList summaries = std::exchange(chunk.summaries, {});
-        ++work->consumed;
-        handed += summaries.size();
-        for (Overview *summary : summaries)
-            each(summary);
+        for (const ParsedSummary &parsed : chunk.lines)
+            each(parsed.record.number == 0 ? nullptr : &parsed);
+        handed += qsizetype(chunk.lines.size());
+        {
+            const std::lock_guard lock(w.mutex);
+            chunk.made = false;
+            chunk.index = -1;
+            ++w.consumed;
+        }
+        w.changed.notify_all();
     }
-    return work->consumed == count;
+    return w.consumed == w.chunkCount;
 }

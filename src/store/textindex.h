@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QPointer>
 #include <QString>
 
 #include <memory>
@@ -76,7 +77,8 @@ public:
     void succeeded() { ok = true; }
 
 private:
-    Group *group;
+    // A group deleted while its compaction serves the window's events is not touched again.
+    QPointer<Group> group;
     std::vector<qint32> known;
     bool ok = false;
 };

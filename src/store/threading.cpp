@@ -7,24 +7,6 @@
 
 namespace {
 
-void linkToParent(Overview *child, Overview *parent)
-{
-    if (child->parent)
-        child->parent->children.removeAll(child);
-    child->parent = parent;
-    if (parent)
-        parent->children.append(child);
-}
-
-// What the subject order compares, worked out once per root: simplifying and lowering
-// every subject inside each comparison made sorting a large group take seconds. The same
-// steps as compareSubjects, whose order this must keep.
-struct SubjectKey
-{
-    QString text;
-    int reply = 0;
-};
-
 // simplified().toLower() in one pass for the common all-ASCII subject; null for any other.
 QString asciiKeyText(const QString &subject)
 {
@@ -50,6 +32,23 @@ QString asciiKeyText(const QString &subject)
     return text;
 }
 
+void linkToParent(Overview *child, Overview *parent)
+{
+    if (child->parent)
+        child->parent->children.removeAll(child);
+    child->parent = parent;
+    if (parent)
+        parent->children.append(child);
+}
+
+struct KeyedRoot
+{
+    Overview *overview;
+    SubjectKey key;
+};
+
+} // namespace
+
 SubjectKey subjectKey(const QString &subject)
 {
     SubjectKey key;
@@ -63,20 +62,12 @@ SubjectKey subjectKey(const QString &subject)
     return key;
 }
 
-int compareKeys(const SubjectKey &a, const SubjectKey &b)
+int compareSubjectKeys(const SubjectKey &a, const SubjectKey &b)
 {
     // Equal texts are equal in any collation; most replies share their root's subject.
     const int order = a.text == b.text ? 0 : QString::localeAwareCompare(a.text, b.text);
     return order != 0 ? order : a.reply - b.reply;
 }
-
-struct KeyedRoot
-{
-    Overview *overview;
-    SubjectKey key;
-};
-
-} // namespace
 
 QString referencesWithoutOwnId(const QString &references, const QString &messageId)
 {
@@ -292,7 +283,7 @@ void ThreadOrderBuilder::sortRoots(const std::atomic<bool> *cancelled)
                          [cancelled](const KeyedRoot &a, const KeyedRoot &b) {
                              if (cancelled && cancelled->load(std::memory_order_relaxed))
                                  throw GivenUp();
-                             const int bySubject = compareKeys(a.key, b.key);
+                             const int bySubject = compareSubjectKeys(a.key, b.key);
                              if (bySubject != 0)
                                  return bySubject < 0;
                              return a.overview->sent < b.overview->sent;

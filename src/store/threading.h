@@ -112,6 +112,18 @@ private:
     bool unreachedAdded = false;
 };
 
+// What the subject order compares, worked out once per root: simplifying and lowering
+// every subject inside each comparison made sorting a large group take seconds. The same
+// steps as compareSubjects, whose order this must keep.
+struct SubjectKey
+{
+    QString text;
+    int reply = 0;
+};
+SubjectKey subjectKey(const QString &subject);
+// The roots' order by subject: the texts as the locale orders them, then no "re:" first.
+int compareSubjectKeys(const SubjectKey &a, const SubjectKey &b);
+
 // Subjects that belong together in the thread order: equal without case, blanks
 // simplified and one leading "re:" ignored.
 bool sameThreadSubject(const QString &a, const QString &b);

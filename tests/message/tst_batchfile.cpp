@@ -128,6 +128,8 @@ private slots:
     void readFailure_data();
     void readFailure();
     void storeRefusalStops();
+    void stoppedBetweenMessages_data();
+    void stoppedBetweenMessages();
     void noStoreIsFailure();
 
 private:
@@ -381,6 +383,39 @@ void TestBatchFile::storeRefusalStops()
     QCOMPARE(store.messages(), QList<QByteArray>{"A: 1\n"});
     // The store reports its own refusal; the import adds nothing.
     QVERIFY(recorder.texts().isEmpty());
+}
+
+void TestBatchFile::stoppedBetweenMessages_data()
+{
+    QTest::addColumn<int>("stopAfter");
+    QTest::addColumn<QList<QByteArray>>("kept");
+    QTest::newRow("before the first") << 0 << QList<QByteArray>{};
+    QTest::newRow("after one") << 1 << QList<QByteArray>{"A: 1\n"};
+    QTest::newRow("before the last") << 2 << QList<QByteArray>{"A: 1\n", "B: 2\n"};
+}
+
+// The stop is asked before each message; what came in stays and is saved, and the user is
+// told once how much that was.
+void TestBatchFile::stoppedBetweenMessages()
+{
+    QFETCH(int, stopAfter);
+    QFETCH(QList<QByteArray>, kept);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("batch"));
+    putFile(path, "From a x\nA: 1\n\nFrom b x\nB: 2\n\nFrom c x\nC: 3\n");
+    MessageRecorder recorder;
+    StoreDouble store;
+    store.install();
+    Group target;
+    const auto stop = [&store, stopAfter] { return store.stored.size() >= stopAfter; };
+    QVERIFY(!importBatchFile(path, &target, false, false, nullptr, stop));
+    QCOMPARE(store.messages(), kept);
+    QCOMPARE(store.saves, 1);
+    QCOMPARE(recorder.texts(),
+             QStringList(QStringLiteral("The import was stopped: the %1 messages imported before are kept")
+                             .arg(stopAfter)));
+    QCOMPARE(recorder.reports().at(0).level, 1);
+    QCOMPARE(store.resets, 1);
 }
 
 void TestBatchFile::noStoreIsFailure()

@@ -7,7 +7,9 @@
 #include "toolkit/settings/config.h"
 
 #include <QFileInfo>
+#include <QPointer>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 #include <sys/stat.h>
@@ -43,6 +45,8 @@ private slots:
     void tornEntryStopsCompaction();
     void groupAwaitingRepairLeftAlone();
     void staleHeaderDoesNotReplaceRecord();
+    void windowServedBetweenBins_data();
+    void windowServedBetweenBins();
     void diskUsage();
     void diskUsagePastTwoGiB();
 
@@ -194,6 +198,62 @@ void TestCompaction::staleHeaderDoesNotReplaceRecord()
     QCOMPARE(storedBytes(group, 3), expected);
     // The index and its bins disagree: the repair is to sort it out.
     QVERIFY(group->hasFlag(GroupFlag::NeedsRepair));
+}
+
+void TestCompaction::windowServedBetweenBins_data()
+{
+    QTest::addColumn<bool>("deleteGroup");
+    QTest::newRow("events served") << false;
+    QTest::newRow("group deleted meanwhile") << true;
+}
+
+// Messages stored on three days lie in three bins, each with removed entries: the window's
+// events are served after each bin is rewritten whole, never inside one, and a group gone
+// meanwhile ends the compaction.
+void TestCompaction::windowServedBetweenBins()
+{
+    QFETCH(bool, deleteGroup);
+    auto *group = new Group(QStringLiteral("Days"), GroupType::Folder);
+    made.append(group);
+    for (int i = 1; i <= 9; ++i) {
+        const QByteArray id = "<d" + QByteArray::number(i) + "@x>";
+        storeOn(group, (i - 1) / 3, mail(id, "Day message " + QByteArray::number(i), compressible(40 * i)));
+    }
+    for (int n : {2, 5, 8})
+        QVERIFY(group->deleteMessage(n, false, true, true));
+    QVERIFY(group->flush(true));
+    QList<int> rewritten;
+    setCompactionStepHookForTesting([&rewritten](CompactionStep step, int bin) {
+        if (step == CompactionStep::NewBinInPlace)
+            rewritten.append(bin);
+    });
+    // What was rewritten when each turn of the event loop came.
+    QList<int> seenAtTurns;
+    QPointer<Group> watched(group);
+    QTimer turn;
+    turn.setInterval(0);
+    QObject::connect(&turn, &QTimer::timeout, [&] {
+        seenAtTurns.append(int(rewritten.size()));
+        if (deleteGroup && rewritten.size() == 1 && watched)
+            QVERIFY(watched->deleteGroup(false, true));
+    });
+    turn.start();
+    QVERIFY(group->compact());
+    turn.stop();
+    setCompactionStepHookForTesting({});
+    QVERIFY(!seenAtTurns.isEmpty());
+    if (deleteGroup) {
+        QVERIFY(!watched);
+        QCOMPARE(rewritten.size(), 1);
+        return;
+    }
+    QCOMPARE(rewritten.size(), 3);
+    // Each of the three rewrites came in a turn of its own.
+    for (int done : {1, 2, 3})
+        QVERIFY(seenAtTurns.contains(done));
+    for (int n : {1, 3, 4, 6, 7, 9})
+        QVERIFY(!group->messageData(n, true).isEmpty());
+    QCOMPARE(messages->texts(), QStringList());
 }
 
 void TestCompaction::diskUsage()

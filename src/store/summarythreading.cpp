@@ -1,0 +1,454 @@
+#include "store/summarythreading.h"
+
+#include <QCollator>
+#include <QHashFunctions>
+#include <QLocale>
+#include <QSet>
+#include <QVarLengthArray>
+
+#include <algorithm>
+#include <numeric>
+
+using Index = SummaryTable::Index;
+
+namespace {
+
+constexpr Index noEntry = SummaryTable::none;
+
+bool isAsciiBlank(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// The stored parent numbers climbed so far: a handful as a rule, a set past that.
+class ClimbedNumbers
+{
+public:
+    bool contains(int number) const
+    {
+        return few.contains(number) || (!many.isEmpty() && many.contains(number));
+    }
+    void insert(int number)
+    {
+        if (few.size() < 16)
+            few.append(number);
+        else
+            many.insert(number);
+    }
+
+private:
+    QVarLengthArray<int, 16> few;
+    QSet<int> many;
+};
+
+// The roots' run keys as one array of bytes, each distinct key once, with its class.
+struct RunKeyTable
+{
+    std::vector<char> bytes;
+    struct Key
+    {
+        quint32 start = 0;
+        quint32 length = 0;
+    };
+    std::vector<Key> keys;
+    std::vector<quint32> buckets{std::vector<quint32>(1024, 0)};
+    size_t seed = QHashSeed::globalSeed();
+
+    QByteArrayView keyAt(quint32 k) const
+    {
+        return QByteArrayView(bytes.data() + keys[k].start, keys[k].length);
+    }
+
+    quint32 classOf(QByteArrayView key)
+    {
+        if ((keys.size() + 1) * 2 > buckets.size())
+            grow();
+        const size_t mask = buckets.size() - 1;
+        size_t at = qHashBits(key.data(), size_t(key.size()), seed) & mask;
+        for (; buckets[at] != 0; at = (at + 1) & mask) {
+            if (keyAt(buckets[at] - 1) == key)
+                return buckets[at] - 1;
+        }
+        const quint32 k = quint32(keys.size());
+        keys.push_back({quint32(bytes.size()), quint32(key.size())});
+        bytes.insert(bytes.end(), key.begin(), key.end());
+        buckets[at] = k + 1;
+        return k;
+    }
+
+    void grow()
+    {
+        std::vector<quint32> old = std::exchange(buckets, std::vector<quint32>(buckets.size() * 2, 0));
+        const size_t mask = buckets.size() - 1;
+        for (quint32 slot : old) {
+            if (slot == 0)
+                continue;
+            const QByteArrayView key = keyAt(slot - 1);
+            size_t at = qHashBits(key.data(), size_t(key.size()), seed) & mask;
+            while (buckets[at] != 0)
+                at = (at + 1) & mask;
+            buckets[at] = slot;
+        }
+    }
+};
+
+} // namespace
+
+QByteArray subjectRunKey(QByteArrayView subject, bool *reply)
+{
+    *reply = false;
+    bool ascii = true;
+    for (const char c : subject) {
+        if (uchar(c) >= 0x80) {
+            ascii = false;
+            break;
+        }
+    }
+    if (!ascii) {
+        const SubjectKey key = subjectKey(QString::fromUtf8(subject));
+        *reply = key.reply != 0;
+        return key.text.toUtf8();
+    }
+    // simplified().toLower() of the ASCII text, then one "re:" off and simplified again.
+    QByteArray text(subject.size(), Qt::Uninitialized);
+    char *out = text.data();
+    qsizetype length = 0;
+    bool blank = false;
+    for (const char c : subject) {
+        if (isAsciiBlank(c)) {
+            blank = length > 0;
+            continue;
+        }
+        if (blank)
+            out[length++] = ' ';
+        blank = false;
+        out[length++] = c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c;
+    }
+    text.truncate(length);
+    if (text.startsWith("re:")) {
+        *reply = true;
+        text.remove(0, text.size() > 3 && text.at(3) == ' ' ? 4 : 3);
+    }
+    return text;
+}
+
+Index threadEntry(SummaryTable &table, Index entry, const ThreadParents &parents)
+{
+    table.setParent(entry, noEntry);
+    const int number = table.number(entry);
+    const QByteArrayView references = table.referencesBytes(entry);
+    if (references.isEmpty()) {
+        if (parents.setParent)
+            parents.setParent(number, -1);
+        return noEntry;
+    }
+
+    // The stored numbers may run through messages that are not held (deleted ones hidden,
+    // say), and damaged records can make them circle: a number seen twice counts as not
+    // yet known, and the references decide.
+    ClimbedNumbers climbed;
+    int n = parents.parentOf ? parents.parentOf(number) : 0;
+    while (n != 0) {
+        if (n == -1)
+            return noEntry;
+        if (n == number || climbed.contains(n))
+            break;
+        const Index held = table.find(n);
+        if (held != noEntry) {
+            table.setParent(entry, held);
+            return held;
+        }
+        climbed.insert(n);
+        n = parents.parentOf ? parents.parentOf(n) : 0;
+    }
+
+    // From the last id backwards: the direct parent is usually found first, and long news
+    // threads carry dozens of references.
+    bool directParent = true;
+    qsizetype end = references.size();
+    while (end > 0) {
+        const qsizetype blank = references.first(end).lastIndexOf(' ');
+        const QByteArrayView id = references.sliced(blank + 1, end - blank - 1);
+        end = blank < 0 ? 0 : blank;
+        if (id.isEmpty())
+            continue;
+        const Index found = table.findId(id);
+        if (found != noEntry && found != entry) {
+            if (directParent && parents.setParent)
+                parents.setParent(number, table.number(found));
+            table.setParent(entry, found);
+            return found;
+        }
+        directParent = false;
+    }
+    return noEntry;
+}
+
+void threadEntries(SummaryTable &table, const ThreadParents &parents, qsizetype from, qsizetype to)
+{
+    for (qsizetype i = from; i < to; ++i)
+        threadEntry(table, Index(i), parents);
+}
+
+ParentLoops::ParentLoops(qsizetype count) : marks(size_t(count), noEntry)
+{
+}
+
+void ParentLoops::breakIn(SummaryTable &table, qsizetype from, qsizetype to)
+{
+    for (qsizetype i = from; i < to; ++i) {
+        const Index start = Index(i);
+        marks[start] = start;
+        Index previous = start;
+        for (Index up = table.parent(start); up != noEntry; up = table.parent(up)) {
+            if (marks[up] == start) {
+                table.setParent(previous, noEntry);
+                break;
+            }
+            // A chain an earlier walk went up is free of loops from here on.
+            if (marks[up] != noEntry)
+                break;
+            marks[up] = start;
+            previous = up;
+        }
+    }
+}
+
+struct SubjectClasses::Table : RunKeyTable
+{
+};
+
+SubjectClasses::SubjectClasses() : table(std::make_unique<Table>())
+{
+}
+
+SubjectClasses::~SubjectClasses() = default;
+
+quint32 SubjectClasses::classOf(QByteArrayView key)
+{
+    return table->classOf(key);
+}
+
+QByteArrayView SubjectClasses::keyOf(quint32 keyClass) const
+{
+    return table->keyAt(keyClass);
+}
+
+qsizetype SubjectClasses::size() const
+{
+    return qsizetype(table->keys.size());
+}
+
+namespace {
+
+// The root of the entry's own tree in the display order: up the parents that took it as a
+// reply, not past one it joined by subject.
+Index treeRootOf(const SummaryTable &table, Index entry)
+{
+    while (table.parent(entry) != noEntry && !table.joinedBySubject(entry))
+        entry = table.parent(entry);
+    return entry;
+}
+
+// The entries from the tree's root down to the entry.
+std::vector<Index> pathTo(const SummaryTable &table, Index entry)
+{
+    std::vector<Index> path{entry};
+    while (table.parent(entry) != noEntry && !table.joinedBySubject(entry)) {
+        entry = table.parent(entry);
+        path.push_back(entry);
+    }
+    std::reverse(path.begin(), path.end());
+    return path;
+}
+
+} // namespace
+
+bool threadOrderBefore(SummaryTable &table, Index a, Index b)
+{
+    if (a == b)
+        return false;
+    const qsizetype placed = qMin(table.openedCount(), table.size());
+    const bool aLater = qsizetype(a) >= placed;
+    const bool bLater = qsizetype(b) >= placed;
+    // Entries that joined while the group was open follow, in the order they came.
+    if (aLater || bLater)
+        return aLater && bLater ? a < b : bLater;
+    const Index rootA = treeRootOf(table, a);
+    const Index rootB = treeRootOf(table, b);
+    if (rootA != rootB) {
+        // The roots' order: subject, then the earlier sent date, then the lower number.
+        const int bySubject = compareSubjectKeys(subjectKey(table.subject(rootA)),
+                                                 subjectKey(table.subject(rootB)));
+        if (bySubject != 0)
+            return bySubject < 0;
+        if (table.sentDate(rootA) != table.sentDate(rootB))
+            return table.sentDate(rootA) < table.sentDate(rootB);
+        return rootA < rootB;
+    }
+    // Depth first through one tree: an entry before the entries below it, children in the
+    // order they were attached (ascending entry).
+    const std::vector<Index> pathA = pathTo(table, a);
+    const std::vector<Index> pathB = pathTo(table, b);
+    size_t k = 0;
+    while (k < pathA.size() && k < pathB.size() && pathA[k] == pathB[k])
+        ++k;
+    if (k == pathA.size())
+        return true;
+    if (k == pathB.size())
+        return false;
+    return pathA[k] < pathB[k];
+}
+
+struct SubjectRuns::Classes
+{
+    RunKeyTable keys;
+    struct Root
+    {
+        Index entry;
+        quint32 keyClass;
+        bool reply;
+    };
+    std::vector<Root> roots;
+};
+
+SubjectRuns::SubjectRuns(SummaryTable &summaries)
+    : table(summaries), classes(std::make_unique<Classes>())
+{
+}
+
+SubjectRuns::~SubjectRuns() = default;
+
+bool SubjectRuns::keyRoots(qsizetype maxEntries)
+{
+    const qsizetype count = table.size();
+    const qsizetype until = maxEntries < 0 ? count : qMin(count, keyed + maxEntries);
+    for (qsizetype i = keyed; i < until; ++i) {
+        const Index entry = Index(i);
+        if (table.parent(entry) != noEntry)
+            continue;
+        bool reply = false;
+        const QByteArray key = subjectRunKey(table.subjectBytes(entry), &reply);
+        classes->roots.push_back({entry, classes->keys.classOf(key), reply});
+    }
+    keyed = until;
+    return keyed == count;
+}
+
+void SubjectRuns::link()
+{
+    keyRoots(-1);
+    RunKeyTable &keys = classes->keys;
+    const size_t classCount = keys.keys.size();
+    // Equal texts are one run; where the locale collates, so are texts it holds equal.
+    std::vector<quint32> runOf(classCount);
+    std::iota(runOf.begin(), runOf.end(), 0);
+    if (QLocale().language() != QLocale::C && classCount > 1) {
+        const QCollator collator;
+        std::vector<QString> texts;
+        std::vector<QCollatorSortKey> sortKeys;
+        texts.reserve(classCount);
+        sortKeys.reserve(classCount);
+        for (size_t k = 0; k < classCount; ++k) {
+            texts.push_back(QString::fromUtf8(keys.keyAt(quint32(k))));
+            sortKeys.push_back(collator.sortKey(texts.back()));
+        }
+        std::vector<quint32> sorted(classCount);
+        std::iota(sorted.begin(), sorted.end(), 0);
+        std::stable_sort(sorted.begin(), sorted.end(), [&sortKeys](quint32 a, quint32 b) {
+            return sortKeys[a].compare(sortKeys[b]) < 0;
+        });
+        for (size_t k = 1; k < classCount; ++k) {
+            const quint32 start = runOf[sorted[k - 1]];
+            if (QString::localeAwareCompare(texts[start], texts[sorted[k]]) == 0)
+                runOf[sorted[k]] = start;
+        }
+    }
+    // The first root of each run in the display order: no "re:" first, then the earlier
+    // sent date, then (the sort being stable over ascending numbers) the lower number.
+    std::vector<Index> first(classCount, noEntry);
+    const auto before = [this](const Classes::Root &a, Index b, bool bReply) {
+        if (a.reply != bReply)
+            return !a.reply;
+        if (table.sentDate(a.entry) != table.sentDate(b))
+            return table.sentDate(a.entry) < table.sentDate(b);
+        return a.entry < b;
+    };
+    std::vector<bool> firstReply(classCount, false);
+    for (const Classes::Root &root : classes->roots) {
+        const quint32 run = runOf[root.keyClass];
+        if (first[run] == noEntry || before(root, first[run], firstReply[run])) {
+            first[run] = root.entry;
+            firstReply[run] = root.reply;
+        }
+    }
+    for (const Classes::Root &root : classes->roots) {
+        const Index start = first[runOf[root.keyClass]];
+        if (start != root.entry)
+            table.setParent(root.entry, start, true);
+    }
+    classes.reset();
+}
+
+// --- The display order, made on first use ---------------------------------------------------
+
+const std::vector<Index> &SummaryTable::threadOrder()
+{
+    if (!orderBuilt)
+        buildThreadOrder();
+    return order;
+}
+
+void SummaryTable::buildThreadOrder()
+{
+    struct KeyedRoot
+    {
+        Index entry;
+        SubjectKey key;
+    };
+    const qsizetype placedCount = qMin(opened, size());
+    std::vector<KeyedRoot> roots;
+    for (qsizetype i = 0; i < placedCount; ++i) {
+        const Index entry = Index(i);
+        if (parents[entry] == none || joinedBySubject(entry))
+            roots.push_back({entry, subjectKey(subject(entry))});
+    }
+    // The order of overviewLessThan: subject, then the earlier sent date.
+    std::stable_sort(roots.begin(), roots.end(), [this](const KeyedRoot &a, const KeyedRoot &b) {
+        const int bySubject = compareSubjectKeys(a.key, b.key);
+        if (bySubject != 0)
+            return bySubject < 0;
+        return sentDates[a.entry] < sentDates[b.entry];
+    });
+    order.clear();
+    order.reserve(numbers.size());
+    std::vector<bool> placed(numbers.size(), false);
+    // Depth first without recursion: a thread may be thousands of replies deep.
+    std::vector<Index> pending;
+    for (const KeyedRoot &root : roots) {
+        pending.push_back(root.entry);
+        while (!pending.empty()) {
+            const Index next = pending.back();
+            pending.pop_back();
+            if (placed[next])
+                continue;
+            placed[next] = true;
+            order.push_back(next);
+            const size_t mark = pending.size();
+            forEachChild(next, [&pending, placedCount](Index child) {
+                // Entries that joined later come at the end, in the order they came.
+                if (qsizetype(child) < placedCount)
+                    pending.push_back(child);
+            });
+            std::reverse(pending.begin() + ptrdiff_t(mark), pending.end());
+        }
+    }
+    // Only a parent loop the open did not see leaves entries unreached; they still belong.
+    for (qsizetype i = 0; i < placedCount; ++i) {
+        if (!placed[size_t(i)])
+            order.push_back(Index(i));
+    }
+    for (qsizetype i = placedCount; i < size(); ++i)
+        order.push_back(Index(i));
+    orderBuilt = true;
+}
