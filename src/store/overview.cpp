@@ -42,6 +42,22 @@ QDateTime fromSeconds(qint64 seconds)
 // never part of a UTF-8 sequence, and a damaged sequence cut short by it decodes to one
 // replacement character either way. The text is unescaped after decoding, as before, so that
 // a backslash between the bytes of a damaged sequence leaves the same characters.
+int splitOverviewLineFields(QByteArrayView line, QByteArrayView (&fields)[overviewLineFieldCount])
+{
+    int count = 0;
+    qsizetype start = 0;
+    while (count < overviewLineFieldCount) {
+        const qsizetype tab = line.indexOf('\t', start);
+        if (tab < 0) {
+            fields[count++] = line.sliced(start);
+            break;
+        }
+        fields[count++] = line.sliced(start, tab - start);
+        start = tab + 1;
+    }
+    return count;
+}
+
 QString overviewFieldText(QByteArrayView field)
 {
     QString text = QString::fromUtf8(field);
@@ -210,20 +226,8 @@ void parseOverviewBytes(QByteArrayView line, OverviewTexts *texts, bool truncate
                           &texts->newsgroups, truncate);
         return;
     }
-    // Fields 1 to 9 as views into the line; what follows a ninth TAB is passed over.
-    constexpr int fieldCount = 9;
-    QByteArrayView fields[fieldCount];
-    int count = 0;
-    qsizetype start = 0;
-    while (count < fieldCount) {
-        const qsizetype tab = line.indexOf('\t', start);
-        if (tab < 0) {
-            fields[count++] = line.sliced(start);
-            break;
-        }
-        fields[count++] = line.sliced(start, tab - start);
-        start = tab + 1;
-    }
+    QByteArrayView fields[overviewLineFieldCount];
+    const int count = splitOverviewLineFields(line, fields);
     auto plain = [&](int position) {
         return position <= count ? overviewFieldText(fields[position - 1]) : QString();
     };

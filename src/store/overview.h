@@ -119,6 +119,10 @@ void parseOverviewBytes(QByteArrayView line, OverviewTexts *texts, bool truncate
 // references, 7 the recipients, 9 the newsgroups) read from the line's bytes, as
 // parseOverviewLine of its UTF-8 decoding gives it without truncate; empty when missing.
 QString overviewLineField(QByteArrayView line, int position);
+// Fields 1 to 9 of a line that holds a TAB, as views into it, into fields; what follows a
+// ninth TAB is passed over. Returns how many fields the line has, at most 9.
+constexpr int overviewLineFieldCount = 9;
+int splitOverviewLineFields(QByteArrayView line, QByteArrayView (&fields)[overviewLineFieldCount]);
 // One field of a line as the file's bytes hold it, decoded and unescaped as the text path does.
 QString overviewFieldText(QByteArrayView field);
 // The bytes of that field, still escaped, in a line that holds a TAB (a line without one

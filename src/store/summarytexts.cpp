@@ -127,20 +127,8 @@ SummaryTextBytes summaryTextsOfLine(QByteArrayView line, bool stripRe, SummaryTe
         texts.references = referencesWithoutOwnId(texts.references, texts.messageId);
         return summaryTextsOf(texts, buffer);
     }
-    // Fields 1 to 9 as views into the line; what follows a ninth TAB is passed over.
-    constexpr int fieldCount = 9;
-    QByteArrayView fields[fieldCount];
-    int count = 0;
-    qsizetype start = 0;
-    while (count < fieldCount) {
-        const qsizetype tab = line.indexOf('\t', start);
-        if (tab < 0) {
-            fields[count++] = line.sliced(start);
-            break;
-        }
-        fields[count++] = line.sliced(start, tab - start);
-        start = tab + 1;
-    }
+    QByteArrayView fields[overviewLineFieldCount];
+    const int count = splitOverviewLineFields(line, fields);
     const auto field = [&](int position, bool truncate) {
         return position <= count ? shownField(fields[position - 1], truncate, buffer) : QByteArrayView();
     };
