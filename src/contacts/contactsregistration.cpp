@@ -9,7 +9,9 @@
 #include "contacts/contactsfile.h"
 #include "contacts/contactsfrommessages.h"
 #include "contacts/contactstore.h"
-#include "filters/filtershooks.h"
+#include "filters/filterevents.h"
+#include "filters/filterports.h"
+#include "filters/mailinglist.h"
 #include "folders/folderhooks.h"
 #include "toolkit/util/shellhooks.h"
 #include "viewer/viewerports.h"
@@ -48,7 +50,26 @@ public:
     }
 };
 
+class ContactBookAddresses final : public ContactAddresses
+{
+public:
+    bool isContactAddress(const QString &address) override
+    {
+        return findContactByAddress(address) != nullptr;
+    }
+    void addAddressesToContacts(const QString &addresses) override
+    {
+        ::addAddressesToContacts(addresses);
+    }
+};
+
 } // namespace
+
+ContactAddresses &contactAddressesForFilters()
+{
+    static ContactBookAddresses addresses;
+    return addresses;
+}
 
 AddressBook &contactEditorsForViewer()
 {
@@ -71,24 +92,9 @@ void registerContacts()
         addAutomaticContact(name, address);
     };
 
-    FilterHooks &filters = filterHooks();
-    filters.isContactAddress = [](const QString &address) {
-        return findContactByAddress(address) != nullptr;
-    };
-    filters.addAddressesToContacts = [](const QString &addresses) {
-        addAddressesToContacts(addresses);
-    };
-    // The mailing-list windows follow the lists too: whoever fills these first is kept.
-    filters.mailingListAdded = [previous = filters.mailingListAdded](MailingList *list) {
-        if (previous)
-            previous(list);
-        listAdded(list);
-    };
-    filters.mailingListRemoved = [previous = filters.mailingListRemoved](MailingList *list) {
-        if (previous)
-            previous(list);
-        listRemoved(list);
-    };
+    QObject::connect(&filterEvents(), &FilterEvents::mailingListAdded, [](MailingList *list) { listAdded(list); });
+    QObject::connect(&filterEvents(), &FilterEvents::mailingListRemoved,
+                     [](MailingList *list) { listRemoved(list); });
 
     FolderHooks &folders = folderHooks();
     folders.deriveContact = [](const Message &message, QWidget *parent) {

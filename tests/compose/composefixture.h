@@ -17,6 +17,7 @@
 #include "compose/identityhooks.h"
 #include "compose/identitylookups.h"
 #include "compose/sendwindow.h"
+#include "filters/filterports.h"
 #include "filters/filtersregistration.h"
 #include "filters/mailinglist.h"
 #include "message/message.h"
@@ -54,6 +55,15 @@ inline Process &process()
     return p;
 }
 
+// The address book the junk filter asks when a sent message's recipients become known
+// senders: empty, as these tests run without one.
+class NoContacts final : public ContactAddresses
+{
+public:
+    bool isContactAddress(const QString &) override { return false; }
+    void addAddressesToContacts(const QString &) override {}
+};
+
 // In initTestCase: the temporary HOME, UTC, the fixed clock and the MIME parser.
 inline void startProcess()
 {
@@ -65,6 +75,8 @@ inline void startProcess()
     createConfigDirectories();
     installMIMEParser();
     setClockForTesting([] { return fixedNow; });
+    static NoContacts noContacts;
+    contactAddresses().install(noContacts);
 }
 
 inline void forgetIdentities()
