@@ -47,7 +47,7 @@ QString IdentityFieldHooks::identityFromHeader(const Identity *identity)
 
 namespace {
 
-class IdentityDirectoryNames final : public IdentityNames
+class IdentityListDirectory final : public IdentityDirectory
 {
 public:
     QString identityName(int identityId) override
@@ -59,9 +59,9 @@ public:
 
 } // namespace
 
-IdentityNames &identityNamesForFilters()
+IdentityDirectory &identityDirectoryForFilters()
 {
-    static IdentityDirectoryNames names;
+    static IdentityListDirectory names;
     return names;
 }
 

@@ -10,9 +10,9 @@ void registerIdentities();
 // The hooks alone, for tests that load identities without the sequence.
 void installIdentityHooks();
 
-class IdentityNames;
+class IdentityDirectory;
 // The identities' names by id, for the program to install in the filters' port.
-IdentityNames &identityNamesForFilters();
+IdentityDirectory &identityDirectoryForFilters();
 
 // The identity questions of the field widgets; the others keep the fields' own answers.
 class IdentityFieldHooks : public FieldHooks

@@ -1,6 +1,7 @@
 #include "contacts/contactsregistration.h"
 
 #include "app/mainwindowhooks.h"
+#include "compose/composeports.h"
 #include "compose/sendwindow.h"
 #include "contacts/aliases.h"
 #include "contacts/contact.h"
@@ -18,19 +19,27 @@
 
 namespace {
 
-ContactSendOptions sendOptionsFor(const QString &address)
+class ContactRecipients final : public RecipientContacts
 {
-    ContactSendOptions options;
-    const Contact *c = findContactByAddress(address);
-    if (!c)
+public:
+    ContactSendOptions contactSendOptions(const QString &address) override
+    {
+        ContactSendOptions options;
+        const Contact *c = findContactByAddress(address);
+        if (!c)
+            return options;
+        options.overrides = c->hasFlag(ContactFlag::OverrideSendOptions);
+        options.sign = c->hasFlag(ContactFlag::Sign);
+        options.encrypt = c->hasFlag(ContactFlag::Encrypt);
+        options.receipt = c->hasFlag(ContactFlag::RequestReceipt);
+        options.charset = c->charset();
         return options;
-    options.overrides = c->hasFlag(ContactFlag::OverrideSendOptions);
-    options.sign = c->hasFlag(ContactFlag::Sign);
-    options.encrypt = c->hasFlag(ContactFlag::Encrypt);
-    options.receipt = c->hasFlag(ContactFlag::RequestReceipt);
-    options.charset = c->charset();
-    return options;
-}
+    }
+    void addAutomaticContact(const QString &name, const QString &address) override
+    {
+        ::addAutomaticContact(name, address);
+    }
+};
 
 class ContactEditors final : public AddressBook
 {
@@ -65,6 +74,12 @@ public:
 
 } // namespace
 
+RecipientContacts &contactsForRecipients()
+{
+    static ContactRecipients recipients;
+    return recipients;
+}
+
 ContactAddresses &contactAddressesForFilters()
 {
     static ContactBookAddresses addresses;
@@ -86,11 +101,8 @@ void registerContacts()
     shell.contactSampleForAddress = [](const QString &from) { return contactSampleForAddress(from); };
 
     // The address fields' aliases and picker are answered by the program's field hooks
-    // (src/program), which call expandAliases and createAddressPicker.
-    composeHooks().contactSendOptions = sendOptionsFor;
-    composeHooks().addAutomaticContact = [](const QString &name, const QString &address) {
-        addAutomaticContact(name, address);
-    };
+    // (src/program), which call expandAliases and createAddressPicker; the compose window's
+    // and the filters' questions by the ports the program installs (program/ports.cpp).
 
     QObject::connect(&filterEvents(), &FilterEvents::mailingListAdded, [](MailingList *list) { listAdded(list); });
     QObject::connect(&filterEvents(), &FilterEvents::mailingListRemoved,

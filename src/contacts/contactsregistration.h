@@ -15,3 +15,8 @@ class ContactAddresses;
 // The address book as the junk decision and the filter actions ask it, for the program to
 // install in the filters' port.
 ContactAddresses &contactAddressesForFilters();
+
+class RecipientContacts;
+// The send options and automatic contacts of a message's recipients, for the program to
+// install in the compose window's port.
+RecipientContacts &contactsForRecipients();

@@ -295,7 +295,7 @@ QString clauseDescription(const FilterClause &clause, bool first)
         if (const Account *account = findAccount(clause.value.toInt()))
             value = account->name();
     } else if (clause.field == QLatin1String("Identity")) {
-        const QString name = identityNames()->identityName(clause.value.toInt());
+        const QString name = identityDirectory()->identityName(clause.value.toInt());
         if (!name.isEmpty())
             value = name;
     } else if (clause.field == QLatin1String("Group")) {

@@ -6,11 +6,11 @@ Port<ContactAddresses> contactAddressesPort("ContactAddresses");
 Port<ComposeService> composeServicePort("ComposeService");
 Port<ReplyTemplates> replyTemplatesPort("ReplyTemplates");
 Port<MessageBouncing> messageBouncingPort("MessageBouncing");
-Port<IdentityNames> identityNamesPort("IdentityNames");
+Port<IdentityDirectory> identityDirectoryPort("IdentityDirectory");
 } // namespace
 
 Port<ContactAddresses> &contactAddresses() { return contactAddressesPort; }
 Port<ComposeService> &composeService() { return composeServicePort; }
 Port<ReplyTemplates> &replyTemplates() { return replyTemplatesPort; }
 Port<MessageBouncing> &messageBouncing() { return messageBouncingPort; }
-Port<IdentityNames> &identityNames() { return identityNamesPort; }
+Port<IdentityDirectory> &identityDirectory() { return identityDirectoryPort; }

@@ -63,11 +63,11 @@ public:
 Port<MessageBouncing> &messageBouncing();
 
 // The identities a filter clause names by id.
-class IdentityNames
+class IdentityDirectory
 {
 public:
-    virtual ~IdentityNames() = default;
+    virtual ~IdentityDirectory() = default;
     // The identity's name by id; empty when there is none.
     virtual QString identityName(int identityId) = 0;
 };
-Port<IdentityNames> &identityNames();
+Port<IdentityDirectory> &identityDirectory();

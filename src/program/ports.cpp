@@ -1,5 +1,6 @@
 #include "program/ports.h"
 
+#include "compose/composeports.h"
 #include "compose/composeregistration.h"
 #include "compose/identityhooks.h"
 #include "compose/templatesregistration.h"
@@ -21,5 +22,7 @@ void installPorts()
     composeService().install(composeWindowsForFilters());
     replyTemplates().install(templatesForFilters());
     messageBouncing().install(bounceWindowsForFilters());
-    identityNames().install(identityNamesForFilters());
+    identityDirectory().install(identityDirectoryForFilters());
+
+    recipientContacts().install(contactsForRecipients());
 }

@@ -153,7 +153,6 @@ QList<HookMembers> programSeams()
         recordMembers(QStringLiteral("MainWindowHooks"), mainWindowHooks()),
         recordMembers(QStringLiteral("MessageFileHooks"), messageFileHooks()),
         recordMembers(QStringLiteral("PGPHooks"), pgpHooks()),
-        recordMembers(QStringLiteral("ComposeHooks"), composeHooks()),
         optionsMembers(),
         fieldMembers(),
         urlMembers(),

@@ -7,6 +7,7 @@
 #include "testenvironment.h"
 
 #include "../store/groupfixture.h"
+#include "nocontacts.h"
 
 #include "accounts/account.h"
 #include "accounts/accountlist.h"
@@ -17,7 +18,6 @@
 #include "compose/identityhooks.h"
 #include "compose/identitylookups.h"
 #include "compose/sendwindow.h"
-#include "filters/filterports.h"
 #include "filters/filtersregistration.h"
 #include "filters/mailinglist.h"
 #include "message/message.h"
@@ -55,14 +55,6 @@ inline Process &process()
     return p;
 }
 
-// The address book the junk filter asks when a sent message's recipients become known
-// senders: empty, as these tests run without one.
-class NoContacts final : public ContactAddresses
-{
-public:
-    bool isContactAddress(const QString &) override { return false; }
-    void addAddressesToContacts(const QString &) override {}
-};
 
 // In initTestCase: the temporary HOME, UTC, the fixed clock and the MIME parser.
 inline void startProcess()
@@ -75,8 +67,7 @@ inline void startProcess()
     createConfigDirectories();
     installMIMEParser();
     setClockForTesting([] { return fixedNow; });
-    static NoContacts noContacts;
-    contactAddresses().install(noContacts);
+    installNoContacts();
 }
 
 inline void forgetIdentities()

@@ -17,7 +17,7 @@ class FakeFilterPorts final : public ContactAddresses,
                               public ComposeService,
                               public ReplyTemplates,
                               public MessageBouncing,
-                              public IdentityNames
+                              public IdentityDirectory
 {
 public:
     QStringList calls;
@@ -33,7 +33,7 @@ public:
         , composePort(composeService(), *this)
         , templatesPort(replyTemplates(), *this)
         , bouncingPort(messageBouncing(), *this)
-        , identitiesPort(identityNames(), *this)
+        , identitiesPort(identityDirectory(), *this)
     {
     }
 
@@ -64,5 +64,5 @@ private:
     InstalledPort<ComposeService> composePort;
     InstalledPort<ReplyTemplates> templatesPort;
     InstalledPort<MessageBouncing> bouncingPort;
-    InstalledPort<IdentityNames> identitiesPort;
+    InstalledPort<IdentityDirectory> identitiesPort;
 };

@@ -48,7 +48,7 @@ protected:
         startTest();
         // The identities' own names over fakes that answer nothing else.
         filterPorts.emplace();
-        identities.emplace(identityNames(), identityNamesForFilters());
+        identities.emplace(identityDirectory(), identityDirectoryForFilters());
         folderHooks() = FolderHooks();
         registerFolders();
         installFilterStoreHooks();
@@ -81,7 +81,7 @@ protected:
 
     std::unique_ptr<ScriptedPrompts> prompts;
     std::optional<FakeFilterPorts> filterPorts;
-    std::optional<InstalledPort<IdentityNames>> identities;
+    std::optional<InstalledPort<IdentityDirectory>> identities;
 };
 
 // The texts of a list's top-level rows, column 0.
