@@ -1,6 +1,6 @@
 #include "compose/composerecipients.h"
 
-#include "compose/composehooks.h"
+#include "compose/composeports.h"
 #include "compose/identity.h"
 #include "compose/identitylookups.h"
 #include "filters/junkdecision.h"
@@ -93,10 +93,8 @@ bool anyNoArchiveGroup(const QString &addresses, const QString &newsgroups)
 RecipientPreferences recipientPreferences(const QString &addressList)
 {
     RecipientPreferences wanted;
-    if (!composeHooks().contactSendOptions)
-        return wanted;
     for (const QString &entry : splitAddressList(addressList)) {
-        const ContactSendOptions options = composeHooks().contactSendOptions(extractAddress(entry));
+        const ContactSendOptions options = recipientContacts()->contactSendOptions(extractAddress(entry));
         if (!options.overrides)
             continue;
         if (wanted.found
@@ -123,11 +121,11 @@ void rememberRecipients(const QString &addressList, bool addContacts, bool white
         const QString address = extractAddress(entry);
         if (address.isEmpty() || identityForAddresses(address) || findMailingListByAddress(address))
             continue;
-        if (addContacts && composeHooks().addAutomaticContact) {
+        if (addContacts) {
             QString name = extractRealName(entry, false, true);
             if (name.size() >= 2 && name.startsWith(QLatin1Char('"')) && name.endsWith(QLatin1Char('"')))
                 name = name.mid(1, name.size() - 2);
-            composeHooks().addAutomaticContact(headerSafeText(name), address);
+            recipientContacts()->addAutomaticContact(headerSafeText(name), address);
         }
         if (whitelist)
             addKnownSender(address);

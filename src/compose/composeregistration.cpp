@@ -5,7 +5,7 @@
 #include "compose/identity.h"
 #include "compose/identitylookups.h"
 #include "compose/sendwindow.h"
-#include "filters/filtershooks.h"
+#include "filters/filterports.h"
 #include "folders/folderhooks.h"
 #include "message/message.h"
 #include "store/group.h"
@@ -81,6 +81,22 @@ QString asMailtoUrl(const QString &text)
     return QStringLiteral("mailto:") + trimmed;
 }
 
+class FilterComposeWindows final : public ComposeService
+{
+public:
+    // Never shown: the window queues its message and deletes itself.
+    void sendComposed(int mode, const Message &message, const QString &to) override
+    {
+        new SendWindow(composeModeFromNumber(mode), &message, nullptr, 0, QString(), true, nullptr,
+                       QString(), to);
+    }
+    bool composeMailTo(const QString &mailTo) override
+    {
+        present(newWindow(ComposeMode::MailTo, nullptr, nullptr, 0, asMailtoUrl(mailTo)));
+        return true;
+    }
+};
+
 } // namespace
 
 void registerComposeWindows()
@@ -107,16 +123,6 @@ void registerComposeWindows()
     folders.reeditMessage = [](Group *group, int number) {
         present(newWindow(ComposeMode::EditQueued, nullptr, group, number));
     };
-
-    FilterHooks &filters = filterHooks();
-    // Never shown: the window queues its message and deletes itself.
-    filters.sendComposed = [](int mode, const Message &message, const QString &to) {
-        new SendWindow(composeModeFromNumber(mode), &message, nullptr, 0, QString(), true, nullptr,
-                       QString(), to);
-    };
-    filters.composeMailTo = [](const QString &mailTo) {
-        present(newWindow(ComposeMode::MailTo, nullptr, nullptr, 0, asMailtoUrl(mailTo)));
-    };
 }
 
 void composeMailTo(const QString &mailtoUrl, const QStringList &attachments)
@@ -139,4 +145,10 @@ SentMailGroups &identitySentMailGroups()
 {
     static IdentitySentMailGroups groups;
     return groups;
+}
+
+ComposeService &composeWindowsForFilters()
+{
+    static FilterComposeWindows windows;
+    return windows;
 }

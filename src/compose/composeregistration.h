@@ -19,3 +19,8 @@ void composeMailTo(const QString &mailtoUrl, const QStringList &attachments);
 // install in the viewer's ports.
 ComposeWindows &composeWindowsForViewer();
 SentMailGroups &identitySentMailGroups();
+
+class ComposeService;
+// The compose windows the filter actions and the mailing lists open, for the program to
+// install in the filters' port.
+ComposeService &composeWindowsForFilters();

@@ -5,7 +5,7 @@
 #include "compose/identitylookups.h"
 
 #include "accounts/accountshooks.h"
-#include "filters/filtershooks.h"
+#include "filters/filterports.h"
 #include "message/messagefilehooks.h"
 #include "message/messageservices.h"
 #include "message/pgp.h"
@@ -45,6 +45,26 @@ QString IdentityFieldHooks::identityFromHeader(const Identity *identity)
     return identity ? identity->fromHeader() : QString();
 }
 
+namespace {
+
+class IdentityListDirectory final : public IdentityDirectory
+{
+public:
+    QString identityName(int identityId) override
+    {
+        const Identity *identity = ::identityById(identityId);
+        return identity ? identity->name : QString();
+    }
+};
+
+} // namespace
+
+IdentityDirectory &identityDirectoryForFilters()
+{
+    static IdentityListDirectory names;
+    return names;
+}
+
 void installIdentityHooks()
 {
     StoreHooks store = storeHooks();
@@ -55,10 +75,6 @@ void installIdentityHooks()
     AccountsHooks &accounts = accountsHooks();
     accounts.identityById = [](qint32 id) { return ::identityById(id); };
     accounts.identityId = [](const Identity *identity) { return identity ? identity->id() : 0; };
-    filterHooks().identityName = [](int id) {
-        const Identity *identity = ::identityById(id);
-        return identity ? identity->name : QString();
-    };
 
     MessageFileHooks files = messageFileHooks();
     files.groupIdentity = [](Group *group) { return group ? group->identity() : nullptr; };

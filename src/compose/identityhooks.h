@@ -10,6 +10,10 @@ void registerIdentities();
 // The hooks alone, for tests that load identities without the sequence.
 void installIdentityHooks();
 
+class IdentityDirectory;
+// The identities' names by id, for the program to install in the filters' port.
+IdentityDirectory &identityDirectoryForFilters();
+
 // The identity questions of the field widgets; the others keep the fields' own answers.
 class IdentityFieldHooks : public FieldHooks
 {

@@ -4,7 +4,6 @@
 #include "compose/composeattachments.h"
 #include "compose/composedrafts.h"
 #include "compose/composeheaders.h"
-#include "compose/composehooks.h"
 #include "compose/composemode.h"
 #include "compose/composeoptions.h"
 #include "compose/composerecipients.h"

@@ -6,7 +6,7 @@
 #include "compose/templateexpansion.h"
 #include "compose/templatemanager.h"
 #include "compose/templates.h"
-#include "filters/filtershooks.h"
+#include "filters/filterports.h"
 #include "folders/folderhooks.h"
 #include "message/message.h"
 #include "toolkit/util/lifecycle.h"
@@ -24,7 +24,23 @@ public:
     }
 };
 
+// A template removed since the filter was made answers nothing rather than an empty message.
+class TemplateReplies final : public ReplyTemplates
+{
+public:
+    QByteArray expandTemplate(const QString &name, const Message &message) override
+    {
+        return templateExists(name) ? expandTemplateBytes(readTemplate(name), message) : QByteArray();
+    }
+};
+
 } // namespace
+
+ReplyTemplates &templatesForFilters()
+{
+    static TemplateReplies replies;
+    return replies;
+}
 
 SpellChecking &spellCheckingForEditor()
 {
@@ -51,9 +67,6 @@ void registerTemplatesAndSpelling()
             return false;
         *out = expandTemplate(name, message);
         return true;
-    };
-    filterHooks().expandTemplate = [](const QString &name, const Message &message) {
-        return templateExists(name) ? expandTemplateBytes(readTemplate(name), message) : QByteArray();
     };
 
     lifecycle().setQuitStep(QuitStep::SpellingWords, QStringLiteral("spelling words"),

@@ -9,3 +9,7 @@ void registerTemplatesAndSpelling();
 class SpellChecking;
 // The editor's spelling commands, for the program to install in the viewer's port.
 SpellChecking &spellCheckingForEditor();
+
+class ReplyTemplates;
+// The templates the filters' Reply action expands, for the program to install in their port.
+ReplyTemplates &templatesForFilters();

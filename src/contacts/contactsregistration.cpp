@@ -1,6 +1,7 @@
 #include "contacts/contactsregistration.h"
 
 #include "app/mainwindowhooks.h"
+#include "compose/composeports.h"
 #include "compose/sendwindow.h"
 #include "contacts/aliases.h"
 #include "contacts/contact.h"
@@ -9,26 +10,36 @@
 #include "contacts/contactsfile.h"
 #include "contacts/contactsfrommessages.h"
 #include "contacts/contactstore.h"
-#include "filters/filtershooks.h"
+#include "filters/filterevents.h"
+#include "filters/filterports.h"
+#include "filters/mailinglist.h"
 #include "folders/folderhooks.h"
 #include "toolkit/util/shellhooks.h"
 #include "viewer/viewerports.h"
 
 namespace {
 
-ContactSendOptions sendOptionsFor(const QString &address)
+class ContactRecipients final : public RecipientContacts
 {
-    ContactSendOptions options;
-    const Contact *c = findContactByAddress(address);
-    if (!c)
+public:
+    ContactSendOptions contactSendOptions(const QString &address) override
+    {
+        ContactSendOptions options;
+        const Contact *c = findContactByAddress(address);
+        if (!c)
+            return options;
+        options.overrides = c->hasFlag(ContactFlag::OverrideSendOptions);
+        options.sign = c->hasFlag(ContactFlag::Sign);
+        options.encrypt = c->hasFlag(ContactFlag::Encrypt);
+        options.receipt = c->hasFlag(ContactFlag::RequestReceipt);
+        options.charset = c->charset();
         return options;
-    options.overrides = c->hasFlag(ContactFlag::OverrideSendOptions);
-    options.sign = c->hasFlag(ContactFlag::Sign);
-    options.encrypt = c->hasFlag(ContactFlag::Encrypt);
-    options.receipt = c->hasFlag(ContactFlag::RequestReceipt);
-    options.charset = c->charset();
-    return options;
-}
+    }
+    void addAutomaticContact(const QString &name, const QString &address) override
+    {
+        ::addAutomaticContact(name, address);
+    }
+};
 
 class ContactEditors final : public AddressBook
 {
@@ -48,7 +59,32 @@ public:
     }
 };
 
+class ContactBookAddresses final : public ContactAddresses
+{
+public:
+    bool isContactAddress(const QString &address) override
+    {
+        return findContactByAddress(address) != nullptr;
+    }
+    void addAddressesToContacts(const QString &addresses) override
+    {
+        ::addAddressesToContacts(addresses);
+    }
+};
+
 } // namespace
+
+RecipientContacts &contactsForRecipients()
+{
+    static ContactRecipients recipients;
+    return recipients;
+}
+
+ContactAddresses &contactAddressesForFilters()
+{
+    static ContactBookAddresses addresses;
+    return addresses;
+}
 
 AddressBook &contactEditorsForViewer()
 {
@@ -65,30 +101,12 @@ void registerContacts()
     shell.contactSampleForAddress = [](const QString &from) { return contactSampleForAddress(from); };
 
     // The address fields' aliases and picker are answered by the program's field hooks
-    // (src/program), which call expandAliases and createAddressPicker.
-    composeHooks().contactSendOptions = sendOptionsFor;
-    composeHooks().addAutomaticContact = [](const QString &name, const QString &address) {
-        addAutomaticContact(name, address);
-    };
+    // (src/program), which call expandAliases and createAddressPicker; the compose window's
+    // and the filters' questions by the ports the program installs (program/ports.cpp).
 
-    FilterHooks &filters = filterHooks();
-    filters.isContactAddress = [](const QString &address) {
-        return findContactByAddress(address) != nullptr;
-    };
-    filters.addAddressesToContacts = [](const QString &addresses) {
-        addAddressesToContacts(addresses);
-    };
-    // The mailing-list windows follow the lists too: whoever fills these first is kept.
-    filters.mailingListAdded = [previous = filters.mailingListAdded](MailingList *list) {
-        if (previous)
-            previous(list);
-        listAdded(list);
-    };
-    filters.mailingListRemoved = [previous = filters.mailingListRemoved](MailingList *list) {
-        if (previous)
-            previous(list);
-        listRemoved(list);
-    };
+    QObject::connect(&filterEvents(), &FilterEvents::mailingListAdded, [](MailingList *list) { listAdded(list); });
+    QObject::connect(&filterEvents(), &FilterEvents::mailingListRemoved,
+                     [](MailingList *list) { listRemoved(list); });
 
     FolderHooks &folders = folderHooks();
     folders.deriveContact = [](const Message &message, QWidget *parent) {

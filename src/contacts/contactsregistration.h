@@ -10,3 +10,13 @@ class AddressBook;
 // The contact editors on a shown message's addresses and cards, for the program to install
 // in the viewer's port.
 AddressBook &contactEditorsForViewer();
+
+class ContactAddresses;
+// The address book as the junk decision and the filter actions ask it, for the program to
+// install in the filters' port.
+ContactAddresses &contactAddressesForFilters();
+
+class RecipientContacts;
+// The send options and automatic contacts of a message's recipients, for the program to
+// install in the compose window's port.
+RecipientContacts &contactsForRecipients();

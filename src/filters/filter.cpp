@@ -1,7 +1,8 @@
 #include "filters/filter.h"
 
 #include "filters/filtersfile.h"
-#include "filters/filtershooks.h"
+#include "filters/filterevents.h"
+#include "filters/filterports.h"
 
 #include "accounts/account.h"
 #include "accounts/accountlist.h"
@@ -81,8 +82,7 @@ Filter::Filter(int id, const QString &name, int expiry, int interval, int age, q
     orderingKey = ordering;
     compileClauses();
     if (filterId == -1) {
-        if (filterHooks().filterAdded)
-            filterHooks().filterAdded(this);
+        emit filterEvents().filterAdded(this);
         return;
     }
     bool fresh = false;
@@ -150,14 +150,12 @@ void Filter::registerFilter(bool writeNow)
         else
             writeFilters();
     }
-    if (filterHooks().filterAdded)
-        filterHooks().filterAdded(this);
+    emit filterEvents().filterAdded(this);
 }
 
 Filter::~Filter()
 {
-    if (filterHooks().filterRemoved)
-        filterHooks().filterRemoved(this);
+    emit filterEvents().filterRemoved(this);
     if (filterId > 0 && filterList.removeOne(this))
         filtersDirty = true;
 }
@@ -297,11 +295,9 @@ QString clauseDescription(const FilterClause &clause, bool first)
         if (const Account *account = findAccount(clause.value.toInt()))
             value = account->name();
     } else if (clause.field == QLatin1String("Identity")) {
-        if (filterHooks().identityName) {
-            const QString name = filterHooks().identityName(clause.value.toInt());
-            if (!name.isEmpty())
-                value = name;
-        }
+        const QString name = identityDirectory()->identityName(clause.value.toInt());
+        if (!name.isEmpty())
+            value = name;
     } else if (clause.field == QLatin1String("Group")) {
         if (const Group *group = findGroupById(clause.value.toInt()))
             value = group->name(false);

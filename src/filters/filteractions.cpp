@@ -1,11 +1,12 @@
 #include "filters/filter.h"
 
-#include "filters/filtershooks.h"
+#include "filters/filterports.h"
 
 #include "message/message.h"
 #include "store/group.h"
 #include "store/grouplist.h"
 #include "toolkit/util/clock.h"
+#include "toolkit/platform/soundplayback.h"
 #include "toolkit/util/globallog.h"
 #include "toolkit/util/shellhooks.h"
 
@@ -38,7 +39,6 @@ void Filter::runActions(Message &message, Group **target, bool keepTarget)
 {
     lastUsedTime = currentTimeSeconds();
     touch();
-    const FilterHooks &hooks = filterHooks();
     for (const FilterAction &action : std::as_const(actionList)) {
         const QString arg = action.argument();
         switch (action.type) {
@@ -86,8 +86,8 @@ void Filter::runActions(Message &message, Group **target, bool keepTarget)
         case FilterActionType::MarkUnflagged: message.flagged = false; break;
         case FilterActionType::Colour: message.colour = int(arg.trimmed().toUInt()); break;
         case FilterActionType::PlaySample:
-            if (!arg.isEmpty() && hooks.playSample)
-                hooks.playSample(arg);
+            if (!arg.isEmpty())
+                playSample(arg);
             break;
         case FilterActionType::AddHeader: message.addHeaders(arg.toLatin1()); break;
         case FilterActionType::AppendFile: message.appendToMbox(arg); break;
@@ -105,27 +105,27 @@ void Filter::runActions(Message &message, Group **target, bool keepTarget)
             }
             break;
         case FilterActionType::AddToAddressBook:
-            if (hooks.addAddressesToContacts)
-                hooks.addAddressesToContacts(message.header(arg));
+            contactAddresses()->addAddressesToContacts(message.header(arg));
             break;
         case FilterActionType::Reply:
-            if (hooks.expandTemplate && hooks.sendComposed && mayAnswerAutomatically(message)) {
-                const QByteArray expanded = hooks.expandTemplate(arg, message);
+            if (mayAnswerAutomatically(message)) {
+                const QByteArray expanded = replyTemplates()->expandTemplate(arg, message);
                 if (!expanded.isEmpty())
-                    hooks.sendComposed(FilterComposeMode::RespondWithTemplate, Message(expanded), QString());
+                    composeService()->sendComposed(FilterComposeMode::RespondWithTemplate, Message(expanded),
+                                                   QString());
             }
             break;
         case FilterActionType::Forward:
-            if (!arg.isEmpty() && hooks.sendComposed)
-                hooks.sendComposed(FilterComposeMode::Forward, message, arg);
+            if (!arg.isEmpty())
+                composeService()->sendComposed(FilterComposeMode::Forward, message, arg);
             break;
         case FilterActionType::ForwardAttachment:
-            if (!arg.isEmpty() && hooks.sendComposed)
-                hooks.sendComposed(FilterComposeMode::ForwardAsAttachment, message, arg);
+            if (!arg.isEmpty())
+                composeService()->sendComposed(FilterComposeMode::ForwardAsAttachment, message, arg);
             break;
         case FilterActionType::Bounce:
-            if (!arg.isEmpty() && hooks.bounce)
-                hooks.bounce(message, arg);
+            if (!arg.isEmpty())
+                messageBouncing()->bounce(message, arg);
             break;
         default:
             break;

@@ -2,7 +2,6 @@
 
 #include "filters/filter.h"
 #include "filters/filtersfile.h"
-#include "filters/filtershooks.h"
 #include "filters/junkfilter.h"
 #include "filters/mailinglist.h"
 
@@ -10,7 +9,6 @@
 #include "message/messageservices.h"
 #include "store/group.h"
 #include "store/storehooks.h"
-#include "toolkit/platform/soundplayback.h"
 #include "toolkit/util/lifecycle.h"
 
 namespace {
@@ -59,10 +57,6 @@ void installFilterStoreHooks()
         return findMailingListForAddresses(addresses) != nullptr;
     };
     setMessageServices(services);
-
-    FilterHooks &filters = filterHooks();
-    if (!filters.playSample)
-        filters.playSample = [](const QString &path) { playSample(path); };
 }
 
 void registerFilters()

@@ -1,6 +1,6 @@
 #include "filters/junkdecision.h"
 
-#include "filters/filtershooks.h"
+#include "filters/filterports.h"
 #include "filters/junkfilter.h"
 #include "filters/knownsenders.h"
 
@@ -16,7 +16,7 @@ namespace {
 
 bool isContact(const QString &address)
 {
-    return filterHooks().isContactAddress && filterHooks().isContactAddress(address);
+    return contactAddresses()->isContactAddress(address);
 }
 
 bool knownPerson(const QString &address)

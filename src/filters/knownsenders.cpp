@@ -1,6 +1,6 @@
 #include "filters/knownsenders.h"
 
-#include "filters/filtershooks.h"
+#include "filters/filterevents.h"
 
 #include "message/addresses.h"
 #include "toolkit/settings/configdirectory.h"
@@ -143,14 +143,12 @@ KnownSender::KnownSender(const QString &address, bool ownAddress, bool accept, b
 {
     (own ? ownAddresses() : knownSenders()).insert(senderAddress, this);
     sendersDirty = true;
-    if (filterHooks().knownSenderAdded)
-        filterHooks().knownSenderAdded(this);
+    emit filterEvents().knownSenderAdded(this);
 }
 
 KnownSender::~KnownSender()
 {
-    if (filterHooks().knownSenderRemoved)
-        filterHooks().knownSenderRemoved(this);
+    emit filterEvents().knownSenderRemoved(this);
     KnownSenderMap &map = own ? ownAddresses() : knownSenders();
     const auto it = map.find(senderAddress);
     if (it != map.end() && *it == this)

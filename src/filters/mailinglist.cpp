@@ -1,7 +1,8 @@
 #include "filters/mailinglist.h"
 
 #include "filters/filter.h"
-#include "filters/filtershooks.h"
+#include "filters/filterevents.h"
+#include "filters/filterports.h"
 #include "filters/knownsenders.h"
 
 #include "accounts/accountlist.h"
@@ -58,16 +59,14 @@ MailingList::MailingList(int id, const QString &name, const QString &address,
     }
     listId = ++lastMailingListId;
     mailingListsDirty = true;
-    if (filterHooks().mailingListAdded)
-        filterHooks().mailingListAdded(this);
+    emit filterEvents().mailingListAdded(this);
     if (listFilterId == 0)
         refreshGroup();
 }
 
 MailingList::~MailingList()
 {
-    if (filterHooks().mailingListRemoved)
-        filterHooks().mailingListRemoved(this);
+    emit filterEvents().mailingListRemoved(this);
     mailingLists.removeOne(this);
     if (listFilterId == 0)
         refreshGroup();
@@ -117,7 +116,7 @@ QString MailingList::stripSubjectTag(const QString &subject) const
 // sent, and saying so beats a silent success.
 bool MailingList::composeListMessage(const QString &mailTo)
 {
-    if (!filterHooks().composeMailTo) {
+    if (!composeService()->composeMailTo(mailTo)) {
         showMessage(MessageWarning, "%s",
                     QCoreApplication::translate("MailingList", "Unable to compose the message to %1")
                         .arg(mailTo)
@@ -125,7 +124,6 @@ bool MailingList::composeListMessage(const QString &mailTo)
                         .constData());
         return false;
     }
-    filterHooks().composeMailTo(mailTo);
     return true;
 }
 

@@ -10,9 +10,7 @@
 #include "filterwindows/search.h"
 
 #include "app/mainwindowhooks.h"
-#include "compose/identity.h"
-#include "compose/identitylookups.h"
-#include "filters/filtershooks.h"
+#include "filters/filterevents.h"
 #include "filters/mailinglist.h"
 #include "filters/userslist.h"
 #include "folders/folderhooks.h"
@@ -40,26 +38,24 @@ SenderApproval &approvedSenderPrompts()
 
 void registerFilterWindows()
 {
-    FilterHooks &filters = filterHooks();
-    filters.filterAdded = [](Filter *filter) { FilterManager::filterAdded(filter); };
-    filters.filterRemoved = [](Filter *filter) {
+    FilterEvents *filters = &filterEvents();
+    QObject::connect(filters, &FilterEvents::filterAdded, [](Filter *filter) { FilterManager::filterAdded(filter); });
+    QObject::connect(filters, &FilterEvents::filterRemoved, [](Filter *filter) {
         FilterManager::filterRemoved(filter);
         emit ModelWatch::instance().filterDestroyed(filter);
-    };
-    filters.knownSenderAdded = [](KnownSender *sender) { JunkManager::senderAdded(sender); };
-    filters.knownSenderRemoved = [](KnownSender *sender) {
+    });
+    QObject::connect(filters, &FilterEvents::knownSenderAdded,
+                     [](KnownSender *sender) { JunkManager::senderAdded(sender); });
+    QObject::connect(filters, &FilterEvents::knownSenderRemoved, [](KnownSender *sender) {
         JunkManager::senderRemoved(sender);
         emit ModelWatch::instance().knownSenderDestroyed(sender);
-    };
-    filters.mailingListAdded = [](MailingList *list) { ListManager::listAdded(list); };
-    filters.mailingListRemoved = [](MailingList *list) {
+    });
+    QObject::connect(filters, &FilterEvents::mailingListAdded,
+                     [](MailingList *list) { ListManager::listAdded(list); });
+    QObject::connect(filters, &FilterEvents::mailingListRemoved, [](MailingList *list) {
         ListManager::listRemoved(list);
         emit ModelWatch::instance().mailingListDestroyed(list);
-    };
-    filters.identityName = [](int identityId) {
-        const Identity *identity = identityById(identityId);
-        return identity ? identity->name : QString();
-    };
+    });
 
     FolderHooks &folders = folderHooks();
     folders.deriveFilter = [](const QList<QPair<Group *, int>> &messages, QWidget *parent) {

@@ -1,10 +1,14 @@
 #include "program/ports.h"
 
+#include "compose/composeports.h"
 #include "compose/composeregistration.h"
+#include "compose/identityhooks.h"
 #include "compose/templatesregistration.h"
 #include "contacts/contactsregistration.h"
+#include "filters/filterports.h"
 #include "filterwindows/filterwindowsregistration.h"
 #include "viewer/viewerports.h"
+#include "viewer/viewerregistration.h"
 
 void installPorts()
 {
@@ -13,4 +17,12 @@ void installPorts()
     sentMailGroups().install(identitySentMailGroups());
     senderApproval().install(approvedSenderPrompts());
     addressBook().install(contactEditorsForViewer());
+
+    contactAddresses().install(contactAddressesForFilters());
+    composeService().install(composeWindowsForFilters());
+    replyTemplates().install(templatesForFilters());
+    messageBouncing().install(bounceWindowsForFilters());
+    identityDirectory().install(identityDirectoryForFilters());
+
+    recipientContacts().install(contactsForRecipients());
 }

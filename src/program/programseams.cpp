@@ -8,7 +8,6 @@
 #include "app/panes.h"
 #include "compose/identityfilterhook.h"
 #include "compose/sendwindow.h"
-#include "filters/filtershooks.h"
 #include "folders/folderhooks.h"
 #include "message/messagefilehooks.h"
 #include "message/messageservices.h"
@@ -152,10 +151,8 @@ QList<HookMembers> programSeams()
         recordMembers(QStringLiteral("MessageServices"), messageServices()),
         recordMembers(QStringLiteral("MIMEStructureHooks"), mimeStructureHooks()),
         recordMembers(QStringLiteral("MainWindowHooks"), mainWindowHooks()),
-        recordMembers(QStringLiteral("FilterHooks"), filterHooks()),
         recordMembers(QStringLiteral("MessageFileHooks"), messageFileHooks()),
         recordMembers(QStringLiteral("PGPHooks"), pgpHooks()),
-        recordMembers(QStringLiteral("ComposeHooks"), composeHooks()),
         optionsMembers(),
         fieldMembers(),
         urlMembers(),

@@ -3,8 +3,27 @@
 #include "viewer/bouncewindow.h"
 #include "viewer/messageviewer.h"
 
-#include "filters/filtershooks.h"
+#include "filters/filterports.h"
 #include "folders/folderhooks.h"
+
+namespace {
+
+class BounceWindows final : public MessageBouncing
+{
+public:
+    void bounce(const Message &message, const QString &addresses) override
+    {
+        BounceWindow::bounceAtOnce(message, addresses);
+    }
+};
+
+} // namespace
+
+MessageBouncing &bounceWindowsForFilters()
+{
+    static BounceWindows windows;
+    return windows;
+}
 
 void registerViewer()
 {
@@ -31,8 +50,5 @@ void registerViewer()
         auto *window = new BounceWindow(refs, parent);
         window->setAttribute(Qt::WA_DeleteOnClose);
         window->show();
-    };
-    filterHooks().bounce = [](const Message &message, const QString &addresses) {
-        BounceWindow::bounceAtOnce(message, addresses);
     };
 }

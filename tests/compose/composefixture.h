@@ -7,6 +7,7 @@
 #include "testenvironment.h"
 
 #include "../store/groupfixture.h"
+#include "nocontacts.h"
 
 #include "accounts/account.h"
 #include "accounts/accountlist.h"
@@ -54,6 +55,7 @@ inline Process &process()
     return p;
 }
 
+
 // In initTestCase: the temporary HOME, UTC, the fixed clock and the MIME parser.
 inline void startProcess()
 {
@@ -65,6 +67,7 @@ inline void startProcess()
     createConfigDirectories();
     installMIMEParser();
     setClockForTesting([] { return fixedNow; });
+    installNoContacts();
 }
 
 inline void forgetIdentities()

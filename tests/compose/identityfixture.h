@@ -3,6 +3,7 @@
 // Shared by the identity tests: a temporary configuration, recorded reports and a clean
 // identity list for every case.
 #include "messagerecorder.h"
+#include "nocontacts.h"
 #include "testenvironment.h"
 #include "testfiles.h"
 
@@ -41,6 +42,7 @@ inline void startTestProcess()
     process().messages = std::make_unique<MessageRecorder>();
     resetConfigDirectoryForTesting();
     Config::resetToDefaults();
+    installNoContacts();
     setFirstIdentityRunner([] {
         ++process().wizardRuns;
         return nullptr;

@@ -4,7 +4,7 @@
 
 #include "compose/composeregistration.h"
 #include "compose/sendattachment.h"
-#include "filters/filtershooks.h"
+#include "filters/filterports.h"
 #include "folders/folderhooks.h"
 #include "viewer/messageedit.h"
 #include "viewer/viewerports.h"
@@ -169,7 +169,7 @@ private slots:
     void listSubscription()
     {
         QFETCH(QString, text);
-        filterHooks().composeMailTo(text);
+        composeWindowsForFilters().composeMailTo(text);
         SendWindow *w = only();
         QVERIFY(w && w->isVisible());
         QCOMPARE(int(w->mode()), 17);
@@ -179,7 +179,7 @@ private slots:
     void filterForwardsWithoutAWindow()
     {
         ScriptedPrompts prompts;
-        filterHooks().sendComposed(11, Message(original), QStringLiteral("archive@example.com"));
+        composeWindowsForFilters().sendComposed(11, Message(original), QStringLiteral("archive@example.com"));
         QVERIFY(SendWindow::openWindows().size() == 1 && !SendWindow::openWindows().first()->isVisible());
         QEventLoop turn;
         QTimer::singleShot(0, &turn, &QEventLoop::quit);

@@ -3,6 +3,7 @@
 #include "testfiles.h"
 
 #include "../message/gpghomefixture.h"
+#include "installedport.h"
 
 #include "compose/identitylookups.h"
 #include "filters/knownsenders.h"
@@ -46,6 +47,18 @@ Group *brokenGroup(const QString &name)
     putFile(path, "not a directory");
     return group;
 }
+
+// The automatic contacts asked for, each as "name|address".
+class AddedContacts final : public RecipientContacts
+{
+public:
+    QStringList added;
+    ContactSendOptions contactSendOptions(const QString &) override { return {}; }
+    void addAutomaticContact(const QString &name, const QString &address) override
+    {
+        added << name + QLatin1Char('|') + address;
+    }
+};
 
 } // namespace
 
@@ -531,10 +544,9 @@ private slots:
         deleteAllKnownSenders();
         new MailingList(0, QStringLiteral("Tests"), QStringLiteral("tests@lists.example"), QString(), QString(),
                         nullptr, nullptr, 0, QString());
-        QStringList added;
-        composeHooks().addAutomaticContact = [&](const QString &name, const QString &address) {
-            added << name + QLatin1Char('|') + address;
-        };
+        AddedContacts contactBook;
+        const QStringList &added = contactBook.added;
+        InstalledPort<RecipientContacts> installed(recipientContacts(), contactBook);
         SendWindow *w = window(mode);
         w->recipients().to = QStringLiteral("\"Ann\" <ann@example.net>, Me <me@example.org>");
         w->recipients().cc = QStringLiteral("Carl Jones <carl@example.com>, tests@lists.example");
@@ -543,7 +555,6 @@ private slots:
         w->loadHeaderFields();
         w->bodyEditor()->insertPlainText(QStringLiteral("Text\n"));
         QVERIFY(sent(w));
-        composeHooks().addAutomaticContact = nullptr;
         QCOMPARE(added, contacts);
         QStringList seen;
         for (const QString &address : {QStringLiteral("ann@example.net"), QStringLiteral("carl@example.com"),

@@ -1,6 +1,8 @@
 #include "identityfixture.h"
+#include "installedport.h"
 #include "scriptedprompts.h"
 
+#include "compose/composeports.h"
 #include "compose/sendattachment.h"
 #include "compose/sendwindow.h"
 #include "toolkit/addressedit.h"
@@ -48,6 +50,26 @@ QString toolbarText(QToolBar *bar, SendWindow *window)
     }
     return text;
 }
+
+// Two contacts that override the send options, each with its own charset.
+class LatinContacts final : public RecipientContacts
+{
+public:
+    ContactSendOptions contactSendOptions(const QString &address) override
+    {
+        ContactSendOptions options;
+        if (address == QLatin1String("latin1@example.org")) {
+            options.overrides = true;
+            options.receipt = true;
+            options.charset = QStringLiteral("iso-8859-1");
+        } else if (address == QLatin1String("latin2@example.org")) {
+            options.overrides = true;
+            options.charset = QStringLiteral("iso-8859-2");
+        }
+        return options;
+    }
+    void addAutomaticContact(const QString &, const QString &) override {}
+};
 
 } // namespace
 
@@ -441,18 +463,8 @@ private slots:
 
     void recipientPreferences()
     {
-        composeHooks().contactSendOptions = [](const QString &address) {
-            ContactSendOptions options;
-            if (address == QLatin1String("latin1@example.org")) {
-                options.overrides = true;
-                options.receipt = true;
-                options.charset = QStringLiteral("iso-8859-1");
-            } else if (address == QLatin1String("latin2@example.org")) {
-                options.overrides = true;
-                options.charset = QStringLiteral("iso-8859-2");
-            }
-            return options;
-        };
+        LatinContacts contactBook;
+        InstalledPort<RecipientContacts> installed(recipientContacts(), contactBook);
         WindowPtr window(openWindow(1));
         window->headerFields().toEdit->lineEdit()->setText(QStringLiteral("latin1@example.org, latin2@example.org"));
         process().messages->clear();
@@ -466,7 +478,6 @@ private slots:
         window->slotRecipientsChanged();
         QVERIFY(window->action(QStringLiteral("RequestReceipt"))->isChecked());
         QVERIFY(!window->options().receiptSetByUser);
-        composeHooks().contactSendOptions = nullptr;
     }
 
     // With SORVELLE_SCREENSHOT_DIR set (scripts/screenshots.sh, under Xvfb) the window is saved

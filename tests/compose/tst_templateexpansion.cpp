@@ -7,7 +7,7 @@
 #include "compose/templates.h"
 #include "compose/templatesregistration.h"
 #include "filters/filter.h"
-#include "filters/filtershooks.h"
+#include "filters/filterports.h"
 #include "folders/folderhooks.h"
 #include "toolkit/util/appinfo.h"
 
@@ -71,6 +71,9 @@ private slots:
         startProcess();
         registerComposeWindows();
         registerTemplatesAndSpelling();
+        // The program's own answers to a filter's Reply action.
+        replyTemplates().install(templatesForFilters());
+        composeService().install(composeWindowsForFilters());
     }
 
     void init()
@@ -247,7 +250,7 @@ private slots:
     {
         Message out;
         QVERIFY(!folderHooks().expandTemplate(QStringLiteral("Gone"), Message(answered), &out));
-        QVERIFY(filterHooks().expandTemplate(QStringLiteral("Gone"), Message(answered)).isEmpty());
+        QVERIFY(templatesForFilters().expandTemplate(QStringLiteral("Gone"), Message(answered)).isEmpty());
         putFile(templatesDirectory() + QStringLiteral("/Empty"), QByteArray());
         QVERIFY(folderHooks().expandTemplate(QStringLiteral("Empty"), Message(answered), &out));
         QCOMPARE(out.rawData(), QByteArray("\n"));

@@ -7,6 +7,8 @@
 #include "testfiles.h"
 
 #include "contacts/contact.h"
+#include "compose/composeports.h"
+#include "contacts/contactsregistration.h"
 #include "contacts/contactstore.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/settings/configdirectory.h"
@@ -41,6 +43,8 @@ inline void startTestProcess(bool recordMessages = true)
         process().messages = std::make_unique<MessageRecorder>();
     resetConfigDirectoryForTesting();
     Config::resetToDefaults();
+    // The address book's own answers to the compose windows its commands open.
+    recipientContacts().install(contactsForRecipients());
 }
 
 inline QString configFile(const QString &name)

@@ -4,7 +4,6 @@
 #include "../store/maintenancefixture.h"
 
 #include "filters/filter.h"
-#include "filters/filtershooks.h"
 #include "filters/filtersregistration.h"
 #include "message/mimeparser.h"
 

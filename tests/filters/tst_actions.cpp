@@ -1,14 +1,18 @@
 // What each action does, and how the filters run on arrivals, sendings and stored groups.
+#include "filterportfakes.h"
 #include "storetestsupport.h"
 
 #include "filters/filtersfile.h"
 #include "filters/junkfilter.h"
 #include "filters/knownsenders.h"
 #include "store/storing.h"
+#include "toolkit/platform/soundplayback.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <optional>
 
 using namespace maintenancefixture;
 using namespace filterstoretest;
@@ -47,11 +51,7 @@ private slots:
     void tidyPassCutoff();
 
 private:
-    struct Recorded
-    {
-        QStringList calls;
-    };
-    Recorded recorded;
+    std::optional<FakeFilterPorts> recorded;
     Group *folder = nullptr;
     Group *second = nullptr;
 };
@@ -83,25 +83,17 @@ void TestActions::init()
     installHooks();
     folder = keep(new Group(QStringLiteral("Folder"), GroupType::Folder));
     second = keep(new Group(QStringLiteral("Second"), GroupType::Folder));
-    recorded.calls.clear();
-    FilterHooks &hooks = filterHooks();
-    hooks.playSample = [this](const QString &path) { recorded.calls << "sound " + path; };
-    hooks.addAddressesToContacts = [this](const QString &text) { recorded.calls << "contacts " + text; };
-    hooks.expandTemplate = [this](const QString &name, const Message &message) {
-        recorded.calls << "template " + name;
-        return name == QLatin1String("none") ? QByteArray() : "To: " + message.from().toLatin1() + "\n\nThanks\n";
-    };
-    hooks.sendComposed = [this](int mode, const Message &message, const QString &to) {
-        recorded.calls << QStringLiteral("compose %1 %2 %3").arg(mode).arg(to, message.to());
-    };
-    hooks.bounce = [this](const Message &, const QString &to) { recorded.calls << "bounce " + to; };
+    recorded.emplace();
+    recorded->templates << QStringLiteral("Thanks");
+    setSamplePlayerForTesting([this](const QString &path) { recorded->calls << "sound " + path; });
     junkState() = JunkState();
 }
 
 void TestActions::cleanup()
 {
     deleteAllFilters();
-    filterHooks() = FilterHooks();
+    setSamplePlayerForTesting({});
+    recorded.reset();
     endTest();
 }
 
@@ -269,7 +261,7 @@ void TestActions::outsideActionsThroughHooks()
     Message message(arriving());
     Group *target = folder;
     filter.runActions(message, &target, false);
-    QCOMPARE(recorded.calls,
+    QCOMPARE(recorded->calls,
              (QStringList{"sound /s/ding.wav", "contacts Ann Example <ann@example.org>", "template Thanks",
                           "compose 5  Ann Example <ann@example.org>", "template none",
                           "compose 11 carol@example.net bob@example.net",
@@ -297,7 +289,7 @@ void TestActions::automaticReplyNotToAutomaticMail()
     Message message(arriving(headers));
     Group *target = folder;
     filter.runActions(message, &target, false);
-    QCOMPARE(recorded.calls.filter("compose").size(), answered ? 1 : 0);
+    QCOMPARE(recorded->calls.filter("compose").size(), answered ? 1 : 0);
 }
 
 void TestActions::lastUsedMovesOnEveryRun()

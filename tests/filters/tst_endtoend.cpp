@@ -1,5 +1,6 @@
 // A batch-file account imports list mail, known senders' mail and spam through the filters
 // and the trained junk filter; after a restart the same files load.
+#include "filterportfakes.h"
 #include "filterstestsupport.h"
 #include "storetestsupport.h"
 
@@ -15,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <optional>
+
 using namespace maintenancefixture;
 using namespace filterstoretest;
 
@@ -27,6 +30,9 @@ private slots:
     void init();
     void cleanup();
     void importRoutesEveryMessage();
+
+private:
+    std::optional<FakeFilterPorts> ports;
 };
 
 namespace {
@@ -71,6 +77,7 @@ void TestEndToEnd::init()
     deleteAllMailingLists();
     deleteAllKnownSenders();
     junkState() = JunkState();
+    ports.emplace();
 }
 
 void TestEndToEnd::cleanup()
@@ -78,7 +85,7 @@ void TestEndToEnd::cleanup()
     deleteAllMailingLists();
     deleteAllFilters();
     deleteAllKnownSenders();
-    filterHooks() = FilterHooks();
+    ports.reset();
     endTest();
 }
 

@@ -1,7 +1,7 @@
 // Known senders, the Senders file and the junk decision.
+#include "filterportfakes.h"
 #include "filterstestsupport.h"
 
-#include "filters/filtershooks.h"
 #include "filters/junkdecision.h"
 #include "filters/junkfilter.h"
 #include "filters/knownsenders.h"
@@ -11,6 +11,8 @@
 #include "message/mimeparser.h"
 
 #include <QTest>
+
+#include <optional>
 
 class TestJunkDecision : public QObject
 {
@@ -36,6 +38,7 @@ private slots:
 
 private:
     filterstest::Process process;
+    std::optional<FakeFilterPorts> ports;
 };
 
 namespace {
@@ -61,7 +64,7 @@ void TestJunkDecision::init()
     sendersDirty = false;
     junkState() = JunkState();
     junkDirty = false;
-    filterHooks() = FilterHooks();
+    ports.emplace();
     setMessageServices(MessageServices());
     Config::resetToDefaults();
     for (const char *name : {"Senders", "Senders.backup"})
@@ -109,7 +112,7 @@ void TestJunkDecision::exactEntryBeatsPattern()
 
 void TestJunkDecision::automaticWhitelist()
 {
-    filterHooks().isContactAddress = [](const QString &a) { return a == QLatin1String("contact@x"); };
+    ports->contacts = QStringList{"contact@x"};
     addKnownSender(QStringLiteral("contact@x"));
     QVERIFY(knownSenders().isEmpty());
     addKnownSender(QStringLiteral("new@x"));
@@ -231,7 +234,7 @@ void TestJunkDecision::decision()
     QFETCH(QByteArray, headers);
     QFETCH(bool, junk);
     Config::setBool(ConfigKey::FilterSpam, true);
-    filterHooks().isContactAddress = [](const QString &a) { return a == QLatin1String("friend@example.org"); };
+    ports->contacts = QStringList{"friend@example.org"};
     new KnownSender(QStringLiteral("*@club.example"), false, true, false);
     new KnownSender(QStringLiteral("alias@home.example"), true, true, false);
     new KnownSender(QStringLiteral("friend@example.org"), false, true, false);

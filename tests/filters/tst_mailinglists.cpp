@@ -1,4 +1,5 @@
 // Mailing lists: look-ups, subject tags, the MailingLists file and deletion.
+#include "filterportfakes.h"
 #include "filterstestsupport.h"
 #include "storetestsupport.h"
 
@@ -11,6 +12,8 @@
 #include "store/grouplist.h"
 
 #include <QTest>
+
+#include <optional>
 
 using namespace maintenancefixture;
 using namespace filterstoretest;
@@ -37,6 +40,9 @@ private slots:
     void listSubjectsThroughTheStore();
     void usersList_data();
     void usersList();
+
+private:
+    std::optional<FakeFilterPorts> ports;
 };
 
 void TestMailingLists::initTestCase()
@@ -53,11 +59,12 @@ void TestMailingLists::init()
     deleteAllMailingLists();
     lastMailingListId = 0;
     mailingListsDirty = false;
+    ports.emplace();
 }
 
 void TestMailingLists::cleanup()
 {
-    filterHooks() = FilterHooks();
+    ports.reset();
     deleteAllAccounts();
     deleteAllMailingLists();
     deleteAllFilters();
@@ -176,15 +183,15 @@ void TestMailingLists::deletion()
 
 void TestMailingLists::subscribing()
 {
-    QStringList composed;
-    filterHooks().composeMailTo = [&composed](const QString &to) { composed << to; };
+    const QStringList &composed = ports->mailTo;
+    ports->canCompose = true;
     MailingList list(-1, QStringLiteral("L"), QStringLiteral("l@x"), QString(), QStringLiteral("u@x"), nullptr,
                      nullptr, 0, {});
     QVERIFY(!list.subscribe());
     QCOMPARE(messages->texts(),
              QStringList{"You need to set up an outgoing mail account before you can subscribe to a mailing list"});
     QVERIFY(composed.isEmpty());
-    filterHooks() = FilterHooks();
+    ports->canCompose = false;
 }
 
 void TestMailingLists::requestsNeedAComposeWindow_data()
@@ -211,15 +218,15 @@ void TestMailingLists::requestsNeedAComposeWindow()
     QFETCH(QStringList, told);
     new Account(QStringLiteral("Out"), AccountSMTP, QStringLiteral("127.0.0.1"), 25, QString(),
                 QString(), 0, 0, 0, 0, 0, 0, 0, 0, 0, QString(), QString(), 0, 0, 0, 0);
-    QStringList composed;
+    const QStringList &composed = ports->mailTo;
     if (canCompose)
-        filterHooks().composeMailTo = [&composed](const QString &to) { composed << to; };
+        ports->canCompose = true;
     MailingList list(-1, QStringLiteral("L"), QStringLiteral("l@x"), QStringLiteral("join@x"),
                      QStringLiteral("leave@x"), nullptr, nullptr, 0, {});
     QCOMPARE(unsubscribe ? list.unsubscribe() : list.subscribe(), result);
     QCOMPARE(messages->texts(), told);
     QCOMPARE(composed, canCompose ? QStringList{unsubscribe ? "leave@x" : "join@x"} : QStringList());
-    filterHooks() = FilterHooks();
+    ports->canCompose = false;
     deleteAllAccounts();
 }
 
@@ -257,8 +264,8 @@ void TestMailingLists::usersList()
     if (sendAccount)
         new Account(QStringLiteral("Out"), AccountSMTP, QStringLiteral("127.0.0.1"), 25, QString(),
                     QString(), 0, 0, 0, 0, 0, 0, 0, 0, 0, QString(), QString(), 0, 0, 0, 0);
-    QStringList composed;
-    filterHooks().composeMailTo = [&composed](const QString &to) { composed << to; };
+    const QStringList &composed = ports->mailTo;
+    ports->canCompose = true;
     // Set up before under another spelling of its address.
     if (alreadySetUp)
         new MailingList(0, QStringLiteral("Old"), QString::fromLatin1(usersListAddress).toUpper(), {},

@@ -1,6 +1,7 @@
 // The stepping search: form to filter, five messages a step, stopping and the owned filter.
 #include "storetestsupport.h"
 
+#include "filters/filterevents.h"
 #include "filters/searchengine.h"
 
 #include "message/message.h"
@@ -89,7 +90,6 @@ void TestSearch::init()
 void TestSearch::cleanup()
 {
     deleteAllFilters();
-    filterHooks() = FilterHooks();
     endTest();
 }
 
@@ -175,7 +175,8 @@ void TestSearch::stopAndOwnedFilterDeletedOnce()
     for (int i = 0; i < 20; ++i)
         storeOn(group, 1, storefixture::mail("<t" + QByteArray::number(i) + "@x>", "x"));
     int removed = 0;
-    filterHooks().filterRemoved = [&removed](Filter *) { ++removed; };
+    QObject listening;
+    connect(&filterEvents(), &FilterEvents::filterRemoved, &listening, [&removed] { ++removed; });
     RecordingSink sink;
     {
         SearchEngine engine(&sink);

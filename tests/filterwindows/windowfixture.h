@@ -4,12 +4,14 @@
 // configuration directory with a fixed clock, the program's own registration of the folder
 // windows, the filters and these windows, scripted answers for every question, and at the
 // end of each test every window closed and every filter, list and sender gone.
+#include "../filters/filterportfakes.h"
 #include "../store/maintenancefixture.h"
 #include "scriptedprompts.h"
 
+#include "compose/identityhooks.h"
 #include "filterwindows/filterwindowsregistration.h"
 #include "filters/filter.h"
-#include "filters/filtershooks.h"
+#include "filters/filterevents.h"
 #include "filters/filtersregistration.h"
 #include "filters/junkfilter.h"
 #include "filters/knownsenders.h"
@@ -26,6 +28,7 @@
 #include <QTreeWidget>
 
 #include <memory>
+#include <optional>
 
 namespace windowfixture {
 
@@ -43,7 +46,9 @@ protected:
     void startWindowTest()
     {
         startTest();
-        filterHooks() = FilterHooks();
+        // The identities' own names over fakes that answer nothing else.
+        filterPorts.emplace();
+        identities.emplace(identityDirectory(), identityDirectoryForFilters());
         folderHooks() = FolderHooks();
         registerFolders();
         installFilterStoreHooks();
@@ -64,7 +69,10 @@ protected:
         deleteAllFilters();
         deleteAllKnownSenders();
         resetJunkData();
-        filterHooks() = FilterHooks();
+        // Every test registers the windows again; the last one's listeners go.
+        QObject::disconnect(&filterEvents(), nullptr, nullptr, nullptr);
+        identities.reset();
+        filterPorts.reset();
         prompts.reset();
         endTest();
     }
@@ -72,6 +80,8 @@ protected:
     QStringList reports() const { return prompts->messages(); }
 
     std::unique_ptr<ScriptedPrompts> prompts;
+    std::optional<FakeFilterPorts> filterPorts;
+    std::optional<InstalledPort<IdentityDirectory>> identities;
 };
 
 // The texts of a list's top-level rows, column 0.
