@@ -50,7 +50,7 @@ IMAPFetcher::IMAPFetcher(Account *account, Group *group)
 IMAPFetcher::~IMAPFetcher()
 {
     imapClients().removeAll(this);
-    closeFolderListFile();
+    abandonFolderListFile();
 }
 
 const QList<IMAPFetcher *> &IMAPFetcher::liveClients()
@@ -195,6 +195,7 @@ void IMAPFetcher::emitError(AccountFetchReason reason, const QString &text, bool
             saveAndRecordBatch();
         }
         saveGroups(true);
+        abandonFolderListFile();
         state = IMAPDisconnected;
         failed = true;
         literalPartsSent = 0;

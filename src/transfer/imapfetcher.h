@@ -377,6 +377,9 @@ private:
     void onCheckData(InFlight &command, const IMAPResponse &response);
     void onCheckDone(InFlight &command, const IMAPResponse &response);
     void closeFolderListFile();
+    // A listing that failed or was cut off: the list written so far goes, the list of the
+    // last complete fetch stays as it was.
+    void abandonFolderListFile();
     void completeFolderCommand();
 
     bool folderFound = false;

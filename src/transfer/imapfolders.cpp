@@ -27,9 +27,19 @@ void IMAPFetcher::closeFolderListFile()
     }
 }
 
+void IMAPFetcher::abandonFolderListFile()
+{
+    // Only a listing under way holds its file open; a finished one has put it in place.
+    if (!folderListFile)
+        return;
+    const QString partial = folderListFile->fileName();
+    closeFolderListFile();
+    QFile::remove(partial);
+}
+
 bool IMAPFetcher::listFolders(const QString &path)
 {
-    closeFolderListFile();
+    abandonFolderListFile();
     subscribed.clear();
     Account *a = account();
     prefixes.clear();

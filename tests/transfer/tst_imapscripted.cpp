@@ -147,6 +147,8 @@ private slots:
     void nothingStoredBehindAFailedMessage();
     void folderLists_data();
     void folderLists();
+    void failedFolderListLeavesNothingBeside_data();
+    void failedFolderListLeavesNothingBeside();
     void pollFallsBackWhenSearchIsRefused();
     void literalLoginIsMasked();
     void offlineBodyConnectionLogsOutWhenIdle();
@@ -1032,6 +1034,34 @@ void TestImapScripted::folderLists()
     QCOMPARE(account->hierarchyDelimiter(), delimiter);
     QCOMPARE(readTextFileQuietly(account->foldersPath()).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
              lines);
+}
+
+void TestImapScripted::failedFolderListLeavesNothingBeside_data()
+{
+    QTest::addColumn<QStringList>("ending");
+    QTest::newRow("LIST refused") << QStringList{says("0004 NO no listing today\r\n"), "close"};
+    QTest::newRow("connection closed mid-list")
+        << QStringList{says("* LIST () \".\" Half\r\n"), "close"};
+}
+
+// The list of the last complete fetch stays; nothing of the failed one is left beside it.
+void TestImapScripted::failedFolderListLeavesNothingBeside()
+{
+    QFETCH(QStringList, ending);
+    transcript::Server server(QStringList{says(greeting), "C: 0001 LOGIN \"tester\" \"secret\"",
+                                          says("0001 OK in\r\n"), "C: 0002 LIST \"\" \"\"",
+                                          says("* LIST (\\Noselect) \".\" \"\"\r\n0002 OK\r\n"),
+                                          "C: 0003 LSUB \"\" \"*\"", says("0003 OK\r\n"),
+                                          "C: 0004 LIST \"\" \"*\""}
+                              + ending);
+    Account *account = imapAccount(AccountOnlineIMAP, 143);
+    const QString path = account->foldersPath();
+    QVERIFY(writeTextFileQuietly(path, QStringLiteral("\"INBOX\" n\n\"Kept\" n\n")));
+    account->fetchGroupList(true, false);
+    QVERIFY(waitFor([&] { return !account->groupListRunning; }));
+    QVERIFY2(server.failure().isEmpty(), qPrintable(server.failure()));
+    QVERIFY(!QFile::exists(path + QLatin1Char('~')));
+    QCOMPARE(readTextFileQuietly(path), QStringLiteral("\"INBOX\" n\n\"Kept\" n\n"));
 }
 
 void TestImapScripted::pollFallsBackWhenSearchIsRefused()
