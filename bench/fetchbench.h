@@ -4,8 +4,10 @@
 #include "accounts/account.h"
 
 #include <QByteArray>
+#include <QEventLoop>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QTimer>
 
 // The account log is on, as a new account has it; BENCH_NO_LOG=1 turns it off.
 inline quint32 benchLogFlag()
@@ -47,4 +49,19 @@ inline void perfControl(const char *command)
     QFile control(QString::fromLocal8Bit(fifo));
     if (control.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         control.write(QByteArray(command) + '\n');
+}
+
+// One transfer of the account, run in a plain event loop as the program runs: QTest::qWaitFor
+// sleeps 10 ms between its rounds of events, which would add two sleeps to every message.
+inline void transferAndWait(Account *account)
+{
+    account->transfer(false, true);
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (account->runningTransfers == 0)
+            loop.quit();
+    });
+    poll.start(20);
+    loop.exec();
 }

@@ -34,7 +34,6 @@
 #include <QSslSocket>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <algorithm>
 #include <memory>
@@ -185,15 +184,7 @@ Rate sorvelleOnlineRun(DovecotServer &server, int count)
     clock.start();
     const double cpuBefore = processorSeconds();
     perfControl("enable");
-    account->transfer(false, true);
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (account->runningTransfers == 0)
-            loop.quit();
-    });
-    poll.start(20);
-    loop.exec();
+    transferAndWait(account);
     saveGroups(true);
     perfControl("disable");
     const Rate rate = fetchedRate(clock, cpuBefore, inbox);

@@ -24,11 +24,9 @@
 #include <QApplication>
 #include <QDirIterator>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QStandardPaths>
-#include <QTimer>
 
 #include <cstdio>
 
@@ -62,21 +60,6 @@ Account *benchAccount(quint16 port)
     new Group(benchGroup, GroupType::Newsgroup);
     saveGroups(true);
     return account;
-}
-
-// A plain event loop, as the program runs: QTest::qWaitFor sleeps 10 ms between its rounds
-// of events, which would add two sleeps to every article.
-void transferAndWait(Account *account)
-{
-    account->transfer(false, true);
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (account->runningTransfers == 0)
-            loop.quit();
-    });
-    poll.start(20);
-    loop.exec();
 }
 
 // The child: one fetch into a fresh store; prints "seconds bytesWritten".
