@@ -54,7 +54,7 @@ bool IMAPFetcher::fetch()
     Account *a = account();
     if (!a)
         return false;
-    mode = IMAPModeFetch;
+    mode = IMAPMode::Fetch;
     online = a->isOnlineIMAP();
     headersOnly = a->hasFlag(AccountFlag::HeadersOnly)
         && !(a->hasFlag(AccountFlag::Legacy) && !a->hasFlag(AccountFlag::NoUidl))
@@ -85,12 +85,13 @@ void IMAPFetcher::sendSelect()
     exists = 0;
     setStatus(tr("Selecting folder..."), true);
     if (!online) {
-        sendCommand("SELECT \"INBOX\"", IMAPSelecting, &IMAPFetcher::onSelectDone,
+        sendCommand("SELECT \"INBOX\"", IMAPState::Selecting, &IMAPFetcher::onSelectDone,
                     &IMAPFetcher::onSelectData);
         return;
     }
     sendCommandWithLiterals("SELECT " + mailboxArgument(group ? group->name(false) : QString()),
-                            IMAPSelecting, &IMAPFetcher::onSelectDone, &IMAPFetcher::onSelectData);
+                            IMAPState::Selecting, &IMAPFetcher::onSelectDone,
+                            &IMAPFetcher::onSelectData);
 }
 
 void IMAPFetcher::onSelectData(InFlight &, const IMAPResponse &response)
@@ -111,12 +112,12 @@ void IMAPFetcher::onSelectDone(InFlight &command, const IMAPResponse &response)
         unexpectedReply(command, response);
         return;
     }
-    sendFetchFlags(command.state == IMAPSelecting          ? IMAPFetchingFlags
-                   : command.state == IMAPSelectingForBody ? IMAPFetchingFlagsForBody
-                                                           : IMAPFetchingFlagsForCommand);
+    sendFetchFlags(command.state == IMAPState::Selecting          ? IMAPState::FetchingFlags
+                   : command.state == IMAPState::SelectingForBody ? IMAPState::FetchingFlagsForBody
+                                                                  : IMAPState::FetchingFlagsForCommand);
 }
 
-void IMAPFetcher::sendFetchFlags(int nextState)
+void IMAPFetcher::sendFetchFlags(IMAPState nextState)
 {
     localNumbers.clear();
     // Only an online folder deletes what the server no longer lists; offline, the numbers
@@ -151,7 +152,7 @@ quint32 IMAPFetcher::newUidsListedAbove() const
     // marked now, or it would stay there for ever.
     if (deleteFromServer && !leftoversMarked)
         return 0;
-    if (online || mode != IMAPModeFetch || !a || existsAtSelect == 0
+    if (online || mode != IMAPMode::Fetch || !a || existsAtSelect == 0
         || quint32(a->uidValidity) != serverUidValidity)
         return 0;
     const quint32 last = quint32(a->lastUid);
@@ -188,15 +189,15 @@ void IMAPFetcher::onFlagListingDone(InFlight &command, const IMAPResponse &respo
             selected->deleteMessage(number, false, true, true);
     }
     localNumbers.clear();
-    if (command.state == IMAPFetchingFlagsForCommand) {
+    if (command.state == IMAPState::FetchingFlagsForCommand) {
         runNextCommand(false);
         return;
     }
-    if (command.state == IMAPFetchingFlagsForBody) {
+    if (command.state == IMAPState::FetchingFlagsForBody) {
         sendBodyFetch();
         return;
     }
-    if (mode != IMAPModeFetch && mode != IMAPModeKept) {
+    if (mode != IMAPMode::Fetch && mode != IMAPMode::Kept) {
         runNextCommand(true);
         return;
     }
@@ -232,7 +233,7 @@ void IMAPFetcher::markLeftovers()
         return;
     std::sort(leftovers.begin(), leftovers.end());
     sendCommand(imapPrintf("UID STORE %s +FLAGS (\\Deleted)", imapUidSet(leftovers).constData()),
-                IMAPMarkingDeleted, &IMAPFetcher::onMarkedDeleted);
+                IMAPState::MarkingDeleted, &IMAPFetcher::onMarkedDeleted);
 }
 
 void IMAPFetcher::checkUidValidity()
@@ -315,7 +316,7 @@ void IMAPFetcher::sendMessageFetch(int count)
     sendCommand(imapPrintf(headersOnly ? "UID FETCH %s (FLAGS BODY.PEEK[HEADER])"
                                        : "UID FETCH %s (FLAGS BODY.PEEK[])",
                            imapUidSet(set).constData()),
-                IMAPFetchingMessage, &IMAPFetcher::onMessageDone, &IMAPFetcher::onMessageData);
+                IMAPState::FetchingMessage, &IMAPFetcher::onMessageDone, &IMAPFetcher::onMessageData);
     InFlight &command = inFlight.back();
     command.fetchesMessage = true;
     command.messages = std::move(messages);
@@ -343,7 +344,7 @@ void IMAPFetcher::finishFolder()
             return;
         if (group)
             sendSelect();
-        else if (mode == IMAPModeKept)
+        else if (mode == IMAPMode::Kept)
             runNextCommand(true);
         else
             sendLogout();
@@ -358,7 +359,7 @@ void IMAPFetcher::finishFolder()
         setStatus(tr("Expunging deleted messages..."), true);
         // The expunge's own answers are not another client's.
         reselect = expungeSeen;
-        sendCommand("EXPUNGE", IMAPExpunging, &IMAPFetcher::onExpungeDone);
+        sendCommand("EXPUNGE", IMAPState::Expunging, &IMAPFetcher::onExpungeDone);
         return;
     }
     nextRound();
@@ -382,7 +383,7 @@ void IMAPFetcher::nextRound()
     if (selectAgain)
         sendSelect();
     else
-        sendFetchFlags(IMAPFetchingFlags);
+        sendFetchFlags(IMAPState::FetchingFlags);
 }
 
 void IMAPFetcher::finishTransfer()
@@ -414,10 +415,10 @@ bool IMAPFetcher::saveBatch()
         const bool fetching = fetchesInFlight() > 0;
         sendCommand(imapPrintf("UID STORE %s +FLAGS (\\Deleted)",
                                imapUidSet(std::exchange(unsavedDeleted, {})).constData()),
-                    IMAPMarkingDeleted, &IMAPFetcher::onMarkedDeleted);
+                    IMAPState::MarkingDeleted, &IMAPFetcher::onMarkedDeleted);
         // Still fetching, as far as the progress and the state are concerned.
         if (fetching)
-            state = IMAPFetchingMessage;
+            state = IMAPState::FetchingMessage;
     }
     return true;
 }
@@ -651,7 +652,7 @@ void IMAPFetcher::onSearchDone(InFlight &, const IMAPResponse &response)
         return;
     }
     setStatus(tr("Searching..."), true);
-    sendCommand(imapPrintf("FETCH 1:%u UID", exists), IMAPFetchingUids,
+    sendCommand(imapPrintf("FETCH 1:%u UID", exists), IMAPState::FetchingUids,
                 &IMAPFetcher::onUidListDone, &IMAPFetcher::onUidListData);
 }
 
@@ -690,7 +691,7 @@ void IMAPFetcher::onExpungeDone(InFlight &command, const IMAPResponse &response)
 void IMAPFetcher::sendLogout()
 {
     setStatus(tr("Disconnecting..."), true);
-    sendCommand("LOGOUT", IMAPLoggingOut, &IMAPFetcher::onLogoutDone);
+    sendCommand("LOGOUT", IMAPState::LoggingOut, &IMAPFetcher::onLogoutDone);
 }
 
 void IMAPFetcher::onLogoutDone(InFlight &command, const IMAPResponse &response)

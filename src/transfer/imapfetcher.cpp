@@ -98,7 +98,7 @@ void IMAPFetcher::fail(AccountFetchReason reason, const QString &text)
 
 void IMAPFetcher::connectToServer()
 {
-    if (state != IMAPDisconnected)
+    if (state != IMAPState::Disconnected)
         return;
     Account *a = account();
     if (!a)
@@ -108,7 +108,7 @@ void IMAPFetcher::connectToServer()
     capabilities.clear();
     capabilitiesKnown = false;
     tls = a->hasFlag(AccountFlag::UseTLS) && a->hasFlag(AccountFlag::NoStartTLS);
-    state = IMAPConnecting;
+    state = IMAPState::Connecting;
     if (!openConnection(tls))
         return;
     // A line outside literals is capped; while a literal arrives, its bytes may come as
@@ -119,13 +119,13 @@ void IMAPFetcher::connectToServer()
 
 void IMAPFetcher::connectionUp()
 {
-    if (tls && state == IMAPStartingTls) {
+    if (tls && state == IMAPState::StartingTls) {
         setStatus(tr("SSL negotiation complete"), true);
         loginStep();
         return;
     }
-    if (state == IMAPConnecting || state == IMAPConnected) {
-        state = IMAPConnected;
+    if (state == IMAPState::Connecting || state == IMAPState::Connected) {
+        state = IMAPState::Connected;
         setStatus(tr("Connected"), true);
     }
 }
@@ -133,13 +133,13 @@ void IMAPFetcher::connectionUp()
 void IMAPFetcher::connectionEnded()
 {
     saveGroups(true);
-    if (state != IMAPIdle) {
+    if (state != IMAPState::Idle) {
         emitError(FetchConnectionClosed, QString(), true);
         return;
     }
     stopTimer();
     setStatus(tr("Transfer complete"), true);
-    state = IMAPDisconnected;
+    state = IMAPState::Disconnected;
     QPointer<IMAPFetcher> self(this);
     // An offline fetch goes on from round to round itself: it never asks for another.
     emit fetchComplete(this, false);
@@ -158,21 +158,21 @@ void IMAPFetcher::dataWritten()
 void IMAPFetcher::timerExpired()
 {
     // No poll or LOGOUT while waiting for another client: the wait holds work in hand.
-    if (state == IMAPIdle && waitingOn) {
+    if (state == IMAPState::Idle && waitingOn) {
         armTimer();
         return;
     }
-    if (state == IMAPIdle && online && mode == IMAPModeKept) {
+    if (state == IMAPState::Idle && online && mode == IMAPMode::Kept) {
         sendPoll();
         return;
     }
     // A job whose LOGOUT was answered is done; the server only failed to close.
-    if (state == IMAPIdle && mode != IMAPModeKept) {
+    if (state == IMAPState::Idle && mode != IMAPMode::Kept) {
         connectionEnded();
         return;
     }
     // A kept connection that does not poll (bodies of an offline account) ends cleanly.
-    if (state == IMAPIdle) {
+    if (state == IMAPState::Idle) {
         quit();
         return;
     }
@@ -181,7 +181,7 @@ void IMAPFetcher::timerExpired()
 
 void IMAPFetcher::armTimer()
 {
-    restartTimer(online && state == IMAPIdle ? imapIdleIntervalMs : imapResponseTimeoutMs);
+    restartTimer(online && state == IMAPState::Idle ? imapIdleIntervalMs : imapResponseTimeoutMs);
 }
 
 void IMAPFetcher::emitError(AccountFetchReason reason, const QString &text, bool fatal)
@@ -190,13 +190,13 @@ void IMAPFetcher::emitError(AccountFetchReason reason, const QString &text, bool
     if (fatal) {
         // What the transfer took in whole before the failure is stored, saved and
         // recorded; nothing more is marked on the server.
-        if (mode == IMAPModeFetch && !online && !storingReceived) {
+        if (mode == IMAPMode::Fetch && !online && !storingReceived) {
             storeReceived();
             saveAndRecordBatch();
         }
         saveGroups(true);
         abandonFolderListFile();
-        state = IMAPDisconnected;
+        state = IMAPState::Disconnected;
         failed = true;
         literalPartsSent = 0;
         commandRest.clear();
@@ -210,7 +210,7 @@ void IMAPFetcher::emitError(AccountFetchReason reason, const QString &text, bool
 void IMAPFetcher::setIdle()
 {
     setStatus(tr("Idle"), true);
-    state = IMAPIdle;
+    state = IMAPState::Idle;
     armTimer();
 }
 
@@ -250,8 +250,8 @@ int IMAPFetcher::nextTag()
     return ++tag;
 }
 
-IMAPFetcher::InFlight &IMAPFetcher::expectReply(int commandTag, int nextState, Reply onDone,
-                                                 Reply onData)
+IMAPFetcher::InFlight &IMAPFetcher::expectReply(int commandTag, IMAPState nextState, Reply onDone,
+                                                Reply onData)
 {
     state = nextState;
     InFlight command;
@@ -263,7 +263,7 @@ IMAPFetcher::InFlight &IMAPFetcher::expectReply(int commandTag, int nextState, R
     return inFlight.back();
 }
 
-void IMAPFetcher::sendCommand(const QByteArray &command, int nextState, Reply onDone, Reply onData)
+void IMAPFetcher::sendCommand(const QByteArray &command, IMAPState nextState, Reply onDone, Reply onData)
 {
     const int commandTag = nextTag();
     currentIsLogin = command.startsWith("LOGIN ");
@@ -274,7 +274,7 @@ void IMAPFetcher::sendCommand(const QByteArray &command, int nextState, Reply on
     beginAnswer();
 }
 
-void IMAPFetcher::sendCommandWithLiterals(const QByteArray &command, int nextState, Reply onDone,
+void IMAPFetcher::sendCommandWithLiterals(const QByteArray &command, IMAPState nextState, Reply onDone,
                                           Reply onData)
 {
     if (findLiteralMarker(command) < 0) {
@@ -314,7 +314,7 @@ void IMAPFetcher::lineReceived(const QByteArray &line)
 {
     if (failed)
         return;
-    if (!account() || (!group && mode == IMAPModeFetch && !noGroupLeft)) {
+    if (!account() || (!group && mode == IMAPMode::Fetch && !noGroupLeft)) {
         emitError(FetchAborted, QString(), true);
         return;
     }
@@ -338,8 +338,8 @@ void IMAPFetcher::lineReceived(const QByteArray &line)
         beginReply(IMAPResponseReader::literalLimit + IMAPResponseReader::lineLimit);
     if (!countReplyBytes(line.size()))
         return;
-    if ((state == IMAPFetchingMessage || state == IMAPFetchingBody) && reader.literalSize() > 0
-        && reader.literalArriving()) {
+    if ((state == IMAPState::FetchingMessage || state == IMAPState::FetchingBody)
+        && reader.literalSize() > 0 && reader.literalArriving()) {
         const qint64 size = reader.literalSize();
         const qint64 done = size - qMax<qint64>(reader.literalRemaining(), 0);
         showLiteralProgress(size, int(done * 100 / size));
@@ -393,7 +393,7 @@ qint64 IMAPFetcher::answerByteLimit() const
     for (const InFlight &command : inFlight) {
         if (command.fetchesMessage)
             limit += perMessage * qint64(command.messages.size());
-        else if (command.state == IMAPFetchingBody)
+        else if (command.state == IMAPState::FetchingBody)
             limit += perMessage;
     }
     return limit;
@@ -447,7 +447,7 @@ void IMAPFetcher::handleResponse()
         if (!self || failed)
             return;
     }
-    if (state == IMAPConnected)
+    if (state == IMAPState::Connected)
         onGreeting(response);
     else if (response.kind == IMAPResponse::Untagged)
         routeUntagged(response);
@@ -481,7 +481,7 @@ void IMAPFetcher::handleUntagged(const IMAPResponse &response)
         // Each expunge takes one message from the count, as the next SELECT would give it.
         if (exists > 0)
             --exists;
-        if (mode == IMAPModeFetch && !online) {
+        if (mode == IMAPMode::Fetch && !online) {
             expungeSeen = true;
         } else if (online && selected) {
             const int messageNumber = indexNumberAt(selected, imapClampedNumber(response.number));
@@ -495,7 +495,7 @@ void IMAPFetcher::handleUntagged(const IMAPResponse &response)
     else if (response.isData("RECENT") && response.numbered)
         recent = response.number;
     else if (response.isStatus() && imapSameName(response.status, "BYE"))
-        state = IMAPLoggingOut;
+        state = IMAPState::LoggingOut;
 }
 
 // Untagged data belongs to the oldest command in flight; a fetched message belongs to the
@@ -554,13 +554,37 @@ void IMAPFetcher::completeTagged(const IMAPResponse &response)
 void IMAPFetcher::unexpected(const IMAPResponse &response)
 {
     switch (state) {
-    case IMAPConnecting:
-    case IMAPIdle:
-    case IMAPMarkingDeleted:
-    case IMAPPolling:
-    case IMAPRunningCommand:
+    case IMAPState::Connecting:
+    case IMAPState::Idle:
+    case IMAPState::MarkingDeleted:
+    case IMAPState::Polling:
+    case IMAPState::RunningCommand:
         return;
-    default:
+    case IMAPState::Disconnected:
+    case IMAPState::Connected:
+    case IMAPState::LoggingIn:
+    case IMAPState::Listing:
+    case IMAPState::ListingDelimiter:
+    case IMAPState::ListingSubscribed:
+    case IMAPState::Selecting:
+    case IMAPState::Searching:
+    case IMAPState::FetchingUids:
+    case IMAPState::FetchingMessage:
+    case IMAPState::MessageReceived:
+    case IMAPState::FetchingFlags:
+    case IMAPState::FetchingFlagsForCommand:
+    case IMAPState::FetchingFlagsForBody:
+    case IMAPState::LoggingOut:
+    case IMAPState::SelectingForBody:
+    case IMAPState::FetchingBody:
+    case IMAPState::BodyReceived:
+    case IMAPState::SelectingForCommand:
+    case IMAPState::Closing:
+    case IMAPState::Appending:
+    case IMAPState::Expunging:
+    case IMAPState::CheckingFolder:
+    case IMAPState::StartingTls:
+    case IMAPState::AskingCapabilities:
         break;
     }
     if (!inFlight.empty())

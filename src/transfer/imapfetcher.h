@@ -25,58 +25,58 @@ class QFile;
 class QTextStream;
 
 // What an IMAP client object is for, fixed by the operation that starts it.
-enum IMAPMode : int { IMAPModeNone = 0, IMAPModeList = 1, IMAPModeFetch = 2, IMAPModeKept = 3 };
+enum class IMAPMode : int { None = 0, List = 1, Fetch = 2, Kept = 3 };
 
 // The response state machine's states; each is named by what the client last sent.
-enum IMAPState : int {
-    IMAPDisconnected = 0,
-    IMAPConnecting = 1,
-    IMAPConnected = 2,
-    IMAPIdle = 3,
-    IMAPLoggingIn = 4,
-    IMAPListing = 5,
-    IMAPListingDelimiter = 6,
-    IMAPListingSubscribed = 7,
-    IMAPSelecting = 8,
-    IMAPSearching = 9,
-    IMAPFetchingUids = 10,
-    IMAPMarkingDeleted = 11,
-    IMAPFetchingMessage = 12,
-    IMAPMessageReceived = 13,
-    IMAPFetchingFlags = 14,
-    IMAPFetchingFlagsForCommand = 15,
-    IMAPFetchingFlagsForBody = 16,
-    IMAPLoggingOut = 17,
-    IMAPSelectingForBody = 18,
-    IMAPFetchingBody = 19,
-    IMAPBodyReceived = 20,
-    IMAPPolling = 21,
-    IMAPRunningCommand = 22,
-    IMAPSelectingForCommand = 23,
-    IMAPClosing = 24,
-    IMAPAppending = 25,
-    IMAPExpunging = 26,
-    IMAPCheckingFolder = 27,
-    IMAPStartingTls = 28,
+enum class IMAPState : int {
+    Disconnected = 0,
+    Connecting = 1,
+    Connected = 2,
+    Idle = 3,
+    LoggingIn = 4,
+    Listing = 5,
+    ListingDelimiter = 6,
+    ListingSubscribed = 7,
+    Selecting = 8,
+    Searching = 9,
+    FetchingUids = 10,
+    MarkingDeleted = 11,
+    FetchingMessage = 12,
+    MessageReceived = 13,
+    FetchingFlags = 14,
+    FetchingFlagsForCommand = 15,
+    FetchingFlagsForBody = 16,
+    LoggingOut = 17,
+    SelectingForBody = 18,
+    FetchingBody = 19,
+    BodyReceived = 20,
+    Polling = 21,
+    RunningCommand = 22,
+    SelectingForCommand = 23,
+    Closing = 24,
+    Appending = 25,
+    Expunging = 26,
+    CheckingFolder = 27,
+    StartingTls = 28,
     // CAPABILITY, asked when the greeting did not say, and again after STARTTLS.
-    IMAPAskingCapabilities = 29,
+    AskingCapabilities = 29,
 };
 
-enum IMAPCommandType : int {
-    IMAPSeen = 1,
-    IMAPAnswered = 2,
-    IMAPFlagged = 3,
-    IMAPDeleted = 4,
-    IMAPAddJunkKeyword = 5,
-    IMAPRemoveJunkKeyword = 6,
-    IMAPCreateFolder = 7,
-    IMAPDeleteFolder = 8,
-    IMAPRenameFolder = 9,
-    IMAPExpunge = 10,
-    IMAPAppend = 11,
-    IMAPCopy = 12,
-    IMAPSelectRefresh = 13,
-    IMAPPresenceCheck = 14,
+enum class IMAPCommandType : int {
+    Seen = 1,
+    Answered = 2,
+    Flagged = 3,
+    Deleted = 4,
+    AddJunkKeyword = 5,
+    RemoveJunkKeyword = 6,
+    CreateFolder = 7,
+    DeleteFolder = 8,
+    RenameFolder = 9,
+    Expunge = 10,
+    Append = 11,
+    Copy = 12,
+    SelectRefresh = 13,
+    PresenceCheck = 14,
 };
 
 struct IMAPBodyRequest
@@ -88,7 +88,7 @@ struct IMAPBodyRequest
 
 struct IMAPCommand
 {
-    int type = 0;
+    IMAPCommandType type = IMAPCommandType::Seen;
     QPointer<Group> group;
     quint32 uid = 0;
     // The local message number the answer names (the UID in an online group).
@@ -118,7 +118,7 @@ public:
 
     // A client waiting for another to leave a folder holds a command or body request in
     // hand: it is not idle, and new work only joins the queue.
-    bool isIdle() const override { return state == IMAPIdle && !waitingOn; }
+    bool isIdle() const override { return state == IMAPState::Idle && !waitingOn; }
     void quit() override;
 
     // --- Entry operations ---
@@ -143,19 +143,22 @@ public:
     bool renameFolder(const QString &oldName, const QString &newName);
 
     // --- The store's side (keptconnection.h): the record's number is not needed ---
-    bool setSeen(Group *g, int n, quint32 u, bool on) override { return queueFlag(IMAPSeen, g, n, u, on); }
+    bool setSeen(Group *g, int n, quint32 u, bool on) override
+    {
+        return queueFlag(IMAPCommandType::Seen, g, n, u, on);
+    }
     bool setAnswered(Group *g, int n, quint32 u, bool on) override
     {
-        return queueFlag(IMAPAnswered, g, n, u, on);
+        return queueFlag(IMAPCommandType::Answered, g, n, u, on);
     }
     bool setFlagged(Group *g, int n, quint32 u, bool on) override
     {
-        return queueFlag(IMAPFlagged, g, n, u, on);
+        return queueFlag(IMAPCommandType::Flagged, g, n, u, on);
     }
     bool setJunk(Group *g, int n, quint32 u, bool on) override { return queueJunk(g, n, u, on); }
     bool setDeleted(Group *g, int n, quint32 u, bool on) override
     {
-        return queueFlag(IMAPDeleted, g, n, u, on);
+        return queueFlag(IMAPCommandType::Deleted, g, n, u, on);
     }
     bool copyMessage(Group *source, int n, quint32 u, Group *target, bool move) override
     {
@@ -167,8 +170,8 @@ public:
     }
     bool deleteFolder(Group *, const QString &rawName) override { return deleteFolder(rawName); }
 
-    int currentState() const { return state; }
-    int currentMode() const { return mode; }
+    IMAPState currentState() const { return state; }
+    IMAPMode currentMode() const { return mode; }
     Group *selectedGroup() const { return selected.data(); }
     Group *groupField() const { return group.data(); }
 
@@ -215,7 +218,7 @@ protected:
     void connectionEnded() override;
     void timerExpired() override;
     void dataWritten() override;
-    bool connectionActive() const override { return state != IMAPDisconnected; }
+    bool connectionActive() const override { return state != IMAPState::Disconnected; }
 
 private:
     struct InFlight;
@@ -239,7 +242,7 @@ private:
     struct InFlight
     {
         int tag = 0;
-        int state = IMAPDisconnected;
+        IMAPState state = IMAPState::Disconnected;
         Reply onData = nullptr;
         Reply onDone = nullptr;
         // A message fetch: its messages in UID order, and how many of them are settled
@@ -261,11 +264,11 @@ private:
     void armTimer();
     void resetResponse();
     int nextTag();
-    void sendCommand(const QByteArray &command, int nextState, Reply onDone,
+    void sendCommand(const QByteArray &command, IMAPState nextState, Reply onDone,
                      Reply onData = nullptr);
-    void sendCommandWithLiterals(const QByteArray &command, int nextState, Reply onDone,
+    void sendCommandWithLiterals(const QByteArray &command, IMAPState nextState, Reply onDone,
                                  Reply onData = nullptr);
-    InFlight &expectReply(int tag, int nextState, Reply onDone, Reply onData);
+    InFlight &expectReply(int tag, IMAPState nextState, Reply onDone, Reply onData);
     void sendLiteralPart(int n);
     void writePart(const QByteArray &part);
     void handleResponse();
@@ -297,7 +300,7 @@ private:
     void sendSelect();
     void onSelectData(InFlight &command, const IMAPResponse &response);
     void onSelectDone(InFlight &command, const IMAPResponse &response);
-    void sendFetchFlags(int nextState);
+    void sendFetchFlags(IMAPState nextState);
     void onFlagListingData(InFlight &command, const IMAPResponse &response);
     void onFlagListingDone(InFlight &command, const IMAPResponse &response);
     quint32 newUidsListedAbove() const;
@@ -339,7 +342,7 @@ private:
     bool takesQueuedCommands();
     void runQueuedCommands();
     bool enqueue(const IMAPCommand &command);
-    bool queueFlag(int type, Group *group, int number, quint32 uid, bool on);
+    bool queueFlag(IMAPCommandType type, Group *group, int number, quint32 uid, bool on);
     bool queueJunk(Group *group, int number, quint32 uid, bool junk);
     bool queueCopy(Group *source, int number, quint32 uid, Group *target, bool move);
     void dropRefreshes(Group *target);
@@ -353,7 +356,7 @@ private:
     void onAppendDone(InFlight &command, const IMAPResponse &response);
     void selectForCommand();
     void selectForBody();
-    void selectForWork(int selectState, void (IMAPFetcher::*resume)());
+    void selectForWork(IMAPState selectState, void (IMAPFetcher::*resume)());
     void runNextBodyRequest(bool takeNext);
     void sendBodyFetch();
     void onBodyData(InFlight &command, const IMAPResponse &response);
@@ -384,8 +387,8 @@ private:
 
     bool folderFound = false;
     QPointer<Group> group;
-    int state = IMAPDisconnected;
-    int mode = IMAPModeNone;
+    IMAPState state = IMAPState::Disconnected;
+    IMAPMode mode = IMAPMode::None;
     IMAPResponseReader reader;
     int literalPartsSent = 0;
     QList<QByteArray> commandLiterals;
@@ -420,8 +423,8 @@ private:
     bool inboxListed = false;
     QStringList subscribed;
     QPointer<Group> selected;
-    // The flag listing that runs after SELECT: 14, 15 or 16.
-    int flagListingState = IMAPFetchingFlags;
+    // The flag listing that runs after SELECT: one of the three FetchingFlags states.
+    IMAPState flagListingState = IMAPState::FetchingFlags;
     // The holder whose leftGroup() this client waits for.
     QPointer<IMAPFetcher> waitingOn;
     // A fatal error was raised; nothing more is sent.

@@ -56,7 +56,7 @@ bool IMAPFetcher::listFolders(const QString &path)
     }
     folderListStream = std::make_unique<QTextStream>(folderListFile.get());
     folderListStream->setEncoding(QStringConverter::System);
-    mode = IMAPModeList;
+    mode = IMAPMode::List;
     connectToServer();
     return true;
 }
@@ -64,7 +64,7 @@ bool IMAPFetcher::listFolders(const QString &path)
 void IMAPFetcher::sendListDelimiter()
 {
     setStatus(tr("Listing folders..."), true);
-    sendCommand("LIST \"\" \"\"", IMAPListingDelimiter, &IMAPFetcher::onDelimiterDone,
+    sendCommand("LIST \"\" \"\"", IMAPState::ListingDelimiter, &IMAPFetcher::onDelimiterDone,
                 &IMAPFetcher::onDelimiterData);
 }
 
@@ -111,7 +111,7 @@ void IMAPFetcher::nextListPrefix(bool first)
     commandLiterals.clear();
     setStatus(tr("Listing folders..."), true);
     sendCommandWithLiterals("LSUB " + mailboxArgument(listReference) + " \"*\"",
-                            IMAPListingSubscribed, &IMAPFetcher::onSubscribedDone,
+                            IMAPState::ListingSubscribed, &IMAPFetcher::onSubscribedDone,
                             &IMAPFetcher::onFolderData);
 }
 
@@ -139,7 +139,7 @@ void IMAPFetcher::onSubscribedDone(InFlight &command, const IMAPResponse &respon
     }
     commandLiterals.clear();
     setStatus(tr("Listing folders..."), true);
-    sendCommandWithLiterals("LIST " + mailboxArgument(listReference) + " \"*\"", IMAPListing,
+    sendCommandWithLiterals("LIST " + mailboxArgument(listReference) + " \"*\"", IMAPState::Listing,
                             &IMAPFetcher::onListedDone, &IMAPFetcher::onFolderData);
 }
 
@@ -188,7 +188,7 @@ void IMAPFetcher::sendListCheck()
     folderFound = false;
     setStatus(tr("Checking presence of folders..."), true);
     sendCommandWithLiterals("LIST \"\" " + mailboxArgument(currentCommand.name),
-                            IMAPCheckingFolder, &IMAPFetcher::onCheckDone,
+                            IMAPState::CheckingFolder, &IMAPFetcher::onCheckDone,
                             &IMAPFetcher::onCheckData);
 }
 
@@ -221,17 +221,17 @@ void IMAPFetcher::completeFolderCommand()
     if (!a)
         return;
     const IMAPCommand &c = currentCommand;
-    if (c.type == IMAPCreateFolder) {
+    if (c.type == IMAPCommandType::CreateFolder) {
         if (findOrCreateGroup(c.name, GroupType::IMAPFolder, a, true))
             reparentIMAPGroups(true);
         a->appendToGroupList(quoteString(c.name) + QStringLiteral(" n"));
-    } else if (c.type == IMAPDeleteFolder) {
+    } else if (c.type == IMAPCommandType::DeleteFolder) {
         if (Group *local = findOrCreateGroup(c.name, GroupType::IMAPFolder, a, false)) {
             local->deleteGroup(false, true);
             reparentIMAPGroups(true);
         }
         a->removeFromGroupList(quoteString(c.name) + QLatin1Char(' '));
-    } else if (c.type == IMAPRenameFolder) {
+    } else if (c.type == IMAPCommandType::RenameFolder) {
         if (Group *local = findOrCreateGroup(c.name, GroupType::IMAPFolder, a, false)) {
             local->rename(c.newName, true, true);
             reparentIMAPGroups(true);

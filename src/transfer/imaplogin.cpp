@@ -14,7 +14,7 @@ void IMAPFetcher::onGreeting(const IMAPResponse &response)
     }
     // An online transfer with no folder to bring up to date (another connection holds the
     // only one) is done before it begins: it says goodbye and completes.
-    if (mode == IMAPModeFetch && noGroupLeft) {
+    if (mode == IMAPMode::Fetch && noGroupLeft) {
         sendLogout();
         return;
     }
@@ -48,17 +48,17 @@ void IMAPFetcher::recordCapabilities(const IMAPResponse &response)
 void IMAPFetcher::loginStep()
 {
     if (wantsStartTls() && !tls) {
-        sendCommand("STARTTLS", IMAPStartingTls, &IMAPFetcher::onStartTlsDone);
+        sendCommand("STARTTLS", IMAPState::StartingTls, &IMAPFetcher::onStartTlsDone);
         return;
     }
     if (!capabilitiesKnown) {
-        sendCommand("CAPABILITY", IMAPAskingCapabilities, &IMAPFetcher::onCapabilityDone);
+        sendCommand("CAPABILITY", IMAPState::AskingCapabilities, &IMAPFetcher::onCapabilityDone);
         return;
     }
     if (!tls && hasCapability("LOGINDISABLED")) {
         const Account *a = account();
         if (hasCapability("STARTTLS") && a && !a->hasFlag(AccountFlag::NoStartTLS)) {
-            sendCommand("STARTTLS", IMAPStartingTls, &IMAPFetcher::onStartTlsDone);
+            sendCommand("STARTTLS", IMAPState::StartingTls, &IMAPFetcher::onStartTlsDone);
             return;
         }
         emitError(FetchUnexpectedResponse,
@@ -100,7 +100,7 @@ void IMAPFetcher::sendLogin()
     // What the server can do once logged in comes with its answer.
     capabilitiesKnown = false;
     setStatus(tr("Logging in..."), true);
-    sendCommandWithLiterals("LOGIN " + user + ' ' + password, IMAPLoggingIn,
+    sendCommandWithLiterals("LOGIN " + user + ' ' + password, IMAPState::LoggingIn,
                             &IMAPFetcher::onLoginDone);
 }
 
@@ -120,10 +120,10 @@ void IMAPFetcher::onLoginDone(InFlight &command, const IMAPResponse &response)
         return;
     }
     recordCapabilities(response);
-    if (mode == IMAPModeList)
+    if (mode == IMAPMode::List)
         sendListDelimiter();
-    else if (mode == IMAPModeFetch)
+    else if (mode == IMAPMode::Fetch)
         sendSelect();
-    else if (mode == IMAPModeKept)
+    else if (mode == IMAPMode::Kept)
         runNextCommand(true);
 }

@@ -10,16 +10,44 @@
 
 #include <QDateTime>
 
+namespace {
+
+// The commands that act on messages of the selected folder: their folder is selected first.
+bool runsOnSelectedFolder(IMAPCommandType type)
+{
+    switch (type) {
+    case IMAPCommandType::Seen:
+    case IMAPCommandType::Answered:
+    case IMAPCommandType::Flagged:
+    case IMAPCommandType::Deleted:
+    case IMAPCommandType::AddJunkKeyword:
+    case IMAPCommandType::RemoveJunkKeyword:
+    case IMAPCommandType::Expunge:
+    case IMAPCommandType::Copy:
+        return true;
+    case IMAPCommandType::CreateFolder:
+    case IMAPCommandType::DeleteFolder:
+    case IMAPCommandType::RenameFolder:
+    case IMAPCommandType::Append:
+    case IMAPCommandType::SelectRefresh:
+    case IMAPCommandType::PresenceCheck:
+        return false;
+    }
+    return false;
+}
+
+} // namespace
+
 bool IMAPFetcher::selectGroup(Group *newGroup, bool reselect)
 {
     Account *a = account();
-    mode = IMAPModeKept;
+    mode = IMAPMode::Kept;
     online = true;
     if (a)
         headersOnly = a->hasFlag(AccountFlag::HeadersOnly)
             && !(a->hasFlag(AccountFlag::Legacy) && !a->hasFlag(AccountFlag::NoUidl))
             && !a->hasFlag(AccountFlag::Disabled);
-    if (state == IMAPDisconnected) {
+    if (state == IMAPState::Disconnected) {
         group = newGroup;
         connectToServer();
         return true;
@@ -38,12 +66,12 @@ bool IMAPFetcher::selectGroup(Group *newGroup, bool reselect)
 
 bool IMAPFetcher::fetchBody(Group *bodyGroup, quint32 bodyUid, int number)
 {
-    if (mode == IMAPModeNone)
-        mode = IMAPModeKept;
-    if (mode != IMAPModeKept)
+    if (mode == IMAPMode::None)
+        mode = IMAPMode::Kept;
+    if (mode != IMAPMode::Kept)
         return false;
     bodyRequests.append(IMAPBodyRequest{bodyGroup, bodyUid, number});
-    if (state == IMAPDisconnected)
+    if (state == IMAPState::Disconnected)
         connectToServer();
     else if (isIdle())
         runNextBodyRequest(true);
@@ -56,17 +84,17 @@ bool IMAPFetcher::fetchBody(Group *bodyGroup, quint32 bodyUid, int number)
 bool IMAPFetcher::takesQueuedCommands()
 {
     Account *a = account();
-    if (mode == IMAPModeNone && a && a->isOnlineIMAP()) {
-        mode = IMAPModeKept;
+    if (mode == IMAPMode::None && a && a->isOnlineIMAP()) {
+        mode = IMAPMode::Kept;
         online = true;
     }
-    return mode == IMAPModeKept;
+    return mode == IMAPMode::Kept;
 }
 
 // After LOGIN a fresh connection runs the queue; an idle one runs it now.
 void IMAPFetcher::runQueuedCommands()
 {
-    if (state == IMAPDisconnected && !failed)
+    if (state == IMAPState::Disconnected && !failed)
         connectToServer();
     else if (isIdle())
         runNextCommand(true);
@@ -84,12 +112,12 @@ bool IMAPFetcher::enqueue(const IMAPCommand &command)
 void IMAPFetcher::dropRefreshes(Group *target)
 {
     for (qsizetype i = commands.size() - 1; i >= 0; --i) {
-        if (commands.at(i).type == IMAPSelectRefresh && commands.at(i).group == target)
+        if (commands.at(i).type == IMAPCommandType::SelectRefresh && commands.at(i).group == target)
             commands.removeAt(i);
     }
 }
 
-bool IMAPFetcher::queueFlag(int type, Group *g, int number, quint32 u, bool on)
+bool IMAPFetcher::queueFlag(IMAPCommandType type, Group *g, int number, quint32 u, bool on)
 {
     IMAPCommand command;
     command.type = type;
@@ -102,22 +130,22 @@ bool IMAPFetcher::queueFlag(int type, Group *g, int number, quint32 u, bool on)
 
 bool IMAPFetcher::setSeen(Group *g, quint32 u, bool on)
 {
-    return queueFlag(IMAPSeen, g, int(u), u, on);
+    return queueFlag(IMAPCommandType::Seen, g, int(u), u, on);
 }
 
 bool IMAPFetcher::setAnswered(Group *g, quint32 u, bool on)
 {
-    return queueFlag(IMAPAnswered, g, int(u), u, on);
+    return queueFlag(IMAPCommandType::Answered, g, int(u), u, on);
 }
 
 bool IMAPFetcher::setFlagged(Group *g, quint32 u, bool on)
 {
-    return queueFlag(IMAPFlagged, g, int(u), u, on);
+    return queueFlag(IMAPCommandType::Flagged, g, int(u), u, on);
 }
 
 bool IMAPFetcher::setDeleted(Group *g, quint32 u, bool on)
 {
-    return queueFlag(IMAPDeleted, g, int(u), u, on);
+    return queueFlag(IMAPCommandType::Deleted, g, int(u), u, on);
 }
 
 bool IMAPFetcher::setJunk(Group *g, quint32 u, bool junk)
@@ -128,15 +156,15 @@ bool IMAPFetcher::setJunk(Group *g, quint32 u, bool junk)
 bool IMAPFetcher::queueJunk(Group *g, int number, quint32 u, bool junk)
 {
     // The opposite keyword goes first, so the server never holds both.
-    if (!queueFlag(IMAPRemoveJunkKeyword, g, number, u, !junk))
+    if (!queueFlag(IMAPCommandType::RemoveJunkKeyword, g, number, u, !junk))
         return false;
-    return queueFlag(IMAPAddJunkKeyword, g, number, u, junk);
+    return queueFlag(IMAPCommandType::AddJunkKeyword, g, number, u, junk);
 }
 
 bool IMAPFetcher::expunge(Group *g)
 {
     IMAPCommand command;
-    command.type = IMAPExpunge;
+    command.type = IMAPCommandType::Expunge;
     command.group = g;
     return enqueue(command);
 }
@@ -152,7 +180,7 @@ bool IMAPFetcher::queueCopy(Group *source, int number, quint32 u, Group *target,
         return false;
     Group *selectedAtCall = selected;
     IMAPCommand copy;
-    copy.type = IMAPCopy;
+    copy.type = IMAPCommandType::Copy;
     copy.group = source;
     copy.uid = u;
     copy.number = number;
@@ -162,7 +190,7 @@ bool IMAPFetcher::queueCopy(Group *source, int number, quint32 u, Group *target,
     commands.append(copy);
     dropRefreshes(target);
     IMAPCommand refresh;
-    refresh.type = IMAPSelectRefresh;
+    refresh.type = IMAPCommandType::SelectRefresh;
     refresh.group = target;
     commands.append(refresh);
     if (selectedAtCall && selectedAtCall != target) {
@@ -181,7 +209,7 @@ bool IMAPFetcher::appendMessage(Group *target, const QByteArray &message, bool s
     if (!takesQueuedCommands())
         return false;
     IMAPCommand append;
-    append.type = IMAPAppend;
+    append.type = IMAPCommandType::Append;
     append.target = target;
     append.data = message;
     append.seen = seen;
@@ -195,7 +223,7 @@ bool IMAPFetcher::appendMessage(Group *target, const QByteArray &message, bool s
     commands.append(append);
     dropRefreshes(target);
     IMAPCommand refresh;
-    refresh.type = IMAPSelectRefresh;
+    refresh.type = IMAPCommandType::SelectRefresh;
     refresh.group = target;
     commands.append(refresh);
     runQueuedCommands();
@@ -204,7 +232,8 @@ bool IMAPFetcher::appendMessage(Group *target, const QByteArray &message, bool s
 
 namespace {
 
-IMAPCommand imapFolderCommand(int type, const QString &name, const QString &newName = QString())
+IMAPCommand imapFolderCommand(IMAPCommandType type, const QString &name,
+                              const QString &newName = QString())
 {
     IMAPCommand command;
     command.type = type;
@@ -217,22 +246,22 @@ IMAPCommand imapFolderCommand(int type, const QString &name, const QString &newN
 
 bool IMAPFetcher::checkFolder(const QString &name)
 {
-    return enqueue(imapFolderCommand(IMAPPresenceCheck, name));
+    return enqueue(imapFolderCommand(IMAPCommandType::PresenceCheck, name));
 }
 
 bool IMAPFetcher::createFolder(const QString &name)
 {
-    return enqueue(imapFolderCommand(IMAPCreateFolder, name));
+    return enqueue(imapFolderCommand(IMAPCommandType::CreateFolder, name));
 }
 
 bool IMAPFetcher::deleteFolder(const QString &name)
 {
-    return enqueue(imapFolderCommand(IMAPDeleteFolder, name));
+    return enqueue(imapFolderCommand(IMAPCommandType::DeleteFolder, name));
 }
 
 bool IMAPFetcher::renameFolder(const QString &oldName, const QString &newName)
 {
-    return enqueue(imapFolderCommand(IMAPRenameFolder, oldName, newName));
+    return enqueue(imapFolderCommand(IMAPCommandType::RenameFolder, oldName, newName));
 }
 
 // The next queued command when takeNext is set, else the one in hand again (after the
@@ -242,12 +271,11 @@ bool IMAPFetcher::takeNextCommand()
 {
     while (!commands.isEmpty()) {
         currentCommand = commands.takeFirst();
-        const int type = currentCommand.type;
-        const bool needsFolder = (type >= IMAPSeen && type <= IMAPRemoveJunkKeyword)
-            || type == IMAPExpunge || type == IMAPCopy || type == IMAPSelectRefresh;
+        const IMAPCommandType type = currentCommand.type;
+        const bool needsFolder = runsOnSelectedFolder(type) || type == IMAPCommandType::SelectRefresh;
         if (needsFolder && !currentCommand.group)
             continue;
-        if ((type == IMAPCopy || type == IMAPAppend) && !currentCommand.target)
+        if ((type == IMAPCommandType::Copy || type == IMAPCommandType::Append) && !currentCommand.target)
             continue;
         return true;
     }
@@ -265,10 +293,8 @@ void IMAPFetcher::runNextCommand(bool takeNext)
             setIdle();
         return;
     }
-    const int type = currentCommand.type;
-    const bool onSelected = (type >= IMAPSeen && type <= IMAPRemoveJunkKeyword)
-        || type == IMAPExpunge || type == IMAPCopy;
-    if (onSelected) {
+    const IMAPCommandType type = currentCommand.type;
+    if (runsOnSelectedFolder(type)) {
         Group *commandGroup = currentCommand.group;
         if (!commandGroup) {
             runNextCommand(true);
@@ -284,16 +310,16 @@ void IMAPFetcher::runNextCommand(bool takeNext)
             return;
         }
     }
-    if ((type == IMAPDeleteFolder || type == IMAPRenameFolder) && selected
+    if ((type == IMAPCommandType::DeleteFolder || type == IMAPCommandType::RenameFolder) && selected
         && selected->name(false) == currentCommand.name) {
         selected = nullptr;
         group = nullptr;
-        state = IMAPClosing;
+        state = IMAPState::Closing;
         QPointer<IMAPFetcher> self(this);
         emit leftGroup();
         if (!self || failed)
             return;
-        sendCommand("CLOSE", IMAPClosing, &IMAPFetcher::onCloseDone);
+        sendCommand("CLOSE", IMAPState::Closing, &IMAPFetcher::onCloseDone);
         return;
     }
     sendQueuedCommand();
@@ -305,41 +331,41 @@ void IMAPFetcher::sendQueuedCommand()
     const IMAPCommand &c = currentCommand;
     const Reply done = &IMAPFetcher::onCommandDone;
     switch (c.type) {
-    case IMAPSeen:
-    case IMAPAnswered:
-    case IMAPFlagged:
-    case IMAPDeleted: {
-        const char *flag = c.type == IMAPSeen ? "\\Seen"
-            : c.type == IMAPAnswered          ? "\\Answered"
-            : c.type == IMAPFlagged           ? "\\Flagged"
-                                              : "\\Deleted";
+    case IMAPCommandType::Seen:
+    case IMAPCommandType::Answered:
+    case IMAPCommandType::Flagged:
+    case IMAPCommandType::Deleted: {
+        const char *flag = c.type == IMAPCommandType::Seen       ? "\\Seen"
+                           : c.type == IMAPCommandType::Answered ? "\\Answered"
+                           : c.type == IMAPCommandType::Flagged  ? "\\Flagged"
+                                                                 : "\\Deleted";
         setStatus(tr("Setting message flags..."), true);
         sendCommand(imapPrintf("UID STORE %u %s (%s)", c.uid, c.flag ? "+FLAGS" : "-FLAGS", flag),
-                    IMAPRunningCommand, done);
+                    IMAPState::RunningCommand, done);
         return;
     }
-    case IMAPAddJunkKeyword:
-    case IMAPRemoveJunkKeyword:
+    case IMAPCommandType::AddJunkKeyword:
+    case IMAPCommandType::RemoveJunkKeyword:
         setStatus(tr("Setting message flags..."), true);
         sendCommand(imapPrintf("UID STORE %u %s (%s)", c.uid,
-                               c.type == IMAPAddJunkKeyword ? "+FLAGS" : "-FLAGS",
+                               c.type == IMAPCommandType::AddJunkKeyword ? "+FLAGS" : "-FLAGS",
                                c.flag ? "$Junk" : "$NotJunk"),
-                    IMAPRunningCommand, done);
+                    IMAPState::RunningCommand, done);
         return;
-    case IMAPExpunge:
+    case IMAPCommandType::Expunge:
         setStatus(tr("Expunging deleted messages..."), true);
-        sendCommand("EXPUNGE", IMAPRunningCommand, done);
+        sendCommand("EXPUNGE", IMAPState::RunningCommand, done);
         return;
-    case IMAPAppend:
+    case IMAPCommandType::Append:
         sendAppend();
         return;
-    case IMAPCopy:
+    case IMAPCommandType::Copy:
         setStatus(tr("Copying messages..."), true);
         sendCommandWithLiterals(imapPrintf("UID COPY %u ", c.uid)
                                     + mailboxArgument(c.target ? c.target->name(false) : QString()),
-                                IMAPRunningCommand, done);
+                                IMAPState::RunningCommand, done);
         return;
-    case IMAPSelectRefresh: {
+    case IMAPCommandType::SelectRefresh: {
         group = c.group;
         QPointer<IMAPFetcher> self(this);
         emit leftGroup();
@@ -348,10 +374,12 @@ void IMAPFetcher::sendQueuedCommand()
         sendSelect();
         return;
     }
-    case IMAPPresenceCheck:
+    case IMAPCommandType::PresenceCheck:
         sendListCheck();
         return;
-    default:
+    case IMAPCommandType::CreateFolder:
+    case IMAPCommandType::DeleteFolder:
+    case IMAPCommandType::RenameFolder:
         sendFolderCommand(c);
         return;
     }
@@ -361,22 +389,32 @@ void IMAPFetcher::sendFolderCommand(const IMAPCommand &c)
 {
     const Reply done = &IMAPFetcher::onCommandDone;
     switch (c.type) {
-    case IMAPCreateFolder:
+    case IMAPCommandType::CreateFolder:
         setStatus(tr("Creating folder..."), true);
-        sendCommandWithLiterals("CREATE " + mailboxArgument(c.name), IMAPRunningCommand, done);
+        sendCommandWithLiterals("CREATE " + mailboxArgument(c.name), IMAPState::RunningCommand, done);
         return;
-    case IMAPDeleteFolder:
+    case IMAPCommandType::DeleteFolder:
         setStatus(tr("Deleting folder..."), true);
-        sendCommandWithLiterals("DELETE " + mailboxArgument(c.name), IMAPRunningCommand, done);
+        sendCommandWithLiterals("DELETE " + mailboxArgument(c.name), IMAPState::RunningCommand, done);
         return;
-    case IMAPRenameFolder: {
+    case IMAPCommandType::RenameFolder: {
         setStatus(tr("Renaming folder..."), true);
         const QByteArray from = mailboxArgument(c.name);
         sendCommandWithLiterals("RENAME " + from + ' ' + mailboxArgument(c.newName),
-                                IMAPRunningCommand, done);
+                                IMAPState::RunningCommand, done);
         return;
     }
-    default:
+    case IMAPCommandType::Seen:
+    case IMAPCommandType::Answered:
+    case IMAPCommandType::Flagged:
+    case IMAPCommandType::Deleted:
+    case IMAPCommandType::AddJunkKeyword:
+    case IMAPCommandType::RemoveJunkKeyword:
+    case IMAPCommandType::Expunge:
+    case IMAPCommandType::Append:
+    case IMAPCommandType::Copy:
+    case IMAPCommandType::SelectRefresh:
+    case IMAPCommandType::PresenceCheck:
         runNextCommand(true);
         return;
     }
@@ -418,15 +456,15 @@ void IMAPFetcher::onAppendDone(InFlight &command, const IMAPResponse &response)
 
 void IMAPFetcher::selectForCommand()
 {
-    selectForWork(IMAPSelectingForCommand, &IMAPFetcher::slotLeftGroupCommand);
+    selectForWork(IMAPState::SelectingForCommand, &IMAPFetcher::slotLeftGroupCommand);
 }
 
 void IMAPFetcher::selectForBody()
 {
-    selectForWork(IMAPSelectingForBody, &IMAPFetcher::slotLeftGroupFetchBody);
+    selectForWork(IMAPState::SelectingForBody, &IMAPFetcher::slotLeftGroupFetchBody);
 }
 
-void IMAPFetcher::selectForWork(int selectState, void (IMAPFetcher::*resume)())
+void IMAPFetcher::selectForWork(IMAPState selectState, void (IMAPFetcher::*resume)())
 {
     // One folder is selected by one client at a time: the work waits in hand until the
     // holder leaves it, then resumes through its slot.
@@ -440,7 +478,7 @@ void IMAPFetcher::selectForWork(int selectState, void (IMAPFetcher::*resume)())
     exists = 0;
     const Reply done = &IMAPFetcher::onSelectDone;
     const Reply data = &IMAPFetcher::onSelectData;
-    if (selectState == IMAPSelectingForBody) {
+    if (selectState == IMAPState::SelectingForBody) {
         setStatus(tr("Selecting folder..."), true);
         Account *a = account();
         // The UIDs of an offline account belong to its INBOX, whatever the local folder.
@@ -458,7 +496,7 @@ void IMAPFetcher::slotLeftGroupCommand()
     if (waitingOn)
         disconnect(waitingOn, &IMAPFetcher::leftGroup, this, &IMAPFetcher::slotLeftGroupCommand);
     waitingOn = nullptr;
-    if (!failed && state != IMAPDisconnected)
+    if (!failed && state != IMAPState::Disconnected)
         runNextCommand(false);
 }
 
@@ -467,7 +505,7 @@ void IMAPFetcher::slotLeftGroupFetchBody()
     if (waitingOn)
         disconnect(waitingOn, &IMAPFetcher::leftGroup, this, &IMAPFetcher::slotLeftGroupFetchBody);
     waitingOn = nullptr;
-    if (failed || state == IMAPDisconnected)
+    if (failed || state == IMAPState::Disconnected)
         return;
     if (selected && selected == group)
         sendBodyFetch();
@@ -513,7 +551,7 @@ void IMAPFetcher::sendBodyFetch()
 {
     messageData.clear();
     setStatus(tr("Fetching message body..."), true);
-    sendCommand(imapPrintf("UID FETCH %u (BODY.PEEK[])", uid), IMAPFetchingBody,
+    sendCommand(imapPrintf("UID FETCH %u (BODY.PEEK[])", uid), IMAPState::FetchingBody,
                 &IMAPFetcher::onBodyDone, &IMAPFetcher::onBodyData);
 }
 
@@ -522,7 +560,7 @@ void IMAPFetcher::onBodyData(InFlight &command, const IMAPResponse &response)
     IMAPFetchItems items;
     if (items.read(response) && items.body(false, &messageData)) {
         command.received = true;
-        state = IMAPBodyReceived;
+        state = IMAPState::BodyReceived;
     }
 }
 
@@ -579,7 +617,7 @@ void IMAPFetcher::sendAppend()
     literals.append(message);
     commandLiterals = literals;
     sendCommandWithLiterals("APPEND " + mailbox + " (" + flags + ") \"" + date + "\" " + literal,
-                            IMAPAppending, &IMAPFetcher::onAppendDone);
+                            IMAPState::Appending, &IMAPFetcher::onAppendDone);
 }
 
 void IMAPFetcher::completeCommand()
@@ -587,18 +625,27 @@ void IMAPFetcher::completeCommand()
     const IMAPCommand c = currentCommand;
     QPointer<IMAPFetcher> self(this);
     switch (c.type) {
-    case IMAPCopy:
+    case IMAPCommandType::Copy:
         emit messageCopied(c.group, c.number, c.target, c.flag);
         // The store's answer (keptconnection.h): a move deletes the source now.
         if (self && c.group)
             c.group->slotMessageCopied(c.group, c.number, c.target, c.flag);
         break;
-    case IMAPCreateFolder:
-    case IMAPDeleteFolder:
-    case IMAPRenameFolder:
+    case IMAPCommandType::CreateFolder:
+    case IMAPCommandType::DeleteFolder:
+    case IMAPCommandType::RenameFolder:
         completeFolderCommand();
         break;
-    default:
+    case IMAPCommandType::Seen:
+    case IMAPCommandType::Answered:
+    case IMAPCommandType::Flagged:
+    case IMAPCommandType::Deleted:
+    case IMAPCommandType::AddJunkKeyword:
+    case IMAPCommandType::RemoveJunkKeyword:
+    case IMAPCommandType::Expunge:
+    case IMAPCommandType::Append:
+    case IMAPCommandType::SelectRefresh:
+    case IMAPCommandType::PresenceCheck:
         break;
     }
     if (self && !failed)
@@ -607,7 +654,7 @@ void IMAPFetcher::completeCommand()
 
 void IMAPFetcher::sendPoll()
 {
-    sendCommand("NOOP", IMAPPolling, &IMAPFetcher::onPollDone);
+    sendCommand("NOOP", IMAPState::Polling, &IMAPFetcher::onPollDone);
 }
 
 // A refused NOOP leaves the connection idle.
@@ -622,15 +669,15 @@ void IMAPFetcher::onPollDone(InFlight &, const IMAPResponse &response)
 void IMAPFetcher::pollDone()
 {
     Account *a = account();
-    if (selected && a && exists != 0 && exists != existsAtSelect && mode == IMAPModeKept
+    if (selected && a && exists != 0 && exists != existsAtSelect && mode == IMAPMode::Kept
         && !a->isDisabled()) {
         if (selected->uidValidity != serverUidValidity)
             selected->setUidValidity(serverUidValidity);
         uids.clear();
         setStatus(tr("Searching..."), true);
-        sendCommand(imapPrintf("UID SEARCH UID %u:*",
-                               selected->highestUid == 0 ? 1u : selected->highestUid),
-                    IMAPSearching, &IMAPFetcher::onSearchDone, &IMAPFetcher::onSearchData);
+        sendCommand(
+            imapPrintf("UID SEARCH UID %u:*", selected->highestUid == 0 ? 1u : selected->highestUid),
+            IMAPState::Searching, &IMAPFetcher::onSearchDone, &IMAPFetcher::onSearchData);
         return;
     }
     setIdle();

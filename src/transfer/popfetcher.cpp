@@ -39,7 +39,7 @@ int POPFetcher::popTimeout()
 
 bool POPFetcher::fetch()
 {
-    mode = 1;
+    mode = Mode::Transfer;
     Account *a = account();
     headersOnly = a && a->headersOnly();
     deleteAfterFetch = a && a->hasFlag(AccountFlag::DeleteFromServer) && !headersOnly;
@@ -51,7 +51,7 @@ bool POPFetcher::fetch()
 
 bool POPFetcher::fetchMessage(Group *group, int number, const QString &uidl)
 {
-    mode = 2;
+    mode = Mode::Request;
     headersOnly = false;
     Account *a = account();
     deleteAfterFetch = a && a->hasFlag(AccountFlag::DeleteFromServer);
@@ -99,7 +99,7 @@ void POPFetcher::fail(AccountFetchReason reason, const QString &text)
         saveBatchQuietly();
     saveGroups(true);
     bool stateSaved = true;
-    if (Account *a = account(); a && mode == 1)
+    if (Account *a = account(); a && mode == Mode::Transfer)
         stateSaved = a->writeUidls(true);
     if (batch)
         batch->finish(stateSaved);
@@ -191,7 +191,7 @@ void POPFetcher::timerExpired()
 
 void POPFetcher::lineReceived(const QByteArray &raw)
 {
-    if (!account() || (!target && mode == 1)) {
+    if (!account() || (!target && mode == Mode::Transfer)) {
         fail(FetchAborted, QString());
         return;
     }
@@ -436,7 +436,7 @@ void POPFetcher::onQuit(const QByteArray &line)
         fail(FetchUnexpectedResponse, QString::fromLatin1(line));
         return;
     }
-    if (mode == 1)
+    if (mode == Mode::Transfer)
         reachedFetchStep(FetchStep::EndAnswered);
     expect(Idle, &POPFetcher::ignoreLine);
     setStatus(tr("Idle"), true);
@@ -475,7 +475,7 @@ void POPFetcher::sendUserCommand()
 
 void POPFetcher::afterLogin()
 {
-    if (mode == 2) {
+    if (mode == Mode::Request) {
         nextRequest();
         return;
     }

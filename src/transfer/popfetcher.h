@@ -32,6 +32,9 @@ class POPFetcher : public LineClient, public KeptConnection
     Q_OBJECT
 
 public:
+    // The two modes the class comment names.
+    enum class Mode { Transfer = 1, Request = 2 };
+
     enum State {
         Disconnected,
         Connecting,
@@ -164,7 +167,7 @@ private:
     void nonFatal(AccountFetchReason reason, const QString &text);
     static int popTimeout();
 
-    int mode = 1;
+    Mode mode = Mode::Transfer;
     QString requestUidl;
     int requestNumber = 0;
     quint32 requestServerNumber = 0;
