@@ -81,14 +81,29 @@ QString asMailtoUrl(const QString &text)
     return QStringLiteral("mailto:") + trimmed;
 }
 
+ComposeMode composeModeFor(FilterComposeMode mode)
+{
+    switch (mode) {
+    case FilterComposeMode::RespondWithTemplate:
+        return ComposeMode::RespondWithTemplate;
+    case FilterComposeMode::Forward:
+        return ComposeMode::Forward;
+    case FilterComposeMode::ForwardAsAttachment:
+        return ComposeMode::ForwardAsAttachment;
+    case FilterComposeMode::MailTo:
+        return ComposeMode::MailTo;
+    }
+    return composeModeFromNumber(int(mode));
+}
+
 class FilterComposeWindows final : public ComposeService
 {
 public:
     // Never shown: the window queues its message and deletes itself.
-    void sendComposed(int mode, const Message &message, const QString &to) override
+    void sendComposed(FilterComposeMode mode, const Message &message, const QString &to) override
     {
-        new SendWindow(composeModeFromNumber(mode), &message, nullptr, 0, QString(), true, nullptr,
-                       QString(), to);
+        new SendWindow(composeModeFor(mode), &message, nullptr, 0, QString(), true, nullptr, QString(),
+                       to);
     }
     bool composeMailTo(const QString &mailTo) override
     {

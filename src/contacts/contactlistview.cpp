@@ -30,7 +30,7 @@ int compareTexts(const QString &a, const QString &b)
 
 // --- Rows ----------------------------------------------------------------------------------
 
-ContactManagerListItem::ContactManagerListItem(ContactListView *view, int rootKind,
+ContactManagerListItem::ContactManagerListItem(ContactListView *view, ContactRootKind rootKind,
                                                const QString &text)
     : OrvaneListViewItem(view), owner(view), rootText(text), kind(rootKind)
 {

@@ -18,9 +18,7 @@ class MailingList;
 inline constexpr const char *contactDragFormat = "x-orvane/contactmanager";
 
 // Kinds of the fixed roots; 0 for every other row.
-namespace ContactRootKind {
-enum : int { None = 0, YourContacts = 1, MailingLists = 2, Automatic = 3 };
-}
+enum class ContactRootKind : int { None = 0, YourContacts = 1, MailingLists = 2, Automatic = 3 };
 
 // One row of an address-book tree: a root, a contact (folder, distribution list, link) or a
 // mailing list. It keeps no copy of the contact: its texts and pictures are read from the
@@ -28,14 +26,14 @@ enum : int { None = 0, YourContacts = 1, MailingLists = 2, Automatic = 3 };
 class ContactManagerListItem : public OrvaneListViewItem
 {
 public:
-    ContactManagerListItem(ContactListView *view, int rootKind, const QString &text);
+    ContactManagerListItem(ContactListView *view, ContactRootKind rootKind, const QString &text);
     ContactManagerListItem(ContactManagerListItem *parent, Contact *contact);
     ContactManagerListItem(ContactManagerListItem *parent, MailingList *list);
     ~ContactManagerListItem() override;
 
     Contact *contact() const { return rowContact; }
     MailingList *mailingList() const { return rowList; }
-    int rootKind() const { return kind; }
+    ContactRootKind rootKind() const { return kind; }
     ContactListView *view() const { return owner; }
     ContactManagerListItem *parentRow() const;
     // The contact the row shows: a link's target, null when it is gone.
@@ -57,7 +55,7 @@ private:
     MailingList *rowList = nullptr;
     ContactListView *owner = nullptr;
     QString rootText;
-    int kind = ContactRootKind::None;
+    ContactRootKind kind = ContactRootKind::None;
     bool renaming = false;
     mutable std::optional<ContactSortKeys> keys;
     mutable quint64 keysMadeFor = 0;

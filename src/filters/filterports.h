@@ -23,19 +23,22 @@ public:
 };
 Port<ContactAddresses> &contactAddresses();
 
-// Compose modes the actions open windows in.
-namespace FilterComposeMode {
-enum : int { RespondWithTemplate = 5, Forward = 11, ForwardAsAttachment = 12, MailTo = 17 };
-}
+// Compose modes the actions open windows in; the numbers are the compose windows' own.
+enum class FilterComposeMode : int {
+    RespondWithTemplate = 5,
+    Forward = 11,
+    ForwardAsAttachment = 12,
+    MailTo = 17
+};
 
 // Compose windows the actions and the mailing lists open.
 class ComposeService
 {
 public:
     virtual ~ComposeService() = default;
-    // A compose window in the given mode (a FilterComposeMode) that sends at once without
+    // A compose window in the given mode that sends at once without
     // being shown.
-    virtual void sendComposed(int mode, const Message &message, const QString &to) = 0;
+    virtual void sendComposed(FilterComposeMode mode, const Message &message, const QString &to) = 0;
     // A compose window on a mailto text, shown for the user to send; false when none could
     // be opened, so that nothing is sent.
     virtual bool composeMailTo(const QString &mailTo) = 0;

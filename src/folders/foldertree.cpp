@@ -51,7 +51,8 @@ const char groupListFormat[] = "x-orvane/grouplist";
 
 // --- Rows ------------------------------------------------------------------------------------
 
-GroupListItem::GroupListItem(FolderTree *owner, int kind, const QString &text, Account *account)
+GroupListItem::GroupListItem(FolderTree *owner, GroupListItemKind kind, const QString &text,
+                             Account *account)
     : OrvaneListViewItem(owner->list, text), tree(owner), rowKind(kind), rowAccount(account)
 {
     if (account)
@@ -87,8 +88,10 @@ int GroupListItem::rank() const
     case GroupListItemKind::AccountRoot: return 2;
     case GroupListItemKind::ListsRoot: return 3;
     case GroupListItemKind::NewsRoot: return 5;
-    default: return 0;
+    case GroupListItemKind::Group:
+        return 0;
     }
+    return 0;
 }
 
 bool GroupListItem::operator<(const QTreeWidgetItem &item) const
@@ -361,7 +364,8 @@ void FolderTree::setUp(bool singleSelection)
     layout->addWidget(list);
     setFocusProxy(list);
 
-    listMode = pickerMode ? 3 : (Config::getBool(ConfigKey::HideReadGroups) ? 1 : 3);
+    listMode = pickerMode || !Config::getBool(ConfigKey::HideReadGroups) ? FolderListMode::All
+                                                                         : FolderListMode::UnreadOnly;
     if (pickerMode) {
         list->setColumnCount(1);
         list->setHeaderLabels({treeText("Group")});
@@ -454,11 +458,12 @@ void FolderTree::fill()
     for (Group *g : groups)
         addGroup(g);
     if (!pickerMode && window) {
-        window->setWindowTitle(listMode == 3 ? treeText("%1 (All groups)").arg(appName())
-                                             : treeText("%1 (Unread groups)").arg(appName()));
+        window->setWindowTitle(listMode == FolderListMode::All
+                                   ? treeText("%1 (All groups)").arg(appName())
+                                   : treeText("%1 (Unread groups)").arg(appName()));
         if (hQAction *toggle = window->action(QStringLiteral("ToggleAllGroups"))) {
             const QSignalBlocker blocker(toggle);
-            toggle->setChecked(listMode == 3);
+            toggle->setChecked(listMode == FolderListMode::All);
         }
     }
 }
@@ -484,7 +489,7 @@ void FolderTree::addGroup(Group *g)
     connect(g, &Group::groupUpdated, this, &FolderTree::slotGroupUpdated, Qt::UniqueConnection);
     connect(g, &Group::groupTypeUpdated, this, &FolderTree::slotGroupTypeUpdated,
             Qt::UniqueConnection);
-    if (listMode != 3 && !qualifies(g))
+    if (listMode != FolderListMode::All && !qualifies(g))
         return;
     GroupListItem *row = addGroupRow(g);
     if (!row)
@@ -592,7 +597,7 @@ void FolderTree::rebuild()
 
 void FolderTree::toggleListMode()
 {
-    listMode = listMode == 3 ? 1 : 3;
+    listMode = listMode == FolderListMode::All ? FolderListMode::UnreadOnly : FolderListMode::All;
     rebuild();
 }
 
@@ -729,12 +734,12 @@ void FolderTree::slotMessageAdded(Group *g, int number)
 void FolderTree::slotGroupUpdated(Group *g, int)
 {
     GroupListItem *row = groupRows.value(g);
-    if (listMode == 1 && !row) {
+    if (listMode == FolderListMode::UnreadOnly && !row) {
         if (qualifies(g) || MessageList::isShowing(g))
             addGroupRow(g);
         return;
     }
-    if (listMode == 1 && row && !qualifies(g)) {
+    if (listMode == FolderListMode::UnreadOnly && row && !qualifies(g)) {
         if (!row->hasContent(false, false) && !MessageList::isShowing(g)) {
             removeRow(row);
             return;

@@ -15,16 +15,27 @@ class FolderTree;
 class MessageList;
 
 // Kinds of folder-tree rows.
-namespace GroupListItemKind {
-enum : int { Group = 0, LocalRoot = 1, NewsRoot = 2, ListsRoot = 3, AccountRoot = 4 };
-}
+enum class GroupListItemKind : int {
+    Group = 0,
+    LocalRoot = 1,
+    NewsRoot = 2,
+    ListsRoot = 3,
+    AccountRoot = 4
+};
+
+// Which groups the tree lists.
+enum class FolderListMode : int {
+    UnreadOnly = 1, // the groups with unread or flagged messages, or marked to be listed
+    All = 3,
+};
 
 // One row of the folder tree: a group, one of the three fixed roots or an account root.
 // Texts, counts, icons and colours are read from the group when the view asks.
 class GroupListItem : public OrvaneListViewItem
 {
 public:
-    GroupListItem(FolderTree *tree, int kind, const QString &text, Account *account = nullptr);
+    GroupListItem(FolderTree *tree, GroupListItemKind kind, const QString &text,
+                  Account *account = nullptr);
     GroupListItem(FolderTree *tree, QTreeWidgetItem *parent, Group *group);
     ~GroupListItem() override;
 
@@ -33,7 +44,7 @@ public:
     // The end of an in-place rename: the group takes the edited text as its new name.
     void okRename(int column) override;
 
-    int kind() const { return rowKind; }
+    GroupListItemKind kind() const { return rowKind; }
     Group *group() const { return rowGroup; }
     Account *account() const { return rowAccount; }
     QString countText() const;
@@ -48,7 +59,7 @@ private:
     int rank() const;
 
     FolderTree *tree;
-    int rowKind;
+    GroupListItemKind rowKind;
     QPointer<Group> rowGroup;
     Account *rowAccount = nullptr;
 };
@@ -117,7 +128,7 @@ public:
     MainWindow *ownerWindow() const { return window; }
     bool isPicker() const { return pickerMode; }
     bool showsRawNames() const { return rawNames; }
-    int mode() const { return listMode; }
+    FolderListMode mode() const { return listMode; }
 
     void fill();
     void toggleListMode() override;
@@ -206,7 +217,7 @@ private:
     GroupListItem *newsRoot = nullptr;
     GroupListItem *listsRoot = nullptr;
     QList<int> groupTypes;
-    int listMode = 3;
+    FolderListMode listMode = FolderListMode::All;
     bool pickerMode = false;
     bool rawNames = false;
     bool clearing = false;

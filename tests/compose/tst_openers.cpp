@@ -179,7 +179,8 @@ private slots:
     void filterForwardsWithoutAWindow()
     {
         ScriptedPrompts prompts;
-        composeWindowsForFilters().sendComposed(11, Message(original), QStringLiteral("archive@example.com"));
+        composeWindowsForFilters().sendComposed(FilterComposeMode::Forward, Message(original),
+                                                QStringLiteral("archive@example.com"));
         QVERIFY(SendWindow::openWindows().size() == 1 && !SendWindow::openWindows().first()->isVisible());
         QEventLoop turn;
         QTimer::singleShot(0, &turn, &QEventLoop::quit);

@@ -39,9 +39,9 @@ public:
 
     bool isContactAddress(const QString &address) override { return contacts.contains(address); }
     void addAddressesToContacts(const QString &addresses) override { calls << "contacts " + addresses; }
-    void sendComposed(int mode, const Message &message, const QString &to) override
+    void sendComposed(FilterComposeMode mode, const Message &message, const QString &to) override
     {
-        calls << QStringLiteral("compose %1 %2 %3").arg(mode).arg(to, message.to());
+        calls << QStringLiteral("compose %1 %2 %3").arg(int(mode)).arg(to, message.to());
     }
     bool composeMailTo(const QString &text) override
     {

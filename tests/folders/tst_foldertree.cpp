@@ -196,10 +196,10 @@ void TestFolderTree::hideReadGroups()
     Config::setBool(ConfigKey::HideReadGroups, true);
     Group *group = groupWith("Folder", GroupType::Folder, messages, unread, flagged, flags);
     auto tree = mainTree();
-    QCOMPARE(tree->mode(), 1);
+    QCOMPARE(tree->mode(), FolderListMode::UnreadOnly);
     QCOMPARE(tree->rowOf(group) != nullptr, listed);
     tree->toggleListMode();
-    QCOMPARE(tree->mode(), 3);
+    QCOMPARE(tree->mode(), FolderListMode::All);
     QVERIFY(tree->rowOf(group));
 }
 
