@@ -10,7 +10,6 @@ MainWindowHooks &mainWindowHooks()
 void MainWindowHooks::listMembers(HookMembers &members) const
 {
     members.add("composeWindowCount", composeWindowCount);
-    members.add("busyTransferCount", busyTransferCount);
     members.add("showIdentityManager", showIdentityManager);
     members.add("showAccountManager", showAccountManager);
     members.add("showAddressBook", showAddressBook);
@@ -27,17 +26,5 @@ void MainWindowHooks::listMembers(HookMembers &members) const
     members.add("pickGroup", pickGroup);
     members.add("showHistory", showHistory);
     members.add("showSubscriptions", showSubscriptions);
-    members.add("checkForUpdates", checkForUpdates);
-    members.add("findGroupById", findGroupById);
-    members.add("inboxGroup", inboxGroup);
-    members.add("groupId", groupId);
-    members.add("groupTabName", groupTabName);
-    members.add("groupIcon", groupIcon);
     members.add("fillTemplatesMenu", fillTemplatesMenu);
-    members.add("fillTransferLogMenu", fillTransferLogMenu);
-    members.add("fillSendAccountMenu", fillSendAccountMenu);
-    members.add("fillTransferAccountMenu", fillTransferAccountMenu);
-    members.add("abortAllTransfers", abortAllTransfers);
-    members.add("hasFetcherErrors", hasFetcherErrors);
-    members.add("showFetcherWindow", showFetcherWindow);
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QIcon>
 #include <QList>
 #include <QString>
 #include <functional>
@@ -14,15 +13,14 @@ class QMenu;
 class QWidget;
 
 // What the main window asks of the parts of the program built above it: the compose
-// windows, the transfers, the message store, the template and account menus and the update
-// check. Each part fills its members when it registers; an empty member means that part is
-// not there, and the window then behaves as with nothing to report (no compose window, no
-// transfer, no group) and keeps the commands that need it disabled.
+// windows, the folder, filter, account, address-book and calendar windows, and the
+// templates. Each part fills its members when it registers; an empty member means that part
+// is not there, and the window then behaves as with nothing to report (no compose window, no
+// group picked) and keeps the commands that need it disabled.
 struct MainWindowHooks
 {
-    // Close questions: open compose windows and running transfers.
+    // The close question: open compose windows.
     std::function<int()> composeWindowCount;
-    std::function<int()> busyTransferCount;
 
     // The identities window and the new-identity wizard, each with the window as parent.
     std::function<void(QWidget *parent)> showIdentityManager;
@@ -59,32 +57,9 @@ struct MainWindowHooks
     std::function<void(MainWindow *window)> showHistory;
     std::function<void(QWidget *parent)> showSubscriptions;
 
-    // The update check started by hand from a window.
-    std::function<void(QWidget *parent)> checkForUpdates;
-
-    // The message store.
-    std::function<Group *(int id)> findGroupById;
-    std::function<Group *()> inboxGroup;
-    std::function<int(Group *)> groupId;
-    // The tab label: the display name without parents.
-    std::function<QString(Group *)> groupTabName;
-    std::function<QIcon(Group *)> groupIcon;
-
-    // Menu builders, run when their submenu is about to show: templates (for new messages
-    // and for responses), the accounts that keep logs, the enabled accounts of one type and
-    // all accounts.
+    // The templates submenus (for new messages and for responses), filled when about to
+    // show.
     std::function<void(QMenu *)> fillTemplatesMenu;
-    std::function<void(QMenu *)> fillTransferLogMenu;
-    std::function<void(QMenu *, int accountType)> fillSendAccountMenu;
-    std::function<void(QMenu *)> fillTransferAccountMenu;
-
-    // --- Status bar: the transfers behind the online indicator ---
-    // Going offline stops every running transfer.
-    std::function<void()> abortAllTransfers;
-    // Whether any account holds transfer errors (the indicator's warning picture).
-    std::function<bool()> hasFetcherErrors;
-    // The transfer status window (show, automatic).
-    std::function<void(bool show, bool automatic)> showFetcherWindow;
 
     // Every member by name, filled or not (the check that start-up fills the seams).
     void listMembers(HookMembers &members) const;

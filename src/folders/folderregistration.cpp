@@ -152,14 +152,6 @@ void registerFolders()
         };
 
     MainWindowHooks &window = mainWindowHooks();
-    if (!window.groupTabName)
-        window.groupTabName = [](Group *group) { return group ? group->name(true, false) : QString(); };
-    if (!window.groupIcon)
-        window.groupIcon = [](Group *group) {
-            const QPixmap *icon = group ? group->pixmap(18, false) : nullptr;
-            return icon ? QIcon(*icon) : QIcon();
-        };
-
     window.pickGroup = [](const QList<int> &groupTypes, const QString &caption, QWidget *parent) {
         return GroupPicker::getGroup(groupTypes, caption, parent);
     };

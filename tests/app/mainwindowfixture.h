@@ -7,6 +7,7 @@
 #include "app/mainwindowhooks.h"
 #include "app/panes.h"
 #include "store/group.h"
+#include "store/grouplist.h"
 #include "store/grouptypes.h"
 #include "toolkit/hqaction.h"
 #include "toolkit/settings/config.h"
@@ -127,12 +128,18 @@ inline QString toolbarItems(const QToolBar *bar)
     return items.join(QLatin1Char(' '));
 }
 
-// Stand-ins for groups: local folders named "Group <id>" made on first use and kept for the
-// run (made again after a test deletes the store's groups). Nothing is written for them.
-inline Group *fakeGroup(int id)
+inline QHash<int, QPointer<Group>> &fakeGroups()
 {
     static QHash<int, QPointer<Group>> groups;
-    QPointer<Group> &group = groups[id];
+    return groups;
+}
+
+// Stand-ins for groups: local folders named "Group <id>" in the store, made on first use and
+// kept for the run (made again after a test deletes the store's groups). Nothing is written
+// for them.
+inline Group *fakeGroup(int id)
+{
+    QPointer<Group> &group = fakeGroups()[id];
     if (!group)
         group = new Group(QStringLiteral("Group %1").arg(id), GroupType::Folder, id, 0, 0, 0,
                           nullptr, 0, 0, 0, 0, 0, nullptr, 0, QString(), QString(), QString(),
@@ -140,23 +147,21 @@ inline Group *fakeGroup(int id)
     return group;
 }
 
-inline int fakeGroupId(Group *group)
-{
-    return group ? group->id : 0;
-}
-
-// Groups 1 to maxId exist; group 1 is the inbox. Tab labels read "Group <id>".
+// Groups 1 to maxId are in the store and no stand-in above them; group 1 is the inbox. Tab
+// labels read "Group <id>".
 inline void installFakeStore(int maxId)
 {
-    MainWindowHooks &hooks = mainWindowHooks();
-    hooks.findGroupById = [maxId](int id) {
-        return id >= 1 && id <= maxId ? fakeGroup(id) : nullptr;
-    };
-    hooks.inboxGroup = [] { return fakeGroup(1); };
-    hooks.groupId = fakeGroupId;
-    hooks.groupTabName = [](Group *group) {
-        return QStringLiteral("Group %1").arg(fakeGroupId(group));
-    };
+    for (auto made = fakeGroups().begin(); made != fakeGroups().end();) {
+        if (made.key() > maxId) {
+            delete made.value().data();
+            made = fakeGroups().erase(made);
+        } else {
+            ++made;
+        }
+    }
+    for (int id = 1; id <= maxId; ++id)
+        fakeGroup(id);
+    inboxGroup = fakeGroup(1);
 }
 
 // A message list that shows the group it is given and reports its tab, as the real list

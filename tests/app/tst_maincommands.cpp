@@ -4,6 +4,8 @@
 
 #include "testenvironment.h"
 
+#include "accounts/account.h"
+#include "accounts/accounttypes.h"
 #include "message/message.h"
 #include "toolkit/platform/registry.h"
 #include "toolkit/platform/shellopen.h"
@@ -341,13 +343,6 @@ void TestMainCommands::installRecordingHooks()
         menu->addAction(QStringLiteral("R&&D"))->setData(QStringLiteral("R&D"));
         menu->addAction(QStringLiteral("Gone"))->setData(QStringLiteral("Gone"));
     };
-    hooks.fillSendAccountMenu = [](QMenu *menu, int type) {
-        record(QStringLiteral("fill send accounts %1").arg(type));
-        menu->addAction(QStringLiteral("Account of type %1").arg(type))->setData(0);
-    };
-    hooks.fillTransferLogMenu = [](QMenu *menu) {
-        menu->addAction(QStringLiteral("No logs available"))->setData(0);
-    };
 }
 
 void TestMainCommands::setScene(const Scene &s)
@@ -678,31 +673,36 @@ void TestMainCommands::sendAccountMenu_data()
 {
     QTest::addColumn<int>("selected");
     QTest::addColumn<QByteArray>("message");
-    QTest::addColumn<QStringList>("expected");
     QTest::addColumn<QString>("menuText");
 
-    QTest::newRow("one mail") << 1 << mailMessage << QStringList{QStringLiteral("fill send accounts 5")}
-                              << QStringLiteral("Account of type 5");
-    QTest::newRow("one news") << 1 << newsMessage << QStringList{QStringLiteral("fill send accounts 3")}
-                              << QStringLiteral("Account of type 3");
+    // The submenu offers the accounts of the kind that sends the message.
+    QTest::newRow("one mail") << 1 << mailMessage << QStringLiteral("Mail out");
+    QTest::newRow("one news") << 1 << newsMessage << QStringLiteral("News server");
     // Two rows: whatever the submenu held stays.
-    QTest::newRow("two rows") << 2 << mailMessage << QStringList() << QStringLiteral("Held before");
-    QTest::newRow("unreadable") << 1 << QByteArray() << QStringList() << QStringLiteral("Held before");
+    QTest::newRow("two rows") << 2 << mailMessage << QStringLiteral("Held before");
+    QTest::newRow("unreadable") << 1 << QByteArray() << QStringLiteral("Held before");
 }
 
 void TestMainCommands::sendAccountMenu()
 {
     QFETCH(int, selected);
     QFETCH(QByteArray, message);
-    QFETCH(QStringList, expected);
     QFETCH(QString, menuText);
+    // Made with ids, so nothing is written for them.
+    const auto sender = [](const QString &name, qint32 type, qint32 id) {
+        return std::make_unique<Account>(name, type, QStringLiteral("h"), 0, QString(), QString(),
+                                         0, 0, 0, 0, 0, 0, 0, 0, 0, QString(), QString(), 0, 0, 0,
+                                         id);
+    };
+    const auto mail = sender(QStringLiteral("Mail out"), AccountSMTP, 41);
+    const auto news = sender(QStringLiteral("News server"), AccountNews, 42);
     setScene(scene(Focus::Tab, false, selected));
     tab()->oneSelected = message;
     auto *submenu = window->findChild<QMenu *>(QStringLiteral("SendAccountMenu"));
     QVERIFY(submenu);
     submenu->addAction(QStringLiteral("Held before"));
     QMetaObject::invokeMethod(submenu, "aboutToShow");
-    QCOMPARE(calls(), expected);
+    QCOMPARE(calls(), QStringList());
     QCOMPARE(submenu->actions().size(), 1);
     QCOMPARE(submenu->actions().first()->text(), menuText);
 
