@@ -1,6 +1,6 @@
 #include "app/mainwindow.h"
 
-#include "app/mainwindowhooks.h"
+#include "app/appports.h"
 #include "app/panes.h"
 #include "store/group.h"
 #include "toolkit/hqpopupmenu.h"
@@ -20,8 +20,7 @@
 void MainWindow::closeEvent(QCloseEvent *event)
 {
     if (groupList) {
-        const MainWindowHooks &hooks = mainWindowHooks();
-        if (hooks.composeWindowCount && hooks.composeWindowCount() > 0
+        if (messageComposing()->openComposeWindowCount() > 0
             && !MsgBox::confirm(this,
                                 tr("You are currently editing outgoing messages.\nPlease confirm "
                                    "that you wish to close\nthese messages without sending them."),

@@ -1,7 +1,7 @@
 #include "app/mainwindow.h"
 
 #include "accounts/accountlookups.h"
-#include "app/mainwindowhooks.h"
+#include "app/appports.h"
 #include "app/updatecheck.h"
 #include "toolkit/hqaction.h"
 #include "toolkit/hqpopupmenu.h"
@@ -763,15 +763,13 @@ void MainWindow::slotCheckUpdates()
 void MainWindow::slotAboutToShowSendTemplateMenu()
 {
     sendTemplateMenu->clear();
-    if (const auto &fill = mainWindowHooks().fillTemplatesMenu)
-        fill(sendTemplateMenu);
+    messageTemplates()->fillTemplatesMenu(sendTemplateMenu);
 }
 
 void MainWindow::slotAboutToShowRespondTemplateMenu()
 {
     respondTemplateMenu->clear();
-    if (const auto &fill = mainWindowHooks().fillTemplatesMenu)
-        fill(respondTemplateMenu);
+    messageTemplates()->fillTemplatesMenu(respondTemplateMenu);
 }
 
 void MainWindow::slotAboutToShowTransferLogMenu()

@@ -3,8 +3,9 @@
 // Shared by the main window tests: building each layout from a clean state, reading a
 // menu bar back as text, and stand-in panes and groups for windows that need a group.
 
+#include "appportfakes.h"
+
 #include "app/mainwindow.h"
-#include "app/mainwindowhooks.h"
 #include "app/panes.h"
 #include "store/group.h"
 #include "store/grouplist.h"
@@ -50,12 +51,21 @@ inline std::unique_ptr<MainWindow> buildWindow(Arrangement arrangement)
     return std::make_unique<MainWindow>(WindowLayout::MessageView);
 }
 
-// Back to a first start: default settings, no shortcut file, no shared keys, no hooks.
+// What the window asks of the windows above it, answered for every window test as a program
+// without them would; a test that wants other answers installs its own fake over it.
+inline FakeAppPorts &windowPorts()
+{
+    static FakeAppPorts ports;
+    return ports;
+}
+
+// Back to a first start: default settings, no shortcut file, no shared keys, no hooks, no
+// calls noted by the window's ports.
 inline void resetWindowState()
 {
     Config::resetToDefaults();
     mainShortcuts.clear();
-    mainWindowHooks() = MainWindowHooks();
+    windowPorts().reset();
     shellHooks().clear();
     appClosing = false;
     QString path = QStringLiteral("ShortcutsMain");

@@ -17,6 +17,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -227,6 +228,45 @@ const QByteArray newsMessage = "From: ann@example.org\r\nNewsgroups: test.sorvel
 
 Q_DECLARE_METATYPE(Scene)
 
+// The higher windows record what they were asked for; the picker answers G9 unless the
+// caption asks to be cancelled.
+class RecordingPorts final : public FakeAppPorts
+{
+public:
+    void openSendWindow(int mode, const Message *source, Group *group, const QList<Group *> &groups,
+                        QWidget *) override
+    {
+        QString call = QStringLiteral("send %1 group=%2 groups=%3").arg(mode).arg(groupName(group), groupNames(groups));
+        if (source)
+            call += QStringLiteral(" source=") + source->subject();
+        record(call);
+    }
+    bool newMessageFromTemplate(const QString &name, Message *out) override
+    {
+        record(QStringLiteral("template ") + name);
+        if (name == QLatin1String("Gone"))
+            return false;
+        *out = Message(QByteArray("Subject: from ") + name.toUtf8() + "\r\n\r\nText\r\n");
+        return true;
+    }
+    Group *pickGroup(const QList<int> &types, const QString &caption, QWidget *) override
+    {
+        record(QStringLiteral("pick %1 outbox=%2 types=%3")
+                   .arg(caption, on(types.contains(17)))
+                   .arg(types.size()));
+        return fakeGroup(9);
+    }
+    void showHistory(MainWindow *) override { record(QStringLiteral("history")); }
+    void showSubscriptions(QWidget *) override { record(QStringLiteral("subscriptions")); }
+    void fillTemplatesMenu(QMenu *menu) override
+    {
+        menu->addAction(QStringLiteral("No templates defined"));
+        // A name with an ampersand shows doubled; the item's text is not the name.
+        menu->addAction(QStringLiteral("R&&D"))->setData(QStringLiteral("R&D"));
+        menu->addAction(QStringLiteral("Gone"))->setData(QStringLiteral("Gone"));
+    }
+};
+
 class TestMainCommands : public QObject
 {
     Q_OBJECT
@@ -255,9 +295,9 @@ private:
     RecordingList *tab() const { return static_cast<RecordingList *>(window->currentTab()); }
     RecordingPane *pane() const { return static_cast<RecordingPane *>(window->messageViewer()); }
     void setScene(const Scene &s);
-    void installRecordingHooks();
 
     std::unique_ptr<TestEnvironment> environment;
+    std::optional<RecordingPorts> ports;
     std::unique_ptr<MainWindow> window;
     QStringList shownMessages;
     QStringList launches;
@@ -282,7 +322,7 @@ void TestMainCommands::init()
     setMsgViewerFactory([](QWidget *parent, bool embedded, MainWindow *owner) -> MsgViewer * {
         return new RecordingPane(parent, embedded, owner);
     });
-    installRecordingHooks();
+    ports.emplace();
     calls().clear();
     shownMessages.clear();
     launches.clear();
@@ -305,44 +345,10 @@ void TestMainCommands::init()
 void TestMainCommands::cleanup()
 {
     window.reset();
+    ports.reset();
     setMessageHandler({});
     setShellLauncherForTesting({});
     resetWindowState();
-}
-
-// The higher windows record what they were asked for; the picker answers G9 unless the
-// caption asks to be cancelled.
-void TestMainCommands::installRecordingHooks()
-{
-    MainWindowHooks &hooks = mainWindowHooks();
-    hooks.openSendWindow = [](int mode, const Message *source, Group *group,
-                              const QList<Group *> &groups, QWidget *) {
-        QString call = QStringLiteral("send %1 group=%2 groups=%3").arg(mode).arg(groupName(group), groupNames(groups));
-        if (source)
-            call += QStringLiteral(" source=") + source->subject();
-        record(call);
-    };
-    hooks.newMessageFromTemplate = [](const QString &name, Message *out) {
-        record(QStringLiteral("template ") + name);
-        if (name == QLatin1String("Gone"))
-            return false;
-        *out = Message(QByteArray("Subject: from ") + name.toUtf8() + "\r\n\r\nText\r\n");
-        return true;
-    };
-    hooks.pickGroup = [](const QList<int> &types, const QString &caption, QWidget *) -> Group * {
-        record(QStringLiteral("pick %1 outbox=%2 types=%3")
-                   .arg(caption, on(types.contains(17)))
-                   .arg(types.size()));
-        return fakeGroup(9);
-    };
-    hooks.showHistory = [](MainWindow *) { record(QStringLiteral("history")); };
-    hooks.showSubscriptions = [](QWidget *) { record(QStringLiteral("subscriptions")); };
-    hooks.fillTemplatesMenu = [](QMenu *menu) {
-        menu->addAction(QStringLiteral("No templates defined"));
-        // A name with an ampersand shows doubled; the item's text is not the name.
-        menu->addAction(QStringLiteral("R&&D"))->setData(QStringLiteral("R&D"));
-        menu->addAction(QStringLiteral("Gone"))->setData(QStringLiteral("Gone"));
-    };
 }
 
 void TestMainCommands::setScene(const Scene &s)

@@ -174,7 +174,7 @@ void TestMainWindowClose::closeQuestions()
     QFETCH(bool, closed);
     QFETCH(bool, closingAfter);
 
-    mainWindowHooks().composeWindowCount = [composeWindows] { return composeWindows; };
+    windowPorts().composeWindows = composeWindows;
     const auto running = busyTransfers(transfers);
     RecordingPrompts prompts;
     for (int answer : answers)
@@ -263,7 +263,7 @@ void TestMainWindowClose::separateWindowsAskNothing_data()
 void TestMainWindowClose::separateWindowsAskNothing()
 {
     QFETCH(Arrangement, arrangement);
-    mainWindowHooks().composeWindowCount = [] { return 1; };
+    windowPorts().composeWindows = 1;
     const auto running = busyTransfers(1);
     RecordingPrompts prompts;
     auto *window = buildWindow(arrangement).release();
