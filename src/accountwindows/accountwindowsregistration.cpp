@@ -7,12 +7,28 @@
 #include "accounts/account.h"
 #include "accounts/accountlist.h"
 #include "accounts/accountshooks.h"
-#include "app/mainwindowhooks.h"
+#include "app/appports.h"
 #include "compose/identity.h"
 #include "compose/identitylookups.h"
 #include "folders/folderhooks.h"
 #include "folders/foldertree.h"
 #include "transfer/fetchererrorlist.h"
+
+namespace {
+
+class MainWindowAccountWindows final : public AccountWindows
+{
+public:
+    void showAccountManager(QWidget *parent) override { AccountManager::open(parent); }
+};
+
+} // namespace
+
+AccountWindows &accountManagerForMainWindow()
+{
+    static MainWindowAccountWindows windows;
+    return windows;
+}
 
 void registerAccountWindows()
 {
@@ -62,6 +78,4 @@ void registerAccountWindows()
     folders.editAccount = [](Account *account, QWidget *parent) {
         AccountEditor::open(account, parent);
     };
-
-    mainWindowHooks().showAccountManager = [](QWidget *parent) { AccountManager::open(parent); };
 }

@@ -4,3 +4,8 @@
 // the wizard, Tools > Accounts opens the manager, and the transfer errors window and the
 // folder tree open the editor. Called once before start-up.
 void registerAccountWindows();
+
+class AccountWindows;
+// The Accounts window the main window opens, for the program to install in the
+// application's port.
+AccountWindows &accountManagerForMainWindow();

@@ -2,13 +2,8 @@
 
 #include "accounts/account.h"
 #include "accounts/accountlist.h"
-#include "accounts/accountlookups.h"
 #include "accounts/accountshooks.h"
-#include "accounts/fetchererror.h"
 #include "app/mainwindow.h"
-#include "app/mainwindowhooks.h"
-#include "transfer/fetcher.h"
-#include "transfer/fetchercontrol.h"
 
 void installAppAccountHooks()
 {
@@ -19,19 +14,4 @@ void installAppAccountHooks()
     };
     accounts.mainWindow = []() -> QWidget * { return mainWindow.data(); };
     accounts.appClosing = [] { return appClosing; };
-
-    MainWindowHooks &window = mainWindowHooks();
-    window.busyTransferCount = [] { return Fetcher::busyCount(); };
-    window.fillTransferLogMenu = [](QMenu *menu) { buildLogMenu(menu, nullptr); };
-    window.fillSendAccountMenu = [](QMenu *menu, int accountType) {
-        buildAccountMenu(menu, accountType, false, nullptr, false);
-    };
-    window.fillTransferAccountMenu = [](QMenu *menu) {
-        buildAccountMenu(menu, 0, false, nullptr, false);
-    };
-    window.abortAllTransfers = [] { abortAllTransfers(); };
-    window.hasFetcherErrors = [] { return hasFetcherErrors(); };
-    window.showFetcherWindow = [](bool show, bool automatic) {
-        FetcherControl::showWindow(show, automatic);
-    };
 }

@@ -1,7 +1,6 @@
 #include "app/appstorehooks.h"
 
 #include "app/mainwindow.h"
-#include "app/mainwindowhooks.h"
 #include "message/messagefilehooks.h"
 #include "store/group.h"
 #include "store/groupindex.h"
@@ -74,12 +73,6 @@ void installAppStoreHooks()
             mainWindow->resetProgress();
     };
     setMessageFileHooks(files);
-
-    MainWindowHooks &window = mainWindowHooks();
-    window.findGroupById = [](int id) { return ::findGroupById(id); };
-    window.inboxGroup = []() { return ::inboxGroup; };
-    // The ids "GroupTabs" keeps for the locked tabs of the next start.
-    window.groupId = [](Group *group) { return group ? group->id : 0; };
 
     // What the new-mail notifier asks of the store.
     ShellHooks &shell = shellHooks();

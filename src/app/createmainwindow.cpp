@@ -1,8 +1,7 @@
 #include "app/createmainwindow.h"
 
 #include "app/mainwindow.h"
-#include "app/mainwindowhooks.h"
-#include "app/updatecheck.h"
+#include "store/grouplist.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/util/shellhooks.h"
 
@@ -13,21 +12,18 @@ void createMainWindow()
     mainWindow = new MainWindow();
     mainWindow->show();
 
-    const MainWindowHooks &hooks = mainWindowHooks();
     const QLinkedList<int> tabIds = Config::getIntList(ConfigKey::GroupTabs);
     const bool separate = Config::getBool(ConfigKey::SeparateWindows);
     if (!tabIds.isEmpty() && !separate) {
         for (int id : tabIds)
-            if (Group *group = hooks.findGroupById ? hooks.findGroupById(id) : nullptr)
+            if (Group *group = findGroupById(id))
                 mainWindow->openGroupTab(group, 0, true);
-        if (Group *first = hooks.findGroupById ? hooks.findGroupById(tabIds.first()) : nullptr)
+        if (Group *first = findGroupById(tabIds.first()))
             mainWindow->findGroupTab(first);
     } else if (Config::getBool(ConfigKey::AutoDisplayInbox)) {
-        Group *group = hooks.findGroupById
-            ? hooks.findGroupById(Config::getInt(ConfigKey::AutoOpenGroup))
-            : nullptr;
-        if (!group && hooks.inboxGroup)
-            group = hooks.inboxGroup();
+        Group *group = findGroupById(Config::getInt(ConfigKey::AutoOpenGroup));
+        if (!group)
+            group = inboxGroup;
         if (group) {
             if (separate)
                 (new MainWindow(group, 0, nullptr, 0))->show();
@@ -53,5 +49,4 @@ void registerMainWindowShellHooks(ShellHooks &hooks)
         mainWindow->setStatus(QString(), false, false);
         mainWindow->refreshOnlineState(false);
     };
-    mainWindowHooks().checkForUpdates = [](QWidget *) { checkForUpdates(true); };
 }

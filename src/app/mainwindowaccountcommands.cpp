@@ -3,13 +3,9 @@
 
 #include "accounts/accountshooks.h"
 #include "accounts/accounttypes.h"
-#include "app/mainwindowhooks.h"
+#include "app/appports.h"
 
-void MainWindow::slotToolsAccounts()
-{
-    if (mainWindowHooks().showAccountManager)
-        mainWindowHooks().showAccountManager(this);
-}
+void MainWindow::slotToolsAccounts() { accountWindows()->showAccountManager(this); }
 
 void MainWindow::slotToolsNewAccount()
 {

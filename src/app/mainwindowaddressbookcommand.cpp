@@ -1,10 +1,6 @@
 // The command that opens the address book.
 #include "app/mainwindow.h"
 
-#include "app/mainwindowhooks.h"
+#include "app/appports.h"
 
-void MainWindow::slotToolsAddressBook()
-{
-    if (mainWindowHooks().showAddressBook)
-        mainWindowHooks().showAddressBook(this);
-}
+void MainWindow::slotToolsAddressBook() { addressBookWindow()->showAddressBook(this); }

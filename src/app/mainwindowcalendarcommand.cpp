@@ -1,10 +1,6 @@
 // The command that opens the calendar window.
 #include "app/mainwindow.h"
 
-#include "app/mainwindowhooks.h"
+#include "app/appports.h"
 
-void MainWindow::slotViewCalendar()
-{
-    if (mainWindowHooks().showCalendar)
-        mainWindowHooks().showCalendar();
-}
+void MainWindow::slotViewCalendar() { calendarWindowOpener()->showCalendar(); }

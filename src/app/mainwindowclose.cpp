@@ -1,13 +1,15 @@
 #include "app/mainwindow.h"
 
-#include "app/mainwindowhooks.h"
+#include "app/appports.h"
 #include "app/panes.h"
+#include "store/group.h"
 #include "toolkit/hqpopupmenu.h"
 #include "toolkit/hqtabwidget.h"
 #include "toolkit/msgbox.h"
 #include "toolkit/promptservice.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/util/shellhooks.h"
+#include "transfer/fetcher.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -15,20 +17,10 @@
 #include <QMouseEvent>
 #include <QTabBar>
 
-namespace {
-
-int hookCount(const std::function<int()> &hook)
-{
-    return hook ? hook() : 0;
-}
-
-} // namespace
-
 void MainWindow::closeEvent(QCloseEvent *event)
 {
     if (groupList) {
-        const MainWindowHooks &hooks = mainWindowHooks();
-        if (hookCount(hooks.composeWindowCount) > 0
+        if (messageComposing()->openComposeWindowCount() > 0
             && !MsgBox::confirm(this,
                                 tr("You are currently editing outgoing messages.\nPlease confirm "
                                    "that you wish to close\nthese messages without sending them."),
@@ -36,7 +28,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
             event->ignore();
             return;
         }
-        if (hookCount(hooks.busyTransferCount) > 0) {
+        if (Fetcher::busyCount() > 0) {
             // Set before asking, so no account starts a transfer while the user decides.
             appClosing = true;
             if (!MsgBox::confirm(this,
@@ -66,14 +58,14 @@ void MainWindow::saveGroupTabs()
 {
     if (!groupTabs)
         return;
-    const auto &idOf = mainWindowHooks().groupId;
     QLinkedList<int> ids;
     for (int i = 0; i < groupTabs->count(); ++i) {
         auto *page = qobject_cast<GroupViewer *>(groupTabs->widget(i));
         if (!page || !page->group())
             continue;
         page->setLocked(true);
-        ids.append(idOf ? idOf(page->group()) : 0);
+        // The ids "GroupTabs" keeps for the locked tabs of the next start.
+        ids.append(page->group()->id);
     }
     Config::setIntList(ConfigKey::GroupTabs, ids);
 }

@@ -2,32 +2,16 @@
 // menu's users' list, and the Edit menu's search.
 #include "app/mainwindow.h"
 
-#include "app/mainwindowhooks.h"
+#include "app/appports.h"
 #include "app/panes.h"
 
-void MainWindow::slotToolsFilters()
-{
-    if (mainWindowHooks().showFilterManager)
-        mainWindowHooks().showFilterManager(this);
-}
+void MainWindow::slotToolsFilters() { filterWindows()->showFilterManager(this); }
 
-void MainWindow::slotToolsJunk()
-{
-    if (mainWindowHooks().showJunkManager)
-        mainWindowHooks().showJunkManager(this);
-}
+void MainWindow::slotToolsJunk() { filterWindows()->showJunkManager(this); }
 
-void MainWindow::slotToolsMailingLists()
-{
-    if (mainWindowHooks().showListManager)
-        mainWindowHooks().showListManager(this);
-}
+void MainWindow::slotToolsMailingLists() { filterWindows()->showListManager(this); }
 
-void MainWindow::slotSubscribeOrvaneUsers()
-{
-    if (mainWindowHooks().subscribeUsersList)
-        mainWindowHooks().subscribeUsersList();
-}
+void MainWindow::slotSubscribeOrvaneUsers() { filterWindows()->subscribeUsersList(); }
 
 // The group the search starts with: the shown message's when the pane is the target, the
 // current tab's when its list is, else the tree's first selected group.
@@ -40,6 +24,5 @@ void MainWindow::slotSearch()
         group = currentTab()->group();
     else if (groupList)
         group = groupList->selectedGroup(false);
-    if (mainWindowHooks().openSearch)
-        mainWindowHooks().openSearch(group, this);
+    filterWindows()->openSearch(group, this);
 }

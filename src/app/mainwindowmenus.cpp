@@ -1,6 +1,8 @@
 #include "app/mainwindow.h"
 
-#include "app/mainwindowhooks.h"
+#include "accounts/accountlookups.h"
+#include "app/appports.h"
+#include "app/updatecheck.h"
 #include "toolkit/hqaction.h"
 #include "toolkit/hqpopupmenu.h"
 #include "toolkit/images.h"
@@ -749,43 +751,35 @@ void MainWindow::createHelpMenu()
     menu->setTitle(tr("&Help"));
     addRows(menu, helpRows());
     runMenuFillers(menu, "&Help", this);
-    // The update check belongs to the start-up code; a window built without it offers none.
-    if (hQAction *check = action(QStringLiteral("CheckUpdates")))
-        check->setEnabled(bool(mainWindowHooks().checkForUpdates));
     menuBar()->addSeparator();
     menuBar()->addMenu(menu);
 }
 
 void MainWindow::slotCheckUpdates()
 {
-    if (const auto &check = mainWindowHooks().checkForUpdates)
-        check(this);
+    checkForUpdates(true);
 }
 
 void MainWindow::slotAboutToShowSendTemplateMenu()
 {
     sendTemplateMenu->clear();
-    if (const auto &fill = mainWindowHooks().fillTemplatesMenu)
-        fill(sendTemplateMenu);
+    messageTemplates()->fillTemplatesMenu(sendTemplateMenu);
 }
 
 void MainWindow::slotAboutToShowRespondTemplateMenu()
 {
     respondTemplateMenu->clear();
-    if (const auto &fill = mainWindowHooks().fillTemplatesMenu)
-        fill(respondTemplateMenu);
+    messageTemplates()->fillTemplatesMenu(respondTemplateMenu);
 }
 
 void MainWindow::slotAboutToShowTransferLogMenu()
 {
     transferLogMenu->clear();
-    if (const auto &fill = mainWindowHooks().fillTransferLogMenu)
-        fill(transferLogMenu);
+    buildLogMenu(transferLogMenu, nullptr);
 }
 
 void MainWindow::slotAboutToShowTransferAccountMenu()
 {
     transferAccountMenu->clear();
-    if (const auto &fill = mainWindowHooks().fillTransferAccountMenu)
-        fill(transferAccountMenu);
+    buildAccountMenu(transferAccountMenu, 0, false, nullptr, false);
 }

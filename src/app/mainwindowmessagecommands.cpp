@@ -4,8 +4,8 @@
 
 #include "accounts/account.h"
 #include "accounts/accountlist.h"
+#include "accounts/accountlookups.h"
 #include "accounts/accounttypes.h"
-#include "app/mainwindowhooks.h"
 #include "app/panes.h"
 #include "message/message.h"
 #include "store/group.h"
@@ -244,8 +244,8 @@ void MainWindow::slotAboutToShowSendAccountMenu()
     if (!tab || !tab->selectedMessage(message))
         return;
     sendAccountMenu->clear();
-    if (const auto &fill = mainWindowHooks().fillSendAccountMenu)
-        fill(sendAccountMenu, message.isNews() ? AccountNews : AccountSMTP);
+    buildAccountMenu(sendAccountMenu, message.isNews() ? AccountNews : AccountSMTP, false,
+                     nullptr, false);
 }
 
 void MainWindow::slotSendAccountSelected(int id)

@@ -2,7 +2,7 @@
 // of the folder subsystem, and the manual.
 #include "app/mainwindow.h"
 
-#include "app/mainwindowhooks.h"
+#include "app/appports.h"
 #include "app/panes.h"
 #include "message/message.h"
 #include "store/grouptypes.h"
@@ -29,15 +29,11 @@ QList<Group *> MainWindow::focusGroups() const
 
 void MainWindow::slotSendMail()
 {
-    if (const auto &open = mainWindowHooks().openSendWindow)
-        open(1, nullptr, nullptr, focusGroups(), this);
+    messageComposing()->openSendWindow(1, nullptr, nullptr, focusGroups(), this);
 }
 
 void MainWindow::slotPostNews()
 {
-    const auto &open = mainWindowHooks().openSendWindow;
-    if (!open)
-        return;
     GroupViewer *tab = currentTab();
     Group *group = nullptr;
     QList<Group *> preselected;
@@ -47,7 +43,7 @@ void MainWindow::slotPostNews()
         group = messagePane->group();
     else if (groupList && groupList->hasFocusInside())
         preselected = focusGroups();
-    open(6, nullptr, group, preselected, this);
+    messageComposing()->openSendWindow(6, nullptr, group, preselected, this);
 }
 
 // The template travels by name: the item's text is the name with its ampersands doubled,
@@ -56,27 +52,21 @@ void MainWindow::slotSendTemplateSelected(const QString &name)
 {
     if (name.isEmpty())
         return;
-    const MainWindowHooks &hooks = mainWindowHooks();
-    if (!hooks.newMessageFromTemplate || !hooks.openSendWindow)
-        return;
     const QList<Group *> groups = focusGroups();
     Message message;
-    if (!hooks.newMessageFromTemplate(name, &message))
+    if (!messageTemplates()->newMessageFromTemplate(name, &message))
         return;
-    hooks.openSendWindow(4, &message, nullptr, groups, this);
+    messageComposing()->openSendWindow(4, &message, nullptr, groups, this);
 }
 
 void MainWindow::copyOrMoveMessages(bool move)
 {
     if (!groupTabs && !messagePane)
         return;
-    const auto &pick = mainWindowHooks().pickGroup;
-    if (!pick)
-        return;
     // The outbox holds only what is about to be sent.
     QList<int> types = messageGroupTypes();
     types.removeAll(int(GroupType::Outbox));
-    Group *target = pick(types, move ? tr("Move Messages") : tr("Copy Messages"), this);
+    Group *target = folderWindows()->pickGroup(types, move ? tr("Move Messages") : tr("Copy Messages"), this);
     if (!target)
         return;
     if (listIsTarget()) {
@@ -92,14 +82,12 @@ void MainWindow::slotMoveMessage() { copyOrMoveMessages(true); }
 
 void MainWindow::slotShowHistory()
 {
-    if (const auto &show = mainWindowHooks().showHistory)
-        show(this);
+    folderWindows()->showHistory(this);
 }
 
 void MainWindow::slotSubscription()
 {
-    if (const auto &show = mainWindowHooks().showSubscriptions)
-        show(this);
+    folderWindows()->showSubscriptions(this);
 }
 
 void MainWindow::slotEditGroupProperties()

@@ -1,12 +1,14 @@
 #include "app/mainwindow.h"
 
-#include "app/mainwindowhooks.h"
+#include "accounts/accountlist.h"
+#include "accounts/fetchererror.h"
 #include "app/onlineindicator.h"
 #include "app/statusbarcounts.h"
 #include "app/statusbariconbutton.h"
 #include "toolkit/hqaction.h"
 #include "toolkit/images.h"
 #include "toolkit/util/onlinestate.h"
+#include "transfer/fetchercontrol.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -16,21 +18,10 @@ namespace {
 
 const QSize statusIndicatorSize(18, 18);
 
-// The hooks are read at each call: the transfers register after the first window is made.
 TransferControl transferControl()
 {
-    return {[] {
-                if (const auto &abort = mainWindowHooks().abortAllTransfers)
-                    abort();
-            },
-            [] {
-                const auto &errors = mainWindowHooks().hasFetcherErrors;
-                return errors && errors();
-            },
-            [](bool show, bool automatic) {
-                if (const auto &window = mainWindowHooks().showFetcherWindow)
-                    window(show, automatic);
-            }};
+    return {[] { abortAllTransfers(); }, [] { return hasFetcherErrors(); },
+            [](bool show, bool automatic) { FetcherControl::showWindow(show, automatic); }};
 }
 
 QPixmap indicatorPixmap(const char *name)

@@ -1,7 +1,7 @@
 #include "app/mainwindow.h"
 
-#include "app/mainwindowhooks.h"
 #include "app/panes.h"
+#include "store/group.h"
 #include "toolkit/hqtabwidget.h"
 
 #include <QTabBar>
@@ -94,9 +94,10 @@ void MainWindow::updateGroupTab(GroupViewer *tab, Group *group)
         groupTabs->tabBar()->hide();
         return;
     }
-    const MainWindowHooks &hooks = mainWindowHooks();
-    groupTabs->setTabText(index, hooks.groupTabName ? hooks.groupTabName(group) : QString());
-    groupTabs->setTabIcon(index, hooks.groupIcon ? hooks.groupIcon(group) : QIcon());
+    // The label is the display name without its parents.
+    groupTabs->setTabText(index, group->name(true, false));
+    const QPixmap *icon = group->pixmap(18, false);
+    groupTabs->setTabIcon(index, icon ? QIcon(*icon) : QIcon());
     groupTabs->tabBar()->show();
     groupTabs->setCurrentIndex(index);
 }

@@ -1,10 +1,6 @@
 // The Tools command that opens the templates window.
 #include "app/mainwindow.h"
 
-#include "app/mainwindowhooks.h"
+#include "app/appports.h"
 
-void MainWindow::slotShowTemplates()
-{
-    if (mainWindowHooks().showTemplateManager)
-        mainWindowHooks().showTemplateManager(this);
-}
+void MainWindow::slotShowTemplates() { messageTemplates()->showTemplateManager(this); }

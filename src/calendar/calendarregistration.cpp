@@ -3,10 +3,26 @@
 #include "calendar/calendarfiles.h"
 #include "calendar/calendarnotifier.h"
 #include "calendar/calendarwindow.h"
-#include "app/mainwindowhooks.h"
+#include "app/appports.h"
 #include "calendar/reminders.h"
 #include "contacts/contactevents.h"
 #include "toolkit/util/shellhooks.h"
+
+namespace {
+
+class MainWindowCalendar final : public CalendarWindowOpener
+{
+public:
+    void showCalendar() override { showCalendarWindow(); }
+};
+
+} // namespace
+
+CalendarWindowOpener &calendarForMainWindow()
+{
+    static MainWindowCalendar window;
+    return window;
+}
 
 void registerCalendar()
 {
@@ -18,5 +34,4 @@ void registerCalendar()
     shell.setQuitStep(QuitStep::Calendar, QStringLiteral("calendar"), [] { saveCalendar(); });
     // A birthday changed: the views, the task pads and the next alarm follow.
     QObject::connect(&contactEvents(), &ContactEvents::birthdaysChanged, [] { calendarChanged(); });
-    mainWindowHooks().showCalendar = [] { showCalendarWindow(); };
 }

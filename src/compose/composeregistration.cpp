@@ -1,9 +1,11 @@
 #include "compose/composeregistration.h"
 
 #include "accounts/accountshooks.h"
-#include "app/mainwindowhooks.h"
+#include "app/appports.h"
 #include "compose/identity.h"
 #include "compose/identitylookups.h"
+#include "compose/identitymanager.h"
+#include "compose/identitywizard.h"
 #include "compose/sendwindow.h"
 #include "filters/filterports.h"
 #include "folders/folderhooks.h"
@@ -96,6 +98,28 @@ ComposeMode composeModeFor(FilterComposeMode mode)
     return composeModeFromNumber(int(mode));
 }
 
+class MainWindowComposing final : public MessageComposing
+{
+public:
+    int openComposeWindowCount() override { return int(SendWindow::openWindows().size()); }
+
+    // The groups preselected travel to the window's group fields; a news post names its
+    // newsgroup as the source group.
+    void openSendWindow(int mode, const Message *source, Group *group, const QList<Group *> &groups,
+                        QWidget *) override
+    {
+        present(new SendWindow(composeModeFromNumber(mode), source, group, 0, QString(), false,
+                               groups.isEmpty() ? nullptr : &groups, QString(), QString()));
+    }
+};
+
+class MainWindowIdentities final : public IdentityWindows
+{
+public:
+    void showIdentityManager(QWidget *parent) override { ::showIdentityManager(parent); }
+    void createIdentity(QWidget *parent) override { IdentityWizard::createIdentity(parent); }
+};
+
 class FilterComposeWindows final : public ComposeService
 {
 public:
@@ -114,18 +138,22 @@ public:
 
 } // namespace
 
+MessageComposing &composeWindowsForMainWindow()
+{
+    static MainWindowComposing windows;
+    return windows;
+}
+
+IdentityWindows &identityWindowsForMainWindow()
+{
+    static MainWindowIdentities windows;
+    return windows;
+}
+
 void registerComposeWindows()
 {
     // A send picks the mail and news accounts whose default identity is the sender's.
     accountsHooks().identityById = [](qint32 id) { return identityById(id); };
-
-    // A new message from a main window: the groups preselected travel to the window's
-    // group fields; a news post names its newsgroup as the source group.
-    mainWindowHooks().openSendWindow = [](int mode, const Message *source, Group *group,
-                                          const QList<Group *> &groups, QWidget *) {
-        present(new SendWindow(composeModeFromNumber(mode), source, group, 0, QString(), false,
-                               groups.isEmpty() ? nullptr : &groups, QString(), QString()));
-    };
 
     FolderHooks &folders = folderHooks();
     folders.compose = [](int mode, Group *group, int number, const Message *source,

@@ -24,3 +24,13 @@ class ComposeService;
 // The compose windows the filter actions and the mailing lists open, for the program to
 // install in the filters' port.
 ComposeService &composeWindowsForFilters();
+
+class MessageComposing;
+// The main window's new messages and the compose windows its close question counts, for the
+// program to install in the application's port.
+MessageComposing &composeWindowsForMainWindow();
+
+class IdentityWindows;
+// The identities window and the new-identity wizard the main window opens, for the program
+// to install in the application's port.
+IdentityWindows &identityWindowsForMainWindow();

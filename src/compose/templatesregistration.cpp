@@ -1,6 +1,6 @@
 #include "compose/templatesregistration.h"
 
-#include "app/mainwindowhooks.h"
+#include "app/appports.h"
 #include "compose/spell.h"
 #include "compose/spellchecker.h"
 #include "compose/templateexpansion.h"
@@ -14,6 +14,20 @@
 #include "viewer/viewerports.h"
 
 namespace {
+
+class MainWindowTemplates final : public MessageTemplates
+{
+public:
+    void showTemplateManager(QWidget *parent) override { ::showTemplateManager(parent); }
+    void fillTemplatesMenu(QMenu *menu) override { ::fillTemplatesMenu(menu, nullptr); }
+    bool newMessageFromTemplate(const QString &name, Message *out) override
+    {
+        if (!templateExists(name))
+            return false;
+        *out = ::newMessageFromTemplate(name);
+        return true;
+    }
+};
 
 class EditorSpellChecking final : public SpellChecking
 {
@@ -42,6 +56,12 @@ ReplyTemplates &templatesForFilters()
     return replies;
 }
 
+MessageTemplates &templatesForMainWindow()
+{
+    static MainWindowTemplates templates;
+    return templates;
+}
+
 SpellChecking &spellCheckingForEditor()
 {
     static EditorSpellChecking checking;
@@ -50,16 +70,6 @@ SpellChecking &spellCheckingForEditor()
 
 void registerTemplatesAndSpelling()
 {
-    MainWindowHooks &window = mainWindowHooks();
-    window.fillTemplatesMenu = [](QMenu *menu) { fillTemplatesMenu(menu, nullptr); };
-    window.showTemplateManager = [](QWidget *parent) { showTemplateManager(parent); };
-    window.newMessageFromTemplate = [](const QString &name, Message *out) {
-        if (!templateExists(name))
-            return false;
-        *out = newMessageFromTemplate(name);
-        return true;
-    };
-
     // A template removed since its menu was shown answers nothing rather than an empty
     // message.
     folderHooks().expandTemplate = [](const QString &name, const Message &message, Message *out) {

@@ -13,3 +13,8 @@ SpellChecking &spellCheckingForEditor();
 class ReplyTemplates;
 // The templates the filters' Reply action expands, for the program to install in their port.
 ReplyTemplates &templatesForFilters();
+
+class MessageTemplates;
+// The main window's templates window, submenus and new messages from a template, for the
+// program to install in the application's port.
+MessageTemplates &templatesForMainWindow();

@@ -1,6 +1,6 @@
 #include "contacts/contactsregistration.h"
 
-#include "app/mainwindowhooks.h"
+#include "app/appports.h"
 #include "compose/composeports.h"
 #include "compose/sendwindow.h"
 #include "contacts/aliases.h"
@@ -92,6 +92,22 @@ AddressBook &contactEditorsForViewer()
     return editors;
 }
 
+namespace {
+
+class MainWindowAddressBook final : public AddressBookWindow
+{
+public:
+    void showAddressBook(QWidget *parent) override { openAddressBook(parent); }
+};
+
+} // namespace
+
+AddressBookWindow &addressBookForMainWindow()
+{
+    static MainWindowAddressBook window;
+    return window;
+}
+
 void registerContacts()
 {
     ShellHooks &shell = shellHooks();
@@ -115,6 +131,4 @@ void registerContacts()
     folders.contactNameForAddress = [](const QString &address) {
         return contactNameForAddress(address);
     };
-
-    mainWindowHooks().showAddressBook = [](QWidget *parent) { openAddressBook(parent); };
 }

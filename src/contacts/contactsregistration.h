@@ -20,3 +20,8 @@ class RecipientContacts;
 // The send options and automatic contacts of a message's recipients, for the program to
 // install in the compose window's port.
 RecipientContacts &contactsForRecipients();
+
+class AddressBookWindow;
+// The address book window the main window opens, for the program to install in the
+// application's port.
+AddressBookWindow &addressBookForMainWindow();

@@ -9,7 +9,7 @@
 #include "filterwindows/modelwatch.h"
 #include "filterwindows/search.h"
 
-#include "app/mainwindowhooks.h"
+#include "app/appports.h"
 #include "filters/filterevents.h"
 #include "filters/mailinglist.h"
 #include "filters/userslist.h"
@@ -34,6 +34,26 @@ SenderApproval &approvedSenderPrompts()
 {
     static ApprovedSenderPrompts prompts;
     return prompts;
+}
+
+namespace {
+
+class MainWindowFilterWindows final : public FilterWindows
+{
+public:
+    void showFilterManager(QWidget *parent) override { FilterManager::open(parent); }
+    void showJunkManager(QWidget *parent) override { JunkManager::open(parent); }
+    void showListManager(QWidget *parent) override { ListManager::open(parent); }
+    void subscribeUsersList() override { subscribeOrvaneUsers(); }
+    void openSearch(Group *group, QWidget *parent) override { Search::open(group, parent); }
+};
+
+} // namespace
+
+FilterWindows &filterWindowsForMainWindow()
+{
+    static MainWindowFilterWindows windows;
+    return windows;
 }
 
 void registerFilterWindows()
@@ -83,11 +103,4 @@ void registerFilterWindows()
         if (groupProperties)
             groupProperties(groups, parent);
     };
-
-    MainWindowHooks &window = mainWindowHooks();
-    window.showFilterManager = [](QWidget *parent) { FilterManager::open(parent); };
-    window.showJunkManager = [](QWidget *parent) { JunkManager::open(parent); };
-    window.showListManager = [](QWidget *parent) { ListManager::open(parent); };
-    window.subscribeUsersList = [] { subscribeOrvaneUsers(); };
-    window.openSearch = [](Group *group, QWidget *parent) { Search::open(group, parent); };
 }

@@ -8,3 +8,8 @@ void registerFilterWindows();
 class SenderApproval;
 // The approved sender list's prompts, for the program to install in the viewer's port.
 SenderApproval &approvedSenderPrompts();
+
+class FilterWindows;
+// The filter, junk, mailing-list and search windows the main window opens, for the program
+// to install in the application's port.
+FilterWindows &filterWindowsForMainWindow();

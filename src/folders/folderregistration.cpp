@@ -15,7 +15,7 @@
 #include "folders/messagelist.h"
 
 #include "app/mainwindow.h"
-#include "app/mainwindowhooks.h"
+#include "app/appports.h"
 #include "store/group.h"
 #include "store/storehooks.h"
 
@@ -58,6 +58,27 @@ void registerFolderAccountAnswers()
         };
     if (!accountsHooks().addAccountToAll)
         accountsHooks().addAccountToAll = [](Account *account) { FolderTree::addAccountToAll(account); };
+}
+
+namespace {
+
+class MainWindowFolderWindows final : public FolderWindows
+{
+public:
+    Group *pickGroup(const QList<int> &groupTypes, const QString &caption, QWidget *parent) override
+    {
+        return GroupPicker::getGroup(groupTypes, caption, parent);
+    }
+    void showHistory(MainWindow *owner) override { HistoryViewer::showHistory(owner); }
+    void showSubscriptions(QWidget *parent) override { SubsWindow::showSubscriptions(nullptr, parent); }
+};
+
+} // namespace
+
+FolderWindows &folderWindowsForMainWindow()
+{
+    static MainWindowFolderWindows windows;
+    return windows;
 }
 
 void registerFolders()
@@ -150,21 +171,6 @@ void registerFolders()
             if (group)
                 (new MainWindow(group, number, follow))->show();
         };
-
-    MainWindowHooks &window = mainWindowHooks();
-    if (!window.groupTabName)
-        window.groupTabName = [](Group *group) { return group ? group->name(true, false) : QString(); };
-    if (!window.groupIcon)
-        window.groupIcon = [](Group *group) {
-            const QPixmap *icon = group ? group->pixmap(18, false) : nullptr;
-            return icon ? QIcon(*icon) : QIcon();
-        };
-
-    window.pickGroup = [](const QList<int> &groupTypes, const QString &caption, QWidget *parent) {
-        return GroupPicker::getGroup(groupTypes, caption, parent);
-    };
-    window.showHistory = [](MainWindow *owner) { HistoryViewer::showHistory(owner); };
-    window.showSubscriptions = [](QWidget *parent) { SubsWindow::showSubscriptions(nullptr, parent); };
 
     setGroupListFactory([](QWidget *parent, MainWindow *owner) -> GroupList * {
         return new FolderTree(parent, false, false, owner, false);

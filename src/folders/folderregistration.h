@@ -8,3 +8,8 @@ void registerFolders();
 // Apart from registerFolders, which the folder windows' own tests run with stand-in
 // accounts.
 void registerFolderAccountAnswers();
+
+class FolderWindows;
+// The group picker, the history and the subscription window the main window opens, for the
+// program to install in the application's port.
+FolderWindows &folderWindowsForMainWindow();

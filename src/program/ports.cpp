@@ -1,5 +1,8 @@
 #include "program/ports.h"
 
+#include "accountwindows/accountwindowsregistration.h"
+#include "app/appports.h"
+#include "calendar/calendarregistration.h"
 #include "compose/composeports.h"
 #include "compose/composeregistration.h"
 #include "compose/identityhooks.h"
@@ -7,6 +10,7 @@
 #include "contacts/contactsregistration.h"
 #include "filters/filterports.h"
 #include "filterwindows/filterwindowsregistration.h"
+#include "folders/folderregistration.h"
 #include "viewer/viewerports.h"
 #include "viewer/viewerregistration.h"
 
@@ -25,4 +29,13 @@ void installPorts()
     identityDirectory().install(identityDirectoryForFilters());
 
     recipientContacts().install(contactsForRecipients());
+
+    messageComposing().install(composeWindowsForMainWindow());
+    identityWindows().install(identityWindowsForMainWindow());
+    messageTemplates().install(templatesForMainWindow());
+    accountWindows().install(accountManagerForMainWindow());
+    addressBookWindow().install(addressBookForMainWindow());
+    calendarWindowOpener().install(calendarForMainWindow());
+    filterWindows().install(filterWindowsForMainWindow());
+    folderWindows().install(folderWindowsForMainWindow());
 }

@@ -4,7 +4,6 @@
 #include "accounts/accountnewssessions.h"
 #include "accounts/accountshooks.h"
 #include "accounts/accounttypes.h"
-#include "app/mainwindowhooks.h"
 #include "app/panes.h"
 #include "compose/identityfilterhook.h"
 #include "compose/sendwindow.h"
@@ -150,7 +149,6 @@ QList<HookMembers> programSeams()
         recordMembers(QStringLiteral("ShellHooks"), shellHooks(), sizeof(Lifecycle)),
         recordMembers(QStringLiteral("MessageServices"), messageServices()),
         recordMembers(QStringLiteral("MIMEStructureHooks"), mimeStructureHooks()),
-        recordMembers(QStringLiteral("MainWindowHooks"), mainWindowHooks()),
         recordMembers(QStringLiteral("MessageFileHooks"), messageFileHooks()),
         recordMembers(QStringLiteral("PGPHooks"), pgpHooks()),
         optionsMembers(),

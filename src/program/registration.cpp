@@ -10,7 +10,6 @@
 #include "app/appaccounthooks.h"
 #include "app/appstorehooks.h"
 #include "app/createmainwindow.h"
-#include "app/mainwindowhooks.h"
 #include "app/urlregistration.h"
 #include "calendar/calendarregistration.h"
 #include "contacts/contactsregistration.h"
@@ -26,9 +25,6 @@
 #include "compose/identityfilterhook.h"
 #include "compose/identity.h"
 #include "compose/identityhooks.h"
-#include "compose/identitymanager.h"
-#include "compose/identitywizard.h"
-#include "compose/sendwindow.h"
 #include "compose/templatesregistration.h"
 #include "message/pgp.h"
 #include "store/grouplist.h"
@@ -62,9 +58,6 @@ void registerSubsystems(ShellHooks &hooks)
     setFieldHooks(&fields);
     static ProgramUrlHooks urls;
     setUrlHooks(&urls);
-    mainWindowHooks().showIdentityManager = [](QWidget *parent) { showIdentityManager(parent); };
-    mainWindowHooks().createIdentity = [](QWidget *parent) { IdentityWizard::createIdentity(parent); };
-    mainWindowHooks().composeWindowCount = [] { return int(SendWindow::openWindows().size()); };
     // Made before the main window, so that a signed message shown at once is verified.
     hooks.setStartStep(StartStep::Pgp, QStringLiteral("PGP"), [] {
         createPGP();

@@ -3,10 +3,12 @@
 // Shared by the main window tests: building each layout from a clean state, reading a
 // menu bar back as text, and stand-in panes and groups for windows that need a group.
 
+#include "appportfakes.h"
+
 #include "app/mainwindow.h"
-#include "app/mainwindowhooks.h"
 #include "app/panes.h"
 #include "store/group.h"
+#include "store/grouplist.h"
 #include "store/grouptypes.h"
 #include "toolkit/hqaction.h"
 #include "toolkit/settings/config.h"
@@ -49,12 +51,21 @@ inline std::unique_ptr<MainWindow> buildWindow(Arrangement arrangement)
     return std::make_unique<MainWindow>(WindowLayout::MessageView);
 }
 
-// Back to a first start: default settings, no shortcut file, no shared keys, no hooks.
+// What the window asks of the windows above it, answered for every window test as a program
+// without them would; a test that wants other answers installs its own fake over it.
+inline FakeAppPorts &windowPorts()
+{
+    static FakeAppPorts ports;
+    return ports;
+}
+
+// Back to a first start: default settings, no shortcut file, no shared keys, no hooks, no
+// calls noted by the window's ports.
 inline void resetWindowState()
 {
     Config::resetToDefaults();
     mainShortcuts.clear();
-    mainWindowHooks() = MainWindowHooks();
+    windowPorts().reset();
     shellHooks().clear();
     appClosing = false;
     QString path = QStringLiteral("ShortcutsMain");
@@ -127,12 +138,18 @@ inline QString toolbarItems(const QToolBar *bar)
     return items.join(QLatin1Char(' '));
 }
 
-// Stand-ins for groups: local folders named "Group <id>" made on first use and kept for the
-// run (made again after a test deletes the store's groups). Nothing is written for them.
-inline Group *fakeGroup(int id)
+inline QHash<int, QPointer<Group>> &fakeGroups()
 {
     static QHash<int, QPointer<Group>> groups;
-    QPointer<Group> &group = groups[id];
+    return groups;
+}
+
+// Stand-ins for groups: local folders named "Group <id>" in the store, made on first use and
+// kept for the run (made again after a test deletes the store's groups). Nothing is written
+// for them.
+inline Group *fakeGroup(int id)
+{
+    QPointer<Group> &group = fakeGroups()[id];
     if (!group)
         group = new Group(QStringLiteral("Group %1").arg(id), GroupType::Folder, id, 0, 0, 0,
                           nullptr, 0, 0, 0, 0, 0, nullptr, 0, QString(), QString(), QString(),
@@ -140,23 +157,21 @@ inline Group *fakeGroup(int id)
     return group;
 }
 
-inline int fakeGroupId(Group *group)
-{
-    return group ? group->id : 0;
-}
-
-// Groups 1 to maxId exist; group 1 is the inbox. Tab labels read "Group <id>".
+// Groups 1 to maxId are in the store and no stand-in above them; group 1 is the inbox. Tab
+// labels read "Group <id>".
 inline void installFakeStore(int maxId)
 {
-    MainWindowHooks &hooks = mainWindowHooks();
-    hooks.findGroupById = [maxId](int id) {
-        return id >= 1 && id <= maxId ? fakeGroup(id) : nullptr;
-    };
-    hooks.inboxGroup = [] { return fakeGroup(1); };
-    hooks.groupId = fakeGroupId;
-    hooks.groupTabName = [](Group *group) {
-        return QStringLiteral("Group %1").arg(fakeGroupId(group));
-    };
+    for (auto made = fakeGroups().begin(); made != fakeGroups().end();) {
+        if (made.key() > maxId) {
+            delete made.value().data();
+            made = fakeGroups().erase(made);
+        } else {
+            ++made;
+        }
+    }
+    for (int id = 1; id <= maxId; ++id)
+        fakeGroup(id);
+    inboxGroup = fakeGroup(1);
 }
 
 // A message list that shows the group it is given and reports its tab, as the real list

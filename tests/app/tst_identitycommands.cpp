@@ -1,9 +1,32 @@
 // The main window's two identity commands reach whatever the identities installed, with the
-// window as parent, and stay harmless while nothing is installed.
+// window as parent.
 #include "mainwindowfixture.h"
 #include "testenvironment.h"
 
 #include <QtTest>
+
+namespace {
+
+// The identities window and the wizard, noting each call and the parent it was given.
+class RecordingIdentityWindows final : public IdentityWindows
+{
+public:
+    QStringList calls;
+    QList<QWidget *> parents;
+
+    void showIdentityManager(QWidget *parent) override
+    {
+        calls << QStringLiteral("manager");
+        parents << parent;
+    }
+    void createIdentity(QWidget *parent) override
+    {
+        calls << QStringLiteral("wizard");
+        parents << parent;
+    }
+};
+
+} // namespace
 
 class TestIdentityCommands : public QObject
 {
@@ -32,30 +55,15 @@ private slots:
     {
         QFETCH(QString, action);
         QFETCH(QString, reached);
-        QStringList calls;
-        QList<QWidget *> parents;
-        mainWindowHooks().showIdentityManager = [&](QWidget *parent) {
-            calls << QStringLiteral("manager");
-            parents << parent;
-        };
-        mainWindowHooks().createIdentity = [&](QWidget *parent) {
-            calls << QStringLiteral("wizard");
-            parents << parent;
-        };
+        RecordingIdentityWindows identities;
+        InstalledPort<IdentityWindows> installed(identityWindows(), identities);
         std::unique_ptr<MainWindow> window = buildWindow(Arrangement::Main);
         hQAction *command = window->action(action);
         QVERIFY(command);
         QVERIFY(command->isEnabled());
         command->trigger();
-        QCOMPARE(calls, QStringList{reached});
-        QCOMPARE(parents, QList<QWidget *>{window.get()});
-    }
-
-    void withoutHooksNothingHappens()
-    {
-        std::unique_ptr<MainWindow> window = buildWindow(Arrangement::Main);
-        window->action(QStringLiteral("Identities"))->trigger();
-        window->action(QStringLiteral("CreateIdentity"))->trigger();
+        QCOMPARE(identities.calls, QStringList{reached});
+        QCOMPARE(identities.parents, QList<QWidget *>{window.get()});
     }
 };
 

@@ -4,6 +4,8 @@
 
 #include "testenvironment.h"
 
+#include "accounts/account.h"
+#include "accounts/accounttypes.h"
 #include "message/message.h"
 #include "toolkit/platform/registry.h"
 #include "toolkit/platform/shellopen.h"
@@ -15,6 +17,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -225,6 +228,45 @@ const QByteArray newsMessage = "From: ann@example.org\r\nNewsgroups: test.sorvel
 
 Q_DECLARE_METATYPE(Scene)
 
+// The higher windows record what they were asked for; the picker answers G9 unless the
+// caption asks to be cancelled.
+class RecordingPorts final : public FakeAppPorts
+{
+public:
+    void openSendWindow(int mode, const Message *source, Group *group, const QList<Group *> &groups,
+                        QWidget *) override
+    {
+        QString call = QStringLiteral("send %1 group=%2 groups=%3").arg(mode).arg(groupName(group), groupNames(groups));
+        if (source)
+            call += QStringLiteral(" source=") + source->subject();
+        record(call);
+    }
+    bool newMessageFromTemplate(const QString &name, Message *out) override
+    {
+        record(QStringLiteral("template ") + name);
+        if (name == QLatin1String("Gone"))
+            return false;
+        *out = Message(QByteArray("Subject: from ") + name.toUtf8() + "\r\n\r\nText\r\n");
+        return true;
+    }
+    Group *pickGroup(const QList<int> &types, const QString &caption, QWidget *) override
+    {
+        record(QStringLiteral("pick %1 outbox=%2 types=%3")
+                   .arg(caption, on(types.contains(17)))
+                   .arg(types.size()));
+        return fakeGroup(9);
+    }
+    void showHistory(MainWindow *) override { record(QStringLiteral("history")); }
+    void showSubscriptions(QWidget *) override { record(QStringLiteral("subscriptions")); }
+    void fillTemplatesMenu(QMenu *menu) override
+    {
+        menu->addAction(QStringLiteral("No templates defined"));
+        // A name with an ampersand shows doubled; the item's text is not the name.
+        menu->addAction(QStringLiteral("R&&D"))->setData(QStringLiteral("R&D"));
+        menu->addAction(QStringLiteral("Gone"))->setData(QStringLiteral("Gone"));
+    }
+};
+
 class TestMainCommands : public QObject
 {
     Q_OBJECT
@@ -253,9 +295,9 @@ private:
     RecordingList *tab() const { return static_cast<RecordingList *>(window->currentTab()); }
     RecordingPane *pane() const { return static_cast<RecordingPane *>(window->messageViewer()); }
     void setScene(const Scene &s);
-    void installRecordingHooks();
 
     std::unique_ptr<TestEnvironment> environment;
+    std::optional<RecordingPorts> ports;
     std::unique_ptr<MainWindow> window;
     QStringList shownMessages;
     QStringList launches;
@@ -280,7 +322,7 @@ void TestMainCommands::init()
     setMsgViewerFactory([](QWidget *parent, bool embedded, MainWindow *owner) -> MsgViewer * {
         return new RecordingPane(parent, embedded, owner);
     });
-    installRecordingHooks();
+    ports.emplace();
     calls().clear();
     shownMessages.clear();
     launches.clear();
@@ -303,51 +345,10 @@ void TestMainCommands::init()
 void TestMainCommands::cleanup()
 {
     window.reset();
+    ports.reset();
     setMessageHandler({});
     setShellLauncherForTesting({});
     resetWindowState();
-}
-
-// The higher windows record what they were asked for; the picker answers G9 unless the
-// caption asks to be cancelled.
-void TestMainCommands::installRecordingHooks()
-{
-    MainWindowHooks &hooks = mainWindowHooks();
-    hooks.openSendWindow = [](int mode, const Message *source, Group *group,
-                              const QList<Group *> &groups, QWidget *) {
-        QString call = QStringLiteral("send %1 group=%2 groups=%3").arg(mode).arg(groupName(group), groupNames(groups));
-        if (source)
-            call += QStringLiteral(" source=") + source->subject();
-        record(call);
-    };
-    hooks.newMessageFromTemplate = [](const QString &name, Message *out) {
-        record(QStringLiteral("template ") + name);
-        if (name == QLatin1String("Gone"))
-            return false;
-        *out = Message(QByteArray("Subject: from ") + name.toUtf8() + "\r\n\r\nText\r\n");
-        return true;
-    };
-    hooks.pickGroup = [](const QList<int> &types, const QString &caption, QWidget *) -> Group * {
-        record(QStringLiteral("pick %1 outbox=%2 types=%3")
-                   .arg(caption, on(types.contains(17)))
-                   .arg(types.size()));
-        return fakeGroup(9);
-    };
-    hooks.showHistory = [](MainWindow *) { record(QStringLiteral("history")); };
-    hooks.showSubscriptions = [](QWidget *) { record(QStringLiteral("subscriptions")); };
-    hooks.fillTemplatesMenu = [](QMenu *menu) {
-        menu->addAction(QStringLiteral("No templates defined"));
-        // A name with an ampersand shows doubled; the item's text is not the name.
-        menu->addAction(QStringLiteral("R&&D"))->setData(QStringLiteral("R&D"));
-        menu->addAction(QStringLiteral("Gone"))->setData(QStringLiteral("Gone"));
-    };
-    hooks.fillSendAccountMenu = [](QMenu *menu, int type) {
-        record(QStringLiteral("fill send accounts %1").arg(type));
-        menu->addAction(QStringLiteral("Account of type %1").arg(type))->setData(0);
-    };
-    hooks.fillTransferLogMenu = [](QMenu *menu) {
-        menu->addAction(QStringLiteral("No logs available"))->setData(0);
-    };
 }
 
 void TestMainCommands::setScene(const Scene &s)
@@ -678,31 +679,36 @@ void TestMainCommands::sendAccountMenu_data()
 {
     QTest::addColumn<int>("selected");
     QTest::addColumn<QByteArray>("message");
-    QTest::addColumn<QStringList>("expected");
     QTest::addColumn<QString>("menuText");
 
-    QTest::newRow("one mail") << 1 << mailMessage << QStringList{QStringLiteral("fill send accounts 5")}
-                              << QStringLiteral("Account of type 5");
-    QTest::newRow("one news") << 1 << newsMessage << QStringList{QStringLiteral("fill send accounts 3")}
-                              << QStringLiteral("Account of type 3");
+    // The submenu offers the accounts of the kind that sends the message.
+    QTest::newRow("one mail") << 1 << mailMessage << QStringLiteral("Mail out");
+    QTest::newRow("one news") << 1 << newsMessage << QStringLiteral("News server");
     // Two rows: whatever the submenu held stays.
-    QTest::newRow("two rows") << 2 << mailMessage << QStringList() << QStringLiteral("Held before");
-    QTest::newRow("unreadable") << 1 << QByteArray() << QStringList() << QStringLiteral("Held before");
+    QTest::newRow("two rows") << 2 << mailMessage << QStringLiteral("Held before");
+    QTest::newRow("unreadable") << 1 << QByteArray() << QStringLiteral("Held before");
 }
 
 void TestMainCommands::sendAccountMenu()
 {
     QFETCH(int, selected);
     QFETCH(QByteArray, message);
-    QFETCH(QStringList, expected);
     QFETCH(QString, menuText);
+    // Made with ids, so nothing is written for them.
+    const auto sender = [](const QString &name, qint32 type, qint32 id) {
+        return std::make_unique<Account>(name, type, QStringLiteral("h"), 0, QString(), QString(),
+                                         0, 0, 0, 0, 0, 0, 0, 0, 0, QString(), QString(), 0, 0, 0,
+                                         id);
+    };
+    const auto mail = sender(QStringLiteral("Mail out"), AccountSMTP, 41);
+    const auto news = sender(QStringLiteral("News server"), AccountNews, 42);
     setScene(scene(Focus::Tab, false, selected));
     tab()->oneSelected = message;
     auto *submenu = window->findChild<QMenu *>(QStringLiteral("SendAccountMenu"));
     QVERIFY(submenu);
     submenu->addAction(QStringLiteral("Held before"));
     QMetaObject::invokeMethod(submenu, "aboutToShow");
-    QCOMPARE(calls(), expected);
+    QCOMPARE(calls(), QStringList());
     QCOMPARE(submenu->actions().size(), 1);
     QCOMPARE(submenu->actions().first()->text(), menuText);
 

@@ -5,12 +5,22 @@
 #include "app/createmainwindow.h"
 #include "toolkit/hqtabwidget.h"
 #include "toolkit/promptservice.h"
+#include "transfer/fetcher.h"
 
 #include <QQueue>
 #include <QTabBar>
 #include <QtTest>
 
 namespace {
+
+// Clients that are not idle, as the close question counts them: the base client never is.
+std::vector<std::unique_ptr<Fetcher>> busyTransfers(int count)
+{
+    std::vector<std::unique_ptr<Fetcher>> transfers;
+    for (int i = 0; i < count; ++i)
+        transfers.push_back(std::make_unique<Fetcher>(nullptr));
+    return transfers;
+}
 
 // Answers prompts from a queue and notes what each one showed, and whether transfers were
 // held back while it was open.
@@ -164,8 +174,8 @@ void TestMainWindowClose::closeQuestions()
     QFETCH(bool, closed);
     QFETCH(bool, closingAfter);
 
-    mainWindowHooks().composeWindowCount = [composeWindows] { return composeWindows; };
-    mainWindowHooks().busyTransferCount = [transfers] { return transfers; };
+    windowPorts().composeWindows = composeWindows;
+    const auto running = busyTransfers(transfers);
     RecordingPrompts prompts;
     for (int answer : answers)
         prompts.buttons.enqueue(answer);
@@ -240,7 +250,6 @@ void TestMainWindowClose::shellMakesMainWindow()
     QCOMPARE(made, static_cast<QWidget *>(mainWindow.data()));
     QCOMPARE(shellHooks().mainWindow(), made);
     QVERIFY(made->isVisible());
-    QVERIFY(mainWindowHooks().checkForUpdates);
     QVERIFY(mainWindow->action(QStringLiteral("CheckUpdates"))->isEnabled());
 }
 
@@ -254,8 +263,8 @@ void TestMainWindowClose::separateWindowsAskNothing_data()
 void TestMainWindowClose::separateWindowsAskNothing()
 {
     QFETCH(Arrangement, arrangement);
-    mainWindowHooks().composeWindowCount = [] { return 1; };
-    mainWindowHooks().busyTransferCount = [] { return 1; };
+    windowPorts().composeWindows = 1;
+    const auto running = busyTransfers(1);
     RecordingPrompts prompts;
     auto *window = buildWindow(arrangement).release();
     QVERIFY(window->close());

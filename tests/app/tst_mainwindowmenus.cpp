@@ -1,4 +1,5 @@
 #include "mainwindowfixture.h"
+#include "scriptedprompts.h"
 #include "testenvironment.h"
 
 #include "toolkit/util/onlinestate.h"
@@ -24,7 +25,7 @@ private slots:
     void junkEntriesFollowSetting();
     void onlyBuiltCommandsEnabled_data();
     void onlyBuiltCommandsEnabled();
-    void checkForUpdatesUsesHook();
+    void checkUpdatesRunsAManualCheck();
     void toolbarOnlyActionsInNoMenu();
     void customActionsInCreationOrder_data();
     void customActionsInCreationOrder();
@@ -411,10 +412,9 @@ void TestMainWindowMenus::onlyBuiltCommandsEnabled_data()
 {
     QTest::addColumn<Arrangement>("arrangement");
     QTest::addColumn<QStringList>("disabled");
-    // Every command has its code but the update check, which belongs to the start-up code this window is built
-    // without. This is the state a window is built in, before the first updateActions
-    // narrows it to the selection.
-    const QStringList notBuilt = {QStringLiteral("CheckUpdates")};
+    // Every command has its code, the update check included. This is the state a window is
+    // built in, before the first updateActions narrows it to the selection.
+    const QStringList notBuilt = {};
     QTest::newRow("main") << Arrangement::Main << notBuilt;
     QTest::newRow("main without pane") << Arrangement::MainNoPane << notBuilt;
     QTest::newRow("group list") << Arrangement::GroupList << notBuilt;
@@ -457,19 +457,20 @@ void TestMainWindowMenus::onlyBuiltCommandsEnabled()
     }
 }
 
-void TestMainWindowMenus::checkForUpdatesUsesHook()
+// The command runs a check by hand: against a server that is not there, the failure is
+// told, which an automatic check keeps to itself.
+void TestMainWindowMenus::checkUpdatesRunsAManualCheck()
 {
-    QList<QWidget *> parents;
-    mainWindowHooks().checkForUpdates = [&](QWidget *parent) { parents << parent; };
+    Config::setBool(ConfigKey::IgnoreOnlineStatus, true);
+    Config::setBool(ConfigKey::Online, true);
+    qputenv("SORVELLE_UPDATE_URL", "https://127.0.0.1:1");
+    ScriptedPrompts prompts;
     auto window = buildWindow(Arrangement::GroupList);
     hQAction *check = window->action(QStringLiteral("CheckUpdates"));
     QVERIFY(check->isEnabled());
     check->trigger();
-    QCOMPARE(parents, QList<QWidget *>{window.get()});
-
-    mainWindowHooks().checkForUpdates = nullptr;
-    auto without = buildWindow(Arrangement::GroupList);
-    QVERIFY(!without->action(QStringLiteral("CheckUpdates"))->isEnabled());
+    QTRY_COMPARE_WITH_TIMEOUT(prompts.messages(), QStringList{"The update check has failed"}, 20000);
+    qunsetenv("SORVELLE_UPDATE_URL");
 }
 
 void TestMainWindowMenus::toolbarOnlyActionsInNoMenu()

@@ -8,6 +8,9 @@
 #include "app/createmainwindow.h"
 #include "app/onlineindicator.h"
 #include "app/statusbariconbutton.h"
+#include "accounts/account.h"
+#include "accounts/accounttypes.h"
+#include "accounts/fetchererror.h"
 #include "app/tick.h"
 #include "scriptedprompts.h"
 #include "statuspictures.h"
@@ -17,6 +20,7 @@
 #include "toolkit/platform/registry.h"
 #include "toolkit/util/clock.h"
 #include "toolkit/util/onlinestate.h"
+#include "transfer/fetchercontrol.h"
 
 #include <QDir>
 #include <QLabel>
@@ -31,26 +35,33 @@ using namespace statuspictures;
 
 namespace {
 
-// The transfers as the window's hooks reach them.
-struct TransferRecord
+// The transfers as the window reaches them: one account, whose aborts are counted and whose
+// errors the test sets, and the transfer status window.
+class TransferRecord
 {
-    int aborts = 0;
-    int errorQueries = 0; // one per redraw of the online indicator
-    bool errors = false;
-    QList<QPair<bool, bool>> windows;
-
-    void install()
+public:
+    TransferRecord()
+        : account(new Account(QStringLiteral("Box"), AccountPOP3, QStringLiteral("mail.example"),
+                              110, QString(), QString(), 0, 0, 0, 0, 0, 0, 0, 0, 0, QString(),
+                              QString(), 0, 0, 0, 1))
     {
-        MainWindowHooks &hooks = mainWindowHooks();
-        hooks.abortAllTransfers = [this] { ++aborts; };
-        hooks.hasFetcherErrors = [this] {
-            ++errorQueries;
-            return errors;
-        };
-        hooks.showFetcherWindow = [this](bool show, bool automatic) {
-            windows.append({show, automatic});
-        };
+        QObject::connect(account.get(), &Account::abortFetch, [this] { ++aborts; });
+        FetcherControl::createInstance(nullptr);
     }
+    ~TransferRecord() { FetcherControl::destroyInstance(); }
+
+    void setErrors(bool errors)
+    {
+        account->errors.clear();
+        if (errors)
+            account->errors.append({account.get(), QDateTime(), QStringLiteral("refused")});
+    }
+    FetcherControl *window() const { return FetcherControl::instance(); }
+
+    int aborts = 0;
+
+private:
+    std::unique_ptr<Account> account;
 };
 
 qint64 now = 1'700'000'000;
@@ -96,7 +107,7 @@ private:
     std::unique_ptr<TestEnvironment> environment;
     std::unique_ptr<ScriptedPrompts> prompts;
     ConnectionDouble system;
-    TransferRecord transfers;
+    std::unique_ptr<TransferRecord> transfers;
     Group *inbox = nullptr;
     Group *outbox = nullptr;
     Group *folder = nullptr;
@@ -123,7 +134,7 @@ void MainWindowStatusTest::init()
     resetStore();
     prompts = std::make_unique<ScriptedPrompts>();
     system = ConnectionDouble();
-    transfers = TransferRecord();
+    transfers = std::make_unique<TransferRecord>();
     setConnectionStateBackendForTesting(&system);
     Config::setBool(ConfigKey::IgnoreOnlineStatus, false);
     Config::setBool(ConfigKey::Online, true);
@@ -131,7 +142,6 @@ void MainWindowStatusTest::init()
     now = 1'700'000'000;
     setClockForTesting([] { return now; });
     installFakeGroupViewers();
-    transfers.install();
 }
 
 void MainWindowStatusTest::cleanup()
@@ -141,6 +151,7 @@ void MainWindowStatusTest::cleanup()
     qDeleteAll(windows);
     setClockForTesting({});
     setConnectionStateBackendForTesting(nullptr);
+    transfers.reset();
     QCOMPARE(prompts->pending(), 0);
     prompts.reset();
     resetWindowState();
@@ -313,7 +324,7 @@ void MainWindowStatusTest::builtOfflineMirrorsWithoutStoring()
     QVERIFY(offline->isEnabled());
     QVERIFY(offline->isChecked());
     QCOMPARE(window->onlineIndicatorButton()->textLabel()->text(), QStringLiteral("Offline"));
-    QCOMPARE(transfers.aborts, 1);
+    QCOMPARE(transfers->aborts, 1);
     QCOMPARE(system.setCalls, 0);
     QVERIFY(Config::getBool(ConfigKey::Online));
 }
@@ -326,7 +337,7 @@ void MainWindowStatusTest::lossOfConnectionIsMirroredNotStored()
     QLabel *text = window->onlineIndicatorButton()->textLabel();
     QVERIFY(!offline->isChecked());
     QCOMPARE(text->text(), QStringLiteral("Online"));
-    QCOMPARE(transfers.aborts, 0);
+    QCOMPARE(transfers->aborts, 0);
 
     int tickCount = 1;
     system.linkUp = false;
@@ -334,18 +345,18 @@ void MainWindowStatusTest::lossOfConnectionIsMirroredNotStored()
     QVERIFY(offline->isChecked());
     QCOMPARE(text->text(), QStringLiteral("Offline"));
     QCOMPARE(centre(window->onlineIndicatorButton()->pixmapLabel()->pixmap()), colourOf("offline"));
-    QCOMPARE(transfers.aborts, 1);
+    QCOMPARE(transfers->aborts, 1);
     QCOMPARE(system.setCalls, 0);
     QVERIFY(Config::getBool(ConfigKey::Online));
 
     runHousekeepingTick(tickCount);
-    QCOMPARE(transfers.aborts, 1);
+    QCOMPARE(transfers->aborts, 1);
 
     system.linkUp = true;
     runHousekeepingTick(tickCount);
     QVERIFY(!offline->isChecked());
     QCOMPARE(text->text(), QStringLiteral("Online"));
-    QCOMPARE(transfers.aborts, 1);
+    QCOMPARE(transfers->aborts, 1);
     QCOMPARE(system.setCalls, 0);
     QVERIFY(Config::getBool(ConfigKey::Online));
 }
@@ -361,7 +372,7 @@ void MainWindowStatusTest::userToggleStoresTheChoice()
     QVERIFY(!Config::getBool(ConfigKey::Online));
     QVERIFY(system.offlineMode);
     QCOMPARE(system.setCalls, 1);
-    QCOMPARE(transfers.aborts, 1);
+    QCOMPARE(transfers->aborts, 1);
     QCOMPARE(text->text(), QStringLiteral("Offline"));
 
     offline->trigger();
@@ -369,7 +380,7 @@ void MainWindowStatusTest::userToggleStoresTheChoice()
     QVERIFY(Config::getBool(ConfigKey::Online));
     QVERIFY(!system.offlineMode);
     QCOMPARE(system.setCalls, 2);
-    QCOMPARE(transfers.aborts, 1);
+    QCOMPARE(transfers->aborts, 1);
     QCOMPARE(text->text(), QStringLiteral("Online"));
 }
 
@@ -379,8 +390,7 @@ void MainWindowStatusTest::unchangedStateRedrawsNothing()
     auto window = build(Arrangement::Main);
     QLabel *text = window->onlineIndicatorButton()->textLabel();
     QLabel *picture = window->onlineIndicatorButton()->pixmapLabel();
-    const int drawn = transfers.errorQueries;
-    QVERIFY(drawn > 0);
+    QVERIFY(!picture->pixmap().isNull());
     text->setText(QStringLiteral("untouched"));
     picture->clear();
     QSignalSpy checks(window->action(QStringLiteral("WorkOffline")), &QAction::changed);
@@ -390,14 +400,13 @@ void MainWindowStatusTest::unchangedStateRedrawsNothing()
         ++now;
         runHousekeepingTick(tickCount);
     }
-    QCOMPARE(transfers.errorQueries, drawn);
     QCOMPARE(text->text(), QStringLiteral("untouched"));
     QVERIFY(picture->pixmap().isNull());
     QCOMPARE(checks.count(), 0);
 
     window->refreshOnlineState(true);
-    QCOMPARE(transfers.errorQueries, drawn + 1);
     QCOMPARE(text->text(), QStringLiteral("Online"));
+    QVERIFY(!picture->pixmap().isNull());
 }
 
 void MainWindowStatusTest::transferCount()
@@ -406,7 +415,7 @@ void MainWindowStatusTest::transferCount()
     QLabel *text = window->onlineIndicatorButton()->textLabel();
     window->updateOnlineIndicator(2);
     QCOMPARE(text->text(), QStringLiteral("Online (2)"));
-    transfers.errors = true;
+    transfers->setErrors(true);
     window->updateOnlineIndicator(0);
     QCOMPARE(text->text(), QStringLiteral("Online"));
     QCOMPARE(centre(window->onlineIndicatorButton()->pixmapLabel()->pixmap()),
@@ -479,9 +488,10 @@ void MainWindowStatusTest::onlineDoubleClick()
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     QTest::mouseDClick(window->onlineIndicatorButton(), Qt::LeftButton, modifiers);
-    QCOMPARE(transfers.windows.size(), windows);
+    // Opened by hand, not as a transfer starting.
+    QCOMPARE(transfers->window()->isMeantVisible(), windows > 0);
     if (windows)
-        QCOMPARE(transfers.windows.first(), qMakePair(true, false));
+        QVERIFY(!transfers->window()->wasOpenedAutomatically());
 }
 
 void MainWindowStatusTest::indicatorsFollowTheGroups_data()

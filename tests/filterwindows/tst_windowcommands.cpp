@@ -1,5 +1,6 @@
 // The program's way into these windows: the main window's Tools commands and Edit > Search
-// Messages, the folder tree's Search Messages, each through the seams the registration fills.
+// Messages, the folder tree's Search Messages, each through the seams the registration fills
+// and the port the program installs.
 #include "windowfixture.h"
 
 #include "filterwindows/filtermanager.h"
@@ -7,7 +8,10 @@
 #include "filterwindows/listmanager.h"
 #include "filterwindows/search.h"
 
+#include "app/appports.h"
 #include "app/mainwindow.h"
+#include "filterwindows/filterwindowsregistration.h"
+#include "installedport.h"
 #include "folders/foldertree.h"
 #include "folders/groupedit.h"
 #include "store/group.h"
@@ -28,6 +32,9 @@ private slots:
     void toolsCommands();
     void searchStartsOnTheTreesGroup_data();
     void searchStartsOnTheTreesGroup();
+
+private:
+    InstalledPort<FilterWindows> windowsForMainWindow{filterWindows(), filterWindowsForMainWindow()};
 };
 
 void TestWindowCommands::toolsCommands_data()
