@@ -46,31 +46,11 @@ void registerAccountWindows()
         AccountEditor::open(account, parent);
     });
 
-    FolderHooks &folders = folderHooks();
-    // The folder tree's account rows: an online IMAP account made in the wizard shows up in
-    // every open tree at once, named and pictured like in the Accounts window. Filled only
-    // where the program's wiring has not filled them already.
+    // An online IMAP account made in the wizard shows up in every open tree at once; the
+    // tree's account rows are the folders' own answers (registerFolderAccountAnswers).
     if (!accounts.addAccountToAll)
         accounts.addAccountToAll = [](Account *account) { FolderTree::addAccountToAll(account); };
-    if (!folders.onlineImapAccounts)
-        folders.onlineImapAccounts = [] {
-            QList<Account *> online;
-            for (Account *account : std::as_const(accountList)) {
-                if (account->isOnlineIMAP())
-                    online << account;
-            }
-            return online;
-        };
-    if (!folders.accountName)
-        folders.accountName = [](const Account *account) { return account->name(); };
-    if (!folders.accountDisabled)
-        folders.accountDisabled = [](const Account *account) { return account->isDisabled(); };
-    if (!folders.accountPixmap)
-        folders.accountPixmap = [](const Account *account, int size) {
-            return account->pixmap(QSize(size, size));
-        };
-    if (!folders.accountObject)
-        folders.accountObject = [](Account *account) -> QObject * { return account; };
+    FolderHooks &folders = folderHooks();
     folders.setAccountDisabled = [](Account *account, bool disabled) {
         if (account)
             account->setFlag(AccountFlag::Disabled, disabled);

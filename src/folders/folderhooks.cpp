@@ -10,18 +10,10 @@ FolderHooks &folderHooks()
 void FolderHooks::listMembers(HookMembers &members) const
 {
     members.add("onlineImapAccounts", onlineImapAccounts);
-    members.add("accountName", accountName);
-    members.add("accountDisabled", accountDisabled);
-    members.add("accountPixmap", accountPixmap);
-    members.addWithFallback("accountTargetGroup", accountTargetGroup);
     members.add("accountObject", accountObject);
     members.add("mailingListNameForAddress", mailingListNameForAddress);
     members.add("contactNameForAddress", contactNameForAddress);
     members.add("reeditMessage", reeditMessage);
-    members.add("pasteMessages", pasteMessages);
-    members.add("deleteMessages", deleteMessages);
-    members.add("moveSelectedGroups", moveSelectedGroups);
-    members.add("showDisplayProperties", showDisplayProperties);
     members.add("deriveMailingList", deriveMailingList);
     members.add("whitelistSender", whitelistSender);
     members.add("deriveContact", deriveContact);
@@ -32,7 +24,6 @@ void FolderHooks::listMembers(HookMembers &members) const
     members.add("junkCorrect", junkCorrect);
     members.add("compose", compose);
     members.add("expandTemplate", expandTemplate);
-    members.add("openWindow", openWindow);
     members.add("windowShowing", windowShowing);
     members.add("firstStandaloneViewer", firstStandaloneViewer);
     members.add("closedAtListEnd", closedAtListEnd);
@@ -41,7 +32,6 @@ void FolderHooks::listMembers(HookMembers &members) const
     members.add("hierarchyDelimiter", hierarchyDelimiter);
     members.add("synchroniseAccount", synchroniseAccount);
     members.add("openSearch", openSearch);
-    members.add("showSubscriptions", showSubscriptions);
     members.add("editProperties", editProperties);
     members.add("setAccountDisabled", setAccountDisabled);
     members.add("editAccount", editAccount);
@@ -52,5 +42,4 @@ void FolderHooks::listMembers(HookMembers &members) const
     members.add("identityDefaultSignature", identityDefaultSignature);
     members.addWithFallback("setLastArticleAllAccounts", setLastArticleAllAccounts);
     members.addWithFallback("diskUsage", diskUsage);
-    members.add("pickGroups", pickGroups);
 }

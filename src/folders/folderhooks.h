@@ -21,22 +21,16 @@ class MsgViewer;
 class QObject;
 class QWidget;
 
-// What the folder tree and the message lists ask of the parts built above or beside them:
-// the accounts, mailing lists, the address book, the compose window and the message
-// commands. Each owner fills its members at start-up; an unset member answers as if the
-// thing asked about did not exist (no account, no list, no contact, no compose window).
+// What the folder tree and the message lists ask of the parts built above them: the mailing
+// lists, the address book, the compose window and the message commands. The accounts are
+// below the folders and are called directly; the account members left here stand in for
+// them only in tests. Each owner fills its members at start-up; an unset member answers as
+// if the thing asked about did not exist (no account, no list, no contact, no compose window).
 struct FolderHooks
 {
     // --- Accounts ---
     // The online IMAP accounts, in the accounts' order.
     std::function<QList<Account *>()> onlineImapAccounts;
-    std::function<QString(const Account *)> accountName;
-    std::function<bool(const Account *)> accountDisabled;
-    // The account's icon at that size; a null pixmap when unknown.
-    std::function<QPixmap(const Account *, int size)> accountPixmap;
-    // The group an account's new mail goes to (online IMAP: its inbox folder); unset, the
-    // account's IMAP inbox or else the local inbox.
-    std::function<Group *(Account *)> accountTargetGroup;
     // The object that emits the account's accountUpdated(Account*) and
     // accountDeleted(Account*); null when it has none.
     std::function<QObject *(Account *)> accountObject;
@@ -50,16 +44,6 @@ struct FolderHooks
     // --- Commands that belong to the list commands and the compose window ---
     // Re-edits a stored outgoing message in a compose window.
     std::function<void(Group *group, int number)> reeditMessage;
-    // Copies or moves the messages of drag or clipboard data into a group.
-    std::function<void(const class QMimeData *data, Group *target, bool move, QWidget *parent)>
-        pasteMessages;
-    // Deletes the selected messages of a list.
-    std::function<void(GroupViewer *list, bool useWasteBasket)> deleteMessages;
-    // The folder tree's move of the selected groups of a source tree under a group (null: the
-    // top level).
-    std::function<void(QWidget *sourceTree, Group *target)> moveSelectedGroups;
-    // The column-header menu's first entry: folder properties on their Display page.
-    std::function<void(Group *group, QWidget *parent)> showDisplayProperties;
     // --- What the filters, the address book and the compose window provide ---
     // Single-message commands: a mailing list, a whitelist entry or a contact derived from
     // the message; kill filters on a header field's value or on the message's descendants.
@@ -85,8 +69,6 @@ struct FolderHooks
     // The message expanded with the named reply template, null when there is no such template.
     std::function<bool(const QString &templateName, const Message &message, Message *out)>
         expandTemplate;
-    // A new main window on a stored message (number 0: on the group), following the list.
-    std::function<void(Group *group, int number, GroupViewer *follow)> openWindow;
 
     // --- The message viewer's windows, so that a message is never open twice ---
     // The stand-alone message window that shows the message; null when none does.
@@ -106,10 +88,9 @@ struct FolderHooks
     std::function<QString(const Account *account)> hierarchyDelimiter;
     // A full transfer of the account.
     std::function<void(Account *account)> synchroniseAccount;
-    // The windows the tree's context menu opens: a search on a group (or none), the
-    // newsgroup (no account) or IMAP folder subscriptions, the folder properties of groups.
+    // The windows the tree's context menu opens: a search on a group (or none), the folder
+    // properties of groups.
     std::function<void(Group *group, QWidget *parent)> openSearch;
-    std::function<void(Account *account, QWidget *parent)> showSubscriptions;
     std::function<void(const QList<Group *> &groups, QWidget *parent)> editProperties;
     // The account editor of an account row.
     std::function<void(Account *account, QWidget *parent)> editAccount;
@@ -135,9 +116,6 @@ struct FolderHooks
 
     // A group's disk usage (stored, bin files, full sizes); unset, the store's own figures.
     std::function<void(Group *group, qint64 &stored, qint64 &disk, qint64 &full)> diskUsage;
-
-    // The group picker of the column commands; the chosen groups, empty when cancelled.
-    std::function<QList<Group *>(Group *preselected, QWidget *parent)> pickGroups;
 
     // Every member by name, filled or not (the check that start-up fills the seams).
     void listMembers(HookMembers &members) const;

@@ -19,8 +19,9 @@
 #include "store/group.h"
 #include "store/storehooks.h"
 
-// The accounts sit below the folder windows; the tree and the lists ask through the hooks,
-// so that their own tests can stand in for an account.
+// The accounts sit below the folders (folders/CMakeLists.txt links them), so the tree and the
+// lists call an account directly. These few answers stay hooks only while the folders' tests
+// stand made-up accounts in through the store's hooks, where a real account would be asked.
 void registerFolderAccountAnswers()
 {
     FolderHooks &folders = folderHooks();
@@ -31,18 +32,6 @@ void registerFolderAccountAnswers()
                 if (account->type() == AccountOnlineIMAP)
                     accounts << account;
             return accounts;
-        };
-    if (!folders.accountName)
-        folders.accountName = [](const Account *account) {
-            return account ? account->name() : QString();
-        };
-    if (!folders.accountDisabled)
-        folders.accountDisabled = [](const Account *account) {
-            return account && account->isDisabled();
-        };
-    if (!folders.accountPixmap)
-        folders.accountPixmap = [](const Account *account, int size) {
-            return account ? account->pixmap(QSize(size, size)) : QPixmap();
         };
     if (!folders.accountObject)
         folders.accountObject = [](Account *account) -> QObject * { return account; };
@@ -121,24 +110,6 @@ void registerFolders()
     setStoreHooks(hooks);
 
     FolderHooks &folders = folderHooks();
-    if (!folders.pasteMessages)
-        folders.pasteMessages = pasteMessages;
-    if (!folders.deleteMessages)
-        folders.deleteMessages = [](GroupViewer *viewer, bool useWasteBasket) {
-            if (auto *list = qobject_cast<MessageList *>(viewer))
-                list->deleteMessages(true, useWasteBasket);
-        };
-
-    if (!folders.moveSelectedGroups)
-        folders.moveSelectedGroups = [](QWidget *source, Group *target) {
-            for (QWidget *widget = source; widget; widget = widget->parentWidget()) {
-                if (auto *tree = qobject_cast<FolderTree *>(widget)) {
-                    tree->moveSelectedGroups(target);
-                    return;
-                }
-            }
-        };
-
     if (!folders.editProperties)
         folders.editProperties = [](const QList<Group *> &groups, QWidget *parent) {
             if (groups.size() == 1)
@@ -146,31 +117,8 @@ void registerFolders()
             else if (groups.size() > 1)
                 (new GroupEditor(groups, parent))->show();
         };
-    if (!folders.showDisplayProperties)
-        folders.showDisplayProperties = [](Group *group, QWidget *parent) {
-            GroupEditor::showDisplayPage(group, parent);
-        };
-    if (!folders.showSubscriptions)
-        folders.showSubscriptions = [](Account *account, QWidget *parent) {
-            SubsWindow::showSubscriptions(account, parent);
-        };
     if (!accountsHooks().groupListFetched)
         accountsHooks().groupListFetched = [](Account *account) { SubsWindow::listFetched(account); };
-    if (!folders.pickGroups)
-        folders.pickGroups = [](Group *preselected, QWidget *parent) {
-            GroupPicker picker(preselected ? QList<Group *>{preselected} : QList<Group *>(), false, false,
-                               parent);
-            QList<Group *> chosen;
-            if (picker.exec() == QDialog::Accepted)
-                picker.selectedGroups(chosen);
-            return chosen;
-        };
-
-    if (!folders.openWindow)
-        folders.openWindow = [](Group *group, int number, GroupViewer *follow) {
-            if (group)
-                (new MainWindow(group, number, follow))->show();
-        };
 
     setGroupListFactory([](QWidget *parent, MainWindow *owner) -> GroupList * {
         return new FolderTree(parent, false, false, owner, false);

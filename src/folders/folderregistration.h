@@ -4,7 +4,7 @@
 // main window's pane factories.
 void registerFolders();
 // The accounts' answers to the tree, the lists and the subscription window: online IMAP
-// accounts with their names, pictures, delimiters and transfers, and new accounts' rows.
+// accounts with their delimiters and transfers, and new accounts' rows.
 // Apart from registerFolders, which the folder windows' own tests run with stand-in
 // accounts.
 void registerFolderAccountAnswers();

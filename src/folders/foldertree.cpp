@@ -166,11 +166,9 @@ QVariant GroupListItem::data(int column, int role) const
                 return rowGroup->name(!tree->rawNames, false);
             if (rowKind == GroupListItemKind::AccountRoot && rowAccount) {
                 const StoreHooks &store = storeHooks();
-                const FolderHooks &hooks = folderHooks();
                 QString text = treeText("Folders on ")
                     + (store.accountName ? store.accountName(rowAccount) : QString());
-                const bool disabled = hooks.accountDisabled ? hooks.accountDisabled(rowAccount)
-                    : (store.accountDisabled && store.accountDisabled(rowAccount));
+                const bool disabled = store.accountDisabled && store.accountDisabled(rowAccount);
                 if (disabled)
                     text += treeText(" (offline)");
                 return text;
@@ -292,9 +290,14 @@ void FolderTreeView::handleDrop(QDropEvent *event, QTreeWidgetItem *item)
     else if (g && data->hasFormat(QStringLiteral("message/rfc822")))
         dropRawMessage(event, g);
     else if (data->hasFormat(QLatin1String(groupListFormat))) {
-        auto *source = qobject_cast<QWidget *>(event->source());
-        if (source && folderHooks().moveSelectedGroups)
-            folderHooks().moveSelectedGroups(source, g);
+        // The groups dragged are the selection of the tree the drag started in.
+        for (auto *widget = qobject_cast<QWidget *>(event->source()); widget;
+             widget = widget->parentWidget()) {
+            if (auto *sourceTree = qobject_cast<FolderTree *>(widget)) {
+                sourceTree->moveSelectedGroups(g);
+                break;
+            }
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 #include "folders/folderhooks.h"
 #include "folders/grouppicker.h"
 #include "folders/messagelist.h"
+#include "folders/subswindow.h"
 
 #include "accounts/account.h"
 
@@ -117,8 +118,6 @@ Group *createTargetGroup(Account *account)
 {
     if (!account)
         return nullptr;
-    if (folderHooks().accountTargetGroup)
-        return folderHooks().accountTargetGroup(account);
     if (onlineImapAccount(account)) {
         const int id = accountIdOf(account);
         for (Group *g : groupIterator(false))
@@ -448,11 +447,10 @@ void FolderTree::slotShowMenu(QTreeWidgetItem *item, const QPoint &globalPositio
     } else if (chosen == rename) {
         renameSelected();
     } else if (chosen == subscriptions) {
-        if (hooks.showSubscriptions)
-            hooks.showSubscriptions(imapSubscriptions ? (clickedAccount ? clickedAccount
-                                                                        : clickedGroup->account())
-                                                      : nullptr,
-                                    this);
+        SubsWindow::showSubscriptions(imapSubscriptions ? (clickedAccount ? clickedAccount
+                                                                          : clickedGroup->account())
+                                                        : nullptr,
+                                      this);
     } else if (chosen == synchronise) {
         synchroniseSelected();
     } else if (chosen == online) {
@@ -498,8 +496,8 @@ void FolderTree::showIMAPFolders()
         if (Group *group = selectedGroup(false))
             account = group->isImap() ? group->account() : nullptr;
     }
-    if (account && onlineImapAccount(account) && folderHooks().showSubscriptions)
-        folderHooks().showSubscriptions(account, this);
+    if (account && onlineImapAccount(account))
+        SubsWindow::showSubscriptions(account, this);
 }
 
 void FolderTree::selectAll(bool select)

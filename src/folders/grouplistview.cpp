@@ -1,6 +1,5 @@
 #include "folders/grouplistview.h"
 
-#include "folders/folderhooks.h"
 #include "folders/groupvieweritem.h"
 #include "folders/messagedrops.h"
 #include "folders/messagelist.h"
@@ -262,9 +261,9 @@ void GroupListView::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     case Qt::Key_Delete:
-        if (viewer->isNewMailList() && hasFocus() && selectedCount() > 0
-            && folderHooks().deleteMessages)
-            folderHooks().deleteMessages(viewer, !(event->modifiers() & Qt::ShiftModifier));
+        if (viewer->isNewMailList() && hasFocus() && selectedCount() > 0)
+            if (auto *messages = qobject_cast<MessageList *>(viewer))
+                messages->deleteMessages(true, !(event->modifiers() & Qt::ShiftModifier));
         event->accept();
         return;
     case Qt::Key_Return:

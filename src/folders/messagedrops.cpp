@@ -1,6 +1,6 @@
 #include "folders/messagedrops.h"
 
-#include "folders/folderhooks.h"
+#include "folders/messagelist.h"
 
 #include "message/message.h"
 #include "store/group.h"
@@ -52,19 +52,5 @@ void dropRawMessage(QDropEvent *event, Group *target)
 void dropMessageList(QDropEvent *event, Group *target, QWidget *parent)
 {
     const bool move = event->dropAction() == Qt::MoveAction;
-    if (folderHooks().pasteMessages) {
-        folderHooks().pasteMessages(event->mimeData(), target, move, parent);
-        return;
-    }
-    // Until the list commands install their paste: each message copied or moved by the
-    // store, which deletes a moved source itself once its copy is complete.
-    const StoredCopyList copies = storedCopiesFromPayload(
-        event->mimeData()->data(QStringLiteral("x-orvane/message-list")));
-    for (const StoredCopy &copy : copies) {
-        Group *source = findGroupById(copy.groupId);
-        if (!source || !target || source == target)
-            continue;
-        if (source->copyMessage(copy.number, target, move) == 0)
-            break;
-    }
+    pasteMessages(event->mimeData(), target, move, parent);
 }

@@ -1,13 +1,16 @@
 #include "folders/messagelist.h"
 
 #include "folders/folderhooks.h"
+#include "folders/groupeditor.h"
 #include "folders/grouplistview.h"
+#include "folders/grouppicker.h"
 #include "folders/groupvieweritem.h"
 #include "folders/messagecolumns.h"
 #include "folders/messagelistbuild.h"
 #include "folders/messagelistmodel.h"
 #include "folders/messagelistsort.h"
 
+#include "accounts/account.h"
 #include "app/mainwindow.h"
 #include "message/addresses.h"
 #include "message/shownnames.h"
@@ -704,8 +707,7 @@ QList<MessageRows::Row> MessageList::headerRowsFor(const RowSummary &message, bo
             return {headerRowByKey(0, listText("[no account]"), QStringLiteral("blankgroup"), live)};
         Row row = headersByKey.value(id, noRow);
         if (row == noRow) {
-            const QPixmap icon = folderHooks().accountPixmap ? folderHooks().accountPixmap(account, 18)
-                                                             : QPixmap();
+            const QPixmap icon = account->pixmap(QSize(18, 18));
             row = newHeaderRow(store.accountName ? store.accountName(account) : QString(), id, icon,
                                live);
         }
@@ -978,15 +980,29 @@ void MessageList::storeColumnSettings(Group *target) const
 
 void MessageList::selectColumns()
 {
-    if (shownGroup && folderHooks().showDisplayProperties)
-        folderHooks().showDisplayProperties(shownGroup, this);
+    if (shownGroup)
+        GroupEditor::showDisplayPage(shownGroup, this);
 }
+
+namespace {
+
+// The groups the column settings go to, the shown one preselected; empty when cancelled.
+QList<Group *> pickColumnGroups(Group *preselected, QWidget *parent)
+{
+    GroupPicker picker({preselected}, false, false, parent);
+    QList<Group *> chosen;
+    if (picker.exec() == QDialog::Accepted)
+        picker.selectedGroups(chosen);
+    return chosen;
+}
+
+} // namespace
 
 void MessageList::saveColumnSettings()
 {
-    if (!shownGroup || !folderHooks().pickGroups)
+    if (!shownGroup)
         return;
-    const QList<Group *> chosen = folderHooks().pickGroups(shownGroup, this);
+    const QList<Group *> chosen = pickColumnGroups(shownGroup, this);
     if (chosen.isEmpty())
         return;
     for (Group *target : chosen)
@@ -996,9 +1012,9 @@ void MessageList::saveColumnSettings()
 
 void MessageList::resetColumnSettings()
 {
-    if (!shownGroup || !folderHooks().pickGroups)
+    if (!shownGroup)
         return;
-    const QList<Group *> chosen = folderHooks().pickGroups(shownGroup, this);
+    const QList<Group *> chosen = pickColumnGroups(shownGroup, this);
     if (chosen.isEmpty())
         return;
     for (Group *target : chosen) {

@@ -1,9 +1,9 @@
 #include "folders/messagelist.h"
 
-#include "folders/folderhooks.h"
 #include "folders/grouplistview.h"
 #include "folders/groupvieweritem.h"
 
+#include "app/mainwindow.h"
 #include "store/foldermenu.h"
 #include "store/group.h"
 #include "store/grouplist.h"
@@ -123,12 +123,12 @@ void MessageList::slotShowMenu(GroupViewerItem *row, const QPoint &globalPositio
     GroupViewerItem *message = row;
     switch (chosen->data().toInt()) {
     case 1:
-        if (message && !message->isHeader() && folderHooks().openWindow)
-            folderHooks().openWindow(message->group(), message->number(), this);
+        if (message && !message->isHeader() && message->group())
+            (new MainWindow(message->group(), message->number(), this))->show();
         break;
     case 2:
-        if (message && message->group() && folderHooks().openWindow)
-            folderHooks().openWindow(message->group(), 0, this);
+        if (message && message->group())
+            (new MainWindow(message->group(), 0, this))->show();
         break;
     case 3: list->selectAll(); break;
     case 4: list->clearSelection(); break;

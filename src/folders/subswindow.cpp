@@ -242,7 +242,7 @@ SubsWindow::SubsWindow(Account *owner, QWidget *parent)
     if (news) {
         setWindowTitle(subsText("Newsgroup Subscription"));
     } else {
-        const QString name = folderHooks().accountName ? folderHooks().accountName(account) : QString();
+        const QString name = account ? account->name() : QString();
         setWindowTitle(subsText("IMAP Folders on '") + name + subsText("'"));
     }
 

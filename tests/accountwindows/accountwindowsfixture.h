@@ -15,6 +15,7 @@
 #include "compose/identityhooks.h"
 #include "compose/identitiesstore.h"
 #include "filters/filter.h"
+#include "folders/folderregistration.h"
 #include "program/programfieldhooks.h"
 #include "store/grouplist.h"
 #include "toolkit/images.h"
@@ -53,6 +54,8 @@ inline bool startTestProcess()
     Config::resetToDefaults();
     installIdentityHooks();
     installAccountStoreHooks();
+    // The folder tree's account rows, as the program registers them before the windows.
+    registerFolderAccountAnswers();
     registerAccountWindows();
     // The field widgets ask the program's own answers, accounts included.
     static ProgramFieldHooks fields;

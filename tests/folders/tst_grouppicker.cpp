@@ -113,7 +113,6 @@ void TestGroupPicker::init()
         return QList<Account *>{storefixture::account(imapAccount),
                                 storefixture::account(disabledImapAccount)};
     };
-    folderHooks().accountName = [](const Account *) { return QStringLiteral("Work mail"); };
     registerFolders();
 }
 

@@ -146,7 +146,6 @@ void TestSubsWindow::init()
     setOnline(true);
     folderHooks() = FolderHooks();
     folderHooks().hierarchyDelimiter = [](const Account *) { return QStringLiteral("/"); };
-    folderHooks().accountName = [](const Account *) { return QStringLiteral("Work mail"); };
     registerFolders();
     QFile::remove(configDirectory() + "/Newsgroups");
     QFile::remove(configDirectory() + "/NewNewsgroups");

@@ -108,7 +108,6 @@ void TestTreeCommands::init()
     folderHooks().hierarchyDelimiter = [](const Account *) { return QStringLiteral("/"); };
     // The IMAP folders sit under the root of their account.
     folderHooks().onlineImapAccounts = [] { return QList<Account *>{storefixture::account(imapAccount)}; };
-    folderHooks().accountName = [](const Account *) { return QStringLiteral("Work mail"); };
     registerFolders();
 }
 
