@@ -40,7 +40,9 @@ const QList<FoldingIntoAscii> &foldingIntoAscii()
 {
     static const QList<FoldingIntoAscii> found = [] {
         QList<FoldingIntoAscii> list;
-        for (char32_t c = 0x80; c <= 0x10FFFF; ++c) {
+        // The cased letters beyond the Basic Multilingual Plane fold among themselves: a
+        // search's start need not ask for the million code points above it.
+        for (char32_t c = 0x80; c <= 0xFFFF; ++c) {
             if (c >= 0xD800 && c <= 0xDFFF)
                 continue;
             const char32_t folded = QChar::toCaseFolded(c);
