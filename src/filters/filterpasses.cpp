@@ -211,18 +211,33 @@ bool Filter::applyToGroupStep(Group *group, SearchSink *results, int &done, QLis
         return true;
     }
     // Five messages the matcher tests; those the group's text index rules out count as
-    // tested on the way, up to a bound that keeps a step short.
+    // tested on the way, up to a bound that keeps a step short, and so do those whose
+    // Overview line alone rules them out in a search the summaries decide (the test
+    // applyToMessages would make of them first).
     constexpr int skippedPerStep = 20000;
+    constexpr int linesSkippedPerStep = 5000;
     const SearchCandidates *candidates = state ? state->candidates.get() : nullptr;
+    const bool byLine = results && isDecidableFromSummary() && summaryAbsence && !hasFlag(FilterFlag::Log);
     QList<int> batch;
     qsizetype taken = 0;
     int skipped = 0;
-    while (taken < numbers.size() && batch.size() < 5 && skipped < skippedPerStep) {
+    int linesSkipped = 0;
+    while (taken < numbers.size() && batch.size() < 5 && skipped < skippedPerStep
+           && linesSkipped < linesSkippedPerStep) {
         const int number = numbers.at(taken++);
-        if (candidates && candidates->ruledOut(group, number))
+        if (candidates && candidates->ruledOut(group, number)) {
             ++skipped;
-        else
-            batch.append(number);
+            continue;
+        }
+        if (byLine) {
+            QByteArrayView line;
+            IndexRecord record;
+            if (!readOverviewLine(group, number, &line, &record) || ruledOutBySummaryLine(line)) {
+                ++linesSkipped;
+                continue;
+            }
+        }
+        batch.append(number);
     }
     numbers.remove(0, taken);
     done += int(taken);
