@@ -81,10 +81,11 @@ bool filterMessage(Message &message, Group **target, bool sending, bool mail, bo
 }
 
 bool Filter::applyToMessages(Group *group, SearchSink *results, qint64 cutoff, int displayMode,
-                             QList<int> &numbers, StoredMessageReader *reader)
+                             QList<int> &numbers, SearchGroupState *state)
 {
     StoredMessageReader ownReader;
-    StoredMessageReader &bins = reader ? *reader : ownReader;
+    StoredMessageReader &bins = state ? state->reader : ownReader;
+    const SearchCandidates *candidates = state ? state->candidates.get() : nullptr;
     // The bins stay open for this pass only: between two steps of a search anything may
     // have been stored, compacted or repaired.
     const auto closeFiles = qScopeGuard([&bins] { bins.closeFiles(); });
@@ -139,7 +140,10 @@ bool Filter::applyToMessages(Group *group, SearchSink *results, qint64 cutoff, i
             if (raw.isEmpty() || (!tested && ruledOutByBodyBytes(raw)))
                 continue;
             own.emplace(raw, group, number);
-            if (ruledOutByBodyParts(*own))
+            // A message whose texts hold every gram of the words mostly holds the words: the
+            // test of its decoded parts would rarely rule it out and costs a second decoding
+            // of each part beside the one the matcher makes.
+            if (!(candidates && candidates->holdsGrams(number)) && ruledOutByBodyParts(*own))
                 continue;
         }
         Message &message = own ? *own : textsOnly;
@@ -241,7 +245,7 @@ bool Filter::applyToGroupStep(Group *group, SearchSink *results, int &done, QLis
     }
     numbers.remove(0, taken);
     done += int(taken);
-    return applyToMessages(group, results, 0, 0, batch, state ? &state->reader : nullptr);
+    return applyToMessages(group, results, 0, 0, batch, state);
 }
 
 bool applyTidyFilters(Group *group, qint64 cutoff)
