@@ -469,7 +469,10 @@ int main(int argc, char **argv)
                              {"body common word", QStringLiteral("body"), QStringLiteral("package")},
                              {"subject word", QStringLiteral("subject"), QStringLiteral("invoice")}};
     for (const Query &query : queries) {
-        QList<double> oursWall, oursThread, scanWall, notmuchWall, muWall;
+        // Processor time beside the wall clock: on a loaded machine a child's wall clock is
+        // mostly its waits for a processor.
+        QList<double> oursWall, oursThread, oursProcessor, scanWall, notmuchWall, notmuchProcessor, muWall,
+            muProcessor;
         int ourMatches = -1, scanMatches = -1, notmuchMatches = -1, muMatches = -1;
         for (int round = 0; round < rounds; ++round) {
             for (const bool scan : {false, true}) {
@@ -486,6 +489,7 @@ int main(int argc, char **argv)
                 } else {
                     oursThread << fields.at(2).toDouble();
                     oursWall << ours.wall;
+                    oursProcessor << ours.processor;
                 }
             }
             if (haveNotmuch) {
@@ -495,6 +499,7 @@ int main(int argc, char **argv)
                                      work);
                 notmuchMatches = int(peer.output.count('\n'));
                 notmuchWall << peer.wall;
+                notmuchProcessor << peer.processor;
             }
             if (haveMu) {
                 const Run peer = run({QStringLiteral("mu"), QStringLiteral("find"), QStringLiteral("--muhome=") + muHome,
@@ -502,19 +507,26 @@ int main(int argc, char **argv)
                                      work);
                 muMatches = int(peer.output.count('\n'));
                 muWall << peer.wall;
+                muProcessor << peer.processor;
             }
         }
-        std::printf("%s \"%s\": ours %d matches, wall %s s, thread processor %s s, %s us per message (wall)\n",
+        std::printf("%s \"%s\": ours %d matches, wall %s s, thread processor %s s, process processor %s s, %s us "
+                    "per message (wall)\n",
                     query.name, qPrintable(query.word), ourMatches, qPrintable(range(oursWall, 1, "%.3f")),
-                    qPrintable(range(oursThread, 1, "%.3f")), qPrintable(range(oursWall, 1e6 / count, "%.1f")));
+                    qPrintable(range(oursThread, 1, "%.3f")), qPrintable(range(oursProcessor, 1, "%.3f")),
+                    qPrintable(range(oursWall, 1e6 / count, "%.1f")));
         std::printf("  scan (index set aside): %d matches, wall %s s\n", scanMatches, qPrintable(range(scanWall, 1, "%.3f")));
         if (haveNotmuch) {
-            std::printf("  notmuch search: %d matches, wall %s s; ours / notmuch %.2f\n", notmuchMatches,
-                        qPrintable(range(notmuchWall, 1, "%.3f")), median(oursWall) / median(notmuchWall));
+            std::printf("  notmuch search: %d matches, wall %s s, processor %s s; ours / notmuch %.2f (wall), "
+                        "%.2f (processor)\n",
+                        notmuchMatches, qPrintable(range(notmuchWall, 1, "%.3f")),
+                        qPrintable(range(notmuchProcessor, 1, "%.3f")), median(oursWall) / median(notmuchWall),
+                        median(oursProcessor) / median(notmuchProcessor));
         }
         if (haveMu) {
-            std::printf("  mu find: %d matches, wall %s s; ours / mu %.2f\n", muMatches,
-                        qPrintable(range(muWall, 1, "%.3f")), median(oursWall) / median(muWall));
+            std::printf("  mu find: %d matches, wall %s s, processor %s s; ours / mu %.2f (wall), %.2f (processor)\n",
+                        muMatches, qPrintable(range(muWall, 1, "%.3f")), qPrintable(range(muProcessor, 1, "%.3f")),
+                        median(oursWall) / median(muWall), median(oursProcessor) / median(muProcessor));
         }
         std::fflush(stdout);
     }

@@ -18,7 +18,6 @@ class Identity;
 class Message;
 class Overview;
 class SearchSink;
-class StoredMessageReader;
 struct FilterMatchTexts;
 struct SearchGroupState;
 struct TextClause;
@@ -156,9 +155,10 @@ public:
     // The same with the message's search texts shared between the filters of one pass.
     bool matchesWith(Message &message, Overview *summary, FilterMatchTexts &texts) const;
     bool considerWith(Message &message, Overview *summary, FilterMatchTexts &texts) const;
-    // reader, when given, is the search's own, kept from step to step of one group.
+    // state, when given, is the search's own for the group, kept from step to step: its
+    // reader, and the messages the group's text index left to test.
     bool applyToMessages(Group *group, SearchSink *results, qint64 cutoff, int displayMode,
-                         QList<int> &numbers, StoredMessageReader *reader = nullptr);
+                         QList<int> &numbers, SearchGroupState *state = nullptr);
     bool applyToGroup(Group *group, qint64 cutoff, int displayMode);
     // state, when given, is the search's own for the group, kept from step to step: its
     // reader, and the messages the group's text index leaves to test.

@@ -81,10 +81,11 @@ bool filterMessage(Message &message, Group **target, bool sending, bool mail, bo
 }
 
 bool Filter::applyToMessages(Group *group, SearchSink *results, qint64 cutoff, int displayMode,
-                             QList<int> &numbers, StoredMessageReader *reader)
+                             QList<int> &numbers, SearchGroupState *state)
 {
     StoredMessageReader ownReader;
-    StoredMessageReader &bins = reader ? *reader : ownReader;
+    StoredMessageReader &bins = state ? state->reader : ownReader;
+    const SearchCandidates *candidates = state ? state->candidates.get() : nullptr;
     // The bins stay open for this pass only: between two steps of a search anything may
     // have been stored, compacted or repaired.
     const auto closeFiles = qScopeGuard([&bins] { bins.closeFiles(); });
@@ -139,7 +140,10 @@ bool Filter::applyToMessages(Group *group, SearchSink *results, qint64 cutoff, i
             if (raw.isEmpty() || (!tested && ruledOutByBodyBytes(raw)))
                 continue;
             own.emplace(raw, group, number);
-            if (ruledOutByBodyParts(*own))
+            // A message whose texts hold every gram of the words mostly holds the words: the
+            // test of its decoded parts would rarely rule it out and costs a second decoding
+            // of each part beside the one the matcher makes.
+            if (!(candidates && candidates->holdsGrams(number)) && ruledOutByBodyParts(*own))
                 continue;
         }
         Message &message = own ? *own : textsOnly;
@@ -211,22 +215,37 @@ bool Filter::applyToGroupStep(Group *group, SearchSink *results, int &done, QLis
         return true;
     }
     // Five messages the matcher tests; those the group's text index rules out count as
-    // tested on the way, up to a bound that keeps a step short.
+    // tested on the way, up to a bound that keeps a step short, and so do those whose
+    // Overview line alone rules them out in a search the summaries decide (the test
+    // applyToMessages would make of them first).
     constexpr int skippedPerStep = 20000;
+    constexpr int linesSkippedPerStep = 5000;
     const SearchCandidates *candidates = state ? state->candidates.get() : nullptr;
+    const bool byLine = results && isDecidableFromSummary() && summaryAbsence && !hasFlag(FilterFlag::Log);
     QList<int> batch;
     qsizetype taken = 0;
     int skipped = 0;
-    while (taken < numbers.size() && batch.size() < 5 && skipped < skippedPerStep) {
+    int linesSkipped = 0;
+    while (taken < numbers.size() && batch.size() < 5 && skipped < skippedPerStep
+           && linesSkipped < linesSkippedPerStep) {
         const int number = numbers.at(taken++);
-        if (candidates && candidates->ruledOut(group, number))
+        if (candidates && candidates->ruledOut(group, number)) {
             ++skipped;
-        else
-            batch.append(number);
+            continue;
+        }
+        if (byLine) {
+            QByteArrayView line;
+            IndexRecord record;
+            if (!readOverviewLine(group, number, &line, &record) || ruledOutBySummaryLine(line)) {
+                ++linesSkipped;
+                continue;
+            }
+        }
+        batch.append(number);
     }
     numbers.remove(0, taken);
     done += int(taken);
-    return applyToMessages(group, results, 0, 0, batch, state ? &state->reader : nullptr);
+    return applyToMessages(group, results, 0, 0, batch, state);
 }
 
 bool applyTidyFilters(Group *group, qint64 cutoff)

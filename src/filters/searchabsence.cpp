@@ -9,6 +9,7 @@
 #include <QChar>
 
 #include <cstring>
+#include <string_view>
 
 namespace {
 
@@ -40,7 +41,9 @@ const QList<FoldingIntoAscii> &foldingIntoAscii()
 {
     static const QList<FoldingIntoAscii> found = [] {
         QList<FoldingIntoAscii> list;
-        for (char32_t c = 0x80; c <= 0x10FFFF; ++c) {
+        // The cased letters beyond the Basic Multilingual Plane fold among themselves: a
+        // search's start need not ask for the million code points above it.
+        for (char32_t c = 0x80; c <= 0xFFFF; ++c) {
             if (c >= 0xD800 && c <= 0xDFFF)
                 continue;
             const char32_t folded = QChar::toCaseFolded(c);
@@ -210,10 +213,20 @@ void BodyWordAbsence::addWord(const QString &word)
 
 bool BodyWordAbsence::holds(const Word &word, QByteArrayView bytes) const
 {
+    if (holdsAscii(word, bytes))
+        return true;
+    // A folding character's first byte lies outside ASCII, which most texts never hold:
+    // found by memchr, where a general search would read every byte of a large message.
+    const std::string_view text(bytes.data(), size_t(bytes.size()));
     for (const QByteArray &folding : word.foldingInto) {
-        if (bytes.indexOf(folding) >= 0)
+        if (text.find(std::string_view(folding.constData(), size_t(folding.size()))) != std::string_view::npos)
             return true;
     }
+    return false;
+}
+
+bool BodyWordAbsence::holdsAscii(const Word &word, QByteArrayView bytes)
+{
     const QByteArrayView needle(word.lower);
     const qsizetype size = needle.size();
     const char lower = needle[0];

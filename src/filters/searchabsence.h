@@ -42,6 +42,8 @@ private:
         QList<QByteArray> foldingInto;
     };
     bool holds(const Word &word, QByteArrayView bytes) const;
+    // The word's own letters, in either case.
+    static bool holdsAscii(const Word &word, QByteArrayView bytes);
 
     QList<Word> words;
 };

@@ -30,6 +30,8 @@ public:
     static std::unique_ptr<SearchCandidates> of(Group *group, const QList<TextClause> &clauses);
     // True only when the matcher would find no match in the message either.
     bool ruledOut(Group *group, int number) const;
+    // True when the index found every gram the clauses look for in the message.
+    bool holdsGrams(int number) const { return candidates.test(number); }
 
 private:
     std::unique_ptr<TextIndexSnapshot> snapshot;

@@ -829,9 +829,13 @@ QList<int> indexNumbersByBin(Group *group, const Account *account)
             continue;
         chosen.append(&record);
     }
-    std::stable_sort(chosen.begin(), chosen.end(), [](const IndexRecord *a, const IndexRecord *b) {
+    const auto binOrder = [](const IndexRecord *a, const IndexRecord *b) {
         return a->bin != b->bin ? a->bin < b->bin : a->number < b->number;
-    });
+    };
+    // Messages stored one after another fill their bins in turn: the records are mostly in
+    // bin order already, and a merge sort of a large group's would still copy it all.
+    if (!std::is_sorted(chosen.begin(), chosen.end(), binOrder))
+        std::stable_sort(chosen.begin(), chosen.end(), binOrder);
     for (const IndexRecord *record : std::as_const(chosen))
         numbers.append(record->number);
     return numbers;

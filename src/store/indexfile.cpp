@@ -5,6 +5,10 @@
 #include "toolkit/util/safewrite.h"
 
 #include <QFile>
+#include <QSysInfo>
+
+#include <cstddef>
+#include <type_traits>
 
 namespace L = IndexRecordLayout;
 
@@ -48,24 +52,64 @@ bool IndexFileReader::start()
     return true;
 }
 
+namespace {
+
+// On a little-endian machine a record in memory is its 80 bytes in the file, field for field.
+constexpr bool recordIsFileLayout = QSysInfo::ByteOrder == QSysInfo::LittleEndian
+                                    && sizeof(IndexRecord) == L::Size && std::is_trivially_copyable_v<IndexRecord>
+                                    && offsetof(IndexRecord, number) == L::Number
+                                    && offsetof(IndexRecord, flags) == L::Flags && offsetof(IndexRecord, bin) == L::Bin
+                                    && offsetof(IndexRecord, offset) == L::Offset
+                                    && offsetof(IndexRecord, storedLength) == L::StoredLength
+                                    && offsetof(IndexRecord, fullLength) == L::FullLength
+                                    && offsetof(IndexRecord, storedTime) == L::StoredTime
+                                    && offsetof(IndexRecord, sentDate) == L::SentDate
+                                    && offsetof(IndexRecord, receivedDate) == L::ReceivedDate
+                                    && offsetof(IndexRecord, accountId) == L::AccountId
+                                    && offsetof(IndexRecord, serverId) == L::ServerId
+                                    && offsetof(IndexRecord, parent) == L::Parent
+                                    && offsetof(IndexRecord, score) == L::Score
+                                    && offsetof(IndexRecord, colour) == L::Colour
+                                    && offsetof(IndexRecord, originalGroupId) == L::OriginalGroupId
+                                    && offsetof(IndexRecord, deadline) == L::Deadline
+                                    && offsetof(IndexRecord, reserved) == L::Reserved;
+
+constexpr qint64 blockRecords = 4096;
+
+} // namespace
+
+bool IndexFileReader::readRecords(qint64 take)
+{
+    // A large group's open reads a hundred thousand records: read into place, not each one's
+    // sixteen fields taken from a block beside them.
+    if constexpr (recordIsFileLayout) {
+        const qsizetype at = records.size();
+        records.resize(at + qsizetype(take));
+        const qint64 bytes = take * L::Size;
+        return file.read(reinterpret_cast<char *>(records.data() + at), bytes) == bytes;
+    }
+    if (block.isEmpty())
+        block.resize(qMin(count, qint64(blockRecords)) * L::Size);
+    if (file.read(block.data(), take * L::Size) != take * L::Size)
+        return false;
+    const auto *data = reinterpret_cast<const uchar *>(block.constData());
+    for (qint64 i = 0; i < take; ++i)
+        records.append(IndexRecord::deserialise(data + i * L::Size));
+    return true;
+}
+
 bool IndexFileReader::step(qint64 maxRecords)
 {
     // A block at a time into the records: a whole-file buffer beside them would double the
     // fresh memory a large group's open touches, which on some machines costs more than
     // the parsing.
-    constexpr qint64 blockRecords = 4096;
     const qint64 until = maxRecords < 0 ? count : qMin(count, done + maxRecords);
-    if (done < until && block.isEmpty())
-        block.resize(qMin(count, blockRecords) * L::Size);
     while (done < until) {
-        const qint64 take = qMin(until - done, blockRecords);
-        if (file.read(block.data(), take * L::Size) != take * L::Size) {
+        const qint64 take = qMin(until - done, qint64(blockRecords));
+        if (!readRecords(take)) {
             records.clear();
             return false;
         }
-        const auto *data = reinterpret_cast<const uchar *>(block.constData());
-        for (qint64 i = 0; i < take; ++i)
-            records.append(IndexRecord::deserialise(data + i * L::Size));
         done += take;
     }
     if (done == count) {

@@ -40,6 +40,9 @@ public:
     QList<IndexRecord> takeRecords() { return std::exchange(records, {}); }
 
 private:
+    // Reads the next take records from the file into records.
+    bool readRecords(qint64 take);
+
     QFile file;
     QByteArray block;
     QList<IndexRecord> records;

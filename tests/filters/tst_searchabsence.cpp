@@ -21,6 +21,7 @@ private slots:
     void generatedMessages();
     void transparentCharsetsKeepAsciiBytes_data();
     void transparentCharsetsKeepAsciiBytes();
+    void noSupplementaryCharacterFoldsIntoAscii();
 };
 
 namespace {
@@ -348,6 +349,16 @@ void TestSearchAbsence::transparentCharsetsKeepAsciiBytes()
             for (const uint c : text->toUcs4())
                 QVERIFY(!printableAscii(QChar::toCaseFolded(char32_t(c))));
         }
+    }
+}
+
+void TestSearchAbsence::noSupplementaryCharacterFoldsIntoAscii()
+{
+    // The look for characters that fold into a word's letters stops at the Basic
+    // Multilingual Plane; one above it would be a body match the bytes test never sees.
+    for (char32_t c = 0x10000; c <= 0x10FFFF; ++c) {
+        if (QChar::toCaseFolded(c) < 0x80)
+            QFAIL(qPrintable(QString::number(uint(c), 16) + QLatin1String(" folds into ASCII")));
     }
 }
 
