@@ -1,5 +1,6 @@
 #include "store/messagecompression.h"
 
+#include <QThread>
 #include <QThreadPool>
 #include <QtEndian>
 
@@ -72,11 +73,13 @@ thread_local CompressedAhead *compressedAheadHere = nullptr;
 
 QThreadPool &compressionWorker()
 {
-    // One thread: the messages of a fetch are compressed in the order they arrived, and the
-    // thread (with its compressor) stays for the next one.
+    // Several messages of a fetch are deflated at once, one a thread: each caller holds the
+    // future of each message and stores them in the order they arrived. The threads (with
+    // their compressors) stay for the next fetch. Four keep up with a loopback server on a
+    // text-heavy mailbox; more would only hold more messages in memory.
     static QThreadPool *pool = [] {
         auto *threads = new QThreadPool;
-        threads->setMaxThreadCount(1);
+        threads->setMaxThreadCount(qBound(1, QThread::idealThreadCount(), 4));
         threads->setExpiryTimeout(-1);
         return threads;
     }();

@@ -17,8 +17,9 @@ QByteArray compressMessage(const QByteArray &message);
 // else (a wrong prefix, damage) goes to qUncompress for its own answer.
 QByteArray uncompressMessage(const QByteArray &stored);
 
-// compressMessage of message, run on the store's one worker thread, so that a fetch can
-// take in the next message meanwhile. The result is the same bytes.
+// compressMessage of message, run on one of the store's worker threads (a few messages at
+// once), so that a fetch can take in the next messages meanwhile. The result is the same
+// bytes.
 std::shared_future<QByteArray> compressMessageAhead(const QByteArray &message);
 
 // While one lives, compressMessage on this thread of bytes equal to source hands back
