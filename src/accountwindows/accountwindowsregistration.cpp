@@ -6,12 +6,12 @@
 
 #include "accounts/account.h"
 #include "accounts/accountlist.h"
+#include "accounts/accountevents.h"
 #include "accounts/accountshooks.h"
 #include "app/mainwindowhooks.h"
 #include "compose/identity.h"
 #include "compose/identitylookups.h"
 #include "folders/folderhooks.h"
-#include "folders/foldertree.h"
 #include "transfer/fetchererrorlist.h"
 
 void registerAccountWindows()
@@ -20,22 +20,25 @@ void registerAccountWindows()
     accounts.runAccountWizard = [](qint32 type, QWidget *parent) {
         return AccountWizard::createAccount(type, parent);
     };
-    accounts.accountCreated = [](Account *account) { AccountManager::accountCreated(account); };
-    accounts.accountRemoved = [](Account *account) { AccountManager::accountDeleted(account); };
     // The editor's and the wizard's identity choice reaches the account through these.
     accounts.identityById = [](qint32 id) { return ::identityById(id); };
     accounts.identityId = [](const Identity *identity) { return identity ? identity->id() : 0; };
+
+    // The Accounts window follows the list; a test that registers again replaces these.
+    static QObject listener;
+    QObject::disconnect(&accountEvents(), nullptr, &listener, nullptr);
+    QObject::connect(&accountEvents(), &AccountEvents::accountCreated, &listener,
+                     [](Account *account) { AccountManager::accountCreated(account); });
+    QObject::connect(&accountEvents(), &AccountEvents::accountRemoved, &listener,
+                     [](Account *account) { AccountManager::accountDeleted(account); });
 
     setAccountEditorOpener([](Account *account, QWidget *parent) {
         AccountEditor::open(account, parent);
     });
 
     FolderHooks &folders = folderHooks();
-    // The folder tree's account rows: an online IMAP account made in the wizard shows up in
-    // every open tree at once, named and pictured like in the Accounts window. Filled only
-    // where the program's wiring has not filled them already.
-    if (!accounts.addAccountToAll)
-        accounts.addAccountToAll = [](Account *account) { FolderTree::addAccountToAll(account); };
+    // The folder tree's account rows, named and pictured like in the Accounts window. Filled
+    // only where the program's wiring has not filled them already.
     if (!folders.onlineImapAccounts)
         folders.onlineImapAccounts = [] {
             QList<Account *> online;

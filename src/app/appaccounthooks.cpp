@@ -3,6 +3,7 @@
 #include "accounts/account.h"
 #include "accounts/accountlist.h"
 #include "accounts/accountlookups.h"
+#include "accounts/accountevents.h"
 #include "accounts/accountshooks.h"
 #include "accounts/fetchererror.h"
 #include "app/mainwindow.h"
@@ -13,12 +14,14 @@
 void installAppAccountHooks()
 {
     AccountsHooks &accounts = accountsHooks();
-    accounts.updateOnlineIndicator = [](int transfers) {
-        if (mainWindow)
-            mainWindow->updateOnlineIndicator(transfers);
-    };
     accounts.mainWindow = []() -> QWidget * { return mainWindow.data(); };
     accounts.appClosing = [] { return appClosing; };
+    static QObject listener;
+    QObject::disconnect(&accountEvents(), nullptr, &listener, nullptr);
+    QObject::connect(&accountEvents(), &AccountEvents::transfersChanged, &listener, [](int transfers) {
+        if (mainWindow)
+            mainWindow->updateOnlineIndicator(transfers);
+    });
 
     MainWindowHooks &window = mainWindowHooks();
     window.busyTransferCount = [] { return Fetcher::busyCount(); };

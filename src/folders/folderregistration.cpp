@@ -9,7 +9,7 @@
 
 #include "accounts/account.h"
 #include "accounts/accountlist.h"
-#include "accounts/accountshooks.h"
+#include "accounts/accountevents.h"
 #include "accounts/accounttypes.h"
 #include "accounts/transferscheduling.h"
 #include "folders/messagelist.h"
@@ -18,6 +18,18 @@
 #include "app/mainwindowhooks.h"
 #include "store/group.h"
 #include "store/storehooks.h"
+
+namespace {
+
+// What the folder windows hear of the accounts goes to this receiver, so that a registration
+// run again (as the tests do) replaces its own listeners and no other.
+QObject &accountListener()
+{
+    static QObject listener;
+    return listener;
+}
+
+} // namespace
 
 // The accounts sit below the folder windows; the tree and the lists ask through the hooks,
 // so that their own tests can stand in for an account.
@@ -56,8 +68,11 @@ void registerFolderAccountAnswers()
             if (account)
                 account->transfer(true, true);
         };
-    if (!accountsHooks().addAccountToAll)
-        accountsHooks().addAccountToAll = [](Account *account) { FolderTree::addAccountToAll(account); };
+    // An online IMAP account made in the wizard shows up in every open tree at once. A test
+    // that registers again replaces this listener, so that the row comes once.
+    QObject::disconnect(&accountEvents(), &AccountEvents::accountCreated, &accountListener(), nullptr);
+    QObject::connect(&accountEvents(), &AccountEvents::accountCreated, &accountListener(),
+                     [](Account *account) { FolderTree::addAccountToAll(account); });
 }
 
 void registerFolders()
@@ -133,8 +148,9 @@ void registerFolders()
         folders.showSubscriptions = [](Account *account, QWidget *parent) {
             SubsWindow::showSubscriptions(account, parent);
         };
-    if (!accountsHooks().groupListFetched)
-        accountsHooks().groupListFetched = [](Account *account) { SubsWindow::listFetched(account); };
+    QObject::disconnect(&accountEvents(), &AccountEvents::groupListFetched, &accountListener(), nullptr);
+    QObject::connect(&accountEvents(), &AccountEvents::groupListFetched, &accountListener(),
+                     [](Account *account) { SubsWindow::listFetched(account); });
     if (!folders.pickGroups)
         folders.pickGroups = [](Group *preselected, QWidget *parent) {
             GroupPicker picker(preselected ? QList<Group *>{preselected} : QList<Group *>(), false, false,

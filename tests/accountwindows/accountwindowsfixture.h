@@ -15,6 +15,7 @@
 #include "compose/identityhooks.h"
 #include "compose/identitiesstore.h"
 #include "filters/filter.h"
+#include "folders/folderregistration.h"
 #include "program/programfieldhooks.h"
 #include "store/grouplist.h"
 #include "toolkit/images.h"
@@ -54,6 +55,8 @@ inline bool startTestProcess()
     installIdentityHooks();
     installAccountStoreHooks();
     registerAccountWindows();
+    // New accounts' rows in the folder trees, as the program has them.
+    registerFolderAccountAnswers();
     // The field widgets ask the program's own answers, accounts included.
     static ProgramFieldHooks fields;
     setFieldHooks(&fields);
