@@ -1,6 +1,7 @@
 #include "accounts/account.h"
 
 #include "accounts/accountlist.h"
+#include "accounts/accountevents.h"
 #include "accounts/accountshooks.h"
 #include "accounts/accountsfile.h"
 #include "accounts/fetchjournal.h"
@@ -112,17 +113,13 @@ Account::Account(const QString &name, qint32 type, const QString &host, qint32 p
     }
     if (isNew)
         writeAccounts();
-    if (accountsHooks().accountCreated)
-        accountsHooks().accountCreated(this);
-    if (accountsHooks().addAccountToAll)
-        accountsHooks().addAccountToAll(this);
+    emit accountEvents().accountCreated(this);
     loggedIn = !hasFlag(AccountFlag::ForgetLogin);
 }
 
 Account::~Account()
 {
-    if (accountsHooks().accountRemoved)
-        accountsHooks().accountRemoved(this);
+    emit accountEvents().accountRemoved(this);
     emit accountDeleted(this);
     if (defaultSmtpAccount == this)
         defaultSmtpAccount = nullptr;

@@ -15,17 +15,9 @@ void AccountsHooks::listMembers(HookMembers &members) const
     members.add("failedAtConnectionSetup", failedAtConnectionSetup);
     members.add("addAccountStatus", addAccountStatus);
     members.add("deleteStatus", deleteStatus);
-    members.add("addErrorToList", addErrorToList);
-    members.add("showStatusWindow", showStatusWindow);
-    members.add("updateOnlineIndicator", updateOnlineIndicator);
     members.add("mainWindow", mainWindow);
     members.add("appClosing", appClosing);
-    members.add("accountCreated", accountCreated);
-    members.add("accountRemoved", accountRemoved);
-    members.add("addAccountToAll", addAccountToAll);
     members.add("runAccountWizard", runAccountWizard);
-    members.add("groupListFetched", groupListFetched);
-    members.add("ensureInboxGroup", ensureInboxGroup);
     members.add("fetcherUsingGroup", fetcherUsingGroup);
     members.add("makeImapSession", makeImapSession);
     members.add("imapSelectGroup", imapSelectGroup);

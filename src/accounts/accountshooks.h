@@ -11,10 +11,9 @@ class FetcherStatus;
 class Group;
 class Identity;
 class QWidget;
-struct FetcherError;
 
-// What the accounts ask of the parts above them: the transfer windows and client base, the
-// account windows, folder trees and the subscription window, the group-list fetches. Each
+// What the accounts ask of the parts above them: the transfer clients and status window, the
+// shell, the account wizard, the identities, the group-list fetches. Each
 // owner fills its members at start-up; an empty member does nothing and answers as if the
 // thing asked about did not exist.
 struct AccountsHooks
@@ -29,27 +28,19 @@ struct AccountsHooks
     // a server that never greeted): a retry fails the same way until the user acts.
     std::function<bool(Fetcher *client)> failedAtConnectionSetup;
 
-    // --- Transfer status and errors windows ---
+    // --- Transfer status window ---
     std::function<FetcherStatus *(Account *account, const QString &text)> addAccountStatus;
     std::function<void(FetcherStatus *row)> deleteStatus;
-    std::function<void(const FetcherError &error)> addErrorToList;
-    std::function<void(bool show, bool automatic)> showStatusWindow;
 
     // --- Shell indicators ---
-    std::function<void(int transfers)> updateOnlineIndicator;
     std::function<QWidget *()> mainWindow;
     // The main window asks whether to quit (or the program quits): no transfer starts.
     std::function<bool()> appClosing;
 
-    // --- Account windows, folder trees, subscription window ---
-    std::function<void(Account *account)> accountCreated;  // account manager
-    std::function<void(Account *account)> accountRemoved;  // account manager
-    std::function<void(Account *account)> addAccountToAll; // folder trees
+    // --- Account windows ---
     std::function<Account *(qint32 type, QWidget *parent)> runAccountWizard;
-    std::function<void(Account *account)> groupListFetched; // subscription window
 
-    // --- Group-list fetches and kept connections ---
-    std::function<void(Account *account)> ensureInboxGroup;
+    // --- Kept connections ---
     // The IMAP client holding the group, or null.
     std::function<Fetcher *(Group *group)> fetcherUsingGroup;
 

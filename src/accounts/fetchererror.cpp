@@ -2,6 +2,7 @@
 
 #include "accounts/account.h"
 #include "accounts/accountlist.h"
+#include "accounts/accountevents.h"
 #include "accounts/accountshooks.h"
 #include "accounts/transferscheduling.h"
 #include "toolkit/settings/config.h"
@@ -64,8 +65,7 @@ void Account::reportFetchError(AccountFetchReason reason, const QString &detail,
         errorRow = accountsHooks().addAccountStatus(this, tr("Errors"));
     FetcherError error{this, ::currentDateTime(), simplified};
     errors.append(error);
-    if (accountsHooks().addErrorToList)
-        accountsHooks().addErrorToList(error);
+    emit accountEvents().transferErrorAdded(error);
     updateTransferIndicators();
 }
 

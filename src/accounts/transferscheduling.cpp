@@ -3,6 +3,7 @@
 #include "accounts/account.h"
 #include "accounts/accountlist.h"
 #include "accounts/accountlogin.h"
+#include "accounts/accountevents.h"
 #include "accounts/accountshooks.h"
 #include "accounts/transferclients.h"
 #include "message/batchfile.h"
@@ -78,8 +79,7 @@ int busyAccountCount()
 void updateTransferIndicators()
 {
     const TransferCounts counts = transferCounts(true);
-    if (accountsHooks().updateOnlineIndicator)
-        accountsHooks().updateOnlineIndicator(counts.total);
+    emit accountEvents().transfersChanged(counts.total);
     if (shellHooks().setTransfersActive)
         shellHooks().setTransfersActive(counts.incoming > 0);
 }
@@ -332,8 +332,8 @@ void Account::slotFetchComplete(Fetcher *client, bool more)
         groupListRunning = false;
         if (checkInboxAfterList) {
             checkInboxAfterList = false;
-            if (isOnlineIMAP() && accountsHooks().ensureInboxGroup)
-                accountsHooks().ensureInboxGroup(this);
+            if (isOnlineIMAP())
+                ensureInboxGroup();
         }
     }
     if (!more)
@@ -394,8 +394,7 @@ void Account::slotCloseFetcherError(Fetcher *client, AccountFetchReason reason,
 void Account::slotGroupListFetched(Fetcher *client)
 {
     slotFetchComplete(client, false);
-    if (accountsHooks().groupListFetched)
-        accountsHooks().groupListFetched(isNews() ? nullptr : this);
+    emit accountEvents().groupListFetched(isNews() ? nullptr : this);
 }
 
 bool Account::isAutoTransferDue(qint64 now) const

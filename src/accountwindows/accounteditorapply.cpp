@@ -4,7 +4,7 @@
 
 #include "accounts/account.h"
 #include "accounts/accountlist.h"
-#include "accounts/accountshooks.h"
+#include "app/mainwindow.h"
 #include "compose/identity.h"
 #include "folders/groupedit.h"
 #include "store/grouptree.h"
@@ -167,8 +167,7 @@ void AccountEditor::slotViewLog()
 {
     if (!edited)
         return;
-    QWidget *main = accountsHooks().mainWindow ? accountsHooks().mainWindow() : nullptr;
-    edited->viewLog(main);
+    edited->viewLog(mainWindow.data());
 }
 
 bool AccountEditor::checkInput()

@@ -6,12 +6,12 @@
 
 #include "accounts/account.h"
 #include "accounts/accountlist.h"
+#include "accounts/accountevents.h"
 #include "accounts/accountshooks.h"
 #include "app/appports.h"
 #include "compose/identity.h"
 #include "compose/identitylookups.h"
 #include "folders/folderhooks.h"
-#include "folders/foldertree.h"
 #include "transfer/fetchererrorlist.h"
 
 namespace {
@@ -36,20 +36,22 @@ void registerAccountWindows()
     accounts.runAccountWizard = [](qint32 type, QWidget *parent) {
         return AccountWizard::createAccount(type, parent);
     };
-    accounts.accountCreated = [](Account *account) { AccountManager::accountCreated(account); };
-    accounts.accountRemoved = [](Account *account) { AccountManager::accountDeleted(account); };
     // The editor's and the wizard's identity choice reaches the account through these.
     accounts.identityById = [](qint32 id) { return ::identityById(id); };
     accounts.identityId = [](const Identity *identity) { return identity ? identity->id() : 0; };
+
+    // The Accounts window follows the list; a test that registers again replaces these.
+    static QObject listener;
+    QObject::disconnect(&accountEvents(), nullptr, &listener, nullptr);
+    QObject::connect(&accountEvents(), &AccountEvents::accountCreated, &listener,
+                     [](Account *account) { AccountManager::accountCreated(account); });
+    QObject::connect(&accountEvents(), &AccountEvents::accountRemoved, &listener,
+                     [](Account *account) { AccountManager::accountDeleted(account); });
 
     setAccountEditorOpener([](Account *account, QWidget *parent) {
         AccountEditor::open(account, parent);
     });
 
-    // An online IMAP account made in the wizard shows up in every open tree at once; the
-    // tree's account rows are the folders' own answers (registerFolderAccountAnswers).
-    if (!accounts.addAccountToAll)
-        accounts.addAccountToAll = [](Account *account) { FolderTree::addAccountToAll(account); };
     FolderHooks &folders = folderHooks();
     folders.setAccountDisabled = [](Account *account, bool disabled) {
         if (account)

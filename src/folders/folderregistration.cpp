@@ -9,7 +9,7 @@
 
 #include "accounts/account.h"
 #include "accounts/accountlist.h"
-#include "accounts/accountshooks.h"
+#include "accounts/accountevents.h"
 #include "accounts/accounttypes.h"
 #include "accounts/transferscheduling.h"
 #include "folders/messagelist.h"
@@ -18,6 +18,18 @@
 #include "app/appports.h"
 #include "store/group.h"
 #include "store/storehooks.h"
+
+namespace {
+
+// What the folder windows hear of the accounts goes to this receiver, so that a registration
+// run again (as the tests do) replaces its own listeners and no other.
+QObject &accountListener()
+{
+    static QObject listener;
+    return listener;
+}
+
+} // namespace
 
 // The accounts sit below the folders (folders/CMakeLists.txt links them), so the tree and the
 // lists call an account directly. These few answers stay hooks only while the folders' tests
@@ -45,8 +57,11 @@ void registerFolderAccountAnswers()
             if (account)
                 account->transfer(true, true);
         };
-    if (!accountsHooks().addAccountToAll)
-        accountsHooks().addAccountToAll = [](Account *account) { FolderTree::addAccountToAll(account); };
+    // An online IMAP account made in the wizard shows up in every open tree at once. A test
+    // that registers again replaces this listener, so that the row comes once.
+    QObject::disconnect(&accountEvents(), &AccountEvents::accountCreated, &accountListener(), nullptr);
+    QObject::connect(&accountEvents(), &AccountEvents::accountCreated, &accountListener(),
+                     [](Account *account) { FolderTree::addAccountToAll(account); });
 }
 
 namespace {
@@ -117,8 +132,9 @@ void registerFolders()
             else if (groups.size() > 1)
                 (new GroupEditor(groups, parent))->show();
         };
-    if (!accountsHooks().groupListFetched)
-        accountsHooks().groupListFetched = [](Account *account) { SubsWindow::listFetched(account); };
+    QObject::disconnect(&accountEvents(), &AccountEvents::groupListFetched, &accountListener(), nullptr);
+    QObject::connect(&accountEvents(), &AccountEvents::groupListFetched, &accountListener(),
+                     [](Account *account) { SubsWindow::listFetched(account); });
 
     setGroupListFactory([](QWidget *parent, MainWindow *owner) -> GroupList * {
         return new FolderTree(parent, false, false, owner, false);

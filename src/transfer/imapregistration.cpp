@@ -72,10 +72,6 @@ void registerImapClients()
         delete client;
         return false;
     };
-    hooks.ensureInboxGroup = [](Account *account) {
-        if (account)
-            account->ensureInboxGroup();
-    };
     hooks.fetcherUsingGroup = [](Group *group) -> Fetcher * {
         return IMAPFetcher::fetcherUsingGroup(group, nullptr);
     };

@@ -1,6 +1,7 @@
 #include "transfer/transferregistration.h"
 
 #include "accounts/account.h"
+#include "accounts/accountevents.h"
 #include "accounts/accountshooks.h"
 #include "transfer/fetcher.h"
 #include "transfer/fetchercontrol.h"
@@ -27,13 +28,16 @@ void installTransferHooks()
         return control ? control->addStatus(account, text) : nullptr;
     };
     hooks.deleteStatus = [](FetcherStatus *row) { delete row; };
-    hooks.addErrorToList = [](const FetcherError &error) {
-        if (FetcherErrorList *list = FetcherErrorList::instance())
-            list->addError(error);
-    };
-    hooks.showStatusWindow = [](bool show, bool automatic) {
-        FetcherControl::showWindow(show, automatic);
-    };
+
+    // A test that installs again replaces this registration's listener, so that each error
+    // is listed once.
+    static QObject listener;
+    QObject::disconnect(&accountEvents(), nullptr, &listener, nullptr);
+    QObject::connect(&accountEvents(), &AccountEvents::transferErrorAdded, &listener,
+                     [](const FetcherError &error) {
+                         if (FetcherErrorList *list = FetcherErrorList::instance())
+                             list->addError(error);
+                     });
 }
 
 void registerTransferShellHooks(ShellHooks &hooks)

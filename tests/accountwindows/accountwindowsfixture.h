@@ -57,6 +57,8 @@ inline bool startTestProcess()
     // The folder tree's account rows, as the program registers them before the windows.
     registerFolderAccountAnswers();
     registerAccountWindows();
+    // New accounts' rows in the folder trees, as the program has them.
+    registerFolderAccountAnswers();
     // The field widgets ask the program's own answers, accounts included.
     static ProgramFieldHooks fields;
     setFieldHooks(&fields);

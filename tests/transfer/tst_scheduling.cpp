@@ -4,6 +4,7 @@
 #include "accounts/account.h"
 #include "accounts/accountlist.h"
 #include "accounts/accountlogin.h"
+#include "accounts/accountevents.h"
 #include "accounts/accountshooks.h"
 #include "accounts/transferclients.h"
 #include "accounts/transferscheduling.h"
@@ -337,7 +338,9 @@ void TestScheduling::unregisteredTypeIsAFailedStart()
 {
     clearTransferClientsForTesting();
     QList<int> indicator;
-    accountsHooks().updateOnlineIndicator = [&indicator](int n) { indicator << n; };
+    QObject listener;
+    QObject::connect(&accountEvents(), &AccountEvents::transfersChanged, &listener,
+                     [&indicator](int n) { indicator << n; });
     Account *a = newAccount(QStringLiteral("A"), AccountPOP3, 1);
     a->transfer(true, true);
     QCOMPARE(indicator, (QList<int>{1, 0}));

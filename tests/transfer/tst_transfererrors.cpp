@@ -3,6 +3,7 @@
 
 #include "accounts/account.h"
 #include "accounts/accountlist.h"
+#include "accounts/accountevents.h"
 #include "accounts/accountshooks.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/settings/configdirectory.h"
@@ -81,9 +82,8 @@ void TestTransferErrors::init()
     Config::resetToDefaults();
     installTransferHooks();
     indicator.clear();
-    accountsHooks().updateOnlineIndicator = [this](int transfers) {
-        indicator << (hasFetcherErrors() ? -1 : transfers);
-    };
+    connect(&accountEvents(), &AccountEvents::transfersChanged, this,
+            [this](int transfers) { indicator << (hasFetcherErrors() ? -1 : transfers); });
     queuedErrorTexts.clear();
     FetcherControl::createInstance(nullptr);
 }
@@ -97,6 +97,7 @@ void TestTransferErrors::cleanup()
     delete FetcherErrorList::instance();
     FetcherControl::destroyInstance();
     accountsHooks() = AccountsHooks();
+    disconnect(&accountEvents(), &AccountEvents::transfersChanged, this, nullptr);
 }
 
 void TestTransferErrors::reasons_data()
