@@ -149,7 +149,6 @@ QList<HookMembers> programSeams()
         recordMembers(QStringLiteral("AccountsHooks"), accountsHooks()),
         recordMembers(QStringLiteral("ShellHooks"), shellHooks(), sizeof(Lifecycle)),
         recordMembers(QStringLiteral("MessageServices"), messageServices()),
-        recordMembers(QStringLiteral("MIMEStructureHooks"), mimeStructureHooks()),
         recordMembers(QStringLiteral("MainWindowHooks"), mainWindowHooks()),
         recordMembers(QStringLiteral("MessageFileHooks"), messageFileHooks()),
         recordMembers(QStringLiteral("PGPHooks"), pgpHooks()),

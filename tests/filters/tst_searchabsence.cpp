@@ -5,7 +5,6 @@
 #include "filters/searchabsence.h"
 #include "message/charsets.h"
 #include "message/message.h"
-#include "message/mimeparser.h"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -62,7 +61,6 @@ Proof proofFor(const QByteArray &raw, const QString &value)
 
 void TestSearchAbsence::initTestCase()
 {
-    installMIMEParser();
 }
 
 void TestSearchAbsence::craftedMessages_data()
