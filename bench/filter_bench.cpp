@@ -15,7 +15,6 @@
 #include "filters/filter.h"
 #include "filters/filtersregistration.h"
 #include "message/message.h"
-#include "message/mimeparser.h"
 #include "store/group.h"
 #include "store/grouplist.h"
 #include "toolkit/settings/config.h"
@@ -197,7 +196,6 @@ int main(int argc, char **argv)
     for (const QString &piece : args.value(1, QStringLiteral("10000,100000")).split(','))
         sizes << piece.toInt();
     const int arrivals = args.value(2, QStringLiteral("10000")).toInt();
-    installMIMEParser();
     Config::resetToDefaults();
     if (!loadGroups())
         return 1;

@@ -14,7 +14,6 @@
 
 #include "filters/junkfilter.h"
 #include "message/message.h"
-#include "message/mimeparser.h"
 #include "toolkit/settings/config.h"
 
 #include <QCoreApplication>
@@ -208,7 +207,6 @@ int main(int argc, char **argv)
         writeCorpus(args.value(2), args.value(3, QStringLiteral("20000")).toInt());
         return 0;
     }
-    installMIMEParser();
     Config::resetToDefaults();
     if (args.value(1) == QLatin1String("stall"))
         return stall(args.value(2, QStringLiteral("140000")).toInt(), args.value(3, QStringLiteral("5000")).toInt());

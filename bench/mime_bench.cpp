@@ -15,7 +15,6 @@
 // Prints "<measure> <MB/s of processor time> <MB/s of wall time> <messages>".
 #include "message/batchfile.h"
 #include "message/message.h"
-#include "message/mimeparser.h"
 #include "message/mimestructure.h"
 
 #include <QCoreApplication>
@@ -113,7 +112,6 @@ int main(int argc, char *argv[])
     }
     const QByteArray measure(argv[1]);
     const QString path = QString::fromLocal8Bit(argv[2]);
-    installMIMEParser();
     qint64 bytes = 0;
     qint64 messages = 0;
     Timing timing;

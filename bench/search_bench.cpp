@@ -17,7 +17,6 @@
 #include "filters/filter.h"
 #include "filters/filtersregistration.h"
 #include "filters/searchengine.h"
-#include "message/mimeparser.h"
 #include "store/group.h"
 #include "store/grouplist.h"
 #include "store/storehooks.h"
@@ -163,7 +162,6 @@ bool startStore()
     setMessageHandler([](QWidget *, int, const QString &text) {
         std::fprintf(stderr, "box: %s\n", qPrintable(text));
     });
-    installMIMEParser();
     installStoreMessageFileHooks();
     Config::resetToDefaults();
     Config::setBool(ConfigKey::FlushMail, false);

@@ -17,7 +17,6 @@
 #include "folders/groupedit.h"
 #include "folders/grouplistview.h"
 #include "folders/messagelist.h"
-#include "message/mimeparser.h"
 #include "store/group.h"
 #include "store/grouplist.h"
 #include "store/storemessagefilehooks.h"
@@ -110,7 +109,6 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const int count = app.arguments().value(1, QStringLiteral("100000")).toInt();
     const int runs = app.arguments().value(2, QStringLiteral("3")).toInt();
-    installMIMEParser();
     installStoreMessageFileHooks();
     Config::resetToDefaults();
     Config::setBool(ConfigKey::FlushMail, false);

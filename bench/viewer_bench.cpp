@@ -2,7 +2,6 @@
 // first paint, until a large HTML body is all in (and the longest event-loop slice on the
 // way), the quote highlighting alone, and the peak resident memory. Run by hand
 // (see README); the generator is seeded, so runs are comparable.
-#include "message/mimeparser.h"
 #include "store/group.h"
 #include "store/grouplist.h"
 #include "store/grouptypes.h"
@@ -173,7 +172,6 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     Config::resetToDefaults();
     Config::setBool(ConfigKey::DisableImageFetches, true);
-    installMIMEParser();
     // Named cases ("0.5", "1", "2", "5", "20", "html") run alone, for profiling one of them;
     // "--runs=N" repeats each (three by default).
     QStringList only = app.arguments().mid(1);

@@ -24,7 +24,6 @@
 #include "filters/mailinglist.h"
 #include "folders/folderregistration.h"
 #include "folders/groupedit.h"
-#include "message/mimeparser.h"
 #include "store/group.h"
 #include "store/grouplist.h"
 #include "store/storemessagefilehooks.h"
@@ -98,7 +97,6 @@ int main(int argc, char *argv[])
     Config::resetToDefaults();
     initImages();
     setClockForTesting([] { return shotNow; });
-    installMIMEParser();
     installStoreMessageFileHooks();
     loadGroups();
     registerFolders();

@@ -3,7 +3,6 @@
 // attachment-laden message.
 //
 //   viewer_screenshots <output directory>
-#include "message/mimeparser.h"
 #include "toolkit/images.h"
 #include "toolkit/settings/config.h"
 #include "viewer/messageviewer.h"
@@ -65,7 +64,6 @@ int main(int argc, char **argv)
     Config::setBool(ConfigKey::DisableImageFetches, true);
     // The strip's buttons and the PGP state show the program's pictures, as at start-up.
     initImages();
-    installMIMEParser();
     for (const Sample &sample : samples()) {
         MessageViewer viewer(nullptr, false, nullptr);
         viewer.resize(800, 600);

@@ -4,7 +4,6 @@
 // and every template line gives at least one line.
 #include "compose/templateexpansion.h"
 #include "message/message.h"
-#include "message/mimeparser.h"
 #include "toolkit/settings/config.h"
 
 #include <QByteArray>
@@ -37,7 +36,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static const bool ready = [] {
         Config::resetToDefaults();
-        installMIMEParser();
         return true;
     }();
     (void)ready;

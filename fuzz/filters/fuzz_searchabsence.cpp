@@ -5,15 +5,12 @@
 #include "filters/filter.h"
 #include "filters/searchabsence.h"
 #include "message/message.h"
-#include "message/mimeparser.h"
 
 #include <cstdint>
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static const bool installed = (installMIMEParser(), true);
-    (void)installed;
     const QByteArray input(reinterpret_cast<const char *>(data), qsizetype(size));
     const qsizetype lineEnd = input.indexOf('\n');
     if (lineEnd < 0 || lineEnd > 64)

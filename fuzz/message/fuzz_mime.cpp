@@ -2,7 +2,6 @@
 // message, with every part and block decoded every way a caller asks for it, the
 // offsets checked against the content, and the filters' search texts and junk tokens.
 #include "message/message.h"
-#include "message/mimeparser.h"
 #include "message/mimestructure.h"
 #include "message/pgp.h"
 #include "message/pgpmessage.h"
@@ -46,8 +45,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     structure.parse(input);
     decodeEverything(structure, input);
 
-    static const bool installed = (installMIMEParser(), true);
-    (void)installed;
     Message message(input);
     if (message.parseMIME(false, false) && message.mimeStructure())
         decodeEverything(*message.mimeStructure(), message.contentBytes());

@@ -5,8 +5,6 @@
 #include "app/newmail.h"
 #include "app/tick.h"
 #include "app/updatecheck.h"
-#include "message/mimeparser.h"
-#include "message/pgpmessage.h"
 #include "toolkit/images.h"
 #include "toolkit/platform/extratrust.h"
 #include "toolkit/platform/foregroundlock.h"
@@ -80,10 +78,6 @@ Orvane::Orvane(int &argc, char **argv)
     installExtraTrustFromEnvironment();
     // Answers from a file instead of real prompts, when a test asks for it.
     installPromptScriptFromEnvironment();
-    // Messages build their MIME structure through this hook from now on.
-    installMIMEParser();
-    // ...and verify, decrypt and unwrap signed or encrypted messages through gpg.
-    installPGPMessageHandling();
     registerOwnSteps();
 }
 

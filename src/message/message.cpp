@@ -7,6 +7,7 @@
 #include "message/headertext.h"
 #include "message/headerwords.h"
 #include "message/messageservices.h"
+#include "message/mimestructure.h"
 #include "toolkit/util/escaping.h"
 
 #include <QRegularExpression>
@@ -85,18 +86,15 @@ Message::Message(const Message &other)
       content(other.content), headerBlock(other.headerBlock), bodyOffset(other.bodyOffset),
       headerCache(other.headerCache)
 {
-    if (other.mime && mimeStructureHooks().copy)
-        mime = mimeStructureHooks().copy(other.mime);
+    if (other.mime)
+        mime = new MIMEStructure(*other.mime);
 }
 
 Message &Message::operator=(const Message &other)
 {
     if (this == &other)
         return *this;
-    MIMEStructure *copied = nullptr;
-    if (other.mime && mimeStructureHooks().copy)
-        copied = mimeStructureHooks().copy(other.mime);
-    setMimeStructure(copied);
+    setMimeStructure(other.mime ? new MIMEStructure(*other.mime) : nullptr);
     groupList = other.groupList;
     group = other.group;
     number = other.number;
@@ -132,8 +130,7 @@ void Message::setMimeStructure(MIMEStructure *structure)
 {
     if (mime == structure)
         return;
-    if (mime && mimeStructureHooks().destroy)
-        mimeStructureHooks().destroy(mime);
+    delete mime;
     mime = structure;
 }
 
@@ -141,9 +138,10 @@ bool Message::parseMIME(bool reparse, bool handlePGP)
 {
     if (mime && !reparse)
         return true;
-    if (!mimeStructureHooks().parse)
-        return false;
-    return mimeStructureHooks().parse(*this, reparse, handlePGP);
+    auto *structure = new MIMEStructure;
+    structure->parse(content);
+    setMimeStructure(structure);
+    return handlePGP ? unwrapPGP() : true;
 }
 
 void Message::splitHeaderBlock()

@@ -142,8 +142,8 @@ public:
     bool savePart(int n, const QString &fileName, QWidget *parent) const;
     bool saveAttachments(const QString &directory) const;
 
-    // The PGP step of parseMIME, run by the parse hook of installPGPMessageHandling on a
-    // freshly parsed structure: verifies or decrypts and re-parses the unwrapped content.
+    // The PGP step of parseMIME with handlePGP, run on a freshly parsed structure:
+    // verifies or decrypts and re-parses the unwrapped content.
     bool unwrapPGP();
 
     QList<Group *> groupList;

@@ -9,12 +9,6 @@ MessageServices &servicesStore()
     return services;
 }
 
-MIMEStructureHooks &hooksStore()
-{
-    static MIMEStructureHooks hooks;
-    return hooks;
-}
-
 } // namespace
 
 const MessageServices &messageServices()
@@ -25,16 +19,6 @@ const MessageServices &messageServices()
 void setMessageServices(const MessageServices &services)
 {
     servicesStore() = services;
-}
-
-const MIMEStructureHooks &mimeStructureHooks()
-{
-    return hooksStore();
-}
-
-void setMIMEStructureHooks(const MIMEStructureHooks &hooks)
-{
-    hooksStore() = hooks;
 }
 
 void MessageServices::listMembers(HookMembers &members) const
@@ -49,15 +33,4 @@ void MessageServices::listMembers(HookMembers &members) const
     members.add("identityHostName", identityHostName);
     members.add("hasIdentityAddress", hasIdentityAddress);
     members.add("hasMailingListAddress", hasMailingListAddress);
-}
-
-void MIMEStructureHooks::listMembers(HookMembers &members) const
-{
-    members.add("parse", parse);
-    members.add("copy", copy);
-    members.add("destroy", destroy);
-    members.add("partCount", partCount);
-    members.add("partKind", partKind);
-    members.add("partHeaders", partHeaders);
-    members.add("partText", partText);
 }

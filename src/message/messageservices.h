@@ -10,8 +10,6 @@ class HookMembers;
 class Account;
 class Group;
 class Identity;
-class Message;
-class MIMEStructure;
 
 // The store, account, filter and identity services a message asks about. The message
 // library sits below them, so each subsystem installs its part at start-up; an unset
@@ -41,24 +39,3 @@ struct MessageServices
 
 const MessageServices &messageServices();
 void setMessageServices(const MessageServices &services);
-
-// The MIME structure is built by the MIME parser, which lives beside this class and
-// plugs in here; the message only owns the pointer.
-struct MIMEStructureHooks
-{
-    // Builds (or rebuilds, with reparse) message.mime; false when it cannot be parsed.
-    std::function<bool(Message &message, bool reparse, bool handlePGP)> parse;
-    std::function<MIMEStructure *(const MIMEStructure *other)> copy;
-    std::function<void(MIMEStructure *structure)> destroy;
-    std::function<int(const MIMEStructure *structure)> partCount;
-    // Parts are numbered from 1.
-    std::function<int(const MIMEStructure *structure, int part)> partKind;
-    std::function<QByteArray(const MIMEStructure *structure, int part)> partHeaders;
-    std::function<QString(const MIMEStructure *structure, int part, bool stripBlocks)> partText;
-
-    // Every member by name, filled or not (the check that start-up fills the seams).
-    void listMembers(HookMembers &members) const;
-};
-
-const MIMEStructureHooks &mimeStructureHooks();
-void setMIMEStructureHooks(const MIMEStructureHooks &hooks);

@@ -14,6 +14,3 @@ enum BoundaryMatch { BoundaryNone = 0, BoundarySeparator = 1, BoundaryClose = 2 
 // receives the position in the list of the one matched.
 int matchBoundary(QByteArrayView line, const QList<QByteArray> &boundaries, QByteArray *matched = nullptr,
                   int *index = nullptr);
-
-// Plugs MIMEStructure into Message::parseMIME and the message's part accessors.
-void installMIMEParser();

@@ -4,7 +4,6 @@
 #include "message/addresses.h"
 #include "message/message.h"
 #include "message/messagefilehooks.h"
-#include "message/messageservices.h"
 #include "message/mimestructure.h"
 #include "message/pgp.h"
 #include "toolkit/settings/config.h"
@@ -83,20 +82,6 @@ int signatureVerdict(const GpgSignature &signature, const QString &fromAddress,
         || partlySigned)
         return Unverified;
     return Good;
-}
-
-void installPGPMessageHandling()
-{
-    MIMEStructureHooks hooks = mimeStructureHooks();
-    const auto parse = hooks.parse;
-    if (!parse)
-        return;
-    hooks.parse = [parse](Message &message, bool reparse, bool handlePGP) {
-        if (!parse(message, reparse, handlePGP))
-            return false;
-        return handlePGP ? message.unwrapPGP() : true;
-    };
-    setMIMEStructureHooks(hooks);
 }
 
 namespace {

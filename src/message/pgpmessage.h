@@ -6,10 +6,6 @@
 #include <QString>
 #include <QStringList>
 
-// Wraps the installed MIME parse hook so that parseMIME with PGP handling verifies signed
-// and decrypts encrypted messages (Message::unwrapPGP). Installed after the MIME parser.
-void installPGPMessageHandling();
-
 // What a signature gpg accepted is worth to the reader, as Message::pgpStatus reports it.
 // gpg exits 0 for a good signature by any key it holds, so a good verdict asks more: a
 // key trusted at least marginally, neither expired nor revoked, whose user IDs hold the

@@ -2,7 +2,7 @@
 
 #include "message/headertext.h"
 #include "message/message.h"
-#include "message/messageservices.h"
+#include "message/mimestructure.h"
 
 #include <QVarLengthArray>
 
@@ -140,17 +140,17 @@ bool Message::searchTexts(QByteArray &headers, QByteArray &partHeaders, QString 
     body.clear();
     if (!mime && !parseMIME(false, false))
         return false;
-    const MIMEStructureHooks &hooks = mimeStructureHooks();
-    if (!mime || !hooks.partCount)
+    if (!mime)
         return false;
     headers = headerBytes();
     body = bodyBytes();
-    const int count = hooks.partCount(mime);
+    const QByteArray &parsed = mime->parsedContent;
+    const int count = int(mime->parts.size());
     for (int part = 1; part <= count; ++part) {
-        if (count > 1 && hooks.partHeaders)
-            partHeaders.append(hooks.partHeaders(mime, part));
-        if (hooks.partKind && hooks.partText && isTextKind(hooks.partKind(mime, part))) {
-            text += hooks.partText(mime, part, true);
+        if (count > 1)
+            partHeaders.append(MIMEStructure::partHeaders(parsed, mime->part(part)));
+        if (isTextKind(mime->part(part).kind)) {
+            text += MIMEStructure::partText(parsed, mime->part(part), true);
             text += QLatin1Char('\n');
         }
     }
@@ -242,13 +242,13 @@ QStringList Message::junkTokens(const QSet<QString> &ignored, int limit)
     // one part's text and the tokens.
     if (!mime && !parseMIME(false, false))
         return list;
-    const MIMEStructureHooks &hooks = mimeStructureHooks();
-    if (!mime || !hooks.partCount)
+    if (!mime)
         return list;
-    const int count = hooks.partCount(mime);
+    const QByteArray &parsed = mime->parsedContent;
+    const int count = int(mime->parts.size());
     QByteArray joined = headerBytes();
-    for (int part = 1; part <= count && count > 1 && hooks.partHeaders; ++part)
-        joined.append(hooks.partHeaders(mime, part));
+    for (int part = 1; part <= count && count > 1; ++part)
+        joined.append(MIMEStructure::partHeaders(parsed, mime->part(part)));
     joined = unfoldHeaders(joined);
     joined.replace("\n\n", "\n");
     const qsizetype nul = joined.indexOf('\0');
@@ -256,8 +256,8 @@ QStringList Message::junkTokens(const QSet<QString> &ignored, int limit)
         joined.truncate(nul);
     reader.lines(QString::fromLatin1(joined));
     for (int part = 1; part <= count && !sink.full(); ++part) {
-        if (hooks.partKind && hooks.partText && isTextKind(hooks.partKind(mime, part)))
-            reader.lines(hooks.partText(mime, part, true));
+        if (isTextKind(mime->part(part).kind))
+            reader.lines(MIMEStructure::partText(parsed, mime->part(part), true));
     }
     return list;
 }

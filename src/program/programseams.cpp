@@ -148,7 +148,6 @@ QList<HookMembers> programSeams()
         recordMembers(QStringLiteral("AccountsHooks"), accountsHooks()),
         recordMembers(QStringLiteral("ShellHooks"), shellHooks(), sizeof(Lifecycle)),
         recordMembers(QStringLiteral("MessageServices"), messageServices()),
-        recordMembers(QStringLiteral("MIMEStructureHooks"), mimeStructureHooks()),
         recordMembers(QStringLiteral("MessageFileHooks"), messageFileHooks()),
         recordMembers(QStringLiteral("PGPHooks"), pgpHooks()),
         optionsMembers(),

@@ -21,7 +21,6 @@
 #include "filters/filtersregistration.h"
 #include "filters/mailinglist.h"
 #include "message/message.h"
-#include "message/mimeparser.h"
 #include "store/group.h"
 #include "store/grouplist.h"
 #include "store/grouptypes.h"
@@ -65,7 +64,6 @@ inline void startProcess()
     process().messages = std::make_unique<MessageRecorder>();
     resetConfigDirectoryForTesting();
     createConfigDirectories();
-    installMIMEParser();
     setClockForTesting([] { return fixedNow; });
     installNoContacts();
 }

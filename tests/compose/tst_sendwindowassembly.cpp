@@ -69,7 +69,6 @@ private slots:
     {
         storefixture::startTestProcess(environment, messages);
         Config::resetToDefaults();
-        installMIMEParser();
         QVERIFY(loadGroups());
     }
 

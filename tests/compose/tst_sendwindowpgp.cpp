@@ -2,7 +2,6 @@
 #include "compose/sendwindow.h"
 #include "message/gpgstatus.h"
 #include "message/message.h"
-#include "message/mimeparser.h"
 #include "message/pgp.h"
 #include "toolkit/settings/config.h"
 
@@ -76,7 +75,6 @@ private slots:
     {
         environment = std::make_unique<TestEnvironment>();
         Config::resetToDefaults();
-        installMIMEParser();
         QVERIFY(home.isValid());
         home.use();
         QVERIFY(home.generateKey(QStringLiteral("Alice <alice@example.org>"), AlicePass));

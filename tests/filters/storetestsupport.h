@@ -5,7 +5,6 @@
 
 #include "filters/filter.h"
 #include "filters/filtersregistration.h"
-#include "message/mimeparser.h"
 
 namespace filterstoretest {
 

@@ -73,7 +73,6 @@ QByteArray arriving(const QByteArray &extra = {}, const QByteArray &body = "Hell
 void TestActions::initTestCase()
 {
     startProcess();
-    installMIMEParser();
     QVERIFY(wasteBasketGroup && junkGroup);
 }
 

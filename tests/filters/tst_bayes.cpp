@@ -5,7 +5,6 @@
 #include "filters/knownsenders.h"
 
 #include "message/message.h"
-#include "message/mimeparser.h"
 #include "toolkit/util/safewrite.h"
 
 #include <QDataStream>
@@ -463,7 +462,6 @@ void TestBayes::periodicSaveWritesElsewhere()
 
 void TestBayes::learningDuringASave()
 {
-    installMIMEParser();
     setCounts(1, 1);
     addToken(QStringLiteral("before"), 1, 0, today);
     junkDirty = true;
@@ -507,7 +505,6 @@ void TestBayes::failedSaveStaysDirty()
 // taking it back out removes exactly those.
 void TestBayes::learnedTokensCapped()
 {
-    installMIMEParser();
     setCounts(0, 0);
     Message huge(manyWordsMessage(1000000));
     junkLearn(huge, true);
@@ -529,7 +526,6 @@ void TestBayes::learnedTokensCapped()
 
 void TestBayes::saveOverTheLimitPrunes()
 {
-    installMIMEParser();
     Config::setInt(ConfigKey::BayesMaxTokens, 30000, false);
     setCounts(1, 1);
     // 25,000 tokens last used ten days ago, then a message of a million new words today.

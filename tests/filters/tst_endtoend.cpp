@@ -64,7 +64,6 @@ QStringList subjectsIn(Group *group)
 void TestEndToEnd::initTestCase()
 {
     startProcess();
-    installMIMEParser();
 }
 
 void TestEndToEnd::init()

@@ -8,7 +8,6 @@
 #include "filters/mailinglist.h"
 #include "message/message.h"
 #include "message/messageservices.h"
-#include "message/mimeparser.h"
 
 #include <QTest>
 
@@ -53,7 +52,6 @@ QByteArray mail(const QByteArray &headers)
 void TestJunkDecision::initTestCase()
 {
     process.start();
-    installMIMEParser();
     setClockForTesting([] { return qint64(1600000000); });
 }
 

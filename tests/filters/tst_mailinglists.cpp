@@ -48,8 +48,6 @@ private:
 void TestMailingLists::initTestCase()
 {
     startProcess();
-    // The list's filter reads the messages it files.
-    installMIMEParser();
 }
 
 void TestMailingLists::init()

@@ -53,7 +53,6 @@ const qint64 sampleDate = 1292303728;
 void TestMatching::initTestCase()
 {
     startProcess();
-    installMIMEParser();
     account = new Account(QStringLiteral("Mail"), AccountPOP3, QStringLiteral("localhost"), 110,
                           QString(), QString(), 0, 0, 0, 0, 0, 0, 0, 0, 0, QString(), QString(), 0,
                           0, 0, 5);

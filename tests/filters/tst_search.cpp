@@ -78,7 +78,6 @@ void TestSearch::initTestCase()
     startProcess();
     qputenv("TZ", "Europe/Berlin");
     tzset();
-    installMIMEParser();
 }
 
 void TestSearch::init()

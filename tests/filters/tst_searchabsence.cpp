@@ -5,7 +5,6 @@
 #include "filters/searchabsence.h"
 #include "message/charsets.h"
 #include "message/message.h"
-#include "message/mimeparser.h"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -63,7 +62,6 @@ Proof proofFor(const QByteArray &raw, const QString &value)
 
 void TestSearchAbsence::initTestCase()
 {
-    installMIMEParser();
 }
 
 void TestSearchAbsence::craftedMessages_data()

@@ -193,7 +193,6 @@ QStringList scan(Group *group, const Filter &filter, int *steps = nullptr)
 void TestSearchIndex::initTestCase()
 {
     startProcess();
-    installMIMEParser();
 }
 
 void TestSearchIndex::init()

@@ -18,7 +18,6 @@
 #include "filters/mailinglist.h"
 #include "folders/folderhooks.h"
 #include "folders/folderregistration.h"
-#include "message/mimeparser.h"
 #include "store/storemessagefilehooks.h"
 #include "toolkit/orvanelistview.h"
 
@@ -38,7 +37,6 @@ protected:
     void startWindowProcess()
     {
         startProcess();
-        installMIMEParser();
         // How a message reads its stored copy, as start-up installs it.
         installStoreMessageFileHooks();
     }

@@ -4,7 +4,6 @@
 // message differently on purpose are listed below with the reason, and a listed
 // difference that goes away fails as well, so the list stays true.
 #include "message/message.h"
-#include "message/mimeparser.h"
 #include "message/mimestructure.h"
 
 #include <QDir>
@@ -150,7 +149,6 @@ void TestEmailCorpus::initTestCase()
 {
     QVERIFY2(QDir(QString::fromLatin1(corpusDir)).exists(),
              "the sample messages are missing: install libpython3.11-testsuite");
-    installMIMEParser();
     QString error;
     readings = pythonReadings(&error);
     QVERIFY2(!readings.isEmpty(), qPrintable(error));

@@ -1,5 +1,6 @@
 #include "message/message.h"
 #include "message/messageservices.h"
+#include "message/mimestructure.h"
 
 #include <QTest>
 
@@ -18,14 +19,6 @@ public:
     int type = 0;
 };
 
-// A stand-in for the MIME parser's structure, counting copies and deletions.
-struct FakeStructure
-{
-    int generation = 0;
-};
-static int liveStructures = 0;
-static int parseCalls = 0;
-
 static void installDoubles()
 {
     MessageServices services;
@@ -34,24 +27,6 @@ static void installDoubles()
     services.accountType = [](Account *account) { return account->type; };
     services.groupType = [](Group *group) { return group->type; };
     setMessageServices(services);
-
-    MIMEStructureHooks hooks;
-    hooks.parse = [](Message &message, bool, bool) {
-        ++parseCalls;
-        ++liveStructures;
-        message.setMimeStructure(reinterpret_cast<MIMEStructure *>(new FakeStructure{parseCalls}));
-        return true;
-    };
-    hooks.copy = [](const MIMEStructure *other) {
-        ++liveStructures;
-        return reinterpret_cast<MIMEStructure *>(
-            new FakeStructure(*reinterpret_cast<const FakeStructure *>(other)));
-    };
-    hooks.destroy = [](MIMEStructure *structure) {
-        --liveStructures;
-        delete reinterpret_cast<FakeStructure *>(structure);
-    };
-    setMIMEStructureHooks(hooks);
 }
 
 class TestMessage : public QObject
@@ -430,26 +405,25 @@ void TestMessage::addHeaders()
         QCOMPARE(message.header("X-F"), QStringLiteral("y"));
 }
 
+// A structure freed twice, or read after its owner let it go, stops the sanitizer build.
 void TestMessage::copiesOwnTheirStructure()
 {
-    const int before = liveStructures;
-    {
-        Message message("A: 1\n\nbody");
-        QVERIFY(message.parseMIME(false, false));
-        QVERIFY(message.mimeStructure());
-        Message copy(message);
-        QVERIFY(copy.mimeStructure() && copy.mimeStructure() != message.mimeStructure());
-        Message assigned;
-        assigned = copy;
-        QVERIFY(assigned.mimeStructure() && assigned.mimeStructure() != copy.mimeStructure());
-        assigned = Message("B: 2\n\n");
-        QVERIFY(!assigned.mimeStructure());
-        const int calls = parseCalls;
-        message.addHeaders("X: y\n");
-        QCOMPARE(parseCalls, calls + 1); // an existing structure is rebuilt
-        QVERIFY(message.mimeStructure());
-    }
-    QCOMPARE(liveStructures, before);
+    Message message("A: 1\n\nbody");
+    QVERIFY(message.parseMIME(false, false));
+    QVERIFY(message.mimeStructure());
+    Message copy(message);
+    QVERIFY(copy.mimeStructure() && copy.mimeStructure() != message.mimeStructure());
+    Message assigned;
+    assigned = copy;
+    QVERIFY(assigned.mimeStructure() && assigned.mimeStructure() != copy.mimeStructure());
+    assigned = Message("B: 2\n\n");
+    QVERIFY(!assigned.mimeStructure());
+    QCOMPARE(message.mimeStructure()->part(1).kind, int(MIMEKindPlainText));
+    message.addHeaders("Content-Type: text/html\n");
+    // An existing structure is rebuilt from the new headers.
+    QVERIFY(message.mimeStructure());
+    QCOMPARE(message.mimeStructure()->part(1).kind, int(MIMEKindHTML));
+    QCOMPARE(copy.mimeStructure()->part(1).kind, int(MIMEKindPlainText));
 }
 
 // Header readings are cached, and the cache follows every change of the content: the PGP

@@ -1,6 +1,5 @@
 #include "message/message.h"
 #include "message/messagefile.h"
-#include "message/mimeparser.h"
 #include "testenvironment.h"
 #include "testfiles.h"
 
@@ -28,7 +27,6 @@ private:
 void TestMessageFile::initTestCase()
 {
     environment = new TestEnvironment;
-    installMIMEParser();
 }
 
 void TestMessageFile::wholeMessage_data()

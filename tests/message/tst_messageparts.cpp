@@ -1,5 +1,4 @@
 #include "message/message.h"
-#include "message/mimeparser.h"
 #include "message/mimestructure.h"
 #include "messagerecorder.h"
 #include "testenvironment.h"
@@ -70,7 +69,6 @@ private:
 void TestMessageParts::initTestCase()
 {
     environment = new TestEnvironment;
-    installMIMEParser();
 }
 
 void TestMessageParts::unparsed()

@@ -856,7 +856,6 @@ void TestMIMEParser::seededNoise()
 
 void TestMIMEParser::throughMessage()
 {
-    installMIMEParser();
     Message message(crlf(mixedMessage));
     QVERIFY(message.parseMIME(false, false));
     const MIMEStructure *structure = message.mimeStructure();

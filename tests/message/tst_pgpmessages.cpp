@@ -1,6 +1,5 @@
 #include "message/message.h"
 #include "message/messagefilehooks.h"
-#include "message/mimeparser.h"
 #include "message/pgp.h"
 #include "message/pgpmessage.h"
 #include "gpghomefixture.h"
@@ -157,8 +156,6 @@ QByteArray TestPGPMessages::clearSigned(const QString &signer, const QString &pa
 void TestPGPMessages::initTestCase()
 {
     environment = new TestEnvironment;
-    installMIMEParser();
-    installPGPMessageHandling();
     installIdentities();
     createPGP();
     originalPath = qgetenv("PATH");

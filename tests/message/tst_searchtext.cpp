@@ -1,62 +1,15 @@
 #include "message/message.h"
-#include "message/messageservices.h"
 #include "message/searchtext.h"
 
 #include <QTest>
-
-// A stand-in for the MIME parser: each message's parts are given by the test.
-struct FakePart
-{
-    int kind;
-    QByteArray headers;
-    QString text;
-};
-struct FakeStructure
-{
-    QList<FakePart> parts;
-};
-static QList<FakePart> nextParts;
-static bool parseFails = false;
-
-static const FakeStructure *fake(const MIMEStructure *structure)
-{
-    return reinterpret_cast<const FakeStructure *>(structure);
-}
-
-static void installParser()
-{
-    MIMEStructureHooks hooks;
-    hooks.parse = [](Message &message, bool, bool) {
-        if (parseFails)
-            return false;
-        message.setMimeStructure(reinterpret_cast<MIMEStructure *>(new FakeStructure{nextParts}));
-        return true;
-    };
-    hooks.copy = [](const MIMEStructure *other) {
-        return reinterpret_cast<MIMEStructure *>(new FakeStructure(*fake(other)));
-    };
-    hooks.destroy = [](MIMEStructure *structure) { delete reinterpret_cast<FakeStructure *>(structure); };
-    hooks.partCount = [](const MIMEStructure *s) { return int(fake(s)->parts.size()); };
-    hooks.partKind = [](const MIMEStructure *s, int part) { return fake(s)->parts.at(part - 1).kind; };
-    hooks.partHeaders = [](const MIMEStructure *s, int part) { return fake(s)->parts.at(part - 1).headers; };
-    hooks.partText = [](const MIMEStructure *s, int part, bool) { return fake(s)->parts.at(part - 1).text; };
-    setMIMEStructureHooks(hooks);
-}
 
 class TestSearchText : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { installParser(); }
-    void init()
-    {
-        parseFails = false;
-        nextParts.clear();
-    }
     void tokenize_data();
     void tokenize();
     void searchTexts();
-    void searchTextsFailure();
     void junkText();
     void junkTokens_data();
     void junkTokens();
@@ -103,48 +56,34 @@ void TestSearchText::tokenize()
 
 void TestSearchText::searchTexts()
 {
-    nextParts = {{0x101, "Content-Type: text/plain\n\n", "plain words"},
-                 {0x300, "Content-Type: image/png\n\n", "\x89PNG garbage"},
-                 {0x702, "Content-Type: message/rfc822\n\n", "inner"},
-                 {0x104, "Content-Type: text/html\n\n", "html words"}};
-    Message message("Subject: s\r\n\r\nraw body\r\n");
+    const QByteArray parts = "--b\nContent-Type: text/plain\n\nplain words\n"
+                             "--b\nContent-Type: image/png\n\n\x89PNG garbage\n"
+                             "--b\nContent-Type: message/rfc822\n\ninner\n"
+                             "--b\nContent-Type: text/html\n\nhtml words\n"
+                             "--b--\n";
+    Message message("Subject: s\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n" + parts);
     QByteArray headers;
     QByteArray partHeaders;
     QString text;
     QByteArray body;
     QVERIFY(message.searchTexts(headers, partHeaders, text, body));
-    QCOMPARE(headers, QByteArray("Subject: s\n\n"));
-    QCOMPARE(body, QByteArray("raw body\n"));
+    QCOMPARE(headers, QByteArray("Subject: s\nContent-Type: multipart/mixed; boundary=b\n\n"));
+    QCOMPARE(body, parts);
     QCOMPARE(partHeaders, QByteArray("Content-Type: text/plain\n\nContent-Type: image/png\n\n"
                                      "Content-Type: message/rfc822\n\nContent-Type: text/html\n\n"));
-    // Image parts are not text: their bytes must not reach filters or junk tokens.
-    QCOMPARE(text, QStringLiteral("plain words\ninner\nhtml words\n"));
-}
-
-void TestSearchText::searchTextsFailure()
-{
-    parseFails = true;
-    Message message("Subject: s\n\nbody");
-    QByteArray headers = "x";
-    QByteArray partHeaders = "x";
-    QString text = "x";
-    QByteArray body = "x";
-    QVERIFY(!message.searchTexts(headers, partHeaders, text, body));
-    QVERIFY(headers.isEmpty() && partHeaders.isEmpty() && text.isEmpty() && body.isEmpty());
-    QVERIFY(message.junkText().isEmpty());
-    QVERIFY(message.junkTokens({}).isEmpty());
+    // Image parts are not text: their bytes must not reach filters or junk tokens. Each text
+    // keeps its own last line end and gets one more.
+    QCOMPARE(text, QStringLiteral("plain words\n\ninner\n\nhtml words\n\n"));
 }
 
 void TestSearchText::junkText()
 {
-    nextParts = {{0x101, "Content-Type: text/plain\n\n", "hello"}};
-    Message message("Subject: a\n b\nFrom: \xe9ric <e@x.fr>\n\nbody");
+    Message message("Subject: a\n b\nFrom: \xe9ric <e@x.fr>\n\nhello");
     // One part: no part headers; the folded header is unfolded.
-    QCOMPARE(message.junkText(), QString::fromLatin1("Subject: a b\nFrom: \xe9ric <e@x.fr>\n\nhello\n"));
+    QCOMPARE(message.junkText(), QString::fromLatin1("Subject: a b\nFrom: \xe9ric <e@x.fr>\n\nhello\n\n"));
 
-    nextParts = {{0x101, "A: 1\n", "x"}};
-    Message withNul(QByteArray("Subject: a\0b\n\nbody", 17));
-    QCOMPARE(withNul.junkText(), QStringLiteral("Subject: a\nx\n"));
+    Message withNul(QByteArray("Subject: a\0b\n\nx", 15));
+    QCOMPARE(withNul.junkText(), QStringLiteral("Subject: a\nx\n\n"));
 }
 
 void TestSearchText::junkTokens_data()
@@ -178,18 +117,18 @@ void TestSearchText::junkTokens()
     QFETCH(QString, body);
     QFETCH(QStringList, ignored);
     QFETCH(QStringList, tokens);
-    nextParts = {{0x101, "", body}};
-    Message message(bytes);
+    Message message(bytes + body.toLatin1());
     const QSet<QString> ignoredSet(ignored.begin(), ignored.end());
     QCOMPARE(message.junkTokens(ignoredSet), tokens);
 }
 
 void TestSearchText::twoPartHeaders()
 {
-    nextParts = {{0x101, "Content-Type: text/plain; charset=utf-8\n\n", "first"},
-                 {0x201, "Content-Type: application/pdf\nContent-Disposition: attachment; filename=invoice.pdf\n\n",
-                  "never read"}};
-    Message message("Subject: bill\nContent-Type: multipart/mixed\n\n");
+    Message message("Subject: bill\nContent-Type: multipart/mixed; boundary=sep\n\n"
+                    "--sep\nContent-Type: text/plain; charset=utf-8\n\nfirst\n"
+                    "--sep\nContent-Type: application/pdf\n"
+                    "Content-Disposition: attachment; filename=invoice.pdf\n\nnever read\n"
+                    "--sep--\n");
     const QStringList tokens = message.junkTokens({});
     QVERIFY(tokens.contains("subject*bill"));
     QVERIFY(tokens.contains("content-type*multipart"));

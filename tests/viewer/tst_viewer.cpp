@@ -10,7 +10,6 @@
 #include "accounts/accountlist.h"
 #include "accounts/accounttypes.h"
 #include "message/messagefilehooks.h"
-#include "message/mimeparser.h"
 #include "store/group.h"
 #include "store/groupindex.h"
 #include "store/grouplist.h"

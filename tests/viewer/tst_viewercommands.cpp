@@ -7,7 +7,6 @@
 #include "viewertestrun.h"
 
 #include "message/messagefilehooks.h"
-#include "message/mimeparser.h"
 #include "store/group.h"
 #include "store/groupindex.h"
 #include "store/grouplist.h"

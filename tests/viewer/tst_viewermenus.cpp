@@ -12,7 +12,6 @@
 #include "filters/knownsenders.h"
 #include "folders/folderhooks.h"
 #include "message/addresses.h"
-#include "message/mimeparser.h"
 #include "store/group.h"
 #include "store/groupindex.h"
 #include "store/grouplist.h"

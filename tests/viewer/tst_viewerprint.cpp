@@ -3,7 +3,6 @@
 #include "testenvironment.h"
 #include "viewertestrun.h"
 
-#include "message/mimeparser.h"
 #include "store/group.h"
 #include "store/grouptypes.h"
 #include "toolkit/settings/config.h"

@@ -5,9 +5,7 @@
 #include "testenvironment.h"
 #include "viewertestrun.h"
 
-#include "message/mimeparser.h"
 #include "message/pgp.h"
-#include "message/pgpmessage.h"
 #include "store/group.h"
 #include "store/grouptypes.h"
 #include "toolkit/settings/config.h"
@@ -62,7 +60,6 @@ private slots:
     void initTestCase()
     {
         startViewerTestRun(environment, recorder);
-        installPGPMessageHandling();
         createPGP();
         home = std::make_unique<GpgHome>();
         QVERIFY(home->isValid());

@@ -2,7 +2,6 @@
 
 #include "messagerecorder.h"
 #include "testenvironment.h"
-#include "message/mimeparser.h"
 #include "toolkit/util/clock.h"
 
 #include <QtGlobal>
@@ -19,5 +18,4 @@ inline void startViewerTestRun(std::unique_ptr<TestEnvironment> &environment,
     environment = std::make_unique<TestEnvironment>();
     recorder = std::make_unique<MessageRecorder>();
     setClockForTesting([] { return qint64(1797336000); });
-    installMIMEParser();
 }
