@@ -118,6 +118,82 @@ void BatchReader::flushRun()
     runStart = runEnd = pos;
 }
 
+void BatchReader::reportProgress(bool force)
+{
+    linesSinceCheck = 0;
+    if (*progressTo && (force || sinceProgress.elapsed() >= progressIntervalMs)) {
+        (*progressTo)(bufferOffset + pos);
+        sinceProgress.restart();
+    }
+}
+
+// In an mbox the empty line before a "From " line separates the entries; it is not the
+// message's, so a message written out and read back keeps its bytes.
+bool BatchReader::finishMessage()
+{
+    const bool chopLast = separator == BatchForm::Mbox && lastLineEmpty;
+    lastLineEmpty = false;
+    qsizetype runLength = runEnd - runStart;
+    if (chopLast) {
+        if (runLength > 0)
+            --runLength;
+        else
+            collected.chop(1);
+    }
+    QByteArray message;
+    if (collected.isEmpty()) {
+        message = QByteArray(buffer.constData() + runStart, runLength);
+    } else {
+        collected.append(buffer.constData() + runStart, runLength);
+        message = std::move(collected);
+        collected = QByteArray();
+    }
+    runStart = runEnd = pos;
+    if (message.isEmpty())
+        return true;
+    const bool stored = (*deliverTo)(message);
+    reportProgress(false);
+    return stored;
+}
+
+// The bytes of a counted block that the buffer holds, up to a NUL that ends what it keeps.
+void BatchReader::takeBlockBytes()
+{
+    const qsizetype take = qsizetype(qMin<qint64>(blockLeft, filled - pos));
+    qsizetype keep = blockCut ? 0 : take;
+    if (!blockCut) {
+        if (const void *nul = std::memchr(buffer.constData() + pos, '\0', size_t(take))) {
+            keep = static_cast<const char *>(nul) - (buffer.constData() + pos);
+            blockCut = true;
+        }
+        extendRun(pos + keep);
+    }
+    if (take > keep) {
+        flushRun();
+        pos += take - keep;
+        runStart = runEnd = pos;
+    }
+    blockLeft -= take;
+    scan = pos;
+}
+
+// A line of a message; next is where the line after it starts.
+void BatchReader::addBodyLine(const char *line, qsizetype length, bool lineFeed, bool bareLineFeed,
+                              qsizetype next)
+{
+    // A line ending in a bare LF goes in as it stands; any other gets its LF.
+    if (lineFeed && bareLineFeed) {
+        extendRun(next);
+    } else {
+        flushRun();
+        collected.append(line, length);
+        collected.append('\n');
+        pos = next;
+        runStart = runEnd = pos;
+    }
+    lastLineEmpty = length == 0;
+}
+
 BatchReader::Result BatchReader::read(const std::function<bool(const QByteArray &)> &deliver,
                                       const std::function<void(qint64)> &progress)
 {
@@ -126,48 +202,13 @@ BatchReader::Result BatchReader::read(const std::function<bool(const QByteArray 
     filled = pos = scan = runStart = runEnd = 0;
     bufferOffset = device.pos();
     atEof = false;
-    bool lastLineEmpty = false;
-    qint64 blockLeft = 0; // bytes of a counted block still to take
-    bool blockCut = false; // a NUL has ended what the block keeps
-    QElapsedTimer sinceProgress;
+    deliverTo = &deliver;
+    progressTo = &progress;
+    lastLineEmpty = false;
+    blockLeft = 0;
+    blockCut = false;
     sinceProgress.start();
-    int linesSinceCheck = 0;
-
-    auto reportProgress = [&](bool force) {
-        linesSinceCheck = 0;
-        if (progress && (force || sinceProgress.elapsed() >= progressIntervalMs)) {
-            progress(bufferOffset + pos);
-            sinceProgress.restart();
-        }
-    };
-
-    // In an mbox the empty line before a "From " line separates the entries; it is not
-    // the message's, so a message written out and read back keeps its bytes.
-    auto finish = [&]() {
-        const bool chopLast = separator == BatchForm::Mbox && lastLineEmpty;
-        lastLineEmpty = false;
-        qsizetype runLength = runEnd - runStart;
-        if (chopLast) {
-            if (runLength > 0)
-                --runLength;
-            else
-                collected.chop(1);
-        }
-        QByteArray message;
-        if (collected.isEmpty()) {
-            message = QByteArray(buffer.constData() + runStart, runLength);
-        } else {
-            collected.append(buffer.constData() + runStart, runLength);
-            message = std::move(collected);
-            collected = QByteArray();
-        }
-        runStart = runEnd = pos;
-        if (message.isEmpty())
-            return true;
-        const bool stored = deliver(message);
-        reportProgress(false);
-        return stored;
-    };
+    linesSinceCheck = 0;
 
     reportProgress(true);
     for (;;) {
@@ -181,22 +222,7 @@ BatchReader::Result BatchReader::read(const std::function<bool(const QByteArray 
         }
 
         if (blockLeft > 0) {
-            const qsizetype take = qsizetype(qMin<qint64>(blockLeft, filled - pos));
-            qsizetype keep = blockCut ? 0 : take;
-            if (!blockCut) {
-                if (const void *nul = std::memchr(buffer.constData() + pos, '\0', size_t(take))) {
-                    keep = static_cast<const char *>(nul) - (buffer.constData() + pos);
-                    blockCut = true;
-                }
-                extendRun(pos + keep);
-            }
-            if (take > keep) {
-                flushRun();
-                pos += take - keep;
-                runStart = runEnd = pos;
-            }
-            blockLeft -= take;
-            scan = pos;
+            takeBlockBytes();
             continue;
         }
 
@@ -222,19 +248,9 @@ BatchReader::Result BatchReader::read(const std::function<bool(const QByteArray 
         if (separator == BatchForm::Unknown)
             separator = separatorOf(line, length);
         if (separator == BatchForm::Unknown || separatorOf(line, length) != separator) {
-            // A line ending in a bare LF goes in as it stands; any other gets its LF.
-            if (lf && contentEnd == lineEnd) {
-                extendRun(next);
-            } else {
-                flushRun();
-                collected.append(line, length);
-                collected.append('\n');
-                pos = next;
-                runStart = runEnd = pos;
-            }
-            lastLineEmpty = length == 0;
+            addBodyLine(line, length, lf != nullptr, contentEnd == lineEnd, next);
         } else {
-            if (!finish())
+            if (!finishMessage())
                 return Refused;
             if (separator == BatchForm::Rmail || separator == BatchForm::Rnews) {
                 blockLeft = blockCount(line, length);
@@ -247,7 +263,7 @@ BatchReader::Result BatchReader::read(const std::function<bool(const QByteArray 
         if (++linesSinceCheck >= linesPerClockCheck)
             reportProgress(false);
     }
-    if (!finish())
+    if (!finishMessage())
         return Refused;
     return Finished;
 }

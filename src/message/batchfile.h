@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QString>
 
 #include <functional>
@@ -47,6 +48,11 @@ private:
     bool refill();
     void extendRun(qsizetype to);
     void flushRun();
+    void reportProgress(bool force);
+    void takeBlockBytes();
+    void addBodyLine(const char *line, qsizetype length, bool lineFeed, bool bareLineFeed,
+                     qsizetype next);
+    bool finishMessage();
 
     QIODevice &device;
     qsizetype blockSize;
@@ -66,6 +72,15 @@ private:
     QByteArray collected;
     qsizetype runStart = 0;
     qsizetype runEnd = 0;
+
+    // The read under way: where its messages and progress go, and where it stands.
+    const std::function<bool(const QByteArray &message)> *deliverTo = nullptr;
+    const std::function<void(qint64 position)> *progressTo = nullptr;
+    bool lastLineEmpty = false;
+    qint64 blockLeft = 0;  // bytes of a counted block still to take
+    bool blockCut = false; // a NUL has ended what the block keeps
+    QElapsedTimer sinceProgress;
+    int linesSinceCheck = 0;
 };
 
 // Imports every message of the batch file into target (null: each news article into the

@@ -215,12 +215,37 @@ void MIMEStructure::setDisposition(const QString &value, QString &name)
         name = fileName;
 }
 
-void MIMEStructure::parse(const QByteArray &content)
+namespace {
+
+// One run of MIMEStructure::parse over a content, line by line: the part whose header or
+// body is being read, the boundaries of the multiparts open around it and the inline
+// blocks under way. The parts, blocks and facts found go straight into the structure.
+class MIMEScan
 {
-    parsedContent = content;
-    kind = 0;
-    const char *data = content.constData();
-    const int size = int(qMin<qsizetype>(content.size(), INT_MAX - 1));
+public:
+    MIMEScan(MIMEStructure &structure, const QByteArray &content)
+        : mime(structure), data(content.constData()),
+          size(int(qMin<qsizetype>(content.size(), INT_MAX - 1)))
+    {
+    }
+
+    void run();
+
+private:
+    QByteArrayView lineAt(int start, int &next) const;
+    void storeCurrent(bool whateverKind, const QByteArray &matched);
+    bool endsHeader(QByteArrayView line, int next) const;
+    int readHeaderLine(QByteArrayView line, int lineStart, int next);
+    void readContentField(const QByteArray &name, const QByteArray &rawValue);
+    void startBody(QByteArrayView line, int lineStart, int next);
+    void checkArmour(QByteArrayView line);
+    bool readInlineBlockLine(QByteArrayView line, int lineStart, int lineEnd);
+    void readBoundaryLine(QByteArrayView line, int lineStart, int lineEnd);
+    void finish();
+
+    MIMEStructure &mime;
+    const char *data;
+    const int size;
 
     MIMEPart current;
     bool contentTypeSeen = false;
@@ -239,43 +264,10 @@ void MIMEStructure::parse(const QByteArray &content)
     QList<QByteArray> boundaries;
     // The kind of the multipart that declared each boundary, in the same order.
     QList<int> boundaryKinds;
+};
 
-    // The line [start, end) without its LF; a CR before the LF is left out of `line`.
-    auto lineAt = [&](int start, int &next) {
-        const void *lf = memchr(data + start, '\n', size_t(size - start));
-        const int end = lf ? int(static_cast<const char *>(lf) - data) : size;
-        next = end + 1;
-        int stop = end;
-        if (stop > start && data[stop - 1] == '\r')
-            --stop;
-        return QByteArrayView(data + start, stop - start);
-    };
-
-    // A container is left out for its sub-parts; one ended by an enclosing boundary
-    // before its own appeared has none, and its body would be lost without it.
-    auto storeCurrent = [&](bool whateverKind, const QByteArray &matched) {
-        if (whateverKind || !isMultipartKind(current.kind)
-            || (kind == MIMEKindSigned && current.kind != MIMEKindSigned)
-            || current.contentType.parameter(QStringLiteral("boundary")).toLatin1() != matched) {
-            if (currentSplits && isMultipartKind(current.kind))
-                readAsPlainText(current);
-            parts.append(current);
-        }
-    };
-
-    // A header line that ends the header, as the first line of the body: a delimiter, or
-    // a line that is neither a field nor a continuation unless a field follows it.
-    auto endsHeader = [&](QByteArrayView line, int next) {
-        if (!boundaries.isEmpty() && line.startsWith('-') && matchBoundary(line, boundaries) != BoundaryNone)
-            return true;
-        if (line.startsWith(' ') || line.startsWith('\t') || isHeaderFieldLine(line))
-            return false;
-        if (next >= size)
-            return true;
-        int unused = 0;
-        return !isHeaderFieldLine(lineAt(next, unused));
-    };
-
+void MIMEScan::run()
+{
     int start = 0;
     // A content ending in LF has a last empty line, as its lines would be split.
     while (start <= size) {
@@ -285,81 +277,13 @@ void MIMEStructure::parse(const QByteArray &content)
         start = offset;
 
         if (inHeader && !line.isEmpty() && !endsHeader(line, offset)) {
-            // Continuation lines belong to this header line.
-            int headerEnd = offset;
-            while (offset < size && (data[offset] == ' ' || data[offset] == '\t')) {
-                lineAt(offset, offset);
-                headerEnd = offset;
-            }
-            start = offset;
-            if (!startsWithNoCase(line, "content-"))
-                continue;
-            QByteArray header(data + lineStart, qMin(headerEnd, size) - lineStart);
-            header.replace('\r', QByteArray());
-            if (header.endsWith('\n'))
-                header.chop(1);
-            header = unfoldHeaders(header);
-            const qsizetype colon = header.indexOf(':');
-            if (colon > 0) {
-                const QByteArray name = header.left(colon).toLower();
-                const QByteArray rawValue = header.mid(colon + 1);
-                if (name == "content-type") {
-                    // Only the first counts: a second one setting the type while the
-                    // first one's boundary stays registered would split the part into
-                    // pieces neither reading gives.
-                    if (!contentTypeSeen) {
-                        const qsizetype declared = boundaries.size();
-                        setContentType(decodeEncodedWords(removeMIMEComments(rawValue)), current, boundaries);
-                        if (boundaries.size() > declared)
-                            boundaryKinds.prepend(current.kind);
-                        currentSplits = isMultipartKind(current.kind) && kind != MIMEKindSigned;
-                    }
-                    contentTypeSeen = true;
-                } else if (name == "content-disposition") {
-                    setDisposition(decodeEncodedWords(removeMIMEComments(rawValue)), current.name);
-                } else if (name == "content-transfer-encoding") {
-                    transferEncodingCode(decodeEncodedWords(removeMIMEComments(rawValue)).toLower().trimmed(),
-                                         current);
-                } else if (name == "content-description") {
-                    current.description = decodeEncodedWords(rawValue).trimmed();
-                } else if (name == "content-id") {
-                    current.contentId = decodeEncodedWords(rawValue).trimmed();
-                } else if (name == "content-location") {
-                    QString location = decodeEncodedWords(rawValue).trimmed();
-                    location.remove(QLatin1Char(' '));
-                    location.remove(QLatin1Char('\t'));
-                    current.contentLocation = location;
-                }
-            }
-            // A message holding a multipart/alternative anywhere reads as one, unless signed.
-            if (kind != 0 && kind != MIMEKindSigned && current.kind == MIMEKindAlternative)
-                kind = MIMEKindAlternative;
+            start = readHeaderLine(line, lineStart, offset);
             continue;
         }
-
-        if (inHeader) {
-            // After a blank line the body starts below it; a line that ended the header
-            // without one is the body's first line.
-            current.bodyOffset = line.isEmpty() ? qMin(offset, size) : lineStart;
-            inHeader = false;
-            if (firstHeader) {
-                armourLinesLeft = armourLines;
-                firstHeader = false;
-            }
-        }
-
-        if (armourLinesLeft > 0) {
-            --armourLinesLeft;
-            const QByteArray text = armourText(line, current.encoding);
-            if (text.startsWith("-----BEGIN PGP SIGNED MESSAGE-----")) {
-                isSigned = true;
-                current.hasInlineData = true;
-            } else if (text.startsWith("-----BEGIN PGP MESSAGE-----")) {
-                isEncrypted = true;
-                current.hasInlineData = true;
-            }
-        }
-
+        if (inHeader)
+            startBody(line, lineStart, offset);
+        if (armourLinesLeft > 0)
+            checkArmour(line);
         if (tableCountdown >= 0)
             --tableCountdown;
 
@@ -369,85 +293,222 @@ void MIMEStructure::parse(const QByteArray &content)
         const char first = line.isEmpty() ? '\0' : line[0];
         if (first != '=' && first != 't' && first != 'b' && first != 'e' && first != '-')
             continue;
-        // A second "=ybegin" restarts the block, so an unterminated one is not decoded
-        // together with the next.
-        if (isYEncBeginLine(line)) {
-            const QString name = yEncName(line);
-            if (!name.isEmpty()) {
-                yBlock.block = MIMEBlock{name, current.encoding, lineStart, 0, MIMEBlockYEnc};
-                yBlock.open = true;
-                current.hasInlineData = true;
-            }
-        } else if (yBlock.open && line.startsWith("=yend ")) {
-            yBlock.block.length = lineEnd - yBlock.block.offset;
-            blocks.append(yBlock.block);
-            yBlock.open = false;
-        }
+        if (readInlineBlockLine(line, lineStart, lineEnd))
+            continue;
+        readBoundaryLine(line, lineStart, lineEnd);
+    }
+    finish();
+}
 
-        if (!uuBlock.open && line == QByteArrayView("table")) {
-            tableCountdown = 3;
-            tableOffset = lineStart;
-            continue;
-        }
-        if (!uuBlock.open && isUUBeginLine(line)) {
-            const QString name = QString::fromLatin1(line.sliced(9)).trimmed();
-            if (!name.isEmpty()) {
-                const int blockOffset = tableCountdown == 0 ? tableOffset : lineStart;
-                uuBlock.block = MIMEBlock{name, current.encoding, blockOffset, 0, MIMEBlockUUEncode};
-                uuBlock.open = true;
-                current.hasInlineData = true;
-            }
-            continue;
-        }
-        if (uuBlock.open && line == QByteArrayView("end")) {
-            uuBlock.block.length = lineEnd - uuBlock.block.offset;
-            blocks.append(uuBlock.block);
-            uuBlock.open = false;
-            continue;
-        }
+// The line [start, end) without its LF; a CR before the LF is left out of the line.
+QByteArrayView MIMEScan::lineAt(int start, int &next) const
+{
+    const void *lf = memchr(data + start, '\n', size_t(size - start));
+    const int end = lf ? int(static_cast<const char *>(lf) - data) : size;
+    next = end + 1;
+    int stop = end;
+    if (stop > start && data[stop - 1] == '\r')
+        --stop;
+    return QByteArrayView(data + start, stop - start);
+}
 
-        int matchedIndex = -1;
-        QByteArray matched;
-        const int match = boundaries.isEmpty() ? BoundaryNone
-                                               : matchBoundary(line, boundaries, &matched, &matchedIndex);
-        if (match == BoundaryNone)
-            continue;
-        if (kind == 0)
-            kind = current.kind;
-        // A block left open by its part would otherwise take in the bytes of the next.
-        uuBlock.open = false;
+// A container is left out for its sub-parts; one ended by an enclosing boundary
+// before its own appeared has none, and its body would be lost without it.
+void MIMEScan::storeCurrent(bool whateverKind, const QByteArray &matched)
+{
+    if (whateverKind || !isMultipartKind(current.kind)
+        || (mime.kind == MIMEKindSigned && current.kind != MIMEKindSigned)
+        || current.contentType.parameter(QStringLiteral("boundary")).toLatin1() != matched) {
+        if (currentSplits && isMultipartKind(current.kind))
+            readAsPlainText(current);
+        mime.parts.append(current);
+    }
+}
+
+// A header line that ends the header, as the first line of the body: a delimiter, or
+// a line that is neither a field nor a continuation unless a field follows it.
+bool MIMEScan::endsHeader(QByteArrayView line, int next) const
+{
+    if (!boundaries.isEmpty() && line.startsWith('-') && matchBoundary(line, boundaries) != BoundaryNone)
+        return true;
+    if (line.startsWith(' ') || line.startsWith('\t') || isHeaderFieldLine(line))
+        return false;
+    if (next >= size)
+        return true;
+    int unused = 0;
+    return !isHeaderFieldLine(lineAt(next, unused));
+}
+
+// A header field with its continuation lines; the start of the line after them.
+int MIMEScan::readHeaderLine(QByteArrayView line, int lineStart, int next)
+{
+    int offset = next;
+    int headerEnd = offset;
+    while (offset < size && (data[offset] == ' ' || data[offset] == '\t')) {
+        lineAt(offset, offset);
+        headerEnd = offset;
+    }
+    if (!startsWithNoCase(line, "content-"))
+        return offset;
+    QByteArray header(data + lineStart, qMin(headerEnd, size) - lineStart);
+    header.replace('\r', QByteArray());
+    if (header.endsWith('\n'))
+        header.chop(1);
+    header = unfoldHeaders(header);
+    const qsizetype colon = header.indexOf(':');
+    if (colon > 0)
+        readContentField(header.left(colon).toLower(), header.mid(colon + 1));
+    // A message holding a multipart/alternative anywhere reads as one, unless signed.
+    if (mime.kind != 0 && mime.kind != MIMEKindSigned && current.kind == MIMEKindAlternative)
+        mime.kind = MIMEKindAlternative;
+    return offset;
+}
+
+void MIMEScan::readContentField(const QByteArray &name, const QByteArray &rawValue)
+{
+    if (name == "content-type") {
+        // Only the first counts: a second one setting the type while the first one's
+        // boundary stays registered would split the part into pieces neither reading gives.
+        if (!contentTypeSeen) {
+            const qsizetype declared = boundaries.size();
+            mime.setContentType(decodeEncodedWords(removeMIMEComments(rawValue)), current, boundaries);
+            if (boundaries.size() > declared)
+                boundaryKinds.prepend(current.kind);
+            currentSplits = isMultipartKind(current.kind) && mime.kind != MIMEKindSigned;
+        }
+        contentTypeSeen = true;
+    } else if (name == "content-disposition") {
+        MIMEStructure::setDisposition(decodeEncodedWords(removeMIMEComments(rawValue)), current.name);
+    } else if (name == "content-transfer-encoding") {
+        transferEncodingCode(decodeEncodedWords(removeMIMEComments(rawValue)).toLower().trimmed(),
+                             current);
+    } else if (name == "content-description") {
+        current.description = decodeEncodedWords(rawValue).trimmed();
+    } else if (name == "content-id") {
+        current.contentId = decodeEncodedWords(rawValue).trimmed();
+    } else if (name == "content-location") {
+        QString location = decodeEncodedWords(rawValue).trimmed();
+        location.remove(QLatin1Char(' '));
+        location.remove(QLatin1Char('\t'));
+        current.contentLocation = location;
+    }
+}
+
+// After a blank line the body starts below it; a line that ended the header without one
+// is the body's first line.
+void MIMEScan::startBody(QByteArrayView line, int lineStart, int next)
+{
+    current.bodyOffset = line.isEmpty() ? qMin(next, size) : lineStart;
+    inHeader = false;
+    if (firstHeader) {
+        armourLinesLeft = armourLines;
+        firstHeader = false;
+    }
+}
+
+void MIMEScan::checkArmour(QByteArrayView line)
+{
+    --armourLinesLeft;
+    const QByteArray text = armourText(line, current.encoding);
+    if (text.startsWith("-----BEGIN PGP SIGNED MESSAGE-----")) {
+        mime.isSigned = true;
+        current.hasInlineData = true;
+    } else if (text.startsWith("-----BEGIN PGP MESSAGE-----")) {
+        mime.isEncrypted = true;
+        current.hasInlineData = true;
+    }
+}
+
+// The begin and end lines of yEnc and uuencoded blocks (a uuencoded one may have a
+// translation table three lines above it); true when the line is taken.
+bool MIMEScan::readInlineBlockLine(QByteArrayView line, int lineStart, int lineEnd)
+{
+    // A second "=ybegin" restarts the block, so an unterminated one is not decoded
+    // together with the next.
+    if (isYEncBeginLine(line)) {
+        const QString name = yEncName(line);
+        if (!name.isEmpty()) {
+            yBlock.block = MIMEBlock{name, current.encoding, lineStart, 0, MIMEBlockYEnc};
+            yBlock.open = true;
+            current.hasInlineData = true;
+        }
+    } else if (yBlock.open && line.startsWith("=yend ")) {
+        yBlock.block.length = lineEnd - yBlock.block.offset;
+        mime.blocks.append(yBlock.block);
         yBlock.open = false;
-        // The LF (and a CR) before a boundary line belongs to the boundary.
-        int bodyEnd = lineStart - 1;
-        if (bodyEnd > current.bodyOffset && data[bodyEnd - 1] == '\r')
-            --bodyEnd;
-        current.bodyLength = qMax(0, bodyEnd - current.bodyOffset);
-        // Two delimiters in a row enclose no part, not an empty one.
-        if (!stored && current.headerOffset < lineStart)
-            storeCurrent(false, matched);
-        stored = true;
-        // The multiparts declared after this one are nested in it and end with it, their
-        // own close delimiters missing: their boundaries must not split its later parts.
-        boundaries.remove(0, matchedIndex);
-        boundaryKinds.remove(0, matchedIndex);
-        if (match == BoundaryClose) {
-            boundaries.removeFirst();
-            boundaryKinds.removeFirst();
-        } else {
-            current = MIMEPart();
-            // Each part of a digest is a message unless its header says otherwise.
-            if (boundaryKinds.first() == MIMEKindDigest) {
-                current.kind = MIMEKindMessage;
-                current.contentType.type = QStringLiteral("message/rfc822");
-            }
-            contentTypeSeen = false;
-            currentSplits = false;
-            current.headerOffset = current.bodyOffset = lineEnd;
-            inHeader = true;
-            stored = false;
-        }
     }
 
+    if (!uuBlock.open && line == QByteArrayView("table")) {
+        tableCountdown = 3;
+        tableOffset = lineStart;
+        return true;
+    }
+    if (!uuBlock.open && isUUBeginLine(line)) {
+        const QString name = QString::fromLatin1(line.sliced(9)).trimmed();
+        if (!name.isEmpty()) {
+            const int blockOffset = tableCountdown == 0 ? tableOffset : lineStart;
+            uuBlock.block = MIMEBlock{name, current.encoding, blockOffset, 0, MIMEBlockUUEncode};
+            uuBlock.open = true;
+            current.hasInlineData = true;
+        }
+        return true;
+    }
+    if (uuBlock.open && line == QByteArrayView("end")) {
+        uuBlock.block.length = lineEnd - uuBlock.block.offset;
+        mime.blocks.append(uuBlock.block);
+        uuBlock.open = false;
+        return true;
+    }
+    return false;
+}
+
+// A delimiter ends the current part; a separator starts the next one's header.
+void MIMEScan::readBoundaryLine(QByteArrayView line, int lineStart, int lineEnd)
+{
+    int matchedIndex = -1;
+    QByteArray matched;
+    const int match = boundaries.isEmpty() ? BoundaryNone
+                                           : matchBoundary(line, boundaries, &matched, &matchedIndex);
+    if (match == BoundaryNone)
+        return;
+    if (mime.kind == 0)
+        mime.kind = current.kind;
+    // A block left open by its part would otherwise take in the bytes of the next.
+    uuBlock.open = false;
+    yBlock.open = false;
+    // The LF (and a CR) before a boundary line belongs to the boundary.
+    int bodyEnd = lineStart - 1;
+    if (bodyEnd > current.bodyOffset && data[bodyEnd - 1] == '\r')
+        --bodyEnd;
+    current.bodyLength = qMax(0, bodyEnd - current.bodyOffset);
+    // Two delimiters in a row enclose no part, not an empty one.
+    if (!stored && current.headerOffset < lineStart)
+        storeCurrent(false, matched);
+    stored = true;
+    // The multiparts declared after this one are nested in it and end with it, their
+    // own close delimiters missing: their boundaries must not split its later parts.
+    boundaries.remove(0, matchedIndex);
+    boundaryKinds.remove(0, matchedIndex);
+    if (match == BoundaryClose) {
+        boundaries.removeFirst();
+        boundaryKinds.removeFirst();
+        return;
+    }
+    current = MIMEPart();
+    // Each part of a digest is a message unless its header says otherwise.
+    if (boundaryKinds.first() == MIMEKindDigest) {
+        current.kind = MIMEKindMessage;
+        current.contentType.type = QStringLiteral("message/rfc822");
+    }
+    contentTypeSeen = false;
+    currentSplits = false;
+    current.headerOffset = current.bodyOffset = lineEnd;
+    inHeader = true;
+    stored = false;
+}
+
+void MIMEScan::finish()
+{
     if (!stored) {
         // A header that ran to the end of the content leaves no body.
         if (inHeader)
@@ -455,12 +516,21 @@ void MIMEStructure::parse(const QByteArray &content)
         current.bodyLength = qMax(0, size - current.bodyOffset);
         if (currentSplits && isMultipartKind(current.kind))
             readAsPlainText(current);
-        if (kind == 0)
-            kind = current.kind;
+        if (mime.kind == 0)
+            mime.kind = current.kind;
         storeCurrent(true, QByteArray());
     }
-    if (kind == MIMEKindSigned)
-        isSigned = true;
-    else if (kind == MIMEKindEncrypted)
-        isEncrypted = true;
+    if (mime.kind == MIMEKindSigned)
+        mime.isSigned = true;
+    else if (mime.kind == MIMEKindEncrypted)
+        mime.isEncrypted = true;
+}
+
+} // namespace
+
+void MIMEStructure::parse(const QByteArray &content)
+{
+    parsedContent = content;
+    kind = 0;
+    MIMEScan(*this, content).run();
 }

@@ -190,17 +190,51 @@ private:
 
 } // namespace
 
-QString boundHtmlNesting(QStringView html)
+namespace {
+
+// One pass of boundHtmlNesting over a text: what is written so far, the elements open in
+// the reader and the elements dropped whose end tags must go too.
+class NestingBound
 {
+public:
+    explicit NestingBound(QStringView html) : html(html), reader(html)
+    {
+        out.reserve(html.size() + html.size() / 16);
+    }
+
+    QString run();
+
+private:
+    // Where the reader would put an element: the open elements it keeps (the rest it
+    // closes first) and the table and row it invents around a stray cell or row.
+    struct Placement
+    {
+        qsizetype stop = 0;
+        QList<Tag> invented;
+    };
+
+    void makeText(qsizetype lt);
+    void closeElement(const QString &name);
+    Placement placementOf(Tag kind) const;
+    bool insideDropped(Tag kind) const;
+    void dropElement(const QString &name, Tag kind);
+    void splitLongList();
+    void openElement(const QString &name, Tag kind, QStringView tag, const Placement &placement,
+                     int layoutCost);
+    void readTag(qsizetype lt);
+
+    QStringView html;
     QString out;
-    out.reserve(html.size() + html.size() / 16);
     OpenElements open;
     QHash<QString, int> dropped;
-    HtmlTagReader reader(html);
+    HtmlTagReader reader;
     qsizetype copied = 0;
     qsizetype separatorEnd = -1; // where the last separator written ends
     int tableCost = 0;           // of the tables kept so far, as tableLayoutBudget counts it
+};
 
+QString NestingBound::run()
+{
     while (reader.pos < reader.size) {
         const qsizetype lt = html.indexOf(u'<', reader.pos);
         if (lt < 0)
@@ -211,131 +245,173 @@ QString boundHtmlNesting(QStringView html)
         reader.unsure = false;
         reader.selfClosed = false;
         reader.skipBlanks();
-
-        // A construct the reader could take another way is made text: both then read the
-        // characters after the "<" alike.
-        const auto makeText = [&] {
-            out += QLatin1String("&lt;");
-            copied = reader.pos = lt + 1;
-        };
-
-        if (reader.pos < reader.size && html[reader.pos] == u'!') {
-            reader.skipDeclaration();
-            if (reader.unsure) {
-                makeText();
-                continue;
-            }
-            out += html.mid(lt, reader.pos - lt);
-            copied = reader.pos;
-            continue;
-        }
-
-        const bool closing = reader.pos < reader.size && html[reader.pos] == u'/';
-        if (closing)
-            ++reader.pos;
-        QString name = reader.word().toLower();
-        if (closing) {
-            name = name.trimmed();
-            reader.skipPastGreater();
-        } else {
-            reader.skipAttributes();
-        }
-        // The reader decodes entities inside a name ("t&#97;ble" is a table to it), and a
-        // name like "span/" could be given no end tag that the reader reads back as it.
-        if (reader.unsure || !plainTagName(name)) {
-            makeText();
-            continue;
-        }
-        const QStringView tag = html.mid(lt, reader.pos - lt);
-        copied = reader.pos;
-
-        if (closing) {
-            if (const auto count = dropped.find(name); count != dropped.end() && *count > 0) {
-                --*count;
-                continue;
-            }
-            // An end tag with nothing open to end is ignored by the reader; it goes.
-            const qsizetype at = open.nearest(name);
-            if (at >= 0)
-                open.closeFrom(at, out);
-            continue;
-        }
-
-        const Tag kind = tagOf(name);
-        if (name.isEmpty() || readerVoidElement(kind)) {
-            out += tag;
-            continue;
-        }
-
-        // Where the reader would put the element: what it closes first, what it invents.
-        qsizetype stop = open.size();
-        QList<Tag> invented;
-        if ((kind == Tag::Td || kind == Tag::Th) && !open.has(Tag::Tr))
-            invented = {Tag::Table, Tag::Tr};
-        else if (kind == Tag::Tr && !open.has(Tag::Table))
-            invented = {Tag::Table};
-        if (invented.isEmpty()) {
-            if (kind == Tag::P) {
-                qsizetype q = stop;
-                while (q > 0 && !readerBlockElement(open.kindAt(q - 1)))
-                    --q;
-                if (q > 0 && open.kindAt(q - 1) == Tag::P)
-                    stop = q - 1;
-            }
-            if ((kind == Tag::P || kind == Tag::Li) && stop > 0 && open.kindAt(stop - 1) == kind)
-                --stop;
-            while (stop > 0 && !allowedInContext(kind, open.kindAt(stop - 1)))
-                --stop;
-        }
-        const bool inventsTable = !invented.isEmpty();
-        const int tables = open.tablesBelow(stop) + (kind == Tag::Table || inventsTable ? 1 : 0);
-        const qsizetype depth = stop + invented.size() + (reader.selfClosed ? 0 : 1);
-        // The rows and cells of a dropped table, and the items of a dropped list, go with it.
-        const bool insideDropped =
-            (tableStructure(kind) && dropped.value(QStringLiteral("table")) > 0)
-            || (listItem(kind)
-                && dropped.value(QStringLiteral("ul")) + dropped.value(QStringLiteral("ol"))
-                        + dropped.value(QStringLiteral("dl"))
-                    > 0);
-        const int layoutCost = kind == Tag::Table || inventsTable ? 1 << (tables - 1) : 0;
-        const bool overBudget = tables > 1 && tableCost + layoutCost > tableLayoutBudget;
-        if (tables > maximumTableNesting || depth > maximumElementNesting || insideDropped
-            || overBudget) {
-            if (!reader.selfClosed)
-                ++dropped[name];
-            // Thousands of dropped blocks in a row leave one break, not thousands.
-            const QLatin1String separator = separatorFor(kind);
-            if (separator.size() > 0 && out.size() != separatorEnd) {
-                out += separator;
-                separatorEnd = out.size();
-            }
-            continue;
-        }
-        tableCost += layoutCost;
-        open.closeFrom(stop, out);
-        // The reader adds each item to its list in time that grows with the list: a long
-        // list goes on as a new list of the same kind.
-        if (listItem(kind)) {
-            const qsizetype list = open.listBelow(open.size());
-            if (list >= 0 && ++open.items(list) > maximumListItems) {
-                const QString listName = open.at(list);
-                const Tag listKind = open.kindAt(list);
-                const QString listTag = open.tag(list);
-                open.closeFrom(list, out);
-                open.push(listName, listKind, out, listTag);
-                open.items(list) = 1;
-            }
-        }
-        for (const Tag element : std::as_const(invented)) {
-            const QString elementName =
-                element == Tag::Table ? QStringLiteral("table") : QStringLiteral("tr");
-            open.push(elementName, element, out, QString(u'<' + elementName + u'>'));
-        }
-        if (reader.selfClosed)
-            out += tag;
-        else
-            open.push(name, kind, out, tag);
+        readTag(lt);
     }
     out += html.mid(copied);
     return out;
+}
+
+// A construct the reader could take another way is made text: both then read the
+// characters after the "<" alike.
+void NestingBound::makeText(qsizetype lt)
+{
+    out += QLatin1String("&lt;");
+    copied = reader.pos = lt + 1;
+}
+
+// The tag that starts at lt, up to the reader's position after it.
+void NestingBound::readTag(qsizetype lt)
+{
+    if (reader.pos < reader.size && html[reader.pos] == u'!') {
+        reader.skipDeclaration();
+        if (reader.unsure) {
+            makeText(lt);
+            return;
+        }
+        out += html.mid(lt, reader.pos - lt);
+        copied = reader.pos;
+        return;
+    }
+
+    const bool closing = reader.pos < reader.size && html[reader.pos] == u'/';
+    if (closing)
+        ++reader.pos;
+    QString name = reader.word().toLower();
+    if (closing) {
+        name = name.trimmed();
+        reader.skipPastGreater();
+    } else {
+        reader.skipAttributes();
+    }
+    // The reader decodes entities inside a name ("t&#97;ble" is a table to it), and a
+    // name like "span/" could be given no end tag that the reader reads back as it.
+    if (reader.unsure || !plainTagName(name)) {
+        makeText(lt);
+        return;
+    }
+    const QStringView tag = html.mid(lt, reader.pos - lt);
+    copied = reader.pos;
+
+    if (closing) {
+        closeElement(name);
+        return;
+    }
+
+    const Tag kind = tagOf(name);
+    if (name.isEmpty() || readerVoidElement(kind)) {
+        out += tag;
+        return;
+    }
+
+    const Placement placement = placementOf(kind);
+    const bool inventsTable = !placement.invented.isEmpty();
+    const int tables = open.tablesBelow(placement.stop) + (kind == Tag::Table || inventsTable ? 1 : 0);
+    const qsizetype depth = placement.stop + placement.invented.size() + (reader.selfClosed ? 0 : 1);
+    const int layoutCost = kind == Tag::Table || inventsTable ? 1 << (tables - 1) : 0;
+    const bool overBudget = tables > 1 && tableCost + layoutCost > tableLayoutBudget;
+    if (tables > maximumTableNesting || depth > maximumElementNesting || insideDropped(kind)
+        || overBudget) {
+        dropElement(name, kind);
+        return;
+    }
+    openElement(name, kind, tag, placement, layoutCost);
+}
+
+void NestingBound::closeElement(const QString &name)
+{
+    if (const auto count = dropped.find(name); count != dropped.end() && *count > 0) {
+        --*count;
+        return;
+    }
+    // An end tag with nothing open to end is ignored by the reader; it goes.
+    const qsizetype at = open.nearest(name);
+    if (at >= 0)
+        open.closeFrom(at, out);
+}
+
+NestingBound::Placement NestingBound::placementOf(Tag kind) const
+{
+    Placement placement;
+    placement.stop = open.size();
+    if ((kind == Tag::Td || kind == Tag::Th) && !open.has(Tag::Tr))
+        placement.invented = {Tag::Table, Tag::Tr};
+    else if (kind == Tag::Tr && !open.has(Tag::Table))
+        placement.invented = {Tag::Table};
+    if (!placement.invented.isEmpty())
+        return placement;
+    qsizetype &stop = placement.stop;
+    if (kind == Tag::P) {
+        qsizetype q = stop;
+        while (q > 0 && !readerBlockElement(open.kindAt(q - 1)))
+            --q;
+        if (q > 0 && open.kindAt(q - 1) == Tag::P)
+            stop = q - 1;
+    }
+    if ((kind == Tag::P || kind == Tag::Li) && stop > 0 && open.kindAt(stop - 1) == kind)
+        --stop;
+    while (stop > 0 && !allowedInContext(kind, open.kindAt(stop - 1)))
+        --stop;
+    return placement;
+}
+
+// The rows and cells of a dropped table, and the items of a dropped list, go with it.
+bool NestingBound::insideDropped(Tag kind) const
+{
+    return (tableStructure(kind) && dropped.value(QStringLiteral("table")) > 0)
+           || (listItem(kind)
+               && dropped.value(QStringLiteral("ul")) + dropped.value(QStringLiteral("ol"))
+                          + dropped.value(QStringLiteral("dl"))
+                      > 0);
+}
+
+void NestingBound::dropElement(const QString &name, Tag kind)
+{
+    if (!reader.selfClosed)
+        ++dropped[name];
+    // Thousands of dropped blocks in a row leave one break, not thousands.
+    const QLatin1String separator = separatorFor(kind);
+    if (separator.size() > 0 && out.size() != separatorEnd) {
+        out += separator;
+        separatorEnd = out.size();
+    }
+}
+
+// The reader adds each item to its list in time that grows with the list: a long list
+// goes on as a new list of the same kind.
+void NestingBound::splitLongList()
+{
+    const qsizetype list = open.listBelow(open.size());
+    if (list >= 0 && ++open.items(list) > maximumListItems) {
+        const QString listName = open.at(list);
+        const Tag listKind = open.kindAt(list);
+        const QString listTag = open.tag(list);
+        open.closeFrom(list, out);
+        open.push(listName, listKind, out, listTag);
+        open.items(list) = 1;
+    }
+}
+
+void NestingBound::openElement(const QString &name, Tag kind, QStringView tag,
+                               const Placement &placement, int layoutCost)
+{
+    tableCost += layoutCost;
+    open.closeFrom(placement.stop, out);
+    if (listItem(kind))
+        splitLongList();
+    for (const Tag element : placement.invented) {
+        const QString elementName = element == Tag::Table ? QStringLiteral("table")
+                                                          : QStringLiteral("tr");
+        open.push(elementName, element, out, QString(u'<' + elementName + u'>'));
+    }
+    if (reader.selfClosed)
+        out += tag;
+    else
+        open.push(name, kind, out, tag);
+}
+
+} // namespace
+
+QString boundHtmlNesting(QStringView html)
+{
+    return NestingBound(html).run();
 }
