@@ -9,6 +9,7 @@
 #include "toolkit/util/safewrite.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
@@ -57,11 +58,17 @@ std::vector<TextSegmentFile> textSegmentFiles(const QString &directory)
 {
     static const QRegularExpression name(QStringLiteral("^TextIndex\\.([0-9]{1,9})$"));
     std::vector<TextSegmentFile> files;
-    const QFileInfoList found = QDir(directory).entryInfoList({segmentPrefix + QLatin1Char('*')}, QDir::Files);
-    for (const QFileInfo &info : found) {
-        const QRegularExpressionMatch match = name.match(info.fileName());
+    // Asked while a fetch stores, on the window's thread: a name filter would compile a
+    // pattern on every call, and every entry's details would be read, not the segments' alone.
+    QDirIterator found(directory, QDir::Files);
+    while (found.hasNext()) {
+        found.next();
+        const QString fileName = found.fileName();
+        if (!fileName.startsWith(segmentPrefix))
+            continue;
+        const QRegularExpressionMatch match = name.match(fileName);
         if (match.hasMatch())
-            files.push_back({match.captured(1).toInt(), info.filePath(), info.size()});
+            files.push_back({match.captured(1).toInt(), found.filePath(), found.fileInfo().size()});
     }
     std::sort(files.begin(), files.end(), [](const auto &a, const auto &b) { return a.sequence < b.sequence; });
     return files;
