@@ -16,6 +16,7 @@
 #include "store/grouplist.h"
 #include "store/messageidtable.h"
 #include "store/startupcheck.h"
+#include "store/storeevents.h"
 #include "store/storehooks.h"
 #include "store/storing.h"
 #include "toolkit/settings/config.h"
@@ -113,12 +114,11 @@ bool startStore()
     setMessageHandler([](QWidget *, int, const QString &text) {
         std::fprintf(stderr, "box: %s\n", qPrintable(text));
     });
-    StoreHooks hooks;
-    hooks.log = [](const QString &line) {
+    setStoreHooks(StoreHooks());
+    QObject::connect(&storeEvents(), &StoreEvents::logLine, [](const QString &line) {
         if (line.startsWith(QLatin1String("Loading index")))
             ++indexLoads;
-    };
-    setStoreHooks(hooks);
+    });
     Config::resetToDefaults();
     return loadGroups();
 }

@@ -5,7 +5,7 @@
 #include "store/group.h"
 #include "store/groupindex.h"
 #include "store/grouplist.h"
-#include "store/storehooks.h"
+#include "store/storeevents.h"
 #include "toolkit/util/globallog.h"
 #include "toolkit/util/shellhooks.h"
 
@@ -33,28 +33,33 @@ qint64 &progressTotal()
 
 void installAppStoreHooks()
 {
-    StoreHooks hooks = storeHooks();
-    hooks.log = [](const QString &line) { globalLog(line); };
-    hooks.setStatus = [](const QString &text, bool permanent, bool temporary) {
-        if (mainWindow)
-            mainWindow->setStatus(text, temporary, permanent);
-    };
-    hooks.progress = [](qint64 done, qint64 total) {
-        if (!mainWindow)
-            return;
-        if (total <= 0) {
-            mainWindow->resetProgress();
-            return;
-        }
-        mainWindow->setProgressTotal(progressUnits(total, total));
-        mainWindow->setProgress(progressUnits(done, total));
-    };
-    hooks.messageArrived = [](Group *group, int number, const QString &from,
-                              const QString &subject) {
-        if (shellHooks().notifyMessageArrived)
-            shellHooks().notifyMessageArrived(group, number, from, subject);
-    };
-    setStoreHooks(hooks);
+    // Tests install this once per test function; the window and the log hear each notice once.
+    static const bool listening = [] {
+        StoreEvents *store = &storeEvents();
+        QObject::connect(store, &StoreEvents::logLine, [](const QString &line) { globalLog(line); });
+        QObject::connect(store, &StoreEvents::status,
+                         [](const QString &text, bool permanent, bool temporary) {
+                             if (mainWindow)
+                                 mainWindow->setStatus(text, temporary, permanent);
+                         });
+        QObject::connect(store, &StoreEvents::progress, [](qint64 done, qint64 total) {
+            if (!mainWindow)
+                return;
+            if (total <= 0) {
+                mainWindow->resetProgress();
+                return;
+            }
+            mainWindow->setProgressTotal(progressUnits(total, total));
+            mainWindow->setProgress(progressUnits(done, total));
+        });
+        QObject::connect(store, &StoreEvents::messageArrived,
+                         [](Group *group, int number, const QString &from, const QString &subject) {
+                             if (shellHooks().notifyMessageArrived)
+                                 shellHooks().notifyMessageArrived(group, number, from, subject);
+                         });
+        return true;
+    }();
+    Q_UNUSED(listening)
 
     // Batch imports and message files drive the main window's progress bar.
     MessageFileHooks files = messageFileHooks();

@@ -17,6 +17,7 @@
 #include "app/mainwindow.h"
 #include "app/appports.h"
 #include "store/group.h"
+#include "store/storeevents.h"
 #include "store/storehooks.h"
 
 namespace {
@@ -85,8 +86,47 @@ FolderWindows &folderWindowsForMainWindow()
     return windows;
 }
 
+namespace {
+
+// What the store tells the lists, the trees and the subscription window.
+void listenToTheStore()
+{
+    StoreEvents *store = &storeEvents();
+    QObject::connect(store, &StoreEvents::viewerOpenFailed, [](GroupViewer *viewer, Group *group) {
+        if (auto *list = qobject_cast<MessageList *>(viewer))
+            list->openFailed(group);
+    });
+    QObject::connect(store, &StoreEvents::viewerFirstScreen, [](GroupViewer *viewer, Group *group) {
+        if (auto *list = qobject_cast<MessageList *>(viewer))
+            list->showFirstScreen(group);
+    });
+    QObject::connect(store, &StoreEvents::viewerProgress, [](GroupViewer *viewer, int done, int total) {
+        auto *list = qobject_cast<MessageList *>(viewer);
+        if (!list)
+            return;
+        if (total <= 0)
+            list->resetProgress();
+        else if (done == 0)
+            list->setProgressTotal(total);
+        else
+            list->setProgress(done);
+    });
+    QObject::connect(store, &StoreEvents::messageUpdated,
+                     [](Group *group, int number) { MessageList::messageUpdated(group, number); });
+    QObject::connect(store, &StoreEvents::messageRemoved,
+                     [](Group *group, int number) { MessageList::messageRemoved(group, number); });
+    QObject::connect(store, &StoreEvents::groupAdded, [](Group *group) { FolderTree::addGroupToAll(group); });
+    QObject::connect(store, &StoreEvents::newsgroupsChanged, [] { SubsWindow::refreshNewsgroups(nullptr); });
+}
+
+} // namespace
+
 void registerFolders()
 {
+    // Tests register the folders once per test function; the windows hear each notice once.
+    static const bool listening = (listenToTheStore(), true);
+    Q_UNUSED(listening)
+
     StoreHooks hooks = storeHooks();
     hooks.addMessage = [](GroupViewer *viewer, Overview *overview) {
         if (auto *list = qobject_cast<MessageList *>(viewer))
@@ -99,29 +139,6 @@ void registerFolders()
         list->fillFromSummaries(mode);
         return true;
     };
-    hooks.viewerOpenFailed = [](GroupViewer *viewer, Group *group) {
-        if (auto *list = qobject_cast<MessageList *>(viewer))
-            list->openFailed(group);
-    };
-    hooks.viewerFirstScreen = [](GroupViewer *viewer, Group *group) {
-        if (auto *list = qobject_cast<MessageList *>(viewer))
-            list->showFirstScreen(group);
-    };
-    hooks.viewerProgress = [](GroupViewer *viewer, int done, int total) {
-        auto *list = qobject_cast<MessageList *>(viewer);
-        if (!list)
-            return;
-        if (total <= 0)
-            list->resetProgress();
-        else if (done == 0)
-            list->setProgressTotal(total);
-        else
-            list->setProgress(done);
-    };
-    hooks.messageUpdated = [](Group *group, int number) { MessageList::messageUpdated(group, number); };
-    hooks.messageRemoved = [](Group *group, int number) { MessageList::messageRemoved(group, number); };
-    hooks.addGroupToAll = [](Group *group) { FolderTree::addGroupToAll(group); };
-    hooks.refreshNewsgroups = [] { SubsWindow::refreshNewsgroups(nullptr); };
     setStoreHooks(hooks);
 
     FolderHooks &folders = folderHooks();

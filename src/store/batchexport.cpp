@@ -2,6 +2,7 @@
 
 #include "store/group.h"
 #include "store/groupindex.h"
+#include "store/storeevents.h"
 #include "store/storehooks.h"
 
 #include "message/message.h"
@@ -99,8 +100,8 @@ bool exportMessages(Group *group, const QString &path, bool append, int &count, 
     const qint64 total = exportTotal > 0 ? exportTotal : chosen.size();
     for (const int number : std::as_const(chosen)) {
         ++count;
-        if (count % 50 == 0 && storeHooks().progress)
-            storeHooks().progress(count, total);
+        if (count % 50 == 0)
+            emit storeEvents().progress(count, total);
         const QByteArray raw = group->messageData(number, false);
         if (raw.isEmpty())
             continue;
@@ -143,7 +144,6 @@ bool exportGroups(const QList<Group *> &groups, const QString &path, int form)
         append = true;
     }
     exportTotal = 0;
-    if (storeHooks().progress)
-        storeHooks().progress(0, 0);
+    emit storeEvents().progress(0, 0);
     return written;
 }

@@ -5,6 +5,7 @@
 #include "store/grouplist.h"
 #include "store/groupopening.h"
 #include "store/groupsfile.h"
+#include "store/storeevents.h"
 #include "store/storehooks.h"
 #include "store/textindex.h"
 
@@ -171,10 +172,8 @@ void Group::initialise(bool isNew, Account *account, Identity *identity)
 
     if (groupsLoaded) {
         markGroupsDirty();
-        if (storeHooks().addGroupToAll)
-            storeHooks().addGroupToAll(this);
-        if (storeHooks().refreshNewsgroups)
-            storeHooks().refreshNewsgroups();
+        emit storeEvents().groupAdded(this);
+        emit storeEvents().newsgroupsChanged();
     }
 
     groupList.append(this);
@@ -475,8 +474,7 @@ bool Group::isDescendantOf(const Group *group) const
 
 void Group::notifyUpdated(int number)
 {
-    if (storeHooks().messageUpdated)
-        storeHooks().messageUpdated(this, number);
+    emit storeEvents().messageUpdated(this, number);
     emit groupUpdated(this, number);
 }
 

@@ -7,6 +7,7 @@
 #include "store/groupsfile.h"
 #include "store/keptconnection.h"
 #include "store/messageidtable.h"
+#include "store/storeevents.h"
 #include "store/storehooks.h"
 #include "store/textindex.h"
 

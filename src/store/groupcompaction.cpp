@@ -3,6 +3,7 @@
 
 #include "store/binmaintenance.h"
 #include "store/groupindex.h"
+#include "store/storeevents.h"
 #include "store/storehooks.h"
 #include "store/textindex.h"
 
@@ -27,7 +28,7 @@ bool Group::compact()
         return true;
     if (!indexFor(this))
         return false;
-    const StoreHooks &hooks = storeHooks();
+    StoreEvents &events = storeEvents();
     const QPointer<Group> alive(this);
     TextIndexCompaction textIndex(this);
     compacting = true;
@@ -36,21 +37,18 @@ bool Group::compact()
         // An open begun from an event served meanwhile reads offsets the next bin changes.
         settleOpening();
         ok = compactBin(this, bin);
-        if (hooks.progress)
-            hooks.progress(bin + 1, binCount);
+        emit events.progress(bin + 1, binCount);
         // Each bin is rewritten whole before anything else may touch the group; between two
         // the window answers, as the daily tidy lets it between two groups. A group deleted
         // meanwhile is left to go.
         QCoreApplication::processEvents();
         if (!alive) {
-            if (hooks.progress)
-                hooks.progress(0, 0);
+            emit events.progress(0, 0);
             return true;
         }
     }
     compacting = false;
-    if (hooks.progress)
-        hooks.progress(0, 0);
+    emit events.progress(0, 0);
     if (ok)
         textIndex.succeeded();
     return ok;

@@ -4,6 +4,7 @@
 #include "store/groupindex.h"
 #include "store/idrebuild.h"
 #include "store/grouplist.h"
+#include "store/storeevents.h"
 #include "store/storehooks.h"
 
 MessageIdGroupHooks groupMessageIdHooks()
@@ -53,16 +54,14 @@ MessageIdGroupHooks groupMessageIdHooks()
         return messages;
     };
     hooks.progress = [](const QString &text, qint64 done, qint64 total) {
-        const StoreHooks &store = storeHooks();
+        StoreEvents &store = storeEvents();
         if (total == 0) {
-            if (store.progress)
-                store.progress(0, 0);
+            emit store.progress(0, 0);
             return;
         }
-        if (done == 0 && store.setStatus)
-            store.setStatus(text, false, true);
-        if (store.progress)
-            store.progress(done, total);
+        if (done == 0)
+            emit store.status(text, false, true);
+        emit store.progress(done, total);
     };
     return hooks;
 }

@@ -3,6 +3,7 @@
 
 #include "store/groupindex.h"
 #include "store/grouplist.h"
+#include "store/storeevents.h"
 #include "store/storehooks.h"
 
 
@@ -18,8 +19,7 @@ void Group::messageRemoved(const IndexRecord *record)
     emit messageDeleted(this, number);
     if (!record)
         return;
-    if (storeHooks().messageRemoved)
-        storeHooks().messageRemoved(this, number);
+    emit storeEvents().messageRemoved(this, number);
     --messageCount;
     if (!record->has(IndexFlag::Read))
         --unreadCount;

@@ -3,6 +3,7 @@
 #include "store/group.h"
 #include "store/groupindex.h"
 #include "store/indexfile.h"
+#include "store/storeevents.h"
 #include "store/storehooks.h"
 #include "store/summarybuilding.h"
 #include "store/summaryparsing.h"
@@ -88,11 +89,8 @@ bool GroupOpening::pastScan() const
 
 void GroupOpening::reportProgress(int done, int total)
 {
-    const StoreHooks &hooks = storeHooks();
-    if (!hooks.viewerProgress)
-        return;
     for (const Waiting &waiting : std::as_const(viewers))
-        hooks.viewerProgress(waiting.viewer, done, total);
+        emit storeEvents().viewerProgress(waiting.viewer, done, total);
 }
 
 void GroupOpening::next()
@@ -180,8 +178,7 @@ bool GroupOpening::loadOverview()
 
 void GroupOpening::offerFirstScreen()
 {
-    const StoreHooks &hooks = storeHooks();
-    if (!sliced || runningToEnd || !file || installed || !hooks.viewerFirstScreen)
+    if (!sliced || runningToEnd || !file || installed)
         return;
     // A list may give the group up while it takes its first screen, and a list that joins
     // the open later is told at the next slice.
@@ -190,7 +187,7 @@ void GroupOpening::offerFirstScreen()
             ++i;
             continue;
         }
-        hooks.viewerFirstScreen(viewers.at(i).viewer, group);
+        emit storeEvents().viewerFirstScreen(viewers.at(i).viewer, group);
         // The list of lists may have changed under the call: from the start again.
         i = 0;
     }

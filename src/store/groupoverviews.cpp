@@ -4,6 +4,7 @@
 #include "store/groupindex.h"
 #include "store/grouplist.h"
 #include "store/groupopening.h"
+#include "store/storeevents.h"
 #include "store/storehooks.h"
 #include "store/summarybuilding.h"
 #include "store/summarytexts.h"
@@ -84,11 +85,8 @@ void Group::openingFinished(bool ok, const QList<GroupViewer *> &unfilled)
     openCount = qMax(0, openCount - int(unfilled.size()));
     clearOverviewCache();
     cacheBuilt = false;
-    const StoreHooks &hooks = storeHooks();
-    for (GroupViewer *viewer : unfilled) {
-        if (hooks.viewerOpenFailed)
-            hooks.viewerOpenFailed(viewer, this);
-    }
+    for (GroupViewer *viewer : unfilled)
+        emit storeEvents().viewerOpenFailed(viewer, this);
 }
 
 void Group::settleOpening()

@@ -10,6 +10,7 @@
 #include "store/idrebuild.h"
 #include "store/messageidtable.h"
 #include "store/repaircheck.h"
+#include "store/storeevents.h"
 #include "store/storehooks.h"
 #include "store/textindex.h"
 

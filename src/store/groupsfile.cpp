@@ -4,6 +4,7 @@
 #include "store/groupfile.h"
 #include "store/grouplist.h"
 #include "store/groupnames.h"
+#include "store/storeevents.h"
 #include "store/storehooks.h"
 
 #include "toolkit/settings/configdirectory.h"

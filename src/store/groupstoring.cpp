@@ -10,6 +10,7 @@
 #include "store/messageidtable.h"
 #include "store/overview.h"
 #include "store/overviewfile.h"
+#include "store/storeevents.h"
 #include "store/storehooks.h"
 #include "store/storewatcher.h"
 #include "store/storing.h"
@@ -192,9 +193,8 @@ int Group::storeMessage(Message &message, int number)
     notifyUpdated(0);
     emit messageAdded(this, number);
 
-    const StoreHooks &hooks = storeHooks();
-    if (!message.read && hooks.messageArrived && hasFlag(GroupFlag::Notify))
-        hooks.messageArrived(this, number, message.from(), message.subject());
+    if (!message.read && hasFlag(GroupFlag::Notify))
+        emit storeEvents().messageArrived(this, number, message.from(), message.subject());
     return number;
 }
 

@@ -8,6 +8,7 @@
 #include "store/messageidtable.h"
 #include "store/overview.h"
 #include "store/overviewfile.h"
+#include "store/storeevents.h"
 #include "store/storehooks.h"
 
 #include <QFile>

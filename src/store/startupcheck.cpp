@@ -10,6 +10,7 @@
 #include "store/grouprepair.h"
 #include "store/groupsfile.h"
 #include "store/lostgroups.h"
+#include "store/storeevents.h"
 #include "store/storehooks.h"
 
 #include "toolkit/platform/filemodes.h"

@@ -19,18 +19,6 @@ void setStoreHooks(const StoreHooks &hooks)
     installedHooks() = hooks;
 }
 
-void storeLog(const QString &line)
-{
-    if (installedHooks().log)
-        installedHooks().log(line);
-}
-
-void storeStatus(const QString &text)
-{
-    if (installedHooks().setStatus)
-        installedHooks().setStatus(text, false, false);
-}
-
 int accountIdOf(const Account *account)
 {
     if (!account || !installedHooks().accountId)
@@ -47,19 +35,8 @@ Account *accountFor(int id)
 
 void StoreHooks::listMembers(HookMembers &members) const
 {
-    members.add("log", log);
-    members.add("setStatus", setStatus);
-    members.add("progress", progress);
-    members.add("messageArrived", messageArrived);
-    members.add("messageUpdated", messageUpdated);
-    members.add("messageRemoved", messageRemoved);
     members.add("addMessage", addMessage);
     members.add("fillViewerRows", fillViewerRows);
-    members.add("viewerProgress", viewerProgress);
-    members.add("viewerOpenFailed", viewerOpenFailed);
-    members.add("viewerFirstScreen", viewerFirstScreen);
-    members.add("addGroupToAll", addGroupToAll);
-    members.add("refreshNewsgroups", refreshNewsgroups);
     members.add("identityById", identityById);
     members.add("identityId", identityId);
     members.add("defaultIdentity", defaultIdentity);

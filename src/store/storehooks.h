@@ -16,44 +16,18 @@ class Overview;
 class KeptConnection;
 enum class KeptSession;
 
-// Everything the store tells or asks of the layers above it: the windows, the new-mail
-// notifier, identities, filters, the junk filter, mailing lists and accounts. Each owner
+// Everything the store asks of the layers above it (its notices are StoreEvents): the
+// message lists, identities, filters, the junk filter, mailing lists and accounts. Each owner
 // installs its part at start-up; an unset member does nothing and answers as if the thing
 // asked about did not exist (no window, no filter, no account).
 struct StoreHooks
 {
-    // --- Application shell ---
-    // One line of the global log.
-    std::function<void(const QString &line)> log;
-    // The main window's status text; with neither flag a passing text.
-    std::function<void(const QString &text, bool permanent, bool temporary)> setStatus;
-    // The main window's progress bar; total 0 resets it.
-    std::function<void(qint64 done, qint64 total)> progress;
-    // The new-mail notifier: unset while there is none.
-    std::function<void(Group *group, int number, const QString &from, const QString &subject)>
-        messageArrived;
-
-    // --- Message lists, folder trees, subscription window ---
-    // Every open message list refreshes the message (0: the whole group).
-    std::function<void(Group *group, int number)> messageUpdated;
-    // Every open message list drops the message's row.
-    std::function<void(Group *group, int number)> messageRemoved;
+    // --- Message lists ---
     // Hands a summary to one list; null ends a batch.
     std::function<void(GroupViewer *viewer, Overview *overview)> addMessage;
     // Has a list fill itself from the group's summary table in the display mode, ending the
     // fill itself; false when the list cannot, and is handed the summaries instead.
     std::function<bool(GroupViewer *viewer, Group *group, int mode)> fillViewerRows;
-    // The list's progress bar while a group opens; total 0 resets it.
-    std::function<void(GroupViewer *viewer, int done, int total)> viewerProgress;
-    // A group that opened in slices could not be opened after all (its files are damaged,
-    // or its Index unreadable): the list that waited for it shows nothing.
-    std::function<void(GroupViewer *viewer, Group *group)> viewerOpenFailed;
-    // A group opening in slices has read its Index and holds its Overview lines: the list
-    // that waits for it may show its first screen now (Group::firstScreenSummary), long
-    // before the summaries are complete.
-    std::function<void(GroupViewer *viewer, Group *group)> viewerFirstScreen;
-    std::function<void(Group *group)> addGroupToAll;
-    std::function<void()> refreshNewsgroups;
 
     // --- Identities ---
     std::function<Identity *(int id)> identityById;
@@ -114,7 +88,5 @@ const StoreHooks &storeHooks();
 void setStoreHooks(const StoreHooks &hooks);
 
 // Shorthands over the hooks for the calls the store makes often.
-void storeLog(const QString &line);
-void storeStatus(const QString &text);
 int accountIdOf(const Account *account);
 Account *accountFor(int id);

@@ -1,4 +1,5 @@
 // Ageing messages out of groups, once a day.
+#include "store/storeevents.h"
 #include "store/tidy.h"
 
 #include "store/group.h"
@@ -38,8 +39,7 @@ bool Group::tidy()
     const bool inWasteBasket = isInWasteBasket(this);
     const int age = inWasteBasket && wasteBasketGroup ? wasteBasketGroup->tidyDays : tidyDays;
     if (age != 0) {
-        if (storeHooks().setStatus)
-            storeHooks().setStatus(tidyText("Tidying %1...").arg(rawName), false, false);
+        storeStatus(tidyText("Tidying %1...").arg(rawName));
         // The start, in UTC, of the day age days before today.
         const qint64 cutoff = (currentTimeSeconds() / secondsPerDay - age) * secondsPerDay;
         Group *target = nullptr;

@@ -7,6 +7,7 @@
 #include "store/grouplist.h"
 #include "store/indexfile.h"
 #include "store/overview.h"
+#include "store/storeevents.h"
 #include "store/storehooks.h"
 #include "toolkit/util/safewrite.h"
 

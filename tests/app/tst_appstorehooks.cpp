@@ -2,6 +2,7 @@
 // and progress the main window, its new arrivals the notifier's entry in the shell record.
 #include "mainwindowfixture.h"
 #include "app/appstorehooks.h"
+#include "store/storeevents.h"
 #include "store/storehooks.h"
 #include "testenvironment.h"
 #include "toolkit/util/globallog.h"
@@ -98,7 +99,7 @@ void AppStoreHooksTest::statusTextsReachTheWindow()
     QFETCH(QString, barMessage);
     auto window = buildWindow(Arrangement::Main);
     mainWindow = window.get();
-    storeHooks().setStatus(QStringLiteral("Storing message 3"), permanent, temporary);
+    emit storeEvents().status(QStringLiteral("Storing message 3"), permanent, temporary);
     QCOMPARE(window->statusLabel()->text(), label);
     QCOMPARE(window->statusBar()->currentMessage(), barMessage);
 }
@@ -106,8 +107,8 @@ void AppStoreHooksTest::statusTextsReachTheWindow()
 void AppStoreHooksTest::nothingHappensWithoutAWindow()
 {
     storeStatus(QStringLiteral("no window"));
-    storeHooks().progress(1, 2);
-    storeHooks().progress(0, 0);
+    emit storeEvents().progress(1, 2);
+    emit storeEvents().progress(0, 0);
 }
 
 void AppStoreHooksTest::progress_data()
@@ -130,10 +131,10 @@ void AppStoreHooksTest::progress()
     mainWindow = window.get();
     QProgressBar *bar = window->progressIndicator();
     QVERIFY(bar);
-    storeHooks().progress(done, total);
+    emit storeEvents().progress(done, total);
     QVERIFY(bar->maximum() > 0);
     QCOMPARE(qRound(100.0 * bar->value() / bar->maximum()), percent);
-    storeHooks().progress(0, 0);
+    emit storeEvents().progress(0, 0);
     QVERIFY(bar->value() <= bar->minimum());
 }
 
@@ -144,10 +145,10 @@ void AppStoreHooksTest::arrivalsReachTheNotifier()
                                             const QString &subject) {
         arrived << QString::number(number) + QLatin1Char('|') + from + QLatin1Char('|') + subject;
     };
-    storeHooks().messageArrived(nullptr, 7, QStringLiteral("Ann"), QStringLiteral("Hello"));
+    emit storeEvents().messageArrived(nullptr, 7, QStringLiteral("Ann"), QStringLiteral("Hello"));
     QCOMPARE(arrived, QStringList{QStringLiteral("7|Ann|Hello")});
     shellHooks().notifyMessageArrived = {};
-    storeHooks().messageArrived(nullptr, 8, QStringLiteral("Ann"), QStringLiteral("Again"));
+    emit storeEvents().messageArrived(nullptr, 8, QStringLiteral("Ann"), QStringLiteral("Again"));
     QCOMPARE(arrived.size(), 1);
 }
 

@@ -4,6 +4,7 @@
 
 #include "store/batchexport.h"
 #include "store/grouplist.h"
+#include "store/storeevents.h"
 #include "store/storemessagefilehooks.h"
 #include "message/batchfile.h"
 #include "toolkit/settings/config.h"
@@ -187,9 +188,10 @@ void TestBatchExport::twoGroupsIntoOneFile()
     fresh->setFlag(GroupFlag::NewSubscription, true);
     putFile(path(QStringLiteral("both")), "old contents\n");
     QList<qint64> progress;
-    StoreHooks hooks = accountHooks();
-    hooks.progress = [&progress](qint64 done, qint64 total) { progress << done << total; };
-    setStoreHooks(hooks);
+    setStoreHooks(accountHooks());
+    QObject listening;
+    QObject::connect(&storeEvents(), &StoreEvents::progress, &listening,
+                     [&progress](qint64 done, qint64 total) { progress << done << total; });
 
     QVERIFY(exportGroups({a, fresh, b}, path(QStringLiteral("both")), BatchExport::Rmail));
     const QByteArray a1 = mail("<a1@x>", "A1"), a2 = mail("<a2@x>", "A2"),

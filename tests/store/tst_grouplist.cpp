@@ -6,6 +6,7 @@
 #include "store/groupfile.h"
 #include "store/groupnames.h"
 #include "store/groupsfile.h"
+#include "store/storeevents.h"
 #include "toolkit/util/lifecycle.h"
 
 #include <QDir>
@@ -835,9 +836,10 @@ void TestGroupList::newArrivalsNotifies()
 {
     Group *group = new Group(QStringLiteral("g"), 65);
     QList<int> refreshed;
-    StoreHooks hooks;
-    hooks.messageUpdated = [&refreshed](Group *, int number) { refreshed << number; };
-    setStoreHooks(hooks);
+    setStoreHooks(StoreHooks());
+    QObject listening;
+    QObject::connect(&storeEvents(), &StoreEvents::messageUpdated, &listening,
+                     [&refreshed](Group *, int number) { refreshed << number; });
     QSignalSpy updates(group, &Group::groupUpdated);
     groupsDirty = false;
     group->setNewArrivals(true);

@@ -3,6 +3,7 @@
 #include "testenvironment.h"
 #include "testfiles.h"
 
+#include "store/storeevents.h"
 #include "toolkit/util/clock.h"
 
 #include <QSignalSpy>
@@ -83,9 +84,10 @@ void TestGroupMessages::deleteMessage()
                                overviewLine(3, "c", "<3@x>")});
     QVERIFY(indexFor(group));
     QList<int> dropped;
-    StoreHooks hooks;
-    hooks.messageRemoved = [&dropped](Group *, int number) { dropped << number; };
-    setStoreHooks(hooks);
+    setStoreHooks(StoreHooks());
+    QObject listening;
+    QObject::connect(&storeEvents(), &StoreEvents::messageRemoved, &listening,
+                     [&dropped](Group *, int number) { dropped << number; });
     QSignalSpy preDeleted(group, &Group::messagePreDeleted);
     QSignalSpy gone(group, &Group::messageDeleted);
 
@@ -149,9 +151,10 @@ void TestGroupMessages::setRead()
     Group *group = folderWith({record(1, flags)}, {overviewLine(1, "a", "<1@x>")});
     QVERIFY(indexFor(group));
     QList<int> refreshed;
-    StoreHooks hooks;
-    hooks.messageUpdated = [&refreshed](Group *, int number) { refreshed << number; };
-    setStoreHooks(hooks);
+    setStoreHooks(StoreHooks());
+    QObject listening;
+    QObject::connect(&storeEvents(), &StoreEvents::messageUpdated, &listening,
+                     [&refreshed](Group *, int number) { refreshed << number; });
     QVERIFY(group->setRead(1, read));
     QTEST(indexIsRead(group, 1), "readAfter");
     QTEST(group->unreadCount, "unreadAfter");

@@ -4,6 +4,7 @@
 #include "testfiles.h"
 
 #include "store/groupopening.h"
+#include "store/storeevents.h"
 #include "store/summaryparsing.h"
 #include "toolkit/util/clock.h"
 
@@ -111,6 +112,16 @@ bool openGroup(Group *group, GroupViewer *viewer, int mode)
 
 } // namespace
 
+// Hears the lists' failed opens. The lists here are stand-ins the store only passes along,
+// never whole classes, so the notice is connected by its name.
+class FailedOpens : public QObject
+{
+    Q_OBJECT
+
+public slots:
+    void heard(GroupViewer *, Group *group) { failedOpens << group; }
+};
+
 class TestGroupOpen : public QObject
 {
     Q_OBJECT
@@ -156,6 +167,8 @@ private:
     std::unique_ptr<TestEnvironment> environment;
     std::unique_ptr<MessageRecorder> messages;
     Shown record_;
+    FailedOpens failures;
+    QMetaObject::Connection openFailures;
 };
 
 void TestGroupOpen::initTestCase()
@@ -179,8 +192,9 @@ void TestGroupOpen::init()
         else
             ++shown->batches;
     };
-    hooks.viewerOpenFailed = [](GroupViewer *, Group *group) { failedOpens << group; };
     setStoreHooks(hooks);
+    openFailures = connect(&storeEvents(), SIGNAL(viewerOpenFailed(GroupViewer*,Group*)),
+                           &failures, SLOT(heard(GroupViewer*,Group*)));
     messages->clear();
     failedOpens.clear();
     GroupOpening::setSlicingForTesting(slicedRun ? 0 : -1, slicedRun ? 1 : 0);
@@ -193,6 +207,7 @@ void TestGroupOpen::cleanup()
             group->close();
     }
     resetStore();
+    disconnect(openFailures);
     setClockForTesting({});
     shown = nullptr;
     GroupOpening::setSlicingForTesting(-1, 0);

@@ -11,6 +11,7 @@
 #include "store/messagecompression.h"
 #include "store/messageidtable.h"
 #include "store/overview.h"
+#include "store/storeevents.h"
 #include "store/storehooks.h"
 #include "store/storing.h"
 #include "toolkit/settings/config.h"
@@ -104,6 +105,7 @@ private:
 
     Recorded record;
     qint64 now = fixedNow;
+    QMetaObject::Connection statuses;
 };
 
 Group *TestStoring::newGroup(const QString &name, int type)
@@ -124,15 +126,16 @@ void TestStoring::init()
     Config::resetToDefaults();
     record = Recorded();
     recorded = &record;
-    StoreHooks hooks = accountHooks();
-    hooks.setStatus = [](const QString &text, bool, bool) { recorded->statuses.append(text); };
-    setStoreHooks(hooks);
+    setStoreHooks(accountHooks());
+    statuses = connect(&storeEvents(), &StoreEvents::status,
+                       [](const QString &text, bool, bool) { recorded->statuses.append(text); });
     resetCreateAllNewsgroupsForTesting();
     messages->clear();
 }
 
 void TestStoring::cleanup()
 {
+    disconnect(statuses);
     endTest();
     setClockForTesting({});
     recorded = nullptr;
@@ -600,11 +603,11 @@ void TestStoring::notifierAndNewArrivals()
     QFETCH(bool, flagged);
     QFETCH(bool, told);
     QFETCH(bool, newArrivals);
-    StoreHooks hooks = storeHooks();
-    hooks.messageArrived = [](Group *, int number, const QString &from, const QString &subject) {
-        recorded->arrivals.append({number, from + QLatin1Char('|') + subject});
-    };
-    setStoreHooks(hooks);
+    QObject listening;
+    connect(&storeEvents(), &StoreEvents::messageArrived, &listening,
+            [](Group *, int number, const QString &from, const QString &subject) {
+                recorded->arrivals.append({number, from + QLatin1Char('|') + subject});
+            });
     Group *group = newGroup(QStringLiteral("Notified"), GroupType::Folder);
     group->setFlag(GroupFlag::Notify, notify);
     group->setFlag(GroupFlag::NewArrivals, false);

@@ -6,6 +6,7 @@
 #include "store/grouplist.h"
 #include "store/indexfile.h"
 #include "store/indextidy.h"
+#include "store/storeevents.h"
 #include "store/tidy.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/util/datehelpers.h"
@@ -103,9 +104,10 @@ void TestTidy::age()
     if (state == "locked")
         QVERIFY(indexSetLocked(group, old, true));
     QStringList statuses;
-    StoreHooks hooks = accountHooks();
-    hooks.setStatus = [&statuses](const QString &text, bool, bool) { statuses << text; };
-    setStoreHooks(hooks);
+    setStoreHooks(accountHooks());
+    QObject listening;
+    QObject::connect(&storeEvents(), &StoreEvents::status, &listening,
+                     [&statuses](const QString &text, bool, bool) { statuses << text; });
 
     QVERIFY(group->tidy());
     indexDropAllSlotsForTesting();
