@@ -150,7 +150,7 @@ QGroupBox *Search::predefinedFilterBox()
 
 void Search::addResultsAndButtons(QVBoxLayout *layout)
 {
-    resultList = new MessageList(this, true, false, nullptr, false, false);
+    resultList = new MessageList(this, {.contents = MessageListContents::SearchResults});
     resultList->setMinimumHeight(150);
     layout->addWidget(resultList, 1);
     progress = new QProgressBar(this);
