@@ -164,7 +164,7 @@ double fill(const Generated &data, const QString &columns, const QString &sort,
             Group **keptGroup = nullptr)
 {
     Group *group = makeGroup(data, columns, sort, grouping, threads);
-    auto list = std::make_unique<MessageList>(nullptr, false, false, nullptr, false, false);
+    auto list = std::make_unique<MessageList>(nullptr);
     list->resize(1000, 800);
     list->show();
     QElapsedTimer timer;
@@ -248,7 +248,7 @@ int openInFreshProcess(int count, int id, bool threads)
     group->sortString = QStringLiteral("r");
     group->setFlag(GroupFlag::Threads, threads);
     group->flags &= ~quint32(GroupFlag::ShowReadAndUnread);
-    MessageList list(nullptr, false, false, nullptr, false, false);
+    MessageList list(nullptr);
     list.resize(1000, 800);
     list.show();
     QCoreApplication::processEvents();

@@ -289,7 +289,7 @@ void listCommands(int messages)
         group->storeMessageData(benchMail(n), false, nullptr, 0, 0, false, false, false, 0, 0, false);
     std::printf("messages: %d stored in %.1f s\n", messages, seconds(timer));
     group->columnString = QStringLiteral("SFR");
-    auto list = std::make_unique<MessageList>(nullptr, false, false, nullptr, false, false);
+    auto list = std::make_unique<MessageList>(nullptr);
     list->resize(900, 700);
     list->show();
     list->setGroup(group, 3, true);

@@ -130,6 +130,24 @@ void AccountWizard::buildPages()
     for (int id = 0; id < PageCount; ++id)
         pages[id] = new AccountWizardPage(titles[id]);
 
+    buildIntroductionPage();
+    buildAccountTypePage();
+    buildIncomingTypePage();
+    buildServerNamePage();
+    buildFileNamePage();
+    buildLoginDetailsPage();
+    buildFolderLocationPage();
+    buildDefaultIdentityPage();
+    buildFinishPage();
+
+    pages[ServerNamePage]->setCompleteTest([this] { return !hostEdit->text().isEmpty(); });
+    pages[FileNamePage]->setCompleteTest([this] { return !fileEdit->text().isEmpty(); });
+    pages[LoginDetailsPage]->setCompleteTest(
+        [this] { return passwordEdit->text() == confirmEdit->text(); });
+}
+
+void AccountWizard::buildIntroductionPage()
+{
     pageBox(pages[IntroductionPage],
             tr("This wizard will take you through the steps of creating an account.\n\n"
                "An account tells %1 where to fetch your mail or news from, or where to send "
@@ -138,7 +156,10 @@ void AccountWizard::buildPages()
                "messages apart.\n\nClick Next to begin.")
                 .arg(appName()))
         ->addStretch();
+}
 
+void AccountWizard::buildAccountTypePage()
+{
     QVBoxLayout *box = pageBox(pages[AccountTypePage],
                                tr("What type of account is this (i.e. mail or news)?\n\n"
                                   "Mail you receive and mail you send are set up as separate "
@@ -155,13 +176,17 @@ void AccountWizard::buildPages()
     }
     box->addWidget(typeGroup);
     box->addStretch();
+}
 
-    box = pageBox(pages[IncomingTypePage],
-                  tr("What type of mail account is this?\n\n"
-                     "POP3 fetches your mail into folders on this computer. Online IMAP works on "
-                     "all the folders kept on the server; offline IMAP fetches the server's "
-                     "inbox like POP3 does. A batch file is a file of messages on this "
-                     "computer."));
+void AccountWizard::buildIncomingTypePage()
+{
+    QVBoxLayout *box = pageBox(
+        pages[IncomingTypePage],
+        tr("What type of mail account is this?\n\n"
+           "POP3 fetches your mail into folders on this computer. Online IMAP works on "
+           "all the folders kept on the server; offline IMAP fetches the server's "
+           "inbox like POP3 does. A batch file is a file of messages on this "
+           "computer."));
     auto *kindGroup = new QGroupBox(tr("Incoming Mail Account Type"));
     auto *kindBox = new QVBoxLayout(kindGroup);
     pop3Radio = new QRadioButton(tr("&POP3 (Offline)"));
@@ -175,11 +200,15 @@ void AccountWizard::buildPages()
     }
     box->addWidget(kindGroup);
     box->addStretch();
+}
 
-    box = pageBox(pages[ServerNamePage],
-                  tr("What is the remote server's host name for this account?\n\n"
-                     "Your provider or administrator gives you this name. A port other than "
-                     "the usual one follows the name after a colon."));
+void AccountWizard::buildServerNamePage()
+{
+    QVBoxLayout *box = pageBox(
+        pages[ServerNamePage],
+        tr("What is the remote server's host name for this account?\n\n"
+           "Your provider or administrator gives you this name. A port other than "
+           "the usual one follows the name after a colon."));
     auto *grid = new QGridLayout;
     grid->setSpacing(6);
     auto *hostLabel = new QLabel(tr("&Host name:"));
@@ -197,12 +226,16 @@ void AccountWizard::buildPages()
     sslCheck = new QCheckBox(tr("I need to use &SSL/TLS encryption when connecting to this server"));
     box->addWidget(sslCheck);
     box->addStretch();
+}
 
-    box = pageBox(pages[FileNamePage],
-                  tr("Where is your mail stored?\n\n"
-                     "Give the batch file that holds your messages. Each transfer imports the "
-                     "messages in it, and the file's contents are deleted once they have been "
-                     "imported."));
+void AccountWizard::buildFileNamePage()
+{
+    QVBoxLayout *box = pageBox(
+        pages[FileNamePage],
+        tr("Where is your mail stored?\n\n"
+           "Give the batch file that holds your messages. Each transfer imports the "
+           "messages in it, and the file's contents are deleted once they have been "
+           "imported."));
     auto *fileLine = new QHBoxLayout;
     fileLine->setSpacing(6);
     auto *fileLabel = new QLabel(tr("&File name:"));
@@ -214,14 +247,18 @@ void AccountWizard::buildPages()
     fileLine->addWidget(fileChange);
     box->addLayout(fileLine);
     box->addStretch();
+}
 
-    box = pageBox(pages[LoginDetailsPage],
-                  tr("What are your login details for this account?\n\n"
-                     "Most servers ask for a user name and password. Leave the box unticked "
-                     "for a server that lets anyone in."));
+void AccountWizard::buildLoginDetailsPage()
+{
+    QVBoxLayout *box = pageBox(
+        pages[LoginDetailsPage],
+        tr("What are your login details for this account?\n\n"
+           "Most servers ask for a user name and password. Leave the box unticked "
+           "for a server that lets anyone in."));
     needLoginCheck = new QCheckBox(tr("I need to log in to this account"));
     box->addWidget(needLoginCheck);
-    grid = new QGridLayout;
+    auto *grid = new QGridLayout;
     grid->setSpacing(6);
     userEdit = new QLineEdit;
     passwordEdit = wizardPasswordLine();
@@ -239,12 +276,16 @@ void AccountWizard::buildPages()
     askLoginCheck = new QCheckBox(tr("&Ask for login details whenever a fetch occurs"));
     box->addWidget(askLoginCheck);
     box->addStretch();
+}
 
-    box = pageBox(pages[FolderLocationPage],
-                  tr("Where are your folders stored?\n\n"
-                     "Some servers keep your folders under one folder, often \"INBOX\" or "
-                     "\"mail\". Give it here to list only the folders beneath it, or leave the "
-                     "field empty to list them all."));
+void AccountWizard::buildFolderLocationPage()
+{
+    QVBoxLayout *box = pageBox(
+        pages[FolderLocationPage],
+        tr("Where are your folders stored?\n\n"
+           "Some servers keep your folders under one folder, often \"INBOX\" or "
+           "\"mail\". Give it here to list only the folders beneath it, or leave the "
+           "field empty to list them all."));
     auto *prefixLine = new QHBoxLayout;
     auto *prefixLabel = new QLabel(tr("&Restrict folder listing to hierarchy:"));
     prefixEdit = new QLineEdit;
@@ -253,10 +294,13 @@ void AccountWizard::buildPages()
     prefixLine->addWidget(prefixEdit);
     box->addLayout(prefixLine);
     box->addStretch();
+}
 
-    box = pageBox(pages[DefaultIdentityPage],
-                  tr("Which identity will you use most often with this account?\n\n"
-                     "Replies to messages fetched by this account are sent with it."));
+void AccountWizard::buildDefaultIdentityPage()
+{
+    QVBoxLayout *box = pageBox(pages[DefaultIdentityPage],
+                               tr("Which identity will you use most often with this account?\n\n"
+                                  "Replies to messages fetched by this account are sent with it."));
     auto *identityLine = new QHBoxLayout;
     auto *identityLabel = new QLabel(tr("&Identity:"));
     identityEdit = new IdentityEdit(true, nullptr);
@@ -272,12 +316,15 @@ void AccountWizard::buildPages()
     createLine->addStretch();
     box->addLayout(createLine);
     box->addStretch();
+}
 
-    box = pageBox(pages[FinishPage],
-                  tr("You have now entered all the details for this account.\n\n"
-                     "Please look them over. Click Back to change them, or Finish to create "
-                     "the account."));
-    grid = new QGridLayout;
+void AccountWizard::buildFinishPage()
+{
+    QVBoxLayout *box = pageBox(
+        pages[FinishPage], tr("You have now entered all the details for this account.\n\n"
+                              "Please look them over. Click Back to change them, or Finish to create "
+                              "the account."));
+    auto *grid = new QGridLayout;
     grid->setSpacing(6);
     const QString captions[4] = {tr("Account type:"), tr("Host name:"), tr("User name:"),
                                  tr("Identity:")};
@@ -294,11 +341,6 @@ void AccountWizard::buildPages()
     box->addLayout(grid);
     box->addStretch();
     pages[FinishPage]->setFinalPage(true);
-
-    pages[ServerNamePage]->setCompleteTest([this] { return !hostEdit->text().isEmpty(); });
-    pages[FileNamePage]->setCompleteTest([this] { return !fileEdit->text().isEmpty(); });
-    pages[LoginDetailsPage]->setCompleteTest(
-        [this] { return passwordEdit->text() == confirmEdit->text(); });
 }
 
 QRadioButton *AccountWizard::incomingButton(int kind) const

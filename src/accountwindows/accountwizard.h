@@ -98,6 +98,15 @@ protected:
 
 private:
     void buildPages();
+    void buildIntroductionPage();
+    void buildAccountTypePage();
+    void buildIncomingTypePage();
+    void buildServerNamePage();
+    void buildFileNamePage();
+    void buildLoginDetailsPage();
+    void buildFolderLocationPage();
+    void buildDefaultIdentityPage();
+    void buildFinishPage();
     void showPage(int id);
     void pageShown(int id);
     Account *makeAccount();

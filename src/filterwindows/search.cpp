@@ -60,6 +60,26 @@ Search::Search(Group *group, QWidget *parent) : QDialog(parent)
     openSearchWindows().append(this);
     auto *layout = new QVBoxLayout(this);
 
+    layout->addWidget(whereBox(group));
+    layout->addWidget(criteriaBox());
+    layout->addWidget(predefinedFilterBox());
+    addResultsAndButtons(layout);
+
+    sink = new SearchResults(resultList, this);
+    engine = new SearchEngine(sink, this);
+    connect(engine, &SearchEngine::progressChanged, progress, &QProgressBar::setValue);
+    connect(engine, &SearchEngine::finished, this, &Search::finish);
+
+    connectFields();
+
+    resultList->clear();
+    resultList->hide();
+    progress->hide();
+    clear->setEnabled(false);
+}
+
+QGroupBox *Search::whereBox(Group *group)
+{
     auto *where = new QGroupBox(tr("Where To Look"), this);
     auto *whereRow = new QHBoxLayout(where);
     groups = new GroupEdit(0, QList<int>(), where);
@@ -70,8 +90,11 @@ Search::Search(Group *group, QWidget *parent) : QDialog(parent)
     if (group)
         groups->setGroup(group);
     groups->updateDisplay();
-    layout->addWidget(where);
+    return where;
+}
 
+QGroupBox *Search::criteriaBox()
+{
     auto *what = new QGroupBox(tr("What To Look For"), this);
     auto *grid = new QGridLayout(what);
     const QDate today = QDateTime::fromSecsSinceEpoch(currentTimeSeconds()).date();
@@ -106,8 +129,11 @@ Search::Search(Group *group, QWidget *parent) : QDialog(parent)
     grid->addLayout(states, 5, 0, 1, 4);
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(3, 1);
-    layout->addWidget(what);
+    return what;
+}
 
+QGroupBox *Search::predefinedFilterBox()
+{
     auto *predefined = new QGroupBox(tr("Use a Predefined Filter"), this);
     auto *predefinedRow = new QHBoxLayout(predefined);
     useFilter = new QCheckBox(tr("&Use filter:"), predefined);
@@ -119,9 +145,12 @@ Search::Search(Group *group, QWidget *parent) : QDialog(parent)
     predefinedRow->addWidget(useFilter);
     predefinedRow->addWidget(filterCombo, 1);
     predefinedRow->addWidget(filters);
-    layout->addWidget(predefined);
+    return predefined;
+}
 
-    resultList = new MessageList(this, true, false, nullptr, false, false);
+void Search::addResultsAndButtons(QVBoxLayout *layout)
+{
+    resultList = new MessageList(this, {.contents = MessageListContents::SearchResults});
     resultList->setMinimumHeight(150);
     layout->addWidget(resultList, 1);
     progress = new QProgressBar(this);
@@ -140,12 +169,10 @@ Search::Search(Group *group, QWidget *parent) : QDialog(parent)
     buttons->addWidget(clear);
     buttons->addWidget(closeAction);
     layout->addLayout(buttons);
+}
 
-    sink = new SearchResults(resultList, this);
-    engine = new SearchEngine(sink, this);
-    connect(engine, &SearchEngine::progressChanged, progress, &QProgressBar::setValue);
-    connect(engine, &SearchEngine::finished, this, &Search::finish);
-
+void Search::connectFields()
+{
     fromField->connectTextChanged();
     toField->connectTextChanged();
     connect(fromField, &AddressEdit::addressesChanged, this, &Search::slotFromChanged);
@@ -168,11 +195,6 @@ Search::Search(Group *group, QWidget *parent) : QDialog(parent)
                 engine->stop();
         }
     });
-
-    resultList->clear();
-    resultList->hide();
-    progress->hide();
-    clear->setEnabled(false);
 }
 
 Search::~Search()

@@ -11,9 +11,11 @@ class GroupEdit;
 class MessageList;
 class QCheckBox;
 class QComboBox;
+class QGroupBox;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
+class QVBoxLayout;
 class SearchEngine;
 class SearchResults;
 
@@ -84,6 +86,12 @@ protected:
     void reject() override;
 
 private:
+    // The parts of the window, top to bottom.
+    QGroupBox *whereBox(Group *group);
+    QGroupBox *criteriaBox();
+    QGroupBox *predefinedFilterBox();
+    void addResultsAndButtons(QVBoxLayout *layout);
+    void connectFields();
     void finish();
     // Ends a running search because the window goes.
     void stopForClosing();

@@ -153,11 +153,15 @@ void registerFolders()
     QObject::connect(&accountEvents(), &AccountEvents::groupListFetched, &accountListener(),
                      [](Account *account) { SubsWindow::listFetched(account); });
 
-    setGroupListFactory([](QWidget *parent, MainWindow *owner) -> GroupList * {
-        return new FolderTree(parent, false, false, owner, false);
-    });
+    setGroupListFactory(
+        [](QWidget *parent, MainWindow *owner) -> GroupList * { return new FolderTree(parent, owner); });
     setGroupViewerFactory([](QWidget *parent, bool searchResults, bool inTab, MainWindow *window,
                              bool newMailList, bool history) -> GroupViewer * {
-        return new MessageList(parent, searchResults, inTab, window, newMailList, history);
+        // The window asks for at most one of the virtual sets.
+        const MessageListContents contents = searchResults ? MessageListContents::SearchResults
+                                             : newMailList ? MessageListContents::NewMail
+                                             : history     ? MessageListContents::History
+                                                           : MessageListContents::Group;
+        return new MessageList(parent, {contents, inTab, window});
     });
 }

@@ -331,18 +331,15 @@ const QList<FolderTree *> &FolderTree::allTrees()
     return folderTrees();
 }
 
-FolderTree::FolderTree(QWidget *parent, bool picker, bool singleSelection, MainWindow *owner,
-                       bool raw)
-    : GroupList(parent, owner), pickerMode(picker), rawNames(raw)
+FolderTree::FolderTree(QWidget *parent, MainWindow *owner) : GroupList(parent, owner)
 {
-    setUp(singleSelection);
+    setUp(false);
 }
 
-FolderTree::FolderTree(const QList<int> &types, bool picker, bool singleSelection,
-                       QWidget *parent, bool raw)
-    : GroupList(parent, nullptr), groupTypes(types), pickerMode(picker), rawNames(raw)
+FolderTree::FolderTree(const QList<int> &types, const FolderPickerSettings &settings, QWidget *parent)
+    : GroupList(parent, nullptr), groupTypes(types), pickerMode(true), rawNames(settings.rawNames)
 {
-    setUp(singleSelection);
+    setUp(settings.singleSelection);
 }
 
 FolderTree::~FolderTree()

@@ -23,6 +23,15 @@ enum class GroupListItemKind : int {
     AccountRoot = 4
 };
 
+// How a picker's tree is made.
+struct FolderPickerSettings
+{
+    // One group at a time may be chosen.
+    bool singleSelection = false;
+    // Groups are shown and chosen by their stored names and types.
+    bool rawNames = false;
+};
+
 // Which groups the tree lists.
 enum class FolderListMode : int {
     UnreadOnly = 1, // the groups with unread or flagged messages, or marked to be listed
@@ -100,11 +109,9 @@ class FolderTree : public GroupList
 
 public:
     // The main-window tree.
-    FolderTree(QWidget *parent, bool pickerMode, bool singleSelection, MainWindow *window,
-               bool rawNames);
+    FolderTree(QWidget *parent, MainWindow *window);
     // The picker tree, restricted to the group types (empty: all).
-    FolderTree(const QList<int> &groupTypes, bool pickerMode, bool singleSelection,
-               QWidget *parent, bool rawNames);
+    FolderTree(const QList<int> &groupTypes, const FolderPickerSettings &settings, QWidget *parent);
     ~FolderTree() override;
 
     static const QList<FolderTree *> &allTrees();

@@ -86,7 +86,7 @@ void GroupPicker::init(const QList<Group *> &preselection, bool pickerMode, bool
         layout->addWidget(childLabel);
     }
 
-    list = new FolderTree(groupTypes, true, pickerMode, this, rawNames);
+    list = new FolderTree(groupTypes, {.singleSelection = pickerMode, .rawNames = rawNames}, this);
     if (childLabel)
         childLabel->setBuddy(list);
     layout->addWidget(list);

@@ -76,7 +76,7 @@ HistoryViewer::HistoryViewer(QWidget *parent) : QDialog(parent)
     setModal(false);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
-    viewer = new MessageList(this, false, false, nullptr, false, true);
+    viewer = new MessageList(this, {.contents = MessageListContents::History});
     viewer->setMinimumSize(400, 200);
     layout->addWidget(viewer);
     auto *line = new QFrame(this);

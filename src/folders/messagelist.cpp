@@ -79,10 +79,13 @@ const QList<MessageList *> &MessageList::allLists()
     return messageLists();
 }
 
-MessageList::MessageList(QWidget *parent, bool searchResultsFlag, bool inTabFlag,
-                         MainWindow *owner, bool newMailFlag, bool historyFlag)
-    : GroupViewer(parent, searchResultsFlag, inTabFlag, owner, newMailFlag, historyFlag),
-      searchResults(searchResultsFlag), newMail(newMailFlag), historyList(historyFlag)
+MessageList::MessageList(QWidget *parent, const MessageListSettings &settings)
+    : GroupViewer(parent, settings.contents == MessageListContents::SearchResults, settings.inTab,
+                  settings.window, settings.contents == MessageListContents::NewMail,
+                  settings.contents == MessageListContents::History),
+      searchResults(settings.contents == MessageListContents::SearchResults),
+      newMail(settings.contents == MessageListContents::NewMail),
+      historyList(settings.contents == MessageListContents::History)
 {
     setFrameStyle(QFrame::NoFrame);
     auto *layout = new QVBoxLayout(this);

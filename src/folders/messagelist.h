@@ -32,6 +32,18 @@ class QMimeData;
 class QPoint;
 class QPixmap;
 
+// What a message list shows: one group at a time, or one of the virtual sets.
+enum class MessageListContents { Group, SearchResults, NewMail, History };
+
+// How a message list is made.
+struct MessageListSettings
+{
+    MessageListContents contents = MessageListContents::Group;
+    // The list is a page of the window's group tabs.
+    bool inTab = false;
+    MainWindow *window = nullptr;
+};
+
 // The message list of one group or of a virtual set (search results, newly arrived mail, the
 // viewed-message history): rows flat, threaded or under header rows, sorted on up to three
 // keys. The window's group tabs, the search, the new-mail notifier and the history dialog
@@ -41,8 +53,7 @@ class MessageList : public GroupViewer
     Q_OBJECT
 
 public:
-    MessageList(QWidget *parent, bool searchResults, bool inTab, MainWindow *window,
-                bool newMailList, bool history);
+    explicit MessageList(QWidget *parent, const MessageListSettings &settings = {});
     ~MessageList() override;
 
     // Every message list, oldest first.

@@ -183,158 +183,188 @@ void MessageList::setBuildBudgetForTesting(int entries)
     testingBuildBudget = qMax(0, entries);
 }
 
+namespace {
+
+// The end of this step's share of a stage's total entries (a budget below 0: all).
+qsizetype stepEnd(const FillBuild &b, qsizetype total, qsizetype budget)
+{
+    return budget < 0 ? total : qMin(total, b.position + budget);
+}
+
+void nextStage(FillBuild &b, FillBuild::Stage stage)
+{
+    b.stage = stage;
+    b.position = 0;
+}
+
+void findListed(FillBuild &b, Group *g, qsizetype budget)
+{
+    SummaryTable &table = *b.table;
+    const qsizetype end = stepEnd(b, b.count, budget);
+    for (qsizetype i = b.position; i < end; ++i) {
+        const IndexRecord *record = indexRecord(g, table.number(Index(i)), true);
+        b.shown[size_t(i)] = record && listShows(*record, b.mode, b.hideDeleted) ? 1 : 0;
+    }
+    b.position = end;
+    if (b.position < b.count)
+        return;
+    if (b.inOrder)
+        nextStage(b, FillBuild::Stage::Rows);
+    else if (b.threaded)
+        nextStage(b, FillBuild::Stage::ShownAbove);
+    else
+        nextStage(b, FillBuild::Stage::Children);
+}
+
+void findShownAbove(FillBuild &b, qsizetype budget)
+{
+    SummaryTable &table = *b.table;
+    if (b.position == 0)
+        b.shownAbove.assign(size_t(b.count), notYetKnown);
+    const qsizetype end = stepEnd(b, b.count, budget);
+    std::vector<Index> path;
+    for (qsizetype i = b.position; i < end; ++i) {
+        Index at = Index(i);
+        while (at != noEntry && qsizetype(at) < b.count && b.shownAbove[at] == notYetKnown
+               && !b.shown[at]) {
+            path.push_back(at);
+            at = table.parent(at);
+        }
+        Index found = noEntry;
+        if (at != noEntry && qsizetype(at) < b.count)
+            found = b.shown[at] ? at : b.shownAbove[at];
+        if (at != noEntry && qsizetype(at) < b.count && b.shown[at])
+            b.shownAbove[at] = at;
+        for (Index walked : path)
+            b.shownAbove[walked] = found;
+        path.clear();
+    }
+    b.position = end;
+    if (b.position < b.count)
+        return;
+    nextStage(b, FillBuild::Stage::Parents);
+}
+
+void findParents(FillBuild &b, qsizetype budget)
+{
+    SummaryTable &table = *b.table;
+    if (b.position == 0) {
+        b.rowParent.assign(size_t(b.count), noEntry);
+        b.classOfEntry.assign(size_t(b.count), 0);
+    }
+    const qsizetype end = stepEnd(b, b.count, budget);
+    for (qsizetype i = b.position; i < end; ++i) {
+        const Index entry = Index(i);
+        if (!b.shown[entry])
+            continue;
+        const Index parent = table.parent(entry);
+        bool candidate = true;
+        if (parent != noEntry
+            && !(b.subjectNewThread
+                 && compareSubjects(table.subject(entry), table.subject(parent)) != 0)) {
+            const Index above = qsizetype(parent) < b.count ? b.shownAbove[parent] : noEntry;
+            if (above != noEntry) {
+                b.rowParent[entry] = above;
+                candidate = false;
+            }
+        }
+        if (!candidate)
+            continue;
+        // It goes under the first row of its subject, or heads the subject's rows.
+        bool reply = false;
+        QByteArray key = subjectRunKey(table.subjectBytes(entry), &reply);
+        key += reply ? '\1' : '\0';
+        b.classOfEntry[entry] = b.classes.classOf(key);
+        b.candidates.push_back(entry);
+    }
+    b.position = end;
+    if (b.position < b.count)
+        return;
+    b.shownAbove = {};
+    b.firstOfClass.assign(size_t(b.classes.size()), noEntry);
+    nextStage(b, FillBuild::Stage::FirstRows);
+}
+
+// Which of a subject's rows comes first in the store's display order: the rest go under it
+// there.
+void findFirstRows(FillBuild &b, qsizetype budget)
+{
+    SummaryTable &table = *b.table;
+    const qsizetype total = qsizetype(b.candidates.size());
+    const qsizetype end = stepEnd(b, total, budget);
+    for (qsizetype i = b.position; i < end; ++i) {
+        const Index entry = b.candidates[size_t(i)];
+        Index &first = b.firstOfClass[b.classOfEntry[entry]];
+        if (first == noEntry || threadOrderBefore(table, entry, first))
+            first = entry;
+    }
+    b.position = end;
+    if (b.position < total)
+        return;
+    for (const Index entry : b.candidates) {
+        const Index first = b.firstOfClass[b.classOfEntry[entry]];
+        if (first != entry)
+            b.rowParent[entry] = first;
+    }
+    b.candidates = {};
+    b.classOfEntry = {};
+    b.firstOfClass = {};
+    nextStage(b, FillBuild::Stage::Children);
+}
+
+// One pass: each row's children in ascending entry, the top-level rows apart.
+void listChildren(FillBuild &b)
+{
+    b.childStart.assign(size_t(b.count) + 1, 0);
+    const bool parents = !b.rowParent.empty();
+    for (qsizetype i = 0; i < b.count; ++i) {
+        if (!b.shown[size_t(i)])
+            continue;
+        const Index parent = parents ? b.rowParent[size_t(i)] : noEntry;
+        if (parent == noEntry)
+            b.tops.push_back(Index(i));
+        else
+            ++b.childStart[parent + 1];
+    }
+    for (qsizetype i = 0; i < b.count; ++i)
+        b.childStart[size_t(i) + 1] += b.childStart[size_t(i)];
+    b.childList.assign(b.childStart[size_t(b.count)], noEntry);
+    if (parents) {
+        std::vector<quint32> at(b.childStart.cbegin(), b.childStart.cend() - 1);
+        for (qsizetype i = 0; i < b.count; ++i) {
+            const Index parent = b.rowParent[size_t(i)];
+            if (b.shown[size_t(i)] && parent != noEntry)
+                b.childList[at[parent]++] = Index(i);
+        }
+    }
+    nextStage(b, FillBuild::Stage::FirstScreen);
+}
+
+} // namespace
+
 bool MessageList::buildStep(qsizetype budget)
 {
     FillBuild &b = *build;
-    SummaryTable &table = *b.table;
-    Group *g = shownGroup;
-    const auto until = [&b, budget](qsizetype total) {
-        return budget < 0 ? total : qMin(total, b.position + budget);
-    };
-    const auto next = [&b](FillBuild::Stage stage) {
-        b.stage = stage;
-        b.position = 0;
-    };
-
     switch (b.stage) {
-    case FillBuild::Stage::Listed: {
-        const qsizetype end = until(b.count);
-        for (qsizetype i = b.position; i < end; ++i) {
-            const IndexRecord *record = indexRecord(g, table.number(Index(i)), true);
-            b.shown[size_t(i)] = record && listShows(*record, b.mode, b.hideDeleted) ? 1 : 0;
-        }
-        b.position = end;
-        if (b.position < b.count)
-            return false;
-        if (b.inOrder)
-            next(FillBuild::Stage::Rows);
-        else if (b.threaded)
-            next(FillBuild::Stage::ShownAbove);
-        else
-            next(FillBuild::Stage::Children);
+    case FillBuild::Stage::Listed:
+        findListed(b, shownGroup, budget);
         return false;
-    }
-    case FillBuild::Stage::ShownAbove: {
-        if (b.position == 0)
-            b.shownAbove.assign(size_t(b.count), notYetKnown);
-        const qsizetype end = until(b.count);
-        std::vector<Index> path;
-        for (qsizetype i = b.position; i < end; ++i) {
-            Index at = Index(i);
-            while (at != noEntry && qsizetype(at) < b.count && b.shownAbove[at] == notYetKnown
-                   && !b.shown[at]) {
-                path.push_back(at);
-                at = table.parent(at);
-            }
-            Index found = noEntry;
-            if (at != noEntry && qsizetype(at) < b.count)
-                found = b.shown[at] ? at : b.shownAbove[at];
-            if (at != noEntry && qsizetype(at) < b.count && b.shown[at])
-                b.shownAbove[at] = at;
-            for (Index walked : path)
-                b.shownAbove[walked] = found;
-            path.clear();
-        }
-        b.position = end;
-        if (b.position < b.count)
-            return false;
-        next(FillBuild::Stage::Parents);
+    case FillBuild::Stage::ShownAbove:
+        findShownAbove(b, budget);
         return false;
-    }
-    case FillBuild::Stage::Parents: {
-        if (b.position == 0) {
-            b.rowParent.assign(size_t(b.count), noEntry);
-            b.classOfEntry.assign(size_t(b.count), 0);
-        }
-        const qsizetype end = until(b.count);
-        for (qsizetype i = b.position; i < end; ++i) {
-            const Index entry = Index(i);
-            if (!b.shown[entry])
-                continue;
-            const Index parent = table.parent(entry);
-            bool candidate = true;
-            if (parent != noEntry
-                && !(b.subjectNewThread
-                     && compareSubjects(table.subject(entry), table.subject(parent)) != 0)) {
-                const Index above = qsizetype(parent) < b.count ? b.shownAbove[parent] : noEntry;
-                if (above != noEntry) {
-                    b.rowParent[entry] = above;
-                    candidate = false;
-                }
-            }
-            if (!candidate)
-                continue;
-            // It goes under the first row of its subject, or heads the subject's rows.
-            bool reply = false;
-            QByteArray key = subjectRunKey(table.subjectBytes(entry), &reply);
-            key += reply ? '\1' : '\0';
-            b.classOfEntry[entry] = b.classes.classOf(key);
-            b.candidates.push_back(entry);
-        }
-        b.position = end;
-        if (b.position < b.count)
-            return false;
-        b.shownAbove = {};
-        b.firstOfClass.assign(size_t(b.classes.size()), noEntry);
-        next(FillBuild::Stage::FirstRows);
+    case FillBuild::Stage::Parents:
+        findParents(b, budget);
         return false;
-    }
-    case FillBuild::Stage::FirstRows: {
-        // Which of a subject's rows comes first in the store's display order: the rest go
-        // under it there.
-        const qsizetype total = qsizetype(b.candidates.size());
-        const qsizetype end = until(total);
-        for (qsizetype i = b.position; i < end; ++i) {
-            const Index entry = b.candidates[size_t(i)];
-            Index &first = b.firstOfClass[b.classOfEntry[entry]];
-            if (first == noEntry || threadOrderBefore(table, entry, first))
-                first = entry;
-        }
-        b.position = end;
-        if (b.position < total)
-            return false;
-        for (const Index entry : b.candidates) {
-            const Index first = b.firstOfClass[b.classOfEntry[entry]];
-            if (first != entry)
-                b.rowParent[entry] = first;
-        }
-        b.candidates = {};
-        b.classOfEntry = {};
-        b.firstOfClass = {};
-        next(FillBuild::Stage::Children);
+    case FillBuild::Stage::FirstRows:
+        findFirstRows(b, budget);
         return false;
-    }
-    case FillBuild::Stage::Children: {
-        // One pass: each row's children in ascending entry, the top-level rows apart.
-        b.childStart.assign(size_t(b.count) + 1, 0);
-        const bool parents = !b.rowParent.empty();
-        for (qsizetype i = 0; i < b.count; ++i) {
-            if (!b.shown[size_t(i)])
-                continue;
-            const Index parent = parents ? b.rowParent[size_t(i)] : noEntry;
-            if (parent == noEntry)
-                b.tops.push_back(Index(i));
-            else
-                ++b.childStart[parent + 1];
-        }
-        for (qsizetype i = 0; i < b.count; ++i)
-            b.childStart[size_t(i) + 1] += b.childStart[size_t(i)];
-        b.childList.assign(b.childStart[size_t(b.count)], noEntry);
-        if (parents) {
-            std::vector<quint32> at(b.childStart.cbegin(), b.childStart.cend() - 1);
-            for (qsizetype i = 0; i < b.count; ++i) {
-                const Index parent = b.rowParent[size_t(i)];
-                if (b.shown[size_t(i)] && parent != noEntry)
-                    b.childList[at[parent]++] = Index(i);
-            }
-        }
-        next(FillBuild::Stage::FirstScreen);
+    case FillBuild::Stage::Children:
+        listChildren(b);
         return false;
-    }
     case FillBuild::Stage::FirstScreen:
         if (b.sliced && b.threaded)
             showThreadedFirstScreen();
-        next(FillBuild::Stage::Rows);
+        nextStage(b, FillBuild::Stage::Rows);
         return false;
     case FillBuild::Stage::Rows:
         return b.inOrder ? makeRowsInOrder(budget) : makeRows(budget);

@@ -129,15 +129,17 @@ SortedLevels MessageList::sortLevels(KeyWalk &keys) const
     return std::move(walk.sorted);
 }
 
-// Taken whole, a level's rows are sorted in place. Taken a piece at a time, a level is sorted
-// as row numbers: runs sorted whole, then merged pass by pass between two arrays, then read
-// out into the new order, each pass resumable at any element. The order is total, so both
-// ways give the one order.
-bool MessageList::sortLevelsStep(SortWalk &walk, qsizetype budget) const
+namespace {
+
+// The keyed order of two rows: the flagged-first number, then each key (its text, then its
+// two numbers, turned round by its sign), then the rows' own last resorts.
+struct KeyedRowLess
 {
+    int keyCount = 0;
     std::array<int, 3> signs{};
-    const int keyCount = keySigns(sortKeys, sortedAscending, signs);
-    const auto less = [keyCount, &signs](const KeyedRow &a, const KeyedRow &b) {
+
+    bool operator()(const KeyedRow &a, const KeyedRow &b) const
+    {
         if (a.numbers[0] != b.numbers[0])
             return a.numbers[0] < b.numbers[0];
         for (int k = 0; k < keyCount; ++k) {
@@ -159,22 +161,115 @@ bool MessageList::sortLevelsStep(SortWalk &walk, qsizetype budget) const
         if (a.tie != b.tie)
             return a.tie < b.tie;
         return a.row < b.row;
-    };
-    const auto finishLevel = [&walk](size_t begin) {
-        const KeyedLevel &done = walk.levels[walk.level];
-        walk.sorted.ranges.push_back({done.parent, begin, walk.sorted.rows.size() - begin});
-        ++walk.level;
-        walk.stage = SortWalk::Stage::Runs;
+    }
+};
+
+// The level's rows, from begin of the sorted rows, make its range; the walk goes on to the
+// next level.
+void finishLevel(SortWalk &walk, size_t begin)
+{
+    const KeyedLevel &done = walk.levels[walk.level];
+    walk.sorted.ranges.push_back({done.parent, begin, walk.sorted.rows.size() - begin});
+    ++walk.level;
+    walk.stage = SortWalk::Stage::Runs;
+    walk.position = 0;
+    walk.order.clear();
+    walk.other.clear();
+}
+
+size_t collectAll(SortWalk &walk, KeyedRow *first, KeyedRow *last)
+{
+    const size_t begin = walk.sorted.rows.size();
+    for (KeyedRow *at = first; at != last; ++at)
+        walk.sorted.rows.push_back(at->row);
+    return begin;
+}
+
+// The level's row numbers, sorted a run at a time.
+template <typename NumberLess>
+void sortRuns(SortWalk &walk, size_t size, size_t run, const NumberLess &numberLess, qsizetype &budget)
+{
+    if (walk.position == 0) {
+        walk.order.resize(size);
+        for (size_t i = 0; i < size; ++i)
+            walk.order[i] = quint32(i);
+    }
+    const size_t end = std::min(size, walk.position + run);
+    std::sort(walk.order.begin() + ptrdiff_t(walk.position), walk.order.begin() + ptrdiff_t(end),
+              numberLess);
+    spend(budget, end - walk.position);
+    walk.position = end;
+    if (walk.position >= size) {
+        walk.stage = SortWalk::Stage::Merges;
+        walk.width = run;
         walk.position = 0;
-        walk.order.clear();
-        walk.other.clear();
-    };
-    const auto collectAll = [&walk](KeyedRow *first, KeyedRow *last) {
-        const size_t begin = walk.sorted.rows.size();
-        for (KeyedRow *at = first; at != last; ++at)
-            walk.sorted.rows.push_back(at->row);
-        return begin;
-    };
+        walk.left = walk.right = 0;
+        walk.other.resize(size);
+    }
+}
+
+// The sorted runs merged pairwise, pass by pass, resumable at any element.
+template <typename NumberLess>
+void mergeRuns(SortWalk &walk, size_t size, const NumberLess &numberLess, qsizetype &budget)
+{
+    if (walk.width >= size) {
+        walk.stage = SortWalk::Stage::Collect;
+        walk.position = 0;
+        walk.collectBegin = walk.sorted.rows.size();
+        walk.sorted.rows.reserve(walk.sorted.rows.size() + size);
+        return;
+    }
+    // The pair of runs at position: [position, middle) and [middle, end).
+    const size_t middle = std::min(size, walk.position + walk.width);
+    const size_t end = std::min(size, walk.position + 2 * walk.width);
+    size_t i = walk.position + walk.left, j = middle + walk.right;
+    size_t k = i + j - middle;
+    qsizetype steps = budget;
+    while (k < end && steps != 0) {
+        if (j >= end || (i < middle && !numberLess(walk.order[j], walk.order[i])))
+            walk.other[k++] = walk.order[i++];
+        else
+            walk.other[k++] = walk.order[j++];
+        --steps;
+    }
+    spend(budget, size_t(k - (walk.position + walk.left + walk.right)));
+    if (k < end) {
+        walk.left = i - walk.position;
+        walk.right = j - middle;
+        return;
+    }
+    walk.left = walk.right = 0;
+    walk.position = end;
+    if (walk.position >= size) {
+        std::swap(walk.order, walk.other);
+        walk.width *= 2;
+        walk.position = 0;
+    }
+}
+
+// The merged order read out into the sorted rows. The order is total, so a descending sort
+// is the ascending one read backwards.
+void collectSorted(SortWalk &walk, const KeyedRow *first, size_t size, bool ascending, qsizetype &budget)
+{
+    const size_t end = std::min(size, walk.position + size_t(budget));
+    for (size_t p = walk.position; p < end; ++p)
+        walk.sorted.rows.push_back(first[walk.order[ascending ? p : size - 1 - p]].row);
+    spend(budget, end - walk.position);
+    walk.position = end;
+    if (walk.position >= size)
+        finishLevel(walk, walk.collectBegin);
+}
+
+} // namespace
+
+// Taken whole, a level's rows are sorted in place. Taken a piece at a time, a level is sorted
+// as row numbers: runs sorted whole, then merged pass by pass between two arrays, then read
+// out into the new order, each pass resumable at any element. The order is total, so both
+// ways give the one order.
+bool MessageList::sortLevelsStep(SortWalk &walk, qsizetype budget) const
+{
+    KeyedRowLess less;
+    less.keyCount = keySigns(sortKeys, sortedAscending, less.signs);
 
     while (walk.level < walk.levels.size()) {
         if (budget == 0)
@@ -189,7 +284,7 @@ bool MessageList::sortLevelsStep(SortWalk &walk, qsizetype budget) const
                 return rowSortsBefore(a.row, b.row);
             });
             spend(budget, size);
-            finishLevel(collectAll(first, last));
+            finishLevel(walk, collectAll(walk, first, last));
             continue;
         }
         if (budget < 0) {
@@ -197,79 +292,22 @@ bool MessageList::sortLevelsStep(SortWalk &walk, qsizetype budget) const
             // The order is total, so a descending sort is the ascending one turned round.
             if (!sortedAscending)
                 std::reverse(first, last);
-            finishLevel(collectAll(first, last));
+            finishLevel(walk, collectAll(walk, first, last));
             continue;
         }
-        const auto numberLess = [first, &less](quint32 a, quint32 b) { return less(first[a], first[b]); };
-        const size_t run = std::max<size_t>(1, walk.runLength);
+        const auto numberLess = [first, &less](quint32 a, quint32 b) {
+            return less(first[a], first[b]);
+        };
         switch (walk.stage) {
-        case SortWalk::Stage::Runs: {
-            if (walk.position == 0) {
-                walk.order.resize(size);
-                for (size_t i = 0; i < size; ++i)
-                    walk.order[i] = quint32(i);
-            }
-            const size_t end = std::min(size, walk.position + run);
-            std::sort(walk.order.begin() + ptrdiff_t(walk.position), walk.order.begin() + ptrdiff_t(end),
-                      numberLess);
-            spend(budget, end - walk.position);
-            walk.position = end;
-            if (walk.position >= size) {
-                walk.stage = SortWalk::Stage::Merges;
-                walk.width = run;
-                walk.position = 0;
-                walk.left = walk.right = 0;
-                walk.other.resize(size);
-            }
+        case SortWalk::Stage::Runs:
+            sortRuns(walk, size, std::max<size_t>(1, walk.runLength), numberLess, budget);
             break;
-        }
-        case SortWalk::Stage::Merges: {
-            if (walk.width >= size) {
-                walk.stage = SortWalk::Stage::Collect;
-                walk.position = 0;
-                walk.collectBegin = walk.sorted.rows.size();
-                walk.sorted.rows.reserve(walk.sorted.rows.size() + size);
-                break;
-            }
-            // The pair of runs at position: [position, middle) and [middle, end).
-            const size_t middle = std::min(size, walk.position + walk.width);
-            const size_t end = std::min(size, walk.position + 2 * walk.width);
-            size_t i = walk.position + walk.left, j = middle + walk.right;
-            size_t k = i + j - middle;
-            qsizetype steps = budget;
-            while (k < end && steps != 0) {
-                if (j >= end || (i < middle && !numberLess(walk.order[j], walk.order[i])))
-                    walk.other[k++] = walk.order[i++];
-                else
-                    walk.other[k++] = walk.order[j++];
-                --steps;
-            }
-            spend(budget, size_t(k - (walk.position + walk.left + walk.right)));
-            if (k < end) {
-                walk.left = i - walk.position;
-                walk.right = j - middle;
-                break;
-            }
-            walk.left = walk.right = 0;
-            walk.position = end;
-            if (walk.position >= size) {
-                std::swap(walk.order, walk.other);
-                walk.width *= 2;
-                walk.position = 0;
-            }
+        case SortWalk::Stage::Merges:
+            mergeRuns(walk, size, numberLess, budget);
             break;
-        }
-        case SortWalk::Stage::Collect: {
-            // The order is total, so a descending sort is the ascending one read backwards.
-            const size_t end = std::min(size, walk.position + size_t(budget));
-            for (size_t p = walk.position; p < end; ++p)
-                walk.sorted.rows.push_back(first[walk.order[sortedAscending ? p : size - 1 - p]].row);
-            spend(budget, end - walk.position);
-            walk.position = end;
-            if (walk.position >= size)
-                finishLevel(walk.collectBegin);
+        case SortWalk::Stage::Collect:
+            collectSorted(walk, first, size, sortedAscending, budget);
             break;
-        }
         }
     }
     return true;

@@ -755,7 +755,7 @@ void TestAccountEditor::openedFromTransferErrorsAndFolderTree()
 
     // The folder tree: a new online IMAP account gets its row at once; "&Online" switches the
     // account off and on, "&Properties..." opens its editor.
-    FolderTree tree(nullptr, false, false, nullptr, false);
+    FolderTree tree(nullptr, nullptr);
     Account *later = makeAccount("later", AccountOnlineIMAP, "h");
     QVERIFY(tree.rowOf(account));
     QVERIFY(tree.rowOf(later));

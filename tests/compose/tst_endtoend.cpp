@@ -228,7 +228,7 @@ private slots:
         const int number = store(letters, "From: Ann <ann@example.net>\nTo: tester@example.test\nSubject: Lunch\n"
                                           "Message-ID: <lunch@example.net>\n\nAt noon?\n");
         if (way == QLatin1String("list")) {
-            MessageList list(nullptr, false, false, nullptr, false, false);
+            MessageList list(nullptr);
             QVERIFY(list.setGroup(letters, 3, true));
             GroupViewerItem *row = list.findRow(letters, number);
             QVERIFY(row);

@@ -69,7 +69,7 @@ QStringList rowTexts(QTreeWidget *view, bool withCounts)
 
 std::unique_ptr<FolderTree> mainTree()
 {
-    return std::make_unique<FolderTree>(nullptr, false, false, nullptr, false);
+    return std::make_unique<FolderTree>(nullptr, nullptr);
 }
 
 } // namespace
@@ -212,7 +212,7 @@ void TestFolderTree::lastUnreadReadRemovesRow()
     Group *shownOne = groupWith("Shown", GroupType::Folder, 5, 1, 0);
     auto tree = mainTree();
     QVERIFY(tree->rowOf(alone) && tree->rowOf(parent) && tree->rowOf(child) && tree->rowOf(shownOne));
-    MessageList list(nullptr, false, false, nullptr, false, false);
+    MessageList list(nullptr);
     list.setGroup(shownOne, 3, true);
 
     for (Group *g : {alone, parent, shownOne}) {
@@ -264,7 +264,7 @@ void TestFolderTree::fading()
     auto tree = mainTree();
     QCOMPARE(tree->rowOf(read)->textColour(), QColor(100, 100, 100));
     QCOMPARE(tree->rowOf(unread)->textColour(), QColor(Qt::black));
-    FolderTree picker(QList<int>{}, true, true, nullptr, false);
+    FolderTree picker(QList<int>{}, {.singleSelection = true}, nullptr);
     QCOMPARE(picker.rowOf(read)->textColour(), QColor(Qt::black));
     Config::setBool(ConfigKey::FadeRead, false);
     QCOMPARE(tree->rowOf(read)->textColour(), QColor(Qt::black));
@@ -334,7 +334,8 @@ void TestFolderTree::pickerRestrictedToLocalTypes()
     Group *deep = groupWith("Deep", GroupType::Folder, 1, 0, 0, 0, groupWith("Mid", GroupType::Folder, 1, 0, 0, 0, folder));
     Group *imap = groupWith("Archive", GroupType::IMAPFolder, 1, 0, 0);
     imap->accountId = 4;
-    FolderTree picker(QList<int>{GroupType::Folder, GroupType::Inbox}, true, true, nullptr, false);
+    FolderTree picker(QList<int>{GroupType::Folder, GroupType::Inbox}, {.singleSelection = true},
+                      nullptr);
     QVERIFY(!picker.rowOf(imap));
     QVERIFY(!picker.rowOf(fakeAccount(4)));
     QVERIFY(picker.rowOf(deep));

@@ -52,7 +52,7 @@ std::unique_ptr<MessageList> listOf(Group *group)
 {
     group->columnString = "SFR";
     group->sortString.clear();
-    auto list = std::make_unique<MessageList>(nullptr, false, false, nullptr, false, false);
+    auto list = std::make_unique<MessageList>(nullptr);
     list->setGroup(group, 3, true);
     return list;
 }

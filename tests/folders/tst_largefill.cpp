@@ -107,7 +107,7 @@ void TestLargeFill::sortedAsTheViewSorts()
     group->sortString = sort;
     group->grouping = grouping;
     group->setFlag(GroupFlag::Threads, threads);
-    MessageList list(nullptr, false, false, nullptr, false, false);
+    MessageList list(nullptr);
     QVERIFY(list.setGroup(group, 3, true));
     GroupListView *view = list.listView();
     const QStringList filled = outline(view);
@@ -144,7 +144,7 @@ void TestLargeFill::headerClicksSortAsTheViewSorts()
     group->sortString = QStringLiteral("r");
     group->grouping = grouping;
     group->setFlag(GroupFlag::Threads, threads);
-    MessageList list(nullptr, false, false, nullptr, false, false);
+    MessageList list(nullptr);
     QVERIFY(list.setGroup(group, 3, true));
     GroupListView *view = list.listView();
     list.selectRow(list.findRow(group, 150));
@@ -174,7 +174,7 @@ void TestLargeFill::threadThousandsDeep()
     group->columnString = QStringLiteral("SFR");
     group->sortString = QStringLiteral("r");
     group->setFlag(GroupFlag::Threads, true);
-    auto list = std::make_unique<MessageList>(nullptr, false, false, nullptr, false, false);
+    auto list = std::make_unique<MessageList>(nullptr);
     QVERIFY(list->setGroup(group, 3, true));
     GroupListView *view = list->listView();
     QCOMPARE(view->topLevelItemCount(), 1);

@@ -38,7 +38,7 @@ std::unique_ptr<MessageList> listOf(Group *group)
 {
     group->columnString = "SFR";
     group->sortString.clear();
-    auto list = std::make_unique<MessageList>(nullptr, false, false, nullptr, false, false);
+    auto list = std::make_unique<MessageList>(nullptr);
     list->setGroup(group, 3, true);
     return list;
 }
@@ -72,7 +72,8 @@ QList<int> listed(MessageList *list)
 // A search-results list holding the messages in this order (sent dates ascending).
 std::unique_ptr<MessageList> searchOf(const QList<QPair<Group *, int>> &messages)
 {
-    auto list = std::make_unique<MessageList>(nullptr, true, false, nullptr, false, false);
+    auto list = std::make_unique<MessageList>(
+        nullptr, MessageListSettings{.contents = MessageListContents::SearchResults});
     qint64 sent = testNow - 1000;
     for (const auto &[group, number] : messages) {
         auto *summary = new Overview(group, number, QStringLiteral("<s%1@x>").arg(sent),

@@ -45,7 +45,7 @@ Shown show(const QList<Mail> &mails, const QString &sort, bool threads,
     shown.group->sortString = sort;
     shown.group->grouping = grouping;
     shown.group->setFlag(GroupFlag::Threads, threads);
-    shown.list = std::make_unique<MessageList>(nullptr, false, false, nullptr, false, false);
+    shown.list = std::make_unique<MessageList>(nullptr);
     shown.tester = std::make_unique<QAbstractItemModelTester>(
         shown.list->rowModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     shown.list->setGroup(shown.group, 3, true);

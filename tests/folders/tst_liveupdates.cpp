@@ -27,7 +27,7 @@ std::unique_ptr<MessageList> listOf(Group *group, const QString &sort = QString(
     group->sortString = sort;
     group->grouping = grouping;
     group->setFlag(GroupFlag::Threads, threads);
-    auto list = std::make_unique<MessageList>(nullptr, false, false, nullptr, false, false);
+    auto list = std::make_unique<MessageList>(nullptr);
     list->setGroup(group, 3, true);
     return list;
 }
@@ -465,7 +465,7 @@ void TestLiveUpdates::dropsRefusedOnOutbox()
     auto other = listOf(folder);
     QVERIFY(other->listView()->acceptsDrop(&drop, nullptr));
     QVERIFY(!other->listView()->acceptsDrop(&drop, other->listView()->invisibleRootItem()));
-    MessageList empty(nullptr, false, false, nullptr, false, false);
+    MessageList empty(nullptr);
     QVERIFY(!empty.listView()->acceptsDrop(&drop, nullptr));
 }
 

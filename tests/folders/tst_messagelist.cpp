@@ -31,7 +31,7 @@ Shown show(const QList<Mail> &mails, const QString &columns = QStringLiteral("SF
     shown.group->sortString = sort;
     shown.group->grouping = grouping;
     shown.group->setFlag(GroupFlag::Threads, threads);
-    shown.list = std::make_unique<MessageList>(nullptr, false, false, nullptr, false, false);
+    shown.list = std::make_unique<MessageList>(nullptr);
     shown.list->setGroup(shown.group, 3, true);
     return shown;
 }
@@ -340,7 +340,7 @@ void TestMessageList::displayMode()
                       mail(2, "Other", QString(), unreadMessage ? IndexFlag::Stored : readFlag)};
     Group *group = folderOf(mails);
     group->flags = (group->flags & ~quint32(GroupFlag::ShowReadAndUnread)) | groupFlags;
-    MessageList list(nullptr, false, false, nullptr, false, false);
+    MessageList list(nullptr);
     QVERIFY(list.setGroup(group, asked, force));
     QCOMPARE(list.mode(), mode);
     QCOMPARE(list.listedCount(), listed);
@@ -349,7 +349,7 @@ void TestMessageList::displayMode()
 void TestMessageList::sameGroupAgainChangesNothing()
 {
     Group *group = folderOf({mail(1, "A"), mail(2, "B", QString(), readFlag)});
-    MessageList list(nullptr, false, false, nullptr, false, false);
+    MessageList list(nullptr);
     QVERIFY(list.setGroup(group, 3, true));
     QVERIFY(list.setGroup(group, 1, false));
     QCOMPARE(list.mode(), 3);
@@ -565,7 +565,7 @@ void TestMessageList::ownColourIsNeverFaded()
 void TestMessageList::searchListsAMessageOnce()
 {
     Group *group = folderOf({mail(1, "x")});
-    MessageList search(nullptr, true, false, nullptr, false, false);
+    MessageList search(nullptr, {.contents = MessageListContents::SearchResults});
     for (int i = 0; i < 2; ++i) {
         Overview *summary = group->overview(1, true);
         QVERIFY(summary);

@@ -319,7 +319,7 @@ void TestReferenceRows::headOfTheListIsTheReference()
 
     GroupOpening::setSlicingForTesting(sliced ? 0 : -1, 0);
     Group *group = shownFolder(mails, c, QStringLiteral("Generated"));
-    auto list = std::make_unique<MessageList>(nullptr, false, false, nullptr, false, false);
+    auto list = std::make_unique<MessageList>(nullptr);
     list->resize(800, 600);
     QVERIFY(list->setGroup(group, c.mode, true));
     // While a sliced open runs, what the list shows first must already be the head of it.

@@ -85,7 +85,7 @@ void advance(Group *group, const MessageList *list, const Point &point)
 
 std::unique_ptr<MessageList> newList()
 {
-    return std::make_unique<MessageList>(nullptr, false, false, nullptr, false, false);
+    return std::make_unique<MessageList>(nullptr);
 }
 
 // More mails than a first screen shows: dates repeat every seven numbers and sizes every

@@ -144,7 +144,7 @@ void TestTreeCommands::deleteAnswers()
     QList<Group *> groups;
     for (const char *name : {"A", "B", "C"})
         groups << new Group(name, GroupType::Folder);
-    tree = std::make_unique<FolderTree>(nullptr, false, false, nullptr, false);
+    tree = std::make_unique<FolderTree>(nullptr, nullptr);
     select(tree.get(), groups);
     ScriptedPrompts prompts;
     for (int i = 0; i < buttons.size(); ++i)
@@ -167,7 +167,7 @@ void TestTreeCommands::filterReferenceBlocksWholeDelete()
     auto *a = new Group("A", GroupType::Folder);
     auto *b = new Group("B", GroupType::Folder);
     folderHooks().filterReferringTo = [b](Group *g) { return g == b ? QStringLiteral("Sort lists") : QString(); };
-    tree = std::make_unique<FolderTree>(nullptr, false, false, nullptr, false);
+    tree = std::make_unique<FolderTree>(nullptr, nullptr);
     select(tree.get(), {a, b});
     ScriptedPrompts prompts;
     tree->deleteSelected();
@@ -210,7 +210,7 @@ void TestTreeCommands::filterReferenceBlocksUnsubscribe()
     folderHooks().unsubscribeMailingList = [&listsLeftMail](Group *g) { listsLeftMail << g->rawName; };
     // Empty newsgroups are shown only while read groups are.
     Config::setBool(ConfigKey::HideReadGroups, false);
-    tree = std::make_unique<FolderTree>(nullptr, false, false, nullptr, false);
+    tree = std::make_unique<FolderTree>(nullptr, nullptr);
     select(tree.get(), {first, used});
     ScriptedPrompts prompts;
     prompts.button(2);
@@ -228,7 +228,7 @@ void TestTreeCommands::filterReferenceBlocksUnsubscribe()
 void TestTreeCommands::onlyFoldersAreAsked()
 {
     auto *folder = new Group("Projects", GroupType::Folder);
-    tree = std::make_unique<FolderTree>(nullptr, false, false, nullptr, false);
+    tree = std::make_unique<FolderTree>(nullptr, nullptr);
     select(tree.get(), {inboxGroup, folder});
     ScriptedPrompts prompts;
     prompts.button(1);
@@ -248,7 +248,7 @@ void TestTreeCommands::markReadTickedNoSilencesRest()
         store(g, QByteArray("<") + name + "@x>");
         groups << g;
     }
-    tree = std::make_unique<FolderTree>(nullptr, false, false, nullptr, false);
+    tree = std::make_unique<FolderTree>(nullptr, nullptr);
     select(tree.get(), groups);
     ScriptedPrompts prompts;
     prompts.button(3, true);
@@ -295,7 +295,7 @@ void TestTreeCommands::moveGroups()
     groups.insert("INBOX", imapFolder("INBOX", imapAccount));
     groups.insert("Jobs", imapFolder("Jobs", imapAccount));
     groups.insert("Lists/Qt", imapFolder("Lists/Qt", imapAccount));
-    tree = std::make_unique<FolderTree>(nullptr, false, false, nullptr, false);
+    tree = std::make_unique<FolderTree>(nullptr, nullptr);
     select(tree.get(), {groups[moved]});
     connection.calls.clear();
     tree->moveSelectedGroups(target.isEmpty() ? nullptr : groups[target]);
@@ -324,7 +324,7 @@ void TestTreeCommands::renameImapSubfolder()
         starts << start;
         return answer;
     };
-    tree = std::make_unique<FolderTree>(nullptr, false, false, nullptr, false);
+    tree = std::make_unique<FolderTree>(nullptr, nullptr);
     select(tree.get(), {g});
     connection.calls.clear();
     tree->renameSelected();
@@ -336,7 +336,7 @@ void TestTreeCommands::renameImapSubfolder()
 void TestTreeCommands::renameInPlaceKeepsHierarchy()
 {
     Group *g = imapFolder("Lists/Qt", imapAccount);
-    tree = std::make_unique<FolderTree>(nullptr, false, false, nullptr, false);
+    tree = std::make_unique<FolderTree>(nullptr, nullptr);
     GroupListItem *row = tree->rowOf(g);
     QVERIFY(row);
     connection.calls.clear();
@@ -364,7 +364,7 @@ void TestTreeCommands::accountEntriesNeedAccountsOnly()
     folderHooks().setAccountDisabled = [&changes](Account *account, bool disabled) {
         changes << qMakePair(account, disabled);
     };
-    tree = std::make_unique<FolderTree>(nullptr, false, false, nullptr, false);
+    tree = std::make_unique<FolderTree>(nullptr, nullptr);
     GroupListItem *root = tree->rowOf(storefixture::account(imapAccount));
     QVERIFY(root);
     tree->view()->clearSelection();
@@ -424,7 +424,7 @@ void TestTreeCommands::createFolder()
     auto *archive = new Group("Archive", GroupType::Folder);
     Group *projects = findOrCreateGroup("Projects", GroupType::IMAPFolder, storefixture::account(imapAccount), true);
     Group *parentGroup = parent == "Archive" ? archive : parent == "Projects" ? projects : nullptr;
-    tree = std::make_unique<FolderTree>(nullptr, false, false, nullptr, false);
+    tree = std::make_unique<FolderTree>(nullptr, nullptr);
     tree->view()->clearSelection();
 
     tree->createFolder(parentGroup, account ? storefixture::account(account) : nullptr);
@@ -461,7 +461,7 @@ void TestTreeCommands::createFolder()
 void TestTreeCommands::createFromMenuStartsAtClickedRow()
 {
     auto *archive = new Group("Archive", GroupType::Folder);
-    tree = std::make_unique<FolderTree>(nullptr, false, false, nullptr, false);
+    tree = std::make_unique<FolderTree>(nullptr, nullptr);
     select(tree.get(), {archive});
     ScriptedPrompts prompts;
     prompts.menu("&Create Folder...");

@@ -129,7 +129,7 @@ MessageList *TestOpenWindows::listFor(bool newMail)
     if (!newMail) {
         folder->columnString = QStringLiteral("SFR");
         folder->sortString = QStringLiteral("R");
-        folderList = std::make_unique<MessageList>(nullptr, false, false, nullptr, false, false);
+        folderList = std::make_unique<MessageList>(nullptr);
         folderList->setGroup(folder, 3, true);
         return folderList.get();
     }
