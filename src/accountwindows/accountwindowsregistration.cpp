@@ -10,9 +10,25 @@
 #include "app/mainwindowhooks.h"
 #include "compose/identity.h"
 #include "compose/identitylookups.h"
-#include "folders/folderhooks.h"
+#include "folders/folderports.h"
 #include "folders/foldertree.h"
 #include "transfer/fetchererrorlist.h"
+
+namespace {
+
+class AccountEditors final : public AccountEditing
+{
+public:
+    void editAccount(Account *account, QWidget *parent) override { AccountEditor::open(account, parent); }
+};
+
+} // namespace
+
+AccountEditing &accountEditorsForFolders()
+{
+    static AccountEditors editors;
+    return editors;
+}
 
 void registerAccountWindows()
 {
@@ -34,14 +50,6 @@ void registerAccountWindows()
     // tree's account rows are the folders' own answers (registerFolderAccountAnswers).
     if (!accounts.addAccountToAll)
         accounts.addAccountToAll = [](Account *account) { FolderTree::addAccountToAll(account); };
-    FolderHooks &folders = folderHooks();
-    folders.setAccountDisabled = [](Account *account, bool disabled) {
-        if (account)
-            account->setFlag(AccountFlag::Disabled, disabled);
-    };
-    folders.editAccount = [](Account *account, QWidget *parent) {
-        AccountEditor::open(account, parent);
-    };
 
     mainWindowHooks().showAccountManager = [](QWidget *parent) { AccountManager::open(parent); };
 }

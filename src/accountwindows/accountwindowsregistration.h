@@ -4,3 +4,8 @@
 // the wizard, Tools > Accounts opens the manager, and the transfer errors window and the
 // folder tree open the editor. Called once before start-up.
 void registerAccountWindows();
+
+class AccountEditing;
+// The account editor of the folder tree's account rows, for the program to install in the
+// folders' port.
+AccountEditing &accountEditorsForFolders();

@@ -6,7 +6,7 @@
 #include "compose/identitylookups.h"
 #include "compose/sendwindow.h"
 #include "filters/filterports.h"
-#include "folders/folderhooks.h"
+#include "folders/folderports.h"
 #include "message/message.h"
 #include "store/group.h"
 #include "viewer/viewerports.h"
@@ -97,6 +97,23 @@ public:
     }
 };
 
+class ListComposeWindows final : public ListComposing
+{
+public:
+    void compose(int mode, Group *group, int number, const Message *source,
+                 const StoredMessageList &attachments, QWidget *) override
+    {
+        SendWindow *window = newWindow(composeModeFromNumber(mode), source, group, number);
+        for (const QPair<Group *, int> &stored : attachments)
+            attachStoredMessage(window, stored.first, stored.second);
+        present(window);
+    }
+    void reeditMessage(Group *group, int number) override
+    {
+        present(newWindow(ComposeMode::EditQueued, nullptr, group, number));
+    }
+};
+
 } // namespace
 
 void registerComposeWindows()
@@ -110,18 +127,6 @@ void registerComposeWindows()
                                           const QList<Group *> &groups, QWidget *) {
         present(new SendWindow(composeModeFromNumber(mode), source, group, 0, QString(), false,
                                groups.isEmpty() ? nullptr : &groups, QString(), QString()));
-    };
-
-    FolderHooks &folders = folderHooks();
-    folders.compose = [](int mode, Group *group, int number, const Message *source,
-                         const QList<QPair<Group *, int>> &attachments, QWidget *) {
-        SendWindow *window = newWindow(composeModeFromNumber(mode), source, group, number);
-        for (const QPair<Group *, int> &stored : attachments)
-            attachStoredMessage(window, stored.first, stored.second);
-        present(window);
-    };
-    folders.reeditMessage = [](Group *group, int number) {
-        present(newWindow(ComposeMode::EditQueued, nullptr, group, number));
     };
 }
 
@@ -150,5 +155,11 @@ SentMailGroups &identitySentMailGroups()
 ComposeService &composeWindowsForFilters()
 {
     static FilterComposeWindows windows;
+    return windows;
+}
+
+ListComposing &composeWindowsForLists()
+{
+    static ListComposeWindows windows;
     return windows;
 }

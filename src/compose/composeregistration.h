@@ -24,3 +24,8 @@ class ComposeService;
 // The compose windows the filter actions and the mailing lists open, for the program to
 // install in the filters' port.
 ComposeService &composeWindowsForFilters();
+
+class ListComposing;
+// The compose windows the message lists open on stored messages, for the program to install
+// in the folders' port.
+ListComposing &composeWindowsForLists();

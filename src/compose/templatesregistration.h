@@ -13,3 +13,8 @@ SpellChecking &spellCheckingForEditor();
 class ReplyTemplates;
 // The templates the filters' Reply action expands, for the program to install in their port.
 ReplyTemplates &templatesForFilters();
+
+class ListTemplates;
+// The templates the message lists' and the viewer's respond-with-template commands expand,
+// for the program to install in the folders' port.
+ListTemplates &templatesForLists();

@@ -20,3 +20,8 @@ class RecipientContacts;
 // The send options and automatic contacts of a message's recipients, for the program to
 // install in the compose window's port.
 RecipientContacts &contactsForRecipients();
+
+class ListContacts;
+// Contact names and contacts derived from messages, for the program to install in the
+// folders' port.
+ListContacts &contactsForLists();

@@ -1,10 +1,17 @@
 #pragma once
 
-// Fills the seams the filters, the folder windows, the viewer and the main window leave for
-// the filter, junk, mailing-list and search windows. Called from the program's registration
-// after the folder windows have registered theirs.
+// Fills the seams the filters, the viewer and the main window leave for the filter, junk,
+// mailing-list and search windows. Called once before start-up.
 void registerFilterWindows();
 
 class SenderApproval;
 // The approved sender list's prompts, for the program to install in the viewer's port.
 SenderApproval &approvedSenderPrompts();
+
+class FilterCommands;
+class GroupFilters;
+// The filter, list, approved-sender and search windows the folder tree, the lists and the
+// viewer open, and the filters' answers about groups and messages, for the program to
+// install in the folders' ports.
+FilterCommands &filterWindowsForFolders();
+GroupFilters &filtersForFolders();

@@ -45,6 +45,11 @@ void registerFolderAccountAnswers()
             if (account)
                 account->transfer(true, true);
         };
+    if (!folders.setAccountDisabled)
+        folders.setAccountDisabled = [](Account *account, bool disabled) {
+            if (account)
+                account->setFlag(AccountFlag::Disabled, disabled);
+        };
     if (!accountsHooks().addAccountToAll)
         accountsHooks().addAccountToAll = [](Account *account) { FolderTree::addAccountToAll(account); };
 }
@@ -88,14 +93,6 @@ void registerFolders()
     hooks.refreshNewsgroups = [] { SubsWindow::refreshNewsgroups(nullptr); };
     setStoreHooks(hooks);
 
-    FolderHooks &folders = folderHooks();
-    if (!folders.editProperties)
-        folders.editProperties = [](const QList<Group *> &groups, QWidget *parent) {
-            if (groups.size() == 1)
-                GroupEditor::showProperties(groups.first(), parent);
-            else if (groups.size() > 1)
-                (new GroupEditor(groups, parent))->show();
-        };
     if (!accountsHooks().groupListFetched)
         accountsHooks().groupListFetched = [](Account *account) { SubsWindow::listFetched(account); };
 

@@ -1,5 +1,6 @@
 #include "program/ports.h"
 
+#include "accountwindows/accountwindowsregistration.h"
 #include "compose/composeports.h"
 #include "compose/composeregistration.h"
 #include "compose/identityhooks.h"
@@ -7,6 +8,7 @@
 #include "contacts/contactsregistration.h"
 #include "filters/filterports.h"
 #include "filterwindows/filterwindowsregistration.h"
+#include "folders/folderports.h"
 #include "viewer/viewerports.h"
 #include "viewer/viewerregistration.h"
 
@@ -25,4 +27,13 @@ void installPorts()
     identityDirectory().install(identityDirectoryForFilters());
 
     recipientContacts().install(contactsForRecipients());
+
+    listComposing().install(composeWindowsForLists());
+    listTemplates().install(templatesForLists());
+    filterCommands().install(filterWindowsForFolders());
+    groupFilters().install(filtersForFolders());
+    listContacts().install(contactsForLists());
+    viewerWindows().install(viewerWindowsForLists());
+    accountEditing().install(accountEditorsForFolders());
+    identitySignatures().install(identitySignaturesForFolders());
 }

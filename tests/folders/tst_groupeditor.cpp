@@ -2,6 +2,7 @@
 // one group and for several, the pages' enabling, identities and signatures, columns, disk
 // usage and the repair and open commands.
 #include "../store/keptconnectionfixture.h"
+#include "folderportfakes.h"
 #include "scriptedprompts.h"
 
 #include "folders/columnlist.h"
@@ -144,6 +145,8 @@ private slots:
     void screenshots();
 
 private:
+    // The subsystems above the folders, answering as a program without them would.
+    FakeFolderPorts ports;
     TwoIdentities identities;
 };
 
@@ -164,12 +167,9 @@ void TestGroupEditor::init()
     startTest([] { return qint64(1797336000); }, hooks, true);
     setFieldHooks(&identities);
     folderHooks() = FolderHooks();
-    folderHooks().identitySignatureNames = [](Identity *identity) {
-        return fakeIdentityNumber(identity) == 1 ? QStringList{"Work", "Home"} : QStringList{"Short"};
-    };
-    folderHooks().identityDefaultSignature = [](Identity *identity) {
-        return fakeIdentityNumber(identity) == 1 ? QStringLiteral("Home") : QString();
-    };
+    // Identity 1 signs "Work" or "Home", "Home" by default; the other one only "Short".
+    ports.signatures = {{fakeIdentity(1), {"Work", "Home"}}, {fakeIdentity(2), {"Short"}}};
+    ports.defaultSignatures = {{fakeIdentity(1), QStringLiteral("Home")}};
     registerFolders();
 }
 
