@@ -12,10 +12,8 @@ void FolderHooks::listMembers(HookMembers &members) const
     members.add("onlineImapAccounts", onlineImapAccounts);
     members.add("accountObject", accountObject);
     members.add("hierarchyDelimiter", hierarchyDelimiter);
-    members.add("synchroniseAccount", synchroniseAccount);
     members.add("setAccountDisabled", setAccountDisabled);
     members.addWithFallback("chooseDeadline", chooseDeadline);
     members.addWithFallback("chooseExportFormat", chooseExportFormat);
-    members.addWithFallback("setLastArticleAllAccounts", setLastArticleAllAccounts);
     members.addWithFallback("diskUsage", diskUsage);
 }

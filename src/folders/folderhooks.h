@@ -12,11 +12,12 @@ class Group;
 class QObject;
 class QWidget;
 
-// The account answers the folder tree and the subscription window take, and the dialogs of
-// the list commands. The accounts are below the folders and the registration fills these
-// with plain calls into them; they stay replaceable only while the folders' tests stand
-// made-up accounts in through the store's hooks. An unset member answers as if the account
-// had nothing to say (no online IMAP accounts, no delimiter).
+// Nothing here crosses a layer. The account answers the folder tree and the subscription
+// window take are plain calls into the accounts below, filled by the folders' registration;
+// they stay replaceable only while the folders' tests stand made-up accounts in through the
+// store's hooks, and an unset one answers as if the account had nothing to say (no online
+// IMAP accounts, no delimiter). The list commands' dialogs and the disk figures fall back on
+// the program's own when unset; tests answer them where no script or file could.
 struct FolderHooks
 {
     // The online IMAP accounts, in the accounts' order.
@@ -26,8 +27,6 @@ struct FolderHooks
     std::function<QObject *(Account *)> accountObject;
     // The IMAP hierarchy delimiter of an account; empty when unknown.
     std::function<QString(const Account *account)> hierarchyDelimiter;
-    // A full transfer of the account.
-    std::function<void(Account *account)> synchroniseAccount;
     // The account's disabled flag.
     std::function<void(Account *account, bool disabled)> setAccountDisabled;
 
@@ -35,9 +34,6 @@ struct FolderHooks
     std::function<QDateTime(QWidget *parent, const QDateTime &initial)> chooseDeadline;
     // The batch-export form (0 when cancelled).
     std::function<int(QWidget *parent)> chooseExportFormat;
-    // Records the group's last fetched article for every news account; unset, the accounts'
-    // own record.
-    std::function<void(Group *group, qint32 number)> setLastArticleAllAccounts;
 
     // A group's disk usage (stored, bin files, full sizes); unset, the store's own figures.
     std::function<void(Group *group, qint64 &stored, qint64 &disk, qint64 &full)> diskUsage;

@@ -11,7 +11,6 @@
 #include "accounts/accountlist.h"
 #include "accounts/accountshooks.h"
 #include "accounts/accounttypes.h"
-#include "accounts/transferscheduling.h"
 #include "folders/messagelist.h"
 
 #include "app/mainwindow.h"
@@ -38,12 +37,6 @@ void registerFolderAccountAnswers()
     if (!folders.hierarchyDelimiter)
         folders.hierarchyDelimiter = [](const Account *account) {
             return account ? account->hierarchyDelimiter() : QString();
-        };
-    if (!folders.synchroniseAccount)
-        folders.synchroniseAccount = [](Account *account) {
-            const UserTransferRequest request;
-            if (account)
-                account->transfer(true, true);
         };
     if (!folders.setAccountDisabled)
         folders.setAccountDisabled = [](Account *account, bool disabled) {

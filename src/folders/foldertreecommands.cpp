@@ -9,6 +9,7 @@
 #include "folders/subswindow.h"
 
 #include "accounts/account.h"
+#include "accounts/transferscheduling.h"
 
 #include "app/mainwindow.h"
 
@@ -354,13 +355,13 @@ void FolderTree::tidySelected()
 
 void FolderTree::synchroniseSelected()
 {
-    if (!folderHooks().synchroniseAccount)
-        return;
     for (QTreeWidgetItemIterator it(list, QTreeWidgetItemIterator::Selected); *it; ++it) {
         auto *row = static_cast<GroupListItem *>(*it);
         if (row->kind() == GroupListItemKind::AccountRoot && !row->group()
-            && onlineImapAccount(row->account()))
-            folderHooks().synchroniseAccount(row->account());
+            && onlineImapAccount(row->account())) {
+            const UserTransferRequest request;
+            row->account()->transfer(true, true);
+        }
     }
 }
 

@@ -5,6 +5,8 @@
 #include "folderportfakes.h"
 #include "scriptedprompts.h"
 
+#include "accounts/account.h"
+#include "accounts/accounttypes.h"
 #include "folders/columnlist.h"
 #include "folders/folderhooks.h"
 #include "folders/folderregistration.h"
@@ -20,12 +22,15 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
+
+#include <memory>
 
 using namespace keptfixture;
 
@@ -400,20 +405,26 @@ void TestGroupEditor::articleReset()
     QFETCH(int, articles);
     QFETCH(qint32, record);
     auto *news = new Group("comp.lang.c", GroupType::Newsgroup);
-    QList<qint32> records;
-    folderHooks().setLastArticleAllAccounts = [&records](Group *, qint32 number) { records << number; };
+    // A news account of its own, whose record of the group the reset writes.
+    const std::unique_ptr<Account> account(
+        new Account(QStringLiteral("News"), AccountNews, QStringLiteral("127.0.0.1"), 119, QString(),
+                    QString(), 0, 0, 0, 1, 0, 0, 0, 0, 0, QString(), QString(), 0, 0, 0, 9));
+    QFile::remove(account->newsStatusPath());
+    qint32 last = 0;
     GroupEditor editor(news);
     QCheckBox *reset = box(editor, "&Reset the number of articles to fetch for this group");
     QVERIFY(reset->isEnabled());
     QSpinBox *count = spinUpTo(editor, 100000);
     QVERIFY(!count->parentWidget()->isEnabled());
     applyForm(editor);
-    QVERIFY(records.isEmpty());
+    QVERIFY(account->lastArticle(news, &last));
+    QCOMPARE(last, qint32(0));
     reset->setChecked(true);
     QVERIFY(count->parentWidget()->isEnabled());
     count->setValue(articles);
     applyForm(editor);
-    QCOMPARE(records, QList<qint32>{record});
+    QVERIFY(account->lastArticle(news, &last));
+    QCOMPARE(last, record);
 }
 
 void TestGroupEditor::openDirectory_data()
