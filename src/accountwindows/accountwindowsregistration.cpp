@@ -11,7 +11,7 @@
 #include "app/appports.h"
 #include "compose/identity.h"
 #include "compose/identitylookups.h"
-#include "folders/folderhooks.h"
+#include "folders/folderports.h"
 #include "transfer/fetchererrorlist.h"
 
 namespace {
@@ -22,12 +22,24 @@ public:
     void showAccountManager(QWidget *parent) override { AccountManager::open(parent); }
 };
 
+class AccountEditors final : public AccountEditing
+{
+public:
+    void editAccount(Account *account, QWidget *parent) override { AccountEditor::open(account, parent); }
+};
+
 } // namespace
 
 AccountWindows &accountManagerForMainWindow()
 {
     static MainWindowAccountWindows windows;
     return windows;
+}
+
+AccountEditing &accountEditorsForFolders()
+{
+    static AccountEditors editors;
+    return editors;
 }
 
 void registerAccountWindows()
@@ -51,13 +63,4 @@ void registerAccountWindows()
     setAccountEditorOpener([](Account *account, QWidget *parent) {
         AccountEditor::open(account, parent);
     });
-
-    FolderHooks &folders = folderHooks();
-    folders.setAccountDisabled = [](Account *account, bool disabled) {
-        if (account)
-            account->setFlag(AccountFlag::Disabled, disabled);
-    };
-    folders.editAccount = [](Account *account, QWidget *parent) {
-        AccountEditor::open(account, parent);
-    };
 }

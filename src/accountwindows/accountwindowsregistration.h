@@ -9,3 +9,8 @@ class AccountWindows;
 // The Accounts window the main window opens, for the program to install in the
 // application's port.
 AccountWindows &accountManagerForMainWindow();
+
+class AccountEditing;
+// The account editor of the folder tree's account rows, for the program to install in the
+// folders' port.
+AccountEditing &accountEditorsForFolders();

@@ -8,7 +8,7 @@
 #include "compose/identitywizard.h"
 #include "compose/sendwindow.h"
 #include "filters/filterports.h"
-#include "folders/folderhooks.h"
+#include "folders/folderports.h"
 #include "message/message.h"
 #include "store/group.h"
 #include "viewer/viewerports.h"
@@ -136,6 +136,23 @@ public:
     }
 };
 
+class ListComposeWindows final : public ListComposing
+{
+public:
+    void compose(int mode, Group *group, int number, const Message *source,
+                 const StoredMessageList &attachments, QWidget *) override
+    {
+        SendWindow *window = newWindow(composeModeFromNumber(mode), source, group, number);
+        for (const QPair<Group *, int> &stored : attachments)
+            attachStoredMessage(window, stored.first, stored.second);
+        present(window);
+    }
+    void reeditMessage(Group *group, int number) override
+    {
+        present(newWindow(ComposeMode::EditQueued, nullptr, group, number));
+    }
+};
+
 } // namespace
 
 MessageComposing &composeWindowsForMainWindow()
@@ -154,18 +171,6 @@ void registerComposeWindows()
 {
     // A send picks the mail and news accounts whose default identity is the sender's.
     accountsHooks().identityById = [](qint32 id) { return identityById(id); };
-
-    FolderHooks &folders = folderHooks();
-    folders.compose = [](int mode, Group *group, int number, const Message *source,
-                         const QList<QPair<Group *, int>> &attachments, QWidget *) {
-        SendWindow *window = newWindow(composeModeFromNumber(mode), source, group, number);
-        for (const QPair<Group *, int> &stored : attachments)
-            attachStoredMessage(window, stored.first, stored.second);
-        present(window);
-    };
-    folders.reeditMessage = [](Group *group, int number) {
-        present(newWindow(ComposeMode::EditQueued, nullptr, group, number));
-    };
 }
 
 void composeMailTo(const QString &mailtoUrl, const QStringList &attachments)
@@ -193,5 +198,11 @@ SentMailGroups &identitySentMailGroups()
 ComposeService &composeWindowsForFilters()
 {
     static FilterComposeWindows windows;
+    return windows;
+}
+
+ListComposing &composeWindowsForLists()
+{
+    static ListComposeWindows windows;
     return windows;
 }

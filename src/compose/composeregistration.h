@@ -34,3 +34,8 @@ class IdentityWindows;
 // The identities window and the new-identity wizard the main window opens, for the program
 // to install in the application's port.
 IdentityWindows &identityWindowsForMainWindow();
+
+class ListComposing;
+// The compose windows the message lists open on stored messages, for the program to install
+// in the folders' port.
+ListComposing &composeWindowsForLists();

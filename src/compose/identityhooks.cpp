@@ -6,6 +6,7 @@
 
 #include "accounts/accountshooks.h"
 #include "filters/filterports.h"
+#include "folders/folderports.h"
 #include "message/messagefilehooks.h"
 #include "message/messageservices.h"
 #include "message/pgp.h"
@@ -58,6 +59,23 @@ public:
 };
 
 } // namespace
+
+namespace {
+
+class FolderIdentitySignatures final : public IdentitySignatures
+{
+public:
+    QStringList signatureNames(Identity *identity) override { return identity->signatureNames(); }
+    QString defaultSignature(Identity *identity) override { return identity->signature; }
+};
+
+} // namespace
+
+IdentitySignatures &identitySignaturesForFolders()
+{
+    static FolderIdentitySignatures signatures;
+    return signatures;
+}
 
 IdentityDirectory &identityDirectoryForFilters()
 {

@@ -14,6 +14,11 @@ class IdentityDirectory;
 // The identities' names by id, for the program to install in the filters' port.
 IdentityDirectory &identityDirectoryForFilters();
 
+class IdentitySignatures;
+// An identity's signatures for the folder properties, for the program to install in the
+// folders' port.
+IdentitySignatures &identitySignaturesForFolders();
+
 // The identity questions of the field widgets; the others keep the fields' own answers.
 class IdentityFieldHooks : public FieldHooks
 {

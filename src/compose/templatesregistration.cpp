@@ -7,7 +7,7 @@
 #include "compose/templatemanager.h"
 #include "compose/templates.h"
 #include "filters/filterports.h"
-#include "folders/folderhooks.h"
+#include "folders/folderports.h"
 #include "message/message.h"
 #include "toolkit/util/lifecycle.h"
 #include "viewer/messageedit.h"
@@ -50,6 +50,29 @@ public:
 
 } // namespace
 
+namespace {
+
+// A template removed since its menu was shown answers nothing rather than an empty message.
+class ListReplyTemplates final : public ListTemplates
+{
+public:
+    bool expandTemplate(const QString &name, const Message &message, Message *out) override
+    {
+        if (!templateExists(name))
+            return false;
+        *out = ::expandTemplate(name, message);
+        return true;
+    }
+};
+
+} // namespace
+
+ListTemplates &templatesForLists()
+{
+    static ListReplyTemplates templates;
+    return templates;
+}
+
 ReplyTemplates &templatesForFilters()
 {
     static TemplateReplies replies;
@@ -70,15 +93,6 @@ SpellChecking &spellCheckingForEditor()
 
 void registerTemplatesAndSpelling()
 {
-    // A template removed since its menu was shown answers nothing rather than an empty
-    // message.
-    folderHooks().expandTemplate = [](const QString &name, const Message &message, Message *out) {
-        if (!templateExists(name))
-            return false;
-        *out = expandTemplate(name, message);
-        return true;
-    };
-
     lifecycle().setQuitStep(QuitStep::SpellingWords, QStringLiteral("spelling words"),
                             [] { spellDictionary.saveUserWords(); });
 }

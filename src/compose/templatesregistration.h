@@ -18,3 +18,8 @@ class MessageTemplates;
 // The main window's templates window, submenus and new messages from a template, for the
 // program to install in the application's port.
 MessageTemplates &templatesForMainWindow();
+
+class ListTemplates;
+// The templates the message lists' and the viewer's respond-with-template commands expand,
+// for the program to install in the folders' port.
+ListTemplates &templatesForLists();

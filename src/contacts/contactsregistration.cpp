@@ -13,7 +13,7 @@
 #include "filters/filterevents.h"
 #include "filters/filterports.h"
 #include "filters/mailinglist.h"
-#include "folders/folderhooks.h"
+#include "folders/folderports.h"
 #include "toolkit/util/shellhooks.h"
 #include "viewer/viewerports.h"
 
@@ -123,12 +123,27 @@ void registerContacts()
     QObject::connect(&filterEvents(), &FilterEvents::mailingListAdded, [](MailingList *list) { listAdded(list); });
     QObject::connect(&filterEvents(), &FilterEvents::mailingListRemoved,
                      [](MailingList *list) { listRemoved(list); });
+}
 
-    FolderHooks &folders = folderHooks();
-    folders.deriveContact = [](const Message &message, QWidget *parent) {
-        deriveContact(message, parent);
-    };
-    folders.contactNameForAddress = [](const QString &address) {
-        return contactNameForAddress(address);
-    };
+namespace {
+
+class ContactNamesForLists final : public ListContacts
+{
+public:
+    QString contactNameForAddress(const QString &address) override
+    {
+        return ::contactNameForAddress(address);
+    }
+    void deriveContact(const Message &message, QWidget *parent) override
+    {
+        ::deriveContact(message, parent);
+    }
+};
+
+} // namespace
+
+ListContacts &contactsForLists()
+{
+    static ContactNamesForLists contacts;
+    return contacts;
 }

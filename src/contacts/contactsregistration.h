@@ -25,3 +25,8 @@ class AddressBookWindow;
 // The address book window the main window opens, for the program to install in the
 // application's port.
 AddressBookWindow &addressBookForMainWindow();
+
+class ListContacts;
+// Contact names and contacts derived from messages, for the program to install in the
+// folders' port.
+ListContacts &contactsForLists();

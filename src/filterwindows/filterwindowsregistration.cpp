@@ -10,10 +10,12 @@
 #include "filterwindows/search.h"
 
 #include "app/appports.h"
+#include "filters/filter.h"
 #include "filters/filterevents.h"
+#include "filters/junkfilter.h"
 #include "filters/mailinglist.h"
 #include "filters/userslist.h"
-#include "folders/folderhooks.h"
+#include "folders/folderports.h"
 #include "message/message.h"
 #include "viewer/viewerports.h"
 
@@ -28,7 +30,75 @@ public:
     }
 };
 
+class FilterWindowCommands final : public FilterCommands
+{
+public:
+    void deriveFilter(const StoredMessageList &messages, QWidget *parent) override
+    {
+        MessageRefList refs;
+        for (const auto &message : messages)
+            refs.append(MessageRef{message.first, message.second});
+        ::deriveFilter(refs, parent);
+    }
+    void createKillFilter(const Message &message, const QString &header, bool byAddress,
+                          QWidget *parent) override
+    {
+        ::createKillFilter(message, header, byAddress, parent);
+    }
+    void createKillDescendantsFilter(const Message &message, QWidget *parent) override
+    {
+        ::createKillDescendantsFilter(message, parent);
+    }
+    void deriveMailingList(const Message &message, QWidget *parent) override
+    {
+        ::deriveMailingList(message, parent);
+    }
+    void whitelistSender(const Message &message, QWidget *parent) override
+    {
+        ::whitelistSender(message, parent);
+    }
+    void openSearch(Group *group, QWidget *parent) override { Search::open(group, parent); }
+    bool editMailingListFolder(Group *group, QWidget *parent) override
+    {
+        return editMailingListForGroup(group, parent);
+    }
+};
+
+// The filters do not link the folders, so their answers reach the tree and the lists from
+// here, the layer that links both.
+class FilterAnswersForGroups final : public GroupFilters
+{
+public:
+    QString filterReferringTo(Group *group) override
+    {
+        const Filter *filter = findFilterForGroup(group);
+        return filter ? filter->name() : QString();
+    }
+    void unsubscribeMailingList(Group *group) override
+    {
+        if (MailingList *list = findMailingListForGroup(group))
+            list->unsubscribe();
+    }
+    QString mailingListNameForAddress(const QString &address) override
+    {
+        return ::mailingListNameForAddress(address);
+    }
+    void junkCorrect(Message &message, bool junk) override { ::junkCorrect(message, junk); }
+};
+
 } // namespace
+
+FilterCommands &filterWindowsForFolders()
+{
+    static FilterWindowCommands commands;
+    return commands;
+}
+
+GroupFilters &filtersForFolders()
+{
+    static FilterAnswersForGroups answers;
+    return answers;
+}
 
 SenderApproval &approvedSenderPrompts()
 {
@@ -77,30 +147,4 @@ void registerFilterWindows()
         emit ModelWatch::instance().mailingListDestroyed(list);
     });
 
-    FolderHooks &folders = folderHooks();
-    folders.deriveFilter = [](const QList<QPair<Group *, int>> &messages, QWidget *parent) {
-        MessageRefList refs;
-        for (const auto &message : messages)
-            refs.append(MessageRef{message.first, message.second});
-        deriveFilter(refs, parent);
-    };
-    folders.createKillFilter = [](const Message &message, const QString &header, bool byAddress,
-                                  QWidget *parent) { createKillFilter(message, header, byAddress, parent); };
-    folders.createKillDescendantsFilter = [](const Message &message, QWidget *parent) {
-        createKillDescendantsFilter(message, parent);
-    };
-    folders.deriveMailingList = [](const Message &message, QWidget *parent) {
-        deriveMailingList(message, parent);
-    };
-    folders.whitelistSender = [](const Message &message, QWidget *parent) { whitelistSender(message, parent); };
-    folders.openSearch = [](Group *group, QWidget *parent) { Search::open(group, parent); };
-    // A mailing list's folder is edited as its list; every other group keeps the properties
-    // window it had.
-    folders.editProperties = [groupProperties = folders.editProperties](const QList<Group *> &groups,
-                                                                         QWidget *parent) {
-        if (groups.size() == 1 && editMailingListForGroup(groups.first(), parent))
-            return;
-        if (groupProperties)
-            groupProperties(groups, parent);
-    };
 }

@@ -1,8 +1,7 @@
 #pragma once
 
-// Fills the seams the filters, the folder windows, the viewer and the main window leave for
-// the filter, junk, mailing-list and search windows. Called from the program's registration
-// after the folder windows have registered theirs.
+// Fills the seams the filters, the viewer and the main window leave for the filter, junk,
+// mailing-list and search windows. Called once before start-up.
 void registerFilterWindows();
 
 class SenderApproval;
@@ -13,3 +12,11 @@ class FilterWindows;
 // The filter, junk, mailing-list and search windows the main window opens, for the program
 // to install in the application's port.
 FilterWindows &filterWindowsForMainWindow();
+
+class FilterCommands;
+class GroupFilters;
+// The filter, list, approved-sender and search windows the folder tree, the lists and the
+// viewer open, and the filters' answers about groups and messages, for the program to
+// install in the folders' ports.
+FilterCommands &filterWindowsForFolders();
+GroupFilters &filtersForFolders();

@@ -11,7 +11,6 @@
 #include "accounts/accountlist.h"
 #include "accounts/accountevents.h"
 #include "accounts/accounttypes.h"
-#include "accounts/transferscheduling.h"
 #include "folders/messagelist.h"
 
 #include "app/mainwindow.h"
@@ -52,11 +51,10 @@ void registerFolderAccountAnswers()
         folders.hierarchyDelimiter = [](const Account *account) {
             return account ? account->hierarchyDelimiter() : QString();
         };
-    if (!folders.synchroniseAccount)
-        folders.synchroniseAccount = [](Account *account) {
-            const UserTransferRequest request;
+    if (!folders.setAccountDisabled)
+        folders.setAccountDisabled = [](Account *account, bool disabled) {
             if (account)
-                account->transfer(true, true);
+                account->setFlag(AccountFlag::Disabled, disabled);
         };
     // An online IMAP account made in the wizard shows up in every open tree at once. A test
     // that registers again replaces this listener, so that the row comes once.
@@ -141,14 +139,6 @@ void registerFolders()
     };
     setStoreHooks(hooks);
 
-    FolderHooks &folders = folderHooks();
-    if (!folders.editProperties)
-        folders.editProperties = [](const QList<Group *> &groups, QWidget *parent) {
-            if (groups.size() == 1)
-                GroupEditor::showProperties(groups.first(), parent);
-            else if (groups.size() > 1)
-                (new GroupEditor(groups, parent))->show();
-        };
     QObject::disconnect(&accountEvents(), &AccountEvents::groupListFetched, &accountListener(), nullptr);
     QObject::connect(&accountEvents(), &AccountEvents::groupListFetched, &accountListener(),
                      [](Account *account) { SubsWindow::listFetched(account); });

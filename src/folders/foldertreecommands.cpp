@@ -2,11 +2,14 @@
 
 #include "accounts/disableconfirmation.h"
 #include "folders/folderhooks.h"
+#include "folders/folderports.h"
+#include "folders/groupeditor.h"
 #include "folders/grouppicker.h"
 #include "folders/messagelist.h"
 #include "folders/subswindow.h"
 
 #include "accounts/account.h"
+#include "accounts/transferscheduling.h"
 
 #include "app/mainwindow.h"
 
@@ -23,7 +26,6 @@
 #include "toolkit/util/showmessage.h"
 
 #include <QCoreApplication>
-#include <QInputDialog>
 #include <QMenu>
 #include <QTreeWidgetItemIterator>
 
@@ -193,15 +195,12 @@ QString FolderTree::renamedInPlace(Group *g, const QString &text) const
 
 void FolderTree::renameSelected()
 {
-    const FolderHooks &hooks = folderHooks();
     for (Group *g : selectedGroupList()) {
         if (!g->canBeRenamed())
             continue;
         const QString start = g->name(true, false);
         const QString answer =
-            hooks.askText ? hooks.askText(this, commandTreeText("Rename Folder"), commandTreeText("Rename to"), start)
-                          : QInputDialog::getText(this, commandTreeText("Rename Folder"), commandTreeText("Rename to"),
-                                                  QLineEdit::Normal, start);
+            promptText(this, commandTreeText("Rename Folder"), commandTreeText("Rename to"), start);
         if (answer.isEmpty())
             continue;
         if (!g->rename(renamedInPlace(g, answer), false, false))
@@ -257,18 +256,15 @@ void FolderTree::moveSelectedGroups(Group *target)
 void FolderTree::deleteSelected()
 {
     const QList<Group *> groups = selectedGroupList();
-    const FolderHooks &hooks = folderHooks();
-    if (hooks.filterReferringTo) {
-        for (Group *g : groups) {
-            const QString filter = hooks.filterReferringTo(g);
-            if (!filter.isEmpty()) {
-                showMessageTo(this, MessageInformation, "%s",
-                              commandTreeText("Group '%1' is referenced by filter '%2' and cannot be deleted")
-                                  .arg(g->name(!rawNames, false), filter)
-                                  .toUtf8()
-                                  .constData());
-                return;
-            }
+    for (Group *g : groups) {
+        const QString filter = groupFilters()->filterReferringTo(g);
+        if (!filter.isEmpty()) {
+            showMessageTo(this, MessageInformation, "%s",
+                          commandTreeText("Group '%1' is referenced by filter '%2' and cannot be deleted")
+                              .arg(g->name(!rawNames, false), filter)
+                              .toUtf8()
+                              .constData());
+            return;
         }
     }
     QList<Group *> deletable;
@@ -300,20 +296,17 @@ void FolderTree::unsubscribeSelected()
     }
     // A group a filter uses cannot go, as in the delete; a mailing-list folder stays when its
     // list is left, so a filter may keep using it.
-    const FolderHooks &hooks = folderHooks();
-    if (hooks.filterReferringTo) {
-        for (Group *g : std::as_const(qualifying)) {
-            if (g->isMailingList(false))
-                continue;
-            const QString filter = hooks.filterReferringTo(g);
-            if (!filter.isEmpty()) {
-                showMessageTo(this, MessageInformation, "%s",
-                              commandTreeText("Group '%1' is referenced by filter '%2' and cannot be unsubscribed")
-                                  .arg(g->name(!rawNames, false), filter)
-                                  .toUtf8()
-                                  .constData());
-                return;
-            }
+    for (Group *g : std::as_const(qualifying)) {
+        if (g->isMailingList(false))
+            continue;
+        const QString filter = groupFilters()->filterReferringTo(g);
+        if (!filter.isEmpty()) {
+            showMessageTo(this, MessageInformation, "%s",
+                          commandTreeText("Group '%1' is referenced by filter '%2' and cannot be unsubscribed")
+                              .arg(g->name(!rawNames, false), filter)
+                              .toUtf8()
+                              .constData());
+            return;
         }
     }
     QList<QPointer<Group>> taken;
@@ -326,8 +319,7 @@ void FolderTree::unsubscribeSelected()
         if (!g)
             continue;
         if (g->isMailingList(false)) {
-            if (hooks.unsubscribeMailingList)
-                hooks.unsubscribeMailingList(g);
+            groupFilters()->unsubscribeMailingList(g);
         } else if (g->isImap() && g->account()) {
             imap = true;
             g->deleteGroup(false, true);
@@ -363,13 +355,13 @@ void FolderTree::tidySelected()
 
 void FolderTree::synchroniseSelected()
 {
-    if (!folderHooks().synchroniseAccount)
-        return;
     for (QTreeWidgetItemIterator it(list, QTreeWidgetItemIterator::Selected); *it; ++it) {
         auto *row = static_cast<GroupListItem *>(*it);
         if (row->kind() == GroupListItemKind::AccountRoot && !row->group()
-            && onlineImapAccount(row->account()))
-            folderHooks().synchroniseAccount(row->account());
+            && onlineImapAccount(row->account())) {
+            const UserTransferRequest request;
+            row->account()->transfer(true, true);
+        }
     }
 }
 
@@ -440,8 +432,7 @@ void FolderTree::slotShowMenu(QTreeWidgetItem *item, const QPoint &globalPositio
         for (Group *g : selectedGroupList())
             openGroup(g, 1, chosen == asWindow, false, chosen == asTab);
     } else if (chosen == search) {
-        if (hooks.openSearch)
-            hooks.openSearch(clickedGroup, this);
+        filterCommands()->openSearch(clickedGroup, this);
     } else if (chosen == create) {
         createFolder(clickedGroup, clickedAccount);
     } else if (chosen == rename) {
@@ -475,17 +466,16 @@ void FolderTree::editProperties()
 {
     // Two groups or more share one window; otherwise each account row opens its editor
     // and the group its own properties.
-    const FolderHooks &hooks = folderHooks();
     const QList<Group *> groups = selectedGroupList();
-    if (groups.size() < 2 && hooks.editAccount) {
+    if (groups.size() < 2) {
         for (QTreeWidgetItemIterator it(list, QTreeWidgetItemIterator::Selected); *it; ++it) {
             auto *selectedRow = static_cast<GroupListItem *>(*it);
             if (selectedRow->kind() == GroupListItemKind::AccountRoot && selectedRow->account())
-                hooks.editAccount(selectedRow->account(), this);
+                accountEditing()->editAccount(selectedRow->account(), this);
         }
     }
-    if (!groups.isEmpty() && hooks.editProperties)
-        hooks.editProperties(groups, this);
+    if (!groups.isEmpty())
+        GroupEditor::editProperties(groups, this);
 }
 
 // The subscriptions of the first selected row's IMAP account, when that account is online.

@@ -2,6 +2,7 @@
 
 #include "folders/columnlist.h"
 #include "folders/folderhooks.h"
+#include "folders/folderports.h"
 #include "folders/groupedit.h"
 #include "folders/messagecolumns.h"
 
@@ -107,6 +108,16 @@ GroupEditor::GroupEditor(const QList<Group *> &list, QWidget *parent)
     connect(buttons->button(QDialogButtonBox::Cancel), &QPushButton::clicked, this, &QWidget::close);
     if (!groups.isEmpty())
         build();
+}
+
+void GroupEditor::editProperties(const QList<Group *> &groups, QWidget *parent)
+{
+    if (groups.size() == 1 && filterCommands()->editMailingListFolder(groups.first(), parent))
+        return;
+    if (groups.size() == 1)
+        showProperties(groups.first(), parent);
+    else if (groups.size() > 1)
+        (new GroupEditor(groups, parent))->show();
 }
 
 GroupEditor *GroupEditor::showProperties(Group *group, QWidget *parent)
@@ -254,10 +265,8 @@ void GroupEditor::fillSignatures()
     Identity *chosen = identity->identity();
     if (!chosen)
         return;
-    const FolderHooks &hooks = folderHooks();
-    if (hooks.identitySignatureNames)
-        signatures->addItems(hooks.identitySignatureNames(chosen));
-    const QString standard = hooks.identityDefaultSignature ? hooks.identityDefaultSignature(chosen) : QString();
+    signatures->addItems(identitySignatures()->signatureNames(chosen));
+    const QString standard = identitySignatures()->defaultSignature(chosen);
     if (!standard.isEmpty())
         signatures->setCurrentText(standard);
 }

@@ -30,6 +30,9 @@ public:
     GroupEditor(const QList<Group *> &groups, QWidget *parent = nullptr);
 
     static GroupEditor *showProperties(Group *group, QWidget *parent);
+    // The properties of the groups: one window for two or more; a mailing list's folder
+    // alone is edited as its list.
+    static void editProperties(const QList<Group *> &groups, QWidget *parent);
     static GroupEditor *showDisplayPage(Group *group, QWidget *parent);
 
     // The edited groups still alive.

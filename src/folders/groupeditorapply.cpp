@@ -1,7 +1,6 @@
 #include "folders/groupeditor.h"
 
 #include "folders/columnlist.h"
-#include "folders/folderhooks.h"
 #include "folders/groupedit.h"
 #include "folders/messagecolumns.h"
 
@@ -86,10 +85,7 @@ void GroupEditor::applyToGroup(Group *g)
     // 15. A negative record counts back from the newest article at the next fetch.
     if (g->isNewsgroup() && resetNews->isChecked()) {
         const qint32 record = -1 - articles->value();
-        if (folderHooks().setLastArticleAllAccounts)
-            folderHooks().setLastArticleAllAccounts(g, record);
-        else
-            setLastArticleAllAccounts(g, record);
+        setLastArticleAllAccounts(g, record);
     }
     if (g->isImap() || g->isNewsgroup())
         applyFlagBox(headersOnly, g, GroupFlag::HeadersOnly);

@@ -1,6 +1,6 @@
 #include "folders/groupvieweritem.h"
 
-#include "folders/folderhooks.h"
+#include "folders/folderports.h"
 #include "folders/grouplistview.h"
 #include "folders/messagelistmodel.h"
 #include "folders/messagecolumns.h"
@@ -330,8 +330,8 @@ QString GroupViewerItem::columnTextOf(const MessageList *list, Row row, int kind
     case To: {
         const QString to = message.to().simplified();
         QString text = shownNames(to);
-        if (text.isEmpty() && folderHooks().contactNameForAddress)
-            text = folderHooks().contactNameForAddress(extractAddress(to));
+        if (text.isEmpty())
+            text = listContacts()->contactNameForAddress(extractAddress(to));
         return text.isEmpty() ? to : text;
     }
     case Newsgroups:

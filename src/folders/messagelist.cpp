@@ -1,6 +1,6 @@
 #include "folders/messagelist.h"
 
-#include "folders/folderhooks.h"
+#include "folders/folderports.h"
 #include "folders/groupeditor.h"
 #include "folders/grouplistview.h"
 #include "folders/grouppicker.h"
@@ -666,16 +666,13 @@ QList<MessageRows::Row> MessageList::headerRowsFor(const RowSummary &message, bo
         if (entries.isEmpty())
             return {headerRowByCaption(listText("[no recipients]"), contact, live)};
         QList<Row> found;
-        const FolderHooks &hooks = folderHooks();
         for (const QString &entry : entries) {
             const QString address = extractAddress(entry);
-            QString caption = hooks.mailingListNameForAddress
-                                  ? hooks.mailingListNameForAddress(address) : QString();
+            QString caption = groupFilters()->mailingListNameForAddress(address);
             QString icon = QStringLiteral("list");
             if (caption.isEmpty()) {
                 icon = contact;
-                if (hooks.contactNameForAddress)
-                    caption = hooks.contactNameForAddress(address);
+                caption = listContacts()->contactNameForAddress(address);
                 if (caption.isEmpty())
                     caption = shownName(entry);
             }

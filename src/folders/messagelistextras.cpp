@@ -1,6 +1,6 @@
 #include "folders/messagelist.h"
 
-#include "folders/folderhooks.h"
+#include "folders/folderports.h"
 #include "folders/grouplistview.h"
 #include "folders/groupvieweritem.h"
 
@@ -55,8 +55,8 @@ void MessageList::correctJunk()
             continue;
         Message message(bytes, g, ref.number);
         const bool inJunk = g == junkGroup;
-        if (Config::getBool(ConfigKey::BayesEnabled) && folderHooks().junkCorrect)
-            folderHooks().junkCorrect(message, !inJunk);
+        if (Config::getBool(ConfigKey::BayesEnabled))
+            groupFilters()->junkCorrect(message, !inJunk);
         g->setLocked(ref.number, false);
         Group *destination = nullptr;
         if (inJunk) {
@@ -102,57 +102,57 @@ void MessageList::showJunkScore()
 void MessageList::deriveList()
 {
     Message message;
-    if (selectedMessage(message) && folderHooks().deriveMailingList)
-        folderHooks().deriveMailingList(message, this);
+    if (selectedMessage(message))
+        filterCommands()->deriveMailingList(message, this);
 }
 
 void MessageList::deriveSender()
 {
     Message message;
-    if (selectedMessage(message) && folderHooks().whitelistSender)
-        folderHooks().whitelistSender(message, this);
+    if (selectedMessage(message))
+        filterCommands()->whitelistSender(message, this);
 }
 
 void MessageList::deriveContact()
 {
     Message message;
-    if (selectedMessage(message) && folderHooks().deriveContact)
-        folderHooks().deriveContact(message, this);
+    if (selectedMessage(message))
+        listContacts()->deriveContact(message, this);
 }
 
 void MessageList::killSender()
 {
     Message message;
-    if (selectedMessage(message) && folderHooks().createKillFilter)
-        folderHooks().createKillFilter(message, QStringLiteral("From"), true, this);
+    if (selectedMessage(message))
+        filterCommands()->createKillFilter(message, QStringLiteral("From"), true, this);
 }
 
 void MessageList::killSubject()
 {
     Message message;
-    if (selectedMessage(message) && folderHooks().createKillFilter)
-        folderHooks().createKillFilter(message, QStringLiteral("Subject"), false, this);
+    if (selectedMessage(message))
+        filterCommands()->createKillFilter(message, QStringLiteral("Subject"), false, this);
 }
 
 void MessageList::killDescendants()
 {
     Message message;
-    if (selectedMessage(message) && folderHooks().createKillDescendantsFilter)
-        folderHooks().createKillDescendantsFilter(message, this);
+    if (selectedMessage(message))
+        filterCommands()->createKillDescendantsFilter(message, this);
 }
 
 void MessageList::deriveFilter()
 {
     const MessageRefList refs = commandTargets();
-    if (!refs.isEmpty() && folderHooks().deriveFilter)
-        folderHooks().deriveFilter(asPairs(refs), this);
+    if (!refs.isEmpty())
+        filterCommands()->deriveFilter(asPairs(refs), this);
 }
 
 void MessageList::bounce()
 {
     const MessageRefList refs = commandTargets();
-    if (!refs.isEmpty() && folderHooks().bounce)
-        folderHooks().bounce(asPairs(refs), this);
+    if (!refs.isEmpty())
+        viewerWindows()->bounce(asPairs(refs), this);
 }
 
 void MessageList::fetchBody()
@@ -244,19 +244,13 @@ void MessageList::slotYDecodeMessageFetched(Group *g, int number, const Message 
 
 void MessageList::composeFromSelected(int mode)
 {
-    const FolderHooks &hooks = folderHooks();
-    if (!hooks.compose)
-        return;
     for (const MessageRef &ref : commandTargets())
         if (ref.group)
-            hooks.compose(mode, ref.group, ref.number, nullptr, {}, this);
+            listComposing()->compose(mode, ref.group, ref.number, nullptr, {}, this);
 }
 
 void MessageList::respondWithTemplate(const QString &templateName)
 {
-    const FolderHooks &hooks = folderHooks();
-    if (!hooks.compose || !hooks.expandTemplate)
-        return;
     for (const MessageRef &ref : commandTargets()) {
         if (!ref.group)
             continue;
@@ -265,8 +259,8 @@ void MessageList::respondWithTemplate(const QString &templateName)
             continue;
         const Message message(bytes);
         Message expanded;
-        if (hooks.expandTemplate(templateName, message, &expanded))
-            hooks.compose(5, nullptr, 0, &expanded, {}, this);
+        if (listTemplates()->expandTemplate(templateName, message, &expanded))
+            listComposing()->compose(5, nullptr, 0, &expanded, {}, this);
     }
 }
 
@@ -277,7 +271,7 @@ void MessageList::forwardAsAttachment()
         return;
     }
     const MessageRefList refs = commandTargets();
-    if (refs.isEmpty() || !folderHooks().compose)
+    if (refs.isEmpty())
         return;
-    folderHooks().compose(1, nullptr, 0, nullptr, asPairs(refs), this);
+    listComposing()->compose(1, nullptr, 0, nullptr, asPairs(refs), this);
 }

@@ -1,6 +1,6 @@
 #include "folders/messagelist.h"
 
-#include "folders/folderhooks.h"
+#include "folders/folderports.h"
 #include "folders/foldertree.h"
 #include "folders/grouplistview.h"
 #include "folders/groupvieweritem.h"
@@ -18,8 +18,7 @@ namespace {
 // The stand-alone message window that shows the message, when one does.
 MainWindow *windowShowing(Group *group, int number)
 {
-    const auto &showing = folderHooks().windowShowing;
-    return showing && group && number != 0 ? showing(group, number) : nullptr;
+    return group && number != 0 ? viewerWindows()->windowShowing(group, number) : nullptr;
 }
 
 // A window that shows the message already comes forward instead of a second one.
@@ -286,8 +285,7 @@ void MessageList::slotDisplayMessageWindow(GroupViewerItem *row)
     const bool reedit = type == GroupType::Outbox || type == GroupType::Drafts
         || (pane && (type == GroupType::SentMail || type == GroupType::SentNews));
     if (reedit) {
-        if (folderHooks().reeditMessage)
-            folderHooks().reeditMessage(row->group(), row->number());
+        listComposing()->reeditMessage(row->group(), row->number());
         return;
     }
     row->setOpenTree(true, true);
@@ -301,14 +299,13 @@ void MessageList::slotDisplayMessageWindow(GroupViewerItem *row)
 
 void readOnWithSpace(MessageList *list)
 {
-    const FolderHooks &hooks = folderHooks();
     GroupViewerItem *first = list->firstSelectedRow();
     Group *g = first ? first->group() : nullptr;
     int number = first ? first->number() : 0;
     // A stand-alone viewer reads on in its own window; the list's pane only while no window
     // of this reading closed at a list's end.
-    MsgViewer *target = hooks.firstStandaloneViewer ? hooks.firstStandaloneViewer() : nullptr;
-    if (!target && !(hooks.closedAtListEnd && hooks.closedAtListEnd()))
+    MsgViewer *target = viewerWindows()->firstStandaloneViewer();
+    if (!target && !viewerWindows()->closedAtListEnd())
         target = list->messagePane();
     MessageList *reading = list;
     if (!reading->nextMessage(g, number, true)) {

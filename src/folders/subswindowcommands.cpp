@@ -5,7 +5,7 @@
 #include "accounts/accountlist.h"
 #include "accounts/accountnewssessions.h"
 #include "accounts/disableconfirmation.h"
-#include "folders/folderhooks.h"
+#include "folders/folderports.h"
 
 #include "store/group.h"
 #include "store/grouplist.h"
@@ -90,8 +90,7 @@ void SubsWindow::slotSubscribe()
 
 bool SubsWindow::filterRefuses(Group *group)
 {
-    const FolderHooks &hooks = folderHooks();
-    const QString filter = hooks.filterReferringTo ? hooks.filterReferringTo(group) : QString();
+    const QString filter = groupFilters()->filterReferringTo(group);
     if (filter.isEmpty())
         return false;
     showMessageTo(this, MessageInformation, "%s",

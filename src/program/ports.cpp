@@ -11,6 +11,7 @@
 #include "filters/filterports.h"
 #include "filterwindows/filterwindowsregistration.h"
 #include "folders/folderregistration.h"
+#include "folders/folderports.h"
 #include "viewer/viewerports.h"
 #include "viewer/viewerregistration.h"
 
@@ -38,4 +39,12 @@ void installPorts()
     calendarWindowOpener().install(calendarForMainWindow());
     filterWindows().install(filterWindowsForMainWindow());
     folderWindows().install(folderWindowsForMainWindow());
+    listComposing().install(composeWindowsForLists());
+    listTemplates().install(templatesForLists());
+    filterCommands().install(filterWindowsForFolders());
+    groupFilters().install(filtersForFolders());
+    listContacts().install(contactsForLists());
+    viewerWindows().install(viewerWindowsForLists());
+    accountEditing().install(accountEditorsForFolders());
+    identitySignatures().install(identitySignaturesForFolders());
 }

@@ -19,7 +19,6 @@
 #include "filters/junkdecision.h"
 #include "filters/junkfilter.h"
 #include "filters/mailinglist.h"
-#include "folders/folderhooks.h"
 #include "folders/folderregistration.h"
 #include "compose/composeregistration.h"
 #include "compose/identityfilterhook.h"
@@ -66,10 +65,6 @@ void registerSubsystems(ShellHooks &hooks)
     registerFolders();
     registerFolderAccountAnswers();
     registerViewer();
-    folderHooks().identitySignatureNames = [](Identity *identity) {
-        return identity->signatureNames();
-    };
-    folderHooks().identityDefaultSignature = [](Identity *identity) { return identity->signature; };
     registerAccountsShellHooks(hooks);
     installAccountStoreHooks();
     registerTransferShellHooks(hooks);
@@ -85,18 +80,6 @@ void registerSubsystems(ShellHooks &hooks)
             store.identityId ? findFilterForIdentityId(store.identityId(identity)) : nullptr;
         return filter ? filter->name() : QString();
     });
-    folderHooks().filterReferringTo = [](Group *group) {
-        const Filter *filter = findFilterForGroup(group);
-        return filter ? filter->name() : QString();
-    };
-    folderHooks().unsubscribeMailingList = [](Group *group) {
-        if (MailingList *list = findMailingListForGroup(group))
-            list->unsubscribe();
-    };
-    folderHooks().junkCorrect = [](Message &message, bool junk) { junkCorrect(message, junk); };
-    folderHooks().mailingListNameForAddress = [](const QString &address) {
-        return mailingListNameForAddress(address);
-    };
     registerComposeWindows();
     registerTemplatesAndSpelling();
     registerFilterWindows();

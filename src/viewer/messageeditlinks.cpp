@@ -3,7 +3,7 @@
 #include "accounts/disableconfirmation.h"
 #include "app/urllaunch.h"
 #include "app/urls.h"
-#include "folders/folderhooks.h"
+#include "folders/folderports.h"
 #include "toolkit/hqpromptbox.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/util/html.h"
@@ -21,9 +21,7 @@ QString linkStatusText(const QString &link, bool readOnly)
     QString text;
     if (link.startsWith(QLatin1String("orvane:")) || link.startsWith(QLatin1String("mailto:"))) {
         const QString address = link.mid(7);
-        QString name;
-        if (folderHooks().contactNameForAddress)
-            name = folderHooks().contactNameForAddress(address);
+        const QString name = listContacts()->contactNameForAddress(address);
         text = MessageEdit::tr("send mail to ") + (name.isEmpty() ? address : name);
     } else {
         text = MessageEdit::tr("browse to ") + link;

@@ -2,6 +2,7 @@
 
 #include "accounts/accountfetchiddialog.h"
 #include "folders/folderhooks.h"
+#include "folders/folderports.h"
 #include "message/addresses.h"
 #include "store/group.h"
 #include "store/groupindex.h"
@@ -85,8 +86,7 @@ void MessageViewer::fetchBody()
 void MessageViewer::respondWithTemplate(const QString &name)
 {
     Message expanded;
-    if (!hasMessage() || !folderHooks().expandTemplate
-        || !folderHooks().expandTemplate(name, message, &expanded))
+    if (!hasMessage() || !listTemplates()->expandTemplate(name, message, &expanded))
         return;
     composeWindows()->composeFromMessage(expanded, templateReplyMode, QString(), this);
 }
@@ -116,20 +116,20 @@ void MessageViewer::showJunkProbability()
 
 void MessageViewer::deriveList()
 {
-    if (hasMessage() && folderHooks().deriveMailingList)
-        folderHooks().deriveMailingList(message, this);
+    if (hasMessage())
+        filterCommands()->deriveMailingList(message, this);
 }
 
 void MessageViewer::deriveSender()
 {
-    if (hasMessage() && folderHooks().whitelistSender)
-        folderHooks().whitelistSender(message, this);
+    if (hasMessage())
+        filterCommands()->whitelistSender(message, this);
 }
 
 void MessageViewer::deriveContact()
 {
-    if (hasMessage() && folderHooks().deriveContact)
-        folderHooks().deriveContact(message, this);
+    if (hasMessage())
+        listContacts()->deriveContact(message, this);
 }
 
 void MessageViewer::deriveContactsFrom(const QString &headerName)
@@ -140,12 +140,12 @@ void MessageViewer::deriveContactsFrom(const QString &headerName)
 
 void MessageViewer::kill(const QString &field, bool byAddress)
 {
-    if (hasMessage() && folderHooks().createKillFilter)
-        folderHooks().createKillFilter(message, field, byAddress, this);
+    if (hasMessage())
+        filterCommands()->createKillFilter(message, field, byAddress, this);
 }
 
 void MessageViewer::killDescendants()
 {
-    if (hasMessage() && folderHooks().createKillDescendantsFilter)
-        folderHooks().createKillDescendantsFilter(message, this);
+    if (hasMessage())
+        filterCommands()->createKillDescendantsFilter(message, this);
 }

@@ -4,7 +4,7 @@
 #include "app/urllaunch.h"
 #include "app/urls.h"
 #include "filters/knownsenders.h"
-#include "folders/folderhooks.h"
+#include "folders/folderports.h"
 #include "message/addresses.h"
 #include "message/shownnames.h"
 #include "message/mimestructure.h"
@@ -21,7 +21,6 @@
 
 #include <QContextMenuEvent>
 #include <QHash>
-#include <QInputDialog>
 #include <QMenu>
 #include <QRegularExpression>
 
@@ -82,9 +81,7 @@ void MsgTextBrowser::contextMenuEvent(QContextMenuEvent *event)
             add(tr("Browse to '%1'").arg(contextUrl), &MsgTextBrowser::slotURLSendMail);
         } else {
             const QString rest = contextUrl.mid(linkSchemeLength);
-            const FolderHooks &folders = folderHooks();
-            const QString contact =
-                folders.contactNameForAddress ? folders.contactNameForAddress(rest) : QString();
+            const QString contact = listContacts()->contactNameForAddress(rest);
             if (!contact.isEmpty()) {
                 add(tr("Send mail to %1").arg(contact), &MsgTextBrowser::slotURLSendMail);
             } else {
@@ -153,10 +150,7 @@ void MessageViewer::launchURL()
 {
     static const QRegularExpression blanks(QStringLiteral("\\s"));
     const QString preset = stripHtml(browser->selectedPlainText()).remove(blanks);
-    const FolderHooks &hooks = folderHooks();
-    const QString url = hooks.askText
-        ? hooks.askText(this, tr("Launch URL"), tr("URL"), preset)
-        : QInputDialog::getText(this, tr("Launch URL"), tr("URL"), QLineEdit::Normal, preset);
+    const QString url = promptText(this, tr("Launch URL"), tr("URL"), preset);
     if (!url.isEmpty())
         ::launchURL(url, this, this, nullptr);
 }
@@ -188,17 +182,17 @@ void MessageViewer::correctJunk()
         target = inboxGroup;
     if (!target || target == shownGroup)
         return;
-    if (Config::getBool(ConfigKey::BayesEnabled) && folderHooks().junkCorrect)
-        folderHooks().junkCorrect(message, toJunk);
+    if (Config::getBool(ConfigKey::BayesEnabled))
+        groupFilters()->junkCorrect(message, toJunk);
     shownGroup->setLocked(number, false);
     shownGroup->copyMessage(number, target, true);
 }
 
 void MessageViewer::deriveFilter()
 {
-    if (message.rawData().isEmpty() || !folderHooks().deriveFilter)
+    if (message.rawData().isEmpty())
         return;
-    folderHooks().deriveFilter({{shownGroup, number}}, this);
+    filterCommands()->deriveFilter({{shownGroup, number}}, this);
 }
 
 // --- Attachment menu -------------------------------------------------------------------------

@@ -4,7 +4,7 @@
 #include "viewer/messageviewer.h"
 
 #include "filters/filterports.h"
-#include "folders/folderhooks.h"
+#include "folders/folderports.h"
 
 namespace {
 
@@ -17,7 +17,38 @@ public:
     }
 };
 
+// The message lists raise a window that already shows a message instead of opening a second
+// one, and reading on with Space reuses a stand-alone viewer.
+class StandaloneMessageWindows final : public ViewerWindows
+{
+public:
+    MainWindow *windowShowing(Group *group, int number) override
+    {
+        return MessageViewer::windowShowing(group, number);
+    }
+    MsgViewer *firstStandaloneViewer() override { return MessageViewer::firstStandaloneViewer(); }
+    bool closedAtListEnd() override { return MessageViewer::closedAtListEnd; }
+    // The list's "Bounce Message" and the filters' Bounce action both reach the bounce window.
+    void bounce(const StoredMessageList &messages, QWidget *parent) override
+    {
+        MessageRefList refs;
+        for (const auto &[group, number] : messages)
+            refs.append({group, number});
+        if (refs.isEmpty())
+            return;
+        auto *window = new BounceWindow(refs, parent);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->show();
+    }
+};
+
 } // namespace
+
+ViewerWindows &viewerWindowsForLists()
+{
+    static StandaloneMessageWindows windows;
+    return windows;
+}
 
 MessageBouncing &bounceWindowsForFilters()
 {
@@ -30,25 +61,4 @@ void registerViewer()
     setMsgViewerFactory([](QWidget *parent, bool embedded, MainWindow *owner) -> MsgViewer * {
         return new MessageViewer(parent, embedded, owner);
     });
-
-    // The message lists raise a window that already shows a message instead of opening a
-    // second one, and reading on with Space reuses a stand-alone viewer.
-    FolderHooks &folders = folderHooks();
-    folders.windowShowing = [](Group *group, int number) {
-        return MessageViewer::windowShowing(group, number);
-    };
-    folders.firstStandaloneViewer = []() -> MsgViewer * { return MessageViewer::firstStandaloneViewer(); };
-    folders.closedAtListEnd = [] { return MessageViewer::closedAtListEnd; };
-
-    // The list's "Bounce Message" and the filters' Bounce action both reach the bounce window.
-    folders.bounce = [](const QList<QPair<Group *, int>> &messages, QWidget *parent) {
-        MessageRefList refs;
-        for (const auto &[group, number] : messages)
-            refs.append({group, number});
-        if (refs.isEmpty())
-            return;
-        auto *window = new BounceWindow(refs, parent);
-        window->setAttribute(Qt::WA_DeleteOnClose);
-        window->show();
-    };
 }

@@ -6,3 +6,8 @@ void registerViewer();
 class MessageBouncing;
 // The bounce window that sends at once, for the program to install in the filters' port.
 MessageBouncing &bounceWindowsForFilters();
+
+class ViewerWindows;
+// The stand-alone message windows and the bounce window the message lists reach, for the
+// program to install in the folders' port.
+ViewerWindows &viewerWindowsForLists();

@@ -3,6 +3,7 @@
 // Shared by the account window tests: a temporary configuration with the special folders,
 // the windows registered as the program registers them, scripted prompts, accounts made to
 // order, and the hand that answers a modal window once it is up.
+#include "installedport.h"
 #include "scriptedprompts.h"
 #include "testenvironment.h"
 
@@ -15,6 +16,7 @@
 #include "compose/identityhooks.h"
 #include "compose/identitiesstore.h"
 #include "filters/filter.h"
+#include "folders/folderports.h"
 #include "folders/folderregistration.h"
 #include "program/programfieldhooks.h"
 #include "store/grouplist.h"
@@ -57,8 +59,8 @@ inline bool startTestProcess()
     // The folder tree's account rows, as the program registers them before the windows.
     registerFolderAccountAnswers();
     registerAccountWindows();
-    // New accounts' rows in the folder trees, as the program has them.
-    registerFolderAccountAnswers();
+    // The folder tree's account rows open the editor, as in the program.
+    static InstalledPort<AccountEditing> editors(accountEditing(), accountEditorsForFolders());
     // The field widgets ask the program's own answers, accounts included.
     static ProgramFieldHooks fields;
     setFieldHooks(&fields);

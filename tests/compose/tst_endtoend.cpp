@@ -1,3 +1,4 @@
+#include "../folders/folderportfakes.h"
 #include "composefixture.h"
 #include "innserver.h"
 #include "scriptedprompts.h"
@@ -154,6 +155,10 @@ private slots:
         registerURLShellHooks(shellHooks());
         registerComposeWindows();
         composeWindows().install(composeWindowsForViewer());
+        // The lists' compose windows as the program's; the rest above the lists answers
+        // nothing.
+        static FakeFolderPorts folderPorts;
+        listComposing().install(composeWindowsForLists());
         static ProgramUrlHooks urls;
         setUrlHooks(&urls);
     }

@@ -5,7 +5,7 @@
 #include "compose/composeregistration.h"
 #include "compose/sendattachment.h"
 #include "filters/filterports.h"
-#include "folders/folderhooks.h"
+#include "folders/folderports.h"
 #include "viewer/messageedit.h"
 #include "viewer/viewerports.h"
 
@@ -83,7 +83,7 @@ private slots:
         QFETCH(int, finalMode);
         QFETCH(QString, subject);
         QFETCH(QString, to);
-        folderHooks().compose(mode, letters, stored, nullptr, {}, nullptr);
+        composeWindowsForLists().compose(mode, letters, stored, nullptr, {}, nullptr);
         SendWindow *w = only();
         QVERIFY(w);
         QVERIFY(w->isVisible());
@@ -97,7 +97,7 @@ private slots:
     void severalForwardedAsAttachments()
     {
         const int second = store(letters, "From: b@example.net\nSubject: Other\n\nText\n");
-        folderHooks().compose(1, nullptr, 0, nullptr, {{letters, stored}, {letters, second}}, nullptr);
+        composeWindowsForLists().compose(1, nullptr, 0, nullptr, {{letters, stored}, {letters, second}}, nullptr);
         SendWindow *w = only();
         QVERIFY(w);
         QCOMPARE(int(w->mode()), 1);
@@ -109,7 +109,7 @@ private slots:
     void reeditOpensTheStoredMessage()
     {
         const int draft = store(draftsGroup, "From: Me <me@example.org>\nTo: b@example.net\nSubject: Unfinished\n\nDraft\n");
-        folderHooks().reeditMessage(draftsGroup, draft);
+        composeWindowsForLists().reeditMessage(draftsGroup, draft);
         SendWindow *w = only();
         QVERIFY(w && w->isVisible());
         QCOMPARE(int(w->mode()), 13);

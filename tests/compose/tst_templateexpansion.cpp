@@ -8,7 +8,7 @@
 #include "compose/templatesregistration.h"
 #include "filters/filter.h"
 #include "filters/filterports.h"
-#include "folders/folderhooks.h"
+#include "folders/folderports.h"
 #include "toolkit/util/appinfo.h"
 
 #include <QDir>
@@ -228,7 +228,7 @@ private slots:
             filter.runActions(source, &target, false);
         } else {
             Message expanded;
-            QVERIFY(folderHooks().expandTemplate(QStringLiteral("Answer"), source, &expanded));
+            QVERIFY(templatesForLists().expandTemplate(QStringLiteral("Answer"), source, &expanded));
             new SendWindow(ComposeMode::RespondWithTemplate, &expanded, nullptr, 0, QString(), true, nullptr, QString(), QString());
         }
         turnEventLoop();
@@ -249,10 +249,10 @@ private slots:
     void hooksAnswerNothingForAMissingTemplate()
     {
         Message out;
-        QVERIFY(!folderHooks().expandTemplate(QStringLiteral("Gone"), Message(answered), &out));
+        QVERIFY(!templatesForLists().expandTemplate(QStringLiteral("Gone"), Message(answered), &out));
         QVERIFY(templatesForFilters().expandTemplate(QStringLiteral("Gone"), Message(answered)).isEmpty());
         putFile(templatesDirectory() + QStringLiteral("/Empty"), QByteArray());
-        QVERIFY(folderHooks().expandTemplate(QStringLiteral("Empty"), Message(answered), &out));
+        QVERIFY(templatesForLists().expandTemplate(QStringLiteral("Empty"), Message(answered), &out));
         QCOMPARE(out.rawData(), QByteArray("\n"));
     }
 };

@@ -123,8 +123,7 @@ void TestDerivedFilters::shared()
         QVERIFY(ref.number > 0);
         refs.append({ref.group, ref.number});
     }
-    QVERIFY(folderHooks().deriveFilter);
-    folderHooks().deriveFilter(refs, parent);
+    filterCommands()->deriveFilter(refs, parent);
     FilterEditor *editor = openedEditor();
     QVERIFY(editor);
     QCOMPARE(clauseTexts(editor->criteriaList()->criteria()), clauses);
@@ -143,10 +142,10 @@ void TestDerivedFilters::nothingShared()
 {
     const MessageRef a = stored("minutes.eml");
     const MessageRef b = stored("stranger.eml");
-    folderHooks().deriveFilter({{a.group, a.number}, {b.group, b.number}}, parent);
+    filterCommands()->deriveFilter({{a.group, a.number}, {b.group, b.number}}, parent);
     QVERIFY(!openedEditor());
     QCOMPARE(reports(), QStringList{appName() + QStringLiteral(" is unable to find any characteristics that these messages share")});
-    folderHooks().deriveFilter({}, parent);
+    filterCommands()->deriveFilter({}, parent);
     QCOMPARE(reports().size(), qsizetype(2));
 }
 
@@ -175,8 +174,7 @@ void TestDerivedFilters::kill()
     QFETCH(bool, newsFilter);
     const MessageRef ref = stored(file.toLatin1().constData());
     const Message message(ref.group->messageData(ref.number), ref.group, ref.number);
-    QVERIFY(folderHooks().createKillFilter);
-    folderHooks().createKillFilter(message, header, byAddress, parent);
+    filterCommands()->createKillFilter(message, header, byAddress, parent);
     FilterEditor *editor = openedEditor();
     QVERIFY(editor);
     QCOMPARE(editor->nameEdit()->text(), QStringLiteral("Kill if '%1' contains '%2'").arg(header, value));
@@ -196,7 +194,7 @@ void TestDerivedFilters::kill()
 void TestDerivedFilters::killDescendants()
 {
     const MessageRef ref = stored("article.eml");
-    folderHooks().createKillDescendantsFilter(Message(news->messageData(ref.number), news, ref.number), parent);
+    filterCommands()->createKillDescendantsFilter(Message(news->messageData(ref.number), news, ref.number), parent);
     FilterEditor *editor = openedEditor();
     QVERIFY(editor);
     QCOMPARE(editor->nameEdit()->text(), QStringLiteral("Kill descendants of '<article@example.org>'"));
@@ -209,7 +207,7 @@ void TestDerivedFilters::killDescendants()
 void TestDerivedFilters::noMessageIdNoFilter()
 {
     const int number = storeOn(mail, 0, "From: ann@example.org\nSubject: No id\n\nBody.\n");
-    folderHooks().createKillDescendantsFilter(Message(mail->messageData(number), mail, number), parent);
+    filterCommands()->createKillDescendantsFilter(Message(mail->messageData(number), mail, number), parent);
     QVERIFY(parent->findChildren<FilterEditor *>().isEmpty());
     QVERIFY(reports().isEmpty());
 }

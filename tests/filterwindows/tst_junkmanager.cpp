@@ -304,8 +304,7 @@ void TestJunkManager::whitelistCommands()
     if (!asked.isEmpty())
         prompts->text(asked);
     if (command == QLatin1String("sender")) {
-        QVERIFY(folderHooks().whitelistSender);
-        folderHooks().whitelistSender(Message("From: Ann Example <ann@example.org>\nSubject: x\n\nBody\n"), nullptr);
+        filterCommands()->whitelistSender(Message("From: Ann Example <ann@example.org>\nSubject: x\n\nBody\n"), nullptr);
     } else {
         approvedSenderPrompts().whitelistAddress(
             command == QLatin1String("address") ? QStringLiteral("bob@example.net") : QString(), nullptr);

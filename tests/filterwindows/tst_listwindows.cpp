@@ -109,8 +109,7 @@ void TestListWindows::derivedFields()
     QFETCH(QString, file);
     QFETCH(QStringList, fields);
     QFETCH(QString, clause);
-    QVERIFY(folderHooks().deriveMailingList);
-    folderHooks().deriveMailingList(fixture(file.toLatin1().constData()), parent);
+    filterCommands()->deriveMailingList(fixture(file.toLatin1().constData()), parent);
     auto *editor = parent->findChild<ListEditor *>();
     QVERIFY(editor && editor->isVisible());
     QVERIFY(!editor->list());
@@ -130,7 +129,7 @@ void TestListWindows::derivedFields()
 // Applying the derived list makes its folder, its routing filter and the list, once.
 void TestListWindows::derivedListIsMadeOnApply()
 {
-    folderHooks().deriveMailingList(fixture("listpost.eml"), parent);
+    filterCommands()->deriveMailingList(fixture("listpost.eml"), parent);
     auto *editor = parent->findChild<ListEditor *>();
     editor->applyButton()->click();
     editor->applyButton()->click();
@@ -323,13 +322,12 @@ void TestListWindows::propertiesOfListFolder()
     Group *listFolder = keep(new Group(QStringLiteral("dev"), GroupType::MailingListFolder));
     Group *plain = keep(new Group(QStringLiteral("Plain"), GroupType::Folder));
     MailingList *list = listWith(QStringLiteral("dev"), listFolder, true);
-    QVERIFY(folderHooks().editProperties);
-    folderHooks().editProperties({listFolder}, parent);
+    GroupEditor::editProperties({listFolder}, parent);
     QList<ListEditor *> editors = parent->findChildren<ListEditor *>();
     QCOMPARE(editors.size(), qsizetype(1));
     QCOMPARE(editors.first()->list(), list);
     QVERIFY(parent->findChildren<GroupEditor *>().isEmpty());
-    folderHooks().editProperties({plain}, parent);
+    GroupEditor::editProperties({plain}, parent);
     QCOMPARE(parent->findChildren<ListEditor *>().size(), qsizetype(1));
     QCOMPARE(parent->findChildren<GroupEditor *>().size(), qsizetype(1));
 }

@@ -404,9 +404,8 @@ void TestSearchWindow::searchedGroupDeletedMidSearch()
 void TestSearchWindow::openedWithGroup()
 {
     Group *folder = keep(new Group(QStringLiteral("Folder"), GroupType::Folder));
-    QVERIFY(folderHooks().openSearch);
-    folderHooks().openSearch(folder, nullptr);
-    folderHooks().openSearch(nullptr, nullptr);
+    filterCommands()->openSearch(folder, nullptr);
+    filterCommands()->openSearch(nullptr, nullptr);
     const QList<Search *> windows = Search::windows();
     QCOMPARE(windows.size(), qsizetype(2));
     QCOMPARE(windows.at(0)->groupEdit()->groups(), QList<Group *>{folder});

@@ -91,8 +91,7 @@ void TestWindowCommands::searchStartsOnTheTreesGroup()
     QCOMPARE(search->groupEdit()->groups(), selected ? QList<Group *>{archive} : QList<Group *>());
 
     // The tree's own Search Messages opens another, on the clicked group.
-    QVERIFY(folderHooks().openSearch);
-    folderHooks().openSearch(archive, tree);
+    filterCommands()->openSearch(archive, tree);
     QCOMPARE(Search::windows().size(), qsizetype(2));
     QCOMPARE(Search::windows().last()->groupEdit()->groups(), QList<Group *>{archive});
 }

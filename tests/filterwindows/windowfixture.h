@@ -5,6 +5,7 @@
 // windows, the filters and these windows, scripted answers for every question, and at the
 // end of each test every window closed and every filter, list and sender gone.
 #include "../filters/filterportfakes.h"
+#include "../folders/folderportfakes.h"
 #include "../store/maintenancefixture.h"
 #include "scriptedprompts.h"
 
@@ -47,6 +48,11 @@ protected:
         // The identities' own names over fakes that answer nothing else.
         filterPorts.emplace();
         identities.emplace(identityDirectory(), identityDirectoryForFilters());
+        // The folder windows reach these windows and the filters' answers as in the program;
+        // the other subsystems above them answer nothing.
+        folderPorts.emplace();
+        folderCommands.emplace(filterCommands(), filterWindowsForFolders());
+        groupAnswers.emplace(groupFilters(), filtersForFolders());
         folderHooks() = FolderHooks();
         registerFolders();
         installFilterStoreHooks();
@@ -69,6 +75,9 @@ protected:
         resetJunkData();
         // Every test registers the windows again; the last one's listeners go.
         QObject::disconnect(&filterEvents(), nullptr, nullptr, nullptr);
+        groupAnswers.reset();
+        folderCommands.reset();
+        folderPorts.reset();
         identities.reset();
         filterPorts.reset();
         prompts.reset();
@@ -80,6 +89,9 @@ protected:
     std::unique_ptr<ScriptedPrompts> prompts;
     std::optional<FakeFilterPorts> filterPorts;
     std::optional<InstalledPort<IdentityDirectory>> identities;
+    std::optional<FakeFolderPorts> folderPorts;
+    std::optional<InstalledPort<FilterCommands>> folderCommands;
+    std::optional<InstalledPort<GroupFilters>> groupAnswers;
 };
 
 // The texts of a list's top-level rows, column 0.

@@ -4,6 +4,7 @@
 // configuration directory, a fixed clock, groups written as a previous run leaves them, and
 // a recording message pane.
 #include "../store/groupfixture.h"
+#include "folderportfakes.h"
 #include "messagerecorder.h"
 #include "testenvironment.h"
 
@@ -34,6 +35,14 @@ namespace listfixture {
 // 2026-12-15 12:00:00 UTC, a Tuesday.
 constexpr qint64 noon = 1797336000;
 
+// The subsystems above the lists, answering for the whole test process as a program without
+// them would.
+inline FakeFolderPorts &folderPorts()
+{
+    static FakeFolderPorts ports;
+    return ports;
+}
+
 inline void startTestProcess(std::unique_ptr<TestEnvironment> &environment,
                              std::unique_ptr<MessageRecorder> &messages)
 {
@@ -42,6 +51,7 @@ inline void startTestProcess(std::unique_ptr<TestEnvironment> &environment,
     environment = std::make_unique<TestEnvironment>();
     messages = std::make_unique<MessageRecorder>();
     setClockForTesting([] { return noon; });
+    folderPorts();
     // The store's record look-up behind a summary's score and colour, as start-up installs it.
     setOverviewRecordLookup([](Group *group, int number, OverviewRecordFields *fields) {
         const IndexRecord *record = indexRecord(group, number, true);

@@ -2,8 +2,11 @@
 // one group and for several, the pages' enabling, identities and signatures, columns, disk
 // usage and the repair and open commands.
 #include "../store/keptconnectionfixture.h"
+#include "folderportfakes.h"
 #include "scriptedprompts.h"
 
+#include "accounts/account.h"
+#include "accounts/accounttypes.h"
 #include "folders/columnlist.h"
 #include "folders/folderhooks.h"
 #include "folders/folderregistration.h"
@@ -19,12 +22,15 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
+
+#include <memory>
 
 using namespace keptfixture;
 
@@ -144,6 +150,8 @@ private slots:
     void screenshots();
 
 private:
+    // The subsystems above the folders, answering as a program without them would.
+    FakeFolderPorts ports;
     TwoIdentities identities;
 };
 
@@ -164,12 +172,9 @@ void TestGroupEditor::init()
     startTest([] { return qint64(1797336000); }, hooks, true);
     setFieldHooks(&identities);
     folderHooks() = FolderHooks();
-    folderHooks().identitySignatureNames = [](Identity *identity) {
-        return fakeIdentityNumber(identity) == 1 ? QStringList{"Work", "Home"} : QStringList{"Short"};
-    };
-    folderHooks().identityDefaultSignature = [](Identity *identity) {
-        return fakeIdentityNumber(identity) == 1 ? QStringLiteral("Home") : QString();
-    };
+    // Identity 1 signs "Work" or "Home", "Home" by default; the other one only "Short".
+    ports.signatures = {{fakeIdentity(1), {"Work", "Home"}}, {fakeIdentity(2), {"Short"}}};
+    ports.defaultSignatures = {{fakeIdentity(1), QStringLiteral("Home")}};
     registerFolders();
 }
 
@@ -400,20 +405,26 @@ void TestGroupEditor::articleReset()
     QFETCH(int, articles);
     QFETCH(qint32, record);
     auto *news = new Group("comp.lang.c", GroupType::Newsgroup);
-    QList<qint32> records;
-    folderHooks().setLastArticleAllAccounts = [&records](Group *, qint32 number) { records << number; };
+    // A news account of its own, whose record of the group the reset writes.
+    const std::unique_ptr<Account> account(
+        new Account(QStringLiteral("News"), AccountNews, QStringLiteral("127.0.0.1"), 119, QString(),
+                    QString(), 0, 0, 0, 1, 0, 0, 0, 0, 0, QString(), QString(), 0, 0, 0, 9));
+    QFile::remove(account->newsStatusPath());
+    qint32 last = 0;
     GroupEditor editor(news);
     QCheckBox *reset = box(editor, "&Reset the number of articles to fetch for this group");
     QVERIFY(reset->isEnabled());
     QSpinBox *count = spinUpTo(editor, 100000);
     QVERIFY(!count->parentWidget()->isEnabled());
     applyForm(editor);
-    QVERIFY(records.isEmpty());
+    QVERIFY(account->lastArticle(news, &last));
+    QCOMPARE(last, qint32(0));
     reset->setChecked(true);
     QVERIFY(count->parentWidget()->isEnabled());
     count->setValue(articles);
     applyForm(editor);
-    QCOMPARE(records, QList<qint32>{record});
+    QVERIFY(account->lastArticle(news, &last));
+    QCOMPARE(last, record);
 }
 
 void TestGroupEditor::openDirectory_data()

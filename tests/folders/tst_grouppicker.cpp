@@ -1,6 +1,7 @@
 // The group chooser dialog and the one-line group field, against the real store in a
 // temporary HOME; the IMAP account's folder requests go to the store's recording stand-in.
 #include "../store/keptconnectionfixture.h"
+#include "folderportfakes.h"
 #include "scriptedprompts.h"
 
 #include "folders/folderhooks.h"
@@ -89,6 +90,10 @@ private slots:
     void changeButtonReplacesChoice();
     void deletedGroupLeavesField();
     void screenshot();
+
+private:
+    // The subsystems above the folders, answering as a program without them would.
+    FakeFolderPorts ports;
 };
 
 void TestGroupPicker::initTestCase()

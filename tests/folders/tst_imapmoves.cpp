@@ -1,6 +1,7 @@
 // Moving messages from a message list into an IMAP folder on a real dovecot: the original
 // goes only once the server holds the copy, and a server that dies mid-move never costs it.
 #include "../transfer/imaptestsupport.h"
+#include "folderportfakes.h"
 #include "dovecotserver.h"
 #include "scriptedprompts.h"
 
@@ -160,6 +161,8 @@ private slots:
     void serverKilledMidMove();
 
 private:
+    // The subsystems above the folders, answering as a program without them would.
+    FakeFolderPorts ports;
     // dovecot with "Work" beside the inbox and the seeded messages in the inbox.
     bool startServer(int inboxMessages);
     IMAPFetcher *keptConnection(Account *account, Group *group);

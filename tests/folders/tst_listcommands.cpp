@@ -1,6 +1,7 @@
 // The commands a message list runs on its selection, against the real store in a temporary
 // HOME; IMAP groups talk to the store's recording stand-in for a kept connection.
 #include "../store/keptconnectionfixture.h"
+#include "folderportfakes.h"
 #include "scriptedprompts.h"
 
 #include "folders/folderhooks.h"
@@ -148,6 +149,8 @@ private slots:
     void folderMenuMovesAndCopies();
 
 private:
+    // The subsystems above the folders, answering as a program without them would.
+    FakeFolderPorts ports;
     qint64 now = testNow;
 };
 
@@ -523,17 +526,25 @@ void TestListCommands::forwardAsAttachment()
     QFETCH(QStringList, windows);
     Group *group = filled(new Group("Work", GroupType::Folder), 3);
     auto list = listOf(group);
-    QStringList made;
-    folderHooks().compose = [&made](int mode, Group *, int number, const Message *,
-                                    const QList<QPair<Group *, int>> &attachments, QWidget *) {
-        QString text = QStringLiteral("%1 on %2 with").arg(mode).arg(number);
-        for (const auto &attachment : attachments)
-            text += QStringLiteral(" %1").arg(attachment.second);
-        made << text;
-    };
+    // Each compose window as "<mode> on <number> with <attached numbers>".
+    class Windows final : public ListComposing
+    {
+    public:
+        QStringList made;
+        void compose(int mode, Group *, int number, const Message *, const StoredMessageList &attachments,
+                     QWidget *) override
+        {
+            QString text = QStringLiteral("%1 on %2 with").arg(mode).arg(number);
+            for (const auto &attachment : attachments)
+                text += QStringLiteral(" %1").arg(attachment.second);
+            made << text;
+        }
+        void reeditMessage(Group *, int) override {}
+    } composing;
+    InstalledPort<ListComposing> installed(listComposing(), composing);
     select(list.get(), group, selected);
     list->forwardAsAttachment();
-    QCOMPARE(made, windows);
+    QCOMPARE(composing.made, windows);
 }
 
 void TestListCommands::junkScoreNeedsOneRow_data()

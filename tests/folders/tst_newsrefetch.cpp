@@ -1,6 +1,7 @@
 // The newsgroup subscription window's "&Refetch List" end to end: a news account on a
 // private INN server on 127.0.0.1, the real NNTP client, the group lists and the caches.
 #include "innserver.h"
+#include "folderportfakes.h"
 #include "messagerecorder.h"
 #include "scriptedprompts.h"
 #include "testenvironment.h"
@@ -50,6 +51,8 @@ private slots:
     void refetchShowsTheServersGroups();
 
 private:
+    // The subsystems above the folders, answering as a program without them would.
+    FakeFolderPorts ports;
     std::unique_ptr<TestEnvironment> environment;
     std::unique_ptr<MessageRecorder> messages;
     std::unique_ptr<InnServer> inn;

@@ -1,6 +1,7 @@
 // The subscription windows on the real store and real accounts in a temporary configuration
 // directory; the accounts' fetched lists are written per test.
 #include "../store/keptconnectionfixture.h"
+#include "folderportfakes.h"
 #include "scriptedprompts.h"
 
 #include "accounts/account.h"
@@ -120,6 +121,8 @@ private slots:
     void screenshot();
 
 private:
+    // The subsystems above the folders, answering as a program without them would.
+    FakeFolderPorts ports;
     void addNewsAccounts();
     // What each news account fetched, in the accounts' order: its "Newsgroups" and
     // "NewNewsgroups" lists.
@@ -375,9 +378,7 @@ void TestSubsWindow::unsubscribeStopsAtFilterReference()
     QFETCH(int, asked);
     new Group("alt.test", GroupType::Newsgroup);
     new Group("comp.lang.c", GroupType::Newsgroup);
-    folderHooks().filterReferringTo = [referenced](Group *g) {
-        return g->rawName == referenced ? QStringLiteral("Keep C") : QString();
-    };
+    ports.filters.insert(referenced, QStringLiteral("Keep C"));
     SubsWindow window(nullptr);
     selectOnly(window, window.subscribedView(), {"alt.test", "comp.lang.c"});
     ScriptedPrompts prompts;
@@ -392,6 +393,7 @@ void TestSubsWindow::unsubscribeStopsAtFilterReference()
         if (g->isNewsgroup())
             still << g->rawName;
     QCOMPARE(still, left);
+    ports.filters.clear();
 }
 
 void TestSubsWindow::tickedNoKeepsAskingThisRun()

@@ -1,6 +1,7 @@
 // The folder tree's commands on its selected rows, against the real store in a temporary
 // HOME; IMAP folders talk to the store's recording stand-in for a kept connection.
 #include "../store/keptconnectionfixture.h"
+#include "folderportfakes.h"
 #include "scriptedprompts.h"
 
 #include "folders/folderhooks.h"
@@ -19,6 +20,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
+
+#include <optional>
 
 using namespace keptfixture;
 
@@ -93,6 +96,7 @@ private slots:
 
 private:
     std::unique_ptr<FolderTree> tree;
+    std::optional<FakeFolderPorts> ports;
 };
 
 void TestTreeCommands::initTestCase()
@@ -109,11 +113,13 @@ void TestTreeCommands::init()
     // The IMAP folders sit under the root of their account.
     folderHooks().onlineImapAccounts = [] { return QList<Account *>{storefixture::account(imapAccount)}; };
     registerFolders();
+    ports.emplace();
 }
 
 void TestTreeCommands::cleanup()
 {
     tree.reset();
+    ports.reset();
     endTest();
 }
 
@@ -166,7 +172,7 @@ void TestTreeCommands::filterReferenceBlocksWholeDelete()
 {
     auto *a = new Group("A", GroupType::Folder);
     auto *b = new Group("B", GroupType::Folder);
-    folderHooks().filterReferringTo = [b](Group *g) { return g == b ? QStringLiteral("Sort lists") : QString(); };
+    ports->filters.insert(QStringLiteral("B"), QStringLiteral("Sort lists"));
     tree = std::make_unique<FolderTree>(nullptr, nullptr);
     select(tree.get(), {a, b});
     ScriptedPrompts prompts;
@@ -203,11 +209,7 @@ void TestTreeCommands::filterReferenceBlocksUnsubscribe()
     QFETCH(QStringList, messages);
     const QPointer<Group> first = new Group("alt.first", GroupType::Newsgroup);
     const QPointer<Group> used = new Group("alt.used", referencedType);
-    folderHooks().filterReferringTo = [used](Group *g) {
-        return g == used ? QStringLiteral("Sort lists") : QString();
-    };
-    QStringList listsLeftMail;
-    folderHooks().unsubscribeMailingList = [&listsLeftMail](Group *g) { listsLeftMail << g->rawName; };
+    ports->filters.insert(QStringLiteral("alt.used"), QStringLiteral("Sort lists"));
     // Empty newsgroups are shown only while read groups are.
     Config::setBool(ConfigKey::HideReadGroups, false);
     tree = std::make_unique<FolderTree>(nullptr, nullptr);
@@ -220,6 +222,10 @@ void TestTreeCommands::filterReferenceBlocksUnsubscribe()
         if (g)
             still << g->rawName;
     QCOMPARE(still, left);
+    QStringList listsLeftMail;
+    for (const QString &call : std::as_const(ports->calls))
+        if (call.startsWith(QLatin1String("unsubscribe ")))
+            listsLeftMail << call.mid(12);
     QCOMPARE(listsLeftMail, listsLeft);
     QCOMPARE(prompts.messages(), messages);
     QCOMPARE(prompts.requests(PromptKind::MsgBox).isEmpty(), !messages.isEmpty());
@@ -319,16 +325,13 @@ void TestTreeCommands::renameImapSubfolder()
     QFETCH(QString, answer);
     QFETCH(QStringList, calls);
     Group *g = imapFolder("Lists/Qt", imapAccount);
-    QStringList starts;
-    folderHooks().askText = [&](QWidget *, const QString &, const QString &, const QString &start) {
-        starts << start;
-        return answer;
-    };
+    ScriptedPrompts prompts;
+    prompts.text(answer);
     tree = std::make_unique<FolderTree>(nullptr, nullptr);
     select(tree.get(), {g});
     connection.calls.clear();
     tree->renameSelected();
-    QCOMPARE(starts.size(), 1);
+    QCOMPARE(prompts.requests(PromptKind::Text).size(), 1);
     QCOMPARE(connection.calls, calls);
     QCOMPARE(g->rawName, QStringLiteral("Lists/Qt"));
 }
@@ -531,9 +534,6 @@ void TestTreeCommands::renameAndDeleteFromWindowCommands()
     QFETCH(QString, nameAfter);
     QFETCH(bool, inWasteAfter);
     auto *archive = new Group("Archive", GroupType::Folder);
-    folderHooks().askText = [](QWidget *, const QString &, const QString &, const QString &) {
-        return QStringLiteral("Reports");
-    };
     MainWindow window(WindowLayout::Main);
     auto *windowTree = qobject_cast<FolderTree *>(window.folderTree());
     QVERIFY(windowTree);
@@ -549,7 +549,10 @@ void TestTreeCommands::renameAndDeleteFromWindowCommands()
         QVERIFY(!windowTree->hasFocusInside());
     }
     ScriptedPrompts prompts;
-    prompts.button(1);
+    if (command == "RenameFolder")
+        prompts.text(QStringLiteral("Reports"));
+    else
+        prompts.button(1);
     QAction *action = window.action(command);
     QVERIFY(action);
     QMetaObject::invokeMethod(&window, command == "RenameFolder" ? "slotRenameFolder" : "slotDeleteFolder");

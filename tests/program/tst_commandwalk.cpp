@@ -385,7 +385,7 @@ void TestCommandWalk::everyEnabledCommandOnce()
         {QStringLiteral("Search"), QStringLiteral("opens Search")},
         {QStringLiteral("FindText"), QStringLiteral("modal FindReplaceDialog")},
         {QStringLiteral("ReplaceText"), QStringLiteral("modal FindReplaceDialog")},
-        {QStringLiteral("LaunchURL"), QStringLiteral("modal QInputDialog")},
+        {QStringLiteral("LaunchURL"), QStringLiteral("asks URL")},
         {QStringLiteral("CustomizeToolbars"), QStringLiteral("opens hQToolBarDialog")},
         {QStringLiteral("TransferStatus"), QStringLiteral("opens FetcherControl")},
         {QStringLiteral("GlobalLog"), QStringLiteral("opens LogViewer")},

@@ -1,3 +1,4 @@
+#include "../folders/folderportfakes.h"
 #include "app/urlhooks.h"
 #include "message/message.h"
 #include "scriptedprompts.h"
@@ -33,6 +34,9 @@ class TestMessageEdit : public QObject
     Q_OBJECT
 
 private:
+    // No contact has a name for a link's address.
+    FakeFolderPorts folderPorts;
+
     static void select(MessageEdit &edit, int from, int to)
     {
         QTextCursor cursor(edit.document());

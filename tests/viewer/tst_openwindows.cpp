@@ -3,12 +3,14 @@
 // pop-up's list is a message list whose rows open, delete and show the list's menu. The real
 // store, message lists and viewers.
 #include "../store/groupfixture.h"
+#include "installedport.h"
 #include "scriptedprompts.h"
 #include "viewertestrun.h"
 
 #include "app/mainwindow.h"
 #include "app/newmail.h"
 #include "folders/folderhooks.h"
+#include "folders/folderports.h"
 #include "folders/folderregistration.h"
 #include "folders/grouplistview.h"
 #include "folders/groupvieweritem.h"
@@ -24,6 +26,8 @@
 
 #include <QPointer>
 #include <QTest>
+
+#include <optional>
 
 namespace {
 
@@ -89,6 +93,8 @@ private:
     std::unique_ptr<MessageList> folderList;
     Group *folder = nullptr;
     QList<int> numbers;
+    // The lists find the viewer's own stand-alone windows, as in the program.
+    std::optional<InstalledPort<ViewerWindows>> windowsInstalled;
 };
 
 void TestOpenWindows::initTestCase()
@@ -105,6 +111,7 @@ void TestOpenWindows::init()
     folderHooks() = FolderHooks();
     registerFolders();
     registerViewer();
+    windowsInstalled.emplace(viewerWindows(), viewerWindowsForLists());
     QVERIFY(ensureSpecialGroups());
     folder = new Group(QStringLiteral("Folder"), GroupType::Folder);
     numbers.clear();
@@ -119,6 +126,7 @@ void TestOpenWindows::cleanup()
 {
     closeMessageWindows();
     folderList.reset();
+    windowsInstalled.reset();
     deleteNewMailNotifier();
     shellHooks().clear();
     groupfixture::resetStore();

@@ -1,3 +1,4 @@
+#include "../folders/folderportfakes.h"
 #include "../store/groupfixture.h"
 #include "messagerecorder.h"
 #include "scriptedprompts.h"
@@ -35,6 +36,7 @@
 
 #include <ctime>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -87,6 +89,33 @@ QByteArray attachmentMail()
            "--BB--\n";
 }
 
+// The address book with one answer for every address: the contact's name, or none.
+class OneContactBook final : public ListContacts
+{
+public:
+    QString name;
+    QString contactNameForAddress(const QString &) override { return name; }
+    void deriveContact(const Message &, QWidget *) override {}
+};
+
+// What the kill filters and the contacts were made from, in order: a kill filter as the
+// value it will read ("From=ann@example.org"), a contact as "contact <From>".
+QStringList derivedFrom(const FakeFolderPorts &ports)
+{
+    QStringList made;
+    for (qsizetype i = 0; i < ports.calls.size() && i < ports.messages.size(); ++i) {
+        const QStringList words = ports.calls.at(i).split(u' ');
+        const Message &message = ports.messages.at(i);
+        if (words.first() == QLatin1String("contact")) {
+            made << QStringLiteral("contact ") + message.from();
+        } else if (words.size() == 3 && words.first() == QLatin1String("kill")) {
+            const QString value = message.header(words.at(1));
+            made << words.at(1) + u'=' + (words.at(2) == QLatin1String("1") ? extractAddress(value) : value);
+        }
+    }
+    return made;
+}
+
 // The shell's URL ends, recorded as "compose <url>" and "view <id>".
 class RecordingUrlHooks : public UrlHooks
 {
@@ -120,6 +149,7 @@ private:
     InstalledPort<ComposeWindows> composeInstalled{composeWindows(), compose};
     InstalledPort<AddressBook> bookInstalled{addressBook(), book};
     InstalledPort<SenderApproval> approvalInstalled{senderApproval(), approval};
+    std::optional<FakeFolderPorts> folderPorts;
 
     int store(const QByteArray &raw, Group *target = nullptr, bool open = true)
     {
@@ -208,6 +238,7 @@ private slots:
         Config::resetToDefaults();
         folder = new Group(QStringLiteral("Folder"), GroupType::Folder);
         folderHooks() = FolderHooks();
+        folderPorts.emplace();
         calls.clear();
         compose = RecordingComposeWindows();
         book = RecordingAddressBook();
@@ -218,6 +249,7 @@ private slots:
     void cleanup()
     {
         folderHooks() = FolderHooks();
+        folderPorts.reset();
         deleteAllKnownSenders();
         setStoreHooks(StoreHooks());
         junkGroup = nullptr;
@@ -279,7 +311,9 @@ private slots:
         QFETCH(QStringList, items);
         QFETCH(QString, choice);
         QFETCH(QStringList, outcome);
-        folderHooks().contactNameForAddress = [contact](const QString &) { return contact; };
+        OneContactBook contacts;
+        contacts.name = contact;
+        InstalledPort<ListContacts> contactsInstalled(listContacts(), contacts);
         if (knownSender)
             new KnownSender(QStringLiteral("bob@example.org"), false, true, false);
         store(storedMail);
@@ -309,18 +343,17 @@ private slots:
     {
         QFETCH(QString, answer);
         QFETCH(QStringList, launched);
-        QString preset;
-        folderHooks().askText = [&](QWidget *, const QString &caption, const QString &label,
-                                    const QString &start) {
-            preset = caption + u'|' + label + u'|' + start;
-            return answer;
-        };
+        ScriptedPrompts prompts;
+        prompts.text(answer);
         const int n = store("From: a@example.org\nSubject: s\n\nhttp://exa\nmple.org/x y\n");
         MessageViewer viewer(nullptr, true, nullptr);
         viewer.openMessage(folder, n, false, nullptr, false, true, false);
         viewer.selectAll(true);
         viewer.launchURL();
-        QCOMPARE(preset, QStringLiteral("Launch URL|URL|http://example.org/xy"));
+        QCOMPARE(prompts.requests(PromptKind::Text).size(), qsizetype(1));
+        const PromptRequest asked = prompts.requests(PromptKind::Text).first();
+        QCOMPARE(asked.caption + u'|' + asked.text + u'|' + asked.initialText,
+                 QStringLiteral("Launch URL|URL|http://example.org/xy"));
         QCOMPARE(calls, launched);
     }
 
@@ -406,10 +439,6 @@ private slots:
         QFETCH(QString, to);
         QFETCH(QStringList, trained);
         Config::setBool(ConfigKey::BayesEnabled, bayes);
-        QStringList training;
-        folderHooks().junkCorrect = [&](Message &, bool junk) {
-            training << (junk ? QStringLiteral("junk") : QStringLiteral("good"));
-        };
         inboxGroup = new Group(QStringLiteral("Inbox"), GroupType::Folder);
         if (from != QLatin1String("Folder, no junk"))
             junkGroup = new Group(QStringLiteral("Junk"), GroupType::Folder);
@@ -429,7 +458,7 @@ private slots:
         MessageViewer viewer(nullptr, true, nullptr);
         QVERIFY(viewer.openMessage(shown, n, false, nullptr, false, true, false));
         viewer.correctJunk();
-        QCOMPARE(training, trained);
+        QCOMPARE(folderPorts->calls, trained);
         for (Group *group : groups) {
             if (!group)
                 continue;
@@ -532,13 +561,7 @@ private slots:
     {
         QFETCH(int, command);
         QFETCH(QString, filter);
-        QStringList made;
-        // The hook receives the shown message; the value is what the kill filter will read.
-        folderHooks().createKillFilter = [&](const Message &message, const QString &field,
-                                             bool byAddress, QWidget *) {
-            const QString value = message.header(field);
-            made << field + u'=' + (byAddress ? extractAddress(value) : value);
-        };
+        // The port receives the shown message; the value is what the kill filter will read.
         using Command = void (MessageViewer::*)();
         static const Command commands[] = {
             &MessageViewer::killSender, &MessageViewer::killSubject,   &MessageViewer::killTo,
@@ -547,22 +570,13 @@ private slots:
         MessageViewer viewer(nullptr, true, nullptr);
         viewer.openMessage(folder, store(headerMail), false, nullptr, false, true, false);
         (viewer.*commands[command])();
-        QCOMPARE(made, QStringList{filter});
+        QCOMPARE(derivedFrom(*folderPorts), QStringList{filter});
     }
 
     // The strip's buttons reach the viewer's kill and address-book commands.
     void headerStripButtons()
     {
-        QStringList made;
-        // The hook receives the shown message; the value is what the kill filter will read.
-        folderHooks().createKillFilter = [&](const Message &message, const QString &field,
-                                             bool byAddress, QWidget *) {
-            const QString value = message.header(field);
-            made << field + u'=' + (byAddress ? extractAddress(value) : value);
-        };
-        folderHooks().deriveContact = [&](const Message &message, QWidget *) {
-            made << QStringLiteral("contact ") + message.from();
-        };
+        // The ports receive the shown message; the value is what the kill filter will read.
         MessageViewer viewer(nullptr, true, nullptr);
         viewer.openMessage(folder, store(headerMail), false, nullptr, false, true, false);
         viewer.header->killSenderButton->click();
@@ -575,7 +589,7 @@ private slots:
             button->click();
         QVERIFY(viewer.header->newsgroupsRow);
         QCOMPARE(viewer.header->newsgroupsRow->findChildren<QToolButton *>().size(), qsizetype(1));
-        QCOMPARE(made, (QStringList{"From=ann@example.org", "contact Ann Example <ann@example.org>",
+        QCOMPARE(derivedFrom(*folderPorts), (QStringList{"From=ann@example.org", "contact Ann Example <ann@example.org>",
                                     "Subject=Minutes", "To=me@example.net"}));
         QCOMPARE(book.calls, QStringList{"contacts To"});
     }
@@ -630,19 +644,15 @@ private slots:
 
     void deriveFilterAndDeadline()
     {
-        QList<QPair<Group *, int>> derived;
-        folderHooks().deriveFilter = [&](const QList<QPair<Group *, int>> &messages, QWidget *) {
-            derived = messages;
-        };
         const QDateTime chosen = QDateTime::fromSecsSinceEpoch(1797400000);
         folderHooks().chooseDeadline = [&](QWidget *, const QDateTime &) { return chosen; };
         MessageViewer viewer(nullptr, true, nullptr);
         viewer.deriveFilter();
-        QVERIFY(derived.isEmpty());
+        QVERIFY(folderPorts->storedLists.isEmpty());
         const int n = store(storedMail);
         viewer.openMessage(folder, n, false, nullptr, false, true, false);
         viewer.deriveFilter();
-        QCOMPARE(derived, (QList<QPair<Group *, int>>{{folder, n}}));
+        QCOMPARE(folderPorts->storedLists, (QList<StoredMessageList>{StoredMessageList{{folder, n}}}));
         viewer.setDeadline();
         const IndexRecord *record = indexRecord(folder, n);
         QVERIFY(record);
@@ -661,13 +671,7 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(QString, composed);
-        folderHooks().expandTemplate = [](const QString &templateName, const Message &message,
-                                          Message *out) {
-            if (templateName != QLatin1String("Thanks"))
-                return false;
-            *out = Message("Subject: Re: " + message.subject().toUtf8() + " (Thanks)\n\nx\n");
-            return true;
-        };
+        folderPorts->templates.insert(QStringLiteral("Thanks"), QStringLiteral("Re: %1 (Thanks)"));
         MessageViewer viewer(nullptr, true, nullptr);
         viewer.openMessage(folder, store(storedMail), false, nullptr, false, true, false);
         viewer.respondWithTemplate(name);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "../folders/folderportfakes.h"
 #include "messagerecorder.h"
 #include "testenvironment.h"
 #include "toolkit/util/clock.h"
@@ -8,8 +9,16 @@
 #include <ctime>
 #include <memory>
 
+// The subsystems above the folders the viewer reaches through the folders' ports, answering
+// for the whole run as a program without them would.
+inline FakeFolderPorts &viewerFolderPorts()
+{
+    static FakeFolderPorts ports;
+    return ports;
+}
+
 // What every viewer test run starts with: times in UTC, a temporary home, a recorder for the
-// messages the viewer files, a fixed clock and the MIME parser.
+// messages the viewer files, a fixed clock and the folders' ports.
 inline void startViewerTestRun(std::unique_ptr<TestEnvironment> &environment,
                                std::unique_ptr<MessageRecorder> &recorder)
 {
@@ -18,4 +27,5 @@ inline void startViewerTestRun(std::unique_ptr<TestEnvironment> &environment,
     environment = std::make_unique<TestEnvironment>();
     recorder = std::make_unique<MessageRecorder>();
     setClockForTesting([] { return qint64(1797336000); });
+    viewerFolderPorts();
 }
