@@ -14,6 +14,10 @@ class IdentityDirectory;
 // The identities' names by id, for the program to install in the filters' port.
 IdentityDirectory &identityDirectoryForFilters();
 
+class PGPIdentities;
+// The identities' GnuPG user IDs, for the program to install in the PGP driver's port.
+PGPIdentities &identitiesForPGP();
+
 // The identity questions of the field widgets; the others keep the fields' own answers.
 class IdentityFieldHooks : public FieldHooks
 {

@@ -7,6 +7,7 @@
 #include "contacts/contactsregistration.h"
 #include "filters/filterports.h"
 #include "filterwindows/filterwindowsregistration.h"
+#include "message/pgpports.h"
 #include "viewer/viewerports.h"
 #include "viewer/viewerregistration.h"
 
@@ -25,4 +26,6 @@ void installPorts()
     identityDirectory().install(identityDirectoryForFilters());
 
     recipientContacts().install(contactsForRecipients());
+
+    pgpIdentities().install(identitiesForPGP());
 }

@@ -11,7 +11,6 @@
 #include "folders/folderhooks.h"
 #include "message/messagefilehooks.h"
 #include "message/messageservices.h"
-#include "message/pgp.h"
 #include "program/programfieldhooks.h"
 #include "program/programoptionshooks.h"
 #include "program/programurlhooks.h"
@@ -151,7 +150,6 @@ QList<HookMembers> programSeams()
         recordMembers(QStringLiteral("MessageServices"), messageServices()),
         recordMembers(QStringLiteral("MainWindowHooks"), mainWindowHooks()),
         recordMembers(QStringLiteral("MessageFileHooks"), messageFileHooks()),
-        recordMembers(QStringLiteral("PGPHooks"), pgpHooks()),
         optionsMembers(),
         fieldMembers(),
         urlMembers(),

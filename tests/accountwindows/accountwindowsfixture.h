@@ -20,6 +20,7 @@
 #include "toolkit/images.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/settings/configdirectory.h"
+#include "message/pgpports.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -52,6 +53,7 @@ inline bool startTestProcess()
         return false;
     Config::resetToDefaults();
     installIdentityHooks();
+    pgpIdentities().install(identitiesForPGP());
     installAccountStoreHooks();
     registerAccountWindows();
     // The field widgets ask the program's own answers, accounts included.
