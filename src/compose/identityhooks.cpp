@@ -9,7 +9,7 @@
 #include "folders/folderports.h"
 #include "message/messagefilehooks.h"
 #include "message/messageservices.h"
-#include "message/pgp.h"
+#include "message/pgpports.h"
 #include "store/group.h"
 #include "store/groupindex.h"
 #include "store/storehooks.h"
@@ -83,6 +83,26 @@ IdentityDirectory &identityDirectoryForFilters()
     return names;
 }
 
+namespace {
+
+class IdentityKeys final : public PGPIdentities
+{
+public:
+    QString pgpUserId(const QString &address) override
+    {
+        const Identity *identity = ::identityByAddress(address);
+        return identity ? identity->pgpUserId : QString();
+    }
+};
+
+} // namespace
+
+PGPIdentities &identitiesForPGP()
+{
+    static IdentityKeys keys;
+    return keys;
+}
+
 void installIdentityHooks()
 {
     StoreHooks store = storeHooks();
@@ -117,13 +137,6 @@ void installIdentityHooks()
     };
     services.hasIdentityAddress = [](const QString &list) { return ::hasIdentityAddress(list); };
     setMessageServices(services);
-
-    PGPHooks pgp = pgpHooks();
-    pgp.identityUserId = [](const QString &address) {
-        const Identity *identity = ::identityByAddress(address);
-        return identity ? identity->pgpUserId : QString();
-    };
-    setPGPHooks(pgp);
 
     // The program installs its own, which answers these and more, over this one.
     static IdentityFieldHooks fields;

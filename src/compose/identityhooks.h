@@ -19,6 +19,10 @@ class IdentitySignatures;
 // folders' port.
 IdentitySignatures &identitySignaturesForFolders();
 
+class PGPIdentities;
+// The identities' GnuPG user IDs, for the program to install in the PGP driver's port.
+PGPIdentities &identitiesForPGP();
+
 // The identity questions of the field widgets; the others keep the fields' own answers.
 class IdentityFieldHooks : public FieldHooks
 {

@@ -1,5 +1,6 @@
 #include "message/pgp.h"
-#include "toolkit/util/hookmembers.h"
+
+#include "message/pgpports.h"
 
 #include "toolkit/promptservice.h"
 #include "toolkit/settings/config.h"
@@ -13,12 +14,6 @@
 #include <QProcess>
 
 namespace {
-
-PGPHooks &hooks()
-{
-    static PGPHooks installed;
-    return installed;
-}
 
 PGP *&globalPGP()
 {
@@ -153,16 +148,6 @@ QString decodeColonField(const QByteArray &field)
 
 } // namespace
 
-void setPGPHooks(const PGPHooks &installed)
-{
-    hooks() = installed;
-}
-
-const PGPHooks &pgpHooks()
-{
-    return hooks();
-}
-
 PGP *createPGP()
 {
     if (!globalPGP())
@@ -246,16 +231,14 @@ void PGP::logOutput() const
 {
     if (!Config::getBool(ConfigKey::LogGnuPGOutput))
         return;
-    const std::function<void(const QString &)> log =
-        hooks().log ? hooks().log : [](const QString &line) { globalLog(line); };
     const QString dashes = QStringLiteral("GNUPG:--------------------------------------------------");
-    log(dashes);
+    globalLog(dashes);
     for (const QByteArray &line : collectedOutput.split('\n')) {
         const QByteArray bare = QByteArray(line).replace('\r', "");
         if (!bare.isEmpty())
-            log(QStringLiteral("GNUPG: ") + QString::fromUtf8(bare));
+            globalLog(QStringLiteral("GNUPG: ") + QString::fromUtf8(bare));
     }
-    log(dashes);
+    globalLog(dashes);
 }
 
 bool PGP::isAvailable()
@@ -290,12 +273,8 @@ void PGP::forgetPassphrase(const QString &key)
 
 QString PGP::keyIdForIdentity(const QString &address) const
 {
-    if (hooks().identityUserId) {
-        const QString user = hooks().identityUserId(address);
-        if (!user.isEmpty())
-            return user;
-    }
-    return address;
+    const QString user = pgpIdentities()->pgpUserId(address);
+    return user.isEmpty() ? address : user;
 }
 
 QStringList PGP::keyServerArguments() const
@@ -585,10 +564,4 @@ QString PGP::errorText(int code) const
     default:
         return tr("A GnuPG error has occurred (%1)").arg(exitStatus);
     }
-}
-
-void PGPHooks::listMembers(HookMembers &members) const
-{
-    members.add("identityUserId", identityUserId);
-    members.addWithFallback("log", log);
 }

@@ -9,10 +9,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
-
-class HookMembers;
-
 class QWidget;
 
 // Result of a gpg run; decrypt adds NoPassphrase and TempFileFailed.
@@ -36,21 +32,6 @@ struct PGPKey
     QString fingerprint;   // what deleteKey and exportKeys take
     QStringList userIds;   // every user ID of the key
 };
-
-// What the driver needs from the layers above it; installed at start-up.
-struct PGPHooks
-{
-    // The GnuPG user ID of the identity with that address; empty when none is set.
-    std::function<QString(const QString &address)> identityUserId;
-    // One line of gpg's output while "LogGnuPGOutput" is on; the global log when empty.
-    std::function<void(const QString &line)> log;
-
-    // Every member by name, filled or not (the check that start-up fills the seams).
-    void listMembers(HookMembers &members) const;
-};
-void setPGPHooks(const PGPHooks &hooks);
-// The hooks in force, so that an installer can fill its part and keep the others.
-const PGPHooks &pgpHooks();
 
 // Runs gpg as a child process: data through private temporary files, the passphrase on
 // standard input, results from its status lines. One run at a time; the GUI thread waits

@@ -12,6 +12,7 @@
 #include "filterwindows/filterwindowsregistration.h"
 #include "folders/folderregistration.h"
 #include "folders/folderports.h"
+#include "message/pgpports.h"
 #include "viewer/viewerports.h"
 #include "viewer/viewerregistration.h"
 
@@ -47,4 +48,5 @@ void installPorts()
     viewerWindows().install(viewerWindowsForLists());
     accountEditing().install(accountEditorsForFolders());
     identitySignatures().install(identitySignaturesForFolders());
+    pgpIdentities().install(identitiesForPGP());
 }

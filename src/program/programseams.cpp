@@ -10,7 +10,6 @@
 #include "folders/folderhooks.h"
 #include "message/messagefilehooks.h"
 #include "message/messageservices.h"
-#include "message/pgp.h"
 #include "program/programfieldhooks.h"
 #include "program/programoptionshooks.h"
 #include "program/programurlhooks.h"
@@ -149,7 +148,6 @@ QList<HookMembers> programSeams()
         recordMembers(QStringLiteral("ShellHooks"), shellHooks(), sizeof(Lifecycle)),
         recordMembers(QStringLiteral("MessageServices"), messageServices()),
         recordMembers(QStringLiteral("MessageFileHooks"), messageFileHooks()),
-        recordMembers(QStringLiteral("PGPHooks"), pgpHooks()),
         optionsMembers(),
         fieldMembers(),
         urlMembers(),

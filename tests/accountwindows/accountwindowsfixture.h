@@ -23,6 +23,7 @@
 #include "toolkit/images.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/settings/configdirectory.h"
+#include "message/pgpports.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -55,6 +56,7 @@ inline bool startTestProcess()
         return false;
     Config::resetToDefaults();
     installIdentityHooks();
+    pgpIdentities().install(identitiesForPGP());
     installAccountStoreHooks();
     // The folder tree's account rows, as the program registers them before the windows.
     registerFolderAccountAnswers();

@@ -21,6 +21,7 @@
 #include "filters/filtersregistration.h"
 #include "filters/mailinglist.h"
 #include "message/message.h"
+#include "message/pgpports.h"
 #include "store/group.h"
 #include "store/grouplist.h"
 #include "store/grouptypes.h"
@@ -86,6 +87,7 @@ inline void resetAll()
     deleteAllAccounts();
     groupfixture::resetStore();
     installIdentityHooks();
+    pgpIdentities().install(identitiesForPGP());
     installFilterStoreHooks();
     installAccountStoreHooks();
     accountsHooks().identityById = [](qint32 id) { return ::identityById(id); };

@@ -4,7 +4,7 @@
 #include "message/messagefilehooks.h"
 #include "message/messageid.h"
 #include "message/messageservices.h"
-#include "message/pgp.h"
+#include "message/pgpports.h"
 #include "store/storehooks.h"
 #include "toolkit/fieldhooks.h"
 #include "toolkit/util/lifecycle.h"
@@ -68,10 +68,10 @@ private slots:
 
     void pgpTakesTheUserId()
     {
-        QCOMPARE(pgpHooks().identityUserId(QStringLiteral("jd@work.example")),
+        QCOMPARE(identitiesForPGP().pgpUserId(QStringLiteral("jd@work.example")),
                  QStringLiteral("0xABCDEF"));
-        QCOMPARE(pgpHooks().identityUserId(QStringLiteral("jane@x.org")), QString());
-        QCOMPARE(pgpHooks().identityUserId(QStringLiteral("nobody@x.org")), QString());
+        QCOMPARE(identitiesForPGP().pgpUserId(QStringLiteral("jane@x.org")), QString());
+        QCOMPARE(identitiesForPGP().pgpUserId(QStringLiteral("nobody@x.org")), QString());
     }
 
     void fieldsListFromTexts()

@@ -1,3 +1,5 @@
+#include "../message/pgpidentityfakes.h"
+
 #include "compose/sendattachment.h"
 #include "compose/sendwindow.h"
 #include "message/gpgstatus.h"
@@ -275,6 +277,8 @@ private slots:
     }
 
 private:
+    FakePGPIdentities identities;
+
     void attach(const QString &name, const QString &type, const QByteArray &data)
     {
         new SendAttachmentItem(window->attachments().ensureView(), new SendAttachment(name, type, QString(), &data), nullptr);

@@ -1,3 +1,5 @@
+#include "pgpidentityfakes.h"
+
 #include "message/pgp.h"
 
 #include "gpghomefixture.h"
@@ -5,6 +7,8 @@
 #include "testenvironment.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/util/clock.h"
+#include "toolkit/util/globallog.h"
+#include "toolkit/util/logfile.h"
 #include "toolkit/util/privatetemp.h"
 
 #include <QDir>
@@ -26,6 +30,17 @@ void answerPassphrase(ScriptedPrompts &prompts, const QString &text)
     answer.text = text;
     prompts.script(PromptKind::Password, answer);
 }
+
+} // namespace
+
+namespace {
+
+// The global log's lines as they are written: the time stamp in front, the LF after.
+struct LogLines : LogEcho
+{
+    QStringList lines;
+    void append(const QString &line) override { lines << line; }
+};
 
 } // namespace
 
@@ -62,6 +77,8 @@ private slots:
     void stripClearSignature();
 
 private:
+    FakePGPIdentities identities;
+
     // A "gpg" that records its arguments, its standard input and which arguments named an
     // existing file, prints status and exits with exitCode.
     void useFakeGpg(const QByteArray &status, int exitCode)
@@ -438,12 +455,12 @@ void TestPGP::signingUserAndVerifyArguments()
 {
     ScriptedPrompts prompts;
     PGP driver;
-    QStringList logged;
-    setPGPHooks({[](const QString &address) {
-                     return address == QLatin1String("alice@example.org") ? QStringLiteral("0xA11CE")
-                                                                          : QString();
-                 },
-                 [&](const QString &line) { logged << line; }});
+    identities.userIds.insert(QStringLiteral("alice@example.org"), QStringLiteral("0xA11CE"));
+    Config::setBool(ConfigKey::EnableLogging, true);
+    resetGlobalLogForTesting();
+    globalLog(QStringLiteral("opening"));
+    LogLines log;
+    setGlobalLogEcho(&log);
     Config::setInt(ConfigKey::RememberPassphrases, 10);
     Config::setBool(ConfigKey::LogGnuPGOutput, true);
     useFakeGpg(QByteArray("[GNUPG:] SIG_CREATED D 22 8 00 1 X\\n"), 0);
@@ -463,10 +480,14 @@ void TestPGP::signingUserAndVerifyArguments()
     argv = fakeArgv();
     QCOMPARE(argv.at(argv.indexOf(QStringLiteral("--local-user")) + 1), Bob);
 
-    QCOMPARE(logged.mid(0, 3),
-             QStringList({"GNUPG:--------------------------------------------------",
-                          "GNUPG: [GNUPG:] SIG_CREATED D 22 8 00 1 X",
-                          "GNUPG:--------------------------------------------------"}));
+    const QStringList logged = log.lines;
+    setGlobalLogEcho(nullptr);
+    const QStringList firstRun = {"GNUPG:--------------------------------------------------",
+                                  "GNUPG: [GNUPG:] SIG_CREATED D 22 8 00 1 X",
+                                  "GNUPG:--------------------------------------------------"};
+    QVERIFY(logged.size() >= firstRun.size());
+    for (qsizetype i = 0; i < firstRun.size(); ++i)
+        QVERIFY2(logged.at(i).endsWith(firstRun.at(i) + QLatin1Char('\n')), qPrintable(logged.at(i)));
     for (const QString &line : logged)
         QVERIFY(!line.contains(QStringLiteral("secret")));
 
@@ -487,7 +508,8 @@ void TestPGP::signingUserAndVerifyArguments()
     QCOMPARE(argv.at(server + 2), QStringLiteral("--auto-key-retrieve"));
     Config::setBool(ConfigKey::DownloadKeys, false);
     Config::setBool(ConfigKey::LogGnuPGOutput, false);
-    setPGPHooks({});
+    Config::setBool(ConfigKey::EnableLogging, false);
+    identities.userIds.clear();
 }
 
 void TestPGP::detachSignNamesTheHash_data()

@@ -1,3 +1,5 @@
+#include "pgpidentityfakes.h"
+
 #include "message/message.h"
 #include "message/messagefilehooks.h"
 #include "message/pgp.h"
@@ -126,6 +128,7 @@ private slots:
 private:
     QByteArray clearSigned(const QString &signer, const QString &pass, const QByteArray &text);
 
+    FakePGPIdentities identities;
     TestEnvironment *environment = nullptr;
     GpgHome mainHome;
     GpgHome untrustedHome;

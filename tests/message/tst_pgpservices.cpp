@@ -1,3 +1,5 @@
+#include "pgpidentityfakes.h"
+
 #include "message/pgp.h"
 
 #include "scriptedprompts.h"
@@ -70,6 +72,8 @@ private slots:
     void outputReachesTheGlobalLog();
 
 private:
+    FakePGPIdentities identities;
+
     void operations();
     QStringList recorded(const QString &name) const
     {
