@@ -7,23 +7,32 @@
 #include "accounts/account.h"
 #include "accounts/accountlist.h"
 #include "accounts/accountevents.h"
-#include "accounts/accountshooks.h"
+#include "accounts/accountports.h"
 #include "app/mainwindowhooks.h"
-#include "compose/identity.h"
-#include "compose/identitylookups.h"
 #include "folders/folderhooks.h"
 #include "transfer/fetchererrorlist.h"
 
+namespace {
+
+class WizardAccountCreation final : public AccountCreation
+{
+public:
+    Account *runAccountWizard(qint32 type, QWidget *parent) override
+    {
+        return AccountWizard::createAccount(type, parent);
+    }
+};
+
+} // namespace
+
+AccountCreation &accountWizardForAccounts()
+{
+    static WizardAccountCreation wizard;
+    return wizard;
+}
+
 void registerAccountWindows()
 {
-    AccountsHooks &accounts = accountsHooks();
-    accounts.runAccountWizard = [](qint32 type, QWidget *parent) {
-        return AccountWizard::createAccount(type, parent);
-    };
-    // The editor's and the wizard's identity choice reaches the account through these.
-    accounts.identityById = [](qint32 id) { return ::identityById(id); };
-    accounts.identityId = [](const Identity *identity) { return identity ? identity->id() : 0; };
-
     // The Accounts window follows the list; a test that registers again replaces these.
     static QObject listener;
     QObject::disconnect(&accountEvents(), nullptr, &listener, nullptr);

@@ -4,3 +4,7 @@
 // the wizard, Tools > Accounts opens the manager, and the transfer errors window and the
 // folder tree open the editor. Called once before start-up.
 void registerAccountWindows();
+
+class AccountCreation;
+// The account wizard, for the program to install in the accounts' port.
+AccountCreation &accountWizardForAccounts();

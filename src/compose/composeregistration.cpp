@@ -1,6 +1,5 @@
 #include "compose/composeregistration.h"
 
-#include "accounts/accountshooks.h"
 #include "app/mainwindowhooks.h"
 #include "compose/identity.h"
 #include "compose/identitylookups.h"
@@ -101,9 +100,6 @@ public:
 
 void registerComposeWindows()
 {
-    // A send picks the mail and news accounts whose default identity is the sender's.
-    accountsHooks().identityById = [](qint32 id) { return identityById(id); };
-
     // A new message from a main window: the groups preselected travel to the window's
     // group fields; a news post names its newsgroup as the source group.
     mainWindowHooks().openSendWindow = [](int mode, const Message *source, Group *group,

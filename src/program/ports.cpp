@@ -1,5 +1,9 @@
 #include "program/ports.h"
 
+#include "accounts/accountports.h"
+#include "accountwindows/accountwindowsregistration.h"
+#include "app/appaccounthooks.h"
+#include "app/urlregistration.h"
 #include "compose/composeports.h"
 #include "compose/composeregistration.h"
 #include "compose/identityhooks.h"
@@ -7,6 +11,10 @@
 #include "contacts/contactsregistration.h"
 #include "filters/filterports.h"
 #include "filterwindows/filterwindowsregistration.h"
+#include "transfer/imapregistration.h"
+#include "transfer/mailclientregistration.h"
+#include "transfer/nntpregistration.h"
+#include "transfer/transferregistration.h"
 #include "viewer/viewerports.h"
 #include "viewer/viewerregistration.h"
 
@@ -25,4 +33,14 @@ void installPorts()
     identityDirectory().install(identityDirectoryForFilters());
 
     recipientContacts().install(contactsForRecipients());
+
+    transferClientControl().install(clientControlForAccounts());
+    transferStatusRows().install(statusRowsForAccounts());
+    accountsShell().install(mainWindowForAccounts());
+    accountCreation().install(accountWizardForAccounts());
+    imapClients().install(imapClientsForAccounts());
+    newsClients().install(newsClientsForAccounts());
+    popClients().install(popClientsForAccounts());
+    accountIdentities().install(identitiesForAccounts());
+    messageArchive().install(googleArchiveForAccounts());
 }

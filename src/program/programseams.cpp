@@ -2,7 +2,6 @@
 
 #include "accounts/accountkeptsessions.h"
 #include "accounts/accountnewssessions.h"
-#include "accounts/accountshooks.h"
 #include "accounts/accounttypes.h"
 #include "app/mainwindowhooks.h"
 #include "app/panes.h"
@@ -146,7 +145,6 @@ QList<HookMembers> programSeams()
     return {
         recordMembers(QStringLiteral("FolderHooks"), folderHooks()),
         recordMembers(QStringLiteral("StoreHooks"), storeHooks()),
-        recordMembers(QStringLiteral("AccountsHooks"), accountsHooks()),
         recordMembers(QStringLiteral("ShellHooks"), shellHooks(), sizeof(Lifecycle)),
         recordMembers(QStringLiteral("MessageServices"), messageServices()),
         recordMembers(QStringLiteral("MIMEStructureHooks"), mimeStructureHooks()),

@@ -3,12 +3,13 @@
 // Shared by the account window tests: a temporary configuration with the special folders,
 // the windows registered as the program registers them, scripted prompts, accounts made to
 // order, and the hand that answers a modal window once it is up.
+#include "../accounts/accountportfakes.h"
 #include "scriptedprompts.h"
 #include "testenvironment.h"
 
 #include "accounts/account.h"
 #include "accounts/accountlist.h"
-#include "accounts/accountshooks.h"
+#include "accounts/accountports.h"
 #include "accounts/accountsregistration.h"
 #include "accountwindows/accountwindowsregistration.h"
 #include "compose/identity.h"
@@ -55,6 +56,12 @@ inline bool startTestProcess()
     installIdentityHooks();
     installAccountStoreHooks();
     registerAccountWindows();
+    // The accounts' ports: the program's wizard and identities (the editor's and the wizard's
+    // identity choice reaches the account through them), fakes for the clients, the status
+    // window and the main window, which these tests run without.
+    static FakeAccountPorts ports;
+    accountCreation().install(accountWizardForAccounts());
+    accountIdentities().install(identitiesForAccounts());
     // New accounts' rows in the folder trees, as the program has them.
     registerFolderAccountAnswers();
     // The field widgets ask the program's own answers, accounts included.
