@@ -10,7 +10,7 @@
 #include "accounts/accountports.h"
 #include "app/mainwindowhooks.h"
 #include "folders/folderhooks.h"
-#include "transfer/fetchererrorlist.h"
+#include "transfer/transferports.h"
 
 namespace {
 
@@ -23,12 +23,24 @@ public:
     }
 };
 
+class ErrorListAccountEditors final : public AccountEditors
+{
+public:
+    void openEditor(Account *account, QWidget *parent) override { AccountEditor::open(account, parent); }
+};
+
 } // namespace
 
 AccountCreation &accountWizardForAccounts()
 {
     static WizardAccountCreation wizard;
     return wizard;
+}
+
+AccountEditors &accountEditorsForTransfer()
+{
+    static ErrorListAccountEditors editors;
+    return editors;
 }
 
 void registerAccountWindows()
@@ -40,10 +52,6 @@ void registerAccountWindows()
                      [](Account *account) { AccountManager::accountCreated(account); });
     QObject::connect(&accountEvents(), &AccountEvents::accountRemoved, &listener,
                      [](Account *account) { AccountManager::accountDeleted(account); });
-
-    setAccountEditorOpener([](Account *account, QWidget *parent) {
-        AccountEditor::open(account, parent);
-    });
 
     FolderHooks &folders = folderHooks();
     // The folder tree's account rows, named and pictured like in the Accounts window. Filled

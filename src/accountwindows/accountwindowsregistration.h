@@ -8,3 +8,7 @@ void registerAccountWindows();
 class AccountCreation;
 // The account wizard, for the program to install in the accounts' port.
 AccountCreation &accountWizardForAccounts();
+
+class AccountEditors;
+// The account editor, for the program to install in the "Transfer Errors" window's port.
+AccountEditors &accountEditorsForTransfer();

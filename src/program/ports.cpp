@@ -14,6 +14,7 @@
 #include "transfer/imapregistration.h"
 #include "transfer/mailclientregistration.h"
 #include "transfer/nntpregistration.h"
+#include "transfer/transferports.h"
 #include "transfer/transferregistration.h"
 #include "viewer/viewerports.h"
 #include "viewer/viewerregistration.h"
@@ -43,4 +44,6 @@ void installPorts()
     popClients().install(popClientsForAccounts());
     accountIdentities().install(identitiesForAccounts());
     messageArchive().install(googleArchiveForAccounts());
+
+    accountEditors().install(accountEditorsForTransfer());
 }

@@ -21,7 +21,6 @@
 #include "toolkit/fieldhooks.h"
 #include "toolkit/options/optionshooks.h"
 #include "toolkit/util/shellhooks.h"
-#include "transfer/fetchererrorlist.h"
 
 #include <iterator>
 
@@ -160,7 +159,6 @@ QList<HookMembers> programSeams()
         HookMembers::single(QStringLiteral("setOverviewRecordLookup"), hasOverviewRecordLookup()),
         HookMembers::single(QStringLiteral("setOverviewJunkLookup"), hasOverviewJunkLookup()),
         HookMembers::single(QStringLiteral("setMessageFetchRequest"), hasMessageFetchRequest()),
-        HookMembers::single(QStringLiteral("setAccountEditorOpener"), hasAccountEditorOpener()),
         HookMembers::single(QStringLiteral("setFindFilterForIdentity"), hasFindFilterForIdentity()),
         HookMembers::single(QStringLiteral("setKeptSessionRoute.Imap"),
                             hasKeptSessionRoute(KeptSession::Imap)),

@@ -22,6 +22,7 @@
 #include "toolkit/images.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/settings/configdirectory.h"
+#include "transfer/transferports.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -62,6 +63,8 @@ inline bool startTestProcess()
     static FakeAccountPorts ports;
     accountCreation().install(accountWizardForAccounts());
     accountIdentities().install(identitiesForAccounts());
+    // A double-click in "Transfer Errors" opens the editor.
+    accountEditors().install(accountEditorsForTransfer());
     // New accounts' rows in the folder trees, as the program has them.
     registerFolderAccountAnswers();
     // The field widgets ask the program's own answers, accounts included.
