@@ -6,6 +6,7 @@
 #include "dovecotserver.h"
 #include "fetchbench.h"
 #include "testenvironment.h"
+#include "../tests/transfer/transferports.h"
 
 #include "accounts/account.h"
 #include "accounts/accountlist.h"
@@ -448,6 +449,10 @@ int main(int argc, char **argv)
     installTransferHooks();
     installAccountStoreHooks();
     registerImapClients();
+    // The accounts' ports as the transfer tests have them: the real client base, status
+    // window and IMAP client, nothing above the transfers.
+    TransferTestPorts ports;
+    ports.addImap();
     // IMAP_BENCH_WINDOW sets how many messages the client keeps in flight (1: one at a
     // time), to measure what the window gains; IMAP_BENCH_SET how many UIDs one UID FETCH
     // asks for (1: one message per command).

@@ -8,6 +8,7 @@
 #include "fetchbench.h"
 #include "innserver.h"
 #include "testenvironment.h"
+#include "../tests/transfer/transferports.h"
 
 #include "accounts/account.h"
 #include "accounts/accountlist.h"
@@ -54,6 +55,10 @@ Account *benchAccount(quint16 port)
     installAccountStoreHooks();
     installTransferHooks();
     registerNntpClient();
+    // The accounts' ports as the transfer tests have them: the real client base, status
+    // window and news client, nothing above the transfers.
+    transferTestPorts().emplace();
+    transferTestPorts()->addNews();
     auto *account = new Account(QStringLiteral("Bench"), AccountNews, QStringLiteral("127.0.0.1"), port,
                                 QString(), QString(), benchLogFlag(), 0, 0, 0, 0, 0, 0, 0, 0, QString(), QString(), 0,
                                 0, 0, 0);

@@ -8,6 +8,7 @@
 #include "dovecotserver.h"
 #include "fetchbench.h"
 #include "testenvironment.h"
+#include "../tests/transfer/transferports.h"
 
 #include "accounts/account.h"
 #include "accounts/accountlist.h"
@@ -319,6 +320,10 @@ int main(int argc, char **argv)
     installTransferHooks();
     installAccountStoreHooks();
     registerMailClients();
+    // The accounts' ports as the transfer tests have them: the real client base, status
+    // window and POP3 client, nothing above the transfers.
+    TransferTestPorts ports;
+    ports.addPop();
 
     // Narrowing by environment, for profiling and for one locked row at a time (see
     // run-pop3-bench.sh): POP3_BENCH_TRANSPORTS=plain,tls, POP3_BENCH_FLUSH=off,on,

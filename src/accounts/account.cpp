@@ -2,7 +2,7 @@
 
 #include "accounts/accountlist.h"
 #include "accounts/accountevents.h"
-#include "accounts/accountshooks.h"
+#include "accounts/accountports.h"
 #include "accounts/accountsfile.h"
 #include "accounts/fetchjournal.h"
 #include "store/group.h"
@@ -160,8 +160,7 @@ void Account::setHierarchyDelimiter(const QString &text) { delimiter = text; cha
 
 void Account::setDefaultIdentity(Identity *identity)
 {
-    const auto &idOf = accountsHooks().identityId;
-    defaultIdentityId = identity && idOf ? idOf(identity) : 0;
+    defaultIdentityId = identity ? accountIdentities()->identityId(identity) : 0;
     changed();
 }
 

@@ -2,7 +2,7 @@
 
 #include "accounts/account.h"
 #include "accounts/accountlist.h"
-#include "accounts/accountshooks.h"
+#include "accounts/accountports.h"
 #include "toolkit/accountedit.h"
 #include "toolkit/util/showmessage.h"
 
@@ -71,11 +71,8 @@ AccountFetchIDDialog::AccountFetchIDDialog(const QStringList &messageIds, QWidge
 
 void AccountFetchIDDialog::slotGoogle()
 {
-    const auto &launch = accountsHooks().launchGoogleMessageURL;
-    if (!launch)
-        return;
     for (const QString &id : std::as_const(messageIds))
-        launch(id);
+        messageArchive()->openArchivePage(id);
 }
 
 Account *AccountFetchIDDialog::chooseAccount(const QStringList &messageIds)

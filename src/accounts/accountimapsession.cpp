@@ -2,7 +2,7 @@
 #include "accounts/accountimapsession.h"
 
 #include "accounts/accountlist.h"
-#include "accounts/accountshooks.h"
+#include "accounts/accountports.h"
 #include "accounts/transferscheduling.h"
 #include "store/group.h"
 #include "store/grouplist.h"
@@ -16,11 +16,11 @@ Fetcher *Account::imapSession(Group *group, bool select, bool reselect)
         return nullptr;
     if (type() != AccountOfflineIMAP && !isOnlineIMAP())
         return nullptr;
-    if (!keptConnection
-        && (!ensureLogin() || !makeKeptConnection(accountsHooks().makeImapSession)))
+    const auto makeSession = [](Account *account) { return imapClients()->makeSession(account); };
+    if (!keptConnection && (!ensureLogin() || !makeKeptConnection(makeSession)))
         return nullptr;
-    if (isOnlineIMAP() && (group || select) && accountsHooks().imapSelectGroup)
-        accountsHooks().imapSelectGroup(keptConnection, group, reselect);
+    if (isOnlineIMAP() && (group || select))
+        imapClients()->selectGroup(keptConnection, group, reselect);
     return keptConnection;
 }
 
@@ -50,9 +50,9 @@ void Account::checkFolders()
             session = imapSession(nullptr, false, false);
             asked = true;
         }
-        if (!session || !accountsHooks().imapCheckFolder)
+        if (!session)
             return;
-        accountsHooks().imapCheckFolder(session, group->name(false));
+        imapClients()->checkFolder(session, group->name(false));
     }
 }
 
@@ -69,7 +69,7 @@ void Account::fetchImapFolderList(bool checkInbox)
     checkInboxAfterList = checkInbox;
     groupListRunning = true;
     transferStarted();
-    if (!accountsHooks().imapListFolders || !accountsHooks().imapListFolders(this, foldersPath())) {
+    if (!imapClients()->listFolders(this, foldersPath())) {
         groupListRunning = false;
         checkInboxAfterList = false;
         transferEnded(false);

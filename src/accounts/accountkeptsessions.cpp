@@ -34,8 +34,6 @@ KeptConnection *Account::keptSession(Group *group, KeptSession kind)
 
 Fetcher *Account::makeKeptConnection(const std::function<Fetcher *(Account *account)> &make)
 {
-    if (!make)
-        return nullptr;
     transferStarted();
     keptConnection = make(this);
     if (!keptConnection)

@@ -1,7 +1,6 @@
 #include "accounts/accountlogin.h"
 
 #include "accounts/account.h"
-#include "accounts/accountshooks.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>

@@ -2,7 +2,7 @@
 
 #include "accounts/account.h"
 #include "accounts/accountlist.h"
-#include "accounts/accountshooks.h"
+#include "accounts/accountports.h"
 #include "toolkit/waitcursor.h"
 
 #include <QMenu>
@@ -11,8 +11,7 @@ namespace {
 
 Identity *identityOf(const Account *account)
 {
-    const auto &byId = accountsHooks().identityById;
-    return byId && account->identityId() ? byId(account->identityId()) : nullptr;
+    return account->identityId() ? accountIdentities()->identityById(account->identityId()) : nullptr;
 }
 
 QMenu *clearedOrNew(QMenu *menu, QWidget *parent)

@@ -4,7 +4,7 @@
 
 #include "accounts/account.h"
 #include "accounts/accountlist.h"
-#include "accounts/accountshooks.h"
+#include "accounts/accountports.h"
 #include "accounts/transferscheduling.h"
 #include "toolkit/util/clock.h"
 #include "toolkit/util/onlinestate.h"
@@ -23,8 +23,7 @@ QHash<qint32, GroupListRoute> &groupListRoutes()
 // Step 1 of a group-list fetch: the reasons not to start one now.
 bool groupListBlocked(const Account *account, bool full)
 {
-    const auto &closing = accountsHooks().appClosing;
-    return account->holdCount > 0 || transfersClosing || (closing && closing())
+    return account->holdCount > 0 || transfersClosing || accountsShell()->appClosing()
         || (account->isDisabled() && !full) || account->errorReportDepth > 0 || !isOnline();
 }
 
@@ -34,10 +33,9 @@ void listNewsgroups(Account *account, qint64 previousList, bool full)
     account->groupListRunning = true;
     account->transferStarted();
     const bool newOnly = previousList != 0 && !full;
-    const auto &start = accountsHooks().startNewsGroupList;
-    const bool started = start
-        && start(account, newOnly ? account->newNewsgroupsPath() : account->newsgroupsPath(),
-                 newOnly ? previousList : 0);
+    const bool started = newsClients()->startGroupList(
+        account, newOnly ? account->newNewsgroupsPath() : account->newsgroupsPath(),
+        newOnly ? previousList : 0);
     if (!started) {
         account->groupListRunning = false;
         account->transferEnded(false);
@@ -138,5 +136,5 @@ Fetcher *Account::nntpSession()
         return nullptr;
     if (keptConnection)
         return keptConnection;
-    return makeKeptConnection(accountsHooks().newNewsSession);
+    return makeKeptConnection([](Account *account) { return newsClients()->newSession(account); });
 }

@@ -2,7 +2,7 @@
 // fetched as headers only.
 #include "accounts/account.h"
 
-#include "accounts/accountshooks.h"
+#include "accounts/accountports.h"
 #include "toolkit/util/onlinestate.h"
 
 Fetcher *Account::popSession()
@@ -14,5 +14,5 @@ Fetcher *Account::popSession()
     // A transfer holds the mailbox; the next request after it makes the kept connection.
     if (runningTransfers > 0)
         return nullptr;
-    return makeKeptConnection(accountsHooks().makePopSession);
+    return makeKeptConnection([](Account *account) { return popClients()->makeSession(account); });
 }

@@ -2,7 +2,7 @@
 
 #include "accounts/accountlist.h"
 #include "accounts/accountsfile.h"
-#include "accounts/accountshooks.h"
+#include "accounts/accountports.h"
 #include "accounts/fetchjournal.h"
 #include "accounts/transferscheduling.h"
 #include "store/grouptree.h"
@@ -40,8 +40,8 @@ void Account::deleteFiles(bool deleteGroups)
 
 void Account::remove()
 {
-    if (errorRow && accountsHooks().deleteStatus)
-        accountsHooks().deleteStatus(errorRow);
+    if (errorRow)
+        transferStatusRows()->deleteStatus(errorRow);
     errorRow = nullptr;
     errors.clear();
     deleteFiles(true);

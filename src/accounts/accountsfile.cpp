@@ -2,7 +2,7 @@
 
 #include "accounts/account.h"
 #include "accounts/accountlist.h"
-#include "accounts/accountshooks.h"
+#include "accounts/accountports.h"
 #include "toolkit/msgbox.h"
 #include "toolkit/platform/dataprotection.h"
 #include "toolkit/settings/configdirectory.h"
@@ -137,9 +137,6 @@ AccountFields parseAccountLine(const QString &line)
 // declined.
 void offerFirstAccounts()
 {
-    // Without the wizard a "Yes" could do nothing: ask nothing.
-    if (!accountsHooks().runAccountWizard)
-        return;
     bool incomingSettled = false;
     bool outgoingSettled = false;
     while (!incomingSettled && !outgoingSettled) {
@@ -149,7 +146,7 @@ void offerFirstAccounts()
                                    Account::tr("You have not set up any incoming mail accounts.\n"
                                                "Would you like to set one up now?"),
                                    QStringLiteral("&Yes"), QStringLiteral("&No"), 1)) {
-            accountsHooks().runAccountWizard(AccountPOP3, nullptr);
+            accountCreation()->runAccountWizard(AccountPOP3, nullptr);
         } else {
             incomingSettled = true;
         }
@@ -159,7 +156,7 @@ void offerFirstAccounts()
                                    Account::tr("You have not set up any outgoing mail accounts.\n"
                                                "Would you like to set one up now?"),
                                    QStringLiteral("&Yes"), QStringLiteral("&No"), 1)) {
-            accountsHooks().runAccountWizard(AccountSMTP, nullptr);
+            accountCreation()->runAccountWizard(AccountSMTP, nullptr);
         } else {
             outgoingSettled = true;
         }

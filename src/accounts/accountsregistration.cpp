@@ -7,7 +7,7 @@
 #include "accounts/accountnewssessions.h"
 #include "accounts/accountfetchiddialog.h"
 #include "accounts/accountsfile.h"
-#include "accounts/accountshooks.h"
+#include "accounts/accountports.h"
 #include "accounts/transferscheduling.h"
 #include "message/messageservices.h"
 #include "store/storehooks.h"
@@ -64,8 +64,9 @@ void installAccountStoreHooks()
         return account ? account->uidl(serverId) : QString();
     };
     hooks.defaultIdentity = [](Account *account) -> Identity * {
-        const auto &byId = accountsHooks().identityById;
-        return account && account->identityId() && byId ? byId(account->identityId()) : nullptr;
+        return account && account->identityId()
+            ? accountIdentities()->identityById(account->identityId())
+            : nullptr;
     };
     setStoreHooks(hooks);
     MessageServices services = messageServices();

@@ -3,7 +3,7 @@
 #include "accounts/account.h"
 #include "accounts/accountlist.h"
 #include "accounts/accountevents.h"
-#include "accounts/accountshooks.h"
+#include "accounts/accountports.h"
 #include "accounts/transferscheduling.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/util/clock.h"
@@ -61,8 +61,8 @@ void Account::reportFetchError(AccountFetchReason reason, const QString &detail,
     }
     if (showAnyway || !Config::getBool(ConfigKey::SilentTransferErrors))
         queuedErrorTexts.append(message);
-    if (!errorRow && accountsHooks().addAccountStatus)
-        errorRow = accountsHooks().addAccountStatus(this, tr("Errors"));
+    if (!errorRow)
+        errorRow = transferStatusRows()->addAccountStatus(this, tr("Errors"));
     FetcherError error{this, ::currentDateTime(), simplified};
     errors.append(error);
     emit accountEvents().transferErrorAdded(error);
@@ -89,8 +89,8 @@ QList<FetcherError> allFetcherErrors()
 void clearFetcherErrors()
 {
     for (Account *account : accountList) {
-        if (account->errorRow && accountsHooks().deleteStatus)
-            accountsHooks().deleteStatus(account->errorRow);
+        if (account->errorRow)
+            transferStatusRows()->deleteStatus(account->errorRow);
         account->errorRow = nullptr;
         account->errors.clear();
     }

@@ -4,7 +4,7 @@
 #include "accounts/accountlist.h"
 #include "accounts/accountlogin.h"
 #include "accounts/accountevents.h"
-#include "accounts/accountshooks.h"
+#include "accounts/accountports.h"
 #include "accounts/transferclients.h"
 #include "message/batchfile.h"
 #include "store/group.h"
@@ -107,7 +107,7 @@ void drainPendingTransfers()
 
 bool clientIsIdle(Fetcher *client)
 {
-    return client && accountsHooks().isIdle && accountsHooks().isIdle(client);
+    return client && transferClientControl()->isIdle(client);
 }
 
 void transferEach(bool (*wanted)(const Account *), bool send, bool receive)
@@ -136,7 +136,7 @@ void Account::transferEnded(bool startQueued)
 
 bool Account::askLogin()
 {
-    QWidget *parent = accountsHooks().mainWindow ? accountsHooks().mainWindow() : nullptr;
+    QWidget *parent = accountsShell()->mainWindow();
     QPointer<Account> self(this);
     AccountLogin dialog(this, parent);
     const int result = dialog.run();
@@ -161,8 +161,7 @@ bool Account::ensureLogin()
 
 void Account::transfer(bool send, bool receive)
 {
-    const auto &closing = accountsHooks().appClosing;
-    if (holdCount > 0 || transfersClosing || (closing && closing()) || errorReportDepth > 0
+    if (holdCount > 0 || transfersClosing || accountsShell()->appClosing() || errorReportDepth > 0
         || isDisabled())
         return;
     if (concurrencyReached()) {
@@ -190,8 +189,7 @@ void Account::transfer(bool send, bool receive)
         if (type() == AccountPOP3 || type() == AccountNews) {
             if (!clientIsIdle(keptConnection))
                 return;
-            if (accountsHooks().quit)
-                accountsHooks().quit(keptConnection);
+            transferClientControl()->quit(keptConnection);
         } else if (type() == AccountOnlineIMAP) {
             if (!keptConnection || runningTransfers != 1)
                 return;
@@ -275,7 +273,7 @@ Group *Account::nextGroupToSync()
         } else if (isOnlineIMAP()) {
             if (group->isImap() && group->accountId == id()
                 && !group->hasFlag(blocked | GroupFlag::NeedsRepair)
-                && !(accountsHooks().fetcherUsingGroup && accountsHooks().fetcherUsingGroup(group)))
+                && !imapClients()->fetcherUsingGroup(group))
                 return group;
         }
     }
@@ -315,8 +313,8 @@ void Account::importBatch(bool, bool receive)
 
 void Account::releaseClient(Fetcher *client)
 {
-    if (client && accountsHooks().release)
-        accountsHooks().release(client, this);
+    if (client)
+        transferClientControl()->release(client, this);
 }
 
 void Account::slotFetchComplete(Fetcher *client, bool more)
@@ -350,8 +348,8 @@ void Account::slotFetchComplete(Fetcher *client, bool more)
 
 bool Account::takeUserVisibleFailure(Fetcher *client, AccountFetchReason reason)
 {
-    const auto &setupFailed = accountsHooks().failedAtConnectionSetup;
-    if (!userStartedTransfer || reason != FetchConnectFailed || !setupFailed || !setupFailed(client))
+    if (!userStartedTransfer || reason != FetchConnectFailed
+        || !transferClientControl()->failedAtConnectionSetup(client))
         return false;
     // Once: the other connections of a news transfer fail the same way.
     userStartedTransfer = false;

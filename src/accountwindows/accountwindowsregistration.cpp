@@ -7,12 +7,43 @@
 #include "accounts/account.h"
 #include "accounts/accountlist.h"
 #include "accounts/accountevents.h"
-#include "accounts/accountshooks.h"
+#include "accounts/accountports.h"
 #include "app/appports.h"
 #include "compose/identity.h"
 #include "compose/identitylookups.h"
 #include "folders/folderports.h"
-#include "transfer/fetchererrorlist.h"
+#include "transfer/transferports.h"
+
+namespace {
+
+class WizardAccountCreation final : public AccountCreation
+{
+public:
+    Account *runAccountWizard(qint32 type, QWidget *parent) override
+    {
+        return AccountWizard::createAccount(type, parent);
+    }
+};
+
+class ErrorListAccountEditors final : public AccountEditors
+{
+public:
+    void openEditor(Account *account, QWidget *parent) override { AccountEditor::open(account, parent); }
+};
+
+} // namespace
+
+AccountCreation &accountWizardForAccounts()
+{
+    static WizardAccountCreation wizard;
+    return wizard;
+}
+
+AccountEditors &accountEditorsForTransfer()
+{
+    static ErrorListAccountEditors editors;
+    return editors;
+}
 
 namespace {
 
@@ -22,7 +53,7 @@ public:
     void showAccountManager(QWidget *parent) override { AccountManager::open(parent); }
 };
 
-class AccountEditors final : public AccountEditing
+class FolderAccountEditors final : public AccountEditing
 {
 public:
     void editAccount(Account *account, QWidget *parent) override { AccountEditor::open(account, parent); }
@@ -38,20 +69,12 @@ AccountWindows &accountManagerForMainWindow()
 
 AccountEditing &accountEditorsForFolders()
 {
-    static AccountEditors editors;
+    static FolderAccountEditors editors;
     return editors;
 }
 
 void registerAccountWindows()
 {
-    AccountsHooks &accounts = accountsHooks();
-    accounts.runAccountWizard = [](qint32 type, QWidget *parent) {
-        return AccountWizard::createAccount(type, parent);
-    };
-    // The editor's and the wizard's identity choice reaches the account through these.
-    accounts.identityById = [](qint32 id) { return ::identityById(id); };
-    accounts.identityId = [](const Identity *identity) { return identity ? identity->id() : 0; };
-
     // The Accounts window follows the list; a test that registers again replaces these.
     static QObject listener;
     QObject::disconnect(&accountEvents(), nullptr, &listener, nullptr);
@@ -59,8 +82,4 @@ void registerAccountWindows()
                      [](Account *account) { AccountManager::accountCreated(account); });
     QObject::connect(&accountEvents(), &AccountEvents::accountRemoved, &listener,
                      [](Account *account) { AccountManager::accountDeleted(account); });
-
-    setAccountEditorOpener([](Account *account, QWidget *parent) {
-        AccountEditor::open(account, parent);
-    });
 }

@@ -14,3 +14,11 @@ class AccountEditing;
 // The account editor of the folder tree's account rows, for the program to install in the
 // folders' port.
 AccountEditing &accountEditorsForFolders();
+
+class AccountCreation;
+// The account wizard, for the program to install in the accounts' port.
+AccountCreation &accountWizardForAccounts();
+
+class AccountEditors;
+// The account editor, for the program to install in the "Transfer Errors" window's port.
+AccountEditors &accountEditorsForTransfer();

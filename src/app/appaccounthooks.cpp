@@ -3,14 +3,29 @@
 #include "accounts/account.h"
 #include "accounts/accountlist.h"
 #include "accounts/accountevents.h"
-#include "accounts/accountshooks.h"
+#include "accounts/accountports.h"
+#include "accounts/fetchererror.h"
 #include "app/mainwindow.h"
+
+namespace {
+
+class MainWindowShell final : public AccountsShell
+{
+public:
+    QWidget *mainWindow() override { return ::mainWindow.data(); }
+    bool appClosing() override { return ::appClosing; }
+};
+
+} // namespace
+
+AccountsShell &mainWindowForAccounts()
+{
+    static MainWindowShell shell;
+    return shell;
+}
 
 void installAppAccountHooks()
 {
-    AccountsHooks &accounts = accountsHooks();
-    accounts.mainWindow = []() -> QWidget * { return mainWindow.data(); };
-    accounts.appClosing = [] { return appClosing; };
     static QObject listener;
     QObject::disconnect(&accountEvents(), nullptr, &listener, nullptr);
     QObject::connect(&accountEvents(), &AccountEvents::transfersChanged, &listener, [](int transfers) {

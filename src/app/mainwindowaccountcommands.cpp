@@ -1,7 +1,7 @@
 // The commands that open the Accounts window and the new-account wizard.
 #include "app/mainwindow.h"
 
-#include "accounts/accountshooks.h"
+#include "accounts/accountports.h"
 #include "accounts/accounttypes.h"
 #include "app/appports.h"
 
@@ -9,6 +9,5 @@ void MainWindow::slotToolsAccounts() { accountWindows()->showAccountManager(this
 
 void MainWindow::slotToolsNewAccount()
 {
-    if (accountsHooks().runAccountWizard)
-        accountsHooks().runAccountWizard(AccountPOP3, this);
+    accountCreation()->runAccountWizard(AccountPOP3, this);
 }

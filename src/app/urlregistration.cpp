@@ -1,10 +1,30 @@
 #include "app/urlregistration.h"
 
-#include "accounts/accountshooks.h"
+#include "accounts/accountports.h"
 #include "app/savedurls.h"
 #include "app/urllaunch.h"
 #include "app/urls.h"
 #include "toolkit/util/shellhooks.h"
+
+namespace {
+
+// The fetch-by-Message-ID dialog's "Fetch from Google": a link like any other.
+class GoogleMessageArchive final : public MessageArchive
+{
+public:
+    void openArchivePage(const QString &messageId) override
+    {
+        launchURL(googleMessageURL(messageId), nullptr, nullptr, nullptr);
+    }
+};
+
+} // namespace
+
+MessageArchive &googleArchiveForAccounts()
+{
+    static GoogleMessageArchive archive;
+    return archive;
+}
 
 void registerURLShellHooks(ShellHooks &hooks)
 {
@@ -16,9 +36,5 @@ void registerURLShellHooks(ShellHooks &hooks)
     };
     hooks.launchURL = [](const QString &url, QWidget *parent) {
         return launchURL(url, parent, nullptr, nullptr);
-    };
-    // The fetch-by-Message-ID dialog's "Fetch from Google": a link like any other.
-    accountsHooks().launchGoogleMessageURL = [](const QString &messageId) {
-        launchURL(googleMessageURL(messageId), nullptr, nullptr, nullptr);
     };
 }

@@ -1,6 +1,5 @@
 #include "compose/composeregistration.h"
 
-#include "accounts/accountshooks.h"
 #include "app/appports.h"
 #include "compose/identity.h"
 #include "compose/identitylookups.h"
@@ -169,8 +168,8 @@ IdentityWindows &identityWindowsForMainWindow()
 
 void registerComposeWindows()
 {
-    // A send picks the mail and news accounts whose default identity is the sender's.
-    accountsHooks().identityById = [](qint32 id) { return identityById(id); };
+    // The compose windows answer the layers below through the ports program/ports.cpp
+    // installs; nothing is left to register here.
 }
 
 void composeMailTo(const QString &mailtoUrl, const QStringList &attachments)

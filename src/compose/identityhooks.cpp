@@ -4,7 +4,7 @@
 #include "compose/identity.h"
 #include "compose/identitylookups.h"
 
-#include "accounts/accountshooks.h"
+#include "accounts/accountports.h"
 #include "filters/filterports.h"
 #include "folders/folderports.h"
 #include "message/messagefilehooks.h"
@@ -58,6 +58,13 @@ public:
     }
 };
 
+class IdentityListForAccounts final : public AccountIdentities
+{
+public:
+    Identity *identityById(qint32 id) override { return ::identityById(id); }
+    qint32 identityId(const Identity *identity) override { return identity ? identity->id() : 0; }
+};
+
 } // namespace
 
 namespace {
@@ -75,6 +82,12 @@ IdentitySignatures &identitySignaturesForFolders()
 {
     static FolderIdentitySignatures signatures;
     return signatures;
+}
+
+AccountIdentities &identitiesForAccounts()
+{
+    static IdentityListForAccounts list;
+    return list;
 }
 
 IdentityDirectory &identityDirectoryForFilters()
@@ -109,10 +122,6 @@ void installIdentityHooks()
     store.identityById = [](int id) { return ::identityById(id); };
     store.identityId = [](const Identity *identity) { return identity ? identity->id() : 0; };
     setStoreHooks(store);
-
-    AccountsHooks &accounts = accountsHooks();
-    accounts.identityById = [](qint32 id) { return ::identityById(id); };
-    accounts.identityId = [](const Identity *identity) { return identity ? identity->id() : 0; };
 
     MessageFileHooks files = messageFileHooks();
     files.groupIdentity = [](Group *group) { return group ? group->identity() : nullptr; };

@@ -23,6 +23,12 @@ class PGPIdentities;
 // The identities' GnuPG user IDs, for the program to install in the PGP driver's port.
 PGPIdentities &identitiesForPGP();
 
+class AccountIdentities;
+// The identities by id, for the program to install in the accounts' port: a send picks the
+// mail and news accounts whose default identity is the sender's, and the account editor's
+// and wizard's identity choice reaches the account.
+AccountIdentities &identitiesForAccounts();
+
 // The identity questions of the field widgets; the others keep the fields' own answers.
 class IdentityFieldHooks : public FieldHooks
 {

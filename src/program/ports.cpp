@@ -1,7 +1,10 @@
 #include "program/ports.h"
 
+#include "accounts/accountports.h"
 #include "accountwindows/accountwindowsregistration.h"
+#include "app/appaccounthooks.h"
 #include "app/appports.h"
+#include "app/urlregistration.h"
 #include "calendar/calendarregistration.h"
 #include "compose/composeports.h"
 #include "compose/composeregistration.h"
@@ -10,9 +13,14 @@
 #include "contacts/contactsregistration.h"
 #include "filters/filterports.h"
 #include "filterwindows/filterwindowsregistration.h"
-#include "folders/folderregistration.h"
 #include "folders/folderports.h"
+#include "folders/folderregistration.h"
 #include "message/pgpports.h"
+#include "transfer/imapregistration.h"
+#include "transfer/mailclientregistration.h"
+#include "transfer/nntpregistration.h"
+#include "transfer/transferports.h"
+#include "transfer/transferregistration.h"
 #include "viewer/viewerports.h"
 #include "viewer/viewerregistration.h"
 
@@ -49,4 +57,16 @@ void installPorts()
     accountEditing().install(accountEditorsForFolders());
     identitySignatures().install(identitySignaturesForFolders());
     pgpIdentities().install(identitiesForPGP());
+
+    transferClientControl().install(clientControlForAccounts());
+    transferStatusRows().install(statusRowsForAccounts());
+    accountsShell().install(mainWindowForAccounts());
+    accountCreation().install(accountWizardForAccounts());
+    imapClients().install(imapClientsForAccounts());
+    newsClients().install(newsClientsForAccounts());
+    popClients().install(popClientsForAccounts());
+    accountIdentities().install(identitiesForAccounts());
+    messageArchive().install(googleArchiveForAccounts());
+
+    accountEditors().install(accountEditorsForTransfer());
 }

@@ -2,7 +2,6 @@
 
 #include "accounts/accountkeptsessions.h"
 #include "accounts/accountnewssessions.h"
-#include "accounts/accountshooks.h"
 #include "accounts/accounttypes.h"
 #include "app/panes.h"
 #include "compose/identityfilterhook.h"
@@ -20,7 +19,6 @@
 #include "toolkit/fieldhooks.h"
 #include "toolkit/options/optionshooks.h"
 #include "toolkit/util/shellhooks.h"
-#include "transfer/fetchererrorlist.h"
 
 #include <iterator>
 
@@ -144,7 +142,6 @@ QList<HookMembers> programSeams()
     return {
         recordMembers(QStringLiteral("FolderHooks"), folderHooks()),
         recordMembers(QStringLiteral("StoreHooks"), storeHooks()),
-        recordMembers(QStringLiteral("AccountsHooks"), accountsHooks()),
         recordMembers(QStringLiteral("ShellHooks"), shellHooks(), sizeof(Lifecycle)),
         recordMembers(QStringLiteral("MessageServices"), messageServices()),
         recordMembers(QStringLiteral("MessageFileHooks"), messageFileHooks()),
@@ -157,7 +154,6 @@ QList<HookMembers> programSeams()
         HookMembers::single(QStringLiteral("setOverviewRecordLookup"), hasOverviewRecordLookup()),
         HookMembers::single(QStringLiteral("setOverviewJunkLookup"), hasOverviewJunkLookup()),
         HookMembers::single(QStringLiteral("setMessageFetchRequest"), hasMessageFetchRequest()),
-        HookMembers::single(QStringLiteral("setAccountEditorOpener"), hasAccountEditorOpener()),
         HookMembers::single(QStringLiteral("setFindFilterForIdentity"), hasFindFilterForIdentity()),
         HookMembers::single(QStringLiteral("setKeptSessionRoute.Imap"),
                             hasKeptSessionRoute(KeptSession::Imap)),

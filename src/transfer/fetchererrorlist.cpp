@@ -1,6 +1,7 @@
 #include "transfer/fetchererrorlist.h"
 
 #include "accounts/account.h"
+#include "transfer/transferports.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -12,17 +13,9 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include <functional>
-
 namespace {
 
 FetcherErrorList *errorListInstance = nullptr;
-
-std::function<void(Account *, QWidget *)> &editorOpener()
-{
-    static std::function<void(Account *, QWidget *)> opener;
-    return opener;
-}
 
 QString errorTime(const FetcherError &error)
 {
@@ -30,16 +23,6 @@ QString errorTime(const FetcherError &error)
 }
 
 } // namespace
-
-void setAccountEditorOpener(std::function<void(Account *, QWidget *)> opener)
-{
-    editorOpener() = std::move(opener);
-}
-
-bool hasAccountEditorOpener()
-{
-    return bool(editorOpener());
-}
 
 FetcherErrorListItem::FetcherErrorListItem(QTreeWidget *view, const FetcherError &error)
     : QTreeWidgetItem(view)
@@ -187,6 +170,6 @@ void FetcherErrorList::slotClear()
 void FetcherErrorList::slotDoubleClicked(QTreeWidgetItem *item)
 {
     auto *row = dynamic_cast<FetcherErrorListItem *>(item);
-    if (row && row->error().account && editorOpener())
-        editorOpener()(row->error().account, this);
+    if (row && row->error().account)
+        accountEditors()->openEditor(row->error().account, this);
 }

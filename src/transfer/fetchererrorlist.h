@@ -54,7 +54,3 @@ private:
     explicit FetcherErrorList(QWidget *parent);
     QTreeWidget *list;
 };
-
-// The account editor, opened by a double-click (filled by the account windows).
-void setAccountEditorOpener(std::function<void(Account *account, QWidget *parent)> opener);
-bool hasAccountEditorOpener();

@@ -5,7 +5,7 @@
 #include "accounts/account.h"
 #include "accounts/accountkeptsessions.h"
 #include "accounts/accountnewssessions.h"
-#include "accounts/accountshooks.h"
+#include "accounts/accountports.h"
 #include "accounts/transferclients.h"
 #include "store/storehooks.h"
 
@@ -38,15 +38,11 @@ bool startImapTransfer(Account *account, const TransferClientRequest &request)
     return true;
 }
 
-} // namespace
-
-void registerImapClients()
+class AccountImapClients final : public ImapClients
 {
-    registerTransferClient(AccountOfflineIMAP, startImapTransfer);
-    registerTransferClient(AccountOnlineIMAP, startImapTransfer);
-
-    AccountsHooks &hooks = accountsHooks();
-    hooks.makeImapSession = [](Account *account) -> Fetcher * {
+public:
+    Fetcher *makeSession(Account *account) override
+    {
         auto *client = new IMAPFetcher(account, nullptr);
         QObject::connect(client, &IMAPFetcher::fetchComplete, account,
                          [account](Fetcher *c, bool) { account->slotCloseFetcher(c); });
@@ -56,25 +52,43 @@ void registerImapClients()
                              account->slotCloseFetcherError(c, reason, text, fatal);
                          });
         return client;
-    };
-    hooks.imapSelectGroup = [](Fetcher *client, Group *group, bool reselect) {
+    }
+    void selectGroup(Fetcher *client, Group *group, bool reselect) override
+    {
         if (auto *imap = qobject_cast<IMAPFetcher *>(client))
             imap->selectGroup(group, reselect);
-    };
-    hooks.imapCheckFolder = [](Fetcher *client, const QString &name) {
+    }
+    bool checkFolder(Fetcher *client, const QString &name) override
+    {
         auto *imap = qobject_cast<IMAPFetcher *>(client);
         return imap && imap->checkFolder(name);
-    };
-    hooks.imapListFolders = [](Account *account, const QString &path) {
+    }
+    bool listFolders(Account *account, const QString &path) override
+    {
         IMAPFetcher *client = makeImapClient(account, nullptr, true);
         if (client->listFolders(path))
             return true;
         delete client;
         return false;
-    };
-    hooks.fetcherUsingGroup = [](Group *group) -> Fetcher * {
+    }
+    Fetcher *fetcherUsingGroup(Group *group) override
+    {
         return IMAPFetcher::fetcherUsingGroup(group, nullptr);
-    };
+    }
+};
+
+} // namespace
+
+ImapClients &imapClientsForAccounts()
+{
+    static AccountImapClients clients;
+    return clients;
+}
+
+void registerImapClients()
+{
+    registerTransferClient(AccountOfflineIMAP, startImapTransfer);
+    registerTransferClient(AccountOnlineIMAP, startImapTransfer);
 
     setKeptSessionRoute(KeptSession::Imap, [](Account *account, Group *group) -> KeptConnection * {
         if (!account)

@@ -1,5 +1,10 @@
 #pragma once
 
-// The IMAP client's factories for offline and online IMAP accounts, its members of the
-// accounts' hooks and the store's kept connection of IMAP groups.
+// The IMAP client's factories for offline and online IMAP accounts and the store's kept
+// connection of IMAP groups.
 void registerImapClients();
+
+class ImapClients;
+// The kept connection, folder checks and listings, for the program to install in the
+// accounts' port.
+ImapClients &imapClientsForAccounts();

@@ -2,7 +2,7 @@
 
 #include "accounts/account.h"
 #include "accounts/accountkeptsessions.h"
-#include "accounts/accountshooks.h"
+#include "accounts/accountports.h"
 #include "accounts/transferclients.h"
 #include "store/keptconnection.h"
 #include "store/storehooks.h"
@@ -44,24 +44,35 @@ bool startSmtpTransfer(Account *account, const TransferClientRequest &request)
     return true;
 }
 
-Fetcher *makePopSession(Account *account)
+class AccountPopClients final : public PopClients
 {
-    auto *client = new POPFetcher(account, nullptr);
-    QObject::connect(client, &POPFetcher::fetchComplete, account,
-                     [account](Fetcher *c, bool) { account->slotCloseFetcher(c); });
-    QObject::connect(client, &POPFetcher::fetchError, account,
-                     [account](Fetcher *c, AccountFetchReason reason, const QString &text,
-                               bool fatal) { account->slotCloseFetcherError(c, reason, text, fatal); });
-    return client;
-}
+public:
+    Fetcher *makeSession(Account *account) override
+    {
+        auto *client = new POPFetcher(account, nullptr);
+        QObject::connect(client, &POPFetcher::fetchComplete, account,
+                         [account](Fetcher *c, bool) { account->slotCloseFetcher(c); });
+        QObject::connect(
+            client, &POPFetcher::fetchError, account,
+            [account](Fetcher *c, AccountFetchReason reason, const QString &text, bool fatal) {
+                account->slotCloseFetcherError(c, reason, text, fatal);
+            });
+        return client;
+    }
+};
 
 } // namespace
+
+PopClients &popClientsForAccounts()
+{
+    static AccountPopClients clients;
+    return clients;
+}
 
 void registerMailClients()
 {
     registerTransferClient(AccountPOP3, startPopTransfer);
     registerTransferClient(AccountSMTP, startSmtpTransfer);
-    accountsHooks().makePopSession = makePopSession;
 
     setKeptSessionRoute(KeptSession::Pop, [](Account *account, Group *) -> KeptConnection * {
         if (!account || account->type() != AccountPOP3)

@@ -2,12 +2,48 @@
 
 #include "accounts/account.h"
 #include "accounts/accountkeptsessions.h"
-#include "accounts/accountshooks.h"
+#include "accounts/accountports.h"
 #include "accounts/transferclients.h"
 #include "store/keptconnection.h"
 #include "transfer/nntpfetcher.h"
 
 #include <QPointer>
+
+namespace {
+
+class AccountNewsClients final : public NewsClients
+{
+public:
+    bool startGroupList(Account *account, const QString &file, qint64 since) override
+    {
+        auto *client = new NNTPFetcher(account, nullptr, true);
+        QObject::connect(client, &NNTPFetcher::fetchComplete, account,
+                         [account](Fetcher *done, bool) { account->slotGroupListFetched(done); });
+        QObject::connect(client, &NNTPFetcher::fetchError, account, &Account::slotFetchError);
+        if (client->listGroups(file, since))
+            return true;
+        QObject::disconnect(client, nullptr, account, nullptr);
+        client->deleteLater();
+        return false;
+    }
+    Fetcher *newSession(Account *account) override
+    {
+        auto *client = new NNTPFetcher(account, nullptr, true);
+        QObject::connect(client, &NNTPFetcher::fetchComplete, account,
+                         [account](Fetcher *done, bool) { account->slotCloseFetcher(done); });
+        QObject::connect(client, &NNTPFetcher::fetchError, account,
+                         &Account::slotCloseFetcherError);
+        return client;
+    }
+};
+
+} // namespace
+
+NewsClients &newsClientsForAccounts()
+{
+    static AccountNewsClients clients;
+    return clients;
+}
 
 void registerNntpClient()
 {
@@ -22,26 +58,6 @@ void registerNntpClient()
         return false;
     });
 
-    AccountsHooks &hooks = accountsHooks();
-    hooks.startNewsGroupList = [](Account *account, const QString &file, qint64 since) {
-        auto *client = new NNTPFetcher(account, nullptr, true);
-        QObject::connect(client, &NNTPFetcher::fetchComplete, account,
-                         [account](Fetcher *done, bool) { account->slotGroupListFetched(done); });
-        QObject::connect(client, &NNTPFetcher::fetchError, account, &Account::slotFetchError);
-        if (client->listGroups(file, since))
-            return true;
-        QObject::disconnect(client, nullptr, account, nullptr);
-        client->deleteLater();
-        return false;
-    };
-    hooks.newNewsSession = [](Account *account) -> Fetcher * {
-        auto *client = new NNTPFetcher(account, nullptr, true);
-        QObject::connect(client, &NNTPFetcher::fetchComplete, account,
-                         [account](Fetcher *done, bool) { account->slotCloseFetcher(done); });
-        QObject::connect(client, &NNTPFetcher::fetchError, account,
-                         &Account::slotCloseFetcherError);
-        return client;
-    };
     setKeptSessionRoute(KeptSession::Nntp, [](Account *account, Group *) -> KeptConnection * {
         return qobject_cast<NNTPFetcher *>(account->nntpSession());
     });

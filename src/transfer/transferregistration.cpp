@@ -2,33 +2,61 @@
 
 #include "accounts/account.h"
 #include "accounts/accountevents.h"
-#include "accounts/accountshooks.h"
+#include "accounts/accountports.h"
 #include "transfer/fetcher.h"
 #include "transfer/fetchercontrol.h"
 #include "transfer/fetchererrorlist.h"
 #include "toolkit/util/shellhooks.h"
 
-void installTransferHooks()
+namespace {
+
+class AccountClientControl final : public TransferClientControl
 {
-    AccountsHooks &hooks = accountsHooks();
-    hooks.isIdle = [](Fetcher *client) { return client && client->isIdle(); };
-    hooks.quit = [](Fetcher *client) {
+public:
+    bool isIdle(Fetcher *client) override { return client && client->isIdle(); }
+    void quit(Fetcher *client) override
+    {
         if (client)
             client->quit();
-    };
-    hooks.release = [](Fetcher *client, Account *account) {
+    }
+    void release(Fetcher *client, Account *account) override
+    {
         QObject::disconnect(client, nullptr, account, nullptr);
         client->deleteLater();
-    };
-    hooks.failedAtConnectionSetup = [](Fetcher *client) {
+    }
+    bool failedAtConnectionSetup(Fetcher *client) override
+    {
         return client && client->failedAtConnectionSetup();
-    };
-    hooks.addAccountStatus = [](Account *account, const QString &text) -> FetcherStatus * {
+    }
+};
+
+class StatusWindowRows final : public TransferStatusRows
+{
+public:
+    FetcherStatus *addAccountStatus(Account *account, const QString &text) override
+    {
         FetcherControl *control = FetcherControl::instance();
         return control ? control->addStatus(account, text) : nullptr;
-    };
-    hooks.deleteStatus = [](FetcherStatus *row) { delete row; };
+    }
+    void deleteStatus(FetcherStatus *row) override { delete row; }
+};
 
+} // namespace
+
+TransferClientControl &clientControlForAccounts()
+{
+    static AccountClientControl control;
+    return control;
+}
+
+TransferStatusRows &statusRowsForAccounts()
+{
+    static StatusWindowRows rows;
+    return rows;
+}
+
+void installTransferHooks()
+{
     // A test that installs again replaces this registration's listener, so that each error
     // is listed once.
     static QObject listener;

@@ -2,7 +2,14 @@
 
 class ShellHooks;
 
-// Puts the client base and the transfer windows behind the accounts' hooks, and makes the
-// status window at start-up.
+// Lists the accounts' transfer errors in the "Transfer Errors" window, and makes the status
+// window at start-up.
 void installTransferHooks();
 void registerTransferShellHooks(ShellHooks &hooks);
+
+class TransferClientControl;
+class TransferStatusRows;
+// The running clients and the status window's rows, for the program to install in the
+// accounts' ports.
+TransferClientControl &clientControlForAccounts();
+TransferStatusRows &statusRowsForAccounts();

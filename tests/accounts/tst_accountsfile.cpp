@@ -1,8 +1,8 @@
+#include "accountportfakes.h"
 #include "accountsfixture.h"
 #include "scriptedprompts.h"
 
 #include "accounts/accountsfile.h"
-#include "accounts/accountshooks.h"
 #include "toolkit/util/showmessage.h"
 
 #include <QDir>
@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include <memory>
+#include <optional>
 
 using namespace accountsfixture;
 
@@ -50,6 +51,7 @@ private:
 
     std::unique_ptr<TestEnvironment> environment;
     std::unique_ptr<MessageRecorder> messages;
+    std::optional<FakeAccountPorts> ports;
 };
 
 void TestAccountsFile::initTestCase()
@@ -67,12 +69,13 @@ void TestAccountsFile::init()
     QFile::remove(indexPath());
     QFile::remove(backupPath());
     messages->clear();
+    ports.emplace();
 }
 
 void TestAccountsFile::cleanup()
 {
     resetAccounts();
-    accountsHooks() = AccountsHooks();
+    ports.reset();
 }
 
 void TestAccountsFile::goldenLine_data()
@@ -305,15 +308,9 @@ void TestAccountsFile::firstUseOffersWizard()
     ScriptedPrompts prompts;
     for (int answer : answers)
         prompts.button(answer);
-    QList<int> asked;
-    accountsHooks().runAccountWizard = [&asked](qint32 type, QWidget *) -> Account * {
-        asked << type;
-        return new Account(QStringLiteral("Made"), type, QStringLiteral("h"), 0, QString(),
-                           QString(), 0, 0, 0, 0, 0, 0, 0, 0, 0, QString(), QString(), 0, 0, 0,
-                           0);
-    };
+    ports->wizardMakesAccount = true;
     QVERIFY(readAccounts(false));
-    QCOMPARE(asked, wizardTypes);
+    QCOMPARE(ports->wizardRuns, wizardTypes);
     QCOMPARE(prompts.pending(), 0);
     QCOMPARE(prompts.unscripted(), 0);
     const QList<PromptRequest> boxes = prompts.requests(PromptKind::MsgBox);

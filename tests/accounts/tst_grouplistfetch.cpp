@@ -1,30 +1,21 @@
 // When an account lists its groups (at once, periodically, after a reset) and how its kept
-// news connection is made, with the clients replaced by a recording hook.
+// news connection is made, with the clients replaced by a recording fake.
+#include "accountportfakes.h"
 #include "accountsfixture.h"
 
 #include "accounts/accountkeptsessions.h"
 #include "accounts/accountnewssessions.h"
-#include "accounts/accountshooks.h"
 #include "store/keptconnection.h"
 #include "toolkit/util/clock.h"
 
 #include <QTest>
 
 #include <memory>
+#include <optional>
 
 using namespace accountsfixture;
 
 namespace {
-
-struct Listing
-{
-    Account *account = nullptr;
-    QString file;
-    qint64 since = 0;
-};
-
-QList<Listing> listings;
-bool listingsStart = true;
 
 class RecordingSession : public KeptConnection
 {
@@ -54,6 +45,7 @@ private:
     std::unique_ptr<TestEnvironment> environment;
     std::unique_ptr<MessageRecorder> messages;
     qint64 now = 1797314400;
+    std::optional<FakeAccountPorts> ports;
 };
 
 void TestGroupListFetch::initTestCase()
@@ -71,18 +63,14 @@ void TestGroupListFetch::init()
     Config::setBool(ConfigKey::Online, true);
     now = 1797314400;
     setClockForTesting([this] { return now; });
-    listings.clear();
-    listingsStart = true;
-    accountsHooks().startNewsGroupList = [](Account *account, const QString &file, qint64 since) {
-        listings.append(Listing{account, file, since});
-        return listingsStart;
-    };
+    ports.emplace();
+    ports->listingsStart = true;
 }
 
 void TestGroupListFetch::cleanup()
 {
     resetAccounts();
-    accountsHooks() = AccountsHooks();
+    ports.reset();
     setKeptSessionRoute(KeptSession::Nntp, {});
     setClockForTesting({});
 }
@@ -114,10 +102,10 @@ void TestGroupListFetch::periodicCheck()
     account->lastGroupList = now - age;
     account->runningTransfers = running;
     checkNewGroups();
-    QCOMPARE(listings.size(), listed ? 1 : 0);
+    QCOMPARE(ports->listings.size(), listed ? 1 : 0);
     if (listed) {
-        QCOMPARE(listings.first().file, account->newNewsgroupsPath());
-        QCOMPARE(listings.first().since, now - age);
+        QCOMPARE(ports->listings.first().file, account->newNewsgroupsPath());
+        QCOMPARE(ports->listings.first().since, now - age);
         QCOMPARE(account->lastGroupList, now);
         QVERIFY(account->groupListRunning);
         QVERIFY(!account->fullListRequested);
@@ -130,25 +118,25 @@ void TestGroupListFetch::firstCompleteThenNewSinceFirstRequest()
     Account *account = makeAccount(QStringLiteral("News"), AccountNews, 1);
     account->setNewGroupDays(1);
     checkNewGroups();
-    QCOMPARE(listings.size(), 1);
-    QCOMPARE(listings.at(0).file, account->newsgroupsPath());
-    QCOMPARE(listings.at(0).since, qint64(0));
+    QCOMPARE(ports->listings.size(), 1);
+    QCOMPARE(ports->listings.at(0).file, account->newsgroupsPath());
+    QCOMPARE(ports->listings.at(0).since, qint64(0));
     const qint64 first = now;
     account->runningTransfers = 0;
     now += 86400 + 1;
     checkNewGroups();
-    QCOMPARE(listings.size(), 2);
-    QCOMPARE(listings.at(1).file, account->newNewsgroupsPath());
-    QCOMPARE(listings.at(1).since, first);
+    QCOMPARE(ports->listings.size(), 2);
+    QCOMPARE(ports->listings.at(1).file, account->newNewsgroupsPath());
+    QCOMPARE(ports->listings.at(1).since, first);
 }
 
 void TestGroupListFetch::disabledListedOnlyWhenAskedForAll()
 {
     Account *account = makeAccount(QStringLiteral("News"), AccountNews, 1, AccountFlag::Disabled);
     account->fetchGroupList(false, false);
-    QCOMPARE(listings.size(), 0);
+    QCOMPARE(ports->listings.size(), 0);
     account->fetchGroupList(true, false);
-    QCOMPARE(listings.size(), 1);
+    QCOMPARE(ports->listings.size(), 1);
     QVERIFY(account->fullListRequested);
 }
 
@@ -161,8 +149,8 @@ void TestGroupListFetch::refetchResetsEveryNewsAccount()
     a->lastGroupList = now - 10;
     b->setNewGroupDays(5);
     refetchGroupLists(AccountNews);
-    QCOMPARE(listings.size(), 2);
-    for (const Listing &listing : std::as_const(listings)) {
+    QCOMPARE(ports->listings.size(), 2);
+    for (const FakeAccountPorts::GroupListing &listing : std::as_const(ports->listings)) {
         QCOMPARE(listing.since, qint64(0));
         QCOMPARE(listing.account->newGroupDays(), 0);
         QVERIFY(listing.account->fullListRequested);
@@ -171,10 +159,10 @@ void TestGroupListFetch::refetchResetsEveryNewsAccount()
 
 void TestGroupListFetch::failedStartCountsOut()
 {
-    listingsStart = false;
+    ports->listingsStart = false;
     Account *account = makeAccount(QStringLiteral("News"), AccountNews, 1);
     account->fetchGroupList(true, false);
-    QCOMPARE(listings.size(), 1);
+    QCOMPARE(ports->listings.size(), 1);
     QCOMPARE(account->runningTransfers, 0);
     QVERIFY(!account->groupListRunning);
     QCOMPARE(account->lastGroupList, now); // stamped all the same
@@ -184,15 +172,10 @@ void TestGroupListFetch::offlineGivesNoSession()
 {
     Config::setBool(ConfigKey::Online, false);
     Account *account = makeAccount(QStringLiteral("News"), AccountNews, 1);
-    int made = 0;
-    accountsHooks().newNewsSession = [&made](Account *) -> Fetcher * {
-        ++made;
-        return nullptr;
-    };
     QVERIFY(!account->nntpSession());
     account->fetchGroupList(true, false);
-    QCOMPARE(made, 0);
-    QCOMPARE(listings.size(), 0);
+    QCOMPARE(ports->newsSessionsMade, 0);
+    QCOMPARE(ports->listings.size(), 0);
 }
 
 void TestGroupListFetch::sessionMadeOnceAndRouted()
@@ -200,14 +183,10 @@ void TestGroupListFetch::sessionMadeOnceAndRouted()
     Account *account = makeAccount(QStringLiteral("News"), AccountNews, 1);
     // Any object stands for the client: the accounts only keep and count it.
     auto *stand = reinterpret_cast<Fetcher *>(new char[1]);
-    int made = 0;
-    accountsHooks().newNewsSession = [&](Account *) {
-        ++made;
-        return stand;
-    };
+    ports->newsSession = stand;
     QCOMPARE(account->nntpSession(), stand);
     QCOMPARE(account->nntpSession(), stand);
-    QCOMPARE(made, 1);
+    QCOMPARE(ports->newsSessionsMade, 1);
     QCOMPARE(account->runningTransfers, 1);
 
     RecordingSession session;

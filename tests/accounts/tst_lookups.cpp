@@ -1,9 +1,9 @@
+#include "accountportfakes.h"
 #include "accountsfixture.h"
 #include "scriptedprompts.h"
 
 #include "accounts/accountfetchiddialog.h"
 #include "accounts/accountlookups.h"
-#include "accounts/accountshooks.h"
 #include "toolkit/accountedit.h"
 
 #include <QLineEdit>
@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include <memory>
+#include <optional>
 
 using namespace accountsfixture;
 
@@ -67,6 +68,7 @@ private:
 
     std::unique_ptr<TestEnvironment> environment;
     std::unique_ptr<MessageRecorder> messages;
+    std::optional<FakeAccountPorts> ports;
 };
 
 void TestLookups::initTestCase()
@@ -81,7 +83,9 @@ void TestLookups::init()
 {
     resetAccounts();
     messages->clear();
-    accountsHooks().identityById = [](qint32 id) { return id > 0 && id < 4 ? identity(id) : nullptr; };
+    ports.emplace();
+    for (qint32 id = 1; id < 4; ++id)
+        ports->identities.insert(id, identity(id));
 }
 
 void TestLookups::cleanup()
@@ -89,7 +93,7 @@ void TestLookups::cleanup()
     for (Account *account : accountList)
         account->deleteFiles(false);
     resetAccounts();
-    accountsHooks() = AccountsHooks();
+    ports.reset();
     setFetchIdRunnerForTesting({});
 }
 
@@ -180,14 +184,12 @@ void TestLookups::fetchDialogStartsOnLastNewsAccount()
     withIdentity(QStringLiteral("Mail"), AccountPOP3, 2, 0);
     Account *later = withIdentity(QStringLiteral("Later"), AccountNews, 3, 0);
     withIdentity(QStringLiteral("Mail 2"), AccountPOP3, 4, 0);
-    QStringList opened;
-    accountsHooks().launchGoogleMessageURL = [&opened](const QString &id) { opened << id; };
     const QStringList ids = {"<a@x>", "<b@x>", "<c@x>"};
     AccountFetchIDDialog dialog(ids, nullptr);
     QCOMPARE(dialog.idField()->text(), QStringLiteral("<a@x>, <b@x>, <c@x>"));
     QCOMPARE(dialog.accountChooser()->account(), later);
     dialog.slotGoogle();
-    QCOMPARE(opened, ids);
+    QCOMPARE(ports->archivePages, ids);
 }
 
 void TestLookups::requestMessageFetches_data()

@@ -4,12 +4,13 @@
 // the windows registered as the program registers them, scripted prompts, accounts made to
 // order, and the hand that answers a modal window once it is up.
 #include "installedport.h"
+#include "../accounts/accountportfakes.h"
 #include "scriptedprompts.h"
 #include "testenvironment.h"
 
 #include "accounts/account.h"
 #include "accounts/accountlist.h"
-#include "accounts/accountshooks.h"
+#include "accounts/accountports.h"
 #include "accounts/accountsregistration.h"
 #include "accountwindows/accountwindowsregistration.h"
 #include "compose/identity.h"
@@ -24,6 +25,7 @@
 #include "toolkit/settings/config.h"
 #include "toolkit/settings/configdirectory.h"
 #include "message/pgpports.h"
+#include "transfer/transferports.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -58,7 +60,15 @@ inline bool startTestProcess()
     installIdentityHooks();
     pgpIdentities().install(identitiesForPGP());
     installAccountStoreHooks();
-    // The folder tree's account rows, as the program registers them before the windows.
+    // The accounts' ports: the program's wizard and identities (the editor's and the wizard's
+    // identity choice reaches the account through them), fakes for the clients, the status
+    // window and the main window, which these tests run without.
+    static FakeAccountPorts ports;
+    accountCreation().install(accountWizardForAccounts());
+    accountIdentities().install(identitiesForAccounts());
+    // A double-click in "Transfer Errors" opens the editor.
+    accountEditors().install(accountEditorsForTransfer());
+    // New accounts' rows in the folder trees, as the program has them.
     registerFolderAccountAnswers();
     registerAccountWindows();
     // The folder tree's account rows open the editor, as in the program.

@@ -12,7 +12,7 @@
 #include "accounts/account.h"
 #include "accounts/accountlist.h"
 #include "accounts/accounttypes.h"
-#include "accounts/accountshooks.h"
+#include "accounts/accountports.h"
 #include "accounts/accountsregistration.h"
 #include "compose/identity.h"
 #include "compose/identityhooks.h"
@@ -90,7 +90,8 @@ inline void resetAll()
     pgpIdentities().install(identitiesForPGP());
     installFilterStoreHooks();
     installAccountStoreHooks();
-    accountsHooks().identityById = [](qint32 id) { return ::identityById(id); };
+    // A send picks the accounts whose default identity is the sender's.
+    accountIdentities().install(identitiesForAccounts());
     QVERIFY(ensureSpecialGroups());
     process().messages->clear();
 }

@@ -3,6 +3,7 @@
 #include "innserver.h"
 #include "scriptedprompts.h"
 #include "smtpserver.h"
+#include "../transfer/transferports.h"
 
 #include "accounts/transferclients.h"
 #include "app/commandline.h"
@@ -122,6 +123,7 @@ private:
     std::unique_ptr<SmtpServer> smtp;
     std::unique_ptr<InnServer> inn;
     std::unique_ptr<ScriptedPrompts> prompts;
+    std::optional<TransferTestPorts> ports;
     Account *mailAccount = nullptr;
     Account *newsAccount = nullptr;
     Group *letters = nullptr;
@@ -188,6 +190,10 @@ private slots:
         installTransferHooks();
         registerMailClients();
         registerNntpClient();
+        ports.emplace();
+        ports->addPop();
+        ports->addNews();
+        ports->addIdentities(identitiesForAccounts());
         identity(QStringLiteral("Tester"), QStringLiteral("tester@example.test"), 1, IdentityFlag::Primary);
         mailAccount = new Account(QStringLiteral("Out"), AccountSMTP, QStringLiteral("127.0.0.1"),
                                   smtp->startTlsPort, QStringLiteral("tester"), QStringLiteral("secret"),
@@ -208,6 +214,7 @@ private slots:
         prompts.reset();
         qDeleteAll(QList<SendWindow *>(SendWindow::openWindows()));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ports.reset();
     }
 
     // Each way a user opens a compose window gives a filled one.

@@ -5,6 +5,7 @@
 #include "messagerecorder.h"
 #include "scriptedprompts.h"
 #include "testenvironment.h"
+#include "../transfer/transferports.h"
 
 #include "accounts/account.h"
 #include "accounts/accountlist.h"
@@ -72,6 +73,8 @@ void TestNewsRefetch::initTestCase()
     installAccountStoreHooks();
     installTransferHooks();
     registerNntpClient();
+    transferTestPorts().emplace();
+    transferTestPorts()->addNews();
     NNTPFetcher::setResponseTimeoutForTesting(10000);
     folderHooks() = FolderHooks();
     registerFolders();
@@ -92,6 +95,7 @@ void TestNewsRefetch::cleanupTestCase()
         delete fetcher;
     deleteAllAccounts();
     clearTransferClientsForTesting();
+    transferTestPorts().reset();
     inn.reset();
 }
 

@@ -1,5 +1,6 @@
 // The subscription windows on the real store and real accounts in a temporary configuration
 // directory; the accounts' fetched lists are written per test.
+#include "../accounts/accountportfakes.h"
 #include "../store/keptconnectionfixture.h"
 #include "folderportfakes.h"
 #include "scriptedprompts.h"
@@ -24,6 +25,8 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
+
+#include <optional>
 
 using namespace keptfixture;
 
@@ -133,6 +136,8 @@ private:
     QList<Account *> newsAccounts;
     Account *imapAccount = nullptr;
     bool listsChanged = false;
+    // The accounts' questions, answered as without the transfers and windows above them.
+    std::optional<FakeAccountPorts> accountPorts;
 };
 
 void TestSubsWindow::initTestCase()
@@ -145,6 +150,7 @@ void TestSubsWindow::init()
 {
     startTest([] { return testNow; }, true);
     installAccountStoreHooks();
+    accountPorts.emplace();
     groupsLoaded = true;
     setOnline(true);
     folderHooks() = FolderHooks();
@@ -164,6 +170,7 @@ void TestSubsWindow::cleanup()
     deleteAllAccounts();
     newsAccounts.clear();
     imapAccount = nullptr;
+    accountPorts.reset();
     endTest();
 }
 

@@ -6,6 +6,7 @@
 #include "messagerecorder.h"
 #include "serverprocess.h"
 #include "testenvironment.h"
+#include "transferports.h"
 
 #include "accounts/account.h"
 #include "accounts/accountlist.h"
@@ -56,6 +57,8 @@ inline void resetStore()
     installTransferHooks();
     installAccountStoreHooks();
     registerImapClients();
+    transferTestPorts().emplace();
+    transferTestPorts()->addImap();
     IMAPFetcher::setTimeoutsForTesting(10000, 15000);
 }
 
@@ -74,6 +77,7 @@ inline void clearStore()
     indexDropAllSlotsForTesting();
     deleteAllGroups();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    transferTestPorts().reset();
 }
 
 inline Account *imapAccount(qint32 type, quint16 port, quint32 flags = 0,

@@ -5,11 +5,11 @@
 #include "messagerecorder.h"
 #include "serverprocess.h"
 #include "testenvironment.h"
+#include "transferports.h"
 
 #include "accounts/account.h"
 #include "accounts/accountlist.h"
 #include "accounts/accountsregistration.h"
-#include "accounts/accountshooks.h"
 #include "accounts/transferclients.h"
 #include "store/group.h"
 #include "store/grouplist.h"
@@ -54,6 +54,8 @@ inline bool resetStore()
     installTransferHooks();
     installAccountStoreHooks();
     registerMailClients();
+    transferTestPorts().emplace();
+    transferTestPorts()->addPop();
     return ensureSpecialGroups();
 }
 
@@ -65,8 +67,8 @@ inline void clearStore()
     deleteAllAccounts();
     deleteAllGroups();
     clearTransferClientsForTesting();
-    accountsHooks() = AccountsHooks();
     FetcherControl::destroyInstance();
+    transferTestPorts().reset();
 }
 
 inline Account *mailAccount(qint32 type, quint16 port, quint32 flags,

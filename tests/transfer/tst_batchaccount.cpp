@@ -1,5 +1,6 @@
 #include "messagerecorder.h"
 #include "testenvironment.h"
+#include "transferports.h"
 
 #include "accounts/account.h"
 #include "accounts/accountlist.h"
@@ -84,6 +85,7 @@ void TestBatchAccount::init()
     Config::setBool(ConfigKey::IgnoreOnlineStatus, true);
     Config::setBool(ConfigKey::Online, true);
     installTransferHooks();
+    transferTestPorts().emplace();
     stored.clear();
     refuseFrom = -1;
     MessageFileHooks hooks = messageFileHooks();
@@ -105,6 +107,7 @@ void TestBatchAccount::cleanup()
     deleteAllGroups();
     inbox = nullptr;
     messages->clear();
+    transferTestPorts().reset();
 }
 
 QString TestBatchAccount::writeBatch(const QByteArray &bytes)

@@ -114,6 +114,8 @@ void TestConnectionSetup::init()
     QVERIFY(resetStore());
     registerImapClients();
     registerNntpClient();
+    transferTestPorts()->addImap();
+    transferTestPorts()->addNews();
     queuedErrorTexts.clear();
 }
 

@@ -9,6 +9,7 @@
 #include "dovecotserver.h"
 #include "serverprocess.h"
 #include "testenvironment.h"
+#include "transferports.h"
 
 #include "accounts/account.h"
 #include "accounts/accountlist.h"
@@ -93,6 +94,10 @@ bool prepareChild()
     installAccountStoreHooks();
     registerMailClients();
     registerImapClients();
+    // The child's whole life.
+    transferTestPorts().emplace();
+    transferTestPorts()->addPop();
+    transferTestPorts()->addImap();
     // Three messages a batch: ten messages make several.
     FetchBatch::setLimitsForTesting(3);
     QString accounts = QStringLiteral("Accounts/Index");

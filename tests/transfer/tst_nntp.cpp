@@ -5,6 +5,7 @@
 #include "serverprocess.h"
 #include "testenvironment.h"
 #include "transcript.h"
+#include "transferports.h"
 
 #include "accounts/account.h"
 #include "accounts/accountlist.h"
@@ -213,6 +214,8 @@ void TestNntp::init()
     installAccountStoreHooks();
     installTransferHooks();
     registerNntpClient();
+    transferTestPorts().emplace();
+    transferTestPorts()->addNews();
     NNTPFetcher::setResponseTimeoutForTesting(10000);
     seenErrors.clear();
     messages->clear();
@@ -236,6 +239,7 @@ void TestNntp::cleanup()
     messageIdTable().rebuildIdIndex();
     setClockForTesting({});
     clearTransferClientsForTesting();
+    transferTestPorts().reset();
 }
 
 Account *TestNntp::newsAccount(quint16 port, const QString &user, const QString &password, quint32 flags)

@@ -1,11 +1,11 @@
 #include "messagerecorder.h"
 #include "testenvironment.h"
+#include "transferports.h"
 
 #include "accounts/account.h"
 #include "accounts/accountlist.h"
 #include "accounts/accountlogin.h"
 #include "accounts/accountevents.h"
-#include "accounts/accountshooks.h"
 #include "accounts/transferclients.h"
 #include "accounts/transferscheduling.h"
 #include "store/group.h"
@@ -143,6 +143,7 @@ void TestScheduling::init()
     Config::setBool(ConfigKey::IgnoreOnlineStatus, true);
     Config::setBool(ConfigKey::Online, true);
     installTransferHooks();
+    transferTestPorts().emplace();
     for (qint32 type : {1, 2, 3, 4, 5})
         registerTransferClient(type, makeScriptedClient);
     startsSucceed = true;
@@ -162,7 +163,7 @@ void TestScheduling::cleanup()
     pendingTransfers.clear();
     transfersClosing = false;
     clearTransferClientsForTesting();
-    accountsHooks() = AccountsHooks();
+    transferTestPorts().reset();
 }
 
 void TestScheduling::concurrencyQueue()

@@ -1,10 +1,10 @@
 #include "messagerecorder.h"
 #include "testenvironment.h"
+#include "transferports.h"
 
 #include "accounts/account.h"
 #include "accounts/accountlist.h"
 #include "accounts/accountevents.h"
-#include "accounts/accountshooks.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/settings/configdirectory.h"
 #include "toolkit/util/clock.h"
@@ -81,6 +81,7 @@ void TestTransferErrors::init()
 {
     Config::resetToDefaults();
     installTransferHooks();
+    transferTestPorts().emplace();
     indicator.clear();
     connect(&accountEvents(), &AccountEvents::transfersChanged, this,
             [this](int transfers) { indicator << (hasFetcherErrors() ? -1 : transfers); });
@@ -96,7 +97,7 @@ void TestTransferErrors::cleanup()
     deleteAllAccounts();
     delete FetcherErrorList::instance();
     FetcherControl::destroyInstance();
-    accountsHooks() = AccountsHooks();
+    transferTestPorts().reset();
     disconnect(&accountEvents(), &AccountEvents::transfersChanged, this, nullptr);
 }
 
