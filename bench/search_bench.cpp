@@ -21,7 +21,8 @@
 #include "store/group.h"
 #include "store/grouplist.h"
 #include "store/storehooks.h"
-#include "store/storemessagefilehooks.h"
+#include "message/messagefileports.h"
+#include "store/storemessagefiling.h"
 #if __has_include("store/textindex.h")
 #include "store/textindex.h"
 #define SEARCH_BENCH_TEXT_INDEX 1
@@ -164,7 +165,7 @@ bool startStore()
         std::fprintf(stderr, "box: %s\n", qPrintable(text));
     });
     installMIMEParser();
-    installStoreMessageFileHooks();
+    messageFiling().install(storeForMessageFiles());
     Config::resetToDefaults();
     Config::setBool(ConfigKey::FlushMail, false);
     if (!createConfigDirectories() || !loadGroups())

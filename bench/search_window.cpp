@@ -20,7 +20,8 @@
 #include "message/mimeparser.h"
 #include "store/group.h"
 #include "store/grouplist.h"
-#include "store/storemessagefilehooks.h"
+#include "message/messagefileports.h"
+#include "store/storemessagefiling.h"
 #include "toolkit/images.h"
 #include "toolkit/settings/config.h"
 
@@ -111,7 +112,7 @@ int main(int argc, char **argv)
     const int count = app.arguments().value(1, QStringLiteral("100000")).toInt();
     const int runs = app.arguments().value(2, QStringLiteral("3")).toInt();
     installMIMEParser();
-    installStoreMessageFileHooks();
+    messageFiling().install(storeForMessageFiles());
     Config::resetToDefaults();
     Config::setBool(ConfigKey::FlushMail, false);
     initImages();

@@ -27,7 +27,8 @@
 #include "message/mimeparser.h"
 #include "store/group.h"
 #include "store/grouplist.h"
-#include "store/storemessagefilehooks.h"
+#include "message/messagefileports.h"
+#include "store/storemessagefiling.h"
 #include "toolkit/addressedit.h"
 #include "toolkit/images.h"
 #include "toolkit/settings/config.h"
@@ -99,7 +100,7 @@ int main(int argc, char *argv[])
     initImages();
     setClockForTesting([] { return shotNow; });
     installMIMEParser();
-    installStoreMessageFileHooks();
+    messageFiling().install(storeForMessageFiles());
     loadGroups();
     registerFolders();
     installFilterStoreHooks();

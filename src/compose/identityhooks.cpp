@@ -6,7 +6,7 @@
 
 #include "accounts/accountshooks.h"
 #include "filters/filterports.h"
-#include "message/messagefilehooks.h"
+#include "message/messagefileports.h"
 #include "message/messageservices.h"
 #include "message/pgp.h"
 #include "store/group.h"
@@ -57,7 +57,32 @@ public:
     }
 };
 
+// The identities as replies, receipts, cancels and decryption choose among them.
+class IdentityListForMessages final : public MessageIdentities
+{
+public:
+    Identity *groupIdentity(Group *group) override { return group ? group->identity() : nullptr; }
+    Identity *recordedIdentity(Group *group, int number) override
+    {
+        return ::recordedIdentity(group, number);
+    }
+    Identity *identityForAddresses(const QString &list) override { return ::identityForAddresses(list); }
+    Identity *identityByAddress(const QString &address) override { return ::identityByAddress(address); }
+    Identity *primaryIdentity() override { return identities().primary; }
+    IdentityFacts identityFacts(const Identity &identity) override
+    {
+        return {headerSafeText(identity.name), headerSafeText(identity.email),
+                identity.replyToHeader()};
+    }
+};
+
 } // namespace
+
+MessageIdentities &identitiesForMessages()
+{
+    static IdentityListForMessages answers;
+    return answers;
+}
 
 IdentityDirectory &identityDirectoryForFilters()
 {
@@ -75,23 +100,6 @@ void installIdentityHooks()
     AccountsHooks &accounts = accountsHooks();
     accounts.identityById = [](qint32 id) { return ::identityById(id); };
     accounts.identityId = [](const Identity *identity) { return identity ? identity->id() : 0; };
-
-    MessageFileHooks files = messageFileHooks();
-    files.groupIdentity = [](Group *group) { return group ? group->identity() : nullptr; };
-    files.recordedIdentity = recordedIdentity;
-    files.identityForAddresses = [](const QString &list) { return ::identityForAddresses(list); };
-    files.identityByAddress = [](const QString &address) { return ::identityByAddress(address); };
-    files.primaryIdentity = [] { return identities().primary; };
-    files.identityFacts = [](const Identity *identity) {
-        IdentityFacts facts;
-        if (identity) {
-            facts.name = headerSafeText(identity->name);
-            facts.address = headerSafeText(identity->email);
-            facts.replyTo = identity->replyToHeader();
-        }
-        return facts;
-    };
-    setMessageFileHooks(files);
 
     MessageServices services = messageServices();
     services.identityHostName = [](const Identity *identity) {

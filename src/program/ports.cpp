@@ -8,9 +8,11 @@
 #include "compose/identityhooks.h"
 #include "compose/templatesregistration.h"
 #include "contacts/contactsregistration.h"
+#include "message/messagefileports.h"
 #include "filters/filterports.h"
 #include "filterwindows/filterwindowsregistration.h"
 #include "folders/folderregistration.h"
+#include "store/storemessagefiling.h"
 #include "viewer/viewerports.h"
 #include "viewer/viewerregistration.h"
 
@@ -38,4 +40,7 @@ void installPorts()
     calendarWindowOpener().install(calendarForMainWindow());
     filterWindows().install(filterWindowsForMainWindow());
     folderWindows().install(folderWindowsForMainWindow());
+
+    messageIdentities().install(identitiesForMessages());
+    messageFiling().install(storeForMessageFiles());
 }

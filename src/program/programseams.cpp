@@ -8,7 +8,6 @@
 #include "compose/identityfilterhook.h"
 #include "compose/sendwindow.h"
 #include "folders/folderhooks.h"
-#include "message/messagefilehooks.h"
 #include "message/messageservices.h"
 #include "message/pgp.h"
 #include "program/programfieldhooks.h"
@@ -149,7 +148,6 @@ QList<HookMembers> programSeams()
         recordMembers(QStringLiteral("ShellHooks"), shellHooks(), sizeof(Lifecycle)),
         recordMembers(QStringLiteral("MessageServices"), messageServices()),
         recordMembers(QStringLiteral("MIMEStructureHooks"), mimeStructureHooks()),
-        recordMembers(QStringLiteral("MessageFileHooks"), messageFileHooks()),
         recordMembers(QStringLiteral("PGPHooks"), pgpHooks()),
         optionsMembers(),
         fieldMembers(),

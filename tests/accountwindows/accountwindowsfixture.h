@@ -13,6 +13,7 @@
 #include "accountwindows/accountwindowsregistration.h"
 #include "compose/identity.h"
 #include "compose/identityhooks.h"
+#include "message/messagefileports.h"
 #include "compose/identitiesstore.h"
 #include "filters/filter.h"
 #include "program/programfieldhooks.h"
@@ -52,6 +53,7 @@ inline bool startTestProcess()
         return false;
     Config::resetToDefaults();
     installIdentityHooks();
+    messageIdentities().install(identitiesForMessages());
     installAccountStoreHooks();
     registerAccountWindows();
     // The field widgets ask the program's own answers, accounts included.

@@ -16,6 +16,7 @@
 #include "accounts/accountsregistration.h"
 #include "compose/identity.h"
 #include "compose/identityhooks.h"
+#include "message/messagefileports.h"
 #include "compose/identitylookups.h"
 #include "compose/sendwindow.h"
 #include "filters/filtersregistration.h"
@@ -88,6 +89,7 @@ inline void resetAll()
     deleteAllAccounts();
     groupfixture::resetStore();
     installIdentityHooks();
+    messageIdentities().install(identitiesForMessages());
     installFilterStoreHooks();
     installAccountStoreHooks();
     accountsHooks().identityById = [](qint32 id) { return ::identityById(id); };

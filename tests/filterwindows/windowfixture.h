@@ -19,7 +19,8 @@
 #include "folders/folderhooks.h"
 #include "folders/folderregistration.h"
 #include "message/mimeparser.h"
-#include "store/storemessagefilehooks.h"
+#include "message/messagefileports.h"
+#include "store/storemessagefiling.h"
 #include "toolkit/orvanelistview.h"
 
 #include <QApplication>
@@ -40,7 +41,7 @@ protected:
         startProcess();
         installMIMEParser();
         // How a message reads its stored copy, as start-up installs it.
-        installStoreMessageFileHooks();
+        messageFiling().install(storeForMessageFiles());
     }
 
     void startWindowTest()

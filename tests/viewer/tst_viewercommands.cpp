@@ -3,10 +3,11 @@
 #include "scriptedprompts.h"
 #include "testenvironment.h"
 #include "installedport.h"
+#include "../message/messagefileportfakes.h"
 #include "viewerportfakes.h"
 #include "viewertestrun.h"
 
-#include "message/messagefilehooks.h"
+#include "message/messagefileports.h"
 #include "message/mimeparser.h"
 #include "store/group.h"
 #include "store/groupindex.h"
@@ -32,6 +33,8 @@ private:
     Group *folder = nullptr;
     RecordingComposeWindows compose;
     InstalledPort<ComposeWindows> composeInstalled{composeWindows(), compose};
+    // No identities unless a test installs its own over these.
+    FakeMessageIdentities noIdentities;
 
     int store(const QByteArray &raw)
     {
@@ -42,16 +45,16 @@ private:
     }
 
     // The user's own address is "me@example.net".
-    static void installOwnIdentity()
+    class OwnIdentity final : public FakeMessageIdentities
     {
-        static int standIn = 0;
-        MessageFileHooks hooks;
-        hooks.identityForAddresses = [](const QString &list) {
+    public:
+        Identity *identityForAddresses(const QString &list) override
+        {
+            static int standIn = 0;
             return list.contains(QLatin1String("me@example.net")) ? reinterpret_cast<Identity *>(&standIn)
                                                                  : nullptr;
-        };
-        setMessageFileHooks(hooks);
-    }
+        }
+    };
 
 private slots:
     void initTestCase()
@@ -69,7 +72,6 @@ private slots:
 
     void cleanup()
     {
-        setMessageFileHooks(MessageFileHooks());
         groupfixture::resetStore();
     }
 
@@ -93,7 +95,7 @@ private slots:
     {
         QFETCH(QByteArray, raw);
         QFETCH(QString, report);
-        installOwnIdentity();
+        OwnIdentity own;
         ScriptedPrompts prompts;
         MessageViewer viewer(nullptr, true, nullptr);
         viewer.openMessage(folder, store(raw), false, nullptr, false, true, false);
@@ -121,7 +123,7 @@ private slots:
         QFETCH(QByteArray, raw);
         QFETCH(int, button);
         QFETCH(QString, report);
-        installOwnIdentity();
+        OwnIdentity own;
         ScriptedPrompts prompts;
         if (button)
             prompts.button(button);
