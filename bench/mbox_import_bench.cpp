@@ -10,7 +10,7 @@
 //       -o mbox_import_bench
 //   ./mbox_import_bench [directory for the generated files, default: the system temp dir]
 #include "message/batchfile.h"
-#include "message/messagefilehooks.h"
+#include "message/messagefileports.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -74,12 +74,24 @@ int main(int argc, char *argv[])
     qint64 stored = 0;
     qint64 largestGap = 0;
     QElapsedTimer sinceEvent;
-    MessageFileHooks hooks;
-    hooks.storeFetchedMessage = [&](Group *, const QByteArray &, Account *, bool, bool) {
-        ++stored;
-        return true;
-    };
-    setMessageFileHooks(hooks);
+    // A store that counts what it is given and keeps nothing.
+    class CountingFiling final : public MessageFiling
+    {
+    public:
+        explicit CountingFiling(qint64 &stored) : stored(stored) {}
+        bool storeFetchedMessage(Group *, const QByteArray &, Account *, bool, bool) override
+        {
+            ++stored;
+            return true;
+        }
+        bool storeNewsArticle(const QByteArray &, Account *, bool, bool) override { return false; }
+        void saveGroups(bool) override {}
+        int groupId(Group *) override { return 0; }
+
+    private:
+        qint64 &stored;
+    } filing(stored);
+    messageFiling().install(filing);
     // A timer that notes how long the import kept events waiting.
     QTimer probe;
     probe.setInterval(5);

@@ -20,7 +20,8 @@
 #include "store/group.h"
 #include "store/grouplist.h"
 #include "store/storehooks.h"
-#include "store/storemessagefilehooks.h"
+#include "message/messagefileports.h"
+#include "store/storemessagefiling.h"
 #if __has_include("store/textindex.h")
 #include "store/textindex.h"
 #define SEARCH_BENCH_TEXT_INDEX 1
@@ -162,7 +163,7 @@ bool startStore()
     setMessageHandler([](QWidget *, int, const QString &text) {
         std::fprintf(stderr, "box: %s\n", qPrintable(text));
     });
-    installStoreMessageFileHooks();
+    messageFiling().install(storeForMessageFiles());
     Config::resetToDefaults();
     Config::setBool(ConfigKey::FlushMail, false);
     if (!createConfigDirectories() || !loadGroups())

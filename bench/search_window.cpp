@@ -19,7 +19,8 @@
 #include "folders/messagelist.h"
 #include "store/group.h"
 #include "store/grouplist.h"
-#include "store/storemessagefilehooks.h"
+#include "message/messagefileports.h"
+#include "store/storemessagefiling.h"
 #include "toolkit/images.h"
 #include "toolkit/settings/config.h"
 
@@ -109,7 +110,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const int count = app.arguments().value(1, QStringLiteral("100000")).toInt();
     const int runs = app.arguments().value(2, QStringLiteral("3")).toInt();
-    installStoreMessageFileHooks();
+    messageFiling().install(storeForMessageFiles());
     Config::resetToDefaults();
     Config::setBool(ConfigKey::FlushMail, false);
     initImages();

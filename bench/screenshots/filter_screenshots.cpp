@@ -26,7 +26,8 @@
 #include "folders/groupedit.h"
 #include "store/group.h"
 #include "store/grouplist.h"
-#include "store/storemessagefilehooks.h"
+#include "message/messagefileports.h"
+#include "store/storemessagefiling.h"
 #include "toolkit/addressedit.h"
 #include "toolkit/images.h"
 #include "toolkit/settings/config.h"
@@ -97,7 +98,7 @@ int main(int argc, char *argv[])
     Config::resetToDefaults();
     initImages();
     setClockForTesting([] { return shotNow; });
-    installStoreMessageFileHooks();
+    messageFiling().install(storeForMessageFiles());
     loadGroups();
     registerFolders();
     installFilterStoreHooks();

@@ -1,7 +1,7 @@
 #include "app/appstorehooks.h"
 
 #include "app/mainwindow.h"
-#include "message/messagefilehooks.h"
+#include "message/messageevents.h"
 #include "store/group.h"
 #include "store/groupindex.h"
 #include "store/grouplist.h"
@@ -62,22 +62,21 @@ void installAppStoreHooks()
     Q_UNUSED(listening)
 
     // Batch imports and message files drive the main window's progress bar.
-    MessageFileHooks files = messageFileHooks();
-    files.setProgressTotal = [](qint64 total) {
+    MessageEvents &messages = messageEvents();
+    QObject::connect(&messages, &MessageEvents::progressStarted, [](qint64 total) {
         progressTotal() = total;
         if (mainWindow)
             mainWindow->setProgressTotal(progressUnits(total, total));
-    };
+    });
     // The bar was set up with the total the store gave last; steps are scaled the same way.
-    files.setProgress = [](qint64 done) {
+    QObject::connect(&messages, &MessageEvents::progressMade, [](qint64 done) {
         if (mainWindow)
             mainWindow->setProgress(progressUnits(done, progressTotal()));
-    };
-    files.resetProgress = [] {
+    });
+    QObject::connect(&messages, &MessageEvents::progressEnded, [] {
         if (mainWindow)
             mainWindow->resetProgress();
-    };
-    setMessageFileHooks(files);
+    });
 
     // What the new-mail notifier asks of the store.
     ShellHooks &shell = shellHooks();

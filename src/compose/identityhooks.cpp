@@ -7,7 +7,7 @@
 #include "accounts/accountports.h"
 #include "filters/filterports.h"
 #include "folders/folderports.h"
-#include "message/messagefilehooks.h"
+#include "message/messagefileports.h"
 #include "message/messageservices.h"
 #include "message/pgpports.h"
 #include "store/group.h"
@@ -65,6 +65,25 @@ public:
     qint32 identityId(const Identity *identity) override { return identity ? identity->id() : 0; }
 };
 
+// The identities as replies, receipts, cancels and decryption choose among them.
+class IdentityListForMessages final : public MessageIdentities
+{
+public:
+    Identity *groupIdentity(Group *group) override { return group ? group->identity() : nullptr; }
+    Identity *recordedIdentity(Group *group, int number) override
+    {
+        return ::recordedIdentity(group, number);
+    }
+    Identity *identityForAddresses(const QString &list) override { return ::identityForAddresses(list); }
+    Identity *identityByAddress(const QString &address) override { return ::identityByAddress(address); }
+    Identity *primaryIdentity() override { return identities().primary; }
+    IdentityFacts identityFacts(const Identity &identity) override
+    {
+        return {headerSafeText(identity.name), headerSafeText(identity.email),
+                identity.replyToHeader()};
+    }
+};
+
 } // namespace
 
 namespace {
@@ -88,6 +107,12 @@ AccountIdentities &identitiesForAccounts()
 {
     static IdentityListForAccounts list;
     return list;
+}
+
+MessageIdentities &identitiesForMessages()
+{
+    static IdentityListForMessages answers;
+    return answers;
 }
 
 IdentityDirectory &identityDirectoryForFilters()
@@ -122,23 +147,6 @@ void installIdentityHooks()
     store.identityById = [](int id) { return ::identityById(id); };
     store.identityId = [](const Identity *identity) { return identity ? identity->id() : 0; };
     setStoreHooks(store);
-
-    MessageFileHooks files = messageFileHooks();
-    files.groupIdentity = [](Group *group) { return group ? group->identity() : nullptr; };
-    files.recordedIdentity = recordedIdentity;
-    files.identityForAddresses = [](const QString &list) { return ::identityForAddresses(list); };
-    files.identityByAddress = [](const QString &address) { return ::identityByAddress(address); };
-    files.primaryIdentity = [] { return identities().primary; };
-    files.identityFacts = [](const Identity *identity) {
-        IdentityFacts facts;
-        if (identity) {
-            facts.name = headerSafeText(identity->name);
-            facts.address = headerSafeText(identity->email);
-            facts.replyTo = identity->replyToHeader();
-        }
-        return facts;
-    };
-    setMessageFileHooks(files);
 
     MessageServices services = messageServices();
     services.identityHostName = [](const Identity *identity) {

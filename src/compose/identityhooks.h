@@ -10,6 +10,11 @@ void registerIdentities();
 // The hooks alone, for tests that load identities without the sequence.
 void installIdentityHooks();
 
+class MessageIdentities;
+// The identities derived messages answer with, for the program to install in the messages'
+// port.
+MessageIdentities &identitiesForMessages();
+
 class IdentityDirectory;
 // The identities' names by id, for the program to install in the filters' port.
 IdentityDirectory &identityDirectoryForFilters();

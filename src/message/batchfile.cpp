@@ -1,6 +1,7 @@
 #include "message/batchfile.h"
 
-#include "message/messagefilehooks.h"
+#include "message/messageevents.h"
+#include "message/messagefileports.h"
 #include "toolkit/util/showmessage.h"
 #include "toolkit/waitcursor.h"
 
@@ -271,9 +272,7 @@ BatchReader::Result BatchReader::read(const std::function<bool(const QByteArray 
 bool importBatch(QIODevice &device, Group *target, bool applyMailFilters, bool applyNewsFilters,
                  Account *account, const std::function<bool()> &stopRequested)
 {
-    const MessageFileHooks &hooks = messageFileHooks();
-    if (hooks.setProgressTotal)
-        hooks.setProgressTotal(device.size());
+    emit messageEvents().progressStarted(device.size());
     qint64 stored = 0;
     bool stopped = false;
     auto store = [&](const QByteArray &message) {
@@ -283,11 +282,10 @@ bool importBatch(QIODevice &device, Group *target, bool applyMailFilters, bool a
             return false;
         }
         const bool ok = target
-            ? hooks.storeFetchedMessage
-                  && hooks.storeFetchedMessage(target, message, account, applyMailFilters,
-                                               applyNewsFilters)
-            : hooks.storeNewsArticle
-                  && hooks.storeNewsArticle(message, account, applyMailFilters, applyNewsFilters);
+            ? messageFiling()->storeFetchedMessage(target, message, account, applyMailFilters,
+                                                   applyNewsFilters)
+            : messageFiling()->storeNewsArticle(message, account, applyMailFilters,
+                                                applyNewsFilters);
         if (ok)
             ++stored;
         return ok;
@@ -295,23 +293,20 @@ bool importBatch(QIODevice &device, Group *target, bool applyMailFilters, bool a
     // The window stays usable during a long import; events are served between lines,
     // but not for every line, which would cost more than the import itself.
     auto progress = [&](qint64 position) {
-        if (hooks.setProgress)
-            hooks.setProgress(position);
+        emit messageEvents().progressMade(position);
         QCoreApplication::processEvents();
     };
 
     BatchReader reader(device);
     const BatchReader::Result result = reader.read(store, progress);
-    if (hooks.resetProgress)
-        hooks.resetProgress();
+    emit messageEvents().progressEnded();
     if (result == BatchReader::ReadError) {
         showMessage(MessageWarning, "%s",
                     batchFileText("An error occurred while reading the batch file").toUtf8().constData());
         return false;
     }
     if (stopped) {
-        if (hooks.saveGroups)
-            hooks.saveGroups(true);
+        messageFiling()->saveGroups(true);
         showMessage(MessageInformation, "%s",
                     batchFileText("The import was stopped: the %1 messages imported before are kept")
                         .arg(stored)
@@ -322,8 +317,7 @@ bool importBatch(QIODevice &device, Group *target, bool applyMailFilters, bool a
     // The store has reported why it refused.
     if (result == BatchReader::Refused)
         return false;
-    if (hooks.saveGroups)
-        hooks.saveGroups(true);
+    messageFiling()->saveGroups(true);
     return true;
 }
 

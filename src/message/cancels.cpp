@@ -4,7 +4,7 @@
 #include "message/addresses.h"
 #include "message/dates.h"
 #include "message/headerline.h"
-#include "message/messagefilehooks.h"
+#include "message/messagefileports.h"
 #include "message/messageid.h"
 #include "toolkit/util/appinfo.h"
 
@@ -12,8 +12,7 @@ QByteArray Message::createCancel() const
 {
     const QString sender = from();
     const QString address = extractAddress(sender);
-    const MessageFileHooks &hooks = messageFileHooks();
-    const Identity *own = hooks.identityByAddress ? hooks.identityByAddress(address) : nullptr;
+    const Identity *own = messageIdentities()->identityByAddress(address);
     const QString id = messageId();
 
     QByteArray out("Path: not-for-mail\n");

@@ -2,7 +2,7 @@
 
 #include "message/message.h"
 #include "message/messagefile.h"
-#include "message/messagefilehooks.h"
+#include "message/messagefileports.h"
 #include "message/messageservices.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/util/pathhelpers.h"
@@ -104,10 +104,9 @@ QByteArray MessageDrag::listData() const
     QByteArray bytes;
     QDataStream stream(&bytes, QIODevice::WriteOnly);
     stream.setByteOrder(QDataStream::BigEndian);
-    const auto &groupId = messageFileHooks().groupId;
     stream << quint32(messages.size());
     for (const MessageRef &ref : messages)
-        stream << qint32(ref.group && groupId ? groupId(ref.group) : 0) << qint32(ref.number);
+        stream << qint32(ref.group ? messageFiling()->groupId(ref.group) : 0) << qint32(ref.number);
     return bytes;
 }
 

@@ -1,26 +1,23 @@
 // The identity a reply, receipt or decryption answers with.
 #include "message/message.h"
 
-#include "message/messagefilehooks.h"
+#include "message/messagefileports.h"
 
 Identity *Message::identity(bool preferSender) const
 {
-    const MessageFileHooks &hooks = messageFileHooks();
+    MessageIdentities &identities = *messageIdentities();
     if (group) {
-        if (hooks.groupIdentity)
-            if (Identity *found = hooks.groupIdentity(group))
-                return found;
-        if (number != 0 && hooks.recordedIdentity)
-            if (Identity *found = hooks.recordedIdentity(group, number))
-                return found;
-    }
-    if (hooks.identityForAddresses) {
-        if (preferSender)
-            if (Identity *found = hooks.identityForAddresses(from()))
-                return found;
-        for (const QString &list : {to(), cc(), from()})
-            if (Identity *found = hooks.identityForAddresses(list))
+        if (Identity *found = identities.groupIdentity(group))
+            return found;
+        if (number != 0)
+            if (Identity *found = identities.recordedIdentity(group, number))
                 return found;
     }
-    return hooks.primaryIdentity ? hooks.primaryIdentity() : nullptr;
+    if (preferSender)
+        if (Identity *found = identities.identityForAddresses(from()))
+            return found;
+    for (const QString &list : {to(), cc(), from()})
+        if (Identity *found = identities.identityForAddresses(list))
+            return found;
+    return identities.primaryIdentity();
 }

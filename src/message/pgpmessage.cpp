@@ -3,7 +3,8 @@
 
 #include "message/addresses.h"
 #include "message/message.h"
-#include "message/messagefilehooks.h"
+#include "message/messagefileports.h"
+#include "message/messageservices.h"
 #include "message/mimestructure.h"
 #include "message/pgp.h"
 #include "toolkit/settings/config.h"
@@ -185,15 +186,12 @@ bool Message::unwrapPGP()
     if (!driver)
         return true;
 
-    const MessageFileHooks &hooks = messageFileHooks();
-    const Identity *keyUser = nullptr;
-    if (hooks.identityForAddresses) {
-        keyUser = hooks.identityForAddresses(to() + QLatin1Char(',') + cc());
-        if (!keyUser)
-            keyUser = hooks.identityForAddresses(from());
-    }
-    if (!keyUser && hooks.primaryIdentity)
-        keyUser = hooks.primaryIdentity();
+    MessageIdentities &identities = *messageIdentities();
+    const Identity *keyUser = identities.identityForAddresses(to() + QLatin1Char(',') + cc());
+    if (!keyUser)
+        keyUser = identities.identityForAddresses(from());
+    if (!keyUser)
+        keyUser = identities.primaryIdentity();
     const QString keyAddress = identityFacts(keyUser).address;
 
     QByteArray data;

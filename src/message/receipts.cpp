@@ -4,7 +4,7 @@
 #include "message/addresses.h"
 #include "message/dates.h"
 #include "message/headerline.h"
-#include "message/messagefilehooks.h"
+#include "message/messagefileports.h"
 #include "message/messageid.h"
 #include "toolkit/util/appinfo.h"
 

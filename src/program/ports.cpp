@@ -11,11 +11,13 @@
 #include "compose/identityhooks.h"
 #include "compose/templatesregistration.h"
 #include "contacts/contactsregistration.h"
+#include "message/messagefileports.h"
 #include "filters/filterports.h"
 #include "filterwindows/filterwindowsregistration.h"
 #include "folders/folderports.h"
 #include "folders/folderregistration.h"
 #include "message/pgpports.h"
+#include "store/storemessagefiling.h"
 #include "transfer/imapregistration.h"
 #include "transfer/mailclientregistration.h"
 #include "transfer/nntpregistration.h"
@@ -69,4 +71,7 @@ void installPorts()
     messageArchive().install(googleArchiveForAccounts());
 
     accountEditors().install(accountEditorsForTransfer());
+
+    messageIdentities().install(identitiesForMessages());
+    messageFiling().install(storeForMessageFiles());
 }

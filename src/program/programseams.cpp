@@ -7,7 +7,6 @@
 #include "compose/identityfilterhook.h"
 #include "compose/sendwindow.h"
 #include "folders/folderhooks.h"
-#include "message/messagefilehooks.h"
 #include "message/messageservices.h"
 #include "program/programfieldhooks.h"
 #include "program/programoptionshooks.h"
@@ -144,7 +143,6 @@ QList<HookMembers> programSeams()
         recordMembers(QStringLiteral("StoreHooks"), storeHooks()),
         recordMembers(QStringLiteral("ShellHooks"), shellHooks(), sizeof(Lifecycle)),
         recordMembers(QStringLiteral("MessageServices"), messageServices()),
-        recordMembers(QStringLiteral("MessageFileHooks"), messageFileHooks()),
         optionsMembers(),
         fieldMembers(),
         urlMembers(),

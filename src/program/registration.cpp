@@ -29,7 +29,6 @@
 #include "store/grouplist.h"
 #include "store/storehooks.h"
 #include "store/storemaintenance.h"
-#include "store/storemessagefilehooks.h"
 #include "toolkit/util/shellhooks.h"
 #include "transfer/nntpregistration.h"
 #include "transfer/mailclientregistration.h"
@@ -46,7 +45,6 @@ void registerSubsystems(ShellHooks &hooks)
     registerStoreLifecycle();
     registerStoreMaintenance();
     installAppStoreHooks();
-    installStoreMessageFileHooks();
     registerURLShellHooks(hooks);
     registerMainWindowShellHooks(hooks);
     static ProgramOptionsHooks options;

@@ -7,7 +7,7 @@
 #include "message/addresses.h"
 #include "message/dates.h"
 #include "message/headerwords.h"
-#include "message/messagefilehooks.h"
+#include "message/messagefileports.h"
 #include "message/messageid.h"
 #include "store/group.h"
 #include "store/grouplist.h"
@@ -182,9 +182,7 @@ QByteArray BounceWindow::resentHeaders(QString &recipients)
         return QByteArray();
     }
     const QString address = extractAddress(from);
-    Identity *identity = messageFileHooks().identityByAddress
-        ? messageFileHooks().identityByAddress(address)
-        : nullptr;
+    Identity *identity = messageIdentities()->identityByAddress(address);
     QByteArray headers;
     headers += "Resent-Date: " + rfc822DateNow().toLatin1() + '\n';
     headers += "Resent-From: " + bounceHeaderValue(from) + '\n';
@@ -244,8 +242,7 @@ void BounceWindow::slotSend()
     if (Config::getBool(ConfigKey::JunkAutoWhitelist)) {
         for (const QString &entry : splitAddressList(recipients)) {
             const QString address = extractAddress(entry);
-            const bool own = messageFileHooks().identityForAddresses
-                && messageFileHooks().identityForAddresses(address);
+            const bool own = messageIdentities()->identityForAddresses(address) != nullptr;
             const bool list = findMailingListByAddress(address) != nullptr;
             if (!own && !list)
                 addKnownSender(address);

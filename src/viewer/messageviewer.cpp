@@ -6,7 +6,7 @@
 #include "folders/historyviewer.h"
 #include "folders/messagelist.h"
 #include "message/addresses.h"
-#include "message/messagefilehooks.h"
+#include "message/messagefileports.h"
 #include "message/mimestructure.h"
 #include "store/group.h"
 #include "store/groupindex.h"
@@ -370,8 +370,7 @@ void MessageViewer::sendReadReceipt()
     const QString receiptTo = message.receiptAddress();
     if (receiptTo.isEmpty())
         return;
-    const MessageFileHooks &hooks = messageFileHooks();
-    if (hooks.identityByAddress && hooks.identityByAddress(extractAddress(receiptTo)))
+    if (messageIdentities()->identityByAddress(extractAddress(receiptTo)))
         return;
 
     bool send = false;

@@ -4,7 +4,7 @@
 #include "accounts/accountlookups.h"
 #include "accounts/disableconfirmation.h"
 #include "message/addresses.h"
-#include "message/messagefilehooks.h"
+#include "message/messagefileports.h"
 #include "store/group.h"
 #include "store/groupindex.h"
 #include "store/grouplist.h"
@@ -27,14 +27,11 @@ constexpr int supersedeMode = 22;
 // The identity behind the message's From or Approved addresses, null when none is ours.
 Identity *ownIdentityOf(const Message &message)
 {
-    const MessageFileHooks &hooks = messageFileHooks();
-    if (!hooks.identityForAddresses)
-        return nullptr;
     QString addresses = message.from();
     const QString approved = message.header(QStringLiteral("Approved"), true);
     if (!approved.isEmpty())
         addresses += QLatin1Char(',') + approved;
-    return hooks.identityForAddresses(addresses);
+    return messageIdentities()->identityForAddresses(addresses);
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "accountwindows/accountwindowsregistration.h"
 #include "compose/identity.h"
 #include "compose/identityhooks.h"
+#include "message/messagefileports.h"
 #include "compose/identitiesstore.h"
 #include "filters/filter.h"
 #include "folders/folderports.h"
@@ -59,6 +60,7 @@ inline bool startTestProcess()
     Config::resetToDefaults();
     installIdentityHooks();
     pgpIdentities().install(identitiesForPGP());
+    messageIdentities().install(identitiesForMessages());
     installAccountStoreHooks();
     // The accounts' ports: the program's wizard and identities (the editor's and the wizard's
     // identity choice reaches the account through them), fakes for the clients, the status

@@ -5,11 +5,12 @@
 #include "scriptedprompts.h"
 #include "testenvironment.h"
 #include "testfiles.h"
+#include "../message/messagefileportfakes.h"
 
 #include "app/importdialog.h"
 #include "app/openmessagefile.h"
 #include "app/urllaunch.h"
-#include "message/messagefilehooks.h"
+#include "message/messagefileports.h"
 #include "store/grouplist.h"
 #include "toolkit/savefileprompt.h"
 #include "toolkit/util/showmessage.h"
@@ -23,6 +24,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -124,6 +126,28 @@ struct Stored
     bool news = false;
 };
 
+// The store as the imports reach it: every message kept, in order; saving does nothing.
+class RecordingFiling final : public FakeMessageFiling
+{
+public:
+    explicit RecordingFiling(QList<Stored> &stored) : stored(stored) {}
+
+    bool storeFetchedMessage(Group *target, const QByteArray &data, Account *, bool mail,
+                             bool news) override
+    {
+        stored << Stored{target, data, mail, news, false};
+        return true;
+    }
+    bool storeNewsArticle(const QByteArray &data, Account *, bool mail, bool news) override
+    {
+        stored << Stored{nullptr, data, mail, news, true};
+        return true;
+    }
+
+private:
+    QList<Stored> &stored;
+};
+
 const QByteArray firstMbox = "From ann@example.org Tue Dec 14 05:15:28 2010\n"
                              "From: ann@example.org\nSubject: One\n\nFirst body.\n"
                              "From bob@example.net Tue Dec 14 06:15:28 2010\n"
@@ -168,14 +192,15 @@ private:
     QList<MainWindow *> windowsOpenedSince(const QList<MainWindow *> &before) const;
     void closeWindows(const QList<MainWindow *> &windows);
     QString writeFile(const QString &name, const QByteArray &bytes);
-    void installRecordingStore();
 
     std::unique_ptr<TestEnvironment> environment;
     std::unique_ptr<ScriptedPrompts> prompts;
     std::unique_ptr<QTemporaryDir> files;
     QList<MainWindow *> windows;
     QList<Stored> stored;
-    MessageFileHooks previousHooks;
+    std::optional<RecordingFiling> filing;
+    // The imports answer as with no identities.
+    FakeMessageIdentities noIdentities;
 };
 
 void TestFileCommands::initTestCase()
@@ -183,7 +208,6 @@ void TestFileCommands::initTestCase()
     environment = std::make_unique<TestEnvironment>();
     Config::resetToDefaults();
     QVERIFY(createConfigDirectories());
-    previousHooks = messageFileHooks();
 }
 
 void TestFileCommands::init()
@@ -198,7 +222,7 @@ void TestFileCommands::init()
     shownMessages().clear();
     paneCalls().clear();
     stored.clear();
-    installRecordingStore();
+    filing.emplace(stored);
 }
 
 void TestFileCommands::cleanup()
@@ -208,7 +232,7 @@ void TestFileCommands::cleanup()
     QCOMPARE(prompts->pending(), 0);
     prompts.reset();
     files.reset();
-    setMessageFileHooks(previousHooks);
+    filing.reset();
     groupfixture::resetStore();
     resetWindowState();
 }
@@ -251,22 +275,6 @@ QString TestFileCommands::writeFile(const QString &name, const QByteArray &bytes
     QDir().mkpath(QFileInfo(path).path());
     putFile(path, bytes);
     return path;
-}
-
-void TestFileCommands::installRecordingStore()
-{
-    MessageFileHooks hooks;
-    hooks.storeFetchedMessage = [this](Group *target, const QByteArray &data, Account *,
-                                       bool mail, bool news) {
-        stored << Stored{target, data, mail, news, false};
-        return true;
-    };
-    hooks.storeNewsArticle = [this](const QByteArray &data, Account *, bool mail, bool news) {
-        stored << Stored{nullptr, data, mail, news, true};
-        return true;
-    };
-    hooks.saveGroups = [](bool) {};
-    setMessageFileHooks(hooks);
 }
 
 void TestFileCommands::openStartsInDefaultThenLastDirectory()

@@ -16,6 +16,7 @@
 #include "accounts/accountsregistration.h"
 #include "compose/identity.h"
 #include "compose/identityhooks.h"
+#include "message/messagefileports.h"
 #include "compose/identitylookups.h"
 #include "compose/sendwindow.h"
 #include "filters/filtersregistration.h"
@@ -88,6 +89,7 @@ inline void resetAll()
     groupfixture::resetStore();
     installIdentityHooks();
     pgpIdentities().install(identitiesForPGP());
+    messageIdentities().install(identitiesForMessages());
     installFilterStoreHooks();
     installAccountStoreHooks();
     // A send picks the accounts whose default identity is the sender's.

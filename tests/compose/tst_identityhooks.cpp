@@ -1,7 +1,8 @@
 #include "identityfixture.h"
 
 #include "compose/identityhooks.h"
-#include "message/messagefilehooks.h"
+#include "installedport.h"
+#include "message/messagefileports.h"
 #include "message/messageid.h"
 #include "message/messageservices.h"
 #include "message/pgpports.h"
@@ -47,11 +48,12 @@ private slots:
 
     void messagesFindIdentitiesByAddress()
     {
-        const MessageFileHooks &hooks = messageFileHooks();
-        QCOMPARE(hooks.identityByAddress(QStringLiteral("JD@work.example")), work);
-        QCOMPARE(hooks.identityForAddresses(QStringLiteral("a@b.c, Jane <jane@x.org>")), jane);
-        QCOMPARE(hooks.primaryIdentity(), jane);
-        QCOMPARE(hooks.groupIdentity(nullptr), nullptr);
+        MessageIdentities &identities = identitiesForMessages();
+        InstalledPort<MessageIdentities> installed(messageIdentities(), identities);
+        QCOMPARE(identities.identityByAddress(QStringLiteral("JD@work.example")), work);
+        QCOMPARE(identities.identityForAddresses(QStringLiteral("a@b.c, Jane <jane@x.org>")), jane);
+        QCOMPARE(identities.primaryIdentity(), jane);
+        QCOMPARE(identities.groupIdentity(nullptr), nullptr);
         const IdentityFacts facts = identityFacts(work);
         QCOMPARE(facts.address, QStringLiteral("jd@work.example"));
         QCOMPARE(facts.replyTo, QStringLiteral("desk@work.example  "));

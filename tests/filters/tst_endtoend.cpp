@@ -11,7 +11,8 @@
 #include "filters/knownsenders.h"
 #include "filters/mailinglist.h"
 #include "message/batchfile.h"
-#include "store/storemessagefilehooks.h"
+#include "message/messagefileports.h"
+#include "store/storemessagefiling.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -70,7 +71,7 @@ void TestEndToEnd::init()
 {
     startTest();
     installAccountStoreHooks();
-    installStoreMessageFileHooks();
+    messageFiling().install(storeForMessageFiles());
     installFilterStoreHooks();
     deleteAllFilters();
     deleteAllMailingLists();

@@ -19,7 +19,8 @@
 #include "filters/mailinglist.h"
 #include "folders/folderhooks.h"
 #include "folders/folderregistration.h"
-#include "store/storemessagefilehooks.h"
+#include "message/messagefileports.h"
+#include "store/storemessagefiling.h"
 #include "toolkit/orvanelistview.h"
 
 #include <QApplication>
@@ -39,7 +40,7 @@ protected:
     {
         startProcess();
         // How a message reads its stored copy, as start-up installs it.
-        installStoreMessageFileHooks();
+        messageFiling().install(storeForMessageFiles());
     }
 
     void startWindowTest()

@@ -16,7 +16,8 @@
 #include "store/groupindex.h"
 #include "store/grouplist.h"
 #include "store/overview.h"
-#include "store/storemessagefilehooks.h"
+#include "message/messagefileports.h"
+#include "store/storemessagefiling.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/util/pathhelpers.h"
 #include "toolkit/util/textfiles.h"
@@ -163,7 +164,7 @@ void TestListCommands::initTestCase()
 void TestListCommands::init()
 {
     startTest([this] { return now; }, true);
-    installStoreMessageFileHooks();
+    messageFiling().install(storeForMessageFiles());
     folderHooks() = FolderHooks();
     registerFolders();
 }

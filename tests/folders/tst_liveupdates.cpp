@@ -5,7 +5,8 @@
 
 #include "message/messagedrag.h"
 #include "store/overview.h"
-#include "store/storemessagefilehooks.h"
+#include "message/messagefileports.h"
+#include "store/storemessagefiling.h"
 
 #include <QDrag>
 #include <QMimeData>
@@ -337,7 +338,7 @@ void TestLiveUpdates::nextThreadMarksSkippedRead()
 void TestLiveUpdates::dragMoveDeletesEachSourceOnce()
 {
     // As start-up does: the message layer names groups through the store's hooks.
-    installStoreMessageFileHooks();
+    messageFiling().install(storeForMessageFiles());
     auto *source = new Group("Source", GroupType::Folder);
     auto *target = new Group("Target", GroupType::Folder);
     for (int n = 1; n <= 3; ++n)
@@ -400,7 +401,7 @@ void TestLiveUpdates::dragMoveWaitsForImapCopy()
     QFETCH(bool, answered);
     QFETCH(QStringList, calls);
     QFETCH(bool, sourceKept);
-    installStoreMessageFileHooks();
+    messageFiling().install(storeForMessageFiles());
     keptfixture::RecordingConnection connection;
     bool connected = true;
     setStoreHooks(keptfixture::hooksWith(&connection, &connected));

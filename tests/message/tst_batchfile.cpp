@@ -1,5 +1,8 @@
 #include "message/batchfile.h"
-#include "message/messagefilehooks.h"
+#include "installedport.h"
+
+#include "message/messageevents.h"
+#include "message/messagefileports.h"
 #include "messagerecorder.h"
 #include "testenvironment.h"
 #include "testfiles.h"
@@ -7,6 +10,8 @@
 #include <QBuffer>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <optional>
 
 class Group
 {
@@ -20,7 +25,7 @@ namespace {
 
 // The store as the import sees it: what arrived where, with which flags, and a refusal
 // when asked for.
-struct StoreDouble
+struct StoreDouble final : MessageFiling
 {
     struct Stored
     {
@@ -38,23 +43,31 @@ struct StoreDouble
     qint64 total = -1;
     int resets = 0;
 
+    // Answers the store's port and hears the progress until the double goes.
     void install()
     {
-        MessageFileHooks hooks;
-        hooks.storeFetchedMessage = [this](Group *target, const QByteArray &data, Account *account,
-                                           bool mail, bool news) { return take(target, data, account, mail, news); };
-        hooks.storeNewsArticle = [this](const QByteArray &data, Account *account, bool mail, bool news) {
-            return take(nullptr, data, account, mail, news);
-        };
-        hooks.saveGroups = [this](bool force) {
-            ++saves;
-            forcedSave = force;
-        };
-        hooks.setProgressTotal = [this](qint64 value) { total = value; };
-        hooks.setProgress = [this](qint64 value) { progress << value; };
-        hooks.resetProgress = [this] { ++resets; };
-        setMessageFileHooks(hooks);
+        installed.emplace(messageFiling(), *this);
+        MessageEvents &events = messageEvents();
+        QObject::connect(&events, &MessageEvents::progressStarted, &listening, [this](qint64 value) { total = value; });
+        QObject::connect(&events, &MessageEvents::progressMade, &listening, [this](qint64 value) { progress << value; });
+        QObject::connect(&events, &MessageEvents::progressEnded, &listening, [this] { ++resets; });
     }
+
+    bool storeFetchedMessage(Group *target, const QByteArray &data, Account *account, bool mail,
+                             bool news) override
+    {
+        return take(target, data, account, mail, news);
+    }
+    bool storeNewsArticle(const QByteArray &data, Account *account, bool mail, bool news) override
+    {
+        return take(nullptr, data, account, mail, news);
+    }
+    void saveGroups(bool force) override
+    {
+        ++saves;
+        forcedSave = force;
+    }
+    int groupId(Group *) override { return 0; }
 
     bool take(Group *target, const QByteArray &data, Account *account, bool mail, bool news)
     {
@@ -71,6 +84,9 @@ struct StoreDouble
             list << entry.data;
         return list;
     }
+
+    std::optional<InstalledPort<MessageFiling>> installed;
+    QObject listening;
 };
 
 // A device that fails once a number of bytes has been read.
@@ -116,7 +132,6 @@ class TestBatchFile : public QObject
 private slots:
     void initTestCase() { environment = new TestEnvironment; }
     void cleanupTestCase() { delete environment; }
-    void cleanup() { setMessageFileHooks({}); }
 
     void split_data();
     void split();
@@ -130,7 +145,7 @@ private slots:
     void storeRefusalStops();
     void stoppedBetweenMessages_data();
     void stoppedBetweenMessages();
-    void noStoreIsFailure();
+    void storeKeepingNothingIsFailure();
 
 private:
     TestEnvironment *environment = nullptr;
@@ -418,12 +433,15 @@ void TestBatchFile::stoppedBetweenMessages()
     QCOMPARE(store.resets, 1);
 }
 
-void TestBatchFile::noStoreIsFailure()
+void TestBatchFile::storeKeepingNothingIsFailure()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("batch"));
     putFile(path, "A: 1\n\nbody\n");
     Group target;
+    StoreDouble store;
+    store.refuseAt = 0;
+    store.install();
     QVERIFY(!importBatchFile(path, &target, false, false, nullptr));
 }
 

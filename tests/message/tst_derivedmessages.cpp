@@ -1,5 +1,7 @@
 #include "message/message.h"
-#include "message/messagefilehooks.h"
+#include "messagefileportfakes.h"
+
+#include "message/messagefileports.h"
 #include "message/messageservices.h"
 #include "testenvironment.h"
 #include "toolkit/settings/config.h"
@@ -42,24 +44,29 @@ Identity *byAddress(const QString &address)
     return nullptr;
 }
 
-void installHooks()
+// The stand-ins as the identities' port answers for them.
+class StandInIdentities final : public FakeMessageIdentities
 {
-    MessageFileHooks hooks;
-    hooks.groupIdentity = [](Group *group) { return group->own; };
-    hooks.recordedIdentity = [](Group *group, int) { return group->recorded; };
-    hooks.identityForAddresses = [](const QString &list) -> Identity * {
+public:
+    Identity *groupIdentity(Group *group) override { return group->own; }
+    Identity *recordedIdentity(Group *group, int) override { return group->recorded; }
+    Identity *identityForAddresses(const QString &list) override
+    {
         for (Identity *identity : {&alice, &bob})
             if (list.contains(identity->address, Qt::CaseInsensitive))
                 return identity;
         return nullptr;
-    };
-    hooks.identityByAddress = byAddress;
-    hooks.primaryIdentity = [] { return primary; };
-    hooks.identityFacts = [](const Identity *identity) {
-        return IdentityFacts{identity->name, identity->address, identity->replyTo};
-    };
-    setMessageFileHooks(hooks);
+    }
+    Identity *identityByAddress(const QString &address) override { return byAddress(address); }
+    Identity *primaryIdentity() override { return primary; }
+    IdentityFacts identityFacts(const Identity &identity) override
+    {
+        return IdentityFacts{identity.name, identity.address, identity.replyTo};
+    }
+};
 
+void installHooks()
+{
     MessageServices services;
     services.identityHostName = [](const Identity *identity) { return identity->host; };
     setMessageServices(services);
@@ -95,6 +102,7 @@ private slots:
 
 private:
     TestEnvironment *environment = nullptr;
+    StandInIdentities identities;
 };
 
 void TestDerivedMessages::initTestCase()

@@ -1,6 +1,8 @@
 #include "message/batchfile.h"
 #include "message/message.h"
-#include "message/messagefilehooks.h"
+#include "messagefileportfakes.h"
+
+#include "message/messagefileports.h"
 #include "testenvironment.h"
 #include "testfiles.h"
 
@@ -120,18 +122,28 @@ void TestMbox::exportImportRoundTrip()
     for (const QByteArray &raw : originals)
         QVERIFY(Message(raw).appendToMbox(first));
 
+    // Keeps what arrives for the target.
+    class TargetFiling final : public FakeMessageFiling
+    {
+    public:
+        explicit TargetFiling(Group *target) : target(target) {}
+        bool storeFetchedMessage(Group *group, const QByteArray &data, Account *, bool, bool) override
+        {
+            if (group != target)
+                return false;
+            stored << data;
+            return true;
+        }
+        Group *target;
+        QList<QByteArray> stored;
+    };
     Group target;
     QList<QByteArray> stored;
-    MessageFileHooks hooks;
-    hooks.storeFetchedMessage = [&](Group *group, const QByteArray &data, Account *, bool, bool) {
-        if (group != &target)
-            return false;
-        stored << data;
-        return true;
-    };
-    setMessageFileHooks(hooks);
-    QVERIFY(importBatchFile(first, &target, false, false, nullptr));
-    setMessageFileHooks({});
+    {
+        TargetFiling filing(&target);
+        QVERIFY(importBatchFile(first, &target, false, false, nullptr));
+        stored = filing.stored;
+    }
     QCOMPARE(stored.size(), originals.size());
     QCOMPARE(stored.at(0), QByteArray(originals.at(0)).replace("\nFrom the", "\n>From the"));
     QCOMPARE(stored.at(1), originals.at(1) + '\n');

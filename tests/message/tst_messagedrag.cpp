@@ -1,5 +1,7 @@
 #include "message/messagedrag.h"
-#include "message/messagefilehooks.h"
+#include "messagefileportfakes.h"
+
+#include "message/messagefileports.h"
 #include "message/messageservices.h"
 #include "testenvironment.h"
 #include "testfiles.h"
@@ -28,10 +30,14 @@ void installStore()
     services.messageData = [](Group *group, int number) { return group->messages.value(number); };
     services.groupType = [](Group *group) { return group->type; };
     setMessageServices(services);
-    MessageFileHooks hooks;
-    hooks.groupId = [](Group *group) { return group->id; };
-    setMessageFileHooks(hooks);
 }
+
+// The stand-in groups' ids, as the store's reference lists carry them.
+class StandInFiling final : public FakeMessageFiling
+{
+public:
+    int groupId(Group *group) override { return group->id; }
+};
 
 QStringList pathsOf(const QByteArray &uriList)
 {
@@ -75,6 +81,7 @@ private slots:
 
 private:
     TestEnvironment *environment = nullptr;
+    StandInFiling filing;
     QTemporaryDir *base = nullptr;
     Group mail;
     Group news;

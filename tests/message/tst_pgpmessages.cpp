@@ -1,7 +1,9 @@
 #include "pgpidentityfakes.h"
 
 #include "message/message.h"
-#include "message/messagefilehooks.h"
+#include "messagefileportfakes.h"
+
+#include "message/messagefileports.h"
 #include "message/pgp.h"
 #include "message/pgpmessage.h"
 #include "gpghomefixture.h"
@@ -13,6 +15,8 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <optional>
 
 // Stand-in for the identities: the decryption key user is found through them.
 class Identity
@@ -39,18 +43,22 @@ void answerPassphrase(ScriptedPrompts &prompts, const QString &text)
     prompts.script(PromptKind::Password, answer);
 }
 
-void installIdentities()
+// Alice and Bob by their addresses, each known by the address alone.
+class KeyIdentities final : public FakeMessageIdentities
 {
-    MessageFileHooks hooks;
-    hooks.identityForAddresses = [](const QString &list) -> Identity * {
+public:
+    Identity *identityForAddresses(const QString &list) override
+    {
         for (Identity *identity : {&aliceIdentity, &bobIdentity})
             if (list.contains(identity->address, Qt::CaseInsensitive))
                 return identity;
         return nullptr;
-    };
-    hooks.identityFacts = [](const Identity *identity) { return IdentityFacts{QString(), identity->address, QString()}; };
-    setMessageFileHooks(hooks);
-}
+    }
+    IdentityFacts identityFacts(const Identity &identity) override
+    {
+        return IdentityFacts{QString(), identity.address, QString()};
+    }
+};
 
 QByteArray crlfToLf(QByteArray bytes)
 {
@@ -128,8 +136,9 @@ private slots:
 private:
     QByteArray clearSigned(const QString &signer, const QString &pass, const QByteArray &text);
 
-    FakePGPIdentities identities;
+    FakePGPIdentities userIds;
     TestEnvironment *environment = nullptr;
+    std::optional<KeyIdentities> identities;
     GpgHome mainHome;
     GpgHome untrustedHome;
     GpgHome emptyHome;
@@ -159,7 +168,7 @@ QByteArray TestPGPMessages::clearSigned(const QString &signer, const QString &pa
 void TestPGPMessages::initTestCase()
 {
     environment = new TestEnvironment;
-    installIdentities();
+    identities.emplace();
     createPGP();
     originalPath = qgetenv("PATH");
     QVERIFY(mainHome.isValid() && untrustedHome.isValid() && emptyHome.isValid());
@@ -225,7 +234,7 @@ void TestPGPMessages::cleanupTestCase()
 {
     delete pgp();
     removePrivateTempDirectory();
-    setMessageFileHooks({});
+    identities.reset();
     delete environment;
 }
 

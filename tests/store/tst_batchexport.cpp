@@ -5,7 +5,8 @@
 #include "store/batchexport.h"
 #include "store/grouplist.h"
 #include "store/storeevents.h"
-#include "store/storemessagefilehooks.h"
+#include "message/messagefileports.h"
+#include "store/storemessagefiling.h"
 #include "message/batchfile.h"
 #include "toolkit/settings/config.h"
 
@@ -80,7 +81,7 @@ private:
 void TestBatchExport::initTestCase()
 {
     startProcess();
-    installStoreMessageFileHooks();
+    messageFiling().install(storeForMessageFiles());
 }
 
 void TestBatchExport::init()

@@ -1,11 +1,12 @@
 #include "messagerecorder.h"
 #include "testenvironment.h"
 #include "transferports.h"
+#include "../message/messagefileportfakes.h"
 
 #include "accounts/account.h"
 #include "accounts/accountlist.h"
 #include "accounts/accounttypes.h"
-#include "message/messagefilehooks.h"
+#include "message/messagefileports.h"
 #include "store/group.h"
 #include "store/grouplist.h"
 #include "store/grouptypes.h"
@@ -19,6 +20,7 @@
 #include <QTest>
 
 #include <memory>
+#include <optional>
 
 // A batch-file account takes its mbox away into "Batches", imports it into its target
 // group, and removes the copy unless "KeepMailBatches" says otherwise; a copy whose import
@@ -36,6 +38,30 @@ struct StoredMessage
 {
     Group *target = nullptr;
     QByteArray bytes;
+};
+
+// The store as the batch account files into it: every message kept in order, refused from
+// a count on (-1: never).
+class KeepingFiling final : public FakeMessageFiling
+{
+public:
+    KeepingFiling(QList<StoredMessage> &stored, const int &refuseFrom)
+        : stored(stored)
+        , refuseFrom(refuseFrom)
+    {
+    }
+
+    bool storeFetchedMessage(Group *target, const QByteArray &message, Account *, bool, bool) override
+    {
+        if (refuseFrom >= 0 && stored.size() >= refuseFrom)
+            return false;
+        stored.append({target, message});
+        return true;
+    }
+
+private:
+    QList<StoredMessage> &stored;
+    const int &refuseFrom;
 };
 
 } // namespace
@@ -68,6 +94,7 @@ private:
     std::unique_ptr<MessageRecorder> messages;
     QList<StoredMessage> stored;
     int refuseFrom = -1;
+    std::optional<KeepingFiling> filing;
     Group *inbox = nullptr;
 };
 
@@ -88,21 +115,14 @@ void TestBatchAccount::init()
     transferTestPorts().emplace();
     stored.clear();
     refuseFrom = -1;
-    MessageFileHooks hooks = messageFileHooks();
-    hooks.storeFetchedMessage = [this](Group *target, const QByteArray &message, Account *,
-                                       bool, bool) {
-        if (refuseFrom >= 0 && stored.size() >= refuseFrom)
-            return false;
-        stored.append({target, message});
-        return true;
-    };
-    setMessageFileHooks(hooks);
+    filing.emplace(stored, refuseFrom);
     inbox = new Group(QStringLiteral("Inbox"), GroupType::Inbox);
     QDir(configDirectory() + QStringLiteral("/Batches")).removeRecursively();
 }
 
 void TestBatchAccount::cleanup()
 {
+    filing.reset();
     deleteAllAccounts();
     deleteAllGroups();
     inbox = nullptr;

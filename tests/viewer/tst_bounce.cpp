@@ -2,11 +2,12 @@
 #include "messagerecorder.h"
 #include "scriptedprompts.h"
 #include "testenvironment.h"
+#include "../message/messagefileportfakes.h"
 
 #include "accounts/account.h"
 #include "accounts/accountlist.h"
 #include "accounts/accounttypes.h"
-#include "message/messagefilehooks.h"
+#include "message/messagefileports.h"
 #include "store/group.h"
 #include "store/grouplist.h"
 #include "store/grouptypes.h"
@@ -53,6 +54,8 @@ private:
     std::unique_ptr<MessageRecorder> recorder;
     Group *outbox = nullptr;
     Group *folder = nullptr;
+    // No identities unless a test installs its own over these.
+    FakeMessageIdentities noIdentities;
 
     QList<QByteArray> outboxTexts() const
     {
@@ -260,16 +263,21 @@ private slots:
             deleteAllAccounts();
         // The identity the message would be answered with gives the resend sender.
         static int identityStandIn = 0;
-        MessageFileHooks hooks;
-        hooks.primaryIdentity = [] { return reinterpret_cast<Identity *>(&identityStandIn); };
-        hooks.identityFacts = [](const Identity *) {
-            return IdentityFacts{QStringLiteral("Me"), QStringLiteral("me@example.org"), QString()};
+        class Me final : public FakeMessageIdentities
+        {
+        public:
+            Identity *primaryIdentity() override { return reinterpret_cast<Identity *>(&identityStandIn); }
+            IdentityFacts identityFacts(const Identity &) override
+            {
+                return IdentityFacts{QStringLiteral("Me"), QStringLiteral("me@example.org"), QString()};
+            }
         };
-        setMessageFileHooks(hooks);
         ScriptedPrompts prompts;
         Message message(original);
-        QCOMPARE(BounceWindow::bounceAtOnce(message, recipients), sent);
-        setMessageFileHooks(MessageFileHooks());
+        {
+            Me me;
+            QCOMPARE(BounceWindow::bounceAtOnce(message, recipients), sent);
+        }
         const QList<QByteArray> texts = outboxTexts();
         QCOMPARE(texts.size(), qsizetype(sent ? 1 : 0));
         if (sent)

@@ -3,13 +3,14 @@
 #include "scriptedprompts.h"
 #include "testenvironment.h"
 #include "installedport.h"
+#include "../message/messagefileportfakes.h"
 #include "viewertestrun.h"
 
 #include "accounts/account.h"
 #include "accounts/accountfetchiddialog.h"
 #include "accounts/accountlist.h"
 #include "accounts/accounttypes.h"
-#include "message/messagefilehooks.h"
+#include "message/messagefileports.h"
 #include "store/group.h"
 #include "store/groupindex.h"
 #include "store/grouplist.h"
@@ -105,6 +106,8 @@ private:
     Group *folder = nullptr;
     NoSentMailGroups sentGroups;
     InstalledPort<SentMailGroups> sentGroupsInstalled{sentMailGroups(), sentGroups};
+    // No identities unless a test installs its own over these.
+    FakeMessageIdentities noIdentities;
     QList<QStringList> launches;
 
     int store(const QByteArray &raw, Group *target = nullptr)
@@ -159,7 +162,6 @@ private slots:
     void cleanup()
     {
         outboxGroup = nullptr;
-        setMessageFileHooks(MessageFileHooks());
         deleteAllAccounts();
         groupfixture::resetStore();
     }
@@ -696,12 +698,15 @@ private slots:
         Group *outbox = new Group(QStringLiteral("Outbox"), GroupType::Outbox);
         outboxGroup = outbox;
         static int identityStandIn = 0;
-        MessageFileHooks hooks;
-        hooks.primaryIdentity = [] { return reinterpret_cast<Identity *>(&identityStandIn); };
-        hooks.identityFacts = [](const Identity *) {
-            return IdentityFacts{QStringLiteral("Me"), QStringLiteral("me@example.net"), QString()};
-        };
-        setMessageFileHooks(hooks);
+        class Me final : public FakeMessageIdentities
+        {
+        public:
+            Identity *primaryIdentity() override { return reinterpret_cast<Identity *>(&identityStandIn); }
+            IdentityFacts identityFacts(const Identity &) override
+            {
+                return IdentityFacts{QStringLiteral("Me"), QStringLiteral("me@example.net"), QString()};
+            }
+        } me;
         QByteArray raw = plainMail;
         raw.replace("Subject:", "Disposition-Notification-To: jane@example.org\nSubject:");
         const int n = store(raw);
@@ -728,11 +733,14 @@ private slots:
                     QString(), QString(), 0, 0, 0, 0, 0, 0, 0, 0, 0, QString(), QString(), 0, 0, 0, 7);
         outboxGroup = new Group(QStringLiteral("Outbox"), GroupType::Outbox);
         static int standIn = 0;
-        MessageFileHooks hooks;
-        hooks.identityByAddress = [](const QString &address) {
-            return address == QLatin1String("jane@example.org") ? reinterpret_cast<Identity *>(&standIn) : nullptr;
-        };
-        setMessageFileHooks(hooks);
+        class Jane final : public FakeMessageIdentities
+        {
+        public:
+            Identity *identityByAddress(const QString &address) override
+            {
+                return address == QLatin1String("jane@example.org") ? reinterpret_cast<Identity *>(&standIn) : nullptr;
+            }
+        } jane;
         QByteArray raw = plainMail;
         raw.replace("Subject:", "Return-Receipt-To: Jane <jane@example.org>\nSubject:");
         const int n = store(raw);

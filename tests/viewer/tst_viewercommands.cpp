@@ -3,10 +3,11 @@
 #include "scriptedprompts.h"
 #include "testenvironment.h"
 #include "installedport.h"
+#include "../message/messagefileportfakes.h"
 #include "viewerportfakes.h"
 #include "viewertestrun.h"
 
-#include "message/messagefilehooks.h"
+#include "message/messagefileports.h"
 #include "store/group.h"
 #include "store/groupindex.h"
 #include "store/grouplist.h"
@@ -31,6 +32,8 @@ private:
     Group *folder = nullptr;
     RecordingComposeWindows compose;
     InstalledPort<ComposeWindows> composeInstalled{composeWindows(), compose};
+    // No identities unless a test installs its own over these.
+    FakeMessageIdentities noIdentities;
 
     int store(const QByteArray &raw)
     {
@@ -41,16 +44,16 @@ private:
     }
 
     // The user's own address is "me@example.net".
-    static void installOwnIdentity()
+    class OwnIdentity final : public FakeMessageIdentities
     {
-        static int standIn = 0;
-        MessageFileHooks hooks;
-        hooks.identityForAddresses = [](const QString &list) {
+    public:
+        Identity *identityForAddresses(const QString &list) override
+        {
+            static int standIn = 0;
             return list.contains(QLatin1String("me@example.net")) ? reinterpret_cast<Identity *>(&standIn)
                                                                  : nullptr;
-        };
-        setMessageFileHooks(hooks);
-    }
+        }
+    };
 
 private slots:
     void initTestCase()
@@ -68,7 +71,6 @@ private slots:
 
     void cleanup()
     {
-        setMessageFileHooks(MessageFileHooks());
         groupfixture::resetStore();
     }
 
@@ -92,7 +94,7 @@ private slots:
     {
         QFETCH(QByteArray, raw);
         QFETCH(QString, report);
-        installOwnIdentity();
+        OwnIdentity own;
         ScriptedPrompts prompts;
         MessageViewer viewer(nullptr, true, nullptr);
         viewer.openMessage(folder, store(raw), false, nullptr, false, true, false);
@@ -120,7 +122,7 @@ private slots:
         QFETCH(QByteArray, raw);
         QFETCH(int, button);
         QFETCH(QString, report);
-        installOwnIdentity();
+        OwnIdentity own;
         ScriptedPrompts prompts;
         if (button)
             prompts.button(button);
