@@ -2,7 +2,9 @@
 // it answers. Whatever the message holds, the template's header lines come out as that
 // many lines without CR or NUL (values in them are kept to one line), in the same order,
 // and every template line gives at least one line.
+#include "compose/identityhooks.h"
 #include "compose/templateexpansion.h"
+#include "message/messagefileports.h"
 #include "message/message.h"
 #include "toolkit/settings/config.h"
 
@@ -36,6 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static const bool ready = [] {
         Config::resetToDefaults();
+        // A program with no identities loaded: the sender's placeholders come out empty.
+        messageIdentities().install(identitiesForMessages());
         return true;
     }();
     (void)ready;
