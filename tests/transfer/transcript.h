@@ -162,6 +162,7 @@ private:
 
     void stop()
     {
+        floodStopped = true;
         if (flood)
             flood->stop();
     }
@@ -308,7 +309,12 @@ private:
             flooded += bytes.size();
             socket->deliver(bytes);
         });
-        flood->start(everyMs);
+        // The rows before it go out the way sendLater sends them; a timer of no interval can
+        // fire ahead of those on a busy machine, so the flood starts the same way, behind them.
+        QTimer::singleShot(0, this, [this, everyMs] {
+            if (flood && !floodStopped)
+                flood->start(everyMs);
+        });
     }
 
     QStringList rows;
@@ -317,6 +323,7 @@ private:
     bool waitingForClient = false;
     bool waitingForHandshake = false;
     std::unique_ptr<QTimer> flood;
+    bool floodStopped = false;
     QElapsedTimer floodClock;
 };
 
