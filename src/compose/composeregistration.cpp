@@ -166,12 +166,6 @@ IdentityWindows &identityWindowsForMainWindow()
     return windows;
 }
 
-void registerComposeWindows()
-{
-    // The compose windows answer the layers below through the ports program/ports.cpp
-    // installs; nothing is left to register here.
-}
-
 void composeMailTo(const QString &mailtoUrl, const QStringList &attachments)
 {
     SendWindow *window = newWindow(ComposeMode::MailTo, nullptr, nullptr, 0, mailtoUrl);

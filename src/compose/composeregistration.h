@@ -6,11 +6,6 @@
 class ComposeWindows;
 class SentMailGroups;
 
-// Opens compose windows for the rest of the program: the message lists' commands and
-// double clicks, the viewer, "mailto:" links and command lines, the filter actions and
-// the mailing-list commands. Called once before start-up.
-void registerComposeWindows();
-
 // A "mailto:" link or the command line's -email and -attach: a new window addressed by the
 // URL, with the named files attached.
 void composeMailTo(const QString &mailtoUrl, const QStringList &attachments);

@@ -78,7 +78,6 @@ void registerSubsystems(ShellHooks &hooks)
             store.identityId ? findFilterForIdentityId(store.identityId(identity)) : nullptr;
         return filter ? filter->name() : QString();
     });
-    registerComposeWindows();
     registerTemplatesAndSpelling();
     registerFilterWindows();
     // After the filter windows: the mailing-list notifications reach both.

@@ -155,7 +155,6 @@ private slots:
 
         // The program's own registration of what these windows reach.
         registerURLShellHooks(shellHooks());
-        registerComposeWindows();
         composeWindows().install(composeWindowsForViewer());
         // The lists' compose windows as the program's; the rest above the lists answers
         // nothing.

@@ -47,7 +47,6 @@ private slots:
     void initTestCase()
     {
         startProcess();
-        registerComposeWindows();
     }
 
     void init()

@@ -69,7 +69,6 @@ private slots:
     void initTestCase()
     {
         startProcess();
-        registerComposeWindows();
         registerTemplatesAndSpelling();
         // The program's own answers to a filter's Reply action.
         replyTemplates().install(templatesForFilters());
