@@ -131,10 +131,30 @@ void IMAPFetcher::sendFetchFlags(IMAPState nextState)
     }
     flagListingState = nextState;
     uids.clear();
-    firstNew = {};
+    leftFromListing.clear();
+    listingKeepsLeft = false;
     listedAbove = newUidsListedAbove();
+    sendUidListing();
+}
+
+// A round that goes on on the same connection fetches what the last listing left, and
+// lists only the UIDs above the highest one listed: listing all that is left again each
+// round costs the server and the client time growing with the square of the folder.
+void IMAPFetcher::listNewUids()
+{
+    flagListingState = IMAPState::FetchingFlags;
+    leftFromListing = std::exchange(uids, {});
+    listingKeepsLeft = true;
+    listedAbove = highestListed;
+    sendUidListing();
+}
+
+void IMAPFetcher::sendUidListing()
+{
+    firstNew = {};
+    highestListed = listedAbove;
     setStatus(tr("Fetching message flags..."), true);
-    sendCommand(imapPrintf("UID FETCH %u:* (FLAGS)", listedAbove + 1), nextState,
+    sendCommand(imapPrintf("UID FETCH %u:* (FLAGS)", listedAbove + 1), flagListingState,
                 &IMAPFetcher::onFlagListingDone, &IMAPFetcher::onFlagListingData);
 }
 
@@ -168,6 +188,7 @@ void IMAPFetcher::onFlagListingData(InFlight &, const IMAPResponse &response)
     if (!localNumbers.isEmpty())
         localNumbers.remove(int(qMin<quint32>(value, 0x7fffffff)));
     uids.append(value);
+    highestListed = qMax(highestListed, value);
     IMAPFlags flags;
     if (deleteFromServer && !leftoversMarked && items.flags(&flags) && !flags.deleted)
         unmarked.append(value);
@@ -204,13 +225,24 @@ void IMAPFetcher::onFlagListingDone(InFlight &command, const IMAPResponse &respo
     checkUidValidity();
     markLeftovers();
     std::sort(uids.begin(), uids.end());
+    // Anything listed at or below the UID the listing started above is known already.
+    const auto known = std::upper_bound(uids.begin(), uids.end(), listedAbove);
+    if (std::exchange(listingKeepsLeft, false)) {
+        // What the last listing left lies below every new UID. Before it come as many
+        // messages as the folder holds besides, as a listing of them all would count them.
+        uids.erase(uids.begin(), known);
+        uids = std::exchange(leftFromListing, {}) + uids;
+        const int left = int(uids.size());
+        const int before = qMax(imapShownCount(exists) - left, 0);
+        startFetching(before, qMax(imapShownCount(exists), before + left));
+        return;
+    }
     if (listedAbove == 0) {
         startFetching();
         return;
     }
     // The messages before the first new one count as a full listing would count them;
     // anything else listed is at or below the last UID fetched and would be skipped.
-    const auto known = std::upper_bound(uids.begin(), uids.end(), listedAbove);
     uids.erase(uids.begin(), known);
     const int before = firstNew.sequence > 0 ? imapShownCount(firstNew.sequence - 1) : 0;
     startFetching(before, qMax(imapShownCount(exists), before + int(uids.size())));
@@ -365,8 +397,9 @@ void IMAPFetcher::finishFolder()
     nextRound();
 }
 
-// The next round on the same connection: what the last one left is listed again (the
-// folder selected again when another client expunged), or the transfer ends.
+// The next round on the same connection: what the last listing left is fetched, with
+// whatever has arrived since (the folder selected and listed again when another client
+// expunged), or the transfer ends.
 void IMAPFetcher::nextRound()
 {
     if (!roundGoesOn) {
@@ -379,11 +412,12 @@ void IMAPFetcher::nextRound()
     expungeSeen = false;
     discardFetched = false;
     stored = 0;
-    uids.clear();
-    if (selectAgain)
+    if (selectAgain) {
+        uids.clear();
         sendSelect();
-    else
-        sendFetchFlags(IMAPState::FetchingFlags);
+    } else {
+        listNewUids();
+    }
 }
 
 void IMAPFetcher::finishTransfer()

@@ -303,6 +303,8 @@ private:
     void sendFetchFlags(IMAPState nextState);
     void onFlagListingData(InFlight &command, const IMAPResponse &response);
     void onFlagListingDone(InFlight &command, const IMAPResponse &response);
+    void listNewUids();
+    void sendUidListing();
     quint32 newUidsListedAbove() const;
     void checkUidValidity();
     void markLeftovers();
@@ -472,6 +474,11 @@ private:
         quint32 uid = 0;
         quint32 sequence = 0;
     } firstNew;
+    // The highest UID the listings of this selection named, and what the last one left
+    // to fetch while the next lists only the UIDs above it.
+    quint32 highestListed = 0;
+    QList<quint32> leftFromListing;
+    bool listingKeepsLeft = false;
     // The progress text last shown while a message or body arrived.
     struct LiteralProgress
     {

@@ -138,8 +138,9 @@ void TestImapDovecot::offlineBatches()
     }
     QCOMPARE(account->lastUid, count);
     QVERIFY(account->uidValidity != 0);
-    // Each round after the first lists only the UIDs above the last one fetched, on the
-    // same connection; the texts count every message of the folder.
+    // Each round after the first fetches what the first listing left and lists only the
+    // UIDs above the highest one listed, on the same connection; the texts count every
+    // message of the folder.
     const QByteArray log = accountLog(account);
     const auto sent = [&log](const QByteArray &command) {
         int times = 0;
@@ -150,9 +151,12 @@ void TestImapDovecot::offlineBatches()
     QCOMPARE(sent("LOGIN "), 1);
     QCOMPARE(sent("SELECT "), 1);
     QCOMPARE(sent("EXPUNGE"), deleteFromServer ? 3 : 0);
-    for (const QByteArray &listing : {"UID FETCH 1:* (FLAGS)", "UID FETCH 51:* (FLAGS)",
-                                      "UID FETCH 101:* (FLAGS)"})
-        QVERIFY2(log.contains(listing), listing.constData());
+    QCOMPARE(sent("UID FETCH 1:* (FLAGS)"), 1);
+    QCOMPARE(sent("UID FETCH 121:* (FLAGS)"), 2);
+    int listings = 0;
+    for (const QByteArray &line : log.split('\n'))
+        listings += line.contains(">>>> ") && line.contains(":* (FLAGS)") ? 1 : 0;
+    QCOMPARE(listings, 3);
     // (After an expunge the folder holds only what is left.)
     const QList<QByteArray> texts = deleteFromServer
         ? QList<QByteArray>{"Fetching message 1 of 120...", "Fetching message 1 of 70...",

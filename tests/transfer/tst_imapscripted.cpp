@@ -137,6 +137,8 @@ private slots:
     void pipelinedFetches();
     void newUidsListed_data();
     void newUidsListed();
+    void nextRoundListsOnlyNewUids_data();
+    void nextRoundListsOnlyNewUids();
     void copiesOnDiskBeforeExpunge_data();
     void copiesOnDiskBeforeExpunge();
     void roundEndedByAnExpungeIsSaved();
@@ -787,6 +789,75 @@ void TestImapScripted::newUidsListed()
     const QString log = QString::fromUtf8(accountLog(account));
     static const QRegularExpression shown(QStringLiteral("Fetching message \\d+ of \\d+\\.\\.\\."));
     QCOMPARE(shown.match(log).captured(), progress);
+}
+
+// 60 messages listed, one more arriving during the first round of 50: the second round
+// fetches the ten the first listing left and lists only the UIDs above the highest one
+// listed, which finds the new one; the texts count the folder as a full listing would.
+void TestImapScripted::nextRoundListsOnlyNewUids_data()
+{
+    QTest::addColumn<bool>("deleteFromServer");
+    QTest::newRow("leaving mail on the server") << false;
+    QTest::newRow("deleting from the server") << true;
+}
+
+void TestImapScripted::nextRoundListsOnlyNewUids()
+{
+    QFETCH(bool, deleteFromServer);
+    Config::setBool(ConfigKey::FlushMail, false);
+    IMAPFetcher::setFetchWindowForTesting(1, 1);
+    const auto restoreWindow = qScopeGuard([] { IMAPFetcher::setFetchWindowForTesting(0); });
+    QStringList transcript = {says(greeting), "C: 0001 LOGIN \"tester\" \"secret\"", "S: 0001 OK",
+                              "C: 0002 SELECT \"INBOX\"", "S: * 60 EXISTS",
+                              "S: * OK [UIDVALIDITY 7] v", "S: 0002 OK",
+                              "C: 0003 UID FETCH 1:* (FLAGS)"};
+    for (int uid = 1; uid <= 60; ++uid)
+        transcript << QStringLiteral("S: * %1 FETCH (UID %1 FLAGS ())").arg(uid);
+    transcript << "S: 0003 OK";
+    int tag = 4;
+    const auto fetched = [&](int uid) {
+        transcript << "C: " + tagged(tag, QStringLiteral("UID FETCH %1 (FLAGS BODY.PEEK[])").arg(uid))
+                   << fetchedAlone(uid);
+        if (uid == 30)
+            transcript << "S: * 61 EXISTS";
+        transcript << "S: " + tagged(tag++, QStringLiteral("OK"));
+    };
+    const auto forgotten = [&](const QString &set, int messages) {
+        if (!deleteFromServer)
+            return;
+        transcript << "C: " + tagged(tag, "UID STORE " + set + " +FLAGS (\\\\Deleted)")
+                   << "S: " + tagged(tag++, QStringLiteral("OK"))
+                   << "C: " + tagged(tag, QStringLiteral("EXPUNGE"));
+        for (int i = 0; i < messages; ++i)
+            transcript << QStringLiteral("S: * 1 EXPUNGE");
+        transcript << "S: " + tagged(tag++, QStringLiteral("OK"));
+    };
+    for (int uid = 1; uid <= 50; ++uid)
+        fetched(uid);
+    forgotten(QStringLiteral("1:50"), 50);
+    transcript << "C: " + tagged(tag, QStringLiteral("UID FETCH 61:* (FLAGS)"))
+               << QStringLiteral("S: * %1 FETCH (UID 61 FLAGS ())").arg(deleteFromServer ? 11 : 61)
+               << "S: " + tagged(tag++, QStringLiteral("OK"));
+    for (int uid = 51; uid <= 61; ++uid)
+        fetched(uid);
+    forgotten(QStringLiteral("51:61"), 11);
+    transcript << loggedOut(tag);
+    transcript::Server server(transcript);
+    Account *account = imapAccount(AccountOfflineIMAP, 143,
+                                   deleteFromServer ? quint32(AccountFlag::DeleteFromServer) : 0u);
+    Group *inbox = findOrCreateGroup(QStringLiteral("Inbox"), GroupType::Folder, nullptr, true);
+    const Outcome outcome = runOfflineFetch(account, inbox);
+    QVERIFY2(server.failure().isEmpty(), qPrintable(server.failure()));
+    QVERIFY2(outcome.errors.isEmpty(), qPrintable(outcome.errors.value(0).second));
+    QVERIFY(outcome.completed && !outcome.more);
+    QList<int> all;
+    for (int uid = 1; uid <= 61; ++uid)
+        all << uid;
+    QCOMPARE(storedSubjects(inbox), all);
+    QCOMPARE(account->lastUid, 61);
+    const QByteArray log = accountLog(account);
+    const QByteArray second = deleteFromServer ? "Fetching message 1 of 11..." : "Fetching message 51 of 61...";
+    QVERIFY2(log.contains("Fetching message 1 of 60...") && log.contains(second), log.constData());
 }
 
 // With FlushMail off the copies of messages deleted from the server reach the disk before
