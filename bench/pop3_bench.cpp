@@ -396,11 +396,14 @@ int main(int argc, char **argv)
                 printRate("getmail6 (mboxrd)", rate);
                 best = std::max(best, rate.perSecond());
             }
+            // Each of Sorvelle's rows against the peer of this run: FlushMail on is the default.
+            for (const bool flush : flushChoices) {
+                if (best > 0 && ours[flush].messages > 0)
+                    std::printf("  ratio sorvelle (FlushMail %s) / faster peer %.2f\n",
+                                flush ? "on" : "off", ours[flush].perSecond() / best);
+            }
             if (ours[0].messages == 0)
                 continue;
-            if (best > 0)
-                std::printf("  ratio sorvelle (FlushMail off) / faster peer %.2f (target >= 1.0)\n",
-                            ours[0].perSecond() / best);
             const double perMessage = ours[0].seconds / ours[0].messages;
             if (!firstPerMessage.contains(tls)) {
                 firstPerMessage.insert(tls, {count, perMessage});

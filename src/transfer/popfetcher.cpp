@@ -131,6 +131,9 @@ void POPFetcher::connectToServer()
         return;
     }
     expect(Connecting, &POPFetcher::ignoreLine);
+    pipelining = false;
+    pipelined.clear();
+    pipelinedBytes = 0;
     // This client has no STLS: TLS is asked for from the start of the connection.
     if (openConnection(a->hasFlag(AccountFlag::UseTLS)))
         restartTimer(popTimeout());
@@ -312,6 +315,35 @@ void POPFetcher::onListLine(const QByteArray &line)
         return;
     }
     endReply();
+    // Only messages whose size is known are sent ahead (the window is bounded by bytes).
+    if (!headersOnly && !pipelining && bySize.size() >= pipelineDepth) {
+        send("CAPA", CapaSent, &POPFetcher::onCapa);
+        return;
+    }
+    nextMessage();
+}
+
+// A server without CAPA takes one command at a time, as before.
+void POPFetcher::onCapa(const QByteArray &line)
+{
+    if (!popReplyOk(line)) {
+        nextMessage();
+        return;
+    }
+    expect(CapaListing, &POPFetcher::onCapaLine);
+    beginReply();
+}
+
+void POPFetcher::onCapaLine(const QByteArray &line)
+{
+    if (line != ".") {
+        // A capability is a word, perhaps with arguments after it.
+        const qsizetype blank = line.indexOf(' ');
+        if (line.first(blank < 0 ? line.size() : blank).compare("PIPELINING", Qt::CaseInsensitive) == 0)
+            pipelining = true;
+        return;
+    }
+    endReply();
     nextMessage();
 }
 
@@ -343,8 +375,14 @@ void POPFetcher::onRetr(const QByteArray &line)
 {
     if (!popReplyOk(line)) {
         nonFatal(FetchUnexpectedResponse, QString::fromLatin1(line));
-        if (state != Disconnected)
+        if (state == Disconnected)
+            return;
+        if (pipelined.empty()) {
             nextMessage();
+        } else {
+            takePipelined();
+            fillPipeline();
+        }
         return;
     }
     startReceiving(Receiving);
@@ -626,35 +664,80 @@ void POPFetcher::nextMessage()
     ++position;
     received = 0;
 
-    quint32 number = 0;
-    if (!headersOnly && !bySize.empty()) {
-        number = bySize.begin()->second;
-    } else {
-        number = *fetchQueue.begin();
-    }
-    fetchQueue.erase(number);
+    bool sized = false;
+    Pipelined next = takeQueued(&sized);
+    const quint32 number = next.number;
+    const quint32 knownSize = next.size;
     currentNumber = number;
-    currentUidl = newUidls.take(number);
-    if (!currentUidl.isEmpty())
-        numbersByUidl.remove(currentUidl);
-
-    const auto size = sizes.constFind(number);
-    const bool sized = size != sizes.cend();
-    const quint32 knownSize = sized ? size.value() : 0;
-    if (sized) {
-        bySize.erase({knownSize, number});
-        sizes.remove(number);
-    }
+    currentUidl = std::move(next.uidl);
     if (headersOnly) {
         setStatus(tr("Fetching header %1 of %2...").arg(position).arg(total), true);
         send("TOP " + QByteArray::number(number) + " 0", TopSent, &POPFetcher::onTop);
     } else if (sized) {
         currentSize = knownSize;
         send("RETR " + QByteArray::number(number), RetrSent, &POPFetcher::onRetr);
+        fillPipeline();
     } else {
         setStatus(tr("Fetching message %1 of %2...").arg(position).arg(total), true);
         send("LIST " + QByteArray::number(number), ListOneSent, &POPFetcher::onListOne);
     }
+}
+
+POPFetcher::Pipelined POPFetcher::takeQueued(bool *sized)
+{
+    Pipelined next;
+    next.number = !headersOnly && !bySize.empty() ? bySize.begin()->second : *fetchQueue.begin();
+    fetchQueue.erase(next.number);
+    next.uidl = newUidls.take(next.number);
+    if (!next.uidl.isEmpty())
+        numbersByUidl.remove(next.uidl);
+    const auto size = sizes.constFind(next.number);
+    *sized = size != sizes.cend();
+    if (*sized) {
+        next.size = size.value();
+        bySize.erase({next.size, next.number});
+        sizes.remove(next.number);
+    }
+    return next;
+}
+
+// Sends the next RETRs behind the current one, in one write, up to the window. Their log
+// lines wait until each one's reply begins, so that the log reads as the dialogue of one
+// command at a time does.
+void POPFetcher::fillPipeline()
+{
+    if (!pipelining || headersOnly || !forgetQueue.empty() || !connection())
+        return;
+    QByteArray commands;
+    while (pipelined.size() + 1 < pipelineDepth && !bySize.empty()
+           && (pipelined.empty() || pipelinedBytes + bySize.begin()->first <= pipelineBytes)) {
+        bool sized = false;
+        Pipelined next = takeQueued(&sized);
+        pipelinedBytes += next.size;
+        commands += "RETR " + QByteArray::number(next.number) + "\r\n";
+        pipelined.push_back(std::move(next));
+    }
+    if (commands.isEmpty())
+        return;
+    connection()->writeBlock(commands);
+    connection()->flushCommand();
+    restartTimer(popTimeout());
+}
+
+// The reply to the first RETR sent ahead comes next: it becomes the current command.
+void POPFetcher::takePipelined()
+{
+    Pipelined next = std::move(pipelined.front());
+    pipelined.pop_front();
+    pipelinedBytes -= next.size;
+    buffer.clear();
+    ++position;
+    received = 0;
+    currentNumber = next.number;
+    currentUidl = std::move(next.uidl);
+    currentSize = next.size;
+    logLine(true, QByteArray("RETR " + QByteArray::number(currentNumber)));
+    expect(RetrSent, &POPFetcher::onRetr);
 }
 
 void POPFetcher::sendRetr()
@@ -703,10 +786,17 @@ void POPFetcher::messageArrived()
     QPointer<POPFetcher> self(this);
     // The next command goes out before this message is stored, so that the server's work on
     // the next message and the round trip overlap ours: only when nothing is to be said
-    // first (the DELE of a saved message) and another one is queued. The answer to this
-    // message is complete, so one command is outstanding as before.
-    if (forgetQueue.empty() && !fetchQueue.empty()) {
-        nextMessage();
+    // first (the DELE of a saved message) and another one is queued. Without pipelining the
+    // answer to this message is complete, so one command is outstanding as before; with it
+    // the next reply may be arriving already, and the window is topped up.
+    const bool followed = !pipelined.empty();
+    if (followed || (forgetQueue.empty() && !fetchQueue.empty())) {
+        if (followed) {
+            takePipelined();
+            fillPipeline();
+        } else {
+            nextMessage();
+        }
         // A few may wait: a worker that falls behind then holds the fetch back, not memory.
         if (!self || state == Disconnected || !storeWaiting(3))
             return;

@@ -59,7 +59,9 @@ public:
         ReceivingForRequest,
         DeleSentForRequest,
         QuitSent,
-        Idle
+        Idle,
+        CapaSent,
+        CapaListing
     };
 
     // target receives the messages of a transfer; null for the kept connection.
@@ -110,6 +112,21 @@ private:
         std::shared_future<QByteArray> compressed;
     };
 
+    // A RETR sent while the replies before it were still coming.
+    struct Pipelined
+    {
+        quint32 number = 0;
+        QString uidl;
+        quint32 size = 0;
+    };
+    // The most RETRs outstanding, the current one included, and the most bytes (by LIST)
+    // those after it may bring: enough to keep the server busy across our store of one
+    // message, little enough that a failure leaves only a few fetched for nothing. CAPA is
+    // asked only when at least a window's worth is to be fetched: it costs a round trip,
+    // and a short transfer keeps the dialogue of one command at a time.
+    static constexpr std::size_t pipelineDepth = 8;
+    static constexpr quint64 pipelineBytes = 1024 * 1024;
+
     void connectToServer();
     void expect(State next, Reply reply);
     void send(const QByteArray &line, State next, Reply reply);
@@ -136,6 +153,8 @@ private:
     void onRequestRetr(const QByteArray &line);
     void onRequestDele(const QByteArray &line);
     void onQuit(const QByteArray &line);
+    void onCapa(const QByteArray &line);
+    void onCapaLine(const QByteArray &line);
 
     void login(const QByteArray &greeting);
     void sendUserCommand();
@@ -148,6 +167,10 @@ private:
     void queueListLine(const QByteArray &line);
     void queueForFetching(quint32 number, bool alsoDelete);
     void nextMessage();
+    // The next queued message to fetch, taken off the queues.
+    Pipelined takeQueued(bool *sized);
+    void fillPipeline();
+    void takePipelined();
     void sendRetr();
     void startReceiving(State receiving);
     void takeMessageLine(QByteArrayView line);
@@ -190,6 +213,12 @@ private:
     QList<qint32> unsavedIds;
     QList<quint32> unsavedDeletes;
     std::deque<quint32> forgetQueue;
+    // With a server that announced PIPELINING: the RETRs sent after the current one, in the
+    // order their replies come, and the bytes they bring. Only while nothing is to be deleted
+    // first; a DELE goes out only when none is outstanding.
+    bool pipelining = false;
+    std::deque<Pipelined> pipelined;
+    quint64 pipelinedBytes = 0;
     bool headersOnly = false;
     quint32 messageCount = 0;
     quint32 mailboxSize = 0;

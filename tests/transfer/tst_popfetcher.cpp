@@ -193,6 +193,8 @@ private slots:
     void requestFallsBackToStoredCopy_data();
     void requestFallsBackToStoredCopy();
     void transferLogKeepsEveryLine();
+    void pipelinedDialogue_data();
+    void pipelinedDialogue();
 
 private:
     DovecotServer *freshDovecot() { return transferfixture::freshDovecot(dovecot); }
@@ -1164,6 +1166,124 @@ void TestPopFetcher::transferLogKeepsEveryLine()
     const QStringList logged = QString::fromUtf8(accountLog(account)).split(QLatin1Char('\n'),
                                                                              Qt::SkipEmptyParts);
     QCOMPARE(logged, expected);
+}
+
+void TestPopFetcher::pipelinedDialogue_data()
+{
+    QTest::addColumn<QStringList>("capa");
+    QTest::addColumn<bool>("pipelined");
+    QTest::addColumn<quint32>("flags");
+    QTest::addColumn<int>("refused");
+    const QStringList announced{"C: CAPA", "S: +OK Capability list follows", "S: TOP", "S: UIDL",
+                                "S: PIPELINING", "S: ."};
+    QTest::newRow("PIPELINING announced") << announced << true << quint32(0) << 0;
+    QTest::newRow("announced in lower case, deleting from server")
+        << QStringList{"C: CAPA", "S: +OK", "S: pipelining", "S: ."} << true
+        << quint32(AccountFlag::DeleteFromServer) << 0;
+    QTest::newRow("announced, one RETR refused") << announced << true << quint32(0) << 3;
+    QTest::newRow("CAPA without PIPELINING")
+        << QStringList{"C: CAPA", "S: +OK", "S: TOP", "S: PIPELINING-LATER", "S: UIDL", "S: ."}
+        << false << quint32(0) << 0;
+    QTest::newRow("CAPA refused") << QStringList{"C: CAPA", "S: -ERR unknown command"} << false
+                                  << quint32(AccountFlag::DeleteFromServer) << 0;
+}
+
+// Ten messages to fetch: the client asks what the server can do, and only a server that
+// announces PIPELINING gets RETRs ahead of its replies: eight outstanding at most, topped up
+// as each reply ends, the replies arriving several in one read. The log reads as the
+// dialogue of one command at a time either way, each RETR beside its reply; the DELEs come
+// after the messages are saved, with nothing else outstanding.
+void TestPopFetcher::pipelinedDialogue()
+{
+    QFETCH(QStringList, capa);
+    QFETCH(bool, pipelined);
+    QFETCH(quint32, flags);
+    QFETCH(int, refused);
+    // One batch, saved at the end: the DELEs then have one place in the dialogue.
+    Config::setBool(ConfigKey::FlushMail, false);
+    constexpr int count = 10;
+    const auto wire = [](int n) {
+        return QStringList{"Message-ID: <" + QString::number(n) + "@x>",
+                           "Subject: pipelined " + QString::number(n), "", "..dot line",
+                           "body " + QString::number(n)};
+    };
+    QStringList rows = popLogin() + QStringList{"C: STAT", "S: +OK 10 550", "C: UIDL", "S: +OK"};
+    for (int n = 1; n <= count; ++n)
+        rows << QStringLiteral("S: %1 u%1").arg(n);
+    rows << "S: ." << "C: LIST" << "S: +OK";
+    // Smallest first: the server's order.
+    for (int n = 1; n <= count; ++n)
+        rows << QStringLiteral("S: %1 %2").arg(n).arg(n * 10);
+    rows << "S: ." << capa;
+    QStringList dialogue;
+    QStringList replies;
+    for (int n = 1; n <= count; ++n) {
+        const QStringList reply = n == refused ? QStringList{"-ERR no such message"}
+                                               : QStringList{"+OK"} + wire(n) + QStringList{"."};
+        dialogue << ">>>> RETR " + QString::number(n);
+        QString read;
+        for (const QString &line : reply) {
+            dialogue << "<<<< " + line;
+            read += line + "\\r\\n";
+        }
+        replies << read;
+        if (!pipelined) {
+            rows << "C: RETR " + QString::number(n);
+            // Time enough for a client that sends ahead to show it.
+            if (n == 1)
+                rows << "sleep 0.3";
+            for (const QString &line : reply)
+                rows << "S: " + line;
+        }
+    }
+    if (pipelined) {
+        for (int n = 1; n <= 8; ++n)
+            rows << "C: RETR " + QString::number(n);
+        rows << "sleep 0.3" << "S= " + replies.at(0) << "C: RETR 9" << "S= " + replies.at(1)
+             << "C: RETR 10" << "S= " + replies.mid(2).join(QString());
+    }
+    if (flags & AccountFlag::DeleteFromServer) {
+        for (int n = 1; n <= count; ++n) {
+            rows << "C: DELE " + QString::number(n) << "S: +OK";
+            dialogue << QStringLiteral("Deleting message %1...").arg(n)
+                     << ">>>> DELE " + QString::number(n) << "<<<< +OK";
+        }
+    }
+    rows << "C: QUIT" << "S: +OK" << "close";
+    dialogue << ">>>> QUIT" << "<<<< +OK" << "Idle" << "Transfer complete";
+    transcript::Server server(rows);
+    Account *account = mailAccount(AccountPOP3, 110, flags);
+    POPFetcher client(account, inboxGroup);
+    ClientReport report;
+    connect(&client, &POPFetcher::fetchComplete, [&report](Fetcher *, bool) { report.complete = true; });
+    connect(&client, &POPFetcher::fetchError,
+            [&report](Fetcher *, AccountFetchReason r, const QString &text, bool f) {
+                report.errors.append({int(r), text, f});
+            });
+    client.fetch();
+    QVERIFY2(runUntil([&] { return server.received().contains("RETR 1"); }, 15000),
+             qPrintable(server.failure()));
+    QCOMPARE(server.received().contains("RETR 2"), pipelined);
+    QCOMPARE(server.received().contains("RETR 8"), pipelined);
+    QVERIFY(!server.received().contains("RETR 9"));
+    QVERIFY(runUntil([&] { return report.ended(); }, 15000));
+    QVERIFY2(server.failure().isEmpty(), qPrintable(server.failure()));
+    QVERIFY(report.complete);
+    QCOMPARE(report.errors.size(), refused ? 1 : 0);
+
+    QMap<QByteArray, QByteArray> expected;
+    for (int n = 1; n <= count; ++n) {
+        if (n != refused)
+            expected.insert("<" + QByteArray::number(n) + "@x>",
+                            wire(n).join('\n').replace("..", ".").toLatin1() + '\n');
+    }
+    QCOMPARE(storedByMessageId(account), expected);
+    QStringList logged;
+    for (const QString &line : QString::fromUtf8(accountLog(account)).split('\n', Qt::SkipEmptyParts))
+        logged << line.section(QStringLiteral(") "), 1);
+    const qsizetype first = logged.indexOf(">>>> RETR 1");
+    QVERIFY(first > 0);
+    QCOMPARE(logged.mid(first), dialogue);
 }
 
 QTEST_MAIN(TestPopFetcher)
