@@ -3,6 +3,7 @@
 
 #include "store/binmaintenance.h"
 #include "store/groupindex.h"
+#include "store/indextidy.h"
 #include "store/storeevents.h"
 #include "store/storehooks.h"
 #include "store/textindex.h"
@@ -17,8 +18,9 @@ bool Group::compact()
 {
     // Work on the whole group waits for an open under way to finish.
     settleOpening();
-    // Asked again from an event served between two bins: the compaction under way does it.
-    if (compacting)
+    // Asked again from an event served between two bins: the compaction under way does it;
+    // asked between two slices of a tidy's removals: the tidy compacts once they are done.
+    if (compacting || tidyUnderWay(this))
         return true;
     WaitCursor busy;
     // A group waiting for repair has entries its index does not know (a crash before the

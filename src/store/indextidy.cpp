@@ -4,10 +4,15 @@
 #include "store/group.h"
 #include "store/groupindex.h"
 #include "store/indexfile.h"
+#include "store/storeevents.h"
 
 #include "toolkit/util/showmessage.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QPointer>
+#include <QSet>
 
 #include <algorithm>
 #include <array>
@@ -19,6 +24,70 @@ std::function<void(Group *)> &tidyHook()
     static std::function<void(Group *)> hook;
     return hook;
 }
+
+QSet<const Group *> &tidiedGroups()
+{
+    static QSet<const Group *> groups;
+    return groups;
+}
+
+// A slice of the removal pass ends after this long; a test may end it after so many messages.
+constexpr qint64 tidySliceMilliseconds = 25;
+qsizetype testMessagesPerSlice = 0;
+
+// The removal pass of a large group takes seconds: between two slices of it the window's
+// events are served and the status bar shows how far it is. Every message is removed or
+// moved whole within a slice, so whatever an event does in between (or a quit) finds the
+// index consistent. A group deleted meanwhile, the source or the target of a move, ends the
+// pass; an open begun meanwhile is finished before the next slice, as the tidy's start does.
+class TidySlices
+{
+public:
+    TidySlices(Group *group, Group *moveTo, qsizetype steps)
+        : sourceAddress(group), source(group), target(moveTo), moving(moveTo != nullptr), total(steps)
+    {
+        tidiedGroups().insert(group);
+        clock.start();
+    }
+    ~TidySlices()
+    {
+        tidiedGroups().remove(sourceAddress);
+        if (reported)
+            emit storeEvents().progress(0, 0);
+    }
+    TidySlices(const TidySlices &) = delete;
+    TidySlices &operator=(const TidySlices &) = delete;
+
+    // One step done; false when the pass is to stop because a group went meanwhile.
+    bool stepDone()
+    {
+        ++done;
+        const bool sliceOver = testMessagesPerSlice > 0 ? done % testMessagesPerSlice == 0
+                                                        : clock.elapsed() >= tidySliceMilliseconds;
+        if (!sliceOver || done >= total)
+            return true;
+        emit storeEvents().progress(int(done), int(total));
+        reported = true;
+        QCoreApplication::processEvents();
+        if (!groupsLeft())
+            return false;
+        source->settleOpening();
+        clock.restart();
+        return true;
+    }
+    bool sourceLeft() const { return !source.isNull(); }
+    bool groupsLeft() const { return source && (!moving || target); }
+
+private:
+    const Group *sourceAddress;
+    QPointer<Group> source;
+    QPointer<Group> target;
+    bool moving;
+    qsizetype total;
+    qsizetype done = 0;
+    bool reported = false;
+    QElapsedTimer clock;
+};
 
 bool tidiable(const IndexRecord &record, qint64 cutoff, bool onlyRead)
 {
@@ -84,6 +153,16 @@ void setTidyStepHookForTesting(std::function<void(Group *group)> hook)
     tidyHook() = std::move(hook);
 }
 
+bool tidyUnderWay(const Group *group)
+{
+    return tidiedGroups().contains(group);
+}
+
+void setTidySliceForTesting(int messages)
+{
+    testMessagesPerSlice = qMax(messages, 0);
+}
+
 bool tidyIndex(Group *group, qint64 cutoff, bool onlyRead, Group *moveTo)
 {
     GroupIndex *slot = indexFor(group);
@@ -101,48 +180,63 @@ bool tidyIndex(Group *group, qint64 cutoff, bool onlyRead, Group *moveTo)
         const IndexRecord *found = indexRawRecord(group, number);
         return found && tidiable(*found, cutoff, onlyRead);
     };
+    const bool localMove = moveTo && !moveTo->isImap();
+    TidySlices slices(group, moveTo, localMove ? 2 * numbers.size() : numbers.size());
     // Messages leave from the highest number down. Removing the group's lowest message
     // makes the index look for the next live one from its first record, so going upwards
     // (oldest first, which is what a tidy takes) would walk every record removed before,
     // once per message.
     if (!moveTo) {
         for (auto it = numbers.crbegin(); it != numbers.crend(); ++it) {
-            if (!stillTidiable(*it))
-                continue;
-            const IndexRecord record = *indexRawRecord(group, *it);
-            group->messageRemoved(&record);
-            if (!indexRemove(group, *it))
-                return false;
+            if (stillTidiable(*it)) {
+                const IndexRecord record = *indexRawRecord(group, *it);
+                group->messageRemoved(&record);
+                if (!indexRemove(group, *it))
+                    return false;
+            }
+            if (!slices.stepDone())
+                break;
         }
-    } else if (moveTo->isImap()) {
+    } else if (!localMove) {
         // Appended on the target's server; each source goes when the server has it.
         for (const int number : std::as_const(numbers)) {
             if (stillTidiable(number) && group->copyMessage(number, moveTo, true) == 0)
                 return false;
+            if (!slices.stepDone())
+                break;
         }
     } else {
         // The copy with move in two passes: the target stores the messages in age order
         // under the copy rules (a link record giving the bytes of the message it names),
         // then the sources go from the top down. A failed copy still lets the messages
-        // copied before it leave, so none stays in both groups.
+        // copied before it leave, so none stays in both groups; a target deleted meanwhile
+        // took the copies with it, so its sources stay.
         QList<int> copied;
         bool allCopied = true;
         for (const int number : std::as_const(numbers)) {
-            if (!stillTidiable(number))
-                continue;
-            if (group->copyMessage(number, moveTo, false) == 0) {
-                allCopied = false;
+            if (stillTidiable(number)) {
+                if (group->copyMessage(number, moveTo, false) == 0) {
+                    allCopied = false;
+                    break;
+                }
+                copied.append(number);
+            }
+            if (!slices.stepDone()) {
+                copied.clear();
                 break;
             }
-            copied.append(number);
         }
         for (auto it = copied.crbegin(); it != copied.crend(); ++it) {
             if (!group->deleteMessage(*it, false, false, false))
                 return false;
+            if (!slices.stepDone())
+                break;
         }
         if (!allCopied)
             return false;
     }
+    if (!slices.sourceLeft())
+        return true;
     if (tidyHook())
         tidyHook()(group);
     if (!writeBackTidiedHeaders(group) || !flushIndex(group, true))

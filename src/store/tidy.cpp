@@ -33,7 +33,8 @@ bool Group::tidy()
 {
     // Work on the whole group waits for an open under way to finish.
     settleOpening();
-    if (isImap())
+    // Asked again from an event served between two slices: the tidy under way does it.
+    if (isImap() || tidyUnderWay(this))
         return true;
     WaitCursor busy;
     const bool inWasteBasket = isInWasteBasket(this);
@@ -53,7 +54,13 @@ bool Group::tidy()
             if (target == this)
                 target = nullptr;
         }
-        if (!tidyIndex(this, cutoff, onlyRead, target))
+        // The window is served while the removals run: a group deleted meanwhile is left
+        // to go.
+        const QPointer<Group> alive(this);
+        const bool removed = tidyIndex(this, cutoff, onlyRead, target);
+        if (!alive)
+            return true;
+        if (!removed)
             return false;
     }
     return compact();

@@ -13,6 +13,7 @@
 
 #include <QFileInfo>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -42,6 +43,8 @@ private slots:
     void deleteMarked();
     void damagedOffsetsOneBox_data();
     void damagedOffsetsOneBox();
+    void removalsInSlices_data();
+    void removalsInSlices();
 
 private:
     Group *newFolder(const QString &name, int tidyDays, Group *parent = nullptr);
@@ -398,6 +401,99 @@ void TestTidy::damagedOffsetsOneBox()
     group->tidy();
     QCOMPARE(messages->texts(), QStringList{told});
     QVERIFY(group->hasFlag(GroupFlag::NeedsRepair));
+}
+
+void TestTidy::removalsInSlices_data()
+{
+    QTest::addColumn<QString>("meanwhile");
+    QTest::newRow("window served") << "";
+    QTest::newRow("a message flagged meanwhile") << "flag";
+    QTest::newRow("a second tidy asked meanwhile") << "tidy";
+    QTest::newRow("group deleted meanwhile") << "delete";
+}
+
+// The removals of a tidy run in slices with the window served between them, and leave the
+// files as a tidy in one turn does; what an event changes meanwhile is taken into account.
+void TestTidy::removalsInSlices()
+{
+    QFETCH(QString, meanwhile);
+    const auto fill = [this](const QString &name) {
+        Group *group = newFolder(name, 7);
+        for (int i = 1; i <= 24; ++i) {
+            const QByteArray id = "<slice" + QByteArray::number(i) + "@x>";
+            // Old ones on two days, every fifth flagged, and four of today.
+            const qint64 daysAgo = i > 20 ? 0 : 10 + i % 2;
+            storeOn(group, daysAgo, mail(id, "Slice " + QByteArray::number(i), compressible(i)), i % 3 == 0,
+                    i % 5 == 0);
+        }
+        return group;
+    };
+    Group *oneTurn = fill(QStringLiteral("One turn"));
+    Group *sliced = fill(QStringLiteral("Sliced"));
+    // The one-turn tidy sees the change an event makes to the sliced one before it starts.
+    const int flaggedMeanwhile = 3;
+    if (meanwhile == "flag")
+        QVERIFY(oneTurn->setFlagged(flaggedMeanwhile, true));
+    setTidySliceForTesting(1000);
+    QVERIFY(oneTurn->tidy());
+
+    setTidySliceForTesting(4);
+    QPointer<Group> watched(sliced);
+    QList<int> countsAtTurns;
+    // The removals' progress, of the sixteen steps (the compaction's counts bins).
+    QList<qint64> progress;
+    QObject listening;
+    QObject::connect(&storeEvents(), &StoreEvents::progress, &listening, [&progress](qint64 done, qint64 total) {
+        if (total == 16 || (total == 0 && !progress.isEmpty() && progress.last() != 0))
+            progress << done;
+    });
+    QTimer turn;
+    turn.setInterval(0);
+    QObject::connect(&turn, &QTimer::timeout, &listening, [&] {
+        if (!watched)
+            return;
+        countsAtTurns << watched->messageCount;
+        if (countsAtTurns.size() != 1)
+            return;
+        if (meanwhile == "flag")
+            QVERIFY(watched->setFlagged(flaggedMeanwhile, true));
+        else if (meanwhile == "tidy")
+            QVERIFY(watched->tidy());
+        else if (meanwhile == "delete")
+            QVERIFY(watched->deleteGroup(false, true));
+    });
+    turn.start();
+    QVERIFY(sliced->tidy());
+    turn.stop();
+    setTidySliceForTesting(0);
+
+    if (meanwhile == "delete") {
+        QVERIFY(!watched);
+        QCOMPARE(countsAtTurns.size(), 1);
+        return;
+    }
+    // Sixteen old unflagged messages go, four a slice from the top down: the window saw
+    // the count fall between slices, never inside one.
+    QCOMPARE(countsAtTurns.first(), 24 - 4);
+    QVERIFY(countsAtTurns.size() >= 4);
+    for (qsizetype i = 1; i < countsAtTurns.size(); ++i)
+        QVERIFY(countsAtTurns.at(i) <= countsAtTurns.at(i - 1));
+    QCOMPARE(progress, (QList<qint64>{4, 8, 12, 0}));
+    QCOMPARE(sliced->messageCount, oneTurn->messageCount);
+    QCOMPARE(sliced->hasMessage(flaggedMeanwhile), meanwhile == "flag");
+
+    QVERIFY(oneTurn->flush(true));
+    QVERIFY(sliced->flush(true));
+    indexDropAllSlotsForTesting();
+    QCOMPARE(fileBytes(sliced->filePath(QStringLiteral("Index"))),
+             fileBytes(oneTurn->filePath(QStringLiteral("Index"))));
+    QCOMPARE(fileBytes(sliced->filePath(QStringLiteral("Overview"))),
+             fileBytes(oneTurn->filePath(QStringLiteral("Overview"))));
+    for (int bin = 0; bin < binCount; ++bin)
+        QCOMPARE(fileBytesOrEmpty(sliced->binPath(bin)), fileBytesOrEmpty(oneTurn->binPath(bin)));
+    for (const int number : indexNumbers(sliced))
+        QCOMPARE(storedBytes(sliced, number), storedBytes(oneTurn, number));
+    QCOMPARE(messages->texts(), QStringList());
 }
 
 QTEST_MAIN(TestTidy)
