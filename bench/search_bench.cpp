@@ -19,6 +19,7 @@
 #include "filters/searchengine.h"
 #include "store/group.h"
 #include "store/grouplist.h"
+#include "store/messageidtable.h"
 #include "store/storehooks.h"
 #include "message/messagefileports.h"
 #include "store/storemessagefiling.h"
@@ -321,6 +322,10 @@ int searchChild(const QString &work, const QString &field, const QString &word, 
     wall.start();
     if (!startStore())
         return 2;
+    // The program loads its Message-ID table once, put off until its window is up; a
+    // search never reads it. Left pending here, its load (a rebuild from the log, after
+    // the store this bench made) would be timed as part of every search.
+    messageIdTable().deferLoad({});
     Group *group = findGroup(QStringLiteral("Search"), GroupType::Folder);
     if (!group)
         return 3;

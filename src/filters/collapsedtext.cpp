@@ -88,7 +88,13 @@ bool CollapsedTextFinder::containsFromAsciiStart(QStringView text) const
         const qsizetype at = takeLower ? nextLower : nextUpper;
         if (at > last)
             return false;
-        if (text.sliced(at, size).compare(needle, Qt::CaseInsensitive) == 0)
+        // Most places differ at the next unit already: an ASCII unit folds to its lower
+        // case, so one unlike the needle's folded unit there ends the place without the
+        // full comparison.
+        const char16_t next = size > 1 ? text.at(at + 1).unicode() : 0;
+        const bool differs = next != 0 && next < 0x80
+                             && (next >= u'A' && next <= u'Z' ? char16_t(next + 32) : next) != needle.at(1).unicode();
+        if (!differs && text.sliced(at, size).compare(needle, Qt::CaseInsensitive) == 0)
             return true;
         if (takeLower)
             nextLower = text.indexOf(lower, at + 1);

@@ -200,6 +200,8 @@ private:
     // body text: from the stored bytes, or from the parsed parts. False is no verdict.
     bool ruledOutByBodyBytes(const QByteArray &raw) const;
     bool ruledOutByBodyParts(Message &message) const;
+    // The answer of a filter that is one body clause with a finder, read part by part.
+    bool bodyClauseByParts(Message &message) const;
     // The same for a search the summaries decide, from the message's Overview line.
     bool ruledOutBySummaryLine(QByteArrayView line) const;
 
@@ -222,6 +224,8 @@ private:
     // the message's states (flags, groups, account, identity) too.
     quint32 summaryFields = 0;
     bool clausesReadStates = false;
+    // The clauses are one "contains" or "does not contain" on the body, read by a finder.
+    bool bodyClauseAlone = false;
     // With all clauses joined by And, the body words whose absence alone rules a message
     // out; null when there are none.
     std::shared_ptr<const BodyWordAbsence> bodyAbsence;

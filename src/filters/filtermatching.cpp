@@ -9,6 +9,8 @@
 #include "accounts/accountlist.h"
 #include "message/dates.h"
 #include "message/message.h"
+#include "message/mimestructure.h"
+#include "message/searchtext.h"
 #include "store/group.h"
 #include "store/overview.h"
 #include "store/overviewfields.h"
@@ -171,6 +173,7 @@ void Filter::compileClauses()
     summaryDecides = true;
     summaryFields = 0;
     clausesReadStates = false;
+    bodyClauseAlone = false;
     bodyAbsence.reset();
     summaryAbsence.reset();
     textClauses.reset();
@@ -245,6 +248,7 @@ void Filter::compileClauses()
         }
         matchFields.append(field);
     }
+    bodyClauseAlone = clauses.size() == 1 && matchFields.constFirst().finder;
     if (allJoinedByAnd && absence->usable())
         bodyAbsence = std::move(absence);
     if (allJoinedByAnd && summaryWords->usable())
@@ -464,8 +468,39 @@ bool Filter::matchesWith(Message &message, Overview *summary, FilterMatchTexts &
 
 bool Filter::consider(Message &message, Overview *summary) const
 {
+    if (bodyClauseAlone && !summary && !hasFlag(FilterFlag::Log))
+        return bodyClauseByParts(message);
     FilterMatchTexts texts;
     return considerWith(message, summary, texts);
+}
+
+bool Filter::bodyClauseByParts(Message &message) const
+{
+    // The body text is each text part's text and a line end, one after another. A value
+    // found in one of those pieces is found in the whole (what is simplified of a piece
+    // is a piece of what is simplified of the whole), so a match mostly needs only the
+    // first text part, not the HTML copy of it behind; only a value in none of them is
+    // looked for across their joins too.
+    if (!message.mimeStructure() && !message.parseMIME(false, false))
+        return false;
+    const MIMEStructure *mime = message.mimeStructure();
+    if (!mime)
+        return false;
+    const CollapsedTextFinder &finder = *matchFields.constFirst().finder;
+    const bool contains = clauses.constFirst().op == 1;
+    QStringList pieces;
+    const int count = int(mime->parts.size());
+    for (int number = 1; number <= count; ++number) {
+        const MIMEPart part = mime->part(number);
+        if (!isSearchedTextKind(part.kind))
+            continue;
+        pieces << MIMEStructure::partText(mime->parsedContent, part, true) + QLatin1Char('\n');
+        if (finder.foundIn(pieces.constLast()))
+            return contains;
+    }
+    // A single piece was looked in already; none is the empty text.
+    const bool found = pieces.size() != 1 && finder.foundIn(pieces.join(QString()));
+    return contains ? found : !found;
 }
 
 bool Filter::considerWith(Message &message, Overview *summary, FilterMatchTexts &texts) const

@@ -21,6 +21,22 @@
 #include <optional>
 
 
+namespace {
+
+// A match's row: the Overview line its group holds for it, the one its folder shows, read
+// as it stands; made from the message's headers (a few of them decoded each time) only
+// when the group has no line for it.
+QString resultLine(Group *group, int number, const Message &message)
+{
+    QByteArrayView line;
+    IndexRecord record;
+    if (readOverviewLine(group, number, &line, &record))
+        return QString::fromUtf8(line);
+    return message.overviewLine(number);
+}
+
+} // namespace
+
 bool applyFilters(Message &message, Group **target, bool sending, bool mail, bool news,
                   bool *junkAllowed)
 {
@@ -168,7 +184,7 @@ bool Filter::applyToMessages(Group *group, SearchSink *results, qint64 cutoff, i
                 continue;
         }
         if (results) {
-            const QString line = summary ? QString() : message.overviewLine(number);
+            const QString line = summary ? QString() : resultLine(group, number, message);
             if (!results->addMatch(group, number, summary.get(), line))
                 return false;
             continue;
@@ -226,22 +242,29 @@ bool Filter::applyToGroupStep(Group *group, SearchSink *results, int &done, QLis
     qsizetype taken = 0;
     int skipped = 0;
     int linesSkipped = 0;
-    while (taken < numbers.size() && batch.size() < 5 && skipped < skippedPerStep
-           && linesSkipped < linesSkippedPerStep) {
-        const int number = numbers.at(taken++);
-        if (candidates && candidates->ruledOut(group, number)) {
-            ++skipped;
-            continue;
-        }
-        if (byLine) {
-            QByteArrayView line;
-            IndexRecord record;
-            if (!readOverviewLine(group, number, &line, &record) || ruledOutBySummaryLine(line)) {
+    if (byLine) {
+        // A message without a record but with a line that is not ruled out goes to the
+        // batch, where applyToMessages passes over it as readOverviewLine finds no summary.
+        visitOverviewLines(group, numbers.cbegin(), numbers.cend(), [&](int number, QByteArrayView line) {
+            if (batch.size() >= 5 || linesSkipped >= linesSkippedPerStep)
+                return false;
+            ++taken;
+            if (line.isEmpty() || ruledOutBySummaryLine(line))
                 ++linesSkipped;
-                continue;
-            }
+            else
+                batch.append(number);
+            return true;
+        });
+    }
+    while (!byLine && taken < numbers.size() && batch.size() < 5 && skipped < skippedPerStep) {
+        if (candidates) {
+            const qsizetype run = candidates->ruledOutRun(group, numbers, taken, skippedPerStep - skipped);
+            taken += run;
+            skipped += int(run);
+            if (taken == numbers.size() || skipped >= skippedPerStep)
+                break;
         }
-        batch.append(number);
+        batch.append(numbers.at(taken++));
     }
     numbers.remove(0, taken);
     done += int(taken);

@@ -69,8 +69,3 @@ std::unique_ptr<SearchCandidates> SearchCandidates::of(Group *group, const QList
     candidates->candidates = std::move(*found);
     return candidates;
 }
-
-bool SearchCandidates::ruledOut(Group *group, int number) const
-{
-    return !candidates.test(number) && snapshot->knows(group, number);
-}

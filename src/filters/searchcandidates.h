@@ -28,8 +28,12 @@ class SearchCandidates
 public:
     // Null when the clauses cannot be narrowed or the group has no usable index.
     static std::unique_ptr<SearchCandidates> of(Group *group, const QList<TextClause> &clauses);
-    // True only when the matcher would find no match in the message either.
-    bool ruledOut(Group *group, int number) const;
+    // How many of numbers from from on (at most most) are ruled out in turn: each a
+    // message in which the matcher would find no match either.
+    qsizetype ruledOutRun(Group *group, const QList<int> &numbers, qsizetype from, qsizetype most) const
+    {
+        return snapshot->knownRun(group, numbers, from, most, candidates);
+    }
     // True when the index found every gram the clauses look for in the message.
     bool holdsGrams(int number) const { return candidates.test(number); }
 

@@ -1,6 +1,6 @@
 #include "filters/summaryabsence.h"
 
-#include "store/overview.h"
+#include <cstring>
 
 namespace {
 
@@ -9,28 +9,46 @@ char asciiLower(char c)
     return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
 }
 
-// An 8-bit byte may start a character that folds to an ASCII letter (the Kelvin sign), and
-// a backslash starts an escape the decoded text does not hold as it stands.
-bool isPlainText(QByteArrayView field)
+// The field at position (1 the number) of a line with TABs between its fields; empty past
+// the last. As overviewLineFieldBytes, with memchr: a search calls it for every line of
+// a group.
+QByteArrayView lineField(QByteArrayView line, int position)
 {
-    for (const char c : field) {
-        if (uchar(c) >= 0x80 || c == '\\')
-            return false;
+    const char *start = line.data();
+    const char *const end = start + line.size();
+    for (int i = 1; i < position; ++i) {
+        const void *tab = std::memchr(start, '\t', size_t(end - start));
+        if (!tab)
+            return {};
+        start = static_cast<const char *>(tab) + 1;
     }
-    return true;
+    const void *tab = std::memchr(start, '\t', size_t(end - start));
+    return QByteArrayView(start, tab ? static_cast<const char *>(tab) : end);
 }
 
-bool containsIgnoringAsciiCase(QByteArrayView field, const QByteArray &lower)
+// Whether field is plain text without lower in it, ignoring ASCII case: one pass that
+// compares where the first letter matches.
+bool plainWithout(QByteArrayView field, const QByteArray &lower)
 {
-    const qsizetype last = field.size() - lower.size();
-    for (qsizetype i = 0; i <= last; ++i) {
-        qsizetype j = 0;
-        while (j < lower.size() && asciiLower(field[i + j]) == lower[j])
+    const qsizetype size = field.size();
+    const qsizetype length = lower.size();
+    const char first = lower.at(0);
+    bool found = false;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char c = field[i];
+        // An 8-bit byte may start a character that folds to an ASCII letter (the Kelvin
+        // sign), and a backslash starts an escape the decoded text does not hold as it
+        // stands.
+        if (uchar(c) >= 0x80 || c == '\\')
+            return false;
+        if (found || asciiLower(c) != first || size - i < length)
+            continue;
+        qsizetype j = 1;
+        while (j < length && asciiLower(field[i + j]) == lower.at(j))
             ++j;
-        if (j == lower.size())
-            return true;
+        found = j == length;
     }
-    return false;
+    return !found;
 }
 
 } // namespace
@@ -55,8 +73,7 @@ bool SummaryWordAbsence::absentFromLine(QByteArrayView line) const
     if (!line.contains('\t'))
         return false;
     for (const Word &word : words) {
-        const QByteArrayView field = overviewLineFieldBytes(line, word.position);
-        if (isPlainText(field) && !containsIgnoringAsciiCase(field, word.lower))
+        if (plainWithout(lineField(line, word.position), word.lower))
             return true;
     }
     return false;

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include <sys/mman.h>
 
@@ -162,9 +163,10 @@ void readOverviewPlaces(GroupIndex &slot, const QString &path)
     bool ascending = true;
     qsizetype start = 0;
     while (start < bytes.size()) {
-        qsizetype end = bytes.indexOf('\n', start);
-        if (end < 0)
-            end = bytes.size();
+        // memchr itself: the view's indexOf takes the general path of a search for a
+        // needle, which over the lines of a large group cost more than the line numbers.
+        const void *lf = std::memchr(bytes.data() + start, '\n', size_t(bytes.size() - start));
+        const qsizetype end = lf ? static_cast<const char *>(lf) - bytes.data() : bytes.size();
         if (end > start) {
             const int number = overviewLineNumber(bytes.sliced(start, end - start));
             ascending = ascending && (places.isEmpty() || places.constLast().number < number);
@@ -821,24 +823,26 @@ QList<int> indexNumbersByBin(Group *group, const Account *account)
     if (!slot)
         return numbers;
     const int wanted = accountIdOf(account);
-    QList<const IndexRecord *> chosen;
-    for (const IndexRecord &record : std::as_const(slot->records)) {
-        if (record.has(IndexFlag::Removed) || record.has(IndexFlag::Locked)
-            || record.bin < 0 || record.bin >= binCount)
-            continue;
-        if (account && record.accountId != wanted)
-            continue;
-        chosen.append(&record);
-    }
-    const auto binOrder = [](const IndexRecord *a, const IndexRecord *b) {
-        return a->bin != b->bin ? a->bin < b->bin : a->number < b->number;
+    const auto chosen = [account, wanted](const IndexRecord &record) {
+        return !record.has(IndexFlag::Removed) && !record.has(IndexFlag::Locked) && record.bin >= 0
+               && record.bin < binCount && (!account || record.accountId == wanted);
     };
-    // Messages stored one after another fill their bins in turn: the records are mostly in
-    // bin order already, and a merge sort of a large group's would still copy it all.
-    if (!std::is_sorted(chosen.begin(), chosen.end(), binOrder))
-        std::stable_sort(chosen.begin(), chosen.end(), binOrder);
-    for (const IndexRecord *record : std::as_const(chosen))
-        numbers.append(record->number);
+    // In bin order, numbers ascending within a bin: the records ascend by number, so one
+    // counting pass over the bins places each number, where a sort of a large group's
+    // records (seldom in bin order: a bin per stretch of time) cost more than the search
+    // that asked.
+    std::array<qsizetype, binCount + 1> starts{};
+    for (const IndexRecord &record : std::as_const(slot->records)) {
+        if (chosen(record))
+            ++starts[size_t(record.bin) + 1];
+    }
+    for (size_t bin = 1; bin < starts.size(); ++bin)
+        starts[bin] += starts[bin - 1];
+    numbers.resize(starts.back());
+    for (const IndexRecord &record : std::as_const(slot->records)) {
+        if (chosen(record))
+            numbers[starts[size_t(record.bin)]++] = record.number;
+    }
     return numbers;
 }
 
@@ -862,18 +866,23 @@ qint64 indexBinFullBytes(Group *group, int bin)
     return slot ? indexBinFullBytes(slot->records, bin) : -1;
 }
 
-QByteArrayView indexOverviewLineBytes(Group *group, int number, bool reload)
+namespace {
+
+// The slot's Overview lines read as indexOverviewLineBytes reads them.
+const QList<OverviewLinePlace> &overviewPlacesOf(GroupIndex &slot, Group *group, bool reload)
 {
-    GroupIndex *slot = indexFor(group);
-    if (!slot)
-        return {};
     if (reload)
-        forgetOverviewLines(*slot);
-    if (!slot->overviewLinesRead) {
-        slot->overviewLinesRead = true;
-        readOverviewPlaces(*slot, overviewPath(group));
+        forgetOverviewLines(slot);
+    if (!slot.overviewLinesRead) {
+        slot.overviewLinesRead = true;
+        readOverviewPlaces(slot, overviewPath(group));
     }
-    const QList<OverviewLinePlace> &places = slot->overviewPlaces;
+    return slot.overviewPlaces;
+}
+
+QByteArrayView overviewLineIn(const GroupIndex &slot, int number)
+{
+    const QList<OverviewLinePlace> &places = slot.overviewPlaces;
     if (places.isEmpty())
         return {};
     // Most groups number their lines without gaps: the place sits number minus the first
@@ -891,7 +900,30 @@ QByteArrayView indexOverviewLineBytes(Group *group, int number, bool reload)
     if (pos < 0)
         return {};
     const OverviewLinePlace &place = places.at(pos);
-    return slot->overviewBytes->bytes().sliced(place.start, place.length);
+    return slot.overviewBytes->bytes().sliced(place.start, place.length);
+}
+
+} // namespace
+
+QByteArrayView indexOverviewLineBytes(Group *group, int number, bool reload)
+{
+    GroupIndex *slot = indexFor(group);
+    if (!slot)
+        return {};
+    overviewPlacesOf(*slot, group, reload);
+    return overviewLineIn(*slot, number);
+}
+
+void indexVisitOverviewLines(Group *group, QList<int>::const_iterator from, QList<int>::const_iterator to,
+                             bool reload, const std::function<bool(int number, QByteArrayView line)> &visit)
+{
+    GroupIndex *slot = indexFor(group);
+    if (slot)
+        overviewPlacesOf(*slot, group, reload);
+    for (auto it = from; it != to; ++it) {
+        if (!visit(*it, slot ? overviewLineIn(*slot, *it) : QByteArrayView()))
+            return;
+    }
 }
 
 QString indexOverviewLine(Group *group, int number, bool reload)

@@ -9,6 +9,7 @@
 #include <QMap>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class Account;
@@ -105,6 +106,12 @@ qint64 indexBinFullBytes(Group *group, int bin);
 QString indexOverviewLine(Group *group, int number, bool reload);
 // The same line's bytes, valid until the next call that reads or changes the group's index.
 QByteArrayView indexOverviewLineBytes(Group *group, int number, bool reload);
+// The line bytes of each number of numbers in turn, as indexOverviewLineBytes gives them
+// (empty where there is none), with the slot found once for the run: a search passing
+// over every line of a large group spent more on finding the slot again for each line than
+// on testing the line. visit returns false to stop; it must not call the index.
+void indexVisitOverviewLines(Group *group, QList<int>::const_iterator from, QList<int>::const_iterator to,
+                             bool reload, const std::function<bool(int number, QByteArrayView line)> &visit);
 bool indexRewriteOverview(Group *group, const QString &replacement);
 QList<int> indexAncestors(Group *group, int number);
 QList<int> indexSiblings(Group *group, int number);

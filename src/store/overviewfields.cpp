@@ -19,6 +19,15 @@ bool readOverviewLine(Group *group, int number, QByteArrayView *line, IndexRecor
     return !line->isEmpty();
 }
 
+void visitOverviewLines(Group *group, QList<int>::const_iterator from, QList<int>::const_iterator to,
+                        const std::function<bool(int number, QByteArrayView line)> &visit)
+{
+    const bool appending = group->overviewFile && group->overviewFile->isOpenForAppending();
+    if (appending)
+        group->closeOverviewFile();
+    indexVisitOverviewLines(group, from, to, appending, visit);
+}
+
 void setOverviewFields(QByteArrayView line, const IndexRecord &record, quint32 fields,
                        Overview *summary)
 {

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QByteArrayView>
+#include <QList>
 #include <QtGlobal>
+
+#include <functional>
 
 class Group;
 class Overview;
@@ -29,6 +32,11 @@ enum : quint32 {
 // it would give no summary. The line's bytes last until the next call that reads or
 // changes the group's index.
 bool readOverviewLine(Group *group, int number, QByteArrayView *line, IndexRecord *record);
+// The lines readOverviewLine reads for a run of numbers, in turn, without their records:
+// empty where the file holds no line. visit returns false to stop; it must not call the
+// index.
+void visitOverviewLines(Group *group, QList<int>::const_iterator from, QList<int>::const_iterator to,
+                        const std::function<bool(int number, QByteArrayView line)> &visit);
 // Sets the fields asked for (OverviewField bits) of summary from such a line and record as
 // Group::overview(number, false) gives them; the others are left as they are.
 void setOverviewFields(QByteArrayView line, const IndexRecord &record, quint32 fields,

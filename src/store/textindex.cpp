@@ -737,8 +737,12 @@ bool TextIndexSnapshot::unknownMessages(Group *group) const
 bool TextIndexSnapshot::knows(Group *group, int number) const
 {
     const IndexRecord *record = indexRawRecord(group, number);
-    if (!holdsText(record))
-        return false;
+    return holdsText(record) && knowsRecord(*record);
+}
+
+bool TextIndexSnapshot::knowsRecord(const IndexRecord &record) const
+{
+    const int number = record.number;
     // A search asks in bin order, in which numbers mostly rise one entry at a time.
     const TextEntry *entry = nullptr;
     if (hint < newest.size() && newest[hint].number == number)
@@ -747,7 +751,40 @@ bool TextIndexSnapshot::knows(Group *group, int number) const
         entry = &newest[++hint];
     else if ((entry = findTextEntry(newest, number)))
         hint = size_t(entry - newest.data());
-    return entry && entry->describes(*record);
+    return entry && entry->describes(record);
+}
+
+qsizetype TextIndexSnapshot::knownRun(Group *group, const QList<int> &numbers, qsizetype from, qsizetype most,
+                                      const MessageBits &leftIn) const
+{
+    GroupIndex *slot = indexFor(group);
+    if (!slot)
+        return 0;
+    // What indexRawRecord finds: the first record of the number (ascending numbers).
+    const QList<IndexRecord> &records = slot->records;
+    const auto recordOf = [&records, this](int number) -> const IndexRecord * {
+        if (recordHint + 1 < records.size() && records.at(recordHint + 1).number == number
+            && records.at(recordHint).number < number) {
+            return &records.at(++recordHint);
+        }
+        const auto it = std::lower_bound(records.cbegin(), records.cend(), number,
+                                         [](const IndexRecord &r, int n) { return r.number < n; });
+        if (it == records.cend() || it->number != number)
+            return nullptr;
+        recordHint = it - records.cbegin();
+        return &*it;
+    };
+    qsizetype count = 0;
+    for (qsizetype i = from; i < numbers.size() && count < most; ++i) {
+        const int number = numbers.at(i);
+        if (leftIn.test(number))
+            break;
+        const IndexRecord *record = recordOf(number);
+        if (!holdsText(record) || !knowsRecord(*record))
+            break;
+        ++count;
+    }
+    return count;
 }
 
 void textIndexMessageStored(Group *group, int number, const QByteArray &raw)

@@ -34,6 +34,11 @@ public:
     MessageBits holdingAll(const std::vector<quint32> &keys) const;
     // True when the snapshot's grams of the message are those of the message as stored now.
     bool knows(Group *group, int number) const;
+    // How many of numbers from from on (at most most) are in turn not in leftIn and known:
+    // the run a search passes over. The group's records are found once for the run rather
+    // than through the index cache for each number.
+    qsizetype knownRun(Group *group, const QList<int> &numbers, qsizetype from, qsizetype most,
+                       const MessageBits &leftIn) const;
     int limit() const { return highest; }
 
 private:
@@ -41,6 +46,7 @@ private:
     TextIndexSnapshot() = default;
     // Whether a live message of the group is not known.
     bool unknownMessages(Group *group) const;
+    bool knowsRecord(const IndexRecord &record) const;
 
     int highest = 0;
     Group *owner = nullptr;
@@ -50,6 +56,8 @@ private:
     // its number.
     std::vector<TextEntry> newest;
     mutable size_t hint = 0;
+    // Where knownRun last found a record among the group's.
+    mutable qsizetype recordHint = 0;
 };
 
 // The group's index as its files hold it now; null when it has no usable segment. Damaged

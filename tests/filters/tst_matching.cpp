@@ -23,6 +23,8 @@ private slots:
     void summaryFields_data();
     void summaryFields();
     void bodyAsSimplified_data();
+    void bodyClauseByParts_data();
+    void bodyClauseByParts();
     void bodyAsSimplified();
     void conjunctions_data();
     void conjunctions();
@@ -226,6 +228,41 @@ void TestMatching::bodyAsSimplified()
                       {}, {}, 0, QString());
         Message message(raw);
         QCOMPARE(filter.matches(message, nullptr), op == 1 ? expected : !expected);
+    }
+}
+
+void TestMatching::bodyClauseByParts_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("expected");
+    const QByteArray alternative = "--b\nContent-Type: text/plain\n\nplain side ends with alpha\n"
+                                   "--b\nContent-Type: text/plain\n\nbeta begins the other side\n--b--\n";
+    QTest::newRow("in the first text part") << alternative << "plain side" << true;
+    QTest::newRow("in the second text part only") << alternative << "other side" << true;
+    QTest::newRow("across the join of two parts") << alternative << "alpha beta" << true;
+    QTest::newRow("in no part") << alternative << "gamma" << false;
+    const QByteArray attachmentOnly = "--b\nContent-Type: application/octet-stream\n\nalpha\n--b--\n";
+    QTest::newRow("only in an attachment") << attachmentOnly << "alpha" << false;
+    QTest::newRow("empty value, no text part") << attachmentOnly << "" << true;
+}
+
+// A filter of one body clause is decided part by part when a search considers a message:
+// the answer is the one matches() gives from the whole body text.
+void TestMatching::bodyClauseByParts()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QString, value);
+    QFETCH(bool, expected);
+    const QByteArray raw = "From: a@example.org\nSubject: s\nMIME-Version: 1.0\n"
+                           "Content-Type: multipart/alternative; boundary=b\n\n" + body;
+    for (const int op : {1, 2}) {
+        Filter filter(-1, QString(), 0, 0, 0, 0, 0, 0, {FilterClause{FilterConj::And, QStringLiteral("Body"), op, value}},
+                      {}, {}, 0, QString());
+        Message whole(raw);
+        QCOMPARE(filter.matches(whole, nullptr), op == 1 ? expected : !expected);
+        Message byParts(raw);
+        QCOMPARE(filter.consider(byParts, nullptr), op == 1 ? expected : !expected);
     }
 }
 
