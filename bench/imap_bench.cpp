@@ -498,8 +498,9 @@ int main(int argc, char **argv)
                   ours);
         // The dialogue alone, once: it stores nothing, so FlushMail does not apply.
         Rate floor;
-        // "client" runs only Sorvelle (to compare client settings back to back).
-        if (!flush && !(argc > 4 && qstrcmp(argv[4], "client") == 0)) {
+        // "client" runs only Sorvelle (to compare client settings back to back), "peer"
+        // Sorvelle and mbsync side by side without the dialogues.
+        if (!flush && !(argc > 4 && (qstrcmp(argv[4], "client") == 0 || qstrcmp(argv[4], "peer") == 0))) {
             const DialogueRate pipelined = dialogueRun(server, count, window, perCommand);
             printDialogue("dialogue alone (floor)", pipelined);
             floor = pipelined;

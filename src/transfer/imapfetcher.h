@@ -312,6 +312,7 @@ private:
     // count the progress texts give (-1: as many as are left).
     void startFetching(int before = 0, int all = -1);
     void fetchNextMessage();
+    int messagesPerRound() const;
     int messagesWanted() const;
     void sendMessageFetch(int count);
     void showFetchStatus(const FetchSlot &message);
