@@ -15,6 +15,7 @@
 #include "store/grouplist.h"
 #include "store/groupindex.h"
 #include "store/grouptypes.h"
+#include "store/textindex.h"
 #include "toolkit/platform/extratrust.h"
 #include "toolkit/platform/tcpquickack.h"
 #include "toolkit/settings/config.h"
@@ -463,6 +464,10 @@ int main(int argc, char **argv)
                                             ? qEnvironmentVariableIntValue("IMAP_BENCH_SET")
                                             : IMAPFetcher::fetchSetSize);
     IMAPFetcher::setFetchWindowForTesting(window, perCommand);
+    // IMAP_BENCH_NO_TEXT_INDEX=1: the store keeps no text index, to see what its background
+    // pass costs the fetch.
+    if (qEnvironmentVariableIntValue("IMAP_BENCH_NO_TEXT_INDEX"))
+        setTextIndexingEnabled(false);
 
     // A third argument "off" or "on" runs only that FlushMail setting, a fourth "alone"
     // leaves mbsync out (for profiling).

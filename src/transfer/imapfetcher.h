@@ -487,5 +487,7 @@ private:
         int position = -1;
         int percent = -1;
         QString sizeText;
+        // When a text was last shown (the coarse monotonic clock), -1 before the first.
+        qint64 shownAt = -1;
     } progress;
 };
