@@ -15,6 +15,7 @@
 #include "store/grouplist.h"
 #include "store/groupindex.h"
 #include "store/grouptypes.h"
+#include "store/textindex.h"
 #include "toolkit/platform/extratrust.h"
 #include "toolkit/platform/tcpquickack.h"
 #include "toolkit/settings/config.h"
@@ -463,6 +464,10 @@ int main(int argc, char **argv)
                                             ? qEnvironmentVariableIntValue("IMAP_BENCH_SET")
                                             : IMAPFetcher::fetchSetSize);
     IMAPFetcher::setFetchWindowForTesting(window, perCommand);
+    // IMAP_BENCH_NO_TEXT_INDEX=1: the store keeps no text index, to see what its background
+    // pass costs the fetch.
+    if (qEnvironmentVariableIntValue("IMAP_BENCH_NO_TEXT_INDEX"))
+        setTextIndexingEnabled(false);
 
     // A third argument "off" or "on" runs only that FlushMail setting, a fourth "alone"
     // leaves mbsync out (for profiling).
@@ -498,8 +503,9 @@ int main(int argc, char **argv)
                   ours);
         // The dialogue alone, once: it stores nothing, so FlushMail does not apply.
         Rate floor;
-        // "client" runs only Sorvelle (to compare client settings back to back).
-        if (!flush && !(argc > 4 && qstrcmp(argv[4], "client") == 0)) {
+        // "client" runs only Sorvelle (to compare client settings back to back), "peer"
+        // Sorvelle and mbsync side by side without the dialogues.
+        if (!flush && !(argc > 4 && (qstrcmp(argv[4], "client") == 0 || qstrcmp(argv[4], "peer") == 0))) {
             const DialogueRate pipelined = dialogueRun(server, count, window, perCommand);
             printDialogue("dialogue alone (floor)", pipelined);
             floor = pipelined;

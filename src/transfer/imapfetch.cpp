@@ -29,9 +29,10 @@ namespace {
 int imapFetchWindowSize = IMAPFetcher::fetchWindow;
 int imapFetchSetSize = IMAPFetcher::fetchSetSize;
 
-// An offline fetch ends a round after this many stored messages: it saves them, records
-// them as fetched and, when deleting from the server, expunges, then lists what is left
-// and goes on.
+// An offline fetch that deletes from the server ends a round after this many stored
+// messages: it saves them, records them as fetched, expunges, then lists what is new and
+// goes on. One that leaves mail on the server has nothing to end a round for: its batch is
+// saved as FlushMail asks and at the end, and the window stays full throughout.
 constexpr int imapMessagesPerRound = 50;
 
 // A count for the progress texts from what the server says: bounded, so that counting on
@@ -292,6 +293,11 @@ void IMAPFetcher::startFetching(int before, int all)
     fetchNextMessage();
 }
 
+int IMAPFetcher::messagesPerRound() const
+{
+    return deleteFromServer ? imapMessagesPerRound : std::numeric_limits<int>::max();
+}
+
 // How many of the next UIDs the next fetch asks for: no more than a set, than the window
 // holds, than the UIDs left, nor (offline) than this connection may still store; an
 // expunge by another client ends an offline run, and what is in flight then still arrives.
@@ -301,7 +307,7 @@ int IMAPFetcher::messagesWanted() const
         return 0;
     int wanted = qMin(qMin(imapFetchSetSize, imapFetchWindowSize), int(uids.size()));
     if (!online)
-        wanted = expungeSeen ? 0 : qMin(wanted, imapMessagesPerRound - stored - fetchesInFlight());
+        wanted = expungeSeen ? 0 : qMin(wanted, messagesPerRound() - stored - fetchesInFlight());
     return qMax(wanted, 0);
 }
 
@@ -386,7 +392,7 @@ void IMAPFetcher::finishFolder()
     // \Deleted when the server is to forget it; the next step waits for that store.
     if (!saveBatch() || !inFlight.empty())
         return;
-    roundGoesOn = expungeSeen || (!uids.isEmpty() && stored >= imapMessagesPerRound);
+    roundGoesOn = expungeSeen || (!uids.isEmpty() && stored >= messagesPerRound());
     if (deleteFromServer) {
         setStatus(tr("Expunging deleted messages..."), true);
         // The expunge's own answers are not another client's.

@@ -10,6 +10,7 @@
 #include "store/groupindex.h"
 #include "store/grouplist.h"
 #include "transfer/fetchbatch.h"
+#include "toolkit/util/clock.h"
 #include "toolkit/util/showmessage.h"
 #include "toolkit/util/texthelpers.h"
 
@@ -30,6 +31,8 @@ QList<IMAPFetcher *> &imapClients()
 int imapResponseTimeoutMs = 60000;
 int imapIdleIntervalMs = 15000;
 qint64 imapAnswerAllowance = IMAPFetcher::answerResponseAllowance;
+// The least time between two texts of a literal's progress.
+constexpr qint64 literalProgressIntervalMs = 100;
 
 int imapClampedNumber(quint32 value)
 {
@@ -408,6 +411,12 @@ void IMAPFetcher::showLiteralProgress(qint64 size, int percent)
     // the size is formatted once per literal.
     if (size == progress.size && shown == progress.position && percent == progress.percent)
         return;
+    // Nor more often than the eye follows: small messages arrive by the thousand each
+    // second, and building the text cost more than reading their lines.
+    const qint64 now = monotonicMillisecondsCoarse();
+    if (progress.shownAt >= 0 && now - progress.shownAt < literalProgressIntervalMs)
+        return;
+    progress.shownAt = now;
     if (size != progress.size)
         progress.sizeText = formatSize(quint32(qMin<qint64>(size, 0xffffffff)));
     progress.size = size;

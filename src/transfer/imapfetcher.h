@@ -312,6 +312,7 @@ private:
     // count the progress texts give (-1: as many as are left).
     void startFetching(int before = 0, int all = -1);
     void fetchNextMessage();
+    int messagesPerRound() const;
     int messagesWanted() const;
     void sendMessageFetch(int count);
     void showFetchStatus(const FetchSlot &message);
@@ -486,5 +487,7 @@ private:
         int position = -1;
         int percent = -1;
         QString sizeText;
+        // When a text was last shown (the coarse monotonic clock), -1 before the first.
+        qint64 shownAt = -1;
     } progress;
 };

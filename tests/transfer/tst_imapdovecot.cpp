@@ -109,8 +109,9 @@ void TestImapDovecot::offlineBatches_data()
     QTest::newRow("deleting from the server") << true;
 }
 
-// 120 new messages: rounds of 50, 50 and 20 on one connection, each round saved and
-// recorded (and expunged, when deleting) before the next lists what is left.
+// 120 new messages on one connection: deleting from the server, rounds of 50, 50 and 20,
+// each saved, recorded and expunged before the next lists what is new; leaving mail on
+// the server, one run.
 void TestImapDovecot::offlineBatches()
 {
     QFETCH(bool, deleteFromServer);
@@ -139,8 +140,7 @@ void TestImapDovecot::offlineBatches()
     QCOMPARE(account->lastUid, count);
     QVERIFY(account->uidValidity != 0);
     // Each round after the first fetches what the first listing left and lists only the
-    // UIDs above the highest one listed, on the same connection; the texts count every
-    // message of the folder.
+    // UIDs above the highest one listed; the texts count every message of the folder.
     const QByteArray log = accountLog(account);
     const auto sent = [&log](const QByteArray &command) {
         int times = 0;
@@ -152,11 +152,11 @@ void TestImapDovecot::offlineBatches()
     QCOMPARE(sent("SELECT "), 1);
     QCOMPARE(sent("EXPUNGE"), deleteFromServer ? 3 : 0);
     QCOMPARE(sent("UID FETCH 1:* (FLAGS)"), 1);
-    QCOMPARE(sent("UID FETCH 121:* (FLAGS)"), 2);
+    QCOMPARE(sent("UID FETCH 121:* (FLAGS)"), deleteFromServer ? 2 : 0);
     int listings = 0;
     for (const QByteArray &line : log.split('\n'))
         listings += line.contains(">>>> ") && line.contains(":* (FLAGS)") ? 1 : 0;
-    QCOMPARE(listings, 3);
+    QCOMPARE(listings, deleteFromServer ? 3 : 1);
     // (After an expunge the folder holds only what is left.)
     const QList<QByteArray> texts = deleteFromServer
         ? QList<QByteArray>{"Fetching message 1 of 120...", "Fetching message 1 of 70...",

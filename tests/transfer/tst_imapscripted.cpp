@@ -791,14 +791,16 @@ void TestImapScripted::newUidsListed()
     QCOMPARE(shown.match(log).captured(), progress);
 }
 
-// 60 messages listed, one more arriving during the first round of 50: the second round
-// fetches the ten the first listing left and lists only the UIDs above the highest one
-// listed, which finds the new one; the texts count the folder as a full listing would.
+// 60 messages listed, one more arriving while the first 50 are fetched. Deleting from the
+// server, the second round fetches the ten the first listing left and lists only the UIDs
+// above the highest one listed, which finds the new one; leaving mail on the server, one
+// run fetches the 60 without a pause and the new one waits for the next transfer. The
+// texts count the folder as a full listing would.
 void TestImapScripted::nextRoundListsOnlyNewUids_data()
 {
     QTest::addColumn<bool>("deleteFromServer");
-    QTest::newRow("leaving mail on the server") << false;
-    QTest::newRow("deleting from the server") << true;
+    QTest::newRow("leaving mail on the server: one run") << false;
+    QTest::newRow("deleting from the server: rounds of 50") << true;
 }
 
 void TestImapScripted::nextRoundListsOnlyNewUids()
@@ -832,13 +834,16 @@ void TestImapScripted::nextRoundListsOnlyNewUids()
             transcript << QStringLiteral("S: * 1 EXPUNGE");
         transcript << "S: " + tagged(tag++, QStringLiteral("OK"));
     };
+    const int last = deleteFromServer ? 61 : 60;
     for (int uid = 1; uid <= 50; ++uid)
         fetched(uid);
-    forgotten(QStringLiteral("1:50"), 50);
-    transcript << "C: " + tagged(tag, QStringLiteral("UID FETCH 61:* (FLAGS)"))
-               << QStringLiteral("S: * %1 FETCH (UID 61 FLAGS ())").arg(deleteFromServer ? 11 : 61)
-               << "S: " + tagged(tag++, QStringLiteral("OK"));
-    for (int uid = 51; uid <= 61; ++uid)
+    if (deleteFromServer) {
+        forgotten(QStringLiteral("1:50"), 50);
+        transcript << "C: " + tagged(tag, QStringLiteral("UID FETCH 61:* (FLAGS)"))
+                   << QStringLiteral("S: * 11 FETCH (UID 61 FLAGS ())")
+                   << "S: " + tagged(tag++, QStringLiteral("OK"));
+    }
+    for (int uid = 51; uid <= last; ++uid)
         fetched(uid);
     forgotten(QStringLiteral("51:61"), 11);
     transcript << loggedOut(tag);
@@ -851,12 +856,12 @@ void TestImapScripted::nextRoundListsOnlyNewUids()
     QVERIFY2(outcome.errors.isEmpty(), qPrintable(outcome.errors.value(0).second));
     QVERIFY(outcome.completed && !outcome.more);
     QList<int> all;
-    for (int uid = 1; uid <= 61; ++uid)
+    for (int uid = 1; uid <= last; ++uid)
         all << uid;
     QCOMPARE(storedSubjects(inbox), all);
-    QCOMPARE(account->lastUid, 61);
+    QCOMPARE(account->lastUid, last);
     const QByteArray log = accountLog(account);
-    const QByteArray second = deleteFromServer ? "Fetching message 1 of 11..." : "Fetching message 51 of 61...";
+    const QByteArray second = deleteFromServer ? "Fetching message 1 of 11..." : "Fetching message 51 of 60...";
     QVERIFY2(log.contains("Fetching message 1 of 60...") && log.contains(second), log.constData());
 }
 
