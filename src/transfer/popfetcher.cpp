@@ -542,7 +542,6 @@ void POPFetcher::startListing()
     sizes.clear();
     bySize.clear();
     newUidls.clear();
-    numbersByUidl.clear();
     total = 0;
     position = 0;
     Account *a = account();
@@ -601,7 +600,6 @@ void POPFetcher::recordUidlLine(const QByteArray &line)
     if (account()->seenUidl(uidl))
         return;
     newUidls.insert(number, uidl);
-    numbersByUidl.insert(uidl, number);
 }
 
 void POPFetcher::queueForFetching(quint32 number, bool alsoDelete)
@@ -689,8 +687,6 @@ POPFetcher::Pipelined POPFetcher::takeQueued(bool *sized)
     next.number = !headersOnly && !bySize.empty() ? bySize.begin()->second : *fetchQueue.begin();
     fetchQueue.erase(next.number);
     next.uidl = newUidls.take(next.number);
-    if (!next.uidl.isEmpty())
-        numbersByUidl.remove(next.uidl);
     const auto size = sizes.constFind(next.number);
     *sized = size != sizes.cend();
     if (*sized) {

@@ -231,7 +231,6 @@ private:
     QHash<quint32, quint32> sizes;
     std::set<std::pair<quint32, quint32>> bySize;
     QMap<quint32, QString> newUidls;
-    QHash<QString, quint32> numbersByUidl;
     // Ordered by server number, which is the order every queue is filled in.
     std::set<quint32> fetchQueue;
     std::set<quint32> deleteQueue;
