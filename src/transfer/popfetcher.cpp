@@ -134,6 +134,7 @@ void POPFetcher::connectToServer()
     pipelining = false;
     pipelined.clear();
     pipelinedBytes = 0;
+    pipelinedDeletes.clear();
     // This client has no STLS: TLS is asked for from the start of the connection.
     if (openConnection(a->hasFlag(AccountFlag::UseTLS)))
         restartTimer(popTimeout());
@@ -403,8 +404,18 @@ void POPFetcher::onDele(const QByteArray &line)
     }
     QPointer<POPFetcher> self(this);
     reachedFetchStep(FetchStep::ForgetAnswered);
-    if (self)
+    if (!self)
+        return;
+    if (pipelinedDeletes.empty()) {
         forgetOrFetchNext();
+        return;
+    }
+    // The reply to the next DELE sent ahead comes next; its log lines come with it.
+    const quint32 number = pipelinedDeletes.front();
+    pipelinedDeletes.pop_front();
+    setStatus(tr("Deleting message %1...").arg(number), true);
+    logLine(true, QByteArray("DELE " + QByteArray::number(number)));
+    expect(DeleSent, &POPFetcher::onDele);
 }
 
 void POPFetcher::onDeleList(const QByteArray &line)
@@ -542,7 +553,6 @@ void POPFetcher::startListing()
     sizes.clear();
     bySize.clear();
     newUidls.clear();
-    numbersByUidl.clear();
     total = 0;
     position = 0;
     Account *a = account();
@@ -601,7 +611,6 @@ void POPFetcher::recordUidlLine(const QByteArray &line)
     if (account()->seenUidl(uidl))
         return;
     newUidls.insert(number, uidl);
-    numbersByUidl.insert(uidl, number);
 }
 
 void POPFetcher::queueForFetching(quint32 number, bool alsoDelete)
@@ -689,8 +698,6 @@ POPFetcher::Pipelined POPFetcher::takeQueued(bool *sized)
     next.number = !headersOnly && !bySize.empty() ? bySize.begin()->second : *fetchQueue.begin();
     fetchQueue.erase(next.number);
     next.uidl = newUidls.take(next.number);
-    if (!next.uidl.isEmpty())
-        numbersByUidl.remove(next.uidl);
     const auto size = sizes.constFind(next.number);
     *sized = size != sizes.cend();
     if (*sized) {
@@ -706,7 +713,8 @@ POPFetcher::Pipelined POPFetcher::takeQueued(bool *sized)
 // command at a time does.
 void POPFetcher::fillPipeline()
 {
-    if (!pipelining || headersOnly || !forgetQueue.empty() || !connection())
+    if (!pipelining || headersOnly || !forgetQueue.empty() || !pipelinedDeletes.empty()
+        || !connection())
         return;
     QByteArray commands;
     while (pipelined.size() + 1 < pipelineDepth && !bySize.empty()
@@ -826,6 +834,18 @@ void POPFetcher::forgetOrFetchNext()
     forgetQueue.pop_front();
     setStatus(tr("Deleting message %1...").arg(number), true);
     send("DELE " + QByteArray::number(number), DeleSent, &POPFetcher::onDele);
+    // Every message of the queue is saved: a server that pipelines gets their DELEs at once.
+    // A session that ends before QUIT deletes none of them.
+    if (!pipelining || forgetQueue.empty() || !connection())
+        return;
+    QByteArray commands;
+    for (const quint32 next : forgetQueue) {
+        commands += "DELE " + QByteArray::number(next) + "\r\n";
+        pipelinedDeletes.push_back(next);
+    }
+    forgetQueue.clear();
+    connection()->writeBlock(commands);
+    connection()->flushCommand();
 }
 
 // False when the message was not stored (not stored, so not seen: the next transfer fetches

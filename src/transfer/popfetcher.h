@@ -215,10 +215,12 @@ private:
     std::deque<quint32> forgetQueue;
     // With a server that announced PIPELINING: the RETRs sent after the current one, in the
     // order their replies come, and the bytes they bring. Only while nothing is to be deleted
-    // first; a DELE goes out only when none is outstanding.
+    // first; a DELE goes out only when no RETR is outstanding.
     bool pipelining = false;
     std::deque<Pipelined> pipelined;
     quint64 pipelinedBytes = 0;
+    // The DELEs sent after the current one, in order; no RETR goes out until all are answered.
+    std::deque<quint32> pipelinedDeletes;
     bool headersOnly = false;
     quint32 messageCount = 0;
     quint32 mailboxSize = 0;
@@ -231,7 +233,6 @@ private:
     QHash<quint32, quint32> sizes;
     std::set<std::pair<quint32, quint32>> bySize;
     QMap<quint32, QString> newUidls;
-    QHash<QString, quint32> numbersByUidl;
     // Ordered by server number, which is the order every queue is filled in.
     std::set<quint32> fetchQueue;
     std::set<quint32> deleteQueue;

@@ -1190,9 +1190,9 @@ void TestPopFetcher::pipelinedDialogue_data()
 
 // Ten messages to fetch: the client asks what the server can do, and only a server that
 // announces PIPELINING gets RETRs ahead of its replies: eight outstanding at most, topped up
-// as each reply ends, the replies arriving several in one read. The log reads as the
-// dialogue of one command at a time either way, each RETR beside its reply; the DELEs come
-// after the messages are saved, with nothing else outstanding.
+// as each reply ends, the replies arriving several in one read; the DELEs of the saved
+// messages then go out together, with no RETR outstanding. The log reads as the dialogue
+// of one command at a time either way, each command beside its reply.
 void TestPopFetcher::pipelinedDialogue()
 {
     QFETCH(QStringList, capa);
@@ -1244,10 +1244,17 @@ void TestPopFetcher::pipelinedDialogue()
     }
     if (flags & AccountFlag::DeleteFromServer) {
         for (int n = 1; n <= count; ++n) {
-            rows << "C: DELE " + QString::number(n) << "S: +OK";
+            rows << "C: DELE " + QString::number(n);
+            if (!pipelined && n == 1)
+                rows << "sleep 0.3";
+            if (!pipelined)
+                rows << "S: +OK";
             dialogue << QStringLiteral("Deleting message %1...").arg(n)
                      << ">>>> DELE " + QString::number(n) << "<<<< +OK";
         }
+        // Sent ahead, the DELEs are answered together.
+        if (pipelined)
+            rows << "sleep 0.3" << "S= " + QString("+OK\\r\\n").repeated(count);
     }
     rows << "C: QUIT" << "S: +OK" << "close";
     dialogue << ">>>> QUIT" << "<<<< +OK" << "Idle" << "Transfer complete";
@@ -1266,6 +1273,11 @@ void TestPopFetcher::pipelinedDialogue()
     QCOMPARE(server.received().contains("RETR 2"), pipelined);
     QCOMPARE(server.received().contains("RETR 8"), pipelined);
     QVERIFY(!server.received().contains("RETR 9"));
+    if (flags & AccountFlag::DeleteFromServer) {
+        QVERIFY2(runUntil([&] { return server.received().contains("DELE 1"); }, 15000),
+                 qPrintable(server.failure()));
+        QCOMPARE(server.received().contains("DELE 10"), pipelined);
+    }
     QVERIFY(runUntil([&] { return report.ended(); }, 15000));
     QVERIFY2(server.failure().isEmpty(), qPrintable(server.failure()));
     QVERIFY(report.complete);
