@@ -17,6 +17,8 @@
 #include "store/storehooks.h"
 #ifdef SORVELLE_BENCH_BREAKDOWN
 #include "store/summarytable.h"
+
+#include <malloc.h>
 #endif
 #include "toolkit/settings/config.h"
 #include "toolkit/settings/configdirectory.h"
@@ -266,8 +268,14 @@ int openInFreshProcess(int count, int id, bool threads)
             QCoreApplication::quit();
     });
     qint64 residentBefore = 0;
+#ifdef SORVELLE_BENCH_BREAKDOWN
+    struct mallinfo2 heapBefore = {};
+#endif
     QTimer::singleShot(0, &list, [&] {
         residentBefore = statusBytes("VmRSS");
+#ifdef SORVELLE_BENCH_BREAKDOWN
+        heapBefore = mallinfo2();
+#endif
         watch.clock.start();
         watch.lastTurn = 0;
         list.setGroup(group, 3, true);
@@ -289,6 +297,18 @@ int openInFreshProcess(int count, int id, bool threads)
                     per(held.columns), per(held.threads), per(held.idHash), per(held.texts), per(held.textPool),
                     per(held.total()), per(list.heldRowBytes()),
                     per(residentAdded - held.total() - list.heldRowBytes()));
+        // The rest: the index records, the heap in use by everything else (the view, the
+        // list's hashes), and what the allocator holds free (resident or given back: the
+        // list gives the heap of a large open back at its end, so a trim here finds little).
+        const struct mallinfo2 heap = mallinfo2();
+        const qint64 inUse = qint64(heap.uordblks + heap.hblkhd) - qint64(heapBefore.uordblks + heapBefore.hblkhd);
+        const qint64 heldFree = qint64(heap.fordblks) - qint64(heapBefore.fordblks);
+        const qint64 records = indexHeld(group) ? indexFor(group)->records.capacity() * qint64(sizeof(IndexRecord)) : 0;
+        std::printf("  the rest per message: index records %.1f, other heap in use %.1f, free in the allocator %.1f\n",
+                    per(records), per(inUse - held.total() - list.heldRowBytes() - records), per(heldFree));
+        malloc_trim(0);
+        std::printf("  resident added after malloc_trim %.0f B per message\n",
+                    per(statusBytes("VmRSS") - residentBefore));
     }
 #endif
     return 0;
@@ -302,11 +322,15 @@ int main(int argc, char *argv[])
     const int count = argc > 1 ? QString::fromLatin1(argv[1]).toInt() : 100000;
     const bool child = argc > 2 && qstrcmp(argv[2], "child") == 0;
     QTemporaryDir home;
-    // The fresh process of "open" works in its parent's home.
+    // The fresh process of "open" works in its parent's home. BENCH_HOME keeps that home
+    // (an existing directory), so that the child can be run again alone under a profiler:
+    //   bench_message_list <messages> child threaded|flat <id printed by "open">
+    const QString keptHome = qEnvironmentVariable("BENCH_HOME");
     if (!child) {
-        qputenv("HOME", home.path().toLocal8Bit());
-        qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toLocal8Bit());
-        qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toLocal8Bit());
+        const QString path = keptHome.isEmpty() ? home.path() : keptHome;
+        qputenv("HOME", path.toLocal8Bit());
+        qputenv("XDG_DATA_HOME", (path + QStringLiteral("/data")).toLocal8Bit());
+        qputenv("XDG_CONFIG_HOME", (path + QStringLiteral("/config")).toLocal8Bit());
     }
     createConfigDirectories();
     Config::resetToDefaults();
@@ -322,6 +346,8 @@ int main(int argc, char *argv[])
             const Generated data = generate(count);
             id = makeGroup(data, QStringLiteral("SFR"), QStringLiteral("r"), QString(), true)->id;
         }
+        if (!keptHome.isEmpty())
+            std::printf("the folder: id %d in %s\n", id, qPrintable(keptHome));
         for (const char *mode : {"flat", "threaded"}) {
             QProcess child;
             child.setProcessChannelMode(QProcess::ForwardedChannels);

@@ -33,7 +33,9 @@
 #include <QRandomGenerator>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QTimer>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <ctime>
@@ -280,10 +282,26 @@ int tidyChild(int total)
     }
     const qint64 indexBefore = QFileInfo(group->filePath(QStringLiteral("Index"))).size();
     const qint64 overviewBefore = QFileInfo(group->filePath(QStringLiteral("Overview"))).size();
+    // The longest the event loop waited during the tidy: the gaps between the ticks of a
+    // timer that fires at every turn, the first from the start, the last to the end.
+    QElapsedTimer turns;
+    qint64 lastTurn = 0;
+    qint64 longestTurn = 0;
+    QTimer ticker;
+    ticker.setInterval(0);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        longestTurn = std::max(longestTurn, turns.nsecsElapsed() - lastTurn);
+        lastTurn = turns.nsecsElapsed();
+    });
+    ticker.start();
+    turns.start();
     Phase tidy;
     if (!tidyIndex(group, cutoff, false, nullptr))
         return 5;
     tidy.report("tidyIndex", before - group->messageCount, "removed message");
+    ticker.stop();
+    longestTurn = std::max(longestTurn, turns.nsecsElapsed() - lastTurn);
+    std::printf("  longest turn of the event loop during tidyIndex: %.1f ms\n", longestTurn / 1e6);
     std::printf("  tidyIndex had %lld bin headers to mark (%.1f MB) in %lld pages of 4 KiB"
                 " (%.1f MB); Index %.1f -> %.1f MB, Overview %.1f -> %.1f MB rewritten\n",
                 patchedHeaders, patchedHeaders * binEntryHeaderSize / 1e6,

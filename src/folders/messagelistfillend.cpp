@@ -9,6 +9,7 @@
 #include "folders/messagelistsort.h"
 
 #include "app/mainwindow.h"
+#include "store/heaprelease.h"
 #include "toolkit/hqaction.h"
 
 #include <QElapsedTimer>
@@ -107,6 +108,8 @@ void MessageList::finishFill(bool sortedBeforeShowing)
     if (std::exchange(awaitingOpen, false)) {
         filling = false;
         repairedGroup = nullptr;
+        // The end of a large open: its temporaries and the sort's go back to the system.
+        releaseFreedHeap();
     }
     if (window) {
         window->updateGroupingActions(grouping, threaded);

@@ -31,14 +31,14 @@ QSet<const Group *> &tidiedGroups()
     return groups;
 }
 
-// A slice of the removal pass ends after this long; a test may end it after so many messages.
+// A slice of the removal pass ends after this long; a test may end it after so many steps.
 constexpr qint64 tidySliceMilliseconds = 25;
 qsizetype testMessagesPerSlice = 0;
 
 // The removal pass of a large group takes seconds: between two slices of it the window's
 // events are served and the status bar shows how far it is. Every message is removed or
-// moved whole within a slice, so whatever an event does in between (or a quit) finds the
-// index consistent. A group deleted meanwhile, the source or the target of a move, ends the
+// moved whole within a slice, and the headers of a bin written back whole, so whatever an
+// event does in between (or a quit) finds the index consistent. A group deleted meanwhile, the source or the target of a move, ends the
 // pass; an open begun meanwhile is finished before the next slice, as the tidy's start does.
 class TidySlices
 {
@@ -75,6 +75,22 @@ public:
         clock.restart();
         return true;
     }
+    // One bin of the write-back done: the window is served when the slice is over (a test's
+    // count of steps takes a bin for one). False when the group went meanwhile.
+    bool betweenBins()
+    {
+        ++binsWritten;
+        const bool sliceOver = testMessagesPerSlice > 0 ? binsWritten % testMessagesPerSlice == 0
+                                                        : clock.elapsed() >= tidySliceMilliseconds;
+        if (!sliceOver)
+            return true;
+        QCoreApplication::processEvents();
+        if (!source)
+            return false;
+        source->settleOpening();
+        clock.restart();
+        return true;
+    }
     bool sourceLeft() const { return !source.isNull(); }
     bool groupsLeft() const { return source && (!moving || target); }
 
@@ -85,6 +101,7 @@ private:
     bool moving;
     qsizetype total;
     qsizetype done = 0;
+    qsizetype binsWritten = 0;
     bool reported = false;
     QElapsedTimer clock;
 };
@@ -99,49 +116,48 @@ bool tidiable(const IndexRecord &record, qint64 cutoff, bool onlyRead)
     return !onlyRead || record.has(IndexFlag::Read);
 }
 
-// The tidy's write-back of changed records into their bin headers, before the flush writes
+// The tidy's write-back of changed records into one bin's headers, before the flush writes
 // the Index. A bin left without live records is passed over: the compaction that follows
 // deletes it whole. The others are patched in the order of their offsets through unbuffered
 // files, so each 84-byte header costs 84 bytes read rather than a whole read buffer, which
-// over the thousands of records of a tidy came to many times the bins' size.
-bool writeBackTidiedHeaders(Group *group)
+// over the thousands of records of a tidy came to many times the bins' size. The records
+// are found afresh for each bin: between two bins the window is served, and a flush
+// meanwhile (the slot evicted) has written the headers and dropped the removed records.
+bool writeBackTidiedBin(Group *group, int bin)
 {
     GroupIndex *slot = indexFor(group);
     if (!slot)
         return false;
     QList<IndexRecord> &records = slot->records;
-    std::array<QList<qsizetype>, binCount> byBin;
+    QList<qsizetype> changed;
     for (qsizetype i = 0; i < records.size(); ++i) {
         const IndexRecord &record = records.at(i);
-        if (record.has(IndexFlag::Dirty) && record.bin >= 0 && record.bin < binCount)
-            byBin[record.bin].append(i);
+        if (record.has(IndexFlag::Dirty) && record.bin == bin)
+            changed.append(i);
     }
-    for (int bin = 0; bin < binCount; ++bin) {
-        QList<qsizetype> &changed = byBin[bin];
-        if (changed.isEmpty())
-            continue;
-        if (indexBinBytes(records, bin, true) == 0) {
-            for (const qsizetype i : std::as_const(changed)) {
-                if (records.at(i).has(IndexFlag::Removed))
-                    records[i].flags &= ~IndexFlag::Dirty;
-            }
-            continue;
-        }
-        std::sort(changed.begin(), changed.end(), [&records](qsizetype a, qsizetype b) {
-            return records.at(a).offset < records.at(b).offset;
-        });
-        QFile file(group->binPath(bin));
-        if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered | QIODevice::ExistingOnly)) {
-            showMessage(MessageWarning, "Unable to open message bin file");
-            return false;
-        }
+    if (changed.isEmpty())
+        return true;
+    if (indexBinBytes(records, bin, true) == 0) {
         for (const qsizetype i : std::as_const(changed)) {
-            IndexRecord written = records.at(i);
-            written.flags &= ~IndexFlag::Dirty;
-            if (rewriteBinHeader(*group, file, written) == HeaderRewrite::Failed)
-                return false;
-            records[i].flags &= ~IndexFlag::Dirty;
+            if (records.at(i).has(IndexFlag::Removed))
+                records[i].flags &= ~IndexFlag::Dirty;
         }
+        return true;
+    }
+    std::sort(changed.begin(), changed.end(), [&records](qsizetype a, qsizetype b) {
+        return records.at(a).offset < records.at(b).offset;
+    });
+    QFile file(group->binPath(bin));
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered | QIODevice::ExistingOnly)) {
+        showMessage(MessageWarning, "Unable to open message bin file");
+        return false;
+    }
+    for (const qsizetype i : std::as_const(changed)) {
+        IndexRecord written = records.at(i);
+        written.flags &= ~IndexFlag::Dirty;
+        if (rewriteBinHeader(*group, file, written) == HeaderRewrite::Failed)
+            return false;
+        records[i].flags &= ~IndexFlag::Dirty;
     }
     return true;
 }
@@ -239,7 +255,13 @@ bool tidyIndex(Group *group, qint64 cutoff, bool onlyRead, Group *moveTo)
         return true;
     if (tidyHook())
         tidyHook()(group);
-    if (!writeBackTidiedHeaders(group) || !flushIndex(group, true))
+    for (int bin = 0; bin < binCount; ++bin) {
+        if (!writeBackTidiedBin(group, bin))
+            return false;
+        if (!slices.betweenBins())
+            return true;
+    }
+    if (!flushIndex(group, true))
         return false;
     indexForget(group);
     return true;

@@ -22,5 +22,6 @@ bool indexDeleteMarked(Group *group, bool useWasteBasket);
 // Called by the tidy of an index after its records are removed and before they are
 // written; a test kills the process there.
 void setTidyStepHookForTesting(std::function<void(Group *group)> hook);
-// Ends each slice of the pass after so many messages instead of on the clock (0: the clock).
+// Ends each slice of the pass after so many messages (or bins of its write-back) instead of
+// on the clock (0: the clock).
 void setTidySliceForTesting(int messages);

@@ -239,7 +239,10 @@ void SummaryTable::setParent(Index child, Index parentEntry, bool bySubject)
         return;
     parents[child] = parentEntry;
     marks[child] = quint8(bySubject ? (marks[child] | JoinedMark) : (marks[child] & ~JoinedMark));
-    if (qsizetype(child) < childrenBuiltFor) {
+    // Until the child lists are first built (the open threads every entry here), and
+    // whenever they are to be built again anyway, the parents alone say it all: lists of
+    // later children kept meanwhile cost a hash node and a block a parent for nothing.
+    if (childrenStale || qsizetype(child) < childrenBuiltFor) {
         childrenStale = true;
     } else {
         if (old != none && !wasJoined) {
