@@ -239,7 +239,9 @@ void SummaryTable::setParent(Index child, Index parentEntry, bool bySubject)
         return;
     parents[child] = parentEntry;
     marks[child] = quint8(bySubject ? (marks[child] | JoinedMark) : (marks[child] & ~JoinedMark));
-    if (qsizetype(child) < childrenBuiltFor) {
+    // Lists about to be rebuilt from the parents (an open threading every entry) are not
+    // kept up one link at a time: a list a parent apiece was most of threading a million.
+    if (childrenStale || qsizetype(child) < childrenBuiltFor) {
         childrenStale = true;
     } else {
         if (old != none && !wasJoined) {
