@@ -140,6 +140,7 @@ void MessageList::sortFillInSlices()
         fillSortTimer = new QTimer(this);
         fillSortTimer->setSingleShot(true);
         fillSortTimer->setInterval(0);
+        fillSortTimer->setObjectName(QStringLiteral("list fill sort"));
         connect(fillSortTimer, &QTimer::timeout, this, &MessageList::sortFillSlice);
     }
     fillSortTimer->start();
@@ -182,7 +183,14 @@ void MessageList::sortFillSlice()
         fillSortTimer->start();
         return;
     }
-    applySortedOrders(steps.sort.sorted);
+    // The rows take their new order in one turn and reach the model in the next: at a
+    // million rows the two together held the window longest of the whole fill.
+    if (!steps.ordered) {
+        applySortedOrders(steps.sort.sorted);
+        steps.ordered = true;
+        fillSortTimer->start();
+        return;
+    }
     fillSort.reset();
     finishFill(true);
 }
