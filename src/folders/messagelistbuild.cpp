@@ -437,6 +437,14 @@ bool MessageList::makeRows(qsizetype budget)
     SummaryTable &table = *b.table;
     if (rowOfEntry.size() < size_t(table.size()))
         rowOfEntry.resize(size_t(table.size()), noRow);
+    if (b.nextTop == 0 && b.pending.empty()) {
+        // Room for every row first: grown by doubling, the records and the top-level list
+        // of a million rows each moved into fresh memory within one step, a long turn.
+        rows.reserveRows(qsizetype(b.tops.size() + b.childList.size()));
+        if (filling)
+            rows.reserveChildren(MessageRows::fillRoot,
+                                 rows.childCount(MessageRows::fillRoot) + int(b.tops.size()));
+    }
     qsizetype made = 0;
     while (budget < 0 || made < budget) {
         if (b.pending.empty()) {

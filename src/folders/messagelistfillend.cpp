@@ -122,6 +122,9 @@ void MessageList::startFillSort(int restarts)
 {
     const size_t runLength = testingSliceRows > 0 ? size_t(testingSliceRows) : defaultRunLength;
     fillSort = std::make_unique<FillSortSteps>(MessageRows::fillRoot, runLength);
+    // The keys of a million rows are a hundred megabytes: grown by doubling, one step of
+    // the reading copied half of them into fresh memory and held the window for it.
+    fillSort->keys.keyed.reserve(size_t(messageCount));
     fillSort->changes = fillChanges;
     fillSort->generation = sortGeneration;
     fillSort->restarts = restarts;
