@@ -26,6 +26,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QProcess>
 #include <QTimer>
 #include <QFile>
@@ -33,7 +34,10 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
+#include <vector>
 
 namespace {
 
@@ -113,6 +117,79 @@ Group *makeGroup(const Generated &data, const QString &columns, const QString &s
     group->flags &= ~quint32(GroupFlag::ShowReadAndUnread);
     return group;
 }
+
+// The processor time of the calling thread: on a shared machine the wall clock mostly
+// measures waiting for a processor.
+double threadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// The longest dispatches of the event loop while timing is on, each with what it went to:
+// the receiver's class and name (a slicing timer is named after the step it runs), and its
+// parent's class. Says which work holds a turn of the loop.
+class TimedApplication : public QApplication
+{
+public:
+    using QApplication::QApplication;
+
+    struct Turn
+    {
+        double seconds = 0;
+        double processor = 0;
+        QByteArray what;
+    };
+    bool timing = false;
+    std::vector<Turn> longest;
+
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        if (!timing || depth > 0) {
+            ++depth;
+            const bool result = QApplication::notify(receiver, event);
+            --depth;
+            return result;
+        }
+        const QByteArray before = describe(receiver, event);
+        const QPointer<QObject> alive(receiver);
+        const QString nameBefore = receiver->objectName();
+        QElapsedTimer clock;
+        clock.start();
+        const double processorBefore = threadSeconds();
+        ++depth;
+        const bool result = QApplication::notify(receiver, event);
+        --depth;
+        const double took = double(clock.nsecsElapsed()) / 1e9;
+        const double processor = threadSeconds() - processorBefore;
+        if (longest.size() < keep || took > longest.back().seconds) {
+            QByteArray what = before;
+            if (alive && alive->objectName() != nameBefore)
+                what += " -> " + alive->objectName().toUtf8();
+            longest.push_back({took, processor, what});
+            std::sort(longest.begin(), longest.end(),
+                      [](const Turn &a, const Turn &b) { return a.seconds > b.seconds; });
+            if (longest.size() > keep)
+                longest.pop_back();
+        }
+        return result;
+    }
+
+private:
+    static constexpr size_t keep = 6;
+    int depth = 0;
+
+    static QByteArray describe(QObject *receiver, QEvent *event)
+    {
+        QByteArray what = receiver->metaObject()->className();
+        if (!receiver->objectName().isEmpty())
+            what += " \"" + receiver->objectName().toUtf8() + '"';
+        if (receiver->parent())
+            what += QByteArray(" in ") + receiver->parent()->metaObject()->className();
+        return what + " event " + QByteArray::number(int(event->type()));
+    }
+};
 
 double seconds(const QElapsedTimer &timer)
 {
@@ -204,12 +281,18 @@ public:
     double firstScreen = -1;
     double longestTurn = 0;
     double total = -1;
+    // The window's thread's processor time from the selection.
+    double processorStart = 0;
+    double firstScreenProcessor = -1;
+    double totalProcessor = -1;
     qint64 lastTurn = 0;
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Paint && firstScreen < 0 && list->listView()->topLevelItemCount() > 0)
+        if (event->type() == QEvent::Paint && firstScreen < 0 && list->listView()->topLevelItemCount() > 0) {
             firstScreen = seconds(clock);
+            firstScreenProcessor = threadSeconds() - processorStart;
+        }
         return QObject::eventFilter(watched, event);
     }
 
@@ -237,7 +320,7 @@ qint64 statusBytes(const char *name)
 
 // In a fresh process, the store's open included: selection to first screen, longest turn,
 // whole fill, and the resident memory the open and the list added.
-int openInFreshProcess(int count, int id, bool threads)
+int openInFreshProcess(TimedApplication &app, int count, int id, bool threads)
 {
     auto *group = new Group(QStringLiteral("Bench 1"), GroupType::Folder, id, count, 0, count, nullptr, 1, 0,
                             0, 0, 0, nullptr, 0, QString(), QString(), QString(), QString(), QString(), 0,
@@ -258,12 +341,15 @@ int openInFreshProcess(int count, int id, bool threads)
     watch.list = &list;
     list.listView()->viewport()->installEventFilter(&watch);
     QTimer ticker;
+    ticker.setObjectName(QStringLiteral("bench ticker"));
     ticker.setInterval(0);
     QObject::connect(&ticker, &QTimer::timeout, &watch, [&] {
         watch.turn();
         // A large folder opens in slices: its fill ends when the list waits for no more rows.
-        if (watch.total < 0 && list.listedCount() > 0 && !list.isWaitingForRows())
+        if (watch.total < 0 && list.listedCount() > 0 && !list.isWaitingForRows()) {
             watch.total = seconds(watch.clock);
+            watch.totalProcessor = threadSeconds() - watch.processorStart;
+        }
         if (watch.total >= 0 && watch.firstScreen >= 0)
             QCoreApplication::quit();
     });
@@ -277,14 +363,22 @@ int openInFreshProcess(int count, int id, bool threads)
         heapBefore = mallinfo2();
 #endif
         watch.clock.start();
+        watch.processorStart = threadSeconds();
         watch.lastTurn = 0;
         list.setGroup(group, 3, true);
         ticker.start();
     });
+    app.timing = true;
     QCoreApplication::exec();
+    app.timing = false;
     std::printf("%s, %d messages: first screen %.3f s, longest turn %.3f s, whole fill %.3f s (%d rows)\n",
                 threads ? "threaded" : "flat", count, watch.firstScreen, watch.longestTurn, watch.total,
                 list.listedCount());
+    std::printf("  window thread's processor time: first screen %.3f s, whole fill %.3f s\n",
+                watch.firstScreenProcessor, watch.totalProcessor);
+    for (const TimedApplication::Turn &turn : app.longest)
+        std::printf("  dispatch %.3f s (processor %.3f s): %s\n", turn.seconds, turn.processor,
+                    turn.what.constData());
     const qint64 residentAdded = statusBytes("VmRSS") - residentBefore;
     std::printf("  resident added %.0f B per message (%.1f MB), peak of the process %.1f MB\n",
                 double(residentAdded) / count, residentAdded / 1e6, statusBytes("VmHWM") / 1e6);
@@ -318,7 +412,7 @@ int openInFreshProcess(int count, int id, bool threads)
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    TimedApplication app(argc, argv);
     const int count = argc > 1 ? QString::fromLatin1(argv[1]).toInt() : 100000;
     const bool child = argc > 2 && qstrcmp(argv[2], "child") == 0;
     QTemporaryDir home;
@@ -339,7 +433,7 @@ int main(int argc, char *argv[])
 
     // "open" stores one folder and opens it in a fresh process ("child" is that process).
     if (child)
-        return openInFreshProcess(count, QString::fromLatin1(argv[4]).toInt(), qstrcmp(argv[3], "threaded") == 0);
+        return openInFreshProcess(app, count, QString::fromLatin1(argv[4]).toInt(), qstrcmp(argv[3], "threaded") == 0);
     if (argc > 2 && qstrcmp(argv[2], "open") == 0) {
         int id = 0;
         {

@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 using Row = MessageRows::Row;
 using Index = SummaryTable::Index;
@@ -70,6 +71,23 @@ struct EntryKey
     quint64 tie = 0;
     Index entry = noEntry;
 };
+
+// The build's timer bears the step its next slice runs, for a bench or a debugger that
+// finds a long turn of the event loop.
+QString stageName(FillBuild::Stage stage)
+{
+    switch (stage) {
+    case FillBuild::Stage::Listed: return QStringLiteral("list build: listed");
+    case FillBuild::Stage::ShownAbove: return QStringLiteral("list build: shown above");
+    case FillBuild::Stage::Parents: return QStringLiteral("list build: parents");
+    case FillBuild::Stage::FirstRows: return QStringLiteral("list build: first rows");
+    case FillBuild::Stage::Children: return QStringLiteral("list build: children");
+    case FillBuild::Stage::FirstScreen: return QStringLiteral("list build: first screen");
+    case FillBuild::Stage::Rows: return QStringLiteral("list build: rows");
+    case FillBuild::Stage::Done: return QStringLiteral("list build: done");
+    }
+    return QString();
+}
 
 bool entryKeyLess(const EntryKey &a, const EntryKey &b)
 {
@@ -120,6 +138,7 @@ void MessageList::fillFromSummaries(int mode)
         buildTimer->setInterval(0);
         connect(buildTimer, &QTimer::timeout, this, &MessageList::buildSlice);
     }
+    buildTimer->setObjectName(stageName(b.stage));
     buildTimer->start();
 }
 
@@ -134,11 +153,14 @@ void MessageList::buildSlice()
     do {
         const FillBuild::Stage before = build->stage;
         done = buildStep(budget);
-        // The first screen is seen before the rest is made.
-        if (before == FillBuild::Stage::FirstScreen && !done)
+        // The first screen is seen before the rest is made, and has a turn of its own: the
+        // steps before it take whole passes over the table.
+        if ((before == FillBuild::Stage::FirstScreen || build->stage == FillBuild::Stage::FirstScreen)
+            && !done)
             break;
     } while (!done && testingBuildBudget == 0 && clock.elapsed() < buildSliceMilliseconds);
     if (!done) {
+        buildTimer->setObjectName(stageName(build->stage));
         buildTimer->start();
         return;
     }
@@ -253,6 +275,8 @@ void findParents(FillBuild &b, qsizetype budget)
         b.classOfEntry.assign(size_t(b.count), 0);
     }
     const qsizetype end = stepEnd(b, b.count, budget);
+    QByteArray keyBuffer;
+    QByteArray classKey;
     for (qsizetype i = b.position; i < end; ++i) {
         const Index entry = Index(i);
         if (!b.shown[entry])
@@ -272,9 +296,11 @@ void findParents(FillBuild &b, qsizetype budget)
             continue;
         // It goes under the first row of its subject, or heads the subject's rows.
         bool reply = false;
-        QByteArray key = subjectRunKey(table.subjectBytes(entry), &reply);
-        key += reply ? '\1' : '\0';
-        b.classOfEntry[entry] = b.classes.classOf(key);
+        const QByteArrayView text = subjectRunKey(table.subjectBytes(entry), &reply, keyBuffer);
+        classKey.resize(text.size() + 1);
+        std::memcpy(classKey.data(), text.data(), size_t(text.size()));
+        classKey[text.size()] = reply ? '\1' : '\0';
+        b.classOfEntry[entry] = b.classes.classOf(classKey);
         b.candidates.push_back(entry);
     }
     b.position = end;
@@ -312,31 +338,49 @@ void findFirstRows(FillBuild &b, qsizetype budget)
     nextStage(b, FillBuild::Stage::Children);
 }
 
-// One pass: each row's children in ascending entry, the top-level rows apart.
-void listChildren(FillBuild &b)
+// Each row's children in ascending entry, the top-level rows apart: the children counted,
+// then placed, each pass a budget of entries at a time (a million entries took a turn of
+// their own).
+void listChildren(FillBuild &b, qsizetype budget)
 {
-    b.childStart.assign(size_t(b.count) + 1, 0);
     const bool parents = !b.rowParent.empty();
-    for (qsizetype i = 0; i < b.count; ++i) {
-        if (!b.shown[size_t(i)])
-            continue;
-        const Index parent = parents ? b.rowParent[size_t(i)] : noEntry;
-        if (parent == noEntry)
-            b.tops.push_back(Index(i));
-        else
-            ++b.childStart[parent + 1];
-    }
-    for (qsizetype i = 0; i < b.count; ++i)
-        b.childStart[size_t(i) + 1] += b.childStart[size_t(i)];
-    b.childList.assign(b.childStart[size_t(b.count)], noEntry);
-    if (parents) {
-        std::vector<quint32> at(b.childStart.cbegin(), b.childStart.cend() - 1);
-        for (qsizetype i = 0; i < b.count; ++i) {
-            const Index parent = b.rowParent[size_t(i)];
-            if (b.shown[size_t(i)] && parent != noEntry)
-                b.childList[at[parent]++] = Index(i);
+    if (!b.placingChildren) {
+        if (b.position == 0)
+            b.childStart.assign(size_t(b.count) + 1, 0);
+        const qsizetype end = stepEnd(b, b.count, budget);
+        for (qsizetype i = b.position; i < end; ++i) {
+            if (!b.shown[size_t(i)])
+                continue;
+            const Index parent = parents ? b.rowParent[size_t(i)] : noEntry;
+            if (parent == noEntry)
+                b.tops.push_back(Index(i));
+            else
+                ++b.childStart[parent + 1];
         }
+        b.position = end;
+        if (b.position < b.count)
+            return;
+        for (qsizetype i = 0; i < b.count; ++i)
+            b.childStart[size_t(i) + 1] += b.childStart[size_t(i)];
+        b.childList.assign(b.childStart[size_t(b.count)], noEntry);
+        b.placingChildren = true;
+        b.position = 0;
+        if (!parents) {
+            nextStage(b, FillBuild::Stage::FirstScreen);
+            return;
+        }
+        b.childNext.assign(b.childStart.cbegin(), b.childStart.cend() - 1);
     }
+    const qsizetype end = stepEnd(b, b.count, budget);
+    for (qsizetype i = b.position; i < end; ++i) {
+        const Index parent = b.rowParent[size_t(i)];
+        if (b.shown[size_t(i)] && parent != noEntry)
+            b.childList[b.childNext[parent]++] = Index(i);
+    }
+    b.position = end;
+    if (b.position < b.count)
+        return;
+    b.childNext = {};
     nextStage(b, FillBuild::Stage::FirstScreen);
 }
 
@@ -359,7 +403,7 @@ bool MessageList::buildStep(qsizetype budget)
         findFirstRows(b, budget);
         return false;
     case FillBuild::Stage::Children:
-        listChildren(b);
+        listChildren(b, budget);
         return false;
     case FillBuild::Stage::FirstScreen:
         if (b.sliced && b.threaded)
@@ -393,6 +437,14 @@ bool MessageList::makeRows(qsizetype budget)
     SummaryTable &table = *b.table;
     if (rowOfEntry.size() < size_t(table.size()))
         rowOfEntry.resize(size_t(table.size()), noRow);
+    if (b.nextTop == 0 && b.pending.empty()) {
+        // Room for every row first: grown by doubling, the records and the top-level list
+        // of a million rows each moved into fresh memory within one step, a long turn.
+        rows.reserveRows(qsizetype(b.tops.size() + b.childList.size()));
+        if (filling)
+            rows.reserveChildren(MessageRows::fillRoot,
+                                 rows.childCount(MessageRows::fillRoot) + int(b.tops.size()));
+    }
     qsizetype made = 0;
     while (budget < 0 || made < budget) {
         if (b.pending.empty()) {

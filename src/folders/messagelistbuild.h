@@ -58,6 +58,9 @@ struct FillBuild
     std::vector<Index> candidates;
     std::vector<quint32> childStart;
     std::vector<Index> childList;
+    // Counted: the children are being placed, each at the next free place of its parent's.
+    bool placingChildren = false;
+    std::vector<quint32> childNext;
     std::vector<Index> tops;
     // The walk making the rows: entries still to make, parents before children.
     std::vector<Index> pending;

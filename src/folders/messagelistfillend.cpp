@@ -125,6 +125,9 @@ void MessageList::startFillSort(int restarts)
 {
     const size_t runLength = testingSliceRows > 0 ? size_t(testingSliceRows) : defaultRunLength;
     fillSort = std::make_unique<FillSortSteps>(MessageRows::fillRoot, runLength);
+    // The keys of a million rows are a hundred megabytes: grown by doubling, one step of
+    // the reading copied half of them into fresh memory and held the window for it.
+    fillSort->keys.keyed.reserve(size_t(messageCount));
     fillSort->changes = fillChanges;
     fillSort->generation = sortGeneration;
     fillSort->restarts = restarts;
@@ -143,6 +146,7 @@ void MessageList::sortFillInSlices()
         fillSortTimer = new QTimer(this);
         fillSortTimer->setSingleShot(true);
         fillSortTimer->setInterval(0);
+        fillSortTimer->setObjectName(QStringLiteral("list fill sort"));
         connect(fillSortTimer, &QTimer::timeout, this, &MessageList::sortFillSlice);
     }
     fillSortTimer->start();
@@ -185,7 +189,14 @@ void MessageList::sortFillSlice()
         fillSortTimer->start();
         return;
     }
-    applySortedOrders(steps.sort.sorted);
+    // The rows take their new order in one turn and reach the model in the next: at a
+    // million rows the two together held the window longest of the whole fill.
+    if (!steps.ordered) {
+        applySortedOrders(steps.sort.sorted);
+        steps.ordered = true;
+        fillSortTimer->start();
+        return;
+    }
     fillSort.reset();
     finishFill(true);
 }

@@ -216,7 +216,10 @@ void mergeRuns(SortWalk &walk, size_t size, const NumberLess &numberLess, qsizet
         walk.stage = SortWalk::Stage::Collect;
         walk.position = 0;
         walk.collectBegin = walk.sorted.rows.size();
-        walk.sorted.rows.reserve(walk.sorted.rows.size() + size);
+        // Room for every level's rows at once: a reserve of this level's alone moved the
+        // rows sorted so far once a level, and a threaded million has a level per thread.
+        if (walk.sorted.rows.capacity() < walk.keyed.size())
+            walk.sorted.rows.reserve(walk.keyed.size());
         return;
     }
     // The pair of runs at position: [position, middle) and [middle, end).

@@ -107,6 +107,8 @@ struct FillSortSteps
     bool keysRead = false;
     std::vector<KeyedLevel> levels;
     SortWalk sort;
+    // The sorted orders are the rows' own: what is left is handing them to the model.
+    bool ordered = false;
     // The list's count of fill changes and its sort generation when the keys were first
     // read: a header click meanwhile changes the order the keys stand for.
     quint64 changes = 0;

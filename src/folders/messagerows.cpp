@@ -110,6 +110,11 @@ void MessageRows::reserveChildren(Row parent, int count)
     grow(kids, quint32(count));
 }
 
+void MessageRows::reserveRows(qsizetype count)
+{
+    nodes.reserve(nodes.size() + size_t(count));
+}
+
 void MessageRows::renumber(const Kids &kids) const
 {
     if (kids.renumberFrom == noneStale)

@@ -80,6 +80,8 @@ public:
     // The children moved, in order, under another row without children.
     void moveChildren(Row from, Row to);
     void reserveChildren(Row parent, int count);
+    // Room for so many more rows' records.
+    void reserveRows(qsizetype count);
     // The children of every row, contiguous again, when moves have left much space unused.
     void compactIfSparse();
     // Memory held by the records and child lists, for the benches.

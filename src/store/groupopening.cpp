@@ -99,6 +99,29 @@ void GroupOpening::next()
         return;
     stage = Stage(int(stage) + 1);
     position = 0;
+    // The timer bears the step its next slice runs: a bench or a debugger that finds a long
+    // turn of the event loop can tell which step took it.
+    if (sliced)
+        timer.setObjectName(QString::fromLatin1(stageName(stage)));
+}
+
+const char *GroupOpening::stageName(Stage stage)
+{
+    switch (stage) {
+    case Stage::ReadIndex: return "opening: index";
+    case Stage::LoadOverview: return "opening: overview read";
+    case Stage::Scan: return "opening: scan";
+    case Stage::Summaries: return "opening: summaries";
+    case Stage::Parents: return "opening: parents";
+    case Stage::Loops: return "opening: loops";
+    case Stage::RootKeys: return "opening: root keys";
+    case Stage::SubjectRuns: return "opening: subject runs";
+    case Stage::Install: return "opening: install";
+    case Stage::Fill: return "opening: fill";
+    case Stage::Done: return "opening: done";
+    case Stage::Failed: return "opening: failed";
+    }
+    return "";
 }
 
 void GroupOpening::abandon()
@@ -478,6 +501,7 @@ void GroupOpening::finishScan()
 void GroupOpening::runInSlices()
 {
     sliced = true;
+    timer.setObjectName(QString::fromLatin1(stageName(stage)));
     timer.start();
 }
 

@@ -101,6 +101,7 @@ private:
         bool offered = false;
     };
 
+    static const char *stageName(Stage stage);
     // One stage's work up to the limit; true when the stage is done.
     bool advance(qsizetype limit);
     bool readIndex(qsizetype limit);

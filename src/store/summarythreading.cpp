@@ -94,7 +94,7 @@ struct RunKeyTable
 
 } // namespace
 
-QByteArray subjectRunKey(QByteArrayView subject, bool *reply)
+QByteArrayView subjectRunKey(QByteArrayView subject, bool *reply, QByteArray &buffer)
 {
     *reply = false;
     bool ascii = true;
@@ -107,11 +107,14 @@ QByteArray subjectRunKey(QByteArrayView subject, bool *reply)
     if (!ascii) {
         const SubjectKey key = subjectKey(QString::fromUtf8(subject));
         *reply = key.reply != 0;
-        return key.text.toUtf8();
+        buffer = key.text.toUtf8();
+        return buffer;
     }
     // simplified().toLower() of the ASCII text, then one "re:" off and simplified again.
-    QByteArray text(subject.size(), Qt::Uninitialized);
-    char *out = text.data();
+    // The buffer keeps its room from one subject to the next: a key apiece allocated was a
+    // good part of keying a million roots.
+    buffer.resize(subject.size());
+    char *out = buffer.data();
     qsizetype length = 0;
     bool blank = false;
     for (const char c : subject) {
@@ -124,10 +127,10 @@ QByteArray subjectRunKey(QByteArrayView subject, bool *reply)
         blank = false;
         out[length++] = c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c;
     }
-    text.truncate(length);
+    const QByteArrayView text(out, length);
     if (text.startsWith("re:")) {
         *reply = true;
-        text.remove(0, text.size() > 3 && text.at(3) == ' ' ? 4 : 3);
+        return text.sliced(length > 3 && out[3] == ' ' ? 4 : 3);
     }
     return text;
 }
@@ -323,12 +326,13 @@ bool SubjectRuns::keyRoots(qsizetype maxEntries)
 {
     const qsizetype count = table.size();
     const qsizetype until = maxEntries < 0 ? count : qMin(count, keyed + maxEntries);
+    QByteArray buffer;
     for (qsizetype i = keyed; i < until; ++i) {
         const Index entry = Index(i);
         if (table.parent(entry) != noEntry)
             continue;
         bool reply = false;
-        const QByteArray key = subjectRunKey(table.subjectBytes(entry), &reply);
+        const QByteArrayView key = subjectRunKey(table.subjectBytes(entry), &reply, buffer);
         classes->roots.push_back({entry, classes->keys.classOf(key), reply});
     }
     keyed = until;

@@ -59,8 +59,9 @@ private:
 
 // The subject key a root sorts and runs by, from the subject's bytes: the text as
 // sameThreadSubject compares it (simplified, lower case, one leading "re:" off) and whether
-// a "re:" came off. It is also compareSubjects' normal form of the subject.
-QByteArray subjectRunKey(QByteArrayView subject, bool *reply);
+// a "re:" came off. It is also compareSubjects' normal form of the subject. Made in the
+// buffer given, whose room serves the next call: the view lasts until the buffer's next use.
+QByteArrayView subjectRunKey(QByteArrayView subject, bool *reply, QByteArray &buffer);
 
 // Distinct keys numbered as they first come: each key's bytes once in one array, found
 // again through an open-addressing table.
