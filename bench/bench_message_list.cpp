@@ -15,6 +15,7 @@
 #include "store/indexfile.h"
 #include "store/overviewfile.h"
 #include "store/storehooks.h"
+#include "store/storeports.h"
 #ifdef SORVELLE_BENCH_BREAKDOWN
 #include "store/summarytable.h"
 
@@ -430,6 +431,7 @@ int main(int argc, char *argv[])
     Config::resetToDefaults();
     setClockForTesting([] { return benchNow; });
     registerFolders();
+    listRows().install(messageListsForStore());
 
     // "open" stores one folder and opens it in a fresh process ("child" is that process).
     if (child)

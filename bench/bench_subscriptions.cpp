@@ -22,6 +22,7 @@
 #include "store/groupindex.h"
 #include "store/grouplist.h"
 #include "store/storehooks.h"
+#include "store/storeports.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/settings/configdirectory.h"
 #include "toolkit/util/clock.h"
@@ -345,6 +346,7 @@ int main(int argc, char *argv[])
     groupsLoaded = true;
     ensureSpecialGroups();
     registerFolders();
+    listRows().install(messageListsForStore());
 
     if (groups > 0)
         subscriptions(groups);

@@ -12,6 +12,7 @@
 #include "store/grouplist.h"
 #include "store/indexfile.h"
 #include "store/overviewfile.h"
+#include "store/storeports.h"
 #include "toolkit/hqaction.h"
 #include "toolkit/promptservice.h"
 #include "toolkit/settings/config.h"
@@ -136,6 +137,7 @@ int main(int argc, char *argv[])
     Config::resetToDefaults();
     setClockForTesting([] { return benchNow; });
     registerFolders();
+    listRows().install(messageListsForStore());
     ensureSpecialGroups();
     ConfirmingPrompts prompts;
     setPromptService(&prompts);

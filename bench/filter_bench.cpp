@@ -17,6 +17,7 @@
 #include "message/message.h"
 #include "store/group.h"
 #include "store/grouplist.h"
+#include "store/storeports.h"
 #include "toolkit/settings/config.h"
 
 #include <QApplication>
@@ -199,7 +200,10 @@ int main(int argc, char **argv)
     Config::resetToDefaults();
     if (!loadGroups())
         return 1;
-    installFilterStoreHooks();
+    installFilterMessageServices();
+    messageFiltering().install(filtersForStore());
+    mailingListFolders().install(mailingListsForStore());
+    junkLearning().install(junkFilterForStore());
     Group *target = new Group(QStringLiteral("Target"), GroupType::Folder);
     QRandomGenerator random(19);
     if (args.value(1) == QLatin1String("rules"))

@@ -23,6 +23,7 @@
 #include "store/storehooks.h"
 #include "message/messagefileports.h"
 #include "store/storemessagefiling.h"
+#include "store/storeports.h"
 #if __has_include("store/textindex.h")
 #include "store/textindex.h"
 #define SEARCH_BENCH_TEXT_INDEX 1
@@ -169,7 +170,10 @@ bool startStore()
     Config::setBool(ConfigKey::FlushMail, false);
     if (!createConfigDirectories() || !loadGroups())
         return false;
-    installFilterStoreHooks();
+    installFilterMessageServices();
+    messageFiltering().install(filtersForStore());
+    mailingListFolders().install(mailingListsForStore());
+    junkLearning().install(junkFilterForStore());
     return true;
 }
 

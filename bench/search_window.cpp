@@ -21,6 +21,7 @@
 #include "store/grouplist.h"
 #include "message/messagefileports.h"
 #include "store/storemessagefiling.h"
+#include "store/storeports.h"
 #include "toolkit/images.h"
 #include "toolkit/settings/config.h"
 
@@ -117,7 +118,11 @@ int main(int argc, char **argv)
     if (!loadGroups())
         return 1;
     registerFolders();
-    installFilterStoreHooks();
+    listRows().install(messageListsForStore());
+    installFilterMessageServices();
+    messageFiltering().install(filtersForStore());
+    mailingListFolders().install(mailingListsForStore());
+    junkLearning().install(junkFilterForStore());
     registerFilterWindows();
 
     Group *group = new Group(QStringLiteral("Bench"), GroupType::Folder);

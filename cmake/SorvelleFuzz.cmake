@@ -55,6 +55,11 @@ function(sorvelle_add_fuzz_targets subsystem)
 
     add_executable(${target} $<TARGET_OBJECTS:${target}.objects>)
     target_link_libraries(${target} PRIVATE sorvelle_fuzz_replay sorvelle_${subsystem})
+    # From the store up a target runs as a program with nothing above the store, as the
+    # tests do (tests/store/storeportsabsent.cpp; the replay makes the application object).
+    if(NOT subsystem MATCHES "^(toolkit|message)$")
+      target_link_libraries(${target} PRIVATE sorvelle_test_storeabsent)
+    endif()
     set(inputs ${PROJECT_SOURCE_DIR}/fuzz/${subsystem}/inputs/${unit})
     set(regressions ${PROJECT_SOURCE_DIR}/tests/fuzz/regressions/${subsystem}/${unit})
     add_test(NAME ${target} COMMAND ${target} ${inputs} ${regressions})
@@ -67,6 +72,9 @@ function(sorvelle_add_fuzz_targets subsystem)
       set(fuzzer libfuzzer.${target})
       add_executable(${fuzzer} $<TARGET_OBJECTS:${target}.objects>)
       target_link_libraries(${fuzzer} PRIVATE sorvelle_fuzz_quietprompts sorvelle_${subsystem})
+      if(NOT subsystem MATCHES "^(toolkit|message)$")
+        target_link_libraries(${fuzzer} PRIVATE sorvelle_fuzz_quietstoreports)
+      endif()
       target_link_options(${fuzzer} PRIVATE -fsanitize=fuzzer)
       set_target_properties(${fuzzer} PROPERTIES
         OUTPUT_NAME ${target}

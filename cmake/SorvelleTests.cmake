@@ -13,6 +13,12 @@ function(sorvelle_add_tests subsystem)
     set(target ${subsystem}.${unit})
     add_executable(${target} ${test_source})
     target_link_libraries(${target} PRIVATE sorvelle_${subsystem} sorvelle_testsupport Qt6::Test)
+    # From the store up, a test starts with the store's ports answered as by a program with
+    # nothing above the store (tests/store/storeportsabsent.cpp); the program's own tests
+    # install the real answers and check that none is left empty.
+    if(NOT subsystem MATCHES "^(toolkit|message|program)$")
+      target_link_libraries(${target} PRIVATE sorvelle_test_storeabsent)
+    endif()
     sorvelle_test_definitions(${target})
     if(pch_target)
       target_precompile_headers(${target} REUSE_FROM ${pch_target})

@@ -28,6 +28,7 @@
 #include "store/grouplist.h"
 #include "message/messagefileports.h"
 #include "store/storemessagefiling.h"
+#include "store/storeports.h"
 #include "toolkit/addressedit.h"
 #include "toolkit/images.h"
 #include "toolkit/settings/config.h"
@@ -101,7 +102,11 @@ int main(int argc, char *argv[])
     messageFiling().install(storeForMessageFiles());
     loadGroups();
     registerFolders();
-    installFilterStoreHooks();
+    listRows().install(messageListsForStore());
+    installFilterMessageServices();
+    messageFiltering().install(filtersForStore());
+    mailingListFolders().install(mailingListsForStore());
+    junkLearning().install(junkFilterForStore());
     registerFilterWindows();
 
     Group *projects = new Group(QStringLiteral("Projects"), GroupType::Folder);

@@ -14,6 +14,7 @@
 #include "store/indexfile.h"
 #include "store/overviewfile.h"
 #include "store/storehooks.h"
+#include "store/storeports.h"
 #include "toolkit/images.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/settings/configdirectory.h"
@@ -99,6 +100,7 @@ int main(int argc, char *argv[])
     initImages();
     setClockForTesting([] { return shotNow; });
     registerFolders();
+    listRows().install(messageListsForStore());
 
     groupOf("Inbox", GroupType::Inbox, 60, 1);
     groupOf("Outbox", GroupType::Outbox, 0, 2);

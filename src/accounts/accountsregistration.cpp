@@ -63,11 +63,6 @@ void installAccountStoreHooks()
     hooks.accountUidl = [](Account *account, int serverId) {
         return account ? account->uidl(serverId) : QString();
     };
-    hooks.defaultIdentity = [](Account *account) -> Identity * {
-        return account && account->identityId()
-            ? accountIdentities()->identityById(account->identityId())
-            : nullptr;
-    };
     setStoreHooks(hooks);
     MessageServices services = messageServices();
     services.accountType = [](Account *account) { return account ? int(account->type()) : 0; };

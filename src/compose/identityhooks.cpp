@@ -4,6 +4,7 @@
 #include "compose/identity.h"
 #include "compose/identitylookups.h"
 
+#include "accounts/account.h"
 #include "accounts/accountports.h"
 #include "filters/filterports.h"
 #include "folders/folderports.h"
@@ -13,20 +14,26 @@
 #include "store/group.h"
 #include "store/groupindex.h"
 #include "store/storehooks.h"
+#include "store/storeports.h"
 #include "toolkit/fieldhooks.h"
 #include "toolkit/util/lifecycle.h"
 
 namespace {
 
+// The identity an account names; null when it names none.
+Identity *accountIdentity(const Account *account)
+{
+    return account && account->identityId() ? ::identityById(account->identityId()) : nullptr;
+}
+
 Identity *recordedIdentity(Group *group, int number)
 {
-    if (!group || !storeHooks().defaultIdentity)
+    if (!group)
         return nullptr;
     const IndexRecord *record = indexRecord(group, number, true);
     if (!record || record->accountId == 0)
         return nullptr;
-    Account *account = accountFor(record->accountId);
-    return account ? storeHooks().defaultIdentity(account) : nullptr;
+    return accountIdentity(accountFor(record->accountId));
 }
 
 } // namespace
@@ -56,6 +63,14 @@ public:
         const Identity *identity = ::identityById(identityId);
         return identity ? identity->name : QString();
     }
+};
+
+class IdentityListForStore final : public StoreIdentities
+{
+public:
+    Identity *identityById(int id) override { return ::identityById(id); }
+    int identityId(const Identity *identity) override { return identity ? identity->id() : 0; }
+    Identity *defaultIdentity(Account *account) override { return accountIdentity(account); }
 };
 
 class IdentityListForAccounts final : public AccountIdentities
@@ -103,6 +118,12 @@ IdentitySignatures &identitySignaturesForFolders()
     return signatures;
 }
 
+StoreIdentities &identitiesForStore()
+{
+    static IdentityListForStore list;
+    return list;
+}
+
 AccountIdentities &identitiesForAccounts()
 {
     static IdentityListForAccounts list;
@@ -143,11 +164,6 @@ PGPIdentities &identitiesForPGP()
 
 void installIdentityHooks()
 {
-    StoreHooks store = storeHooks();
-    store.identityById = [](int id) { return ::identityById(id); };
-    store.identityId = [](const Identity *identity) { return identity ? identity->id() : 0; };
-    setStoreHooks(store);
-
     MessageServices services = messageServices();
     services.identityHostName = [](const Identity *identity) {
         return identity ? identity->hostNameHeader() : QString();

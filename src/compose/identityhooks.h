@@ -3,12 +3,15 @@
 #include "toolkit/fieldhooks.h"
 
 // Puts the identities into the start-up, tick and quit sequence and answers the identity
-// questions of the store, the messages, PGP and the field widgets. Called once before
-// start-up.
+// questions of the messages and the field widgets. Called once before start-up.
 void registerIdentities();
 
 // The hooks alone, for tests that load identities without the sequence.
 void installIdentityHooks();
+
+class StoreIdentities;
+// The identities groups are written with, for the program to install in the store's port.
+StoreIdentities &identitiesForStore();
 
 class MessageIdentities;
 // The identities derived messages answer with, for the program to install in the messages'

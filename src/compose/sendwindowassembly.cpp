@@ -7,7 +7,7 @@
 #include "message/parameters.h"
 #include "message/transferencoding.h"
 #include "store/group.h"
-#include "store/storehooks.h"
+#include "store/storeports.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/util/escaping.h"
 
@@ -221,8 +221,7 @@ bool SendWindow::storeOutgoing(const QByteArray &message, Group *target, Account
     outgoing.read = Config::getBool(ConfigKey::MarkReadOnSend);
     outgoing.composed = true;
     Group *destination = target;
-    const StoreHooks &hooks = storeHooks();
-    if (hooks.filterMessage && !hooks.filterMessage(outgoing, &destination, true, false, false))
+    if (!messageFiltering()->filterMessage(outgoing, &destination, true, false, false))
         return false;
     // A filter that disposed of the message has done what storing would.
     if (!destination)

@@ -11,7 +11,7 @@
 #include "store/group.h"
 #include "store/groupindex.h"
 #include "store/grouplist.h"
-#include "store/storehooks.h"
+#include "store/storeports.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/util/clock.h"
 #include "toolkit/util/showmessage.h"
@@ -180,8 +180,7 @@ bool SendWindow::queueAllCopies(const QByteArray &checkingCopy, const QString &b
 
     // The outgoing filters see the filed copy; a target they choose is not used.
     Group *filterTarget = outboxGroup;
-    const StoreHooks &hooks = storeHooks();
-    if (hooks.filterMessage && !hooks.filterMessage(filed, &filterTarget, true, false, false))
+    if (!messageFiltering()->filterMessage(filed, &filterTarget, true, false, false))
         return false;
 
     QList<QPair<Group *, int>> stored;

@@ -14,7 +14,7 @@
 #include "store/group.h"
 #include "store/overview.h"
 #include "store/overviewfields.h"
-#include "store/storehooks.h"
+#include "store/storeports.h"
 #include "toolkit/util/clock.h"
 #include "toolkit/util/globallog.h"
 
@@ -358,10 +358,10 @@ bool Filter::matchClause(Message &message, Overview *summary, FilterMatchTexts &
             s = QString::number(message.account ? message.account->id() : 0);
             same = message.account == findAccount(v.toInt());
         } else {
-            const StoreHooks &hooks = storeHooks();
+            StoreIdentities &identities = *storeIdentities();
             Identity *own = message.identity(false);
-            s = QString::number(own && hooks.identityId ? hooks.identityId(own) : 0);
-            Identity *named = hooks.identityById ? hooks.identityById(v.toInt()) : nullptr;
+            s = QString::number(own ? identities.identityId(own) : 0);
+            Identity *named = identities.identityById(v.toInt());
             same = own == named;
         }
         m = (clause.op == 1 || clause.op == 3) ? same : (clause.op == 2 || clause.op == 4) ? !same : false;

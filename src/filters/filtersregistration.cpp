@@ -8,7 +8,7 @@
 #include "message/message.h"
 #include "message/messageservices.h"
 #include "store/group.h"
-#include "store/storehooks.h"
+#include "store/storeports.h"
 #include "toolkit/util/lifecycle.h"
 
 namespace {
@@ -21,34 +21,77 @@ QString listSubject(const Group *group, const QString &subject)
     return list->stripSubjectTag(subject);
 }
 
-} // namespace
-
-void installFilterStoreHooks()
+class FiltersForStore final : public MessageFiltering
 {
-    StoreHooks hooks = storeHooks();
-    hooks.applyOpenFilters = [](Group *group, int mode) { return applyOpenFilters(group, mode); };
-    hooks.applyTidyFilters = [](Group *group, qint64 cutoff) { return applyTidyFilters(group, cutoff); };
-    hooks.applyFilters = [](Message &message, Group **target, bool sending, bool mail, bool news,
-                            bool *junkAllowed) {
-        return applyFilters(message, target, sending, mail, news, junkAllowed);
-    };
-    hooks.filterMessage = [](Message &message, Group **target, bool sending, bool mail, bool news) {
-        return filterMessage(message, target, sending, mail, news);
-    };
-    hooks.junkLearn = [](Message &message, bool junk) { junkLearn(message, junk); };
-    hooks.junkUnlearn = [](Message &message, bool junk) { junkUnlearn(message, junk); };
-    // The column shows what the adaptive test compares with its threshold.
-    hooks.junkProbability = [](Message &message) { return junkScore(message); };
-    hooks.isMailingListFolder = [](const Group *group) { return findMailingListForGroup(group) != nullptr; };
-    hooks.mailingListName = [](const Group *group) {
+public:
+    bool applyOpenFilters(Group *group, int displayMode) override
+    {
+        return ::applyOpenFilters(group, displayMode);
+    }
+    bool applyTidyFilters(Group *group, qint64 cutoff) override
+    {
+        return ::applyTidyFilters(group, cutoff);
+    }
+    bool applyFilters(Message &message, Group **target, bool sending, bool filterMail,
+                      bool filterNews, bool *junkAllowed) override
+    {
+        return ::applyFilters(message, target, sending, filterMail, filterNews, junkAllowed);
+    }
+    bool filterMessage(Message &message, Group **target, bool sending, bool filterMail,
+                       bool filterNews) override
+    {
+        return ::filterMessage(message, target, sending, filterMail, filterNews);
+    }
+};
+
+class MailingListsForStore final : public MailingListFolders
+{
+public:
+    bool isMailingListFolder(const Group *group) override
+    {
+        return findMailingListForGroup(group) != nullptr;
+    }
+    QString mailingListName(const Group *group) override
+    {
         const MailingList *list = findMailingListForGroup(group);
         return list ? list->name() : QString();
-    };
-    hooks.stripListSubject = [](const Group *group, const QString &subject) {
+    }
+    QString stripListSubject(const Group *group, const QString &subject) override
+    {
         return listSubject(group, subject);
-    };
-    setStoreHooks(hooks);
+    }
+};
 
+class JunkFilterForStore final : public JunkLearning
+{
+public:
+    void learn(Message &message, bool junk) override { junkLearn(message, junk); }
+    void unlearn(Message &message, bool junk) override { junkUnlearn(message, junk); }
+    int probability(Message &message) override { return junkScore(message); }
+};
+
+} // namespace
+
+MessageFiltering &filtersForStore()
+{
+    static FiltersForStore filters;
+    return filters;
+}
+
+MailingListFolders &mailingListsForStore()
+{
+    static MailingListsForStore lists;
+    return lists;
+}
+
+JunkLearning &junkFilterForStore()
+{
+    static JunkFilterForStore filter;
+    return filter;
+}
+
+void installFilterMessageServices()
+{
     MessageServices services = messageServices();
     services.stripListSubjectTag = [](Group *group, const QString &subject) {
         return listSubject(group, subject);
@@ -61,7 +104,7 @@ void installFilterStoreHooks()
 
 void registerFilters()
 {
-    installFilterStoreHooks();
+    installFilterMessageServices();
     Lifecycle &sequence = lifecycle();
     sequence.setStartStep(StartStep::Filters, QStringLiteral("filters"), [] { return readFilters(false); });
     sequence.setStartStep(StartStep::JunkFilter, QStringLiteral("junk filter"), [] { return loadJunkData(); });

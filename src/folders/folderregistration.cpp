@@ -18,6 +18,7 @@
 #include "store/group.h"
 #include "store/storeevents.h"
 #include "store/storehooks.h"
+#include "store/storeports.h"
 
 namespace {
 
@@ -86,6 +87,36 @@ FolderWindows &folderWindowsForMainWindow()
 
 namespace {
 
+// Only the message lists show a group's messages; anything else is handed nothing.
+class MessageListRows final : public ListRows
+{
+public:
+    bool fillsFromSummaries(GroupViewer *viewer) override
+    {
+        return qobject_cast<MessageList *>(viewer) != nullptr;
+    }
+    void fillFromSummaries(GroupViewer *viewer, Group *, int mode) override
+    {
+        if (auto *list = qobject_cast<MessageList *>(viewer))
+            list->fillFromSummaries(mode);
+    }
+    void addMessage(GroupViewer *viewer, Overview *overview) override
+    {
+        if (auto *list = qobject_cast<MessageList *>(viewer))
+            list->addMessage(overview, false);
+    }
+};
+
+} // namespace
+
+ListRows &messageListsForStore()
+{
+    static MessageListRows rows;
+    return rows;
+}
+
+namespace {
+
 // What the store tells the lists, the trees and the subscription window.
 void listenToTheStore()
 {
@@ -124,20 +155,6 @@ void registerFolders()
     // Tests register the folders once per test function; the windows hear each notice once.
     static const bool listening = (listenToTheStore(), true);
     Q_UNUSED(listening)
-
-    StoreHooks hooks = storeHooks();
-    hooks.addMessage = [](GroupViewer *viewer, Overview *overview) {
-        if (auto *list = qobject_cast<MessageList *>(viewer))
-            list->addMessage(overview, false);
-    };
-    hooks.fillViewerRows = [](GroupViewer *viewer, Group *, int mode) {
-        auto *list = qobject_cast<MessageList *>(viewer);
-        if (!list)
-            return false;
-        list->fillFromSummaries(mode);
-        return true;
-    };
-    setStoreHooks(hooks);
 
     QObject::disconnect(&accountEvents(), &AccountEvents::groupListFetched, &accountListener(), nullptr);
     QObject::connect(&accountEvents(), &AccountEvents::groupListFetched, &accountListener(),

@@ -1,6 +1,6 @@
 #pragma once
 
-// Installs the message lists and the folder tree: the store's list and tree hooks and the
+// Installs the message lists and the folder tree: what they hear of the store and the
 // main window's pane factories.
 void registerFolders();
 // The accounts' answers to the tree, the lists and the subscription window: online IMAP
@@ -8,6 +8,11 @@ void registerFolders();
 // Apart from registerFolders, which the folder windows' own tests run with stand-in
 // accounts.
 void registerFolderAccountAnswers();
+
+class ListRows;
+// The message lists a group fills as it opens, for the program to install in the store's
+// port.
+ListRows &messageListsForStore();
 
 class FolderWindows;
 // The group picker, the history and the subscription window the main window opens, for the

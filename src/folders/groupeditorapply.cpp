@@ -7,7 +7,7 @@
 #include "accounts/accountgrouplists.h"
 #include "store/group.h"
 #include "store/grouplist.h"
-#include "store/storehooks.h"
+#include "store/storeports.h"
 #include "toolkit/identityedit.h"
 #include "toolkit/platform/shellopen.h"
 #include "toolkit/sampleedit.h"
@@ -47,7 +47,6 @@ void GroupEditor::slotApplyButtonPressed()
 
 void GroupEditor::applyToGroup(Group *g)
 {
-    const StoreHooks &store = storeHooks();
     // 1. The mailbox box switches only between mailbox and folder.
     if (mailbox->checkState() != Qt::PartiallyChecked) {
         if (g->type == GroupType::Mailbox && mailbox->checkState() == Qt::Unchecked)
@@ -64,7 +63,7 @@ void GroupEditor::applyToGroup(Group *g)
     // 4. The identity.
     Identity *chosen = identity->identity();
     if (!several || chosen)
-        g->identityId = chosen && store.identityId ? store.identityId(chosen) : 0;
+        g->identityId = chosen ? storeIdentities()->identityId(chosen) : 0;
     applyFlagBox(notify, g, GroupFlag::Notify);
     if (!several || !sound->text().isEmpty())
         g->arrivalSound = sound->text();

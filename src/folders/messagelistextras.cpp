@@ -12,7 +12,7 @@
 #include "store/groupindex.h"
 #include "store/grouplist.h"
 #include "store/overview.h"
-#include "store/storehooks.h"
+#include "store/storeports.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/util/showmessage.h"
 #include "toolkit/waitcursor.h"
@@ -74,16 +74,17 @@ void MessageList::correctJunk()
 void MessageList::learnJunk(bool learn)
 {
     WaitCursor busy;
-    const StoreHooks &hooks = storeHooks();
+    // The filters sit above the lists: the store's port reaches the junk filter.
+    JunkLearning &filter = *junkLearning();
     for (const MessageRef &ref : commandTargets()) {
         if (!junkCommandApplies(ref))
             continue;
         Message message(ref.group->messageData(ref.number), ref.group, ref.number);
         const bool junk = ref.group == junkGroup;
-        if (learn && hooks.junkLearn)
-            hooks.junkLearn(message, junk);
-        else if (!learn && hooks.junkUnlearn)
-            hooks.junkUnlearn(message, junk);
+        if (learn)
+            filter.learn(message, junk);
+        else
+            filter.unlearn(message, junk);
     }
 }
 

@@ -13,11 +13,13 @@
 #include "contacts/contactsregistration.h"
 #include "message/messagefileports.h"
 #include "filters/filterports.h"
+#include "filters/filtersregistration.h"
 #include "filterwindows/filterwindowsregistration.h"
 #include "folders/folderports.h"
 #include "folders/folderregistration.h"
 #include "message/pgpports.h"
 #include "store/storemessagefiling.h"
+#include "store/storeports.h"
 #include "transfer/imapregistration.h"
 #include "transfer/mailclientregistration.h"
 #include "transfer/nntpregistration.h"
@@ -74,4 +76,10 @@ void installPorts()
 
     messageIdentities().install(identitiesForMessages());
     messageFiling().install(storeForMessageFiles());
+
+    storeIdentities().install(identitiesForStore());
+    messageFiltering().install(filtersForStore());
+    mailingListFolders().install(mailingListsForStore());
+    junkLearning().install(junkFilterForStore());
+    listRows().install(messageListsForStore());
 }

@@ -27,7 +27,6 @@
 #include "compose/templatesregistration.h"
 #include "message/pgp.h"
 #include "store/grouplist.h"
-#include "store/storehooks.h"
 #include "store/storemaintenance.h"
 #include "toolkit/util/shellhooks.h"
 #include "transfer/nntpregistration.h"
@@ -73,9 +72,7 @@ void registerSubsystems(ShellHooks &hooks)
     registerAccountWindows();
     registerFilters();
     setFindFilterForIdentity([](const Identity *identity) {
-        const StoreHooks &store = storeHooks();
-        const Filter *filter =
-            store.identityId ? findFilterForIdentityId(store.identityId(identity)) : nullptr;
+        const Filter *filter = findFilterForIdentityId(identity ? identity->id() : 0);
         return filter ? filter->name() : QString();
     });
     registerTemplatesAndSpelling();

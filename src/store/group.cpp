@@ -7,6 +7,7 @@
 #include "store/groupsfile.h"
 #include "store/storeevents.h"
 #include "store/storehooks.h"
+#include "store/storeports.h"
 #include "store/textindex.h"
 
 #include "toolkit/images.h"
@@ -157,7 +158,7 @@ void Group::initialise(bool isNew, Account *account, Identity *identity)
         lastGroupId = id;
 
     accountId = accountIdOf(account);
-    identityId = identity && storeHooks().identityId ? storeHooks().identityId(identity) : 0;
+    identityId = identity ? storeIdentities()->identityId(identity) : 0;
     if (parentId == id)
         parentId = 0;
     if (tidyTargetId == id)
@@ -268,8 +269,8 @@ QString Group::name(bool display, bool withParents) const
         }
         return full;
     }
-    if (isMailingList() && storeHooks().mailingListName) {
-        const QString listName = storeHooks().mailingListName(this);
+    if (isMailingList()) {
+        const QString listName = mailingListFolders()->mailingListName(this);
         if (!listName.isEmpty())
             return listName;
     }
@@ -315,14 +316,13 @@ Account *Group::account() const
 
 Identity *Group::identity() const
 {
-    if (identityId != 0 && storeHooks().identityById) {
-        if (Identity *own = storeHooks().identityById(identityId))
+    StoreIdentities &identities = *storeIdentities();
+    if (identityId != 0) {
+        if (Identity *own = identities.identityById(identityId))
             return own;
     }
     Account *owner = account();
-    if (owner && storeHooks().defaultIdentity)
-        return storeHooks().defaultIdentity(owner);
-    return nullptr;
+    return owner ? identities.defaultIdentity(owner) : nullptr;
 }
 
 QString Group::columns() const
@@ -356,7 +356,7 @@ bool Group::isMailingList(bool byTypeOnly) const
         return true;
     if (byTypeOnly)
         return false;
-    return storeHooks().isMailingListFolder && storeHooks().isMailingListFolder(this);
+    return mailingListFolders()->isMailingListFolder(this);
 }
 
 QString Group::icon(bool ignoreList) const

@@ -3,7 +3,7 @@
 #include "message/message.h"
 #include "store/groupindex.h"
 #include "store/grouplist.h"
-#include "store/storehooks.h"
+#include "store/storeports.h"
 
 int Group::junkProbability(int number)
 {
@@ -12,17 +12,15 @@ int Group::junkProbability(int number)
     Message message(messageData(number), this, number);
     if (message.rawData().isEmpty())
         return 0;
-    const StoreHooks &hooks = storeHooks();
-    if (!hooks.junkProbability)
-        return 0;
+    JunkLearning &filter = *junkLearning();
     // A message the classifier learned from would score against its own tokens; it is taken
     // out for the score and learned again after.
     const bool learned = indexIsLearned(this, number);
     const bool junk = this == junkGroup;
-    if (learned && hooks.junkUnlearn)
-        hooks.junkUnlearn(message, junk);
-    const int probability = hooks.junkProbability(message);
-    if (learned && hooks.junkLearn)
-        hooks.junkLearn(message, junk);
+    if (learned)
+        filter.unlearn(message, junk);
+    const int probability = filter.probability(message);
+    if (learned)
+        filter.learn(message, junk);
     return probability;
 }

@@ -4,7 +4,7 @@
 #include "store/groupindex.h"
 #include "store/indexfile.h"
 #include "store/storeevents.h"
-#include "store/storehooks.h"
+#include "store/storeports.h"
 #include "store/summarybuilding.h"
 #include "store/summaryparsing.h"
 #include "store/summarythreading.h"
@@ -390,11 +390,11 @@ void GroupOpening::takeAppendedLines()
 
 bool GroupOpening::fill(qsizetype limit)
 {
-    const StoreHooks &hooks = storeHooks();
+    ListRows &rows = *listRows();
     const bool hideDeleted = group->hasFlag(GroupFlag::HideDeleted);
     qsizetype budget = limit;
     while (!viewers.isEmpty()) {
-        if (!sliced || !hooks.addMessage || hooks.fillViewerRows) {
+        if (!sliced || rows.fillsFromSummaries(viewers.first().viewer)) {
             const Waiting done = viewers.takeFirst();
             group->fillViewer(done.viewer, done.mode);
             continue;
@@ -412,7 +412,7 @@ bool GroupOpening::fill(qsizetype limit)
             const IndexRecord *record = indexRecord(group, table.number(entry), true);
             if (!record || !listShows(*record, mode, hideDeleted))
                 continue;
-            hooks.addMessage(viewer, table.handle(entry));
+            rows.addMessage(viewer, table.handle(entry));
             // The list may have given up the group while it took the summary.
             if (stage == Stage::Failed)
                 return false;
@@ -425,7 +425,7 @@ bool GroupOpening::fill(qsizetype limit)
         if (handed < fillCount)
             return false;
         viewers.removeFirst();
-        hooks.addMessage(viewer, nullptr);
+        rows.addMessage(viewer, nullptr);
     }
     return true;
 }

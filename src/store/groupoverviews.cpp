@@ -5,7 +5,7 @@
 #include "store/grouplist.h"
 #include "store/groupopening.h"
 #include "store/storeevents.h"
-#include "store/storehooks.h"
+#include "store/storeports.h"
 #include "store/summarybuilding.h"
 #include "store/summarytexts.h"
 
@@ -30,8 +30,7 @@ void Group::clearOverviewCache()
 
 bool Group::open(GroupViewer *viewer, int mode)
 {
-    const StoreHooks &hooks = storeHooks();
-    if (!isImap() && hooks.applyOpenFilters && !hooks.applyOpenFilters(this, mode))
+    if (!isImap() && !messageFiltering()->applyOpenFilters(this, mode))
         return false;
 
     if (openCount > 0) {
@@ -131,12 +130,12 @@ void Group::fillViewer(GroupViewer *viewer, int mode)
         opening->dropViewer(viewer);
         settleOpening();
     }
-    const StoreHooks &hooks = storeHooks();
+    ListRows &rows = *listRows();
     // A list that reads the table itself makes its rows from it.
-    if (summaries && hooks.fillViewerRows && hooks.fillViewerRows(viewer, this, mode))
+    if (summaries && rows.fillsFromSummaries(viewer)) {
+        rows.fillFromSummaries(viewer, this, mode);
         return;
-    if (!hooks.addMessage)
-        return;
+    }
     if (summaries) {
         const bool hideDeleted = hasFlag(GroupFlag::HideDeleted);
         SummaryTable &table = *summaries;
@@ -146,10 +145,10 @@ void Group::fillViewer(GroupViewer *viewer, int mode)
             const IndexRecord *record = indexRecord(this, table.number(entry), true);
             if (!record || !listShows(*record, mode, hideDeleted))
                 continue;
-            hooks.addMessage(viewer, table.handle(entry));
+            rows.addMessage(viewer, table.handle(entry));
         }
     }
-    hooks.addMessage(viewer, nullptr);
+    rows.addMessage(viewer, nullptr);
 }
 
 bool Group::addOverview(const QString &line, bool notify, GroupViewer *viewer, Overview *existing)

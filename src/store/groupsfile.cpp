@@ -6,6 +6,7 @@
 #include "store/groupnames.h"
 #include "store/storeevents.h"
 #include "store/storehooks.h"
+#include "store/storeports.h"
 
 #include "toolkit/settings/configdirectory.h"
 #include "toolkit/util/escaping.h"
@@ -77,10 +78,8 @@ bool takeField(GroupsFileEntry &entry, QChar tag, const QString &value)
 
 Group *makeGroup(const GroupsFileEntry &entry)
 {
-    const StoreHooks &hooks = storeHooks();
-    Identity *identity = entry.identityId != 0 && hooks.identityById
-                             ? hooks.identityById(entry.identityId)
-                             : nullptr;
+    Identity *identity =
+        entry.identityId != 0 ? storeIdentities()->identityById(entry.identityId) : nullptr;
     return new Group(entry.name, entry.type, entry.id, entry.messageCount, entry.unreadCount,
                      entry.highestNumber, accountFor(entry.accountId), entry.lowestNumber,
                      entry.tidyDays, entry.flaggedCount, entry.flags, entry.parentId, identity,

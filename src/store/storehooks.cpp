@@ -35,20 +35,6 @@ Account *accountFor(int id)
 
 void StoreHooks::listMembers(HookMembers &members) const
 {
-    members.add("addMessage", addMessage);
-    members.add("fillViewerRows", fillViewerRows);
-    members.add("identityById", identityById);
-    members.add("identityId", identityId);
-    members.add("defaultIdentity", defaultIdentity);
-    members.add("applyOpenFilters", applyOpenFilters);
-    members.add("applyFilters", applyFilters);
-    members.add("filterMessage", filterMessage);
-    members.add("junkLearn", junkLearn);
-    members.add("junkUnlearn", junkUnlearn);
-    members.add("junkProbability", junkProbability);
-    members.add("isMailingListFolder", isMailingListFolder);
-    members.add("mailingListName", mailingListName);
-    members.add("stripListSubject", stripListSubject);
     members.add("accountById", accountById);
     members.add("accountId", accountId);
     members.add("accountType", accountType);
@@ -56,7 +42,6 @@ void StoreHooks::listMembers(HookMembers &members) const
     members.add("accountOnlineImap", accountOnlineImap);
     members.add("accountDelimiter", accountDelimiter);
     members.add("accountName", accountName);
-    members.add("applyTidyFilters", applyTidyFilters);
     members.add("abortTransfers", abortTransfers);
     members.add("suspendTransfers", suspendTransfers);
     members.add("keptConnection", keptConnection);

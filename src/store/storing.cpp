@@ -7,6 +7,7 @@
 #include "store/messagecompression.h"
 #include "store/messageidtable.h"
 #include "store/storehooks.h"
+#include "store/storeports.h"
 #include "toolkit/promptservice.h"
 #include "toolkit/settings/config.h"
 
@@ -132,9 +133,9 @@ bool storeFetchedMessage(const FetchedMessage &fetched, StoredMessage *stored)
     Group *target = fetched.target;
 
     bool junkAllowed = false;
-    if (fetched.number == 0 && hooks.applyFilters
-        && !hooks.applyFilters(message, &target, false, fetched.filterMail, fetched.filterNews,
-                               &junkAllowed))
+    if (fetched.number == 0
+        && !messageFiltering()->applyFilters(message, &target, false, fetched.filterMail,
+                                             fetched.filterNews, &junkAllowed))
         return false;
     if (!target)
         return true;
@@ -161,8 +162,8 @@ bool storeFetchedMessage(const FetchedMessage &fetched, StoredMessage *stored)
     const bool toJunk = junkGroup && target == junkGroup;
     if (toJunk && number > 0)
         indexSetOriginalGroup(target, number, firstTarget);
-    if (junkAllowed && hooks.junkLearn)
-        hooks.junkLearn(message, toJunk);
+    if (junkAllowed)
+        junkLearning()->learn(message, toJunk);
     return true;
 }
 
@@ -209,10 +210,8 @@ bool storeNewsArticle(const QByteArray &raw, bool headerOnly, Account *account, 
     }
     message.setGroups(groups);
 
-    const StoreHooks &hooks = storeHooks();
     Group *target = nullptr;
-    if (hooks.filterMessage
-        && !hooks.filterMessage(message, &target, false, filterMail, filterNews))
+    if (!messageFiltering()->filterMessage(message, &target, false, filterMail, filterNews))
         return false;
     QByteArray bytes = message.rawData();
 

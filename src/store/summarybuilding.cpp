@@ -3,7 +3,7 @@
 
 #include "store/group.h"
 #include "store/groupindex.h"
-#include "store/storehooks.h"
+#include "store/storeports.h"
 #include "store/summarytexts.h"
 #include "store/summarythreading.h"
 
@@ -57,7 +57,7 @@ ThreadParents threadParentsOf(Group *group)
 SummaryRules summaryRulesFor(Group *group)
 {
     SummaryRules rules;
-    rules.stripListPrefix = group->isMailingList() && storeHooks().stripListSubject;
+    rules.stripListPrefix = group->isMailingList();
     rules.stripRe = Config::getBool(ConfigKey::StripRe);
     rules.hideDuplicates = Config::getBool(ConfigKey::HideDuplicates);
     return rules;
@@ -74,7 +74,7 @@ QString withoutReplyPrefixes(QString subject)
 void applySubjectRules(QString &subject, Group *group, const SummaryRules &rules)
 {
     if (rules.stripListPrefix)
-        subject = storeHooks().stripListSubject(group, subject);
+        subject = mailingListFolders()->stripListSubject(group, subject);
     if (rules.stripRe)
         subject = withoutReplyPrefixes(subject);
 }
@@ -95,7 +95,6 @@ SummaryTable::Index cacheSummary(SummaryTable &table, Group *group, const Summar
 void addSummaryTo(SummaryTable &table, Group *group, int number, OverviewTexts &texts,
                   bool notify, GroupViewer *viewer, const SummaryRules &rules)
 {
-    const StoreHooks &hooks = storeHooks();
     applySubjectRules(texts.subject, group, rules);
 
     const IndexRecord *found = indexRecord(group, number, true);
@@ -106,10 +105,7 @@ void addSummaryTo(SummaryTable &table, Group *group, int number, OverviewTexts &
     if (viewer) {
         Overview *summary = summaryFromRecord(group, number, record, texts, texts.references);
         summary->standalone = true;
-        if (hooks.addMessage)
-            hooks.addMessage(viewer, summary);
-        else
-            delete summary;
+        listRows()->addMessage(viewer, summary);
         return;
     }
 

@@ -7,7 +7,7 @@
 #include "store/idexpiry.h"
 #include "store/indextidy.h"
 #include "store/messageidtable.h"
-#include "store/storehooks.h"
+#include "store/storeports.h"
 
 #include "toolkit/settings/config.h"
 #include "toolkit/util/clock.h"
@@ -46,8 +46,7 @@ bool Group::tidy()
         Group *target = nullptr;
         bool onlyRead = false;
         if (!inWasteBasket) {
-            if (hasFlag(GroupFlag::TidyFilters) && storeHooks().applyTidyFilters
-                && !storeHooks().applyTidyFilters(this, cutoff))
+            if (hasFlag(GroupFlag::TidyFilters) && !messageFiltering()->applyTidyFilters(this, cutoff))
                 return false;
             onlyRead = hasFlag(GroupFlag::TidyOnlyRead);
             target = tidyTargetId != 0 ? findGroupById(tidyTargetId) : nullptr;

@@ -1,6 +1,7 @@
 #include "viewer/messageviewer.h"
 
 #include "accounts/accountfetchiddialog.h"
+#include "filters/junkfilter.h"
 #include "folders/folderhooks.h"
 #include "folders/folderports.h"
 #include "message/addresses.h"
@@ -8,7 +9,6 @@
 #include "store/groupindex.h"
 #include "store/grouplist.h"
 #include "store/indexrecord.h"
-#include "store/storehooks.h"
 #include "toolkit/deadlinedialog.h"
 #include "toolkit/util/clock.h"
 #include "toolkit/util/showmessage.h"
@@ -95,19 +95,19 @@ void MessageViewer::trainJunk(bool learn)
 {
     if (!hasStoredMessage() || shownGroup->isImap() || shownGroup->isNewsgroup())
         return;
-    const StoreHooks &hooks = storeHooks();
     const bool junk = shownGroup == junkGroup;
-    if (learn && hooks.junkLearn)
-        hooks.junkLearn(message, junk);
-    else if (!learn && hooks.junkUnlearn)
-        hooks.junkUnlearn(message, junk);
+    if (learn)
+        junkLearn(message, junk);
+    else
+        junkUnlearn(message, junk);
 }
 
 void MessageViewer::showJunkProbability()
 {
     if (!hasStoredMessage())
         return;
-    const int probability = storeHooks().junkProbability ? storeHooks().junkProbability(message) : 0;
+    // What the adaptive test compares with its threshold.
+    const int probability = junkScore(message);
     showMessageTo(this, MessageInformation, "This message has a junk probability of %u%%",
                   unsigned(qBound(0, probability, 100)));
 }

@@ -22,6 +22,7 @@
 #include "folders/folderregistration.h"
 #include "program/programfieldhooks.h"
 #include "store/grouplist.h"
+#include "store/storeports.h"
 #include "toolkit/images.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/settings/configdirectory.h"
@@ -59,6 +60,7 @@ inline bool startTestProcess()
         return false;
     Config::resetToDefaults();
     installIdentityHooks();
+    storeIdentities().install(identitiesForStore());
     pgpIdentities().install(identitiesForPGP());
     messageIdentities().install(identitiesForMessages());
     installAccountStoreHooks();

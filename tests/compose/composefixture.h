@@ -27,6 +27,7 @@
 #include "store/grouplist.h"
 #include "store/grouptypes.h"
 #include "store/storehooks.h"
+#include "store/storeports.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/settings/configdirectory.h"
 #include "toolkit/util/clock.h"
@@ -88,9 +89,13 @@ inline void resetAll()
     deleteAllAccounts();
     groupfixture::resetStore();
     installIdentityHooks();
+    storeIdentities().install(identitiesForStore());
     pgpIdentities().install(identitiesForPGP());
     messageIdentities().install(identitiesForMessages());
-    installFilterStoreHooks();
+    installFilterMessageServices();
+    messageFiltering().install(filtersForStore());
+    mailingListFolders().install(mailingListsForStore());
+    junkLearning().install(junkFilterForStore());
     installAccountStoreHooks();
     // A send picks the accounts whose default identity is the sender's.
     accountIdentities().install(identitiesForAccounts());

@@ -10,6 +10,7 @@
 #include "app/singleinstance.h"
 #include "app/urlregistration.h"
 #include "compose/composeregistration.h"
+#include "store/storeports.h"
 #include "viewer/viewerports.h"
 #include "folders/folderregistration.h"
 #include "folders/grouplistview.h"
@@ -182,6 +183,7 @@ private slots:
         resetAll();
         // The store's calls into the lists and the viewer, which the reset took away.
         registerFolders();
+        listRows().install(messageListsForStore());
         registerViewer();
         Config::setBool(ConfigKey::IgnoreOnlineStatus, true);
         Config::setBool(ConfigKey::Online, true);

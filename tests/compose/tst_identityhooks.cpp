@@ -6,7 +6,7 @@
 #include "message/messageid.h"
 #include "message/messageservices.h"
 #include "message/pgpports.h"
-#include "store/storehooks.h"
+#include "store/storeports.h"
 #include "toolkit/fieldhooks.h"
 #include "toolkit/util/lifecycle.h"
 
@@ -40,10 +40,11 @@ private slots:
 
     void storeFindsIdentitiesById()
     {
-        QCOMPARE(storeHooks().identityById(2), work);
-        QCOMPARE(storeHooks().identityById(0), nullptr);
-        QCOMPARE(storeHooks().identityId(work), 2);
-        QCOMPARE(storeHooks().identityId(nullptr), 0);
+        StoreIdentities &store = identitiesForStore();
+        QCOMPARE(store.identityById(2), work);
+        QCOMPARE(store.identityById(0), nullptr);
+        QCOMPARE(store.identityId(work), 2);
+        QCOMPARE(store.identityId(nullptr), 0);
     }
 
     void messagesFindIdentitiesByAddress()

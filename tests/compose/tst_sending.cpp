@@ -4,6 +4,7 @@
 
 #include "../message/gpghomefixture.h"
 #include "installedport.h"
+#include "../store/storeportfakes.h"
 
 #include "compose/identitylookups.h"
 #include "filters/knownsenders.h"
@@ -17,6 +18,8 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <QSet>
+
+#include <optional>
 
 using namespace composefixture;
 
@@ -58,6 +61,35 @@ public:
     {
         added << name + QLatin1Char('|') + address;
     }
+};
+
+// The outgoing filters of a send that stops: call 1 is the filed copy, then one per batch.
+// "filter" refuses every copy sent, "filter batch" the second batch; otherwise the third
+// batch goes to the broken group.
+class StoppingFilters final : public NoFilters
+{
+public:
+    StoppingFilters(const QString &cause, Group *broken)
+        : cause(cause)
+        , broken(broken)
+    {
+    }
+    bool filterMessage(Message &, Group **target, bool sending, bool, bool) override
+    {
+        ++calls;
+        if (cause == QLatin1String("filter"))
+            return !sending;
+        if (cause == QLatin1String("filter batch"))
+            return calls != 3;
+        if (calls == 4)
+            *target = broken;
+        return true;
+    }
+
+private:
+    QString cause;
+    Group *broken;
+    int calls = 0;
 };
 
 } // namespace
@@ -305,9 +337,10 @@ private slots:
         Config::setInt(ConfigKey::MaxSMTPRecipients, 100);
         SendWindow *w = compose(1, addresses(250), QStringLiteral("Price 5 \u20ac\n"));
         w->options().charsetMib = cause == QLatin1String("charset") ? 4 : 106;
+        std::optional<StoppingFilters> stopping;
+        std::optional<InstalledPort<MessageFiltering>> filters;
         Group *outbox = outboxGroup;
         Group *broken = nullptr;
-        int filterCalls = 0;
         ScriptedPrompts prompts;
         if (cause == QLatin1String("outbox"))
             outboxGroup = nullptr;
@@ -319,19 +352,8 @@ private slots:
             prompts.button(2);
         if (cause.startsWith(QLatin1String("filter")) || cause == QLatin1String("store batch")) {
             broken = cause == QLatin1String("store batch") ? brokenGroup(QStringLiteral("Broken")) : nullptr;
-            StoreHooks hooks = storeHooks();
-            hooks.filterMessage = [&](Message &, Group **target, bool sending, bool, bool) {
-                ++filterCalls;
-                // Call 1 is the filed copy, then one per batch.
-                if (cause == QLatin1String("filter"))
-                    return !sending;
-                if (cause == QLatin1String("filter batch"))
-                    return filterCalls != 3;
-                if (filterCalls == 4)
-                    *target = broken;
-                return true;
-            };
-            setStoreHooks(hooks);
+            stopping.emplace(cause, broken);
+            filters.emplace(messageFiltering(), *stopping);
         }
         QPointer<SendWindow> guard(w);
         w->slotSend();
@@ -447,11 +469,10 @@ private slots:
         store(outboxGroup, other);
         SendWindow *w = window(16, nullptr, source, number);
         w->bodyEditor()->setPlainText(QStringLiteral("Second go\n"));
-        if (meanwhile == QLatin1String("stop")) {
-            StoreHooks hooks = storeHooks();
-            hooks.filterMessage = [](Message &, Group **, bool, bool, bool) { return false; };
-            setStoreHooks(hooks);
-        }
+        RefusingFilters refusing;
+        std::optional<InstalledPort<MessageFiltering>> filters;
+        if (meanwhile == QLatin1String("stop"))
+            filters.emplace(messageFiltering(), refusing);
         if (meanwhile == QLatin1String("sent"))
             QVERIFY(outboxGroup->deleteMessage(number, false, false, true));
         if (meanwhile == QLatin1String("renumbered")) {

@@ -8,6 +8,7 @@
 #include "toolkit/settings/config.h"
 
 #include "../store/storefixture.h"
+#include "../store/storeportfakes.h"
 #include "scriptedprompts.h"
 #include "testfiles.h"
 
@@ -17,8 +18,35 @@
 #include <QTest>
 
 #include <cstdlib>
+#include <optional>
 
 namespace {
+
+// Outgoing filters that note what they were asked; the kind 2 disposes of the message and
+// 3 fails.
+class OutgoingFilters final : public NoFilters
+{
+public:
+    explicit OutgoingFilters(int kind)
+        : kind(kind)
+    {
+    }
+    bool filterMessage(Message &message, Group **target, bool sending, bool mail, bool news) override
+    {
+        seen << sending << mail << news;
+        filteredTarget = *target;
+        filteredAccount = message.account;
+        if (kind == 2)
+            *target = nullptr;
+        return kind != 3;
+    }
+    QList<bool> seen; // sending, mail, news of each call
+    Group *filteredTarget = nullptr;
+    Account *filteredAccount = nullptr;
+
+private:
+    int kind;
+};
 
 // glibc's first draws after srand(1), three to a boundary.
 const QByteArray B1 = "1804289383--846930886--1681692777";
@@ -369,28 +397,18 @@ private slots:
         QFETCH(bool, stored);
         Config::setBool(ConfigKey::MarkReadOnSend, markRead);
         QPointer<Group> outbox = new Group(QStringLiteral("Outbox"), GroupType::Folder);
-        QList<bool> seen; // sending, mail, news of each filter call
-        Group *filteredTarget = nullptr;
-        Account *filteredAccount = nullptr;
-        StoreHooks hooks = storefixture::accountHooks();
-        if (filter) {
-            hooks.filterMessage = [&](Message &message, Group **target, bool sending, bool mail, bool news) {
-                seen << sending << mail << news;
-                filteredTarget = *target;
-                filteredAccount = message.account;
-                if (filter == 2)
-                    *target = nullptr;
-                return filter != 3;
-            };
-        }
-        setStoreHooks(hooks);
+        setStoreHooks(storefixture::accountHooks());
+        OutgoingFilters outgoing(filter);
+        std::optional<InstalledPort<MessageFiltering>> filters;
+        if (filter)
+            filters.emplace(messageFiltering(), outgoing);
         const QByteArray bytes = "From: ann@example.org\nTo: bob@example.net\nSubject: Hi\n"
                                  "Content-Type: text/plain; charset=us-ascii\n\nHello\n";
         QCOMPARE(window->storeOutgoing(bytes, outbox, storefixture::account(2)), result);
         if (filter) {
-            QCOMPARE(seen, QList<bool>({true, false, false}));
-            QCOMPARE(filteredTarget, outbox.data());
-            QCOMPARE(filteredAccount, storefixture::account(2));
+            QCOMPARE(outgoing.seen, QList<bool>({true, false, false}));
+            QCOMPARE(outgoing.filteredTarget, outbox.data());
+            QCOMPARE(outgoing.filteredAccount, storefixture::account(2));
         }
         const QList<int> numbers = indexNumbers(outbox);
         QCOMPARE(numbers.size(), stored ? 1 : 0);

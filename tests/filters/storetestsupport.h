@@ -5,6 +5,7 @@
 
 #include "filters/filter.h"
 #include "filters/filtersregistration.h"
+#include "store/storeports.h"
 
 namespace filterstoretest {
 
@@ -12,7 +13,10 @@ namespace filterstoretest {
 inline void installHooks()
 {
     setStoreHooks(storefixture::accountHooks());
-    installFilterStoreHooks();
+    installFilterMessageServices();
+    messageFiltering().install(filtersForStore());
+    mailingListFolders().install(mailingListsForStore());
+    junkLearning().install(junkFilterForStore());
 }
 
 inline FilterClause clause(const char *field, int op, const QString &value, int conj = FilterConj::And)

@@ -7,12 +7,14 @@
 #include "accounts/account.h"
 #include "accounts/accountsregistration.h"
 #include "filters/filtersfile.h"
+#include "filters/filtersregistration.h"
 #include "filters/junkfilter.h"
 #include "filters/knownsenders.h"
 #include "filters/mailinglist.h"
 #include "message/batchfile.h"
 #include "message/messagefileports.h"
 #include "store/storemessagefiling.h"
+#include "store/storeports.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -72,7 +74,10 @@ void TestEndToEnd::init()
     startTest();
     installAccountStoreHooks();
     messageFiling().install(storeForMessageFiles());
-    installFilterStoreHooks();
+    installFilterMessageServices();
+    messageFiltering().install(filtersForStore());
+    mailingListFolders().install(mailingListsForStore());
+    junkLearning().install(junkFilterForStore());
     deleteAllFilters();
     deleteAllMailingLists();
     deleteAllKnownSenders();

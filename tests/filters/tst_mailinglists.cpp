@@ -233,10 +233,11 @@ void TestMailingLists::listSubjectsThroughTheStore()
     Group *folder = keep(new Group(QStringLiteral("Tagged"), GroupType::MailingListFolder));
     MailingList *list = new MailingList(0, QStringLiteral("T"), QStringLiteral("t@x"), {}, {}, folder, nullptr,
                                         MailingListFlag::StripPrefix, QStringLiteral("[t]"));
-    QCOMPARE(storeHooks().stripListSubject(folder, QStringLiteral("[t] news")), QStringLiteral("news"));
+    MailingListFolders &lists = *mailingListFolders();
+    QCOMPARE(lists.stripListSubject(folder, QStringLiteral("[t] news")), QStringLiteral("news"));
     list->setFlag(MailingListFlag::StripPrefix, false);
-    QCOMPARE(storeHooks().stripListSubject(folder, QStringLiteral("[t] news")), QStringLiteral("[t] news"));
-    QCOMPARE(storeHooks().mailingListName(folder), QStringLiteral("T"));
+    QCOMPARE(lists.stripListSubject(folder, QStringLiteral("[t] news")), QStringLiteral("[t] news"));
+    QCOMPARE(lists.mailingListName(folder), QStringLiteral("T"));
 }
 
 void TestMailingLists::usersList_data()

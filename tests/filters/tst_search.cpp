@@ -1,5 +1,6 @@
 // The stepping search: form to filter, five messages a step, stopping and the owned filter.
 #include "storetestsupport.h"
+#include "../store/storeportfakes.h"
 
 #include "filters/filterevents.h"
 #include "filters/searchengine.h"
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 using namespace maintenancefixture;
 using namespace filterstoretest;
@@ -407,6 +409,16 @@ void TestSearch::searchFindsWhatFullMatchingFinds()
 
 namespace {
 
+// A mailing list whose tag "[list] " comes off its subjects.
+class TaggedList final : public NoMailingLists
+{
+public:
+    QString stripListSubject(const Group *, const QString &subject) override
+    {
+        return QString(subject).remove(QStringLiteral("[list] "));
+    }
+};
+
 // Subjects and senders in the shapes a summary's texts come in: encoded words, 8-bit bytes,
 // list tags and reply prefixes that a message list strips, texts past the 256 characters a
 // list shows, escapes, and a letter that folds to ASCII.
@@ -610,16 +622,13 @@ void TestSearch::summarySearchFindsWhatWholeSummariesHold()
     } else if (damage == QLatin1String("nofile")) {
         QVERIFY(QFile::remove(group->filePath(QStringLiteral("Overview"))));
     }
+    TaggedList tagged;
+    std::optional<InstalledPort<MailingListFolders>> lists;
     if (openInList) {
         // A message list holds the group: its cached summaries have the list tag and reply
         // prefixes taken off and their texts cut to 256 characters.
         Config::setBool(ConfigKey::StripRe, true);
-        StoreHooks hooks = storeHooks();
-        hooks.addMessage = [](GroupViewer *, Overview *) {};
-        hooks.stripListSubject = [](const Group *, const QString &subject) {
-            return QString(subject).remove(QStringLiteral("[list] "));
-        };
-        setStoreHooks(hooks);
+        lists.emplace(mailingListFolders(), tagged);
         static char viewer;
         QVERIFY(group->open(reinterpret_cast<GroupViewer *>(&viewer), 0));
         QCOMPARE(group->overviews.byNumber.value(lineOf(7))->subject, QStringLiteral("invoice 7"));

@@ -21,6 +21,7 @@
 #include "folders/folderregistration.h"
 #include "message/messagefileports.h"
 #include "store/storemessagefiling.h"
+#include "store/storeports.h"
 #include "toolkit/orvanelistview.h"
 
 #include <QApplication>
@@ -56,7 +57,11 @@ protected:
         groupAnswers.emplace(groupFilters(), filtersForFolders());
         folderHooks() = FolderHooks();
         registerFolders();
-        installFilterStoreHooks();
+        listRows().install(messageListsForStore());
+        installFilterMessageServices();
+        messageFiltering().install(filtersForStore());
+        mailingListFolders().install(mailingListsForStore());
+        junkLearning().install(junkFilterForStore());
         registerFilterWindows();
         prompts = std::make_unique<ScriptedPrompts>();
     }

@@ -18,6 +18,7 @@
 #include "store/groupindex.h"
 #include "store/grouplist.h"
 #include "store/overview.h"
+#include "store/storeports.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/settings/configdirectory.h"
 #include "toolkit/util/clock.h"
@@ -70,6 +71,7 @@ inline void resetAll()
     Config::resetToDefaults();
     folderHooks() = FolderHooks();
     registerFolders();
+    listRows().install(messageListsForStore());
 }
 
 // One message as a table row gives it.

@@ -14,6 +14,7 @@
 #include "folders/groupeditor.h"
 
 #include "store/grouplist.h"
+#include "store/storeports.h"
 #include "toolkit/fieldhooks.h"
 #include "toolkit/identityedit.h"
 #include "toolkit/platform/shellopen.h"
@@ -27,6 +28,8 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QSpinBox>
+
+#include <optional>
 #include <QTabWidget>
 #include <QTest>
 
@@ -118,6 +121,18 @@ const char *const triBoxes[] = {
     "Tell m&e when new messages arrive in this group",
 };
 
+// The two identities as the store knows them; the POP3 account names identity 2.
+class StoreIdentityList final : public StoreIdentities
+{
+public:
+    Identity *identityById(int id) override { return fakeIdentity(id); }
+    int identityId(const Identity *identity) override { return fakeIdentityNumber(identity); }
+    Identity *defaultIdentity(Account *account) override
+    {
+        return storefixture::accountNumber(account) == popAccount ? fakeIdentity(2) : nullptr;
+    }
+};
+
 } // namespace
 
 class TestGroupEditor : public QObject, private KeptConnectionTest
@@ -153,6 +168,8 @@ private:
     // The subsystems above the folders, answering as a program without them would.
     FakeFolderPorts ports;
     TwoIdentities identities;
+    StoreIdentityList storeIdentityList;
+    std::optional<InstalledPort<StoreIdentities>> identityPort;
 };
 
 void TestGroupEditor::initTestCase()
@@ -163,19 +180,15 @@ void TestGroupEditor::initTestCase()
 
 void TestGroupEditor::init()
 {
-    StoreHooks hooks = connectionHooks();
-    hooks.identityId = [](const Identity *identity) { return fakeIdentityNumber(identity); };
-    hooks.identityById = [](int id) { return fakeIdentity(id); };
-    hooks.defaultIdentity = [](Account *account) {
-        return storefixture::accountNumber(account) == popAccount ? fakeIdentity(2) : nullptr;
-    };
-    startTest([] { return qint64(1797336000); }, hooks, true);
+    identityPort.emplace(storeIdentities(), storeIdentityList);
+    startTest([] { return qint64(1797336000); }, connectionHooks(), true);
     setFieldHooks(&identities);
     folderHooks() = FolderHooks();
     // Identity 1 signs "Work" or "Home", "Home" by default; the other one only "Short".
     ports.signatures = {{fakeIdentity(1), {"Work", "Home"}}, {fakeIdentity(2), {"Short"}}};
     ports.defaultSignatures = {{fakeIdentity(1), QStringLiteral("Home")}};
     registerFolders();
+    listRows().install(messageListsForStore());
 }
 
 void TestGroupEditor::cleanup()
@@ -183,6 +196,7 @@ void TestGroupEditor::cleanup()
     setFieldHooks(nullptr);
     setShellLauncherForTesting({});
     endTest();
+    identityPort.reset();
 }
 
 void TestGroupEditor::tidyAgeZero()

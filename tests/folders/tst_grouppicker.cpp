@@ -13,6 +13,7 @@
 #include "accounts/account.h"
 
 #include "store/grouplist.h"
+#include "store/storeports.h"
 #include "toolkit/images.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/util/onlinestate.h"
@@ -119,6 +120,7 @@ void TestGroupPicker::init()
                                 storefixture::account(disabledImapAccount)};
     };
     registerFolders();
+    listRows().install(messageListsForStore());
 }
 
 void TestGroupPicker::cleanup()

@@ -12,6 +12,7 @@
 #include "folders/messagelist.h"
 
 #include "store/groupindex.h"
+#include "store/storeports.h"
 
 #include <QDir>
 #include <QTcpServer>
@@ -187,6 +188,7 @@ void TestImapMoves::init()
     Config::setBool(ConfigKey::SilentTransferErrors, true);
     folderHooks() = FolderHooks();
     registerFolders();
+    listRows().install(messageListsForStore());
 }
 
 void TestImapMoves::cleanup()

@@ -18,6 +18,7 @@
 #include "store/overview.h"
 #include "message/messagefileports.h"
 #include "store/storemessagefiling.h"
+#include "store/storeports.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/util/pathhelpers.h"
 #include "toolkit/util/textfiles.h"
@@ -167,6 +168,7 @@ void TestListCommands::init()
     messageFiling().install(storeForMessageFiles());
     folderHooks() = FolderHooks();
     registerFolders();
+    listRows().install(messageListsForStore());
 }
 
 void TestListCommands::cleanup()

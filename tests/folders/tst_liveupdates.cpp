@@ -1,12 +1,14 @@
 #include "listfixture.h"
 #include "../store/keptconnectionfixture.h"
 
+#include "folders/folderregistration.h"
 #include "folders/messagedrops.h"
 
 #include "message/messagedrag.h"
 #include "store/overview.h"
 #include "message/messagefileports.h"
 #include "store/storemessagefiling.h"
+#include "store/storeports.h"
 
 #include <QDrag>
 #include <QMimeData>
@@ -406,6 +408,7 @@ void TestLiveUpdates::dragMoveWaitsForImapCopy()
     bool connected = true;
     setStoreHooks(keptfixture::hooksWith(&connection, &connected));
     registerFolders();
+    listRows().install(messageListsForStore());
 
     Group *source = imapSource ? keptfixture::imapFolder("INBOX", keptfixture::imapAccount)
                                : new Group("Source", GroupType::Folder);

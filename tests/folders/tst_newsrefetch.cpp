@@ -15,6 +15,7 @@
 #include "folders/folderregistration.h"
 #include "folders/subswindow.h"
 #include "store/grouplist.h"
+#include "store/storeports.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/settings/configdirectory.h"
 #include "transfer/nntpfetcher.h"
@@ -78,6 +79,7 @@ void TestNewsRefetch::initTestCase()
     NNTPFetcher::setResponseTimeoutForTesting(10000);
     folderHooks() = FolderHooks();
     registerFolders();
+    listRows().install(messageListsForStore());
 
     inn = std::make_unique<InnServer>();
     inn->addGroup(QStringLiteral("comp.lang.c"), QStringLiteral("The C language"));

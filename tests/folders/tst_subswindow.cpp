@@ -14,6 +14,7 @@
 #include "folders/subswindow.h"
 
 #include "store/grouplist.h"
+#include "store/storeports.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/settings/configdirectory.h"
 #include "toolkit/util/onlinestate.h"
@@ -156,6 +157,7 @@ void TestSubsWindow::init()
     folderHooks() = FolderHooks();
     folderHooks().hierarchyDelimiter = [](const Account *) { return QStringLiteral("/"); };
     registerFolders();
+    listRows().install(messageListsForStore());
     QFile::remove(configDirectory() + "/Newsgroups");
     QFile::remove(configDirectory() + "/NewNewsgroups");
     listsChanged = false;

@@ -10,6 +10,7 @@
 #include "folders/grouppicker.h"
 
 #include "app/mainwindow.h"
+#include "store/storeports.h"
 #include "toolkit/hqaction.h"
 
 #include "store/grouplist.h"
@@ -113,6 +114,7 @@ void TestTreeCommands::init()
     // The IMAP folders sit under the root of their account.
     folderHooks().onlineImapAccounts = [] { return QList<Account *>{storefixture::account(imapAccount)}; };
     registerFolders();
+    listRows().install(messageListsForStore());
     ports.emplace();
 }
 

@@ -22,7 +22,7 @@
 #include "store/group.h"
 #include "store/grouplist.h"
 #include "store/grouptypes.h"
-#include "store/storehooks.h"
+#include "store/storeports.h"
 #include "toolkit/accountedit.h"
 #include "toolkit/colouredit.h"
 #include "toolkit/fontedit.h"
@@ -585,13 +585,13 @@ void TestStartUp::listColumns()
     QFETCH(QByteArray, raw);
     QFETCH(int, kind);
     QFETCH(QString, shown);
-    const StoreHooks &store = storeHooks();
-    QVERIFY(store.junkLearn);
+    QVERIFY(junkLearning().isInstalled());
+    JunkLearning &filter = *junkLearning();
     Message junk("From: Win <win@spam.example>\nSubject: cheap pills\nMessage-ID: <pills1@x>\n\n"
                  "Cheap pills now, cheap pills today.\n");
     Message good(plainMessage);
-    store.junkLearn(junk, true);
-    store.junkLearn(good, false);
+    filter.learn(junk, true);
+    filter.learn(good, false);
 
     Group *projects = groupNamed(QStringLiteral("Projects"));
     QVERIFY(projects);

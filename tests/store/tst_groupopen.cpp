@@ -2,6 +2,7 @@
 #include "messagerecorder.h"
 #include "testenvironment.h"
 #include "testfiles.h"
+#include "storeportfakes.h"
 
 #include "store/groupopening.h"
 #include "store/storeevents.h"
@@ -13,6 +14,7 @@
 #include <QTest>
 
 #include <memory>
+#include <optional>
 
 using namespace groupfixture;
 
@@ -28,6 +30,19 @@ struct Shown
 };
 
 Shown *shown = nullptr;
+
+// The lists a group fills, each summary heard as it is handed over.
+class ShownRows final : public NoMessageLists
+{
+public:
+    void addMessage(GroupViewer *, Overview *overview) override
+    {
+        if (overview)
+            shown->numbers << overview->number;
+        else
+            ++shown->batches;
+    }
+};
 
 // One message of a table row: number, subject, Message-ID, references, minutes after ten.
 struct Line
@@ -167,6 +182,8 @@ private:
     std::unique_ptr<TestEnvironment> environment;
     std::unique_ptr<MessageRecorder> messages;
     Shown record_;
+    ShownRows rows;
+    std::optional<InstalledPort<ListRows>> shownRows;
     FailedOpens failures;
     QMetaObject::Connection openFailures;
 };
@@ -185,14 +202,8 @@ void TestGroupOpen::init()
     setClockForTesting([] { return tenOClock; });
     record_ = Shown();
     shown = &record_;
-    StoreHooks hooks;
-    hooks.addMessage = [](GroupViewer *, Overview *o) {
-        if (o)
-            shown->numbers << o->number;
-        else
-            ++shown->batches;
-    };
-    setStoreHooks(hooks);
+    setStoreHooks(StoreHooks());
+    shownRows.emplace(listRows(), rows);
     openFailures = connect(&storeEvents(), SIGNAL(viewerOpenFailed(GroupViewer*,Group*)),
                            &failures, SLOT(heard(GroupViewer*,Group*)));
     messages->clear();
@@ -209,6 +220,7 @@ void TestGroupOpen::cleanup()
     resetStore();
     disconnect(openFailures);
     setClockForTesting({});
+    shownRows.reset();
     shown = nullptr;
     GroupOpening::setSlicingForTesting(-1, 0);
     SummaryParser::setHelpersForTesting(-1);
@@ -473,9 +485,8 @@ void TestGroupOpen::standaloneSummary()
 
 void TestGroupOpen::openFiltersCanRefuse()
 {
-    StoreHooks hooks = storeHooks();
-    hooks.applyOpenFilters = [](Group *, int) { return false; };
-    setStoreHooks(hooks);
+    RefusingFilters refusing;
+    InstalledPort<MessageFiltering> filters(messageFiltering(), refusing);
     Group *group = groupOf({{1, "a", "<1@x>", "", 0}});
     QVERIFY(!openGroup(group, someViewer(), 0));
     QCOMPARE(group->openCount, 0);

@@ -2,6 +2,7 @@
 #include "maintenancefixture.h"
 #include "scriptedprompts.h"
 #include "storefixture.h"
+#include "storeportfakes.h"
 #include "testfiles.h"
 
 #include "store/group.h"
@@ -25,6 +26,7 @@
 
 #include <ctime>
 #include <memory>
+#include <optional>
 
 using namespace storefixture;
 
@@ -41,6 +43,96 @@ struct Recorded
 };
 
 Recorded *recorded = nullptr;
+
+// Filters that move every fetched message to the junk folder with a score, the junk filter
+// allowed to learn from it; anything but incoming mail they refuse.
+class JunkChoosingFilters final : public NoFilters
+{
+public:
+    bool applyFilters(Message &message, Group **target, bool sending, bool filterMail,
+                      bool filterNews, bool *junkAllowed) override
+    {
+        if (sending || !filterMail || filterNews)
+            return false;
+        message.score = 40;
+        *target = junkGroup;
+        *junkAllowed = true;
+        return true;
+    }
+};
+
+// Filters that dispose of every message.
+class DisposingFilters final : public NoFilters
+{
+public:
+    bool applyFilters(Message &, Group **target, bool, bool, bool, bool *) override
+    {
+        *target = nullptr;
+        return true;
+    }
+};
+
+// Filters that read a message as their conditions do and then make one change to it:
+// "add" a header, replace the "content", mark it "composed" or "headerOnly", change its
+// "serverId", or add the header "X-Filtered" ("filtered").
+class ChangingFilters final : public NoFilters
+{
+public:
+    explicit ChangingFilters(const QString &change)
+        : change(change)
+    {
+    }
+    bool applyFilters(Message &message, Group **, bool, bool, bool, bool *) override
+    {
+        message.subject();
+        message.isHighImportance();
+        if (change == QLatin1String("add"))
+            message.addHeaders("Importance: high");
+        else if (change == QLatin1String("content"))
+            message.setContent("Subject: Inner\nImportance: high\n\nInner text.\n");
+        else if (change == QLatin1String("composed"))
+            message.composed = true;
+        else if (change == QLatin1String("headerOnly"))
+            message.headerOnly = true;
+        else if (change == QLatin1String("serverId"))
+            message.serverId = 99;
+        else if (change == QLatin1String("filtered"))
+            message.addHeaders("X-Filtered: yes");
+        return true;
+    }
+
+private:
+    QString change;
+};
+
+// News filters that file what the news filters see into one group, and note the groups the
+// article was posted to.
+class NewsFilters final : public NoFilters
+{
+public:
+    explicit NewsFilters(Group *chosen)
+        : chosen(chosen)
+    {
+    }
+    bool filterMessage(Message &message, Group **target, bool, bool, bool filterNews) override
+    {
+        seenGroups = message.groups();
+        if (filterNews)
+            *target = chosen;
+        return true;
+    }
+    QList<Group *> seenGroups;
+
+private:
+    Group *chosen;
+};
+
+// The junk filter's lessons, heard.
+class RecordedJunkFilter final : public NoJunkFilter
+{
+public:
+    void learn(Message &, bool junk) override { recorded->learned.append(junk); }
+};
 
 } // namespace
 
@@ -505,19 +597,10 @@ void TestStoring::failedFlushTakesTheMessageBack()
     Group *inbox = newGroup(QStringLiteral("Fetched"), GroupType::Folder);
     Group *target = filed ? newGroup(QStringLiteral("Filed"), GroupType::Folder) : inbox;
     // The filter that files every message into the other folder, for this test only.
-    struct Restore
-    {
-        StoreHooks hooks = storeHooks();
-        ~Restore() { setStoreHooks(hooks); }
-    } restore;
-    if (filed) {
-        StoreHooks hooks = storeHooks();
-        hooks.applyFilters = [target](Message &, Group **into, bool, bool, bool, bool *) {
-            *into = target;
-            return true;
-        };
-        setStoreHooks(hooks);
-    }
+    FilingFilters filing(target);
+    std::optional<InstalledPort<MessageFiltering>> filter;
+    if (filed)
+        filter.emplace(messageFiltering(), filing);
     const auto fetch = [inbox](const QByteArray &raw, StoredMessage *where) {
         FetchedMessage fetched;
         fetched.target = inbox;
@@ -893,18 +976,10 @@ void TestStoring::importantMailFlagged()
 void TestStoring::filtersChooseTheTarget()
 {
     Group *first = newGroup(QStringLiteral("Filtered"), GroupType::Folder);
-    StoreHooks hooks = storeHooks();
-    hooks.applyFilters = [](Message &message, Group **target, bool sending, bool filterMail,
-                            bool filterNews, bool *junkAllowed) {
-        if (sending || !filterMail || filterNews)
-            return false;
-        message.score = 40;
-        *target = junkGroup;
-        *junkAllowed = true;
-        return true;
-    };
-    hooks.junkLearn = [](Message &, bool junk) { recorded->learned.append(junk); };
-    setStoreHooks(hooks);
+    JunkChoosingFilters junkChoosing;
+    std::optional<InstalledPort<MessageFiltering>> filters(std::in_place, messageFiltering(), junkChoosing);
+    RecordedJunkFilter junkFilter;
+    InstalledPort<JunkLearning> learning(junkLearning(), junkFilter);
     const int before = junkGroup->highestNumber;
     FetchedMessage fetched;
     fetched.target = first;
@@ -919,11 +994,8 @@ void TestStoring::filtersChooseTheTarget()
     QCOMPARE(record.learned, QList<bool>{true});
 
     // Filters that dispose of the message leave nothing stored and report success.
-    hooks.applyFilters = [](Message &, Group **target, bool, bool, bool, bool *) {
-        *target = nullptr;
-        return true;
-    };
-    setStoreHooks(hooks);
+    DisposingFilters disposing;
+    filters.emplace(messageFiltering(), disposing);
     fetched.raw = mail("<gone@x>", "Gone");
     QVERIFY(storeFetchedMessage(fetched));
     QVERIFY(messageIdTable().findMessagesById(QStringLiteral("<gone@x>")).isEmpty());
@@ -932,9 +1004,8 @@ void TestStoring::filtersChooseTheTarget()
 void TestStoring::failingFilterStoresNothing()
 {
     Group *group = newGroup(QStringLiteral("Refused"), GroupType::Folder);
-    StoreHooks hooks = storeHooks();
-    hooks.applyFilters = [](Message &, Group **, bool, bool, bool, bool *) { return false; };
-    setStoreHooks(hooks);
+    RefusingFilters refusing;
+    InstalledPort<MessageFiltering> filters(messageFiltering(), refusing);
     FetchedMessage fetched;
     fetched.target = group;
     fetched.raw = mail("<refused@x>", "No");
@@ -967,26 +1038,8 @@ void TestStoring::storedAsTheFiltersLeftIt()
     QFETCH(quint32, flags);
     QFETCH(QByteArray, subject);
     QFETCH(int, serverId);
-    static QString applied;
-    applied = change;
-    StoreHooks hooks = storeHooks();
-    hooks.applyFilters = [](Message &message, Group **, bool, bool, bool, bool *) {
-        // Read before the change, as the filters' conditions do.
-        message.subject();
-        message.isHighImportance();
-        if (applied == QLatin1String("add"))
-            message.addHeaders("Importance: high");
-        else if (applied == QLatin1String("content"))
-            message.setContent("Subject: Inner\nImportance: high\n\nInner text.\n");
-        else if (applied == QLatin1String("composed"))
-            message.composed = true;
-        else if (applied == QLatin1String("headerOnly"))
-            message.headerOnly = true;
-        else if (applied == QLatin1String("serverId"))
-            message.serverId = 99;
-        return true;
-    };
-    setStoreHooks(hooks);
+    ChangingFilters changing(change);
+    InstalledPort<MessageFiltering> filters(messageFiltering(), changing);
     Group *group = newGroup(QStringLiteral("Left"), GroupType::Folder);
     FetchedMessage fetched;
     fetched.target = group;
@@ -1019,14 +1072,10 @@ void TestStoring::compressedAheadStoresTheSameBytes_data()
 void TestStoring::compressedAheadStoresTheSameBytes()
 {
     QFETCH(bool, filterAddsHeader);
-    if (filterAddsHeader) {
-        StoreHooks hooks = storeHooks();
-        hooks.applyFilters = [](Message &message, Group **, bool, bool, bool, bool *) {
-            message.addHeaders("X-Filtered: yes");
-            return true;
-        };
-        setStoreHooks(hooks);
-    }
+    ChangingFilters adding(QStringLiteral("filtered"));
+    std::optional<InstalledPort<MessageFiltering>> filters;
+    if (filterAddsHeader)
+        filters.emplace(messageFiltering(), adding);
     QByteArray body;
     while (body.size() < 20000)
         body += "a line of text that compresses well, number " + QByteArray::number(body.size()) + "\n";
@@ -1058,9 +1107,8 @@ void TestStoring::givenNumberSkipsFilters()
 {
     Group *group = newGroup(QStringLiteral("Numbered"), GroupType::Folder);
     group->highestNumber = 9;
-    StoreHooks hooks = storeHooks();
-    hooks.applyFilters = [](Message &, Group **, bool, bool, bool, bool *) { return false; };
-    setStoreHooks(hooks);
+    RefusingFilters refusing;
+    InstalledPort<MessageFiltering> filters(messageFiltering(), refusing);
     FetchedMessage fetched;
     fetched.target = group;
     fetched.raw = mail("<numbered@x>", "N");
@@ -1076,21 +1124,11 @@ void TestStoring::newsFilterTarget()
 {
     Group *named = newGroup(QStringLiteral("alt.filtered"), GroupType::Newsgroup);
     Group *chosen = newGroup(QStringLiteral("Kept news"), GroupType::Folder);
-    static Group *chosenTarget = nullptr;
-    static QList<Group *> seenGroups;
-    chosenTarget = chosen;
-    seenGroups.clear();
-    StoreHooks hooks = storeHooks();
-    hooks.filterMessage = [](Message &message, Group **target, bool, bool, bool filterNews) {
-        seenGroups = message.groups();
-        if (filterNews)
-            *target = chosenTarget;
-        return true;
-    };
-    setStoreHooks(hooks);
+    NewsFilters news(chosen);
+    InstalledPort<MessageFiltering> filters(messageFiltering(), news);
     const QByteArray article = mail("<filtered@news>", "F", "b\n", "Newsgroups: alt.filtered\n");
     QVERIFY(storeNewsArticle(article, false, nullptr, 3, false, false, true));
-    QCOMPARE(seenGroups, QList<Group *>{named});
+    QCOMPARE(news.seenGroups, QList<Group *>{named});
     QCOMPARE(named->messageCount, 0);
     QCOMPARE(chosen->messageCount, 1);
     QVERIFY(!storedBytes(chosen, 1).contains("Xref: orvane"));

@@ -1,6 +1,7 @@
 // Ageing messages out of groups: the per-group tidy and the daily run over all groups.
 #include "keptconnectionfixture.h"
 #include "maintenancefixture.h"
+#include "storeportfakes.h"
 #include "testfiles.h"
 
 #include "store/grouplist.h"
@@ -19,6 +20,36 @@
 
 using namespace maintenancefixture;
 using namespace storefixture;
+
+namespace {
+
+// Tidy filters that count their runs and pass every group.
+class CountedTidyFilters final : public NoFilters
+{
+public:
+    bool applyTidyFilters(Group *, qint64) override
+    {
+        ++runs;
+        return true;
+    }
+    int runs = 0;
+};
+
+// Tidy filters that fail on one group.
+class FailingTidyFilters final : public NoFilters
+{
+public:
+    explicit FailingTidyFilters(Group *failing)
+        : failing(failing)
+    {
+    }
+    bool applyTidyFilters(Group *group, qint64) override { return group != failing; }
+
+private:
+    Group *failing;
+};
+
+} // namespace
 
 class TestTidy : public QObject, private LoadedStoreTest
 {
@@ -130,17 +161,15 @@ void TestTidy::folderInWasteBasket()
     Group *folder = newFolder(QStringLiteral("Binned"), 30, wasteBasketGroup);
     folder->setFlag(GroupFlag::TidyFilters, true);
     folder->setTidyTarget(target);
-    int filtersRun = 0;
-    StoreHooks hooks = accountHooks();
-    hooks.applyTidyFilters = [&filtersRun](Group *, qint64) { ++filtersRun; return true; };
-    setStoreHooks(hooks);
+    CountedTidyFilters counted;
+    InstalledPort<MessageFiltering> filters(messageFiltering(), counted);
     const int four = storeOn(folder, 4, mail("<four@x>", "Four"));
     const int two = storeOn(folder, 2, mail("<two@x>", "Two"));
 
     QVERIFY(folder->tidy());
     QVERIFY(!folder->hasMessage(four));
     QVERIFY(folder->hasMessage(two));
-    QCOMPARE(filtersRun, 0);
+    QCOMPARE(counted.runs, 0);
     QCOMPARE(target->messageCount, 0);
 }
 
@@ -270,9 +299,8 @@ void TestTidy::failingGroupDoesNotStopTheRest()
     Group *failing = newFolder(QStringLiteral("Failing"), 7);
     failing->setFlag(GroupFlag::TidyFilters, true);
     Group *later = newFolder(QStringLiteral("Later"), 7);
-    StoreHooks hooks = accountHooks();
-    hooks.applyTidyFilters = [failing](Group *group, qint64) { return group != failing; };
-    setStoreHooks(hooks);
+    FailingTidyFilters failingFilters(failing);
+    InstalledPort<MessageFiltering> filters(messageFiltering(), failingFilters);
     const int kept = storeOn(failing, 10, mail("<kept@x>", "Kept"));
     const int gone = storeOn(later, 10, mail("<gone@x>", "Gone"));
     QVERIFY(groupList.indexOf(failing) < groupList.indexOf(later));

@@ -3,13 +3,13 @@
 // flag, copy, append, expunge and folder work.
 #include "dovecotserver.h"
 #include "imaptestsupport.h"
+#include "../store/storeportfakes.h"
 
 #include "accounts/accountimapsession.h"
 #include "accounts/accountlist.h"
 #include "store/grouptree.h"
 #include "store/binfile.h"
 #include "store/filesync.h"
-#include "store/storehooks.h"
 #include "store/storing.h"
 #include "toolkit/util/clock.h"
 #include "transfer/fetchbatch.h"
@@ -18,6 +18,8 @@
 #include <QDir>
 #include <QScopeGuard>
 #include <QSignalSpy>
+
+#include <optional>
 
 using namespace imaptest;
 
@@ -317,19 +319,10 @@ void TestImapDovecot::failedFlushKeepsMessageOnServer()
     Group *target = filed ? findOrCreateGroup(QStringLiteral("Filed"), GroupType::Folder, nullptr, true)
                           : inbox;
     // The filter that files every message into the other folder, for this test only.
-    struct Restore
-    {
-        StoreHooks hooks = storeHooks();
-        ~Restore() { setStoreHooks(hooks); }
-    } restore;
-    if (filed) {
-        StoreHooks hooks = storeHooks();
-        hooks.applyFilters = [target](Message &, Group **into, bool, bool, bool, bool *) {
-            *into = target;
-            return true;
-        };
-        setStoreHooks(hooks);
-    }
+    FilingFilters filing(target);
+    std::optional<InstalledPort<MessageFiltering>> filter;
+    if (filed)
+        filter.emplace(messageFiltering(), filing);
     int stores = 0;
     bool failNext = false;
     connect(target, qOverload<Group *, int>(&Group::messageAdded), this,

@@ -5,11 +5,11 @@
 // and a certificate for another name against a real TLS server.
 #include "imaptestsupport.h"
 #include "transcript.h"
+#include "../store/storeportfakes.h"
 
 #include "accounts/accountlogin.h"
 #include "store/filesync.h"
 #include "message/message.h"
-#include "store/storehooks.h"
 #include "transfer/fetchbatch.h"
 #include "toolkit/util/clock.h"
 #include "toolkit/util/textfiles.h"
@@ -17,9 +17,21 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 
+#include <optional>
+
 using namespace imaptest;
 
 namespace {
+
+// Filters that refuse the message whose subject is 6.
+class FailingOnSixFilters final : public NoFilters
+{
+public:
+    bool applyFilters(Message &message, Group **, bool, bool, bool, bool *) override
+    {
+        return !message.rawData().contains("Subject: 6");
+    }
+};
 
 // The server's bytes as one read of their own, written as a transcript row.
 QString says(const QByteArray &bytes)
@@ -1041,16 +1053,11 @@ void TestImapScripted::nothingStoredBehindAFailedMessage()
     Group *inbox = findOrCreateGroup(QStringLiteral("Inbox"), GroupType::Folder, nullptr, true);
     int stores = 0;
     connect(inbox, qOverload<Group *, int>(&Group::messageAdded), this, [&] { ++stores; });
-    const StoreHooks hooks = storeHooks();
-    auto restoreHooks = qScopeGuard([hooks] { setStoreHooks(hooks); });
-    if (!saveFails) {
-        // The store of the second message fails, as in a filter that cannot go on.
-        StoreHooks failing = hooks;
-        failing.applyFilters = [](Message &message, Group **, bool, bool, bool, bool *) {
-            return !message.rawData().contains("Subject: 6");
-        };
-        setStoreHooks(failing);
-    }
+    // The store of the second message fails, as in a filter that cannot go on.
+    FailingOnSixFilters failingOnSix;
+    std::optional<InstalledPort<MessageFiltering>> filter;
+    if (!saveFails)
+        filter.emplace(messageFiltering(), failingOnSix);
     setSyncHookForTesting([&](const QFile &file) {
         return !saveFails || stores != 2 || !file.fileName().startsWith(inbox->directory());
     });

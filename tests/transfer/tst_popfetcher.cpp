@@ -3,12 +3,12 @@
 // against transcripts for the replies dovecot will not give.
 #include "dovecotserver.h"
 #include "mailfixture.h"
+#include "../store/storeportfakes.h"
 #include "transcript.h"
 
 #include "store/fetchedmessage.h"
 #include "store/filesync.h"
 #include "store/groupindex.h"
-#include "store/storehooks.h"
 #include "store/storing.h"
 #include "accounts/accountlogin.h"
 #include "toolkit/platform/hostlookup.h"
@@ -19,6 +19,8 @@
 #include <QDir>
 #include <QRandomGenerator>
 #include <QSignalSpy>
+
+#include <optional>
 
 using namespace mailfixture;
 
@@ -311,19 +313,10 @@ void TestPopFetcher::failedFlushLeavesMessageOnServer()
     Group *target = filed ? findOrCreateGroup(QStringLiteral("Filed"), GroupType::Folder, nullptr, true)
                           : inboxGroup;
     // The filter that files every message into the other folder, for this test only.
-    struct Restore
-    {
-        StoreHooks hooks = storeHooks();
-        ~Restore() { setStoreHooks(hooks); }
-    } restore;
-    if (filed) {
-        StoreHooks hooks = storeHooks();
-        hooks.applyFilters = [target](Message &, Group **into, bool, bool, bool, bool *) {
-            *into = target;
-            return true;
-        };
-        setStoreHooks(hooks);
-    }
+    FilingFilters filing(target);
+    std::optional<InstalledPort<MessageFiltering>> filter;
+    if (filed)
+        filter.emplace(messageFiltering(), filing);
     int stores = 0;
     bool failNext = false;
     QObject::connect(target, qOverload<Group *, int>(&Group::messageAdded), target,

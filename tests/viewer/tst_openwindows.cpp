@@ -19,6 +19,7 @@
 #include "store/group.h"
 #include "store/groupindex.h"
 #include "store/grouplist.h"
+#include "store/storeports.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/util/shellhooks.h"
 #include "viewer/messageviewer.h"
@@ -110,6 +111,7 @@ void TestOpenWindows::init()
     Config::setBool(ConfigKey::UseSystemTray, false);
     folderHooks() = FolderHooks();
     registerFolders();
+    listRows().install(messageListsForStore());
     registerViewer();
     windowsInstalled.emplace(viewerWindows(), viewerWindowsForLists());
     QVERIFY(ensureSpecialGroups());

@@ -10,6 +10,7 @@
 #include "app/mainwindow.h"
 #include "app/urlhooks.h"
 #include "app/urls.h"
+#include "filters/junkfilter.h"
 #include "filters/knownsenders.h"
 #include "folders/folderhooks.h"
 #include "message/addresses.h"
@@ -251,6 +252,7 @@ private slots:
         folderHooks() = FolderHooks();
         folderPorts.reset();
         deleteAllKnownSenders();
+        resetJunkData();
         setStoreHooks(StoreHooks());
         junkGroup = nullptr;
         inboxGroup = nullptr;
@@ -609,37 +611,50 @@ private slots:
         QFETCH(QString, in);
         QFETCH(bool, learn);
         QFETCH(QStringList, trained);
-        QStringList training;
-        StoreHooks hooks;
-        hooks.junkLearn = [&](Message &, bool junk) {
-            training << (junk ? QStringLiteral("learn junk") : QStringLiteral("learn good"));
-        };
-        hooks.junkUnlearn = [&](Message &, bool junk) {
-            training << (junk ? QStringLiteral("unlearn junk") : QStringLiteral("unlearn good"));
-        };
-        setStoreHooks(hooks);
+        resetJunkData();
         junkGroup = new Group(QStringLiteral("Junk"), GroupType::Folder);
         Group *group = in == QLatin1String("Junk") ? junkGroup
             : in == QLatin1String("News")          ? new Group(QStringLiteral("comp.a"), GroupType::Newsgroup)
                                                    : folder;
         MessageViewer viewer(nullptr, true, nullptr);
         QVERIFY(viewer.openMessage(group, store(storedMail, group), false, nullptr, false, true, false));
+        // Only a message the filter learned can be taken back out of it.
+        if (!learn)
+            viewer.trainJunk(true);
+        const JunkState before = junkState();
         viewer.trainJunk(learn);
+        const JunkState &after = junkState();
+        QStringList training;
+        const auto heard = [&](qint64 change, const QString &side) {
+            if (change > 0)
+                training << QStringLiteral("learn ") + side;
+            else if (change < 0)
+                training << QStringLiteral("unlearn ") + side;
+        };
+        heard(qint64(after.junkLearned) - before.junkLearned, QStringLiteral("junk"));
+        heard(qint64(after.goodLearned) - before.goodLearned, QStringLiteral("good"));
         QCOMPARE(training, trained);
     }
 
     void junkProbability()
     {
-        StoreHooks hooks;
-        hooks.junkProbability = [](Message &) { return 87; };
-        setStoreHooks(hooks);
+        // The shown message's words were seen only in junk.
+        resetJunkData();
+        Message taught(storedMail);
+        junkLearn(taught, true);
+        junkState().goodLearned = 1;
         ScriptedPrompts prompts;
         MessageViewer viewer(nullptr, true, nullptr);
         viewer.showJunkProbability();
         QVERIFY(prompts.messages().isEmpty());
-        viewer.openMessage(folder, store(storedMail), false, nullptr, false, true, false);
+        const int number = store(storedMail);
+        viewer.openMessage(folder, number, false, nullptr, false, true, false);
         viewer.showJunkProbability();
-        QCOMPARE(prompts.messages(), QStringList{"This message has a junk probability of 87%"});
+        Message shown(folder->messageData(number), folder, number);
+        const int score = junkScore(shown);
+        QVERIFY2(score > 50, qPrintable(QString::number(score)));
+        QCOMPARE(prompts.messages(),
+                 QStringList{QStringLiteral("This message has a junk probability of %1%").arg(score)});
     }
 
     void deriveFilterAndDeadline()
