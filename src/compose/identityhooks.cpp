@@ -8,7 +8,7 @@
 #include "filters/filterports.h"
 #include "folders/folderports.h"
 #include "message/messagefileports.h"
-#include "message/messageservices.h"
+#include "message/messageports.h"
 #include "message/pgpports.h"
 #include "store/group.h"
 #include "store/groupindex.h"
@@ -84,6 +84,14 @@ public:
     }
 };
 
+// The identities as a message's recipients and Message-ID meet them.
+class IdentityListForMessageHeaders final : public OwnIdentities
+{
+public:
+    QString identityHostName(const Identity &identity) override { return identity.hostNameHeader(); }
+    bool hasIdentityAddress(const QString &list) override { return ::hasIdentityAddress(list); }
+};
+
 } // namespace
 
 namespace {
@@ -112,6 +120,12 @@ AccountIdentities &identitiesForAccounts()
 MessageIdentities &identitiesForMessages()
 {
     static IdentityListForMessages answers;
+    return answers;
+}
+
+OwnIdentities &ownIdentitiesForMessages()
+{
+    static IdentityListForMessageHeaders answers;
     return answers;
 }
 
@@ -147,13 +161,6 @@ void installIdentityHooks()
     store.identityById = [](int id) { return ::identityById(id); };
     store.identityId = [](const Identity *identity) { return identity ? identity->id() : 0; };
     setStoreHooks(store);
-
-    MessageServices services = messageServices();
-    services.identityHostName = [](const Identity *identity) {
-        return identity ? identity->hostNameHeader() : QString();
-    };
-    services.hasIdentityAddress = [](const QString &list) { return ::hasIdentityAddress(list); };
-    setMessageServices(services);
 
     // The program installs its own, which answers these and more, over this one.
     static IdentityFieldHooks fields;

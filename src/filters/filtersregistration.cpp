@@ -6,7 +6,7 @@
 #include "filters/mailinglist.h"
 
 #include "message/message.h"
-#include "message/messageservices.h"
+#include "message/messageports.h"
 #include "store/group.h"
 #include "store/storehooks.h"
 #include "toolkit/util/lifecycle.h"
@@ -21,7 +21,26 @@ QString listSubject(const Group *group, const QString &subject)
     return list->stripSubjectTag(subject);
 }
 
+class MailingListMembership final : public ListMembership
+{
+public:
+    QString stripListSubjectTag(Group &group, const QString &subject) override
+    {
+        return listSubject(&group, subject);
+    }
+    bool hasMailingListAddress(const QString &addressList) override
+    {
+        return findMailingListForAddresses(addressList) != nullptr;
+    }
+};
+
 } // namespace
+
+ListMembership &mailingListsForMessages()
+{
+    static MailingListMembership membership;
+    return membership;
+}
 
 void installFilterStoreHooks()
 {
@@ -48,15 +67,6 @@ void installFilterStoreHooks()
         return listSubject(group, subject);
     };
     setStoreHooks(hooks);
-
-    MessageServices services = messageServices();
-    services.stripListSubjectTag = [](Group *group, const QString &subject) {
-        return listSubject(group, subject);
-    };
-    services.hasMailingListAddress = [](const QString &addresses) {
-        return findMailingListForAddresses(addresses) != nullptr;
-    };
-    setMessageServices(services);
 }
 
 void registerFilters()

@@ -7,3 +7,8 @@ void registerFilters();
 
 // The hooks alone, for tests that load the files without the sequence.
 void installFilterStoreHooks();
+
+class ListMembership;
+// The mailing lists as a message's subject and recipients meet them, for the program to
+// install in the messages' port.
+ListMembership &mailingListsForMessages();

@@ -1,6 +1,7 @@
 #include "program/ports.h"
 
 #include "accounts/accountports.h"
+#include "accounts/accountsregistration.h"
 #include "accountwindows/accountwindowsregistration.h"
 #include "app/appaccounthooks.h"
 #include "app/appports.h"
@@ -12,12 +13,15 @@
 #include "compose/templatesregistration.h"
 #include "contacts/contactsregistration.h"
 #include "message/messagefileports.h"
+#include "message/messageports.h"
 #include "filters/filterports.h"
+#include "filters/filtersregistration.h"
 #include "filterwindows/filterwindowsregistration.h"
 #include "folders/folderports.h"
 #include "folders/folderregistration.h"
 #include "message/pgpports.h"
 #include "store/storemessagefiling.h"
+#include "store/storemessagegroups.h"
 #include "transfer/imapregistration.h"
 #include "transfer/mailclientregistration.h"
 #include "transfer/nntpregistration.h"
@@ -74,4 +78,8 @@ void installPorts()
 
     messageIdentities().install(identitiesForMessages());
     messageFiling().install(storeForMessageFiles());
+    messageGroups().install(storeForMessages());
+    accountKinds().install(accountKindsForMessages());
+    listMembership().install(mailingListsForMessages());
+    ownIdentities().install(ownIdentitiesForMessages());
 }

@@ -1,10 +1,12 @@
 #pragma once
 
 // The filter tests that need stored groups share the store's loaded-store fixture.
+#include "../message/messageportfakes.h"
 #include "../store/maintenancefixture.h"
 
 #include "filters/filter.h"
 #include "filters/filtersregistration.h"
+#include "message/messageports.h"
 
 namespace filterstoretest {
 
@@ -12,7 +14,9 @@ namespace filterstoretest {
 inline void installHooks()
 {
     setStoreHooks(storefixture::accountHooks());
+    installMessagePortFakes();
     installFilterStoreHooks();
+    listMembership().install(mailingListsForMessages());
 }
 
 inline FilterClause clause(const char *field, int op, const QString &value, int conj = FilterConj::And)

@@ -1,17 +1,20 @@
 // A batch-file account imports list mail, known senders' mail and spam through the filters
 // and the trained junk filter; after a restart the same files load.
 #include "filterportfakes.h"
+#include "../message/messageportfakes.h"
 #include "filterstestsupport.h"
 #include "storetestsupport.h"
 
 #include "accounts/account.h"
 #include "accounts/accountsregistration.h"
 #include "filters/filtersfile.h"
+#include "filters/filtersregistration.h"
 #include "filters/junkfilter.h"
 #include "filters/knownsenders.h"
 #include "filters/mailinglist.h"
 #include "message/batchfile.h"
 #include "message/messagefileports.h"
+#include "message/messageports.h"
 #include "store/storemessagefiling.h"
 
 #include <QTemporaryDir>
@@ -70,9 +73,12 @@ void TestEndToEnd::initTestCase()
 void TestEndToEnd::init()
 {
     startTest();
+    installMessagePortFakes();
     installAccountStoreHooks();
+    accountKinds().install(accountKindsForMessages());
     messageFiling().install(storeForMessageFiles());
     installFilterStoreHooks();
+    listMembership().install(mailingListsForMessages());
     deleteAllFilters();
     deleteAllMailingLists();
     deleteAllKnownSenders();
