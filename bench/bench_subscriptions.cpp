@@ -12,17 +12,21 @@
 #include "accounts/accountlist.h"
 #include "accounts/accountsregistration.h"
 #include "accounts/accounttypes.h"
+#include "compose/identityhooks.h"
+#include "filters/filtersregistration.h"
 #include "folders/folderregistration.h"
 #include "folders/grouplistview.h"
 #include "folders/groupvieweritem.h"
 #include "folders/messagelist.h"
 #include "folders/subswindow.h"
 
+#include "message/messageports.h"
 #include "store/group.h"
 #include "store/groupindex.h"
 #include "store/grouplist.h"
 #include "store/storehooks.h"
 #include "store/storeports.h"
+#include "store/storemessagegroups.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/settings/configdirectory.h"
 #include "toolkit/util/clock.h"
@@ -342,6 +346,11 @@ int main(int argc, char *argv[])
     createConfigDirectories();
     Config::resetToDefaults();
     setClockForTesting([] { return benchNow; });
+    // What a message asks of the subsystems above it, answered as the program answers.
+    messageGroups().install(storeForMessages());
+    accountKinds().install(accountKindsForMessages());
+    listMembership().install(mailingListsForMessages());
+    ownIdentities().install(ownIdentitiesForMessages());
     installAccountStoreHooks();
     groupsLoaded = true;
     ensureSpecialGroups();

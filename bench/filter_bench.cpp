@@ -12,12 +12,16 @@
 // count, the same rules as a Sieve script (rules-N.sieve), for run-filter-bench.sh.
 #include "benchhome.h"
 
+#include "accounts/accountsregistration.h"
+#include "compose/identityhooks.h"
 #include "filters/filter.h"
 #include "filters/filtersregistration.h"
 #include "message/message.h"
+#include "message/messageports.h"
 #include "store/group.h"
 #include "store/grouplist.h"
 #include "store/storeports.h"
+#include "store/storemessagegroups.h"
 #include "toolkit/settings/config.h"
 
 #include <QApplication>
@@ -198,9 +202,13 @@ int main(int argc, char **argv)
         sizes << piece.toInt();
     const int arrivals = args.value(2, QStringLiteral("10000")).toInt();
     Config::resetToDefaults();
+    // What a message asks of the subsystems above it, answered as the program answers.
+    messageGroups().install(storeForMessages());
+    accountKinds().install(accountKindsForMessages());
+    listMembership().install(mailingListsForMessages());
+    ownIdentities().install(ownIdentitiesForMessages());
     if (!loadGroups())
         return 1;
-    installFilterMessageServices();
     messageFiltering().install(filtersForStore());
     mailingListFolders().install(mailingListsForStore());
     junkLearning().install(junkFilterForStore());

@@ -14,9 +14,13 @@
 #include "accounts/accountlist.h"
 #include "accounts/accountsregistration.h"
 #include "accounts/transferscheduling.h"
+#include "compose/identityhooks.h"
+#include "filters/filtersregistration.h"
+#include "message/messageports.h"
 #include "store/group.h"
 #include "store/grouplist.h"
 #include "store/grouptypes.h"
+#include "store/storemessagegroups.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/settings/configdirectory.h"
 #include "transfer/nntpregistration.h"
@@ -52,6 +56,11 @@ Account *benchAccount(quint16 port)
     Config::setBool(ConfigKey::IgnoreOnlineStatus, true);
     Config::setBool(ConfigKey::Online, true);
     Config::setBool(ConfigKey::SilentTransferErrors, true);
+    // What a message asks of the subsystems above it, answered as the program answers.
+    messageGroups().install(storeForMessages());
+    accountKinds().install(accountKindsForMessages());
+    listMembership().install(mailingListsForMessages());
+    ownIdentities().install(ownIdentitiesForMessages());
     installAccountStoreHooks();
     installTransferHooks();
     registerNntpClient();

@@ -13,9 +13,13 @@
 #include "accounts/account.h"
 #include "accounts/accountlist.h"
 #include "accounts/accountsregistration.h"
+#include "compose/identityhooks.h"
+#include "filters/filtersregistration.h"
+#include "message/messageports.h"
 #include "store/group.h"
 #include "store/grouplist.h"
 #include "store/grouptypes.h"
+#include "store/storemessagegroups.h"
 #include "toolkit/platform/extratrust.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/settings/configdirectory.h"
@@ -318,6 +322,11 @@ int main(int argc, char **argv)
     qputenv("SORVELLE_EXTRA_CA_FILE", QFile::encodeName(ca));
     installExtraTrustFromEnvironment();
     installTransferHooks();
+    // What a message asks of the subsystems above it, answered as the program answers.
+    messageGroups().install(storeForMessages());
+    accountKinds().install(accountKindsForMessages());
+    listMembership().install(mailingListsForMessages());
+    ownIdentities().install(ownIdentitiesForMessages());
     installAccountStoreHooks();
     registerMailClients();
     // The accounts' ports as the transfer tests have them: the real client base, status

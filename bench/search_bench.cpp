@@ -14,9 +14,12 @@
 // one message in twenty has the body word "quarterly", one in a hundred the rare body word
 // "zephyrine", one in seven "packages" or "repackaged" (the common word "package"), one in
 // a hundred the subject word "invoice".
+#include "accounts/accountsregistration.h"
+#include "compose/identityhooks.h"
 #include "filters/filter.h"
 #include "filters/filtersregistration.h"
 #include "filters/searchengine.h"
+#include "message/messageports.h"
 #include "store/group.h"
 #include "store/grouplist.h"
 #include "store/messageidtable.h"
@@ -25,6 +28,7 @@
 #include "store/storemessagefiling.h"
 #include "store/storeports.h"
 #if __has_include("store/textindex.h")
+#include "store/storemessagegroups.h"
 #include "store/textindex.h"
 #define SEARCH_BENCH_TEXT_INDEX 1
 #endif
@@ -165,12 +169,16 @@ bool startStore()
     setMessageHandler([](QWidget *, int, const QString &text) {
         std::fprintf(stderr, "box: %s\n", qPrintable(text));
     });
+    // What a message asks of the subsystems above it, answered as the program answers.
+    messageGroups().install(storeForMessages());
+    accountKinds().install(accountKindsForMessages());
+    listMembership().install(mailingListsForMessages());
+    ownIdentities().install(ownIdentitiesForMessages());
     messageFiling().install(storeForMessageFiles());
     Config::resetToDefaults();
     Config::setBool(ConfigKey::FlushMail, false);
     if (!createConfigDirectories() || !loadGroups())
         return false;
-    installFilterMessageServices();
     messageFiltering().install(filtersForStore());
     mailingListFolders().install(mailingListsForStore());
     junkLearning().install(junkFilterForStore());

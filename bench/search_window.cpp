@@ -7,6 +7,8 @@
 //   search_window [messages=100000] [runs=3]
 #include "benchhome.h"
 
+#include "accounts/accountsregistration.h"
+#include "compose/identityhooks.h"
 #include "filterwindows/filterwindowsregistration.h"
 #include "filterwindows/search.h"
 
@@ -17,11 +19,13 @@
 #include "folders/groupedit.h"
 #include "folders/grouplistview.h"
 #include "folders/messagelist.h"
+#include "message/messageports.h"
 #include "store/group.h"
 #include "store/grouplist.h"
 #include "message/messagefileports.h"
 #include "store/storemessagefiling.h"
 #include "store/storeports.h"
+#include "store/storemessagegroups.h"
 #include "toolkit/images.h"
 #include "toolkit/settings/config.h"
 
@@ -111,6 +115,11 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const int count = app.arguments().value(1, QStringLiteral("100000")).toInt();
     const int runs = app.arguments().value(2, QStringLiteral("3")).toInt();
+    // What a message asks of the subsystems above it, answered as the program answers.
+    messageGroups().install(storeForMessages());
+    accountKinds().install(accountKindsForMessages());
+    listMembership().install(mailingListsForMessages());
+    ownIdentities().install(ownIdentitiesForMessages());
     messageFiling().install(storeForMessageFiles());
     Config::resetToDefaults();
     Config::setBool(ConfigKey::FlushMail, false);
@@ -119,7 +128,6 @@ int main(int argc, char **argv)
         return 1;
     registerFolders();
     listRows().install(messageListsForStore());
-    installFilterMessageServices();
     messageFiltering().install(filtersForStore());
     mailingListFolders().install(mailingListsForStore());
     junkLearning().install(junkFilterForStore());

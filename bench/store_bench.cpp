@@ -11,6 +11,10 @@
 //
 // The program runs each measurement in a child process of its own (a fresh process for each
 // open), each in a throwaway home that it removes afterwards.
+#include "accounts/accountsregistration.h"
+#include "compose/identityhooks.h"
+#include "filters/filtersregistration.h"
+#include "message/messageports.h"
 #include "store/group.h"
 #include "store/groupindex.h"
 #include "store/grouplist.h"
@@ -18,6 +22,7 @@
 #include "store/startupcheck.h"
 #include "store/storeevents.h"
 #include "store/storehooks.h"
+#include "store/storemessagegroups.h"
 #include "store/storing.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/settings/configdirectory.h"
@@ -120,6 +125,11 @@ bool startStore()
             ++indexLoads;
     });
     Config::resetToDefaults();
+    // What a message asks of the subsystems above it, answered as the program answers.
+    messageGroups().install(storeForMessages());
+    accountKinds().install(accountKindsForMessages());
+    listMembership().install(mailingListsForMessages());
+    ownIdentities().install(ownIdentitiesForMessages());
     return loadGroups();
 }
 
@@ -543,6 +553,11 @@ int startupStoreChild(bool checked)
         std::fprintf(stderr, "box: %s\n", qPrintable(text));
     });
     Config::resetToDefaults();
+    // What a message asks of the subsystems above it, answered as the program answers.
+    messageGroups().install(storeForMessages());
+    accountKinds().install(accountKindsForMessages());
+    listMembership().install(mailingListsForMessages());
+    ownIdentities().install(ownIdentitiesForMessages());
     if (!(checked ? loadGroupsAtStart() : loadGroups()))
         return 2;
     const double afterStep = processorUs();

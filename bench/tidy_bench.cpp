@@ -9,6 +9,10 @@
 // removes afterwards. Bytes are this process's read and write system calls (rchar, wchar
 // of /proc/self/io); read_bytes and write_bytes are what reached the disk (mostly 0 for
 // reads while the files sit in the page cache).
+#include "accounts/accountsregistration.h"
+#include "compose/identityhooks.h"
+#include "filters/filtersregistration.h"
+#include "message/messageports.h"
 #include "store/binfile.h"
 #include "store/group.h"
 #include "store/groupindex.h"
@@ -19,6 +23,7 @@
 #include "store/indextidy.h"
 #include "store/messageidtable.h"
 #include "store/storehooks.h"
+#include "store/storemessagegroups.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/util/clock.h"
 #include "toolkit/util/showmessage.h"
@@ -182,6 +187,11 @@ bool startStore()
     Config::resetToDefaults();
     // Plain bodies: the bench measures the tidy, not zlib.
     Config::setInt(ConfigKey::CompressionThreshold, 0, false);
+    // What a message asks of the subsystems above it, answered as the program answers.
+    messageGroups().install(storeForMessages());
+    accountKinds().install(accountKindsForMessages());
+    listMembership().install(mailingListsForMessages());
+    ownIdentities().install(ownIdentitiesForMessages());
     return loadGroups();
 }
 

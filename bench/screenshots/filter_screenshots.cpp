@@ -2,6 +2,8 @@
 // and search windows over a small generated store.
 //
 //   filter_screenshots <output directory>
+#include "accounts/accountsregistration.h"
+#include "compose/identityhooks.h"
 #include "filterwindows/filteractioneditor.h"
 #include "filterwindows/filteractionlist.h"
 #include "filterwindows/filterclauseeditor.h"
@@ -24,11 +26,13 @@
 #include "filters/mailinglist.h"
 #include "folders/folderregistration.h"
 #include "folders/groupedit.h"
+#include "message/messageports.h"
 #include "store/group.h"
 #include "store/grouplist.h"
 #include "message/messagefileports.h"
 #include "store/storemessagefiling.h"
 #include "store/storeports.h"
+#include "store/storemessagegroups.h"
 #include "toolkit/addressedit.h"
 #include "toolkit/images.h"
 #include "toolkit/settings/config.h"
@@ -100,10 +104,14 @@ int main(int argc, char *argv[])
     initImages();
     setClockForTesting([] { return shotNow; });
     messageFiling().install(storeForMessageFiles());
+    // What a message asks of the subsystems above it, answered as the program answers.
+    messageGroups().install(storeForMessages());
+    accountKinds().install(accountKindsForMessages());
+    listMembership().install(mailingListsForMessages());
+    ownIdentities().install(ownIdentitiesForMessages());
     loadGroups();
     registerFolders();
     listRows().install(messageListsForStore());
-    installFilterMessageServices();
     messageFiltering().install(filtersForStore());
     mailingListFolders().install(mailingListsForStore());
     junkLearning().install(junkFilterForStore());

@@ -9,11 +9,27 @@
 #include "accounts/accountsfile.h"
 #include "accounts/accountports.h"
 #include "accounts/transferscheduling.h"
-#include "message/messageservices.h"
+#include "message/messageports.h"
 #include "store/storehooks.h"
 #include "store/threadmenu.h"
 #include "toolkit/util/logfile.h"
 #include "toolkit/util/shellhooks.h"
+
+namespace {
+
+class AccountTypes final : public AccountKinds
+{
+public:
+    int accountType(Account &account) override { return int(account.type()); }
+};
+
+} // namespace
+
+AccountKinds &accountKindsForMessages()
+{
+    static AccountTypes kinds;
+    return kinds;
+}
 
 void registerAccountsShellHooks(ShellHooks &hooks)
 {
@@ -64,9 +80,6 @@ void installAccountStoreHooks()
         return account ? account->uidl(serverId) : QString();
     };
     setStoreHooks(hooks);
-    MessageServices services = messageServices();
-    services.accountType = [](Account *account) { return account ? int(account->type()) : 0; };
-    setMessageServices(services);
     // A thread menu's relative known only by its Message-ID is asked of the news accounts.
     setMessageFetchRequest([](const QString &messageId, QWidget *parent) {
         requestMessageFetch(messageId, parent);

@@ -6,3 +6,8 @@ class ShellHooks;
 // transfers, and the store's account questions.
 void registerAccountsShellHooks(ShellHooks &hooks);
 void installAccountStoreHooks();
+
+class AccountKinds;
+// The accounts' kinds as a message tells mail from news, for the program to install in the
+// messages' port.
+AccountKinds &accountKindsForMessages();

@@ -9,7 +9,7 @@
 #include "filters/filterports.h"
 #include "folders/folderports.h"
 #include "message/messagefileports.h"
-#include "message/messageservices.h"
+#include "message/messageports.h"
 #include "message/pgpports.h"
 #include "store/group.h"
 #include "store/groupindex.h"
@@ -99,6 +99,14 @@ public:
     }
 };
 
+// The identities as a message's recipients and Message-ID meet them.
+class IdentityListForMessageHeaders final : public OwnIdentities
+{
+public:
+    QString identityHostName(const Identity &identity) override { return identity.hostNameHeader(); }
+    bool hasIdentityAddress(const QString &list) override { return ::hasIdentityAddress(list); }
+};
+
 } // namespace
 
 namespace {
@@ -136,6 +144,12 @@ MessageIdentities &identitiesForMessages()
     return answers;
 }
 
+OwnIdentities &ownIdentitiesForMessages()
+{
+    static IdentityListForMessageHeaders answers;
+    return answers;
+}
+
 IdentityDirectory &identityDirectoryForFilters()
 {
     static IdentityListDirectory names;
@@ -164,13 +178,6 @@ PGPIdentities &identitiesForPGP()
 
 void installIdentityHooks()
 {
-    MessageServices services = messageServices();
-    services.identityHostName = [](const Identity *identity) {
-        return identity ? identity->hostNameHeader() : QString();
-    };
-    services.hasIdentityAddress = [](const QString &list) { return ::hasIdentityAddress(list); };
-    setMessageServices(services);
-
     // The program installs its own, which answers these and more, over this one.
     static IdentityFieldHooks fields;
     setFieldHooks(&fields);

@@ -18,6 +18,11 @@ class MessageIdentities;
 // port.
 MessageIdentities &identitiesForMessages();
 
+class OwnIdentities;
+// The identities as a message's recipients and Message-ID meet them, for the program to
+// install in the messages' port.
+OwnIdentities &ownIdentitiesForMessages();
+
 class IdentityDirectory;
 // The identities' names by id, for the program to install in the filters' port.
 IdentityDirectory &identityDirectoryForFilters();

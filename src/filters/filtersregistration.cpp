@@ -6,7 +6,7 @@
 #include "filters/mailinglist.h"
 
 #include "message/message.h"
-#include "message/messageservices.h"
+#include "message/messageports.h"
 #include "store/group.h"
 #include "store/storeports.h"
 #include "toolkit/util/lifecycle.h"
@@ -20,6 +20,19 @@ QString listSubject(const Group *group, const QString &subject)
         return subject;
     return list->stripSubjectTag(subject);
 }
+
+class MailingListMembership final : public ListMembership
+{
+public:
+    QString stripListSubjectTag(Group &group, const QString &subject) override
+    {
+        return listSubject(&group, subject);
+    }
+    bool hasMailingListAddress(const QString &addressList) override
+    {
+        return findMailingListForAddresses(addressList) != nullptr;
+    }
+};
 
 class FiltersForStore final : public MessageFiltering
 {
@@ -90,21 +103,14 @@ JunkLearning &junkFilterForStore()
     return filter;
 }
 
-void installFilterMessageServices()
+ListMembership &mailingListsForMessages()
 {
-    MessageServices services = messageServices();
-    services.stripListSubjectTag = [](Group *group, const QString &subject) {
-        return listSubject(group, subject);
-    };
-    services.hasMailingListAddress = [](const QString &addresses) {
-        return findMailingListForAddresses(addresses) != nullptr;
-    };
-    setMessageServices(services);
+    static MailingListMembership membership;
+    return membership;
 }
 
 void registerFilters()
 {
-    installFilterMessageServices();
     Lifecycle &sequence = lifecycle();
     sequence.setStartStep(StartStep::Filters, QStringLiteral("filters"), [] { return readFilters(false); });
     sequence.setStartStep(StartStep::JunkFilter, QStringLiteral("junk filter"), [] { return loadJunkData(); });

@@ -1,12 +1,8 @@
 #pragma once
 
 // Puts the Filters, junk data and MailingLists files into the start-up, tick and quit
-// sequence and fills the messages' services the mailing lists answer. Called once before
-// start-up.
+// sequence. Called once before start-up.
 void registerFilters();
-
-// The messages' services alone, for tests that load the files without the sequence.
-void installFilterMessageServices();
 
 class MessageFiltering;
 class MailingListFolders;
@@ -19,3 +15,8 @@ class JunkLearning;
 // The junk filter's training and score over stored messages, for the program to install in
 // the store's port.
 JunkLearning &junkFilterForStore();
+
+class ListMembership;
+// The mailing lists as a message's subject and recipients meet them, for the program to
+// install in the messages' port.
+ListMembership &mailingListsForMessages();

@@ -6,7 +6,7 @@
 
 #include "message/addresses.h"
 #include "message/message.h"
-#include "message/messageservices.h"
+#include "message/messageports.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/util/globallog.h"
 
@@ -54,8 +54,7 @@ bool isJunk(Message &message, int *percent, bool count)
     int unused = 0;
     int &value = percent ? *percent : unused;
     value = 0;
-    const MessageServices &services = messageServices();
-    const bool fromOwnIdentity = services.hasIdentityAddress && services.hasIdentityAddress(message.from());
+    const bool fromOwnIdentity = ownIdentities()->hasIdentityAddress(message.from());
     if (!fromOwnIdentity) {
         if (knownPerson(bareAddress(message.from())))
             return false;

@@ -6,7 +6,7 @@
 #include "message/headerend.h"
 #include "message/headertext.h"
 #include "message/headerwords.h"
-#include "message/messageservices.h"
+#include "message/messageports.h"
 #include "message/mimestructure.h"
 #include "toolkit/util/escaping.h"
 
@@ -63,15 +63,14 @@ Message::Message(const QByteArray &rawBytes, Group *group_, int number_, Account
     if (raw.contains('\r'))
         raw.removeIf([](char c) { return c == '\r'; });
     content = raw;
-    if (!account && group && messageServices().groupAccount)
-        account = messageServices().groupAccount(group);
+    if (!account && group)
+        account = messageGroups()->groupAccount(*group);
     splitHeaderBlock();
 }
 
 Message::Message(Group *group_, int number_)
-    : Message(messageServices().messageData && group_ ? messageServices().messageData(group_, number_)
-                                                      : QByteArray(),
-              group_, number_, nullptr)
+    : Message(group_ ? messageGroups()->messageData(*group_, number_) : QByteArray(), group_, number_,
+              nullptr)
 {
 }
 
@@ -247,11 +246,10 @@ QList<Group *> Message::groups() const
 
 bool Message::isNews() const
 {
-    const MessageServices &services = messageServices();
     if (account)
-        return services.accountType && services.accountType(account) == AccountTypeNews;
-    if (group && services.groupType) {
-        const int type = services.groupType(group);
+        return accountKinds()->accountType(*account) == AccountTypeNews;
+    if (group) {
+        const int type = messageGroups()->groupType(*group);
         if (type == GroupTypeNews)
             return true;
         if (isMailGroupType(type))

@@ -3,7 +3,7 @@
 #include "message/message.h"
 #include "message/messagefile.h"
 #include "message/messagefileports.h"
-#include "message/messageservices.h"
+#include "message/messageports.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/util/pathhelpers.h"
 #include "toolkit/util/privatetemp.h"
@@ -25,9 +25,7 @@ const QString newsFormat = QStringLiteral("message/news");
 
 QByteArray storedBytes(const MessageRef &ref)
 {
-    const MessageServices &services = messageServices();
-    return ref.group && services.messageData ? services.messageData(ref.group, ref.number)
-                                             : QByteArray();
+    return ref.group ? messageGroups()->messageData(*ref.group, ref.number) : QByteArray();
 }
 
 // Other programs read message files and message data with CR LF line ends.

@@ -1,7 +1,7 @@
 // The displayed subject, the references and the cross-posting record of a message.
 #include "message/message.h"
 
-#include "message/messageservices.h"
+#include "message/messageports.h"
 #include "toolkit/settings/config.h"
 
 #include <QRegularExpression>
@@ -9,11 +9,9 @@
 QString Message::subject() const
 {
     QString text = header(QStringLiteral("Subject"));
-    const MessageServices &services = messageServices();
-    if (!group || !services.isMailingListFolder || !services.isMailingListFolder(group))
+    if (!group || !messageGroups()->isMailingListFolder(*group))
         return text;
-    if (services.stripListSubjectTag)
-        text = services.stripListSubjectTag(group, text);
+    text = listMembership()->stripListSubjectTag(*group, text);
     if (Config::getBool(ConfigKey::StripRe)) {
         static const QRegularExpression replyPrefix(QStringLiteral("[Rr][Ee]: *"));
         text.remove(replyPrefix);
@@ -37,16 +35,13 @@ QStringList Message::referenceIds() const
 QMap<Group *, int> Message::xrefArticles() const
 {
     QMap<Group *, int> articles;
-    const MessageServices &services = messageServices();
-    if (!services.findNewsgroup)
-        return articles;
     static const QRegularExpression article(QStringLiteral("(.+):([0-9]+)"));
     const QStringList pieces = xref().split(QLatin1Char(' '), Qt::SkipEmptyParts);
     for (const QString &piece : pieces) {
         const QRegularExpressionMatch match = article.match(piece);
         if (!match.hasMatch())
             continue;
-        Group *newsgroup = services.findNewsgroup(match.captured(1));
+        Group *newsgroup = messageGroups()->findNewsgroup(match.captured(1));
         const int articleNumber = match.captured(2).toInt();
         if (newsgroup && articleNumber != 0)
             articles.insert(newsgroup, articleNumber);
@@ -57,9 +52,7 @@ QMap<Group *, int> Message::xrefArticles() const
 bool Message::isAddressedToMe(bool includeMailingLists) const
 {
     const QString recipients = to() + QLatin1Char(',') + cc();
-    const MessageServices &services = messageServices();
-    if (services.hasIdentityAddress && services.hasIdentityAddress(recipients))
+    if (ownIdentities()->hasIdentityAddress(recipients))
         return true;
-    return includeMailingLists && services.hasMailingListAddress
-           && services.hasMailingListAddress(recipients);
+    return includeMailingLists && listMembership()->hasMailingListAddress(recipients);
 }

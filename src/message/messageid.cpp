@@ -1,6 +1,6 @@
 #include "message/messageid.h"
 
-#include "message/messageservices.h"
+#include "message/messageports.h"
 #include "toolkit/util/clock.h"
 #include "toolkit/util/onlinestate.h"
 
@@ -38,8 +38,8 @@ QString generateMessageId(const QString &address, const Identity *identity, qint
         localPart += QLatin1Char('.') + QString::number(serialNumber);
 
     QString domain;
-    if (identity && messageServices().identityHostName)
-        domain = messageServices().identityHostName(identity);
+    if (identity)
+        domain = ownIdentities()->identityHostName(*identity);
     if (domain.isEmpty()) {
         const qsizetype at = address.indexOf(QLatin1Char('@'));
         if (at > 0 && at + 1 < address.size()) {

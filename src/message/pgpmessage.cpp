@@ -4,7 +4,6 @@
 #include "message/addresses.h"
 #include "message/message.h"
 #include "message/messagefileports.h"
-#include "message/messageservices.h"
 #include "message/mimestructure.h"
 #include "message/pgp.h"
 #include "toolkit/settings/config.h"

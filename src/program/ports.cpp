@@ -1,6 +1,7 @@
 #include "program/ports.h"
 
 #include "accounts/accountports.h"
+#include "accounts/accountsregistration.h"
 #include "accountwindows/accountwindowsregistration.h"
 #include "app/appaccounthooks.h"
 #include "app/appports.h"
@@ -12,6 +13,7 @@
 #include "compose/templatesregistration.h"
 #include "contacts/contactsregistration.h"
 #include "message/messagefileports.h"
+#include "message/messageports.h"
 #include "filters/filterports.h"
 #include "filters/filtersregistration.h"
 #include "filterwindows/filterwindowsregistration.h"
@@ -20,6 +22,7 @@
 #include "message/pgpports.h"
 #include "store/storemessagefiling.h"
 #include "store/storeports.h"
+#include "store/storemessagegroups.h"
 #include "transfer/imapregistration.h"
 #include "transfer/mailclientregistration.h"
 #include "transfer/nntpregistration.h"
@@ -82,4 +85,8 @@ void installPorts()
     mailingListFolders().install(mailingListsForStore());
     junkLearning().install(junkFilterForStore());
     listRows().install(messageListsForStore());
+    messageGroups().install(storeForMessages());
+    accountKinds().install(accountKindsForMessages());
+    listMembership().install(mailingListsForMessages());
+    ownIdentities().install(ownIdentitiesForMessages());
 }

@@ -7,7 +7,6 @@
 #include "compose/identityfilterhook.h"
 #include "compose/sendwindow.h"
 #include "folders/folderhooks.h"
-#include "message/messageservices.h"
 #include "program/programfieldhooks.h"
 #include "program/programoptionshooks.h"
 #include "program/programurlhooks.h"
@@ -142,7 +141,6 @@ QList<HookMembers> programSeams()
         recordMembers(QStringLiteral("FolderHooks"), folderHooks()),
         recordMembers(QStringLiteral("StoreHooks"), storeHooks()),
         recordMembers(QStringLiteral("ShellHooks"), shellHooks(), sizeof(Lifecycle)),
-        recordMembers(QStringLiteral("MessageServices"), messageServices()),
         optionsMembers(),
         fieldMembers(),
         urlMembers(),

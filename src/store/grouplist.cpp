@@ -6,7 +6,6 @@
 #include "store/messageidtable.h"
 #include "store/storehooks.h"
 
-#include "message/messageservices.h"
 #include "toolkit/util/lifecycle.h"
 
 #include <QSet>

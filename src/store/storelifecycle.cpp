@@ -8,7 +8,6 @@
 #include "store/startupcheck.h"
 #include "store/storehooks.h"
 
-#include "message/messageservices.h"
 #include "toolkit/util/lifecycle.h"
 
 #include <QTimer>
@@ -29,21 +28,9 @@ quint64 indexWritesSoFar()
 }
 quint64 indexWritesListed = 0;
 
-// The message library asks the store about groups through its services.
-void installMessageServices()
+// The message lists' Score, Colour and Junk % columns ask the store through these lookups.
+void installOverviewLookups()
 {
-    MessageServices services = messageServices();
-    services.messageData = [](Group *group, int number) {
-        return group ? group->messageData(number, true) : QByteArray();
-    };
-    services.groupAccount = [](Group *group) { return group ? group->account() : nullptr; };
-    services.groupType = [](Group *group) { return group ? group->type : 0; };
-    services.isMailingListFolder = [](Group *group) { return group && group->isMailingList(); };
-    services.findNewsgroup = [](const QString &name) {
-        return findGroup(name, GroupType::Newsgroup);
-    };
-    setMessageServices(services);
-
     setOverviewRecordLookup([](Group *group, int number, OverviewRecordFields *fields) {
         const IndexRecord *record = indexRecord(group, number, true);
         if (!record)
@@ -64,7 +51,7 @@ bool loadGroups()
 {
     if (!readGroupsFile(false))
         return false;
-    installMessageServices();
+    installOverviewLookups();
     messageIdTable().setHooks(groupMessageIdHooks());
     // At once rather than in the put-off load, which may first run inside a store and would
     // then count the message being stored twice.
@@ -102,7 +89,7 @@ void registerStoreLifecycle()
 {
     // At registration already: the hooks are the store's answers whether or not it has
     // loaded, and the check of the program's seams finds them filled.
-    installMessageServices();
+    installOverviewLookups();
     Lifecycle &sequence = lifecycle();
     sequence.setStartStep(StartStep::GroupsAndMessageIds, QStringLiteral("groups"),
                           [] { return loadGroupsAtStart(); });

@@ -2,9 +2,11 @@
 // against what its groups really hold; and the records that settling writes into the
 // account's own files.
 #include "accountsfixture.h"
+#include "../message/messageportfakes.h"
 
 #include "accounts/accountsregistration.h"
 #include "accounts/fetchjournal.h"
+#include "message/messageports.h"
 #include "store/binfile.h"
 #include "store/group.h"
 #include "store/groupindex.h"
@@ -81,7 +83,9 @@ void TestFetchJournal::initTestCase()
     messages = std::make_unique<MessageRecorder>();
     Config::resetToDefaults();
     QVERIFY(createConfigDirectories());
+    installMessagePortFakes();
     installAccountStoreHooks();
+    accountKinds().install(accountKindsForMessages());
 }
 
 void TestFetchJournal::init()

@@ -4,6 +4,7 @@
 // the windows registered as the program registers them, scripted prompts, accounts made to
 // order, and the hand that answers a modal window once it is up.
 #include "installedport.h"
+#include "../message/messageportfakes.h"
 #include "../accounts/accountportfakes.h"
 #include "scriptedprompts.h"
 #include "testenvironment.h"
@@ -20,6 +21,7 @@
 #include "filters/filter.h"
 #include "folders/folderports.h"
 #include "folders/folderregistration.h"
+#include "message/messageports.h"
 #include "program/programfieldhooks.h"
 #include "store/grouplist.h"
 #include "store/storeports.h"
@@ -59,11 +61,14 @@ inline bool startTestProcess()
     if (!createConfigDirectories() || !initImages())
         return false;
     Config::resetToDefaults();
+    installMessagePortFakes();
     installIdentityHooks();
     storeIdentities().install(identitiesForStore());
+    ownIdentities().install(ownIdentitiesForMessages());
     pgpIdentities().install(identitiesForPGP());
     messageIdentities().install(identitiesForMessages());
     installAccountStoreHooks();
+    accountKinds().install(accountKindsForMessages());
     // The accounts' ports: the program's wizard and identities (the editor's and the wizard's
     // identity choice reaches the account through them), fakes for the clients, the status
     // window and the main window, which these tests run without.

@@ -1,6 +1,7 @@
 // The main window's commands that look after the store as a whole, and the folder tree's
 // export and repair that the window's commands reach, on a real store.
 #include "mainwindowfixture.h"
+#include "../message/messageportfakes.h"
 
 #include "../store/maintenancefixture.h"
 #include "scriptedprompts.h"
@@ -8,9 +9,11 @@
 #include "testfiles.h"
 
 #include "app/exportdialog.h"
+#include "message/messageports.h"
 #include "store/groupindex.h"
 #include "store/grouplist.h"
 #include "store/messageidtable.h"
+#include "store/storemessagegroups.h"
 #include "store/tidy.h"
 #include "toolkit/util/pathhelpers.h"
 #include "toolkit/savefileprompt.h"
@@ -109,6 +112,8 @@ void TestStoreCommands::initTestCase()
     environment = std::make_unique<TestEnvironment>();
     Config::resetToDefaults();
     QVERIFY(createConfigDirectories());
+    installMessagePortFakes();
+    messageGroups().install(storeForMessages());
     QVERIFY(loadGroups());
     QVERIFY(wasteBasketGroup);
 }

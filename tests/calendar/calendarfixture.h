@@ -2,6 +2,7 @@
 
 // Shared by the calendar tests: a temporary HOME and configuration, default settings, a clock
 // that stands still where the case puts it, and an empty calendar before every case.
+#include "../message/messageportfakes.h"
 #include "messagerecorder.h"
 #include "testenvironment.h"
 #include "testfiles.h"
@@ -56,6 +57,7 @@ inline void startTestProcess(bool recordMessages = true)
     process().environment = std::make_unique<TestEnvironment>();
     if (recordMessages)
         process().messages = std::make_unique<MessageRecorder>();
+    installMessagePortFakes();
     resetConfigDirectoryForTesting();
     Config::resetToDefaults();
 }

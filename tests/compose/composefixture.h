@@ -4,6 +4,7 @@
 // identities, accounts and mailing lists made per test, a fixed clock, and helpers that
 // read what a window stored.
 #include "messagerecorder.h"
+#include "../message/messageportfakes.h"
 #include "testenvironment.h"
 
 #include "../store/groupfixture.h"
@@ -22,6 +23,7 @@
 #include "filters/filtersregistration.h"
 #include "filters/mailinglist.h"
 #include "message/message.h"
+#include "message/messageports.h"
 #include "message/pgpports.h"
 #include "store/group.h"
 #include "store/grouplist.h"
@@ -88,15 +90,18 @@ inline void resetAll()
     deleteAllMailingLists();
     deleteAllAccounts();
     groupfixture::resetStore();
+    installMessagePortFakes();
     installIdentityHooks();
     storeIdentities().install(identitiesForStore());
     pgpIdentities().install(identitiesForPGP());
     messageIdentities().install(identitiesForMessages());
-    installFilterMessageServices();
     messageFiltering().install(filtersForStore());
     mailingListFolders().install(mailingListsForStore());
     junkLearning().install(junkFilterForStore());
+    ownIdentities().install(ownIdentitiesForMessages());
+    listMembership().install(mailingListsForMessages());
     installAccountStoreHooks();
+    accountKinds().install(accountKindsForMessages());
     // A send picks the accounts whose default identity is the sender's.
     accountIdentities().install(identitiesForAccounts());
     QVERIFY(ensureSpecialGroups());

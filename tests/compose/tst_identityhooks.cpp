@@ -4,7 +4,7 @@
 #include "installedport.h"
 #include "message/messagefileports.h"
 #include "message/messageid.h"
-#include "message/messageservices.h"
+#include "message/messageports.h"
 #include "message/pgpports.h"
 #include "store/storeports.h"
 #include "toolkit/fieldhooks.h"
@@ -58,12 +58,13 @@ private slots:
         const IdentityFacts facts = identityFacts(work);
         QCOMPARE(facts.address, QStringLiteral("jd@work.example"));
         QCOMPARE(facts.replyTo, QStringLiteral("desk@work.example  "));
-        QVERIFY(messageServices().hasIdentityAddress(QStringLiteral("x@y.z, jane@x.org")));
-        QVERIFY(!messageServices().hasIdentityAddress(QStringLiteral("x@y.z")));
+        QVERIFY(ownIdentitiesForMessages().hasIdentityAddress(QStringLiteral("x@y.z, jane@x.org")));
+        QVERIFY(!ownIdentitiesForMessages().hasIdentityAddress(QStringLiteral("x@y.z")));
     }
 
     void messageIdUsesTheOneLineHostName()
     {
+        InstalledPort<OwnIdentities> installed(ownIdentities(), ownIdentitiesForMessages());
         const QString id = generateMessageId(QStringLiteral("jd@work.example"), work, 1000000);
         QVERIFY2(id.contains(QStringLiteral("mail.work.example")), qPrintable(id));
         QVERIFY(!id.contains(QLatin1Char('\n')));

@@ -1,10 +1,13 @@
 #include "compose/sendattachment.h"
+#include "../message/messageportfakes.h"
 #include "compose/sendwindow.h"
 #include "compose/sendwindowassembly.h"
 #include "message/message.h"
+#include "message/messageports.h"
 #include "message/mimeparser.h"
 #include "message/mimestructure.h"
 #include "store/grouplist.h"
+#include "store/storemessagegroups.h"
 #include "toolkit/settings/config.h"
 
 #include "../store/storefixture.h"
@@ -97,6 +100,8 @@ private slots:
     {
         storefixture::startTestProcess(environment, messages);
         Config::resetToDefaults();
+        installMessagePortFakes();
+        messageGroups().install(storeForMessages());
         QVERIFY(loadGroups());
     }
 

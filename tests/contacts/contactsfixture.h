@@ -2,6 +2,7 @@
 
 // Shared by the address-book tests: a temporary HOME and configuration, default settings,
 // recorded reports, and an empty address book before every case.
+#include "../message/messageportfakes.h"
 #include "messagerecorder.h"
 #include "testenvironment.h"
 #include "testfiles.h"
@@ -41,6 +42,7 @@ inline void startTestProcess(bool recordMessages = true)
     process().environment = std::make_unique<TestEnvironment>();
     if (recordMessages)
         process().messages = std::make_unique<MessageRecorder>();
+    installMessagePortFakes();
     resetConfigDirectoryForTesting();
     Config::resetToDefaults();
     // The address book's own answers to the compose windows its commands open.

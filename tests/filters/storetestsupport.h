@@ -1,11 +1,13 @@
 #pragma once
 
 // The filter tests that need stored groups share the store's loaded-store fixture.
+#include "../message/messageportfakes.h"
 #include "../store/maintenancefixture.h"
 
 #include "filters/filter.h"
 #include "filters/filtersregistration.h"
 #include "store/storeports.h"
+#include "message/messageports.h"
 
 namespace filterstoretest {
 
@@ -13,10 +15,11 @@ namespace filterstoretest {
 inline void installHooks()
 {
     setStoreHooks(storefixture::accountHooks());
-    installFilterMessageServices();
     messageFiltering().install(filtersForStore());
     mailingListFolders().install(mailingListsForStore());
     junkLearning().install(junkFilterForStore());
+    installMessagePortFakes();
+    listMembership().install(mailingListsForMessages());
 }
 
 inline FilterClause clause(const char *field, int op, const QString &value, int conj = FilterConj::And)

@@ -1,6 +1,7 @@
 // A batch-file account imports list mail, known senders' mail and spam through the filters
 // and the trained junk filter; after a restart the same files load.
 #include "filterportfakes.h"
+#include "../message/messageportfakes.h"
 #include "filterstestsupport.h"
 #include "storetestsupport.h"
 
@@ -13,6 +14,7 @@
 #include "filters/mailinglist.h"
 #include "message/batchfile.h"
 #include "message/messagefileports.h"
+#include "message/messageports.h"
 #include "store/storemessagefiling.h"
 #include "store/storeports.h"
 
@@ -72,12 +74,14 @@ void TestEndToEnd::initTestCase()
 void TestEndToEnd::init()
 {
     startTest();
+    installMessagePortFakes();
     installAccountStoreHooks();
+    accountKinds().install(accountKindsForMessages());
     messageFiling().install(storeForMessageFiles());
-    installFilterMessageServices();
     messageFiltering().install(filtersForStore());
     mailingListFolders().install(mailingListsForStore());
     junkLearning().install(junkFilterForStore());
+    listMembership().install(mailingListsForMessages());
     deleteAllFilters();
     deleteAllMailingLists();
     deleteAllKnownSenders();

@@ -1,13 +1,14 @@
 // Known senders, the Senders file and the junk decision.
 #include "filterportfakes.h"
 #include "filterstestsupport.h"
+#include "../message/messageportfakes.h"
 
+#include "filters/filtersregistration.h"
 #include "filters/junkdecision.h"
 #include "filters/junkfilter.h"
 #include "filters/knownsenders.h"
 #include "filters/mailinglist.h"
 #include "message/message.h"
-#include "message/messageservices.h"
 
 #include <QTest>
 
@@ -38,6 +39,7 @@ private slots:
 private:
     filterstest::Process process;
     std::optional<FakeFilterPorts> ports;
+    std::optional<MessagePortFakes> messagePorts;
 };
 
 namespace {
@@ -63,7 +65,7 @@ void TestJunkDecision::init()
     junkState() = JunkState();
     junkDirty = false;
     ports.emplace();
-    setMessageServices(MessageServices());
+    messagePorts.emplace();
     Config::resetToDefaults();
     for (const char *name : {"Senders", "Senders.backup"})
         filterstest::removeFile(QString::fromLatin1(name));
@@ -238,12 +240,12 @@ void TestJunkDecision::decision()
     new KnownSender(QStringLiteral("friend@example.org"), false, true, false);
     new MailingList(0, QStringLiteral("List"), QStringLiteral("list@lists.example"), {}, {}, nullptr,
                     nullptr, 0, {});
-    MessageServices services;
-    services.hasIdentityAddress = [](const QString &text) { return text.contains(QLatin1String("me@home.example")); };
-    services.hasMailingListAddress = [](const QString &text) {
-        return findMailingListForAddresses(text) != nullptr;
-    };
-    setMessageServices(services);
+    class HomeIdentity final : public FakeOwnIdentities
+    {
+    public:
+        bool hasIdentityAddress(const QString &text) override { return text.contains(QLatin1String("me@home.example")); }
+    } identity;
+    InstalledPort<ListMembership> lists(listMembership(), mailingListsForMessages());
     Message message(mail(headers));
     QCOMPARE(isJunkMessage(message, false), junk);
 

@@ -4,6 +4,7 @@
 // configuration directory with a fixed clock, the program's own registration of the folder
 // windows, the filters and these windows, scripted answers for every question, and at the
 // end of each test every window closed and every filter, list and sender gone.
+#include "../message/messageportfakes.h"
 #include "../filters/filterportfakes.h"
 #include "../folders/folderportfakes.h"
 #include "../store/maintenancefixture.h"
@@ -20,6 +21,7 @@
 #include "folders/folderhooks.h"
 #include "folders/folderregistration.h"
 #include "message/messagefileports.h"
+#include "message/messageports.h"
 #include "store/storemessagefiling.h"
 #include "store/storeports.h"
 #include "toolkit/orvanelistview.h"
@@ -58,10 +60,11 @@ protected:
         folderHooks() = FolderHooks();
         registerFolders();
         listRows().install(messageListsForStore());
-        installFilterMessageServices();
         messageFiltering().install(filtersForStore());
         mailingListFolders().install(mailingListsForStore());
         junkLearning().install(junkFilterForStore());
+        installMessagePortFakes();
+        listMembership().install(mailingListsForMessages());
         registerFilterWindows();
         prompts = std::make_unique<ScriptedPrompts>();
     }

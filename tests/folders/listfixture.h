@@ -3,6 +3,7 @@
 // Shared by the message-list and folder-tree tests: a hermetic store in a temporary
 // configuration directory, a fixed clock, groups written as a previous run leaves them, and
 // a recording message pane.
+#include "../message/messageportfakes.h"
 #include "../store/groupfixture.h"
 #include "folderportfakes.h"
 #include "messagerecorder.h"
@@ -51,6 +52,7 @@ inline void startTestProcess(std::unique_ptr<TestEnvironment> &environment,
     tzset();
     environment = std::make_unique<TestEnvironment>();
     messages = std::make_unique<MessageRecorder>();
+    installMessagePortFakes();
     setClockForTesting([] { return noon; });
     folderPorts();
     // The store's record look-up behind a summary's score and colour, as start-up installs it.

@@ -1,14 +1,17 @@
 #include "listfixture.h"
+#include "../message/messageportfakes.h"
 #include "../store/keptconnectionfixture.h"
 
 #include "folders/folderregistration.h"
 #include "folders/messagedrops.h"
 
 #include "message/messagedrag.h"
+#include "message/messageports.h"
 #include "store/overview.h"
 #include "message/messagefileports.h"
 #include "store/storemessagefiling.h"
 #include "store/storeports.h"
+#include "store/storemessagegroups.h"
 
 #include <QDrag>
 #include <QMimeData>
@@ -235,6 +238,8 @@ void TestLiveUpdates::flaggedPromotedLiveAsAfterARestart()
     indexDropAllSlotsForTesting();
     deleteAllGroups();
     groupsLoaded = false;
+    installMessagePortFakes();
+    messageGroups().install(storeForMessages());
     QVERIFY(loadGroups());
     Group *again = nullptr;
     for (Group *each : std::as_const(groupList))

@@ -1,6 +1,7 @@
 // The newsgroup subscription window's "&Refetch List" end to end: a news account on a
 // private INN server on 127.0.0.1, the real NNTP client, the group lists and the caches.
 #include "innserver.h"
+#include "../message/messageportfakes.h"
 #include "folderportfakes.h"
 #include "messagerecorder.h"
 #include "scriptedprompts.h"
@@ -14,8 +15,10 @@
 #include "folders/folderhooks.h"
 #include "folders/folderregistration.h"
 #include "folders/subswindow.h"
+#include "message/messageports.h"
 #include "store/grouplist.h"
 #include "store/storeports.h"
+#include "store/storemessagegroups.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/settings/configdirectory.h"
 #include "transfer/nntpfetcher.h"
@@ -70,8 +73,11 @@ void TestNewsRefetch::initTestCase()
     Config::setBool(ConfigKey::IgnoreOnlineStatus, true);
     Config::setBool(ConfigKey::Online, true);
     Config::setBool(ConfigKey::SilentTransferErrors, true);
+    installMessagePortFakes();
+    messageGroups().install(storeForMessages());
     QVERIFY(loadGroups());
     installAccountStoreHooks();
+    accountKinds().install(accountKindsForMessages());
     installTransferHooks();
     registerNntpClient();
     transferTestPorts().emplace();

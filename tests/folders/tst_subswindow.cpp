@@ -1,5 +1,6 @@
 // The subscription windows on the real store and real accounts in a temporary configuration
 // directory; the accounts' fetched lists are written per test.
+#include "../message/messageportfakes.h"
 #include "../accounts/accountportfakes.h"
 #include "../store/keptconnectionfixture.h"
 #include "folderportfakes.h"
@@ -13,6 +14,7 @@
 #include "folders/folderregistration.h"
 #include "folders/subswindow.h"
 
+#include "message/messageports.h"
 #include "store/grouplist.h"
 #include "store/storeports.h"
 #include "toolkit/settings/config.h"
@@ -150,7 +152,9 @@ void TestSubsWindow::initTestCase()
 void TestSubsWindow::init()
 {
     startTest([] { return testNow; }, true);
+    installMessagePortFakes();
     installAccountStoreHooks();
+    accountKinds().install(accountKindsForMessages());
     accountPorts.emplace();
     groupsLoaded = true;
     setOnline(true);

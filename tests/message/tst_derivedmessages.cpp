@@ -1,8 +1,8 @@
 #include "message/message.h"
 #include "messagefileportfakes.h"
+#include "messageportfakes.h"
 
 #include "message/messagefileports.h"
-#include "message/messageservices.h"
 #include "testenvironment.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/util/clock.h"
@@ -65,12 +65,12 @@ public:
     }
 };
 
-void installHooks()
+// The stand-ins' Message-ID hosts.
+class StandInHosts final : public FakeOwnIdentities
 {
-    MessageServices services;
-    services.identityHostName = [](const Identity *identity) { return identity->host; };
-    setMessageServices(services);
-}
+public:
+    QString identityHostName(const Identity &identity) override { return identity.host; }
+};
 
 // The header lines of a built message, in order, up to the empty line.
 QList<QByteArray> headerLines(const QByteArray &message)
@@ -103,12 +103,13 @@ private slots:
 private:
     TestEnvironment *environment = nullptr;
     StandInIdentities identities;
+    MessagePortFakes noServices;
+    StandInHosts hosts;
 };
 
 void TestDerivedMessages::initTestCase()
 {
     environment = new TestEnvironment;
-    installHooks();
     // 2009-01-05 10:03:07 UTC.
     setClockForTesting([] { return qint64(1231149787); });
 }

@@ -1,6 +1,6 @@
 #include "message/headerfields.h"
 #include "message/message.h"
-#include "message/messageservices.h"
+#include "messageportfakes.h"
 #include "toolkit/settings/config.h"
 
 #include <QTest>
@@ -17,11 +17,48 @@ static Group plainGroup{false, QString()};
 static Group newsA{false, QStringLiteral("comp.lang.c")};
 static Group newsB{false, QStringLiteral("de.test")};
 
+namespace {
+
+class StandInGroups final : public FakeMessageGroups
+{
+public:
+    bool isMailingListFolder(Group &group) override { return group.listFolder; }
+    Group *findNewsgroup(const QString &name) override
+    {
+        if (name == newsA.name)
+            return &newsA;
+        if (name == newsB.name)
+            return &newsB;
+        return nullptr;
+    }
+};
+
+class StandInLists final : public FakeListMembership
+{
+public:
+    QString stripListSubjectTag(Group &, const QString &subject) override
+    {
+        QString text = subject;
+        return text.remove(QStringLiteral("[list] "));
+    }
+    bool hasMailingListAddress(const QString &list) override
+    {
+        return list.contains(QStringLiteral("list@lists.org"));
+    }
+};
+
+class StandInIdentities final : public FakeOwnIdentities
+{
+public:
+    bool hasIdentityAddress(const QString &list) override { return list.contains(QStringLiteral("me@home.org")); }
+};
+
+} // namespace
+
 class TestHeaderFields : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase();
     void compare_data();
     void compare();
     void trim_data();
@@ -34,27 +71,12 @@ private slots:
     void xref();
     void addressedToMe_data();
     void addressedToMe();
-};
 
-void TestHeaderFields::initTestCase()
-{
-    MessageServices services;
-    services.isMailingListFolder = [](Group *group) { return group->listFolder; };
-    services.stripListSubjectTag = [](Group *, const QString &subject) {
-        QString text = subject;
-        return text.remove(QStringLiteral("[list] "));
-    };
-    services.findNewsgroup = [](const QString &name) -> Group * {
-        if (name == newsA.name)
-            return &newsA;
-        if (name == newsB.name)
-            return &newsB;
-        return nullptr;
-    };
-    services.hasIdentityAddress = [](const QString &list) { return list.contains(QStringLiteral("me@home.org")); };
-    services.hasMailingListAddress = [](const QString &list) { return list.contains(QStringLiteral("list@lists.org")); };
-    setMessageServices(services);
-}
+private:
+    StandInGroups groups;
+    StandInLists lists;
+    StandInIdentities identities;
+};
 
 void TestHeaderFields::compare_data()
 {

@@ -1,6 +1,6 @@
 #include "message/message.h"
-#include "message/messageservices.h"
 #include "message/mimestructure.h"
+#include "messageportfakes.h"
 
 #include <QTest>
 
@@ -19,21 +19,29 @@ public:
     int type = 0;
 };
 
-static void installDoubles()
+namespace {
+
+// The stand-ins as the store and the accounts answer for them.
+class StandInGroups final : public FakeMessageGroups
 {
-    MessageServices services;
-    services.messageData = [](Group *group, int) { return group->stored; };
-    services.groupAccount = [](Group *group) { return group->owner; };
-    services.accountType = [](Account *account) { return account->type; };
-    services.groupType = [](Group *group) { return group->type; };
-    setMessageServices(services);
-}
+public:
+    QByteArray messageData(Group &group, int) override { return group.stored; }
+    Account *groupAccount(Group &group) override { return group.owner; }
+    int groupType(Group &group) override { return group.type; }
+};
+
+class StandInAccounts final : public FakeAccountKinds
+{
+public:
+    int accountType(Account &account) override { return account.type; }
+};
+
+} // namespace
 
 class TestMessage : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase() { installDoubles(); }
     void split_data();
     void split();
     void headers_data();
@@ -59,6 +67,11 @@ private slots:
     void copiesOwnTheirStructure();
     void cacheFollowsContent();
     void constructFromStore();
+
+private:
+    MessagePortFakes noServices;
+    StandInGroups standInGroups;
+    StandInAccounts standInAccounts;
 };
 
 void TestMessage::split_data()

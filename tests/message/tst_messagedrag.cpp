@@ -1,8 +1,8 @@
 #include "message/messagedrag.h"
 #include "messagefileportfakes.h"
+#include "messageportfakes.h"
 
 #include "message/messagefileports.h"
-#include "message/messageservices.h"
 #include "testenvironment.h"
 #include "testfiles.h"
 #include "toolkit/settings/config.h"
@@ -24,13 +24,13 @@ public:
 
 namespace {
 
-void installStore()
+// The stand-in groups' messages, as the store answers for them.
+class StandInGroups final : public FakeMessageGroups
 {
-    MessageServices services;
-    services.messageData = [](Group *group, int number) { return group->messages.value(number); };
-    services.groupType = [](Group *group) { return group->type; };
-    setMessageServices(services);
-}
+public:
+    QByteArray messageData(Group &group, int number) override { return group.messages.value(number); }
+    int groupType(Group &group) override { return group.type; }
+};
 
 // The stand-in groups' ids, as the store's reference lists carry them.
 class StandInFiling final : public FakeMessageFiling
@@ -82,6 +82,8 @@ private slots:
 private:
     TestEnvironment *environment = nullptr;
     StandInFiling filing;
+    MessagePortFakes noServices;
+    StandInGroups groups;
     QTemporaryDir *base = nullptr;
     Group mail;
     Group news;
@@ -90,7 +92,6 @@ private:
 void TestMessageDrag::initTestCase()
 {
     environment = new TestEnvironment;
-    installStore();
     mail.id = 5;
     mail.type = 2;
     mail.messages = {{7, "From: a@b\nSubject: Hello\n\nline one\nline two\n"},

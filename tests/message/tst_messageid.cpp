@@ -1,5 +1,5 @@
 #include "message/messageid.h"
-#include "message/messageservices.h"
+#include "messageportfakes.h"
 #include "toolkit/util/clock.h"
 #include "toolkit/util/onlinestate.h"
 
@@ -14,6 +14,12 @@ public:
     QString hostName;
 };
 
+class StandInIdentities final : public FakeOwnIdentities
+{
+public:
+    QString identityHostName(const Identity &identity) override { return identity.hostName; }
+};
+
 class TestMessageId : public QObject
 {
     Q_OBJECT
@@ -25,13 +31,13 @@ private slots:
     void localHostFallback();
     void nowAndClockTicks();
     void unique();
+
+private:
+    StandInIdentities identities;
 };
 
 void TestMessageId::initTestCase()
 {
-    MessageServices services;
-    services.identityHostName = [](const Identity *identity) { return identity->hostName; };
-    setMessageServices(services);
     setClockForTesting([] { return qint64(1780315200); });
 }
 

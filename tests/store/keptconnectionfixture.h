@@ -234,6 +234,7 @@ protected:
     void startProcess()
     {
         storefixture::startTestProcess(environment, messages);
+        installMessagePortFakes();
         QVERIFY(createConfigDirectories());
     }
 

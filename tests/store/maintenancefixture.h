@@ -170,6 +170,7 @@ protected:
     {
         storefixture::startTestProcess(environment, messages);
         Config::resetToDefaults();
+        storefixture::installStoreMessageGroups();
         QVERIFY(loadGroups());
     }
 

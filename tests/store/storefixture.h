@@ -2,6 +2,7 @@
 
 // Shared by the storing tests: made-up accounts, message bytes and reading a stored
 // message or its entry header straight from its bin file.
+#include "../message/messageportfakes.h"
 #include "messagerecorder.h"
 #include "testenvironment.h"
 
@@ -9,6 +10,7 @@
 #include "store/group.h"
 #include "store/groupindex.h"
 #include "store/storehooks.h"
+#include "store/storemessagegroups.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -29,6 +31,15 @@ inline void startTestProcess(std::unique_ptr<TestEnvironment> &environment,
     tzset();
     environment = std::make_unique<TestEnvironment>();
     messages = std::make_unique<MessageRecorder>();
+}
+
+// What the messages ask of the store, answered by the store as start-up installs it; the
+// accounts, lists and identities answer as a program without them would. For a test that
+// loads the groups file.
+inline void installStoreMessageGroups()
+{
+    installMessagePortFakes();
+    messageGroups().install(storeForMessages());
 }
 
 // The store only passes accounts through its hooks, so an account is any distinct pointer

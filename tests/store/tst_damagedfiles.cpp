@@ -67,6 +67,7 @@ bool prepareChild()
     tzset();
     installClock();
     sayMessageBoxes();
+    storefixture::installStoreMessageGroups();
     return Config::read(false);
 }
 

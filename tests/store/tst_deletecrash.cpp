@@ -49,6 +49,7 @@ bool prepareChild()
     sayMessageBoxes();
     Config::resetToDefaults();
     Config::setBool(ConfigKey::UseWasteBasket, false);
+    storefixture::installStoreMessageGroups();
     return loadGroupsAtStart();
 }
 

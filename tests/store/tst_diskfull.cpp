@@ -72,6 +72,7 @@ bool startFullChild()
     setMessageHandler([](QWidget *, int, const QString &text) { say("box " + text.toUtf8()); });
     Config::resetToDefaults();
     Config::setBool(ConfigKey::FlushMail, true);
+    storefixture::installStoreMessageGroups();
     const bool started = loadGroups();
     say(started ? "started" : "startfailed");
     return started;

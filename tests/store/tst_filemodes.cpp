@@ -54,6 +54,7 @@ private slots:
     {
         ::umask(022);
         storefixture::startTestProcess(environment, messages);
+        storefixture::installStoreMessageGroups();
     }
     void everyFileIsPrivate();
     void widerFilesAreTightenedAtStart();

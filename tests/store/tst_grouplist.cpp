@@ -1,5 +1,6 @@
 #include "groupfixture.h"
 #include "messagerecorder.h"
+#include "storefixture.h"
 #include "testenvironment.h"
 #include "testfiles.h"
 
@@ -115,6 +116,7 @@ void TestGroupList::initTestCase()
     messages = std::make_unique<MessageRecorder>();
     Config::resetToDefaults();
     QVERIFY(createConfigDirectories());
+    storefixture::installStoreMessageGroups();
 }
 
 void TestGroupList::init()

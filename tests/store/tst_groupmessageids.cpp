@@ -1,5 +1,6 @@
 #include "groupfixture.h"
 #include "messagerecorder.h"
+#include "storefixture.h"
 #include "testenvironment.h"
 #include "testfiles.h"
 
@@ -81,6 +82,7 @@ void TestGroupMessageIds::initTestCase()
     environment = std::make_unique<TestEnvironment>();
     messages = std::make_unique<MessageRecorder>();
     QVERIFY(createConfigDirectories());
+    storefixture::installStoreMessageGroups();
 }
 
 void TestGroupMessageIds::init()

@@ -1,5 +1,6 @@
 #include "groupfixture.h"
 #include "messagerecorder.h"
+#include "storefixture.h"
 #include "testenvironment.h"
 #include "testfiles.h"
 #include "storeportfakes.h"
@@ -193,6 +194,7 @@ void TestGroupOpen::initTestCase()
     environment = std::make_unique<TestEnvironment>();
     messages = std::make_unique<MessageRecorder>();
     QVERIFY(createConfigDirectories());
+    storefixture::installStoreMessageGroups();
 }
 
 void TestGroupOpen::init()

@@ -62,6 +62,7 @@ bool prepareChild()
     setMessageHandler([](QWidget *, int, const QString &text) { say("box " + text.toUtf8()); });
     Config::resetToDefaults();
     Config::setBool(ConfigKey::AutoRepairs, true);
+    storefixture::installStoreMessageGroups();
     return loadGroups();
 }
 

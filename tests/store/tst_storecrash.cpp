@@ -83,6 +83,7 @@ bool prepareChild()
     setMessageHandler([](QWidget *, int, const QString &text) { say("box " + text.toUtf8()); });
     Config::resetToDefaults();
     Config::setBool(ConfigKey::FlushMail, qEnvironmentVariableIntValue("SORVELLE_STORECRASH_FLUSH"));
+    storefixture::installStoreMessageGroups();
     return loadGroups();
 }
 

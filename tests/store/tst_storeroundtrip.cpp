@@ -166,6 +166,7 @@ int runWorker()
         const QByteArray line = "box " + text.toUtf8() + "\n";
         (void)::write(2, line.constData(), size_t(line.size()));
     });
+    storefixture::installStoreMessageGroups();
     if (!loadGroups())
         return 2;
     Group *places[3];

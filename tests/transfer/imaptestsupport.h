@@ -4,6 +4,7 @@
 // pointing at a server on 127.0.0.1, a raw IMAP session for changes made by "another
 // client", and running one client until it completes or fails.
 #include "messagerecorder.h"
+#include "../message/messageportfakes.h"
 #include "serverprocess.h"
 #include "testenvironment.h"
 #include "transferports.h"
@@ -11,6 +12,7 @@
 #include "accounts/account.h"
 #include "accounts/accountlist.h"
 #include "accounts/accountsregistration.h"
+#include "message/messageports.h"
 #include "store/group.h"
 #include "store/groupindex.h"
 #include "store/grouplist.h"
@@ -55,7 +57,9 @@ inline void resetStore()
     Config::setBool(ConfigKey::IgnoreOnlineStatus, true);
     Config::setBool(ConfigKey::Online, true);
     installTransferHooks();
+    installMessagePortFakes();
     installAccountStoreHooks();
+    accountKinds().install(accountKindsForMessages());
     registerImapClients();
     transferTestPorts().emplace();
     transferTestPorts()->addImap();

@@ -3,6 +3,7 @@
 // Shared by the POP3 and SMTP client tests: a hermetic store with its special folders,
 // accounts pointing at a local server and the runs of one client until it reports.
 #include "messagerecorder.h"
+#include "../message/messageportfakes.h"
 #include "serverprocess.h"
 #include "testenvironment.h"
 #include "transferports.h"
@@ -11,6 +12,7 @@
 #include "accounts/accountlist.h"
 #include "accounts/accountsregistration.h"
 #include "accounts/transferclients.h"
+#include "message/messageports.h"
 #include "store/group.h"
 #include "store/grouplist.h"
 #include "toolkit/platform/extratrust.h"
@@ -52,7 +54,9 @@ inline bool resetStore()
     Config::setBool(ConfigKey::IgnoreOnlineStatus, true);
     Config::setBool(ConfigKey::Online, true);
     installTransferHooks();
+    installMessagePortFakes();
     installAccountStoreHooks();
+    accountKinds().install(accountKindsForMessages());
     registerMailClients();
     transferTestPorts().emplace();
     transferTestPorts()->addPop();

@@ -6,6 +6,7 @@
 // server no longer offers on the disk, and the next transfer leaves every message stored
 // exactly once, a repair of the folder included.
 #include "childrunner.h"
+#include "../message/messageportfakes.h"
 #include "dovecotserver.h"
 #include "serverprocess.h"
 #include "testenvironment.h"
@@ -15,11 +16,13 @@
 #include "accounts/accountlist.h"
 #include "accounts/accountsfile.h"
 #include "accounts/accountsregistration.h"
+#include "message/messageports.h"
 #include "store/binfile.h"
 #include "store/group.h"
 #include "store/groupindex.h"
 #include "store/grouplist.h"
 #include "store/indexfile.h"
+#include "store/storemessagegroups.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/settings/configdirectory.h"
 #include "toolkit/util/showmessage.h"
@@ -91,7 +94,9 @@ bool prepareChild()
     Config::setBool(ConfigKey::FlushMail, qEnvironmentVariableIntValue("SORVELLE_FETCHKILL_FLUSH"));
     setMessageHandler([](QWidget *, int, const QString &text) { say("box " + text.toUtf8()); });
     installTransferHooks();
+    installMessagePortFakes();
     installAccountStoreHooks();
+    accountKinds().install(accountKindsForMessages());
     registerMailClients();
     registerImapClients();
     // The child's whole life.
@@ -105,6 +110,7 @@ bool prepareChild()
         if (!readAccounts(false))
             return false;
     }
+    messageGroups().install(storeForMessages());
     return loadGroups() && ensureSpecialGroups();
 }
 

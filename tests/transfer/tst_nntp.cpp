@@ -1,6 +1,7 @@
 // The NNTP client against a private INN server, and transcripts for the dialogues INN does
 // not produce.
 #include "innserver.h"
+#include "../message/messageportfakes.h"
 #include "messagerecorder.h"
 #include "serverprocess.h"
 #include "testenvironment.h"
@@ -14,6 +15,7 @@
 #include "accounts/accountsregistration.h"
 #include "accounts/transferclients.h"
 #include "accounts/transferscheduling.h"
+#include "message/messageports.h"
 #include "store/group.h"
 #include "store/groupindex.h"
 #include "store/grouplist.h"
@@ -21,6 +23,7 @@
 #include "store/indexrecord.h"
 #include "store/messageidtable.h"
 #include "store/storehooks.h"
+#include "store/storemessagegroups.h"
 #include "toolkit/platform/extratrust.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/settings/configdirectory.h"
@@ -167,6 +170,8 @@ void TestNntp::initTestCase()
     qputenv("SORVELLE_EXTRA_CA_FILE", (transferfixture::tlsMaterial() + QStringLiteral("/ca.pem")).toLocal8Bit());
     QVERIFY(installExtraTrustFromEnvironment());
     Config::resetToDefaults();
+    installMessagePortFakes();
+    messageGroups().install(storeForMessages());
     QVERIFY(loadGroups());
 
     inn = std::make_unique<InnServer>();
@@ -212,6 +217,7 @@ void TestNntp::init()
     Config::setBool(ConfigKey::Online, true);
     Config::setBool(ConfigKey::SilentTransferErrors, true);
     installAccountStoreHooks();
+    accountKinds().install(accountKindsForMessages());
     installTransferHooks();
     registerNntpClient();
     transferTestPorts().emplace();

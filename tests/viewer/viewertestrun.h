@@ -1,5 +1,6 @@
 #pragma once
 
+#include "../message/messageportfakes.h"
 #include "../folders/folderportfakes.h"
 #include "messagerecorder.h"
 #include "testenvironment.h"
@@ -26,6 +27,7 @@ inline void startViewerTestRun(std::unique_ptr<TestEnvironment> &environment,
     tzset();
     environment = std::make_unique<TestEnvironment>();
     recorder = std::make_unique<MessageRecorder>();
+    installMessagePortFakes();
     setClockForTesting([] { return qint64(1797336000); });
     viewerFolderPorts();
 }
