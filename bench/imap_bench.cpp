@@ -1,5 +1,5 @@
 // Offline IMAP fetch rate: N seeded messages in a loopback dovecot INBOX over STARTTLS,
-// fetched by Sorvelle (rounds of 50 on one connection, the account log on) into a fresh store, and by
+// fetched by Sorvelle (one connection, one run, the account log on) into a fresh store, and by
 // mbsync (when installed) into a fresh maildir on the same filesystem; FlushMail on is
 // compared with mbsync's default FSync, off with "FSync no". Prints messages/s, bytes
 // written and the ratio. Run by hand (see README).
@@ -203,7 +203,8 @@ Rate sorvelleOnlineRun(DovecotServer &server, int count)
 
 // The client's own dialogue with no client behind it: the same commands on the same
 // connection (STARTTLS, LOGIN, SELECT, the UID listing, the UID FETCH of each message with
-// as many in flight as the client keeps, a listing again after each round of 50, LOGOUT),
+// as many in flight as the client keeps, a listing again after each round of 50 as the
+// client lists when deleting from the server, LOGOUT),
 // nothing parsed or stored beyond what the next command needs. What this run takes is the floor that the
 // dialogue itself sets against this server.
 struct DialogueStep

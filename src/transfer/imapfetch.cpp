@@ -143,6 +143,13 @@ void IMAPFetcher::sendFetchFlags(IMAPState nextState)
 // round costs the server and the client time growing with the square of the folder.
 void IMAPFetcher::listNewUids()
 {
+    // No UID lies above the highest there can be.
+    if (highestListed == std::numeric_limits<quint32>::max()) {
+        const int left = int(uids.size());
+        const int before = qMax(imapShownCount(exists) - left, 0);
+        startFetching(before, qMax(imapShownCount(exists), before + left));
+        return;
+    }
     flagListingState = IMAPState::FetchingFlags;
     leftFromListing = std::exchange(uids, {});
     listingKeepsLeft = true;
