@@ -17,6 +17,7 @@
 
 #include <QScopeGuard>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -116,8 +117,17 @@ bool Filter::applyToMessages(Group *group, SearchSink *results, qint64 cutoff, i
     size_t taken = 0;
     while (!numbers.isEmpty()) {
         if (readingAhead && taken == ahead.size()) {
-            ahead = bins.readAhead(group, numbers.mid(0, 8),
-                                   [this](const QByteArray &raw) { return ruledOutByBodyBytes(raw); });
+            const QList<int> next = numbers.mid(0, 8);
+            // Messages whose texts hold every gram of the words mostly hold the words: the
+            // test of their bytes would rarely rule one out.
+            const bool allHoldGrams = candidates && std::all_of(next.cbegin(), next.cend(), [candidates](int n) {
+                                          return candidates->holdsGrams(n);
+                                      });
+            const std::function<bool(const QByteArray &)> test
+                = allHoldGrams ? nullptr : std::function<bool(const QByteArray &)>([this](const QByteArray &raw) {
+                      return ruledOutByBodyBytes(raw);
+                  });
+            ahead = bins.readAhead(group, next, test);
             taken = 0;
         }
         const int number = numbers.takeFirst();
