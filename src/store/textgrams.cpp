@@ -1,6 +1,8 @@
 #include "store/textgrams.h"
 
 #include "message/message.h"
+#include "message/mimestructure.h"
+#include "message/searchtext.h"
 
 #include <QChar>
 
@@ -112,12 +114,23 @@ std::vector<quint32> valueGrams(QStringView value, TextField field)
 
 bool messageTexts(Message &message, MessageTexts &texts)
 {
-    QByteArray headers;
-    QByteArray partHeaders;
-    QByteArray body;
     texts = MessageTexts();
-    if (!message.searchTexts(headers, partHeaders, texts.body, body))
+    // Message::searchTexts' text alone, without the copies of the header block, the part
+    // headers and the body it makes beside it: this runs on the store's thread for every
+    // message stored.
+    if (!message.mimeStructure() && !message.parseMIME(false, false))
         return false;
+    const MIMEStructure *mime = message.mimeStructure();
+    if (!mime)
+        return false;
+    const int count = int(mime->parts.size());
+    for (int number = 1; number <= count; ++number) {
+        const MIMEPart part = mime->part(number);
+        if (isSearchedTextKind(part.kind)) {
+            texts.body += MIMEStructure::partText(mime->parsedContent, part, true);
+            texts.body += QLatin1Char('\n');
+        }
+    }
     texts.subject = message.header(QStringLiteral("Subject"));
     texts.from = message.header(QStringLiteral("From"));
     texts.to = message.header(QStringLiteral("To"));
