@@ -31,22 +31,6 @@ public:
     void openEditor(Account *account, QWidget *parent) override { AccountEditor::open(account, parent); }
 };
 
-} // namespace
-
-AccountCreation &accountWizardForAccounts()
-{
-    static WizardAccountCreation wizard;
-    return wizard;
-}
-
-AccountEditors &accountEditorsForTransfer()
-{
-    static ErrorListAccountEditors editors;
-    return editors;
-}
-
-namespace {
-
 class MainWindowAccountWindows final : public AccountWindows
 {
 public:
@@ -60,6 +44,18 @@ public:
 };
 
 } // namespace
+
+AccountCreation &accountWizardForAccounts()
+{
+    static WizardAccountCreation wizard;
+    return wizard;
+}
+
+AccountEditors &accountEditorsForTransfer()
+{
+    static ErrorListAccountEditors editors;
+    return editors;
+}
 
 AccountWindows &accountManagerForMainWindow()
 {

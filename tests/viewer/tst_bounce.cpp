@@ -3,6 +3,7 @@
 #include "scriptedprompts.h"
 #include "testenvironment.h"
 #include "../message/messagefileportfakes.h"
+#include "../message/messageportfakes.h"
 
 #include "accounts/account.h"
 #include "accounts/accountlist.h"
@@ -56,6 +57,7 @@ private:
     Group *folder = nullptr;
     // No identities unless a test installs its own over these.
     FakeMessageIdentities noIdentities;
+    MessagePortFakes noServices;
 
     QList<QByteArray> outboxTexts() const
     {
