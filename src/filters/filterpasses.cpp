@@ -22,22 +22,6 @@
 #include <optional>
 
 
-namespace {
-
-// A match's row: the Overview line its group holds for it, the one its folder shows, read
-// as it stands; made from the message's headers (a few of them decoded each time) only
-// when the group has no line for it.
-QString resultLine(Group *group, int number, const Message &message)
-{
-    QByteArrayView line;
-    IndexRecord record;
-    if (readOverviewLine(group, number, &line, &record))
-        return QString::fromUtf8(line);
-    return message.overviewLine(number);
-}
-
-} // namespace
-
 bool applyFilters(Message &message, Group **target, bool sending, bool mail, bool news,
                   bool *junkAllowed)
 {
@@ -194,7 +178,7 @@ bool Filter::applyToMessages(Group *group, SearchSink *results, qint64 cutoff, i
                 continue;
         }
         if (results) {
-            const QString line = summary ? QString() : resultLine(group, number, message);
+            const QString line = summary ? QString() : message.overviewLine(number);
             if (!results->addMatch(group, number, summary.get(), line))
                 return false;
             continue;
