@@ -107,10 +107,6 @@ public:
     bool hasIdentityAddress(const QString &list) override { return ::hasIdentityAddress(list); }
 };
 
-} // namespace
-
-namespace {
-
 class FolderIdentitySignatures final : public IdentitySignatures
 {
 public:

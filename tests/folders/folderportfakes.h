@@ -76,11 +76,7 @@ public:
 
     void deriveFilter(const StoredMessageList &stored, QWidget *) override
     {
-        QStringList numbers;
-        for (const auto &message : stored)
-            numbers << QString::number(message.second);
-        calls << "filter " + numbers.join(QLatin1Char(','));
-        storedLists << stored;
+        recordList(QStringLiteral("filter"), stored);
     }
     void createKillFilter(const Message &message, const QString &header, bool byAddress, QWidget *) override
     {
@@ -129,11 +125,7 @@ public:
     bool closedAtListEnd() override { return false; }
     void bounce(const StoredMessageList &stored, QWidget *) override
     {
-        QStringList numbers;
-        for (const auto &message : stored)
-            numbers << QString::number(message.second);
-        calls << "bounce " + numbers.join(QLatin1Char(','));
-        storedLists << stored;
+        recordList(QStringLiteral("bounce"), stored);
     }
 
     void editAccount(Account *, QWidget *) override { calls << QStringLiteral("account"); }
@@ -142,6 +134,16 @@ public:
     QString defaultSignature(Identity *identity) override { return defaultSignatures.value(identity); }
 
 private:
+    // A command over stored messages, as its name and the messages' numbers.
+    void recordList(const QString &command, const StoredMessageList &stored)
+    {
+        QStringList numbers;
+        for (const auto &message : stored)
+            numbers << QString::number(message.second);
+        calls << command + QLatin1Char(' ') + numbers.join(QLatin1Char(','));
+        storedLists << stored;
+    }
+
     InstalledPort<ListComposing> composingPort;
     InstalledPort<ListTemplates> templatesPort;
     InstalledPort<FilterCommands> commandsPort;
