@@ -8,6 +8,7 @@
 #include "toolkit/msgbox.h"
 #include "toolkit/promptservice.h"
 #include "toolkit/settings/config.h"
+#include "toolkit/util/passevents.h"
 #include "toolkit/util/shellhooks.h"
 #include "transfer/fetcher.h"
 
@@ -50,6 +51,12 @@ void MainWindow::closeEvent(QCloseEvent *event)
     }
     saveWindowSettings();
     event->accept();
+    if (servingPassEvents() && testAttribute(Qt::WA_DeleteOnClose)) {
+        // Closed from an event a store pass serves (a quit during the tidy's compaction):
+        // deleted at the pass's next turn, the window would be gone under the frames below.
+        setAttribute(Qt::WA_DeleteOnClose, false);
+        deleteAfterPassEvents(this);
+    }
     if (mainWindow == this)
         QCoreApplication::quit();
 }

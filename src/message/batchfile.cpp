@@ -2,6 +2,7 @@
 
 #include "message/messageevents.h"
 #include "message/messagefileports.h"
+#include "toolkit/util/passevents.h"
 #include "toolkit/util/showmessage.h"
 #include "toolkit/waitcursor.h"
 
@@ -294,7 +295,7 @@ bool importBatch(QIODevice &device, Group *target, bool applyMailFilters, bool a
     // but not for every line, which would cost more than the import itself.
     auto progress = [&](qint64 position) {
         emit messageEvents().progressMade(position);
-        QCoreApplication::processEvents();
+        servePassEvents();
     };
 
     BatchReader reader(device);

@@ -8,9 +8,9 @@
 #include "store/storehooks.h"
 #include "store/textindex.h"
 
+#include "toolkit/util/passevents.h"
 #include "toolkit/waitcursor.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QPointer>
 
@@ -43,7 +43,7 @@ bool Group::compact()
         // Each bin is rewritten whole before anything else may touch the group; between two
         // the window answers, as the daily tidy lets it between two groups. A group deleted
         // meanwhile is left to go.
-        QCoreApplication::processEvents();
+        servePassEvents();
         if (!alive) {
             emit events.progress(0, 0);
             return true;

@@ -6,9 +6,9 @@
 #include "store/indexfile.h"
 #include "store/storeevents.h"
 
+#include "toolkit/util/passevents.h"
 #include "toolkit/util/showmessage.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPointer>
@@ -68,7 +68,7 @@ public:
             return true;
         emit storeEvents().progress(int(done), int(total));
         reported = true;
-        QCoreApplication::processEvents();
+        servePassEvents();
         if (!groupsLeft())
             return false;
         source->settleOpening();
@@ -84,7 +84,7 @@ public:
                                                         : clock.elapsed() >= tidySliceMilliseconds;
         if (!sliceOver)
             return true;
-        QCoreApplication::processEvents();
+        servePassEvents();
         if (!source)
             return false;
         source->settleOpening();

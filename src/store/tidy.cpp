@@ -12,6 +12,7 @@
 #include "toolkit/settings/config.h"
 #include "toolkit/util/clock.h"
 #include "toolkit/util/datehelpers.h"
+#include "toolkit/util/passevents.h"
 #include "toolkit/util/showmessage.h"
 #include "toolkit/waitcursor.h"
 
@@ -79,7 +80,7 @@ bool tidyAllGroups(bool force)
         groups.append(group);
     QStringList failed;
     for (const QPointer<Group> &group : std::as_const(groups)) {
-        QCoreApplication::processEvents();
+        servePassEvents();
         if (group && !group->tidy())
             failed.append(group->name(true, true));
     }

@@ -9,6 +9,7 @@
 #include "testfiles.h"
 
 #include "app/exportdialog.h"
+#include "store/binmaintenance.h"
 #include "message/messageports.h"
 #include "store/groupindex.h"
 #include "store/grouplist.h"
@@ -21,6 +22,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -83,6 +85,7 @@ private slots:
     void emptyWasteBasket();
     void noWasteBasketAsksNothing();
     void tidyRunsOnADayTheDailyTidyRan();
+    void quitDuringTheTidysCompaction();
     void repairCommands_data();
     void repairCommands();
     void repairWithoutTreeDoesNothing();
@@ -234,6 +237,50 @@ void TestStoreCommands::tidyRunsOnADayTheDailyTidyRan()
 
     QVERIFY(!folder->hasMessage(old));
     QVERIFY(folder->hasMessage(young));
+}
+
+// A quit closes every window; one that comes while the tidy compacts a group is served
+// between two bins. The window must outlast the tick that runs the tidy, whose frames
+// below the compaction may still use it, and go once the tick is over.
+void TestStoreCommands::quitDuringTheTidysCompaction()
+{
+    QList<Group *> folders = {newFolder(QStringLiteral("Ageing")), newFolder(QStringLiteral("Ageing too"))};
+    QList<int> old;
+    for (Group *folder : std::as_const(folders)) {
+        folder->tidyDays = 7;
+        // A flagged message of the same day keeps the bin: the compaction rewrites it.
+        old.append(storeOn(folder, 10, mail("<old@x>", "Old")));
+        storeOn(folder, 10, mail("<kept@x>", "Kept"), false, true);
+        folder->flush(true);
+    }
+    QPointer<MainWindow> shown = new MainWindow(WindowLayout::Main);
+    shown->show();
+    bool quitScripted = false;
+    setCompactionStepHookForTesting([&](CompactionStep step, int) {
+        if (step != CompactionStep::NewBinWritten || quitScripted)
+            return;
+        quitScripted = true;
+        QTimer::singleShot(0, [&] {
+            if (shown)
+                shown->close();
+        });
+    });
+    bool keptThroughTheTidy = false;
+    QEventLoop mainLoop;
+    // As the housekeeping tick's timer runs the daily tidy from the program's loop.
+    QTimer::singleShot(0, &mainLoop, [&] {
+        tidyAllGroups(true);
+        keptThroughTheTidy = !shown.isNull();
+        mainLoop.quit();
+    });
+    mainLoop.exec();
+    setCompactionStepHookForTesting({});
+
+    QVERIFY(quitScripted);
+    QVERIFY(keptThroughTheTidy);
+    QTRY_VERIFY(shown.isNull());
+    for (qsizetype i = 0; i < folders.size(); ++i)
+        QVERIFY(!folders.at(i)->hasMessage(old.at(i)));
 }
 
 void TestStoreCommands::repairCommands_data()
