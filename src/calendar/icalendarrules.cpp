@@ -261,6 +261,125 @@ bool recurrenceToIcal(const QString &ruleText, const QString &durationText,
     return true;
 }
 
+namespace {
+
+// The calendar's rule of a weekly iCalendar rule on the given BYDAY weekdays.
+bool weeklyRuleFromIcal(const icalrecurrencetype &in, const QDate &reference,
+                        const QList<short> &days, QString &ruleText)
+{
+    bool weekdays[7] = {};
+    if (days.isEmpty())
+        weekdays[reference.dayOfWeek() - 1] = true;
+    else if (!plainWeekdays(days, weekdays))
+        return false;
+    const qint64 interval = in.interval;
+    // iCalendar's weeks begin on WKST and the first is the one holding the start; the
+    // calendar's begin on the start's own weekday. They pick the same days when every
+    // day falls on or after the start's place in the iCalendar week.
+    if (interval > 1) {
+        const int weekStart = in.week_start == ICAL_NO_WEEKDAY
+            ? 0
+            : mondayFirstIndex(in.week_start);
+        const int startPlace = (reference.dayOfWeek() - 1 - weekStart + 7) % 7;
+        for (int i = 0; i < 7; ++i) {
+            if (weekdays[i] && (i - weekStart + 7) % 7 < startPlace)
+                return false;
+        }
+    }
+    ruleText = weeklyRule(interval, weekdays);
+    return true;
+}
+
+bool monthlyRuleFromIcal(const QDate &reference, const QList<short> &days,
+                         const QList<short> &monthDays, const QList<short> &setPositions,
+                         qint64 interval, QString &ruleText)
+{
+    if (days.isEmpty()) {
+        if (!setPositions.isEmpty() || monthDays.size() > 1)
+            return false;
+        if (monthDays.size() == 1 && monthDays.first() != reference.day())
+            return false;
+        ruleText = QLatin1Char('M') + QString::number(interval);
+        return true;
+    }
+    if (!monthDays.isEmpty())
+        return false;
+    if (days.size() == 1 && setPositions.isEmpty())
+        return ordinalRule(days.first(), interval, ruleText);
+    bool weekdays[7] = {};
+    if (setPositions.size() != 1 || !plainWeekdays(days, weekdays))
+        return false;
+    const int position = setPositions.first();
+    if (position == 0 || position < -1 || position > 4)
+        return false;
+    const bool weekdayKind[7] = {true, true, true, true, true, false, false};
+    const bool weekendKind[7] = {false, false, false, false, false, true, true};
+    int kind = -1;
+    if (sameDays(weekdays, weekdayKind))
+        kind = 7;
+    else if (sameDays(weekdays, weekendKind))
+        kind = 8;
+    if (kind < 0)
+        return false;
+    const int ordinal = position == -1 ? 4 : position - 1;
+    ruleText = QStringLiteral("O%1/%2/%3").arg(ordinal).arg(kind).arg(interval);
+    return true;
+}
+
+bool yearlyRuleFromIcal(const QDate &reference, const QList<short> &days,
+                        const QList<short> &monthDays, const QList<short> &setPositions,
+                        const QList<short> &months, qint64 interval, QString &ruleText)
+{
+    // A year is twelve of the calendar's months, counted from the start's: the plain rule
+    // is the monthly one on the start's day (a 29 February start then repeats in leap
+    // years only, as RFC 5545 has it), a weekday of the start's month the monthly rule by
+    // that weekday.
+    if (!setPositions.isEmpty() || months.size() > 1
+        || (months.size() == 1 && months.first() != reference.month()))
+        return false;
+    const qint64 everyMonths = interval * 12;
+    if (days.isEmpty()) {
+        // Without BYMONTH a BYMONTHDAY stands for that day of every month (RFC 5545),
+        // which libical reads as once a year: too doubtful to state either way.
+        if (monthDays.size() > 1
+            || (monthDays.size() == 1
+                && (months.isEmpty() || monthDays.first() != reference.day())))
+            return false;
+        ruleText = QLatin1Char('M') + QString::number(everyMonths);
+        return true;
+    }
+    // Without BYMONTH the position counts the weekdays of the whole year.
+    return monthDays.isEmpty() && !months.isEmpty() && days.size() == 1
+        && ordinalRule(days.first(), everyMonths, ruleText);
+}
+
+// The duration of the rule's COUNT or UNTIL; an end beyond the years the calendar holds is
+// no end. False when the end cannot be read as a day.
+bool durationFromIcal(const icalrecurrencetype &in, const QTime &startTime, QString &durationText)
+{
+    durationText = QStringLiteral("N");
+    if (in.count > 0) {
+        durationText = QLatin1Char('A') + QString::number(in.count);
+        return true;
+    }
+    if (icaltime_is_null_time(in.until))
+        return true;
+    TimeFault fault = TimeFault::None;
+    const EventTime end = localTime(in.until, fault, nullptr);
+    if (fault == TimeFault::Range && in.until.year >= 1)
+        return true;
+    QDate until = end.wallDate;
+    // An end earlier in the day than the occurrences' own time excludes that day.
+    if (!in.until.is_date && until.isValid() && startTime.isValid() && end.wallTime < startTime)
+        until = until.addDays(-1);
+    if (!until.isValid())
+        return false;
+    durationText = QLatin1Char('B') + until.toString(QStringLiteral("yyyyMMdd"));
+    return true;
+}
+
+} // namespace
+
 bool recurrenceFromIcal(const icalrecurrencetype &in, const QDate &reference,
                         const QTime &startTime, QString &ruleText, QString &durationText)
 {
@@ -278,9 +397,8 @@ bool recurrenceFromIcal(const icalrecurrencetype &in, const QDate &reference,
     const QList<short> setPositions = values(in.by_set_pos);
     const QList<short> months = values(in.by_month);
     const qint64 interval = in.interval;
-    bool weekdays[7] = {};
     switch (in.freq) {
-    case ICAL_DAILY_RECURRENCE:
+    case ICAL_DAILY_RECURRENCE: {
         if (!monthDays.isEmpty() || !setPositions.isEmpty())
             return false;
         if (days.isEmpty()) {
@@ -288,115 +406,30 @@ bool recurrenceFromIcal(const icalrecurrencetype &in, const QDate &reference,
             break;
         }
         // Every day on some weekdays is a weekly rule on them.
+        bool weekdays[7] = {};
         if (interval != 1 || !plainWeekdays(days, weekdays))
             return false;
         ruleText = weeklyRule(1, weekdays);
         break;
-    case ICAL_WEEKLY_RECURRENCE: {
-        if (!monthDays.isEmpty() || !setPositions.isEmpty())
-            return false;
-        if (days.isEmpty())
-            weekdays[reference.dayOfWeek() - 1] = true;
-        else if (!plainWeekdays(days, weekdays))
-            return false;
-        // iCalendar's weeks begin on WKST and the first is the one holding the start; the
-        // calendar's begin on the start's own weekday. They pick the same days when every
-        // day falls on or after the start's place in the iCalendar week.
-        if (interval > 1) {
-            const int weekStart = in.week_start == ICAL_NO_WEEKDAY
-                ? 0
-                : mondayFirstIndex(in.week_start);
-            const int startPlace = (reference.dayOfWeek() - 1 - weekStart + 7) % 7;
-            for (int i = 0; i < 7; ++i) {
-                if (weekdays[i] && (i - weekStart + 7) % 7 < startPlace)
-                    return false;
-            }
-        }
-        ruleText = weeklyRule(interval, weekdays);
-        break;
     }
+    case ICAL_WEEKLY_RECURRENCE:
+        if (!monthDays.isEmpty() || !setPositions.isEmpty()
+            || !weeklyRuleFromIcal(in, reference, days, ruleText))
+            return false;
+        break;
     case ICAL_MONTHLY_RECURRENCE:
-        if (days.isEmpty()) {
-            if (!setPositions.isEmpty() || monthDays.size() > 1)
-                return false;
-            if (monthDays.size() == 1 && monthDays.first() != reference.day())
-                return false;
-            ruleText = QLatin1Char('M') + QString::number(interval);
-            break;
-        }
-        if (!monthDays.isEmpty())
-            return false;
-        if (days.size() == 1 && setPositions.isEmpty()) {
-            if (!ordinalRule(days.first(), interval, ruleText))
-                return false;
-            break;
-        }
-        {
-            if (setPositions.size() != 1 || !plainWeekdays(days, weekdays))
-                return false;
-            const int position = setPositions.first();
-            if (position == 0 || position < -1 || position > 4)
-                return false;
-            const bool weekdayKind[7] = {true, true, true, true, true, false, false};
-            const bool weekendKind[7] = {false, false, false, false, false, true, true};
-            int kind = -1;
-            if (sameDays(weekdays, weekdayKind))
-                kind = 7;
-            else if (sameDays(weekdays, weekendKind))
-                kind = 8;
-            if (kind < 0)
-                return false;
-            const int ordinal = position == -1 ? 4 : position - 1;
-            ruleText = QStringLiteral("O%1/%2/%3").arg(ordinal).arg(kind).arg(interval);
-        }
-        break;
-    case ICAL_YEARLY_RECURRENCE: {
-        // A year is twelve of the calendar's months, counted from the start's: the plain rule
-        // is the monthly one on the start's day (a 29 February start then repeats in leap
-        // years only, as RFC 5545 has it), a weekday of the start's month the monthly rule by
-        // that weekday.
-        if (!setPositions.isEmpty() || months.size() > 1
-            || (months.size() == 1 && months.first() != reference.month()))
-            return false;
-        const qint64 everyMonths = interval * 12;
-        if (days.isEmpty()) {
-            // Without BYMONTH a BYMONTHDAY stands for that day of every month (RFC 5545),
-            // which libical reads as once a year: too doubtful to state either way.
-            if (monthDays.size() > 1
-                || (monthDays.size() == 1
-                    && (months.isEmpty() || monthDays.first() != reference.day())))
-                return false;
-            ruleText = QLatin1Char('M') + QString::number(everyMonths);
-            break;
-        }
-        // Without BYMONTH the position counts the weekdays of the whole year.
-        if (!monthDays.isEmpty() || months.isEmpty() || days.size() != 1
-            || !ordinalRule(days.first(), everyMonths, ruleText))
+        if (!monthlyRuleFromIcal(reference, days, monthDays, setPositions, interval, ruleText))
             return false;
         break;
-    }
+    case ICAL_YEARLY_RECURRENCE:
+        if (!yearlyRuleFromIcal(reference, days, monthDays, setPositions, months, interval,
+                                ruleText))
+            return false;
+        break;
     default:
         return false;
     }
-
-    durationText = QStringLiteral("N");
-    if (in.count > 0) {
-        durationText = QLatin1Char('A') + QString::number(in.count);
-    } else if (!icaltime_is_null_time(in.until)) {
-        TimeFault fault = TimeFault::None;
-        const EventTime end = localTime(in.until, fault, nullptr);
-        // Beyond the years the calendar holds, an end is no end.
-        if (fault == TimeFault::Range && in.until.year >= 1)
-            return true;
-        QDate until = end.wallDate;
-        // An end earlier in the day than the occurrences' own time excludes that day.
-        if (!in.until.is_date && until.isValid() && startTime.isValid() && end.wallTime < startTime)
-            until = until.addDays(-1);
-        if (!until.isValid())
-            return false;
-        durationText = QLatin1Char('B') + until.toString(QStringLiteral("yyyyMMdd"));
-    }
-    return true;
+    return durationFromIcal(in, startTime, durationText);
 }
 
 bool icalWritableDate(const QDate &date)
