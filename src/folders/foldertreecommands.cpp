@@ -144,10 +144,9 @@ void FolderTree::createFolder(Group *parent, Account *account)
     }
     Group *preselected = parent ? parent : createTargetGroup(account);
     auto *picker = new GroupPicker(preselected ? QList<Group *>{preselected} : QList<Group *>(),
-                                   true, true, this,
+                                   {.mode = GroupPickerMode::CreateFolder}, this,
                                    Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                                       | Qt::WindowCloseButtonHint,
-                                   false);
+                                       | Qt::WindowCloseButtonHint);
     picker->setAttribute(Qt::WA_DeleteOnClose);
     connect(picker, &GroupPicker::groupSelected, this, &FolderTree::slotCreateFolder);
     picker->show();

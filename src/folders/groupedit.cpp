@@ -147,10 +147,14 @@ void GroupEdit::setFocus()
 
 void GroupEdit::slotButtonPressed()
 {
-    auto *picker = new GroupPicker(groups(), groupTypes, pickerMode, false, this,
+    const GroupPickerSettings settings = {
+        .mode = pickerMode ? GroupPickerMode::PickGroup : GroupPickerMode::PickGroups,
+        .groupTypes = groupTypes,
+        .rawNames = rawNames,
+    };
+    auto *picker = new GroupPicker(groups(), settings, this,
                                    Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                                       | Qt::WindowCloseButtonHint,
-                                   rawNames);
+                                       | Qt::WindowCloseButtonHint);
     picker->setAttribute(Qt::WA_DeleteOnClose);
     connect(picker, &GroupPicker::selectionChanged, this, &GroupEdit::slotGroupsChanged);
     picker->show();

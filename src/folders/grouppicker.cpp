@@ -49,30 +49,22 @@ bool pickerAccountDisabled(const Account *account)
 
 } // namespace
 
-GroupPicker::GroupPicker(const QList<Group *> &preselection, const QList<int> &types,
-                         bool pickerMode, bool createMode, QWidget *parent, Qt::WindowFlags flags,
-                         bool rawNames)
-    : QDialog(parent, flags), groupTypes(types)
+GroupPicker::GroupPicker(const QList<Group *> &preselection, const GroupPickerSettings &settings,
+                         QWidget *parent, Qt::WindowFlags flags)
+    : QDialog(parent, flags), groupTypes(settings.groupTypes)
 {
-    if (createMode)
+    if (settings.mode == GroupPickerMode::CreateFolder)
         nameEdit = new QLineEdit(this);
-    init(preselection, pickerMode, rawNames);
+    init(preselection, settings);
 }
 
-GroupPicker::GroupPicker(const QList<Group *> &preselection, bool pickerMode, bool createMode,
-                         QWidget *parent, Qt::WindowFlags flags, bool rawNames)
-    : GroupPicker(preselection, QList<int>(), pickerMode, createMode, parent, flags, rawNames)
-{
-}
-
-void GroupPicker::init(const QList<Group *> &preselection, bool pickerMode, bool rawNames)
+void GroupPicker::init(const QList<Group *> &preselection, const GroupPickerSettings &settings)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
 
-    // A new folder has one parent, whatever the caller asked for.
-    if (nameEdit)
-        pickerMode = true;
+    // One group: the one picked, or the one a new folder goes under.
+    const bool pickerMode = settings.mode != GroupPickerMode::PickGroups;
     QLabel *childLabel = nullptr;
     if (nameEdit) {
         auto *row = new QHBoxLayout;
@@ -86,7 +78,7 @@ void GroupPicker::init(const QList<Group *> &preselection, bool pickerMode, bool
         layout->addWidget(childLabel);
     }
 
-    list = new FolderTree(groupTypes, {.singleSelection = pickerMode, .rawNames = rawNames}, this);
+    list = new FolderTree(groupTypes, {.singleSelection = pickerMode, .rawNames = settings.rawNames}, this);
     if (childLabel)
         childLabel->setBuddy(list);
     layout->addWidget(list);
@@ -194,7 +186,7 @@ void GroupPicker::slotCreateClicked()
 
 Group *GroupPicker::getGroup(const QList<int> &groupTypes, const QString &caption, QWidget *parent)
 {
-    GroupPicker picker(QList<Group *>(), groupTypes, true, false, parent);
+    GroupPicker picker({}, {.mode = GroupPickerMode::PickGroup, .groupTypes = groupTypes}, parent);
     picker.setWindowTitle(caption);
     if (picker.exec() != QDialog::Accepted)
         return nullptr;

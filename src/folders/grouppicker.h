@@ -9,6 +9,22 @@ class FolderTree;
 class Group;
 class QLineEdit;
 
+// What the picker is for.
+enum class GroupPickerMode {
+    PickGroups,   // any number of groups
+    PickGroup,    // exactly one group
+    CreateFolder, // a new folder's name and the one group it goes under
+};
+
+struct GroupPickerSettings
+{
+    GroupPickerMode mode = GroupPickerMode::PickGroups;
+    // The group types the tree shows, empty for all.
+    QList<int> groupTypes;
+    // The tree names the groups by their raw names.
+    bool rawNames = false;
+};
+
 // The group chooser: a dialog around a picker folder tree. In select mode it returns one
 // group or several; in create mode it asks for a folder name and the parent under which the
 // new folder is to be made.
@@ -17,13 +33,9 @@ class GroupPicker : public QDialog
     Q_OBJECT
 
 public:
-    // groupTypes: the group types the tree shows, empty for all. The dialog is not modal by
-    // itself; the flags are those of its window.
-    GroupPicker(const QList<Group *> &preselection, const QList<int> &groupTypes, bool pickerMode,
-                bool createMode, QWidget *parent = nullptr, Qt::WindowFlags flags = {},
-                bool rawNames = false);
-    GroupPicker(const QList<Group *> &preselection, bool pickerMode, bool createMode,
-                QWidget *parent = nullptr, Qt::WindowFlags flags = {}, bool rawNames = false);
+    // The dialog is not modal by itself; the flags are those of its window.
+    explicit GroupPicker(const QList<Group *> &preselection, const GroupPickerSettings &settings = {},
+                         QWidget *parent = nullptr, Qt::WindowFlags flags = {});
 
     // The tree's selected groups.
     void selectedGroups(QList<Group *> &groups) const;
@@ -49,7 +61,7 @@ public slots:
     void slotCreateClicked();
 
 private:
-    void init(const QList<Group *> &preselection, bool pickerMode, bool rawNames);
+    void init(const QList<Group *> &preselection, const GroupPickerSettings &settings);
     void restoreGeometry();
 
     FolderTree *list = nullptr;

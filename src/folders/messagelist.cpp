@@ -989,7 +989,7 @@ namespace {
 // The groups the column settings go to, the shown one preselected; empty when cancelled.
 QList<Group *> pickColumnGroups(Group *preselected, QWidget *parent)
 {
-    GroupPicker picker({preselected}, false, false, parent);
+    GroupPicker picker({preselected}, {}, parent);
     QList<Group *> chosen;
     if (picker.exec() == QDialog::Accepted)
         picker.selectedGroups(chosen);

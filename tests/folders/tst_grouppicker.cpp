@@ -130,11 +130,11 @@ void TestGroupPicker::cleanup()
 
 void TestGroupPicker::createModeChoosesOneGroup()
 {
-    GroupPicker picker({}, false, true);
+    GroupPicker picker({}, {.mode = GroupPickerMode::CreateFolder});
     QCOMPARE(picker.tree()->view()->selectionMode(), QAbstractItemView::SingleSelection);
     QCOMPARE(picker.windowTitle(), QStringLiteral("Create Folder"));
     QVERIFY(picker.folderNameEdit());
-    GroupPicker several({}, false, false);
+    GroupPicker several({});
     QCOMPARE(several.tree()->view()->selectionMode(), QAbstractItemView::ExtendedSelection);
     QCOMPARE(several.windowTitle(), QStringLiteral("Select Groups"));
     QVERIFY(!several.folderNameEdit());
@@ -162,7 +162,7 @@ void TestGroupPicker::createModeAnswers()
     findOrCreateGroup(QStringLiteral("Projects"), GroupType::IMAPFolder, storefixture::account(imapAccount), true);
     new Group(QStringLiteral("Archive"), GroupType::Folder);
 
-    GroupPicker picker({}, true, true);
+    GroupPicker picker({}, {.mode = GroupPickerMode::CreateFolder});
     Group *parent = parentName.isEmpty() ? nullptr : findGroup(parentName, GroupType::IMAPFolder);
     if (!parentName.isEmpty() && !parent)
         parent = findGroup(parentName, GroupType::Folder);
@@ -182,7 +182,7 @@ void TestGroupPicker::createModeAnswers()
 
 void TestGroupPicker::emptyFolderNameKeepsPickerOpen()
 {
-    GroupPicker picker({}, true, true);
+    GroupPicker picker({}, {.mode = GroupPickerMode::CreateFolder});
     picker.show();
     int chosen = 0;
     connect(&picker, &GroupPicker::groupSelected, this, [&chosen] { ++chosen; });
@@ -219,7 +219,7 @@ void TestGroupPicker::createButton()
     connection.createAccountId = account;
     auto *parent = new Group(QStringLiteral("Parent"), GroupType::Folder);
 
-    GroupPicker picker({}, true, false);
+    GroupPicker picker({}, {.mode = GroupPickerMode::PickGroup});
     picker.show();
     if (account)
         pickRows(picker.tree(), {}, storefixture::account(account));
@@ -288,13 +288,13 @@ void TestGroupPicker::getGroupAnswers()
 void TestGroupPicker::geometrySurvivesClose()
 {
     {
-        GroupPicker picker({}, true, false);
+        GroupPicker picker({}, {.mode = GroupPickerMode::PickGroup});
         picker.show();
         picker.resize(333, 222);
         picker.close();
     }
     QCOMPARE(Config::getRect(ConfigKey::WindowSizeGroupPicker).size(), QSize(333, 222));
-    GroupPicker again({}, true, false);
+    GroupPicker again({}, {.mode = GroupPickerMode::PickGroup});
     QCOMPARE(again.size(), QSize(333, 222));
 }
 
@@ -397,7 +397,7 @@ void TestGroupPicker::screenshot()
     auto *archive = new Group(QStringLiteral("Archive"), GroupType::Folder);
     new Group(QStringLiteral("2025"), GroupType::Folder, archive);
     findOrCreateGroup(QStringLiteral("Projects"), GroupType::IMAPFolder, storefixture::account(imapAccount), true);
-    GroupPicker picker({archive}, true, true);
+    GroupPicker picker({archive}, {.mode = GroupPickerMode::CreateFolder});
     picker.folderNameEdit()->setText(QStringLiteral("Reports"));
     picker.resize(360, 460);
     picker.show();

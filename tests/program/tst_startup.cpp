@@ -407,7 +407,7 @@ void TestStartUp::onlineFoldersNest()
     window->slotSubscribe();
 
     QTRY_COMPARE(accountOutline(folders, online), tree);
-    GroupPicker picker({}, false, false, mainWindow);
+    GroupPicker picker({}, {}, mainWindow);
     QCOMPARE(accountOutline(picker.tree(), online), tree);
     QStringList listed = tree.mid(1);
     for (QString &line : listed)
@@ -667,7 +667,7 @@ void TestStartUp::screenshots()
     QTRY_COMPARE(viewer->header->pgpState, 2);
     QTest::qWait(300);
     QVERIFY(mainWindow->grab().save(directory + QStringLiteral("/startup-main.png")));
-    GroupPicker picker({}, false, false, mainWindow);
+    GroupPicker picker({}, {}, mainWindow);
     picker.resize(400, 500);
     picker.show();
     QTest::qWait(300);
