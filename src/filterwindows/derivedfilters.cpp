@@ -36,7 +36,13 @@ FilterActions markRead()
 
 void openKillEditor(const QString &name, const FilterClause &clause, bool news, QWidget *parent)
 {
-    auto *editor = new FilterEditor(name, {clause}, markRead(), !news, news, true, parent);
+    auto *editor = new FilterEditor({.name = name,
+                                     .criteria = {clause},
+                                     .actions = markRead(),
+                                     .receivingMail = !news,
+                                     .receivingNews = news,
+                                     .expireWhenUnusedForAWeek = true},
+                                    parent);
     editor->show();
 }
 
@@ -79,7 +85,7 @@ void deriveFilter(const MessageRefList &messages, QWidget *parent)
         showMessageTo(parent, MessageInformation, "%s", notice.toUtf8().constData());
         return;
     }
-    auto *editor = new FilterEditor(QString(), clauses, FilterActions(), mail, news, false, parent);
+    auto *editor = new FilterEditor({.criteria = clauses, .receivingMail = mail, .receivingNews = news}, parent);
     editor->show();
     editor->tabWidget()->setCurrentWidget(editor->criteriaPage());
 }

@@ -77,17 +77,14 @@ FilterEditor::FilterEditor(QWidget *parent, Filter *filter) : ApplyTabDialog(par
     slotApplyOpenGroups();
 }
 
-FilterEditor::FilterEditor(const QString &filterName, const FilterClauseList &clauses,
-                           const FilterActions &actionEntries, bool receivingMail, bool receivingNews,
-                           bool expire, QWidget *parent)
-    : ApplyTabDialog(parent, true)
+FilterEditor::FilterEditor(const FilterDraft &draft, QWidget *parent) : ApplyTabDialog(parent, true)
 {
-    buildPages(clauses, actionEntries);
-    name->setText(filterName);
-    flagBoxes[ReceivingMailBox]->setChecked(receivingMail);
-    flagBoxes[ReceivingNewsBox]->setChecked(receivingNews);
+    buildPages(draft.criteria, draft.actions);
+    name->setText(draft.name);
+    flagBoxes[ReceivingMailBox]->setChecked(draft.receivingMail);
+    flagBoxes[ReceivingNewsBox]->setChecked(draft.receivingNews);
     flagBoxes[ChainBox]->setChecked(true);
-    if (expire) {
+    if (draft.expireWhenUnusedForAWeek) {
         expiry->setCurrentIndex(1);
         age->setValue(7);
         interval->setCurrentIndex(0);

@@ -14,6 +14,19 @@ class QLineEdit;
 class QSpinBox;
 class TimeEdit;
 
+// A new filter as a command proposes it, made from messages, before the user edits it.
+struct FilterDraft
+{
+    QString name;
+    FilterClauseList criteria;
+    FilterActions actions;
+    // The occasions ticked.
+    bool receivingMail = false;
+    bool receivingNews = false;
+    // Expires once unused for seven days, as a kill filter does.
+    bool expireWhenUnusedForAWeek = false;
+};
+
 // "Filter Properties": one filter's name, occasions, expiry, options, criteria, actions and
 // schedule. It edits an existing filter, or prepares a new one that comes into being at the
 // first "OK" or "Apply" and is edited from then on. It closes when its filter is destroyed.
@@ -28,8 +41,7 @@ public:
                    LogBox, FlagBoxCount };
 
     FilterEditor(QWidget *parent, Filter *filter);
-    FilterEditor(const QString &name, const FilterClauseList &criteria, const FilterActions &actions,
-                 bool receivingMail, bool receivingNews, bool expire, QWidget *parent);
+    FilterEditor(const FilterDraft &draft, QWidget *parent);
 
     Filter *filter() const { return edited; }
     QWidget *criteriaPage() const { return criteriaPageWidget; }

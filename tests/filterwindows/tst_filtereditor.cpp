@@ -221,8 +221,12 @@ void TestFilterEditor::expiryZeroKept()
 
 void TestFilterEditor::applyTwiceMakesOneFilter()
 {
-    FilterEditor editor(QStringLiteral("Kill"), {FilterClause{1, QStringLiteral("From"), 1, QStringLiteral("x")}},
-                        {FilterAction{FilterActionType::MarkRead, {QString()}}}, true, false, true, nullptr);
+    FilterEditor editor({.name = QStringLiteral("Kill"),
+                         .criteria = {FilterClause{1, QStringLiteral("From"), 1, QStringLiteral("x")}},
+                         .actions = {FilterAction{FilterActionType::MarkRead, {QString()}}},
+                         .receivingMail = true,
+                         .expireWhenUnusedForAWeek = true},
+                        nullptr);
     QVERIFY(!editor.filter());
     editor.applyButton()->click();
     Filter *made = editor.filter();
