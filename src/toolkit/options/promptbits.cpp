@@ -1,23 +1,38 @@
 #include "toolkit/options/promptbits.h"
 
+#include "toolkit/options/silencedwarning.h"
+
 #include <QtGlobal>
 
 const QList<PromptBitItem> &netiquetteItems()
 {
     static const QList<PromptBitItem> items = {
-        {QT_TRANSLATE_NOOP("ConfigDialog", "Warn if message contains tab characters"), 18},
-        {QT_TRANSLATE_NOOP("ConfigDialog", "Warn if signature contains more than four lines"), 21},
-        {QT_TRANSLATE_NOOP("ConfigDialog", "Warn if message contains lines exceeding 1024 characters in length"), 24},
-        {QT_TRANSLATE_NOOP("ConfigDialog", "Warn if message contains lines exceeding 80 characters in length"), 20},
-        {QT_TRANSLATE_NOOP("ConfigDialog", "Warn if reply typed above quoted text"), 26},
-        {QT_TRANSLATE_NOOP("ConfigDialog", "Warn if message contains only quoted text"), 5},
-        {QT_TRANSLATE_NOOP("ConfigDialog", "Warn if message has no content"), 16},
-        {QT_TRANSLATE_NOOP("ConfigDialog", "Warn if message has not been modified"), 28},
-        {QT_TRANSLATE_NOOP("ConfigDialog", "Warn if posting rich text (HTML) to newsgroups"), 27},
-        {QT_TRANSLATE_NOOP("ConfigDialog", "Warn if posting binaries to non-binary newsgroups"), 23},
-        {QT_TRANSLATE_NOOP("ConfigDialog", "Warn if cross-posting without setting followups"), 8},
-        {QT_TRANSLATE_NOOP("ConfigDialog", "Warn if message is cross-posted to more than three newsgroups"), 9},
-        {QT_TRANSLATE_NOOP("ConfigDialog", "Warn if message has no subject"), 25},
+        {QT_TRANSLATE_NOOP("ConfigDialog", "Warn if message contains tab characters"),
+         silencedWarningBitIndex(SilencedWarning::Tabs)},
+        {QT_TRANSLATE_NOOP("ConfigDialog", "Warn if signature contains more than four lines"),
+         silencedWarningBitIndex(SilencedWarning::LongSignature)},
+        {QT_TRANSLATE_NOOP("ConfigDialog", "Warn if message contains lines exceeding 1024 characters in length"),
+         silencedWarningBitIndex(SilencedWarning::OverlongLines)},
+        {QT_TRANSLATE_NOOP("ConfigDialog", "Warn if message contains lines exceeding 80 characters in length"),
+         silencedWarningBitIndex(SilencedWarning::LongLines)},
+        {QT_TRANSLATE_NOOP("ConfigDialog", "Warn if reply typed above quoted text"),
+         silencedWarningBitIndex(SilencedWarning::ReplyAboveQuote)},
+        {QT_TRANSLATE_NOOP("ConfigDialog", "Warn if message contains only quoted text"),
+         silencedWarningBitIndex(SilencedWarning::OnlyQuoted)},
+        {QT_TRANSLATE_NOOP("ConfigDialog", "Warn if message has no content"),
+         silencedWarningBitIndex(SilencedWarning::NoContent)},
+        {QT_TRANSLATE_NOOP("ConfigDialog", "Warn if message has not been modified"),
+         silencedWarningBitIndex(SilencedWarning::NotModified)},
+        {QT_TRANSLATE_NOOP("ConfigDialog", "Warn if posting rich text (HTML) to newsgroups"),
+         silencedWarningBitIndex(SilencedWarning::RichTextToNews)},
+        {QT_TRANSLATE_NOOP("ConfigDialog", "Warn if posting binaries to non-binary newsgroups"),
+         silencedWarningBitIndex(SilencedWarning::BinariesToTextGroup)},
+        {QT_TRANSLATE_NOOP("ConfigDialog", "Warn if cross-posting without setting followups"),
+         silencedWarningBitIndex(SilencedWarning::CrossPostNoFollowups)},
+        {QT_TRANSLATE_NOOP("ConfigDialog", "Warn if message is cross-posted to more than three newsgroups"),
+         silencedWarningBitIndex(SilencedWarning::ManyNewsgroups)},
+        {QT_TRANSLATE_NOOP("ConfigDialog", "Warn if message has no subject"),
+         silencedWarningBitIndex(SilencedWarning::NoSubject)},
     };
     return items;
 }
