@@ -323,9 +323,8 @@ qint64 statusBytes(const char *name)
 // whole fill, and the resident memory the open and the list added.
 int openInFreshProcess(TimedApplication &app, int count, int id, bool threads)
 {
-    auto *group = new Group(QStringLiteral("Bench 1"), GroupType::Folder, id, count, 0, count, nullptr, 1, 0,
-                            0, 0, 0, nullptr, 0, QString(), QString(), QString(), QString(), QString(), 0,
-                            QString());
+    auto *group = new Group(QStringLiteral("Bench 1"), GroupType::Folder,
+                            {.id = id, .messageCount = count, .highestNumber = count, .lowestNumber = 1});
     if (!QFile::exists(group->filePath(QStringLiteral("Index")))) {
         std::printf("no stored folder\n");
         return 1;

@@ -117,25 +117,21 @@ int unusedGroupId()
 } // namespace
 
 Group::Group(const QString &name, int type, Group *parent)
-    : Group(name, type, 0, 0, 0, 0, nullptr, 0, 0, 0, 0, parent ? parent->id : 0, nullptr, 0,
-            QString(), QString(), QString(), QString(), QString(), 0, QString())
+    : Group(name, type, GroupSettings{.parentId = parent ? parent->id : 0})
 {
 }
 
-Group::Group(const QString &name, int type, int id, int messageCount, int unreadCount,
-             int highestNumber, Account *account, int lowestNumber, int tidyDays,
-             int flaggedCount, quint32 flags, int parentId, Identity *identity, int tidyTargetId,
-             const QString &columnString, const QString &arrivalSound, const QString &sortString,
-             const QString &signatureName, const QString &grouping, int deadlineOffset,
-             const QString &extraText)
-    : id(id), rawName(name), type(type), messageCount(messageCount), unreadCount(unreadCount),
-      lowestNumber(lowestNumber), highestNumber(highestNumber), tidyDays(tidyDays),
-      flaggedCount(flaggedCount), flags(flags), parentId(parentId), tidyTargetId(tidyTargetId),
-      columnString(columnString), sortString(sortString), signatureName(signatureName),
-      arrivalSound(arrivalSound), grouping(grouping), deadlineOffset(deadlineOffset),
-      extraText(extraText)
+Group::Group(const QString &name, int type, const GroupSettings &settings)
+    : id(settings.id), rawName(name), type(type), messageCount(settings.messageCount),
+      unreadCount(settings.unreadCount), lowestNumber(settings.lowestNumber),
+      highestNumber(settings.highestNumber), tidyDays(settings.tidyDays),
+      flaggedCount(settings.flaggedCount), flags(settings.flags), parentId(settings.parentId),
+      tidyTargetId(settings.tidyTargetId), columnString(settings.columnString),
+      sortString(settings.sortString), signatureName(settings.signatureName),
+      arrivalSound(settings.arrivalSound), grouping(settings.grouping),
+      deadlineOffset(settings.deadlineOffset), extraText(settings.extraText)
 {
-    initialise(id == 0, account, identity);
+    initialise(settings.id == 0, settings.account, settings.identity);
 }
 
 void Group::initialise(bool isNew, Account *account, Identity *identity)

@@ -35,6 +35,31 @@ struct PendingCopy
     bool move = false;
 };
 
+// What a group starts with besides its name and type: the fields of its line in the groups
+// file, or none for a new group (id 0).
+struct GroupSettings
+{
+    int id = 0;
+    int messageCount = 0;
+    int unreadCount = 0;
+    int highestNumber = 0;
+    Account *account = nullptr;
+    int lowestNumber = 0;
+    int tidyDays = 0;
+    int flaggedCount = 0;
+    quint32 flags = 0;
+    int parentId = 0;
+    Identity *identity = nullptr;
+    int tidyTargetId = 0;
+    QString columnString;
+    QString arrivalSound;
+    QString sortString;
+    QString signatureName;
+    QString grouping;
+    int deadlineOffset = 0;
+    QString extraText;
+};
+
 // One container of messages: a local folder, a mailbox, a special folder, an IMAP folder,
 // a mailing-list folder or a newsgroup. Its files live in "Groups/<id>" of the
 // configuration directory.
@@ -46,12 +71,7 @@ public:
     // A new group: a new id, the defaults of its type, its Group file written.
     Group(const QString &name, int type, Group *parent = nullptr);
     // The groups-file reader's constructor; id 0 behaves like the short one.
-    Group(const QString &name, int type, int id, int messageCount, int unreadCount,
-          int highestNumber, Account *account, int lowestNumber, int tidyDays, int flaggedCount,
-          quint32 flags, int parentId, Identity *identity, int tidyTargetId,
-          const QString &columnString, const QString &arrivalSound, const QString &sortString,
-          const QString &signatureName, const QString &grouping, int deadlineOffset,
-          const QString &extraText);
+    Group(const QString &name, int type, const GroupSettings &settings);
     ~Group() override;
 
     // --- Names, paths, look-ups -----------------------------------------------------

@@ -84,8 +84,7 @@ Group *findOrCreateGroup(const QString &name, int type, Account *account, bool c
     int newType = type;
     if (type == GroupType::IMAPFolder && name.toLower() == QLatin1String("inbox"))
         newType = GroupType::IMAPInbox;
-    return new Group(name, newType, 0, 0, 0, 0, account, 0, 0, 0, 0, 0, nullptr, 0, QString(),
-                     QString(), QString(), QString(), QString(), 0, QString());
+    return new Group(name, newType, {.account = account});
 }
 
 bool ensureSpecialGroups()

@@ -80,12 +80,26 @@ Group *makeGroup(const GroupsFileEntry &entry)
 {
     Identity *identity =
         entry.identityId != 0 ? storeIdentities()->identityById(entry.identityId) : nullptr;
-    return new Group(entry.name, entry.type, entry.id, entry.messageCount, entry.unreadCount,
-                     entry.highestNumber, accountFor(entry.accountId), entry.lowestNumber,
-                     entry.tidyDays, entry.flaggedCount, entry.flags, entry.parentId, identity,
-                     entry.tidyTargetId, entry.columnString, entry.arrivalSound,
-                     entry.sortString, entry.signatureName, entry.grouping,
-                     entry.deadlineOffset, entry.extraText);
+    return new Group(entry.name, entry.type,
+                     {.id = entry.id,
+                      .messageCount = entry.messageCount,
+                      .unreadCount = entry.unreadCount,
+                      .highestNumber = entry.highestNumber,
+                      .account = accountFor(entry.accountId),
+                      .lowestNumber = entry.lowestNumber,
+                      .tidyDays = entry.tidyDays,
+                      .flaggedCount = entry.flaggedCount,
+                      .flags = entry.flags,
+                      .parentId = entry.parentId,
+                      .identity = identity,
+                      .tidyTargetId = entry.tidyTargetId,
+                      .columnString = entry.columnString,
+                      .arrivalSound = entry.arrivalSound,
+                      .sortString = entry.sortString,
+                      .signatureName = entry.signatureName,
+                      .grouping = entry.grouping,
+                      .deadlineOffset = entry.deadlineOffset,
+                      .extraText = entry.extraText});
 }
 
 // Holds the groups file's lines against the folders' own "Group" files and the backup:

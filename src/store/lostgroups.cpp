@@ -47,8 +47,7 @@ QList<int> unownedGroupDirectoryIds(const QString &groupsDirectory)
 
 Group *addLostGroup(int id, const QString &name, int type, Account *account)
 {
-    return new Group(name, type, id, 0, 0, 0, account, 0, 0, 0, 0, 0, nullptr, 0, QString(),
-                     QString(), QString(), QString(), QString(), 0, QString());
+    return new Group(name, type, {.id = id, .account = account});
 }
 
 QString groupFilePathById(int id)

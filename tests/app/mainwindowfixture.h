@@ -151,9 +151,7 @@ inline Group *fakeGroup(int id)
 {
     QPointer<Group> &group = fakeGroups()[id];
     if (!group)
-        group = new Group(QStringLiteral("Group %1").arg(id), GroupType::Folder, id, 0, 0, 0,
-                          nullptr, 0, 0, 0, 0, 0, nullptr, 0, QString(), QString(), QString(),
-                          QString(), QString(), 0, QString());
+        group = new Group(QStringLiteral("Group %1").arg(id), GroupType::Folder, {.id = id});
     return group;
 }
 

@@ -199,8 +199,7 @@ void TestGroupList::imapFileGolden()
     const int id = group->id;
     indexDropAllSlotsForTesting();
     deleteAllGroups();
-    Group *again = new Group(QStringLiteral("Lists/Work"), 81, id, 0, 0, 0, nullptr, 0, 0, 0, 0,
-                             0, nullptr, 0, {}, {}, {}, {}, {}, 0, {});
+    Group *again = new Group(QStringLiteral("Lists/Work"), 81, {.id = id});
     QCOMPARE(again->uidValidity, 1234567890u);
     QCOMPARE(again->highestUid, 4000000000u);
 }
@@ -778,8 +777,7 @@ void TestGroupList::displayNames()
     hooks.accountById = [](int id) { return id == 2 ? fakeAccount(2) : nullptr; };
     hooks.accountDelimiter = [delimiter](const Account *) { return delimiter; };
     setStoreHooks(hooks);
-    Group *group = new Group(raw, type, 0, 0, 0, 0, fakeAccount(2), 0, 0, 0, 0, 0, nullptr, 0,
-                             {}, {}, {}, {}, {}, 0, {});
+    Group *group = new Group(raw, type, {.account = fakeAccount(2)});
     QTEST(group->name(true, false), "shown");
     QCOMPARE(group->name(false, false), raw);
 }

@@ -115,9 +115,7 @@ void TestGroupRename::cleanup()
 
 Group *TestGroupRename::newGroup(const QString &name, int type, int accountNumber)
 {
-    auto *group = new Group(name, type, 0, 0, 0, 0, account(accountNumber), 0, 0, 0, 0, 0,
-                            nullptr, 0, QString(), QString(), QString(), QString(), QString(), 0,
-                            QString());
+    auto *group = new Group(name, type, {.account = account(accountNumber)});
     return keep(group);
 }
 

@@ -105,9 +105,8 @@ void TestMenus::cleanup()
 
 Group *TestMenus::newGroup(const QString &name, int type, int accountNumber, Group *parent)
 {
-    auto *group = new Group(name, type, 0, 0, 0, 0, account(accountNumber), 0, 0, 0, 0,
-                            parent ? parent->id : 0, nullptr, 0, QString(), QString(), QString(),
-                            QString(), QString(), 0, QString());
+    auto *group = new Group(name, type,
+                            {.account = account(accountNumber), .parentId = parent ? parent->id : 0});
     return keep(group);
 }
 

@@ -470,9 +470,7 @@ void TestRepair::damagedImapGroupEmptied()
     };
     setStoreHooks(hooks);
 
-    auto *group = new Group(QStringLiteral("Work"), GroupType::IMAPFolder, 0, 0, 0, 0,
-                            account(7), 0, 0, 0, 0, 0, nullptr, 0, QString(), QString(),
-                            QString(), QString(), QString(), 0, QString());
+    auto *group = new Group(QStringLiteral("Work"), GroupType::IMAPFolder, {.account = account(7)});
     made.append(group);
     group->uidValidity = 1234;
     group->highestUid = 99;
