@@ -15,8 +15,8 @@ class QWidget;
 // Nothing here crosses a layer. The account answers the folder tree and the subscription
 // window take are plain calls into the accounts below, filled by the folders' registration;
 // they stay replaceable only while the folders' tests stand made-up accounts in through the
-// store's hooks, and an unset one answers as if the account had nothing to say (no online
-// IMAP accounts, no delimiter). The list commands' dialogs and the disk figures fall back on
+// store's accounts port, and an unset one answers as if the account had nothing to say (no
+// online IMAP accounts, no delimiter). The list commands' dialogs and the disk figures fall back on
 // the program's own when unset; tests answer them where no script or file could.
 struct FolderHooks
 {

@@ -17,7 +17,6 @@
 #include "app/appports.h"
 #include "store/group.h"
 #include "store/storeevents.h"
-#include "store/storehooks.h"
 #include "store/storeports.h"
 
 namespace {
@@ -34,7 +33,8 @@ QObject &accountListener()
 
 // The accounts sit below the folders (folders/CMakeLists.txt links them), so the tree and the
 // lists call an account directly. These few answers stay hooks only while the folders' tests
-// stand made-up accounts in through the store's hooks, where a real account would be asked.
+// stand made-up accounts in through the store's accounts port, where a real account would be
+// asked.
 void registerFolderAccountAnswers()
 {
     FolderHooks &folders = folderHooks();

@@ -15,7 +15,7 @@
 #include "store/groupindex.h"
 #include "store/grouplist.h"
 #include "store/messageref.h"
-#include "store/storehooks.h"
+#include "store/storeports.h"
 #include "toolkit/deadlinedialog.h"
 #include "toolkit/msgbox.h"
 #include "toolkit/savefileprompt.h"

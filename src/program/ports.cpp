@@ -1,6 +1,7 @@
 #include "program/ports.h"
 
 #include "accounts/accountports.h"
+#include "accounts/accountsforstore.h"
 #include "accounts/accountsregistration.h"
 #include "accountwindows/accountwindowsregistration.h"
 #include "app/appaccounthooks.h"
@@ -80,6 +81,9 @@ void installPorts()
     messageIdentities().install(identitiesForMessages());
     messageFiling().install(storeForMessageFiles());
 
+    storeAccounts().install(accountsForStore());
+    accountTransfers().install(transfersForStore());
+    keptConnections().install(keptConnectionsForStore());
     storeIdentities().install(identitiesForStore());
     messageFiltering().install(filtersForStore());
     mailingListFolders().install(mailingListsForStore());

@@ -19,7 +19,7 @@
 #include "store/grouplist.h"
 #include "store/grouptypes.h"
 #include "store/indexrecord.h"
-#include "store/storehooks.h"
+#include "store/storeports.h"
 #include "toolkit/platform/shellopen.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/util/clock.h"
@@ -253,7 +253,7 @@ private slots:
         folderPorts.reset();
         deleteAllKnownSenders();
         resetJunkData();
-        setStoreHooks(StoreHooks());
+        installNoAccounts();
         junkGroup = nullptr;
         inboxGroup = nullptr;
         groupfixture::resetStore();
