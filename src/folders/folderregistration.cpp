@@ -1,6 +1,7 @@
 #include "folders/folderregistration.h"
 
 #include "folders/folderhooks.h"
+#include "folders/folderports.h"
 #include "folders/foldertree.h"
 #include "folders/groupeditor.h"
 #include "folders/grouppicker.h"
@@ -13,11 +14,13 @@
 #include "accounts/accounttypes.h"
 #include "folders/messagelist.h"
 
-#include "app/mainwindow.h"
 #include "app/appports.h"
+#include "app/exportdialog.h"
+#include "app/mainwindow.h"
 #include "store/group.h"
 #include "store/storeevents.h"
 #include "store/storeports.h"
+#include "toolkit/deadlinedialog.h"
 
 namespace {
 
@@ -83,6 +86,26 @@ FolderWindows &folderWindowsForMainWindow()
 {
     static MainWindowFolderWindows windows;
     return windows;
+}
+
+namespace {
+
+class ModalListDialogs final : public ListCommandDialogs
+{
+public:
+    QDateTime chooseDeadline(QWidget *parent, const QDateTime &initial) override
+    {
+        return DeadlineDialog::getDeadline(parent, initial);
+    }
+    int chooseExportFormat(QWidget *parent) override { return ExportDialog::getFormat(parent); }
+};
+
+} // namespace
+
+ListCommandDialogs &dialogsForListCommands()
+{
+    static ModalListDialogs dialogs;
+    return dialogs;
 }
 
 namespace {

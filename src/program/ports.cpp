@@ -64,6 +64,7 @@ void installPorts()
     viewerWindows().install(viewerWindowsForLists());
     accountEditing().install(accountEditorsForFolders());
     identitySignatures().install(identitySignaturesForFolders());
+    listCommandDialogs().install(dialogsForListCommands());
     pgpIdentities().install(identitiesForPGP());
 
     transferClientControl().install(clientControlForAccounts());

@@ -660,7 +660,7 @@ private slots:
     void deriveFilterAndDeadline()
     {
         const QDateTime chosen = QDateTime::fromSecsSinceEpoch(1797400000);
-        folderHooks().chooseDeadline = [&](QWidget *, const QDateTime &) { return chosen; };
+        folderPorts->deadline = chosen;
         MessageViewer viewer(nullptr, true, nullptr);
         viewer.deriveFilter();
         QVERIFY(folderPorts->storedLists.isEmpty());
