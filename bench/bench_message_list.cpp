@@ -14,7 +14,6 @@
 #include "store/grouplist.h"
 #include "store/indexfile.h"
 #include "store/overviewfile.h"
-#include "store/storehooks.h"
 #include "store/storeports.h"
 #ifdef SORVELLE_BENCH_BREAKDOWN
 #include "store/summarytable.h"

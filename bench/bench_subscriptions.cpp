@@ -10,6 +10,7 @@
 
 #include "accounts/account.h"
 #include "accounts/accountlist.h"
+#include "accounts/accountsforstore.h"
 #include "accounts/accountsregistration.h"
 #include "accounts/accounttypes.h"
 #include "compose/identityhooks.h"
@@ -24,7 +25,6 @@
 #include "store/group.h"
 #include "store/groupindex.h"
 #include "store/grouplist.h"
-#include "store/storehooks.h"
 #include "store/storeports.h"
 #include "store/storemessagegroups.h"
 #include "toolkit/settings/config.h"
@@ -351,7 +351,10 @@ int main(int argc, char *argv[])
     accountKinds().install(accountKindsForMessages());
     listMembership().install(mailingListsForMessages());
     ownIdentities().install(ownIdentitiesForMessages());
-    installAccountStoreHooks();
+    storeAccounts().install(accountsForStore());
+    accountTransfers().install(transfersForStore());
+    keptConnections().install(keptConnectionsForStore());
+    registerThreadMenuFetches();
     groupsLoaded = true;
     ensureSpecialGroups();
     registerFolders();

@@ -10,6 +10,7 @@
 
 #include "accounts/account.h"
 #include "accounts/accountlist.h"
+#include "accounts/accountsforstore.h"
 #include "accounts/accountsregistration.h"
 #include "compose/identityhooks.h"
 #include "filters/filtersregistration.h"
@@ -20,6 +21,7 @@
 #include "store/grouptypes.h"
 #include "store/textindex.h"
 #include "store/storemessagegroups.h"
+#include "store/storeports.h"
 #include "toolkit/platform/extratrust.h"
 #include "toolkit/platform/tcpquickack.h"
 #include "toolkit/settings/config.h"
@@ -458,7 +460,10 @@ int main(int argc, char **argv)
     accountKinds().install(accountKindsForMessages());
     listMembership().install(mailingListsForMessages());
     ownIdentities().install(ownIdentitiesForMessages());
-    installAccountStoreHooks();
+    storeAccounts().install(accountsForStore());
+    accountTransfers().install(transfersForStore());
+    keptConnections().install(keptConnectionsForStore());
+    registerThreadMenuFetches();
     registerImapClients();
     // The accounts' ports as the transfer tests have them: the real client base, status
     // window and IMAP client, nothing above the transfers.

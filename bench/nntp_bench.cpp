@@ -12,6 +12,7 @@
 
 #include "accounts/account.h"
 #include "accounts/accountlist.h"
+#include "accounts/accountsforstore.h"
 #include "accounts/accountsregistration.h"
 #include "accounts/transferscheduling.h"
 #include "compose/identityhooks.h"
@@ -21,6 +22,7 @@
 #include "store/grouplist.h"
 #include "store/grouptypes.h"
 #include "store/storemessagegroups.h"
+#include "store/storeports.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/settings/configdirectory.h"
 #include "transfer/nntpregistration.h"
@@ -61,7 +63,10 @@ Account *benchAccount(quint16 port)
     accountKinds().install(accountKindsForMessages());
     listMembership().install(mailingListsForMessages());
     ownIdentities().install(ownIdentitiesForMessages());
-    installAccountStoreHooks();
+    storeAccounts().install(accountsForStore());
+    accountTransfers().install(transfersForStore());
+    keptConnections().install(keptConnectionsForStore());
+    registerThreadMenuFetches();
     installTransferHooks();
     registerNntpClient();
     // The accounts' ports as the transfer tests have them: the real client base, status

@@ -12,6 +12,7 @@
 
 #include "accounts/account.h"
 #include "accounts/accountlist.h"
+#include "accounts/accountsforstore.h"
 #include "accounts/accountsregistration.h"
 #include "compose/identityhooks.h"
 #include "filters/filtersregistration.h"
@@ -20,6 +21,7 @@
 #include "store/grouplist.h"
 #include "store/grouptypes.h"
 #include "store/storemessagegroups.h"
+#include "store/storeports.h"
 #include "toolkit/platform/extratrust.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/settings/configdirectory.h"
@@ -327,7 +329,10 @@ int main(int argc, char **argv)
     accountKinds().install(accountKindsForMessages());
     listMembership().install(mailingListsForMessages());
     ownIdentities().install(ownIdentitiesForMessages());
-    installAccountStoreHooks();
+    storeAccounts().install(accountsForStore());
+    accountTransfers().install(transfersForStore());
+    keptConnections().install(keptConnectionsForStore());
+    registerThreadMenuFetches();
     registerMailClients();
     // The accounts' ports as the transfer tests have them: the real client base, status
     // window and POP3 client, nothing above the transfers.

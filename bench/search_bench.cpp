@@ -23,7 +23,6 @@
 #include "store/group.h"
 #include "store/grouplist.h"
 #include "store/messageidtable.h"
-#include "store/storehooks.h"
 #include "message/messagefileports.h"
 #include "store/storemessagefiling.h"
 #include "store/storeports.h"

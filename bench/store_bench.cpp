@@ -21,7 +21,7 @@
 #include "store/messageidtable.h"
 #include "store/startupcheck.h"
 #include "store/storeevents.h"
-#include "store/storehooks.h"
+#include "store/storeports.h"
 #include "store/storemessagegroups.h"
 #include "store/storing.h"
 #include "toolkit/settings/config.h"
@@ -119,7 +119,6 @@ bool startStore()
     setMessageHandler([](QWidget *, int, const QString &text) {
         std::fprintf(stderr, "box: %s\n", qPrintable(text));
     });
-    setStoreHooks(StoreHooks());
     QObject::connect(&storeEvents(), &StoreEvents::logLine, [](const QString &line) {
         if (line.startsWith(QLatin1String("Loading index")))
             ++indexLoads;

@@ -22,7 +22,7 @@
 #include "store/indexfile.h"
 #include "store/indextidy.h"
 #include "store/messageidtable.h"
-#include "store/storehooks.h"
+#include "store/storeports.h"
 #include "store/storemessagegroups.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/util/clock.h"
@@ -183,7 +183,6 @@ bool startStore()
         std::fprintf(stderr, "box: %s\n", qPrintable(text));
     });
     setClockForTesting([] { return clockNow; });
-    setStoreHooks(StoreHooks());
     Config::resetToDefaults();
     // Plain bodies: the bench measures the tidy, not zlib.
     Config::setInt(ConfigKey::CompressionThreshold, 0, false);

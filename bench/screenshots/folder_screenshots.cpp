@@ -13,7 +13,6 @@
 #include "store/grouplist.h"
 #include "store/indexfile.h"
 #include "store/overviewfile.h"
-#include "store/storehooks.h"
 #include "store/storeports.h"
 #include "toolkit/images.h"
 #include "toolkit/settings/config.h"

@@ -2,7 +2,6 @@
 
 #include "accounts/account.h"
 #include "store/keptconnection.h"
-#include "store/storehooks.h"
 
 #include <QHash>
 
@@ -39,13 +38,4 @@ Fetcher *Account::makeKeptConnection(const std::function<Fetcher *(Account *acco
     if (!keptConnection)
         transferEnded(false);
     return keptConnection;
-}
-
-void installKeptSessionStoreHook()
-{
-    StoreHooks hooks = storeHooks();
-    hooks.keptConnection = [](Account *account, Group *group, KeptSession kind) {
-        return account ? account->keptSession(group, kind) : nullptr;
-    };
-    setStoreHooks(hooks);
 }

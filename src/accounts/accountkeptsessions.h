@@ -13,6 +13,3 @@ enum class KeptSession;
 using KeptSessionRoute = std::function<KeptConnection *(Account *account, Group *group)>;
 void setKeptSessionRoute(KeptSession kind, KeptSessionRoute route);
 bool hasKeptSessionRoute(KeptSession kind);
-
-// Puts Account::keptSession behind the store's keptConnection hook.
-void installKeptSessionStoreHook();

@@ -10,7 +10,6 @@
 #include "accounts/accountports.h"
 #include "accounts/transferscheduling.h"
 #include "message/messageports.h"
-#include "store/storehooks.h"
 #include "store/threadmenu.h"
 #include "toolkit/util/logfile.h"
 #include "toolkit/util/shellhooks.h"
@@ -50,39 +49,10 @@ void registerAccountsShellHooks(ShellHooks &hooks)
     hooks.autoTransfer = [](bool force) { autoTransfer(force); };
 }
 
-void installAccountStoreHooks()
+void registerThreadMenuFetches()
 {
-    StoreHooks hooks = storeHooks();
-    hooks.accountById = [](int id) { return findAccount(id); };
-    hooks.accountId = [](const Account *account) { return account ? account->id() : 0; };
-    hooks.accountType = [](const Account *account) { return account ? account->type() : 0; };
-    hooks.accountDisabled = [](const Account *account) {
-        return account && account->isDisabled();
-    };
-    hooks.accountOnlineImap = [](const Account *account) {
-        return account && account->isOnlineIMAP();
-    };
-    hooks.accountDelimiter = [](const Account *account) {
-        return account ? account->hierarchyDelimiter() : QString();
-    };
-    hooks.accountName = [](const Account *account) {
-        return account ? account->name() : QString();
-    };
-    hooks.abortTransfers = [](Account *account) {
-        if (account)
-            account->abort();
-    };
-    hooks.suspendTransfers = [](Account *account, bool suspend) {
-        if (account)
-            account->suspendTransfers(suspend);
-    };
-    hooks.accountUidl = [](Account *account, int serverId) {
-        return account ? account->uidl(serverId) : QString();
-    };
-    setStoreHooks(hooks);
     // A thread menu's relative known only by its Message-ID is asked of the news accounts.
     setMessageFetchRequest([](const QString &messageId, QWidget *parent) {
         requestMessageFetch(messageId, parent);
     });
-    installKeptSessionStoreHook();
 }

@@ -3,9 +3,10 @@
 class ShellHooks;
 
 // The accounts' start-up loader, their saves on the fifth tick and at quit, the automatic
-// transfers, and the store's account questions.
+// transfers.
 void registerAccountsShellHooks(ShellHooks &hooks);
-void installAccountStoreHooks();
+// The news accounts fetch what a thread menu knows only by its Message-ID.
+void registerThreadMenuFetches();
 
 class AccountKinds;
 // The accounts' kinds as a message tells mail from news, for the program to install in the

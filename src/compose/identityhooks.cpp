@@ -13,7 +13,6 @@
 #include "message/pgpports.h"
 #include "store/group.h"
 #include "store/groupindex.h"
-#include "store/storehooks.h"
 #include "store/storeports.h"
 #include "toolkit/fieldhooks.h"
 #include "toolkit/util/lifecycle.h"

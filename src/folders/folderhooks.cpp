@@ -13,7 +13,5 @@ void FolderHooks::listMembers(HookMembers &members) const
     members.add("accountObject", accountObject);
     members.add("hierarchyDelimiter", hierarchyDelimiter);
     members.add("setAccountDisabled", setAccountDisabled);
-    members.addWithFallback("chooseDeadline", chooseDeadline);
-    members.addWithFallback("chooseExportFormat", chooseExportFormat);
     members.addWithFallback("diskUsage", diskUsage);
 }

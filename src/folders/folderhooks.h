@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QDateTime>
 #include <QList>
 
 #include <functional>
@@ -10,14 +9,13 @@ class HookMembers;
 class Account;
 class Group;
 class QObject;
-class QWidget;
 
 // Nothing here crosses a layer. The account answers the folder tree and the subscription
 // window take are plain calls into the accounts below, filled by the folders' registration;
 // they stay replaceable only while the folders' tests stand made-up accounts in through the
-// store's hooks, and an unset one answers as if the account had nothing to say (no online
-// IMAP accounts, no delimiter). The list commands' dialogs and the disk figures fall back on
-// the program's own when unset; tests answer them where no script or file could.
+// store's accounts port, and an unset one answers as if the account had nothing to say (no
+// online IMAP accounts, no delimiter). The disk figures fall back on the store's own when
+// unset; tests answer them where no file could.
 struct FolderHooks
 {
     // The online IMAP accounts, in the accounts' order.
@@ -29,11 +27,6 @@ struct FolderHooks
     std::function<QString(const Account *account)> hierarchyDelimiter;
     // The account's disabled flag.
     std::function<void(Account *account, bool disabled)> setAccountDisabled;
-
-    // The dialogs of the list commands; unset, the program's own dialogs run.
-    std::function<QDateTime(QWidget *parent, const QDateTime &initial)> chooseDeadline;
-    // The batch-export form (0 when cancelled).
-    std::function<int(QWidget *parent)> chooseExportFormat;
 
     // A group's disk usage (stored, bin files, full sizes); unset, the store's own figures.
     std::function<void(Group *group, qint64 &stored, qint64 &disk, qint64 &full)> diskUsage;

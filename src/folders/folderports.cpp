@@ -10,6 +10,7 @@ Port<ListContacts> listContactsPort("ListContacts");
 Port<ViewerWindows> viewerWindowsPort("ViewerWindows");
 Port<AccountEditing> accountEditingPort("AccountEditing");
 Port<IdentitySignatures> identitySignaturesPort("IdentitySignatures");
+Port<ListCommandDialogs> listCommandDialogsPort("ListCommandDialogs");
 } // namespace
 
 Port<ListComposing> &listComposing() { return listComposingPort; }
@@ -20,3 +21,4 @@ Port<ListContacts> &listContacts() { return listContactsPort; }
 Port<ViewerWindows> &viewerWindows() { return viewerWindowsPort; }
 Port<AccountEditing> &accountEditing() { return accountEditingPort; }
 Port<IdentitySignatures> &identitySignatures() { return identitySignaturesPort; }
+Port<ListCommandDialogs> &listCommandDialogs() { return listCommandDialogsPort; }

@@ -2,6 +2,7 @@
 
 #include "toolkit/util/port.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -135,3 +136,15 @@ public:
     virtual QString defaultSignature(Identity *identity) = 0;
 };
 Port<IdentitySignatures> &identitySignatures();
+
+// The modal dialogs of the list and viewer commands, answered by a test where no script could.
+class ListCommandDialogs
+{
+public:
+    virtual ~ListCommandDialogs() = default;
+    // The deadline chosen, starting from initial; invalid when cancelled.
+    virtual QDateTime chooseDeadline(QWidget *parent, const QDateTime &initial) = 0;
+    // The batch-export form (a BatchExport format); 0 when cancelled.
+    virtual int chooseExportFormat(QWidget *parent) = 0;
+};
+Port<ListCommandDialogs> &listCommandDialogs();

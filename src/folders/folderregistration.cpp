@@ -1,6 +1,7 @@
 #include "folders/folderregistration.h"
 
 #include "folders/folderhooks.h"
+#include "folders/folderports.h"
 #include "folders/foldertree.h"
 #include "folders/groupeditor.h"
 #include "folders/grouppicker.h"
@@ -13,12 +14,13 @@
 #include "accounts/accounttypes.h"
 #include "folders/messagelist.h"
 
-#include "app/mainwindow.h"
 #include "app/appports.h"
+#include "app/exportdialog.h"
+#include "app/mainwindow.h"
 #include "store/group.h"
 #include "store/storeevents.h"
-#include "store/storehooks.h"
 #include "store/storeports.h"
+#include "toolkit/deadlinedialog.h"
 
 namespace {
 
@@ -34,7 +36,8 @@ QObject &accountListener()
 
 // The accounts sit below the folders (folders/CMakeLists.txt links them), so the tree and the
 // lists call an account directly. These few answers stay hooks only while the folders' tests
-// stand made-up accounts in through the store's hooks, where a real account would be asked.
+// stand made-up accounts in through the store's accounts port, where a real account would be
+// asked.
 void registerFolderAccountAnswers()
 {
     FolderHooks &folders = folderHooks();
@@ -83,6 +86,26 @@ FolderWindows &folderWindowsForMainWindow()
 {
     static MainWindowFolderWindows windows;
     return windows;
+}
+
+namespace {
+
+class ModalListDialogs final : public ListCommandDialogs
+{
+public:
+    QDateTime chooseDeadline(QWidget *parent, const QDateTime &initial) override
+    {
+        return DeadlineDialog::getDeadline(parent, initial);
+    }
+    int chooseExportFormat(QWidget *parent) override { return ExportDialog::getFormat(parent); }
+};
+
+} // namespace
+
+ListCommandDialogs &dialogsForListCommands()
+{
+    static ModalListDialogs dialogs;
+    return dialogs;
 }
 
 namespace {

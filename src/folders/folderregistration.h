@@ -18,3 +18,8 @@ class FolderWindows;
 // The group picker, the history and the subscription window the main window opens, for the
 // program to install in the application's port.
 FolderWindows &folderWindowsForMainWindow();
+
+class ListCommandDialogs;
+// The deadline and export dialogs of the lists' and the viewer's commands, for the program to
+// install in the folders' port.
+ListCommandDialogs &dialogsForListCommands();

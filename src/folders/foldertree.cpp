@@ -10,7 +10,7 @@
 #include "store/group.h"
 #include "store/groupindex.h"
 #include "store/grouplist.h"
-#include "store/storehooks.h"
+#include "store/storeports.h"
 #include "toolkit/hqaction.h"
 #include "toolkit/images.h"
 #include "toolkit/settings/config.h"
@@ -165,10 +165,8 @@ QVariant GroupListItem::data(int column, int role) const
             if (rowGroup && role == Qt::DisplayRole)
                 return rowGroup->name(!tree->rawNames, false);
             if (rowKind == GroupListItemKind::AccountRoot && rowAccount) {
-                const StoreHooks &store = storeHooks();
-                QString text = treeText("Folders on ")
-                    + (store.accountName ? store.accountName(rowAccount) : QString());
-                const bool disabled = store.accountDisabled && store.accountDisabled(rowAccount);
+                QString text = treeText("Folders on ") + storeAccounts()->accountName(rowAccount);
+                const bool disabled = storeAccounts()->accountDisabled(rowAccount);
                 if (disabled)
                     text += treeText(" (offline)");
                 return text;
@@ -617,8 +615,7 @@ void FolderTree::addGroupToAll(Group *g)
 
 void FolderTree::addAccountToAll(Account *account)
 {
-    const StoreHooks &store = storeHooks();
-    if (!store.accountOnlineImap || !store.accountOnlineImap(account))
+    if (!storeAccounts()->accountOnlineImap(account))
         return;
     for (FolderTree *tree : std::as_const(folderTrees()))
         tree->addAccountRow(account);

@@ -17,7 +17,7 @@
 #include "store/grouplist.h"
 #include "store/grouptree.h"
 #include "store/keptconnection.h"
-#include "store/storehooks.h"
+#include "store/storeports.h"
 #include "toolkit/msgbox.h"
 #include "toolkit/promptservice.h"
 #include "toolkit/settings/config.h"
@@ -42,8 +42,7 @@ constexpr int unsubscribeBit = 0x10;
 
 bool onlineImapAccount(const Account *account)
 {
-    const StoreHooks &hooks = storeHooks();
-    return account && hooks.accountOnlineImap && hooks.accountOnlineImap(account);
+    return account && storeAccounts()->accountOnlineImap(account);
 }
 
 } // namespace
@@ -161,8 +160,7 @@ void FolderTree::slotCreateFolder(const QString &name, Group *parent, Account *a
         selectWhenAdded(group, QString(), false);
         return;
     }
-    const StoreHooks &store = storeHooks();
-    if (!isOnline() || (store.accountDisabled && store.accountDisabled(account)))
+    if (!isOnline() || storeAccounts()->accountDisabled(account))
         return;
     QString folderName = name;
     if (parent && parent->isImap() && parent->account() == account) {
@@ -413,8 +411,7 @@ void FolderTree::slotShowMenu(QTreeWidgetItem *item, const QPoint &globalPositio
     QAction *synchronise = add("S&ynchronise", anyImap && !anyGroup);
     QAction *online = add("&Online", anyImap && !anyGroup);
     online->setCheckable(true);
-    const StoreHooks &store = storeHooks();
-    online->setChecked(!(clickedAccount && store.accountDisabled && store.accountDisabled(clickedAccount)));
+    online->setChecked(!(clickedAccount && storeAccounts()->accountDisabled(clickedAccount)));
     menu.addSeparator();
     QAction *emptyWaste = add("&Empty Waste Basket", true);
     QAction *unsubscribe = add("&Unsubscribe", anyImap || anyNewsgroup || anyMailingList);

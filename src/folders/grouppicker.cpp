@@ -5,7 +5,7 @@
 #include "store/group.h"
 #include "store/grouplist.h"
 #include "store/keptconnection.h"
-#include "store/storehooks.h"
+#include "store/storeports.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/util/displayhelpers.h"
 #include "toolkit/util/onlinestate.h"
@@ -37,14 +37,12 @@ QFrame *pickerRule(QWidget *parent)
 
 bool pickerOnlineImap(const Account *account)
 {
-    const StoreHooks &hooks = storeHooks();
-    return account && hooks.accountOnlineImap && hooks.accountOnlineImap(account);
+    return account && storeAccounts()->accountOnlineImap(account);
 }
 
 bool pickerAccountDisabled(const Account *account)
 {
-    const StoreHooks &hooks = storeHooks();
-    return account && hooks.accountDisabled && hooks.accountDisabled(account);
+    return account && storeAccounts()->accountDisabled(account);
 }
 
 } // namespace

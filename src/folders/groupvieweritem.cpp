@@ -13,7 +13,7 @@
 #include "store/group.h"
 #include "store/groupindex.h"
 #include "store/overview.h"
-#include "store/storehooks.h"
+#include "store/storeports.h"
 #include "toolkit/images.h"
 #include "toolkit/platform/filetypeicons.h"
 #include "toolkit/settings/config.h"
@@ -341,9 +341,8 @@ QString GroupViewerItem::columnTextOf(const MessageList *list, Row row, int kind
     case MessageColumnKind::GroupColumn:
         return g ? g->name(true, false) : QString();
     case MessageColumnKind::AccountColumn: {
-        const StoreHooks &hooks = storeHooks();
         Account *account = g ? accountFor(indexAccountId(g, n)) : nullptr;
-        return account && hooks.accountName ? hooks.accountName(account) : QString();
+        return account ? storeAccounts()->accountName(account) : QString();
     }
     case Score:
         return QString::number(scoreOf(list, row));

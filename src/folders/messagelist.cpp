@@ -19,7 +19,7 @@
 #include "store/grouplist.h"
 #include "store/overview.h"
 #include "store/grouprepair.h"
-#include "store/storehooks.h"
+#include "store/storeports.h"
 #include "message/headerfields.h"
 #include "toolkit/hqaction.h"
 #include "toolkit/images.h"
@@ -701,15 +701,13 @@ QList<MessageRows::Row> MessageList::headerRowsFor(const RowSummary &message, bo
     case MessageGrouping::Account: {
         Account *account = message.group() ? accountFor(indexAccountId(message.group(), message.number()))
                                            : nullptr;
-        const StoreHooks &store = storeHooks();
         const int id = account ? accountIdOf(account) : 0;
         if (!account)
             return {headerRowByKey(0, listText("[no account]"), QStringLiteral("blankgroup"), live)};
         Row row = headersByKey.value(id, noRow);
         if (row == noRow) {
             const QPixmap icon = account->pixmap(QSize(18, 18));
-            row = newHeaderRow(store.accountName ? store.accountName(account) : QString(), id, icon,
-                               live);
+            row = newHeaderRow(storeAccounts()->accountName(account), id, icon, live);
         }
         setRowExpanded(row, true);
         return {row};

@@ -1,12 +1,11 @@
 #include "folders/messagelist.h"
 
 #include "accounts/disableconfirmation.h"
-#include "folders/folderhooks.h"
+#include "folders/folderports.h"
 #include "folders/grouplistview.h"
 #include "folders/groupvieweritem.h"
 #include "folders/messagelistmodel.h"
 
-#include "app/exportdialog.h"
 #include "app/mainwindow.h"
 #include "message/message.h"
 #include "message/messagedrag.h"
@@ -15,8 +14,7 @@
 #include "store/groupindex.h"
 #include "store/grouplist.h"
 #include "store/messageref.h"
-#include "store/storehooks.h"
-#include "toolkit/deadlinedialog.h"
+#include "store/storeports.h"
 #include "toolkit/msgbox.h"
 #include "toolkit/savefileprompt.h"
 #include "toolkit/settings/config.h"
@@ -412,10 +410,7 @@ void pasteMessages(const QMimeData *data, Group *target, bool move, QWidget *par
 
 void MessageList::setDeadline()
 {
-    const FolderHooks &hooks = folderHooks();
-    const QDateTime now = currentDateTime();
-    const QDateTime chosen = hooks.chooseDeadline ? hooks.chooseDeadline(this, now)
-                                                  : DeadlineDialog::getDeadline(this, now);
+    const QDateTime chosen = listCommandDialogs()->chooseDeadline(this, currentDateTime());
     if (!chosen.isValid())
         return;
     const quint32 seconds = quint32(chosen.toSecsSinceEpoch());
@@ -475,9 +470,7 @@ void MessageList::exportMessages()
     if (path.isEmpty())
         return;
     directory = dirName(path);
-    const FolderHooks &hooks = folderHooks();
-    const int form = hooks.chooseExportFormat ? hooks.chooseExportFormat(this)
-                                              : ExportDialog::getFormat(this);
+    const int form = listCommandDialogs()->chooseExportFormat(this);
     if (form == 0)
         return;
     // Rows of a virtual list come from many groups: one export per group, in the order the

@@ -8,7 +8,7 @@
 
 #include "store/group.h"
 #include "store/grouplist.h"
-#include "store/storehooks.h"
+#include "store/storeports.h"
 #include "toolkit/images.h"
 #include "toolkit/settings/configdirectory.h"
 #include "toolkit/util/onlinestate.h"

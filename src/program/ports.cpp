@@ -1,6 +1,7 @@
 #include "program/ports.h"
 
 #include "accounts/accountports.h"
+#include "accounts/accountsforstore.h"
 #include "accounts/accountsregistration.h"
 #include "accountwindows/accountwindowsregistration.h"
 #include "app/appaccounthooks.h"
@@ -63,6 +64,7 @@ void installPorts()
     viewerWindows().install(viewerWindowsForLists());
     accountEditing().install(accountEditorsForFolders());
     identitySignatures().install(identitySignaturesForFolders());
+    listCommandDialogs().install(dialogsForListCommands());
     pgpIdentities().install(identitiesForPGP());
 
     transferClientControl().install(clientControlForAccounts());
@@ -80,6 +82,9 @@ void installPorts()
     messageIdentities().install(identitiesForMessages());
     messageFiling().install(storeForMessageFiles());
 
+    storeAccounts().install(accountsForStore());
+    accountTransfers().install(transfersForStore());
+    keptConnections().install(keptConnectionsForStore());
     storeIdentities().install(identitiesForStore());
     messageFiltering().install(filtersForStore());
     mailingListFolders().install(mailingListsForStore());

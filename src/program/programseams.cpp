@@ -12,7 +12,6 @@
 #include "program/programurlhooks.h"
 #include "store/keptconnection.h"
 #include "store/overview.h"
-#include "store/storehooks.h"
 #include "store/threadmenu.h"
 #include "toolkit/fieldhooks.h"
 #include "toolkit/options/optionshooks.h"
@@ -139,7 +138,6 @@ QList<HookMembers> programSeams()
 {
     return {
         recordMembers(QStringLiteral("FolderHooks"), folderHooks()),
-        recordMembers(QStringLiteral("StoreHooks"), storeHooks()),
         recordMembers(QStringLiteral("ShellHooks"), shellHooks(), sizeof(Lifecycle)),
         optionsMembers(),
         fieldMembers(),

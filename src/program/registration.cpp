@@ -63,7 +63,7 @@ void registerSubsystems(ShellHooks &hooks)
     registerFolderAccountAnswers();
     registerViewer();
     registerAccountsShellHooks(hooks);
-    installAccountStoreHooks();
+    registerThreadMenuFetches();
     registerTransferShellHooks(hooks);
     registerNntpClient();
     registerMailClients();

@@ -3,7 +3,6 @@
 #include "store/group.h"
 #include "store/groupindex.h"
 #include "store/storeevents.h"
-#include "store/storehooks.h"
 
 #include "message/message.h"
 #include "toolkit/util/safewrite.h"

@@ -2,7 +2,7 @@
 
 #include "store/group.h"
 #include "store/grouplist.h"
-#include "store/storehooks.h"
+#include "store/storeports.h"
 
 #include "toolkit/images.h"
 
@@ -15,8 +15,7 @@ namespace {
 
 QString accountNameOf(const Account *account)
 {
-    const auto &hook = storeHooks().accountName;
-    return hook ? hook(account) : QString();
+    return storeAccounts()->accountName(account);
 }
 
 // Adds one section: a separator first when anything came before it.

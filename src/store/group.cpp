@@ -6,7 +6,6 @@
 #include "store/groupopening.h"
 #include "store/groupsfile.h"
 #include "store/storeevents.h"
-#include "store/storehooks.h"
 #include "store/storeports.h"
 #include "store/textindex.h"
 
@@ -272,9 +271,9 @@ QString Group::name(bool display, bool withParents) const
     }
     if (type == GroupType::IMAPInbox && rawName.toLower() == QLatin1String("inbox"))
         return QCoreApplication::translate("Group", "Inbox");
-    if (isImap() && storeHooks().accountDelimiter) {
+    if (isImap()) {
         if (const Account *owner = account()) {
-            const QString delimiter = storeHooks().accountDelimiter(owner);
+            const QString delimiter = storeAccounts()->accountDelimiter(owner);
             if (!delimiter.isEmpty()) {
                 const qsizetype at = rawName.lastIndexOf(delimiter);
                 if (at >= 0)

@@ -8,7 +8,6 @@
 #include "store/keptconnection.h"
 #include "store/messageidtable.h"
 #include "store/storeevents.h"
-#include "store/storehooks.h"
 #include "store/textindex.h"
 
 #include "toolkit/settings/config.h"

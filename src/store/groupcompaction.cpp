@@ -5,7 +5,6 @@
 #include "store/groupindex.h"
 #include "store/indextidy.h"
 #include "store/storeevents.h"
-#include "store/storehooks.h"
 #include "store/textindex.h"
 
 #include "toolkit/util/passevents.h"

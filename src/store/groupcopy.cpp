@@ -4,7 +4,7 @@
 
 #include "store/groupindex.h"
 #include "store/keptconnection.h"
-#include "store/storehooks.h"
+#include "store/storeports.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "store/groupindex.h"
 #include "store/grouplist.h"
 #include "store/keptconnection.h"
-#include "store/storehooks.h"
+#include "store/storeports.h"
 
 #include "toolkit/util/safewrite.h"
 #include "toolkit/util/showmessage.h"
@@ -33,8 +33,7 @@ bool Group::onServerRoute(bool localOnly) const
     Account *owner = account();
     if (!owner)
         return false;
-    const auto &disabled = storeHooks().accountDisabled;
-    return !(disabled && disabled(owner));
+    return !storeAccounts()->accountDisabled(owner);
 }
 
 bool Group::setRead(int number, bool read, bool localOnly)

@@ -11,7 +11,7 @@
 #include "store/overview.h"
 #include "store/overviewfile.h"
 #include "store/storeevents.h"
-#include "store/storehooks.h"
+#include "store/storeports.h"
 
 #include "toolkit/util/clock.h"
 #include "toolkit/util/showmessage.h"

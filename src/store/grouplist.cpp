@@ -4,7 +4,7 @@
 #include "store/groupindex.h"
 #include "store/groupsfile.h"
 #include "store/messageidtable.h"
-#include "store/storehooks.h"
+#include "store/storeports.h"
 
 #include "toolkit/util/lifecycle.h"
 

@@ -5,7 +5,6 @@
 #include "store/idrebuild.h"
 #include "store/grouplist.h"
 #include "store/storeevents.h"
-#include "store/storehooks.h"
 
 MessageIdGroupHooks groupMessageIdHooks()
 {

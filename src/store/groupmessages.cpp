@@ -4,7 +4,6 @@
 #include "store/groupindex.h"
 #include "store/grouplist.h"
 #include "store/storeevents.h"
-#include "store/storehooks.h"
 
 
 bool Group::hasMessage(int number)

@@ -6,7 +6,7 @@
 #include "store/groupindex.h"
 #include "store/grouplist.h"
 #include "store/keptconnection.h"
-#include "store/storehooks.h"
+#include "store/storeports.h"
 #include "store/storedmessagereader.h"
 #include "store/storing.h"
 #include "store/textindex.h"
@@ -29,13 +29,11 @@ constexpr int onlineImapAccount = 4;
 bool queueBodyRequest(Group *group, const IndexRecord &record)
 {
     Account *owner = accountFor(record.accountId);
-    const StoreHooks &hooks = storeHooks();
-    if (!owner || (hooks.accountDisabled && hooks.accountDisabled(owner)))
+    if (!owner || storeAccounts()->accountDisabled(owner))
         return false;
-    const int type = hooks.accountType ? hooks.accountType(owner) : 0;
+    const int type = storeAccounts()->accountType(owner);
     if (type == pop3Account) {
-        const QString uidl =
-            hooks.accountUidl ? hooks.accountUidl(owner, record.serverId) : QString();
+        const QString uidl = storeAccounts()->accountUidl(owner, record.serverId);
         if (uidl.isEmpty())
             return false;
         KeptConnection *connection = keptConnection(owner, group, KeptSession::Pop);

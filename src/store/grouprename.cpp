@@ -3,7 +3,7 @@
 #include "store/grouplist.h"
 #include "store/grouptree.h"
 #include "store/keptconnection.h"
-#include "store/storehooks.h"
+#include "store/storeports.h"
 
 #include <QPointer>
 
@@ -11,8 +11,7 @@ namespace {
 
 QString delimiterOf(const Account *account)
 {
-    const auto &hook = storeHooks().accountDelimiter;
-    return account && hook ? hook(account) : QString();
+    return account ? storeAccounts()->accountDelimiter(account) : QString();
 }
 
 } // namespace

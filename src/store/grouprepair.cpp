@@ -11,7 +11,7 @@
 #include "store/messageidtable.h"
 #include "store/repaircheck.h"
 #include "store/storeevents.h"
-#include "store/storehooks.h"
+#include "store/storeports.h"
 #include "store/textindex.h"
 
 #include "toolkit/settings/config.h"
@@ -94,22 +94,18 @@ bool rebuildFromBins(Group *group, bool undelete, RepairOutcome *outcome)
 
 void discardImapCache(Group *group, Account *account)
 {
-    const StoreHooks &hooks = storeHooks();
-    if (hooks.abortTransfers)
-        hooks.abortTransfers(account);
+    accountTransfers()->abortTransfers(account);
     group->uidValidity = 0;
     group->highestUid = 0;
     groupsDirty = true;
     group->clear(false);
     group->writeImapFile();
 
-    const QString accountName = hooks.accountName ? hooks.accountName(account) : QString();
-    if (hooks.suspendTransfers)
-        hooks.suspendTransfers(account, true);
+    const QString accountName = storeAccounts()->accountName(account);
+    accountTransfers()->suspendTransfers(account, true);
     showMessage(MessageWarning, "Inconsistencies detected in group %s:%s - discarding cached contents",
                 accountName.toUtf8().constData(), group->name(true, false).toUtf8().constData());
-    if (hooks.suspendTransfers)
-        hooks.suspendTransfers(account, false);
+    accountTransfers()->suspendTransfers(account, false);
 }
 
 } // namespace

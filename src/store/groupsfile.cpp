@@ -5,7 +5,6 @@
 #include "store/grouplist.h"
 #include "store/groupnames.h"
 #include "store/storeevents.h"
-#include "store/storehooks.h"
 #include "store/storeports.h"
 
 #include "toolkit/settings/configdirectory.h"

@@ -11,7 +11,7 @@
 #include "store/overview.h"
 #include "store/overviewfile.h"
 #include "store/storeevents.h"
-#include "store/storehooks.h"
+#include "store/storeports.h"
 #include "store/storewatcher.h"
 #include "store/storing.h"
 #include "store/textindex.h"

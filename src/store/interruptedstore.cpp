@@ -9,7 +9,6 @@
 #include "store/overview.h"
 #include "store/overviewfile.h"
 #include "store/storeevents.h"
-#include "store/storehooks.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "store/keptconnection.h"
 
-#include "store/storehooks.h"
+#include "store/storeports.h"
 
 bool KeptConnection::setSeen(Group *, int, quint32, bool) { return false; }
 bool KeptConnection::setAnswered(Group *, int, quint32, bool) { return false; }
@@ -23,8 +23,7 @@ bool KeptConnection::fetchArticle(Group *, int, int) { return false; }
 
 KeptConnection *keptConnection(Account *account, Group *group, KeptSession kind)
 {
-    const auto &hook = storeHooks().keptConnection;
-    if (!account || !hook)
+    if (!account)
         return nullptr;
-    return hook(account, group, kind);
+    return keptConnections()->keptConnection(account, group, kind);
 }

@@ -70,5 +70,5 @@ public:
 };
 
 // The account's kept connection of that kind for the group, or null when there is none
-// (no account, no hook installed, not connected). Goes through StoreHooks::keptConnection.
+// (no account, not connected). Asks the KeptConnections port.
 KeptConnection *keptConnection(Account *account, Group *group, KeptSession kind);

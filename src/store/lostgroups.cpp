@@ -4,7 +4,7 @@
 #include "store/group.h"
 #include "store/groupfile.h"
 #include "store/grouplist.h"
-#include "store/storehooks.h"
+#include "store/storeports.h"
 
 #include "toolkit/msgbox.h"
 #include "toolkit/settings/configdirectory.h"

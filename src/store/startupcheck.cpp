@@ -11,7 +11,7 @@
 #include "store/groupsfile.h"
 #include "store/lostgroups.h"
 #include "store/storeevents.h"
-#include "store/storehooks.h"
+#include "store/storeports.h"
 
 #include "toolkit/platform/filemodes.h"
 #include "toolkit/settings/configdirectory.h"

@@ -6,7 +6,6 @@
 #include "store/idexpiry.h"
 #include "store/messageidtable.h"
 #include "store/startupcheck.h"
-#include "store/storehooks.h"
 
 #include "toolkit/util/lifecycle.h"
 

@@ -6,6 +6,8 @@
 
 class Account;
 class Group;
+class KeptConnection;
+enum class KeptSession;
 class GroupViewer;
 class Identity;
 class Message;
@@ -13,6 +15,57 @@ class Overview;
 
 // What the store asks of the subsystems above it, one interface per concern (its notices
 // are StoreEvents). The program installs the one implementation of each at start-up.
+
+// The accounts groups and messages belong to. The store only passes an account around and
+// asks about it here; every question answers a null account as one that does not exist.
+class StoreAccounts
+{
+public:
+    virtual ~StoreAccounts() = default;
+    // Null when there is no account of that id.
+    virtual Account *accountById(int id) = 0;
+    // 0 for none.
+    virtual int accountId(const Account *account) = 0;
+    // The account's type number as the accounts file holds it.
+    virtual int accountType(const Account *account) = 0;
+    virtual bool accountDisabled(const Account *account) = 0;
+    virtual bool accountOnlineImap(const Account *account) = 0;
+    // The IMAP hierarchy delimiter; empty when unknown.
+    virtual QString accountDelimiter(const Account *account) = 0;
+    virtual QString accountName(const Account *account) = 0;
+    // The UIDL stored for the message's server id on a POP3 account; empty when unknown.
+    virtual QString accountUidl(Account *account, int serverId) = 0;
+};
+Port<StoreAccounts> &storeAccounts();
+
+// Shorthands for the account questions the store asks most: 0 for a null account, null for
+// id 0.
+int accountIdOf(const Account *account);
+Account *accountFor(int id);
+
+// The transfers of an account, which a repair of its IMAP cache stops and holds.
+class AccountTransfers
+{
+public:
+    virtual ~AccountTransfers() = default;
+    // Stops every running transfer of the account.
+    virtual void abortTransfers(Account *account) = 0;
+    // Holds (true) and releases (false) the account's transfers around a box about it.
+    virtual void suspendTransfers(Account *account, bool suspend) = 0;
+};
+Port<AccountTransfers> &accountTransfers();
+
+// The connections an account keeps open for copies, moves, deletes, flags and bodies
+// (keptconnection.h).
+class KeptConnections
+{
+public:
+    virtual ~KeptConnections() = default;
+    // The account's kept connection of that kind for the group; null when there is none, so
+    // every queued request counts as refused.
+    virtual KeptConnection *keptConnection(Account *account, Group *group, KeptSession kind) = 0;
+};
+Port<KeptConnections> &keptConnections();
 
 // The identities groups are written with and answer as.
 class StoreIdentities

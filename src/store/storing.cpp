@@ -6,7 +6,6 @@
 #include "store/grouplist.h"
 #include "store/messagecompression.h"
 #include "store/messageidtable.h"
-#include "store/storehooks.h"
 #include "store/storeports.h"
 #include "toolkit/promptservice.h"
 #include "toolkit/settings/config.h"
@@ -118,11 +117,10 @@ bool storeFetchedMessage(const FetchedMessage &fetched, StoredMessage *stored)
         }
     }
 
-    const StoreHooks &hooks = storeHooks();
     bool flagged = fetched.flagged;
     if (Config::getBool(ConfigKey::FlagImportantMessages) && message.isHighImportance()
         && fetched.account
-        && !(hooks.accountOnlineImap && hooks.accountOnlineImap(fetched.account)))
+        && !storeAccounts()->accountOnlineImap(fetched.account))
         flagged = true;
 
     message.read = fetched.read;

@@ -8,7 +8,6 @@
 #include "store/indexfile.h"
 #include "store/overview.h"
 #include "store/storeevents.h"
-#include "store/storehooks.h"
 #include "toolkit/util/safewrite.h"
 
 #include <QFile>

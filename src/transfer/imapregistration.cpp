@@ -7,7 +7,6 @@
 #include "accounts/accountnewssessions.h"
 #include "accounts/accountports.h"
 #include "accounts/transferclients.h"
-#include "store/storehooks.h"
 
 namespace {
 

@@ -5,7 +5,6 @@
 #include "accounts/accountports.h"
 #include "accounts/transferclients.h"
 #include "store/keptconnection.h"
-#include "store/storehooks.h"
 #include "transfer/popfetcher.h"
 #include "transfer/smtpsender.h"
 

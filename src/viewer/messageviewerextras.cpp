@@ -2,14 +2,12 @@
 
 #include "accounts/accountfetchiddialog.h"
 #include "filters/junkfilter.h"
-#include "folders/folderhooks.h"
 #include "folders/folderports.h"
 #include "message/addresses.h"
 #include "store/group.h"
 #include "store/groupindex.h"
 #include "store/grouplist.h"
 #include "store/indexrecord.h"
-#include "toolkit/deadlinedialog.h"
 #include "toolkit/util/clock.h"
 #include "toolkit/util/showmessage.h"
 #include "viewer/attachmenticondrag.h"
@@ -66,10 +64,7 @@ void MessageViewer::paste()
 
 void MessageViewer::setDeadline()
 {
-    const FolderHooks &hooks = folderHooks();
-    const QDateTime now = currentDateTime();
-    const QDateTime chosen =
-        hooks.chooseDeadline ? hooks.chooseDeadline(this, now) : DeadlineDialog::getDeadline(this, now);
+    const QDateTime chosen = listCommandDialogs()->chooseDeadline(this, currentDateTime());
     if (chosen.isValid() && hasStoredMessage())
         shownGroup->setDeadline(number, quint32(chosen.toSecsSinceEpoch()));
 }

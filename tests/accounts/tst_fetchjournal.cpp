@@ -3,6 +3,7 @@
 // account's own files.
 #include "accountsfixture.h"
 #include "../message/messageportfakes.h"
+#include "storeaccountanswers.h"
 
 #include "accounts/accountsregistration.h"
 #include "accounts/fetchjournal.h"
@@ -84,7 +85,7 @@ void TestFetchJournal::initTestCase()
     Config::resetToDefaults();
     QVERIFY(createConfigDirectories());
     installMessagePortFakes();
-    installAccountStoreHooks();
+    installAccountsForStore();
     accountKinds().install(accountKindsForMessages());
 }
 

@@ -5,6 +5,7 @@
 // order, and the hand that answers a modal window once it is up.
 #include "installedport.h"
 #include "../message/messageportfakes.h"
+#include "../accounts/storeaccountanswers.h"
 #include "../accounts/accountportfakes.h"
 #include "scriptedprompts.h"
 #include "testenvironment.h"
@@ -67,7 +68,7 @@ inline bool startTestProcess()
     ownIdentities().install(ownIdentitiesForMessages());
     pgpIdentities().install(identitiesForPGP());
     messageIdentities().install(identitiesForMessages());
-    installAccountStoreHooks();
+    installAccountsForStore();
     accountKinds().install(accountKindsForMessages());
     // The accounts' ports: the program's wizard and identities (the editor's and the wizard's
     // identity choice reaches the account through them), fakes for the clients, the status

@@ -3,7 +3,7 @@
 #include "mainwindowfixture.h"
 #include "app/appstorehooks.h"
 #include "store/storeevents.h"
-#include "store/storehooks.h"
+#include "../store/storeportfakes.h"
 #include "testenvironment.h"
 #include "toolkit/util/globallog.h"
 #include "toolkit/util/logfile.h"
@@ -22,6 +22,13 @@ struct EchoRecorder : LogEcho
     void append(const QString &line) override { lines << line; }
 };
 
+// Answers every account as account 4.
+class AccountFour final : public NoAccounts
+{
+public:
+    int accountId(const Account *) override { return 4; }
+};
+
 } // namespace
 
 class AppStoreHooksTest : public QObject
@@ -33,13 +40,13 @@ private slots:
     void init()
     {
         resetWindowState();
-        setStoreHooks(StoreHooks());
+        installNoAccounts();
         installAppStoreHooks();
     }
     void cleanup()
     {
         mainWindow = nullptr;
-        setStoreHooks(StoreHooks());
+        installNoAccounts();
         setGlobalLogEcho(nullptr);
     }
     void otherHooksKept();
@@ -57,12 +64,11 @@ private:
 
 void AppStoreHooksTest::otherHooksKept()
 {
-    StoreHooks hooks;
-    hooks.accountId = [](const Account *) { return 4; };
-    setStoreHooks(hooks);
+    AccountFour accounts;
+    InstalledPort<StoreAccounts> installed(storeAccounts(), accounts);
     installAppStoreHooks();
-    QVERIFY(storeHooks().accountId);
-    QCOMPARE(storeHooks().accountId(nullptr), 4);
+    QCOMPARE(storeAccounts().installed(), &accounts);
+    QCOMPARE(storeAccounts()->accountId(nullptr), 4);
 }
 
 void AppStoreHooksTest::logLinesReachTheGlobalLog()

@@ -125,7 +125,7 @@ void TestStoreCommands::init()
 {
     installClock();
     resetWindowState();
-    setStoreHooks(accountHooks());
+    installAccountAnswers(madeUpAccounts());
     Config::setBool(ConfigKey::AutoRepairs, false, false);
     prompts = std::make_unique<ScriptedPrompts>();
     files = std::make_unique<QTemporaryDir>();
@@ -141,7 +141,7 @@ void TestStoreCommands::cleanup()
     deleteGroups(made);
     if (wasteBasketGroup)
         wasteBasketGroup->clear(false);
-    setStoreHooks(StoreHooks());
+    installNoAccounts();
     resetWindowState();
     setClockForTesting({});
 }

@@ -5,6 +5,7 @@
 // read what a window stored.
 #include "messagerecorder.h"
 #include "../message/messageportfakes.h"
+#include "../accounts/storeaccountanswers.h"
 #include "testenvironment.h"
 
 #include "../store/groupfixture.h"
@@ -28,7 +29,6 @@
 #include "store/group.h"
 #include "store/grouplist.h"
 #include "store/grouptypes.h"
-#include "store/storehooks.h"
 #include "store/storeports.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/settings/configdirectory.h"
@@ -100,7 +100,7 @@ inline void resetAll()
     junkLearning().install(junkFilterForStore());
     ownIdentities().install(ownIdentitiesForMessages());
     listMembership().install(mailingListsForMessages());
-    installAccountStoreHooks();
+    installAccountsForStore();
     accountKinds().install(accountKindsForMessages());
     // A send picks the accounts whose default identity is the sender's.
     accountIdentities().install(identitiesForAccounts());

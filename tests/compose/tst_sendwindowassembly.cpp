@@ -115,7 +115,7 @@ private slots:
     void cleanup()
     {
         delete window;
-        setStoreHooks(StoreHooks());
+        installNoAccounts();
     }
 
     void textPart_data()
@@ -402,7 +402,7 @@ private slots:
         QFETCH(bool, stored);
         Config::setBool(ConfigKey::MarkReadOnSend, markRead);
         QPointer<Group> outbox = new Group(QStringLiteral("Outbox"), GroupType::Folder);
-        setStoreHooks(storefixture::accountHooks());
+        installAccountAnswers(storefixture::madeUpAccounts());
         OutgoingFilters outgoing(filter);
         std::optional<InstalledPort<MessageFiltering>> filters;
         if (filter)

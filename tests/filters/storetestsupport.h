@@ -14,7 +14,7 @@ namespace filterstoretest {
 // The store's made-up accounts with the filters' own hooks over them.
 inline void installHooks()
 {
-    setStoreHooks(storefixture::accountHooks());
+    installAccountAnswers(storefixture::madeUpAccounts());
     messageFiltering().install(filtersForStore());
     mailingListFolders().install(mailingListsForStore());
     junkLearning().install(junkFilterForStore());

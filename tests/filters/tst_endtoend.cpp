@@ -2,6 +2,7 @@
 // and the trained junk filter; after a restart the same files load.
 #include "filterportfakes.h"
 #include "../message/messageportfakes.h"
+#include "../accounts/storeaccountanswers.h"
 #include "filterstestsupport.h"
 #include "storetestsupport.h"
 
@@ -75,7 +76,7 @@ void TestEndToEnd::init()
 {
     startTest();
     installMessagePortFakes();
-    installAccountStoreHooks();
+    installAccountsForStore();
     accountKinds().install(accountKindsForMessages());
     messageFiling().install(storeForMessageFiles());
     messageFiltering().install(filtersForStore());

@@ -11,7 +11,8 @@
 
 // Every port the folders ask, answered by one fake for the life of this object. Out of the
 // box it answers as a program without those subsystems would: no filter refers to a group,
-// no list or contact has an address, no template, no stand-alone window, no signatures. The
+// no list or contact has an address, no template, no stand-alone window, no signatures, and
+// the deadline and export dialogs are cancelled unless a test gives their answers. The
 // commands are kept in order as "compose <mode> <number> <attachments>", "reedit <number>",
 // "filter <messages>", "kill <header> <byAddress>", "kill descendants", "list", "whitelist",
 // "search <group>", "unsubscribe <group>", "junk"/"good", "contact", "bounce <messages>" and
@@ -23,7 +24,8 @@ class FakeFolderPorts final : public ListComposing,
                               public ListContacts,
                               public ViewerWindows,
                               public AccountEditing,
-                              public IdentitySignatures
+                              public IdentitySignatures,
+                              public ListCommandDialogs
 {
 public:
     QStringList calls;
@@ -40,6 +42,9 @@ public:
     QHash<QString, QString> templates;
     QHash<Identity *, QStringList> signatures;
     QHash<Identity *, QString> defaultSignatures;
+    // What the deadline and export dialogs answer (invalid and 0: cancelled).
+    QDateTime deadline;
+    int exportFormat = 0;
 
     FakeFolderPorts()
         : composingPort(listComposing(), *this)
@@ -50,6 +55,7 @@ public:
         , windowsPort(viewerWindows(), *this)
         , accountsPort(accountEditing(), *this)
         , signaturesPort(identitySignatures(), *this)
+        , dialogsPort(listCommandDialogs(), *this)
     {
     }
 
@@ -133,6 +139,9 @@ public:
     QStringList signatureNames(Identity *identity) override { return signatures.value(identity); }
     QString defaultSignature(Identity *identity) override { return defaultSignatures.value(identity); }
 
+    QDateTime chooseDeadline(QWidget *, const QDateTime &) override { return deadline; }
+    int chooseExportFormat(QWidget *) override { return exportFormat; }
+
 private:
     // A command over stored messages, as its name and the messages' numbers.
     void recordList(const QString &command, const StoredMessageList &stored)
@@ -152,4 +161,5 @@ private:
     InstalledPort<ViewerWindows> windowsPort;
     InstalledPort<AccountEditing> accountsPort;
     InstalledPort<IdentitySignatures> signaturesPort;
+    InstalledPort<ListCommandDialogs> dialogsPort;
 };

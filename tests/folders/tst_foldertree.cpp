@@ -2,7 +2,7 @@
 
 #include "folders/foldertree.h"
 
-#include "store/storehooks.h"
+#include "store/storeports.h"
 
 #include <QMimeData>
 #include <QSignalSpy>
@@ -27,15 +27,26 @@ int fakeAccountId(const Account *account)
 }
 
 // Accounts 4 and 5 are online IMAP accounts ("Work" and "Home"); 5 is disabled.
+class TreeAccounts final : public NoAccounts
+{
+public:
+    Account *accountById(int id) override { return id > 0 && id < 8 ? fakeAccount(id) : nullptr; }
+    int accountId(const Account *a) override { return fakeAccountId(a); }
+    bool accountOnlineImap(const Account *a) override
+    {
+        return fakeAccountId(a) >= 4 && fakeAccountId(a) <= 5;
+    }
+    QString accountName(const Account *a) override
+    {
+        return fakeAccountId(a) == 4 ? QString("Work") : QString("Home");
+    }
+    bool accountDisabled(const Account *a) override { return fakeAccountId(a) == 5; }
+};
+
 void installAccounts()
 {
-    StoreHooks hooks = storeHooks();
-    hooks.accountById = [](int id) { return id > 0 && id < 8 ? fakeAccount(id) : nullptr; };
-    hooks.accountId = [](const Account *a) { return fakeAccountId(a); };
-    hooks.accountOnlineImap = [](const Account *a) { return fakeAccountId(a) >= 4 && fakeAccountId(a) <= 5; };
-    hooks.accountName = [](const Account *a) { return fakeAccountId(a) == 4 ? QString("Work") : QString("Home"); };
-    hooks.accountDisabled = [](const Account *a) { return fakeAccountId(a) == 5; };
-    setStoreHooks(hooks);
+    static TreeAccounts accounts;
+    storeAccounts().install(accounts);
     folderHooks().onlineImapAccounts = [] { return QList<Account *>{fakeAccount(4), fakeAccount(5)}; };
 }
 

@@ -181,7 +181,7 @@ void TestGroupEditor::initTestCase()
 void TestGroupEditor::init()
 {
     identityPort.emplace(storeIdentities(), storeIdentityList);
-    startTest([] { return qint64(1797336000); }, connectionHooks(), true);
+    startTest([] { return qint64(1797336000); }, true);
     setFieldHooks(&identities);
     folderHooks() = FolderHooks();
     // Identity 1 signs "Work" or "Home", "Home" by default; the other one only "Short".

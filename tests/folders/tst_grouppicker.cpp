@@ -95,6 +95,7 @@ private slots:
 private:
     // The subsystems above the folders, answering as a program without them would.
     FakeFolderPorts ports;
+    BothImapOnline pickerAccounts{&connection, &connected};
 };
 
 void TestGroupPicker::initTestCase()
@@ -105,12 +106,7 @@ void TestGroupPicker::initTestCase()
 
 void TestGroupPicker::init()
 {
-    StoreHooks hooks = connectionHooks();
-    hooks.accountOnlineImap = [](const Account *a) {
-        const int n = storefixture::accountNumber(a);
-        return n == imapAccount || n == disabledImapAccount;
-    };
-    startTest([] { return qint64(1797336000); }, hooks, true);
+    startTest([] { return qint64(1797336000); }, pickerAccounts, &pickerAccounts, true);
     // As in a running program: groups made from now on reach every tree.
     groupsLoaded = true;
     setOnline(true);

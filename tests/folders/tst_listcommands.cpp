@@ -393,7 +393,7 @@ void TestListCommands::exportFromThreeGroups()
     Group *c = filled(new Group("C", GroupType::Folder), 1);
     auto list = searchOf({{a, 1}, {b, 1}, {a, 2}, {c, 1}});
     list->listView()->selectAll();
-    folderHooks().chooseExportFormat = [](QWidget *) { return int(BatchExport::Mbox); };
+    ports.exportFormat = int(BatchExport::Mbox);
     QTemporaryDir directory;
     ScriptedPrompts prompts;
     prompts.file(PromptKind::SaveFile, directory.filePath("all.txt"));

@@ -411,7 +411,8 @@ void TestLiveUpdates::dragMoveWaitsForImapCopy()
     messageFiling().install(storeForMessageFiles());
     keptfixture::RecordingConnection connection;
     bool connected = true;
-    setStoreHooks(keptfixture::hooksWith(&connection, &connected));
+    keptfixture::ConnectedAccounts accounts(&connection, &connected);
+    InstalledAccounts installed(accounts, &accounts);
     registerFolders();
     listRows().install(messageListsForStore());
 

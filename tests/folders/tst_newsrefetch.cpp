@@ -2,6 +2,7 @@
 // private INN server on 127.0.0.1, the real NNTP client, the group lists and the caches.
 #include "innserver.h"
 #include "../message/messageportfakes.h"
+#include "../accounts/storeaccountanswers.h"
 #include "folderportfakes.h"
 #include "messagerecorder.h"
 #include "scriptedprompts.h"
@@ -76,7 +77,7 @@ void TestNewsRefetch::initTestCase()
     installMessagePortFakes();
     messageGroups().install(storeForMessages());
     QVERIFY(loadGroups());
-    installAccountStoreHooks();
+    installAccountsForStore();
     accountKinds().install(accountKindsForMessages());
     installTransferHooks();
     registerNntpClient();

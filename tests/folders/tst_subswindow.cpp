@@ -1,6 +1,7 @@
 // The subscription windows on the real store and real accounts in a temporary configuration
 // directory; the accounts' fetched lists are written per test.
 #include "../message/messageportfakes.h"
+#include "../accounts/storeaccountanswers.h"
 #include "../accounts/accountportfakes.h"
 #include "../store/keptconnectionfixture.h"
 #include "folderportfakes.h"
@@ -153,7 +154,7 @@ void TestSubsWindow::init()
 {
     startTest([] { return testNow; }, true);
     installMessagePortFakes();
-    installAccountStoreHooks();
+    installAccountsForStore();
     accountKinds().install(accountKindsForMessages());
     accountPorts.emplace();
     groupsLoaded = true;

@@ -98,6 +98,7 @@ private slots:
 private:
     std::unique_ptr<FolderTree> tree;
     std::optional<FakeFolderPorts> ports;
+    BothImapOnline bothImapOnline{&connection, &connected};
 };
 
 void TestTreeCommands::initTestCase()
@@ -414,12 +415,7 @@ void TestTreeCommands::createFolder()
     QFETCH(bool, online);
     QFETCH(QStringList, calls);
     QFETCH(QString, made);
-    StoreHooks hooks = storeHooks();
-    hooks.accountOnlineImap = [](const Account *a) {
-        const int n = storefixture::accountNumber(a);
-        return n == imapAccount || n == disabledImapAccount;
-    };
-    setStoreHooks(hooks);
+    installAccountAnswers(bothImapOnline, &bothImapOnline);
     folderHooks().onlineImapAccounts = [] {
         return QList<Account *>{storefixture::account(imapAccount), storefixture::account(disabledImapAccount)};
     };

@@ -2,6 +2,7 @@
 
 // Shared by the group tests: one configuration directory per test process, emptied
 // between test functions, and hand-made group files.
+#include "storeportfakes.h"
 #include "testfiles.h"
 
 #include "store/binfile.h"
@@ -10,7 +11,7 @@
 #include "store/grouplist.h"
 #include "store/indexfile.h"
 #include "store/overviewfile.h"
-#include "store/storehooks.h"
+#include "store/storeports.h"
 
 #include "toolkit/settings/config.h"
 #include "toolkit/settings/configdirectory.h"
@@ -30,7 +31,7 @@ inline void resetStore()
     lastGroupId = 0;
     groupsLoaded = false;
     groupsDirty = false;
-    setStoreHooks(StoreHooks());
+    installNoAccounts();
     QDir(configDirectory() + QStringLiteral("/Groups")).removeRecursively();
     createConfigDirectories();
 }

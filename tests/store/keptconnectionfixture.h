@@ -10,7 +10,7 @@
 #include "store/group.h"
 #include "store/grouplist.h"
 #include "store/keptconnection.h"
-#include "store/storehooks.h"
+#include "store/storeports.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/util/clock.h"
 
@@ -179,15 +179,23 @@ private:
     }
 };
 
-// The store's hooks for the made-up accounts, handing out the connection while connected
-// is set.
-inline StoreHooks hooksWith(RecordingConnection *connection, const bool *connected)
+// The made-up accounts with their kinds, one of them disabled, handing out the connection
+// while connected is set.
+class ConnectedAccounts : public storefixture::MadeUpAccounts, public KeptConnections
 {
-    StoreHooks hooks = storefixture::accountHooks();
-    hooks.accountDisabled = [](const Account *a) {
+public:
+    ConnectedAccounts(RecordingConnection *connection, const bool *connected)
+        : connection(connection)
+        , connected(connected)
+    {
+    }
+
+    bool accountDisabled(const Account *a) override
+    {
         return storefixture::accountNumber(a) == disabledImapAccount;
-    };
-    hooks.accountType = [](const Account *a) {
+    }
+    int accountType(const Account *a) override
+    {
         switch (storefixture::accountNumber(a)) {
         case popAccount:
             return 2;
@@ -200,12 +208,29 @@ inline StoreHooks hooksWith(RecordingConnection *connection, const bool *connect
         default:
             return 0;
         }
-    };
-    hooks.keptConnection = [connection, connected](Account *, Group *, KeptSession) {
+    }
+    KeptConnection *keptConnection(Account *, Group *, KeptSession) override
+    {
         return *connected ? connection : nullptr;
-    };
-    return hooks;
-}
+    }
+
+private:
+    RecordingConnection *connection;
+    const bool *connected;
+};
+
+// The same with the IMAP account and the disabled one online IMAP accounts, as a folder tree
+// shows them.
+class BothImapOnline final : public ConnectedAccounts
+{
+public:
+    using ConnectedAccounts::ConnectedAccounts;
+    bool accountOnlineImap(const Account *a) override
+    {
+        const int n = storefixture::accountNumber(a);
+        return n == imapAccount || n == disabledImapAccount;
+    }
+};
 
 inline Group *imapFolder(const QString &name, int accountId)
 {
@@ -225,7 +250,7 @@ inline int store(Group *group, const QByteArray &messageId, bool read = false,
 
 // The set-up of a test on kept connections: one temporary HOME per test process; for
 // every test function the settings at their defaults, an empty store, the given clock, a
-// fresh connection that is connected, and the given hooks (by default those handing out
+// fresh connection that is connected, and the given accounts (by default those handing out
 // that connection). A test class derives from it after QObject and calls these from its
 // own initTestCase, init and cleanup.
 class KeptConnectionTest
@@ -241,16 +266,17 @@ protected:
     // With specialGroups the inbox, outbox, waste basket and the others exist.
     void startTest(std::function<qint64()> clock, bool specialGroups)
     {
-        startTest(std::move(clock), connectionHooks(), specialGroups);
+        startTest(std::move(clock), connectedAccounts, &connectedAccounts, specialGroups);
     }
-    void startTest(std::function<qint64()> clock, const StoreHooks &hooks, bool specialGroups)
+    void startTest(std::function<qint64()> clock, StoreAccounts &accounts,
+                   KeptConnections *kept, bool specialGroups)
     {
         Config::resetToDefaults();
         groupfixture::resetStore();
         setClockForTesting(std::move(clock));
         connection = RecordingConnection();
         connected = true;
-        setStoreHooks(hooks);
+        installAccountAnswers(accounts, kept);
         if (specialGroups)
             QVERIFY(ensureSpecialGroups());
         messages->clear();
@@ -262,12 +288,11 @@ protected:
         setClockForTesting({});
     }
 
-    StoreHooks connectionHooks() { return hooksWith(&connection, &connected); }
-
     std::unique_ptr<TestEnvironment> environment;
     std::unique_ptr<MessageRecorder> messages;
     RecordingConnection connection;
     bool connected = true;
+    ConnectedAccounts connectedAccounts{&connection, &connected};
 };
 
 } // namespace keptfixture

@@ -175,20 +175,20 @@ protected:
     }
 
     // resetSettings false keeps what earlier test functions set.
-    void startTest(const StoreHooks &hooks = storefixture::accountHooks(),
-                   bool resetSettings = true)
+    void startTest(StoreAccounts &accounts = storefixture::madeUpAccounts(),
+                   bool resetSettings = true, KeptConnections *kept = nullptr)
     {
         installClock();
         if (resetSettings)
             Config::resetToDefaults();
-        setStoreHooks(hooks);
+        installAccountAnswers(accounts, kept);
         messages->clear();
     }
 
     void endTest()
     {
         deleteGroups(made);
-        setStoreHooks(StoreHooks());
+        installNoAccounts();
     }
 
     // A group that endTest deletes.

@@ -4,12 +4,13 @@
 // message or its entry header straight from its bin file.
 #include "../message/messageportfakes.h"
 #include "messagerecorder.h"
+#include "storeportfakes.h"
 #include "testenvironment.h"
 
 #include "store/binfile.h"
 #include "store/group.h"
 #include "store/groupindex.h"
-#include "store/storehooks.h"
+#include "store/storeports.h"
 #include "store/storemessagegroups.h"
 
 #include <QByteArray>
@@ -42,8 +43,8 @@ inline void installStoreMessageGroups()
     messageGroups().install(storeForMessages());
 }
 
-// The store only passes accounts through its hooks, so an account is any distinct pointer
-// with an id the hooks answer. Ids 1 to 7.
+// The store only passes accounts around and asks its accounts port about them, so an account
+// is any distinct pointer with an id that port answers. Ids 1 to 7.
 inline Account *account(int id)
 {
     static char storage[8];
@@ -59,14 +60,20 @@ inline int accountNumber(const Account *account)
     return 0;
 }
 
-// Hooks that know the made-up accounts; account 7 is an online IMAP account.
-inline StoreHooks accountHooks()
+// The made-up accounts as the store's accounts port knows them; account 7 is an online IMAP
+// account. A test that asks more of them derives.
+class MadeUpAccounts : public NoAccounts
 {
-    StoreHooks hooks;
-    hooks.accountId = [](const Account *a) { return accountNumber(a); };
-    hooks.accountById = [](int id) { return account(id); };
-    hooks.accountOnlineImap = [](const Account *a) { return accountNumber(a) == 7; };
-    return hooks;
+public:
+    Account *accountById(int id) override { return account(id); }
+    int accountId(const Account *a) override { return accountNumber(a); }
+    bool accountOnlineImap(const Account *a) override { return accountNumber(a) == 7; }
+};
+
+inline MadeUpAccounts &madeUpAccounts()
+{
+    static MadeUpAccounts accounts;
+    return accounts;
 }
 
 inline QByteArray mail(const QByteArray &messageId, const QByteArray &subject,

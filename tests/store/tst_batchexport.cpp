@@ -86,7 +86,7 @@ void TestBatchExport::initTestCase()
 
 void TestBatchExport::init()
 {
-    startTest(accountHooks(), false);
+    startTest(madeUpAccounts(), false);
     dir = std::make_unique<QTemporaryDir>();
     QVERIFY(dir->isValid());
 }
@@ -189,7 +189,7 @@ void TestBatchExport::twoGroupsIntoOneFile()
     fresh->setFlag(GroupFlag::NewSubscription, true);
     putFile(path(QStringLiteral("both")), "old contents\n");
     QList<qint64> progress;
-    setStoreHooks(accountHooks());
+    installAccountAnswers(madeUpAccounts());
     QObject listening;
     QObject::connect(&storeEvents(), &StoreEvents::progress, &listening,
                      [&progress](qint64 done, qint64 total) { progress << done << total; });

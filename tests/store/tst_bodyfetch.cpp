@@ -31,6 +31,17 @@ const QByteArray fullMessage = "From: Ann Example <ann@example.org>\n"
                                "\n"
                                "Caf\xe9 at ten.\n";
 
+// Only the message with server id 21 has a UIDL stored.
+class UidlAccounts final : public ConnectedAccounts
+{
+public:
+    using ConnectedAccounts::ConnectedAccounts;
+    QString accountUidl(Account *, int serverId) override
+    {
+        return serverId == 21 ? QStringLiteral("UIDL-21") : QString();
+    }
+};
+
 } // namespace
 
 class TestBodyFetch : public QObject, private KeptConnectionTest
@@ -57,6 +68,8 @@ private:
     // What the group handed to the viewer, in order.
     void listen(Group *group);
 
+    UidlAccounts uidlAccounts{&connection, &connected};
+
     QList<QByteArray> shown;
 };
 
@@ -67,11 +80,7 @@ void TestBodyFetch::initTestCase()
 
 void TestBodyFetch::init()
 {
-    StoreHooks hooks = connectionHooks();
-    hooks.accountUidl = [](Account *, int serverId) {
-        return serverId == 21 ? QStringLiteral("UIDL-21") : QString();
-    };
-    startTest([] { return fixedNow; }, hooks, true);
+    startTest([] { return fixedNow; }, uidlAccounts, &uidlAccounts, true);
     Config::setBool(ConfigKey::AutoFetchBodies, true);
     Config::setBool(ConfigKey::IgnoreOnlineStatus, true);
     Config::setBool(ConfigKey::Online, true);

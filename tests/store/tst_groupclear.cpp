@@ -179,7 +179,8 @@ void TestGroupClear::imapDeleteWaitsForServer()
     QFETCH(bool, queued);
     keptfixture::RecordingConnection connection;
     connection.refuse = refuse;
-    setStoreHooks(keptfixture::hooksWith(&connection, &connected));
+    keptfixture::ConnectedAccounts accounts(&connection, &connected);
+    InstalledAccounts installed(accounts, &accounts);
     Config::setBool(ConfigKey::UseWasteBasket, true);
     QPointer<Group> folder = keptfixture::imapFolder(QStringLiteral("Projects.Old"), 0);
     made.append(folder);

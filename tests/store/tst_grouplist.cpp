@@ -54,6 +54,34 @@ Account *fakeAccount(int id)
     return reinterpret_cast<Account *>(&storage[id]);
 }
 
+// The made-up accounts from 2 up to the highest one named, with the delimiter a test sets.
+class ListAccounts final : public NoAccounts
+{
+public:
+    explicit ListAccounts(int highest)
+        : highest(highest)
+    {
+    }
+
+    Account *accountById(int id) override
+    {
+        return id >= 2 && id <= highest ? fakeAccount(id) : nullptr;
+    }
+    int accountId(const Account *a) override
+    {
+        for (int id = 2; id <= highest; ++id)
+            if (a == fakeAccount(id))
+                return id;
+        return 0;
+    }
+    QString accountDelimiter(const Account *) override { return delimiter; }
+
+    QString delimiter;
+
+private:
+    int highest;
+};
+
 } // namespace
 
 class TestGroupList : public QObject
@@ -170,10 +198,8 @@ void TestGroupList::groupFileGolden()
     QFETCH(int, type);
     QFETCH(int, accountId);
     QFETCH(QByteArray, bytes);
-    StoreHooks hooks;
-    hooks.accountId = [](const Account *a) { return a == fakeAccount(2) ? 2 : a == fakeAccount(3) ? 3 : 0; };
-    hooks.accountById = [](int id) { return id == 2 || id == 3 ? fakeAccount(id) : nullptr; };
-    setStoreHooks(hooks);
+    static ListAccounts accounts(3);
+    installAccountAnswers(accounts);
 
     Group *group = findOrCreateGroup(name, type, accountId ? fakeAccount(accountId) : nullptr, true);
     QCOMPARE(fileBytes(group->filePath(QStringLiteral("Group"))), bytes);
@@ -653,10 +679,8 @@ void TestGroupList::failedWriteStaysDirty()
 
 void TestGroupList::findOrCreateImapInbox()
 {
-    StoreHooks hooks;
-    hooks.accountId = [](const Account *a) { return a == fakeAccount(2) ? 2 : 0; };
-    hooks.accountById = [](int id) { return id == 2 ? fakeAccount(2) : nullptr; };
-    setStoreHooks(hooks);
+    static ListAccounts accounts(2);
+    installAccountAnswers(accounts);
     Group *inbox = findOrCreateGroup(QStringLiteral("INBOX"), 81, fakeAccount(2), true);
     QCOMPARE(inbox->type, 80);
     QCOMPARE(inbox->accountId, 2);
@@ -772,11 +796,9 @@ void TestGroupList::displayNames()
     QFETCH(int, type);
     QFETCH(QString, raw);
     QFETCH(QString, delimiter);
-    StoreHooks hooks;
-    hooks.accountId = [](const Account *a) { return a == fakeAccount(2) ? 2 : 0; };
-    hooks.accountById = [](int id) { return id == 2 ? fakeAccount(2) : nullptr; };
-    hooks.accountDelimiter = [delimiter](const Account *) { return delimiter; };
-    setStoreHooks(hooks);
+    static ListAccounts accounts(2);
+    accounts.delimiter = delimiter;
+    installAccountAnswers(accounts);
     Group *group = new Group(raw, type, {.account = fakeAccount(2)});
     QTEST(group->name(true, false), "shown");
     QCOMPARE(group->name(false, false), raw);
@@ -836,7 +858,7 @@ void TestGroupList::newArrivalsNotifies()
 {
     Group *group = new Group(QStringLiteral("g"), 65);
     QList<int> refreshed;
-    setStoreHooks(StoreHooks());
+    installNoAccounts();
     QObject listening;
     QObject::connect(&storeEvents(), &StoreEvents::messageUpdated, &listening,
                      [&refreshed](Group *, int number) { refreshed << number; });

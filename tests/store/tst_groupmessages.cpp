@@ -84,7 +84,7 @@ void TestGroupMessages::deleteMessage()
                                overviewLine(3, "c", "<3@x>")});
     QVERIFY(indexFor(group));
     QList<int> dropped;
-    setStoreHooks(StoreHooks());
+    installNoAccounts();
     QObject listening;
     QObject::connect(&storeEvents(), &StoreEvents::messageRemoved, &listening,
                      [&dropped](Group *, int number) { dropped << number; });
@@ -151,7 +151,7 @@ void TestGroupMessages::setRead()
     Group *group = folderWith({record(1, flags)}, {overviewLine(1, "a", "<1@x>")});
     QVERIFY(indexFor(group));
     QList<int> refreshed;
-    setStoreHooks(StoreHooks());
+    installNoAccounts();
     QObject listening;
     QObject::connect(&storeEvents(), &StoreEvents::messageUpdated, &listening,
                      [&refreshed](Group *, int number) { refreshed << number; });

@@ -204,7 +204,7 @@ void TestGroupOpen::init()
     setClockForTesting([] { return tenOClock; });
     record_ = Shown();
     shown = &record_;
-    setStoreHooks(StoreHooks());
+    installNoAccounts();
     shownRows.emplace(listRows(), rows);
     openFailures = connect(&storeEvents(), SIGNAL(viewerOpenFailed(GroupViewer*,Group*)),
                            &failures, SLOT(heard(GroupViewer*,Group*)));

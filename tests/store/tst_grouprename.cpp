@@ -56,6 +56,23 @@ RecordingConnection *&currentConnection()
 constexpr int imapAccount = 3;
 constexpr int otherImapAccount = 4;
 
+// Both IMAP accounts name their levels with "."; the first keeps the current connection.
+class RenameAccounts final : public MadeUpAccounts, public KeptConnections
+{
+public:
+    QString accountDelimiter(const Account *a) override
+    {
+        return accountNumber(a) == imapAccount || accountNumber(a) == otherImapAccount
+            ? QStringLiteral(".")
+            : QString();
+    }
+    KeptConnection *keptConnection(Account *a, Group *, KeptSession kind) override
+    {
+        return accountNumber(a) == imapAccount && kind == KeptSession::Imap ? currentConnection()
+                                                                            : nullptr;
+    }
+};
+
 } // namespace
 
 class TestGroupRename : public QObject, private LoadedStoreTest
@@ -82,6 +99,7 @@ private:
     Group *newGroup(const QString &name, int type, int accountNumber = 0);
 
     std::unique_ptr<RecordingConnection> connection;
+    RenameAccounts renameAccounts;
 };
 
 void TestGroupRename::initTestCase()
@@ -93,17 +111,7 @@ void TestGroupRename::init()
 {
     connection = std::make_unique<RecordingConnection>();
     currentConnection() = connection.get();
-    StoreHooks hooks = accountHooks();
-    hooks.accountDelimiter = [](const Account *a) {
-        return accountNumber(a) == imapAccount || accountNumber(a) == otherImapAccount
-            ? QStringLiteral(".")
-            : QString();
-    };
-    hooks.keptConnection = [](Account *a, Group *, KeptSession kind) -> KeptConnection * {
-        return accountNumber(a) == imapAccount && kind == KeptSession::Imap ? currentConnection()
-                                                                            : nullptr;
-    };
-    startTest(hooks);
+    startTest(renameAccounts, true, &renameAccounts);
 }
 
 void TestGroupRename::cleanup()

@@ -47,7 +47,7 @@ void TestLocks::initTestCase()
 
 void TestLocks::init()
 {
-    startTest([] { return onThe14th; }, storefixture::accountHooks(), true);
+    startTest([] { return onThe14th; }, storefixture::madeUpAccounts(), nullptr, true);
 }
 
 void TestLocks::cleanup()

@@ -52,6 +52,16 @@ QByteArray reply(const QByteArray &id, const QByteArray &from, const QByteArray 
     return bytes + "\nText.\n";
 }
 
+// Each account named by its number.
+class NamedAccounts final : public MadeUpAccounts
+{
+public:
+    QString accountName(const Account *a) override
+    {
+        return QStringLiteral("Account %1").arg(accountNumber(a));
+    }
+};
+
 } // namespace
 
 class TestMenus : public QObject, private LoadedStoreTest
@@ -79,6 +89,7 @@ private:
     Group *newGroup(const QString &name, int type, int accountNumber = 0, Group *parent = nullptr);
 
     QStringList fetches;
+    NamedAccounts namedAccounts;
 };
 
 void TestMenus::initTestCase()
@@ -88,11 +99,7 @@ void TestMenus::initTestCase()
 
 void TestMenus::init()
 {
-    StoreHooks hooks = accountHooks();
-    hooks.accountName = [](const Account *a) {
-        return QStringLiteral("Account %1").arg(accountNumber(a));
-    };
-    startTest(hooks, false);
+    startTest(namedAccounts, false);
     fetches.clear();
     setMessageFetchRequest([this](const QString &id, QWidget *) { fetches.append(id); });
 }

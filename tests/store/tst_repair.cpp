@@ -26,6 +26,32 @@ using namespace storefixture;
 
 namespace {
 
+// Accounts all named "Acc" whose transfers' stops and holds are written down, each hold
+// with the number of boxes shown before it.
+class RecordedTransfers final : public MadeUpAccounts, public AccountTransfers
+{
+public:
+    explicit RecordedTransfers(const MessageRecorder *messages)
+        : messages(messages)
+    {
+    }
+
+    QString accountName(const Account *) override { return QStringLiteral("Acc"); }
+    void abortTransfers(Account *a) override
+    {
+        calls << QStringLiteral("abort %1").arg(accountNumber(a));
+    }
+    void suspendTransfers(Account *, bool on) override
+    {
+        calls << QStringLiteral("suspend %1 after %2 boxes").arg(on).arg(messages->texts().size());
+    }
+
+    QStringList calls;
+
+private:
+    const MessageRecorder *messages;
+};
+
 const QString groupName = QStringLiteral("Damaged");
 
 QString completedWithLoss(int lost)
@@ -461,14 +487,8 @@ void TestRepair::autoRepairs()
 void TestRepair::damagedImapGroupEmptied()
 {
     Config::setBool(ConfigKey::AutoRepairs, true);
-    QStringList calls;
-    StoreHooks hooks = accountHooks();
-    hooks.accountName = [](const Account *) { return QStringLiteral("Acc"); };
-    hooks.abortTransfers = [&calls](Account *a) { calls << QStringLiteral("abort %1").arg(accountNumber(a)); };
-    hooks.suspendTransfers = [&calls, this](Account *, bool on) {
-        calls << QStringLiteral("suspend %1 after %2 boxes").arg(on).arg(messages->texts().size());
-    };
-    setStoreHooks(hooks);
+    RecordedTransfers accounts(messages.get());
+    InstalledAccounts installed(accounts, nullptr, &accounts);
 
     auto *group = new Group(QStringLiteral("Work"), GroupType::IMAPFolder, {.account = account(7)});
     made.append(group);
@@ -481,7 +501,7 @@ void TestRepair::damagedImapGroupEmptied()
     messages->clear();
 
     QVERIFY(repairDamagedGroups());
-    QCOMPARE(calls, (QStringList{"abort 7", "suspend 1 after 0 boxes", "suspend 0 after 1 boxes"}));
+    QCOMPARE(accounts.calls, (QStringList{"abort 7", "suspend 1 after 0 boxes", "suspend 0 after 1 boxes"}));
     QCOMPARE(messages->texts(),
              QStringList{"Inconsistencies detected in group Acc:Work - discarding cached contents"});
     QCOMPARE(messages->reports().first().level, int(MessageWarning));

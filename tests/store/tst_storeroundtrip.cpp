@@ -9,7 +9,7 @@
 #include "store/grouplist.h"
 #include "store/messageidtable.h"
 #include "store/overview.h"
-#include "store/storehooks.h"
+#include "store/storeports.h"
 #include "store/storing.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/util/clock.h"
@@ -151,7 +151,7 @@ void prepare()
     tzset();
     setClockForTesting([] { return fixedNow; });
     Config::resetToDefaults();
-    setStoreHooks(accountHooks());
+    installAccountAnswers(madeUpAccounts());
 }
 
 // Made before main, so that even the application object finds its directories in the

@@ -13,7 +13,7 @@
 #include "store/messageidtable.h"
 #include "store/overview.h"
 #include "store/storeevents.h"
-#include "store/storehooks.h"
+#include "store/storeports.h"
 #include "store/storing.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/util/clock.h"
@@ -218,7 +218,7 @@ void TestStoring::init()
     Config::resetToDefaults();
     record = Recorded();
     recorded = &record;
-    setStoreHooks(accountHooks());
+    installAccountAnswers(madeUpAccounts());
     statuses = connect(&storeEvents(), &StoreEvents::status,
                        [](const QString &text, bool, bool) { recorded->statuses.append(text); });
     resetCreateAllNewsgroupsForTesting();
@@ -1161,7 +1161,8 @@ void TestStoring::appendMessageRoutes()
     // An IMAP folder appends on the server, dated now; nothing is stored locally.
     keptfixture::RecordingConnection connection;
     connection.refuse = refuse;
-    setStoreHooks(keptfixture::hooksWith(&connection, &connected));
+    keptfixture::ConnectedAccounts accounts(&connection, &connected);
+    InstalledAccounts installed(accounts, &accounts);
     Group *imap = newGroup(QStringLiteral("INBOX.Folder"), GroupType::IMAPFolder);
     imap->accountId = accountNumber;
     message.flagged = true;

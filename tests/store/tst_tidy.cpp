@@ -138,7 +138,7 @@ void TestTidy::age()
     if (state == "locked")
         QVERIFY(indexSetLocked(group, old, true));
     QStringList statuses;
-    setStoreHooks(accountHooks());
+    installAccountAnswers(madeUpAccounts());
     QObject listening;
     QObject::connect(&storeEvents(), &StoreEvents::status, &listening,
                      [&statuses](const QString &text, bool, bool) { statuses << text; });
@@ -246,7 +246,8 @@ void TestTidy::imapTidyTargetAppendsOnServer()
 {
     keptfixture::RecordingConnection connection;
     bool connected = true;
-    setStoreHooks(keptfixture::hooksWith(&connection, &connected));
+    keptfixture::ConnectedAccounts accounts(&connection, &connected);
+    InstalledAccounts installed(accounts, &accounts);
     Group *target = keptfixture::imapFolder(QStringLiteral("Archive"), keptfixture::imapAccount);
     made.append(target);
     Group *folder = newFolder(QStringLiteral("Busy"), 7);

@@ -5,6 +5,7 @@
 // client", and running one client until it completes or fails.
 #include "messagerecorder.h"
 #include "../message/messageportfakes.h"
+#include "../accounts/storeaccountanswers.h"
 #include "serverprocess.h"
 #include "testenvironment.h"
 #include "transferports.h"
@@ -58,7 +59,7 @@ inline void resetStore()
     Config::setBool(ConfigKey::Online, true);
     installTransferHooks();
     installMessagePortFakes();
-    installAccountStoreHooks();
+    installAccountsForStore();
     accountKinds().install(accountKindsForMessages());
     registerImapClients();
     transferTestPorts().emplace();

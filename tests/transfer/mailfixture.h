@@ -4,6 +4,7 @@
 // accounts pointing at a local server and the runs of one client until it reports.
 #include "messagerecorder.h"
 #include "../message/messageportfakes.h"
+#include "../accounts/storeaccountanswers.h"
 #include "serverprocess.h"
 #include "testenvironment.h"
 #include "transferports.h"
@@ -55,7 +56,7 @@ inline bool resetStore()
     Config::setBool(ConfigKey::Online, true);
     installTransferHooks();
     installMessagePortFakes();
-    installAccountStoreHooks();
+    installAccountsForStore();
     accountKinds().install(accountKindsForMessages());
     registerMailClients();
     transferTestPorts().emplace();

@@ -7,6 +7,7 @@
 // exactly once, a repair of the folder included.
 #include "childrunner.h"
 #include "../message/messageportfakes.h"
+#include "../accounts/storeaccountanswers.h"
 #include "dovecotserver.h"
 #include "serverprocess.h"
 #include "testenvironment.h"
@@ -95,7 +96,7 @@ bool prepareChild()
     setMessageHandler([](QWidget *, int, const QString &text) { say("box " + text.toUtf8()); });
     installTransferHooks();
     installMessagePortFakes();
-    installAccountStoreHooks();
+    installAccountsForStore();
     accountKinds().install(accountKindsForMessages());
     registerMailClients();
     registerImapClients();

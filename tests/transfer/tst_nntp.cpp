@@ -2,6 +2,7 @@
 // not produce.
 #include "innserver.h"
 #include "../message/messageportfakes.h"
+#include "../accounts/storeaccountanswers.h"
 #include "messagerecorder.h"
 #include "serverprocess.h"
 #include "testenvironment.h"
@@ -22,7 +23,6 @@
 #include "store/grouptypes.h"
 #include "store/indexrecord.h"
 #include "store/messageidtable.h"
-#include "store/storehooks.h"
 #include "store/storemessagegroups.h"
 #include "toolkit/platform/extratrust.h"
 #include "toolkit/settings/config.h"
@@ -216,7 +216,7 @@ void TestNntp::init()
     Config::setBool(ConfigKey::IgnoreOnlineStatus, true);
     Config::setBool(ConfigKey::Online, true);
     Config::setBool(ConfigKey::SilentTransferErrors, true);
-    installAccountStoreHooks();
+    installAccountsForStore();
     accountKinds().install(accountKindsForMessages());
     installTransferHooks();
     registerNntpClient();

@@ -19,7 +19,7 @@
 #include "store/grouplist.h"
 #include "store/grouptypes.h"
 #include "store/indexrecord.h"
-#include "store/storehooks.h"
+#include "store/storeports.h"
 #include "toolkit/platform/shellopen.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/util/clock.h"
@@ -253,7 +253,7 @@ private slots:
         folderPorts.reset();
         deleteAllKnownSenders();
         resetJunkData();
-        setStoreHooks(StoreHooks());
+        installNoAccounts();
         junkGroup = nullptr;
         inboxGroup = nullptr;
         groupfixture::resetStore();
@@ -660,7 +660,7 @@ private slots:
     void deriveFilterAndDeadline()
     {
         const QDateTime chosen = QDateTime::fromSecsSinceEpoch(1797400000);
-        folderHooks().chooseDeadline = [&](QWidget *, const QDateTime &) { return chosen; };
+        folderPorts->deadline = chosen;
         MessageViewer viewer(nullptr, true, nullptr);
         viewer.deriveFilter();
         QVERIFY(folderPorts->storedLists.isEmpty());
