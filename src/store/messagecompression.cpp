@@ -1,14 +1,17 @@
 #include "store/messagecompression.h"
 
 #include <QThread>
-#include <QThreadPool>
 #include <QtEndian>
 
 #include <libdeflate.h>
 
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <limits>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -71,19 +74,91 @@ public:
 
 thread_local CompressedAhead *compressedAheadHere = nullptr;
 
-QThreadPool &compressionWorker()
+// The workers a fetch hands its messages to for deflating, fed through one queue. A worker
+// that is awake takes the next message as soon as it is done with one, and another is woken
+// (or, up to four, started) only when the queue holds more messages than there are workers
+// awake: a loopback fetch of small mail then wakes one thread now and then instead of one
+// per message, which was most of what handing a message over cost the fetching thread.
+// Each caller holds a future per message and stores them in the order they arrived. The
+// workers, with their compressors, stay for the next fetch; more than four would only hold
+// more messages in memory.
+class CompressionWorkers
 {
-    // Several messages of a fetch are deflated at once, one a thread: each caller holds the
-    // future of each message and stores them in the order they arrived. The threads (with
-    // their compressors) stay for the next fetch. Four keep up with a loopback server on a
-    // text-heavy mailbox; more would only hold more messages in memory.
-    static QThreadPool *pool = [] {
-        auto *threads = new QThreadPool;
-        threads->setMaxThreadCount(qBound(1, QThread::idealThreadCount(), 4));
-        threads->setExpiryTimeout(-1);
-        return threads;
-    }();
-    return *pool;
+public:
+    std::shared_future<QByteArray> submit(const QByteArray &message)
+    {
+        Job job{message, {}};
+        std::shared_future<QByteArray> result = job.done.get_future().share();
+        bool wake = false;
+        {
+            const std::lock_guard<std::mutex> hold(lock);
+            jobs.push_back(std::move(job));
+            if (size_t(awake) < jobs.size()) {
+                if (sleeping > 0) {
+                    --sleeping;
+                    ++awake;
+                    ++wakeups;
+                    wake = true;
+                } else if (started < maxWorkers) {
+                    ++started;
+                    ++awake;
+                    std::thread([this] { run(); }).detach();
+                }
+            }
+        }
+        if (wake)
+            ready.notify_one();
+        return result;
+    }
+
+private:
+    struct Job
+    {
+        QByteArray message;
+        std::promise<QByteArray> done;
+    };
+
+    void run()
+    {
+        std::unique_lock<std::mutex> hold(lock);
+        for (;;) {
+            if (jobs.empty()) {
+                // The one who wakes a worker counts it awake again: the queue's test then
+                // sees it at once, not only once the worker has the lock.
+                --awake;
+                ++sleeping;
+                ready.wait(hold, [this] { return wakeups > 0; });
+                --wakeups;
+                continue;
+            }
+            Job job = std::move(jobs.front());
+            jobs.pop_front();
+            hold.unlock();
+            try {
+                job.done.set_value(compressMessage(job.message));
+            } catch (...) {
+                job.done.set_exception(std::current_exception());
+            }
+            job.message = QByteArray();
+            hold.lock();
+        }
+    }
+
+    const int maxWorkers = qBound(1, QThread::idealThreadCount(), 4);
+    std::mutex lock;
+    std::condition_variable ready;
+    std::deque<Job> jobs;
+    int started = 0;
+    int awake = 0;
+    int sleeping = 0;
+    int wakeups = 0;
+};
+
+CompressionWorkers &compressionWorkers()
+{
+    // Never freed: its threads wait on it until the process ends.
+    static CompressionWorkers *workers = new CompressionWorkers;
+    return *workers;
 }
 
 } // namespace
@@ -121,16 +196,7 @@ CompressedAhead::~CompressedAhead()
 
 std::shared_future<QByteArray> compressMessageAhead(const QByteArray &message)
 {
-    auto promise = std::make_shared<std::promise<QByteArray>>();
-    std::shared_future<QByteArray> result = promise->get_future().share();
-    compressionWorker().start([promise, message] {
-        try {
-            promise->set_value(compressMessage(message));
-        } catch (...) {
-            promise->set_exception(std::current_exception());
-        }
-    });
-    return result;
+    return compressionWorkers().submit(message);
 }
 
 QByteArray compressMessage(const QByteArray &message)

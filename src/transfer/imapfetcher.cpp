@@ -404,17 +404,18 @@ qint64 IMAPFetcher::answerByteLimit() const
 
 void IMAPFetcher::showLiteralProgress(qint64 size, int percent)
 {
+    // No more often than the eye follows: small messages arrive by the thousand each
+    // second, and building the text cost more than reading their lines. Asked first, as
+    // finding the arriving message walks the window, on every line of every literal.
+    const qint64 now = monotonicMillisecondsCoarse();
+    if (progress.shownAt >= 0 && now - progress.shownAt < literalProgressIntervalMs)
+        return;
     // The message that arrives is the first one awaited of the oldest fetch in flight.
     const FetchSlot *arriving = arrivingMessage();
     const int shown = arriving ? arriving->position : position;
     // A message arrives in many lines: the text is built only when it would change, and
     // the size is formatted once per literal.
     if (size == progress.size && shown == progress.position && percent == progress.percent)
-        return;
-    // Nor more often than the eye follows: small messages arrive by the thousand each
-    // second, and building the text cost more than reading their lines.
-    const qint64 now = monotonicMillisecondsCoarse();
-    if (progress.shownAt >= 0 && now - progress.shownAt < literalProgressIntervalMs)
         return;
     progress.shownAt = now;
     if (size != progress.size)

@@ -183,8 +183,12 @@ public:
     static void setTimeoutsForTesting(int responseMs, int idleMs);
     // How many messages may be in flight at once, and how many UIDs one UID FETCH asks for
     // (0 restores fetchWindow and fetchSetSize; the set is never larger than the window).
-    static constexpr int fetchWindow = 32;
-    static constexpr int fetchSetSize = 16;
+    // Each command costs both sides a write, a parse and a reply of its own, and the server
+    // a lookup of its set: with sets of 64 a fetch of small messages took a quarter less of
+    // the client's processor time than with sets of 16, and two sets in flight keep the
+    // server busy while the client stores the first.
+    static constexpr int fetchWindow = 128;
+    static constexpr int fetchSetSize = 64;
     static void setFetchWindowForTesting(int window, int setSize = 0);
 
     // Made an IMAP argument: quoted string, or a literal kept with the command.

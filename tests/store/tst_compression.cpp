@@ -7,6 +7,11 @@
 
 #include <zlib.h>
 
+#include <chrono>
+#include <future>
+#include <memory>
+#include <vector>
+
 namespace {
 
 QByteArray randomBytes(int size, quint32 seed)
@@ -86,6 +91,8 @@ private slots:
     void eachThreadGetsItsOwnState();
     void madeAheadOnlyForEqualBytes_data();
     void madeAheadOnlyForEqualBytes();
+    void aheadAnswersEveryMessageInTurn_data();
+    void aheadAnswersEveryMessageInTurn();
 };
 
 void CompressionTest::readableAsQCompressOutput_data()
@@ -200,6 +207,58 @@ void CompressionTest::madeAheadOnlyForEqualBytes()
     // Gone with its scope.
     QCOMPARE(compressMessage(stored), ownCompression);
     QCOMPARE(qUncompress(ownCompression), stored);
+}
+
+// The workers sleep when their queue runs dry and are woken only as it grows: a message
+// handed over just as the last awake worker goes to sleep, or while every worker is busy,
+// must still be compressed, and each future must hold its own message's bytes.
+void CompressionTest::aheadAnswersEveryMessageInTurn_data()
+{
+    QTest::addColumn<int>("senders");
+    QTest::addColumn<int>("messages");
+    QTest::addColumn<int>("largeEvery");
+    QTest::addColumn<int>("pauseEveryMs");
+
+    QTest::newRow("small back to back") << 1 << 400 << 0 << 0;
+    QTest::newRow("one at a time, workers asleep between") << 1 << 12 << 0 << 3;
+    QTest::newRow("large ones keep the workers busy") << 1 << 60 << 3 << 0;
+    QTest::newRow("three senders at once") << 3 << 150 << 7 << 0;
+}
+
+void CompressionTest::aheadAnswersEveryMessageInTurn()
+{
+    QFETCH(int, senders);
+    QFETCH(int, messages);
+    QFETCH(int, largeEvery);
+    QFETCH(int, pauseEveryMs);
+
+    const auto messageOf = [largeEvery](int sender, int i) {
+        const int size = largeEvery && i % largeEvery == 0 ? 200000 : 40 + i * 13 % 3000;
+        return QByteArray::number(sender) + ' ' + QByteArray::number(i) + ' ' + wordText(size, quint32(i));
+    };
+    std::vector<QString> faults(static_cast<size_t>(senders));
+    std::vector<std::unique_ptr<QThread>> threads;
+    for (int sender = 0; sender < senders; ++sender) {
+        threads.emplace_back(QThread::create([&, sender] {
+            std::vector<std::shared_future<QByteArray>> pending;
+            for (int i = 0; i < messages; ++i) {
+                pending.push_back(compressMessageAhead(messageOf(sender, i)));
+                if (pauseEveryMs)
+                    QThread::msleep(pauseEveryMs);
+            }
+            for (int i = 0; i < messages && faults[size_t(sender)].isEmpty(); ++i) {
+                if (pending[size_t(i)].wait_for(std::chrono::seconds(20)) != std::future_status::ready)
+                    faults[size_t(sender)] = QStringLiteral("message %1 never compressed").arg(i);
+                else if (pending[size_t(i)].get() != compressMessage(messageOf(sender, i)))
+                    faults[size_t(sender)] = QStringLiteral("message %1 got other bytes").arg(i);
+            }
+        }));
+        threads.back()->start();
+    }
+    for (const auto &thread : threads)
+        QVERIFY(thread->wait());
+    for (const QString &fault : faults)
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
 }
 
 QTEST_GUILESS_MAIN(CompressionTest)

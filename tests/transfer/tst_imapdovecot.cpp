@@ -189,12 +189,16 @@ void TestImapDovecot::offlineBatches()
 void TestImapDovecot::pipelinedFetchesMatchOneAtATime_data()
 {
     QTest::addColumn<int>("window");
+    QTest::addColumn<int>("setSize");
     QTest::addColumn<bool>("deleteFromServer");
-    QTest::newRow("one at a time") << 1 << false;
-    QTest::newRow("sixteen in flight") << 16 << false;
-    QTest::newRow("sixteen in flight, deleted from the server") << 16 << true;
-    QTest::newRow("two sets of sixteen in flight") << 32 << false;
-    QTest::newRow("two sets of sixteen in flight, deleted from the server") << 32 << true;
+    QTest::newRow("one at a time") << 1 << 1 << false;
+    QTest::newRow("sixteen in flight") << 16 << 16 << false;
+    QTest::newRow("sixteen in flight, deleted from the server") << 16 << 16 << true;
+    QTest::newRow("two sets of sixteen in flight") << 32 << 16 << false;
+    QTest::newRow("two sets of sixteen in flight, deleted from the server") << 32 << 16 << true;
+    // 0: the client's own window and set, larger than the folder and than a round of 50.
+    QTest::newRow("the default window") << 0 << 0 << false;
+    QTest::newRow("the default window, deleted from the server") << 0 << 0 << true;
 }
 
 // Messages of very different sizes, so that a reply in flight ends while the next ones are
@@ -203,8 +207,9 @@ void TestImapDovecot::pipelinedFetchesMatchOneAtATime_data()
 void TestImapDovecot::pipelinedFetchesMatchOneAtATime()
 {
     QFETCH(int, window);
+    QFETCH(int, setSize);
     QFETCH(bool, deleteFromServer);
-    IMAPFetcher::setFetchWindowForTesting(window);
+    IMAPFetcher::setFetchWindowForTesting(window, setSize);
     auto restore = qScopeGuard([] { IMAPFetcher::setFetchWindowForTesting(0); });
     DovecotServer *server = freshServer();
     QVERIFY(server);
