@@ -98,6 +98,9 @@ void SummaryTable::reserve(qsizetype count)
     // Senders, recipients and subjects repeat: a fraction of the messages is a fair guess
     // of how many distinct ones come.
     pool.reserve(count / 4);
+    // The texts kept come to about 30 bytes a message (ids, references, the distinct
+    // repeating ones); room beyond what is used is never touched.
+    arena.reserve(count * 48);
 }
 
 bool SummaryTable::addTexts(const SummaryTextBytes &texts, TextPlaces &placed)
