@@ -13,6 +13,7 @@
 #include "store/group.h"
 #include "store/groupindex.h"
 #include "store/summarybuilding.h"
+#include "toolkit/platform/hugepages.h"
 #include "toolkit/settings/config.h"
 
 #include <QElapsedTimer>
@@ -124,7 +125,7 @@ void MessageList::fillFromSummaries(int mode)
     sortChosenByBuild = true;
     b.inOrder = !sorted || (!threaded && grouping != MessageGrouping::None);
     b.sliced = awaitingOpen;
-    b.shown.assign(size_t(b.count), 0);
+    assignWithHugePages(b.shown, size_t(b.count), quint8(0));
     if (!b.sliced) {
         while (!buildStep(-1)) {
         }
@@ -242,7 +243,7 @@ void findShownAbove(FillBuild &b, qsizetype budget)
 {
     SummaryTable &table = *b.table;
     if (b.position == 0)
-        b.shownAbove.assign(size_t(b.count), notYetKnown);
+        assignWithHugePages(b.shownAbove, size_t(b.count), notYetKnown);
     const qsizetype end = stepEnd(b, b.count, budget);
     std::vector<Index> path;
     for (qsizetype i = b.position; i < end; ++i) {
@@ -271,8 +272,8 @@ void findParents(FillBuild &b, qsizetype budget)
 {
     SummaryTable &table = *b.table;
     if (b.position == 0) {
-        b.rowParent.assign(size_t(b.count), noEntry);
-        b.classOfEntry.assign(size_t(b.count), 0);
+        assignWithHugePages(b.rowParent, size_t(b.count), noEntry);
+        assignWithHugePages(b.classOfEntry, size_t(b.count), quint32(0));
     }
     const qsizetype end = stepEnd(b, b.count, budget);
     QByteArray keyBuffer;
@@ -346,7 +347,7 @@ void listChildren(FillBuild &b, qsizetype budget)
     const bool parents = !b.rowParent.empty();
     if (!b.placingChildren) {
         if (b.position == 0)
-            b.childStart.assign(size_t(b.count) + 1, 0);
+            assignWithHugePages(b.childStart, size_t(b.count) + 1, quint32(0));
         const qsizetype end = stepEnd(b, b.count, budget);
         for (qsizetype i = b.position; i < end; ++i) {
             if (!b.shown[size_t(i)])
@@ -362,13 +363,14 @@ void listChildren(FillBuild &b, qsizetype budget)
             return;
         for (qsizetype i = 0; i < b.count; ++i)
             b.childStart[size_t(i) + 1] += b.childStart[size_t(i)];
-        b.childList.assign(b.childStart[size_t(b.count)], noEntry);
+        assignWithHugePages(b.childList, size_t(b.childStart[size_t(b.count)]), noEntry);
         b.placingChildren = true;
         b.position = 0;
         if (!parents) {
             nextStage(b, FillBuild::Stage::FirstScreen);
             return;
         }
+        reserveWithHugePages(b.childNext, size_t(b.count));
         b.childNext.assign(b.childStart.cbegin(), b.childStart.cend() - 1);
     }
     const qsizetype end = stepEnd(b, b.count, budget);
@@ -435,8 +437,11 @@ bool MessageList::makeRows(qsizetype budget)
     FillBuild &b = *build;
     Group *g = shownGroup;
     SummaryTable &table = *b.table;
-    if (rowOfEntry.size() < size_t(table.size()))
+    if (rowOfEntry.size() < size_t(table.size())) {
+        if (rowOfEntry.capacity() < size_t(table.size()))
+            reserveWithHugePages(rowOfEntry, size_t(table.size()));
         rowOfEntry.resize(size_t(table.size()), noRow);
+    }
     if (b.nextTop == 0 && b.pending.empty()) {
         // Room for every row first: grown by doubling, the records and the top-level list
         // of a million rows each moved into fresh memory within one step, a long turn.

@@ -11,6 +11,7 @@
 #include "app/mainwindow.h"
 #include "store/heaprelease.h"
 #include "toolkit/hqaction.h"
+#include "toolkit/platform/hugepages.h"
 
 #include <QElapsedTimer>
 #include <QHeaderView>
@@ -127,7 +128,7 @@ void MessageList::startFillSort(int restarts)
     fillSort = std::make_unique<FillSortSteps>(MessageRows::fillRoot, runLength);
     // The keys of a million rows are a hundred megabytes: grown by doubling, one step of
     // the reading copied half of them into fresh memory and held the window for it.
-    fillSort->keys.keyed.reserve(size_t(messageCount));
+    reserveWithHugePages(fillSort->keys.keyed, size_t(messageCount));
     fillSort->changes = fillChanges;
     fillSort->generation = sortGeneration;
     fillSort->restarts = restarts;

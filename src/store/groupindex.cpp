@@ -14,6 +14,7 @@
 #include "store/storeports.h"
 
 #include "toolkit/util/clock.h"
+#include "toolkit/util/safewrite.h"
 #include "toolkit/util/showmessage.h"
 
 #include <QFile>
@@ -941,15 +942,26 @@ bool indexRewriteOverview(Group *group, const QString &replacement)
     QFile file(path);
     if (file.exists() && !file.open(QIODevice::ReadOnly))
         return false;
-    const QStringList lines = file.isOpen() ? splitOverviewText(file.readAll()) : QStringList();
+    const QByteArray bytes = file.isOpen() ? file.readAll() : QByteArray();
     file.close();
+    const QByteArray replacementBytes = replacement.toUtf8();
     const int replacementNumber = replacement.isEmpty() ? 0 : overviewLineNumber(replacement);
 
-    QStringList kept;
-    kept.reserve(lines.size());
+    // Line by line as bytes: the kept lines go back as they were read. Each decoded into a
+    // string and encoded again made the rewrite after a tidy of a hundred thousand
+    // messages a good part of a second in one turn of the window.
+    QByteArray kept;
+    kept.reserve(bytes.size() + replacementBytes.size() + 1);
     qsizetype pos = 0;
     const QList<IndexRecord> &records = slot->records;
-    for (const QString &line : lines) {
+    for (qsizetype start = 0; start < bytes.size();) {
+        qsizetype end = bytes.indexOf('\n', start);
+        if (end < 0)
+            end = bytes.size();
+        const QByteArrayView line(bytes.constData() + start, end - start);
+        start = end + 1;
+        if (line.isEmpty())
+            continue;
         const int number = overviewLineNumber(line);
         while (pos < records.size() && records.at(pos).number < number)
             ++pos;
@@ -958,9 +970,13 @@ bool indexRewriteOverview(Group *group, const QString &replacement)
         const IndexRecord &record = records.at(pos);
         if (record.number != number || record.has(IndexFlag::Removed))
             continue;
-        kept.append(replacementNumber != 0 && number == replacementNumber ? replacement : line);
+        if (replacementNumber != 0 && number == replacementNumber)
+            kept.append(replacementBytes);
+        else
+            kept.append(line);
+        kept.append('\n');
     }
-    if (!writeOverviewFile(path, kept))
+    if (!writeFileSafely(path, kept, privateFileMode))
         return false;
     forgetOverviewLines(*slot);
     return true;

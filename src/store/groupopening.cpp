@@ -8,6 +8,7 @@
 #include "store/summarybuilding.h"
 #include "store/summaryparsing.h"
 #include "store/summarythreading.h"
+#include "toolkit/platform/hugepages.h"
 
 #include <QFile>
 #include <QScopedValueRollback>
@@ -184,6 +185,11 @@ bool GroupOpening::loadOverview()
     overviewBytes = file->bytes().size();
     numbersUpTo = group->highestNumber;
     const bool hideDeleted = group->hasFlag(GroupFlag::HideDeleted);
+    // A record a shown line, mostly: tens of megabytes at a million, reserved untouched.
+    if (GroupIndex *slot = indexFor(group)) {
+        shownRecords.reserve(slot->records.size());
+        preferHugePages(shownRecords.data(), shownRecords.capacity() * qsizetype(sizeof(SummaryRecord)));
+    }
     scanner = std::make_unique<OverviewScanner>(file->bytes(), [this, hideDeleted](int number) {
         const IndexRecord *record = indexRawRecord(group, number);
         if (!record || record->has(IndexFlag::Removed))

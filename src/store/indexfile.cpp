@@ -2,6 +2,7 @@
 
 #include "store/binfile.h"
 #include "store/filesync.h"
+#include "toolkit/platform/hugepages.h"
 #include "toolkit/util/safewrite.h"
 
 #include <QFile>
@@ -49,6 +50,9 @@ bool IndexFileReader::start()
     size = file.size();
     count = size / L::Size;
     records.reserve(count);
+    // A million records are 80 MB of fresh memory: page by page, their first touch cost
+    // far more than reading them.
+    preferHugePages(records.data(), records.capacity() * qsizetype(sizeof(IndexRecord)));
     return true;
 }
 

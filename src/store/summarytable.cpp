@@ -1,6 +1,7 @@
 #include "store/summarytable.h"
 
 #include "store/overview.h"
+#include "toolkit/platform/hugepages.h"
 
 #include <QHashFunctions>
 
@@ -19,6 +20,13 @@ size_t summaryIdSlotsFor(qsizetype count)
     return capacity;
 }
 
+// A byte of the hash beside each slot: a probe that meets another id's slot mostly learns
+// so without reading that id's entry and text, two reads far apart in memory.
+quint8 idTagOf(size_t hash)
+{
+    return quint8(hash >> (8 * sizeof(size_t) - 8));
+}
+
 QDateTime secondsToDate(quint32 seconds)
 {
     return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);
@@ -34,7 +42,7 @@ qint64 vectorBytes(const std::vector<T> &v)
 
 SummaryTable::SummaryTable(Group *group)
     : owner(group), pool(&arena), idSlots(smallestSummaryIdSlots, 0),
-      idSeed(QHashSeed::globalSeed())
+      idTags(smallestSummaryIdSlots, 0), idSeed(QHashSeed::globalSeed())
 {
 }
 
@@ -59,6 +67,7 @@ void SummaryTable::clear()
     arena.clear();
     pool.clear();
     idSlots.assign(smallestSummaryIdSlots, 0);
+    idTags.assign(smallestSummaryIdSlots, 0);
     idCount = 0;
     childStarts = {};
     childList = {};
@@ -72,21 +81,26 @@ void SummaryTable::clear()
 
 void SummaryTable::reserve(qsizetype count)
 {
+    // A million entries' columns are megabytes each of fresh memory, whose first touch
+    // page by page costs more than filling them on a virtual machine.
     const size_t n = size_t(count);
     for (auto *column : {&numbers, &sizes})
-        column->reserve(n);
+        reserveWithHugePages(*column, n);
     for (auto *column : {&sentDates, &storedTimes, &receivedDates})
-        column->reserve(n);
+        reserveWithHugePages(*column, n);
     for (auto *column : {&subjects, &froms, &ids, &references, &tos, &newsgroupLists})
-        column->reserve(n);
-    junk.reserve(n);
-    marks.reserve(n);
-    parents.reserve(n);
+        reserveWithHugePages(*column, n);
+    reserveWithHugePages(junk, n);
+    reserveWithHugePages(marks, n);
+    reserveWithHugePages(parents, n);
     if (summaryIdSlotsFor(count) > idSlots.size())
         growIds(summaryIdSlotsFor(count));
     // Senders, recipients and subjects repeat: a fraction of the messages is a fair guess
     // of how many distinct ones come.
     pool.reserve(count / 4);
+    // The texts kept come to about 30 bytes a message (ids, references, the distinct
+    // repeating ones); room beyond what is used is never touched.
+    arena.reserve(count * 48);
 }
 
 bool SummaryTable::addTexts(const SummaryTextBytes &texts, TextPlaces &placed)
@@ -191,8 +205,9 @@ QList<int> SummaryTable::numberList() const
 size_t SummaryTable::idSlotFor(QByteArrayView id, size_t hash) const
 {
     const size_t mask = idSlots.size() - 1;
+    const quint8 tag = idTagOf(hash);
     size_t at = hash & mask;
-    while (idSlots[at] != 0 && arena.view(ids[idSlots[at] - 1]) != id)
+    while (idSlots[at] != 0 && (idTags[at] != tag || arena.view(ids[idSlots[at] - 1]) != id))
         at = (at + 1) & mask;
     return at;
 }
@@ -206,20 +221,30 @@ void SummaryTable::insertId(Index i, size_t hash)
         ++idCount;
     // Each Message-ID names the entry appended last with it.
     idSlots[at] = i + 1;
+    idTags[at] = idTagOf(hash);
 }
 
 void SummaryTable::growIds(size_t capacity)
 {
-    std::vector<quint32> old = std::exchange(idSlots, std::vector<quint32>(capacity, 0));
+    std::vector<quint32> grown;
+    reserveWithHugePages(grown, capacity);
+    grown.assign(capacity, 0);
+    std::vector<quint32> old = std::exchange(idSlots, std::move(grown));
+    std::vector<quint8> tags;
+    reserveWithHugePages(tags, capacity);
+    tags.assign(capacity, 0);
+    idTags = std::move(tags);
     const size_t mask = capacity - 1;
     for (quint32 slot : old) {
         if (slot == 0)
             continue;
         const QByteArrayView id = arena.view(ids[slot - 1]);
-        size_t at = qHashBits(id.data(), size_t(id.size()), idSeed) & mask;
+        const size_t hash = qHashBits(id.data(), size_t(id.size()), idSeed);
+        size_t at = hash & mask;
         while (idSlots[at] != 0)
             at = (at + 1) & mask;
         idSlots[at] = slot;
+        idTags[at] = idTagOf(hash);
     }
 }
 
@@ -368,7 +393,7 @@ SummaryTable::HeldBytes SummaryTable::heldBytes() const
                    + vectorBytes(newsgroupLists);
     held.threads = vectorBytes(parents) + vectorBytes(childStarts) + vectorBytes(childList)
                    + vectorBytes(order);
-    held.idHash = vectorBytes(idSlots);
+    held.idHash = vectorBytes(idSlots) + vectorBytes(idTags);
     held.texts = arena.heldBytes();
     held.textPool = qint64(pool.slotCount()) * 8;
     return held;

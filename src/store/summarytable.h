@@ -176,8 +176,10 @@ private:
     std::vector<Index> parents;
     TextArena arena;
     TextPool pool;
-    // Open addressing over entries (entry + 1, 0 free), at most half full.
+    // Open addressing over entries (entry + 1, 0 free), at most half full; beside each
+    // slot the top byte of its id's hash.
     std::vector<quint32> idSlots;
+    std::vector<quint8> idTags;
     qsizetype idCount = 0;
     size_t idSeed = 0;
 

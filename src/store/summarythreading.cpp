@@ -1,5 +1,7 @@
 #include "store/summarythreading.h"
 
+#include "toolkit/platform/hugepages.h"
+
 #include <QCollator>
 #include <QHashFunctions>
 #include <QLocale>
@@ -193,8 +195,9 @@ void threadEntries(SummaryTable &table, const ThreadParents &parents, qsizetype 
         threadEntry(table, Index(i), parents);
 }
 
-ParentLoops::ParentLoops(qsizetype count) : marks(size_t(count), noEntry)
+ParentLoops::ParentLoops(qsizetype count)
 {
+    assignWithHugePages(marks, size_t(count), noEntry);
 }
 
 void ParentLoops::breakIn(SummaryTable &table, qsizetype from, qsizetype to)

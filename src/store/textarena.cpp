@@ -1,5 +1,7 @@
 #include "store/textarena.h"
 
+#include "toolkit/platform/hugepages.h"
+
 #include <QHashFunctions>
 
 #include <cstring>
@@ -45,6 +47,11 @@ void TextArena::clear()
 {
     blocks.clear();
     blockSizes.clear();
+    ownBlocks.clear();
+    room.reset();
+    roomStart = nullptr;
+    roomBlocks = 0;
+    roomBlocksUsed = 0;
     used = 0;
     // Place 0 of block 0 is the empty text.
     startBlock(blockSize);
@@ -54,10 +61,33 @@ void TextArena::clear()
 
 char *TextArena::startBlock(qsizetype size)
 {
-    blocks.push_back(std::make_unique_for_overwrite<char[]>(size_t(size)));
+    if (size == blockSize && roomBlocksUsed < roomBlocks) {
+        blocks.push_back(roomStart + roomBlocksUsed++ * blockSize);
+    } else {
+        ownBlocks.push_back(std::make_unique_for_overwrite<char[]>(size_t(size)));
+        blocks.push_back(ownBlocks.back().get());
+    }
     blockSizes.push_back(size);
     used = 0;
-    return blocks.back().get();
+    return blocks.back();
+}
+
+void TextArena::reserve(qsizetype bytes)
+{
+    // On a virtual machine the first touch of each 4 KB page of fresh memory is a costly
+    // fault; a million summaries' texts are tens of megabytes of them.
+    constexpr qsizetype hugePage = qsizetype(2) << 20;
+    if (room || bytes < 2 * hugePage)
+        return;
+    const qsizetype count = qMin((bytes + blockSize - 1) / blockSize, mostBlocks);
+    // A huge page covers an aligned 2 MB: the room starts at such a boundary.
+    const qsizetype total = count * blockSize + hugePage;
+    room = std::make_unique_for_overwrite<char[]>(size_t(total));
+    const auto at = reinterpret_cast<quintptr>(room.get());
+    roomStart = room.get() + ((quintptr(hugePage) - at % quintptr(hugePage)) % quintptr(hugePage));
+    roomBlocks = count;
+    roomBlocksUsed = 0;
+    preferHugePages(room.get(), total);
 }
 
 TextRef TextArena::add(QByteArrayView text, bool *ok)
@@ -76,7 +106,7 @@ TextRef TextArena::add(QByteArrayView text, bool *ok)
         // A text longer than a block has a block of its own, at its place 0.
         startBlock(need > blockSize ? need : blockSize);
     }
-    char *at = blocks.back().get() + used;
+    char *at = blocks.back() + used;
     const TextRef ref = TextRef((quint64(blocks.size() - 1) << placeBits) | quint64(used));
     at = putLength(at, text.size());
     std::memcpy(at, text.data(), size_t(text.size()));
@@ -86,7 +116,7 @@ TextRef TextArena::add(QByteArrayView text, bool *ok)
 
 QByteArrayView TextArena::view(TextRef ref) const
 {
-    const char *at = blocks[ref >> placeBits].get() + (ref & (blockSize - 1));
+    const char *at = blocks[ref >> placeBits] + (ref & (blockSize - 1));
     qsizetype length = 0;
     int shift = 0;
     for (;;) {
@@ -127,7 +157,10 @@ void TextPool::reserve(qsizetype distinct)
         capacity *= 2;
     if (capacity == buckets.size())
         return;
-    std::vector<Slot> old = std::exchange(buckets, std::vector<Slot>(capacity));
+    std::vector<Slot> grown;
+    reserveWithHugePages(grown, capacity);
+    grown.resize(capacity);
+    std::vector<Slot> old = std::exchange(buckets, std::move(grown));
     const size_t mask = capacity - 1;
     for (const Slot &slot : old) {
         if (slot.ref == 0)

@@ -29,6 +29,10 @@ public:
     // Bytes held in blocks, used or not.
     qint64 heldBytes() const;
     void clear();
+    // Room for about so many bytes of texts, advised for huge pages while untouched: the
+    // blocks that follow are carved from it until it is used up. Nothing for a few
+    // megabytes; the room stays untouched, and so not resident, until the texts come.
+    void reserve(qsizetype bytes);
 
 private:
     static constexpr int placeBits = 20;
@@ -37,9 +41,15 @@ private:
 
     char *startBlock(qsizetype size);
 
-    std::vector<std::unique_ptr<char[]>> blocks;
+    std::vector<char *> blocks;
     std::vector<qsizetype> blockSizes;
     qsizetype used = 0;
+    // Blocks of their own, and the reserved room with how many of its blocks are given out.
+    std::vector<std::unique_ptr<char[]>> ownBlocks;
+    std::unique_ptr<char[]> room;
+    char *roomStart = nullptr;
+    qsizetype roomBlocks = 0;
+    qsizetype roomBlocksUsed = 0;
 };
 
 // The arena's texts that repeat through a group (a sender, a mailing list's address, a

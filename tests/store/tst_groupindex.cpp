@@ -106,6 +106,8 @@ private slots:
     void resetWritesEmptyIndex();
     void linksAreFollowed();
     void overviewLineCacheAndRewrite();
+    void overviewRewriteKeepsBytes_data();
+    void overviewRewriteKeepsBytes();
     void defaultsWithoutRecord();
     void numbersByBin();
     void ancestorsSiblingsChildren();
@@ -555,6 +557,36 @@ void TestGroupIndex::overviewLineCacheAndRewrite()
     QVERIFY(indexRemove(group, 1));
     QVERIFY(indexRewriteOverview(group, QString()));
     QCOMPARE(fileBytes(overviewPathOf(group)), overviewFileBytes(linesFor({2, 3})));
+}
+
+// The kept lines go back byte for byte, whatever they hold; only the lines of removed
+// messages, blank pieces and the missing last LF change.
+void TestGroupIndex::overviewRewriteKeepsBytes_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("replacement");
+    QTest::addColumn<QByteArray>("expected");
+    const QByteArray one = "1\tSubject 1\t\t\t<m1@x>\n";
+    const QByteArray two = "2\tCaf\xe9 in Latin-1\t\t\t<m2@x>\n";
+    const QByteArray three = "3\tSubject 3\t\t\t<m3@x>\n";
+    QTest::newRow("bytes that are not UTF-8") << one + two + three << QByteArray() << two + three;
+    QTest::newRow("no LF after the last line") << one + two + three.chopped(1) << QByteArray() << two + three;
+    QTest::newRow("blank lines") << one + "\n\n" + two + "\n" + three << QByteArray() << two + three;
+    QTest::newRow("a replaced line beside them") << one + two + three
+                                                 << QByteArray("3\tChang\xc3\xa9\t\t\t<m3@x>")
+                                                 << two + QByteArray("3\tChang\xc3\xa9\t\t\t<m3@x>\n");
+}
+
+void TestGroupIndex::overviewRewriteKeepsBytes()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, replacement);
+    QFETCH(QByteArray, expected);
+    Group *group = folderWith({record(1), record(2), record(3)}, {});
+    putFile(overviewPathOf(group), file);
+    QVERIFY(indexRemove(group, 1));
+    QVERIFY(indexRewriteOverview(group, QString::fromUtf8(replacement)));
+    QCOMPARE(fileBytes(overviewPathOf(group)), expected);
 }
 
 void TestGroupIndex::defaultsWithoutRecord()
