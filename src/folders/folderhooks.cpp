@@ -9,9 +9,5 @@ FolderHooks &folderHooks()
 
 void FolderHooks::listMembers(HookMembers &members) const
 {
-    members.add("onlineImapAccounts", onlineImapAccounts);
-    members.add("accountObject", accountObject);
-    members.add("hierarchyDelimiter", hierarchyDelimiter);
-    members.add("setAccountDisabled", setAccountDisabled);
     members.addWithFallback("diskUsage", diskUsage);
 }

@@ -1,6 +1,5 @@
 #include "folders/folderregistration.h"
 
-#include "folders/folderhooks.h"
 #include "folders/folderports.h"
 #include "folders/foldertree.h"
 #include "folders/groupeditor.h"
@@ -9,9 +8,7 @@
 #include "folders/subswindow.h"
 
 #include "accounts/account.h"
-#include "accounts/accountlist.h"
 #include "accounts/accountevents.h"
-#include "accounts/accounttypes.h"
 #include "folders/messagelist.h"
 
 #include "app/appports.h"
@@ -34,32 +31,8 @@ QObject &accountListener()
 
 } // namespace
 
-// The accounts sit below the folders (folders/CMakeLists.txt links them), so the tree and the
-// lists call an account directly. These few answers stay hooks only while the folders' tests
-// stand made-up accounts in through the store's accounts port, where a real account would be
-// asked.
-void registerFolderAccountAnswers()
+void registerFolderAccountRows()
 {
-    FolderHooks &folders = folderHooks();
-    if (!folders.onlineImapAccounts)
-        folders.onlineImapAccounts = [] {
-            QList<Account *> accounts;
-            for (Account *account : accountIterator(false))
-                if (account->type() == AccountOnlineIMAP)
-                    accounts << account;
-            return accounts;
-        };
-    if (!folders.accountObject)
-        folders.accountObject = [](Account *account) -> QObject * { return account; };
-    if (!folders.hierarchyDelimiter)
-        folders.hierarchyDelimiter = [](const Account *account) {
-            return account ? account->hierarchyDelimiter() : QString();
-        };
-    if (!folders.setAccountDisabled)
-        folders.setAccountDisabled = [](Account *account, bool disabled) {
-            if (account)
-                account->setFlag(AccountFlag::Disabled, disabled);
-        };
     // An online IMAP account made in the wizard shows up in every open tree at once. A test
     // that registers again replaces this listener, so that the row comes once.
     QObject::disconnect(&accountEvents(), &AccountEvents::accountCreated, &accountListener(), nullptr);

@@ -3,11 +3,9 @@
 // Installs the message lists and the folder tree: what they hear of the store and the
 // main window's pane factories.
 void registerFolders();
-// The accounts' answers to the tree, the lists and the subscription window: online IMAP
-// accounts with their delimiters and transfers, and new accounts' rows.
-// Apart from registerFolders, which the folder windows' own tests run with stand-in
-// accounts.
-void registerFolderAccountAnswers();
+// A new online IMAP account's row in every open folder tree. Apart from registerFolders, which
+// the folder windows' own tests run without it.
+void registerFolderAccountRows();
 
 class ListRows;
 // The message lists a group fills as it opens, for the program to install in the store's

@@ -1,11 +1,12 @@
 #include "folders/foldertree.h"
 
-#include "folders/folderhooks.h"
 #include "folders/messagedrops.h"
 #include "folders/messagelist.h"
 #include "folders/groupvieweritem.h"
 #include "folders/grouplistview.h"
 
+#include "accounts/account.h"
+#include "accounts/accountlist.h"
 #include "app/mainwindow.h"
 #include "store/group.h"
 #include "store/groupindex.h"
@@ -446,11 +447,9 @@ void FolderTree::fill()
     listsRoot = nullptr;
     if (groupTypes.isEmpty() || groupTypes.contains(GroupType::IMAPInbox)
         || groupTypes.contains(GroupType::IMAPFolder)) {
-        if (folderHooks().onlineImapAccounts) {
-            const QList<Account *> accounts = folderHooks().onlineImapAccounts();
-            for (Account *account : accounts)
+        for (Account *account : accountIterator(false))
+            if (account->isOnlineIMAP())
                 addAccountRow(account);
-        }
     }
     const GroupPtrList groups = groupIterator(true);
     for (Group *g : groups)
@@ -472,12 +471,10 @@ void FolderTree::addAccountRow(Account *account)
         return;
     auto *row = new GroupListItem(this, GroupListItemKind::AccountRoot, QString(), account);
     row->setExpanded(true);
-    if (QObject *object = folderHooks().accountObject ? folderHooks().accountObject(account) : nullptr) {
-        connect(object, SIGNAL(accountUpdated(Account*)), this, SLOT(slotAccountUpdated(Account*)),
-                Qt::UniqueConnection);
-        connect(object, SIGNAL(accountDeleted(Account*)), this, SLOT(slotAccountDeleted(Account*)),
-                Qt::UniqueConnection);
-    }
+    connect(account, &Account::accountUpdated, this, &FolderTree::slotAccountUpdated,
+            Qt::UniqueConnection);
+    connect(account, &Account::accountDeleted, this, &FolderTree::slotAccountDeleted,
+            Qt::UniqueConnection);
 }
 
 void FolderTree::addGroup(Group *g)
@@ -565,8 +562,7 @@ GroupListItem *FolderTree::addGroupRow(Group *g)
 void FolderTree::removeRow(GroupListItem *row)
 {
     if (Account *account = row->account()) {
-        if (QObject *object = folderHooks().accountObject ? folderHooks().accountObject(account) : nullptr)
-            disconnect(object, nullptr, this, nullptr);
+        disconnect(account, nullptr, this, nullptr);
     } else if (Group *g = row->group()) {
         disconnect(g, &Group::groupDeleted, this, &FolderTree::slotGroupDeleted);
         disconnect(g, &Group::groupReparented, this, &FolderTree::slotGroupReparented);

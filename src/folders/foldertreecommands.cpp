@@ -1,7 +1,6 @@
 #include "folders/foldertree.h"
 
 #include "accounts/disableconfirmation.h"
-#include "folders/folderhooks.h"
 #include "folders/folderports.h"
 #include "folders/groupeditor.h"
 #include "folders/grouppicker.h"
@@ -164,10 +163,7 @@ void FolderTree::slotCreateFolder(const QString &name, Group *parent, Account *a
         return;
     QString folderName = name;
     if (parent && parent->isImap() && parent->account() == account) {
-        const QString delimiter = folderHooks().hierarchyDelimiter
-                                      ? folderHooks().hierarchyDelimiter(account)
-                                      : QString();
-        folderName = parent->rawName + delimiter + name;
+        folderName = parent->rawName + account->hierarchyDelimiter() + name;
     }
     KeptConnection *session = keptConnection(account, nullptr, KeptSession::Imap);
     if (!session || !session->createFolder(folderName))
@@ -179,9 +175,9 @@ void FolderTree::slotCreateFolder(const QString &name, Group *parent, Account *a
 
 QString FolderTree::renamedInPlace(Group *g, const QString &text) const
 {
-    if (!g->isImap() || !g->account() || !folderHooks().hierarchyDelimiter)
+    if (!g->isImap() || !g->account())
         return text;
-    const QString delimiter = folderHooks().hierarchyDelimiter(g->account());
+    const QString delimiter = g->account()->hierarchyDelimiter();
     if (delimiter.isEmpty())
         return text;
     const qsizetype last = g->rawName.lastIndexOf(delimiter);
@@ -223,13 +219,11 @@ void FolderTree::moveSelectedGroups(Group *target)
     for (Group *g : groups)
         if (g == target || (target && target->isDescendantOf(g)))
             return;
-    const FolderHooks &hooks = folderHooks();
     for (Group *g : groups) {
         if (g == target)
             continue;
         if (g->isImap() && g->canBeRenamed() && g->account()) {
-            const QString delimiter = hooks.hierarchyDelimiter ? hooks.hierarchyDelimiter(g->account())
-                                                               : QString();
+            const QString delimiter = g->account()->hierarchyDelimiter();
             QString newName;
             if (target) {
                 if (!target->isImap() || target->account() != g->account()
@@ -390,7 +384,6 @@ void FolderTree::slotShowMenu(QTreeWidgetItem *item, const QPoint &globalPositio
     const bool clickedRenameable = clickedGroup && clickedGroup->canBeRenamed();
     const bool clickedRoot = row && (row->kind() == GroupListItemKind::NewsRoot
                                      || row->kind() == GroupListItemKind::ListsRoot);
-    const FolderHooks &hooks = folderHooks();
 
     QMenu menu(this);
     auto add = [&menu](const char *text, bool enabled) {
@@ -442,8 +435,8 @@ void FolderTree::slotShowMenu(QTreeWidgetItem *item, const QPoint &globalPositio
         synchroniseSelected();
     } else if (chosen == online) {
         // A checked entry takes the account offline, an unchecked one brings it back.
-        if (clickedAccount && hooks.setAccountDisabled)
-            hooks.setAccountDisabled(clickedAccount, onlineShown);
+        if (clickedAccount)
+            clickedAccount->setFlag(AccountFlag::Disabled, onlineShown);
     } else if (chosen == emptyWaste) {
         if (window)
             window->slotEmptyWasteBasket();

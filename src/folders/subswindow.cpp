@@ -3,7 +3,6 @@
 #include "accounts/account.h"
 #include "accounts/accountgrouplists.h"
 #include "accounts/accountlist.h"
-#include "folders/folderhooks.h"
 #include "folders/subscriptioncache.h"
 
 #include "store/group.h"
@@ -158,8 +157,7 @@ SubsWindow::SubsWindow(Account *owner, QWidget *parent)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     const bool news = !account;
-    delimiter = news ? QStringLiteral(".")
-                     : (folderHooks().hierarchyDelimiter ? folderHooks().hierarchyDelimiter(account) : QString());
+    delimiter = news ? QStringLiteral(".") : account->hierarchyDelimiter();
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
@@ -404,8 +402,7 @@ bool SubsWindow::loadLists()
     if (account) {
         // The account learns its delimiter from the server's LIST reply, which may come only
         // with the listing this load follows: a window opened before then would stay flat.
-        if (folderHooks().hierarchyDelimiter)
-            delimiter = folderHooks().hierarchyDelimiter(account);
+        delimiter = account->hierarchyDelimiter();
         account->readGroupList(allLines, false, false);
         // The hierarchy is built on sorted lines: a parent is looked for among the entries
         // just made.

@@ -60,7 +60,7 @@ void registerSubsystems(ShellHooks &hooks)
         return true;
     });
     registerFolders();
-    registerFolderAccountAnswers();
+    registerFolderAccountRows();
     registerViewer();
     registerAccountsShellHooks(hooks);
     registerThreadMenuFetches();

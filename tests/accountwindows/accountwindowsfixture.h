@@ -79,7 +79,7 @@ inline bool startTestProcess()
     // A double-click in "Transfer Errors" opens the editor.
     accountEditors().install(accountEditorsForTransfer());
     // New accounts' rows in the folder trees, as the program has them.
-    registerFolderAccountAnswers();
+    registerFolderAccountRows();
     registerAccountWindows();
     // The folder tree's account rows open the editor, as in the program.
     static InstalledPort<AccountEditing> editors(accountEditing(), accountEditorsForFolders());

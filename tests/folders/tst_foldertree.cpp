@@ -1,3 +1,4 @@
+#include "folderaccounts.h"
 #include "listfixture.h"
 
 #include "folders/foldertree.h"
@@ -12,42 +13,12 @@ using namespace listfixture;
 
 namespace {
 
-Account *fakeAccount(int id)
-{
-    static char storage[8];
-    return reinterpret_cast<Account *>(&storage[id]);
-}
-
-int fakeAccountId(const Account *account)
-{
-    for (int id = 1; id < 8; ++id)
-        if (fakeAccount(id) == account)
-            return id;
-    return 0;
-}
-
 // Accounts 4 and 5 are online IMAP accounts ("Work" and "Home"); 5 is disabled.
-class TreeAccounts final : public NoAccounts
-{
-public:
-    Account *accountById(int id) override { return id > 0 && id < 8 ? fakeAccount(id) : nullptr; }
-    int accountId(const Account *a) override { return fakeAccountId(a); }
-    bool accountOnlineImap(const Account *a) override
-    {
-        return fakeAccountId(a) >= 4 && fakeAccountId(a) <= 5;
-    }
-    QString accountName(const Account *a) override
-    {
-        return fakeAccountId(a) == 4 ? QString("Work") : QString("Home");
-    }
-    bool accountDisabled(const Account *a) override { return fakeAccountId(a) == 5; }
-};
-
 void installAccounts()
 {
-    static TreeAccounts accounts;
-    storeAccounts().install(accounts);
-    folderHooks().onlineImapAccounts = [] { return QList<Account *>{fakeAccount(4), fakeAccount(5)}; };
+    storeAccounts().install(accountsForStore());
+    folderaccounts::addAccount(4, QStringLiteral("Work"), AccountOnlineIMAP);
+    folderaccounts::addAccount(5, QStringLiteral("Home"), AccountOnlineIMAP, true);
 }
 
 Group *groupWith(const QString &name, int type, int messages, int unread, int flagged,
@@ -92,6 +63,7 @@ class TestFolderTree : public QObject
 private slots:
     void initTestCase();
     void init();
+    void cleanup();
 
     void countTexts_data();
     void countTexts();
@@ -108,6 +80,7 @@ private slots:
     void pickerRestrictedToLocalTypes();
     void dropsOnOutboxRefused();
     void deletedGroupLeavesTree();
+    void deletedAccountLeavesTree();
 
 private:
     std::unique_ptr<TestEnvironment> environment;
@@ -123,6 +96,11 @@ void TestFolderTree::init()
 {
     resetAll();
     Config::setBool(ConfigKey::HideReadGroups, false);
+}
+
+void TestFolderTree::cleanup()
+{
+    folderaccounts::removeAccounts();
 }
 
 void TestFolderTree::countTexts_data()
@@ -348,7 +326,7 @@ void TestFolderTree::pickerRestrictedToLocalTypes()
     FolderTree picker(QList<int>{GroupType::Folder, GroupType::Inbox}, {.singleSelection = true},
                       nullptr);
     QVERIFY(!picker.rowOf(imap));
-    QVERIFY(!picker.rowOf(fakeAccount(4)));
+    QVERIFY(!picker.rowOf(folderaccounts::account(4)));
     QVERIFY(picker.rowOf(deep));
     for (QTreeWidgetItem *p = picker.rowOf(deep)->parent(); p; p = p->parent())
         QVERIFY(p->isExpanded());
@@ -391,6 +369,17 @@ void TestFolderTree::deletedGroupLeavesTree()
     QVERIFY(!tree->rowOf(top));
     QVERIFY(tree->rowOf(kept));
     QCOMPARE(tree->rowOf(kept)->parent(), tree->localRootRow());
+}
+
+void TestFolderTree::deletedAccountLeavesTree()
+{
+    installAccounts();
+    auto tree = mainTree();
+    Account *work = folderaccounts::account(4);
+    QVERIFY(tree->rowOf(work));
+    delete work;
+    QVERIFY(!tree->rowOf(work));
+    QVERIFY(tree->rowOf(folderaccounts::account(5)));
 }
 
 QTEST_MAIN(TestFolderTree)

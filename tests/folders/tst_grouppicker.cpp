@@ -1,10 +1,10 @@
 // The group chooser dialog and the one-line group field, against the real store in a
 // temporary HOME; the IMAP account's folder requests go to the store's recording stand-in.
 #include "../store/keptconnectionfixture.h"
+#include "folderaccounts.h"
 #include "folderportfakes.h"
 #include "scriptedprompts.h"
 
-#include "folders/folderhooks.h"
 #include "folders/folderregistration.h"
 #include "folders/foldertree.h"
 #include "folders/groupedit.h"
@@ -95,7 +95,6 @@ private slots:
 private:
     // The subsystems above the folders, answering as a program without them would.
     FakeFolderPorts ports;
-    BothImapOnline pickerAccounts{&connection, &connected};
 };
 
 void TestGroupPicker::initTestCase()
@@ -106,15 +105,12 @@ void TestGroupPicker::initTestCase()
 
 void TestGroupPicker::init()
 {
-    startTest([] { return qint64(1797336000); }, pickerAccounts, &pickerAccounts, true);
+    startTest([] { return qint64(1797336000); }, accountsForStore(), &connectedAccounts, true);
+    folderaccounts::addAccount(imapAccount, QStringLiteral("Work"), AccountOnlineIMAP);
+    folderaccounts::addAccount(disabledImapAccount, QStringLiteral("Home"), AccountOnlineIMAP, true);
     // As in a running program: groups made from now on reach every tree.
     groupsLoaded = true;
     setOnline(true);
-    folderHooks() = FolderHooks();
-    folderHooks().onlineImapAccounts = [] {
-        return QList<Account *>{storefixture::account(imapAccount),
-                                storefixture::account(disabledImapAccount)};
-    };
     registerFolders();
     listRows().install(messageListsForStore());
 }
@@ -122,6 +118,7 @@ void TestGroupPicker::init()
 void TestGroupPicker::cleanup()
 {
     endTest();
+    folderaccounts::removeAccounts();
 }
 
 void TestGroupPicker::createModeChoosesOneGroup()
@@ -155,7 +152,7 @@ void TestGroupPicker::createModeAnswers()
     QFETCH(int, accountRoot);
     QFETCH(QString, wantParent);
     QFETCH(int, wantAccount);
-    findOrCreateGroup(QStringLiteral("Projects"), GroupType::IMAPFolder, storefixture::account(imapAccount), true);
+    findOrCreateGroup(QStringLiteral("Projects"), GroupType::IMAPFolder, folderaccounts::account(imapAccount), true);
     new Group(QStringLiteral("Archive"), GroupType::Folder);
 
     GroupPicker picker({}, {.mode = GroupPickerMode::CreateFolder});
@@ -163,12 +160,12 @@ void TestGroupPicker::createModeAnswers()
     if (!parentName.isEmpty() && !parent)
         parent = findGroup(parentName, GroupType::Folder);
     pickRows(picker.tree(), parent ? QList<Group *>{parent} : QList<Group *>(),
-             accountRoot ? storefixture::account(accountRoot) : nullptr);
+             accountRoot ? folderaccounts::account(accountRoot) : nullptr);
     QStringList answers;
     connect(&picker, &GroupPicker::groupSelected, this, [&](const QString &name, Group *g, Account *a) {
         answers << QStringLiteral("%1 under '%2' of %3")
                        .arg(name, g ? g->rawName : QString())
-                       .arg(storefixture::accountNumber(a));
+                       .arg(a ? a->id() : 0);
     });
     picker.folderNameEdit()->setText(QStringLiteral("Reports"));
     picker.slotOKClicked();
@@ -218,7 +215,7 @@ void TestGroupPicker::createButton()
     GroupPicker picker({}, {.mode = GroupPickerMode::PickGroup});
     picker.show();
     if (account)
-        pickRows(picker.tree(), {}, storefixture::account(account));
+        pickRows(picker.tree(), {}, folderaccounts::account(account));
     else
         pickRows(picker.tree(), {parent});
     ScriptedPrompts prompts;
@@ -392,7 +389,7 @@ void TestGroupPicker::screenshot()
         QSKIP("screenshots are taken by scripts/screenshots.sh");
     auto *archive = new Group(QStringLiteral("Archive"), GroupType::Folder);
     new Group(QStringLiteral("2025"), GroupType::Folder, archive);
-    findOrCreateGroup(QStringLiteral("Projects"), GroupType::IMAPFolder, storefixture::account(imapAccount), true);
+    findOrCreateGroup(QStringLiteral("Projects"), GroupType::IMAPFolder, folderaccounts::account(imapAccount), true);
     GroupPicker picker({archive}, {.mode = GroupPickerMode::CreateFolder});
     picker.folderNameEdit()->setText(QStringLiteral("Reports"));
     picker.resize(360, 460);

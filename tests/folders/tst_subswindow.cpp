@@ -77,10 +77,10 @@ void writeLines(const QString &path, const QStringList &lines)
         file.write(line.toLocal8Bit() + '\n');
 }
 
-Account *makeAccount(const QString &name, qint32 type)
+Account *makeAccount(const QString &name, qint32 type, const QString &delimiter = QString())
 {
     return new Account(name, type, QStringLiteral("127.0.0.1"), 0, QString(), QString(), 0, 0, 0,
-                       0, 0, 0, 0, 0, 0, QString(), QString(), 0, 0, 0, 0);
+                       0, 0, 0, 0, 0, 0, QString(), delimiter, 0, 0, 0, 0);
 }
 
 void selectOnly(SubsWindow &window, QTreeWidget *list, const QStringList &names)
@@ -160,14 +160,13 @@ void TestSubsWindow::init()
     groupsLoaded = true;
     setOnline(true);
     folderHooks() = FolderHooks();
-    folderHooks().hierarchyDelimiter = [](const Account *) { return QStringLiteral("/"); };
     registerFolders();
     listRows().install(messageListsForStore());
     QFile::remove(configDirectory() + "/Newsgroups");
     QFile::remove(configDirectory() + "/NewNewsgroups");
     listsChanged = false;
     addNewsAccounts();
-    imapAccount = makeAccount(QStringLiteral("Work mail"), AccountOnlineIMAP);
+    imapAccount = makeAccount(QStringLiteral("Work mail"), AccountOnlineIMAP, QStringLiteral("/"));
     writeLines(imapAccount->foldersPath(), {"Lists", "INBOX", "Archive", "Lists/Qt"});
 }
 

@@ -1,10 +1,10 @@
 // The folder tree's commands on its selected rows, against the real store in a temporary
 // HOME; IMAP folders talk to the store's recording stand-in for a kept connection.
 #include "../store/keptconnectionfixture.h"
+#include "folderaccounts.h"
 #include "folderportfakes.h"
 #include "scriptedprompts.h"
 
-#include "folders/folderhooks.h"
 #include "folders/folderregistration.h"
 #include "folders/foldertree.h"
 #include "folders/grouppicker.h"
@@ -98,7 +98,6 @@ private slots:
 private:
     std::unique_ptr<FolderTree> tree;
     std::optional<FakeFolderPorts> ports;
-    BothImapOnline bothImapOnline{&connection, &connected};
 };
 
 void TestTreeCommands::initTestCase()
@@ -109,11 +108,9 @@ void TestTreeCommands::initTestCase()
 
 void TestTreeCommands::init()
 {
-    startTest([] { return qint64(1797336000); }, true);
-    folderHooks() = FolderHooks();
-    folderHooks().hierarchyDelimiter = [](const Account *) { return QStringLiteral("/"); };
+    startTest([] { return qint64(1797336000); }, accountsForStore(), &connectedAccounts, true);
     // The IMAP folders sit under the root of their account.
-    folderHooks().onlineImapAccounts = [] { return QList<Account *>{storefixture::account(imapAccount)}; };
+    folderaccounts::addAccount(imapAccount, QStringLiteral("Work"), AccountOnlineIMAP);
     registerFolders();
     listRows().install(messageListsForStore());
     ports.emplace();
@@ -124,6 +121,7 @@ void TestTreeCommands::cleanup()
     tree.reset();
     ports.reset();
     endTest();
+    folderaccounts::removeAccounts();
 }
 
 void TestTreeCommands::deleteAnswers_data()
@@ -366,12 +364,8 @@ void TestTreeCommands::accountEntriesNeedAccountsOnly()
     QFETCH(bool, withGroup);
     QFETCH(bool, online);
     Group *g = imapFolder("Jobs", imapAccount);
-    QList<QPair<Account *, bool>> changes;
-    folderHooks().setAccountDisabled = [&changes](Account *account, bool disabled) {
-        changes << qMakePair(account, disabled);
-    };
     tree = std::make_unique<FolderTree>(nullptr, nullptr);
-    GroupListItem *root = tree->rowOf(storefixture::account(imapAccount));
+    GroupListItem *root = tree->rowOf(folderaccounts::account(imapAccount));
     QVERIFY(root);
     tree->view()->clearSelection();
     root->setSelected(true);
@@ -384,10 +378,7 @@ void TestTreeCommands::accountEntriesNeedAccountsOnly()
     QCOMPARE(prompts.enabled.value("Online"), online);
     QVERIFY(prompts.enabled.value("IMAP Folder Subscription...") || withGroup);
     // The checked entry takes the account offline.
-    if (online)
-        QCOMPARE(changes, (QList<QPair<Account *, bool>>{{storefixture::account(imapAccount), true}}));
-    else
-        QVERIFY(changes.isEmpty());
+    QCOMPARE(folderaccounts::account(imapAccount)->isDisabled(), online);
 }
 
 void TestTreeCommands::createFolder_data()
@@ -415,20 +406,17 @@ void TestTreeCommands::createFolder()
     QFETCH(bool, online);
     QFETCH(QStringList, calls);
     QFETCH(QString, made);
-    installAccountAnswers(bothImapOnline, &bothImapOnline);
-    folderHooks().onlineImapAccounts = [] {
-        return QList<Account *>{storefixture::account(imapAccount), storefixture::account(disabledImapAccount)};
-    };
+    folderaccounts::addAccount(disabledImapAccount, QStringLiteral("Home"), AccountOnlineIMAP, true);
     groupsLoaded = true;
     setOnline(online);
     connection.createAccountId = account ? account : int(imapAccount);
     auto *archive = new Group("Archive", GroupType::Folder);
-    Group *projects = findOrCreateGroup("Projects", GroupType::IMAPFolder, storefixture::account(imapAccount), true);
+    Group *projects = findOrCreateGroup("Projects", GroupType::IMAPFolder, folderaccounts::account(imapAccount), true);
     Group *parentGroup = parent == "Archive" ? archive : parent == "Projects" ? projects : nullptr;
     tree = std::make_unique<FolderTree>(nullptr, nullptr);
     tree->view()->clearSelection();
 
-    tree->createFolder(parentGroup, account ? storefixture::account(account) : nullptr);
+    tree->createFolder(parentGroup, account ? folderaccounts::account(account) : nullptr);
     auto *picker = tree->findChild<GroupPicker *>();
     QVERIFY(picker);
     QVERIFY(picker->isVisible());
@@ -437,7 +425,7 @@ void TestTreeCommands::createFolder()
     picker->selectedGroups(preselected);
     QCOMPARE(preselected, parentGroup ? QList<Group *>{parentGroup} : QList<Group *>());
     if (account)
-        picker->tree()->rowOf(storefixture::account(account))->setSelected(true);
+        picker->tree()->rowOf(folderaccounts::account(account))->setSelected(true);
     picker->folderNameEdit()->setText("Reports");
     connection.calls.clear();
     const int before = int(groupList.size());

@@ -119,7 +119,8 @@ public:
     bool createFolder(const QString &rawName) override
     {
         return queue(QStringLiteral("create folder %1").arg(rawName), [this, rawName] {
-            findOrCreateGroup(rawName, GroupType::IMAPFolder, storefixture::account(createAccountId), true);
+            findOrCreateGroup(rawName, GroupType::IMAPFolder,
+                              storeAccounts()->accountById(createAccountId), true);
         });
     }
     // The client's answer to a DELETE: the group goes locally, without the waste basket.
