@@ -2,8 +2,8 @@
 
 #include "toolkit/settings/config.h"
 
-void disableConfirmation(int bits)
+void disableConfirmation(SilencedConfirmation confirmation)
 {
     Config::setInt(ConfigKey::DisabledConfirmations,
-                   Config::getInt(ConfigKey::DisabledConfirmations) | bits);
+                   Config::getInt(ConfigKey::DisabledConfirmations) | confirmationBit(confirmation));
 }

@@ -28,8 +28,6 @@ namespace {
 AccountManager *openManager = nullptr;
 
 // "Don't ask me this again" under the removal question.
-constexpr int removeAccountConfirmationBit = 0x20;
-
 } // namespace
 
 AccountManager::AccountManager(QWidget *parent)
@@ -216,7 +214,7 @@ void AccountManager::slotRemoveAccount()
     OrvaneListView *list = currentList();
     if (!list)
         return;
-    bool silenced = Config::getInt(ConfigKey::DisabledConfirmations) & removeAccountConfirmationBit;
+    bool silenced = isConfirmationSilenced(SilencedConfirmation::DeleteAccount);
     // Rows go with their accounts, and the questions run event loops: walk a snapshot of the
     // selection, in row order, and skip an account that has gone meanwhile.
     QList<QPointer<Account>> chosen;
@@ -243,7 +241,7 @@ void AccountManager::slotRemoveAccount()
                 tr("&Remove"), tr("&All Selected"), tr("&Don't Remove"),
                 tr("Don't ask me this again"), &ticked, 3);
             if (ticked) {
-                disableConfirmation(removeAccountConfirmationBit);
+                disableConfirmation(SilencedConfirmation::DeleteAccount);
                 silenced = true;
             }
             if (answer == 2)

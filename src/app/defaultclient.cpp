@@ -88,7 +88,7 @@ bool registerMailClient(const QString &executable)
         && deleteRegistryKey(RegistryRoot::CurrentUser, mailtoKey)
         && setDefaultValue(mailtoKey, QStringLiteral("URL:MailTo Protocol"))
         && setRegistryValue(RegistryRoot::CurrentUser, mailtoKey, QStringLiteral("EditFlags"),
-                            RegistryBinary, QByteArray("\x02\x00\x00\x00", 4))
+                            RegistryType::Binary, QByteArray("\x02\x00\x00\x00", 4))
         && setRegistryString(RegistryRoot::CurrentUser, mailtoKey, QStringLiteral("URL Protocol"),
                              QString())
         && setDefaultValue(mailtoKey + QStringLiteral("\\DefaultIcon"), executable)

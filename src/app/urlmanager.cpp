@@ -160,7 +160,7 @@ void URLManager::slotEditURL()
 
 void URLManager::slotRemoveURL()
 {
-    bool ask = !(Config::getInt(ConfigKey::DisabledConfirmations) & removeURLConfirmationBit);
+    bool ask = !isConfirmationSilenced(SilencedConfirmation::DeleteUrl);
     const QList<URLManagerListItem *> rows = selectedRows();
     QList<URL *> doomed;
     for (URLManagerListItem *row : rows)
@@ -177,7 +177,7 @@ void URLManager::slotRemoveURL()
                 tr("&Remove"), tr("&All Selected"), tr("&Don't Remove"),
                 tr("Don't ask me this again"), &ticked, 3);
             if (ticked) {
-                disableConfirmation(removeURLConfirmationBit);
+                disableConfirmation(SilencedConfirmation::DeleteUrl);
                 ask = false;
             }
             if (answer == 2)

@@ -64,6 +64,3 @@ private:
 void showURLManager(QWidget *parent);
 // The open manager, or null.
 URLManager *urlManager();
-
-// The bit of "DisabledConfirmations" that silences the removal question.
-constexpr int removeURLConfirmationBit = 0x1000;

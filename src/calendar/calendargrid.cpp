@@ -8,6 +8,7 @@
 #include "contacts/contacteditor.h"
 #include "toolkit/msgbox.h"
 #include "toolkit/promptservice.h"
+#include "toolkit/options/silencedconfirmation.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/util/clock.h"
 
@@ -23,7 +24,6 @@
 #include <QWheelEvent>
 
 namespace {
-constexpr int deleteConfirmationBit = 0x80000;
 } // namespace
 
 CalendarGrid::CalendarGrid(QWidget *parent) : QAbstractScrollArea(parent)
@@ -137,7 +137,7 @@ void CalendarGrid::deleteSelected()
         return;
     bool confirmed = true;
     bool ticked = false;
-    if (!(Config::getInt(ConfigKey::DisabledConfirmations) & deleteConfirmationBit))
+    if (!isConfirmationSilenced(SilencedConfirmation::DeleteEvent))
         confirmed = MsgBox::confirmWithCheck(
             this, tr("Please confirm that you wish to delete the event '%1'.").arg(selected->subject()),
             tr("&Delete"), tr("Do&n't Delete"), tr("Don't ask me this again"), &ticked, 2);
@@ -150,7 +150,8 @@ void CalendarGrid::deleteSelected()
     }
     if (ticked)
         Config::setInt(ConfigKey::DisabledConfirmations,
-                       Config::getInt(ConfigKey::DisabledConfirmations) | deleteConfirmationBit);
+                       Config::getInt(ConfigKey::DisabledConfirmations)
+                           | confirmationBit(SilencedConfirmation::DeleteEvent));
 }
 
 EventOccurrence *CalendarGrid::occurrenceAt(const QPoint &contentsPos) const

@@ -8,6 +8,7 @@
 #include "toolkit/msgbox.h"
 #include "toolkit/orvanelistview.h"
 #include "toolkit/promptservice.h"
+#include "toolkit/options/silencedconfirmation.h"
 #include "toolkit/settings/config.h"
 
 #include <QHBoxLayout>
@@ -18,9 +19,6 @@
 EventCategoryManager *eventCategoryManager = nullptr;
 
 namespace {
-
-// The bit of "DisabledConfirmations" that silences the removal question.
-constexpr int removeCategoryConfirmationBit = 0x100000;
 
 } // namespace
 
@@ -136,7 +134,7 @@ void EventCategoryManager::slotEditCategory()
 
 void EventCategoryManager::slotRemoveCategory()
 {
-    bool silent = Config::getInt(ConfigKey::DisabledConfirmations) & removeCategoryConfirmationBit;
+    bool silent = isConfirmationSilenced(SilencedConfirmation::DeleteEventCategory);
     int row = 0;
     while (row < list->topLevelItemCount()) {
         auto *item = static_cast<EventCategoryListItem *>(list->topLevelItem(row));
@@ -155,7 +153,7 @@ void EventCategoryManager::slotRemoveCategory()
             if (ticked) {
                 Config::setInt(ConfigKey::DisabledConfirmations,
                                Config::getInt(ConfigKey::DisabledConfirmations)
-                                   | removeCategoryConfirmationBit,
+                                   | confirmationBit(SilencedConfirmation::DeleteEventCategory),
                                false);
                 silent = true;
             }

@@ -7,6 +7,7 @@
 #include "calendar/relativetime.h"
 #include "toolkit/msgbox.h"
 #include "toolkit/promptservice.h"
+#include "toolkit/options/silencedconfirmation.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/util/clock.h"
 
@@ -20,8 +21,6 @@
 QList<TaskPad *> taskPads;
 
 namespace {
-
-constexpr int deleteConfirmationBit = 0x80000;
 
 // Overdue rows in red and done rows struck through, the check box column left alone.
 class TaskPadDelegate : public QStyledItemDelegate
@@ -246,7 +245,7 @@ void TaskPad::slotContextMenuRequested(QTreeWidgetItem *item, const QPoint &pos,
 
 void TaskPad::deleteSelected()
 {
-    bool skip = (Config::getInt(ConfigKey::DisabledConfirmations) & deleteConfirmationBit) != 0;
+    bool skip = isConfirmationSilenced(SilencedConfirmation::DeleteEvent);
     // Every destruction refills the pads, so the tasks are collected before any goes.
     QList<Event *> selected;
     for (int i = 0; i < topLevelItemCount(); ++i) {
@@ -267,7 +266,8 @@ void TaskPad::deleteSelected()
             tr("Don't ask me this again"), &ticked, 3);
         if (ticked) {
             Config::setInt(ConfigKey::DisabledConfirmations,
-                           Config::getInt(ConfigKey::DisabledConfirmations) | deleteConfirmationBit);
+                           Config::getInt(ConfigKey::DisabledConfirmations)
+                               | confirmationBit(SilencedConfirmation::DeleteEvent));
             skip = true;
         }
         if (answer == 1) {

@@ -27,8 +27,6 @@ namespace {
 
 IdentityManager *openIdentitiesWindow = nullptr;
 
-constexpr int removeIdentityPrompt = 0x100;
-
 } // namespace
 
 IdentityManagerListItem::IdentityManagerListItem(OrvaneListView *view, Identity *identity)
@@ -155,7 +153,7 @@ void IdentityManager::slotShowMenu(QTreeWidgetItem *item)
 
 void IdentityManager::slotRemoveIdentity()
 {
-    bool silenced = Config::getInt(ConfigKey::DisabledConfirmations) & removeIdentityPrompt;
+    bool silenced = isConfirmationSilenced(SilencedConfirmation::DeleteIdentity);
     // The selected identities in row order; rows go as their identities are deleted.
     QList<Identity *> chosen;
     for (int i = 0; i < list->topLevelItemCount(); ++i) {
@@ -181,7 +179,7 @@ void IdentityManager::slotRemoveIdentity()
                 tr("&Remove"), tr("&All Selected"), tr("&Don't Remove"),
                 tr("Don't ask me this again"), &ticked, 3);
             if (ticked) {
-                disableConfirmation(removeIdentityPrompt);
+                disableConfirmation(SilencedConfirmation::DeleteIdentity);
                 silenced = true;
             }
             if (answer == 2)

@@ -7,6 +7,7 @@
 #include "toolkit/images.h"
 #include "toolkit/msgbox.h"
 #include "toolkit/orvanelistview.h"
+#include "toolkit/options/silencedconfirmation.h"
 #include "toolkit/settings/config.h"
 
 #include <QPushButton>
@@ -15,8 +16,6 @@
 namespace {
 
 TemplateManager *openTemplatesWindow = nullptr;
-
-constexpr int removeTemplatePrompt = 0x40000;
 
 SendWindow *newTemplateWindow(ComposeMode mode, const Message *source)
 {
@@ -120,7 +119,7 @@ void TemplateManager::slotRemoveTemplate()
     for (int i = 0; i < list->topLevelItemCount(); ++i)
         if (list->topLevelItem(i)->isSelected())
             chosen.append(list->topLevelItem(i)->text(0));
-    bool doNotAsk = Config::getInt(ConfigKey::DisabledConfirmations) & removeTemplatePrompt;
+    bool doNotAsk = isConfirmationSilenced(SilencedConfirmation::DeleteTemplate);
     for (const QString &name : std::as_const(chosen)) {
         if (doNotAsk) {
             removeTemplate(name);
@@ -133,7 +132,8 @@ void TemplateManager::slotRemoveTemplate()
                                           tr("Don't ask me this again"), &ticked, 3);
         if (ticked) {
             Config::setInt(ConfigKey::DisabledConfirmations,
-                           Config::getInt(ConfigKey::DisabledConfirmations) | removeTemplatePrompt);
+                           Config::getInt(ConfigKey::DisabledConfirmations)
+                               | confirmationBit(SilencedConfirmation::DeleteTemplate));
             doNotAsk = true;
         }
         if (answer == 2)

@@ -26,8 +26,6 @@
 
 namespace {
 
-constexpr int removeConfirmationBit = 0x40;
-
 // Each remembered for the run, not stored: where the last export and import went.
 QString &exportDirectory()
 {
@@ -161,7 +159,7 @@ void ContactManager::slotCopy()
 
 void ContactManager::slotRemoveContact()
 {
-    bool silenced = Config::getInt(ConfigKey::DisabledConfirmations) & removeConfirmationBit;
+    bool silenced = isConfirmationSilenced(SilencedConfirmation::DeleteContact);
     QList<Contact *> taken;
     for (ContactManagerListItem *row : tree->selectedRows()) {
         Contact *c = row->contact();
@@ -177,7 +175,7 @@ void ContactManager::slotRemoveContact()
                 tr("&Remove"), tr("&All Selected"), tr("&Don't Remove"),
                 tr("Don't ask me this again"), &ticked, 3);
             if (ticked) {
-                disableConfirmation(removeConfirmationBit);
+                disableConfirmation(SilencedConfirmation::DeleteContact);
                 silenced = true;
             }
             if (answer == 2)

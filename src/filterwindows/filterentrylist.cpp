@@ -124,7 +124,7 @@ void FilterEntryList::editEntries()
 
 void FilterEntryList::slotRemoveEntries()
 {
-    RemovalConfirmation confirmation(RemovalBit::Filters);
+    RemovalConfirmation confirmation(SilencedConfirmation::DeleteFilter);
     // The rows are looked for again before each question: an editor's answer may arrive
     // from the question's event loop.
     for (QTreeWidgetItem *row : rowsInOrder()) {

@@ -25,8 +25,8 @@ private:
 
 // What the criteria and action lists share: one column of rows kept in the order of their
 // ordinals, and the buttons "Move &Up", "Move &Down", "&Add", "&Remove" and "&Edit". The
-// entries are edited in separate editors that send them back; removing asks first (bit 0x80
-// of "DisabledConfirmations", shared with the filters window).
+// entries are edited in separate editors that send them back; removing asks first (the
+// filters window's SilencedConfirmation::DeleteFilter).
 class FilterEntryList : public QWidget
 {
     Q_OBJECT

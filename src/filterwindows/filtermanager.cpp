@@ -293,7 +293,7 @@ void FilterManager::slotRemoveFilter()
     QList<Filter *> chosen;
     for (FilterManagerListItem *row : selectedRows())
         chosen << row->filter();
-    RemovalConfirmation confirmation(RemovalBit::Filters);
+    RemovalConfirmation confirmation(SilencedConfirmation::DeleteFilter);
     for (Filter *filter : std::as_const(chosen)) {
         if (!filterList.contains(filter) || isListRoutingFilter(filter))
             continue;

@@ -546,7 +546,7 @@ void JunkManager::slotRemoveRecipient()
 
 void JunkManager::slotRemoveSender(OrvaneListView *list)
 {
-    RemovalConfirmation confirmation(RemovalBit::KnownSenders);
+    RemovalConfirmation confirmation(SilencedConfirmation::DeleteKnownSender);
     for (KnownSender *entry : selectedEntries(list)) {
         if (!rows.contains(entry))
             continue;

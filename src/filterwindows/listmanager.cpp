@@ -183,7 +183,7 @@ void ListManager::slotUnsubscribe()
 
 void ListManager::slotRemoveList()
 {
-    RemovalConfirmation confirmation(RemovalBit::MailingLists);
+    RemovalConfirmation confirmation(SilencedConfirmation::DeleteMailingList);
     for (MailingList *list : selectedLists()) {
         // A question's event loop may let other windows delete lists meanwhile.
         if (!mailingLists.contains(list))

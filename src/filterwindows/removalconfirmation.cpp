@@ -15,8 +15,8 @@ QString confirmationText(const char *source)
 
 } // namespace
 
-RemovalConfirmation::RemovalConfirmation(int confirmationBit)
-    : bit(confirmationBit), ask(!(Config::getInt(ConfigKey::DisabledConfirmations) & confirmationBit))
+RemovalConfirmation::RemovalConfirmation(SilencedConfirmation confirmation)
+    : confirmation(confirmation), ask(!isConfirmationSilenced(confirmation))
 {
 }
 
@@ -29,7 +29,7 @@ bool RemovalConfirmation::confirm(QWidget *parent, const QString &question)
                                       confirmationText("&Don't Remove"), confirmationText("Don't ask me this again"),
                                       &ticked, 3);
     if (ticked) {
-        disableConfirmation(bit);
+        disableConfirmation(confirmation);
         ask = false;
     }
     if (answer == 2)

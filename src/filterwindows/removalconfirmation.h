@@ -1,5 +1,7 @@
 #pragma once
 
+#include "toolkit/options/silencedconfirmation.h"
+
 #include <QString>
 
 class QWidget;
@@ -11,17 +13,12 @@ class QWidget;
 class RemovalConfirmation
 {
 public:
-    explicit RemovalConfirmation(int confirmationBit);
+    explicit RemovalConfirmation(SilencedConfirmation confirmation);
 
     // Whether this entry goes.
     bool confirm(QWidget *parent, const QString &question);
 
 private:
-    int bit;
+    SilencedConfirmation confirmation;
     bool ask;
 };
-
-// The prompt bits of these windows' removals.
-namespace RemovalBit {
-enum : int { Filters = 0x80, KnownSenders = 0x200, MailingLists = 0x400 };
-}

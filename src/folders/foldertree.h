@@ -2,6 +2,7 @@
 
 #include "app/panes.h"
 #include "store/group.h"
+#include "toolkit/options/silencedconfirmation.h"
 #include "toolkit/orvanelistview.h"
 #include "toolkit/orvanelistviewitem.h"
 
@@ -201,12 +202,13 @@ private:
 
     // The groups of the selected rows, in the view's order, closed branches included.
     QList<Group *> selectedGroupList() const;
-    // The groups the user takes when asked once per group with "&All Selected"; the bit of
-    // "DisabledConfirmations" silences the question.
+    // The groups the user takes when asked once per group with "&All Selected"; the
+    // confirmation, once silenced, takes them all unasked.
     // tickedNoSilences: a ticked box with a "no" answer also takes every later group unasked
     // (harmless only where the action can be undone, as marking read).
-    QList<Group *> confirmEach(const QList<Group *> &groups, int bit, const char *question,
-                               const char *yes, const char *no, bool tickedNoSilences = false);
+    QList<Group *> confirmEach(const QList<Group *> &groups, SilencedConfirmation confirmation,
+                               const char *question, const char *yes, const char *no,
+                               bool tickedNoSilences = false);
     // The new name of a renamed group: an IMAP folder stays where it is in its hierarchy.
     QString renamedInPlace(Group *group, const QString &text) const;
 

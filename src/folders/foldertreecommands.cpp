@@ -35,10 +35,6 @@ QString commandTreeText(const char *text)
     return QCoreApplication::translate("GroupList", text);
 }
 
-constexpr int deleteFolderBit = 0x2;
-constexpr int markReadBit = 0x4;
-constexpr int unsubscribeBit = 0x10;
-
 bool onlineImapAccount(const Account *account)
 {
     return account && storeAccounts()->accountOnlineImap(account);
@@ -81,11 +77,12 @@ void FolderTree::selectionSummary(bool &anyGroup, bool &anyImap, bool &anyNewsgr
     }
 }
 
-QList<Group *> FolderTree::confirmEach(const QList<Group *> &groups, int bit, const char *question,
-                                       const char *yes, const char *no, bool tickedNoSilences)
+QList<Group *> FolderTree::confirmEach(const QList<Group *> &groups, SilencedConfirmation confirmation,
+                                       const char *question, const char *yes, const char *no,
+                                       bool tickedNoSilences)
 {
     QList<Group *> taken;
-    bool askRest = !(Config::getInt(ConfigKey::DisabledConfirmations) & bit);
+    bool askRest = !isConfirmationSilenced(confirmation);
     for (Group *g : groups) {
         if (!askRest) {
             taken << g;
@@ -96,7 +93,7 @@ QList<Group *> FolderTree::confirmEach(const QList<Group *> &groups, int bit, co
                                           commandTreeText(yes), commandTreeText("&All Selected"), commandTreeText(no),
                                           commandTreeText("Don't ask me this again"), &ticked, 3);
         if (ticked)
-            disableConfirmation(bit);
+            disableConfirmation(confirmation);
         // A ticked box with a "no" keeps asking about the rest of this run: silencing would
         // delete or unsubscribe every remaining group unasked.
         if (answer == 1 || answer == 2) {
@@ -266,9 +263,9 @@ void FolderTree::deleteSelected()
     }
     const QList<QPointer<Group>> taken = [&] {
         QList<QPointer<Group>> guarded;
-        for (Group *g : confirmEach(deletable, deleteFolderBit,
-                                    "Please confirm that you wish to delete the folder '%1'.",
-                                    "&Delete", "Do&n't Delete"))
+        for (Group *g : confirmEach(deletable, SilencedConfirmation::DeleteFolder,
+                                    "Please confirm that you wish to delete the folder '%1'.", "&Delete",
+                                    "Do&n't Delete"))
             guarded << g;
         return guarded;
     }();
@@ -301,7 +298,7 @@ void FolderTree::unsubscribeSelected()
         }
     }
     QList<QPointer<Group>> taken;
-    for (Group *g : confirmEach(qualifying, unsubscribeBit,
+    for (Group *g : confirmEach(qualifying, SilencedConfirmation::UnsubscribeFolder,
                                 "Please confirm that you wish to unsubscribe from group '%1'.",
                                 "&Unsubscribe", "&Don't Unsubscribe"))
         taken << g;
@@ -328,9 +325,10 @@ void FolderTree::markSelectedRead()
     for (Group *g : selectedGroupList())
         if (!g->hasFlag(GroupFlag::NewSubscription))
             groups << g;
-    for (Group *g : confirmEach(groups, markReadBit,
-                                "Please confirm that you wish to mark all messages as read in group '%1'.",
-                                "&Mark Read", "&Don't Mark Read", true))
+    for (Group *g :
+         confirmEach(groups, SilencedConfirmation::MarkRead,
+                     "Please confirm that you wish to mark all messages as read in group '%1'.",
+                     "&Mark Read", "&Don't Mark Read", true))
         g->markAllRead(false);
 }
 

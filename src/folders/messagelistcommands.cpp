@@ -40,9 +40,6 @@ QString commandText(const char *text)
     return QCoreApplication::translate("GroupViewer", text);
 }
 
-constexpr int markReadConfirmationBit = 0x4;
-constexpr int expungeConfirmationBit = 0x8000;
-
 QString &lastExportDirectory()
 {
     static QString directory;
@@ -51,17 +48,17 @@ QString &lastExportDirectory()
     return directory;
 }
 
-// Asks unless the bit silences the question; a ticked box sets the bit whatever the answer.
-bool confirmUnlessSilenced(QWidget *parent, int bit, const QString &text, const QString &yes,
-                           const QString &no)
+// Asks unless the question is silenced; a ticked box silences it whatever the answer.
+bool confirmUnlessSilenced(QWidget *parent, SilencedConfirmation confirmation, const QString &text,
+                           const QString &yes, const QString &no)
 {
-    if (Config::getInt(ConfigKey::DisabledConfirmations) & bit)
+    if (isConfirmationSilenced(confirmation))
         return true;
     bool ticked = false;
     const bool yesChosen = MsgBox::confirmWithCheck(parent, text, yes, no,
                                                     commandText("Don't ask me this again"), &ticked, 1);
     if (ticked)
-        disableConfirmation(bit);
+        disableConfirmation(confirmation);
     return yesChosen;
 }
 
@@ -173,7 +170,7 @@ void MessageList::toggleMarkFlag()
 
 void MessageList::markAllRead()
 {
-    if (!confirmUnlessSilenced(this, markReadConfirmationBit,
+    if (!confirmUnlessSilenced(this, SilencedConfirmation::MarkRead,
                                commandText("Please confirm that you wish to mark all messages as read"),
                                commandText("&Mark Read"), commandText("&Don't Mark Read")))
         return;
@@ -286,9 +283,10 @@ void MessageList::expunge()
                       commandText("There are no messages marked for deletion").toUtf8().constData());
         return;
     }
-    if (!confirmUnlessSilenced(this, expungeConfirmationBit,
-                               commandText("Please confirm that you wish to expunge all messages marked for deletion"),
-                               commandText("&Delete"), commandText("Do&n't Delete")))
+    if (!confirmUnlessSilenced(
+            this, SilencedConfirmation::Expunge,
+            commandText("Please confirm that you wish to expunge all messages marked for deletion"),
+            commandText("&Delete"), commandText("Do&n't Delete")))
         return;
     const RemovalBatch together;
     g->expunge(true);

@@ -29,14 +29,6 @@ QString subsCommandText(const char *text)
     return QCoreApplication::translate("SubsWindow", text);
 }
 
-constexpr int subsUnsubscribeBit = 0x10;
-constexpr int subsDoubleClickNewsBit = 0x800000;
-
-void setConfirmationBit(int bit)
-{
-    disableConfirmation(bit);
-}
-
 } // namespace
 
 Group *SubsWindow::groupOf(const SubsWindowItem *entry, bool create) const
@@ -108,7 +100,7 @@ void SubsWindow::unsubscribe(Group *group)
 
 void SubsWindow::slotUnsubscribe()
 {
-    bool silenced = Config::getInt(ConfigKey::DisabledConfirmations) & subsUnsubscribeBit;
+    bool silenced = isConfirmationSilenced(SilencedConfirmation::UnsubscribeFolder);
     bool askNoMore = false;
     bool any = false;
     QList<QPointer<Group>> targets;
@@ -129,7 +121,7 @@ void SubsWindow::slotUnsubscribe()
                 subsCommandText("&Unsubscribe"), subsCommandText("&All Selected"),
                 subsCommandText("&Don't Unsubscribe"), subsCommandText("Don't ask me this again"), &ticked, 3);
             if (ticked)
-                setConfirmationBit(subsUnsubscribeBit);
+                disableConfirmation(SilencedConfirmation::UnsubscribeFolder);
             // A ticked box with "no" keeps asking in this run: silencing it would unsubscribe
             // every remaining group, with its messages, unasked.
             if (answer == 2 || (ticked && answer == 1))
@@ -156,8 +148,9 @@ void SubsWindow::slotToggleSubscribe(QTreeWidgetItem *item)
         if (filterRefuses(group))
             return;
         const bool newsgroup = group->isNewsgroup();
-        const int bit = newsgroup ? subsDoubleClickNewsBit : subsUnsubscribeBit;
-        if (Config::getInt(ConfigKey::DisabledConfirmations) & bit) {
+        const SilencedConfirmation confirmation = newsgroup ? SilencedConfirmation::UnsubscribeNewsgroup
+                                                            : SilencedConfirmation::UnsubscribeFolder;
+        if (isConfirmationSilenced(confirmation)) {
             unsubscribe(group);
         } else {
             const QString name = group->name(true, false);
@@ -171,7 +164,7 @@ void SubsWindow::slotToggleSubscribe(QTreeWidgetItem *item)
                                                       subsCommandText("&Don't Unsubscribe"),
                                                       subsCommandText("Don't ask me this again"), &ticked, 2);
             if (ticked)
-                setConfirmationBit(bit);
+                disableConfirmation(confirmation);
             if (!yes)
                 return;
             // The entry of the Subscribed list goes with its group.

@@ -7,6 +7,7 @@
 #include "toolkit/orvanelistview.h"
 #include "toolkit/promptservice.h"
 #include "toolkit/savefileprompt.h"
+#include "toolkit/options/silencedconfirmation.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/util/pathhelpers.h"
 
@@ -133,15 +134,15 @@ void PGPManager::slotRemoveKey()
     const QString userId = row->text(0);
     const QString fingerprint = row->fingerprint();
 
-    const int disabled = Config::getInt(ConfigKey::DisabledConfirmations);
-    if (!(disabled & removeKeyConfirmationBit)) {
+    if (!isConfirmationSilenced(SilencedConfirmation::DeletePublicKey)) {
         bool ticked = false;
         const bool confirmed = MsgBox::confirmWithCheck(
             this, tr("Please confirm that you wish to remove\nthe key '") + userId + tr("'."),
             tr("&Remove"), tr("&Don't Remove"), tr("Don't ask me this again"), &ticked, 2);
         if (ticked)
             Config::setInt(ConfigKey::DisabledConfirmations,
-                           Config::getInt(ConfigKey::DisabledConfirmations) | removeKeyConfirmationBit);
+                           Config::getInt(ConfigKey::DisabledConfirmations)
+                               | confirmationBit(SilencedConfirmation::DeletePublicKey));
         if (!confirmed)
             return;
     }

@@ -57,6 +57,3 @@ private:
 void showPGPManager(QWidget *parent);
 // The window once made, or null.
 PGPManager *pgpManager();
-
-// The bit of "DisabledConfirmations" that silences the removal question.
-constexpr int removeKeyConfirmationBit = 0x800;

@@ -3,6 +3,7 @@
 #include "toolkit/msgbox.h"
 #include "toolkit/platform/systemfolders.h"
 #include "toolkit/promptservice.h"
+#include "toolkit/options/silencedconfirmation.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/util/pathhelpers.h"
 #include "toolkit/util/showmessage.h"
@@ -64,7 +65,7 @@ QString askSaveFileName(const QString &start, const QString &filter, QWidget *pa
             return name;
         name = withFilterExtension(name, chosenFilter);
 
-        if (Config::getInt(ConfigKey::DisabledConfirmations) & overwriteConfirmationBit)
+        if (isConfirmationSilenced(SilencedConfirmation::OverwriteFile))
             return name;
         if (!QFileInfo::exists(name))
             return name;
@@ -80,7 +81,7 @@ QString askSaveFileName(const QString &start, const QString &filter, QWidget *pa
         if (ticked)
             Config::setInt(ConfigKey::DisabledConfirmations,
                            Config::getInt(ConfigKey::DisabledConfirmations)
-                               | overwriteConfirmationBit);
+                               | confirmationBit(SilencedConfirmation::OverwriteFile));
         if (answer == 1)
             return name;
         if (answer == 3)

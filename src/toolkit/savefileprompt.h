@@ -10,8 +10,8 @@ QString defaultDirectory();
 
 // The save-file dialog of every export and save command, run until the user has a name that
 // may be written: the chosen filter's "(*.ext)" is appended to a name without an extension,
-// and an existing file is overwritten, renamed or made unique as the user says (bit 0x4000 of
-// "DisabledConfirmations" silences that question). Empty when cancelled. The object name is
+// and an existing file is overwritten, renamed or made unique as the user says (a silenced
+// SilencedConfirmation::OverwriteFile skips that question). Empty when cancelled. The object name is
 // accepted for the callers' sake and not used.
 QString askSaveFileName(const QString &start, const QString &filter, QWidget *parent,
                         const char *name, const QString &caption,
@@ -19,6 +19,3 @@ QString askSaveFileName(const QString &start, const QString &filter, QWidget *pa
 // The same without an object name.
 QString askSaveFileName(const QString &start, const QString &filter, QWidget *parent,
                         const QString &caption, QString *selectedFilter = nullptr);
-
-// The bit of "DisabledConfirmations" owned by the overwrite question.
-constexpr int overwriteConfirmationBit = 0x4000;

@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr int openAttachmentConfirmationBit = 0x2000;
-
 QString trViewer(const char *text)
 {
     return QCoreApplication::translate("MsgViewer", text);
@@ -166,7 +164,7 @@ bool confirmOpenAttachment(const QString &name, const QString &contentType, QWid
     const bool deceptive = isDeceptiveAttachment(name, contentType, data);
     const QString extension = fileExtension(name);
     if (!deceptive) {
-        if (Config::getInt(ConfigKey::DisabledConfirmations) & openAttachmentConfirmationBit)
+        if (isConfirmationSilenced(SilencedConfirmation::OpenAttachment))
             return true;
         const QString checked = extension.isEmpty() ? extensionForContentType(contentType) : extension;
         const QStringList safe = Config::safeExtensions().remove(u' ').split(u',');
@@ -194,7 +192,7 @@ bool confirmOpenAttachment(const QString &name, const QString &contentType, QWid
         parent, text, trViewer("&Open"), trViewer("&Don't Open"),
         deceptive ? QString() : trViewer("Don't ask me this again"), &ticked, 2);
     if (ticked && !deceptive)
-        disableConfirmation(openAttachmentConfirmationBit);
+        disableConfirmation(SilencedConfirmation::OpenAttachment);
     return open;
 }
 

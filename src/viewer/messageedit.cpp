@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr int fetchImagesConfirmationBit = 0x1;
-
 } // namespace
 
 MessageEdit::MessageEdit(QWidget *parent)
@@ -182,8 +180,7 @@ QVariant MessageEdit::loadResource(int type, const QUrl &name)
         sendBlockedStatus(true);
         return missingImage();
     }
-    if (fetchApproved
-        || (Config::getInt(ConfigKey::DisabledConfirmations) & fetchImagesConfirmationBit)) {
+    if (fetchApproved || isConfirmationSilenced(SilencedConfirmation::FetchImages)) {
         if (!requestedImages.contains(name)) {
             requestedImages.insert(name);
             imageQueue.append(name);
@@ -227,7 +224,7 @@ void MessageEdit::askFetchImages()
                                                      tr("Don't ask me this again"), &ticked, 2);
     fetchAsked = true;
     if (ticked) {
-        disableConfirmation(fetchImagesConfirmationBit);
+        disableConfirmation(SilencedConfirmation::FetchImages);
         Config::setBool(ConfigKey::DisableImageFetches, !fetch);
     }
     fetchImages = fetch;

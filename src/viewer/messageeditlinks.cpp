@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr int misleadingLinkConfirmationBit = 0x20000;
-
 QString linkStatusText(const QString &link, bool readOnly)
 {
     QString text;
@@ -117,8 +115,7 @@ void MessageEdit::mouseReleaseEvent(QMouseEvent *event)
     const QUrl shown(plainLinkAt(point));
     const bool misleading = !shown.host().isEmpty() && !target.host().isEmpty()
         && shown.host().toLower() != target.host().toLower();
-    if (!misleading
-        || (Config::getInt(ConfigKey::DisabledConfirmations) & misleadingLinkConfirmationBit)) {
+    if (!misleading || isConfirmationSilenced(SilencedConfirmation::MisleadingLink)) {
         launchURL(link, this, nullptr, event);
         return;
     }
@@ -131,7 +128,7 @@ void MessageEdit::mouseReleaseEvent(QMouseEvent *event)
                                                       tr("&Don't Follow Link"),
                                                       tr("Don't ask me this again"), &ticked, 2);
     if (ticked)
-        disableConfirmation(misleadingLinkConfirmationBit);
+        disableConfirmation(SilencedConfirmation::MisleadingLink);
     if (follow)
         launchURL(link, this, nullptr, event);
 }

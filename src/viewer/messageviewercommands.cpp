@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr int cancelConfirmationBit = 0x8;
 constexpr int supersedeMode = 22;
 
 // The identity behind the message's From or Approved addresses, null when none is ours.
@@ -180,13 +179,13 @@ void MessageViewer::cancelMessage()
                       tr("You may only cancel your own messages").toUtf8().constData());
         return;
     }
-    if (!(Config::getInt(ConfigKey::DisabledConfirmations) & cancelConfirmationBit)) {
+    if (!isConfirmationSilenced(SilencedConfirmation::CancelArticle)) {
         bool ticked = false;
         const bool cancel = MsgBox::confirmWithCheck(
             this, tr("Please confirm that you wish to cancel this message"), tr("&Cancel Message"),
             tr("&Don't Cancel"), tr("Don't ask me this again"), &ticked, 2);
         if (ticked)
-            disableConfirmation(cancelConfirmationBit);
+            disableConfirmation(SilencedConfirmation::CancelArticle);
         if (!cancel)
             return;
     }

@@ -258,11 +258,11 @@ void TestDefaultClient::acceptingBothWritesTheEntries()
                               "@=\"Orvane\"\n\n";
     QCOMPARE(readAll(environment.registryFile()), golden);
 
-    int type = 0;
+    RegistryType type = RegistryType::None;
     QByteArray data;
     QVERIFY(readRegistryValue(RegistryRoot::CurrentUser, QStringLiteral("Software\\Classes\\mailto"),
                               QStringLiteral("EditFlags"), type, data));
-    QCOMPARE(type, int(RegistryBinary));
+    QCOMPARE(type, RegistryType::Binary);
     QCOMPARE(data, QByteArray("\x02\x00\x00\x00", 4));
 
     // The desktop side: our own entry (no installed one runs this executable), valid, and

@@ -5,6 +5,7 @@
 
 #include "toolkit/options/configdialog.h"
 #include "toolkit/options/optionschecklist.h"
+#include "toolkit/options/silencedconfirmation.h"
 #include "toolkit/savefileprompt.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/settings/configdirectory.h"
@@ -145,7 +146,7 @@ void TestConfigDialogPrompts::eachRowOwnsItsBit()
                                                                          : ConfigKey::DisabledWarnings;
     QCOMPARE(Config::getInt(other), 0);
     if (text.contains(QLatin1String("saving files over existing ones")))
-        QCOMPARE(Config::getInt(keyNamed(key)), overwriteConfirmationBit);
+        QCOMPARE(Config::getInt(keyNamed(key)), confirmationBit(SilencedConfirmation::OverwriteFile));
 }
 
 void TestConfigDialogPrompts::rowsShowTheirBit_data()

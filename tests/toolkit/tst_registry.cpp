@@ -179,30 +179,30 @@ void RegistryTest::typedValuesRoundTrip()
 {
     const QString key = QStringLiteral("Software\\Classes\\.eml");
     const QByteArray binary("\x00\xff\x01\x80", 4);
-    QVERIFY(setRegistryValue(RegistryRoot::CurrentUser, key, QStringLiteral("EditFlags"), RegistryBinary, binary));
-    QVERIFY(setRegistryValue(RegistryRoot::CurrentUser, key, QStringLiteral("Count"), RegistryDword,
+    QVERIFY(setRegistryValue(RegistryRoot::CurrentUser, key, QStringLiteral("EditFlags"), RegistryType::Binary, binary));
+    QVERIFY(setRegistryValue(RegistryRoot::CurrentUser, key, QStringLiteral("Count"), RegistryType::Dword,
                              dword(0xdeadbeef)));
-    QVERIFY(setRegistryValue(RegistryRoot::CurrentUser, key, QStringLiteral("Empty"), RegistryBinary, {}));
+    QVERIFY(setRegistryValue(RegistryRoot::CurrentUser, key, QStringLiteral("Empty"), RegistryType::Binary, {}));
     // The terminating zero a caller passes ends the string.
-    QVERIFY(setRegistryValue(RegistryRoot::CurrentUser, key, QStringLiteral("Text"), RegistryString,
+    QVERIFY(setRegistryValue(RegistryRoot::CurrentUser, key, QStringLiteral("Text"), RegistryType::String,
                              QByteArray("abc\0def", 7)));
 
-    int type = 0;
+    RegistryType type = RegistryType::None;
     QByteArray data;
     QVERIFY(readRegistryValue(RegistryRoot::CurrentUser, key, QStringLiteral("EditFlags"), type, data));
-    QCOMPARE(type, int(RegistryBinary));
+    QCOMPARE(type, RegistryType::Binary);
     QCOMPARE(data, binary);
     QVERIFY(readRegistryValue(RegistryRoot::CurrentUser, key, QStringLiteral("Count"), type, data));
-    QCOMPARE(type, int(RegistryDword));
+    QCOMPARE(type, RegistryType::Dword);
     QCOMPARE(data, dword(0xdeadbeef));
     QVERIFY(readRegistryValue(RegistryRoot::CurrentUser, key, QStringLiteral("Empty"), type, data));
-    QCOMPARE(type, int(RegistryBinary));
+    QCOMPARE(type, RegistryType::Binary);
     QVERIFY(data.isEmpty());
     QVERIFY(readRegistryValue(RegistryRoot::CurrentUser, key, QStringLiteral("Text"), type, data));
-    QCOMPARE(type, int(RegistryString));
+    QCOMPARE(type, RegistryType::String);
     QCOMPARE(data, QByteArray("abc"));
     QVERIFY(readRegistryValue(RegistryRoot::CurrentUser, key, QStringLiteral("None"), type, data));
-    QCOMPARE(type, 0);
+    QCOMPARE(type, RegistryType::None);
 }
 
 void RegistryTest::goldenBytes()
@@ -211,13 +211,13 @@ void RegistryTest::goldenBytes()
     const QString eml = QStringLiteral("Software\\Classes\\.eml");
     QVERIFY(setRegistryString(RegistryRoot::LocalMachine, orvane, QStringLiteral("InstallDir"),
                               QStringLiteral("/opt/sorvelle")));
-    QVERIFY(setRegistryValue(RegistryRoot::CurrentUser, eml, QString(), RegistryString, "Orvane.eml"));
-    QVERIFY(setRegistryValue(RegistryRoot::CurrentUser, eml, QStringLiteral("EditFlags"), RegistryBinary,
+    QVERIFY(setRegistryValue(RegistryRoot::CurrentUser, eml, QString(), RegistryType::String, "Orvane.eml"));
+    QVERIFY(setRegistryValue(RegistryRoot::CurrentUser, eml, QStringLiteral("EditFlags"), RegistryType::Binary,
                              QByteArray("\x00\x00\x01\x00", 4)));
     QVERIFY(setRegistryValue(RegistryRoot::ClassesRoot, QStringLiteral("MIME\\Database\\Content Type\\message/rfc822"),
-                             QStringLiteral("Extension"), RegistryString, ".eml"));
-    QVERIFY(setRegistryValue(RegistryRoot::CurrentUser, eml, QStringLiteral("Count"), RegistryDword, dword(10)));
-    QVERIFY(setRegistryValue(RegistryRoot::LocalMachine, orvane, QStringLiteral("Search"), RegistryExpandString,
+                             QStringLiteral("Extension"), RegistryType::String, ".eml"));
+    QVERIFY(setRegistryValue(RegistryRoot::CurrentUser, eml, QStringLiteral("Count"), RegistryType::Dword, dword(10)));
+    QVERIFY(setRegistryValue(RegistryRoot::LocalMachine, orvane, QStringLiteral("Search"), RegistryType::ExpandString,
                              "%HOME%/bin"));
     QVERIFY(setRegistryString(RegistryRoot::LocalMachine, orvane, QStringLiteral("Quote"),
                               QStringLiteral("say \"hi\"\\ \n")));
@@ -263,7 +263,7 @@ void RegistryTest::rewriteKeepsBytes()
     // Reading a file this program wrote and writing an unchanged value gives the same bytes.
     const QString key = QStringLiteral("Software\\Classes\\.nws");
     QVERIFY(setRegistryString(RegistryRoot::CurrentUser, key, QString(), QStringLiteral("Orvane.nws")));
-    QVERIFY(setRegistryValue(RegistryRoot::CurrentUser, key, QStringLiteral("Flags"), RegistryBinary,
+    QVERIFY(setRegistryValue(RegistryRoot::CurrentUser, key, QStringLiteral("Flags"), RegistryType::Binary,
                              QByteArray("\x10\x00", 2)));
     QVERIFY(setRegistryString(RegistryRoot::LocalMachine, QStringLiteral("Software\\a\\b"), QStringLiteral("n"),
                               QString::fromUtf8("ä\x01\"")));
@@ -290,11 +290,11 @@ void RegistryTest::invalidWrites_data()
     QTest::addColumn<QString>("key");
     QTest::addColumn<int>("type");
     QTest::addColumn<QByteArray>("data");
-    QTest::newRow("dword of three bytes") << "Software\\x" << int(RegistryDword) << QByteArray("abc");
-    QTest::newRow("dword of five bytes") << "Software\\x" << int(RegistryDword) << QByteArray("abcde");
+    QTest::newRow("dword of three bytes") << "Software\\x" << int(RegistryType::Dword) << QByteArray("abc");
+    QTest::newRow("dword of five bytes") << "Software\\x" << int(RegistryType::Dword) << QByteArray("abcde");
     QTest::newRow("unknown type") << "Software\\x" << 7 << QByteArray("abc");
     QTest::newRow("type zero") << "Software\\x" << 0 << QByteArray("abc");
-    QTest::newRow("line break in a key name") << "Software\\x\ny" << int(RegistryString) << QByteArray("abc");
+    QTest::newRow("line break in a key name") << "Software\\x\ny" << int(RegistryType::String) << QByteArray("abc");
 }
 
 void RegistryTest::invalidWrites()
@@ -302,7 +302,7 @@ void RegistryTest::invalidWrites()
     QFETCH(QString, key);
     QFETCH(int, type);
     QFETCH(QByteArray, data);
-    QVERIFY(!setRegistryValue(RegistryRoot::CurrentUser, key, QStringLiteral("v"), type, data));
+    QVERIFY(!setRegistryValue(RegistryRoot::CurrentUser, key, QStringLiteral("v"), RegistryType(type), data));
     QVERIFY(!QFile::exists(env.registryFile()));
 }
 

@@ -106,10 +106,10 @@ QString registryFilePath()
            + QStringLiteral("/halcotrine/registry.ini");
 }
 
-bool readRegistryValue(RegistryRoot root, const QString &keyPath, const QString &valueName, int &type,
-                       QByteArray &data)
+bool readRegistryValue(RegistryRoot root, const QString &keyPath, const QString &valueName,
+                       RegistryType &type, QByteArray &data)
 {
-    type = 0;
+    type = RegistryType::None;
     data.clear();
     RegistryDocument document;
     if (!loadDocument(document))
@@ -129,22 +129,22 @@ bool readRegistryValue(RegistryRoot root, const QString &keyPath, const QString 
 bool readRegistryString(RegistryRoot root, const QString &keyPath, const QString &valueName, QString &out)
 {
     out.clear();
-    int type = 0;
+    RegistryType type = RegistryType::None;
     QByteArray data;
     if (!readRegistryValue(root, keyPath, valueName, type, data))
         return false;
     out = textUpToZero(data);
-    if (type == RegistryExpandString)
+    if (type == RegistryType::ExpandString)
         out = expandEnvironment(out);
     return true;
 }
 
-bool setRegistryValue(RegistryRoot root, const QString &keyPath, const QString &valueName, int type,
-                      const QByteArray &data)
+bool setRegistryValue(RegistryRoot root, const QString &keyPath, const QString &valueName,
+                      RegistryType type, const QByteArray &data)
 {
-    if (type < RegistryString || type > RegistryDword)
+    if (type < RegistryType::String || type > RegistryType::Dword)
         return false;
-    if (type == RegistryDword && data.size() != 4)
+    if (type == RegistryType::Dword && data.size() != 4)
         return false;
     if (!isStorableName(keyPath))
         return false;
@@ -152,7 +152,7 @@ bool setRegistryValue(RegistryRoot root, const QString &keyPath, const QString &
     if (!loadDocument(document))
         return false;
     RegistryValueData value{valueName, type, data};
-    if (type == RegistryString || type == RegistryExpandString) {
+    if (type == RegistryType::String || type == RegistryType::ExpandString) {
         const qsizetype end = data.indexOf('\0');
         if (end >= 0)
             value.data.truncate(end);
@@ -163,7 +163,7 @@ bool setRegistryValue(RegistryRoot root, const QString &keyPath, const QString &
 
 bool setRegistryString(RegistryRoot root, const QString &keyPath, const QString &valueName, const QString &text)
 {
-    return setRegistryValue(root, keyPath, valueName, RegistryString, text.toUtf8() + '\0');
+    return setRegistryValue(root, keyPath, valueName, RegistryType::String, text.toUtf8() + '\0');
 }
 
 bool deleteRegistryKey(RegistryRoot root, const QString &keyPath)

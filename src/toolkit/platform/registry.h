@@ -10,8 +10,8 @@
 // case. Every change rewrites the whole file crash-safely.
 enum class RegistryRoot { LocalMachine, CurrentUser, ClassesRoot };
 
-// Value types, numbered as the callers pass them.
-enum RegistryType { RegistryString = 1, RegistryExpandString = 2, RegistryBinary = 3, RegistryDword = 4 };
+// Value types, numbered as the callers pass them; None stands for a value that is not there.
+enum class RegistryType { None = 0, String = 1, ExpandString = 2, Binary = 3, Dword = 4 };
 
 // The program's own key under LocalMachine.
 inline constexpr const char *programRegistryKey = "Software\\halcotrine\\Orvane";
@@ -22,9 +22,9 @@ inline constexpr const char *programRegistryKey = "Software\\halcotrine\\Orvane"
 // dword values read as their bytes up to the first zero byte.
 bool readRegistryString(RegistryRoot root, const QString &keyPath, const QString &valueName, QString &out);
 
-// The raw form: type 0 and empty data when the key exists without the value.
-bool readRegistryValue(RegistryRoot root, const QString &keyPath, const QString &valueName, int &type,
-                       QByteArray &data);
+// The raw form: type None and empty data when the key exists without the value.
+bool readRegistryValue(RegistryRoot root, const QString &keyPath, const QString &valueName,
+                       RegistryType &type, QByteArray &data);
 
 bool setRegistryString(RegistryRoot root, const QString &keyPath, const QString &valueName, const QString &text);
 
@@ -32,8 +32,8 @@ bool setRegistryString(RegistryRoot root, const QString &keyPath, const QString 
 // to the first zero byte; a dword takes exactly 4 bytes, little-endian; binary data is kept
 // byte for byte. False for another type, a dword of another size, a key part with control
 // characters, or when the file cannot be read or written.
-bool setRegistryValue(RegistryRoot root, const QString &keyPath, const QString &valueName, int type,
-                      const QByteArray &data);
+bool setRegistryValue(RegistryRoot root, const QString &keyPath, const QString &valueName,
+                      RegistryType type, const QByteArray &data);
 
 // Deletes the key with all its subkeys; a missing key counts as deleted. An empty path
 // (the whole root) is refused with false rather than wiping every key under it.

@@ -116,16 +116,16 @@ bool parseValueLine(const QByteArray &line, RegistryValueData &value)
     value.data.clear();
     qsizetype at = 0;
     if (rest.startsWith('"')) {
-        value.type = 1;
+        value.type = RegistryType::String;
         return readQuoted(rest, at, value.data) && at == rest.size();
     }
     if (rest.startsWith("expand:")) {
-        value.type = 2;
+        value.type = RegistryType::ExpandString;
         at = 7;
         return readQuoted(rest, at, value.data) && at == rest.size();
     }
     if (rest.startsWith("hex:")) {
-        value.type = 3;
+        value.type = RegistryType::Binary;
         return parseHex(rest.mid(4), value.data);
     }
     if (rest.startsWith("dword:")) {
@@ -134,7 +134,7 @@ bool parseValueLine(const QByteArray &line, RegistryValueData &value)
         const quint32 number = digits.toUInt(&ok, 16);
         if (!ok || digits.size() != 8)
             return false;
-        value.type = 4;
+        value.type = RegistryType::Dword;
         for (int shift = 0; shift < 32; shift += 8)
             value.data += static_cast<char>((number >> shift) & 0xff);
         return true;
@@ -150,18 +150,20 @@ void appendValue(QByteArray &out, const RegistryValueData &value)
         appendQuoted(out, value.name.toUtf8());
     out += '=';
     switch (value.type) {
-    case 1:
+    case RegistryType::None:
+        break;
+    case RegistryType::String:
         appendQuoted(out, value.data);
         break;
-    case 2:
+    case RegistryType::ExpandString:
         out += "expand:";
         appendQuoted(out, value.data);
         break;
-    case 3:
+    case RegistryType::Binary:
         out += "hex:";
         out += value.data.toHex(',');
         break;
-    case 4: {
+    case RegistryType::Dword: {
         quint32 number = 0;
         for (int i = 0; i < 4 && i < value.data.size(); ++i)
             number |= quint32(static_cast<unsigned char>(value.data[i])) << (8 * i);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "toolkit/platform/registry.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QMap>
@@ -26,7 +28,7 @@
 struct RegistryValueData
 {
     QString name;
-    int type = 0;
+    RegistryType type = RegistryType::None;
     QByteArray data; // string types: UTF-8 without terminator; dword: 4 bytes little-endian
 };
 
