@@ -7,6 +7,7 @@
 #include "store/messageidtable.h"
 #include "store/startupcheck.h"
 #include "store/storehooks.h"
+#include "store/textindex.h"
 
 #include "toolkit/util/lifecycle.h"
 
@@ -93,6 +94,9 @@ void registerStoreLifecycle()
     Lifecycle &sequence = lifecycle();
     sequence.setStartStep(StartStep::GroupsAndMessageIds, QStringLiteral("groups"),
                           [] { return loadGroupsAtStart(); });
-    sequence.setQuitStep(QuitStep::Groups, QStringLiteral("groups"), [] { saveGroups(true); });
+    sequence.setQuitStep(QuitStep::Groups, QStringLiteral("groups"), [] {
+        saveGroups(true);
+        writeStagedTextIndex();
+    });
     sequence.setTickStep(TickStep::Groups, QStringLiteral("groups"), [] { saveGroups(false); });
 }

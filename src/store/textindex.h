@@ -52,9 +52,10 @@ private:
     Group *owner = nullptr;
     std::vector<std::unique_ptr<QFile>> files;
     std::vector<std::unique_ptr<TextSegment>> segments;
-    // The newest entry of each indexed number, ascending, and where the last look-up found
-    // its number.
-    std::vector<TextEntry> newest;
+    // The newest entry of each indexed number, ascending (the one segment's own entries, or
+    // those of several gathered in ownNewest), and where the last look-up found its number.
+    std::span<const TextEntry> newest;
+    std::vector<TextEntry> ownNewest;
     mutable size_t hint = 0;
     // Where knownRun last found a record among the group's.
     mutable qsizetype recordHint = 0;
@@ -96,6 +97,11 @@ QStringList textIndexFiles(const Group *group);
 
 // Runs the background work (grams, segment writes, merges) to its end; tests and benches.
 void settleTextIndexing();
+// At quit: the messages staged for their segments are written now, nothing more is started.
+void writeStagedTextIndex();
+// What a kill leaves behind: the staged and waiting messages are lost, running work is
+// thrown away. For tests.
+void abandonTextIndexing();
 // Off: stores, emptyings and repairs leave the index alone and nothing runs in the
 // background (the search still reads what files there are). On by default.
 void setTextIndexingEnabled(bool enabled);
