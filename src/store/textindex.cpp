@@ -33,20 +33,21 @@ const QString segmentPrefix = QStringLiteral("TextIndex.");
 // waits a while after it: the pass takes at most about half of a busy thread.
 constexpr qint64 sliceNanoseconds = 4'000'000;
 constexpr int sliceGapMilliseconds = 5;
-// Messages whose texts wait in memory for their segment, and the units of their texts; more
-// are handed to the worker as a segment to make.
+// Messages whose bytes wait in memory for their segment, and their bytes; more are handed to
+// the worker as a segment to make. The bytes hold what is not text as well (attachments,
+// headers), hence more of them than the texts' units would be.
 constexpr size_t batchMessages = 2500;
-constexpr qsizetype batchUnits = 8 * 1024 * 1024;
+constexpr qsizetype batchBytes = 16 * 1024 * 1024;
 // Each segment costs a file and a directory sync, and a fetch hands messages over a few at
-// a time: the staged texts wait until the batch is full, the first of them has waited this
+// a time: the staged messages wait until the batch is full, the first of them has waited this
 // long, or no message was stored in the group for the quiet time (a transfer's end). A
 // crash loses them; their messages are then not known and the search reads them itself.
 constexpr qint64 stagedMillisecondsLimit = 5000;
 constexpr qint64 quietMilliseconds = 1000;
 // Bytes of stored messages kept for the pass, which otherwise reads them back from the bins.
 constexpr qint64 keptBytesLimit = 32 * 1024 * 1024;
-// Larger messages are left to the matcher: taking their grams would hold the store's
-// thread longer than a slice.
+// Larger messages are left to the matcher: their texts would hold the worker, and their
+// bytes the memory, for little a search gains.
 constexpr qint32 largestIndexed = 1024 * 1024;
 constexpr QFileDevice::Permissions privateFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
@@ -121,9 +122,9 @@ struct TextIndexJob
     quint32 epoch = 0;
     // The file the result is to become; the worker writes it under "~" and syncs it.
     QString target;
-    // Build: the messages and their texts, ascending by number.
+    // Build: the messages and their stored bytes, ascending by number.
     std::vector<TextEntry> entries;
-    std::vector<MessageTexts> texts;
+    std::vector<QByteArray> raws;
     // Merge: the segments, oldest first, and what stays of them.
     QStringList inputs;
     bool keepGiven = false;
@@ -163,12 +164,23 @@ TextIndexJobResult runTextIndexJob(TextIndexJob &job)
     TextIndexJobResult result{job.kind, job.groupId, job.epoch, job.target, job.inputs};
     QByteArray bytes;
     if (job.kind == TextIndexJob::Kind::Build) {
-        // The grams are taken here, off the store's thread.
-        std::vector<std::vector<quint32>> keys(job.texts.size());
-        for (size_t i = 0; i < job.texts.size(); ++i)
-            textGrams(job.texts[i], keys[i]);
-        job.texts.clear();
-        bytes = buildTextSegment(job.entries, keys);
+        // The texts are decoded and their grams taken here, off the store's thread. A message
+        // whose texts cannot be had stays out of the segment, left to the matcher.
+        std::vector<TextEntry> entries;
+        std::vector<std::vector<quint32>> keys;
+        entries.reserve(job.entries.size());
+        keys.reserve(job.entries.size());
+        MessageTexts texts;
+        for (size_t i = 0; i < job.entries.size(); ++i) {
+            Message message(std::exchange(job.raws[i], QByteArray()));
+            if (!messageTexts(message, texts))
+                continue;
+            entries.push_back(job.entries[i]);
+            keys.emplace_back();
+            textGrams(texts, keys.back());
+        }
+        job.raws.clear();
+        bytes = buildTextSegment(entries, keys);
     } else {
         // Reserved: the segments view these bytes.
         std::vector<QByteArray> contents;
@@ -294,7 +306,7 @@ struct GroupTextWork
     std::deque<WaitingMessage> queue;
     QSet<int> queued;
     std::vector<TextEntry> batchEntries;
-    std::vector<MessageTexts> batchTexts;
+    std::vector<QByteArray> batchRaws;
     qsizetype batchSize = 0;
     // The entries the batch holds, so that a catch-up does not take them again.
     QHash<int, TextEntry> staged;
@@ -308,11 +320,11 @@ struct GroupTextWork
     int jobsInFlight = 0;
     bool catchUpWanted = false;
 
-    bool batchFull() const { return batchEntries.size() >= batchMessages || batchSize >= batchUnits; }
+    bool batchFull() const { return batchEntries.size() >= batchMessages || batchSize >= batchBytes; }
     void clearBatch()
     {
         batchEntries.clear();
-        batchTexts.clear();
+        batchRaws.clear();
         batchSize = 0;
         staged.clear();
     }
@@ -399,7 +411,7 @@ public:
             return;
         GroupTextWork &work = found.value();
         dropQueue(work);
-        // What is staged is written (its texts are taken already); work not yet started is
+        // What is staged is written (its bytes are in memory already); work not yet started is
         // left to a later catch-up.
         worker.forget(group->id);
         work.jobsInFlight = 0;
@@ -513,7 +525,7 @@ private:
         schedule(10);
     }
 
-    // The grams of the first waiting message into the group's batch.
+    // The first waiting message's bytes into the group's batch; the worker decodes them.
     void takeOne(GroupTextWork &work, StoredMessageReader &reader)
     {
         WaitingMessage waiting = std::move(work.queue.front());
@@ -535,15 +547,11 @@ private:
         }
         if (raw.isEmpty())
             return;
-        Message message(raw);
-        MessageTexts texts;
-        if (!messageTexts(message, texts))
-            return;
         if (work.batchEntries.empty())
             work.stagedAt = sinceMade.elapsed();
-        work.batchSize += texts.size();
+        work.batchSize += raw.size();
         work.batchEntries.push_back(entry);
-        work.batchTexts.push_back(std::move(texts));
+        work.batchRaws.push_back(std::move(raw));
         work.staged.insert(waiting.number, entry);
     }
 
@@ -580,7 +588,7 @@ private:
             if (k + 1 < order.size() && work.batchEntries[order[k + 1]].number == work.batchEntries[i].number)
                 continue;
             job.entries.push_back(work.batchEntries[i]);
-            job.texts.push_back(std::move(work.batchTexts[i]));
+            job.raws.push_back(std::move(work.batchRaws[i]));
         }
         work.clearBatch();
         const std::vector<TextSegmentFile> files = textSegmentFiles(group->directory());

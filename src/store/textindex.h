@@ -20,9 +20,10 @@ class QFile;
 // compaction, renumbered) is left to the search's matcher, and a missing or damaged file
 // only costs time until the background pass has taken the messages' grams again.
 //
-// The grams are taken on the store's own thread in slices of a few milliseconds, from the
-// bytes the store path hands over or read back from the bins; segments are written,
-// merged and relocated on a worker thread, and only put in place (renamed) between slices.
+// The store's own thread gathers the messages' bytes in slices of a few milliseconds (those
+// the store path hands over, or read back from the bins); a worker thread decodes their
+// texts, takes the grams and writes, merges and relocates the segments, which are only put
+// in place (renamed) between slices.
 
 // What a search reads of the index at its start in a group.
 class TextIndexSnapshot
