@@ -222,6 +222,12 @@ int prepareChild(const QString &work, int count)
         QDir().mkpath(maildir + QLatin1Char('/') + QLatin1String(sub));
     if (!startStore())
         return 2;
+#ifdef SEARCH_BENCH_TEXT_INDEX
+    // SEARCH_BENCH_NO_TEXT_INDEX=1: the same store without the index, the storing cost's
+    // measure.
+    const bool indexing = !qEnvironmentVariableIntValue("SEARCH_BENCH_NO_TEXT_INDEX");
+    setTextIndexingEnabled(indexing);
+#endif
     Group *group = findOrCreateGroup(QStringLiteral("Search"), GroupType::Folder, nullptr, true);
     if (!group)
         return 3;
@@ -249,12 +255,19 @@ int prepareChild(const QString &work, int count)
     std::printf("STORED %.6f %.6f\n", seconds(stored) - seconds(before), storedWall);
 #ifdef SEARCH_BENCH_TEXT_INDEX
     wall.restart();
-    settleTextIndexing();
+    rusage threadBefore{};
+    getrusage(RUSAGE_THREAD, &threadBefore);
+    if (indexing)
+        settleTextIndexing();
     rusage indexed{};
     getrusage(RUSAGE_SELF, &indexed);
+    rusage threadAfter{};
+    getrusage(RUSAGE_THREAD, &threadAfter);
     std::printf("INDEXED %.6f %.6f %lld %lld\n", seconds(indexed) - seconds(stored), wall.nsecsElapsed() / 1e9,
                 (long long)filesBytes(group->directory(), QStringLiteral("TextIndex.*")),
                 (long long)filesBytes(group->directory(), QStringLiteral("Bin*")));
+    // The store's thread alone (reading and decoding the texts); the rest is the worker's.
+    std::printf("STORE THREAD %.6f\n", seconds(threadAfter) - seconds(threadBefore));
 #endif
     std::fflush(stdout);
     return saveGroups(true) ? 0 : 6;

@@ -18,8 +18,9 @@ QTextCodec *codecFor(const QString &name)
     if (name.isEmpty())
         return nullptr;
     // Look-ups by name walk the whole registry; header decoding asks for the same few
-    // names over and over.
-    static QHash<QString, QTextCodec *> cache;
+    // names over and over. Each thread keeps its own: the text index's worker decodes too,
+    // and a lock here would cost the window's thread on every header.
+    static thread_local QHash<QString, QTextCodec *> cache;
     const QString key = name.toLower();
     const auto found = cache.constFind(key);
     if (found != cache.constEnd())

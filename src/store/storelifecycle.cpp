@@ -6,6 +6,7 @@
 #include "store/idexpiry.h"
 #include "store/messageidtable.h"
 #include "store/startupcheck.h"
+#include "store/textindex.h"
 
 #include "toolkit/util/lifecycle.h"
 
@@ -92,6 +93,9 @@ void registerStoreLifecycle()
     Lifecycle &sequence = lifecycle();
     sequence.setStartStep(StartStep::GroupsAndMessageIds, QStringLiteral("groups"),
                           [] { return loadGroupsAtStart(); });
-    sequence.setQuitStep(QuitStep::Groups, QStringLiteral("groups"), [] { saveGroups(true); });
+    sequence.setQuitStep(QuitStep::Groups, QStringLiteral("groups"), [] {
+        saveGroups(true);
+        writeStagedTextIndex();
+    });
     sequence.setTickStep(TickStep::Groups, QStringLiteral("groups"), [] { saveGroups(false); });
 }

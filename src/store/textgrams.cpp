@@ -116,8 +116,7 @@ bool messageTexts(Message &message, MessageTexts &texts)
 {
     texts = MessageTexts();
     // Message::searchTexts' text alone, without the copies of the header block, the part
-    // headers and the body it makes beside it: this runs on the store's thread for every
-    // message stored.
+    // headers and the body it makes beside it: this runs for every message stored.
     if (!message.mimeStructure() && !message.parseMIME(false, false))
         return false;
     const MIMEStructure *mime = message.mimeStructure();

@@ -33,14 +33,21 @@ const QString segmentPrefix = QStringLiteral("TextIndex.");
 // waits a while after it: the pass takes at most about half of a busy thread.
 constexpr qint64 sliceNanoseconds = 4'000'000;
 constexpr int sliceGapMilliseconds = 5;
-// Messages whose texts wait in memory for their segment, and the units of their texts; more
-// are handed to the worker as a segment to make.
+// Messages whose bytes wait in memory for their segment, and their bytes; more are handed to
+// the worker as a segment to make. The bytes hold what is not text as well (attachments,
+// headers), hence more of them than the texts' units would be.
 constexpr size_t batchMessages = 2500;
-constexpr qsizetype batchUnits = 8 * 1024 * 1024;
+constexpr qsizetype batchBytes = 16 * 1024 * 1024;
+// Each segment costs a file and a directory sync, and a fetch hands messages over a few at
+// a time: the staged messages wait until the batch is full, the first of them has waited this
+// long, or no message was stored in the group for the quiet time (a transfer's end). A
+// crash loses them; their messages are then not known and the search reads them itself.
+constexpr qint64 stagedMillisecondsLimit = 5000;
+constexpr qint64 quietMilliseconds = 1000;
 // Bytes of stored messages kept for the pass, which otherwise reads them back from the bins.
 constexpr qint64 keptBytesLimit = 32 * 1024 * 1024;
-// Larger messages are left to the matcher: taking their grams would hold the store's
-// thread longer than a slice.
+// Larger messages are left to the matcher: their texts would hold the worker, and their
+// bytes the memory, for little a search gains.
 constexpr qint32 largestIndexed = 1024 * 1024;
 constexpr QFileDevice::Permissions privateFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
@@ -85,15 +92,12 @@ bool holdsText(const IndexRecord *record)
     return record && !record->has(IndexFlag::Removed) && !record->has(IndexFlag::Link);
 }
 
-// The newest entry of every number of the segments (oldest first), ascending.
+// The newest entry of every number of the segments (oldest first, more than one), ascending.
 std::vector<TextEntry> newestTextEntries(const std::vector<const TextSegment *> &segments)
 {
-    // Most groups have one segment once their merges are done.
-    if (segments.size() == 1)
-        return segments.front()->entries();
     std::vector<std::pair<TextEntry, size_t>> all;
     for (size_t i = 0; i < segments.size(); ++i) {
-        for (const TextEntry &entry : segments[i]->entries())
+        for (const TextEntry &entry : segments[i]->entryView())
             all.push_back({entry, i});
     }
     std::stable_sort(all.begin(), all.end(), [](const auto &a, const auto &b) {
@@ -118,9 +122,9 @@ struct TextIndexJob
     quint32 epoch = 0;
     // The file the result is to become; the worker writes it under "~" and syncs it.
     QString target;
-    // Build: the messages and their texts, ascending by number.
+    // Build: the messages and their stored bytes, ascending by number.
     std::vector<TextEntry> entries;
-    std::vector<MessageTexts> texts;
+    std::vector<QByteArray> raws;
     // Merge: the segments, oldest first, and what stays of them.
     QStringList inputs;
     bool keepGiven = false;
@@ -160,12 +164,23 @@ TextIndexJobResult runTextIndexJob(TextIndexJob &job)
     TextIndexJobResult result{job.kind, job.groupId, job.epoch, job.target, job.inputs};
     QByteArray bytes;
     if (job.kind == TextIndexJob::Kind::Build) {
-        // The grams are taken here, off the store's thread.
-        std::vector<std::vector<quint32>> keys(job.texts.size());
-        for (size_t i = 0; i < job.texts.size(); ++i)
-            textGrams(job.texts[i], keys[i]);
-        job.texts.clear();
-        bytes = buildTextSegment(job.entries, keys);
+        // The texts are decoded and their grams taken here, off the store's thread. A message
+        // whose texts cannot be had stays out of the segment, left to the matcher.
+        std::vector<TextEntry> entries;
+        std::vector<std::vector<quint32>> keys;
+        entries.reserve(job.entries.size());
+        keys.reserve(job.entries.size());
+        MessageTexts texts;
+        for (size_t i = 0; i < job.entries.size(); ++i) {
+            Message message(std::exchange(job.raws[i], QByteArray()));
+            if (!messageTexts(message, texts))
+                continue;
+            entries.push_back(job.entries[i]);
+            keys.emplace_back();
+            textGrams(texts, keys.back());
+        }
+        job.raws.clear();
+        bytes = buildTextSegment(entries, keys);
     } else {
         // Reserved: the segments view these bytes.
         std::vector<QByteArray> contents;
@@ -228,6 +243,17 @@ public:
         changed.wait(lock, [this, groupId] { return runningGroup != groupId; });
     }
 
+    // Waits until the group has no job waiting or running.
+    void waitFor(int groupId)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [this, groupId] {
+            return runningGroup != groupId && std::none_of(jobs.begin(), jobs.end(), [groupId](const TextIndexJob &job) {
+                       return job.groupId == groupId;
+                   });
+        });
+    }
+
     void waitIdle()
     {
         std::unique_lock<std::mutex> lock(mutex);
@@ -280,20 +306,32 @@ struct GroupTextWork
     std::deque<WaitingMessage> queue;
     QSet<int> queued;
     std::vector<TextEntry> batchEntries;
-    std::vector<MessageTexts> batchTexts;
+    std::vector<QByteArray> batchRaws;
     qsizetype batchSize = 0;
+    // The entries the batch holds, so that a catch-up does not take them again.
+    QHash<int, TextEntry> staged;
+    // On the indexer's clock: when the batch's first message was taken, and when the store
+    // last handed over a message of the group.
+    qint64 stagedAt = 0;
+    qint64 lastStoredAt = -quietMilliseconds;
     // Bumped when the group's numbers or places change under its jobs; their results are
     // then thrown away.
     quint32 epoch = 0;
     int jobsInFlight = 0;
     bool catchUpWanted = false;
 
-    bool batchFull() const { return batchEntries.size() >= batchMessages || batchSize >= batchUnits; }
+    bool batchFull() const { return batchEntries.size() >= batchMessages || batchSize >= batchBytes; }
     void clearBatch()
     {
         batchEntries.clear();
-        batchTexts.clear();
+        batchRaws.clear();
         batchSize = 0;
+        staged.clear();
+    }
+    // When the staged batch is to be written, on the indexer's clock.
+    qint64 batchDueAt() const
+    {
+        return qMin(stagedAt + stagedMillisecondsLimit, lastStoredAt + quietMilliseconds);
     }
 };
 
@@ -323,6 +361,8 @@ public:
     void enqueue(GroupTextWork &work, int number, const TextEntry &entry, const QByteArray &raw)
     {
         if (work.queued.contains(number))
+            return;
+        if (const auto found = work.staged.constFind(number); found != work.staged.cend() && *found == entry)
             return;
         WaitingMessage waiting{number, entry, QByteArray()};
         if (keptBytes + raw.size() <= keptBytesLimit) {
@@ -369,18 +409,56 @@ public:
         const auto found = groups.find(group->id);
         if (found == groups.end() || found->group != group)
             return;
-        dropQueue(found.value());
-        groups.erase(found);
-        // Its results find no work and are thrown away.
+        GroupTextWork &work = found.value();
+        dropQueue(work);
+        // What is staged is written (its bytes are in memory already); work not yet started is
+        // left to a later catch-up.
         worker.forget(group->id);
+        work.jobsInFlight = 0;
+        takeResults();
+        writeStagedHere(work);
+        groups.erase(groups.find(group->id));
     }
 
     void startCompaction(Group *group)
     {
         GroupTextWork &work = workFor(group);
+        // The staged entries name the places before the compaction: written first, their
+        // messages are among those the compaction carries over.
+        worker.waitFor(group->id);
+        takeResults();
+        writeStagedHere(work);
         ++work.epoch;
         work.clearBatch();
     }
+
+    // At quit: every staged batch written now; nothing else is started.
+    void writeAllStaged()
+    {
+        for (auto it = groups.begin(); it != groups.end(); ++it) {
+            if (it->group && !it->batchEntries.empty())
+                worker.waitFor(it.key());
+        }
+        takeResults();
+        for (auto it = groups.begin(); it != groups.end(); ++it) {
+            if (it->group)
+                writeStagedHere(it.value());
+        }
+    }
+
+    // What a kill leaves: staged and waiting messages forgotten, running jobs' results
+    // thrown away.
+    void abandon()
+    {
+        for (auto it = groups.begin(); it != groups.end(); ++it) {
+            dropQueue(it.value());
+            it->clearBatch();
+            it->catchUpWanted = false;
+            ++it->epoch;
+        }
+    }
+
+    void noteStored(GroupTextWork &work) { work.lastStoredAt = sinceMade.elapsed(); }
 
     void relocate(Group *group, std::vector<TextEntry> moved)
     {
@@ -417,7 +495,7 @@ public:
                     while (!work.queue.empty() && !work.batchFull())
                         takeOne(work, reader);
                 }
-                decide(work);
+                decide(work, true);
                 busy = busy || work.jobsInFlight > 0 || !work.queue.empty();
             }
             if (!busy)
@@ -429,6 +507,7 @@ public:
 private:
     TextIndexer()
     {
+        sinceMade.start();
         timer.setSingleShot(true);
         QObject::connect(&timer, &QTimer::timeout, [this] { slice(); });
     }
@@ -446,7 +525,7 @@ private:
         schedule(10);
     }
 
-    // The grams of the first waiting message into the group's batch.
+    // The first waiting message's bytes into the group's batch; the worker decodes them.
     void takeOne(GroupTextWork &work, StoredMessageReader &reader)
     {
         WaitingMessage waiting = std::move(work.queue.front());
@@ -468,16 +547,29 @@ private:
         }
         if (raw.isEmpty())
             return;
-        Message message(raw);
-        MessageTexts texts;
-        if (!messageTexts(message, texts))
-            return;
-        work.batchSize += texts.size();
+        if (work.batchEntries.empty())
+            work.stagedAt = sinceMade.elapsed();
+        work.batchSize += raw.size();
         work.batchEntries.push_back(entry);
-        work.batchTexts.push_back(std::move(texts));
+        work.batchRaws.push_back(std::move(raw));
+        work.staged.insert(waiting.number, entry);
     }
 
-    void buildBatch(GroupTextWork &work)
+    void buildBatch(GroupTextWork &work) { post(work, batchJob(work)); }
+
+    // The staged batch made into its segment on this thread and put in place.
+    void writeStagedHere(GroupTextWork &work)
+    {
+        if (!work.group || work.batchEntries.empty())
+            return;
+        TextIndexJob job = batchJob(work);
+        ++work.jobsInFlight;
+        const TextIndexJobResult result = runTextIndexJob(job);
+        place(result);
+    }
+
+    // The staged batch as the job that makes its segment; the batch is emptied.
+    TextIndexJob batchJob(GroupTextWork &work)
     {
         Group *group = work.group;
         // The batch in ascending numbers, a number taken twice counting once (the later).
@@ -496,12 +588,12 @@ private:
             if (k + 1 < order.size() && work.batchEntries[order[k + 1]].number == work.batchEntries[i].number)
                 continue;
             job.entries.push_back(work.batchEntries[i]);
-            job.texts.push_back(std::move(work.batchTexts[i]));
+            job.raws.push_back(std::move(work.batchRaws[i]));
         }
         work.clearBatch();
         const std::vector<TextSegmentFile> files = textSegmentFiles(group->directory());
         job.target = textSegmentPath(group->directory(), files.empty() ? 1 : files.back().sequence + 1);
-        post(work, std::move(job));
+        return job;
     }
 
     // Segments merge when the newest has grown to half the one before it, so that a group
@@ -562,11 +654,13 @@ private:
 
 
     // What the group does next once its waiting messages are taken.
-    void decide(GroupTextWork &work)
+    // With writeNow, a staged batch is written whether or not it is due.
+    void decide(GroupTextWork &work, bool writeNow = false)
     {
         if (!work.group || work.jobsInFlight > 0)
             return;
-        if (!work.batchEntries.empty() && (work.queue.empty() || work.batchFull())) {
+        if (!work.batchEntries.empty()
+            && (work.batchFull() || (work.queue.empty() && (writeNow || sinceMade.elapsed() >= work.batchDueAt())))) {
             buildBatch(work);
             return;
         }
@@ -582,29 +676,34 @@ private:
 
     void takeResults()
     {
-        for (const TextIndexJobResult &result : worker.takeResults()) {
-            const QString staged = result.target + QLatin1Char('~');
-            const auto found = groups.find(result.groupId);
-            GroupTextWork *work = found == groups.end() ? nullptr : &found.value();
-            if (work)
-                --work->jobsInFlight;
-            if (!work || !work->group || work->epoch != result.epoch || !result.written) {
-                QFile::remove(staged);
-                if (work && result.damaged) {
-                    for (const QString &input : result.inputs)
-                        QFile::remove(input);
-                    work->catchUpWanted = true;
-                }
-                continue;
-            }
-            if (!replaceFile(staged, result.target)) {
-                QFile::remove(staged);
-                continue;
-            }
-            for (const QString &input : result.inputs) {
-                if (input != result.target)
+        for (const TextIndexJobResult &result : worker.takeResults())
+            place(result);
+    }
+
+    // A job's file put in place, or thrown away when its group or its epoch is gone.
+    void place(const TextIndexJobResult &result)
+    {
+        const QString staged = result.target + QLatin1Char('~');
+        const auto found = groups.find(result.groupId);
+        GroupTextWork *work = found == groups.end() ? nullptr : &found.value();
+        if (work)
+            work->jobsInFlight = qMax(0, work->jobsInFlight - 1);
+        if (!work || !work->group || work->epoch != result.epoch || !result.written) {
+            QFile::remove(staged);
+            if (work && result.damaged) {
+                for (const QString &input : result.inputs)
                     QFile::remove(input);
+                work->catchUpWanted = true;
             }
+            return;
+        }
+        if (!replaceFile(staged, result.target)) {
+            QFile::remove(staged);
+            return;
+        }
+        for (const QString &input : result.inputs) {
+            if (input != result.target)
+                QFile::remove(input);
         }
     }
 
@@ -615,6 +714,8 @@ private:
         clock.start();
         bool queueLeft = false;
         bool jobsLeft = false;
+        // The earliest a staged batch not yet due is to be written.
+        qint64 stagedDue = -1;
         for (auto it = groups.begin(); it != groups.end();) {
             GroupTextWork &work = it.value();
             if (!work.group) {
@@ -633,7 +734,11 @@ private:
                 decide(work);
             // Work this thread can do now; a full batch waits for the worker's job.
             queueLeft = queueLeft || (!work.queue.empty() && !work.batchFull())
-                        || (work.jobsInFlight == 0 && (work.catchUpWanted || !work.batchEntries.empty()));
+                        || (work.jobsInFlight == 0 && work.catchUpWanted);
+            if (work.jobsInFlight == 0 && !work.batchEntries.empty()) {
+                const qint64 due = work.queue.empty() ? work.batchDueAt() : sinceMade.elapsed();
+                stagedDue = stagedDue < 0 ? due : qMin(stagedDue, due);
+            }
             jobsLeft = jobsLeft || work.jobsInFlight > 0;
             ++it;
         }
@@ -641,11 +746,17 @@ private:
             schedule(sliceGapMilliseconds);
         else if (jobsLeft)
             schedule(10);
+        if (stagedDue >= 0) {
+            const qint64 wait = stagedDue - sinceMade.elapsed() + 1;
+            schedule(int(qBound(qint64(sliceGapMilliseconds), wait, stagedMillisecondsLimit)));
+        }
     }
 
     static inline TextIndexer *made = nullptr;
     QHash<int, GroupTextWork> groups;
     QTimer timer;
+    // Milliseconds since the indexer was made: when batches were staged and messages stored.
+    QElapsedTimer sinceMade;
     qint64 keptBytes = 0;
     TextIndexWorker worker;
 };
@@ -684,10 +795,17 @@ std::unique_ptr<TextIndexSnapshot> openTextIndex(Group *group, bool askForMissin
             TextIndexer::instance().wantCatchUp(group);
         return nullptr;
     }
-    std::vector<const TextSegment *> segments;
-    for (const auto &segment : snapshot->segments)
-        segments.push_back(segment.get());
-    snapshot->newest = newestTextEntries(segments);
+    // Most groups have one segment once their merges are done: its entries are read where
+    // the file is mapped.
+    if (snapshot->segments.size() == 1) {
+        snapshot->newest = snapshot->segments.front()->entryView();
+    } else {
+        std::vector<const TextSegment *> segments;
+        for (const auto &segment : snapshot->segments)
+            segments.push_back(segment.get());
+        snapshot->ownNewest = newestTextEntries(segments);
+        snapshot->newest = snapshot->ownNewest;
+    }
     // Every number an entry names has its bit in the snapshot's sets.
     if (!snapshot->newest.empty())
         snapshot->highest = qMax(snapshot->highest, int(snapshot->newest.back().number));
@@ -706,7 +824,7 @@ MessageBits TextIndexSnapshot::holdingAll(const std::vector<quint32> &keys) cons
             // A damaged list answers nothing: every message of its segment is a candidate,
             // and the segment goes, to be made again.
             one.clear();
-            for (const TextEntry &entry : segment.entries())
+            for (const TextEntry &entry : segment.entryView())
                 one.set(entry.number);
             QFile::remove(files[i]->fileName());
             TextIndexer::instance().wantCatchUp(owner);
@@ -795,7 +913,9 @@ void textIndexMessageStored(Group *group, int number, const QByteArray &raw)
     if (!holdsText(record) || record->fullLength > largestIndexed)
         return;
     TextIndexer &indexer = TextIndexer::instance();
-    indexer.enqueue(indexer.workFor(group), number, TextEntry::of(*record), raw);
+    GroupTextWork &work = indexer.workFor(group);
+    indexer.noteStored(work);
+    indexer.enqueue(work, number, TextEntry::of(*record), raw);
 }
 
 void textIndexGroupEmptied(Group *group)
@@ -819,8 +939,8 @@ TextIndexCompaction::TextIndexCompaction(Group *group) : group(group)
 {
     if (!indexingOn || !group)
         return;
-    const std::unique_ptr<TextIndexSnapshot> snapshot = openTextIndex(group, false);
     TextIndexer::instance().startCompaction(group);
+    const std::unique_ptr<TextIndexSnapshot> snapshot = openTextIndex(group, false);
     GroupIndex *slot = snapshot ? indexFor(group) : nullptr;
     if (!slot)
         return;
@@ -861,6 +981,18 @@ QStringList textIndexFiles(const Group *group)
 void settleTextIndexing()
 {
     TextIndexer::instance().settle();
+}
+
+void writeStagedTextIndex()
+{
+    if (TextIndexer::existing())
+        TextIndexer::existing()->writeAllStaged();
+}
+
+void abandonTextIndexing()
+{
+    if (TextIndexer::existing())
+        TextIndexer::existing()->abandon();
 }
 
 void setTextIndexingEnabled(bool enabled)

@@ -20,9 +20,10 @@ class QFile;
 // compaction, renumbered) is left to the search's matcher, and a missing or damaged file
 // only costs time until the background pass has taken the messages' grams again.
 //
-// The grams are taken on the store's own thread in slices of a few milliseconds, from the
-// bytes the store path hands over or read back from the bins; segments are written,
-// merged and relocated on a worker thread, and only put in place (renamed) between slices.
+// The store's own thread gathers the messages' bytes in slices of a few milliseconds (those
+// the store path hands over, or read back from the bins); a worker thread decodes their
+// texts, takes the grams and writes, merges and relocates the segments, which are only put
+// in place (renamed) between slices.
 
 // What a search reads of the index at its start in a group.
 class TextIndexSnapshot
@@ -52,9 +53,10 @@ private:
     Group *owner = nullptr;
     std::vector<std::unique_ptr<QFile>> files;
     std::vector<std::unique_ptr<TextSegment>> segments;
-    // The newest entry of each indexed number, ascending, and where the last look-up found
-    // its number.
-    std::vector<TextEntry> newest;
+    // The newest entry of each indexed number, ascending (the one segment's own entries, or
+    // those of several gathered in ownNewest), and where the last look-up found its number.
+    std::span<const TextEntry> newest;
+    std::vector<TextEntry> ownNewest;
     mutable size_t hint = 0;
     // Where knownRun last found a record among the group's.
     mutable qsizetype recordHint = 0;
@@ -96,6 +98,11 @@ QStringList textIndexFiles(const Group *group);
 
 // Runs the background work (grams, segment writes, merges) to its end; tests and benches.
 void settleTextIndexing();
+// At quit: the messages staged for their segments are written now, nothing more is started.
+void writeStagedTextIndex();
+// What a kill leaves behind: the staged and waiting messages are lost, running work is
+// thrown away. For tests.
+void abandonTextIndexing();
 // Off: stores, emptyings and repairs leave the index alone and nothing runs in the
 // background (the search still reads what files there are). On by default.
 void setTextIndexingEnabled(bool enabled);

@@ -8,7 +8,10 @@
 #include <libdeflate.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstddef>
 #include <cstring>
+#include <type_traits>
 
 namespace {
 
@@ -198,7 +201,7 @@ private:
 
 } // namespace
 
-const TextEntry *findTextEntry(const std::vector<TextEntry> &entries, qint32 number)
+const TextEntry *findTextEntry(std::span<const TextEntry> entries, qint32 number)
 {
     const auto found = std::lower_bound(entries.begin(), entries.end(), number,
                                         [](const TextEntry &e, qint32 n) { return e.number < n; });
@@ -243,6 +246,8 @@ bool TextSegment::open(QByteArrayView bytes)
 {
     data = QByteArrayView();
     entryList.clear();
+    entriesListed = false;
+    entryCount = 0;
     keys = 0;
     if (bytes.size() < segmentHeaderSize || std::memcmp(bytes.data(), segmentMagic, 4) != 0)
         return false;
@@ -258,18 +263,12 @@ bool TextSegment::open(QByteArrayView bytes)
         return false;
     if (segmentU32(raw + 24) != segmentCrc(raw + segmentHeaderSize, qsizetype(sections)))
         return false;
-    entryList.reserve(size_t(entryCount));
     qint32 previous = 0;
     for (qint64 i = 0; i < entryCount; ++i) {
-        const char *at = raw + segmentHeaderSize + i * segmentEntrySize;
-        TextEntry entry{qint32(segmentU32(at)), qint32(segmentU32(at + 4)), qint32(segmentU32(at + 8)),
-                        qint32(segmentU32(at + 12)), qint32(segmentU32(at + 16)), segmentU32(at + 20)};
-        if (entry.number <= previous) {
-            entryList.clear();
+        const qint32 number = qint32(segmentU32(raw + segmentHeaderSize + i * segmentEntrySize));
+        if (number <= previous)
             return false;
-        }
-        previous = entry.number;
-        entryList.push_back(entry);
+        previous = number;
     }
     keysStart = segmentHeaderSize + qsizetype(entryCount) * segmentEntrySize;
     postingsStart = keysStart + qsizetype(keyCount) * segmentKeySize;
@@ -278,15 +277,42 @@ bool TextSegment::open(QByteArrayView bytes)
     for (qint64 i = 0; i < keyCount; ++i) {
         const char *at = raw + keysStart + i * segmentKeySize;
         const quint32 key = segmentU32(at);
-        if ((i > 0 && key <= previousKey) || qint64(segmentU32(at + 4)) + segmentU32(at + 8) > postingBytes) {
-            entryList.clear();
+        if ((i > 0 && key <= previousKey) || qint64(segmentU32(at + 4)) + segmentU32(at + 8) > postingBytes)
             return false;
-        }
         previousKey = key;
     }
     data = bytes;
+    this->entryCount = qsizetype(entryCount);
     keys = qsizetype(keyCount);
     return true;
+}
+
+std::span<const TextEntry> TextSegment::entryView() const
+{
+    static_assert(std::is_standard_layout_v<TextEntry> && sizeof(TextEntry) == segmentEntrySize
+                  && offsetof(TextEntry, storedTime) == 20);
+    const char *first = data.data() + segmentHeaderSize;
+    if constexpr (std::endian::native == std::endian::little) {
+        if (!entriesListed && data.size() >= segmentHeaderSize
+            && reinterpret_cast<quintptr>(first) % alignof(TextEntry) == 0)
+            return {reinterpret_cast<const TextEntry *>(first), size_t(entryCount)};
+    }
+    return entries();
+}
+
+const std::vector<TextEntry> &TextSegment::entries() const
+{
+    if (!entriesListed) {
+        entryList.clear();
+        entryList.reserve(size_t(entryCount));
+        for (qsizetype i = 0; i < entryCount; ++i) {
+            const char *at = data.data() + segmentHeaderSize + i * segmentEntrySize;
+            entryList.push_back({qint32(segmentU32(at)), qint32(segmentU32(at + 4)), qint32(segmentU32(at + 8)),
+                                 qint32(segmentU32(at + 12)), qint32(segmentU32(at + 16)), segmentU32(at + 20)});
+        }
+        entriesListed = true;
+    }
+    return entryList;
 }
 
 quint32 TextSegment::keyAt(qsizetype i) const

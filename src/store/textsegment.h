@@ -4,6 +4,7 @@
 #include <QByteArrayView>
 #include <QtGlobal>
 
+#include <span>
 #include <vector>
 
 struct IndexRecord;
@@ -26,7 +27,11 @@ struct TextEntry
 };
 
 // The entry of number among entries (ascending by number); null when there is none.
-const TextEntry *findTextEntry(const std::vector<TextEntry> &entries, qint32 number);
+const TextEntry *findTextEntry(std::span<const TextEntry> entries, qint32 number);
+inline const TextEntry *findTextEntry(const std::vector<TextEntry> &entries, qint32 number)
+{
+    return findTextEntry(std::span<const TextEntry>(entries), number);
+}
 
 // A set of message numbers, one bit each.
 class MessageBits
@@ -69,7 +74,11 @@ class TextSegment
 public:
     // False when the bytes are not a whole segment of this version and grams version.
     bool open(QByteArrayView bytes);
-    const std::vector<TextEntry> &entries() const { return entryList; }
+    // The entries, ascending by number. The view reads them where the segment's bytes are
+    // when their layout allows (a search opens a segment of 100,000 entries for a few of
+    // them); the list is a copy, made at its first use.
+    std::span<const TextEntry> entryView() const;
+    const std::vector<TextEntry> &entries() const;
     qsizetype keyCount() const { return keys; }
 
     // The numbers whose grams hold every key, into out (sized by its own limit); false
@@ -85,7 +94,9 @@ private:
     QByteArrayView postingAt(qsizetype i, bool *sound) const;
 
     QByteArrayView data;
-    std::vector<TextEntry> entryList;
+    qsizetype entryCount = 0;
+    mutable std::vector<TextEntry> entryList;
+    mutable bool entriesListed = false;
     qsizetype keys = 0;
     qsizetype keysStart = 0;
     qsizetype postingsStart = 0;

@@ -8,6 +8,7 @@
 
 #include "message/message.h"
 #include "store/textindex.h"
+#include "store/textsegment.h"
 
 #include <QDir>
 #include <QFile>
@@ -34,6 +35,8 @@ private slots:
     void storeChangesKeepTheScanAnswer();
     void damagedIndexFallsBackAndIsRebuilt_data();
     void damagedIndexFallsBackAndIsRebuilt();
+    void stagedMessagesKeepTheScanAnswer_data();
+    void stagedMessagesKeepTheScanAnswer();
 };
 
 namespace {
@@ -398,6 +401,75 @@ void TestSearchIndex::damagedIndexFallsBackAndIsRebuilt()
     int scanSteps = 0;
     scan(group, *filter, &scanSteps);
     QVERIFY(steps < scanSteps);
+}
+
+void TestSearchIndex::stagedMessagesKeepTheScanAnswer_data()
+{
+    QTest::addColumn<QString>("then");
+    QTest::newRow("killed before the write") << "killed";
+    QTest::newRow("group closed") << "closed";
+    QTest::newRow("compacted") << "compacted";
+    QTest::newRow("written once the store is quiet") << "quiet";
+    QTest::newRow("written when settled") << "settled";
+}
+
+// Messages stored after the index was written wait in memory for their segment. Whatever
+// becomes of them (lost to a kill, written as the group closes or compacts, written in
+// time), a search gives the scan's answer, and what was lost is indexed again.
+void TestSearchIndex::stagedMessagesKeepTheScanAnswer()
+{
+    QFETCH(QString, then);
+    Config::setBool(ConfigKey::UseWasteBasket, false);
+    Group *group = fillGroup(keep(new Group(QStringLiteral("Staged"), GroupType::Folder)));
+    settleTextIndexing();
+    const QStringList written = textIndexFiles(group);
+    QList<int> stored;
+    for (int i = 0; i < 6; ++i) {
+        const Shape shape{"late", "Subject: Late\nContent-Type: text/plain\n", "a late zephyrine and a lanternfish\n"};
+        stored << storeOn(group, 0, i % 2 ? fillerMessage(700 + i) : shapedMessage(shape, 700 + i));
+    }
+    // The store's thread takes their texts; their segment is not due yet.
+    QTest::qWait(30);
+    QCOMPARE(textIndexFiles(group), written);
+
+    const std::unique_ptr<Filter> filter = makeFilter(QStringLiteral("body"), QStringLiteral("zephyrine"));
+    const QString directory = group->directory();
+    if (then == QLatin1String("killed")) {
+        abandonTextIndexing();
+    } else if (then == QLatin1String("closed")) {
+        delete group;
+        // The newest segment holds the staged messages.
+        QStringList files = QDir(directory).entryList({QStringLiteral("TextIndex.*")}, QDir::Files, QDir::Name);
+        QCOMPARE(files.size(), written.size() + 1);
+        QFile file(directory + QLatin1Char('/') + files.last());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        TextSegment segment;
+        QVERIFY(segment.open(bytes));
+        for (const int number : std::as_const(stored))
+            QVERIFY2(findTextEntry(segment.entries(), number), qPrintable(QString::number(number)));
+        return;
+    } else if (then == QLatin1String("compacted")) {
+        QVERIFY(group->deleteMessage(group->messageNumbers(nullptr).first(), false));
+        QVERIFY(group->flush(true));
+        QVERIFY(group->compact());
+    } else if (then == QLatin1String("quiet")) {
+        // No more messages come: the event loop alone writes them, no settling asked.
+        QTRY_VERIFY_WITH_TIMEOUT(textIndexFiles(group).size() > written.size(), 15000);
+        const std::unique_ptr<TextIndexSnapshot> snapshot = openTextIndex(group, false);
+        QVERIFY(snapshot);
+        for (const int number : std::as_const(stored))
+            QVERIFY2(snapshot->knows(group, number), qPrintable(QString::number(number)));
+    } else {
+        settleTextIndexing();
+    }
+    QCOMPARE(search(group, *filter), scan(group, *filter));
+    settleTextIndexing();
+    const std::unique_ptr<TextIndexSnapshot> snapshot = openTextIndex(group, false);
+    QVERIFY(snapshot);
+    for (const int number : group->messageNumbers(nullptr))
+        QVERIFY2(snapshot->knows(group, number), qPrintable(QString::number(number)));
+    QCOMPARE(search(group, *filter), scan(group, *filter));
 }
 
 QTEST_MAIN(TestSearchIndex)
