@@ -6,12 +6,14 @@
 #include "store/textgrams.h"
 
 #include "message/message.h"
+#include "toolkit/settings/configdirectory.h"
 #include "toolkit/util/safewrite.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QPointer>
 #include <QRegularExpression>
@@ -144,6 +146,15 @@ struct TextIndexJobResult
     // A merge found an input damaged.
     bool damaged = false;
 };
+
+// Whether the group's directory is still there, asked without making it afresh the way
+// Group::directory() does: a group being deleted has lost it, and its staged and waiting
+// texts must go with it rather than bring the directory back as a lost group.
+bool groupDirectoryStands(const Group *group)
+{
+    QString path = QStringLiteral("Groups/%1").arg(group->id);
+    return configPath(path, false) && QFileInfo(path).isDir();
+}
 
 bool writeStagedSegment(const QString &staged, const QByteArray &bytes)
 {
@@ -562,6 +573,10 @@ private:
     {
         if (!work.group || work.batchEntries.empty())
             return;
+        if (!groupDirectoryStands(work.group)) {
+            work.clearBatch();
+            return;
+        }
         TextIndexJob job = batchJob(work);
         ++work.jobsInFlight;
         const TextIndexJobResult result = runTextIndexJob(job);
@@ -718,7 +733,7 @@ private:
         qint64 stagedDue = -1;
         for (auto it = groups.begin(); it != groups.end();) {
             GroupTextWork &work = it.value();
-            if (!work.group) {
+            if (!work.group || !groupDirectoryStands(work.group)) {
                 dropQueue(work);
                 it = groups.erase(it);
                 continue;

@@ -11,6 +11,7 @@
 #include "store/textsegment.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
@@ -37,6 +38,8 @@ private slots:
     void damagedIndexFallsBackAndIsRebuilt();
     void stagedMessagesKeepTheScanAnswer_data();
     void stagedMessagesKeepTheScanAnswer();
+    void deletedGroupsDirectoryStaysGone_data();
+    void deletedGroupsDirectoryStaysGone();
 };
 
 namespace {
@@ -470,6 +473,34 @@ void TestSearchIndex::stagedMessagesKeepTheScanAnswer()
     for (const int number : group->messageNumbers(nullptr))
         QVERIFY2(snapshot->knows(group, number), qPrintable(QString::number(number)));
     QCOMPARE(search(group, *filter), scan(group, *filter));
+}
+
+void TestSearchIndex::deletedGroupsDirectoryStaysGone_data()
+{
+    QTest::addColumn<bool>("deleteObject");
+    QTest::newRow("group object deleted after its directory") << true;
+    QTest::newRow("store left quiet with the directory gone") << false;
+}
+
+// A deletion takes the group's directory before the group object goes. Texts staged for it
+// then must not make the directory afresh to hold their segment: a directory without its
+// Group file comes back as a lost "Untitled" group at the next scan.
+void TestSearchIndex::deletedGroupsDirectoryStaysGone()
+{
+    QFETCH(bool, deleteObject);
+    Group *group = new Group(QStringLiteral("Going"), GroupType::Folder);
+    for (int i = 0; i < 4; ++i)
+        storeOn(group, 0, fillerMessage(900 + i));
+    QTest::qWait(30);
+    const QString directory = group->directory();
+    QVERIFY(QDir(directory).removeRecursively());
+    if (deleteObject)
+        delete group;
+    else
+        QTest::qWait(1500);
+    QVERIFY2(!QFileInfo::exists(directory), qPrintable(directory));
+    if (!deleteObject)
+        delete group;
 }
 
 QTEST_MAIN(TestSearchIndex)
