@@ -11,7 +11,6 @@
 #include "store/group.h"
 #include "store/groupindex.h"
 #include "store/grouplist.h"
-#include "store/storeports.h"
 #include "toolkit/hqaction.h"
 #include "toolkit/images.h"
 #include "toolkit/settings/config.h"
@@ -166,8 +165,8 @@ QVariant GroupListItem::data(int column, int role) const
             if (rowGroup && role == Qt::DisplayRole)
                 return rowGroup->name(!tree->rawNames, false);
             if (rowKind == GroupListItemKind::AccountRoot && rowAccount) {
-                QString text = treeText("Folders on ") + storeAccounts()->accountName(rowAccount);
-                const bool disabled = storeAccounts()->accountDisabled(rowAccount);
+                QString text = treeText("Folders on ") + rowAccount->name();
+                const bool disabled = rowAccount->isDisabled();
                 if (disabled)
                     text += treeText(" (offline)");
                 return text;
@@ -611,7 +610,7 @@ void FolderTree::addGroupToAll(Group *g)
 
 void FolderTree::addAccountToAll(Account *account)
 {
-    if (!storeAccounts()->accountOnlineImap(account))
+    if (!account || !account->isOnlineIMAP())
         return;
     for (FolderTree *tree : std::as_const(folderTrees()))
         tree->addAccountRow(account);

@@ -37,7 +37,7 @@ QString commandTreeText(const char *text)
 
 bool onlineImapAccount(const Account *account)
 {
-    return account && storeAccounts()->accountOnlineImap(account);
+    return account && account->isOnlineIMAP();
 }
 
 } // namespace
@@ -156,7 +156,7 @@ void FolderTree::slotCreateFolder(const QString &name, Group *parent, Account *a
         selectWhenAdded(group, QString(), false);
         return;
     }
-    if (!isOnline() || storeAccounts()->accountDisabled(account))
+    if (!isOnline() || (account && account->isDisabled()))
         return;
     QString folderName = name;
     if (parent && parent->isImap() && parent->account() == account) {
@@ -402,7 +402,7 @@ void FolderTree::slotShowMenu(QTreeWidgetItem *item, const QPoint &globalPositio
     QAction *synchronise = add("S&ynchronise", anyImap && !anyGroup);
     QAction *online = add("&Online", anyImap && !anyGroup);
     online->setCheckable(true);
-    online->setChecked(!(clickedAccount && storeAccounts()->accountDisabled(clickedAccount)));
+    online->setChecked(!(clickedAccount && clickedAccount->isDisabled()));
     menu.addSeparator();
     QAction *emptyWaste = add("&Empty Waste Basket", true);
     QAction *unsubscribe = add("&Unsubscribe", anyImap || anyNewsgroup || anyMailingList);

@@ -2,10 +2,11 @@
 
 #include "folders/foldertree.h"
 
+#include "accounts/account.h"
+
 #include "store/group.h"
 #include "store/grouplist.h"
 #include "store/keptconnection.h"
-#include "store/storeports.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/util/displayhelpers.h"
 #include "toolkit/util/onlinestate.h"
@@ -37,12 +38,12 @@ QFrame *pickerRule(QWidget *parent)
 
 bool pickerOnlineImap(const Account *account)
 {
-    return account && storeAccounts()->accountOnlineImap(account);
+    return account && account->isOnlineIMAP();
 }
 
 bool pickerAccountDisabled(const Account *account)
 {
-    return account && storeAccounts()->accountDisabled(account);
+    return account && account->isDisabled();
 }
 
 } // namespace

@@ -220,19 +220,6 @@ private:
     const bool *connected;
 };
 
-// The same with the IMAP account and the disabled one online IMAP accounts, as a folder tree
-// shows them.
-class BothImapOnline final : public ConnectedAccounts
-{
-public:
-    using ConnectedAccounts::ConnectedAccounts;
-    bool accountOnlineImap(const Account *a) override
-    {
-        const int n = storefixture::accountNumber(a);
-        return n == imapAccount || n == disabledImapAccount;
-    }
-};
-
 inline Group *imapFolder(const QString &name, int accountId)
 {
     auto *group = new Group(name, GroupType::IMAPFolder);
