@@ -7,6 +7,7 @@
 // Each account lists its third of the groups twice, as a full listing does: the described
 // lines (LIST NEWSGROUPS, "name<TAB>description") followed by the bare names (LIST).
 #include "bench/benchhome.h"
+#include "bench/benchports.h"
 
 #include "accounts/account.h"
 #include "accounts/accountlist.h"
@@ -347,14 +348,7 @@ int main(int argc, char *argv[])
     Config::resetToDefaults();
     setClockForTesting([] { return benchNow; });
     // What a message asks of the subsystems above it, answered as the program answers.
-    messageGroups().install(storeForMessages());
-    accountKinds().install(accountKindsForMessages());
-    listMembership().install(mailingListsForMessages());
-    ownIdentities().install(ownIdentitiesForMessages());
-    storeAccounts().install(accountsForStore());
-    accountTransfers().install(transfersForStore());
-    keptConnections().install(keptConnectionsForStore());
-    registerThreadMenuFetches();
+    installBenchPorts();
     groupsLoaded = true;
     ensureSpecialGroups();
     registerFolders();

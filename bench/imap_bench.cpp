@@ -3,6 +3,7 @@
 // mbsync (when installed) into a fresh maildir on the same filesystem; FlushMail on is
 // compared with mbsync's default FSync, off with "FSync no". Prints messages/s, bytes
 // written and the ratio. Run by hand (see README).
+#include "benchports.h"
 #include "dovecotserver.h"
 #include "fetchbench.h"
 #include "testenvironment.h"
@@ -456,14 +457,7 @@ int main(int argc, char **argv)
     installExtraTrustFromEnvironment();
     installTransferHooks();
     // What a message asks of the subsystems above it, answered as the program answers.
-    messageGroups().install(storeForMessages());
-    accountKinds().install(accountKindsForMessages());
-    listMembership().install(mailingListsForMessages());
-    ownIdentities().install(ownIdentitiesForMessages());
-    storeAccounts().install(accountsForStore());
-    accountTransfers().install(transfersForStore());
-    keptConnections().install(keptConnectionsForStore());
-    registerThreadMenuFetches();
+    installBenchPorts();
     registerImapClients();
     // The accounts' ports as the transfer tests have them: the real client base, status
     // window and IMAP client, nothing above the transfers.

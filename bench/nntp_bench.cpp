@@ -5,6 +5,7 @@
 // its own, so every store starts empty.
 //
 //   nntp_bench [articles=10000]
+#include "benchports.h"
 #include "fetchbench.h"
 #include "innserver.h"
 #include "testenvironment.h"
@@ -59,14 +60,7 @@ Account *benchAccount(quint16 port)
     Config::setBool(ConfigKey::Online, true);
     Config::setBool(ConfigKey::SilentTransferErrors, true);
     // What a message asks of the subsystems above it, answered as the program answers.
-    messageGroups().install(storeForMessages());
-    accountKinds().install(accountKindsForMessages());
-    listMembership().install(mailingListsForMessages());
-    ownIdentities().install(ownIdentitiesForMessages());
-    storeAccounts().install(accountsForStore());
-    accountTransfers().install(transfersForStore());
-    keptConnections().install(keptConnectionsForStore());
-    registerThreadMenuFetches();
+    installBenchPorts();
     installTransferHooks();
     registerNntpClient();
     // The accounts' ports as the transfer tests have them: the real client base, status

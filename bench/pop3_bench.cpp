@@ -5,6 +5,7 @@
 // server and use the same transport (plain or implicit TLS). Prints messages/s, the
 // processor time of Sorvelle's run, time per message and the ratio against the faster peer.
 // Run by hand (see README and run-pop3-bench.sh).
+#include "benchports.h"
 #include "dovecotserver.h"
 #include "fetchbench.h"
 #include "testenvironment.h"
@@ -325,14 +326,7 @@ int main(int argc, char **argv)
     installExtraTrustFromEnvironment();
     installTransferHooks();
     // What a message asks of the subsystems above it, answered as the program answers.
-    messageGroups().install(storeForMessages());
-    accountKinds().install(accountKindsForMessages());
-    listMembership().install(mailingListsForMessages());
-    ownIdentities().install(ownIdentitiesForMessages());
-    storeAccounts().install(accountsForStore());
-    accountTransfers().install(transfersForStore());
-    keptConnections().install(keptConnectionsForStore());
-    registerThreadMenuFetches();
+    installBenchPorts();
     registerMailClients();
     // The accounts' ports as the transfer tests have them: the real client base, status
     // window and POP3 client, nothing above the transfers.
