@@ -14,9 +14,6 @@
 #include "toolkit/util/showmessage.h"
 #include "toolkit/util/texthelpers.h"
 
-#include <QFile>
-#include <QTextStream>
-
 #include <algorithm>
 #include <limits>
 
@@ -53,7 +50,6 @@ IMAPFetcher::IMAPFetcher(Account *account, Group *group)
 IMAPFetcher::~IMAPFetcher()
 {
     imapClients().removeAll(this);
-    abandonFolderListFile();
 }
 
 const QList<IMAPFetcher *> &IMAPFetcher::liveClients()
@@ -198,7 +194,7 @@ void IMAPFetcher::emitError(AccountFetchReason reason, const QString &text, bool
             saveAndRecordBatch();
         }
         saveGroups(true);
-        abandonFolderListFile();
+        folderListing.abandon();
         state = IMAPState::Disconnected;
         failed = true;
         literalPartsSent = 0;
@@ -253,42 +249,57 @@ int IMAPFetcher::nextTag()
     return ++tag;
 }
 
-IMAPFetcher::InFlight &IMAPFetcher::expectReply(int commandTag, IMAPState nextState, Reply onDone,
-                                                Reply onData)
+IMAPFetcher::InFlight &IMAPFetcher::expectReply(int commandTag, IMAPState nextState,
+                                                IMAPReply onDone, IMAPReply onData)
 {
     state = nextState;
     InFlight command;
     command.tag = commandTag;
     command.state = nextState;
-    command.onDone = onDone;
-    command.onData = onData ? onData : &IMAPFetcher::ignoreData;
+    command.onDone = std::move(onDone);
+    command.onData = std::move(onData);
     inFlight.push_back(std::move(command));
     return inFlight.back();
 }
 
-void IMAPFetcher::sendCommand(const QByteArray &command, IMAPState nextState, Reply onDone, Reply onData)
+void IMAPFetcher::sendCommand(const QByteArray &command, IMAPState nextState, Reply onDone,
+                              Reply onData)
+{
+    sendCommand(command, nextState, imapReply(this, onDone),
+                onData ? imapReply(this, onData) : IMAPReply());
+}
+
+void IMAPFetcher::sendCommandWithLiterals(const QByteArray &command, IMAPState nextState,
+                                          Reply onDone, Reply onData)
+{
+    sendCommandWithLiterals(command, nextState, imapReply(this, onDone),
+                            onData ? imapReply(this, onData) : IMAPReply());
+}
+
+void IMAPFetcher::sendCommand(const QByteArray &command, IMAPState nextState, IMAPReply onDone,
+                              IMAPReply onData)
 {
     const int commandTag = nextTag();
     currentIsLogin = command.startsWith("LOGIN ");
     literalPartsSent = 0;
     commandRest.clear();
-    expectReply(commandTag, nextState, onDone, onData);
+    expectReply(commandTag, nextState, std::move(onDone), std::move(onData));
     writePart(imapPrintf("%04d ", commandTag) + command);
     beginAnswer();
 }
 
-void IMAPFetcher::sendCommandWithLiterals(const QByteArray &command, IMAPState nextState, Reply onDone,
-                                          Reply onData)
+void IMAPFetcher::sendCommandWithLiterals(const QByteArray &command, IMAPState nextState,
+                                          IMAPReply onDone, IMAPReply onData)
 {
     if (findLiteralMarker(command) < 0) {
-        sendCommand(command, nextState, onDone, onData);
+        sendCommand(command, nextState, std::move(onDone), std::move(onData));
         return;
     }
     const int commandTag = nextTag();
     currentIsLogin = command.startsWith("LOGIN ");
     commandRest = imapPrintf("%04d ", commandTag) + command + "\r\n";
     literalPartsSent = 0;
-    expectReply(commandTag, nextState, onDone, onData);
+    expectReply(commandTag, nextState, std::move(onDone), std::move(onData));
     sendLiteralPart(0);
     beginAnswer();
 }
@@ -529,7 +540,8 @@ void IMAPFetcher::routeUntagged(const IMAPResponse &response)
             }
         }
     }
-    (this->*(target->onData))(*target, response);
+    if (target->onData)
+        target->onData(*target, response);
 }
 
 // Replies are handled in the order the commands went out, so a reply that overtakes an
@@ -549,7 +561,7 @@ void IMAPFetcher::completeTagged(const IMAPResponse &response)
     while (!inFlight.empty() && inFlight.front().answered) {
         InFlight done = std::move(inFlight.front());
         inFlight.pop_front();
-        (this->*done.onDone)(done, done.reply);
+        done.onDone(done, done.reply);
         if (!self || failed)
             return;
     }

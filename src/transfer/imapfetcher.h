@@ -1,7 +1,10 @@
 #pragma once
 
+#include "transfer/imapfolderlisting.h"
+#include "transfer/imapinflight.h"
 #include "transfer/imapresponse.h"
 #include "transfer/imapresponsereader.h"
+#include "transfer/imapstates.h"
 #include "transfer/lineclient.h"
 
 #include "store/group.h"
@@ -21,46 +24,6 @@
 
 class FetchBatch;
 class Group;
-class QFile;
-class QTextStream;
-
-// What an IMAP client object is for, fixed by the operation that starts it.
-enum class IMAPMode : int { None = 0, List = 1, Fetch = 2, Kept = 3 };
-
-// The response state machine's states; each is named by what the client last sent.
-enum class IMAPState : int {
-    Disconnected = 0,
-    Connecting = 1,
-    Connected = 2,
-    Idle = 3,
-    LoggingIn = 4,
-    Listing = 5,
-    ListingDelimiter = 6,
-    ListingSubscribed = 7,
-    Selecting = 8,
-    Searching = 9,
-    FetchingUids = 10,
-    MarkingDeleted = 11,
-    FetchingMessage = 12,
-    MessageReceived = 13,
-    FetchingFlags = 14,
-    FetchingFlagsForCommand = 15,
-    FetchingFlagsForBody = 16,
-    LoggingOut = 17,
-    SelectingForBody = 18,
-    FetchingBody = 19,
-    BodyReceived = 20,
-    Polling = 21,
-    RunningCommand = 22,
-    SelectingForCommand = 23,
-    Closing = 24,
-    Appending = 25,
-    Expunging = 26,
-    CheckingFolder = 27,
-    StartingTls = 28,
-    // CAPABILITY, asked when the greeting did not say, and again after STARTTLS.
-    AskingCapabilities = 29,
-};
 
 enum class IMAPCommandType : int {
     Seen = 1,
@@ -225,41 +188,11 @@ protected:
     bool connectionActive() const override { return state != IMAPState::Disconnected; }
 
 private:
-    struct InFlight;
+    friend class IMAPFolderListing;
+
+    using InFlight = IMAPInFlight;
+    using FetchSlot = IMAPFetchSlot;
     using Reply = void (IMAPFetcher::*)(InFlight &command, const IMAPResponse &response);
-
-    // One message a fetch asked for: its UID, its place among the UIDs, what arrived for it.
-    struct FetchSlot
-    {
-        quint32 uid = 0;
-        int position = 0;
-        bool received = false;
-        QByteArray data;
-        IMAPFlags flags;
-        // Its stored form, compressed on the store's worker while the next ones arrive.
-        std::shared_future<QByteArray> compressed;
-    };
-
-    // A command sent and not yet answered, with the handlers of its untagged data and of
-    // its tagged reply. Fetches of messages may be several at once (pipelined), each for a
-    // set of UIDs; every other command goes alone.
-    struct InFlight
-    {
-        int tag = 0;
-        IMAPState state = IMAPState::Disconnected;
-        Reply onData = nullptr;
-        Reply onDone = nullptr;
-        // A message fetch: its messages in UID order, and how many of them are settled
-        // (stored, or dropped after an expunge).
-        bool fetchesMessage = false;
-        std::vector<FetchSlot> messages;
-        size_t settled = 0;
-        // A body fetch: its bytes arrived.
-        bool received = false;
-        // The tagged reply came before those of commands sent earlier; it waits for them.
-        bool answered = false;
-        IMAPResponse reply;
-    };
 
     // Connection and responses (imapfetcher.cpp)
     void connectToServer();
@@ -268,11 +201,16 @@ private:
     void armTimer();
     void resetResponse();
     int nextTag();
+    void sendCommand(const QByteArray &command, IMAPState nextState, IMAPReply onDone,
+                     IMAPReply onData = {});
+    void sendCommandWithLiterals(const QByteArray &command, IMAPState nextState,
+                                 IMAPReply onDone, IMAPReply onData = {});
+    // The same with this object's own handlers.
     void sendCommand(const QByteArray &command, IMAPState nextState, Reply onDone,
                      Reply onData = nullptr);
     void sendCommandWithLiterals(const QByteArray &command, IMAPState nextState, Reply onDone,
                                  Reply onData = nullptr);
-    InFlight &expectReply(int tag, IMAPState nextState, Reply onDone, Reply onData);
+    InFlight &expectReply(int tag, IMAPState nextState, IMAPReply onDone, IMAPReply onData);
     void sendLiteralPart(int n);
     void writePart(const QByteArray &part);
     void handleResponse();
@@ -281,7 +219,6 @@ private:
     void completeTagged(const IMAPResponse &response);
     void unexpected(const IMAPResponse &response);
     void unexpectedReply(InFlight &command, const IMAPResponse &response);
-    void ignoreData(InFlight &, const IMAPResponse &) {}
     void beginAnswer();
     bool countAnswerResponse();
     qint64 answerResponseLimit() const;
@@ -374,24 +311,13 @@ private:
     void pollDone();
     QByteArray mailboxArgument(const QString &name);
 
-    // Folder listing (imapfolders.cpp)
-    void sendListDelimiter();
-    void onDelimiterData(InFlight &command, const IMAPResponse &response);
-    void onDelimiterDone(InFlight &command, const IMAPResponse &response);
-    void nextListPrefix(bool first);
-    void finishFolderList();
-    void onFolderData(InFlight &command, const IMAPResponse &response);
-    void onSubscribedDone(InFlight &command, const IMAPResponse &response);
-    void onListedDone(InFlight &command, const IMAPResponse &response);
+    // Folder commands' local side (imapfolders.cpp)
     void sendListCheck();
     void onCheckData(InFlight &command, const IMAPResponse &response);
     void onCheckDone(InFlight &command, const IMAPResponse &response);
-    void closeFolderListFile();
-    // A listing that failed or was cut off: the list written so far goes, the list of the
-    // last complete fetch stays as it was.
-    void abandonFolderListFile();
     void completeFolderCommand();
 
+    IMAPFolderListing folderListing{*this};
     bool folderFound = false;
     QPointer<Group> group;
     IMAPState state = IMAPState::Disconnected;
@@ -409,11 +335,8 @@ private:
     QList<quint32> uids;
     bool online = false;
     quint32 existsAtSelect = 0;
-    QStringList prefixes;
-    QString listReference;
     int position = 0;
     int total = 0;
-    int foldersListed = 0;
     QMap<int, int> localNumbers;
     QList<IMAPBodyRequest> bodyRequests;
     QList<IMAPCommand> commands;
@@ -424,11 +347,6 @@ private:
     quint32 serverUidValidity = 0;
     quint32 exists = 0;
     quint32 recent = 0;
-    QString folderListPath;
-    std::unique_ptr<QFile> folderListFile;
-    std::unique_ptr<QTextStream> folderListStream;
-    bool inboxListed = false;
-    QStringList subscribed;
     QPointer<Group> selected;
     // The flag listing that runs after SELECT: one of the three FetchingFlags states.
     IMAPState flagListingState = IMAPState::FetchingFlags;
