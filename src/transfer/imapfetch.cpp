@@ -219,7 +219,7 @@ void IMAPFetcher::onFlagListingDone(InFlight &command, const IMAPResponse &respo
     }
     localNumbers.clear();
     if (command.state == IMAPState::FetchingFlagsForCommand) {
-        runNextCommand(false);
+        queue.runNext(false);
         return;
     }
     if (command.state == IMAPState::FetchingFlagsForBody) {
@@ -227,7 +227,7 @@ void IMAPFetcher::onFlagListingDone(InFlight &command, const IMAPResponse &respo
         return;
     }
     if (mode != IMAPMode::Fetch && mode != IMAPMode::Kept) {
-        runNextCommand(true);
+        queue.runNext(true);
         return;
     }
     checkUidValidity();
@@ -390,7 +390,7 @@ void IMAPFetcher::finishFolder()
         if (group)
             sendSelect();
         else if (mode == IMAPMode::Kept)
-            runNextCommand(true);
+            queue.runNext(true);
         else
             sendLogout();
         return;

@@ -77,6 +77,15 @@ void IMAPFetcher::setAnswerAllowanceForTesting(qint64 responses)
     imapAnswerAllowance = responses > 0 ? responses : answerResponseAllowance;
 }
 
+bool IMAPFetcher::listFolders(const QString &path)
+{
+    if (!folderListing.open(path))
+        return false;
+    mode = IMAPMode::List;
+    connectToServer();
+    return true;
+}
+
 void IMAPFetcher::quit()
 {
     if (isIdle() && connection())
@@ -142,7 +151,7 @@ void IMAPFetcher::connectionEnded()
     QPointer<IMAPFetcher> self(this);
     // An offline fetch goes on from round to round itself: it never asks for another.
     emit fetchComplete(this, false);
-    if (self && (!bodyRequests.isEmpty() || !commands.isEmpty()))
+    if (self && (!bodyRequests.isEmpty() || !queue.isEmpty()))
         connectToServer();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "transfer/imapcommandqueue.h"
 #include "transfer/imapfolderlisting.h"
 #include "transfer/imapinflight.h"
 #include "transfer/imapresponse.h"
@@ -25,46 +26,11 @@
 class FetchBatch;
 class Group;
 
-enum class IMAPCommandType : int {
-    Seen = 1,
-    Answered = 2,
-    Flagged = 3,
-    Deleted = 4,
-    AddJunkKeyword = 5,
-    RemoveJunkKeyword = 6,
-    CreateFolder = 7,
-    DeleteFolder = 8,
-    RenameFolder = 9,
-    Expunge = 10,
-    Append = 11,
-    Copy = 12,
-    SelectRefresh = 13,
-    PresenceCheck = 14,
-};
-
 struct IMAPBodyRequest
 {
     QPointer<Group> group;
     quint32 uid = 0;
     int number = 0;
-};
-
-struct IMAPCommand
-{
-    IMAPCommandType type = IMAPCommandType::Seen;
-    QPointer<Group> group;
-    quint32 uid = 0;
-    // The local message number the answer names (the UID in an online group).
-    int number = 0;
-    bool flag = false;
-    QString name;
-    QString newName;
-    QByteArray data;
-    QPointer<Group> target;
-    bool seen = false;
-    bool answered = false;
-    bool flagged = false;
-    qint64 date = 0;
 };
 
 // The IMAP4 client of one account: lists its folders, fetches an offline INBOX or brings
@@ -108,20 +74,20 @@ public:
     // --- The store's side (keptconnection.h): the record's number is not needed ---
     bool setSeen(Group *g, int n, quint32 u, bool on) override
     {
-        return queueFlag(IMAPCommandType::Seen, g, n, u, on);
+        return queueFlag(IMAPSystemFlag::Seen, g, n, u, on);
     }
     bool setAnswered(Group *g, int n, quint32 u, bool on) override
     {
-        return queueFlag(IMAPCommandType::Answered, g, n, u, on);
+        return queueFlag(IMAPSystemFlag::Answered, g, n, u, on);
     }
     bool setFlagged(Group *g, int n, quint32 u, bool on) override
     {
-        return queueFlag(IMAPCommandType::Flagged, g, n, u, on);
+        return queueFlag(IMAPSystemFlag::Flagged, g, n, u, on);
     }
     bool setJunk(Group *g, int n, quint32 u, bool on) override { return queueJunk(g, n, u, on); }
     bool setDeleted(Group *g, int n, quint32 u, bool on) override
     {
-        return queueFlag(IMAPCommandType::Deleted, g, n, u, on);
+        return queueFlag(IMAPSystemFlag::Deleted, g, n, u, on);
     }
     bool copyMessage(Group *source, int n, quint32 u, Group *target, bool move) override
     {
@@ -188,6 +154,7 @@ protected:
     bool connectionActive() const override { return state != IMAPState::Disconnected; }
 
 private:
+    friend class IMAPCommandQueue;
     friend class IMAPFolderListing;
 
     using InFlight = IMAPInFlight;
@@ -285,19 +252,10 @@ private:
     // Kept connection (imapqueue.cpp)
     bool takesQueuedCommands();
     void runQueuedCommands();
-    bool enqueue(const IMAPCommand &command);
-    bool queueFlag(IMAPCommandType type, Group *group, int number, quint32 uid, bool on);
+    bool enqueue(IMAPQueuedCommand command);
+    bool queueFlag(IMAPSystemFlag flag, Group *group, int number, quint32 uid, bool on);
     bool queueJunk(Group *group, int number, quint32 uid, bool junk);
     bool queueCopy(Group *source, int number, quint32 uid, Group *target, bool move);
-    void dropRefreshes(Group *target);
-    void runNextCommand(bool takeNext);
-    bool takeNextCommand();
-    void sendQueuedCommand();
-    void sendFolderCommand(const IMAPCommand &c);
-    void onCommandDone(InFlight &command, const IMAPResponse &response);
-    void completeCommand();
-    void onCloseDone(InFlight &command, const IMAPResponse &response);
-    void onAppendDone(InFlight &command, const IMAPResponse &response);
     void selectForCommand();
     void selectForBody();
     void selectForWork(IMAPState selectState, void (IMAPFetcher::*resume)());
@@ -305,20 +263,13 @@ private:
     void sendBodyFetch();
     void onBodyData(InFlight &command, const IMAPResponse &response);
     void onBodyDone(InFlight &command, const IMAPResponse &response);
-    void sendAppend();
     void sendPoll();
     void onPollDone(InFlight &command, const IMAPResponse &response);
     void pollDone();
     QByteArray mailboxArgument(const QString &name);
 
-    // Folder commands' local side (imapfolders.cpp)
-    void sendListCheck();
-    void onCheckData(InFlight &command, const IMAPResponse &response);
-    void onCheckDone(InFlight &command, const IMAPResponse &response);
-    void completeFolderCommand();
-
     IMAPFolderListing folderListing{*this};
-    bool folderFound = false;
+    IMAPCommandQueue queue{*this};
     QPointer<Group> group;
     IMAPState state = IMAPState::Disconnected;
     IMAPMode mode = IMAPMode::None;
@@ -339,8 +290,6 @@ private:
     int total = 0;
     QMap<int, int> localNumbers;
     QList<IMAPBodyRequest> bodyRequests;
-    QList<IMAPCommand> commands;
-    IMAPCommand currentCommand;
     int stored = 0;
     bool headersOnly = false;
     bool deleteFromServer = false;

@@ -125,5 +125,5 @@ void IMAPFetcher::onLoginDone(InFlight &command, const IMAPResponse &response)
     else if (mode == IMAPMode::Fetch)
         sendSelect();
     else if (mode == IMAPMode::Kept)
-        runNextCommand(true);
+        queue.runNext(true);
 }
