@@ -9,7 +9,6 @@
 #include "accounts/account.h"
 #include "store/groupindex.h"
 #include "store/grouplist.h"
-#include "transfer/fetchbatch.h"
 #include "toolkit/util/clock.h"
 #include "toolkit/util/showmessage.h"
 #include "toolkit/util/texthelpers.h"
@@ -45,8 +44,6 @@ IMAPFetcher::IMAPFetcher(Account *account, Group *group)
     imapClients().append(this);
 }
 
-// A batch stored and not yet saved is saved with its groups; the journal then counts it
-// as fetched at the next transfer.
 IMAPFetcher::~IMAPFetcher()
 {
     imapClients().removeAll(this);
@@ -198,10 +195,8 @@ void IMAPFetcher::emitError(AccountFetchReason reason, const QString &text, bool
     if (fatal) {
         // What the transfer took in whole before the failure is stored, saved and
         // recorded; nothing more is marked on the server.
-        if (mode == IMAPMode::Fetch && !online && !storingReceived) {
-            storeReceived();
-            saveAndRecordBatch();
-        }
+        if (mode == IMAPMode::Fetch && !online)
+            offline.failing();
         saveGroups(true);
         folderListing.abandon();
         state = IMAPState::Disconnected;
@@ -512,7 +507,7 @@ void IMAPFetcher::handleUntagged(const IMAPResponse &response)
         if (exists > 0)
             --exists;
         if (mode == IMAPMode::Fetch && !online) {
-            expungeSeen = true;
+            offline.noteExpunge();
         } else if (online && selected) {
             const int messageNumber = indexNumberAt(selected, imapClampedNumber(response.number));
             if (messageNumber > 0)

@@ -2,6 +2,7 @@
 
 #include "transfer/imapcommandqueue.h"
 #include "transfer/imapfolderlisting.h"
+#include "transfer/imapofflinefetch.h"
 #include "transfer/imapinflight.h"
 #include "transfer/imapresponse.h"
 #include "transfer/imapresponsereader.h"
@@ -23,7 +24,6 @@
 #include <memory>
 #include <vector>
 
-class FetchBatch;
 class Group;
 
 struct IMAPBodyRequest
@@ -156,6 +156,7 @@ protected:
 private:
     friend class IMAPCommandQueue;
     friend class IMAPFolderListing;
+    friend class IMAPOfflineFetch;
 
     using InFlight = IMAPInFlight;
     using FetchSlot = IMAPFetchSlot;
@@ -215,20 +216,14 @@ private:
     void sendUidListing();
     quint32 newUidsListedAbove() const;
     void checkUidValidity();
-    void markLeftovers();
     // before: the messages of the folder ahead of the first UID left to fetch; all: the
     // count the progress texts give (-1: as many as are left).
     void startFetching(int before = 0, int all = -1);
     void fetchNextMessage();
-    int messagesPerRound() const;
     int messagesWanted() const;
     void sendMessageFetch(int count);
     void showFetchStatus(const FetchSlot &message);
     void finishFolder();
-    void nextRound();
-    void finishTransfer();
-    bool saveBatch();
-    bool saveAndRecordBatch();
     InFlight *oldestFetch();
     const FetchSlot *arrivingMessage() const;
     void onMessageData(InFlight &command, const IMAPResponse &response);
@@ -237,13 +232,10 @@ private:
     // under way waits while only a few do.
     bool storeArrived(InFlight &command, bool all = false);
     bool storeMessage(const FetchSlot &message);
-    void storeReceived();
-    void onMarkedDeleted(InFlight &command, const IMAPResponse &response);
     void onSearchData(InFlight &command, const IMAPResponse &response);
     void onSearchDone(InFlight &command, const IMAPResponse &response);
     void onUidListData(InFlight &command, const IMAPResponse &response);
     void onUidListDone(InFlight &command, const IMAPResponse &response);
-    void onExpungeDone(InFlight &command, const IMAPResponse &response);
     void sendLogout();
     void onLogoutDone(InFlight &command, const IMAPResponse &response);
     void applyServerFlags(int number, const IMAPFlags &flags);
@@ -270,6 +262,7 @@ private:
 
     IMAPFolderListing folderListing{*this};
     IMAPCommandQueue queue{*this};
+    IMAPOfflineFetch offline{*this};
     QPointer<Group> group;
     IMAPState state = IMAPState::Disconnected;
     IMAPMode mode = IMAPMode::None;
@@ -277,7 +270,6 @@ private:
     int literalPartsSent = 0;
     QList<QByteArray> commandLiterals;
     QByteArray commandRest;
-    bool expungeSeen = false;
     bool tls = false;
     quint32 uid = 0;
     int requestNumber = 0;
@@ -292,7 +284,6 @@ private:
     QList<IMAPBodyRequest> bodyRequests;
     int stored = 0;
     bool headersOnly = false;
-    bool deleteFromServer = false;
     quint32 serverUidValidity = 0;
     quint32 exists = 0;
     quint32 recent = 0;
@@ -320,21 +311,6 @@ private:
     // The highest UID a fetch went out for in this folder: lower ones are skipped, as they
     // would be after that message was stored.
     quint32 highestSent = 0;
-    // An offline fetch: what it stored since it last saved, the highest UID among it and
-    // the UIDs to mark \Deleted once saved.
-    std::unique_ptr<FetchBatch> batch;
-    quint32 unsavedLastUid = 0;
-    QList<quint32> unsavedDeleted;
-    // The round that ended goes on (UIDs were left, or another client expunged); the
-    // folder is selected again first.
-    bool roundGoesOn = false;
-    bool reselect = false;
-    // A failure is storing what arrived whole before it.
-    bool storingReceived = false;
-    // Deleting from the server: the first listing's messages without \Deleted, and whether
-    // those of them already recorded were marked.
-    QList<quint32> unmarked;
-    bool leftoversMarked = false;
     // An expunge ended an offline run, or a message could not be stored or saved: the
     // fetches still in flight are not stored.
     bool discardFetched = false;
