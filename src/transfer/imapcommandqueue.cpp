@@ -130,8 +130,8 @@ void IMAPCommandQueue::runNext(bool takeNext)
     if (client.failed)
         return;
     if (takeNext && !take()) {
-        if (!client.bodyRequests.isEmpty())
-            client.runNextBodyRequest(false);
+        if (client.session.hasBodyRequests())
+            client.session.runNextBodyRequest(false);
         else
             client.setIdle();
         return;
@@ -150,7 +150,7 @@ void IMAPCommandQueue::runNext(bool takeNext)
             emit client.leftGroup();
             if (!self || client.failed)
                 return;
-            client.selectForCommand();
+            client.session.selectForCommand();
             return;
         }
     }

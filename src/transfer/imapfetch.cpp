@@ -209,7 +209,7 @@ void IMAPFetcher::onFlagListingDone(InFlight &command, const IMAPResponse &respo
         return;
     }
     if (command.state == IMAPState::FetchingFlagsForBody) {
-        sendBodyFetch();
+        session.sendBodyFetch();
         return;
     }
     if (mode != IMAPMode::Fetch && mode != IMAPMode::Kept) {
@@ -512,45 +512,6 @@ bool IMAPFetcher::storeMessage(const FetchSlot &message)
         return true;
     }
     return offline.stored(message);
-}
-
-void IMAPFetcher::onSearchData(InFlight &, const IMAPResponse &response)
-{
-    uids += readImapSearch(response);
-}
-
-void IMAPFetcher::onSearchDone(InFlight &, const IMAPResponse &response)
-{
-    if (response.isOk()) {
-        std::sort(uids.begin(), uids.end());
-        startFetching();
-        return;
-    }
-    uids.clear();
-    if (exists == 0) {
-        startFetching();
-        return;
-    }
-    setStatus(tr("Searching..."), true);
-    sendCommand(imapPrintf("FETCH 1:%u UID", exists), IMAPState::FetchingUids,
-                &IMAPFetcher::onUidListDone, &IMAPFetcher::onUidListData);
-}
-
-void IMAPFetcher::onUidListData(InFlight &, const IMAPResponse &response)
-{
-    IMAPFetchItems items;
-    quint32 value = 0;
-    if (items.read(response) && items.uid(&value))
-        uids.append(value);
-}
-
-void IMAPFetcher::onUidListDone(InFlight &command, const IMAPResponse &response)
-{
-    if (!response.isOk()) {
-        unexpectedReply(command, response);
-        return;
-    }
-    startFetching();
 }
 
 void IMAPFetcher::sendLogout()

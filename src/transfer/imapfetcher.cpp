@@ -148,7 +148,7 @@ void IMAPFetcher::connectionEnded()
     QPointer<IMAPFetcher> self(this);
     // An offline fetch goes on from round to round itself: it never asks for another.
     emit fetchComplete(this, false);
-    if (self && (!bodyRequests.isEmpty() || !queue.isEmpty()))
+    if (self && (session.hasBodyRequests() || !queue.isEmpty()))
         connectToServer();
 }
 
@@ -163,12 +163,12 @@ void IMAPFetcher::dataWritten()
 void IMAPFetcher::timerExpired()
 {
     // No poll or LOGOUT while waiting for another client: the wait holds work in hand.
-    if (state == IMAPState::Idle && waitingOn) {
+    if (state == IMAPState::Idle && session.isWaiting()) {
         armTimer();
         return;
     }
     if (state == IMAPState::Idle && online && mode == IMAPMode::Kept) {
-        sendPoll();
+        session.sendPoll();
         return;
     }
     // A job whose LOGOUT was answered is done; the server only failed to close.

@@ -2,6 +2,7 @@
 
 #include "transfer/imapcommandqueue.h"
 #include "transfer/imapfolderlisting.h"
+#include "transfer/imapkeptsession.h"
 #include "transfer/imapofflinefetch.h"
 #include "transfer/imapinflight.h"
 #include "transfer/imapresponse.h"
@@ -26,13 +27,6 @@
 
 class Group;
 
-struct IMAPBodyRequest
-{
-    QPointer<Group> group;
-    quint32 uid = 0;
-    int number = 0;
-};
-
 // The IMAP4 client of one account: lists its folders, fetches an offline INBOX or brings
 // online folders up to date, or serves as the account's kept connection that selects the
 // folder the user opens, runs queued flag, copy, append and folder commands, fetches
@@ -47,7 +41,7 @@ public:
 
     // A client waiting for another to leave a folder holds a command or body request in
     // hand: it is not idle, and new work only joins the queue.
-    bool isIdle() const override { return state == IMAPState::Idle && !waitingOn; }
+    bool isIdle() const override { return state == IMAPState::Idle && !session.isWaiting(); }
     void quit() override;
 
     // --- Entry operations ---
@@ -156,6 +150,7 @@ protected:
 private:
     friend class IMAPCommandQueue;
     friend class IMAPFolderListing;
+    friend class IMAPKeptSession;
     friend class IMAPOfflineFetch;
 
     using InFlight = IMAPInFlight;
@@ -232,10 +227,6 @@ private:
     // under way waits while only a few do.
     bool storeArrived(InFlight &command, bool all = false);
     bool storeMessage(const FetchSlot &message);
-    void onSearchData(InFlight &command, const IMAPResponse &response);
-    void onSearchDone(InFlight &command, const IMAPResponse &response);
-    void onUidListData(InFlight &command, const IMAPResponse &response);
-    void onUidListDone(InFlight &command, const IMAPResponse &response);
     void sendLogout();
     void onLogoutDone(InFlight &command, const IMAPResponse &response);
     void applyServerFlags(int number, const IMAPFlags &flags);
@@ -248,21 +239,8 @@ private:
     bool queueFlag(IMAPSystemFlag flag, Group *group, int number, quint32 uid, bool on);
     bool queueJunk(Group *group, int number, quint32 uid, bool junk);
     bool queueCopy(Group *source, int number, quint32 uid, Group *target, bool move);
-    void selectForCommand();
-    void selectForBody();
-    void selectForWork(IMAPState selectState, void (IMAPFetcher::*resume)());
-    void runNextBodyRequest(bool takeNext);
-    void sendBodyFetch();
-    void onBodyData(InFlight &command, const IMAPResponse &response);
-    void onBodyDone(InFlight &command, const IMAPResponse &response);
-    void sendPoll();
-    void onPollDone(InFlight &command, const IMAPResponse &response);
-    void pollDone();
     QByteArray mailboxArgument(const QString &name);
 
-    IMAPFolderListing folderListing{*this};
-    IMAPCommandQueue queue{*this};
-    IMAPOfflineFetch offline{*this};
     QPointer<Group> group;
     IMAPState state = IMAPState::Disconnected;
     IMAPMode mode = IMAPMode::None;
@@ -271,9 +249,6 @@ private:
     QList<QByteArray> commandLiterals;
     QByteArray commandRest;
     bool tls = false;
-    quint32 uid = 0;
-    int requestNumber = 0;
-    QByteArray messageData;
     int tag = 0;
     QList<quint32> uids;
     bool online = false;
@@ -281,7 +256,6 @@ private:
     int position = 0;
     int total = 0;
     QMap<int, int> localNumbers;
-    QList<IMAPBodyRequest> bodyRequests;
     int stored = 0;
     bool headersOnly = false;
     quint32 serverUidValidity = 0;
@@ -290,8 +264,6 @@ private:
     QPointer<Group> selected;
     // The flag listing that runs after SELECT: one of the three FetchingFlags states.
     IMAPState flagListingState = IMAPState::FetchingFlags;
-    // The holder whose leftGroup() this client waits for.
-    QPointer<IMAPFetcher> waitingOn;
     // A fatal error was raised; nothing more is sent.
     bool failed = false;
     // An online fetch has no group left to bring up to date (or had none to begin with):
@@ -337,4 +309,10 @@ private:
         // When a text was last shown (the coarse monotonic clock), -1 before the first.
         qint64 shownAt = -1;
     } progress;
+
+    // The parts the client is made of; each owns the fields of its work.
+    IMAPFolderListing folderListing{*this};
+    IMAPCommandQueue queue{*this};
+    IMAPOfflineFetch offline{*this};
+    IMAPKeptSession session{*this};
 };

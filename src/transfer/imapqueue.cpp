@@ -1,5 +1,5 @@
-// The kept connection of the IMAP client: its folder, what it queues, body requests and
-// polling.
+// The kept connection of the IMAP client: the folder it selects and what it queues (its
+// bodies and polls: imapkeptsession.cpp).
 #include "transfer/imapfetcher.h"
 
 #include "transfer/imaptext.h"
@@ -41,11 +41,11 @@ bool IMAPFetcher::fetchBody(Group *bodyGroup, quint32 bodyUid, int number)
         mode = IMAPMode::Kept;
     if (mode != IMAPMode::Kept)
         return false;
-    bodyRequests.append(IMAPBodyRequest{bodyGroup, bodyUid, number});
+    session.addBodyRequest(IMAPBodyRequest{bodyGroup, bodyUid, number});
     if (state == IMAPState::Disconnected)
         connectToServer();
     else if (isIdle())
-        runNextBodyRequest(true);
+        session.runNextBodyRequest(true);
     return true;
 }
 
@@ -169,161 +169,13 @@ bool IMAPFetcher::renameFolder(const QString &oldName, const QString &newName)
     return enqueue(IMAPRenameFolderCommand{oldName, newName});
 }
 
-void IMAPFetcher::selectForCommand()
-{
-    selectForWork(IMAPState::SelectingForCommand, &IMAPFetcher::slotLeftGroupCommand);
-}
-
-void IMAPFetcher::selectForBody()
-{
-    selectForWork(IMAPState::SelectingForBody, &IMAPFetcher::slotLeftGroupFetchBody);
-}
-
-void IMAPFetcher::selectForWork(IMAPState selectState, void (IMAPFetcher::*resume)())
-{
-    // One folder is selected by one client at a time: the work waits in hand until the
-    // holder leaves it, then resumes through its slot.
-    if (IMAPFetcher *holder = fetcherUsingGroup(group, this)) {
-        waitingOn = holder;
-        connect(holder, &IMAPFetcher::leftGroup, this, resume, Qt::UniqueConnection);
-        return;
-    }
-    commandLiterals.clear();
-    selected = group;
-    exists = 0;
-    const Reply done = &IMAPFetcher::onSelectDone;
-    const Reply data = &IMAPFetcher::onSelectData;
-    if (selectState == IMAPState::SelectingForBody) {
-        setStatus(tr("Selecting folder..."), true);
-        Account *a = account();
-        // The UIDs of an offline account belong to its INBOX, whatever the local folder.
-        if (a && !a->isOnlineIMAP()) {
-            sendCommand("SELECT \"INBOX\"", selectState, done, data);
-            return;
-        }
-    }
-    sendCommandWithLiterals("SELECT " + mailboxArgument(group ? group->name(false) : QString()),
-                            selectState, done, data);
-}
-
 void IMAPFetcher::slotLeftGroupCommand()
 {
-    if (waitingOn)
-        disconnect(waitingOn, &IMAPFetcher::leftGroup, this, &IMAPFetcher::slotLeftGroupCommand);
-    waitingOn = nullptr;
-    if (!failed && state != IMAPState::Disconnected)
-        queue.runNext(false);
+    session.leftForCommand();
 }
 
 void IMAPFetcher::slotLeftGroupFetchBody()
 {
-    if (waitingOn)
-        disconnect(waitingOn, &IMAPFetcher::leftGroup, this, &IMAPFetcher::slotLeftGroupFetchBody);
-    waitingOn = nullptr;
-    if (failed || state == IMAPState::Disconnected)
-        return;
-    if (selected && selected == group)
-        sendBodyFetch();
-    else
-        selectForBody();
+    session.leftForBody();
 }
 
-void IMAPFetcher::runNextBodyRequest(bool takeNext)
-{
-    if (failed)
-        return;
-    if (takeNext && bodyRequests.isEmpty()) {
-        if (!queue.isEmpty())
-            queue.runNext(true);
-        else
-            setIdle();
-        return;
-    }
-    IMAPBodyRequest request;
-    do {
-        if (bodyRequests.isEmpty()) {
-            queue.runNext(true);
-            return;
-        }
-        request = bodyRequests.takeFirst();
-    } while (!request.group);
-    if (selected && selected != request.group) {
-        QPointer<IMAPFetcher> self(this);
-        emit leftGroup();
-        if (!self || failed)
-            return;
-    }
-    group = request.group;
-    uid = request.uid;
-    requestNumber = request.number;
-    if (selected && selected == group)
-        sendBodyFetch();
-    else
-        selectForBody();
-}
-
-void IMAPFetcher::sendBodyFetch()
-{
-    messageData.clear();
-    setStatus(tr("Fetching message body..."), true);
-    sendCommand(imapPrintf("UID FETCH %u (BODY.PEEK[])", uid), IMAPState::FetchingBody,
-                &IMAPFetcher::onBodyDone, &IMAPFetcher::onBodyData);
-}
-
-void IMAPFetcher::onBodyData(InFlight &command, const IMAPResponse &response)
-{
-    IMAPFetchItems items;
-    if (items.read(response) && items.body(false, &messageData)) {
-        command.received = true;
-        state = IMAPState::BodyReceived;
-    }
-}
-
-void IMAPFetcher::onBodyDone(InFlight &command, const IMAPResponse &response)
-{
-    if (!response.isOk() || !command.received) {
-        unexpectedReply(command, response);
-        return;
-    }
-    QPointer<IMAPFetcher> self(this);
-    QByteArray data = messageData;
-    QPointer<Group> target = group;
-    emit messageFetched(target, requestNumber, data);
-    if (self && target) {
-        QByteArray body = messageData;
-        target->slotMessageFetched(target, requestNumber, body);
-    }
-    if (self && !failed)
-        runNextBodyRequest(true);
-}
-
-void IMAPFetcher::sendPoll()
-{
-    sendCommand("NOOP", IMAPState::Polling, &IMAPFetcher::onPollDone);
-}
-
-// A refused NOOP leaves the connection idle.
-void IMAPFetcher::onPollDone(InFlight &, const IMAPResponse &response)
-{
-    if (response.isOk())
-        pollDone();
-    else
-        setIdle();
-}
-
-void IMAPFetcher::pollDone()
-{
-    Account *a = account();
-    if (selected && a && exists != 0 && exists != existsAtSelect && mode == IMAPMode::Kept
-        && !a->isDisabled()) {
-        if (selected->uidValidity != serverUidValidity)
-            selected->setUidValidity(serverUidValidity);
-        uids.clear();
-        setStatus(tr("Searching..."), true);
-        sendCommand(
-            imapPrintf("UID SEARCH UID %u:*", selected->highestUid == 0 ? 1u : selected->highestUid),
-            IMAPState::Searching, &IMAPFetcher::onSearchDone, &IMAPFetcher::onSearchData);
-        return;
-    }
-    setIdle();
-}
