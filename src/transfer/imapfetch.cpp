@@ -1,4 +1,5 @@
-// Fetch mode of the IMAP client: SELECT, the UID listing, the download loop and storing.
+// Fetch mode of the IMAP client: SELECT, the UID listing, the download window and storing
+// (an offline fetch stores through its batch, imapofflinefetch.cpp).
 // Each UID FETCH asks for a set of UIDs, and more than one may be in flight (the fetch
 // window): the server then pays its cost per command once for many messages. Each message
 // is stored once it and every message before it have arrived, so the store sees them in
@@ -15,9 +16,7 @@
 #include "store/grouptypes.h"
 #include "store/messagecompression.h"
 #include "store/storing.h"
-#include "accounts/accountsfile.h"
 #include "toolkit/settings/config.h"
-#include "transfer/fetchbatch.h"
 
 #include <algorithm>
 #include <chrono>
@@ -28,12 +27,6 @@ namespace {
 
 int imapFetchWindowSize = IMAPFetcher::fetchWindow;
 int imapFetchSetSize = IMAPFetcher::fetchSetSize;
-
-// An offline fetch that deletes from the server ends a round after this many stored
-// messages: it saves them, records them as fetched, expunges, then lists what is new and
-// goes on. One that leaves mail on the server has nothing to end a round for: its batch is
-// saved as FlushMail asks and at the end, and the window stays full throughout.
-constexpr int imapMessagesPerRound = 50;
 
 // A count for the progress texts from what the server says: bounded, so that counting on
 // from it cannot overflow whatever a hostile server claims.
@@ -60,14 +53,10 @@ bool IMAPFetcher::fetch()
     headersOnly = a->hasFlag(AccountFlag::HeadersOnly)
         && !(a->hasFlag(AccountFlag::Legacy) && !a->hasFlag(AccountFlag::NoUidl))
         && !a->hasFlag(AccountFlag::Disabled);
-    if (!online) {
-        deleteFromServer = a->hasFlag(AccountFlag::DeleteFromServer);
-        // The stored copies carry the UIDs: the journal need not reach the disk before
-        // each save (a power cut leaves them to tell).
-        batch = std::make_unique<FetchBatch>(this, false, Config::getBool(ConfigKey::FlushMail));
-    } else if (!group) {
+    if (!online)
+        offline.begin(*a);
+    else if (!group)
         group = a->nextGroupToSync();
-    }
     noGroupLeft = online && !group;
     stored = 0;
     connectToServer();
@@ -175,10 +164,7 @@ void IMAPFetcher::sendUidListing()
 quint32 IMAPFetcher::newUidsListedAbove() const
 {
     const Account *a = account();
-    // Deleting from the server, the transfer's first listing looks at every message: one
-    // saved and recorded whose \Deleted store a failure or a kill kept from the server is
-    // marked now, or it would stay there for ever.
-    if (deleteFromServer && !leftoversMarked)
+    if (offline.listsEveryMessage())
         return 0;
     if (online || mode != IMAPMode::Fetch || !a || existsAtSelect == 0
         || quint32(a->uidValidity) != serverUidValidity)
@@ -198,8 +184,8 @@ void IMAPFetcher::onFlagListingData(InFlight &, const IMAPResponse &response)
     uids.append(value);
     highestListed = qMax(highestListed, value);
     IMAPFlags flags;
-    if (deleteFromServer && !leftoversMarked && items.flags(&flags) && !flags.deleted)
-        unmarked.append(value);
+    if (offline.listsEveryMessage() && items.flags(&flags) && !flags.deleted)
+        offline.noteUnmarked(value);
     // "n:*" also names the highest message when its UID is below n; only a new one counts.
     if (listedAbove > 0 && value > listedAbove && response.numbered
         && (firstNew.uid == 0 || value < firstNew.uid))
@@ -219,19 +205,19 @@ void IMAPFetcher::onFlagListingDone(InFlight &command, const IMAPResponse &respo
     }
     localNumbers.clear();
     if (command.state == IMAPState::FetchingFlagsForCommand) {
-        runNextCommand(false);
+        queue.runNext(false);
         return;
     }
     if (command.state == IMAPState::FetchingFlagsForBody) {
-        sendBodyFetch();
+        session.sendBodyFetch();
         return;
     }
     if (mode != IMAPMode::Fetch && mode != IMAPMode::Kept) {
-        runNextCommand(true);
+        queue.runNext(true);
         return;
     }
     checkUidValidity();
-    markLeftovers();
+    offline.markLeftovers();
     std::sort(uids.begin(), uids.end());
     // Anything listed at or below the UID the listing started above is known already.
     const auto known = std::upper_bound(uids.begin(), uids.end(), listedAbove);
@@ -254,26 +240,6 @@ void IMAPFetcher::onFlagListingDone(InFlight &command, const IMAPResponse &respo
     uids.erase(uids.begin(), known);
     const int before = firstNew.sequence > 0 ? imapShownCount(firstNew.sequence - 1) : 0;
     startFetching(before, qMax(imapShownCount(exists), before + int(uids.size())));
-}
-
-// The messages at or below the last UID recorded that the listing found unmarked: saved
-// here, so the server may forget them with the rest.
-void IMAPFetcher::markLeftovers()
-{
-    if (!deleteFromServer || leftoversMarked)
-        return;
-    leftoversMarked = true;
-    const Account *a = account();
-    QList<quint32> leftovers;
-    for (const quint32 uid : std::exchange(unmarked, {})) {
-        if (a && uid <= quint32(a->lastUid))
-            leftovers.append(uid);
-    }
-    if (leftovers.isEmpty() || headersOnly)
-        return;
-    std::sort(leftovers.begin(), leftovers.end());
-    sendCommand(imapPrintf("UID STORE %s +FLAGS (\\Deleted)", imapUidSet(leftovers).constData()),
-                IMAPState::MarkingDeleted, &IMAPFetcher::onMarkedDeleted);
 }
 
 void IMAPFetcher::checkUidValidity()
@@ -300,11 +266,6 @@ void IMAPFetcher::startFetching(int before, int all)
     fetchNextMessage();
 }
 
-int IMAPFetcher::messagesPerRound() const
-{
-    return deleteFromServer ? imapMessagesPerRound : std::numeric_limits<int>::max();
-}
-
 // How many of the next UIDs the next fetch asks for: no more than a set, than the window
 // holds, than the UIDs left, nor (offline) than this connection may still store; an
 // expunge by another client ends an offline run, and what is in flight then still arrives.
@@ -314,7 +275,9 @@ int IMAPFetcher::messagesWanted() const
         return 0;
     int wanted = qMin(qMin(imapFetchSetSize, imapFetchWindowSize), int(uids.size()));
     if (!online)
-        wanted = expungeSeen ? 0 : qMin(wanted, messagesPerRound() - stored - fetchesInFlight());
+        wanted = offline.expungeSeen()
+                     ? 0
+                     : qMin(wanted, offline.messagesPerRound() - stored - fetchesInFlight());
     return qMax(wanted, 0);
 }
 
@@ -390,105 +353,12 @@ void IMAPFetcher::finishFolder()
         if (group)
             sendSelect();
         else if (mode == IMAPMode::Kept)
-            runNextCommand(true);
+            queue.runNext(true);
         else
             sendLogout();
         return;
     }
-    // A round or the transfer ends: what it stored is saved and recorded, and marked
-    // \Deleted when the server is to forget it; the next step waits for that store.
-    if (!saveBatch() || !inFlight.empty())
-        return;
-    roundGoesOn = expungeSeen || (!uids.isEmpty() && stored >= messagesPerRound());
-    if (deleteFromServer) {
-        setStatus(tr("Expunging deleted messages..."), true);
-        // The expunge's own answers are not another client's.
-        reselect = expungeSeen;
-        sendCommand("EXPUNGE", IMAPState::Expunging, &IMAPFetcher::onExpungeDone);
-        return;
-    }
-    nextRound();
-}
-
-// The next round on the same connection: what the last listing left is fetched, with
-// whatever has arrived since (the folder selected and listed again when another client
-// expunged), or the transfer ends.
-void IMAPFetcher::nextRound()
-{
-    if (!roundGoesOn) {
-        finishTransfer();
-        return;
-    }
-    const bool selectAgain = reselect || expungeSeen;
-    roundGoesOn = false;
-    reselect = false;
-    expungeSeen = false;
-    discardFetched = false;
-    stored = 0;
-    if (selectAgain) {
-        uids.clear();
-        sendSelect();
-    } else {
-        listNewUids();
-    }
-}
-
-void IMAPFetcher::finishTransfer()
-{
-    // The last UID reaches the accounts file before the journal that holds it is emptied.
-    const bool stateSaved = !accountsDirty || writeAccounts();
-    if (batch)
-        batch->finish(stateSaved);
-    sendLogout();
-}
-
-// Saves what the transfer stored since it last saved, records it as fetched and marks it
-// \Deleted in one store when the server is to forget it. A batch that cannot be saved is
-// taken back, as if never fetched, and the client fails: false, as when it has failed.
-bool IMAPFetcher::saveBatch()
-{
-    QPointer<IMAPFetcher> self(this);
-    if (!saveAndRecordBatch()) {
-        // What arrived behind the batch is not stored on the way out: recorded, its UID
-        // would pass over those taken back, and they would never be fetched again.
-        discardFetched = true;
-        if (self && !failed)
-            emitError(FetchMessageNotStored, QString(), true);
-        return false;
-    }
-    if (!self || failed)
-        return false;
-    if (!unsavedDeleted.isEmpty()) {
-        const bool fetching = fetchesInFlight() > 0;
-        sendCommand(imapPrintf("UID STORE %s +FLAGS (\\Deleted)",
-                               imapUidSet(std::exchange(unsavedDeleted, {})).constData()),
-                    IMAPState::MarkingDeleted, &IMAPFetcher::onMarkedDeleted);
-        // Still fetching, as far as the progress and the state are concerned.
-        if (fetching)
-            state = IMAPState::FetchingMessage;
-    }
-    return true;
-}
-
-// False when the batch could not be saved (its messages are taken back and neither
-// recorded nor marked).
-bool IMAPFetcher::saveAndRecordBatch()
-{
-    if (!batch || batch->isEmpty())
-        return true;
-    if (!batch->save()) {
-        unsavedLastUid = 0;
-        unsavedDeleted.clear();
-        return false;
-    }
-    Account *a = account();
-    if (a && unsavedLastUid != 0) {
-        a->lastUid = qint32(unsavedLastUid);
-        accountsDirty = true;
-    }
-    unsavedLastUid = 0;
-    reachedFetchStep(FetchStep::Recorded);
-    return true;
+    offline.finishFolder();
 }
 
 IMAPFetcher::InFlight *IMAPFetcher::oldestFetch()
@@ -549,7 +419,8 @@ void IMAPFetcher::onMessageData(InFlight &command, const IMAPResponse &response)
     if (!online && Config::getInt(ConfigKey::CompressionThreshold) > 0)
         message->compressed = compressMessageAhead(data);
     // An expunge by another client ends the round with this message: nothing more is shown.
-    if (const FetchSlot *next = arrivingMessage(); next && !discardFetched && !(!online && expungeSeen))
+    if (const FetchSlot *next = arrivingMessage();
+        next && !discardFetched && !(!online && offline.expungeSeen()))
         showFetchStatus(*next);
     // Only the oldest fetch stores: the messages of a later one wait for it.
     if (&command == oldestFetch() && storeArrived(command))
@@ -582,7 +453,7 @@ bool IMAPFetcher::storeArrived(InFlight &command, bool all)
             return false;
         if (!self || failed)
             return false;
-        if (!online && expungeSeen)
+        if (!online && offline.expungeSeen())
             discardFetched = true;
     }
     return true;
@@ -604,23 +475,6 @@ void IMAPFetcher::onMessageDone(InFlight &command, const IMAPResponse &response)
     fetchNextMessage();
 }
 
-// On the way out of a failed transfer: the messages that arrived whole are stored, in UID
-// order, as they would have been had each been stored at once.
-void IMAPFetcher::storeReceived()
-{
-    storingReceived = true;
-    QPointer<IMAPFetcher> self(this);
-    for (size_t i = 0; self && i < inFlight.size(); ++i) {
-        InFlight &command = inFlight[i];
-        if (!command.fetchesMessage)
-            continue;
-        if (!storeArrived(command, true) || command.settled < command.messages.size())
-            break;
-    }
-    if (self)
-        storingReceived = false;
-}
-
 // False when the client has failed.
 bool IMAPFetcher::storeMessage(const FetchSlot &message)
 {
@@ -640,10 +494,7 @@ bool IMAPFetcher::storeMessage(const FetchSlot &message)
     fetched.junk = online && message.flags.junk;
     QPointer<IMAPFetcher> self(this);
     const auto storing = [&fetched] { return storeFetchedMessage(fetched); };
-    const bool ok = online ? storing()
-                           : batch->store(QByteArray::number(serverUidValidity) + ':'
-                                              + QByteArray::number(message.uid),
-                                          serverUidValidity, message.data.size(), storing);
+    const bool ok = online ? storing() : offline.store(message, serverUidValidity, storing);
     if (!self || failed)
         return false;
     // A message that did not reach the store stays on the server, unmarked, and its UID is
@@ -660,79 +511,7 @@ bool IMAPFetcher::storeMessage(const FetchSlot &message)
             selected->setHighestUid(message.uid);
         return true;
     }
-    // Recorded as fetched, and marked for the server to forget, once saved.
-    unsavedLastUid = message.uid;
-    if (deleteFromServer && !headersOnly)
-        unsavedDeleted.append(message.uid);
-    reachedFetchStep(FetchStep::Stored);
-    // On the way out of a failure the batch is saved once all are stored.
-    return storingReceived || !batch->due() || saveBatch();
-}
-
-void IMAPFetcher::onMarkedDeleted(InFlight &command, const IMAPResponse &response)
-{
-    if (!response.isOk()) {
-        unexpectedReply(command, response);
-        return;
-    }
-    QPointer<IMAPFetcher> self(this);
-    reachedFetchStep(FetchStep::ForgetAnswered);
-    if (self && !failed)
-        fetchNextMessage();
-}
-
-void IMAPFetcher::onSearchData(InFlight &, const IMAPResponse &response)
-{
-    uids += readImapSearch(response);
-}
-
-void IMAPFetcher::onSearchDone(InFlight &, const IMAPResponse &response)
-{
-    if (response.isOk()) {
-        std::sort(uids.begin(), uids.end());
-        startFetching();
-        return;
-    }
-    uids.clear();
-    if (exists == 0) {
-        startFetching();
-        return;
-    }
-    setStatus(tr("Searching..."), true);
-    sendCommand(imapPrintf("FETCH 1:%u UID", exists), IMAPState::FetchingUids,
-                &IMAPFetcher::onUidListDone, &IMAPFetcher::onUidListData);
-}
-
-void IMAPFetcher::onUidListData(InFlight &, const IMAPResponse &response)
-{
-    IMAPFetchItems items;
-    quint32 value = 0;
-    if (items.read(response) && items.uid(&value))
-        uids.append(value);
-}
-
-void IMAPFetcher::onUidListDone(InFlight &command, const IMAPResponse &response)
-{
-    if (!response.isOk()) {
-        unexpectedReply(command, response);
-        return;
-    }
-    startFetching();
-}
-
-void IMAPFetcher::onExpungeDone(InFlight &command, const IMAPResponse &response)
-{
-    if (!response.isOk()) {
-        unexpectedReply(command, response);
-        return;
-    }
-    QPointer<IMAPFetcher> self(this);
-    reachedFetchStep(FetchStep::EndAnswered);
-    if (!self || failed)
-        return;
-    // The expunges the server reported were this one's.
-    expungeSeen = false;
-    nextRound();
+    return offline.stored(message);
 }
 
 void IMAPFetcher::sendLogout()

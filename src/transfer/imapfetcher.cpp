@@ -9,13 +9,9 @@
 #include "accounts/account.h"
 #include "store/groupindex.h"
 #include "store/grouplist.h"
-#include "transfer/fetchbatch.h"
 #include "toolkit/util/clock.h"
 #include "toolkit/util/showmessage.h"
 #include "toolkit/util/texthelpers.h"
-
-#include <QFile>
-#include <QTextStream>
 
 #include <algorithm>
 #include <limits>
@@ -48,12 +44,9 @@ IMAPFetcher::IMAPFetcher(Account *account, Group *group)
     imapClients().append(this);
 }
 
-// A batch stored and not yet saved is saved with its groups; the journal then counts it
-// as fetched at the next transfer.
 IMAPFetcher::~IMAPFetcher()
 {
     imapClients().removeAll(this);
-    abandonFolderListFile();
 }
 
 const QList<IMAPFetcher *> &IMAPFetcher::liveClients()
@@ -79,6 +72,15 @@ void IMAPFetcher::setTimeoutsForTesting(int responseMs, int idleMs)
 void IMAPFetcher::setAnswerAllowanceForTesting(qint64 responses)
 {
     imapAnswerAllowance = responses > 0 ? responses : answerResponseAllowance;
+}
+
+bool IMAPFetcher::listFolders(const QString &path)
+{
+    if (!folderListing.open(path))
+        return false;
+    mode = IMAPMode::List;
+    connectToServer();
+    return true;
 }
 
 void IMAPFetcher::quit()
@@ -146,7 +148,7 @@ void IMAPFetcher::connectionEnded()
     QPointer<IMAPFetcher> self(this);
     // An offline fetch goes on from round to round itself: it never asks for another.
     emit fetchComplete(this, false);
-    if (self && (!bodyRequests.isEmpty() || !commands.isEmpty()))
+    if (self && (session.hasBodyRequests() || !queue.isEmpty()))
         connectToServer();
 }
 
@@ -161,12 +163,12 @@ void IMAPFetcher::dataWritten()
 void IMAPFetcher::timerExpired()
 {
     // No poll or LOGOUT while waiting for another client: the wait holds work in hand.
-    if (state == IMAPState::Idle && waitingOn) {
+    if (state == IMAPState::Idle && session.isWaiting()) {
         armTimer();
         return;
     }
     if (state == IMAPState::Idle && online && mode == IMAPMode::Kept) {
-        sendPoll();
+        session.sendPoll();
         return;
     }
     // A job whose LOGOUT was answered is done; the server only failed to close.
@@ -193,12 +195,10 @@ void IMAPFetcher::emitError(AccountFetchReason reason, const QString &text, bool
     if (fatal) {
         // What the transfer took in whole before the failure is stored, saved and
         // recorded; nothing more is marked on the server.
-        if (mode == IMAPMode::Fetch && !online && !storingReceived) {
-            storeReceived();
-            saveAndRecordBatch();
-        }
+        if (mode == IMAPMode::Fetch && !online)
+            offline.failing();
         saveGroups(true);
-        abandonFolderListFile();
+        folderListing.abandon();
         state = IMAPState::Disconnected;
         failed = true;
         literalPartsSent = 0;
@@ -253,42 +253,57 @@ int IMAPFetcher::nextTag()
     return ++tag;
 }
 
-IMAPFetcher::InFlight &IMAPFetcher::expectReply(int commandTag, IMAPState nextState, Reply onDone,
-                                                Reply onData)
+IMAPFetcher::InFlight &IMAPFetcher::expectReply(int commandTag, IMAPState nextState,
+                                                IMAPReply onDone, IMAPReply onData)
 {
     state = nextState;
     InFlight command;
     command.tag = commandTag;
     command.state = nextState;
-    command.onDone = onDone;
-    command.onData = onData ? onData : &IMAPFetcher::ignoreData;
+    command.onDone = std::move(onDone);
+    command.onData = std::move(onData);
     inFlight.push_back(std::move(command));
     return inFlight.back();
 }
 
-void IMAPFetcher::sendCommand(const QByteArray &command, IMAPState nextState, Reply onDone, Reply onData)
+void IMAPFetcher::sendCommand(const QByteArray &command, IMAPState nextState, Reply onDone,
+                              Reply onData)
+{
+    sendCommand(command, nextState, imapReply(this, onDone),
+                onData ? imapReply(this, onData) : IMAPReply());
+}
+
+void IMAPFetcher::sendCommandWithLiterals(const QByteArray &command, IMAPState nextState,
+                                          Reply onDone, Reply onData)
+{
+    sendCommandWithLiterals(command, nextState, imapReply(this, onDone),
+                            onData ? imapReply(this, onData) : IMAPReply());
+}
+
+void IMAPFetcher::sendCommand(const QByteArray &command, IMAPState nextState, IMAPReply onDone,
+                              IMAPReply onData)
 {
     const int commandTag = nextTag();
     currentIsLogin = command.startsWith("LOGIN ");
     literalPartsSent = 0;
     commandRest.clear();
-    expectReply(commandTag, nextState, onDone, onData);
+    expectReply(commandTag, nextState, std::move(onDone), std::move(onData));
     writePart(imapPrintf("%04d ", commandTag) + command);
     beginAnswer();
 }
 
-void IMAPFetcher::sendCommandWithLiterals(const QByteArray &command, IMAPState nextState, Reply onDone,
-                                          Reply onData)
+void IMAPFetcher::sendCommandWithLiterals(const QByteArray &command, IMAPState nextState,
+                                          IMAPReply onDone, IMAPReply onData)
 {
     if (findLiteralMarker(command) < 0) {
-        sendCommand(command, nextState, onDone, onData);
+        sendCommand(command, nextState, std::move(onDone), std::move(onData));
         return;
     }
     const int commandTag = nextTag();
     currentIsLogin = command.startsWith("LOGIN ");
     commandRest = imapPrintf("%04d ", commandTag) + command + "\r\n";
     literalPartsSent = 0;
-    expectReply(commandTag, nextState, onDone, onData);
+    expectReply(commandTag, nextState, std::move(onDone), std::move(onData));
     sendLiteralPart(0);
     beginAnswer();
 }
@@ -492,7 +507,7 @@ void IMAPFetcher::handleUntagged(const IMAPResponse &response)
         if (exists > 0)
             --exists;
         if (mode == IMAPMode::Fetch && !online) {
-            expungeSeen = true;
+            offline.noteExpunge();
         } else if (online && selected) {
             const int messageNumber = indexNumberAt(selected, imapClampedNumber(response.number));
             if (messageNumber > 0)
@@ -529,7 +544,8 @@ void IMAPFetcher::routeUntagged(const IMAPResponse &response)
             }
         }
     }
-    (this->*(target->onData))(*target, response);
+    if (target->onData)
+        target->onData(*target, response);
 }
 
 // Replies are handled in the order the commands went out, so a reply that overtakes an
@@ -549,7 +565,7 @@ void IMAPFetcher::completeTagged(const IMAPResponse &response)
     while (!inFlight.empty() && inFlight.front().answered) {
         InFlight done = std::move(inFlight.front());
         inFlight.pop_front();
-        (this->*done.onDone)(done, done.reply);
+        done.onDone(done, done.reply);
         if (!self || failed)
             return;
     }

@@ -1,7 +1,13 @@
 #pragma once
 
+#include "transfer/imapcommandqueue.h"
+#include "transfer/imapfolderlisting.h"
+#include "transfer/imapkeptsession.h"
+#include "transfer/imapofflinefetch.h"
+#include "transfer/imapinflight.h"
 #include "transfer/imapresponse.h"
 #include "transfer/imapresponsereader.h"
+#include "transfer/imapstates.h"
 #include "transfer/lineclient.h"
 
 #include "store/group.h"
@@ -19,90 +25,7 @@
 #include <memory>
 #include <vector>
 
-class FetchBatch;
 class Group;
-class QFile;
-class QTextStream;
-
-// What an IMAP client object is for, fixed by the operation that starts it.
-enum class IMAPMode : int { None = 0, List = 1, Fetch = 2, Kept = 3 };
-
-// The response state machine's states; each is named by what the client last sent.
-enum class IMAPState : int {
-    Disconnected = 0,
-    Connecting = 1,
-    Connected = 2,
-    Idle = 3,
-    LoggingIn = 4,
-    Listing = 5,
-    ListingDelimiter = 6,
-    ListingSubscribed = 7,
-    Selecting = 8,
-    Searching = 9,
-    FetchingUids = 10,
-    MarkingDeleted = 11,
-    FetchingMessage = 12,
-    MessageReceived = 13,
-    FetchingFlags = 14,
-    FetchingFlagsForCommand = 15,
-    FetchingFlagsForBody = 16,
-    LoggingOut = 17,
-    SelectingForBody = 18,
-    FetchingBody = 19,
-    BodyReceived = 20,
-    Polling = 21,
-    RunningCommand = 22,
-    SelectingForCommand = 23,
-    Closing = 24,
-    Appending = 25,
-    Expunging = 26,
-    CheckingFolder = 27,
-    StartingTls = 28,
-    // CAPABILITY, asked when the greeting did not say, and again after STARTTLS.
-    AskingCapabilities = 29,
-};
-
-enum class IMAPCommandType : int {
-    Seen = 1,
-    Answered = 2,
-    Flagged = 3,
-    Deleted = 4,
-    AddJunkKeyword = 5,
-    RemoveJunkKeyword = 6,
-    CreateFolder = 7,
-    DeleteFolder = 8,
-    RenameFolder = 9,
-    Expunge = 10,
-    Append = 11,
-    Copy = 12,
-    SelectRefresh = 13,
-    PresenceCheck = 14,
-};
-
-struct IMAPBodyRequest
-{
-    QPointer<Group> group;
-    quint32 uid = 0;
-    int number = 0;
-};
-
-struct IMAPCommand
-{
-    IMAPCommandType type = IMAPCommandType::Seen;
-    QPointer<Group> group;
-    quint32 uid = 0;
-    // The local message number the answer names (the UID in an online group).
-    int number = 0;
-    bool flag = false;
-    QString name;
-    QString newName;
-    QByteArray data;
-    QPointer<Group> target;
-    bool seen = false;
-    bool answered = false;
-    bool flagged = false;
-    qint64 date = 0;
-};
 
 // The IMAP4 client of one account: lists its folders, fetches an offline INBOX or brings
 // online folders up to date, or serves as the account's kept connection that selects the
@@ -118,7 +41,7 @@ public:
 
     // A client waiting for another to leave a folder holds a command or body request in
     // hand: it is not idle, and new work only joins the queue.
-    bool isIdle() const override { return state == IMAPState::Idle && !waitingOn; }
+    bool isIdle() const override { return state == IMAPState::Idle && !session.isWaiting(); }
     void quit() override;
 
     // --- Entry operations ---
@@ -145,20 +68,20 @@ public:
     // --- The store's side (keptconnection.h): the record's number is not needed ---
     bool setSeen(Group *g, int n, quint32 u, bool on) override
     {
-        return queueFlag(IMAPCommandType::Seen, g, n, u, on);
+        return queueFlag(IMAPSystemFlag::Seen, g, n, u, on);
     }
     bool setAnswered(Group *g, int n, quint32 u, bool on) override
     {
-        return queueFlag(IMAPCommandType::Answered, g, n, u, on);
+        return queueFlag(IMAPSystemFlag::Answered, g, n, u, on);
     }
     bool setFlagged(Group *g, int n, quint32 u, bool on) override
     {
-        return queueFlag(IMAPCommandType::Flagged, g, n, u, on);
+        return queueFlag(IMAPSystemFlag::Flagged, g, n, u, on);
     }
     bool setJunk(Group *g, int n, quint32 u, bool on) override { return queueJunk(g, n, u, on); }
     bool setDeleted(Group *g, int n, quint32 u, bool on) override
     {
-        return queueFlag(IMAPCommandType::Deleted, g, n, u, on);
+        return queueFlag(IMAPSystemFlag::Deleted, g, n, u, on);
     }
     bool copyMessage(Group *source, int n, quint32 u, Group *target, bool move) override
     {
@@ -225,41 +148,14 @@ protected:
     bool connectionActive() const override { return state != IMAPState::Disconnected; }
 
 private:
-    struct InFlight;
+    friend class IMAPCommandQueue;
+    friend class IMAPFolderListing;
+    friend class IMAPKeptSession;
+    friend class IMAPOfflineFetch;
+
+    using InFlight = IMAPInFlight;
+    using FetchSlot = IMAPFetchSlot;
     using Reply = void (IMAPFetcher::*)(InFlight &command, const IMAPResponse &response);
-
-    // One message a fetch asked for: its UID, its place among the UIDs, what arrived for it.
-    struct FetchSlot
-    {
-        quint32 uid = 0;
-        int position = 0;
-        bool received = false;
-        QByteArray data;
-        IMAPFlags flags;
-        // Its stored form, compressed on the store's worker while the next ones arrive.
-        std::shared_future<QByteArray> compressed;
-    };
-
-    // A command sent and not yet answered, with the handlers of its untagged data and of
-    // its tagged reply. Fetches of messages may be several at once (pipelined), each for a
-    // set of UIDs; every other command goes alone.
-    struct InFlight
-    {
-        int tag = 0;
-        IMAPState state = IMAPState::Disconnected;
-        Reply onData = nullptr;
-        Reply onDone = nullptr;
-        // A message fetch: its messages in UID order, and how many of them are settled
-        // (stored, or dropped after an expunge).
-        bool fetchesMessage = false;
-        std::vector<FetchSlot> messages;
-        size_t settled = 0;
-        // A body fetch: its bytes arrived.
-        bool received = false;
-        // The tagged reply came before those of commands sent earlier; it waits for them.
-        bool answered = false;
-        IMAPResponse reply;
-    };
 
     // Connection and responses (imapfetcher.cpp)
     void connectToServer();
@@ -268,11 +164,16 @@ private:
     void armTimer();
     void resetResponse();
     int nextTag();
+    void sendCommand(const QByteArray &command, IMAPState nextState, IMAPReply onDone,
+                     IMAPReply onData = {});
+    void sendCommandWithLiterals(const QByteArray &command, IMAPState nextState,
+                                 IMAPReply onDone, IMAPReply onData = {});
+    // The same with this object's own handlers.
     void sendCommand(const QByteArray &command, IMAPState nextState, Reply onDone,
                      Reply onData = nullptr);
     void sendCommandWithLiterals(const QByteArray &command, IMAPState nextState, Reply onDone,
                                  Reply onData = nullptr);
-    InFlight &expectReply(int tag, IMAPState nextState, Reply onDone, Reply onData);
+    InFlight &expectReply(int tag, IMAPState nextState, IMAPReply onDone, IMAPReply onData);
     void sendLiteralPart(int n);
     void writePart(const QByteArray &part);
     void handleResponse();
@@ -281,7 +182,6 @@ private:
     void completeTagged(const IMAPResponse &response);
     void unexpected(const IMAPResponse &response);
     void unexpectedReply(InFlight &command, const IMAPResponse &response);
-    void ignoreData(InFlight &, const IMAPResponse &) {}
     void beginAnswer();
     bool countAnswerResponse();
     qint64 answerResponseLimit() const;
@@ -311,20 +211,14 @@ private:
     void sendUidListing();
     quint32 newUidsListedAbove() const;
     void checkUidValidity();
-    void markLeftovers();
     // before: the messages of the folder ahead of the first UID left to fetch; all: the
     // count the progress texts give (-1: as many as are left).
     void startFetching(int before = 0, int all = -1);
     void fetchNextMessage();
-    int messagesPerRound() const;
     int messagesWanted() const;
     void sendMessageFetch(int count);
     void showFetchStatus(const FetchSlot &message);
     void finishFolder();
-    void nextRound();
-    void finishTransfer();
-    bool saveBatch();
-    bool saveAndRecordBatch();
     InFlight *oldestFetch();
     const FetchSlot *arrivingMessage() const;
     void onMessageData(InFlight &command, const IMAPResponse &response);
@@ -333,13 +227,6 @@ private:
     // under way waits while only a few do.
     bool storeArrived(InFlight &command, bool all = false);
     bool storeMessage(const FetchSlot &message);
-    void storeReceived();
-    void onMarkedDeleted(InFlight &command, const IMAPResponse &response);
-    void onSearchData(InFlight &command, const IMAPResponse &response);
-    void onSearchDone(InFlight &command, const IMAPResponse &response);
-    void onUidListData(InFlight &command, const IMAPResponse &response);
-    void onUidListDone(InFlight &command, const IMAPResponse &response);
-    void onExpungeDone(InFlight &command, const IMAPResponse &response);
     void sendLogout();
     void onLogoutDone(InFlight &command, const IMAPResponse &response);
     void applyServerFlags(int number, const IMAPFlags &flags);
@@ -348,51 +235,12 @@ private:
     // Kept connection (imapqueue.cpp)
     bool takesQueuedCommands();
     void runQueuedCommands();
-    bool enqueue(const IMAPCommand &command);
-    bool queueFlag(IMAPCommandType type, Group *group, int number, quint32 uid, bool on);
+    bool enqueue(IMAPQueuedCommand command);
+    bool queueFlag(IMAPSystemFlag flag, Group *group, int number, quint32 uid, bool on);
     bool queueJunk(Group *group, int number, quint32 uid, bool junk);
     bool queueCopy(Group *source, int number, quint32 uid, Group *target, bool move);
-    void dropRefreshes(Group *target);
-    void runNextCommand(bool takeNext);
-    bool takeNextCommand();
-    void sendQueuedCommand();
-    void sendFolderCommand(const IMAPCommand &c);
-    void onCommandDone(InFlight &command, const IMAPResponse &response);
-    void completeCommand();
-    void onCloseDone(InFlight &command, const IMAPResponse &response);
-    void onAppendDone(InFlight &command, const IMAPResponse &response);
-    void selectForCommand();
-    void selectForBody();
-    void selectForWork(IMAPState selectState, void (IMAPFetcher::*resume)());
-    void runNextBodyRequest(bool takeNext);
-    void sendBodyFetch();
-    void onBodyData(InFlight &command, const IMAPResponse &response);
-    void onBodyDone(InFlight &command, const IMAPResponse &response);
-    void sendAppend();
-    void sendPoll();
-    void onPollDone(InFlight &command, const IMAPResponse &response);
-    void pollDone();
     QByteArray mailboxArgument(const QString &name);
 
-    // Folder listing (imapfolders.cpp)
-    void sendListDelimiter();
-    void onDelimiterData(InFlight &command, const IMAPResponse &response);
-    void onDelimiterDone(InFlight &command, const IMAPResponse &response);
-    void nextListPrefix(bool first);
-    void finishFolderList();
-    void onFolderData(InFlight &command, const IMAPResponse &response);
-    void onSubscribedDone(InFlight &command, const IMAPResponse &response);
-    void onListedDone(InFlight &command, const IMAPResponse &response);
-    void sendListCheck();
-    void onCheckData(InFlight &command, const IMAPResponse &response);
-    void onCheckDone(InFlight &command, const IMAPResponse &response);
-    void closeFolderListFile();
-    // A listing that failed or was cut off: the list written so far goes, the list of the
-    // last complete fetch stays as it was.
-    void abandonFolderListFile();
-    void completeFolderCommand();
-
-    bool folderFound = false;
     QPointer<Group> group;
     IMAPState state = IMAPState::Disconnected;
     IMAPMode mode = IMAPMode::None;
@@ -400,40 +248,22 @@ private:
     int literalPartsSent = 0;
     QList<QByteArray> commandLiterals;
     QByteArray commandRest;
-    bool expungeSeen = false;
     bool tls = false;
-    quint32 uid = 0;
-    int requestNumber = 0;
-    QByteArray messageData;
     int tag = 0;
     QList<quint32> uids;
     bool online = false;
     quint32 existsAtSelect = 0;
-    QStringList prefixes;
-    QString listReference;
     int position = 0;
     int total = 0;
-    int foldersListed = 0;
     QMap<int, int> localNumbers;
-    QList<IMAPBodyRequest> bodyRequests;
-    QList<IMAPCommand> commands;
-    IMAPCommand currentCommand;
     int stored = 0;
     bool headersOnly = false;
-    bool deleteFromServer = false;
     quint32 serverUidValidity = 0;
     quint32 exists = 0;
     quint32 recent = 0;
-    QString folderListPath;
-    std::unique_ptr<QFile> folderListFile;
-    std::unique_ptr<QTextStream> folderListStream;
-    bool inboxListed = false;
-    QStringList subscribed;
     QPointer<Group> selected;
     // The flag listing that runs after SELECT: one of the three FetchingFlags states.
     IMAPState flagListingState = IMAPState::FetchingFlags;
-    // The holder whose leftGroup() this client waits for.
-    QPointer<IMAPFetcher> waitingOn;
     // A fatal error was raised; nothing more is sent.
     bool failed = false;
     // An online fetch has no group left to bring up to date (or had none to begin with):
@@ -453,21 +283,6 @@ private:
     // The highest UID a fetch went out for in this folder: lower ones are skipped, as they
     // would be after that message was stored.
     quint32 highestSent = 0;
-    // An offline fetch: what it stored since it last saved, the highest UID among it and
-    // the UIDs to mark \Deleted once saved.
-    std::unique_ptr<FetchBatch> batch;
-    quint32 unsavedLastUid = 0;
-    QList<quint32> unsavedDeleted;
-    // The round that ended goes on (UIDs were left, or another client expunged); the
-    // folder is selected again first.
-    bool roundGoesOn = false;
-    bool reselect = false;
-    // A failure is storing what arrived whole before it.
-    bool storingReceived = false;
-    // Deleting from the server: the first listing's messages without \Deleted, and whether
-    // those of them already recorded were marked.
-    QList<quint32> unmarked;
-    bool leftoversMarked = false;
     // An expunge ended an offline run, or a message could not be stored or saved: the
     // fetches still in flight are not stored.
     bool discardFetched = false;
@@ -494,4 +309,10 @@ private:
         // When a text was last shown (the coarse monotonic clock), -1 before the first.
         qint64 shownAt = -1;
     } progress;
+
+    // The parts the client is made of; each owns the fields of its work.
+    IMAPFolderListing folderListing{*this};
+    IMAPCommandQueue queue{*this};
+    IMAPOfflineFetch offline{*this};
+    IMAPKeptSession session{*this};
 };

@@ -121,9 +121,9 @@ void IMAPFetcher::onLoginDone(InFlight &command, const IMAPResponse &response)
     }
     recordCapabilities(response);
     if (mode == IMAPMode::List)
-        sendListDelimiter();
+        folderListing.start();
     else if (mode == IMAPMode::Fetch)
         sendSelect();
     else if (mode == IMAPMode::Kept)
-        runNextCommand(true);
+        queue.runNext(true);
 }
