@@ -36,7 +36,7 @@ public:
     Identity *identityByFrom(const QString &) override { return nullptr; }
     QString identityFromHeader(const Identity *) override { return {}; }
     QMenu *templatesMenu(QWidget *parent) override { return new QMenu(parent); }
-    QMenu *buildAccountMenu(QWidget *parent, int, bool) override { return new QMenu(parent); }
+    QMenu *buildAccountMenu(QWidget *parent, AccountType, bool) override { return new QMenu(parent); }
     Account *findAccount(int) override { return nullptr; }
     QPixmap accountPixmap(const Account *) override { return {}; }
     QString accountName(const Account *) override { return {}; }
