@@ -184,7 +184,7 @@ ContactListView::ContactListView(QWidget *parent, bool pickerForm)
                                               treeText("Your contacts"));
     automatic = new ContactManagerListItem(this, ContactRootKind::Automatic,
                                            treeText("Automatically created contacts"));
-    for (Contact *c : std::as_const(contactList))
+    for (Contact *c : std::as_const(contactStore().contacts()))
         itemForContact(c);
     yourContacts->setExpanded(true);
     if (picker) {
