@@ -245,7 +245,7 @@ int main(int argc, char *argv[])
     ListManager::open(nullptr);
     ListManager::instance()->resize(560, 300);
     shoot(ListManager::instance(), QStringLiteral("lists.png"));
-    auto *listEditor = new ListEditor(mailingLists.first(), nullptr);
+    auto *listEditor = new ListEditor(mailingListStore().lists().first(), nullptr);
     listEditor->resize(520, 520);
     shoot(listEditor, QStringLiteral("list-editor-details.png"));
     listEditor->tabWidget()->setCurrentIndex(1);

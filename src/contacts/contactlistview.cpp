@@ -190,7 +190,7 @@ ContactListView::ContactListView(QWidget *parent, bool pickerForm)
     if (picker) {
         lists = new ContactManagerListItem(this, ContactRootKind::MailingLists,
                                            treeText("Mailing lists"));
-        for (MailingList *list : std::as_const(mailingLists))
+        for (MailingList *list : std::as_const(mailingListStore().lists()))
             itemForList(list);
         lists->setExpanded(true);
     }
