@@ -47,7 +47,7 @@ QString addressOf(int i)
 void seed(int n, std::mt19937 &random)
 {
     deleteAllContacts();
-    nextContactId = 0;
+    contactStore().setLastId(0);
     const int folders = std::max(1, n / 100);
     QList<Contact *> made;
     for (int f = 0; f < folders; ++f)
@@ -107,14 +107,14 @@ Row measure(int n)
     seed(n, random);
     const QString path = configDirectory() + QStringLiteral("/Contacts");
     row.write = seconds([] {
-        contactsDirty = true;
+        contactStore().setDirty(true);
         if (!writeContacts())
             std::abort();
     });
     row.writePer = row.write / n;
     // The text alone, without the synced write of the file.
     row.format = seconds([] {
-        if (contactsFileText(nextContactId, contactList).toLocal8Bit().isEmpty())
+        if (contactsFileText(contactStore().lastId(), contactStore().contacts()).toLocal8Bit().isEmpty())
             std::abort();
     });
     row.bytesPer = double(QFileInfo(path).size()) / n;
@@ -122,7 +122,7 @@ Row measure(int n)
         if (!readContacts(false))
             std::abort();
     }) / n;
-    if (contactList.size() != n)
+    if (contactStore().contacts().size() != n)
         std::abort();
 
     constexpr int lookups = 100000;
@@ -131,8 +131,8 @@ Row measure(int n)
     for (int i = 0; i < lookups; ++i) {
         known << addressOf(int(random() % (n * 9 / 10)));
         unknown << QStringLiteral("nobody%1@host%2.example.test").arg(i).arg(i % 97);
-        ids << contactList.at(int(random() % n))->id();
-        missingIds << nextContactId + 1 + quint32(i);
+        ids << contactStore().contacts().at(int(random() % n))->id();
+        missingIds << contactStore().lastId() + 1 + quint32(i);
     }
     row.indexBuild = seconds([] {
         touchContacts();
@@ -151,7 +151,7 @@ Row measure(int n)
     row.scanHit = seconds([&] {
         for (int i = 0; i < 200; ++i) {
             const QString wanted = known.at(i).toLower();
-            for (Contact *c : std::as_const(contactList)) {
+            for (Contact *c : std::as_const(contactStore().contacts())) {
                 if (!c->isFolder() && !c->isLink() && c->emailAddress().toLower() == wanted) {
                     sink = sink + quintptr(c);
                     break;
@@ -245,13 +245,14 @@ int runVCardBench(double photoMegabytes, double noteMegabytes)
     const long before = peakResidentKilobytes();
     QElapsedTimer timer;
     timer.start();
-    if (!importVCardFiles({path}) || contactList.size() != 1)
+    if (!importVCardFiles({path}) || contactStore().contacts().size() != 1)
         std::abort();
     const double seconds = timer.nsecsElapsed() / 1e9;
+    const QList<Contact *> &contacts = contactStore().contacts();
     std::printf("card %.1f MB (photo %.1f MB, note %.1f MB): import %.2f s, contacts %lld, note "
                 "%lld characters, peak resident %.1f MB before, %.1f MB after\n",
-                fileMegabytes, photoMegabytes, noteMegabytes, seconds, qlonglong(contactList.size()),
-                qlonglong(contactList.first()->notes().size()), before / 1024.0,
+                fileMegabytes, photoMegabytes, noteMegabytes, seconds, qlonglong(contacts.size()),
+                qlonglong(contacts.first()->notes().size()), before / 1024.0,
                 peakResidentKilobytes() / 1024.0);
     deleteAllContacts();
     return 0;

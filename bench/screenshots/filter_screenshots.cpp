@@ -187,10 +187,10 @@ int main(int argc, char *argv[])
     clauseShot(FilterClauseEditor::FlagsPlace, QStringLiteral("clause-flags.png"));
 
     FilterActionList *actions = editor->actionList();
-    const auto actionShot = [&](int type, const QString &name) {
+    const auto actionShot = [&](FilterActionType type, const QString &name) {
         auto *action = new FilterActionEditor(nullptr, actions);
-        action->actionCombo()->setCurrentIndex(type - 1);
-        action->slotActionChanged(type - 1);
+        action->actionCombo()->setCurrentIndex(int(type) - 1);
+        action->slotActionChanged(int(type) - 1);
         if (type == FilterActionType::MoveTo) {
             action->groupEdit()->setGroup(archive);
             action->groupEdit()->updateDisplay();
@@ -245,7 +245,7 @@ int main(int argc, char *argv[])
     ListManager::open(nullptr);
     ListManager::instance()->resize(560, 300);
     shoot(ListManager::instance(), QStringLiteral("lists.png"));
-    auto *listEditor = new ListEditor(mailingLists.first(), nullptr);
+    auto *listEditor = new ListEditor(mailingListStore().lists().first(), nullptr);
     listEditor->resize(520, 520);
     shoot(listEditor, QStringLiteral("list-editor-details.png"));
     listEditor->tabWidget()->setCurrentIndex(1);

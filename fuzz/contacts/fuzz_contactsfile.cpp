@@ -30,29 +30,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     (void)parseAddressBookText(text);
     const ContactsFileContents contents = parseContactsText(text, QLocale::c());
     deleteAllContacts();
-    nextContactId = contents.nextId;
+    contactStore().setLastId(contents.nextId);
     for (const ContactFields &fields : contents.contacts)
-        nextContactId = qMax(nextContactId, fields.id);
+        contactStore().setLastId(qMax(contactStore().lastId(), fields.id));
     for (const ContactFields &fields : contents.contacts)
         new Contact(fields);
     repairContactParents();
-    for (const Contact *c : std::as_const(contactList)) {
+    for (const Contact *c : std::as_const(contactStore().contacts())) {
         const Contact *up = c;
         for (qsizetype steps = 0; up && up->parentId() != 0; ++steps) {
-            if (steps > contactList.size())
+            if (steps > contactStore().contacts().size())
                 abort();
             up = findContactById(up->parentId());
         }
     }
+    const ContactStore &store = contactStore();
     const ContactsFileContents again =
-        parseContactsText(contactsFileText(nextContactId, contactList), QLocale::c());
-    if (!again.endSeen || again.nextId != nextContactId || again.contacts.size() != contactList.size())
+        parseContactsText(contactsFileText(store.lastId(), store.contacts()), QLocale::c());
+    if (!again.endSeen || again.nextId != store.lastId()
+        || again.contacts.size() != store.contacts().size())
         abort();
-    for (qsizetype i = 0; i < contactList.size(); ++i) {
-        if (!same(again.contacts.at(i), contactList.at(i)->fields()))
+    for (qsizetype i = 0; i < store.contacts().size(); ++i) {
+        if (!same(again.contacts.at(i), store.contacts().at(i)->fields()))
             abort();
     }
     deleteAllContacts();
-    nextContactId = 0;
+    contactStore().setLastId(0);
     return 0;
 }

@@ -37,6 +37,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         (void)writeVCard(contact, true);
     }
     deleteAllContacts();
-    nextContactId = 0;
+    contactStore().setLastId(0);
     return 0;
 }

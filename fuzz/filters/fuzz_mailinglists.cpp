@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QString text = QString::fromLocal8Bit(reinterpret_cast<const char *>(data), qsizetype(size));
     const MailingListsFileContents contents = parseMailingListsText(text);
-    lastMailingListId = contents.lastId;
+    mailingListStore().setLastId(contents.lastId);
     for (const MailingListLine &l : contents.lines) {
         // Id -1 keeps the list out of the counter; no group or filter exists here.
         MailingList *list = new MailingList(-1, l.name, l.address, l.subscribe, l.unsubscribe, nullptr,

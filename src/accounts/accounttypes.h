@@ -1,17 +1,8 @@
 #pragma once
 
-#include <QtGlobal>
+#include "toolkit/accounttype.h"
 
-// Type codes of an account, as stored in the accounts file's "T" field.
-enum AccountType : qint32 {
-    AccountNone = 0,
-    AccountOfflineIMAP = 1,
-    AccountPOP3 = 2,
-    AccountNews = 3,
-    AccountOnlineIMAP = 4,
-    AccountSMTP = 5,
-    AccountBatch = 6,
-};
+#include <QtGlobal>
 
 // Bits of an account's flags word ("F" field).
 namespace AccountFlag {

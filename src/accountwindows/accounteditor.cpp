@@ -268,7 +268,7 @@ QWidget *AccountEditor::buildAdvancedTab()
     newGroupsRow = addRow(grid, tr("Check for &new groups every:"), newGroupDays, tr("days"));
     prefixEdit = new QLineEdit;
     hierarchyRow = addRow(grid, tr("L&imit folder listing to hierarchy:"), prefixEdit);
-    triggerEdit = new AccountEdit(0, true, nullptr);
+    triggerEdit = new AccountEdit(AccountNone, true, nullptr);
     addRow(grid, tr("Transfers &also trigger:"), triggerEdit);
     groupEdit = new GroupEdit(1, defaultGroupTypes, nullptr);
     groupRow = addRow(grid, tr("Default &group to store incoming mail:"), groupEdit);

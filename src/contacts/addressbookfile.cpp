@@ -82,10 +82,10 @@ bool readAddressBook(bool backup)
     file.close();
     const ContactsFileContents contents = parseAddressBookText(QString::fromLocal8Bit(bytes));
     deleteAllContacts();
-    contactsDirty = false;
-    nextContactId = contents.nextId;
+    contactStore().setDirty(false);
+    contactStore().setLastId(contents.nextId);
     for (const ContactFields &fields : contents.contacts)
-        nextContactId = qMax(nextContactId, fields.id);
+        contactStore().setLastId(qMax(contactStore().lastId(), fields.id));
     for (const ContactFields &fields : contents.contacts)
         new Contact(fields);
     if (backup)

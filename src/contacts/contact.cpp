@@ -120,7 +120,7 @@ Contact::~Contact()
     contactRemoved(this);
     if (!bulkDeletion) {
         emit contactEvents().birthdaysChanged();
-        contactList.removeOne(this);
+        contactStore().contacts().removeOne(this);
     }
     markContactsDirty();
 }
@@ -130,13 +130,13 @@ void Contact::setAll(const ContactFields &fields)
     f = fields;
     const bool fresh = f.id == 0;
     if (fresh)
-        f.id = ++nextContactId;
+        f.id = contactStore().takeNextId();
     // Ids never repeat, whatever the counter on the file's first line says.
-    else if (f.id > nextContactId)
-        nextContactId = f.id;
+    else if (f.id > contactStore().lastId())
+        contactStore().setLastId(f.id);
     contactId = f.id;
     visited = false;
-    contactList.append(this);
+    contactStore().contacts().append(this);
     contactAppended(this);
     if (fresh) {
         markContactsDirty();
@@ -168,7 +168,7 @@ void Contact::setWorkAddress(const ContactAddress &block) { f.work = block; }
 void Contact::setFirstName(const QString &text)
 {
     f.firstName = text;
-    contactsDirty = true;
+    contactStore().setDirty(true);
 }
 
 void Contact::setFlag(quint32 bits, bool on)
@@ -196,7 +196,7 @@ void Contact::setParent(Contact *folder, bool automatic)
     if (!folder)
         f.flags = automatic ? (f.flags | ContactFlag::Automatic)
                             : (f.flags & ~quint32(ContactFlag::Automatic));
-    contactsDirty = true;
+    contactStore().setDirty(true);
     contactMoved(this, folder);
 }
 
@@ -255,7 +255,7 @@ quint32 Contact::linkTarget() const
 
 Contact *Contact::firstLink() const
 {
-    for (Contact *c : std::as_const(contactList)) {
+    for (Contact *c : std::as_const(contactStore().contacts())) {
         if (c != this && c->linkTarget() == contactId)
             return c;
     }
@@ -278,7 +278,7 @@ void Contact::promoteFirstLink()
 
 void retargetLinks(quint32 oldId, quint32 newId)
 {
-    const QList<Contact *> contacts = contactList;
+    const QList<Contact *> contacts = contactStore().contacts();
     for (Contact *c : contacts) {
         if (c->linkTarget() == oldId && oldId != 0) {
             c->setLinkId(newId);
@@ -296,7 +296,7 @@ void deleteContact(Contact *contact)
     if (newParent == contact)
         newParent = nullptr;
     QList<Contact *> children;
-    for (Contact *c : std::as_const(contactList)) {
+    for (Contact *c : std::as_const(contactStore().contacts())) {
         if (c != contact && findContactById(c->parentId()) == contact)
             children << c;
     }
@@ -307,7 +307,7 @@ void deleteContact(Contact *contact)
 
 void deleteAllContacts()
 {
-    const QList<Contact *> doomed = std::exchange(contactList, {});
+    const QList<Contact *> doomed = std::exchange(contactStore().contacts(), {});
     bulkDeletion = true;
     qDeleteAll(doomed);
     bulkDeletion = false;

@@ -59,8 +59,8 @@ struct ContactFields
     QString charset;
 };
 
-// An address-book entry, folder or distribution list. Constructing one registers it in
-// contactList (contactstore.h); deleting it unregisters it. Every setter tells the store's
+// An address-book entry, folder or distribution list. Constructing one registers it in the
+// contact store (contactstore.h); deleting it unregisters it. Every setter tells the store's
 // look-up index that the contact changed; only setFirstName and setLinkId also mark the store
 // dirty, the other writers (the editor) mark it themselves.
 class Contact

@@ -184,13 +184,13 @@ ContactListView::ContactListView(QWidget *parent, bool pickerForm)
                                               treeText("Your contacts"));
     automatic = new ContactManagerListItem(this, ContactRootKind::Automatic,
                                            treeText("Automatically created contacts"));
-    for (Contact *c : std::as_const(contactList))
+    for (Contact *c : std::as_const(contactStore().contacts()))
         itemForContact(c);
     yourContacts->setExpanded(true);
     if (picker) {
         lists = new ContactManagerListItem(this, ContactRootKind::MailingLists,
                                            treeText("Mailing lists"));
-        for (MailingList *list : std::as_const(mailingLists))
+        for (MailingList *list : std::as_const(mailingListStore().lists()))
             itemForList(list);
         lists->setExpanded(true);
     }

@@ -9,14 +9,15 @@ void repairContactParents()
 {
     // Positions in the list: a cycle's first member in list order is the one cut loose.
     QHash<const Contact *, qsizetype> position;
-    position.reserve(contactList.size());
-    for (qsizetype i = 0; i < contactList.size(); ++i)
-        position.insert(contactList.at(i), i);
+    const QList<Contact *> &contacts = contactStore().contacts();
+    position.reserve(contacts.size());
+    for (qsizetype i = 0; i < contacts.size(); ++i)
+        position.insert(contacts.at(i), i);
 
     enum State : char { Unseen, OnPath, Done };
     QHash<const Contact *, State> state;
-    state.reserve(contactList.size());
-    for (Contact *start : std::as_const(contactList)) {
+    state.reserve(contacts.size());
+    for (Contact *start : contacts) {
         if (state.value(start, Unseen) != Unseen)
             continue;
         QList<Contact *> path;

@@ -101,17 +101,17 @@ quint32 firstLineNumber(const QString &firstLine)
 void registerContacts(const ContactsFileContents &contents)
 {
     deleteAllContacts();
-    contactsDirty = false;
+    contactStore().setDirty(false);
     // New ids start above every id read, whatever the first line says, so that no contact
     // made now takes the id of one stored further down.
-    nextContactId = contents.nextId;
+    contactStore().setLastId(contents.nextId);
     for (const ContactFields &fields : contents.contacts)
-        nextContactId = qMax(nextContactId, fields.id);
+        contactStore().setLastId(qMax(contactStore().lastId(), fields.id));
     for (ContactFields fields : contents.contacts) {
         // A link that names itself would be its own target for ever.
         if ((fields.flags & ContactFlag::SharedDetails) && fields.id != 0
             && readNumber(fields.address) == fields.id)
-            fields.id = ++nextContactId;
+            fields.id = contactStore().takeNextId();
         new Contact(fields);
     }
 }
@@ -198,16 +198,17 @@ QString contactsFileText(quint32 nextId, const QList<Contact *> &contacts)
 
 bool writeContacts()
 {
-    if (!contactsDirty)
+    if (!contactStore().isDirty())
         return true;
     const QString path = contactsPath(false);
     if (path.isEmpty())
         return false;
-    if (!writeTextFileQuietly(path, contactsFileText(nextContactId, contactList))) {
+    const ContactStore &store = contactStore();
+    if (!writeTextFileQuietly(path, contactsFileText(store.lastId(), store.contacts()))) {
         showMessage(MessageWarning, "Unable to write address book");
         return false;
     }
-    contactsDirty = false;
+    contactStore().setDirty(false);
     return true;
 }
 
@@ -234,7 +235,7 @@ bool readContacts(bool backup)
     repairContactParents();
     if (!endLineIsLast(bytes)) {
         reportBytesAfterEndLine(path);
-        contactsDirty = true;
+        contactStore().setDirty(true);
     } else if (!copyFile(path, contactsPath(true), false)) {
         showMessage(MessageWarning, "Unable to backup address book");
     }

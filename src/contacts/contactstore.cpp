@@ -5,9 +5,11 @@
 
 #include <QHash>
 
-QList<Contact *> contactList;
-quint32 nextContactId = 0;
-bool contactsDirty = false;
+ContactStore &contactStore()
+{
+    static ContactStore store;
+    return store;
+}
 
 namespace {
 
@@ -55,9 +57,9 @@ ContactIndex &index()
     built.byId.clear();
     built.byAddress.clear();
     built.byAlias.clear();
-    built.byId.reserve(contactList.size());
-    built.byAddress.reserve(contactList.size());
-    for (Contact *c : std::as_const(contactList))
+    built.byId.reserve(contactStore().contacts().size());
+    built.byAddress.reserve(contactStore().contacts().size());
+    for (Contact *c : std::as_const(contactStore().contacts()))
         enter(c);
     built.builtFor = generation;
     return built;
@@ -67,7 +69,7 @@ ContactIndex &index()
 
 void markContactsDirty()
 {
-    contactsDirty = true;
+    contactStore().setDirty(true);
     ++generation;
 }
 
@@ -100,7 +102,7 @@ Contact *findContactById(quint32 id)
 
 Contact *findFolder(const QString &name, quint32 parentId)
 {
-    for (Contact *c : std::as_const(contactList)) {
+    for (Contact *c : std::as_const(contactStore().contacts())) {
         if (c->isFolder() && c->parentId() == parentId && c->firstName() == name)
             return c;
     }
@@ -141,7 +143,7 @@ QString contactNameForAddress(const QString &address)
 QList<Contact *> contactsWithBirthday(const QDate &date)
 {
     QList<Contact *> found;
-    for (Contact *c : std::as_const(contactList)) {
+    for (Contact *c : std::as_const(contactStore().contacts())) {
         const QDate birthday = c->birthday();
         if (birthday.isValid() && birthday.day() == date.day()
             && birthday.month() == date.month())
@@ -152,7 +154,7 @@ QList<Contact *> contactsWithBirthday(const QDate &date)
 
 QListIterator<Contact *> *newContactIterator()
 {
-    return new QListIterator<Contact *>(contactList);
+    return new QListIterator<Contact *>(contactStore().contacts());
 }
 
 Contact *resolveLink(Contact *contact)

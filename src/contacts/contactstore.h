@@ -9,13 +9,28 @@
 class Contact;
 
 // The address book: every contact, folder and distribution list, in file order with new
-// contacts at the end. The list holds the contacts without owning them in Qt's sense;
-// deleting a contact takes it out.
-extern QList<Contact *> contactList;
-// The last id handed out.
-extern quint32 nextContactId;
-// Unsaved changes.
-extern bool contactsDirty;
+// contacts at the end, the last id handed out and whether there are unsaved changes. The
+// list holds the contacts without owning them in Qt's sense; deleting a contact takes it
+// out.
+class ContactStore
+{
+public:
+    QList<Contact *> &contacts() { return list; }
+    const QList<Contact *> &contacts() const { return list; }
+    quint32 lastId() const { return lastGivenId; }
+    void setLastId(quint32 id) { lastGivenId = id; }
+    quint32 takeNextId() { return ++lastGivenId; }
+    bool isDirty() const { return dirty; }
+    void setDirty(bool on) { dirty = on; }
+
+private:
+    QList<Contact *> list;
+    quint32 lastGivenId = 0;
+    bool dirty = false;
+};
+
+// The program's one address book.
+ContactStore &contactStore();
 
 // Marks the store changed: the tick saves it, and the look-up index is rebuilt on its next
 // use. Every writer of contact fields calls it (or a setter that bumps the index).
@@ -33,7 +48,7 @@ quint64 contactsGeneration();
 // calendar one refresh.
 void deleteAllContacts();
 
-// Look-ups. They answer what a scan of contactList from the front would, through an index
+// Look-ups. They answer what a scan of the contacts from the front would, through an index
 // by id, by lower-cased address and by lower-cased alias that is rebuilt after changes.
 Contact *findContactById(quint32 id);
 // A folder of that exact name directly inside parentId (0: the top level).
@@ -50,7 +65,7 @@ QString contactSampleForAddress(const QString &from);
 QString contactNameForAddress(const QString &address);
 // The contacts whose birthday falls on the day and month of date, in list order.
 QList<Contact *> contactsWithBirthday(const QDate &date);
-// A new iterator over contactList; the caller deletes it.
+// A new iterator over the contacts; the caller deletes it.
 QListIterator<Contact *> *newContactIterator();
 // The contact a link shows, the contact itself when it is no link; null when the link's
 // target is gone.

@@ -334,9 +334,32 @@ QString actionDescription(const FilterAction &action)
         const uint v = arg.toUInt();
         return fillPercentS(format, {colourName(QColor((v >> 16) & 0xff, (v >> 8) & 0xff, v & 0xff))});
     }
-    default:
-        return fillPercentS(format, {arg});
+    case FilterActionType::None:
+    case FilterActionType::Junk:
+    case FilterActionType::Delete:
+    case FilterActionType::IncreaseBy:
+    case FilterActionType::DecreaseBy:
+    case FilterActionType::MultiplyBy:
+    case FilterActionType::DivideBy:
+    case FilterActionType::SetTo:
+    case FilterActionType::MarkRead:
+    case FilterActionType::MarkUnread:
+    case FilterActionType::MarkReplied:
+    case FilterActionType::MarkUnreplied:
+    case FilterActionType::MarkFlagged:
+    case FilterActionType::MarkUnflagged:
+    case FilterActionType::PlaySample:
+    case FilterActionType::AddHeader:
+    case FilterActionType::AppendFile:
+    case FilterActionType::ExtractAttachments:
+    case FilterActionType::AddToAddressBook:
+    case FilterActionType::Reply:
+    case FilterActionType::Forward:
+    case FilterActionType::ForwardAttachment:
+    case FilterActionType::Bounce:
+        break;
     }
+    return fillPercentS(format, {arg});
 }
 
 qint64 filterExpiryLimit(qint64 base, int interval, int age)

@@ -27,14 +27,15 @@ namespace FilterConj {
 enum : int { And = 1, Or = 2 };
 }
 
-namespace FilterActionType {
-enum : int {
+// What an action does, numbered in the order of the editor's list and the keyword table.
+// None is a keyword the Filters reader did not know: such an action does nothing.
+enum class FilterActionType : int {
+    None = 0,
     Junk = 1, Delete, CopyTo, MoveTo, IncreaseBy, DecreaseBy, MultiplyBy, DivideBy, SetTo,
     MarkRead, MarkUnread, MarkReplied, MarkUnreplied, MarkFlagged, MarkUnflagged, Colour,
     PlaySample, AddHeader, AppendFile, ExtractAttachments, AddToAddressBook, Reply, Forward,
     ForwardAttachment, Bounce
 };
-}
 
 namespace FilterExpiry {
 enum : int { Never = 1, WhenUnused = 2, AfterTime = 3 };
@@ -71,7 +72,7 @@ struct FilterClause
 
 struct FilterAction
 {
-    int type = 0;
+    FilterActionType type = FilterActionType::None;
     QStringList arguments;
     bool operator==(const FilterAction &other) const = default;
     QString argument() const { return arguments.isEmpty() ? QString() : arguments.first(); }
@@ -270,14 +271,14 @@ QString conjKeyword(int value);
 QString conjLabel(int value);
 QString opSymbol(int value);
 QString clauseFormat(int value);
-QString actionKeyword(int value);
-QString actionDescriptionFormat(int value);
+QString actionKeyword(FilterActionType value);
+QString actionDescriptionFormat(FilterActionType value);
 QString expiryKeyword(int value);
 QString expiryLabel(int value);
 QString intervalName(int value);
 int conjFromKeyword(const QString &text);
 int opFromSymbol(const QString &text);
-int actionFromKeyword(const QString &text);
+FilterActionType actionFromKeyword(const QString &text);
 int expiryFromKeyword(const QString &text);
 int intervalFromName(const QString &text);
 QStringList operatorNames();

@@ -127,7 +127,7 @@ void Filter::runActions(Message &message, Group **target, bool keepTarget)
             if (!arg.isEmpty())
                 messageBouncing()->bounce(message, arg);
             break;
-        default:
+        case FilterActionType::None:
             break;
         }
     }

@@ -106,13 +106,16 @@ int valueOfKeyword(const CodeWords (&table)[N], const QString &text)
 QString conjKeyword(int value) { return keywordAt(conjWords, value); }
 QString conjLabel(int value) { return textAt(conjWords, value); }
 QString opSymbol(int value) { return keywordAt(opWords, value); }
-QString actionKeyword(int value) { return keywordAt(actionWords, value); }
-QString actionDescriptionFormat(int value) { return textAt(actionWords, value); }
+QString actionKeyword(FilterActionType value) { return keywordAt(actionWords, int(value)); }
+QString actionDescriptionFormat(FilterActionType value) { return textAt(actionWords, int(value)); }
 QString expiryKeyword(int value) { return keywordAt(expiryWords, value); }
 QString expiryLabel(int value) { return textAt(expiryWords, value); }
 int conjFromKeyword(const QString &text) { return valueOfKeyword(conjWords, text); }
 int opFromSymbol(const QString &text) { return valueOfKeyword(opWords, text); }
-int actionFromKeyword(const QString &text) { return valueOfKeyword(actionWords, text); }
+FilterActionType actionFromKeyword(const QString &text)
+{
+    return FilterActionType(valueOfKeyword(actionWords, text));
+}
 int expiryFromKeyword(const QString &text) { return valueOfKeyword(expiryWords, text); }
 
 QString clauseFormat(int value)

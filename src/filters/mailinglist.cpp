@@ -20,9 +20,11 @@
 #include <QFile>
 #include <QRegularExpression>
 
-QList<MailingList *> mailingLists;
-int lastMailingListId = 0;
-bool mailingListsDirty = false;
+MailingListStore &mailingListStore()
+{
+    static MailingListStore store;
+    return store;
+}
 
 namespace {
 
@@ -52,13 +54,13 @@ MailingList::MailingList(int id, const QString &name, const QString &address,
       listFilterId(filter ? filter->id() : 0), tag(subjectTag), flagBits(flags),
       subscribeText(subscribe), unsubscribeText(unsubscribe)
 {
-    mailingLists.append(this);
+    mailingListStore().lists().append(this);
     if (listId != 0) {
-        lastMailingListId = qMax(lastMailingListId, listId);
+        mailingListStore().setLastId(qMax(mailingListStore().lastId(), listId));
         return;
     }
-    listId = ++lastMailingListId;
-    mailingListsDirty = true;
+    listId = mailingListStore().takeNextId();
+    mailingListStore().setDirty(true);
     emit filterEvents().mailingListAdded(this);
     if (listFilterId == 0)
         refreshGroup();
@@ -67,7 +69,7 @@ MailingList::MailingList(int id, const QString &name, const QString &address,
 MailingList::~MailingList()
 {
     emit filterEvents().mailingListRemoved(this);
-    mailingLists.removeOne(this);
+    mailingListStore().lists().removeOne(this);
     if (listFilterId == 0)
         refreshGroup();
 }
@@ -80,21 +82,35 @@ void MailingList::refreshGroup()
     }
 }
 
-void MailingList::setName(const QString &text) { listName = text; mailingListsDirty = true; }
-void MailingList::setAddress(const QString &text) { postingAddress = text; mailingListsDirty = true; }
-void MailingList::setSubjectTag(const QString &text) { tag = text; mailingListsDirty = true; }
+void MailingList::setName(const QString &text)
+{
+    listName = text;
+    mailingListStore().setDirty(true);
+}
+
+void MailingList::setAddress(const QString &text)
+{
+    postingAddress = text;
+    mailingListStore().setDirty(true);
+}
+
+void MailingList::setSubjectTag(const QString &text)
+{
+    tag = text;
+    mailingListStore().setDirty(true);
+}
 
 void MailingList::setSubscribeAddresses(const QString &subscribe, const QString &unsubscribe)
 {
     subscribeText = subscribe;
     unsubscribeText = unsubscribe;
-    mailingListsDirty = true;
+    mailingListStore().setDirty(true);
 }
 
 void MailingList::setGroup(Group *group)
 {
     listGroupId = group ? group->id : 0;
-    mailingListsDirty = true;
+    mailingListStore().setDirty(true);
 }
 
 void MailingList::setFlag(int mask, bool on)
@@ -151,7 +167,7 @@ bool MailingList::unsubscribe()
 
 QListIterator<MailingList *> *mailingListIterator()
 {
-    return new QListIterator<MailingList *>(mailingLists);
+    return new QListIterator<MailingList *>(mailingListStore().lists());
 }
 
 void deleteMailingList(MailingList *list)
@@ -162,21 +178,21 @@ void deleteMailingList(MailingList *list)
     Group *group = findGroupById(list->groupId());
     if (group && group->type == GroupType::MailingListFolder)
         group->deleteGroup(true, false);
-    mailingListsDirty = true;
+    mailingListStore().setDirty(true);
     delete list;
 }
 
 void deleteAllMailingLists()
 {
-    while (!mailingLists.isEmpty())
-        delete mailingLists.first();
+    while (!mailingListStore().lists().isEmpty())
+        delete mailingListStore().lists().first();
 }
 
 MailingList *findMailingListForGroup(const Group *group)
 {
     if (!group)
         return nullptr;
-    for (MailingList *list : std::as_const(mailingLists)) {
+    for (MailingList *list : std::as_const(mailingListStore().lists())) {
         if (list->groupId() == group->id)
             return list;
     }
@@ -187,7 +203,7 @@ MailingList *findMailingListForFilter(const Filter *filter)
 {
     if (!filter)
         return nullptr;
-    for (MailingList *list : std::as_const(mailingLists)) {
+    for (MailingList *list : std::as_const(mailingListStore().lists())) {
         if (list->filterId() == filter->id())
             return list;
     }
@@ -196,7 +212,7 @@ MailingList *findMailingListForFilter(const Filter *filter)
 
 MailingList *findMailingListByAddress(const QString &address)
 {
-    for (MailingList *list : std::as_const(mailingLists)) {
+    for (MailingList *list : std::as_const(mailingListStore().lists())) {
         if (list->address().compare(address, Qt::CaseInsensitive) == 0)
             return list;
     }
@@ -262,8 +278,8 @@ MailingListsFileContents parseMailingListsText(const QString &text)
 QString mailingListsFileText()
 {
     const QChar tab = QLatin1Char('\t');
-    QString text = QString::number(lastMailingListId) + QLatin1Char('\n');
-    for (const MailingList *list : std::as_const(mailingLists)) {
+    QString text = QString::number(mailingListStore().lastId()) + QLatin1Char('\n');
+    for (const MailingList *list : std::as_const(mailingListStore().lists())) {
         text += QString::number(list->id()) + tab + escapeText(list->name()) + tab
                 + escapeText(list->address()) + tab + escapeText(list->subscribeAddress()) + tab
                 + escapeText(list->unsubscribeAddress()) + tab + QLatin1Char('F')
@@ -300,8 +316,8 @@ bool readMailingLists(bool backup)
         return readMailingLists(true);
     if (read) {
         deleteAllMailingLists();
-        mailingListsDirty = false;
-        lastMailingListId = contents.lastId;
+        mailingListStore().setDirty(false);
+        mailingListStore().setLastId(contents.lastId);
         for (const MailingListLine &l : std::as_const(contents.lines)) {
             MailingList *list = new MailingList(l.id == 0 ? -1 : l.id, l.name, l.address,
                                                 l.subscribe, l.unsubscribe, nullptr, nullptr,
@@ -311,11 +327,11 @@ bool readMailingLists(bool backup)
             list->listGroupId = findGroupById(l.groupId) ? l.groupId : 0;
             list->listFilterId = findFilterById(l.filterId) ? l.filterId : 0;
         }
-        lastMailingListId = qMax(lastMailingListId, contents.lastId);
+        mailingListStore().setLastId(qMax(mailingListStore().lastId(), contents.lastId));
     }
     if (damagedTail) {
         reportBytesAfterEndLine(path);
-        mailingListsDirty = true;
+        mailingListStore().setDirty(true);
     } else if (!backup && !copyFile(path, listsPath(true), false)) {
         showMessage(MessageWarning, "Unable to backup mailing lists file");
     }
@@ -324,7 +340,7 @@ bool readMailingLists(bool backup)
 
 bool writeMailingLists()
 {
-    if (!mailingListsDirty)
+    if (!mailingListStore().isDirty())
         return true;
     const QString path = listsPath(false);
     if (path.isEmpty())
@@ -333,6 +349,6 @@ bool writeMailingLists()
         showMessage(MessageWarning, "Unable to write mailing lists file");
         return false;
     }
-    mailingListsDirty = false;
+    mailingListStore().setDirty(false);
     return true;
 }

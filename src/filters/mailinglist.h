@@ -62,9 +62,27 @@ private:
     friend bool readMailingLists(bool backup);
 };
 
-extern QList<MailingList *> mailingLists;
-extern int lastMailingListId;
-extern bool mailingListsDirty;
+// The mailing lists in file order, the last id handed out and whether there are unsaved
+// changes. A list registers itself as it is made and leaves as it is deleted.
+class MailingListStore
+{
+public:
+    QList<MailingList *> &lists() { return entries; }
+    const QList<MailingList *> &lists() const { return entries; }
+    int lastId() const { return lastGivenId; }
+    void setLastId(int id) { lastGivenId = id; }
+    int takeNextId() { return ++lastGivenId; }
+    bool isDirty() const { return dirty; }
+    void setDirty(bool on) { dirty = on; }
+
+private:
+    QList<MailingList *> entries;
+    int lastGivenId = 0;
+    bool dirty = false;
+};
+
+// The program's one set of mailing lists.
+MailingListStore &mailingListStore();
 
 // A new iterator over the global list, in list order; the caller deletes it.
 QListIterator<MailingList *> *mailingListIterator();

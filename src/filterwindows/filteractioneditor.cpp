@@ -25,11 +25,11 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-using namespace FilterActionType;
+using enum FilterActionType;
 
 namespace {
 
-const char *labelFor(int type)
+const char *labelFor(FilterActionType type)
 {
     switch (type) {
     case CopyTo: case MoveTo: return QT_TRANSLATE_NOOP("FilterActionEditor", "Group:");
@@ -42,13 +42,11 @@ const char *labelFor(int type)
     case ExtractAttachments: return QT_TRANSLATE_NOOP("FilterActionEditor", "Extract To:");
     case Reply: return QT_TRANSLATE_NOOP("FilterActionEditor", "Template:");
     case Forward: case ForwardAttachment: case Bounce: return QT_TRANSLATE_NOOP("FilterActionEditor", "Address:");
-    default: return nullptr;
+    case None: case Junk: case Delete: case MarkRead: case MarkUnread: case MarkReplied:
+    case MarkUnreplied: case MarkFlagged: case MarkUnflagged:
+        return nullptr;
     }
-}
-
-bool isScore(int type)
-{
-    return type >= IncreaseBy && type <= SetTo;
+    return nullptr;
 }
 
 } // namespace
@@ -115,7 +113,7 @@ FilterActionEditor::FilterActionEditor(FilterActionListItem *editedRow, QWidget 
         return;
     }
     const FilterAction action = row->action();
-    const int index = qBound(0, action.type - 1, int(combo->count()) - 1);
+    const int index = qBound(0, int(action.type) - 1, int(combo->count()) - 1);
     combo->setCurrentIndex(index);
     slotActionChanged(index);
     const QString text = action.argument();
@@ -149,14 +147,15 @@ FilterActionEditor::FilterActionEditor(FilterActionListItem *editedRow, QWidget 
     case Forward: case ForwardAttachment: case Bounce:
         address->lineEdit()->setText(text);
         break;
-    default:
+    case None: case Junk: case Delete: case MarkRead: case MarkUnread: case MarkReplied:
+    case MarkUnreplied: case MarkFlagged: case MarkUnflagged:
         break;
     }
 }
 
 void FilterActionEditor::slotActionChanged(int index)
 {
-    type = index + 1;
+    type = FilterActionType(index + 1);
     const char *text = labelFor(type);
     label->setText(text ? tr(text) : QString());
     switch (type) {
@@ -168,7 +167,13 @@ void FilterActionEditor::slotActionChanged(int index)
     case ExtractAttachments: stack->setCurrentWidget(directory); break;
     case Reply: stack->setCurrentWidget(templateChooser); break;
     case Forward: case ForwardAttachment: case Bounce: stack->setCurrentWidget(address); break;
-    default: stack->setCurrentWidget(isScore(type) ? static_cast<QWidget *>(score) : empty); break;
+    case IncreaseBy: case DecreaseBy: case MultiplyBy: case DivideBy: case SetTo:
+        stack->setCurrentWidget(score);
+        break;
+    case None: case Junk: case Delete: case MarkRead: case MarkUnread: case MarkReplied:
+    case MarkUnreplied: case MarkFlagged: case MarkUnflagged:
+        stack->setCurrentWidget(empty);
+        break;
     }
 }
 
@@ -196,8 +201,11 @@ QString FilterActionEditor::argument() const
     case ExtractAttachments: return directory->text();
     case Reply: return templateChooser->templateName();
     case Forward: case ForwardAttachment: case Bounce: return address->addresses(false);
-    default: return QString();
+    case None: case Junk: case Delete: case MarkRead: case MarkUnread: case MarkReplied:
+    case MarkUnreplied: case MarkFlagged: case MarkUnflagged:
+        return QString();
     }
+    return QString();
 }
 
 FilterAction FilterActionEditor::action() const
@@ -244,7 +252,9 @@ void FilterActionEditor::accept()
         if (text.isEmpty())
             return refuse(tr("You have not specified an e-mail address"));
         break;
-    default:
+    case None: case Junk: case Delete: case IncreaseBy: case DecreaseBy: case MultiplyBy: case DivideBy:
+    case SetTo: case MarkRead: case MarkUnread: case MarkReplied: case MarkUnreplied: case MarkFlagged:
+    case MarkUnflagged: case Colour:
         break;
     }
     emit actionChanged(row, action());

@@ -31,7 +31,7 @@ public:
 
     QString argument() const;
     FilterAction action() const;
-    int currentType() const { return type; }
+    FilterActionType currentType() const { return type; }
 
     QComboBox *actionCombo() const { return combo; }
     QLabel *argumentLabel() const { return label; }
@@ -69,5 +69,5 @@ private:
     TemplateEdit *templateChooser;
     DirEdit *directory;
     QLabel *label;
-    int type = FilterActionType::Junk;
+    FilterActionType type = FilterActionType::Junk;
 };

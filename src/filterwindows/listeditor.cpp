@@ -160,7 +160,7 @@ void ListEditor::applyToList()
     edited->setSubjectTag(prefix->text());
     edited->setFlag(MailingListFlag::AddPrefix, addPrefix->isChecked());
     edited->setFlag(MailingListFlag::StripPrefix, stripPrefix->isChecked());
-    mailingListsDirty = true;
+    mailingListStore().setDirty(true);
 
     Filter *routing = findFilterById(edited->filterId());
     if (after && after->name(false) != edited->name()) {

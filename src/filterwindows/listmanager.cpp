@@ -123,7 +123,7 @@ ListManager::ListManager(QWidget *parent) : QDialog(parent)
     });
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
 
-    for (MailingList *list : std::as_const(mailingLists))
+    for (MailingList *list : std::as_const(mailingListStore().lists()))
         new ListManagerListItem(view, list);
 }
 
@@ -168,7 +168,7 @@ void ListManager::slotEditList()
 void ListManager::slotSubscribe()
 {
     for (MailingList *list : selectedLists()) {
-        if (mailingLists.contains(list))
+        if (mailingListStore().lists().contains(list))
             list->subscribe();
     }
 }
@@ -176,7 +176,7 @@ void ListManager::slotSubscribe()
 void ListManager::slotUnsubscribe()
 {
     for (MailingList *list : selectedLists()) {
-        if (mailingLists.contains(list))
+        if (mailingListStore().lists().contains(list))
             list->unsubscribe();
     }
 }
@@ -186,11 +186,11 @@ void ListManager::slotRemoveList()
     RemovalConfirmation confirmation(SilencedConfirmation::DeleteMailingList);
     for (MailingList *list : selectedLists()) {
         // A question's event loop may let other windows delete lists meanwhile.
-        if (!mailingLists.contains(list))
+        if (!mailingListStore().lists().contains(list))
             continue;
         const QString question =
             tr("Please confirm that you wish to remove the mailing list '%1'.").arg(list->name());
-        if (confirmation.confirm(this, question) && mailingLists.contains(list))
+        if (confirmation.confirm(this, question) && mailingListStore().lists().contains(list))
             deleteMailingList(list);
     }
 }

@@ -428,7 +428,7 @@ bool MIMEScan::readInlineBlockLine(QByteArrayView line, int lineStart, int lineE
     if (isYEncBeginLine(line)) {
         const QString name = yEncName(line);
         if (!name.isEmpty()) {
-            yBlock.block = MIMEBlock{name, current.encoding, lineStart, 0, MIMEBlockYEnc};
+            yBlock.block = MIMEBlock{name, current.encoding, lineStart, 0, MIMEBlockKind::YEnc};
             yBlock.open = true;
             current.hasInlineData = true;
         }
@@ -447,7 +447,7 @@ bool MIMEScan::readInlineBlockLine(QByteArrayView line, int lineStart, int lineE
         const QString name = QString::fromLatin1(line.sliced(9)).trimmed();
         if (!name.isEmpty()) {
             const int blockOffset = tableCountdown == 0 ? tableOffset : lineStart;
-            uuBlock.block = MIMEBlock{name, current.encoding, blockOffset, 0, MIMEBlockUUEncode};
+            uuBlock.block = MIMEBlock{name, current.encoding, blockOffset, 0, MIMEBlockKind::UUEncode};
             uuBlock.open = true;
             current.hasInlineData = true;
         }

@@ -187,11 +187,15 @@ QString MIMEStructure::partText(const QByteArray &content, const MIMEPart &part,
 QByteArray MIMEStructure::decodeBlock(const QByteArray &content, const MIMEBlock &block)
 {
     const QByteArray bytes = slice(content, block.offset, block.length);
-    if (block.kind == MIMEBlockUUEncode)
+    switch (block.kind) {
+    case MIMEBlockKind::UUEncode:
         return uudecode(bytes);
-    if (block.kind == MIMEBlockYEnc) {
+    case MIMEBlockKind::YEnc: {
         QString name;
         return ydecode(bytes, name);
+    }
+    case MIMEBlockKind::None:
+        break;
     }
     return QByteArray();
 }

@@ -26,14 +26,28 @@ enum MIMEKind {
     MIMEKindNews = 0x703,
 };
 
-inline bool isMultipartKind(int kind)
+// The major type a kind belongs to, the high byte of its number; None for a cleared part.
+enum class MIMEFamily : int {
+    None = 0,
+    Text = 1,
+    Application = 2,
+    Image = 3,
+    Multipart = 6,
+    Message = 7,
+};
+
+inline MIMEFamily mimeFamily(int kind)
 {
-    return (kind & 0xF00) == 0x600;
+    return MIMEFamily((kind >> 8) & 0xF);
 }
 
-// Kinds of an inline block.
-inline constexpr int MIMEBlockUUEncode = 6;
-inline constexpr int MIMEBlockYEnc = 7;
+inline bool isMultipartKind(int kind)
+{
+    return mimeFamily(kind) == MIMEFamily::Multipart;
+}
+
+// The encoding of an inline block; None only in an empty record.
+enum class MIMEBlockKind : int { None = 0, UUEncode = 6, YEnc = 7 };
 
 // One part of a message: the facts of its header and where its body sits in the content.
 struct MIMEPart
@@ -62,7 +76,7 @@ struct MIMEBlock
     int encoding = 0;
     int offset = 0;
     int length = 0;
-    int kind = 0;
+    MIMEBlockKind kind = MIMEBlockKind::None;
 };
 
 // The MIME layout of a content: offsets into it, never its bytes. Decoding needs the

@@ -15,7 +15,7 @@ QMenu *ProgramFieldHooks::templatesMenu(QWidget *parent)
     return ::templatesMenu(false, nullptr, parent);
 }
 
-QMenu *ProgramFieldHooks::buildAccountMenu(QWidget *parent, int accountType, bool allowNone)
+QMenu *ProgramFieldHooks::buildAccountMenu(QWidget *parent, AccountType accountType, bool allowNone)
 {
     QMenu *menu = ::buildAccountMenu(nullptr, accountType, allowNone, parent, true);
     // The field reads an item without data as "None"; the accounts' menu gives it id 0.

@@ -9,7 +9,7 @@ class ProgramFieldHooks : public IdentityFieldHooks
 {
 public:
     QMenu *templatesMenu(QWidget *parent) override;
-    QMenu *buildAccountMenu(QWidget *parent, int accountType, bool allowNone) override;
+    QMenu *buildAccountMenu(QWidget *parent, AccountType accountType, bool allowNone) override;
     Account *findAccount(int id) override;
     QPixmap accountPixmap(const Account *account) override;
     QString accountName(const Account *account) override;

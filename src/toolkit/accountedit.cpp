@@ -13,9 +13,12 @@
 #include <QMenu>
 #include <memory>
 
-AccountEdit::AccountEdit(bool allowNone, QWidget *parent) : AccountEdit(0, allowNone, parent) {}
+AccountEdit::AccountEdit(bool allowNone, QWidget *parent)
+    : AccountEdit(AccountNone, allowNone, parent)
+{
+}
 
-AccountEdit::AccountEdit(int accountType, bool allowNone, QWidget *parent)
+AccountEdit::AccountEdit(AccountType accountType, bool allowNone, QWidget *parent)
     : QWidget(parent), type(accountType), allowNone(allowNone), label(new QLabel(this)),
       line(new QLineEdit(this)), button(new ChangeButton(false, this))
 {

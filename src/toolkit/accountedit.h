@@ -1,5 +1,7 @@
 #pragma once
 
+#include "toolkit/accounttype.h"
+
 #include <QWidget>
 
 class Account;
@@ -15,7 +17,7 @@ class AccountEdit : public QWidget
 
 public:
     AccountEdit(bool allowNone, QWidget *parent);
-    AccountEdit(int accountType, bool allowNone, QWidget *parent);
+    AccountEdit(AccountType accountType, bool allowNone, QWidget *parent);
 
     void setAccount(Account *account);
     Account *account() const { return chosen; }
@@ -31,7 +33,7 @@ public slots:
     void slotButtonPressed();
 
 private:
-    int type;
+    AccountType type;
     bool allowNone;
     Account *chosen = nullptr;
     QLabel *label;

@@ -14,7 +14,7 @@ QMenu *FieldHooks::templatesMenu(QWidget *parent)
     return menu;
 }
 
-QMenu *FieldHooks::buildAccountMenu(QWidget *parent, int, bool allowNone)
+QMenu *FieldHooks::buildAccountMenu(QWidget *parent, AccountType, bool allowNone)
 {
     auto *menu = new QMenu(parent);
     if (allowNone)

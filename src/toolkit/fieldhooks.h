@@ -1,5 +1,7 @@
 #pragma once
 
+#include "toolkit/accounttype.h"
+
 #include <QDate>
 #include <QPixmap>
 #include <QPoint>
@@ -31,9 +33,10 @@ public:
     // as data, and an empty list gives the single item "No templates defined" without data.
     virtual QMenu *templatesMenu(QWidget *parent);
 
-    // A new menu of the accounts of that type (0: all), disabled ones included, each action
-    // carrying the account id as data; with allowNone an item "None" without data first.
-    virtual QMenu *buildAccountMenu(QWidget *parent, int accountType, bool allowNone);
+    // A new menu of the accounts of that type (AccountNone: all), disabled ones included,
+    // each action carrying the account id as data; with allowNone an item "None" without
+    // data first.
+    virtual QMenu *buildAccountMenu(QWidget *parent, AccountType accountType, bool allowNone);
     virtual Account *findAccount(int id);
     virtual QPixmap accountPixmap(const Account *account); // 18 x 18, null when none
     virtual QString accountName(const Account *account);

@@ -57,8 +57,8 @@ inline QString configFile(const QString &name)
 inline void forgetContacts()
 {
     deleteAllContacts();
-    nextContactId = 0;
-    contactsDirty = false;
+    contactStore().setLastId(0);
+    contactStore().setDirty(false);
 }
 
 // No contacts in memory or on disk, no reports, default settings.
@@ -94,7 +94,7 @@ inline Contact *person(const QString &first, const QString &surname, const QStri
 inline QList<quint32> listIds()
 {
     QList<quint32> ids;
-    for (const Contact *c : std::as_const(contactList))
+    for (const Contact *c : std::as_const(contactStore().contacts()))
         ids << c->id();
     return ids;
 }

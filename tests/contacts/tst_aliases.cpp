@@ -86,7 +86,7 @@ void TestAliases::expansion()
 
     QCOMPARE(expandAliases(text, true), expanded);
     QCOMPARE(reportTexts(), QStringList(loopMessages, QString::fromLatin1(loopMessage)));
-    for (const Contact *c : std::as_const(contactList))
+    for (const Contact *c : std::as_const(contactStore().contacts()))
         QVERIFY(!c->visited);
 }
 
@@ -158,12 +158,12 @@ void TestAliases::hostileChainsStayBounded()
 void TestAliases::addingAddresses()
 {
     person(QStringLiteral("Known"), QString(), QStringLiteral("known@example.org"));
-    contactsDirty = false;
+    contactStore().setDirty(false);
     QVERIFY(addAddressesToContacts(QStringLiteral(
         "\"Known Person\" <KNOWN@example.org>, Mary Ann Smith <mary@example.org>, bare@example.org,"
         " mary@example.org")));
-    QCOMPARE(contactList.size(), 3);
-    QVERIFY(contactsDirty);
+    QCOMPARE(contactStore().contacts().size(), 3);
+    QVERIFY(contactStore().isDirty());
     const Contact *mary = findContactByAddress(QStringLiteral("mary@example.org"));
     QVERIFY(mary);
     QCOMPARE(mary->firstName(), QStringLiteral("Mary Ann"));

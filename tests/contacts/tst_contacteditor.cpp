@@ -158,7 +158,7 @@ void TestContactEditor::distributionList()
     editor->listFileField->setText(QStringLiteral("/lists/team.txt"));
     editor->aliasField->setText(QStringLiteral("team"));
     editor->accept();
-    Contact *added = contactList.last();
+    Contact *added = contactStore().contacts().last();
     QVERIFY(added->isDistributionList());
     QCOMPARE(added->listFileName(), QStringLiteral("/lists/team.txt"));
     QCOMPARE(added->organisation(), QString());
@@ -213,9 +213,9 @@ void TestContactEditor::applyExisting()
     editor->overrideBox->setChecked(true);
     editor->receiptBox->setChecked(true);
     editor->charsetField->setText(QStringLiteral("UTF-8"));
-    contactsDirty = false;
+    contactStore().setDirty(false);
     editor->slotApplyButtonPressed();
-    QVERIFY(contactsDirty);
+    QVERIFY(contactStore().isDirty());
     QCOMPARE(c->firstName(), QStringLiteral("Anna"));
     QCOMPARE(c->title(), QStringLiteral("Dr"));
     QCOMPARE(c->homeAddress().town, QStringLiteral("Bath"));
@@ -246,8 +246,8 @@ void TestContactEditor::addingNew()
     QPointer<ContactEditor> guard(editor);
     editor->buttons->button(QDialogButtonBox::Ok)->click();
     QVERIFY(QTest::qWaitFor([&guard] { return guard.isNull(); }));
-    QCOMPARE(contactList.size(), 2);
-    Contact *added = contactList.last();
+    QCOMPARE(contactStore().contacts().size(), 2);
+    Contact *added = contactStore().contacts().last();
     QCOMPARE(added->firstName(), QStringLiteral("Bob"));
     QCOMPARE(added->emailAddress(), QStringLiteral("bob@x"));
     QCOMPARE(added->sample(), QStringLiteral("bob.wav"));
@@ -271,7 +271,7 @@ void TestContactEditor::contactRemovedMeanwhile()
     editor->slotApplyButtonPressed();
     QCOMPARE(prompts.messages(), QStringList{"This contact is no longer in your address book"});
     QVERIFY(QTest::qWaitFor([&guard] { return guard.isNull(); }));
-    QCOMPARE(contactList.size(), 1);
+    QCOMPARE(contactStore().contacts().size(), 1);
     QCOMPARE(other->firstName(), QStringLiteral("Other"));
 
     // OK likewise.

@@ -161,10 +161,11 @@ void TestContactListView::missingParents()
 {
     Contact *folder = new Contact(QStringLiteral("Folder"));
     // The contact comes first in the list, its folder's row is made for it.
-    contactList.move(contactList.indexOf(folder), contactList.size() - 1);
+    QList<Contact *> &contacts = contactStore().contacts();
+    contacts.move(contacts.indexOf(folder), contacts.size() - 1);
     Contact *inside = person(QStringLiteral("Inside"), QString(), QString(), 0, 0);
     inside->setParent(folder, false);
-    contactList.move(contactList.indexOf(inside), 0);
+    contacts.move(contacts.indexOf(inside), 0);
     Contact *orphan = person(QStringLiteral("Orphan"), QString(), QString(), 0, 4242);
     Contact *automaticOrphan =
         person(QStringLiteral("Auto"), QString(), QString(), ContactFlag::Automatic, 4242);
@@ -247,7 +248,7 @@ void TestContactListView::drops()
     auto *link = new Contact(ann->id());
     link->setFirstName(QStringLiteral("Link"));
     QHash<QString, Contact *> byName;
-    for (Contact *c : std::as_const(contactList))
+    for (Contact *c : std::as_const(contactStore().contacts()))
         byName.insert(c->firstName(), c);
 
     Tree source;
@@ -265,13 +266,13 @@ void TestContactListView::drops()
     destination.dropFrom(&source, &drop.event, targetRow);
 
     QStringList after;
-    for (const Contact *c : std::as_const(contactList)) {
+    for (const Contact *c : std::as_const(contactStore().contacts())) {
         const QString name = c->isLink() ? QStringLiteral("Link") : c->firstName();
         after << name + QLatin1Char(':') + where(c);
     }
     QCOMPARE(after, places);
     // Both trees show every contact under its folder.
-    for (Contact *c : std::as_const(contactList)) {
+    for (Contact *c : std::as_const(contactStore().contacts())) {
         for (Tree *tree : {&source, &destination}) {
             ContactManagerListItem *row = tree->rowOf(c);
             QVERIFY(row);
@@ -284,12 +285,12 @@ void TestContactListView::drops()
         }
     }
     if (action == Qt::CopyAction) {
-        const Contact *copyMade = contactList.last();
+        const Contact *copyMade = contactStore().contacts().last();
         QCOMPARE(copyMade->emailAddress(), QStringLiteral("ann@x"));
         QVERIFY(!copyMade->isLink());
     }
     if (action == Qt::LinkAction)
-        QCOMPARE(resolveLink(contactList.last())->firstName(), QStringLiteral("Bob"));
+        QCOMPARE(resolveLink(contactStore().contacts().last())->firstName(), QStringLiteral("Bob"));
 }
 
 void TestContactListView::dropsRefused()

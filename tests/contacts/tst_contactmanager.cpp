@@ -35,7 +35,7 @@ void select(ContactManager *window, const QList<Contact *> &contacts)
 QStringList names()
 {
     QStringList out;
-    for (const Contact *c : std::as_const(contactList))
+    for (const Contact *c : std::as_const(contactStore().contacts()))
         out << (c->isLink() ? QStringLiteral("->") + QString::number(c->linkTarget()) : c->fullName(false));
     return out;
 }
@@ -148,7 +148,7 @@ void TestContactManager::buttonStates()
         window->slotExport();
         window->slotEditContact();
         QCOMPARE(prompts.requests().size(), 0);
-        QCOMPARE(contactList.size(), 4);
+        QCOMPARE(contactStore().contacts().size(), 4);
     }
 }
 
@@ -314,16 +314,16 @@ void TestContactManager::folders()
     QCOMPARE(window->tree->rowOf(inner)->parentRow(), window->tree->rowOf(outer));
     prompts.cancel(PromptKind::Text);
     window->slotNewFolder();
-    QCOMPARE(contactList.size(), 3);
+    QCOMPARE(contactStore().contacts().size(), 3);
 
     // Properties renames a folder; a double click never asks.
     select(window, {inner});
     prompts.text(QStringLiteral("Renamed"));
-    contactsDirty = false;
+    contactStore().setDirty(false);
     window->slotEditContact();
     QCOMPARE(prompts.last().caption, QStringLiteral("Rename Folder"));
     QCOMPARE(inner->firstName(), QStringLiteral("Renamed"));
-    QVERIFY(contactsDirty);
+    QVERIFY(contactStore().isDirty());
     const int asked = prompts.requests().size();
     window->slotEditContact(window->tree->rowOf(inner));
     QCOMPARE(prompts.requests().size(), asked);
@@ -354,8 +354,8 @@ void TestContactManager::copying()
     ScriptedPrompts prompts;
     prompts.menu(menu);
     window->slotCopy();
-    QCOMPARE(contactList.size(), 4);
-    Contact *made = contactList.last();
+    QCOMPARE(contactStore().contacts().size(), 4);
+    Contact *made = contactStore().contacts().last();
     QCOMPARE(made->isLink(), link);
     QCOMPARE(resolveLink(made), link ? ann : made);
     QCOMPARE(made->parentId(), folder->id());
@@ -363,7 +363,7 @@ void TestContactManager::copying()
     QCOMPARE(window->tree->rowOf(made)->parentRow(), window->tree->rowOf(folder));
     prompts.menu(QString());
     window->slotCopy();
-    QCOMPARE(contactList.size(), 4);
+    QCOMPARE(contactStore().contacts().size(), 4);
 }
 
 void TestContactManager::properties()
@@ -393,8 +393,8 @@ void TestContactManager::properties()
     QVERIFY(adding);
     adding->firstNameField->setText(QStringLiteral("New"));
     adding->accept();
-    QCOMPARE(contactList.last()->firstName(), QStringLiteral("New"));
-    QCOMPARE(contactList.last()->parentId(), folder->id());
+    QCOMPARE(contactStore().contacts().last()->firstName(), QStringLiteral("New"));
+    QCOMPARE(contactStore().contacts().last()->parentId(), folder->id());
 }
 
 void TestContactManager::importing()
@@ -420,7 +420,7 @@ void TestContactManager::importing()
     QVERIFY(filterShowsFile(chooser.filter, QStringLiteral("one.vcf")));
     QVERIFY(filterShowsFile(chooser.filter, QStringLiteral("contacts")));
     QCOMPARE(names(), (QStringList{"Ann One", "Bob Two"}));
-    QVERIFY(window->tree->rowOf(contactList.first()));
+    QVERIFY(window->tree->rowOf(contactStore().contacts().first()));
     // What a card holds that the address book cannot keep is told once, after the import.
     QCOMPARE(prompts.messages().last(), QStringLiteral("Contacts imported: 2.\n1 value not imported: "
                                                        "the address book has no field for it (PHOTO)"));
@@ -437,7 +437,7 @@ void TestContactManager::importing()
     prompts.menu(QStringLiteral("From &Sorvelle (RISC OS)..."));
     prompts.cancel(PromptKind::OpenFile);
     window->slotImport();
-    QCOMPARE(contactList.size(), 3);
+    QCOMPARE(contactStore().contacts().size(), 3);
     QCOMPARE(prompts.pending(), 0);
 }
 

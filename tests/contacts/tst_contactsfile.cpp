@@ -66,15 +66,15 @@ void buildGoldenStore()
     ann.department = QStringLiteral(" Sales ");
     ann.notes = QStringLiteral("line one\nline\ttwo \\ back\r");
     new Contact(ann);
-    nextContactId = 7;
-    contactsDirty = true;
+    contactStore().setLastId(7);
+    contactStore().setDirty(true);
 }
 
 // One line per contact: id, parent, flags, names and address.
 QStringList summaries()
 {
     QStringList out;
-    for (const Contact *c : std::as_const(contactList))
+    for (const Contact *c : std::as_const(contactStore().contacts()))
         out << QStringLiteral("%1 p%2 f%3 %4|%5|%6")
                    .arg(c->id())
                    .arg(c->parentId())
@@ -109,20 +109,20 @@ void TestContactsFile::goldenBytesAndRoundTrip()
 {
     buildGoldenStore();
     QVERIFY(writeContacts());
-    QVERIFY(!contactsDirty);
+    QVERIFY(!contactStore().isDirty());
     QCOMPARE(fileBytes(contactsPath()), golden);
     const QList<ContactFields> before = [] {
         QList<ContactFields> all;
-        for (const Contact *c : std::as_const(contactList))
+        for (const Contact *c : std::as_const(contactStore().contacts()))
             all << c->fields();
         return all;
     }();
 
     forgetContacts();
     QVERIFY(readContacts(false));
-    QCOMPARE(contactList.size(), before.size());
+    QCOMPARE(contactStore().contacts().size(), before.size());
     for (int i = 0; i < before.size(); ++i) {
-        const ContactFields read = contactList.at(i)->fields();
+        const ContactFields read = contactStore().contacts().at(i)->fields();
         const ContactFields &want = before.at(i);
         QCOMPARE(read.id, want.id);
         QCOMPARE(read.flags, want.flags);
@@ -135,10 +135,10 @@ void TestContactsFile::goldenBytesAndRoundTrip()
         QCOMPARE(read.alias, want.alias);
         QCOMPARE(read.title, want.title);
     }
-    QCOMPARE(nextContactId, 7u);
-    QVERIFY(!contactsDirty);
+    QCOMPARE(contactStore().lastId(), 7u);
+    QVERIFY(!contactStore().isDirty());
     QCOMPARE(fileBytes(backupPath()), golden);
-    contactsDirty = true;
+    contactStore().setDirty(true);
     QVERIFY(writeContacts());
     QCOMPARE(fileBytes(contactsPath()), golden);
     QVERIFY(reportTexts().isEmpty());
@@ -217,14 +217,15 @@ void TestContactsFile::fallBacks()
 
     QVERIFY(readContacts(false));
     QCOMPARE(summaries(), expected);
-    QCOMPARE(contactsDirty, dirty);
+    QCOMPARE(contactStore().isDirty(), dirty);
     QVERIFY(reportTexts().isEmpty());
     if (QTest::currentDataTag() == QByteArray("old key url is the work web address"))
-        QCOMPARE(contactList.first()->workAddress().url, QStringLiteral("http://old.example/"));
+        QCOMPARE(contactStore().contacts().first()->workAddress().url,
+                 QStringLiteral("http://old.example/"));
     if (QTest::currentDataTag() == QByteArray("address book when no contacts file")) {
-        QCOMPARE(contactList.first()->organisation(), QStringLiteral("Acme"));
-        QCOMPARE(contactList.first()->alias(), QStringLiteral("annie"));
-        QCOMPARE(contactList.first()->sample(), QStringLiteral("ding.wav"));
+        QCOMPARE(contactStore().contacts().first()->organisation(), QStringLiteral("Acme"));
+        QCOMPARE(contactStore().contacts().first()->alias(), QStringLiteral("annie"));
+        QCOMPARE(contactStore().contacts().first()->sample(), QStringLiteral("ding.wav"));
         QCOMPARE(fileBytes(addressBookPath() + QStringLiteral(".backup")), addressBook);
         // Never written: the next save goes to "Contacts".
         QVERIFY(!QFile::exists(contactsPath()));
@@ -243,7 +244,7 @@ void TestContactsFile::idsBelowTheFirstLine()
     QVERIFY(readContacts(false));
     QCOMPARE(listIds(), (QList<quint32>{10, 5, 9}));
     QCOMPARE(person(QStringLiteral("Later"), QString(), QString())->id(), 11u);
-    QCOMPARE(nextContactId, 11u);
+    QCOMPARE(contactStore().lastId(), 11u);
     QVERIFY(writeContacts());
     QVERIFY(fileBytes(contactsPath()).startsWith("11\n"));
 }
@@ -280,18 +281,18 @@ void TestContactsFile::parentCycles()
     putFile(fromBackup ? backupPath() : contactsPath(), file);
     QVERIFY(readContacts(false));
     QStringList read;
-    for (const Contact *c : std::as_const(contactList))
+    for (const Contact *c : std::as_const(contactStore().contacts()))
         read << QStringLiteral("%1:%2").arg(c->id()).arg(c->parentId());
     QCOMPARE(read, parents);
 
     ContactListView tree(nullptr, false);
-    for (Contact *c : std::as_const(contactList))
+    for (Contact *c : std::as_const(contactStore().contacts()))
         QVERIFY(tree.rowOf(c));
     tree.expandAll();
     Contact *newFolder = new Contact(QStringLiteral("New"));
     QVERIFY(tree.rowOf(newFolder));
-    deleteContact(contactList.first());
-    for (Contact *c : std::as_const(contactList))
+    deleteContact(contactStore().contacts().first());
+    for (Contact *c : std::as_const(contactStore().contacts()))
         QVERIFY(tree.rowOf(c));
 }
 
@@ -336,17 +337,17 @@ void TestContactsFile::failedWriteKeepsEverything()
     QVERIFY(readContacts(false));
     const QByteArray backupBefore = fileBytes(backupPath());
     person(QStringLiteral("Unsaved"), QString(), QStringLiteral("u@example.org"));
-    QVERIFY(contactsDirty);
+    QVERIFY(contactStore().isDirty());
     // The "~" file cannot be made: a directory stands in its place.
     QVERIFY(QDir().mkpath(contactsPath() + QLatin1Char('~')));
     QVERIFY(!writeContacts());
-    QVERIFY(contactsDirty);
+    QVERIFY(contactStore().isDirty());
     QCOMPARE(fileBytes(contactsPath()), golden);
     QCOMPARE(fileBytes(backupPath()), backupBefore);
     QCOMPARE(reportTexts(), QStringList{"Unable to write address book"});
     QVERIFY(QDir(contactsPath() + QLatin1Char('~')).removeRecursively());
     QVERIFY(writeContacts());
-    QVERIFY(!contactsDirty);
+    QVERIFY(!contactStore().isDirty());
     QVERIFY(fileBytes(contactsPath()).contains("name Unsaved\n"));
 }
 

@@ -101,21 +101,21 @@ void TestContactStore::sendingAddress()
 
 void TestContactStore::registration()
 {
-    nextContactId = 4;
+    contactStore().setLastId(4);
     Contact *a = person(QStringLiteral("A"), QString(), QStringLiteral("a@x"));
     Contact *b = person(QStringLiteral("B"), QString(), QStringLiteral("b@x"));
     QCOMPARE(a->id(), 5u);
     QCOMPARE(b->id(), 6u);
-    QCOMPARE(nextContactId, 6u);
-    QVERIFY(contactsDirty);
+    QCOMPARE(contactStore().lastId(), 6u);
+    QVERIFY(contactStore().isDirty());
 
-    contactsDirty = false;
+    contactStore().setDirty(false);
     ContactFields stored;
     stored.id = 40;
     stored.firstName = QStringLiteral("Stored");
     auto *c = new Contact(stored);
     QCOMPARE(c->id(), 40u);
-    QVERIFY(!contactsDirty);
+    QVERIFY(!contactStore().isDirty());
     // Ids never repeat: the next new contact comes after the stored one.
     QCOMPARE(person(QStringLiteral("D"), QString(), QString())->id(), 41u);
     QCOMPARE(listIds(), (QList<quint32>{5, 6, 40, 41}));
@@ -260,11 +260,11 @@ void TestContactStore::deletingFolders()
 void TestContactStore::parentOntoItself()
 {
     Contact *folder = new Contact(QStringLiteral("Folder"));
-    contactsDirty = false;
+    contactStore().setDirty(false);
     folder->setParent(folder, true);
     QCOMPARE(folder->parentId(), 0u);
     QVERIFY(!folder->hasFlag(ContactFlag::Automatic));
-    QVERIFY(!contactsDirty);
+    QVERIFY(!contactStore().isDirty());
 }
 
 void TestContactStore::birthdays_data()
@@ -347,7 +347,7 @@ void TestContactStore::automaticContacts()
     addAutomaticContact(QStringLiteral("Known Again"), QStringLiteral("KNOWN@example.org"));
     addAutomaticContact(QStringLiteral("New Person"), QStringLiteral("new@example.org"));
     addAutomaticContact(QStringLiteral("Nobody"), QString());
-    QCOMPARE(contactList.size(), 2);
+    QCOMPARE(contactStore().contacts().size(), 2);
     const Contact *made = findContactByAddress(QStringLiteral("new@example.org"));
     QVERIFY(made);
     QCOMPARE(made->fullName(false), QStringLiteral("New Person"));

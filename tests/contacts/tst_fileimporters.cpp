@@ -18,7 +18,7 @@ namespace {
 QStringList imported()
 {
     QStringList out;
-    for (const Contact *c : std::as_const(contactList)) {
+    for (const Contact *c : std::as_const(contactStore().contacts())) {
         const Contact *folder = findContactById(c->parentId());
         out << QStringLiteral("%1%2|%3|%4|%5|%6")
                    .arg(c->isFolder() ? QStringLiteral("[F]") : QString(),
@@ -78,7 +78,7 @@ void TestFileImporters::agent()
     putFile(path, file);
     QVERIFY(importAgentAddressBook(path));
     QCOMPARE(imported(), contacts);
-    QCOMPARE(contactsDirty, !contacts.isEmpty());
+    QCOMPARE(contactStore().isDirty(), !contacts.isEmpty());
 }
 
 void TestFileImporters::riscOs_data()
@@ -107,7 +107,7 @@ void TestFileImporters::riscOs()
     QVERIFY(importRiscOsAddressBook(path));
     QCOMPARE(imported(), contacts);
     // The contact carries its group as its organisation.
-    for (const Contact *c : std::as_const(contactList)) {
+    for (const Contact *c : std::as_const(contactStore().contacts())) {
         const Contact *folder = findContactById(c->parentId());
         if (folder)
             QCOMPARE(c->organisation(), folder->firstName());
@@ -196,7 +196,7 @@ void TestFileImporters::vCardFiles()
     }
     QCOMPARE(importVCardFiles(paths), result);
     QStringList read;
-    for (const Contact *c : std::as_const(contactList))
+    for (const Contact *c : std::as_const(contactStore().contacts()))
         read << c->surname();
     QCOMPARE(read, surnames);
     QCOMPARE(reportTexts(), report.isEmpty() ? QStringList() : QStringList{report});
@@ -220,9 +220,9 @@ void TestFileImporters::vCardPhotoNotHeld()
     file.write("NOTE:" + note.toUtf8() + "\r\nEND:VCARD\r\n");
     file.close();
     QVERIFY(importVCardFiles({path}));
-    QCOMPARE(contactList.size(), 1);
-    QCOMPARE(contactList.first()->address(), QStringLiteral("big@x"));
-    QCOMPARE(contactList.first()->notes(), note);
+    QCOMPARE(contactStore().contacts().size(), 1);
+    QCOMPARE(contactStore().contacts().first()->address(), QStringLiteral("big@x"));
+    QCOMPARE(contactStore().contacts().first()->notes(), note);
     QCOMPARE(reportTexts(), QStringList{"Contacts imported: 1.\n1 value not imported: the address "
                                         "book has no field for it (PHOTO)"});
 }
@@ -242,7 +242,7 @@ void TestFileImporters::reflowedAddressLines()
     QCOMPARE(c->workAddress().address2, QStringLiteral("Two"));
     QCOMPARE(c->workAddress().address3, QStringLiteral("Three, Four"));
     QCOMPARE(c->parentId(), 0u);
-    QVERIFY(contactsDirty);
+    QVERIFY(contactStore().isDirty());
 }
 
 void TestFileImporters::importList()
@@ -268,18 +268,18 @@ void TestFileImporters::importList()
     QCOMPARE(organisation->text(1), QString());
 
     dialog.slotImportSelected();
-    QCOMPARE(contactList.size(), 3);
+    QCOMPARE(contactStore().contacts().size(), 3);
     for (ABListViewItem *row : dialog.rows())
         QVERIFY(!row->isOn());
     QCOMPARE(dialog.rows().size(), 3);
     // Checked again, a row is imported again.
     dialog.slotSelectAll();
     dialog.slotImportSelected();
-    QCOMPARE(contactList.size(), 6);
+    QCOMPARE(contactStore().contacts().size(), 6);
     dialog.slotSelectAll();
     dialog.slotUnselectAll();
     dialog.slotImportSelected();
-    QCOMPARE(contactList.size(), 6);
+    QCOMPARE(contactStore().contacts().size(), 6);
 }
 
 void TestFileImporters::importListOrder_data()

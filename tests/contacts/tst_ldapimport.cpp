@@ -368,7 +368,7 @@ void TestLdapImport::secondSearchReplacesTheRows()
     dialog->slotSearch();
     QCOMPARE(dialog->rows().size(), 2);
     dialog->slotImportSelected();
-    QCOMPARE(contactList.size(), 2);
+    QCOMPARE(contactStore().contacts().size(), 2);
     dialog->slotSearch();
     QCOMPARE(listed(dialog).size(), 2);
     // Imported, both now come unchecked.

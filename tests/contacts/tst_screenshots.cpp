@@ -64,19 +64,19 @@ private slots:
         ContactManager *window = ContactManager::instance();
         window->resize(720, 440);
         window->tree->expandAll();
-        window->tree->rowOf(contactList.at(2))->setSelected(true);
+        window->tree->rowOf(contactStore().contacts().at(2))->setSelected(true);
         shoot(window, QStringLiteral("contacts-addressbook.png"));
         window->close();
     }
 
     void editor()
     {
-        auto *editor = new ContactEditor(contactList.at(2), nullptr, nullptr);
+        auto *editor = new ContactEditor(contactStore().contacts().at(2), nullptr, nullptr);
         shoot(editor, QStringLiteral("contacts-editor-details.png"));
         editor->tabs->setCurrentIndex(1);
         shoot(editor, QStringLiteral("contacts-editor-personal.png"));
         editor->close();
-        auto *list = new ContactEditor(contactList.at(7), nullptr, nullptr);
+        auto *list = new ContactEditor(contactStore().contacts().at(7), nullptr, nullptr);
         shoot(list, QStringLiteral("contacts-editor-list.png"));
         list->close();
     }

@@ -27,7 +27,7 @@ inline FilterClause clause(const char *field, int op, const QString &value, int 
     return FilterClause{conj, QString::fromLatin1(field), op, value};
 }
 
-inline FilterAction action(int type, const QString &argument = QString())
+inline FilterAction action(FilterActionType type, const QString &argument = QString())
 {
     return FilterAction{type, {argument}};
 }

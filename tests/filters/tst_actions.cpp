@@ -98,24 +98,24 @@ void TestActions::cleanup()
 
 void TestActions::score_data()
 {
-    QTest::addColumn<int>("type");
+    QTest::addColumn<FilterActionType>("type");
     QTest::addColumn<QString>("argument");
     QTest::addColumn<int>("start");
     QTest::addColumn<int>("score");
-    QTest::newRow("7 / 2") << int(FilterActionType::DivideBy) << "2" << 7 << 3;
-    QTest::newRow("-7 / 2 truncates toward zero") << int(FilterActionType::DivideBy) << "2" << -7 << -3;
-    QTest::newRow("7 / 0 unchanged") << int(FilterActionType::DivideBy) << "0" << 7 << 7;
-    QTest::newRow("7 / x unchanged") << int(FilterActionType::DivideBy) << "x" << 7 << 7;
-    QTest::newRow("increase") << int(FilterActionType::IncreaseBy) << "5" << 7 << 12;
-    QTest::newRow("decrease") << int(FilterActionType::DecreaseBy) << "10" << 7 << -3;
-    QTest::newRow("multiply") << int(FilterActionType::MultiplyBy) << "-2" << 7 << -14;
-    QTest::newRow("multiply by no number") << int(FilterActionType::MultiplyBy) << "many" << 7 << 0;
-    QTest::newRow("set") << int(FilterActionType::SetTo) << "40" << 7 << 40;
+    QTest::newRow("7 / 2") << FilterActionType::DivideBy << "2" << 7 << 3;
+    QTest::newRow("-7 / 2 truncates toward zero") << FilterActionType::DivideBy << "2" << -7 << -3;
+    QTest::newRow("7 / 0 unchanged") << FilterActionType::DivideBy << "0" << 7 << 7;
+    QTest::newRow("7 / x unchanged") << FilterActionType::DivideBy << "x" << 7 << 7;
+    QTest::newRow("increase") << FilterActionType::IncreaseBy << "5" << 7 << 12;
+    QTest::newRow("decrease") << FilterActionType::DecreaseBy << "10" << 7 << -3;
+    QTest::newRow("multiply") << FilterActionType::MultiplyBy << "-2" << 7 << -14;
+    QTest::newRow("multiply by no number") << FilterActionType::MultiplyBy << "many" << 7 << 0;
+    QTest::newRow("set") << FilterActionType::SetTo << "40" << 7 << 40;
 }
 
 void TestActions::score()
 {
-    QFETCH(int, type);
+    QFETCH(FilterActionType, type);
     QFETCH(QString, argument);
     QFETCH(int, start);
     QFETCH(int, score);

@@ -162,7 +162,7 @@ void TestEndToEnd::importRoutesEveryMessage()
     QCOMPARE(archived.count("\nSubject: "), 2);
 
     filtersDirty = true;
-    mailingListsDirty = true;
+    mailingListStore().setDirty(true);
     sendersDirty = true;
     junkDirty = true;
     QVERIFY(writeFilters());
@@ -179,9 +179,10 @@ void TestEndToEnd::importRoutesEveryMessage()
     QVERIFY(loadJunkData());
     QVERIFY(readMailingLists(false));
     QCOMPARE(filterNames(), names);
-    QCOMPARE(mailingLists.size(), 1);
-    QCOMPARE(mailingLists.first()->filterId(), findFilterByName(QStringLiteral("Dev"))->id());
-    QCOMPARE(mailingLists.first()->groupId(), listFolder->id);
+    const QList<MailingList *> &lists = mailingListStore().lists();
+    QCOMPARE(lists.size(), 1);
+    QCOMPARE(lists.first()->filterId(), findFilterByName(QStringLiteral("Dev"))->id());
+    QCOMPARE(lists.first()->groupId(), listFolder->id);
     QVERIFY(isKnownSender(QStringLiteral("pal@friends.example")));
     QCOMPARE(junkState().tokens.size(), before.tokens.size());
     QCOMPARE(junkState().junkLearned, before.junkLearned);

@@ -299,12 +299,12 @@ void TestFiltersFile::batchWritesOnceAtItsEnd()
 
 void TestFiltersFile::codeTables()
 {
-    QCOMPARE(actionKeyword(26), QString());
+    QCOMPARE(actionKeyword(FilterActionType(26)), QString());
     QCOMPARE(conjLabel(0), QString());
     QCOMPARE(conjFromKeyword(QStringLiteral("and")), 0);
     QCOMPARE(conjFromKeyword(QStringLiteral("Or")), 2);
     QCOMPARE(opFromSymbol(QStringLiteral("!~")), 10);
-    QCOMPARE(actionFromKeyword(QStringLiteral("Bounce")), 25);
+    QCOMPARE(int(actionFromKeyword(QStringLiteral("Bounce"))), 25);
     QCOMPARE(intervalFromName(QStringLiteral("Months")), 3);
     QCOMPARE(actionDescriptions().at(2), QStringLiteral("Copy message to"));
     QCOMPARE(actionDescriptions().at(1), QStringLiteral("Delete message"));

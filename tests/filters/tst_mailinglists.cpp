@@ -55,8 +55,8 @@ void TestMailingLists::init()
     startTest();
     installHooks();
     deleteAllMailingLists();
-    lastMailingListId = 0;
-    mailingListsDirty = false;
+    mailingListStore().setLastId(0);
+    mailingListStore().setDirty(false);
     ports.emplace();
 }
 
@@ -96,7 +96,7 @@ void TestMailingLists::lookUps()
     MailingList *list = new MailingList(0, QStringLiteral("Dev"), QStringLiteral("dev@lists.example"), {}, {},
                                         folder, nullptr, 0, {});
     QCOMPARE(list->id(), 1);
-    QVERIFY(mailingListsDirty);
+    QVERIFY(mailingListStore().isDirty());
     QCOMPARE(findMailingListByAddress(QStringLiteral("DEV@Lists.Example")), list);
     QCOMPARE(mailingListNameForAddress(QStringLiteral("dev@lists.example")), QStringLiteral("Dev"));
     QCOMPARE(findMailingListForAddresses(QStringLiteral("a@x, Dev List <dev@lists.example>")), list);
@@ -111,17 +111,17 @@ void TestMailingLists::lookUps()
 
 void TestMailingLists::goldenBytes()
 {
-    lastMailingListId = 4;
+    mailingListStore().setLastId(4);
     new MailingList(3, QStringLiteral("Tab\there"), QStringLiteral("a\\b@x"), QString(),
                     QStringLiteral("mailto:leave@x"), nullptr, nullptr, 6, QStringLiteral("[t]"));
-    mailingListsDirty = true;
+    mailingListStore().setDirty(true);
     QVERIFY(writeMailingLists());
     const QByteArray expected = "4\n3\tTab\\there\ta\\\\b@x\t\tmailto:leave@x\tF6\tG0\tR0\tP[t]\nend\n";
     QCOMPARE(filterstest::readBytes(QStringLiteral("MailingLists")), expected);
     deleteAllMailingLists();
     QVERIFY(readMailingLists(false));
-    QCOMPARE(mailingLists.size(), 1);
-    const MailingList *list = mailingLists.first();
+    QCOMPARE(mailingListStore().lists().size(), 1);
+    const MailingList *list = mailingListStore().lists().first();
     QCOMPARE(list->name(), QStringLiteral("Tab\there"));
     QCOMPARE(list->address(), QStringLiteral("a\\b@x"));
     QCOMPARE(list->subscribeAddress(), QString());
@@ -138,14 +138,14 @@ void TestMailingLists::oldBytesAndFields()
                             "2\n1\tOld\\list\told@x\tsub@x\tunsub@x\tG" + QByteArray::number(folder->id)
                                 + "\tR77\tZignored\tF4\n2\n5\tTwo\nend\n");
     QVERIFY(readMailingLists(false));
-    QCOMPARE(mailingLists.size(), 2);
-    QCOMPARE(mailingLists.at(0)->name(), QStringLiteral("Old\\list"));
-    QCOMPARE(mailingLists.at(0)->groupId(), folder->id);
-    QCOMPARE(mailingLists.at(0)->filterId(), 0);
-    QCOMPARE(mailingLists.at(0)->flags(), 4);
-    QCOMPARE(mailingLists.at(1)->name(), QStringLiteral("Two"));
-    QCOMPARE(lastMailingListId, 5);
-    QVERIFY(!mailingListsDirty);
+    QCOMPARE(mailingListStore().lists().size(), 2);
+    QCOMPARE(mailingListStore().lists().at(0)->name(), QStringLiteral("Old\\list"));
+    QCOMPARE(mailingListStore().lists().at(0)->groupId(), folder->id);
+    QCOMPARE(mailingListStore().lists().at(0)->filterId(), 0);
+    QCOMPARE(mailingListStore().lists().at(0)->flags(), 4);
+    QCOMPARE(mailingListStore().lists().at(1)->name(), QStringLiteral("Two"));
+    QCOMPARE(mailingListStore().lastId(), 5);
+    QVERIFY(!mailingListStore().isDirty());
 }
 
 void TestMailingLists::fallBacks()
@@ -153,12 +153,12 @@ void TestMailingLists::fallBacks()
     filterstest::writeBytes(QStringLiteral("MailingLists.backup"), "1\n1\tBackup\tb@x\nend\n");
     filterstest::writeBytes(QStringLiteral("MailingLists"), "1\n1\tCut\tc@x\n");
     QVERIFY(readMailingLists(false));
-    QCOMPARE(mailingLists.size(), 1);
-    QCOMPARE(mailingLists.first()->name(), QStringLiteral("Backup"));
+    QCOMPARE(mailingListStore().lists().size(), 1);
+    QCOMPARE(mailingListStore().lists().first()->name(), QStringLiteral("Backup"));
     filterstest::removeFile(QStringLiteral("MailingLists"));
     filterstest::removeFile(QStringLiteral("MailingLists.backup"));
     QVERIFY(readMailingLists(false));
-    QCOMPARE(mailingLists.size(), 1);
+    QCOMPARE(mailingListStore().lists().size(), 1);
 }
 
 void TestMailingLists::deletion()
@@ -176,7 +176,7 @@ void TestMailingLists::deletion()
     MailingList *second = new MailingList(0, QStringLiteral("B"), QStringLiteral("b@x"), {}, {}, own, nullptr, 0, {});
     deleteMailingList(second);
     QVERIFY(!findGroupById(ownId) || isInWasteBasket(findGroupById(ownId)));
-    QVERIFY(mailingLists.isEmpty());
+    QVERIFY(mailingListStore().lists().isEmpty());
 }
 
 void TestMailingLists::subscribing()
@@ -269,14 +269,14 @@ void TestMailingLists::usersList()
     if (alreadySetUp)
         new MailingList(0, QStringLiteral("Old"), QString::fromLatin1(usersListAddress).toUpper(), {},
                         {}, nullptr, nullptr, 0, {});
-    const qsizetype before = mailingLists.size();
+    const qsizetype before = mailingListStore().lists().size();
     subscribeOrvaneUsers();
     QCOMPARE(messages->texts(), told);
     const bool made = told.isEmpty();
-    QCOMPARE(mailingLists.size(), before + (made ? 1 : 0));
+    QCOMPARE(mailingListStore().lists().size(), before + (made ? 1 : 0));
     QCOMPARE(composed, made ? QStringList{QString::fromLatin1(usersListSubscribeAddress)} : QStringList());
     if (made) {
-        MailingList *list = mailingLists.last();
+        MailingList *list = mailingListStore().lists().last();
         QCOMPARE(list->name(), QStringLiteral("Sorvelle Users"));
         QCOMPARE(list->address(), QString::fromLatin1(usersListAddress));
         QCOMPARE(list->unsubscribeAddress(), QString::fromLatin1(usersListUnsubscribeAddress));

@@ -24,7 +24,7 @@
 #include <QStackedWidget>
 
 using namespace windowfixture;
-using namespace FilterActionType;
+using enum FilterActionType;
 
 namespace {
 
@@ -36,7 +36,7 @@ public:
     Identity *identityByFrom(const QString &) override { return nullptr; }
     QString identityFromHeader(const Identity *) override { return {}; }
     QMenu *templatesMenu(QWidget *parent) override { return new QMenu(parent); }
-    QMenu *buildAccountMenu(QWidget *parent, int, bool) override { return new QMenu(parent); }
+    QMenu *buildAccountMenu(QWidget *parent, AccountType, bool) override { return new QMenu(parent); }
     Account *findAccount(int) override { return nullptr; }
     QPixmap accountPixmap(const Account *) override { return {}; }
     QString accountName(const Account *) override { return {}; }
@@ -83,10 +83,10 @@ private slots:
 
 private:
     // The editor with the type chosen in its combo box, as the user does it.
-    static void choose(FilterActionEditor &editor, int type)
+    static void choose(FilterActionEditor &editor, FilterActionType type)
     {
-        editor.actionCombo()->setCurrentIndex(type - 1);
-        emit editor.actionCombo()->activated(type - 1);
+        editor.actionCombo()->setCurrentIndex(int(type) - 1);
+        emit editor.actionCombo()->activated(int(type) - 1);
     }
 
     AliasHooks aliases;
@@ -94,29 +94,29 @@ private:
 
 void TestActionEditor::arguments_data()
 {
-    QTest::addColumn<int>("type");
+    QTest::addColumn<FilterActionType>("type");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("label");
     QTest::addColumn<QString>("argument");
-    QTest::newRow("set score to the lowest") << int(SetTo) << "-1000000" << "Value:" << "-1000000";
-    QTest::newRow("increase score") << int(IncreaseBy) << "15" << "Value:" << "15";
-    QTest::newRow("colour") << int(Colour) << "16711680" << "Colour:" << "16711680";
-    QTest::newRow("header as typed") << int(AddHeader) << "X-Seen: yes" << "Header:" << "X-Seen: yes";
-    QTest::newRow("address book header") << int(AddToAddressBook) << "Reply-To" << "Header:" << "Reply-To";
-    QTest::newRow("append to file") << int(AppendFile) << "/tmp/log.txt" << "File:" << "/tmp/log.txt";
-    QTest::newRow("extract to") << int(ExtractAttachments) << "/tmp/parts" << "Extract To:" << "/tmp/parts";
-    QTest::newRow("sound") << int(PlaySample) << "/tmp/ding.wav" << "Sample:" << "/tmp/ding.wav";
-    QTest::newRow("template") << int(Reply) << "Thanks" << "Template:" << "Thanks";
-    QTest::newRow("forward to an alias") << int(Forward) << "team" << "Address:"
+    QTest::newRow("set score to the lowest") << SetTo << "-1000000" << "Value:" << "-1000000";
+    QTest::newRow("increase score") << IncreaseBy << "15" << "Value:" << "15";
+    QTest::newRow("colour") << Colour << "16711680" << "Colour:" << "16711680";
+    QTest::newRow("header as typed") << AddHeader << "X-Seen: yes" << "Header:" << "X-Seen: yes";
+    QTest::newRow("address book header") << AddToAddressBook << "Reply-To" << "Header:" << "Reply-To";
+    QTest::newRow("append to file") << AppendFile << "/tmp/log.txt" << "File:" << "/tmp/log.txt";
+    QTest::newRow("extract to") << ExtractAttachments << "/tmp/parts" << "Extract To:" << "/tmp/parts";
+    QTest::newRow("sound") << PlaySample << "/tmp/ding.wav" << "Sample:" << "/tmp/ding.wav";
+    QTest::newRow("template") << Reply << "Thanks" << "Template:" << "Thanks";
+    QTest::newRow("forward to an alias") << Forward << "team" << "Address:"
                                          << "ann@example.org, bob@example.net";
-    QTest::newRow("bounce") << int(Bounce) << "carol@example.com" << "Address:" << "carol@example.com";
-    QTest::newRow("mark read") << int(MarkRead) << "" << "" << "";
-    QTest::newRow("delete") << int(Delete) << "" << "" << "";
+    QTest::newRow("bounce") << Bounce << "carol@example.com" << "Address:" << "carol@example.com";
+    QTest::newRow("mark read") << MarkRead << "" << "" << "";
+    QTest::newRow("delete") << Delete << "" << "" << "";
 }
 
 void TestActionEditor::arguments()
 {
-    QFETCH(int, type);
+    QFETCH(FilterActionType, type);
     QFETCH(QString, typed);
     QFETCH(QString, label);
     QFETCH(QString, argument);
@@ -145,27 +145,27 @@ void TestActionEditor::arguments()
 
 void TestActionEditor::refusals_data()
 {
-    QTest::addColumn<int>("type");
+    QTest::addColumn<FilterActionType>("type");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("message");
-    QTest::newRow("copy without group") << int(CopyTo) << "" << "You have not specified a group";
-    QTest::newRow("move without group") << int(MoveTo) << "" << "You have not specified a group";
-    QTest::newRow("no sound") << int(PlaySample) << "" << "You have not specified a sound sample";
-    QTest::newRow("header without blank after colon") << int(AddHeader) << "X-Seen:yes"
+    QTest::newRow("copy without group") << CopyTo << "" << "You have not specified a group";
+    QTest::newRow("move without group") << MoveTo << "" << "You have not specified a group";
+    QTest::newRow("no sound") << PlaySample << "" << "You have not specified a sound sample";
+    QTest::newRow("header without blank after colon") << AddHeader << "X-Seen:yes"
                                                       << "You have not specified a valid header";
-    QTest::newRow("no file") << int(AppendFile) << "" << "You have not specified a file name";
-    QTest::newRow("no directory") << int(ExtractAttachments) << "" << "You have not specified a directory";
-    QTest::newRow("no address book header") << int(AddToAddressBook) << ""
+    QTest::newRow("no file") << AppendFile << "" << "You have not specified a file name";
+    QTest::newRow("no directory") << ExtractAttachments << "" << "You have not specified a directory";
+    QTest::newRow("no address book header") << AddToAddressBook << ""
                                             << "You have not specified a valid header";
-    QTest::newRow("no template") << int(Reply) << "" << "You have not specified a template";
-    QTest::newRow("no address") << int(Forward) << "" << "You have not specified an e-mail address";
-    QTest::newRow("alias expanding to nothing") << int(ForwardAttachment) << "nobody"
+    QTest::newRow("no template") << Reply << "" << "You have not specified a template";
+    QTest::newRow("no address") << Forward << "" << "You have not specified an e-mail address";
+    QTest::newRow("alias expanding to nothing") << ForwardAttachment << "nobody"
                                                 << "You have not specified an e-mail address";
 }
 
 void TestActionEditor::refusals()
 {
-    QFETCH(int, type);
+    QFETCH(FilterActionType, type);
     QFETCH(QString, typed);
     QFETCH(QString, message);
     FilterActionList list({}, nullptr);
@@ -186,22 +186,22 @@ void TestActionEditor::refusals()
 
 void TestActionEditor::storedActionsOpen_data()
 {
-    QTest::addColumn<int>("type");
+    QTest::addColumn<FilterActionType>("type");
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QString>("message");
-    QTest::newRow("copy written by hand without argument") << int(CopyTo) << QStringList() << ""
+    QTest::newRow("copy written by hand without argument") << CopyTo << QStringList() << ""
                                                            << "You have not specified a group";
-    QTest::newRow("move to a group") << int(MoveTo) << QStringList{"folder"} << "Target" << "";
-    QTest::newRow("score not a number") << int(DivideBy) << QStringList{"two"} << "0" << "";
-    QTest::newRow("header") << int(AddHeader) << QStringList{"X-A: b"} << "X-A: b" << "";
-    QTest::newRow("forward") << int(Forward) << QStringList{"ann@example.org"} << "ann@example.org" << "";
+    QTest::newRow("move to a group") << MoveTo << QStringList{"folder"} << "Target" << "";
+    QTest::newRow("score not a number") << DivideBy << QStringList{"two"} << "0" << "";
+    QTest::newRow("header") << AddHeader << QStringList{"X-A: b"} << "X-A: b" << "";
+    QTest::newRow("forward") << Forward << QStringList{"ann@example.org"} << "ann@example.org" << "";
 }
 
 // An action as the Filters file holds it opens in its field and goes back unchanged.
 void TestActionEditor::storedActionsOpen()
 {
-    QFETCH(int, type);
+    QFETCH(FilterActionType, type);
     QFETCH(QStringList, arguments);
     QFETCH(QString, shown);
     QFETCH(QString, message);
@@ -247,7 +247,7 @@ void TestActionEditor::newActionStartsAsJunk()
 {
     FilterActionList list({}, nullptr);
     FilterActionEditor editor(nullptr, &list);
-    QCOMPARE(editor.currentType(), int(Junk));
+    QCOMPARE(editor.currentType(), Junk);
     QCOMPARE(editor.actionCombo()->currentText(), QStringLiteral("Place message in waste basket"));
     QCOMPARE(editor.actionCombo()->count(), 25);
     QCOMPARE(editor.actionCombo()->itemText(24), QStringLiteral("Bounce to"));

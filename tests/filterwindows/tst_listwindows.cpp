@@ -123,7 +123,7 @@ void TestListWindows::derivedFields()
         QCOMPARE(clauses.first().op, 1);
         QCOMPARE(clauses.first().conjunction, int(FilterConj::And));
     }
-    QVERIFY(mailingLists.isEmpty());
+    QVERIFY(mailingListStore().lists().isEmpty());
 }
 
 // Applying the derived list makes its folder, its routing filter and the list, once.
@@ -133,8 +133,8 @@ void TestListWindows::derivedListIsMadeOnApply()
     auto *editor = parent->findChild<ListEditor *>();
     editor->applyButton()->click();
     editor->applyButton()->click();
-    QCOMPARE(mailingLists.size(), qsizetype(1));
-    MailingList *list = mailingLists.first();
+    QCOMPARE(mailingListStore().lists().size(), qsizetype(1));
+    MailingList *list = mailingListStore().lists().first();
     QCOMPARE(editor->list(), list);
     Group *folder = findGroupById(list->groupId());
     QVERIFY(folder);
@@ -185,8 +185,8 @@ void TestListWindows::wizardChoices()
     wizard->addressEdit()->setText(QStringLiteral("dev@lists.example.org"));
     wizard->accept();
 
-    QCOMPARE(mailingLists.size(), qsizetype(1));
-    MailingList *list = mailingLists.first();
+    QCOMPARE(mailingListStore().lists().size(), qsizetype(1));
+    MailingList *list = mailingListStore().lists().first();
     QCOMPARE(list->name(), name);
     QCOMPARE(list->address(), QStringLiteral("dev@lists.example.org"));
     Group *folder = findGroupById(list->groupId());
@@ -295,7 +295,7 @@ void TestListWindows::renameWithFilter()
     editor.stripPrefixBox()->setChecked(true);
     editor.prefixEdit()->setText(QStringLiteral("[dev]"));
     editor.criteriaList()->setCriteria({FilterClause{1, QStringLiteral("List-ID"), 1, QStringLiteral("developers")}});
-    mailingListsDirty = false;
+    mailingListStore().setDirty(false);
     editor.okButton()->click();
     QCOMPARE(folder->name(false), QStringLiteral("developers"));
     Filter *routing = findFilterById(list->filterId());
@@ -303,7 +303,7 @@ void TestListWindows::renameWithFilter()
     QCOMPARE(routing->criteria().first().value, QStringLiteral("developers"));
     QCOMPARE(list->flags(), int(MailingListFlag::StripPrefix));
     QCOMPARE(list->subjectTag(), QStringLiteral("[dev]"));
-    QVERIFY(mailingListsDirty);
+    QVERIFY(mailingListStore().isDirty());
 }
 
 // A list with no name would leave its folder and filter nameless.
@@ -314,7 +314,7 @@ void TestListWindows::emptyNameRefused()
     editor->okButton()->click();
     QCOMPARE(reports(), QStringList{"You have not specified a name for this mailing list"});
     QVERIFY(editor->isVisible());
-    QVERIFY(mailingLists.isEmpty());
+    QVERIFY(mailingListStore().lists().isEmpty());
 }
 
 void TestListWindows::propertiesOfListFolder()
@@ -343,7 +343,7 @@ void TestListWindows::removeWithAllSelected()
     selectRows(manager->listView(), {0, 1, 2});
     prompts->button(2);
     manager->removeButton()->click();
-    QVERIFY(mailingLists.isEmpty());
+    QVERIFY(mailingListStore().lists().isEmpty());
     QCOMPARE(manager->listView()->topLevelItemCount(), 0);
     const QList<PromptRequest> asked = prompts->requests(PromptKind::MsgBox);
     QCOMPARE(asked.size(), qsizetype(1));
@@ -363,7 +363,7 @@ void TestListWindows::removalDeletesOnlyListFolders()
     selectRows(manager->listView(), {0, 1});
     manager->removeButton()->click();
     QCOMPARE(prompts->requests(PromptKind::MsgBox).size(), qsizetype(0));
-    QVERIFY(mailingLists.isEmpty());
+    QVERIFY(mailingListStore().lists().isEmpty());
     QVERIFY(filterList.isEmpty());
     QVERIFY(used);
     QVERIFY(!own || isInWasteBasket(own));

@@ -67,7 +67,7 @@ public:
         return identityFromTexts().value(fakeIdentityNumber(identity) - 1);
     }
     QMenu *templatesMenu(QWidget *) override { return nullptr; }
-    QMenu *buildAccountMenu(QWidget *, int, bool) override { return nullptr; }
+    QMenu *buildAccountMenu(QWidget *, AccountType, bool) override { return nullptr; }
     Account *findAccount(int) override { return nullptr; }
     QPixmap accountPixmap(const Account *) override { return QPixmap(); }
     QString accountName(const Account *) override { return QString(); }

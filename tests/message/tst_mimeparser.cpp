@@ -33,7 +33,7 @@ QStringList describeBlocks(const MIMEStructure &structure)
 {
     QStringList out;
     for (const MIMEBlock &block : structure.blocks)
-        out << QStringLiteral("%1 %2 %3").arg(block.kind).arg(block.encoding).arg(block.name);
+        out << QStringLiteral("%1 %2 %3").arg(int(block.kind)).arg(block.encoding).arg(block.name);
     return out;
 }
 
@@ -729,7 +729,7 @@ void TestMIMEParser::partHeaders()
     QCOMPARE(structure.part(2).name, QStringLiteral("x.bin"));
     // Numbers out of range give empty records rather than reading past the lists.
     QCOMPARE(structure.part(3).bodyLength, 0);
-    QCOMPARE(structure.block(1).kind, 0);
+    QCOMPARE(structure.block(1).kind, MIMEBlockKind::None);
     // A second structure copied from the first keeps its parts after the first is reset.
     MIMEStructure copy = structure;
     structure.parts.clear();

@@ -185,7 +185,7 @@ void TestServiceInterface::mimeRecords()
     MIMEBlock block;
     block.name = QStringLiteral("x");
     block.offset = block.length = 0;
-    block.kind = MIMEBlockUUEncode;
+    block.kind = MIMEBlockKind::UUEncode;
     QCOMPARE(part.contentType.parameter(QStringLiteral("CHARSET")), QStringLiteral("utf-8"));
 
     // The kinds the windows test for, by the codes they store.

@@ -475,19 +475,20 @@ void TestStartUp::synchroniseStartsTheAccountsTransfer()
 
 void TestStartUp::accountFieldOffersTheAccounts_data()
 {
-    QTest::addColumn<int>("type");
+    QTest::addColumn<AccountType>("type");
     QTest::addColumn<QStringList>("offered");
     QTest::addColumn<QString>("chosen");
-    QTest::newRow("all accounts") << 0 << QStringList{"None", "Dotted", "Slashed"} << "Slashed";
-    QTest::newRow("online IMAP") << int(AccountOnlineIMAP) << QStringList{"None", "Dotted", "Slashed"}
+    QTest::newRow("all accounts") << AccountNone << QStringList{"None", "Dotted", "Slashed"}
+                                  << "Slashed";
+    QTest::newRow("online IMAP") << AccountOnlineIMAP << QStringList{"None", "Dotted", "Slashed"}
                                  << "Dotted";
-    QTest::newRow("no account of the type") << int(AccountSMTP) << QStringList{"None"} << "None";
+    QTest::newRow("no account of the type") << AccountSMTP << QStringList{"None"} << "None";
 }
 
 // The account field's menu lists the accounts; the choice shows by name.
 void TestStartUp::accountFieldOffersTheAccounts()
 {
-    QFETCH(int, type);
+    QFETCH(AccountType, type);
     QFETCH(QStringList, offered);
     QFETCH(QString, chosen);
     AccountEdit field(type, true, nullptr);

@@ -83,7 +83,7 @@ public:
             menu->addAction(name)->setData(name);
         return menu;
     }
-    QMenu *buildAccountMenu(QWidget *parent, int, bool allowNone) override
+    QMenu *buildAccountMenu(QWidget *parent, AccountType, bool allowNone) override
     {
         auto *menu = new QMenu(parent);
         if (allowNone)
@@ -418,7 +418,7 @@ void TestFieldWidgets::accountEdit()
     QFETCH(QString, choice);
     QFETCH(QString, shown);
     QFETCH(int, emitted);
-    AccountEdit edit(3, allowNone, nullptr);
+    AccountEdit edit(AccountNews, allowNone, nullptr);
     QCOMPARE(edit.lineEdit()->text(), QStringLiteral("None"));
     edit.setAccount(asAccount(&hooks->work));
     QCOMPARE(edit.lineEdit()->text(), QStringLiteral("Work"));
