@@ -15,7 +15,7 @@
 #include "store/threadmenu.h"
 #include "toolkit/fieldhooks.h"
 #include "toolkit/options/optionshooks.h"
-#include "toolkit/util/shellhooks.h"
+#include "toolkit/util/lifecycle.h"
 
 #include <iterator>
 
@@ -138,7 +138,6 @@ QList<HookMembers> programSeams()
 {
     return {
         recordMembers(QStringLiteral("FolderHooks"), folderHooks()),
-        recordMembers(QStringLiteral("ShellHooks"), shellHooks(), sizeof(Lifecycle)),
         optionsMembers(),
         fieldMembers(),
         urlMembers(),

@@ -9,7 +9,6 @@
 #include "accountwindows/accountwindowsregistration.h"
 #include "app/appaccounthooks.h"
 #include "app/appstorehooks.h"
-#include "app/createmainwindow.h"
 #include "app/urlregistration.h"
 #include "calendar/calendarregistration.h"
 #include "contacts/contactsregistration.h"
@@ -28,7 +27,7 @@
 #include "message/pgp.h"
 #include "store/grouplist.h"
 #include "store/storemaintenance.h"
-#include "toolkit/util/shellhooks.h"
+#include "toolkit/util/lifecycle.h"
 #include "transfer/nntpregistration.h"
 #include "transfer/mailclientregistration.h"
 #include "transfer/imapregistration.h"
@@ -37,15 +36,14 @@
 
 #include <QWidget>
 
-// Every subsystem above the toolkit fills its part of the shell record here, before start-up
+// Every subsystem above the toolkit fills its part of the lifecycle here, before start-up
 // runs; the slots keep their fixed order whatever the order of these calls.
-void registerSubsystems(ShellHooks &hooks)
+void registerSubsystems(Lifecycle &hooks)
 {
     registerStoreLifecycle();
     registerStoreMaintenance();
     installAppStoreHooks();
-    registerURLShellHooks(hooks);
-    registerMainWindowShellHooks(hooks);
+    registerURLLifecycle(hooks);
     static ProgramOptionsHooks options;
     setOptionsHooks(&options);
     registerIdentities();
@@ -62,9 +60,9 @@ void registerSubsystems(ShellHooks &hooks)
     registerFolders();
     registerFolderAccountRows();
     registerViewer();
-    registerAccountsShellHooks(hooks);
+    registerAccountsLifecycle(hooks);
     registerThreadMenuFetches();
-    registerTransferShellHooks(hooks);
+    registerTransferLifecycle(hooks);
     registerNntpClient();
     registerMailClients();
     registerImapClients();

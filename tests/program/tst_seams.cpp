@@ -5,7 +5,7 @@
 
 #include "testenvironment.h"
 #include "toolkit/util/port.h"
-#include "toolkit/util/shellhooks.h"
+#include "toolkit/util/lifecycle.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -60,7 +60,7 @@ private:
 // As main() does it: the application object fills its own steps, then the subsystems.
 void TestSeams::initTestCase()
 {
-    registerSubsystems(shellHooks());
+    registerSubsystems(lifecycle());
     seams = programSeams();
 }
 

@@ -21,7 +21,7 @@
 #include "store/grouplist.h"
 #include "store/storeports.h"
 #include "toolkit/settings/config.h"
-#include "toolkit/util/shellhooks.h"
+#include "toolkit/util/lifecycle.h"
 #include "viewer/messageviewer.h"
 #include "viewer/viewerregistration.h"
 
@@ -130,7 +130,7 @@ void TestOpenWindows::cleanup()
     folderList.reset();
     windowsInstalled.reset();
     deleteNewMailNotifier();
-    shellHooks().clear();
+    lifecycle().clear();
     groupfixture::resetStore();
 }
 
