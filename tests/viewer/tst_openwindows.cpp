@@ -9,7 +9,6 @@
 
 #include "app/mainwindow.h"
 #include "app/newmail.h"
-#include "folders/folderhooks.h"
 #include "folders/folderports.h"
 #include "folders/folderregistration.h"
 #include "folders/grouplistview.h"
@@ -109,7 +108,6 @@ void TestOpenWindows::init()
     Config::resetToDefaults();
     Config::setBool(ConfigKey::ChimeNewMail, false);
     Config::setBool(ConfigKey::UseSystemTray, false);
-    folderHooks() = FolderHooks();
     registerFolders();
     listRows().install(messageListsForStore());
     registerViewer();
