@@ -4,7 +4,6 @@
 #include "accounts/accountnewssessions.h"
 #include "accounts/accounttypes.h"
 #include "app/panes.h"
-#include "compose/identityfilterhook.h"
 #include "compose/sendwindow.h"
 #include "program/programfieldhooks.h"
 #include "program/programoptionshooks.h"
@@ -157,7 +156,6 @@ QList<ProgramSeam> programSeams()
         ProgramSeam{QStringLiteral("setOverviewRecordLookup"), hasOverviewRecordLookup()},
         ProgramSeam{QStringLiteral("setOverviewJunkLookup"), hasOverviewJunkLookup()},
         ProgramSeam{QStringLiteral("setMessageFetchRequest"), hasMessageFetchRequest()},
-        ProgramSeam{QStringLiteral("setFindFilterForIdentity"), hasFindFilterForIdentity()},
         ProgramSeam{QStringLiteral("setKeptSessionRoute.Imap"),
                     hasKeptSessionRoute(KeptSession::Imap)},
         ProgramSeam{QStringLiteral("setKeptSessionRoute.Pop"),

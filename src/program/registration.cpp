@@ -12,7 +12,6 @@
 #include "app/urlregistration.h"
 #include "calendar/calendarregistration.h"
 #include "contacts/contactsregistration.h"
-#include "filters/filter.h"
 #include "filterwindows/filterwindowsregistration.h"
 #include "filters/filtersregistration.h"
 #include "filters/junkdecision.h"
@@ -20,8 +19,6 @@
 #include "filters/mailinglist.h"
 #include "folders/folderregistration.h"
 #include "compose/composeregistration.h"
-#include "compose/identityfilterhook.h"
-#include "compose/identity.h"
 #include "compose/identityhooks.h"
 #include "compose/templatesregistration.h"
 #include "message/pgp.h"
@@ -69,10 +66,6 @@ void registerSubsystems(Lifecycle &hooks)
     installAppAccountHooks();
     registerAccountWindows();
     registerFilters();
-    setFindFilterForIdentity([](const Identity *identity) {
-        const Filter *filter = findFilterForIdentityId(identity ? identity->id() : 0);
-        return filter ? filter->name() : QString();
-    });
     registerTemplatesAndSpelling();
     registerFilterWindows();
     // After the filter windows: the mailing-list notifications reach both.
