@@ -26,6 +26,9 @@ signals:
     void groupListFetched(Account *account);
     // The transfers running now, for the online indicator.
     void transfersChanged(int transfers);
+    // Whether any incoming transfer runs, emitted with every change of the running
+    // transfers; the new-mail notifier chimes once per stretch of them.
+    void incomingTransfersRunning(bool running);
     // A transfer error was recorded for its account.
     void transferErrorAdded(const FetcherError &error);
 };

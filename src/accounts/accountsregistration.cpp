@@ -12,7 +12,7 @@
 #include "message/messageports.h"
 #include "store/threadmenu.h"
 #include "toolkit/util/logfile.h"
-#include "toolkit/util/shellhooks.h"
+#include "toolkit/util/lifecycle.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ AccountKinds &accountKindsForMessages()
     return kinds;
 }
 
-void registerAccountsShellHooks(ShellHooks &hooks)
+void registerAccountsLifecycle(Lifecycle &hooks)
 {
     hooks.setStartStep(StartStep::Accounts, QStringLiteral("accounts"),
                        [] { return readAccounts(false); });
@@ -46,7 +46,6 @@ void registerAccountsShellHooks(ShellHooks &hooks)
         // The lines the logs still hold in memory: the account logs' and the global log's.
         flushAllLogs();
     });
-    hooks.autoTransfer = [](bool force) { autoTransfer(force); };
 }
 
 void registerThreadMenuFetches()

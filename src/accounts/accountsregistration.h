@@ -1,10 +1,9 @@
 #pragma once
 
-class ShellHooks;
+class Lifecycle;
 
-// The accounts' start-up loader, their saves on the fifth tick and at quit, the automatic
-// transfers.
-void registerAccountsShellHooks(ShellHooks &hooks);
+// The accounts' start-up loader, their saves on the fifth tick and at quit.
+void registerAccountsLifecycle(Lifecycle &hooks);
 // The news accounts fetch what a thread menu knows only by its Message-ID.
 void registerThreadMenuFetches();
 

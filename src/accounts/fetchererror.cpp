@@ -7,7 +7,7 @@
 #include "accounts/transferscheduling.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/util/clock.h"
-#include "toolkit/util/shellhooks.h"
+#include "toolkit/util/queuederrortexts.h"
 
 QString fetchReasonText(AccountFetchReason reason, const QString &accountName,
                         const QString &detail)

@@ -15,7 +15,6 @@
 #include "toolkit/util/clock.h"
 #include "toolkit/util/onlinestate.h"
 #include "toolkit/util/safewrite.h"
-#include "toolkit/util/shellhooks.h"
 #include "toolkit/util/showmessage.h"
 
 #include <QDir>
@@ -80,8 +79,7 @@ void updateTransferIndicators()
 {
     const TransferCounts counts = transferCounts(true);
     emit accountEvents().transfersChanged(counts.total);
-    if (shellHooks().setTransfersActive)
-        shellHooks().setTransfersActive(counts.incoming > 0);
+    emit accountEvents().incomingTransfersRunning(counts.incoming > 0);
 }
 
 namespace {

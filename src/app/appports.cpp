@@ -11,6 +11,7 @@ Port<AddressBookWindow> addressBookWindowPort("AddressBookWindow");
 Port<CalendarWindowOpener> calendarWindowOpenerPort("CalendarWindowOpener");
 Port<FilterWindows> filterWindowsPort("FilterWindows");
 Port<FolderWindows> folderWindowsPort("FolderWindows");
+Port<ContactSounds> contactSoundsPort("ContactSounds");
 } // namespace
 
 Port<MessageComposing> &messageComposing() { return messageComposingPort; }
@@ -21,3 +22,4 @@ Port<AddressBookWindow> &addressBookWindow() { return addressBookWindowPort; }
 Port<CalendarWindowOpener> &calendarWindowOpener() { return calendarWindowOpenerPort; }
 Port<FilterWindows> &filterWindows() { return filterWindowsPort; }
 Port<FolderWindows> &folderWindows() { return folderWindowsPort; }
+Port<ContactSounds> &contactSounds() { return contactSoundsPort; }

@@ -110,3 +110,14 @@ public:
     virtual void showSubscriptions(QWidget *parent) = 0;
 };
 Port<FolderWindows> &folderWindows();
+
+// The address book's sounds, which the new-mail notifier chimes with before the group's own.
+class ContactSounds
+{
+public:
+    virtual ~ContactSounds() = default;
+    // The sample of the contact with the sender's address (the whole From text); empty when
+    // no contact has one.
+    virtual QString sampleForAddress(const QString &from) = 0;
+};
+Port<ContactSounds> &contactSounds();

@@ -1,13 +1,10 @@
 #include "app/appstorehooks.h"
 
 #include "app/mainwindow.h"
+#include "app/newmail.h"
 #include "message/messageevents.h"
-#include "store/group.h"
-#include "store/groupindex.h"
-#include "store/grouplist.h"
 #include "store/storeevents.h"
 #include "toolkit/util/globallog.h"
-#include "toolkit/util/shellhooks.h"
 
 #include <limits>
 
@@ -54,8 +51,8 @@ void installAppStoreHooks()
         });
         QObject::connect(store, &StoreEvents::messageArrived,
                          [](Group *group, int number, const QString &from, const QString &subject) {
-                             if (shellHooks().notifyMessageArrived)
-                                 shellHooks().notifyMessageArrived(group, number, from, subject);
+                             if (newMailNotifier)
+                                 newMailNotifier->messageArrived(group, number, from, subject);
                          });
         return true;
     }();
@@ -77,19 +74,4 @@ void installAppStoreHooks()
         if (mainWindow)
             mainWindow->resetProgress();
     });
-
-    // What the new-mail notifier asks of the store.
-    ShellHooks &shell = shellHooks();
-    shell.inboxUnreadCount = [] { return inboxGroup ? inboxGroup->unreadCount : 0; };
-    shell.outboxMessageCount = [] { return outboxGroup ? outboxGroup->messageCount : 0; };
-    shell.isMessageRead = [](Group *group, int number) {
-        return group && indexIsRead(group, number);
-    };
-    shell.groupArrivalSound = [](Group *group) { return group ? group->arrivalSound : QString(); };
-    shell.watchInboxAndOutbox = [](QObject *receiver, std::function<void()> onUpdate) {
-        for (Group *group : {inboxGroup, outboxGroup})
-            if (group)
-                QObject::connect(group, &Group::groupUpdated, receiver,
-                                 [onUpdate](Group *, int) { onUpdate(); });
-    };
 }

@@ -1,6 +1,6 @@
 #include "app/commandlinehooks.h"
 
-#include "toolkit/util/shellhooks.h"
+#include "app/urllaunch.h"
 
 namespace {
 
@@ -10,8 +10,7 @@ CommandLineHooks *installed = nullptr;
 
 void CommandLineHooks::launchURLWithAttachments(const QString &url, const QStringList &attachments)
 {
-    if (shellHooks().launchURLWithAttachments)
-        shellHooks().launchURLWithAttachments(url, attachments);
+    ::launchURLWithAttachments(url, attachments, nullptr, nullptr, nullptr);
 }
 
 CommandLineHooks &commandLineHooks()

@@ -5,9 +5,7 @@
 
 // The way a command line reaches the windows above the shell: the URL launcher (compose
 // window for "mailto:", message window for a message file, the system handler otherwise).
-// The defaults pass the call to the shell record's launchURLWithAttachments
-// (toolkit/util/shellhooks.h), which the launcher's owner fills; until then a command line
-// does nothing.
+// The defaults call the launcher (app/urllaunch.h); tests install their own.
 class CommandLineHooks
 {
 public:

@@ -3,7 +3,6 @@
 #include "app/mainwindow.h"
 #include "store/grouplist.h"
 #include "toolkit/settings/config.h"
-#include "toolkit/util/shellhooks.h"
 
 void createMainWindow()
 {
@@ -34,19 +33,10 @@ void createMainWindow()
     mainWindow->updateActions();
 }
 
-void registerMainWindowShellHooks(ShellHooks &hooks)
+void refreshStatusAndOnlineState()
 {
-    hooks.createMainWindow = []() -> QWidget * {
-        createMainWindow();
-        return mainWindow.data();
-    };
-    hooks.mainWindow = []() -> QWidget * { return mainWindow.data(); };
-    // Once a second: a passing status report gives way to the resting text after its six
-    // seconds, and the online indicator follows a change of the connection.
-    hooks.refreshStatusAndOnlineState = [] {
-        if (!mainWindow)
-            return;
-        mainWindow->setStatus(QString(), false, false);
-        mainWindow->refreshOnlineState(false);
-    };
+    if (!mainWindow)
+        return;
+    mainWindow->setStatus(QString(), false, false);
+    mainWindow->refreshOnlineState(false);
 }

@@ -1,6 +1,6 @@
 #include "app/errorqueue.h"
 
-#include "toolkit/util/shellhooks.h"
+#include "toolkit/util/queuederrortexts.h"
 #include "toolkit/util/showmessage.h"
 
 void showQueuedErrorTexts(QWidget *parent)

@@ -1,6 +1,7 @@
 #include "app/mainwindow.h"
 
 #include "app/appports.h"
+#include "app/mainwindowevents.h"
 #include "app/panes.h"
 #include "store/group.h"
 #include "toolkit/hqpopupmenu.h"
@@ -9,7 +10,6 @@
 #include "toolkit/promptservice.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/util/passevents.h"
-#include "toolkit/util/shellhooks.h"
 #include "transfer/fetcher.h"
 
 #include <QCloseEvent>
@@ -41,12 +41,12 @@ void MainWindow::closeEvent(QCloseEvent *event)
                 return;
             }
         }
-        // Checks other parts registered with the shell, asked in turn after the two above.
-        for (const auto &check : std::as_const(shellHooks().closeChecks)) {
-            if (check && !check(this)) {
-                event->ignore();
-                return;
-            }
+        // The other parts' questions, asked after the two above.
+        bool keepOpen = false;
+        emit mainWindowEvents().closing(this, &keepOpen);
+        if (keepOpen) {
+            event->ignore();
+            return;
         }
     }
     saveWindowSettings();

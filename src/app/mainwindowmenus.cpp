@@ -2,13 +2,13 @@
 
 #include "accounts/accountlookups.h"
 #include "app/appports.h"
+#include "app/mainwindowevents.h"
 #include "app/updatecheck.h"
 #include "toolkit/hqaction.h"
 #include "toolkit/hqpopupmenu.h"
 #include "toolkit/images.h"
 #include "toolkit/util/appinfo.h"
 #include "toolkit/util/onlinestate.h"
-#include "toolkit/util/shellhooks.h"
 
 #include <QActionGroup>
 #include <QCoreApplication>
@@ -679,10 +679,7 @@ void MainWindow::connectBuilderMenu(QMenu *menu, const char *aboutToShowSlot,
 // Entries other parts add to a menu of the menu bar, keyed by its untranslated title.
 static void runMenuFillers(QMenu *menu, const char *title, QWidget *window)
 {
-    const auto fillers = shellHooks().menuFillers.value(QString::fromLatin1(title));
-    for (const auto &fill : fillers)
-        if (fill)
-            fill(menu, window);
+    emit mainWindowEvents().menuBuilt(QString::fromLatin1(title), menu, window);
 }
 
 void MainWindow::createFileMenu()

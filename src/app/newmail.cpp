@@ -1,12 +1,17 @@
 #include "app/newmail.h"
 
+#include "accounts/accountevents.h"
+#include "app/appports.h"
+#include "app/mainwindow.h"
 #include "app/panes.h"
+#include "store/group.h"
+#include "store/groupindex.h"
+#include "store/grouplist.h"
 #include "store/overview.h"
 #include "toolkit/images.h"
 #include "toolkit/platform/soundplayback.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/util/appinfo.h"
-#include "toolkit/util/shellhooks.h"
 
 #include <QFrame>
 #include <QGuiApplication>
@@ -22,16 +27,20 @@ QPointer<NewMail> newMailNotifier;
 
 namespace {
 
-int countFromHook(const std::function<int()> &count)
+int inboxUnreadCount()
 {
-    return count ? count() : 0;
+    return inboxGroup ? inboxGroup->unreadCount : 0;
+}
+
+int outboxMessageCount()
+{
+    return outboxGroup ? outboxGroup->messageCount : 0;
 }
 
 void showMainWindowNormally()
 {
-    const ShellHooks &hooks = shellHooks();
-    if (QWidget *window = hooks.mainWindow ? hooks.mainWindow() : nullptr)
-        window->showNormal();
+    if (mainWindow)
+        mainWindow->showNormal();
 }
 
 } // namespace
@@ -65,8 +74,11 @@ NewMail::NewMail(QWidget *parent)
     setWindowTitle(tr("New Messages - %1").arg(appName()));
     setFixedSize(325, 200);
 
-    if (shellHooks().watchInboxAndOutbox)
-        shellHooks().watchInboxAndOutbox(this, [this] { slotGroupUpdated(nullptr, 0); });
+    for (Group *group : {inboxGroup, outboxGroup})
+        if (group)
+            connect(group, &Group::groupUpdated, this, &NewMail::slotGroupUpdated);
+    connect(&accountEvents(), &AccountEvents::incomingTransfersRunning, this,
+            &NewMail::setTransfersActive);
     setTrayIconsEnabled(Config::getBool(ConfigKey::UseSystemTray));
 }
 
@@ -78,8 +90,7 @@ NewMail::~NewMail()
 
 void NewMail::messageArrived(Group *group, int number, const QString &from, const QString &subject)
 {
-    const ShellHooks &hooks = shellHooks();
-    if (hooks.isMessageRead && hooks.isMessageRead(group, number))
+    if (group && indexIsRead(group, number))
         return;
     if (!shown) {
         // This batch has chimed already and the pop-up was closed since (or announcing is
@@ -88,9 +99,9 @@ void NewMail::messageArrived(Group *group, int number, const QString &from, cons
             return;
         chimeArmed = false;
         if (Config::getBool(ConfigKey::ChimeNewMail)) {
-            QString sample = hooks.contactSampleForAddress ? hooks.contactSampleForAddress(from) : QString();
-            if (sample.isEmpty() && hooks.groupArrivalSound)
-                sample = hooks.groupArrivalSound(group);
+            QString sample = contactSounds()->sampleForAddress(from);
+            if (sample.isEmpty() && group)
+                sample = group->arrivalSound;
             if (sample.isEmpty())
                 sample = Config::getString(ConfigKey::NewMailSample);
             if (!sample.isEmpty())
@@ -150,10 +161,10 @@ void NewMail::setTrayIconsEnabled(bool enabled)
     delete unreadIcon;
     delete outboxIcon;
     unreadIcon = makeTrayIcon(QStringLiteral("unread"));
-    unreadIconShown = countFromHook(shellHooks().inboxUnreadCount) != 0;
+    unreadIconShown = inboxUnreadCount() != 0;
     unreadIcon->setVisible(unreadIconShown);
     outboxIcon = makeTrayIcon(QStringLiteral("outbox"));
-    outboxIconShown = countFromHook(shellHooks().outboxMessageCount) != 0;
+    outboxIconShown = outboxMessageCount() != 0;
     outboxIcon->setVisible(outboxIconShown);
 }
 
@@ -164,13 +175,13 @@ void NewMail::slotGroupUpdated(Group *, int)
 
 void NewMail::syncTrayIcons()
 {
-    const bool unread = countFromHook(shellHooks().inboxUnreadCount) != 0;
+    const bool unread = inboxUnreadCount() != 0;
     if (unread != unreadIconShown) {
         unreadIconShown = unread;
         if (unreadIcon)
             unreadIcon->setVisible(unread);
     }
-    const bool waiting = countFromHook(shellHooks().outboxMessageCount) != 0;
+    const bool waiting = outboxMessageCount() != 0;
     if (waiting != outboxIconShown) {
         outboxIconShown = waiting;
         if (outboxIcon)
@@ -181,27 +192,10 @@ void NewMail::syncTrayIcons()
 bool createNewMailNotifier()
 {
     newMailNotifier = new NewMail(nullptr);
-    ShellHooks &hooks = shellHooks();
-    hooks.notifyMessageArrived = [](Group *group, int number, const QString &from, const QString &subject) {
-        if (newMailNotifier)
-            newMailNotifier->messageArrived(group, number, from, subject);
-    };
-    hooks.setTransfersActive = [](bool busy) {
-        if (newMailNotifier)
-            newMailNotifier->setTransfersActive(busy);
-    };
-    hooks.setTrayIconsEnabled = [](bool enabled) {
-        if (newMailNotifier)
-            newMailNotifier->setTrayIconsEnabled(enabled);
-    };
     return true;
 }
 
 void deleteNewMailNotifier()
 {
-    ShellHooks &hooks = shellHooks();
-    hooks.notifyMessageArrived = {};
-    hooks.setTransfersActive = {};
-    hooks.setTrayIconsEnabled = {};
     delete newMailNotifier;
 }

@@ -55,8 +55,8 @@ private:
 // The program's notifier while it exists.
 extern QPointer<NewMail> newMailNotifier;
 
-// Makes the notifier and routes the store's and the accounts' calls to it through the
-// shell record; false when it could not be made.
+// Makes the notifier, which follows the Inbox, the Outbox and the accounts' incoming
+// transfers for as long as it lives; false when it could not be made.
 bool createNewMailNotifier();
-// Deletes the notifier (its tray icons go with it) and unhooks it.
+// Deletes the notifier (its tray icons go with it).
 void deleteNewMailNotifier();

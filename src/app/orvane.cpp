@@ -1,7 +1,9 @@
 #include "app/orvane.h"
 
 #include "app/commandline.h"
+#include "app/createmainwindow.h"
 #include "app/defaultclient.h"
+#include "app/mainwindow.h"
 #include "app/newmail.h"
 #include "app/tick.h"
 #include "app/updatecheck.h"
@@ -13,7 +15,7 @@
 #include "toolkit/platform/filemodes.h"
 #include "toolkit/settings/configdirectory.h"
 #include "toolkit/util/escaping.h"
-#include "toolkit/util/shellhooks.h"
+#include "toolkit/util/lifecycle.h"
 #include "toolkit/util/tempfiles.h"
 
 #include <QDir>
@@ -51,11 +53,8 @@ void saveSettingsAtQuit()
 
 bool createMainWindowStep()
 {
-    const ShellHooks &hooks = shellHooks();
-    // Until the main-window code fills the slot the program runs without a window.
-    if (!hooks.createMainWindow)
-        return true;
-    return hooks.createMainWindow() != nullptr;
+    createMainWindow();
+    return !mainWindow.isNull();
 }
 
 } // namespace
@@ -101,7 +100,7 @@ bool Orvane::sendToRunningInstance(const QString &message, int timeoutMs)
 
 void Orvane::registerOwnSteps()
 {
-    ShellHooks &steps = shellHooks();
+    Lifecycle &steps = lifecycle();
     steps.setStartStep(StartStep::PluginPath, QStringLiteral("plug-in path"), addPluginPath);
     steps.setStartStep(StartStep::SingleInstance, QStringLiteral("single instance"), [this] {
         // From here on later starts find this process. Messages are held by the gate until
@@ -153,7 +152,7 @@ void Orvane::registerOwnSteps()
 
 bool Orvane::startUp(const QString &ownMessage)
 {
-    if (!shellHooks().runStartUp())
+    if (!lifecycle().runStartUp())
         return false;
 
     connect(this, &QCoreApplication::aboutToQuit, this, &Orvane::slotAboutToQuit);
@@ -172,7 +171,7 @@ bool Orvane::startUp(const QString &ownMessage)
 
 void Orvane::slotAboutToQuit()
 {
-    shellHooks().runQuit();
+    lifecycle().runQuit();
 }
 
 void Orvane::slotTimeout()

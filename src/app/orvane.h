@@ -13,7 +13,7 @@ Q_DECLARE_LOGGING_CATEGORY(lcInstance)
 extern QString applicationName;
 
 // The application object: one instance per user, the start-up sequence, the one-second
-// tick and the quit path. The steps run from the shell record (toolkit/util/shellhooks.h):
+// tick and the quit path. The steps run from the lifecycle (toolkit/util/lifecycle.h):
 // the subsystems fill their slots before startUp, the object fills its own.
 class Orvane : public QApplication
 {

@@ -1,18 +1,15 @@
 #include "app/tick.h"
 
+#include "accounts/transferscheduling.h"
+#include "app/createmainwindow.h"
 #include "app/errorqueue.h"
+#include "app/mainwindow.h"
 #include "toolkit/settings/config.h"
-#include "toolkit/util/shellhooks.h"
+#include "toolkit/util/lifecycle.h"
 
 namespace {
 
 bool running = false;
-
-QWidget *currentMainWindow()
-{
-    const ShellHooks &hooks = shellHooks();
-    return hooks.mainWindow ? hooks.mainWindow() : nullptr;
-}
 
 } // namespace
 
@@ -27,13 +24,11 @@ void runHousekeepingTick(int &tickCount)
         return;
     running = true;
 
-    ShellHooks &hooks = shellHooks();
-    showQueuedErrorTexts(currentMainWindow());
-    hooks.runTick(tickCount);
-    if (Config::getBool(ConfigKey::AutoFetch) && hooks.autoTransfer)
-        hooks.autoTransfer(false);
-    if (currentMainWindow() && hooks.refreshStatusAndOnlineState)
-        hooks.refreshStatusAndOnlineState();
+    showQueuedErrorTexts(mainWindow.data());
+    lifecycle().runTick(tickCount);
+    if (Config::getBool(ConfigKey::AutoFetch))
+        autoTransfer(false);
+    refreshStatusAndOnlineState();
     ++tickCount;
 
     running = false;

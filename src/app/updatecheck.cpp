@@ -1,12 +1,11 @@
 #include "app/updatecheck.h"
 
 #include "app/updateanswer.h"
+#include "app/urllaunch.h"
 #include "toolkit/msgbox.h"
-#include "toolkit/platform/shellopen.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/util/appinfo.h"
 #include "toolkit/util/onlinestate.h"
-#include "toolkit/util/shellhooks.h"
 #include "toolkit/util/showmessage.h"
 
 #include <QLoggingCategory>
@@ -24,11 +23,7 @@ const char *const webSite = "https://www.sorvelle.invalid";
 
 void openPage(const QString &url)
 {
-    const ShellHooks &hooks = shellHooks();
-    if (hooks.launchURL)
-        hooks.launchURL(url, nullptr);
-    else
-        shellOpen(url);
+    launchURL(url, nullptr, nullptr, nullptr);
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 #include "app/urlhooks.h"
 
+#include "app/mainwindow.h"
 #include "app/openmessagefile.h"
 #include "toolkit/platform/shellopen.h"
-#include "toolkit/util/shellhooks.h"
 
 #include <QInputDialog>
 #include <QUrl>
@@ -37,7 +37,7 @@ QString UrlHooks::askText(QWidget *parent, const QString &caption, const QString
 
 QWidget *UrlHooks::mainWidget()
 {
-    return shellHooks().mainWindow ? shellHooks().mainWindow() : nullptr;
+    return mainWindow.data();
 }
 
 UrlHooks &urlHooks()

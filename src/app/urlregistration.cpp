@@ -4,7 +4,7 @@
 #include "app/savedurls.h"
 #include "app/urllaunch.h"
 #include "app/urls.h"
-#include "toolkit/util/shellhooks.h"
+#include "toolkit/util/lifecycle.h"
 
 namespace {
 
@@ -26,15 +26,9 @@ MessageArchive &googleArchiveForAccounts()
     return archive;
 }
 
-void registerURLShellHooks(ShellHooks &hooks)
+void registerURLLifecycle(Lifecycle &hooks)
 {
     hooks.setStartStep(StartStep::SavedUrls, QStringLiteral("saved URLs"), [] { return readURLs(false); });
     hooks.setTickStep(TickStep::SavedUrls, QStringLiteral("saved URLs"), [] { writeURLs(); });
     hooks.setQuitStep(QuitStep::SavedUrls, QStringLiteral("saved URLs"), [] { writeURLs(); });
-    hooks.launchURLWithAttachments = [](const QString &url, const QStringList &attachments) {
-        launchURLWithAttachments(url, attachments, nullptr, nullptr, nullptr);
-    };
-    hooks.launchURL = [](const QString &url, QWidget *parent) {
-        return launchURL(url, parent, nullptr, nullptr);
-    };
 }

@@ -6,7 +6,7 @@
 #include "app/appports.h"
 #include "calendar/reminders.h"
 #include "contacts/contactevents.h"
-#include "toolkit/util/shellhooks.h"
+#include "toolkit/util/lifecycle.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ CalendarWindowOpener &calendarForMainWindow()
 
 void registerCalendar()
 {
-    ShellHooks &shell = shellHooks();
+    Lifecycle &shell = lifecycle();
     shell.setStartStep(StartStep::Calendar, QStringLiteral("calendar"), [] { return loadCalendar(); });
     // Before the stores are saved, so that a fired alarm's change is saved in the same pass.
     shell.setTickStep(TickStep::Alarms, QStringLiteral("alarms"), [] { checkAlarms(false); });

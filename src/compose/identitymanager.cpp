@@ -3,11 +3,11 @@
 #include "accounts/disableconfirmation.h"
 #include "compose/identity.h"
 #include "compose/identityeditor.h"
-#include "compose/identityfilterhook.h"
 #include "compose/identitylookups.h"
 #include "compose/identitynotifier.h"
 #include "compose/identitywizard.h"
 #include "compose/managerframe.h"
+#include "filters/filter.h"
 
 #include "toolkit/images.h"
 #include "toolkit/msgbox.h"
@@ -164,7 +164,8 @@ void IdentityManager::slotRemoveIdentity()
     for (Identity *identity : std::as_const(chosen)) {
         if (!identities().list.contains(identity))
             continue;
-        const QString filter = findFilterForIdentity(identity);
+        const Filter *referring = findFilterForIdentityId(identity->id());
+        const QString filter = referring ? referring->name() : QString();
         if (!filter.isEmpty()) {
             showMessage(MessageInformation,
                         "Identity '%s' is referenced by filter '%s' and cannot be deleted",

@@ -14,7 +14,7 @@
 #include "filters/filterports.h"
 #include "filters/mailinglist.h"
 #include "folders/folderports.h"
-#include "toolkit/util/shellhooks.h"
+#include "toolkit/util/lifecycle.h"
 #include "viewer/viewerports.h"
 
 namespace {
@@ -108,13 +108,28 @@ AddressBookWindow &addressBookForMainWindow()
     return window;
 }
 
+namespace {
+
+class ArrivalSamples final : public ContactSounds
+{
+public:
+    QString sampleForAddress(const QString &from) override { return contactSampleForAddress(from); }
+};
+
+} // namespace
+
+ContactSounds &contactSoundsForNewMail()
+{
+    static ArrivalSamples samples;
+    return samples;
+}
+
 void registerContacts()
 {
-    ShellHooks &shell = shellHooks();
+    Lifecycle &shell = lifecycle();
     shell.setStartStep(StartStep::Contacts, QStringLiteral("contacts"), [] { return readContacts(false); });
     shell.setTickStep(TickStep::Contacts, QStringLiteral("contacts"), [] { writeContacts(); });
     shell.setQuitStep(QuitStep::Contacts, QStringLiteral("contacts"), [] { writeContacts(); });
-    shell.contactSampleForAddress = [](const QString &from) { return contactSampleForAddress(from); };
 
     // The address fields' aliases and picker are answered by the program's field hooks
     // (src/program), which call expandAliases and createAddressPicker; the compose window's

@@ -26,6 +26,10 @@ class AddressBookWindow;
 // application's port.
 AddressBookWindow &addressBookForMainWindow();
 
+class ContactSounds;
+// The contacts' arrival sounds, for the program to install in the application's port.
+ContactSounds &contactSoundsForNewMail();
+
 class ListContacts;
 // Contact names and contacts derived from messages, for the program to install in the
 // folders' port.

@@ -8,7 +8,7 @@
 #include "toolkit/util/clock.h"
 #include "toolkit/platform/soundplayback.h"
 #include "toolkit/util/globallog.h"
-#include "toolkit/util/shellhooks.h"
+#include "toolkit/util/queuederrortexts.h"
 
 #include <QCoreApplication>
 

@@ -1,7 +1,7 @@
 #include "folders/groupeditor.h"
 
 #include "folders/columnlist.h"
-#include "folders/folderhooks.h"
+#include "folders/diskusagetexts.h"
 #include "folders/folderports.h"
 #include "folders/groupedit.h"
 #include "folders/messagecolumns.h"
@@ -34,11 +34,6 @@ namespace {
 QString editorText(const char *text)
 {
     return QCoreApplication::translate("GroupEditor", text);
-}
-
-QString percentText(qint64 value)
-{
-    return QString::asprintf(qPrintable(editorText("%d %%")), int(value));
 }
 
 QVBoxLayout *pageLayout(QWidget *page)
@@ -349,27 +344,13 @@ QWidget *GroupEditor::buildDiskUsage(QWidget *page)
         row->addWidget(open);
         layout->addLayout(row);
     }
-    // 64-bit throughout: a group of several gigabytes overflowed the ratio and the sums.
-    qint64 stored = 0, disk = 0, full = 0;
+    QList<GroupDiskUsage> usage;
     for (const QPointer<Group> &g : std::as_const(groups)) {
-        qint64 indexed = 0, files = 0, raw = 0;
-        if (folderHooks().diskUsage)
-            folderHooks().diskUsage(g, indexed, files, raw);
-        else
-            g->diskUsage(indexed, files, raw);
-        stored += indexed;
-        disk += files;
-        full += raw;
+        GroupDiskUsage figures;
+        g->diskUsage(figures.stored, figures.disk, figures.full);
+        usage << figures;
     }
-    const qint64 wastage = qMax<qint64>(0, disk - stored);
-    const QStringList values{
-        formatSize(quint64(full)),
-        formatSize(quint64(stored)),
-        percentText(full ? stored * 100 / full : 0),
-        formatSize(quint64(disk)),
-        formatSize(quint64(wastage)),
-        percentText(disk ? wastage * 100 / disk : 0),
-    };
+    const QStringList values = ::diskUsageTexts(usage);
     const char *const labels[] = {
         QT_TRANSLATE_NOOP("GroupEditor", "Total size of messages:"),
         QT_TRANSLATE_NOOP("GroupEditor", "Amount of space taken by messages:"),

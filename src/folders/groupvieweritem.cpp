@@ -1,5 +1,6 @@
 #include "folders/groupvieweritem.h"
-
+#include "accounts/account.h"
+#include "accounts/accountlist.h"
 #include "folders/folderports.h"
 #include "folders/grouplistview.h"
 #include "folders/messagelistmodel.h"
@@ -13,7 +14,6 @@
 #include "store/group.h"
 #include "store/groupindex.h"
 #include "store/overview.h"
-#include "store/storeports.h"
 #include "toolkit/images.h"
 #include "toolkit/platform/filetypeicons.h"
 #include "toolkit/settings/config.h"
@@ -341,8 +341,9 @@ QString GroupViewerItem::columnTextOf(const MessageList *list, Row row, int kind
     case MessageColumnKind::GroupColumn:
         return g ? g->name(true, false) : QString();
     case MessageColumnKind::AccountColumn: {
-        Account *account = g ? accountFor(indexAccountId(g, n)) : nullptr;
-        return account ? storeAccounts()->accountName(account) : QString();
+        const int accountId = g ? indexAccountId(g, n) : 0;
+        const Account *account = accountId > 0 ? findAccount(accountId) : nullptr;
+        return account ? account->name() : QString();
     }
     case Score:
         return QString::number(scoreOf(list, row));

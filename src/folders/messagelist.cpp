@@ -11,6 +11,7 @@
 #include "folders/messagelistsort.h"
 
 #include "accounts/account.h"
+#include "accounts/accountlist.h"
 #include "app/mainwindow.h"
 #include "message/addresses.h"
 #include "message/shownnames.h"
@@ -699,15 +700,15 @@ QList<MessageRows::Row> MessageList::headerRowsFor(const RowSummary &message, bo
         return found;
     }
     case MessageGrouping::Account: {
-        Account *account = message.group() ? accountFor(indexAccountId(message.group(), message.number()))
-                                           : nullptr;
-        const int id = account ? accountIdOf(account) : 0;
+        const int accountId = message.group() ? indexAccountId(message.group(), message.number()) : 0;
+        Account *account = accountId > 0 ? findAccount(accountId) : nullptr;
+        const int id = account ? account->id() : 0;
         if (!account)
             return {headerRowByKey(0, listText("[no account]"), QStringLiteral("blankgroup"), live)};
         Row row = headersByKey.value(id, noRow);
         if (row == noRow) {
             const QPixmap icon = account->pixmap(QSize(18, 18));
-            row = newHeaderRow(storeAccounts()->accountName(account), id, icon, live);
+            row = newHeaderRow(account->name(), id, icon, live);
         }
         setRowExpanded(row, true);
         return {row};

@@ -3,7 +3,7 @@
 #include "program/registration.h"
 #include "toolkit/platform/systemfolders.h"
 #include "toolkit/util/port.h"
-#include "toolkit/util/shellhooks.h"
+#include "toolkit/util/lifecycle.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -94,7 +94,7 @@ int main(int argc, char *argv[])
         closeOpenPrompts();
     });
 
-    registerSubsystems(shellHooks());
+    registerSubsystems(lifecycle());
     // A port left empty is a build that lost an implementation: no start that would answer
     // its questions with nothing.
     if (const QList<const char *> missing = portsNotInstalled(); !missing.isEmpty()) {

@@ -56,6 +56,7 @@ void installPorts()
     calendarWindowOpener().install(calendarForMainWindow());
     filterWindows().install(filterWindowsForMainWindow());
     folderWindows().install(folderWindowsForMainWindow());
+    contactSounds().install(contactSoundsForNewMail());
     listComposing().install(composeWindowsForLists());
     listTemplates().install(templatesForLists());
     filterCommands().install(filterWindowsForFolders());

@@ -4,9 +4,7 @@
 #include "accounts/accountnewssessions.h"
 #include "accounts/accounttypes.h"
 #include "app/panes.h"
-#include "compose/identityfilterhook.h"
 #include "compose/sendwindow.h"
-#include "folders/folderhooks.h"
 #include "program/programfieldhooks.h"
 #include "program/programoptionshooks.h"
 #include "program/programurlhooks.h"
@@ -15,30 +13,54 @@
 #include "store/threadmenu.h"
 #include "toolkit/fieldhooks.h"
 #include "toolkit/options/optionshooks.h"
-#include "toolkit/util/shellhooks.h"
+#include "toolkit/util/lifecycle.h"
 
 #include <iterator>
+#include <type_traits>
 
 namespace {
 
-template <class Record>
-HookMembers recordMembers(const QString &name, const Record &record, std::size_t baseSize = 0)
+// Whether Implementation overrides the virtual member of Interface that member points to:
+// taken by its own class, a member it does not override names the interface as its class.
+template <class Interface, class Class, class Result, class... Arguments>
+constexpr bool overridesMember(Result (Class::*)(Arguments...))
 {
-    HookMembers members(name, sizeof(Record), baseSize);
-    record.listMembers(members);
-    return members;
+    return !std::is_same_v<Class, Interface>;
+}
+template <class Interface, class Class, class Result, class... Arguments>
+constexpr bool overridesMember(Result (Class::*)(Arguments...) const)
+{
+    return !std::is_same_v<Class, Interface>;
 }
 
-HookMembers optionsMembers()
+// Each member of an interface the program installs as "Interface.member", filled when the
+// program's own implementation is the one installed and overrides it.
+class InterfaceSeams
+{
+public:
+    InterfaceSeams(QList<ProgramSeam> &seams, const QString &interfaceName, bool installed)
+        : seams(seams), prefix(interfaceName + QLatin1Char('.')), installed(installed)
+    {
+    }
+    void add(const char *member, bool overridden)
+    {
+        seams.append({prefix + QLatin1String(member), installed && overridden});
+    }
+
+private:
+    QList<ProgramSeam> &seams;
+    QString prefix;
+    bool installed;
+};
+
+void addOptionsSeams(QList<ProgramSeam> &seams)
 {
     // Only the program's own implementation counts: another one installed would hide it.
     const bool installed = dynamic_cast<ProgramOptionsHooks *>(&optionsHooks()) != nullptr;
     using P = ProgramOptionsHooks;
     using I = OptionsHooks;
-    HookMembers members(QStringLiteral("OptionsHooks"), 0);
-    const auto add = [&](const char *name, bool overridden) {
-        members.addOverride(name, installed && overridden);
-    };
+    InterfaceSeams members(seams, QStringLiteral("OptionsHooks"), installed);
+    const auto add = [&](const char *name, bool overridden) { members.add(name, overridden); };
     add("createMainWindow", overridesMember<I>(&P::createMainWindow));
     add("updateMainWindowFonts", overridesMember<I>(&P::updateMainWindowFonts));
     add("setTrayIconsEnabled", overridesMember<I>(&P::setTrayIconsEnabled));
@@ -53,18 +75,15 @@ HookMembers optionsMembers()
     add("charsetName", overridesMember<I>(&P::charsetName));
     add("findGroupById", overridesMember<I>(&P::findGroupById));
     add("createGroupEdit", overridesMember<I>(&P::createGroupEdit));
-    return members;
 }
 
-HookMembers fieldMembers()
+void addFieldSeams(QList<ProgramSeam> &seams)
 {
     const bool installed = dynamic_cast<ProgramFieldHooks *>(&fieldHooks()) != nullptr;
     using P = ProgramFieldHooks;
     using I = FieldHooks;
-    HookMembers members(QStringLiteral("FieldHooks"), 0);
-    const auto add = [&](const char *name, bool overridden) {
-        members.addOverride(name, installed && overridden);
-    };
+    InterfaceSeams members(seams, QStringLiteral("FieldHooks"), installed);
+    const auto add = [&](const char *name, bool overridden) { members.add(name, overridden); };
     add("identityFromTexts", overridesMember<I>(&P::identityFromTexts));
     add("identityByFrom", overridesMember<I>(&P::identityByFrom));
     add("identityFromHeader", overridesMember<I>(&P::identityFromHeader));
@@ -76,23 +95,19 @@ HookMembers fieldMembers()
     add("expandAliases", overridesMember<I>(&P::expandAliases));
     add("createAddressPicker", overridesMember<I>(&P::createAddressPicker));
     add("pickDate", overridesMember<I>(&P::pickDate));
-    return members;
 }
 
-HookMembers urlMembers()
+void addUrlSeams(QList<ProgramSeam> &seams)
 {
     const bool installed = dynamic_cast<ProgramUrlHooks *>(&urlHooks()) != nullptr;
     using P = ProgramUrlHooks;
     using I = UrlHooks;
-    HookMembers members(QStringLiteral("UrlHooks"), 0);
-    const auto add = [&](const char *name, bool overridden) {
-        members.addOverride(name, installed && overridden);
-    };
+    InterfaceSeams members(seams, QStringLiteral("UrlHooks"), installed);
+    const auto add = [&](const char *name, bool overridden) { members.add(name, overridden); };
     // The desktop's opener, the input box and the main window are answers of the shell's
     // own; these two reach above it.
     add("composeMailTo", overridesMember<I>(&P::composeMailTo));
     add("viewMessageById", overridesMember<I>(&P::viewMessageById));
-    return members;
 }
 
 const char *const startStepNames[] = {
@@ -114,51 +129,47 @@ const char *const quitStepNames[] = {
     "ForegroundLock", "TrayIcons"};
 static_assert(std::size(quitStepNames) == std::size_t(QuitStep::Count));
 
-HookMembers lifecycleMembers()
+void addLifecycleSeams(QList<ProgramSeam> &seams)
 {
     // The application object fills the steps of its own before start-up runs; the
     // subsystems' slots are what the registration answers for.
     const Lifecycle &sequence = lifecycle();
-    HookMembers members(QStringLiteral("Lifecycle"), 0);
     for (int i = 0; i < int(StartStep::Count); ++i)
-        members.addOverride(qPrintable(QStringLiteral("start.") + QLatin1String(startStepNames[i])),
-                            sequence.hasStartStep(StartStep(i)));
+        seams.append({QStringLiteral("start.") + QLatin1String(startStepNames[i]),
+                      sequence.hasStartStep(StartStep(i))});
     for (int i = 0; i < int(TickStep::Count); ++i)
-        members.addOverride(qPrintable(QStringLiteral("tick.") + QLatin1String(tickStepNames[i])),
-                            sequence.hasTickStep(TickStep(i)));
+        seams.append({QStringLiteral("tick.") + QLatin1String(tickStepNames[i]),
+                      sequence.hasTickStep(TickStep(i))});
     for (int i = 0; i < int(QuitStep::Count); ++i)
-        members.addOverride(qPrintable(QStringLiteral("quit.") + QLatin1String(quitStepNames[i])),
-                            sequence.hasQuitStep(QuitStep(i)));
-    return members;
+        seams.append({QStringLiteral("quit.") + QLatin1String(quitStepNames[i]),
+                      sequence.hasQuitStep(QuitStep(i))});
 }
 
 } // namespace
 
-QList<HookMembers> programSeams()
+QList<ProgramSeam> programSeams()
 {
-    return {
-        recordMembers(QStringLiteral("FolderHooks"), folderHooks()),
-        recordMembers(QStringLiteral("ShellHooks"), shellHooks(), sizeof(Lifecycle)),
-        optionsMembers(),
-        fieldMembers(),
-        urlMembers(),
-        HookMembers::single(QStringLiteral("setGroupListFactory"), hasGroupListFactory()),
-        HookMembers::single(QStringLiteral("setGroupViewerFactory"), hasGroupViewerFactory()),
-        HookMembers::single(QStringLiteral("setMsgViewerFactory"), hasMsgViewerFactory()),
-        HookMembers::single(QStringLiteral("setOverviewRecordLookup"), hasOverviewRecordLookup()),
-        HookMembers::single(QStringLiteral("setOverviewJunkLookup"), hasOverviewJunkLookup()),
-        HookMembers::single(QStringLiteral("setMessageFetchRequest"), hasMessageFetchRequest()),
-        HookMembers::single(QStringLiteral("setFindFilterForIdentity"), hasFindFilterForIdentity()),
-        HookMembers::single(QStringLiteral("setKeptSessionRoute.Imap"),
-                            hasKeptSessionRoute(KeptSession::Imap)),
-        HookMembers::single(QStringLiteral("setKeptSessionRoute.Pop"),
-                            hasKeptSessionRoute(KeptSession::Pop)),
-        HookMembers::single(QStringLiteral("setKeptSessionRoute.Nntp"),
-                            hasKeptSessionRoute(KeptSession::Nntp)),
-        HookMembers::single(QStringLiteral("setGroupListRoute.OfflineIMAP"),
-                            hasGroupListRoute(AccountOfflineIMAP)),
-        HookMembers::single(QStringLiteral("setGroupListRoute.OnlineIMAP"),
-                            hasGroupListRoute(AccountOnlineIMAP)),
-        lifecycleMembers(),
+    QList<ProgramSeam> seams{
+        ProgramSeam{QStringLiteral("setGroupListFactory"), hasGroupListFactory()},
+        ProgramSeam{QStringLiteral("setGroupViewerFactory"), hasGroupViewerFactory()},
+        ProgramSeam{QStringLiteral("setMsgViewerFactory"), hasMsgViewerFactory()},
+        ProgramSeam{QStringLiteral("setOverviewRecordLookup"), hasOverviewRecordLookup()},
+        ProgramSeam{QStringLiteral("setOverviewJunkLookup"), hasOverviewJunkLookup()},
+        ProgramSeam{QStringLiteral("setMessageFetchRequest"), hasMessageFetchRequest()},
+        ProgramSeam{QStringLiteral("setKeptSessionRoute.Imap"),
+                    hasKeptSessionRoute(KeptSession::Imap)},
+        ProgramSeam{QStringLiteral("setKeptSessionRoute.Pop"),
+                    hasKeptSessionRoute(KeptSession::Pop)},
+        ProgramSeam{QStringLiteral("setKeptSessionRoute.Nntp"),
+                    hasKeptSessionRoute(KeptSession::Nntp)},
+        ProgramSeam{QStringLiteral("setGroupListRoute.OfflineIMAP"),
+                    hasGroupListRoute(AccountOfflineIMAP)},
+        ProgramSeam{QStringLiteral("setGroupListRoute.OnlineIMAP"),
+                    hasGroupListRoute(AccountOnlineIMAP)},
     };
+    addOptionsSeams(seams);
+    addFieldSeams(seams);
+    addUrlSeams(seams);
+    addLifecycleSeams(seams);
+    return seams;
 }

@@ -1,11 +1,15 @@
 #pragma once
 
-#include "toolkit/util/hookmembers.h"
-
 #include <QList>
+#include <QString>
 
-// Every seam a lower layer declares for a higher one, as the program's registration left
-// it: the hook records member by member, the interfaces the program installs (by what its
-// own implementation overrides), the single installers and the start-up, tick and quit
-// slots.
-QList<HookMembers> programSeams();
+// A seam a lower layer declares for a higher one that is not a port, as the program's
+// registration left it: a member of an interface the program installs (filled when its own
+// implementation overrides it), a single installer, a start-up, tick or quit slot.
+struct ProgramSeam
+{
+    QString name;
+    bool filled = false;
+};
+
+QList<ProgramSeam> programSeams();

@@ -9,11 +9,9 @@
 #include "accountwindows/accountwindowsregistration.h"
 #include "app/appaccounthooks.h"
 #include "app/appstorehooks.h"
-#include "app/createmainwindow.h"
 #include "app/urlregistration.h"
 #include "calendar/calendarregistration.h"
 #include "contacts/contactsregistration.h"
-#include "filters/filter.h"
 #include "filterwindows/filterwindowsregistration.h"
 #include "filters/filtersregistration.h"
 #include "filters/junkdecision.h"
@@ -21,14 +19,12 @@
 #include "filters/mailinglist.h"
 #include "folders/folderregistration.h"
 #include "compose/composeregistration.h"
-#include "compose/identityfilterhook.h"
-#include "compose/identity.h"
 #include "compose/identityhooks.h"
 #include "compose/templatesregistration.h"
 #include "message/pgp.h"
 #include "store/grouplist.h"
 #include "store/storemaintenance.h"
-#include "toolkit/util/shellhooks.h"
+#include "toolkit/util/lifecycle.h"
 #include "transfer/nntpregistration.h"
 #include "transfer/mailclientregistration.h"
 #include "transfer/imapregistration.h"
@@ -37,15 +33,14 @@
 
 #include <QWidget>
 
-// Every subsystem above the toolkit fills its part of the shell record here, before start-up
+// Every subsystem above the toolkit fills its part of the lifecycle here, before start-up
 // runs; the slots keep their fixed order whatever the order of these calls.
-void registerSubsystems(ShellHooks &hooks)
+void registerSubsystems(Lifecycle &hooks)
 {
     registerStoreLifecycle();
     registerStoreMaintenance();
     installAppStoreHooks();
-    registerURLShellHooks(hooks);
-    registerMainWindowShellHooks(hooks);
+    registerURLLifecycle(hooks);
     static ProgramOptionsHooks options;
     setOptionsHooks(&options);
     registerIdentities();
@@ -62,19 +57,15 @@ void registerSubsystems(ShellHooks &hooks)
     registerFolders();
     registerFolderAccountRows();
     registerViewer();
-    registerAccountsShellHooks(hooks);
+    registerAccountsLifecycle(hooks);
     registerThreadMenuFetches();
-    registerTransferShellHooks(hooks);
+    registerTransferLifecycle(hooks);
     registerNntpClient();
     registerMailClients();
     registerImapClients();
     installAppAccountHooks();
     registerAccountWindows();
     registerFilters();
-    setFindFilterForIdentity([](const Identity *identity) {
-        const Filter *filter = findFilterForIdentityId(identity ? identity->id() : 0);
-        return filter ? filter->name() : QString();
-    });
     registerTemplatesAndSpelling();
     registerFilterWindows();
     // After the filter windows: the mailing-list notifications reach both.

@@ -1,8 +1,8 @@
 #pragma once
 
-class ShellHooks;
+class Lifecycle;
 
 // The program's registration: every subsystem fills its hooks and its start-up, tick and
 // quit steps. It reaches every subsystem, so it sits above all of them; main() runs it
 // before start-up, and the wiring tests run the same.
-void registerSubsystems(ShellHooks &hooks);
+void registerSubsystems(Lifecycle &hooks);

@@ -6,7 +6,7 @@
 #include "transfer/fetcher.h"
 #include "transfer/fetchercontrol.h"
 #include "transfer/fetchererrorlist.h"
-#include "toolkit/util/shellhooks.h"
+#include "toolkit/util/lifecycle.h"
 
 namespace {
 
@@ -68,7 +68,7 @@ void installTransferHooks()
                      });
 }
 
-void registerTransferShellHooks(ShellHooks &hooks)
+void registerTransferLifecycle(Lifecycle &hooks)
 {
     installTransferHooks();
     hooks.setStartStep(StartStep::TransferStatus, QStringLiteral("transfer status"), [] {

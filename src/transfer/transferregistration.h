@@ -1,11 +1,11 @@
 #pragma once
 
-class ShellHooks;
+class Lifecycle;
 
 // Lists the accounts' transfer errors in the "Transfer Errors" window, and makes the status
 // window at start-up.
 void installTransferHooks();
-void registerTransferShellHooks(ShellHooks &hooks);
+void registerTransferLifecycle(Lifecycle &hooks);
 
 class TransferClientControl;
 class TransferStatusRows;

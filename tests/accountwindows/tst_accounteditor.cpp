@@ -4,7 +4,6 @@
 #include "accountwindowsfixture.h"
 
 #include "accountwindows/accounteditor.h"
-#include "folders/folderhooks.h"
 #include "folders/foldertree.h"
 #include "folders/groupedit.h"
 #include "store/group.h"

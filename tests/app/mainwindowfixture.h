@@ -13,7 +13,7 @@
 #include "toolkit/hqaction.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/settings/configdirectory.h"
-#include "toolkit/util/shellhooks.h"
+#include "toolkit/util/lifecycle.h"
 
 #include <QFile>
 #include <QHash>
@@ -66,7 +66,7 @@ inline void resetWindowState()
     Config::resetToDefaults();
     mainShortcuts.clear();
     windowPorts().reset();
-    shellHooks().clear();
+    lifecycle().clear();
     appClosing = false;
     QString path = QStringLiteral("ShortcutsMain");
     if (configPath(path, false))

@@ -1,7 +1,9 @@
 // What the store says reaches the program: its log lines the global log, its status texts
-// and progress the main window, its new arrivals the notifier's entry in the shell record.
+// and progress the main window, its new arrivals the new-mail notifier.
 #include "mainwindowfixture.h"
 #include "app/appstorehooks.h"
+#include "app/newmail.h"
+#include "store/overview.h"
 #include "store/storeevents.h"
 #include "../store/storeportfakes.h"
 #include "testenvironment.h"
@@ -20,6 +22,21 @@ struct EchoRecorder : LogEcho
 {
     QStringList lines;
     void append(const QString &line) override { lines << line; }
+};
+
+// The new-mail pop-up's list as the notifier fills it: each row as "number|from|subject".
+class ArrivalRows : public GroupViewer
+{
+public:
+    using GroupViewer::GroupViewer;
+    void addMessage(Overview *summary) override
+    {
+        rows << QString::number(summary->number) + QLatin1Char('|') + summary->from + QLatin1Char('|')
+                + summary->subject;
+        delete summary;
+    }
+
+    QStringList rows;
 };
 
 // Answers every account as account 4.
@@ -146,16 +163,22 @@ void AppStoreHooksTest::progress()
 
 void AppStoreHooksTest::arrivalsReachTheNotifier()
 {
-    QStringList arrived;
-    shellHooks().notifyMessageArrived = [&](Group *, int number, const QString &from,
-                                            const QString &subject) {
-        arrived << QString::number(number) + QLatin1Char('|') + from + QLatin1Char('|') + subject;
-    };
+    Config::setBool(ConfigKey::ChimeNewMail, false);
+    Config::setBool(ConfigKey::AnnounceNewArrivals, true);
+    Config::setBool(ConfigKey::UseSystemTray, false);
+    setGroupViewerFactory([](QWidget *parent, bool search, bool inTab, MainWindow *owner,
+                             bool newMailList, bool history) -> GroupViewer * {
+        return new ArrivalRows(parent, search, inTab, owner, newMailList, history);
+    });
+    // Before the notifier is made and after it is gone, an arrival reaches nothing.
+    emit storeEvents().messageArrived(nullptr, 6, QStringLiteral("Ann"), QStringLiteral("Early"));
+    QVERIFY(createNewMailNotifier());
+    auto *rows = static_cast<ArrivalRows *>(newMailNotifier->arrivalList());
     emit storeEvents().messageArrived(nullptr, 7, QStringLiteral("Ann"), QStringLiteral("Hello"));
-    QCOMPARE(arrived, QStringList{QStringLiteral("7|Ann|Hello")});
-    shellHooks().notifyMessageArrived = {};
+    QCOMPARE(rows->rows, QStringList{QStringLiteral("7|Ann|Hello")});
+    deleteNewMailNotifier();
     emit storeEvents().messageArrived(nullptr, 8, QStringLiteral("Ann"), QStringLiteral("Again"));
-    QCOMPARE(arrived.size(), 1);
+    setGroupViewerFactory({});
 }
 
 QTEST_MAIN(AppStoreHooksTest)

@@ -3,6 +3,7 @@
 #include "testenvironment.h"
 
 #include "app/createmainwindow.h"
+#include "app/mainwindowevents.h"
 #include "toolkit/hqtabwidget.h"
 #include "toolkit/promptservice.h"
 #include "transfer/fetcher.h"
@@ -216,7 +217,7 @@ void TestMainWindowClose::registeredCloseChecks_data()
     QTest::newRow("second refuses") << QList<bool>{true, false} << 2 << false;
 }
 
-// Checks registered with the shell are asked in turn; the first refusal keeps the window.
+// The other parts' checks are asked in turn; the first refusal keeps the window.
 void TestMainWindowClose::registeredCloseChecks()
 {
     QFETCH(QList<bool>, answers);
@@ -224,12 +225,16 @@ void TestMainWindowClose::registeredCloseChecks()
     QFETCH(bool, closed);
     int calls = 0;
     QList<QWidget *> windows;
+    QObject listeners;
     for (bool answer : answers)
-        shellHooks().closeChecks << [answer, &calls, &windows](QWidget *window) {
-            ++calls;
-            windows << window;
-            return answer;
-        };
+        QObject::connect(&mainWindowEvents(), &MainWindowEvents::closing, &listeners,
+                         [answer, &calls, &windows](QWidget *window, bool *keepOpen) {
+                             if (*keepOpen)
+                                 return;
+                             ++calls;
+                             windows << window;
+                             *keepOpen = !answer;
+                         });
     auto *window = buildWindow(Arrangement::GroupList).release();
     QPointer<MainWindow> guard(window);
     QCOMPARE(window->close(), closed);
@@ -242,13 +247,10 @@ void TestMainWindowClose::registeredCloseChecks()
 
 void TestMainWindowClose::shellMakesMainWindow()
 {
-    registerMainWindowShellHooks(shellHooks());
-    QVERIFY(shellHooks().mainWindow);
-    QCOMPARE(shellHooks().mainWindow(), nullptr);
-    QWidget *made = shellHooks().createMainWindow();
+    QCOMPARE(mainWindow.data(), nullptr);
+    createMainWindow();
+    QWidget *made = mainWindow.data();
     QVERIFY(made);
-    QCOMPARE(made, static_cast<QWidget *>(mainWindow.data()));
-    QCOMPARE(shellHooks().mainWindow(), made);
     QVERIFY(made->isVisible());
     QVERIFY(mainWindow->action(QStringLiteral("CheckUpdates"))->isEnabled());
 }

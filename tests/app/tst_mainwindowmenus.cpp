@@ -1,5 +1,6 @@
 #include "mainwindowfixture.h"
 #include "scriptedprompts.h"
+#include "app/mainwindowevents.h"
 #include "testenvironment.h"
 
 #include "toolkit/util/onlinestate.h"
@@ -516,10 +517,14 @@ void TestMainWindowMenus::exitClosesWindow()
 void TestMainWindowMenus::menuFillersAddEntries()
 {
     QList<QWidget *> owners;
-    shellHooks().menuFillers[QStringLiteral("&Tools")] << [&](QMenu *menu, QWidget *window) {
-        owners << window;
-        menu->addAction(QStringLiteral("E&xtra"));
-    };
+    QObject listener;
+    QObject::connect(&mainWindowEvents(), &MainWindowEvents::menuBuilt, &listener,
+                     [&](const QString &title, QMenu *menu, QWidget *window) {
+                         if (title != QLatin1String("&Tools"))
+                             return;
+                         owners << window;
+                         menu->addAction(QStringLiteral("E&xtra"));
+                     });
     auto window = buildWindow(Arrangement::GroupView);
     QCOMPARE(owners, QList<QWidget *>{window.get()});
     QVERIFY(menuTree(window->menuBar()).value(QStringLiteral("&Tools")).endsWith(QLatin1String("|&Options...|E&xtra")));

@@ -242,7 +242,6 @@ void MainWindowStatusTest::statusTextThroughTheTick()
     QFETCH(int, tickAt);
     QFETCH(QString, shown);
 
-    registerMainWindowShellHooks(shellHooks());
     auto window = build(Arrangement::Main);
     const qint64 start = now;
     int tickCount = 1;
@@ -331,7 +330,6 @@ void MainWindowStatusTest::builtOfflineMirrorsWithoutStoring()
 
 void MainWindowStatusTest::lossOfConnectionIsMirroredNotStored()
 {
-    registerMainWindowShellHooks(shellHooks());
     auto window = build(Arrangement::Main);
     hQAction *offline = window->action(QStringLiteral("WorkOffline"));
     QLabel *text = window->onlineIndicatorButton()->textLabel();
@@ -386,7 +384,6 @@ void MainWindowStatusTest::userToggleStoresTheChoice()
 
 void MainWindowStatusTest::unchangedStateRedrawsNothing()
 {
-    registerMainWindowShellHooks(shellHooks());
     auto window = build(Arrangement::Main);
     QLabel *text = window->onlineIndicatorButton()->textLabel();
     QLabel *picture = window->onlineIndicatorButton()->pixmapLabel();

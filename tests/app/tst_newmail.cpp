@@ -1,12 +1,16 @@
+#include "../store/groupfixture.h"
+#include "installedport.h"
 #include "testenvironment.h"
 
+#include "accounts/accountevents.h"
+#include "app/appports.h"
 #include "app/newmail.h"
 #include "app/panes.h"
+#include "store/grouptypes.h"
 #include "store/overview.h"
 #include "toolkit/images.h"
 #include "toolkit/platform/soundplayback.h"
 #include "toolkit/settings/config.h"
-#include "toolkit/util/shellhooks.h"
 
 #include <QMenu>
 #include <QSet>
@@ -42,9 +46,24 @@ int rowCount(NewMail *notifier)
     return int(arrivalsOf(notifier)->rows.size());
 }
 
+// The address book's answer for every sender, and the last sender asked about.
+class SenderSounds final : public ContactSounds
+{
+public:
+    QString sampleForAddress(const QString &from) override
+    {
+        askedFor = from;
+        return sample;
+    }
+
+    QString sample;
+    QString askedFor;
+};
+
 } // namespace
 
-// The new-mail notifier against a fake store: unread flags, counts, sounds.
+// The new-mail notifier against a store of an Inbox, an Outbox and a folder: unread flags,
+// counts, sounds.
 class TestNewMail : public QObject
 {
     Q_OBJECT
@@ -61,24 +80,44 @@ private slots:
     void trayIconsFollowCounts_data();
     void trayIconsFollowCounts();
     void trayIconsOffAndOnAgain();
-    void shellRecordReachesTheNotifier();
+    void incomingTransfersReachTheNotifier();
     void popUpLayout();
 
 private:
-    Group *group(int n) const { return reinterpret_cast<Group *>(quintptr(0x1000 + n)); }
+    // The Inbox's messages of these numbers are read already, the others unread.
+    void markRead(const QList<int> &numbers);
+    void setCounts(int unread, int waiting);
+    void storeUpdated() { emit inbox->groupUpdated(inbox, 0); }
 
     TestEnvironment *environment = nullptr;
     QStringList played;
-    QSet<int> readNumbers;
-    int unread = 0;
-    int outbox = 0;
-    std::function<void()> storeUpdated;
+    SenderSounds senders;
+    std::unique_ptr<InstalledPort<ContactSounds>> sendersPort;
+    Group *inbox = nullptr;
+    Group *outbox = nullptr;
+    Group *folder = nullptr;
 };
+
+void TestNewMail::markRead(const QList<int> &numbers)
+{
+    QList<IndexRecord> records;
+    for (int n : numbers)
+        records << groupfixture::record(n, IndexFlag::Stored | IndexFlag::Read);
+    putFile(inbox->filePath(QStringLiteral("Index")), indexFileBytes(records));
+}
+
+void TestNewMail::setCounts(int unread, int waiting)
+{
+    inbox->unreadCount = unread;
+    outbox->messageCount = waiting;
+}
 
 void TestNewMail::initTestCase()
 {
     environment = new TestEnvironment;
+    QVERIFY(createConfigDirectories());
     QVERIFY(initImages());
+    sendersPort = std::make_unique<InstalledPort<ContactSounds>>(contactSounds(), senders);
     setSamplePlayerForTesting([this](const QString &path) { played << path; });
     setGroupViewerFactory([](QWidget *parent, bool, bool, MainWindow *, bool newMailList, bool) -> GroupViewer * {
         return new ArrivalsDouble(parent, newMailList);
@@ -89,6 +128,8 @@ void TestNewMail::cleanupTestCase()
 {
     setSamplePlayerForTesting({});
     setGroupViewerFactory({});
+    sendersPort.reset();
+    groupfixture::resetStore();
     delete environment;
 }
 
@@ -98,23 +139,19 @@ void TestNewMail::init()
     Config::setBool(ConfigKey::ChimeNewMail, true);
     Config::setBool(ConfigKey::AnnounceNewArrivals, true);
     Config::setString(ConfigKey::NewMailSample, QStringLiteral("/sounds/default.wav"));
-    shellHooks().clear();
     played.clear();
-    readNumbers.clear();
-    unread = 0;
-    outbox = 0;
-    storeUpdated = {};
-    ShellHooks &hooks = shellHooks();
-    hooks.isMessageRead = [this](Group *, int number) { return readNumbers.contains(number); };
-    hooks.inboxUnreadCount = [this] { return unread; };
-    hooks.outboxMessageCount = [this] { return outbox; };
-    hooks.watchInboxAndOutbox = [this](QObject *, std::function<void()> onUpdate) { storeUpdated = onUpdate; };
+    senders = SenderSounds();
+    groupfixture::resetStore();
+    inbox = new Group(QStringLiteral("Inbox"), GroupType::Inbox);
+    outbox = new Group(QStringLiteral("Outbox"), GroupType::Outbox);
+    folder = new Group(QStringLiteral("Lists"), GroupType::Folder);
+    QCOMPARE(inboxGroup, inbox);
+    QCOMPARE(outboxGroup, outbox);
 }
 
 void TestNewMail::cleanup()
 {
     deleteNewMailNotifier();
-    shellHooks().clear();
 }
 
 void TestNewMail::arrivals_data()
@@ -142,20 +179,19 @@ void TestNewMail::arrivals()
     QFETCH(int, rows);
     Config::setBool(ConfigKey::ChimeNewMail, chime);
     Config::setBool(ConfigKey::AnnounceNewArrivals, announce);
-    for (int n : alreadyRead)
-        readNumbers << n;
+    markRead(alreadyRead);
     QVERIFY(createNewMailNotifier());
     NewMail *notifier = newMailNotifier;
     notifier->setTransfersActive(true);
     for (int n = 1; n <= count; ++n)
-        notifier->messageArrived(group(1), n, QStringLiteral("Ann <ann@example.org>"), QStringLiteral("Subject %1").arg(n));
+        notifier->messageArrived(inbox, n, QStringLiteral("Ann <ann@example.org>"), QStringLiteral("Subject %1").arg(n));
     QCOMPARE(played.size(), chimes);
     QCOMPARE(rowCount(notifier), rows);
     QCOMPARE(notifier->isVisible(), rows > 0);
     if (rows > 0) {
         const Overview &first = *arrivalsOf(notifier)->rows.front();
         QCOMPARE(first.from, QStringLiteral("Ann <ann@example.org>"));
-        QCOMPARE(first.group, group(1));
+        QCOMPARE(first.group, inbox);
         // Each row's own summary, of no group's overview map.
         QVERIFY(first.standalone);
         const Overview &last = *arrivalsOf(notifier)->rows.back();
@@ -169,22 +205,22 @@ void TestNewMail::closingDuringATransferSilencesTheRest()
     QVERIFY(createNewMailNotifier());
     NewMail *notifier = newMailNotifier;
     notifier->setTransfersActive(true);
-    notifier->messageArrived(group(1), 1, QStringLiteral("a@example.org"), QStringLiteral("one"));
+    notifier->messageArrived(inbox, 1, QStringLiteral("a@example.org"), QStringLiteral("one"));
     QVERIFY(notifier->isShown());
     notifier->reject();
     QVERIFY(!notifier->isShown());
     QCOMPARE(rowCount(notifier), 0);
-    notifier->messageArrived(group(1), 2, QStringLiteral("a@example.org"), QStringLiteral("two"));
+    notifier->messageArrived(inbox, 2, QStringLiteral("a@example.org"), QStringLiteral("two"));
     QVERIFY(!notifier->isShown());
     QCOMPARE(played.size(), 1);
     // Another transfer still running keeps the batch going.
     notifier->setTransfersActive(true);
-    notifier->messageArrived(group(1), 3, QStringLiteral("a@example.org"), QStringLiteral("three"));
+    notifier->messageArrived(inbox, 3, QStringLiteral("a@example.org"), QStringLiteral("three"));
     QCOMPARE(played.size(), 1);
     // All transfers over: the next batch chimes and pops up again.
     notifier->setTransfersActive(false);
     notifier->setTransfersActive(true);
-    notifier->messageArrived(group(1), 4, QStringLiteral("a@example.org"), QStringLiteral("four"));
+    notifier->messageArrived(inbox, 4, QStringLiteral("a@example.org"), QStringLiteral("four"));
     QCOMPARE(played.size(), 2);
     QVERIFY(notifier->isShown());
     QCOMPARE(rowCount(notifier), 1);
@@ -209,16 +245,13 @@ void TestNewMail::soundChoice()
     QFETCH(QString, defaultSound);
     QFETCH(QStringList, expected);
     Config::setString(ConfigKey::NewMailSample, defaultSound);
-    QString askedFor;
-    shellHooks().contactSampleForAddress = [&](const QString &from) {
-        askedFor = from;
-        return contactSound;
-    };
-    shellHooks().groupArrivalSound = [&](Group *g) { return g == group(7) ? groupSound : QString(); };
+    senders.sample = contactSound;
+    folder->arrivalSound = groupSound;
+    inbox->arrivalSound = QStringLiteral("/s/another group.wav");
     QVERIFY(createNewMailNotifier());
-    newMailNotifier->messageArrived(group(7), 1, QStringLiteral("Ann <ann@example.org>"), QStringLiteral("hi"));
+    newMailNotifier->messageArrived(folder, 1, QStringLiteral("Ann <ann@example.org>"), QStringLiteral("hi"));
     QCOMPARE(played, expected);
-    QCOMPARE(askedFor, QStringLiteral("Ann <ann@example.org>"));
+    QCOMPARE(senders.askedFor, QStringLiteral("Ann <ann@example.org>"));
     // The pop-up comes up with no sound as well.
     QVERIFY(newMailNotifier->isShown());
 }
@@ -238,25 +271,24 @@ void TestNewMail::trayIconsFollowCounts()
     QFETCH(QList<int>, unreadCounts);
     QFETCH(QList<int>, outboxCounts);
     Config::setBool(ConfigKey::UseSystemTray, trayOn);
-    unread = unreadCounts.first();
-    outbox = outboxCounts.first();
+    setCounts(unreadCounts.first(), outboxCounts.first());
     QVERIFY(createNewMailNotifier());
     NewMail *notifier = newMailNotifier;
     QCOMPARE(bool(notifier->unreadTrayIcon()), trayOn);
     QCOMPARE(bool(notifier->outboxTrayIcon()), trayOn);
-    QVERIFY(storeUpdated);
     for (int i = 0; i < unreadCounts.size(); ++i) {
-        unread = unreadCounts.at(i);
-        outbox = outboxCounts.at(i);
+        const int unread = unreadCounts.at(i);
+        const int waiting = outboxCounts.at(i);
+        setCounts(unread, waiting);
         if (i > 0)
             storeUpdated();
         else if (!trayOn)
             continue; // without icons the flags are first set by an update
         QCOMPARE(notifier->isUnreadIconShown(), unread != 0);
-        QCOMPARE(notifier->isOutboxIconShown(), outbox != 0);
+        QCOMPARE(notifier->isOutboxIconShown(), waiting != 0);
         if (trayOn) {
             QCOMPARE(notifier->unreadTrayIcon()->isVisible(), unread != 0);
-            QCOMPARE(notifier->outboxTrayIcon()->isVisible(), outbox != 0);
+            QCOMPARE(notifier->outboxTrayIcon()->isVisible(), waiting != 0);
         }
     }
 }
@@ -264,16 +296,14 @@ void TestNewMail::trayIconsFollowCounts()
 void TestNewMail::trayIconsOffAndOnAgain()
 {
     Config::setBool(ConfigKey::UseSystemTray, true);
-    unread = 0;
-    outbox = 1;
+    setCounts(0, 1);
     QVERIFY(createNewMailNotifier());
     NewMail *notifier = newMailNotifier;
     QPointer<QSystemTrayIcon> oldUnread = notifier->unreadTrayIcon();
     notifier->setTrayIconsEnabled(false);
     QVERIFY(!oldUnread);
     QVERIFY(!notifier->unreadTrayIcon() && !notifier->outboxTrayIcon());
-    unread = 5;
-    outbox = 0;
+    setCounts(5, 0);
     notifier->setTrayIconsEnabled(true);
     QVERIFY(notifier->unreadTrayIcon()->isVisible());
     QVERIFY(!notifier->outboxTrayIcon()->isVisible());
@@ -284,22 +314,21 @@ void TestNewMail::trayIconsOffAndOnAgain()
     QCOMPARE(notifier->unreadTrayIcon(), current);
 }
 
-void TestNewMail::shellRecordReachesTheNotifier()
+void TestNewMail::incomingTransfersReachTheNotifier()
 {
-    const ShellHooks &hooks = shellHooks();
-    QVERIFY(!hooks.notifyMessageArrived);
     QVERIFY(createNewMailNotifier());
     QPointer<NewMail> notifier = newMailNotifier;
-    hooks.setTransfersActive(true);
-    hooks.notifyMessageArrived(group(1), 1, QStringLiteral("a@example.org"), QStringLiteral("one"));
-    QCOMPARE(rowCount(notifier), 1);
-    Config::setBool(ConfigKey::UseSystemTray, false);
-    hooks.setTrayIconsEnabled(true);
-    QVERIFY(notifier->unreadTrayIcon());
+    emit accountEvents().incomingTransfersRunning(true);
+    notifier->messageArrived(inbox, 1, QStringLiteral("a@example.org"), QStringLiteral("one"));
+    QVERIFY(!notifier->isChimeArmed());
+    emit accountEvents().incomingTransfersRunning(true);
+    QVERIFY(!notifier->isChimeArmed());
+    emit accountEvents().incomingTransfersRunning(false);
+    QVERIFY(notifier->isChimeArmed());
     deleteNewMailNotifier();
     QVERIFY(!notifier);
-    // The store may still report arrivals after quit began; nothing is left to call.
-    QVERIFY(!hooks.notifyMessageArrived && !hooks.setTransfersActive && !hooks.setTrayIconsEnabled);
+    // The accounts may still report transfers after quit began; nothing is left to hear them.
+    emit accountEvents().incomingTransfersRunning(false);
 }
 
 void TestNewMail::popUpLayout()
@@ -311,7 +340,7 @@ void TestNewMail::popUpLayout()
     // The list is a message list in its new-mail mode.
     QVERIFY(notifier->arrivalList()->isNewMailList());
     QVERIFY(notifier->isAncestorOf(notifier->arrivalList()));
-    notifier->messageArrived(group(1), 1, QStringLiteral("a@example.org"), QStringLiteral("one"));
+    notifier->messageArrived(inbox, 1, QStringLiteral("a@example.org"), QStringLiteral("one"));
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     QCOMPARE(notifier->pos(), QPoint(area.x() + (area.width() - 325) / 2, area.y() + (area.height() - 200) / 2));
 }

@@ -3,7 +3,10 @@
 #include "app/newmail.h"
 #include "toolkit/images.h"
 #include "toolkit/settings/config.h"
-#include "toolkit/util/shellhooks.h"
+#include "store/group.h"
+#include "store/grouplist.h"
+#include "store/grouptypes.h"
+#include "toolkit/settings/configdirectory.h"
 
 #include <QProcess>
 #include <QSystemTrayIcon>
@@ -104,12 +107,10 @@ void TestNewMailTray::checkIcons()
 
     Config::resetStateForTesting();
     Config::setBool(ConfigKey::UseSystemTray, true);
-    int unread = 2;
-    int outbox = 0;
-    std::function<void()> storeUpdated;
-    shellHooks().inboxUnreadCount = [&] { return unread; };
-    shellHooks().outboxMessageCount = [&] { return outbox; };
-    shellHooks().watchInboxAndOutbox = [&](QObject *, std::function<void()> onUpdate) { storeUpdated = onUpdate; };
+    QVERIFY(createConfigDirectories());
+    auto *inbox = new Group(QStringLiteral("Inbox"), GroupType::Inbox);
+    auto *outbox = new Group(QStringLiteral("Outbox"), GroupType::Outbox);
+    inbox->unreadCount = 2;
     QVERIFY(createNewMailNotifier());
     NewMail *notifier = newMailNotifier;
     // Both have a picture to show in the tray.
@@ -119,14 +120,14 @@ void TestNewMailTray::checkIcons()
     // A docked icon gets a place on the screen; a hidden one has none.
     QTRY_VERIFY_WITH_TIMEOUT(!notifier->unreadTrayIcon()->geometry().isEmpty(), 10000);
     QVERIFY(!notifier->outboxTrayIcon()->isVisible());
-    unread = 0;
-    outbox = 1;
-    storeUpdated();
+    inbox->unreadCount = 0;
+    outbox->messageCount = 1;
+    emit inbox->groupUpdated(inbox, 0);
     QVERIFY(!notifier->unreadTrayIcon()->isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(!notifier->outboxTrayIcon()->geometry().isEmpty(), 10000);
 
     deleteNewMailNotifier();
-    shellHooks().clear();
+    deleteAllGroups();
     stop(host);
 }
 

@@ -6,7 +6,7 @@
 #include "testfiles.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/settings/configdirectory.h"
-#include "toolkit/util/shellhooks.h"
+#include "toolkit/util/lifecycle.h"
 
 #include <QDir>
 #include <QFile>
@@ -215,8 +215,8 @@ void TestSavedURLs::textsKeptFitForTheFile()
 
 void TestSavedURLs::shellSteps()
 {
-    ShellHooks hooks;
-    registerURLShellHooks(hooks);
+    Lifecycle hooks;
+    registerURLLifecycle(hooks);
     QVERIFY(hooks.hasStartStep(StartStep::SavedUrls));
     QVERIFY(hooks.hasTickStep(TickStep::SavedUrls));
     QVERIFY(hooks.hasQuitStep(QuitStep::SavedUrls));
@@ -234,9 +234,6 @@ void TestSavedURLs::shellSteps()
     new URL(QStringLiteral("http://c.example/"), QStringLiteral("c"));
     hooks.runQuit();
     QCOMPARE(fileBytes(path()), QByteArray("http://a.example/\ta\nhttp://b.example/\tb\nhttp://c.example/\tc\nend\n"));
-
-    QVERIFY(hooks.launchURL);
-    QVERIFY(hooks.launchURLWithAttachments);
 }
 
 QTEST_GUILESS_MAIN(TestSavedURLs)

@@ -1,24 +1,24 @@
-#include "toolkit/util/shellhooks.h"
+#include "toolkit/util/lifecycle.h"
 
 #include <QRandomGenerator>
 #include <QTest>
 
 #include <algorithm>
 
-// Fake stores registered with the shell record in a shuffled order load, save on the tick
+// Fake stores registered with the lifecycle in a shuffled order load, save on the tick
 // and save at quit in the program's fixed orders; a failing loader stops everything after it.
 class TestShellSteps : public QObject
 {
     Q_OBJECT
 private slots:
-    void init() { shellHooks().clear(); }
-    void cleanup() { shellHooks().clear(); }
+    void init() { lifecycle().clear(); }
+    void cleanup() { lifecycle().clear(); }
     void shuffledStoresKeepTheirOrders_data();
     void shuffledStoresKeepTheirOrders();
     void failingLoaderStopsLaterSteps_data();
     void failingLoaderStopsLaterSteps();
     void quitSavesOnce();
-    void clearEmptiesTheUpwardCalls();
+    void clearEmptiesTheSlots();
 };
 
 namespace {
@@ -57,7 +57,7 @@ struct Journal
 
 void registerStores(QList<FakeStore> order, Journal &journal)
 {
-    ShellHooks &hooks = shellHooks();
+    Lifecycle &hooks = lifecycle();
     for (const FakeStore &store : order) {
         const QString name = QString::fromLatin1(store.name);
         hooks.setStartStep(store.load, name, [&journal, name] {
@@ -92,17 +92,17 @@ void TestShellSteps::shuffledStoresKeepTheirOrders()
     Journal journal;
     registerStores(order, journal);
     // The settings sit among the stores in both save orders.
-    shellHooks().setTickStep(TickStep::Settings, QStringLiteral("settings"), [&] { journal.ticked << "settings"; });
-    shellHooks().setQuitStep(QuitStep::Settings, QStringLiteral("settings"), [&] { journal.quit << "settings"; });
+    lifecycle().setTickStep(TickStep::Settings, QStringLiteral("settings"), [&] { journal.ticked << "settings"; });
+    lifecycle().setQuitStep(QuitStep::Settings, QStringLiteral("settings"), [&] { journal.quit << "settings"; });
 
-    QVERIFY(shellHooks().runStartUp());
+    QVERIFY(lifecycle().runStartUp());
     QCOMPARE(journal.loaded, loadOrder);
     for (int tickCount = 0; tickCount < 6; ++tickCount)
-        shellHooks().runTick(tickCount);
+        lifecycle().runTick(tickCount);
     QStringList withSettings = saveOrder;
     withSettings.insert(3, QStringLiteral("settings"));
     QCOMPARE(journal.ticked, withSettings + withSettings);
-    shellHooks().runQuit();
+    lifecycle().runQuit();
     QCOMPARE(journal.quit, withSettings);
 }
 
@@ -122,13 +122,13 @@ void TestShellSteps::failingLoaderStopsLaterSteps()
     std::shuffle(order.begin(), order.end(), QRandomGenerator(3));
     registerStores(order, journal);
     bool laterStepRan = false;
-    shellHooks().setStartStep(StartStep::MainWindow, QStringLiteral("main window"), [&] {
+    lifecycle().setStartStep(StartStep::MainWindow, QStringLiteral("main window"), [&] {
         laterStepRan = true;
         return true;
     });
 
-    QVERIFY(!shellHooks().runStartUp());
-    QCOMPARE(shellHooks().failedStep(), failing);
+    QVERIFY(!lifecycle().runStartUp());
+    QCOMPARE(lifecycle().failedStep(), failing);
     QCOMPARE(journal.loaded, loadOrder.mid(0, loadOrder.indexOf(failing) + 1));
     QVERIFY(!laterStepRan);
     QVERIFY(journal.ticked.isEmpty());
@@ -140,23 +140,18 @@ void TestShellSteps::quitSavesOnce()
     Journal journal;
     registerStores(stores, journal);
     // Window close, then the termination signal's quit: one save.
-    shellHooks().runQuit();
-    shellHooks().runQuit();
+    lifecycle().runQuit();
+    lifecycle().runQuit();
     QCOMPARE(journal.quit, saveOrder);
-    QVERIFY(shellHooks().quitHasRun());
+    QVERIFY(lifecycle().quitHasRun());
 }
 
-void TestShellSteps::clearEmptiesTheUpwardCalls()
+void TestShellSteps::clearEmptiesTheSlots()
 {
-    ShellHooks &hooks = shellHooks();
-    hooks.createMainWindow = [] { return static_cast<QWidget *>(nullptr); };
-    hooks.inboxUnreadCount = [] { return 3; };
-    hooks.launchURLWithAttachments = [](const QString &, const QStringList &) {};
+    Lifecycle &hooks = lifecycle();
     hooks.setStartStep(StartStep::Calendar, QStringLiteral("calendar"), [] { return false; });
     hooks.clear();
-    QVERIFY(!hooks.createMainWindow && !hooks.inboxUnreadCount && !hooks.launchURLWithAttachments);
     QVERIFY(!hooks.hasStartStep(StartStep::Calendar));
-    // Through the base, as the older callers reach it.
     hooks.setQuitStep(QuitStep::Groups, QStringLiteral("groups"), [] {});
     lifecycle().clear();
     QVERIFY(!hooks.hasQuitStep(QuitStep::Groups));

@@ -1,9 +1,17 @@
+#include "../accounts/accountportfakes.h"
+#include "mainwindowfixture.h"
 #include "messagerecorder.h"
+#include "testenvironment.h"
 
+#include "accounts/accountlist.h"
+#include "accounts/accounttypes.h"
+#include "accounts/transferclients.h"
 #include "app/tick.h"
+#include "toolkit/util/clock.h"
 #include "toolkit/promptservice.h"
 #include "toolkit/settings/config.h"
-#include "toolkit/util/shellhooks.h"
+#include "toolkit/util/lifecycle.h"
+#include "toolkit/util/queuederrortexts.h"
 #include "toolkit/util/showmessage.h"
 
 #include <QTest>
@@ -14,6 +22,8 @@ class TestTick : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase();
+    void cleanupTestCase();
     void init();
     void cleanup();
     void fifthTickDuties_data();
@@ -26,6 +36,11 @@ private slots:
     void tickDuringABoxReturnsUncounted();
     void failingSaveNeverOpensASecondBox();
     void statusRefreshNeedsAMainWindow();
+
+private:
+    std::unique_ptr<TestEnvironment> environment;
+    std::unique_ptr<MainWindow> window;
+    qint64 now = 1'700'000'000;
 };
 
 // Stands in for a modal box: while it is "open" the timer keeps firing, so it runs
@@ -57,16 +72,38 @@ private:
     PromptService *previous = nullptr;
 };
 
+void TestTick::initTestCase()
+{
+    environment = std::make_unique<TestEnvironment>();
+    setClockForTesting([this] { return now; });
+}
+
+void TestTick::cleanupTestCase()
+{
+    setClockForTesting({});
+}
+
 void TestTick::init()
 {
-    shellHooks().clear();
+    resetWindowState();
+    installFakeStore(1);
+    installFakeGroupViewers();
     queuedErrorTexts.clear();
     Config::resetStateForTesting();
+    // Never offline: a tick with a main window would abort the transfers.
+    Config::setBool(ConfigKey::IgnoreOnlineStatus, true);
+    Config::setBool(ConfigKey::Online, true);
 }
 
 void TestTick::cleanup()
 {
-    shellHooks().clear();
+    mainWindow = nullptr;
+    window.reset();
+    deleteAllAccounts();
+    nextAccountId = 0;
+    accountsDirty = false;
+    clearTransferClientsForTesting();
+    lifecycle().clear();
     queuedErrorTexts.clear();
 }
 
@@ -86,8 +123,8 @@ void TestTick::fifthTickDuties()
     int tickCount = 0;
     QList<int> saved;
     QList<int> tidied;
-    shellHooks().setTickStep(TickStep::Groups, QStringLiteral("groups"), [&] { saved << tickCount; });
-    shellHooks().setTickStep(TickStep::TidyGroups, QStringLiteral("tidy"), [&] { tidied << tickCount; });
+    lifecycle().setTickStep(TickStep::Groups, QStringLiteral("groups"), [&] { saved << tickCount; });
+    lifecycle().setTickStep(TickStep::TidyGroups, QStringLiteral("tidy"), [&] { tidied << tickCount; });
     for (int i = 0; i < ticks; ++i)
         runHousekeepingTick(tickCount);
     QCOMPARE(tickCount, ticks);
@@ -108,7 +145,7 @@ void TestTick::fifthTickStepsRunInFixedOrder()
         {TickStep::TidyGroups, "tidy"},      {TickStep::Filters, "filters"}};
     QStringList ran;
     for (const auto &step : steps)
-        shellHooks().setTickStep(step.first, step.second, [&ran, name = step.second] { ran << name; });
+        lifecycle().setTickStep(step.first, step.second, [&ran, name = step.second] { ran << name; });
     int tickCount = 0;
     runHousekeepingTick(tickCount);
     QCOMPARE(ran, (QStringList{"repair", "alarms", "groups", "accounts", "identities", "settings", "filters",
@@ -128,17 +165,27 @@ void TestTick::autoFetch()
     QFETCH(bool, autoFetch);
     QFETCH(int, transfers);
     Config::setBool(ConfigKey::AutoFetch, autoFetch);
-    int started = 0;
-    int saves = 0;
-    shellHooks().autoTransfer = [&](bool force) {
-        QVERIFY(!force);
-        ++started;
+    FakeAccountPorts accountPorts;
+    QStringList started;
+    registerTransferClient(AccountSMTP, [&](Account *account, const TransferClientRequest &) {
+        started << account->name();
+        return false;
+    });
+    // Due at every tick, each a minute after the last; the other one only when forced.
+    auto account = [](const QString &name, qint32 autoSeconds, qint32 id) {
+        new Account(name, AccountSMTP, QStringLiteral("127.0.0.1"), 25, QString(), QString(), 0,
+                    autoSeconds, 0, 0, 0, 0, 0, 0, 0, QString(), QString(), 0, 0, 0, id);
     };
-    shellHooks().setTickStep(TickStep::Accounts, QStringLiteral("accounts"), [&] { ++saves; });
+    account(QStringLiteral("every minute"), 60, 1);
+    account(QStringLiteral("never"), 0, 2);
+    int saves = 0;
+    lifecycle().setTickStep(TickStep::Accounts, QStringLiteral("accounts"), [&] { ++saves; });
     int tickCount = 0;
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 3; ++i) {
+        now += 61;
         runHousekeepingTick(tickCount);
-    QCOMPARE(started, transfers);
+    }
+    QCOMPARE(started, QStringList(transfers, QStringLiteral("every minute")));
     QCOMPARE(saves, 1);
 }
 
@@ -159,8 +206,8 @@ void TestTick::queuedTextsShowOneBoxEach()
 void TestTick::textsQueuedDuringABoxFollowIt()
 {
     NestingPrompts prompts;
-    QWidget window;
-    shellHooks().mainWindow = [&] { return &window; };
+    window = buildWindow(Arrangement::GroupList);
+    mainWindow = window.get();
     queuedErrorTexts << QStringLiteral("first");
     prompts.whileOpen = [&] {
         if (prompts.shown.size() == 1)
@@ -169,7 +216,7 @@ void TestTick::textsQueuedDuringABoxFollowIt()
     int tickCount = 0;
     runHousekeepingTick(tickCount);
     QCOMPARE(prompts.shown, (QStringList{"first", "arrived while the first was open"}));
-    QCOMPARE(prompts.lastParent, &window);
+    QCOMPARE(prompts.lastParent, static_cast<QWidget *>(window.get()));
 }
 
 void TestTick::tickDuringABoxReturnsUncounted()
@@ -177,7 +224,7 @@ void TestTick::tickDuringABoxReturnsUncounted()
     NestingPrompts prompts;
     int tickCount = 0;
     int saves = 0;
-    shellHooks().setTickStep(TickStep::Groups, QStringLiteral("groups"), [&] { ++saves; });
+    lifecycle().setTickStep(TickStep::Groups, QStringLiteral("groups"), [&] { ++saves; });
     prompts.whileOpen = [&] {
         for (int i = 0; i < 7; ++i)
             runHousekeepingTick(tickCount);
@@ -193,7 +240,7 @@ void TestTick::failingSaveNeverOpensASecondBox()
 {
     NestingPrompts prompts;
     int tickCount = 0;
-    shellHooks().setTickStep(TickStep::SavedUrls, QStringLiteral("saved URLs"),
+    lifecycle().setTickStep(TickStep::SavedUrls, QStringLiteral("saved URLs"),
                              [] { showMessage(MessageWarning, "Unable to write URLs file"); });
     // The box stays open over many timer firings.
     prompts.whileOpen = [&] {
@@ -210,18 +257,18 @@ void TestTick::failingSaveNeverOpensASecondBox()
 
 void TestTick::statusRefreshNeedsAMainWindow()
 {
-    int refreshed = 0;
-    QWidget window;
-    QWidget *current = nullptr;
-    shellHooks().mainWindow = [&] { return current; };
-    shellHooks().refreshStatusAndOnlineState = [&] { ++refreshed; };
     int tickCount = 0;
     runHousekeepingTick(tickCount);
-    QCOMPARE(refreshed, 0);
-    current = &window;
+    // A passing report six seconds old gives way to the resting text only in the main window.
+    window = buildWindow(Arrangement::GroupList);
+    window->setStatus(QStringLiteral("Report"));
+    now += 6;
     runHousekeepingTick(tickCount);
-    QCOMPARE(refreshed, 1);
-    QCOMPARE(tickCount, 2);
+    QCOMPARE(window->statusLabel()->text(), QStringLiteral("Report"));
+    mainWindow = window.get();
+    runHousekeepingTick(tickCount);
+    QCOMPARE(window->statusLabel()->text(), QStringLiteral("Ready"));
+    QCOMPARE(tickCount, 3);
 }
 
 QTEST_MAIN(TestTick)

@@ -4,16 +4,34 @@
 
 #include "app/updateanswer.h"
 #include "app/updatecheck.h"
+#include "app/urlhooks.h"
 #include "toolkit/platform/extratrust.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/util/appinfo.h"
-#include "toolkit/util/shellhooks.h"
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QUrl>
 
 // The update check against a scripted HTTPS server on 127.0.0.1 that a throw-away CA vouches
 // for; the program trusts that CA through its extra-CA hook only.
+namespace {
+
+// The pages the launcher hands to the desktop.
+class LaunchedPages : public UrlHooks
+{
+public:
+    bool openExternal(const QUrl &url) override
+    {
+        pages << url.toString(QUrl::FullyEncoded);
+        return true;
+    }
+
+    QStringList pages;
+};
+
+} // namespace
+
 class TestUpdateCheck : public QObject
 {
     Q_OBJECT
@@ -33,7 +51,8 @@ private slots:
 private:
     TestEnvironment *environment = nullptr;
     HttpsFixture *https = nullptr;
-    QStringList launched;
+    LaunchedPages launched;
+    UrlHooks *previousUrlHooks = nullptr;
 };
 
 void TestUpdateCheck::initTestCase()
@@ -58,18 +77,14 @@ void TestUpdateCheck::init()
     Config::setBool(ConfigKey::IgnoreOnlineStatus, true);
     Config::setBool(ConfigKey::Online, true);
     Config::setString(ConfigKey::LastKnownVersion, QStringLiteral("0.00"));
-    shellHooks().clear();
-    launched.clear();
-    shellHooks().launchURL = [this](const QString &url, QWidget *) {
-        launched << url;
-        return true;
-    };
+    launched.pages.clear();
+    previousUrlHooks = setUrlHooks(&launched);
 }
 
 void TestUpdateCheck::cleanup()
 {
     https->stop();
-    shellHooks().clear();
+    setUrlHooks(previousUrlHooks);
     qunsetenv("SORVELLE_UPDATE_URL");
 }
 
@@ -210,7 +225,7 @@ void TestUpdateCheck::check()
         QCOMPARE(offers.first().defaultButton, 1);
     }
     QCOMPARE(prompts.unscripted(), 0);
-    QCOMPARE(launched, opened.isEmpty() ? QStringList() : QStringList{opened});
+    QCOMPARE(launched.pages, opened.isEmpty() ? QStringList() : QStringList{opened});
     QCOMPARE(Config::getString(ConfigKey::LastKnownVersion), lastKnownAfter);
     if (server == Good)
         QCOMPARE(https->requestedPaths(), QStringList{"/update/versions.phtml?product=orvane"});

@@ -19,7 +19,7 @@
 #include "program/programurlhooks.h"
 #include "toolkit/addressedit.h"
 #include "toolkit/platform/extratrust.h"
-#include "toolkit/util/shellhooks.h"
+#include "toolkit/util/lifecycle.h"
 #include "transfer/fetcher.h"
 #include "transfer/fetchercontrol.h"
 #include "transfer/mailclientregistration.h"
@@ -155,7 +155,7 @@ private slots:
         QVERIFY2(inn->start(), qPrintable(inn->log()));
 
         // The program's own registration of what these windows reach.
-        registerURLShellHooks(shellHooks());
+        registerURLLifecycle(lifecycle());
         composeWindows().install(composeWindowsForViewer());
         // The lists' compose windows as the program's; the rest above the lists answers
         // nothing.

@@ -2,9 +2,9 @@
 #include "scriptedprompts.h"
 
 #include "compose/identityeditor.h"
-#include "compose/identityfilterhook.h"
 #include "compose/identitymanager.h"
 #include "compose/identitywizard.h"
+#include "filters/filter.h"
 #include "toolkit/orvanelistview.h"
 
 #include <QLineEdit>
@@ -56,7 +56,6 @@ private slots:
     {
         cleanSlate();
         Config::setInt(ConfigKey::DisabledConfirmations, 0);
-        setFindFilterForIdentity({});
         prompts = std::make_unique<ScriptedPrompts>();
         makeIdentity(QStringLiteral("Ann"), QStringLiteral("ann@x.org"), 1, IdentityFlag::Primary);
         makeIdentity(QStringLiteral("Bob"), QStringLiteral("bob@x.org"), 2);
@@ -73,6 +72,7 @@ private slots:
         QCOMPARE(prompts->pending(), 0);
         QCOMPARE(prompts->unscripted(), 0);
         prompts.reset();
+        deleteAllFilters();
     }
 
     void listsEveryIdentityAndFollowsChanges()
@@ -153,15 +153,13 @@ private slots:
     void silencedRemovalStopsAtAFilterReference()
     {
         Config::setInt(ConfigKey::DisabledConfirmations, 0x100);
-        QStringList asked;
-        setFindFilterForIdentity([&asked](const Identity *identity) {
-            asked << identity->name;
-            return identity->name == QLatin1String("Bob") ? QStringLiteral("Lists") : QString();
-        });
+        // A filter on Bob's identity, as the Filters file would hold it.
+        new Filter(1, QStringLiteral("Lists"), 0, 0, 0, 0, 0, 0,
+                   {FilterClause{FilterConj::And, QStringLiteral("Identity"), 0, QStringLiteral("2")}}, {},
+                   {}, 0, QString());
         selectRows({0, 1, 2});
         IdentityManager::openWindow()->slotRemoveIdentity();
         QCOMPARE(identityNames(), (QStringList{"Bob", "Cid"}));
-        QCOMPARE(asked, (QStringList{"Ann", "Bob"}));
         QCOMPARE(prompts->messages(),
                  QStringList{"Identity 'Bob' is referenced by filter 'Lists' and cannot be deleted"});
         QCOMPARE(prompts->requests(PromptKind::Message).first().level, int(MessageInformation));

@@ -18,7 +18,6 @@
 #include "filters/junkfilter.h"
 #include "filters/knownsenders.h"
 #include "filters/mailinglist.h"
-#include "folders/folderhooks.h"
 #include "folders/folderregistration.h"
 #include "message/messagefileports.h"
 #include "message/messageports.h"
@@ -57,8 +56,7 @@ protected:
         folderPorts.emplace();
         folderCommands.emplace(filterCommands(), filterWindowsForFolders());
         groupAnswers.emplace(groupFilters(), filtersForFolders());
-        folderHooks() = FolderHooks();
-        registerFolders();
+            registerFolders();
         listRows().install(messageListsForStore());
         messageFiltering().install(filtersForStore());
         mailingListFolders().install(mailingListsForStore());

@@ -9,7 +9,6 @@
 #include "messagerecorder.h"
 #include "testenvironment.h"
 
-#include "folders/folderhooks.h"
 #include "folders/folderregistration.h"
 #include "folders/groupvieweritem.h"
 #include "folders/grouplistview.h"
@@ -71,7 +70,6 @@ inline void resetAll()
 {
     groupfixture::resetStore();
     Config::resetToDefaults();
-    folderHooks() = FolderHooks();
     registerFolders();
     listRows().install(messageListsForStore());
 }
@@ -90,6 +88,7 @@ struct Mail
     quint32 flags = IndexFlag::Stored;
     QString newsgroups;
     int size = 100;
+    qint32 account = 0;  // the account it came in by; 0 for none
 };
 
 // A mail received a minute after the one numbered before it, from an hour before noon, with
@@ -135,6 +134,7 @@ inline Group *folderOf(QList<Mail> mails, const QString &name = QStringLiteral("
         r.receivedDate = quint32(mail.received);
         r.storedTime = quint32(mail.received);
         r.fullLength = mail.size;
+        r.accountId = mail.account;
         records << r;
         lines << QStringList{QString::number(mail.number), mail.subject, mail.from, idOf(mail),
                              mail.references, QString(), mail.to, QString(), mail.newsgroups}

@@ -8,7 +8,7 @@
 #include "accounts/account.h"
 #include "accounts/accounttypes.h"
 #include "folders/columnlist.h"
-#include "folders/folderhooks.h"
+#include "folders/diskusagetexts.h"
 #include "folders/folderregistration.h"
 #include "folders/groupedit.h"
 #include "folders/groupeditor.h"
@@ -154,6 +154,7 @@ private slots:
     void columns();
     void diskUsage_data();
     void diskUsage();
+    void diskUsageOfStoredGroups();
     void articleReset_data();
     void articleReset();
     void openDirectory_data();
@@ -183,7 +184,6 @@ void TestGroupEditor::init()
     identityPort.emplace(storeIdentities(), storeIdentityList);
     startTest([] { return qint64(1797336000); }, true);
     setFieldHooks(&identities);
-    folderHooks() = FolderHooks();
     // Identity 1 signs "Work" or "Home", "Home" by default; the other one only "Short".
     ports.signatures = {{fakeIdentity(1), {"Work", "Home"}}, {fakeIdentity(2), {"Short"}}};
     ports.defaultSignatures = {{fakeIdentity(1), QStringLiteral("Home")}};
@@ -389,21 +389,18 @@ void TestGroupEditor::diskUsage()
 {
     QFETCH(QList<qint64>, figures);
     QFETCH(QStringList, shown);
-    QList<Group *> groups;
-    QHash<Group *, qsizetype> at;
-    for (qsizetype i = 0; i < figures.size(); i += 3) {
-        auto *g = new Group(QStringLiteral("G%1").arg(i), GroupType::Folder);
-        at.insert(g, i);
-        groups << g;
-    }
-    folderHooks().diskUsage = [&](Group *g, qint64 &stored, qint64 &disk, qint64 &full) {
-        const qsizetype i = at.value(g);
-        stored = figures.at(i);
-        disk = figures.at(i + 1);
-        full = figures.at(i + 2);
-    };
-    GroupEditor editor(groups);
-    QCOMPARE(editor.diskUsageTexts(), shown);
+    QList<GroupDiskUsage> groups;
+    for (qsizetype i = 0; i < figures.size(); i += 3)
+        groups << GroupDiskUsage{figures.at(i), figures.at(i + 1), figures.at(i + 2)};
+    QCOMPARE(diskUsageTexts(groups), shown);
+}
+
+// The window shows the store's own figures of the groups it edits: two with no files yet.
+void TestGroupEditor::diskUsageOfStoredGroups()
+{
+    GroupEditor editor({new Group(QStringLiteral("G1"), GroupType::Folder),
+                        new Group(QStringLiteral("G2"), GroupType::Folder)});
+    QCOMPARE(editor.diskUsageTexts(), (QStringList{"0 B", "0 B", "0 %", "0 B", "0 B", "0 %"}));
 }
 
 void TestGroupEditor::articleReset_data()
@@ -548,11 +545,6 @@ void TestGroupEditor::screenshots()
         QSKIP("screenshots are taken by scripts/screenshots.sh");
     auto *news = new Group("comp.lang.c", GroupType::Newsgroup);
     news->tidyDays = 30;
-    folderHooks().diskUsage = [](Group *, qint64 &stored, qint64 &disk, qint64 &full) {
-        stored = 3LL << 30;
-        disk = 5LL << 30;
-        full = 6LL << 30;
-    };
     GroupEditor editor(news);
     editor.resize(640, 620);
     editor.show();

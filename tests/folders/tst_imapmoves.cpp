@@ -5,7 +5,6 @@
 #include "dovecotserver.h"
 #include "scriptedprompts.h"
 
-#include "folders/folderhooks.h"
 #include "folders/folderregistration.h"
 #include "folders/groupvieweritem.h"
 #include "folders/grouplistview.h"
@@ -186,7 +185,6 @@ void TestImapMoves::init()
 {
     resetStore();
     Config::setBool(ConfigKey::SilentTransferErrors, true);
-    folderHooks() = FolderHooks();
     registerFolders();
     listRows().install(messageListsForStore());
 }

@@ -4,7 +4,6 @@
 #include "folderportfakes.h"
 #include "scriptedprompts.h"
 
-#include "folders/folderhooks.h"
 #include "folders/folderregistration.h"
 #include "folders/grouplistview.h"
 #include "folders/groupvieweritem.h"
@@ -166,7 +165,6 @@ void TestListCommands::init()
 {
     startTest([this] { return now; }, true);
     messageFiling().install(storeForMessageFiles());
-    folderHooks() = FolderHooks();
     registerFolders();
     listRows().install(messageListsForStore());
 }

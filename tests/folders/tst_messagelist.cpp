@@ -1,3 +1,4 @@
+#include "folderaccounts.h"
 #include "listfixture.h"
 
 #include "message/headerfields.h"
@@ -70,6 +71,7 @@ private slots:
     void emptySortStringKeepsThreadOrder();
     void columnTexts_data();
     void columnTexts();
+    void accountsByName();
     void statusIcons_data();
     void statusIcons();
     void noStatusColumnWithIconsOnly();
@@ -486,6 +488,33 @@ void TestMessageList::columnTexts()
     for (int i = 0; i < shown.list->listColumnCount(); ++i)
         got << row->data(i, Qt::DisplayRole).toString();
     QCOMPARE(got, texts);
+}
+
+// The account column and the grouping by account name the account a message came in by; one
+// deleted since, or none, names nothing.
+void TestMessageList::accountsByName()
+{
+    struct Accounts
+    {
+        Accounts() { folderaccounts::addAccount(4, QStringLiteral("Work"), AccountPOP3); }
+        ~Accounts() { folderaccounts::removeAccounts(); }
+    } accounts;
+    Mail work = mail(1, "From work");
+    work.account = 4;
+    Mail gone = mail(2, "From a deleted account");
+    gone.account = 9;
+    Mail local = mail(3, "Written here");
+    const QList<Mail> mails{work, gone, local};
+
+    Shown shown = show(mails, "SA");
+    QStringList names;
+    for (int n = 1; n <= 3; ++n)
+        names << rowOf(shown.list.get(), n)->data(1, Qt::DisplayRole).toString();
+    QCOMPARE(names, (QStringList{"Work", "", ""}));
+
+    Shown grouped = show(mails, "SA", "S", false, "A");
+    QCOMPARE(outline(grouped.list->listView()),
+             (QStringList{"[Work]", "  1", "[[no account]]", "  2", "  3"}));
 }
 
 void TestMessageList::statusIcons_data()

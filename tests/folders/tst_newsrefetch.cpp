@@ -13,7 +13,6 @@
 #include "accounts/accountlist.h"
 #include "accounts/accountsregistration.h"
 #include "accounts/transferclients.h"
-#include "folders/folderhooks.h"
 #include "folders/folderregistration.h"
 #include "folders/subswindow.h"
 #include "message/messageports.h"
@@ -84,7 +83,6 @@ void TestNewsRefetch::initTestCase()
     transferTestPorts().emplace();
     transferTestPorts()->addNews();
     NNTPFetcher::setResponseTimeoutForTesting(10000);
-    folderHooks() = FolderHooks();
     registerFolders();
     listRows().install(messageListsForStore());
 

@@ -11,7 +11,6 @@
 #include "accounts/accountlist.h"
 #include "accounts/accountsregistration.h"
 #include "accounts/accounttypes.h"
-#include "folders/folderhooks.h"
 #include "folders/folderregistration.h"
 #include "folders/subswindow.h"
 
@@ -159,7 +158,6 @@ void TestSubsWindow::init()
     accountPorts.emplace();
     groupsLoaded = true;
     setOnline(true);
-    folderHooks() = FolderHooks();
     registerFolders();
     listRows().install(messageListsForStore());
     QFile::remove(configDirectory() + "/Newsgroups");

@@ -27,7 +27,7 @@
 #include "toolkit/promptservice.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/settings/configdirectory.h"
-#include "toolkit/util/shellhooks.h"
+#include "toolkit/util/lifecycle.h"
 #include "viewer/messageviewer.h"
 
 #include <QApplication>
@@ -141,7 +141,7 @@ void TestCommandWalk::initTestCase()
     inn = std::make_unique<InnServer>();
     inn->addGroup(QStringLiteral("test.walk"));
     QVERIFY2(inn->start(), qPrintable(inn->log()));
-    registerSubsystems(shellHooks());
+    registerSubsystems(lifecycle());
     QVERIFY(app.startUp(QString()));
     QVERIFY(mainWindow);
     QVERIFY(inboxGroup && outboxGroup);

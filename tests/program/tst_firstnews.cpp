@@ -32,7 +32,7 @@
 #include "toolkit/promptservice.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/settings/configdirectory.h"
-#include "toolkit/util/shellhooks.h"
+#include "toolkit/util/lifecycle.h"
 #include "transfer/fetcher.h"
 #include "transfer/fetchererrorlist.h"
 #include "viewer/messageviewer.h"
@@ -212,7 +212,7 @@ void TestFirstNews::initTestCase()
     hands = std::make_unique<ModalHands>();
     hands->add(identityWizardHand(QStringLiteral("News Reader"), QStringLiteral("reader@example.net")));
 
-    registerSubsystems(shellHooks());
+    registerSubsystems(lifecycle());
     auto *app = static_cast<Orvane *>(QCoreApplication::instance());
     QVERIFY(app->startUp(Orvane::ownMessage({})));
     started = true;

@@ -18,7 +18,7 @@
 #include "compose/identity.h"
 #include "compose/identitywizard.h"
 #include "store/grouplist.h"
-#include "toolkit/util/shellhooks.h"
+#include "toolkit/util/lifecycle.h"
 
 #include "dovecotserver.h"
 #include "smtpserver.h"
@@ -232,7 +232,7 @@ void TestFirstUse::initTestCase()
                                  QStringLiteral("127.0.0.1:%1").arg(smtp->startTlsPort), smtpUser,
                                  smtpPassword));
 
-    registerSubsystems(shellHooks());
+    registerSubsystems(lifecycle());
     auto *app = static_cast<Orvane *>(QCoreApplication::instance());
     QVERIFY(app->startUp(Orvane::ownMessage({})));
     started = true;

@@ -7,6 +7,7 @@
 #include "accounts/accountlist.h"
 #include "accounts/accountsfile.h"
 #include "accounts/accounttypes.h"
+#include "app/createmainwindow.h"
 #include "app/mainwindow.h"
 #include "app/orvane.h"
 #include "folders/foldertree.h"
@@ -33,7 +34,7 @@
 #include "toolkit/promptservice.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/settings/configdirectory.h"
-#include "toolkit/util/shellhooks.h"
+#include "toolkit/util/lifecycle.h"
 #include "transfer/fetcher.h"
 #include "viewer/messageviewer.h"
 #include "viewer/msgviewheader.h"
@@ -121,7 +122,7 @@ int prepare(int argc, char **argv)
     Orvane app(argc, argv);
     ClosingPrompts prompts;
     setPromptService(&prompts);
-    registerSubsystems(shellHooks());
+    registerSubsystems(lifecycle());
     if (!app.startUp(QString()) || !mainWindow || !inboxGroup)
         return 2;
     QFile signatureFile(QString::fromLocal8Bit(argv[4]));
@@ -300,7 +301,7 @@ void TestStartUp::initTestCase()
     QCOMPARE(first.exitCode(), 0);
 
     prompts = std::make_unique<ScriptedPrompts>();
-    registerSubsystems(shellHooks());
+    registerSubsystems(lifecycle());
     QVERIFY(app.startUp(QString()));
     QVERIFY(mainWindow);
 }
@@ -354,7 +355,8 @@ void TestStartUp::groupsComeBack()
             Config::setIntList(ConfigKey::GroupTabs, {});
         Group *open = autoOpen.isEmpty() ? nullptr : groupNamed(autoOpen);
         Config::setInt(ConfigKey::AutoOpenGroup, open ? open->id : 0);
-        QVERIFY(shellHooks().createMainWindow());
+        createMainWindow();
+        QVERIFY(mainWindow);
     }
     QCOMPARE(tabTexts(), shown);
     hQTabWidget *tabs_ = mainWindow->tabWidget();

@@ -11,7 +11,7 @@
 #include "accounts/transferscheduling.h"
 #include "store/fetchedmessage.h"
 #include "store/storing.h"
-#include "toolkit/util/shellhooks.h"
+#include "toolkit/util/queuederrortexts.h"
 #include "transfer/imapregistration.h"
 #include "transfer/lineclient.h"
 #include "transfer/nntpregistration.h"

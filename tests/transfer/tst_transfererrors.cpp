@@ -8,7 +8,7 @@
 #include "toolkit/settings/config.h"
 #include "toolkit/settings/configdirectory.h"
 #include "toolkit/util/clock.h"
-#include "toolkit/util/shellhooks.h"
+#include "toolkit/util/queuederrortexts.h"
 #include "transfer/fetcher.h"
 #include "transfer/fetchercontrol.h"
 #include "transfer/fetchererrorlist.h"

@@ -9,7 +9,6 @@
 
 #include "app/mainwindow.h"
 #include "app/newmail.h"
-#include "folders/folderhooks.h"
 #include "folders/folderports.h"
 #include "folders/folderregistration.h"
 #include "folders/grouplistview.h"
@@ -21,7 +20,7 @@
 #include "store/grouplist.h"
 #include "store/storeports.h"
 #include "toolkit/settings/config.h"
-#include "toolkit/util/shellhooks.h"
+#include "toolkit/util/lifecycle.h"
 #include "viewer/messageviewer.h"
 #include "viewer/viewerregistration.h"
 
@@ -109,7 +108,6 @@ void TestOpenWindows::init()
     Config::resetToDefaults();
     Config::setBool(ConfigKey::ChimeNewMail, false);
     Config::setBool(ConfigKey::UseSystemTray, false);
-    folderHooks() = FolderHooks();
     registerFolders();
     listRows().install(messageListsForStore());
     registerViewer();
@@ -130,7 +128,7 @@ void TestOpenWindows::cleanup()
     folderList.reset();
     windowsInstalled.reset();
     deleteNewMailNotifier();
-    shellHooks().clear();
+    lifecycle().clear();
     groupfixture::resetStore();
 }
 

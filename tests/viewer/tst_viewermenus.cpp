@@ -12,7 +12,6 @@
 #include "app/urls.h"
 #include "filters/junkfilter.h"
 #include "filters/knownsenders.h"
-#include "folders/folderhooks.h"
 #include "message/addresses.h"
 #include "store/group.h"
 #include "store/groupindex.h"
@@ -238,8 +237,7 @@ private slots:
         groupfixture::resetStore();
         Config::resetToDefaults();
         folder = new Group(QStringLiteral("Folder"), GroupType::Folder);
-        folderHooks() = FolderHooks();
-        folderPorts.emplace();
+            folderPorts.emplace();
         calls.clear();
         compose = RecordingComposeWindows();
         book = RecordingAddressBook();
@@ -249,8 +247,7 @@ private slots:
 
     void cleanup()
     {
-        folderHooks() = FolderHooks();
-        folderPorts.reset();
+            folderPorts.reset();
         deleteAllKnownSenders();
         resetJunkData();
         installNoAccounts();

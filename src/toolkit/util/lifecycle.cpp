@@ -1,7 +1,5 @@
 #include "toolkit/util/lifecycle.h"
 
-#include "toolkit/util/shellhooks.h"
-
 #include <QList>
 
 void Lifecycle::setStartStep(StartStep slot, const QString &name, Step step)
@@ -91,5 +89,6 @@ void Lifecycle::clear()
 
 Lifecycle &lifecycle()
 {
-    return shellHooks();
+    static Lifecycle sequence;
+    return sequence;
 }

@@ -77,8 +77,6 @@ enum class QuitStep {
 class Lifecycle
 {
 public:
-    virtual ~Lifecycle() = default;
-
     using Step = std::function<bool()>;
     using Saver = std::function<void()>;
     // Extra duties of every tick, after the fifth-tick steps; tickNumber counts from 1.
@@ -106,7 +104,7 @@ public:
     bool hasQuitStep(QuitStep slot) const;
 
     // Empties every slot (tests build their own sequences).
-    virtual void clear();
+    void clear();
 
 private:
     struct NamedStep
@@ -133,6 +131,5 @@ private:
     bool quitDone = false;
 };
 
-// The one sequence of this run: the start-up, tick and quit part of shellHooks()
-// (toolkit/util/shellhooks.h).
+// The one sequence of this run, which every subsystem's registration fills.
 Lifecycle &lifecycle();

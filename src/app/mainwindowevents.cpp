@@ -1,0 +1,7 @@
+#include "app/mainwindowevents.h"
+
+MainWindowEvents &mainWindowEvents()
+{
+    static MainWindowEvents events;
+    return events;
+}

@@ -1,0 +1,3 @@
+#include "toolkit/util/queuederrortexts.h"
+
+QStringList queuedErrorTexts;

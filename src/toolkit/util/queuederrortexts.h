@@ -1,0 +1,7 @@
+#pragma once
+
+#include <QStringList>
+
+// Texts of transfer errors waiting for the one-second tick, which shows and removes them one
+// by one. The accounts and the filters append to it; nothing else removes texts.
+extern QStringList queuedErrorTexts;
