@@ -39,31 +39,30 @@ void IMAPResponseReader::reset()
     remaining = 0;
     announced = 0;
     literalBytes = 0;
+    literalFill = 0;
 }
 
 namespace {
 
-// Appends bytes without their CRs.
-void appendWithoutCr(QByteArray &to, QByteArrayView bytes)
+// Copies bytes without their CRs to to; the end of what was written comes back.
+char *copyWithoutCr(char *to, QByteArrayView bytes)
 {
     const char *at = bytes.data();
     const char *const end = at + bytes.size();
     while (at < end) {
         const auto *cr = static_cast<const char *>(std::memchr(at, '\r', size_t(end - at)));
-        if (!cr) {
-            to.append(at, end - at);
-            return;
-        }
-        to.append(at, cr - at);
-        at = cr + 1;
+        const char *const stop = cr ? cr : end;
+        std::memcpy(to, at, size_t(stop - at));
+        to += stop - at;
+        at = stop + 1;
     }
+    return to;
 }
 
 QByteArray withoutCr(QByteArrayView bytes)
 {
-    QByteArray text;
-    text.reserve(bytes.size());
-    appendWithoutCr(text, bytes);
+    QByteArray text(bytes.size(), Qt::Uninitialized);
+    text.truncate(copyWithoutCr(text.data(), bytes) - text.constData());
     return text;
 }
 
@@ -88,8 +87,14 @@ IMAPResponseReader::Result IMAPResponseReader::takeAnnouncement(const QByteArray
     text += '{' + QByteArray::number(literalIndex) + "} ";
     if (text.size() > lineLimit)
         return Result::TooLarge;
-    if (remaining > 0)
+    // The literal is written in place as its lines come and cut to what it holds at its end
+    // (its CRs are dropped, so it holds at most the size announced).
+    literalFill = 0;
+    if (remaining > 0) {
+        // Room for exactly this much: a resize alone would round it up.
         received.last().reserve(qsizetype(remaining));
+        received.last().resize(qsizetype(remaining));
+    }
     // A zero-length literal is complete at once; the rest follows on the next line.
     if (remaining == 0)
         literalIndex = 0;
@@ -104,12 +109,15 @@ IMAPResponseReader::Result IMAPResponseReader::addLine(const QByteArray &line,
     if (literalIndex == 0)
         return takeAnnouncement(withoutCr(line));
 
-    // A message arrives as thousands of lines: each goes into its literal in place.
+    // A message arrives as thousands of lines: each is copied into its literal's room.
     const qsizetype inLiteral = qsizetype(qMin<qint64>(remaining, line.size()));
     remaining -= line.size();
-    appendWithoutCr(received[literalIndex - 1], QByteArrayView(line).first(inLiteral));
+    QByteArray &literal = received[literalIndex - 1];
+    char *const start = literal.data() + literalFill;
+    literalFill += copyWithoutCr(start, QByteArrayView(line).first(inLiteral)) - start;
     if (remaining > 0)
         return Result::Incomplete;
+    literal.truncate(literalFill);
     literalIndex = 0;
     remaining = 0;
     if (inLiteral == line.size())

@@ -43,6 +43,8 @@ private:
     qint64 remaining = 0;
     qint64 announced = 0;
     qint64 literalBytes = 0;
+    // The bytes of the arriving literal written so far.
+    qsizetype literalFill = 0;
     // The logged form of a line that held a CR or LF before its end.
     QByteArray loggedCopy;
 };

@@ -312,6 +312,9 @@ void TestLogFile::latin1LinesAsText_data()
     QTest::newRow("CR and LF") << QByteArray("a\rb\nc\r\n");
     QTest::newRow("empty") << QByteArray();
     QTest::newRow("long, plain") << QByteArray("A line of body text in message 42, line 17.");
+    QTest::newRow("8-bit byte late in the first sixteen")
+        << QByteArray("abcdefghijklm\xe9nopqrstuvwxyz");
+    QTest::newRow("LF at the end of the first sixteen") << QByteArray("abcdefghijklmno\nrest of it");
     QTest::newRow("long, 8-bit and CR past the first words")
         << QByteArray("0123456789abcdef caf\xe9 and more text\r with a CR, then \x7f\x80 end");
 }

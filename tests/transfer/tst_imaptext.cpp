@@ -258,6 +258,12 @@ void TestImapText::readerLines_data()
                                    << QByteArray("* LIST () \"/\" {1} \n") << QList<QByteArray>{""};
     QTest::newRow("LF only") << QByteArray("* LIST () \"/\" {3}\nabc\n")
                              << QByteArray("* LIST () \"/\" {1} \n") << QList<QByteArray>{"abc"};
+    QTest::newRow("literal over several lines")
+        << QByteArray("* 2 FETCH (BODY[] {14}\r\nab\r\n\r\ncd\r\nef\r\n UID 4)\r\n")
+        << QByteArray("* 2 FETCH (BODY[] {1}  UID 4)\n") << QList<QByteArray>{"ab\n\ncd\nef\n"};
+    QTest::newRow("bare CR inside a literal's line")
+        << QByteArray("* 1 FETCH (BODY[] {6}\r\na\rb\r\n\r)\r\n")
+        << QByteArray("* 1 FETCH (BODY[] {1} )\n") << QList<QByteArray>{"ab\n"};
     QTest::newRow("braces not at end") << QByteArray("* OK {5} x\r\n") << QByteArray("* OK {5} x\n")
                                        << QList<QByteArray>{};
 }

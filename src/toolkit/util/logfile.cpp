@@ -12,6 +12,10 @@
 #include <cstring>
 #include <utility>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // A fixed run: the number of asterisks must not tell the length of the secret.
@@ -87,15 +91,25 @@ bool plainWord(quint64 word)
            && !hasZeroByte(word ^ (ones * '\n'));
 }
 
-// Latin-1 bytes as UTF-8, each CR and LF a blank.
-void appendLatin1AsUtf8(QByteArray &out, QByteArrayView bytes)
+// Latin-1 bytes as UTF-8 at to, each CR and LF a blank; the end of what was written comes
+// back. At most twice the bytes are written.
+char *latin1AsUtf8(char *to, QByteArrayView bytes)
 {
-    const qsizetype start = out.size();
-    out.resize(start + 2 * bytes.size());
-    char *to = out.data() + start;
     const char *from = bytes.data();
     const char *const end = from + bytes.size();
-    // Protocol lines are mostly plain ASCII: eight bytes at a time while they are.
+    // Protocol lines are mostly plain ASCII: sixteen or eight bytes at a time while they are.
+#ifdef __SSE2__
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; end - from >= 16; from += 16, to += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from));
+        const __m128i special =
+            _mm_or_si128(block, _mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf)));
+        if (_mm_movemask_epi8(special) != 0)
+            break;
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to), block);
+    }
+#endif
     for (quint64 word = 0; end - from >= 8; from += 8, to += 8) {
         std::memcpy(&word, from, 8);
         if (!plainWord(word))
@@ -114,7 +128,7 @@ void appendLatin1AsUtf8(QByteArray &out, QByteArrayView bytes)
             *to++ = char(0x80 | (u & 0x3F));
         }
     }
-    out.truncate(to - out.constData());
+    return to;
 }
 
 } // namespace
@@ -220,10 +234,15 @@ void LogFile::writeLatin1(QByteArrayView prefix, QByteArrayView bytes, bool flus
     if (!open())
         return;
     const qsizetype start = pending.size();
-    pending += timeStamp();
-    appendLatin1AsUtf8(pending, prefix);
-    appendLatin1AsUtf8(pending, bytes);
-    pending += '\n';
+    const QByteArray &stamp = timeStamp();
+    // Room for the longest form, written in place and cut back: a transfer logs every line.
+    pending.resize(start + stamp.size() + 2 * (prefix.size() + bytes.size()) + 1);
+    char *to = pending.data() + start;
+    std::memcpy(to, stamp.constData(), size_t(stamp.size()));
+    to = latin1AsUtf8(to + stamp.size(), prefix);
+    to = latin1AsUtf8(to, bytes);
+    *to++ = '\n';
+    pending.truncate(to - pending.constData());
     lineAdded(start, flush);
 }
 
