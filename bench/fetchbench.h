@@ -9,6 +9,10 @@
 #include <QRandomGenerator>
 #include <QTimer>
 
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#endif
+
 // The account log is on, as a new account has it; BENCH_NO_LOG=1 turns it off.
 inline quint32 benchLogFlag()
 {
@@ -39,8 +43,17 @@ inline QByteArray textBenchMessage(int i, const QByteArray &prefix)
 // Profiling only the fetch: with POP3_BENCH_PERF_CONTROL (or BENCH_PERF_CONTROL) naming the
 // control fifo of a `perf record -D -1 --control fifo:...` run, the events are enabled
 // around Sorvelle's own fetch, so that seeding the mailbox and the peers stay out of it.
+// Under callgrind the counts start from zero at "enable" and are dumped at "disable" (the
+// machine's processor counters may be out of reach in a virtual machine; callgrind's
+// instruction counts are exact and steady under load).
 inline void perfControl(const char *command)
 {
+#ifdef CALLGRIND_ZERO_STATS
+    if (qstrcmp(command, "enable") == 0)
+        CALLGRIND_ZERO_STATS;
+    else
+        CALLGRIND_DUMP_STATS_AT("fetch");
+#endif
     QByteArray fifo = qgetenv("POP3_BENCH_PERF_CONTROL");
     if (fifo.isEmpty())
         fifo = qgetenv("BENCH_PERF_CONTROL");
