@@ -67,6 +67,23 @@ QByteArray escapedKey(const QByteArray &key)
     return field;
 }
 
+// The number as QByteArray::number writes it.
+void appendDecimal(QByteArray &to, qint64 value)
+{
+    char digits[24];
+    char *end = digits + sizeof digits;
+    char *at = end;
+    // Through the unsigned magnitude, so that the lowest value has one too.
+    quint64 magnitude = value < 0 ? 0 - quint64(value) : quint64(value);
+    do {
+        *--at = char('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0)
+        *--at = '-';
+    to.append(at, end - at);
+}
+
 JournalLines parseJournal(const QByteArray &bytes)
 {
     JournalLines journal;
@@ -219,11 +236,17 @@ bool FetchJournal::aboutToStore(Group *group, const IndexRecord &record, qint64 
             return false;
         groupsStarted.insert(group->id);
     }
-    return append("S " + QByteArray::number(currentSerial) + ' ' + QByteArray::number(group->id)
-                      + ' ' + QByteArray::number(record.number) + ' '
-                      + QByteArray::number(record.bin) + ' ' + QByteArray::number(binOffset) + ' '
-                      + QByteArray::number(record.serverId) + ' ' + currentKey,
-                  false);
+    // Every stored message writes this line: built in one buffer, its numbers in place.
+    QByteArray line;
+    line.reserve(80 + currentKey.size());
+    line += "S ";
+    for (const qint64 field : {qint64(currentSerial), qint64(group->id), qint64(record.number),
+                               qint64(record.bin), binOffset, qint64(record.serverId)}) {
+        appendDecimal(line, field);
+        line += ' ';
+    }
+    line += currentKey;
+    return append(line, false);
 }
 
 bool FetchJournal::handled(quint32 serial, const QByteArray &key)

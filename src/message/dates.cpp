@@ -45,12 +45,112 @@ int fullYear(const QString &digits)
     return year < 50 ? year + 2000 : year + 1900;
 }
 
+// The seconds of a date read into its fields; 0 when they name no day.
+qint64 secondsOf(int year, int month, int day, int hours, int minutes, int seconds,
+                 int offsetMinutes)
+{
+    const QDate first(year, 1, 1);
+    if (!first.isValid())
+        return 0;
+    const QDate date = first.addMonths(month - 1).addDays(day - 1);
+    if (!date.isValid())
+        return 0;
+    const qint64 days = QDate(1970, 1, 1).daysTo(date);
+    return days * 86400 + hours * 3600 + minutes * 60 + seconds - qint64(offsetMinutes) * 60;
+}
+
+bool isAsciiLetter(char16_t c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+
+// The value of count digits at at, or -1.
+int digitsAt(QStringView text, qsizetype at, int count)
+{
+    if (at + count > text.size())
+        return -1;
+    int value = 0;
+    for (int k = 0; k < count; ++k) {
+        const char16_t c = text[at + k].unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + (c - u'0');
+    }
+    return value;
+}
+
+// The form nearly every message's Date has, "Tue, 14 Dec 2010 05:15:28 +0000" (the weekday
+// and the seconds optional, anything after the zone and a blank), read without the general
+// searches, which would find the same fields in it: every store reads a date. False for
+// any other form.
+bool readCommonDate(QStringView text, qint64 *time)
+{
+    const qsizetype size = text.size();
+    qsizetype at = 0;
+    if (size >= 5 && isAsciiLetter(text[0].unicode()) && isAsciiLetter(text[1].unicode())
+        && isAsciiLetter(text[2].unicode()) && text[3] == u',' && text[4] == u' ')
+        at = 5;
+    int day = digitsAt(text, at, 2);
+    if (day >= 0) {
+        at += 2;
+    } else if ((day = digitsAt(text, at, 1)) >= 0) {
+        at += 1;
+    } else {
+        return false;
+    }
+    if (at + 5 > size || text[at] != u' ' || text[at + 4] != u' ')
+        return false;
+    char name[3];
+    for (int k = 0; k < 3; ++k) {
+        const char16_t c = text[at + 1 + k].unicode();
+        if (!isAsciiLetter(c))
+            return false;
+        name[k] = char(c | 0x20);
+    }
+    int month = 0;
+    // The names as monthFromName finds them, lowered.
+    while (month < 12
+           && !(name[0] == (monthNames[month][0] | 0x20) && name[1] == monthNames[month][1]
+                && name[2] == monthNames[month][2]))
+        ++month;
+    if (month == 12)
+        return false;
+    at += 5;
+    const int year = digitsAt(text, at, 4);
+    if (year < 0 || at + 4 >= size || text[at + 4] != u' ')
+        return false;
+    at += 5;
+    const int hours = digitsAt(text, at, 2);
+    const int minutes = digitsAt(text, at + 3, 2);
+    if (hours < 0 || minutes < 0 || text[at + 2] != u':')
+        return false;
+    at += 5;
+    int seconds = 0;
+    if (at < size && text[at] == u':') {
+        if ((seconds = digitsAt(text, at + 1, 2)) < 0)
+            return false;
+        at += 3;
+    }
+    if (at + 6 > size || text[at] != u' ' || (text[at + 1] != u'+' && text[at + 1] != u'-'))
+        return false;
+    const int zone = digitsAt(text, at + 2, 4);
+    if (zone < 0 || (at + 6 < size && text[at + 6] != u' '))
+        return false;
+    const int offset = zone / 100 * 60 + zone % 100;
+    *time = secondsOf(year, month + 1, day, hours, minutes, seconds,
+                      text[at + 1] == u'-' ? -offset : offset);
+    return true;
+}
+
 } // namespace
 
 qint64 parseDate(const QString &input)
 {
     if (input.isEmpty())
         return 0;
+    qint64 common = 0;
+    if (readCommonDate(input, &common))
+        return common;
     const QString text = input.simplified().toLower();
 
     static const QRegularExpression dayMonthYear(
@@ -129,15 +229,7 @@ qint64 parseDate(const QString &input)
         }
     }
 
-    const int year = fullYear(yearDigits);
-    const QDate first(year, 1, 1);
-    if (!first.isValid())
-        return 0;
-    const QDate date = first.addMonths(month - 1).addDays(day - 1);
-    if (!date.isValid())
-        return 0;
-    const qint64 days = QDate(1970, 1, 1).daysTo(date);
-    return days * 86400 + hours * 3600 + minutes * 60 + seconds - qint64(offsetMinutes) * 60;
+    return secondsOf(fullYear(yearDigits), month, day, hours, minutes, seconds, offsetMinutes);
 }
 
 QString rfc822Date(const QDateTime &local)

@@ -282,11 +282,25 @@ QString Message::overviewLine(int number_) const
             refs += QLatin1Char(' ');
         refs += match.captured(1);
     }
-    const QChar tab(QLatin1Char('\t'));
-    return QString::number(number_) + tab + escapeText(subject()) + tab
-           + escapeText(overviewAddresses(from())) + tab + escapeText(messageId()) + tab
-           + escapeText(refs) + tab + tab + escapeText(overviewAddresses(to())) + tab + tab
-           + escapeText(removeQuotes(newsgroups()));
+    // Every store builds this line: its fields go into one string of the right size, not
+    // through a new string for each "+".
+    const QString fields[] = {escapeText(subject()),     escapeText(overviewAddresses(from())),
+                              escapeText(messageId()),   escapeText(refs),
+                              escapeText(overviewAddresses(to())),
+                              escapeText(removeQuotes(newsgroups()))};
+    // The tabs before each field: two before To and Newsgroups, whose neighbours are empty.
+    const int tabsBefore[] = {1, 1, 1, 1, 2, 2};
+    QString line = QString::number(number_);
+    qsizetype size = line.size() + 8;
+    for (const QString &field : fields)
+        size += field.size();
+    line.reserve(size);
+    for (int i = 0; i < 6; ++i) {
+        for (int tab = 0; tab < tabsBefore[i]; ++tab)
+            line += QLatin1Char('\t');
+        line += fields[i];
+    }
+    return line;
 }
 
 void Message::addHeaders(const QByteArray &lines)

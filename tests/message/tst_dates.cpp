@@ -21,6 +21,8 @@ private slots:
     void parse();
     void shortYears_data();
     void shortYears();
+    void commonFormAsGeneral_data();
+    void commonFormAsGeneral();
     void garbage_data();
     void garbage();
     void rfc822();
@@ -119,6 +121,41 @@ void TestDates::shortYears()
     const qint64 later = parseDate(text);
     setClockForTesting([] { return qint64(1780315200); });
     QCOMPARE(later, time);
+}
+
+void TestDates::commonFormAsGeneral_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("weekday and seconds") << "Tue, 14 Dec 2010 05:15:28 +0000";
+    QTest::newRow("no weekday") << "14 Dec 2010 05:15:28 +0000";
+    QTest::newRow("one-digit day") << "Sat, 4 Dec 2010 05:15:28 +0000";
+    QTest::newRow("capitals, no seconds, west") << "TUE, 14 DEC 2010 05:15 -0130";
+    QTest::newRow("day 00, far east") << "Sun, 00 Jan 2011 23:59:59 +1400";
+    QTest::newRow("no such day") << "Mon, 31 Feb 2010 12:00:00 +0000";
+    QTest::newRow("comment after the zone") << "Tue, 14 Dec 2010 05:15:28 +0000 (UTC)";
+    QTest::newRow("five-digit zone") << "Tue, 14 Dec 2010 05:15:28 +00000";
+    QTest::newRow("zone glued to a word") << "Tue, 14 Dec 2010 05:15:28 +0000pm";
+    QTest::newRow("long month name") << "Tue, 14 Sept 2010 05:15:28 +0000";
+    QTest::newRow("unknown month") << "Tue, 14 Foo 2010 05:15:28 +0000";
+    QTest::newRow("named zone") << "Tue, 14 Dec 2010 05:15:28 EST";
+    QTest::newRow("one-digit hour") << "Tue, 14 Dec 2010 5:15:28 +0000";
+    QTest::newRow("two-digit year") << "Tue, 14 Dec 10 05:15:28 +0000";
+    QTest::newRow("year 0000") << "Tue, 14 Dec 0000 05:15 +0000";
+    QTest::newRow("three-digit day") << "Tue, 114 Dec 2010 05:15:28 +0000";
+    QTest::newRow("digits for a weekday") << "123, 14 Dec 2010 05:15:28 +0000";
+    QTest::newRow("cut in the zone") << "Tue, 14 Dec 2010 05:15:28 +00";
+    QTest::newRow("cut after the month") << "Tue, 14 Dec";
+    QTest::newRow("cut after the time") << "Tue, 14 Dec 2010 05:15:28";
+}
+
+// The usual form reads as the general reading has it: the same text with its blanks
+// doubled (which the general reading folds away) is the reference.
+void TestDates::commonFormAsGeneral()
+{
+    QFETCH(QString, text);
+    QString spread = text;
+    spread.replace(QLatin1Char(' '), QStringLiteral("  "));
+    QCOMPARE(parseDate(text), parseDate(QLatin1Char(' ') + spread));
 }
 
 void TestDates::garbage_data()
