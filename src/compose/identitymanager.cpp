@@ -1,13 +1,13 @@
-#include "compose/identitymanager.h"
+#include "compose/identitymanager_p.h"
 
 #include "accounts/disableconfirmation.h"
 #include "compose/identity.h"
-#include "compose/identityeditor.h"
+#include "compose/identityeditor_p.h"
 #include "compose/identityfilterhook.h"
 #include "compose/identitylookups.h"
 #include "compose/identitynotifier.h"
 #include "compose/identitywizard.h"
-#include "compose/managerframe.h"
+#include "compose/managerframe_p.h"
 
 #include "toolkit/images.h"
 #include "toolkit/msgbox.h"

@@ -1,9 +1,9 @@
 #include "identityfixture.h"
 #include "scriptedprompts.h"
 
-#include "compose/identityeditor.h"
+#include "compose/identityeditor_p.h"
 #include "compose/identityfilterhook.h"
-#include "compose/identitymanager.h"
+#include "compose/identitymanager_p.h"
 #include "compose/identitywizard.h"
 #include "toolkit/orvanelistview.h"
 
