@@ -36,7 +36,7 @@
 #include "toolkit/util/shellhooks.h"
 #include "transfer/fetcher.h"
 #include "viewer/messageviewer.h"
-#include "viewer/msgviewheader.h"
+#include "viewer/msgviewheader_p.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
