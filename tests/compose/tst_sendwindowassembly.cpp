@@ -4,7 +4,7 @@
 #include "compose/sendwindowassembly_p.h"
 #include "message/message.h"
 #include "message/messageports.h"
-#include "message/mimeparser.h"
+#include "message/mimeparser_p.h"
 #include "message/mimestructure.h"
 #include "store/grouplist.h"
 #include "store/storemessagegroups.h"
