@@ -10,12 +10,12 @@
 // one, impossible dates), per event and per megabyte, and each against the first size.
 #include "benchhome.h"
 
-#include "calendar/calendarfiles.h"
-#include "calendar/calendarnotifier.h"
-#include "calendar/event.h"
-#include "calendar/eventlist.h"
-#include "calendar/icalendar.h"
-#include "calendar/reminders.h"
+#include "calendar/calendarfiles_p.h"
+#include "calendar/calendarnotifier_p.h"
+#include "calendar/event_p.h"
+#include "calendar/eventlist_p.h"
+#include "calendar/icalendar_p.h"
+#include "calendar/reminders_p.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/settings/configdirectory.h"
 #include "toolkit/util/showmessage.h"

@@ -4,11 +4,11 @@
 // Measures offscreen grab() of the month and day views (caches cold after a refresh, and
 // warm), the date picker after a month change, and EventList for the 42 dates of a month.
 // Prints the median of 20 runs after one warm-up.
-#include "calendar/calendargrid.h"
-#include "calendar/calendarnotifier.h"
+#include "calendar/calendargrid_p.h"
+#include "calendar/calendarnotifier_p.h"
 #include "calendar/datepicker.h"
-#include "calendar/event.h"
-#include "calendar/eventlist.h"
+#include "calendar/event_p.h"
+#include "calendar/eventlist_p.h"
 #include "toolkit/settings/config.h"
 
 #include <QApplication>

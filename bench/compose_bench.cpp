@@ -3,7 +3,7 @@
 // most 1.5 times that. Run by hand (see README); the data are seeded, so runs compare.
 #include "benchhome.h"
 
-#include "compose/sendattachment.h"
+#include "compose/sendattachment_p.h"
 #include "compose/sendwindow.h"
 #include "message/transferencoding.h"
 #include "toolkit/settings/config.h"

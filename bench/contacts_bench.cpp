@@ -8,14 +8,14 @@
 // process's peak resident memory before and after. Run it under /usr/bin/time -v too.
 #include "benchhome.h"
 
-#include "contacts/addressbookimporter.h"
+#include "contacts/addressbookimporter_p.h"
 #include "contacts/addresspicker.h"
 #include "contacts/aliases.h"
 #include "contacts/contact.h"
-#include "contacts/contactlistview.h"
-#include "contacts/contactsfile.h"
+#include "contacts/contactlistview_p.h"
+#include "contacts/contactsfile_p.h"
 #include "contacts/contactstore.h"
-#include "contacts/fileimporters.h"
+#include "contacts/fileimporters_p.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/settings/configdirectory.h"
 #include "toolkit/util/showmessage.h"

@@ -7,7 +7,7 @@
 #include "benchhome.h"
 
 #include "compose/spell.h"
-#include "compose/spellchecker.h"
+#include "compose/spellchecker_p.h"
 #include "toolkit/platform/registry.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/util/showmessage.h"

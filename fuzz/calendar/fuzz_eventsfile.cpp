@@ -1,10 +1,10 @@
 // libFuzzer target: arbitrary bytes read as an "Events" file (and as "EventCategories") and
 // made into events as the loader does; the calendar's questions about them must answer
 // without a crash or a hang, and the events written back and read again must be the same.
-#include "calendar/calendarfiles.h"
-#include "calendar/event.h"
-#include "calendar/eventcategory.h"
-#include "calendar/eventlist.h"
+#include "calendar/calendarfiles_p.h"
+#include "calendar/event_p.h"
+#include "calendar/eventcategory_p.h"
+#include "calendar/eventlist_p.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 // libFuzzer target: arbitrary bytes read as an iCalendar file; the records become events,
 // which are exported and read back: as many, with the same titles and start times.
-#include "calendar/event.h"
-#include "calendar/icalendar.h"
+#include "calendar/event_p.h"
+#include "calendar/icalendar_p.h"
 
 #include <QByteArray>
 

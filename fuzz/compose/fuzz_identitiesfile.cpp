@@ -1,6 +1,6 @@
 // libFuzzer target: arbitrary bytes read as an identities file, ids repaired, written back
 // and read again; the second reading must give the same identities.
-#include "compose/identitiesfile.h"
+#include "compose/identitiesfile_p.h"
 
 #include <QSet>
 #include <QString>

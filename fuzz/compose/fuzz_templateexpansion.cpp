@@ -3,7 +3,7 @@
 // many lines without CR or NUL (values in them are kept to one line), in the same order,
 // and every template line gives at least one line.
 #include "compose/identityhooks.h"
-#include "compose/templateexpansion.h"
+#include "compose/templateexpansion_p.h"
 #include "message/messagefileports.h"
 #include "message/message.h"
 #include "toolkit/settings/config.h"

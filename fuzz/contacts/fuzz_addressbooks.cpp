@@ -1,7 +1,7 @@
 // libFuzzer target: arbitrary bytes read as the Agent newsreader's and the RISC OS edition's
 // address-book files; every entry kept has a name (Agent) and no address starting with "#"
 // (RISC OS).
-#include "contacts/fileimporters.h"
+#include "contacts/fileimporters_p.h"
 
 #include <QString>
 

@@ -2,7 +2,7 @@
 // does; the parents are repaired, after which every walk up the folders must end, and the
 // store written back and read again must give the same contacts.
 #include "contacts/contact.h"
-#include "contacts/contactsfile.h"
+#include "contacts/contactsfile_p.h"
 #include "contacts/contactstore.h"
 
 #include <QLocale>

@@ -2,9 +2,9 @@
 // made a contact and written as a 3.0 card; after a round trip through the reader (which
 // trims and drops what it does not keep) writing and reading must be a fixed point.
 #include "contacts/contact.h"
-#include "contacts/contactrecord.h"
+#include "contacts/contactrecord_p.h"
 #include "contacts/contactstore.h"
-#include "contacts/vcard.h"
+#include "contacts/vcard_p.h"
 
 #include <QString>
 

@@ -2,8 +2,8 @@
 // and references on arbitrary decoded header text, and the decoding of address headers, which
 // must never change which addresses a list holds.
 #include "addressfuzzing.h"
-#include "message/addressheaders.h"
-#include "message/addressreader.h"
+#include "message/addressheaders_p.h"
+#include "message/addressreader_p.h"
 #include "message/headerfields.h"
 #include "message/headerwords.h"
 #include "message/shownnames.h"

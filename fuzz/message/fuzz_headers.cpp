@@ -3,11 +3,11 @@
 // their comments), the address functions and dates, on arbitrary header bytes, with the
 // round trips that must hold.
 #include "addressfuzzing.h"
-#include "message/addressheaders.h"
+#include "message/addressheaders_p.h"
 #include "message/charsets.h"
 #include "message/dates.h"
 #include "message/headerwords.h"
-#include "message/mimecomments.h"
+#include "message/mimecomments_p.h"
 #include "message/parameters.h"
 
 #include <QStringList>

@@ -4,7 +4,7 @@
 #include "message/message.h"
 #include "message/mimestructure.h"
 #include "message/pgp.h"
-#include "message/pgpmessage.h"
+#include "message/pgpmessage_p.h"
 
 #include <QSet>
 

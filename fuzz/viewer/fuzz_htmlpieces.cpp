@@ -3,7 +3,7 @@
 // stand at a table start tag after every tag and comment before it has ended. The same text
 // with its nesting bounded must be bounded already: bounding it again changes nothing.
 #include "toolkit/util/htmlnesting.h"
-#include "viewer/htmlpieces.h"
+#include "viewer/htmlpieces_p.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "calendar/calendarfiles.h"
+#include "calendar/calendarfiles_p.h"
 
 bool loadCalendar()
 {

@@ -1,8 +1,8 @@
-#include "calendar/calendargridaccessible.h"
+#include "calendar/calendargridaccessible_p.h"
 
-#include "calendar/calendargrid.h"
-#include "calendar/event.h"
-#include "calendar/eventlist.h"
+#include "calendar/calendargrid_p.h"
+#include "calendar/event_p.h"
+#include "calendar/eventlist_p.h"
 #include "contacts/contact.h"
 #include "toolkit/util/clock.h"
 

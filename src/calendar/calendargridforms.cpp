@@ -1,5 +1,5 @@
 // The geometry, keys and resizing of the month, fortnight, week and day forms.
-#include "calendar/calendargrid.h"
+#include "calendar/calendargrid_p.h"
 
 #include <QFontMetrics>
 #include <QKeyEvent>

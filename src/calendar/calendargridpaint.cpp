@@ -1,10 +1,10 @@
 // Lane layout, entry texts and the painting of month, fortnight and week cells.
-#include "calendar/calendargrid.h"
+#include "calendar/calendargrid_p.h"
 
-#include "calendar/calendarnotifier.h"
-#include "calendar/event.h"
-#include "calendar/eventcategory.h"
-#include "calendar/eventlist.h"
+#include "calendar/calendarnotifier_p.h"
+#include "calendar/event_p.h"
+#include "calendar/eventcategory_p.h"
+#include "calendar/eventlist_p.h"
 #include "contacts/contact.h"
 #include "contacts/contactstore.h"
 #include "toolkit/util/clock.h"

@@ -1,6 +1,6 @@
-#include "calendar/calendarnotifier.h"
+#include "calendar/calendarnotifier_p.h"
 
-#include "calendar/reminders.h"
+#include "calendar/reminders_p.h"
 
 namespace {
 

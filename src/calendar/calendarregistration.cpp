@@ -1,10 +1,10 @@
 #include "calendar/calendarregistration.h"
 
-#include "calendar/calendarfiles.h"
-#include "calendar/calendarnotifier.h"
-#include "calendar/calendarwindow.h"
+#include "calendar/calendarfiles_p.h"
+#include "calendar/calendarnotifier_p.h"
+#include "calendar/calendarwindow_p.h"
 #include "app/appports.h"
-#include "calendar/reminders.h"
+#include "calendar/reminders_p.h"
 #include "contacts/contactevents.h"
 #include "toolkit/util/lifecycle.h"
 

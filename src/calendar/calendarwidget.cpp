@@ -1,9 +1,9 @@
-#include "calendar/calendarwidget.h"
+#include "calendar/calendarwidget_p.h"
 
-#include "calendar/calendargrid.h"
-#include "calendar/calendarnotifier.h"
+#include "calendar/calendargrid_p.h"
+#include "calendar/calendarnotifier_p.h"
 #include "calendar/datepicker.h"
-#include "calendar/taskpad.h"
+#include "calendar/taskpad_p.h"
 #include "toolkit/util/clock.h"
 
 #include <QFrame>

@@ -1,6 +1,6 @@
-#include "calendar/calendarfiles.h"
+#include "calendar/calendarfiles_p.h"
 
-#include "calendar/eventcategory.h"
+#include "calendar/eventcategory_p.h"
 #include "toolkit/settings/configdirectory.h"
 #include "toolkit/util/escaping.h"
 #include "toolkit/util/safewrite.h"

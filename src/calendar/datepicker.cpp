@@ -1,6 +1,6 @@
 #include "calendar/datepicker.h"
 
-#include "calendar/eventlist.h"
+#include "calendar/eventlist_p.h"
 #include "toolkit/images.h"
 #include "toolkit/util/clock.h"
 

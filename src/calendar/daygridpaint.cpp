@@ -1,9 +1,9 @@
 // The day page: all-day bars, the hour scale with the working hours, and the timed entries
 // in side-by-side columns.
-#include "calendar/calendargrid.h"
+#include "calendar/calendargrid_p.h"
 
-#include "calendar/event.h"
-#include "calendar/eventlist.h"
+#include "calendar/event_p.h"
+#include "calendar/eventlist_p.h"
 #include "toolkit/options/worktimes.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/util/clock.h"

@@ -1,6 +1,6 @@
-#include "calendar/event.h"
+#include "calendar/event_p.h"
 
-#include "calendar/calendarnotifier.h"
+#include "calendar/calendarnotifier_p.h"
 
 #include <QTimeZone>
 

@@ -1,10 +1,10 @@
-#include "calendar/eventalarm.h"
+#include "calendar/eventalarm_p.h"
 
-#include "calendar/calendarnotifier.h"
-#include "calendar/event.h"
-#include "calendar/eventeditor.h"
-#include "calendar/relativetime.h"
-#include "calendar/reminders.h"
+#include "calendar/calendarnotifier_p.h"
+#include "calendar/event_p.h"
+#include "calendar/eventeditor_p.h"
+#include "calendar/relativetime_p.h"
+#include "calendar/reminders_p.h"
 #include "toolkit/hqwindowline.h"
 #include "toolkit/util/appinfo.h"
 

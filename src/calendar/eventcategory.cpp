@@ -1,7 +1,7 @@
-#include "calendar/eventcategory.h"
+#include "calendar/eventcategory_p.h"
 
-#include "calendar/calendarnotifier.h"
-#include "calendar/eventcategorymanager.h"
+#include "calendar/calendarnotifier_p.h"
+#include "calendar/eventcategorymanager_p.h"
 
 QList<EventCategory *> allCategories;
 quint32 lastCategoryId = 0;

@@ -1,8 +1,8 @@
-#include "calendar/eventcategorymanager.h"
+#include "calendar/eventcategorymanager_p.h"
 
-#include "calendar/calendarnotifier.h"
-#include "calendar/eventcategory.h"
-#include "calendar/eventeditor.h"
+#include "calendar/calendarnotifier_p.h"
+#include "calendar/eventcategory_p.h"
+#include "calendar/eventeditor_p.h"
 #include "toolkit/colouredit.h"
 #include "toolkit/dialogbuttonrow.h"
 #include "toolkit/hqwindowline.h"

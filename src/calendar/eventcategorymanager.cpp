@@ -1,7 +1,7 @@
-#include "calendar/eventcategorymanager.h"
+#include "calendar/eventcategorymanager_p.h"
 
-#include "calendar/eventcategory.h"
-#include "calendar/eventeditor.h"
+#include "calendar/eventcategory_p.h"
+#include "calendar/eventeditor_p.h"
 #include "toolkit/dialogbuttonrow.h"
 #include "toolkit/hqpopupmenu.h"
 #include "toolkit/hqwindowline.h"

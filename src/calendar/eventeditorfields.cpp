@@ -1,11 +1,11 @@
 // The event editor's fields from the event and back: the rule and duration texts mapped to
 // the recurrence tab's widgets, and what OK writes.
-#include "calendar/eventeditor.h"
+#include "calendar/eventeditor_p.h"
 
-#include "calendar/calendarnotifier.h"
-#include "calendar/event.h"
-#include "calendar/eventcategory.h"
-#include "calendar/recentlocations.h"
+#include "calendar/calendarnotifier_p.h"
+#include "calendar/event_p.h"
+#include "calendar/eventcategory_p.h"
+#include "calendar/recentlocations_p.h"
 #include "toolkit/dateedit.h"
 #include "toolkit/util/showmessage.h"
 

@@ -1,6 +1,6 @@
-#include "calendar/eventlist.h"
+#include "calendar/eventlist_p.h"
 
-#include "calendar/event.h"
+#include "calendar/event_p.h"
 
 #include <algorithm>
 #include <functional>

@@ -1,8 +1,8 @@
-#include "calendar/calendarfiles.h"
+#include "calendar/calendarfiles_p.h"
 
-#include "calendar/calendarnotifier.h"
-#include "calendar/eventcategory.h"
-#include "calendar/reminders.h"
+#include "calendar/calendarnotifier_p.h"
+#include "calendar/eventcategory_p.h"
+#include "calendar/reminders_p.h"
 #include "toolkit/settings/configdirectory.h"
 #include "toolkit/util/escaping.h"
 #include "toolkit/util/safewrite.h"

@@ -1,8 +1,8 @@
-#include "calendar/icalendar.h"
+#include "calendar/icalendar_p.h"
 
-#include "calendar/event.h"
-#include "calendar/eventcategory.h"
-#include "calendar/icalendarrules.h"
+#include "calendar/event_p.h"
+#include "calendar/eventcategory_p.h"
+#include "calendar/icalendarrules_p.h"
 #include "toolkit/util/appinfo.h"
 #include "toolkit/util/clock.h"
 #include "toolkit/util/safewrite.h"

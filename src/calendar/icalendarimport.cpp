@@ -1,9 +1,9 @@
-#include "calendar/icalendar.h"
+#include "calendar/icalendar_p.h"
 
-#include "calendar/calendarnotifier.h"
-#include "calendar/event.h"
-#include "calendar/icalendarentry.h"
-#include "calendar/icalendarrules.h"
+#include "calendar/calendarnotifier_p.h"
+#include "calendar/event_p.h"
+#include "calendar/icalendarentry_p.h"
+#include "calendar/icalendarrules_p.h"
 #include "toolkit/util/showmessage.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
-#include "calendar/icalendarrules.h"
+#include "calendar/icalendarrules_p.h"
 
-#include "calendar/icalendar.h"
-#include "calendar/recurrencerule.h"
+#include "calendar/icalendar_p.h"
+#include "calendar/recurrencerule_p.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -1,6 +1,6 @@
-#include "calendar/calendarfiles.h"
+#include "calendar/calendarfiles_p.h"
 
-#include "calendar/recentlocations.h"
+#include "calendar/recentlocations_p.h"
 #include "toolkit/settings/configdirectory.h"
 #include "toolkit/util/textfiles.h"
 

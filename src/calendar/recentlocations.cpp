@@ -1,4 +1,4 @@
-#include "calendar/recentlocations.h"
+#include "calendar/recentlocations_p.h"
 
 QStringList recentLocations;
 bool locationsChanged = false;

@@ -1,4 +1,4 @@
-#include "calendar/recurrencerule.h"
+#include "calendar/recurrencerule_p.h"
 
 #include <QRegularExpression>
 

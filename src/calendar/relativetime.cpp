@@ -1,4 +1,4 @@
-#include "calendar/relativetime.h"
+#include "calendar/relativetime_p.h"
 
 #include "toolkit/util/clock.h"
 

@@ -1,7 +1,7 @@
-#include "calendar/reminders.h"
+#include "calendar/reminders_p.h"
 
-#include "calendar/event.h"
-#include "calendar/eventalarm.h"
+#include "calendar/event_p.h"
+#include "calendar/eventalarm_p.h"
 #include "toolkit/util/clock.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "compose/composeattachments.h"
 
-#include "compose/sendattachment.h"
+#include "compose/sendattachment_p.h"
 #include "compose/sendwindow.h"
 #include "compose/sendwindowattachmentview.h"
 #include "toolkit/platform/filetypeicons.h"

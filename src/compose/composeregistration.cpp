@@ -3,7 +3,7 @@
 #include "app/appports.h"
 #include "compose/identity.h"
 #include "compose/identitylookups.h"
-#include "compose/identitymanager.h"
+#include "compose/identitymanager_p.h"
 #include "compose/identitywizard.h"
 #include "compose/sendwindow.h"
 #include "filters/filterports.h"

@@ -1,5 +1,22 @@
 #pragma once
 
+// The compose window's face, what the other subsystems and the program include:
+//   composeregistration.h    its registration, the port answers it gives, mailto windows
+//   templatesregistration.h  the same for the templates and the spelling checker
+//   composeports.h           what it asks of the subsystems above it
+//   sendwindow.h             the compose window, and the headers its own pulls in:
+//                            composemode.h, composeoptions.h, composeheaders.h,
+//                            composerecipients.h, composeattachments.h, composedrafts.h,
+//                            bodyscan.h, presendchecks.h, sendwindowactions.h,
+//                            sendwindowattachmentview.h, sendwindowheaderfields.h
+//   identity.h               one identity; identitylookups.h finds one,
+//                            identitynotifier.h tells the windows of changes
+//   identityhooks.h          the identities' registration and the port answers they give
+//   identitywizard.h         the new-identity wizard
+//   templates.h              the templates and their menus
+//   spell.h                  the spelling checker's words
+// The *_p.h headers beside them are the compose window's own.
+
 #include <QString>
 #include <QStringList>
 

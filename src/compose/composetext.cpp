@@ -1,4 +1,4 @@
-#include "compose/composetext.h"
+#include "compose/composetext_p.h"
 
 #include "message/addresses.h"
 #include "toolkit/settings/config.h"

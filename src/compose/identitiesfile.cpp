@@ -1,4 +1,4 @@
-#include "compose/identitiesfile.h"
+#include "compose/identitiesfile_p.h"
 
 #include "compose/identity.h"
 #include "toolkit/util/escaping.h"

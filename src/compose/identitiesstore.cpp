@@ -1,6 +1,6 @@
-#include "compose/identitiesstore.h"
+#include "compose/identitiesstore_p.h"
 
-#include "compose/identitiesfile.h"
+#include "compose/identitiesfile_p.h"
 #include "compose/identity.h"
 #include "compose/identitywizard.h"
 

@@ -1,6 +1,6 @@
 #include "compose/identity.h"
 
-#include "compose/identitiesstore.h"
+#include "compose/identitiesstore_p.h"
 #include "compose/identitynotifier.h"
 
 #include "message/addresses.h"

@@ -1,4 +1,4 @@
-#include "compose/identityeditor.h"
+#include "compose/identityeditor_p.h"
 
 #include "compose/identity.h"
 #include "compose/identitynotifier.h"

@@ -1,6 +1,6 @@
 #include "compose/identityhooks.h"
 
-#include "compose/identitiesstore.h"
+#include "compose/identitiesstore_p.h"
 #include "compose/identity.h"
 #include "compose/identitylookups.h"
 

@@ -1,12 +1,12 @@
-#include "compose/identitymanager.h"
+#include "compose/identitymanager_p.h"
 
 #include "accounts/disableconfirmation.h"
 #include "compose/identity.h"
-#include "compose/identityeditor.h"
+#include "compose/identityeditor_p.h"
 #include "compose/identitylookups.h"
 #include "compose/identitynotifier.h"
 #include "compose/identitywizard.h"
-#include "compose/managerframe.h"
+#include "compose/managerframe_p.h"
 #include "filters/filter.h"
 
 #include "toolkit/images.h"

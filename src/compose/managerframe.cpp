@@ -1,4 +1,4 @@
-#include "compose/managerframe.h"
+#include "compose/managerframe_p.h"
 
 #include "toolkit/orvanelistview.h"
 

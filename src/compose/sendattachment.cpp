@@ -1,4 +1,4 @@
-#include "compose/sendattachment.h"
+#include "compose/sendattachment_p.h"
 
 #include "message/contenttypes.h"
 #include "message/transferencoding.h"

@@ -2,7 +2,7 @@
 
 #include "compose/identity.h"
 #include "compose/identitynotifier.h"
-#include "compose/sendattachment.h"
+#include "compose/sendattachment_p.h"
 #include "message/charsets.h"
 #include "message/message.h"
 #include "store/group.h"
@@ -11,7 +11,7 @@
 #include "toolkit/images.h"
 #include "toolkit/platform/filetypeicons.h"
 #include "toolkit/addressedit.h"
-#include "compose/sendwindowgroupfields.h"
+#include "compose/sendwindowgroupfields_p.h"
 #include "toolkit/settings/config.h"
 #include "viewer/messagehighlighter.h"
 

@@ -1,6 +1,6 @@
-#include "compose/sendwindowassembly.h"
+#include "compose/sendwindowassembly_p.h"
 
-#include "compose/sendattachment.h"
+#include "compose/sendattachment_p.h"
 #include "compose/sendwindow.h"
 #include "message/headerwords.h"
 #include "message/message.h"

@@ -1,6 +1,6 @@
 #include "compose/sendwindowattachmentview.h"
 
-#include "compose/sendattachment.h"
+#include "compose/sendattachment_p.h"
 #include "compose/sendwindow.h"
 #include "toolkit/util/pathhelpers.h"
 #include "toolkit/util/privatetemp.h"

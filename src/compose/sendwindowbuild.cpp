@@ -1,9 +1,9 @@
 #include "compose/sendwindow.h"
 
-#include "compose/composetext.h"
+#include "compose/composetext_p.h"
 #include "compose/identity.h"
 #include "compose/identitylookups.h"
-#include "compose/sendwindowassembly.h"
+#include "compose/sendwindowassembly_p.h"
 #include "filters/mailinglist.h"
 #include "message/addresses.h"
 #include "message/charsets.h"

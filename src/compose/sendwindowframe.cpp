@@ -11,7 +11,7 @@
 #include "store/grouplist.h"
 #include "store/grouptypes.h"
 #include "toolkit/addressedit.h"
-#include "compose/sendwindowgroupfields.h"
+#include "compose/sendwindowgroupfields_p.h"
 #include "toolkit/promptservice.h"
 #include "toolkit/hqaction.h"
 #include "toolkit/msgbox.h"

@@ -1,4 +1,4 @@
-#include "compose/sendwindowgroupfields.h"
+#include "compose/sendwindowgroupfields_p.h"
 
 #include "folders/groupedit.h"
 #include "store/grouptypes.h"

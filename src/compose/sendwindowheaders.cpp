@@ -2,7 +2,7 @@
 
 #include "compose/identity.h"
 #include "compose/identitylookups.h"
-#include "compose/sendwindowgroupfields.h"
+#include "compose/sendwindowgroupfields_p.h"
 #include "message/addresses.h"
 #include "message/charsets.h"
 #include "message/pgp.h"

@@ -2,7 +2,7 @@
 
 #include "accounts/account.h"
 #include "app/mailtomessage.h"
-#include "compose/composetext.h"
+#include "compose/composetext_p.h"
 #include "compose/identity.h"
 #include "compose/identitylookups.h"
 #include "filters/mailinglist.h"

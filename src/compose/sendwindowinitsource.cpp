@@ -2,7 +2,7 @@
 
 #include "compose/identity.h"
 #include "compose/identitylookups.h"
-#include "compose/sendattachment.h"
+#include "compose/sendattachment_p.h"
 #include "filters/mailinglist.h"
 #include "message/charsets.h"
 #include "message/message.h"

@@ -1,5 +1,5 @@
 #include "compose/sendwindow.h"
-#include "compose/spellchecker.h"
+#include "compose/spellchecker_p.h"
 
 #include "message/charsetmenu.h"
 #include "message/pgp.h"

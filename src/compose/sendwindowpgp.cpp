@@ -1,5 +1,5 @@
 #include "compose/sendwindow.h"
-#include "compose/sendwindowassembly.h"
+#include "compose/sendwindowassembly_p.h"
 
 #include "message/addresses.h"
 #include "message/pgp.h"

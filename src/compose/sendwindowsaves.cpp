@@ -1,7 +1,7 @@
 #include "compose/sendwindow.h"
 
 #include "compose/identity.h"
-#include "compose/templatemanager.h"
+#include "compose/templatemanager_p.h"
 #include "compose/templates.h"
 #include "folders/grouppicker.h"
 #include "message/message.h"

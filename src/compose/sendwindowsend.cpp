@@ -16,7 +16,7 @@
 #include "toolkit/util/clock.h"
 #include "toolkit/util/showmessage.h"
 #include "toolkit/util/texthelpers.h"
-#include "compose/composetext.h"
+#include "compose/composetext_p.h"
 
 #include <QCryptographicHash>
 #include <QTimer>

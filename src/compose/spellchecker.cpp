@@ -1,4 +1,4 @@
-#include "compose/spellchecker.h"
+#include "compose/spellchecker_p.h"
 
 #include "compose/spell.h"
 #include "toolkit/hqwindowline.h"

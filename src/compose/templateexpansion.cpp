@@ -1,6 +1,6 @@
-#include "compose/templateexpansion.h"
+#include "compose/templateexpansion_p.h"
 
-#include "compose/composetext.h"
+#include "compose/composetext_p.h"
 #include "compose/identity.h"
 #include "compose/templates.h"
 #include "message/addresses.h"

@@ -1,6 +1,6 @@
-#include "compose/templatemanager.h"
+#include "compose/templatemanager_p.h"
 
-#include "compose/managerframe.h"
+#include "compose/managerframe_p.h"
 #include "compose/sendwindow.h"
 #include "compose/templates.h"
 #include "message/message.h"

@@ -1,6 +1,6 @@
 #include "compose/templates.h"
 
-#include "compose/templatemanager.h"
+#include "compose/templatemanager_p.h"
 #include "toolkit/hqpopupmenu.h"
 #include "toolkit/images.h"
 #include "toolkit/settings/configdirectory.h"

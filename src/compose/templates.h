@@ -9,7 +9,7 @@ class QWidget;
 
 // Templates: one file per template in "Templates" in the configuration directory, named
 // after the template and holding a whole message as the compose window writes its drafts,
-// with placeholders (templateexpansion.h).
+// with placeholders (templateexpansion_p.h).
 
 // The directory's full path, made when missing; empty when it cannot be made.
 QString templatesDirectory();

@@ -2,9 +2,9 @@
 
 #include "app/appports.h"
 #include "compose/spell.h"
-#include "compose/spellchecker.h"
-#include "compose/templateexpansion.h"
-#include "compose/templatemanager.h"
+#include "compose/spellchecker_p.h"
+#include "compose/templateexpansion_p.h"
+#include "compose/templatemanager_p.h"
 #include "compose/templates.h"
 #include "filters/filterports.h"
 #include "folders/folderports.h"

@@ -1,5 +1,5 @@
 // The older address book, one TAB-separated line per contact; read, never written.
-#include "contacts/contactsfile.h"
+#include "contacts/contactsfile_p.h"
 
 #include "contacts/contactstore.h"
 #include "toolkit/settings/configdirectory.h"

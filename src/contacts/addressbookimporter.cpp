@@ -1,4 +1,4 @@
-#include "contacts/addressbookimporter.h"
+#include "contacts/addressbookimporter_p.h"
 
 #include "contacts/contact.h"
 #include "contacts/contactstore.h"

@@ -2,8 +2,8 @@
 
 #include "contacts/aliases.h"
 #include "contacts/contactevents.h"
-#include "contacts/contactnotifications.h"
-#include "contacts/contactrecord.h"
+#include "contacts/contactnotifications_p.h"
+#include "contacts/contactrecord_p.h"
 #include "contacts/contactstore.h"
 #include "toolkit/util/escaping.h"
 

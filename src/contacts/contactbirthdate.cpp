@@ -1,4 +1,4 @@
-#include "contacts/contactsfile.h"
+#include "contacts/contactsfile_p.h"
 
 #include <QStringList>
 

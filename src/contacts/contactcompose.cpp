@@ -1,4 +1,4 @@
-#include "contacts/contactcompose.h"
+#include "contacts/contactcompose_p.h"
 
 #include "compose/sendwindow.h"
 

@@ -1,5 +1,5 @@
 // The drag rules of the address-book tree: what a dragged selection becomes where it drops.
-#include "contacts/contactlistview.h"
+#include "contacts/contactlistview_p.h"
 
 #include "contacts/contact.h"
 #include "contacts/contactstore.h"

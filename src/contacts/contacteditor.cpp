@@ -1,7 +1,7 @@
 #include "contacts/contacteditor.h"
 
 #include "contacts/contact.h"
-#include "contacts/contactrecord.h"
+#include "contacts/contactrecord_p.h"
 #include "contacts/contactstore.h"
 #include "toolkit/dateedit.h"
 #include "toolkit/fileedit.h"

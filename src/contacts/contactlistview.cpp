@@ -1,7 +1,7 @@
-#include "contacts/contactlistview.h"
+#include "contacts/contactlistview_p.h"
 
 #include "contacts/contact.h"
-#include "contacts/contactnotifications.h"
+#include "contacts/contactnotifications_p.h"
 #include "contacts/contactstore.h"
 #include "filters/mailinglist.h"
 #include "toolkit/images.h"

@@ -1,8 +1,8 @@
-#include "contacts/contactmanager.h"
+#include "contacts/contactmanager_p.h"
 
 #include "contacts/contact.h"
-#include "contacts/contactlistview.h"
-#include "contacts/windowrect.h"
+#include "contacts/contactlistview_p.h"
+#include "contacts/windowrect_p.h"
 #include "toolkit/dialogbuttonrow.h"
 #include "toolkit/hqwindowline.h"
 #include "toolkit/settings/config.h"

@@ -1,4 +1,4 @@
-#include "contacts/contactrecord.h"
+#include "contacts/contactrecord_p.h"
 
 #include <QStringList>
 

@@ -1,5 +1,15 @@
 #pragma once
 
+// The address book's face, what the other subsystems and the program include:
+//   contactsregistration.h  its registration and the port answers it gives
+//   contactevents.h         its notices (the birthdays changed)
+//   contactstore.h          the contacts, their look-ups and order
+//   contact.h               one contact, folder or distribution list
+//   contacteditor.h         the contact properties dialog
+//   addresspicker.h         the address picker window
+//   aliases.h               aliases and distribution lists expanded in address texts
+// The *_p.h headers beside them are the address book's own.
+
 // Puts the address book into the program: its file loads at start-up and saves on the tick
 // and at quit; the compose window, the junk filter, the filter actions, the lists, the viewer
 // and the new-mail chime ask it about addresses; the main window's Tools command opens it.

@@ -1,8 +1,8 @@
-#include "contacts/fileimporters.h"
+#include "contacts/fileimporters_p.h"
 
-#include "contacts/contactrecord.h"
+#include "contacts/contactrecord_p.h"
 #include "contacts/contactstore.h"
-#include "contacts/vcard.h"
+#include "contacts/vcard_p.h"
 #include "message/addresses.h"
 #include "toolkit/util/importreport.h"
 #include "toolkit/util/showmessage.h"

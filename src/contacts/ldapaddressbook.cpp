@@ -1,4 +1,4 @@
-#include "contacts/ldapaddressbook.h"
+#include "contacts/ldapaddressbook_p.h"
 
 #include "toolkit/hqwindowline.h"
 #include "toolkit/msgbox.h"

@@ -1,4 +1,4 @@
-#include "contacts/ldapsession.h"
+#include "contacts/ldapsession_p.h"
 
 #include "toolkit/platform/extratrust.h"
 #include "toolkit/util/privatetemp.h"

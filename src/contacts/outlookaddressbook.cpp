@@ -1,4 +1,4 @@
-#include "contacts/platformaddressbooks.h"
+#include "contacts/platformaddressbooks_p.h"
 
 #include "toolkit/platform/outlooksource.h"
 #include "toolkit/util/showmessage.h"

@@ -10,7 +10,7 @@
 // where the charset table knows it, every TEL and EMAIL finds a field (the nearest one free),
 // FN names a card without N, BDAY is read in its basic form too, and values the address book
 // has no field for are passed over undecoded and told.
-#include "contacts/vcardcard.h"
+#include "contacts/vcardcard_p.h"
 
 #include "message/charsets.h"
 #include "message/transferencoding.h"

@@ -1,4 +1,4 @@
-#include "contacts/vcardlines.h"
+#include "contacts/vcardlines_p.h"
 
 #include <QIODevice>
 

@@ -1,7 +1,7 @@
 // Reading vCard text and files card by card, on the line reader and the property table.
-#include "contacts/vcard.h"
+#include "contacts/vcard_p.h"
 
-#include "contacts/vcardcard.h"
+#include "contacts/vcardcard_p.h"
 
 #include <QBuffer>
 

@@ -1,4 +1,4 @@
-#include "contacts/vcard.h"
+#include "contacts/vcard_p.h"
 
 #include "contacts/contact.h"
 #include "toolkit/util/escaping.h"

@@ -1,4 +1,4 @@
-#include "contacts/windowrect.h"
+#include "contacts/windowrect_p.h"
 
 #include "toolkit/settings/config.h"
 #include "toolkit/util/displayhelpers.h"

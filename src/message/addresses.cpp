@@ -1,6 +1,6 @@
 #include "message/addresses.h"
 
-#include "message/addressreader.h"
+#include "message/addressreader_p.h"
 
 #include <QRegularExpression>
 

@@ -1,6 +1,6 @@
-#include "message/addressheaders.h"
+#include "message/addressheaders_p.h"
 
-#include "message/addressreader.h"
+#include "message/addressreader_p.h"
 #include "message/headerwords.h"
 
 namespace {

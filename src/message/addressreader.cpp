@@ -1,4 +1,4 @@
-#include "message/addressreader.h"
+#include "message/addressreader_p.h"
 
 #include <initializer_list>
 

@@ -3,7 +3,7 @@
 
 #include "message/addresses.h"
 #include "message/dates.h"
-#include "message/headerline.h"
+#include "message/headerline_p.h"
 #include "message/messagefileports.h"
 #include "message/messageid.h"
 #include "toolkit/util/appinfo.h"

@@ -1,6 +1,6 @@
 // Reading clear-signed text the way gpg reads its armour: whole armour lines only.
 #include "message/pgp.h"
-#include "message/pgpmessage.h"
+#include "message/pgpmessage_p.h"
 #include "message/rawlines.h"
 
 bool isArmourLine(QByteArrayView line, QByteArrayView armour)

@@ -1,9 +1,9 @@
-#include "message/headerend.h"
+#include "message/headerend_p.h"
 
 #include "message/headertext.h"
 #include "message/headerwords.h"
-#include "message/mimecomments.h"
-#include "message/mimeparser.h"
+#include "message/mimecomments_p.h"
+#include "message/mimeparser_p.h"
 #include "message/parameters.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "message/headerline.h"
+#include "message/headerline_p.h"
 
 QString blankLineBreaks(const QString &value)
 {

@@ -1,9 +1,9 @@
 #include "message/message.h"
 
 #include "message/addresses.h"
-#include "message/addressheaders.h"
-#include "message/addressreader.h"
-#include "message/headerend.h"
+#include "message/addressheaders_p.h"
+#include "message/addressreader_p.h"
+#include "message/headerend_p.h"
 #include "message/headertext.h"
 #include "message/headerwords.h"
 #include "message/messageports.h"

@@ -1,7 +1,7 @@
 #include "message/messagedrag.h"
 
 #include "message/message.h"
-#include "message/messagefile.h"
+#include "message/messagefile_p.h"
 #include "message/messagefileports.h"
 #include "message/messageports.h"
 #include "toolkit/settings/config.h"

@@ -1,5 +1,5 @@
 // Message files: the raw message, or one part as text, for other programs.
-#include "message/messagefile.h"
+#include "message/messagefile_p.h"
 
 #include "message/message.h"
 #include "toolkit/util/safewrite.h"

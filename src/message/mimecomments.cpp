@@ -1,4 +1,4 @@
-#include "message/mimecomments.h"
+#include "message/mimecomments_p.h"
 
 namespace {
 

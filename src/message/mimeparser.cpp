@@ -1,9 +1,9 @@
-#include "message/mimeparser.h"
+#include "message/mimeparser_p.h"
 
 #include "message/charsets.h"
 #include "message/headertext.h"
 #include "message/headerwords.h"
-#include "message/mimecomments.h"
+#include "message/mimecomments_p.h"
 #include "message/mimestructure.h"
 #include "message/parameters.h"
 #include "message/transferencoding.h"

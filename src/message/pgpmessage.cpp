@@ -1,5 +1,5 @@
 // Unwrapping PGP-signed and PGP-encrypted messages while their MIME structure is built.
-#include "message/pgpmessage.h"
+#include "message/pgpmessage_p.h"
 
 #include "message/addresses.h"
 #include "message/message.h"

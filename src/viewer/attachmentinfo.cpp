@@ -1,4 +1,4 @@
-#include "viewer/attachmentinfo.h"
+#include "viewer/attachmentinfo_p.h"
 
 #include "toolkit/util/texthelpers.h"
 

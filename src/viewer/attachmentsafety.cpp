@@ -1,4 +1,4 @@
-#include "viewer/attachmentsafety.h"
+#include "viewer/attachmentsafety_p.h"
 
 #include "accounts/disableconfirmation.h"
 #include "message/contenttypes.h"

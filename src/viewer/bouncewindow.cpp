@@ -1,4 +1,4 @@
-#include "viewer/bouncewindow.h"
+#include "viewer/bouncewindow_p.h"
 
 #include "accounts/account.h"
 #include "accounts/accountlookups.h"

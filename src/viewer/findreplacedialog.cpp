@@ -1,4 +1,4 @@
-#include "viewer/findreplacedialog.h"
+#include "viewer/findreplacedialog_p.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "viewer/imagecache.h"
+#include "viewer/imagecache_p.h"
 
 #include "toolkit/settings/config.h"
 

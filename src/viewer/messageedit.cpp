@@ -7,8 +7,8 @@
 #include "toolkit/util/globallog.h"
 #include "toolkit/util/htmlnesting.h"
 #include "toolkit/util/showmessage.h"
-#include "viewer/imagecache.h"
-#include "viewer/messageeditimagerequest.h"
+#include "viewer/imagecache_p.h"
+#include "viewer/messageeditimagerequest_p.h"
 #include "viewer/messagehighlighter.h"
 
 #include <QImage>

@@ -1,7 +1,7 @@
 #include "viewer/messageedit.h"
 
 #include "toolkit/hqpromptbox.h"
-#include "viewer/findreplacedialog.h"
+#include "viewer/findreplacedialog_p.h"
 
 #include <QCheckBox>
 #include <QTextCursor>

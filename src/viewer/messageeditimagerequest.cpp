@@ -1,4 +1,4 @@
-#include "viewer/messageeditimagerequest.h"
+#include "viewer/messageeditimagerequest_p.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>

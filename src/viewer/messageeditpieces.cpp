@@ -1,7 +1,7 @@
 // Large HTML and plain text in pieces: the first screen is imported at once, the rest is
 // appended from the event loop, so a message of many thousand tables or of megabytes of
 // text neither delays its first paint nor freezes the window while it goes in.
-#include "viewer/htmlpieces.h"
+#include "viewer/htmlpieces_p.h"
 #include "viewer/messageedit.h"
 
 #include <QScrollBar>

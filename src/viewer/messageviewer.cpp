@@ -22,7 +22,7 @@
 #include "toolkit/waitcursor.h"
 #include "viewer/messagehighlighter.h"
 #include "toolkit/hqaction.h"
-#include "viewer/msgviewheader.h"
+#include "viewer/msgviewheader_p.h"
 #include "viewer/viewerports.h"
 
 #include <QApplication>

@@ -13,8 +13,8 @@
 #include "toolkit/util/showmessage.h"
 #include "toolkit/util/tempfiles.h"
 #include "viewer/attachmenticondrag.h"
-#include "viewer/attachmentsafety.h"
-#include "viewer/msgviewheader.h"
+#include "viewer/attachmentsafety_p.h"
+#include "viewer/msgviewheader_p.h"
 #include "viewer/viewerports.h"
 
 #include <QDir>

@@ -14,9 +14,9 @@
 #include "toolkit/settings/config.h"
 #include "toolkit/util/pathhelpers.h"
 #include "toolkit/util/showmessage.h"
-#include "viewer/bouncewindow.h"
-#include "viewer/attachmentsafety.h"
-#include "viewer/msgviewheader.h"
+#include "viewer/bouncewindow_p.h"
+#include "viewer/attachmentsafety_p.h"
+#include "viewer/msgviewheader_p.h"
 #include "viewer/viewerports.h"
 
 namespace {

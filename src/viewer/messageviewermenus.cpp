@@ -16,7 +16,7 @@
 #include "toolkit/promptservice.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/util/html.h"
-#include "viewer/attachmentinfo.h"
+#include "viewer/attachmentinfo_p.h"
 #include "viewer/viewerports.h"
 
 #include <QContextMenuEvent>

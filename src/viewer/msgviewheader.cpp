@@ -1,4 +1,4 @@
-#include "viewer/msgviewheader.h"
+#include "viewer/msgviewheader_p.h"
 
 #include "app/mainwindow.h"
 #include "message/addresses.h"
@@ -9,7 +9,7 @@
 #include "store/threadmenu.h"
 #include "toolkit/images.h"
 #include "toolkit/util/appinfo.h"
-#include "viewer/attachmentsafety.h"
+#include "viewer/attachmentsafety_p.h"
 #include "viewer/messageviewer.h"
 
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #include "viewer/viewerregistration.h"
 
-#include "viewer/bouncewindow.h"
+#include "viewer/bouncewindow_p.h"
 #include "viewer/messageviewer.h"
 
 #include "filters/filterports.h"

@@ -1,5 +1,16 @@
 #pragma once
 
+// The viewer's face, what the other subsystems and the program include:
+//   viewerregistration.h    its registration and the port answers it gives
+//   viewerports.h           what it asks of the subsystems above it
+//   messageviewer.h         the message viewer and its text pane
+//   messageedit.h           the shared rich-text editor (viewer pane, compose body)
+//   messagehighlighter.h    quote, signature and link colouring of a document
+//   quotelevel.h            the quote depth of a line
+//   texttohtml.h            plain message text as rich text for printing
+//   attachmenticondrag.h    what a drag of attachment icons carries
+// The *_p.h headers beside them are the viewer's own.
+
 // Makes the message viewer the message pane of every window.
 void registerViewer();
 

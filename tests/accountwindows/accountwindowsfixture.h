@@ -18,7 +18,7 @@
 #include "compose/identity.h"
 #include "compose/identityhooks.h"
 #include "message/messagefileports.h"
-#include "compose/identitiesstore.h"
+#include "compose/identitiesstore_p.h"
 #include "filters/filter.h"
 #include "folders/folderports.h"
 #include "folders/folderregistration.h"

@@ -3,8 +3,8 @@
 // rule and duration begins (occursOn's occurrenceStart, asked for every day from the start
 // through days later), the RRULE the export writes for it, and the rule and duration the
 // import reads back from that RRULE, separated by TABs. compare_with_dateutil.py checks them.
-#include "calendar/event.h"
-#include "calendar/icalendar.h"
+#include "calendar/event_p.h"
+#include "calendar/icalendar_p.h"
 
 #include <QCoreApplication>
 #include <QStringList>

@@ -2,8 +2,8 @@
 // chain, failed writes, damaged files, daylight saving, and a save killed half-way.
 #include "calendarfixture.h"
 
-#include "calendar/calendarfiles.h"
-#include "calendar/eventlist.h"
+#include "calendar/calendarfiles_p.h"
+#include "calendar/eventlist_p.h"
 #include "toolkit/util/safewrite.h"
 
 #include <QCoreApplication>

@@ -2,11 +2,11 @@
 
 #include "scriptedprompts.h"
 
-#include "calendar/calendargrid.h"
-#include "calendar/calendarwidget.h"
-#include "calendar/calendarwindow.h"
-#include "calendar/eventlist.h"
-#include "calendar/taskpad.h"
+#include "calendar/calendargrid_p.h"
+#include "calendar/calendarwidget_p.h"
+#include "calendar/calendarwindow_p.h"
+#include "calendar/eventlist_p.h"
+#include "calendar/taskpad_p.h"
 #include "toolkit/hqaction.h"
 #include "toolkit/util/textfiles.h"
 

@@ -2,7 +2,7 @@
 // alarm is worked out again, locations and categories, and an event destroyed while open.
 #include "calendarfixture.h"
 
-#include "calendar/calendarfiles.h"
+#include "calendar/calendarfiles_p.h"
 #include "toolkit/dateedit.h"
 
 #include <QCheckBox>

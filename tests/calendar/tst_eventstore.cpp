@@ -2,7 +2,7 @@
 // recent locations, and the display order of the occurrence lists.
 #include "calendarfixture.h"
 
-#include "calendar/eventlist.h"
+#include "calendar/eventlist_p.h"
 
 #include <QTest>
 

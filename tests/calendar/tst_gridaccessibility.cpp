@@ -4,8 +4,8 @@
 // the date picker's month buttons among them.
 #include "viewfixture.h"
 
-#include "calendar/calendargrid.h"
-#include "calendar/calendarwindow.h"
+#include "calendar/calendargrid_p.h"
+#include "calendar/calendarwindow_p.h"
 #include "calendar/datepicker.h"
 
 #include <QAbstractButton>

@@ -2,9 +2,9 @@
 
 #include "scriptedprompts.h"
 
-#include "calendar/calendargrid.h"
-#include "calendar/eventeditor.h"
-#include "calendar/eventlist.h"
+#include "calendar/calendargrid_p.h"
+#include "calendar/eventeditor_p.h"
+#include "calendar/eventlist_p.h"
 #include "contacts/contacteditor.h"
 #include "toolkit/dateedit.h"
 

@@ -1,6 +1,6 @@
 #include "viewfixture.h"
 
-#include "calendar/calendargrid.h"
+#include "calendar/calendargrid_p.h"
 
 #include <QSignalSpy>
 #include <QTest>

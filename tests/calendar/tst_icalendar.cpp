@@ -2,7 +2,7 @@
 // written, rules read and dropped, a failed export, and hostile files.
 #include "calendarfixture.h"
 
-#include "calendar/icalendar.h"
+#include "calendar/icalendar_p.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -3,7 +3,7 @@
 // every imported rule against the occurrences libical itself expands from the file.
 #include "calendarfixture.h"
 
-#include "calendar/icalendar.h"
+#include "calendar/icalendar_p.h"
 
 #include <libical/ical.h>
 

@@ -2,7 +2,7 @@
 // next instance of a completed repeating task, and the short relative texts.
 #include "calendarfixture.h"
 
-#include "calendar/relativetime.h"
+#include "calendar/relativetime_p.h"
 
 #include <QTest>
 

@@ -4,10 +4,10 @@
 // where the day columns, bars, working-hours band and today's frame fall.
 #include "calendarfixture.h"
 
-#include "calendar/calendargrid.h"
-#include "calendar/calendarwidget.h"
-#include "calendar/calendarwindow.h"
-#include "calendar/eventlist.h"
+#include "calendar/calendargrid_p.h"
+#include "calendar/calendarwidget_p.h"
+#include "calendar/calendarwindow_p.h"
+#include "calendar/eventlist_p.h"
 #include "contacts/contact.h"
 #include "toolkit/hqaction.h"
 

@@ -2,8 +2,8 @@
 
 #include "scriptedprompts.h"
 
-#include "calendar/calendarnotifier.h"
-#include "calendar/taskpad.h"
+#include "calendar/calendarnotifier_p.h"
+#include "calendar/taskpad_p.h"
 
 #include <QHeaderView>
 #include <QImage>

@@ -4,7 +4,7 @@
 // day, a grid of a known viewport size and contacts with birthdays.
 #include "calendarfixture.h"
 
-#include "calendar/calendargrid.h"
+#include "calendar/calendargrid_p.h"
 #include "contacts/contact.h"
 #include "contacts/contactstore.h"
 

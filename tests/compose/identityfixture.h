@@ -7,7 +7,7 @@
 #include "testenvironment.h"
 #include "testfiles.h"
 
-#include "compose/identitiesstore.h"
+#include "compose/identitiesstore_p.h"
 #include "compose/identity.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/settings/configdirectory.h"

@@ -1,6 +1,6 @@
 #include "composefixture.h"
 
-#include "compose/sendattachment.h"
+#include "compose/sendattachment_p.h"
 #include "viewer/messageedit.h"
 
 using namespace composefixture;

@@ -1,4 +1,4 @@
-#include "compose/composetext.h"
+#include "compose/composetext_p.h"
 #include "toolkit/settings/config.h"
 
 #include <QTest>

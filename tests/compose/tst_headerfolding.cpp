@@ -1,4 +1,4 @@
-#include "compose/sendwindowassembly.h"
+#include "compose/sendwindowassembly_p.h"
 
 #include <QTest>
 

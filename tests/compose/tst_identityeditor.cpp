@@ -1,7 +1,7 @@
 #include "identityfixture.h"
 #include "scriptedprompts.h"
 
-#include "compose/identityeditor.h"
+#include "compose/identityeditor_p.h"
 #include "folders/groupedit.h"
 #include "store/group.h"
 #include "store/grouplist.h"

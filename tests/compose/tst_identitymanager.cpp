@@ -1,8 +1,8 @@
 #include "identityfixture.h"
 #include "scriptedprompts.h"
 
-#include "compose/identityeditor.h"
-#include "compose/identitymanager.h"
+#include "compose/identityeditor_p.h"
+#include "compose/identitymanager_p.h"
 #include "compose/identitywizard.h"
 #include "filters/filter.h"
 #include "toolkit/orvanelistview.h"

@@ -3,7 +3,7 @@
 #include "testfiles.h"
 
 #include "compose/composeregistration.h"
-#include "compose/sendattachment.h"
+#include "compose/sendattachment_p.h"
 #include "filters/filterports.h"
 #include "folders/folderports.h"
 #include "viewer/messageedit.h"

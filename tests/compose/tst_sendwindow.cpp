@@ -3,7 +3,7 @@
 #include "scriptedprompts.h"
 
 #include "compose/composeports.h"
-#include "compose/sendattachment.h"
+#include "compose/sendattachment_p.h"
 #include "compose/sendwindow.h"
 #include "toolkit/addressedit.h"
 #include "toolkit/hqaction.h"

@@ -1,7 +1,7 @@
 #include "identityfixture.h"
 #include "scriptedprompts.h"
 
-#include "compose/sendattachment.h"
+#include "compose/sendattachment_p.h"
 #include "compose/sendwindow.h"
 #include "message/message.h"
 #include "store/group.h"

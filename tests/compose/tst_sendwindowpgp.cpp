@@ -1,6 +1,6 @@
 #include "../message/pgpidentityfakes.h"
 
-#include "compose/sendattachment.h"
+#include "compose/sendattachment_p.h"
 #include "compose/sendwindow.h"
 #include "message/gpgstatus.h"
 #include "message/message.h"

@@ -1,7 +1,7 @@
 #include "spellfixture.h"
 
 #include "compose/spell.h"
-#include "compose/spellchecker.h"
+#include "compose/spellchecker_p.h"
 #include "compose/sendwindow.h"
 #include "compose/templatesregistration.h"
 #include "viewer/viewerports.h"

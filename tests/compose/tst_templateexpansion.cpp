@@ -3,7 +3,7 @@
 
 #include "compose/composeregistration.h"
 #include "message/addresses.h"
-#include "compose/templateexpansion.h"
+#include "compose/templateexpansion_p.h"
 #include "compose/templates.h"
 #include "compose/templatesregistration.h"
 #include "filters/filter.h"

@@ -2,7 +2,7 @@
 #include "scriptedprompts.h"
 #include "testfiles.h"
 
-#include "compose/templatemanager.h"
+#include "compose/templatemanager_p.h"
 #include "compose/templates.h"
 #include "toolkit/orvanelistview.h"
 

@@ -5,8 +5,8 @@
 
 #include "contacts/addresspicker.h"
 #include "contacts/contacteditor.h"
-#include "contacts/contactlistview.h"
-#include "contacts/contactmanager.h"
+#include "contacts/contactlistview_p.h"
+#include "contacts/contactmanager_p.h"
 #include "contacts/contactsregistration.h"
 #include "compose/sendwindow.h"
 #include "filters/mailinglist.h"

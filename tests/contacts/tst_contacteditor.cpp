@@ -5,8 +5,8 @@
 
 #include "compose/sendwindow.h"
 #include "contacts/contacteditor.h"
-#include "contacts/contactlistview.h"
-#include "contacts/contactrecord.h"
+#include "contacts/contactlistview_p.h"
+#include "contacts/contactrecord_p.h"
 #include "toolkit/dateedit.h"
 #include "toolkit/fileedit.h"
 #include "toolkit/platform/shellopen.h"

@@ -2,8 +2,8 @@
 // mailing lists.
 #include "contactsfixture.h"
 
-#include "contacts/contactlistview.h"
-#include "contacts/contactnotifications.h"
+#include "contacts/contactlistview_p.h"
+#include "contacts/contactnotifications_p.h"
 #include "contacts/contactsregistration.h"
 #include "filters/mailinglist.h"
 #include "toolkit/images.h"

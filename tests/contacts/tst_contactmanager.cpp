@@ -5,9 +5,9 @@
 
 #include "compose/sendwindow.h"
 #include "contacts/contacteditor.h"
-#include "contacts/contactlistview.h"
-#include "contacts/contactmanager.h"
-#include "contacts/vcard.h"
+#include "contacts/contactlistview_p.h"
+#include "contacts/contactmanager_p.h"
+#include "contacts/vcard_p.h"
 #include "toolkit/images.h"
 
 #include <QApplication>

@@ -2,8 +2,8 @@
 // repairs of damaged parents, birthdays across locales and a failed write.
 #include "contactsfixture.h"
 
-#include "contacts/contactlistview.h"
-#include "contacts/contactsfile.h"
+#include "contacts/contactlistview_p.h"
+#include "contacts/contactsfile_p.h"
 
 #include <QTest>
 

@@ -5,7 +5,7 @@
 
 #include "compose/identity.h"
 #include "contacts/contacteditor.h"
-#include "contacts/contactsfrommessages.h"
+#include "contacts/contactsfrommessages_p.h"
 #include "message/message.h"
 
 #include <QLineEdit>

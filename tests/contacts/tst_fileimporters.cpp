@@ -2,9 +2,9 @@
 // Contacts" list the directory and program sources fill.
 #include "contactsfixture.h"
 
-#include "contacts/addressbookimporter.h"
-#include "contacts/contactrecord.h"
-#include "contacts/fileimporters.h"
+#include "contacts/addressbookimporter_p.h"
+#include "contacts/contactrecord_p.h"
+#include "contacts/fileimporters_p.h"
 
 #include <QTemporaryDir>
 #include <QTest>

@@ -5,9 +5,9 @@
 #include "scriptedprompts.h"
 #include "slapdserver.h"
 
-#include "contacts/contactsfile.h"
-#include "contacts/ldapaddressbook.h"
-#include "contacts/ldapsession.h"
+#include "contacts/contactsfile_p.h"
+#include "contacts/ldapaddressbook_p.h"
+#include "contacts/ldapsession_p.h"
 #include "toolkit/platform/extratrust.h"
 
 #include <QDirIterator>

@@ -3,7 +3,7 @@
 #include "contactsfixture.h"
 #include "scriptedprompts.h"
 
-#include "contacts/platformaddressbooks.h"
+#include "contacts/platformaddressbooks_p.h"
 #include "toolkit/platform/outlooksource.h"
 #include "toolkit/platform/wabsource.h"
 

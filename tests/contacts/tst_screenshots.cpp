@@ -4,9 +4,9 @@
 
 #include "contacts/addresspicker.h"
 #include "contacts/contacteditor.h"
-#include "contacts/contactlistview.h"
-#include "contacts/contactmanager.h"
-#include "contacts/ldapaddressbook.h"
+#include "contacts/contactlistview_p.h"
+#include "contacts/contactmanager_p.h"
+#include "contacts/ldapaddressbook_p.h"
 #include "filters/mailinglist.h"
 #include "toolkit/images.h"
 

@@ -2,8 +2,8 @@
 // programs and our own exports produce.
 #include "contactsfixture.h"
 
-#include "contacts/contactrecord.h"
-#include "contacts/vcard.h"
+#include "contacts/contactrecord_p.h"
+#include "contacts/vcard_p.h"
 
 #include <QTest>
 

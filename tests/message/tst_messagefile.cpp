@@ -1,5 +1,5 @@
 #include "message/message.h"
-#include "message/messagefile.h"
+#include "message/messagefile_p.h"
 #include "testenvironment.h"
 #include "testfiles.h"
 

@@ -1,5 +1,5 @@
 #include "message/message.h"
-#include "message/mimeparser.h"
+#include "message/mimeparser_p.h"
 #include "message/mimestructure.h"
 
 #include "cputimer.h"

@@ -5,7 +5,7 @@
 
 #include "message/messagefileports.h"
 #include "message/pgp.h"
-#include "message/pgpmessage.h"
+#include "message/pgpmessage_p.h"
 #include "gpghomefixture.h"
 #include "scriptedprompts.h"
 #include "testenvironment.h"

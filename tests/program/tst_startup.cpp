@@ -37,7 +37,7 @@
 #include "toolkit/util/lifecycle.h"
 #include "transfer/fetcher.h"
 #include "viewer/messageviewer.h"
-#include "viewer/msgviewheader.h"
+#include "viewer/msgviewheader_p.h"
 
 #include <QAbstractButton>
 #include <QAccessible>

@@ -2,8 +2,8 @@
 #include "testenvironment.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/util/privatetemp.h"
-#include "viewer/attachmentsafety.h"
-#include "viewer/msgviewheader.h"
+#include "viewer/attachmentsafety_p.h"
+#include "viewer/msgviewheader_p.h"
 
 #include <QFileInfo>
 #include <QTest>

@@ -14,7 +14,7 @@
 #include "store/grouptypes.h"
 #include "toolkit/addressedit.h"
 #include "toolkit/util/clock.h"
-#include "viewer/bouncewindow.h"
+#include "viewer/bouncewindow_p.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -1,6 +1,6 @@
 #include "scriptedprompts.h"
 #include "toolkit/settings/config.h"
-#include "viewer/findreplacedialog.h"
+#include "viewer/findreplacedialog_p.h"
 #include "viewer/messageedit.h"
 
 #include <QCheckBox>

@@ -1,4 +1,4 @@
-#include "viewer/htmlpieces.h"
+#include "viewer/htmlpieces_p.h"
 #include "viewer/messageedit.h"
 
 #include "testenvironment.h"

@@ -4,9 +4,9 @@
 #include "toolkit/settings/config.h"
 #include "toolkit/util/globallog.h"
 #include "toolkit/util/clock.h"
-#include "viewer/imagecache.h"
+#include "viewer/imagecache_p.h"
 #include "viewer/messageedit.h"
-#include "viewer/messageeditimagerequest.h"
+#include "viewer/messageeditimagerequest_p.h"
 
 #include <QDir>
 #include <QProcess>

@@ -23,7 +23,7 @@
 #include "viewer/attachmenticondrag.h"
 #include "viewer/messagehighlighter.h"
 #include "viewer/messageviewer.h"
-#include "viewer/msgviewheader.h"
+#include "viewer/msgviewheader_p.h"
 #include "viewer/viewerports.h"
 
 #include <QApplication>

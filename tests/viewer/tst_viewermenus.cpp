@@ -22,9 +22,9 @@
 #include "toolkit/platform/shellopen.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/util/clock.h"
-#include "viewer/attachmentinfo.h"
+#include "viewer/attachmentinfo_p.h"
 #include "viewer/messageviewer.h"
-#include "viewer/msgviewheader.h"
+#include "viewer/msgviewheader_p.h"
 #include "viewer/viewerregistration.h"
 #include "toolkit/hqaction.h"
 

@@ -11,7 +11,7 @@
 #include "toolkit/settings/config.h"
 #include "toolkit/util/clock.h"
 #include "viewer/messageviewer.h"
-#include "viewer/msgviewheader.h"
+#include "viewer/msgviewheader_p.h"
 
 #include <QFile>
 #include <QTest>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "contacts/contactrecord.h"
+#include "contacts/contactrecord_p.h"
 
 #include <QDialog>
 #include <QTreeWidgetItem>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "calendar/calendarfiles.h"
+#include "calendar/calendarfiles_p.h"
 
 #include <QByteArray>
 #include <QDate>

@@ -2,7 +2,7 @@
 
 // The recurrence rules between the calendar's texts and libical's structure; only the
 // iCalendar files include this (it brings in libical).
-#include "calendar/event.h"
+#include "calendar/event_p.h"
 
 #include <libical/ical.h>
 

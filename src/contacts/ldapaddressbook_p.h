@@ -1,7 +1,7 @@
 #pragma once
 
-#include "contacts/addressbookimporter.h"
-#include "contacts/ldapsession.h"
+#include "contacts/addressbookimporter_p.h"
+#include "contacts/ldapsession_p.h"
 
 class QLineEdit;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "calendar/recurrencerule.h"
+#include "calendar/recurrencerule_p.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -64,7 +64,7 @@ private:
 // The tree of the address book: in full form (two columns, drag and drop, folders renamed in
 // place) in the address book window, in picker form (one column, the mailing lists as well,
 // no drags) in the address picker. Every live tree is in contactListViews and follows the
-// contact store and the mailing lists through contactnotifications.h.
+// contact store and the mailing lists through contactnotifications_p.h.
 class ContactListView : public OrvaneListView
 {
     Q_OBJECT

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "contacts/addressbookimporter.h"
+#include "contacts/addressbookimporter_p.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "calendar/event.h"
+#include "calendar/event_p.h"
 
 #include <QColor>
 #include <QList>

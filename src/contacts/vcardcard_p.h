@@ -2,8 +2,8 @@
 
 // One vCard being read, a logical line at a time: the property table that fills its record
 // (the 2.1, 3.0 and 4.0 parameter forms alike), and what the card could not keep.
-#include "contacts/contactrecord.h"
-#include "contacts/vcardlines.h"
+#include "contacts/contactrecord_p.h"
+#include "contacts/vcardlines_p.h"
 
 #include <QByteArray>
 #include <QList>

@@ -3,7 +3,7 @@
 // One VEVENT or VTODO of an iCalendar file read into a record, and what the reading of a file
 // gathers on its way: the records, and what could not be taken in as it stands. Only the
 // iCalendar files include this (it brings in libical).
-#include "calendar/calendarfiles.h"
+#include "calendar/calendarfiles_p.h"
 #include "toolkit/util/importreport.h"
 
 #include <libical/ical.h>
