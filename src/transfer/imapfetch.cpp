@@ -1,5 +1,6 @@
-// Fetch mode of the IMAP client: SELECT, the UID listing, the download window and storing
-// (an offline fetch stores through its batch, imapofflinefetch.cpp).
+// Fetch mode of the IMAP client: SELECT, the download window and storing (the listing of
+// what to fetch: imapuidlisting.cpp; an offline fetch stores through its batch:
+// imapofflinefetch.cpp).
 // Each UID FETCH asks for a set of UIDs, and more than one may be in flight (the fetch
 // window): the server then pays its cost per command once for many messages. Each message
 // is stored once it and every message before it have arrived, so the store sees them in
@@ -12,28 +13,18 @@
 #include "accounts/accountlist.h"
 #include "store/fetchedmessage.h"
 #include "store/group.h"
-#include "store/groupindex.h"
 #include "store/grouptypes.h"
 #include "store/messagecompression.h"
 #include "store/storing.h"
 #include "toolkit/settings/config.h"
 
-#include <algorithm>
 #include <chrono>
-#include <limits>
 #include <utility>
 
 namespace {
 
 int imapFetchWindowSize = IMAPFetcher::fetchWindow;
 int imapFetchSetSize = IMAPFetcher::fetchSetSize;
-
-// A count for the progress texts from what the server says: bounded, so that counting on
-// from it cannot overflow whatever a hostile server claims.
-int imapShownCount(quint32 value)
-{
-    return int(qMin<quint32>(value, quint32(std::numeric_limits<int>::max() / 2)));
-}
 
 } // namespace
 
@@ -102,144 +93,10 @@ void IMAPFetcher::onSelectDone(InFlight &command, const IMAPResponse &response)
         unexpectedReply(command, response);
         return;
     }
-    sendFetchFlags(command.state == IMAPState::Selecting          ? IMAPState::FetchingFlags
-                   : command.state == IMAPState::SelectingForBody ? IMAPState::FetchingFlagsForBody
-                                                                  : IMAPState::FetchingFlagsForCommand);
-}
-
-void IMAPFetcher::sendFetchFlags(IMAPState nextState)
-{
-    localNumbers.clear();
-    // Only an online folder deletes what the server no longer lists; offline, the numbers
-    // would be discarded unread, and filling them costs a pass over the whole target group
-    // on every connection of a long fetch.
-    if (online && selected) {
-        for (const int number : indexNumbers(selected)) {
-            if (!indexIsLocked(selected, number))
-                localNumbers.insert(number, number);
-        }
-    }
-    flagListingState = nextState;
-    uids.clear();
-    leftFromListing.clear();
-    listingKeepsLeft = false;
-    listedAbove = newUidsListedAbove();
-    sendUidListing();
-}
-
-// A round that goes on on the same connection fetches what the last listing left, and
-// lists only the UIDs above the highest one listed: listing all that is left again each
-// round costs the server and the client time growing with the square of the folder.
-void IMAPFetcher::listNewUids()
-{
-    // No UID lies above the highest there can be.
-    if (highestListed == std::numeric_limits<quint32>::max()) {
-        const int left = int(uids.size());
-        const int before = qMax(imapShownCount(exists) - left, 0);
-        startFetching(before, qMax(imapShownCount(exists), before + left));
-        return;
-    }
-    flagListingState = IMAPState::FetchingFlags;
-    leftFromListing = std::exchange(uids, {});
-    listingKeepsLeft = true;
-    listedAbove = highestListed;
-    sendUidListing();
-}
-
-void IMAPFetcher::sendUidListing()
-{
-    firstNew = {};
-    highestListed = listedAbove;
-    setStatus(tr("Fetching message flags..."), true);
-    sendCommand(imapPrintf("UID FETCH %u:* (FLAGS)", listedAbove + 1), flagListingState,
-                &IMAPFetcher::onFlagListingDone, &IMAPFetcher::onFlagListingData);
-}
-
-// An offline run lists only the UIDs above the last one fetched when the folder is still
-// the one it fetched from: it deletes nothing locally, so it needs none of the others, and
-// listing them all on every connection of a long run costs the server time growing with
-// the folder. Sequence numbers and UIDs ascend together, so the first new message's
-// sequence number says how many come before it, and the progress texts stay as a full
-// listing gives them. 0 lists every UID.
-quint32 IMAPFetcher::newUidsListedAbove() const
-{
-    const Account *a = account();
-    if (offline.listsEveryMessage())
-        return 0;
-    if (online || mode != IMAPMode::Fetch || !a || existsAtSelect == 0
-        || quint32(a->uidValidity) != serverUidValidity)
-        return 0;
-    const quint32 last = quint32(a->lastUid);
-    return last == std::numeric_limits<quint32>::max() ? 0 : last;
-}
-
-void IMAPFetcher::onFlagListingData(InFlight &, const IMAPResponse &response)
-{
-    IMAPFetchItems items;
-    quint32 value = 0;
-    if (!items.read(response) || !items.uid(&value))
-        return;
-    if (!localNumbers.isEmpty())
-        localNumbers.remove(int(qMin<quint32>(value, 0x7fffffff)));
-    uids.append(value);
-    highestListed = qMax(highestListed, value);
-    IMAPFlags flags;
-    if (offline.listsEveryMessage() && items.flags(&flags) && !flags.deleted)
-        offline.noteUnmarked(value);
-    // "n:*" also names the highest message when its UID is below n; only a new one counts.
-    if (listedAbove > 0 && value > listedAbove && response.numbered
-        && (firstNew.uid == 0 || value < firstNew.uid))
-        firstNew = {value, response.number};
-}
-
-void IMAPFetcher::onFlagListingDone(InFlight &command, const IMAPResponse &response)
-{
-    if (!response.isOk()) {
-        unexpectedReply(command, response);
-        return;
-    }
-    if (online && selected) {
-        const QList<int> gone = localNumbers.keys();
-        for (const int number : gone)
-            selected->deleteMessage(number, false, true, true);
-    }
-    localNumbers.clear();
-    if (command.state == IMAPState::FetchingFlagsForCommand) {
-        queue.runNext(false);
-        return;
-    }
-    if (command.state == IMAPState::FetchingFlagsForBody) {
-        session.sendBodyFetch();
-        return;
-    }
-    if (mode != IMAPMode::Fetch && mode != IMAPMode::Kept) {
-        queue.runNext(true);
-        return;
-    }
-    checkUidValidity();
-    offline.markLeftovers();
-    std::sort(uids.begin(), uids.end());
-    // Anything listed at or below the UID the listing started above is known already.
-    const auto known = std::upper_bound(uids.begin(), uids.end(), listedAbove);
-    if (std::exchange(listingKeepsLeft, false)) {
-        // What the last listing left lies below every new UID. Before it come as many
-        // messages as the folder holds besides, as a listing of them all would count them.
-        uids.erase(uids.begin(), known);
-        uids = std::exchange(leftFromListing, {}) + uids;
-        const int left = int(uids.size());
-        const int before = qMax(imapShownCount(exists) - left, 0);
-        startFetching(before, qMax(imapShownCount(exists), before + left));
-        return;
-    }
-    if (listedAbove == 0) {
-        startFetching();
-        return;
-    }
-    // The messages before the first new one count as a full listing would count them;
-    // anything else listed is at or below the last UID fetched and would be skipped.
-    uids.erase(uids.begin(), known);
-    const int before = firstNew.sequence > 0 ? imapShownCount(firstNew.sequence - 1) : 0;
-    startFetching(before, qMax(imapShownCount(exists), before + int(uids.size())));
+    uidListing.start(command.state == IMAPState::Selecting ? IMAPState::FetchingFlags
+                     : command.state == IMAPState::SelectingForBody
+                         ? IMAPState::FetchingFlagsForBody
+                         : IMAPState::FetchingFlagsForCommand);
 }
 
 void IMAPFetcher::checkUidValidity()

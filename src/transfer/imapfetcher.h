@@ -8,6 +8,7 @@
 #include "transfer/imapresponse.h"
 #include "transfer/imapresponsereader.h"
 #include "transfer/imapstates.h"
+#include "transfer/imapuidlisting.h"
 #include "transfer/lineclient.h"
 
 #include "store/group.h"
@@ -15,7 +16,6 @@
 
 #include <QByteArray>
 #include <QList>
-#include <QMap>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -152,6 +152,7 @@ private:
     friend class IMAPFolderListing;
     friend class IMAPKeptSession;
     friend class IMAPOfflineFetch;
+    friend class IMAPUidListing;
 
     using InFlight = IMAPInFlight;
     using FetchSlot = IMAPFetchSlot;
@@ -204,12 +205,6 @@ private:
     void sendSelect();
     void onSelectData(InFlight &command, const IMAPResponse &response);
     void onSelectDone(InFlight &command, const IMAPResponse &response);
-    void sendFetchFlags(IMAPState nextState);
-    void onFlagListingData(InFlight &command, const IMAPResponse &response);
-    void onFlagListingDone(InFlight &command, const IMAPResponse &response);
-    void listNewUids();
-    void sendUidListing();
-    quint32 newUidsListedAbove() const;
     void checkUidValidity();
     // before: the messages of the folder ahead of the first UID left to fetch; all: the
     // count the progress texts give (-1: as many as are left).
@@ -255,15 +250,12 @@ private:
     quint32 existsAtSelect = 0;
     int position = 0;
     int total = 0;
-    QMap<int, int> localNumbers;
     int stored = 0;
     bool headersOnly = false;
     quint32 serverUidValidity = 0;
     quint32 exists = 0;
     quint32 recent = 0;
     QPointer<Group> selected;
-    // The flag listing that runs after SELECT: one of the three FetchingFlags states.
-    IMAPState flagListingState = IMAPState::FetchingFlags;
     // A fatal error was raised; nothing more is sent.
     bool failed = false;
     // An online fetch has no group left to bring up to date (or had none to begin with):
@@ -286,19 +278,6 @@ private:
     // An expunge ended an offline run, or a message could not be stored or saved: the
     // fetches still in flight are not stored.
     bool discardFetched = false;
-    // The flag listing asks only for the UIDs above this one (0: all of them), and the
-    // lowest UID above it that came back, with its sequence number.
-    quint32 listedAbove = 0;
-    struct ListedMessage
-    {
-        quint32 uid = 0;
-        quint32 sequence = 0;
-    } firstNew;
-    // The highest UID the listings of this selection named, and what the last one left
-    // to fetch while the next lists only the UIDs above it.
-    quint32 highestListed = 0;
-    QList<quint32> leftFromListing;
-    bool listingKeepsLeft = false;
     // The progress text last shown while a message or body arrived.
     struct LiteralProgress
     {
@@ -315,4 +294,5 @@ private:
     IMAPCommandQueue queue{*this};
     IMAPOfflineFetch offline{*this};
     IMAPKeptSession session{*this};
+    IMAPUidListing uidListing{*this};
 };

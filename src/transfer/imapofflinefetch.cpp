@@ -147,7 +147,7 @@ void IMAPOfflineFetch::nextRound()
         client.uids.clear();
         client.sendSelect();
     } else {
-        client.listNewUids();
+        client.uidListing.listNew();
     }
 }
 
