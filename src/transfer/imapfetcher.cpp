@@ -110,8 +110,7 @@ void IMAPFetcher::connectToServer()
         return;
     failed = false;
     inFlight.clear();
-    capabilities.clear();
-    capabilitiesKnown = false;
+    login.reset();
     tls = a->hasFlag(AccountFlag::UseTLS) && a->hasFlag(AccountFlag::NoStartTLS);
     state = IMAPState::Connecting;
     if (!openConnection(tls))
@@ -126,7 +125,7 @@ void IMAPFetcher::connectionUp()
 {
     if (tls && state == IMAPState::StartingTls) {
         setStatus(tr("SSL negotiation complete"), true);
-        loginStep();
+        login.step();
         return;
     }
     if (state == IMAPState::Connecting || state == IMAPState::Connected) {
@@ -473,7 +472,7 @@ void IMAPFetcher::handleResponse()
             return;
     }
     if (state == IMAPState::Connected)
-        onGreeting(response);
+        login.onGreeting(response);
     else if (response.kind == IMAPResponse::Untagged)
         routeUntagged(response);
     else if (response.kind == IMAPResponse::Tagged)
@@ -488,7 +487,7 @@ void IMAPFetcher::handleResponse()
 // counts, BYE and capabilities.
 void IMAPFetcher::handleUntagged(const IMAPResponse &response)
 {
-    recordCapabilities(response);
+    login.recordCapabilities(response);
     if (online && selected && response.isData("FETCH") && response.numbered) {
         IMAPFetchItems items;
         quint32 fetchedUid = 0;

@@ -3,6 +3,7 @@
 #include "transfer/imapcommandqueue.h"
 #include "transfer/imapfolderlisting.h"
 #include "transfer/imapkeptsession.h"
+#include "transfer/imaplogin.h"
 #include "transfer/imapofflinefetch.h"
 #include "transfer/imapinflight.h"
 #include "transfer/imapresponse.h"
@@ -151,6 +152,7 @@ private:
     friend class IMAPCommandQueue;
     friend class IMAPFolderListing;
     friend class IMAPKeptSession;
+    friend class IMAPLogin;
     friend class IMAPOfflineFetch;
     friend class IMAPUidListing;
 
@@ -189,17 +191,6 @@ private:
     qint64 answerByteLimit() const;
     void showLiteralProgress(qint64 size, int percent);
     void showMessageAlert(const QString &alert);
-
-    // Greeting, capabilities, STARTTLS and LOGIN (imaplogin.cpp)
-    void onGreeting(const IMAPResponse &response);
-    void loginStep();
-    bool wantsStartTls() const;
-    bool hasCapability(QByteArrayView name) const;
-    void recordCapabilities(const IMAPResponse &response);
-    void onCapabilityDone(InFlight &command, const IMAPResponse &response);
-    void onStartTlsDone(InFlight &command, const IMAPResponse &response);
-    void sendLogin();
-    void onLoginDone(InFlight &command, const IMAPResponse &response);
 
     // Fetch mode (imapfetch.cpp)
     void sendSelect();
@@ -268,10 +259,6 @@ private:
     // Commands sent and not yet answered, oldest first; a handler may send more while it
     // holds one (a deque keeps the others where they are).
     std::deque<InFlight> inFlight;
-    // What the server said it can do: from the greeting's code or by asking, again after
-    // STARTTLS (what came before the handshake no longer counts) and after LOGIN.
-    QList<QByteArray> capabilities;
-    bool capabilitiesKnown = false;
     // The highest UID a fetch went out for in this folder: lower ones are skipped, as they
     // would be after that message was stored.
     quint32 highestSent = 0;
@@ -290,6 +277,7 @@ private:
     } progress;
 
     // The parts the client is made of; each owns the fields of its work.
+    IMAPLogin login{*this};
     IMAPFolderListing folderListing{*this};
     IMAPCommandQueue queue{*this};
     IMAPOfflineFetch offline{*this};
