@@ -1,11 +1,26 @@
 #pragma once
 
+// The IMAP client, one object per account connection, made of parts that own their fields:
+//
+// | File                    | Holds                                                        |
+// |-------------------------|--------------------------------------------------------------|
+// | imapfetcher.cpp         | the connection, commands in flight, reading responses         |
+// | imaplogin.cpp           | IMAPLogin: greeting, capabilities, STARTTLS, LOGIN            |
+// | imapfolderlisting.cpp   | IMAPFolderListing: LIST and LSUB into the folder list file    |
+// | imapfetch.cpp           | SELECT, the download window, storing what arrives             |
+// | imapuidlisting.cpp      | IMAPUidListing: the UIDs and flags listed after each SELECT   |
+// | imapofflinefetch.cpp    | IMAPOfflineFetch: an offline INBOX's batch and rounds         |
+// | imapqueue.cpp           | the kept connection's operations, the folder it selects       |
+// | imapcommandqueue.cpp    | IMAPCommandQueue: queued commands (imapcommands.h), replies   |
+// | imapkeptsession.cpp     | IMAPKeptSession: body requests, waits for a folder, polls     |
+// | imapresponse*, imaptokens*, imaptext* | parsing responses, building arguments           |
+
 #include "transfer/imapcommandqueue.h"
 #include "transfer/imapfolderlisting.h"
+#include "transfer/imapinflight.h"
 #include "transfer/imapkeptsession.h"
 #include "transfer/imaplogin.h"
 #include "transfer/imapofflinefetch.h"
-#include "transfer/imapinflight.h"
 #include "transfer/imapresponse.h"
 #include "transfer/imapresponsereader.h"
 #include "transfer/imapstates.h"
