@@ -7,7 +7,8 @@
 // | imapfetcher.cpp         | the connection, commands in flight, reading responses         |
 // | imaplogin.cpp           | IMAPLogin: greeting, capabilities, STARTTLS, LOGIN            |
 // | imapfolderlisting.cpp   | IMAPFolderListing: LIST and LSUB into the folder list file    |
-// | imapfetch.cpp           | SELECT, the download window, storing what arrives             |
+// | imapfetch.cpp           | SELECT, the next folder, LOGOUT, the server's flags           |
+// | imapdownload.cpp        | IMAPDownload: the download window, storing what arrives       |
 // | imapuidlisting.cpp      | IMAPUidListing: the UIDs and flags listed after each SELECT   |
 // | imapofflinefetch.cpp    | IMAPOfflineFetch: an offline INBOX's batch and rounds         |
 // | imapqueue.cpp           | the kept connection's operations, the folder it selects       |
@@ -16,6 +17,7 @@
 // | imapresponse*, imaptokens*, imaptext* | parsing responses, building arguments           |
 
 #include "transfer/imapcommandqueue.h"
+#include "transfer/imapdownload.h"
 #include "transfer/imapfolderlisting.h"
 #include "transfer/imapinflight.h"
 #include "transfer/imapkeptsession.h"
@@ -165,6 +167,7 @@ protected:
 
 private:
     friend class IMAPCommandQueue;
+    friend class IMAPDownload;
     friend class IMAPFolderListing;
     friend class IMAPKeptSession;
     friend class IMAPLogin;
@@ -204,7 +207,6 @@ private:
     bool countAnswerResponse();
     qint64 answerResponseLimit() const;
     qint64 answerByteLimit() const;
-    void showLiteralProgress(qint64 size, int percent);
     void showMessageAlert(const QString &alert);
 
     // Fetch mode (imapfetch.cpp)
@@ -212,26 +214,11 @@ private:
     void onSelectData(InFlight &command, const IMAPResponse &response);
     void onSelectDone(InFlight &command, const IMAPResponse &response);
     void checkUidValidity();
-    // before: the messages of the folder ahead of the first UID left to fetch; all: the
-    // count the progress texts give (-1: as many as are left).
-    void startFetching(int before = 0, int all = -1);
-    void fetchNextMessage();
-    int messagesWanted() const;
-    void sendMessageFetch(int count);
-    void showFetchStatus(const FetchSlot &message);
+    // The download window's folder is done: the next folder, the queue or LOGOUT.
     void finishFolder();
-    InFlight *oldestFetch();
-    const FetchSlot *arrivingMessage() const;
-    void onMessageData(InFlight &command, const IMAPResponse &response);
-    void onMessageDone(InFlight &command, const IMAPResponse &response);
-    // all: the command's answer is complete; else a message whose compression is still
-    // under way waits while only a few do.
-    bool storeArrived(InFlight &command, bool all = false);
-    bool storeMessage(const FetchSlot &message);
     void sendLogout();
     void onLogoutDone(InFlight &command, const IMAPResponse &response);
     void applyServerFlags(int number, const IMAPFlags &flags);
-    int fetchesInFlight() const;
 
     // Kept connection (imapqueue.cpp)
     bool takesQueuedCommands();
@@ -251,12 +238,8 @@ private:
     QByteArray commandRest;
     bool tls = false;
     int tag = 0;
-    QList<quint32> uids;
     bool online = false;
     quint32 existsAtSelect = 0;
-    int position = 0;
-    int total = 0;
-    int stored = 0;
     bool headersOnly = false;
     quint32 serverUidValidity = 0;
     quint32 exists = 0;
@@ -274,22 +257,6 @@ private:
     // Commands sent and not yet answered, oldest first; a handler may send more while it
     // holds one (a deque keeps the others where they are).
     std::deque<InFlight> inFlight;
-    // The highest UID a fetch went out for in this folder: lower ones are skipped, as they
-    // would be after that message was stored.
-    quint32 highestSent = 0;
-    // An expunge ended an offline run, or a message could not be stored or saved: the
-    // fetches still in flight are not stored.
-    bool discardFetched = false;
-    // The progress text last shown while a message or body arrived.
-    struct LiteralProgress
-    {
-        qint64 size = -1;
-        int position = -1;
-        int percent = -1;
-        QString sizeText;
-        // When a text was last shown (the coarse monotonic clock), -1 before the first.
-        qint64 shownAt = -1;
-    } progress;
 
     // The parts the client is made of; each owns the fields of its work.
     IMAPLogin login{*this};
@@ -298,4 +265,5 @@ private:
     IMAPOfflineFetch offline{*this};
     IMAPKeptSession session{*this};
     IMAPUidListing uidListing{*this};
+    IMAPDownload download{*this};
 };

@@ -41,7 +41,7 @@ void IMAPUidListing::start(IMAPState nextState)
         }
     }
     state = nextState;
-    client.uids.clear();
+    client.download.listedUids().clear();
     leftFromListing.clear();
     keepsLeft = false;
     listedAbove = newUidsListedAbove();
@@ -52,13 +52,13 @@ void IMAPUidListing::listNew()
 {
     // No UID lies above the highest there can be.
     if (highestListed == std::numeric_limits<quint32>::max()) {
-        const int left = int(client.uids.size());
+        const int left = int(client.download.listedUids().size());
         const int before = qMax(imapShownCount(client.exists) - left, 0);
-        client.startFetching(before, qMax(imapShownCount(client.exists), before + left));
+        client.download.startFetching(before, qMax(imapShownCount(client.exists), before + left));
         return;
     }
     state = IMAPState::FetchingFlags;
-    leftFromListing = std::exchange(client.uids, {});
+    leftFromListing = std::exchange(client.download.listedUids(), {});
     keepsLeft = true;
     listedAbove = highestListed;
     send();
@@ -100,7 +100,7 @@ void IMAPUidListing::onData(IMAPInFlight &, const IMAPResponse &response)
         return;
     if (!localNumbers.isEmpty())
         localNumbers.remove(int(qMin<quint32>(value, 0x7fffffff)));
-    client.uids.append(value);
+    client.download.listedUids().append(value);
     highestListed = qMax(highestListed, value);
     IMAPFlags flags;
     if (client.offline.listsEveryMessage() && items.flags(&flags) && !flags.deleted)
@@ -142,7 +142,7 @@ void IMAPUidListing::onDone(IMAPInFlight &command, const IMAPResponse &response)
 
 void IMAPUidListing::fetchListed()
 {
-    QList<quint32> &uids = client.uids;
+    QList<quint32> &uids = client.download.listedUids();
     std::sort(uids.begin(), uids.end());
     // Anything listed at or below the UID the listing started above is known already.
     const auto known = std::upper_bound(uids.begin(), uids.end(), listedAbove);
@@ -154,16 +154,16 @@ void IMAPUidListing::fetchListed()
         uids = std::exchange(leftFromListing, {}) + uids;
         const int left = int(uids.size());
         const int before = qMax(exists - left, 0);
-        client.startFetching(before, qMax(exists, before + left));
+        client.download.startFetching(before, qMax(exists, before + left));
         return;
     }
     if (listedAbove == 0) {
-        client.startFetching();
+        client.download.startFetching();
         return;
     }
     // The messages before the first new one count as a full listing would count them;
     // anything else listed is at or below the last UID fetched and would be skipped.
     uids.erase(uids.begin(), known);
     const int before = firstNew.sequence > 0 ? imapShownCount(firstNew.sequence - 1) : 0;
-    client.startFetching(before, qMax(exists, before + int(uids.size())));
+    client.download.startFetching(before, qMax(exists, before + int(uids.size())));
 }
