@@ -9,9 +9,7 @@
 #include "accounts/account.h"
 #include "store/groupindex.h"
 #include "store/grouplist.h"
-#include "toolkit/util/clock.h"
 #include "toolkit/util/showmessage.h"
-#include "toolkit/util/texthelpers.h"
 
 #include <algorithm>
 #include <limits>
@@ -27,8 +25,6 @@ QList<IMAPFetcher *> &imapClients()
 int imapResponseTimeoutMs = 60000;
 int imapIdleIntervalMs = 15000;
 qint64 imapAnswerAllowance = IMAPFetcher::answerResponseAllowance;
-// The least time between two texts of a literal's progress.
-constexpr qint64 literalProgressIntervalMs = 100;
 
 int imapClampedNumber(quint32 value)
 {
@@ -110,8 +106,7 @@ void IMAPFetcher::connectToServer()
         return;
     failed = false;
     inFlight.clear();
-    capabilities.clear();
-    capabilitiesKnown = false;
+    login.reset();
     tls = a->hasFlag(AccountFlag::UseTLS) && a->hasFlag(AccountFlag::NoStartTLS);
     state = IMAPState::Connecting;
     if (!openConnection(tls))
@@ -126,7 +121,7 @@ void IMAPFetcher::connectionUp()
 {
     if (tls && state == IMAPState::StartingTls) {
         setStatus(tr("SSL negotiation complete"), true);
-        loginStep();
+        login.step();
         return;
     }
     if (state == IMAPState::Connecting || state == IMAPState::Connected) {
@@ -220,7 +215,7 @@ void IMAPFetcher::setIdle()
 void IMAPFetcher::resetResponse()
 {
     reader.reset();
-    progress.size = -1;
+    download.forgetLiteralSize();
 }
 
 // --- Commands -------------------------------------------------------------------------
@@ -360,7 +355,7 @@ void IMAPFetcher::lineReceived(const QByteArray &line)
         && reader.literalSize() > 0 && reader.literalArriving()) {
         const qint64 size = reader.literalSize();
         const qint64 done = size - qMax<qint64>(reader.literalRemaining(), 0);
-        showLiteralProgress(size, int(done * 100 / size));
+        download.showLiteralProgress(size, int(done * 100 / size));
     }
     if (result != IMAPResponseReader::Result::Complete)
         return;
@@ -417,33 +412,6 @@ qint64 IMAPFetcher::answerByteLimit() const
     return limit;
 }
 
-void IMAPFetcher::showLiteralProgress(qint64 size, int percent)
-{
-    // No more often than the eye follows: small messages arrive by the thousand each
-    // second, and building the text cost more than reading their lines. Asked first, as
-    // finding the arriving message walks the window, on every line of every literal.
-    const qint64 now = monotonicMillisecondsCoarse();
-    if (progress.shownAt >= 0 && now - progress.shownAt < literalProgressIntervalMs)
-        return;
-    // The message that arrives is the first one awaited of the oldest fetch in flight.
-    const FetchSlot *arriving = arrivingMessage();
-    const int shown = arriving ? arriving->position : position;
-    // A message arrives in many lines: the text is built only when it would change, and
-    // the size is formatted once per literal.
-    if (size == progress.size && shown == progress.position && percent == progress.percent)
-        return;
-    progress.shownAt = now;
-    if (size != progress.size)
-        progress.sizeText = formatSize(quint32(qMin<qint64>(size, 0xffffffff)));
-    progress.size = size;
-    progress.position = shown;
-    progress.percent = percent;
-    setStatus(tr("Fetching %1 %2 of %3 (%4% of %5)...")
-                  .arg(headersOnly ? tr("header") : tr("message"), QString::number(shown),
-                       QString::number(total), QString::number(percent), progress.sizeText),
-              false);
-}
-
 void IMAPFetcher::showMessageAlert(const QString &alert)
 {
     const QString name = account() ? account()->name() : QString();
@@ -473,7 +441,7 @@ void IMAPFetcher::handleResponse()
             return;
     }
     if (state == IMAPState::Connected)
-        onGreeting(response);
+        login.onGreeting(response);
     else if (response.kind == IMAPResponse::Untagged)
         routeUntagged(response);
     else if (response.kind == IMAPResponse::Tagged)
@@ -488,7 +456,7 @@ void IMAPFetcher::handleResponse()
 // counts, BYE and capabilities.
 void IMAPFetcher::handleUntagged(const IMAPResponse &response)
 {
-    recordCapabilities(response);
+    login.recordCapabilities(response);
     if (online && selected && response.isData("FETCH") && response.numbered) {
         IMAPFetchItems items;
         quint32 fetchedUid = 0;
@@ -531,10 +499,10 @@ void IMAPFetcher::routeUntagged(const IMAPResponse &response)
         return;
     InFlight *target = &inFlight.front();
     IMAPFetchItems items;
-    if (response.isData("FETCH") && fetchesInFlight() > 0 && items.read(response)) {
+    if (response.isData("FETCH") && download.fetchesInFlight() > 0 && items.read(response)) {
         quint32 fetchedUid = 0;
         const bool hasUid = items.uid(&fetchedUid);
-        target = oldestFetch();
+        target = download.oldestFetch();
         for (InFlight &command : inFlight) {
             const auto asked = [&](const FetchSlot &message) { return message.uid == fetchedUid; };
             if (hasUid && command.fetchesMessage
@@ -622,13 +590,3 @@ void IMAPFetcher::unexpectedReply(InFlight &, const IMAPResponse &response)
     emitError(FetchUnexpectedResponse, QString::fromLatin1(response.line), true);
 }
 
-// The messages asked for and not yet settled.
-int IMAPFetcher::fetchesInFlight() const
-{
-    size_t messages = 0;
-    for (const InFlight &command : inFlight) {
-        if (command.fetchesMessage)
-            messages += command.messages.size() - command.settled;
-    }
-    return int(messages);
-}

@@ -1,13 +1,32 @@
 #pragma once
 
+// The IMAP client, one object per account connection, made of parts that own their fields:
+//
+// | File                    | Holds                                                        |
+// |-------------------------|--------------------------------------------------------------|
+// | imapfetcher.cpp         | the connection, commands in flight, reading responses         |
+// | imaplogin.cpp           | IMAPLogin: greeting, capabilities, STARTTLS, LOGIN            |
+// | imapfolderlisting.cpp   | IMAPFolderListing: LIST and LSUB into the folder list file    |
+// | imapfetch.cpp           | SELECT, the next folder, LOGOUT, the server's flags           |
+// | imapdownload.cpp        | IMAPDownload: the download window, storing what arrives       |
+// | imapuidlisting.cpp      | IMAPUidListing: the UIDs and flags listed after each SELECT   |
+// | imapofflinefetch.cpp    | IMAPOfflineFetch: an offline INBOX's batch and rounds         |
+// | imapqueue.cpp           | the kept connection's operations, the folder it selects       |
+// | imapcommandqueue.cpp    | IMAPCommandQueue: queued commands (imapcommands.h), replies   |
+// | imapkeptsession.cpp     | IMAPKeptSession: body requests, waits for a folder, polls     |
+// | imapresponse*, imaptokens*, imaptext* | parsing responses, building arguments           |
+
 #include "transfer/imapcommandqueue.h"
+#include "transfer/imapdownload.h"
 #include "transfer/imapfolderlisting.h"
-#include "transfer/imapkeptsession.h"
-#include "transfer/imapofflinefetch.h"
 #include "transfer/imapinflight.h"
+#include "transfer/imapkeptsession.h"
+#include "transfer/imaplogin.h"
+#include "transfer/imapofflinefetch.h"
 #include "transfer/imapresponse.h"
 #include "transfer/imapresponsereader.h"
 #include "transfer/imapstates.h"
+#include "transfer/imapuidlisting.h"
 #include "transfer/lineclient.h"
 
 #include "store/group.h"
@@ -15,7 +34,6 @@
 
 #include <QByteArray>
 #include <QList>
-#include <QMap>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -149,9 +167,12 @@ protected:
 
 private:
     friend class IMAPCommandQueue;
+    friend class IMAPDownload;
     friend class IMAPFolderListing;
     friend class IMAPKeptSession;
+    friend class IMAPLogin;
     friend class IMAPOfflineFetch;
+    friend class IMAPUidListing;
 
     using InFlight = IMAPInFlight;
     using FetchSlot = IMAPFetchSlot;
@@ -186,51 +207,18 @@ private:
     bool countAnswerResponse();
     qint64 answerResponseLimit() const;
     qint64 answerByteLimit() const;
-    void showLiteralProgress(qint64 size, int percent);
     void showMessageAlert(const QString &alert);
-
-    // Greeting, capabilities, STARTTLS and LOGIN (imaplogin.cpp)
-    void onGreeting(const IMAPResponse &response);
-    void loginStep();
-    bool wantsStartTls() const;
-    bool hasCapability(QByteArrayView name) const;
-    void recordCapabilities(const IMAPResponse &response);
-    void onCapabilityDone(InFlight &command, const IMAPResponse &response);
-    void onStartTlsDone(InFlight &command, const IMAPResponse &response);
-    void sendLogin();
-    void onLoginDone(InFlight &command, const IMAPResponse &response);
 
     // Fetch mode (imapfetch.cpp)
     void sendSelect();
     void onSelectData(InFlight &command, const IMAPResponse &response);
     void onSelectDone(InFlight &command, const IMAPResponse &response);
-    void sendFetchFlags(IMAPState nextState);
-    void onFlagListingData(InFlight &command, const IMAPResponse &response);
-    void onFlagListingDone(InFlight &command, const IMAPResponse &response);
-    void listNewUids();
-    void sendUidListing();
-    quint32 newUidsListedAbove() const;
     void checkUidValidity();
-    // before: the messages of the folder ahead of the first UID left to fetch; all: the
-    // count the progress texts give (-1: as many as are left).
-    void startFetching(int before = 0, int all = -1);
-    void fetchNextMessage();
-    int messagesWanted() const;
-    void sendMessageFetch(int count);
-    void showFetchStatus(const FetchSlot &message);
+    // The download window's folder is done: the next folder, the queue or LOGOUT.
     void finishFolder();
-    InFlight *oldestFetch();
-    const FetchSlot *arrivingMessage() const;
-    void onMessageData(InFlight &command, const IMAPResponse &response);
-    void onMessageDone(InFlight &command, const IMAPResponse &response);
-    // all: the command's answer is complete; else a message whose compression is still
-    // under way waits while only a few do.
-    bool storeArrived(InFlight &command, bool all = false);
-    bool storeMessage(const FetchSlot &message);
     void sendLogout();
     void onLogoutDone(InFlight &command, const IMAPResponse &response);
     void applyServerFlags(int number, const IMAPFlags &flags);
-    int fetchesInFlight() const;
 
     // Kept connection (imapqueue.cpp)
     bool takesQueuedCommands();
@@ -250,20 +238,13 @@ private:
     QByteArray commandRest;
     bool tls = false;
     int tag = 0;
-    QList<quint32> uids;
     bool online = false;
     quint32 existsAtSelect = 0;
-    int position = 0;
-    int total = 0;
-    QMap<int, int> localNumbers;
-    int stored = 0;
     bool headersOnly = false;
     quint32 serverUidValidity = 0;
     quint32 exists = 0;
     quint32 recent = 0;
     QPointer<Group> selected;
-    // The flag listing that runs after SELECT: one of the three FetchingFlags states.
-    IMAPState flagListingState = IMAPState::FetchingFlags;
     // A fatal error was raised; nothing more is sent.
     bool failed = false;
     // An online fetch has no group left to bring up to date (or had none to begin with):
@@ -276,43 +257,13 @@ private:
     // Commands sent and not yet answered, oldest first; a handler may send more while it
     // holds one (a deque keeps the others where they are).
     std::deque<InFlight> inFlight;
-    // What the server said it can do: from the greeting's code or by asking, again after
-    // STARTTLS (what came before the handshake no longer counts) and after LOGIN.
-    QList<QByteArray> capabilities;
-    bool capabilitiesKnown = false;
-    // The highest UID a fetch went out for in this folder: lower ones are skipped, as they
-    // would be after that message was stored.
-    quint32 highestSent = 0;
-    // An expunge ended an offline run, or a message could not be stored or saved: the
-    // fetches still in flight are not stored.
-    bool discardFetched = false;
-    // The flag listing asks only for the UIDs above this one (0: all of them), and the
-    // lowest UID above it that came back, with its sequence number.
-    quint32 listedAbove = 0;
-    struct ListedMessage
-    {
-        quint32 uid = 0;
-        quint32 sequence = 0;
-    } firstNew;
-    // The highest UID the listings of this selection named, and what the last one left
-    // to fetch while the next lists only the UIDs above it.
-    quint32 highestListed = 0;
-    QList<quint32> leftFromListing;
-    bool listingKeepsLeft = false;
-    // The progress text last shown while a message or body arrived.
-    struct LiteralProgress
-    {
-        qint64 size = -1;
-        int position = -1;
-        int percent = -1;
-        QString sizeText;
-        // When a text was last shown (the coarse monotonic clock), -1 before the first.
-        qint64 shownAt = -1;
-    } progress;
 
     // The parts the client is made of; each owns the fields of its work.
+    IMAPLogin login{*this};
     IMAPFolderListing folderListing{*this};
     IMAPCommandQueue queue{*this};
     IMAPOfflineFetch offline{*this};
     IMAPKeptSession session{*this};
+    IMAPUidListing uidListing{*this};
+    IMAPDownload download{*this};
 };

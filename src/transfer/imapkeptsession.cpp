@@ -170,7 +170,7 @@ void IMAPKeptSession::pollDone()
         && client.mode == IMAPMode::Kept && !a->isDisabled()) {
         if (selected->uidValidity != client.serverUidValidity)
             selected->setUidValidity(client.serverUidValidity);
-        client.uids.clear();
+        client.download.listedUids().clear();
         client.setStatus(IMAPFetcher::tr("Searching..."), true);
         client.sendCommand(
             imapPrintf("UID SEARCH UID %u:*", selected->highestUid == 0 ? 1u : selected->highestUid),
@@ -183,19 +183,19 @@ void IMAPKeptSession::pollDone()
 
 void IMAPKeptSession::onSearchData(IMAPInFlight &, const IMAPResponse &response)
 {
-    client.uids += readImapSearch(response);
+    client.download.listedUids() += readImapSearch(response);
 }
 
 void IMAPKeptSession::onSearchDone(IMAPInFlight &, const IMAPResponse &response)
 {
     if (response.isOk()) {
-        std::sort(client.uids.begin(), client.uids.end());
-        client.startFetching();
+        std::sort(client.download.listedUids().begin(), client.download.listedUids().end());
+        client.download.startFetching();
         return;
     }
-    client.uids.clear();
+    client.download.listedUids().clear();
     if (client.exists == 0) {
-        client.startFetching();
+        client.download.startFetching();
         return;
     }
     client.setStatus(IMAPFetcher::tr("Searching..."), true);
@@ -209,7 +209,7 @@ void IMAPKeptSession::onUidListData(IMAPInFlight &, const IMAPResponse &response
     IMAPFetchItems items;
     quint32 value = 0;
     if (items.read(response) && items.uid(&value))
-        client.uids.append(value);
+        client.download.listedUids().append(value);
 }
 
 void IMAPKeptSession::onUidListDone(IMAPInFlight &command, const IMAPResponse &response)
@@ -218,5 +218,5 @@ void IMAPKeptSession::onUidListDone(IMAPInFlight &command, const IMAPResponse &r
         client.unexpectedReply(command, response);
         return;
     }
-    client.startFetching();
+    client.download.startFetching();
 }

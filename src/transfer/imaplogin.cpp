@@ -1,40 +1,53 @@
 // From the IMAP server's greeting to a logged-in connection: the capabilities, STARTTLS and
 // LOGIN, which never goes in clear to a server that says LOGINDISABLED.
-#include "transfer/imapfetcher.h"
+#include "transfer/imaplogin.h"
 
+#include "transfer/imapfetcher.h"
 #include "transfer/imaptext.h"
 
 #include "accounts/account.h"
 
-void IMAPFetcher::onGreeting(const IMAPResponse &response)
+#include <algorithm>
+
+IMAPLogin::IMAPLogin(IMAPFetcher &client)
+    : client(client)
+{
+}
+
+void IMAPLogin::reset()
+{
+    capabilities.clear();
+    capabilitiesKnown = false;
+}
+
+void IMAPLogin::onGreeting(const IMAPResponse &response)
 {
     if (response.kind != IMAPResponse::Untagged || !response.isOk()) {
-        emitError(FetchServiceUnavailable, QString::fromLatin1(response.line), true);
+        client.emitError(FetchServiceUnavailable, QString::fromLatin1(response.line), true);
         return;
     }
     // An online transfer with no folder to bring up to date (another connection holds the
     // only one) is done before it begins: it says goodbye and completes.
-    if (mode == IMAPMode::Fetch && noGroupLeft) {
-        sendLogout();
+    if (client.mode == IMAPMode::Fetch && client.noGroupLeft) {
+        client.sendLogout();
         return;
     }
-    loginStep();
+    step();
 }
 
-bool IMAPFetcher::wantsStartTls() const
+bool IMAPLogin::wantsStartTls() const
 {
-    const Account *a = account();
+    const Account *a = client.account();
     return a && a->hasFlag(AccountFlag::UseTLS) && !a->hasFlag(AccountFlag::NoStartTLS);
 }
 
-bool IMAPFetcher::hasCapability(QByteArrayView name) const
+bool IMAPLogin::hasCapability(QByteArrayView name) const
 {
     return std::any_of(capabilities.cbegin(), capabilities.cend(),
                        [name](const QByteArray &capability) { return capability == name; });
 }
 
-// From a CAPABILITY response, or a [CAPABILITY ...] code on any status response.
-void IMAPFetcher::recordCapabilities(const IMAPResponse &response)
+void IMAPLogin::recordCapabilities(const IMAPResponse &response)
 {
     QList<QByteArray> listed;
     if (readImapCapabilities(response, &listed)) {
@@ -43,87 +56,89 @@ void IMAPFetcher::recordCapabilities(const IMAPResponse &response)
     }
 }
 
-// What the connection needs before it may log in: TLS when the account asks for it, the
-// server's capabilities, and TLS when the server refuses logins in clear.
-void IMAPFetcher::loginStep()
+void IMAPLogin::step()
 {
-    if (wantsStartTls() && !tls) {
-        sendCommand("STARTTLS", IMAPState::StartingTls, &IMAPFetcher::onStartTlsDone);
+    if (wantsStartTls() && !client.tls) {
+        client.sendCommand("STARTTLS", IMAPState::StartingTls,
+                           imapReply(this, &IMAPLogin::onStartTlsDone));
         return;
     }
     if (!capabilitiesKnown) {
-        sendCommand("CAPABILITY", IMAPState::AskingCapabilities, &IMAPFetcher::onCapabilityDone);
+        client.sendCommand("CAPABILITY", IMAPState::AskingCapabilities,
+                           imapReply(this, &IMAPLogin::onCapabilityDone));
         return;
     }
-    if (!tls && hasCapability("LOGINDISABLED")) {
-        const Account *a = account();
+    if (!client.tls && hasCapability("LOGINDISABLED")) {
+        const Account *a = client.account();
         if (hasCapability("STARTTLS") && a && !a->hasFlag(AccountFlag::NoStartTLS)) {
-            sendCommand("STARTTLS", IMAPState::StartingTls, &IMAPFetcher::onStartTlsDone);
+            client.sendCommand("STARTTLS", IMAPState::StartingTls,
+                               imapReply(this, &IMAPLogin::onStartTlsDone));
             return;
         }
-        emitError(FetchUnexpectedResponse,
-                  tr("The server requires an encrypted connection to log in"), true);
+        client.emitError(FetchUnexpectedResponse,
+                         IMAPFetcher::tr("The server requires an encrypted connection to log in"),
+                         true);
         return;
     }
     sendLogin();
 }
 
-void IMAPFetcher::onCapabilityDone(InFlight &, const IMAPResponse &)
+void IMAPLogin::onCapabilityDone(IMAPInFlight &, const IMAPResponse &)
 {
     // A server that will not say what it can do is taken to say nothing.
     capabilitiesKnown = true;
-    loginStep();
+    step();
 }
 
-void IMAPFetcher::onStartTlsDone(InFlight &command, const IMAPResponse &response)
+void IMAPLogin::onStartTlsDone(IMAPInFlight &command, const IMAPResponse &response)
 {
     if (!response.isOk()) {
-        unexpectedReply(command, response);
+        client.unexpectedReply(command, response);
         return;
     }
     // What the server said before the handshake could have been anyone's.
     capabilities.clear();
     capabilitiesKnown = false;
-    tls = true;
+    client.tls = true;
     // LOGIN (or CAPABILITY first) follows from connectionUp once the handshake is done.
-    startTlsHandshake();
+    client.startTlsHandshake();
 }
 
-void IMAPFetcher::sendLogin()
+void IMAPLogin::sendLogin()
 {
-    Account *a = account();
+    Account *a = client.account();
     if (!a)
         return;
-    commandLiterals.clear();
-    const QByteArray user = quoteArgument(a->user().toLatin1());
-    const QByteArray password = quoteArgument(a->password().toLatin1());
+    client.commandLiterals.clear();
+    const QByteArray user = client.quoteArgument(a->user().toLatin1());
+    const QByteArray password = client.quoteArgument(a->password().toLatin1());
     // What the server can do once logged in comes with its answer.
     capabilitiesKnown = false;
-    setStatus(tr("Logging in..."), true);
-    sendCommandWithLiterals("LOGIN " + user + ' ' + password, IMAPState::LoggingIn,
-                            &IMAPFetcher::onLoginDone);
+    client.setStatus(IMAPFetcher::tr("Logging in..."), true);
+    client.sendCommandWithLiterals("LOGIN " + user + ' ' + password, IMAPState::LoggingIn,
+                                   imapReply(this, &IMAPLogin::onLoginDone));
 }
 
 // A refused login ends the connection with reason 7, so that the next transfer asks for the
 // login details again; a refusal whose code says the server cannot serve now (RFC 5530
 // UNAVAILABLE, or the mailbox in use) is the server's trouble, and the login stays.
-void IMAPFetcher::onLoginDone(InFlight &command, const IMAPResponse &response)
+void IMAPLogin::onLoginDone(IMAPInFlight &command, const IMAPResponse &response)
 {
     if (response.isNo()) {
         const bool serverSide = response.code == "UNAVAILABLE" || response.code == "INUSE";
-        emitError(serverSide ? FetchServiceUnavailable : FetchLoginFailed,
-                  QString::fromLatin1(response.line), true);
+        client.emitError(serverSide ? FetchServiceUnavailable : FetchLoginFailed,
+                         QString::fromLatin1(response.line), true);
         return;
     }
     if (!response.isOk()) {
-        unexpectedReply(command, response);
+        client.unexpectedReply(command, response);
         return;
     }
     recordCapabilities(response);
-    if (mode == IMAPMode::List)
-        folderListing.start();
-    else if (mode == IMAPMode::Fetch)
-        sendSelect();
-    else if (mode == IMAPMode::Kept)
-        queue.runNext(true);
+    if (client.mode == IMAPMode::List)
+        client.folderListing.start();
+    else if (client.mode == IMAPMode::Fetch)
+        client.sendSelect();
+    else if (client.mode == IMAPMode::Kept)
+        client.queue.runNext(true);
 }

@@ -74,7 +74,7 @@ void IMAPOfflineFetch::onMarkedDeleted(IMAPInFlight &command, const IMAPResponse
     QPointer<IMAPFetcher> self(&client);
     reachedFetchStep(FetchStep::ForgetAnswered);
     if (self && !client.failed)
-        client.fetchNextMessage();
+        client.download.fetchNextMessage();
 }
 
 bool IMAPOfflineFetch::store(const IMAPFetchSlot &message, quint32 uidValidity,
@@ -101,7 +101,9 @@ void IMAPOfflineFetch::finishFolder()
     // \Deleted when the server is to forget it; the next step waits for that store.
     if (!saveBatch() || !client.inFlight.empty())
         return;
-    roundGoesOn = expunged || (!client.uids.isEmpty() && client.stored >= messagesPerRound());
+    IMAPDownload &download = client.download;
+    roundGoesOn = expunged
+        || (!download.listedUids().isEmpty() && download.storedCount() >= messagesPerRound());
     if (deleteFromServer) {
         client.setStatus(IMAPFetcher::tr("Expunging deleted messages..."), true);
         // The expunge's own answers are not another client's.
@@ -141,13 +143,12 @@ void IMAPOfflineFetch::nextRound()
     roundGoesOn = false;
     reselect = false;
     expunged = false;
-    client.discardFetched = false;
-    client.stored = 0;
+    client.download.beginRound();
     if (selectAgain) {
-        client.uids.clear();
+        client.download.listedUids().clear();
         client.sendSelect();
     } else {
-        client.listNewUids();
+        client.uidListing.listNew();
     }
 }
 
@@ -169,7 +170,7 @@ bool IMAPOfflineFetch::saveBatch()
     if (!saveAndRecordBatch()) {
         // What arrived behind the batch is not stored on the way out: recorded, its UID
         // would pass over those taken back, and they would never be fetched again.
-        client.discardFetched = true;
+        client.download.discardRest();
         if (self && !client.failed)
             client.emitError(FetchMessageNotStored, QString(), true);
         return false;
@@ -177,7 +178,7 @@ bool IMAPOfflineFetch::saveBatch()
     if (!self || client.failed)
         return false;
     if (!unsavedDeleted.isEmpty()) {
-        const bool fetching = client.fetchesInFlight() > 0;
+        const bool fetching = client.download.fetchesInFlight() > 0;
         client.sendCommand(imapPrintf("UID STORE %s +FLAGS (\\Deleted)",
                                       imapUidSet(std::exchange(unsavedDeleted, {})).constData()),
                            IMAPState::MarkingDeleted,
@@ -228,7 +229,7 @@ void IMAPOfflineFetch::storeReceived()
         IMAPInFlight &command = client.inFlight[i];
         if (!command.fetchesMessage)
             continue;
-        if (!client.storeArrived(command, true) || command.settled < command.messages.size())
+        if (!client.download.storeArrived(command, true) || command.settled < command.messages.size())
             break;
     }
     if (self)
