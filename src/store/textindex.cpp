@@ -925,12 +925,9 @@ MessageBits TextIndexSnapshot::holdingAll(const std::vector<quint32> &keys) cons
 
 bool TextIndexSnapshot::unknownMessages(Group *group) const
 {
-    GroupIndex *slot = indexFor(group);
-    if (!slot)
-        return false;
     // Both ascend by number: one walk side by side.
     auto entry = newest.begin();
-    for (const IndexRecord &record : std::as_const(slot->records)) {
+    for (const IndexRecord &record : indexRecordsNow(group)) {
         if (!holdsText(&record) || record.fullLength > largestIndexed)
             continue;
         while (entry != newest.end() && entry->number < record.number)
@@ -964,21 +961,19 @@ bool TextIndexSnapshot::knowsRecord(const IndexRecord &record) const
 qsizetype TextIndexSnapshot::knownRun(Group *group, const QList<int> &numbers, qsizetype from, qsizetype most,
                                       const MessageBits &leftIn) const
 {
-    GroupIndex *slot = indexFor(group);
-    if (!slot)
-        return 0;
     // What indexRawRecord finds: the first record of the number (ascending numbers).
-    const QList<IndexRecord> &records = slot->records;
-    const auto recordOf = [&records, this](int number) -> const IndexRecord * {
-        if (recordHint + 1 < records.size() && records.at(recordHint + 1).number == number
-            && records.at(recordHint).number < number) {
-            return &records.at(++recordHint);
+    const std::span<const IndexRecord> records = indexRecordsNow(group);
+    const qsizetype recordCount = qsizetype(records.size());
+    const auto recordOf = [&records, recordCount, this](int number) -> const IndexRecord * {
+        if (recordHint + 1 < recordCount && records[size_t(recordHint) + 1].number == number
+            && records[size_t(recordHint)].number < number) {
+            return &records[size_t(++recordHint)];
         }
-        const auto it = std::lower_bound(records.cbegin(), records.cend(), number,
+        const auto it = std::lower_bound(records.begin(), records.end(), number,
                                          [](const IndexRecord &r, int n) { return r.number < n; });
-        if (it == records.cend() || it->number != number)
+        if (it == records.end() || it->number != number)
             return nullptr;
-        recordHint = it - records.cbegin();
+        recordHint = it - records.begin();
         return &*it;
     };
     qsizetype count = 0;

@@ -277,6 +277,12 @@ void TestSearchIndex::indexAnswersAsTheScan()
     const QStringList scanned = scan(group, *filter, &scanSteps);
     QCOMPARE(indexed, scanned);
     QCOMPARE(indexedSteps < scanSteps, narrowed);
+
+    // The group closed: its Index is read where the file lies, and no slot is loaded.
+    QVERIFY(group->flush(true));
+    indexDropAllSlotsForTesting();
+    QCOMPARE(search(group, *filter), scanned);
+    QVERIFY(!indexHeld(group));
 }
 
 void TestSearchIndex::storeChangesKeepTheScanAnswer_data()
