@@ -241,6 +241,8 @@ int prepareChild(const QString &work, int count)
     }
     rusage before{};
     getrusage(RUSAGE_SELF, &before);
+    rusage storeThreadBefore{};
+    getrusage(RUSAGE_THREAD, &storeThreadBefore);
     QElapsedTimer wall;
     wall.start();
     for (const QByteArray &raw : std::as_const(messages)) {
@@ -250,9 +252,16 @@ int prepareChild(const QString &work, int count)
     group->flush(true);
     rusage stored{};
     getrusage(RUSAGE_SELF, &stored);
+    rusage storeThreadAfter{};
+    getrusage(RUSAGE_THREAD, &storeThreadAfter);
     const double storedWall = wall.nsecsElapsed() / 1e9;
     messages.clear();
     std::printf("STORED %.6f %.6f\n", seconds(stored) - seconds(before), storedWall);
+    // Every thread's time above holds whatever the index's worker did meanwhile; the
+    // store's own thread is the storing cost. Its page faults beside: on some machines the
+    // first touch of fresh memory costs more than what is written into it.
+    std::printf("STORED THREAD %.6f %ld\n", seconds(storeThreadAfter) - seconds(storeThreadBefore),
+                storeThreadAfter.ru_minflt - storeThreadBefore.ru_minflt);
 #ifdef SEARCH_BENCH_TEXT_INDEX
     wall.restart();
     rusage threadBefore{};

@@ -215,9 +215,14 @@ bool Filter::applyToGroup(Group *group, qint64 cutoff, int displayMode)
 bool Filter::applyToGroupStep(Group *group, SearchSink *results, int &done, QList<int> &numbers,
                               SearchGroupState *state)
 {
+    const bool byLine = results && isDecidableFromSummary() && summaryAbsence && !hasFlag(FilterFlag::Log);
     if (done == 0 && numbers.isEmpty()) {
         if (!group)
             return false;
+        // A search of a group no slot holds reads its Index where the file lies; one the
+        // summaries decide reads the group's Overview lines through its slot all the same.
+        if (state && results && !byLine)
+            state->indexView = IndexFileView::open(group);
         numbers = group->messageNumbers(nullptr);
         // A logging filter writes its lines for every message it tests.
         if (state && results && textClauses && !hasFlag(FilterFlag::Log))
@@ -230,8 +235,10 @@ bool Filter::applyToGroupStep(Group *group, SearchSink *results, int &done, QLis
     // applyToMessages would make of them first).
     constexpr int skippedPerStep = 20000;
     constexpr int linesSkippedPerStep = 5000;
+    // What ran since the last step may have replaced the file.
+    if (state && state->indexView && !state->indexView->fileUnchanged())
+        state->indexView.reset();
     const SearchCandidates *candidates = state ? state->candidates.get() : nullptr;
-    const bool byLine = results && isDecidableFromSummary() && summaryAbsence && !hasFlag(FilterFlag::Log);
     QList<int> batch;
     qsizetype taken = 0;
     int skipped = 0;

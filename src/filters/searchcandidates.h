@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/indexfileview.h"
 #include "store/storedmessagereader.h"
 #include "store/textgrams.h"
 #include "store/textindex.h"
@@ -49,6 +50,8 @@ bool narrowsByText(const QList<TextClause> &clauses);
 // What a search keeps of one group from one step to the next.
 struct SearchGroupState
 {
+    // The group's Index read where its file lies, when no slot holds it (indexfileview.h).
+    std::unique_ptr<IndexFileView> indexView;
     StoredMessageReader reader;
     std::unique_ptr<SearchCandidates> candidates;
 };

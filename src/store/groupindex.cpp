@@ -1,11 +1,13 @@
 #include "store/groupindex.h"
 
+
 #include "store/binfile.h"
 #include "store/filesync.h"
 #include "store/group.h"
 #include "store/grouplist.h"
 #include "store/groupopening.h"
 #include "store/indexfile.h"
+#include "store/indexfileview.h"
 #include "store/interruptedstore.h"
 #include "store/messageidtable.h"
 #include "store/overview.h"
@@ -18,6 +20,7 @@
 #include "toolkit/util/showmessage.h"
 
 #include <QFile>
+#include <QPointer>
 #include <QSet>
 
 #include <algorithm>
@@ -637,8 +640,71 @@ QList<Group *> indexSlotGroups()
     return groups;
 }
 
+namespace {
+
+struct LentView
+{
+    QPointer<Group> group;
+    const IndexFileView *view = nullptr;
+};
+
+std::vector<LentView> &lentViews()
+{
+    static std::vector<LentView> views;
+    return views;
+}
+
+// The view lent for the group when it may answer: no slot holds the group (a write loads
+// one, which answers from then on) and no Index file was written since the view was made.
+const IndexFileView *lentView(const Group *group)
+{
+    const std::vector<LentView> &views = lentViews();
+    if (views.empty())
+        return nullptr;
+    for (const LentView &lent : views) {
+        if (lent.group == group)
+            return lent.view->current() && !slotHolding(group) ? lent.view : nullptr;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void indexLendView(Group *group, const IndexFileView *view)
+{
+    std::vector<LentView> &views = lentViews();
+    views.erase(std::remove_if(views.begin(), views.end(),
+                               [group](const LentView &lent) { return !lent.group || lent.group == group; }),
+                views.end());
+    if (group && view)
+        views.push_back({group, view});
+}
+
+std::span<const IndexRecord> indexRecordsNow(Group *group)
+{
+    if (const IndexFileView *view = lentView(group))
+        return view->records();
+    GroupIndex *slot = indexFor(group);
+    if (!slot)
+        return {};
+    return std::span<const IndexRecord>(slot->records.constData(), size_t(slot->records.size()));
+}
+
 const IndexRecord *indexRecord(Group *group, int number, bool followLinks)
 {
+    if (const IndexFileView *view = lentView(group)) {
+        const IndexRecord *record = view->find(number);
+        if (!record || record->has(IndexFlag::Removed))
+            return nullptr;
+        if (!followLinks || !record->has(IndexFlag::Link))
+            return record;
+        // The target's own record, as mutableRecord finds it.
+        Group *target = findGroupById(record->accountId);
+        if (!target || target == group)
+            return nullptr;
+        const IndexRecord *targetRecord = indexRawRecord(target, record->serverId);
+        return targetRecord && !targetRecord->has(IndexFlag::Removed) ? targetRecord : nullptr;
+    }
     if (followLinks)
         return mutableRecord(group, number);
     const IndexRecord *record = indexRawRecord(group, number);
@@ -647,6 +713,8 @@ const IndexRecord *indexRecord(Group *group, int number, bool followLinks)
 
 const IndexRecord *indexRawRecord(Group *group, int number)
 {
+    if (const IndexFileView *view = lentView(group))
+        return view->find(number);
     GroupIndex *slot = indexFor(group);
     if (!slot)
         return nullptr;
@@ -820,9 +888,7 @@ QList<int> indexNumbers(Group *group)
 QList<int> indexNumbersByBin(Group *group, const Account *account)
 {
     QList<int> numbers;
-    GroupIndex *slot = indexFor(group);
-    if (!slot)
-        return numbers;
+    const std::span<const IndexRecord> records = indexRecordsNow(group);
     const int wanted = accountIdOf(account);
     const auto chosen = [account, wanted](const IndexRecord &record) {
         return !record.has(IndexFlag::Removed) && !record.has(IndexFlag::Locked) && record.bin >= 0
@@ -833,14 +899,14 @@ QList<int> indexNumbersByBin(Group *group, const Account *account)
     // records (seldom in bin order: a bin per stretch of time) cost more than the search
     // that asked.
     std::array<qsizetype, binCount + 1> starts{};
-    for (const IndexRecord &record : std::as_const(slot->records)) {
+    for (const IndexRecord &record : records) {
         if (chosen(record))
             ++starts[size_t(record.bin) + 1];
     }
     for (size_t bin = 1; bin < starts.size(); ++bin)
         starts[bin] += starts[bin - 1];
     numbers.resize(starts.back());
-    for (const IndexRecord &record : std::as_const(slot->records)) {
+    for (const IndexRecord &record : records) {
         if (chosen(record))
             numbers[starts[size_t(record.bin)]++] = record.number;
     }

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 
 class Account;
 class Group;
@@ -77,6 +78,14 @@ void indexForget(Group *group);
 void indexDropAllSlotsForTesting();
 // The group held by each slot, for tests of the eviction.
 QList<Group *> indexSlotGroups();
+
+class IndexFileView;
+// A view of the group's Index file (indexfileview.h) lent to the index cache: while no slot
+// holds the group and the file was not written since, the record reads and
+// indexNumbersByBin below answer from it instead of loading a slot. Null takes it back.
+void indexLendView(Group *group, const IndexFileView *view);
+// The group's records as a read sees them now: the lent view's, or its slot's (loaded).
+std::span<const IndexRecord> indexRecordsNow(Group *group);
 
 // The live record of the number, following a link to its target; null when there is none.
 // Valid until the next index call.

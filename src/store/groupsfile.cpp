@@ -278,6 +278,16 @@ bool finishGroupsLoad()
     return made;
 }
 
+// Whether the file holds exactly these bytes. Every start took the backup afresh, a write
+// and two syncs even when nothing had changed since the last.
+bool fileHolds(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() != bytes.size())
+        return false;
+    return file.readAll() == bytes;
+}
+
 } // namespace
 
 bool groupsFileBeingRead()
@@ -471,8 +481,8 @@ bool readGroupsFile(bool fromBackup)
     const bool damagedTail = !fromBackup && contents.endMark && !endLineIsLast(bytes);
     if (damagedTail)
         reportBytesAfterEndLine(mainPath);
-    else if (!fromBackup && contents.endMark && !check.mended()
-             && !copyFile(mainPath, backupPath, false))
+    else if (!fromBackup && contents.endMark && !check.mended() && !fileHolds(backupPath, bytes)
+             && !writeFileSafely(backupPath, bytes))
         showMessage(MessageWarning, "Unable to backup groups file");
 
     groupsLoaded = true;

@@ -1,5 +1,6 @@
 #include "store/textindex.h"
 
+#include "store/binfile.h"
 #include "store/group.h"
 #include "store/groupindex.h"
 #include "store/storedmessagereader.h"
@@ -21,9 +22,11 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <array>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <memory>
 #include <thread>
 
 #include <unistd.h>
@@ -124,9 +127,11 @@ struct TextIndexJob
     quint32 epoch = 0;
     // The file the result is to become; the worker writes it under "~" and syncs it.
     QString target;
-    // Build: the messages and their stored bytes, ascending by number.
+    // Build: the messages and their stored bytes, ascending by number. A message without
+    // its bytes is read here from its entry in the bin file named beside it.
     std::vector<TextEntry> entries;
     std::vector<QByteArray> raws;
+    std::vector<QString> binPaths;
     // Merge: the segments, oldest first, and what stays of them.
     QStringList inputs;
     bool keepGiven = false;
@@ -145,6 +150,42 @@ struct TextIndexJobResult
     bool written = false;
     // A merge found an input damaged.
     bool damaged = false;
+    // Build: the messages whose bin entries could not be read in one go, to be read the
+    // careful way (which also tells the repair what is wrong) on the store's thread.
+    std::vector<TextEntry> unread{};
+};
+
+// A bin entry's message as StoredMessageReader reads a usual one, off the store's thread:
+// header and body in one read, the header naming the message and its length. Anything
+// else is empty, left to the careful read.
+class BinEntryReader
+{
+public:
+    QByteArray read(const QString &path, const TextEntry &entry)
+    {
+        if (entry.offset < 0 || entry.storedLength < 0)
+            return {};
+        QFile *file = nullptr;
+        for (const auto &[openPath, open] : files) {
+            if (openPath == path)
+                file = open.get();
+        }
+        if (!file) {
+            files.emplace_back(path, std::make_unique<QFile>(path));
+            file = files.back().second.get();
+            file->open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+        }
+        if (!file->isOpen())
+            return {};
+        QByteArray bytes(binEntryHeaderSize + qsizetype(entry.storedLength), Qt::Uninitialized);
+        if (::pread(file->handle(), bytes.data(), size_t(bytes.size()), off_t(entry.offset)) != bytes.size())
+            return {};
+        return messageFromEntryBytes(bytes, entry.number, entry.storedLength);
+    }
+
+private:
+    // A batch's messages lie in a few bins.
+    std::vector<std::pair<QString, std::unique_ptr<QFile>>> files;
 };
 
 // Whether the group's directory is still there, asked without making it afresh the way
@@ -182,8 +223,17 @@ TextIndexJobResult runTextIndexJob(TextIndexJob &job)
         entries.reserve(job.entries.size());
         keys.reserve(job.entries.size());
         MessageTexts texts;
+        BinEntryReader bins;
         for (size_t i = 0; i < job.entries.size(); ++i) {
-            Message message(std::exchange(job.raws[i], QByteArray()));
+            QByteArray raw = std::exchange(job.raws[i], QByteArray());
+            if (raw.isEmpty()) {
+                raw = bins.read(job.binPaths[i], job.entries[i]);
+                if (raw.isEmpty()) {
+                    result.unread.push_back(job.entries[i]);
+                    continue;
+                }
+            }
+            Message message(std::move(raw));
             if (!messageTexts(message, texts))
                 continue;
             entries.push_back(job.entries[i]);
@@ -191,6 +241,10 @@ TextIndexJobResult runTextIndexJob(TextIndexJob &job)
             textGrams(texts, keys.back());
         }
         job.raws.clear();
+        job.binPaths.clear();
+        // Nothing could be read: no file that knows nothing.
+        if (entries.empty())
+            return result;
         bytes = buildTextSegment(entries, keys);
     } else {
         // Reserved: the segments view these bytes.
@@ -309,6 +363,8 @@ struct WaitingMessage
     // The message's place when it was handed over, and its bytes when the store kept them.
     TextEntry entry;
     QByteArray raw;
+    // The worker could not read its entry: this thread reads it the careful way.
+    bool careful = false;
 };
 
 struct GroupTextWork
@@ -317,6 +373,7 @@ struct GroupTextWork
     std::deque<WaitingMessage> queue;
     QSet<int> queued;
     std::vector<TextEntry> batchEntries;
+    // Empty for a message the worker is to read from its bin.
     std::vector<QByteArray> batchRaws;
     qsizetype batchSize = 0;
     // The entries the batch holds, so that a catch-up does not take them again.
@@ -369,13 +426,14 @@ public:
         return work;
     }
 
-    void enqueue(GroupTextWork &work, int number, const TextEntry &entry, const QByteArray &raw)
+    void enqueue(GroupTextWork &work, int number, const TextEntry &entry, const QByteArray &raw,
+                 bool careful = false)
     {
         if (work.queued.contains(number))
             return;
         if (const auto found = work.staged.constFind(number); found != work.staged.cend() && *found == entry)
             return;
-        WaitingMessage waiting{number, entry, QByteArray()};
+        WaitingMessage waiting{number, entry, QByteArray(), careful};
         if (keptBytes + raw.size() <= keptBytesLimit) {
             waiting.raw = raw;
             keptBytes += raw.size();
@@ -550,17 +608,19 @@ private:
             return;
         const TextEntry entry = TextEntry::of(*record);
         QByteArray raw = entry == waiting.entry ? waiting.raw : QByteArray();
-        if (raw.isEmpty()) {
+        if (raw.isEmpty() && waiting.careful) {
             // A bin that is gone is the repair's to find, not this pass's.
             if (!QFile::exists(group->binPath(record->bin)))
                 return;
             raw = reader.read(group, waiting.number, true);
+            if (raw.isEmpty())
+                return;
         }
-        if (raw.isEmpty())
-            return;
+        // Without its bytes the message is read and expanded by the worker: on this thread
+        // that was most of a catch-up's time, and the window's.
         if (work.batchEntries.empty())
             work.stagedAt = sinceMade.elapsed();
-        work.batchSize += raw.size();
+        work.batchSize += raw.isEmpty() ? qsizetype(entry.fullLength) : raw.size();
         work.batchEntries.push_back(entry);
         work.batchRaws.push_back(std::move(raw));
         work.staged.insert(waiting.number, entry);
@@ -598,16 +658,26 @@ private:
         job.kind = TextIndexJob::Kind::Build;
         job.groupId = group->id;
         job.epoch = work.epoch;
+        const QString directory = group->directory();
+        std::array<QString, binCount> binPaths;
         for (size_t k = 0; k < order.size(); ++k) {
             const size_t i = order[k];
             if (k + 1 < order.size() && work.batchEntries[order[k + 1]].number == work.batchEntries[i].number)
                 continue;
-            job.entries.push_back(work.batchEntries[i]);
+            const TextEntry &entry = work.batchEntries[i];
+            job.entries.push_back(entry);
             job.raws.push_back(std::move(work.batchRaws[i]));
+            QString path;
+            if (job.raws.back().isEmpty() && entry.bin >= 0 && entry.bin < binCount) {
+                if (binPaths[size_t(entry.bin)].isEmpty())
+                    binPaths[size_t(entry.bin)] = binFilePath(directory, entry.bin);
+                path = binPaths[size_t(entry.bin)];
+            }
+            job.binPaths.push_back(std::move(path));
         }
         work.clearBatch();
-        const std::vector<TextSegmentFile> files = textSegmentFiles(group->directory());
-        job.target = textSegmentPath(group->directory(), files.empty() ? 1 : files.back().sequence + 1);
+        const std::vector<TextSegmentFile> files = textSegmentFiles(directory);
+        job.target = textSegmentPath(directory, files.empty() ? 1 : files.back().sequence + 1);
         return job;
     }
 
@@ -703,6 +773,10 @@ private:
         GroupTextWork *work = found == groups.end() ? nullptr : &found.value();
         if (work)
             work->jobsInFlight = qMax(0, work->jobsInFlight - 1);
+        if (work && work->group && work->epoch == result.epoch) {
+            for (const TextEntry &entry : result.unread)
+                enqueue(*work, entry.number, entry, QByteArray(), true);
+        }
         if (!work || !work->group || work->epoch != result.epoch || !result.written) {
             QFile::remove(staged);
             if (work && result.damaged) {
@@ -851,12 +925,9 @@ MessageBits TextIndexSnapshot::holdingAll(const std::vector<quint32> &keys) cons
 
 bool TextIndexSnapshot::unknownMessages(Group *group) const
 {
-    GroupIndex *slot = indexFor(group);
-    if (!slot)
-        return false;
     // Both ascend by number: one walk side by side.
     auto entry = newest.begin();
-    for (const IndexRecord &record : std::as_const(slot->records)) {
+    for (const IndexRecord &record : indexRecordsNow(group)) {
         if (!holdsText(&record) || record.fullLength > largestIndexed)
             continue;
         while (entry != newest.end() && entry->number < record.number)
@@ -890,21 +961,19 @@ bool TextIndexSnapshot::knowsRecord(const IndexRecord &record) const
 qsizetype TextIndexSnapshot::knownRun(Group *group, const QList<int> &numbers, qsizetype from, qsizetype most,
                                       const MessageBits &leftIn) const
 {
-    GroupIndex *slot = indexFor(group);
-    if (!slot)
-        return 0;
     // What indexRawRecord finds: the first record of the number (ascending numbers).
-    const QList<IndexRecord> &records = slot->records;
-    const auto recordOf = [&records, this](int number) -> const IndexRecord * {
-        if (recordHint + 1 < records.size() && records.at(recordHint + 1).number == number
-            && records.at(recordHint).number < number) {
-            return &records.at(++recordHint);
+    const std::span<const IndexRecord> records = indexRecordsNow(group);
+    const qsizetype recordCount = qsizetype(records.size());
+    const auto recordOf = [&records, recordCount, this](int number) -> const IndexRecord * {
+        if (recordHint + 1 < recordCount && records[size_t(recordHint) + 1].number == number
+            && records[size_t(recordHint)].number < number) {
+            return &records[size_t(++recordHint)];
         }
-        const auto it = std::lower_bound(records.cbegin(), records.cend(), number,
+        const auto it = std::lower_bound(records.begin(), records.end(), number,
                                          [](const IndexRecord &r, int n) { return r.number < n; });
-        if (it == records.cend() || it->number != number)
+        if (it == records.end() || it->number != number)
             return nullptr;
-        recordHint = it - records.cbegin();
+        recordHint = it - records.begin();
         return &*it;
     };
     qsizetype count = 0;

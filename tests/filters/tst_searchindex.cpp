@@ -7,6 +7,8 @@
 #include "filters/searchengine.h"
 
 #include "message/message.h"
+#include "store/binfile.h"
+#include "store/groupindex.h"
 #include "store/textindex.h"
 #include "store/textsegment.h"
 
@@ -36,6 +38,8 @@ private slots:
     void storeChangesKeepTheScanAnswer();
     void damagedIndexFallsBackAndIsRebuilt_data();
     void damagedIndexFallsBackAndIsRebuilt();
+    void indexTakenFromTheBinsAsTheScan_data();
+    void indexTakenFromTheBinsAsTheScan();
     void stagedMessagesKeepTheScanAnswer_data();
     void stagedMessagesKeepTheScanAnswer();
     void deletedGroupsDirectoryStaysGone_data();
@@ -273,6 +277,12 @@ void TestSearchIndex::indexAnswersAsTheScan()
     const QStringList scanned = scan(group, *filter, &scanSteps);
     QCOMPARE(indexed, scanned);
     QCOMPARE(indexedSteps < scanSteps, narrowed);
+
+    // The group closed: its Index is read where the file lies, and no slot is loaded.
+    QVERIFY(group->flush(true));
+    indexDropAllSlotsForTesting();
+    QCOMPARE(search(group, *filter), scanned);
+    QVERIFY(!indexHeld(group));
 }
 
 void TestSearchIndex::storeChangesKeepTheScanAnswer_data()
@@ -404,6 +414,65 @@ void TestSearchIndex::damagedIndexFallsBackAndIsRebuilt()
     int scanSteps = 0;
     scan(group, *filter, &scanSteps);
     QVERIFY(steps < scanSteps);
+}
+
+void TestSearchIndex::indexTakenFromTheBinsAsTheScan_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::newRow("usual entries") << "none";
+    QTest::newRow("a header naming another number") << "number";
+    QTest::newRow("the last entry cut short") << "cut";
+    QTest::newRow("a bin gone") << "bin";
+}
+
+// Messages stored while the index was off are taken from their bins afterwards. An entry
+// that cannot be read whole is read the careful way, which marks the group for its
+// repair; the message stays out of the index, and the search still gives the scan's answer.
+void TestSearchIndex::indexTakenFromTheBinsAsTheScan()
+{
+    QFETCH(QString, damage);
+    setTextIndexingEnabled(false);
+    Group *group = fillGroup(keep(new Group(QStringLiteral("FromBins"), GroupType::Folder)));
+    QVERIFY(group->flush(true));
+    setTextIndexingEnabled(true);
+    QVERIFY(textIndexFiles(group).isEmpty());
+    const QList<int> numbers = group->messageNumbers(nullptr);
+    QList<int> lost;
+    if (damage == QLatin1String("number")) {
+        lost << numbers.at(3);
+        const IndexRecord record = *indexRecord(group, lost.first(), false);
+        QFile bin(group->binPath(record.bin));
+        QVERIFY(bin.open(QIODevice::ReadWrite));
+        const qint32 other = qToLittleEndian(record.number + 1000);
+        QVERIFY(bin.seek(record.offset + binMagicSize + IndexRecordLayout::Number));
+        QCOMPARE(bin.write(reinterpret_cast<const char *>(&other), sizeof other), qint64(sizeof other));
+    } else if (damage == QLatin1String("cut")) {
+        lost << numbers.last();
+        const IndexRecord record = *indexRecord(group, lost.first(), false);
+        QFile bin(group->binPath(record.bin));
+        QVERIFY(bin.resize(record.offset + binEntryHeaderSize + record.storedLength - 5));
+    } else if (damage == QLatin1String("bin")) {
+        const int gone = indexRecord(group, numbers.first(), false)->bin;
+        for (const int number : numbers) {
+            if (indexRecord(group, number, false)->bin == gone)
+                lost << number;
+        }
+        QVERIFY(QFile::remove(group->binPath(gone)));
+    }
+    const std::unique_ptr<Filter> filter = makeFilter(QStringLiteral("body"), QStringLiteral("zephyrine"));
+    QVERIFY(!openTextIndex(group));
+    settleTextIndexing();
+    const std::unique_ptr<TextIndexSnapshot> snapshot = openTextIndex(group, false);
+    QCOMPARE(bool(snapshot), lost.size() < numbers.size());
+    for (const int number : numbers) {
+        QVERIFY2((snapshot && snapshot->knows(group, number)) == !lost.contains(number),
+                 qPrintable(QString::number(number)));
+    }
+    // A missing bin is the repair's to find when the messages are read, not the index's.
+    QCOMPARE(group->hasFlag(GroupFlag::NeedsRepair), damage == QLatin1String("number") || damage == QLatin1String("cut"));
+    const QStringList scanned = scan(group, *filter);
+    QVERIFY(damage == QLatin1String("bin") || !scanned.isEmpty());
+    QCOMPARE(search(group, *filter), scanned);
 }
 
 void TestSearchIndex::stagedMessagesKeepTheScanAnswer_data()

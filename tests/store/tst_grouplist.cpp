@@ -10,7 +10,9 @@
 #include "store/storeevents.h"
 #include "toolkit/util/lifecycle.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
@@ -112,6 +114,8 @@ private slots:
     void damagedLineTakenFromBackup();
     void renameBeforeTheGroupsFileWasWritten();
     void goodFileRefreshesBackup();
+    void currentBackupLeftAlone_data();
+    void currentBackupLeftAlone();
     void newIdsAreNeverReused_data();
     void newIdsAreNeverReused();
     void unreadableGroupsFileStopsLoad();
@@ -549,6 +553,42 @@ void TestGroupList::goodFileRefreshesBackup()
     QVERIFY(!findGroup(QStringLiteral("FromMain"), 65));
     QVERIFY(findGroup(QStringLiteral("Torn"), 65));
     QVERIFY(groupsDirty);
+}
+
+void TestGroupList::currentBackupLeftAlone_data()
+{
+    QTest::addColumn<QByteArray>("backupFile");
+    QTest::addColumn<bool>("rewritten");
+    const QByteArray good = "20\n" + groupLine("FromMain", 20, 65) + "end\n";
+    QByteArray flipped = good;
+    flipped[flipped.indexOf("FromMain")] = 'G';
+    QTest::newRow("same bytes") << good << false;
+    QTest::newRow("same size, one byte other") << flipped << true;
+    QTest::newRow("the file and more") << QByteArray(good + "x") << true;
+    QTest::newRow("cut short") << good.left(good.size() - 1) << true;
+    QTest::newRow("empty") << QByteArray() << true;
+    QTest::newRow("missing") << QByteArray("<none>") << true;
+}
+
+void TestGroupList::currentBackupLeftAlone()
+{
+    QFETCH(QByteArray, backupFile);
+    QFETCH(bool, rewritten);
+    const QByteArray good = "20\n" + groupLine("FromMain", 20, 65) + "end\n";
+    const QString backupPath = groupsFilePath() + QStringLiteral(".backup");
+    putFile(groupsFilePath(), good);
+    const QDateTime old(QDate(2001, 2, 3), QTime(4, 5, 6), Qt::UTC);
+    if (backupFile != "<none>") {
+        putFile(backupPath, backupFile);
+        QFile file(backupPath);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(old, QFileDevice::FileModificationTime));
+    }
+    QVERIFY(readGroupsFile(false));
+    QCOMPARE(fileBytes(backupPath), good);
+    QCOMPARE(QFileInfo(backupPath).lastModified().toUTC() != old, rewritten);
+    QVERIFY(!QFile::exists(backupPath + QLatin1Char('~')));
+    QVERIFY(messages->texts().isEmpty());
 }
 
 void TestGroupList::newIdsAreNeverReused_data()
