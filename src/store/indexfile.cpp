@@ -6,10 +6,6 @@
 #include "toolkit/util/safewrite.h"
 
 #include <QFile>
-#include <QSysInfo>
-
-#include <cstddef>
-#include <type_traits>
 
 namespace L = IndexRecordLayout;
 
@@ -58,26 +54,6 @@ bool IndexFileReader::start()
 
 namespace {
 
-// On a little-endian machine a record in memory is its 80 bytes in the file, field for field.
-constexpr bool recordIsFileLayout = QSysInfo::ByteOrder == QSysInfo::LittleEndian
-                                    && sizeof(IndexRecord) == L::Size && std::is_trivially_copyable_v<IndexRecord>
-                                    && offsetof(IndexRecord, number) == L::Number
-                                    && offsetof(IndexRecord, flags) == L::Flags && offsetof(IndexRecord, bin) == L::Bin
-                                    && offsetof(IndexRecord, offset) == L::Offset
-                                    && offsetof(IndexRecord, storedLength) == L::StoredLength
-                                    && offsetof(IndexRecord, fullLength) == L::FullLength
-                                    && offsetof(IndexRecord, storedTime) == L::StoredTime
-                                    && offsetof(IndexRecord, sentDate) == L::SentDate
-                                    && offsetof(IndexRecord, receivedDate) == L::ReceivedDate
-                                    && offsetof(IndexRecord, accountId) == L::AccountId
-                                    && offsetof(IndexRecord, serverId) == L::ServerId
-                                    && offsetof(IndexRecord, parent) == L::Parent
-                                    && offsetof(IndexRecord, score) == L::Score
-                                    && offsetof(IndexRecord, colour) == L::Colour
-                                    && offsetof(IndexRecord, originalGroupId) == L::OriginalGroupId
-                                    && offsetof(IndexRecord, deadline) == L::Deadline
-                                    && offsetof(IndexRecord, reserved) == L::Reserved;
-
 constexpr qint64 blockRecords = 4096;
 
 } // namespace
@@ -86,7 +62,7 @@ bool IndexFileReader::readRecords(qint64 take)
 {
     // A large group's open reads a hundred thousand records: read into place, not each one's
     // sixteen fields taken from a block beside them.
-    if constexpr (recordIsFileLayout) {
+    if constexpr (indexRecordIsFileLayout) {
         const qsizetype at = records.size();
         records.resize(at + qsizetype(take));
         const qint64 bytes = take * L::Size;

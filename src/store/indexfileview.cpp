@@ -8,11 +8,9 @@
 #include "store/overviewfile.h"
 
 #include <QFileInfo>
-#include <QSysInfo>
 
 #include <array>
 #include <cstddef>
-#include <type_traits>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -23,26 +21,9 @@ namespace L = IndexRecordLayout;
 
 namespace {
 
-// The file's records are the in-memory ones byte for byte only on a little-endian machine
-// with the struct laid out field for field.
-constexpr bool recordsViewableInPlace = QSysInfo::ByteOrder == QSysInfo::LittleEndian
-                                    && sizeof(IndexRecord) == L::Size && std::is_trivially_copyable_v<IndexRecord>
-                                    && alignof(IndexRecord) <= 8 && offsetof(IndexRecord, number) == L::Number
-                                    && offsetof(IndexRecord, flags) == L::Flags && offsetof(IndexRecord, bin) == L::Bin
-                                    && offsetof(IndexRecord, offset) == L::Offset
-                                    && offsetof(IndexRecord, storedLength) == L::StoredLength
-                                    && offsetof(IndexRecord, fullLength) == L::FullLength
-                                    && offsetof(IndexRecord, storedTime) == L::StoredTime
-                                    && offsetof(IndexRecord, sentDate) == L::SentDate
-                                    && offsetof(IndexRecord, receivedDate) == L::ReceivedDate
-                                    && offsetof(IndexRecord, accountId) == L::AccountId
-                                    && offsetof(IndexRecord, serverId) == L::ServerId
-                                    && offsetof(IndexRecord, parent) == L::Parent
-                                    && offsetof(IndexRecord, score) == L::Score
-                                    && offsetof(IndexRecord, colour) == L::Colour
-                                    && offsetof(IndexRecord, originalGroupId) == L::OriginalGroupId
-                                    && offsetof(IndexRecord, deadline) == L::Deadline
-                                    && offsetof(IndexRecord, reserved) == L::Reserved;
+// A mapped record is read in place, so it must also sit at an address its fields may be
+// read from.
+constexpr bool recordsViewableInPlace = indexRecordIsFileLayout && alignof(IndexRecord) <= 8;
 
 qint64 viewModifiedNanoseconds(const struct stat &info)
 {

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <QByteArray>
+#include <QSysInfo>
 #include <QtGlobal>
 
 #include <array>
+#include <cstddef>
+#include <type_traits>
 
 // Bits of IndexRecord::flags. Bits not named here are carried unchanged.
 namespace IndexFlag {
@@ -94,6 +97,27 @@ struct IndexRecord
 
     friend bool operator==(const IndexRecord &, const IndexRecord &) = default;
 };
+
+// On a little-endian machine, with the struct's fields at their file positions, a record in
+// memory is its 80 file bytes: readers may copy them in one piece instead of field by field.
+constexpr bool indexRecordIsFileLayout =
+    QSysInfo::ByteOrder == QSysInfo::LittleEndian && sizeof(IndexRecord) == IndexRecordLayout::Size
+    && std::is_trivially_copyable_v<IndexRecord> && offsetof(IndexRecord, number) == IndexRecordLayout::Number
+    && offsetof(IndexRecord, flags) == IndexRecordLayout::Flags && offsetof(IndexRecord, bin) == IndexRecordLayout::Bin
+    && offsetof(IndexRecord, offset) == IndexRecordLayout::Offset
+    && offsetof(IndexRecord, storedLength) == IndexRecordLayout::StoredLength
+    && offsetof(IndexRecord, fullLength) == IndexRecordLayout::FullLength
+    && offsetof(IndexRecord, storedTime) == IndexRecordLayout::StoredTime
+    && offsetof(IndexRecord, sentDate) == IndexRecordLayout::SentDate
+    && offsetof(IndexRecord, receivedDate) == IndexRecordLayout::ReceivedDate
+    && offsetof(IndexRecord, accountId) == IndexRecordLayout::AccountId
+    && offsetof(IndexRecord, serverId) == IndexRecordLayout::ServerId
+    && offsetof(IndexRecord, parent) == IndexRecordLayout::Parent
+    && offsetof(IndexRecord, score) == IndexRecordLayout::Score
+    && offsetof(IndexRecord, colour) == IndexRecordLayout::Colour
+    && offsetof(IndexRecord, originalGroupId) == IndexRecordLayout::OriginalGroupId
+    && offsetof(IndexRecord, deadline) == IndexRecordLayout::Deadline
+    && offsetof(IndexRecord, reserved) == IndexRecordLayout::Reserved;
 
 // The record's 32-bit time fields hold seconds since 1970 up to 2^32-1; a time the field
 // cannot hold (before 1970, after 2106) is stored as 0 ("none") rather than wrapped into
