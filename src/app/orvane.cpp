@@ -130,8 +130,8 @@ void Orvane::registerOwnSteps()
         return read;
     });
     steps.setStartStep(StartStep::Images, QStringLiteral("images"), initImages);
-    steps.setStartStep(StartStep::WindowIcon, QStringLiteral("window icon"), [this] {
-        setWindowIcon(getIcon(QStringLiteral("orvaneicon")));
+    steps.setStartStep(StartStep::WindowIcon, QStringLiteral("window icon"), [] {
+        QApplication::setWindowIcon(getIcon(QStringLiteral("orvaneicon")));
         return true;
     });
     steps.setStartStep(StartStep::MainWindow, QStringLiteral("main window"), createMainWindowStep);
