@@ -1,5 +1,22 @@
 #pragma once
 
+// The message layer's face, what the layers above include (the *_p.h headers beside them
+// are its own):
+//   message.h                   one message: its bytes, headers, parts and states
+//   messageref.h, messageid.h   a stored message's reference; new Message-IDs
+//   messagedrag.h               stored messages dragged or on the clipboard
+//   mimestructure.h, mimecontenttype.h, parameters.h, transferencoding.h, contenttypes.h,
+//   decodedsave.h               MIME parts, content types, encodings, saving decoded parts
+//   headertext.h, headerfields.h, headerwords.h, addresses.h, shownnames.h, dates.h,
+//   rawlines.h                  header texts, encoded words, addresses, names, dates, lines
+//   charsets.h, charsetmenu.h   character sets and their menu
+//   searchtext.h                the texts filters and the junk filter read
+//   pgp.h, gpgstatus.h, passphrasecache.h, keyringwindow.h   PGP through gpg
+//   batchfile.h                 batch files of messages
+//   crammd5.h                   the answer to a CRAM-MD5 challenge
+//   messageports.h, messagefileports.h, pgpports.h   what it asks of the layers above
+//   messageevents.h             its notices (a batch import's progress)
+
 #include <QByteArray>
 #include <QList>
 #include <QMap>
