@@ -428,10 +428,10 @@ int idChild(int lines, const QString &what)
     // The table as a start-up would have it: every logged copy in it. (Rebuilt with the
     // groups' own answers it would load another group's index for nearly every line.)
     indexDropAllSlotsForTesting();
-    messageIdTable().setHooks(MessageIdGroupHooks());
+    messageIdTable().setGroups(groupsNotYetLoaded());
     if (!messageIdTable().rebuildIdIndex())
         return 4;
-    messageIdTable().setHooks(groupMessageIdHooks());
+    messageIdTable().setGroups(groupListMessageIds());
 
     if (what == QLatin1String("expire")) {
         Phase expiry;

@@ -72,16 +72,25 @@ bool readWithStream(const QByteArray &bytes, StreamRead &read)
 
 } // namespace
 
+namespace {
+
+class EveryGroup final : public GroupsNotYetLoaded
+{
+public:
+    bool groupExists(qint32) override { return true; }
+};
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
     storedCopiesFromPayload(bytes);
 
     // Every group exists, so the copies are read as they stand.
-    MessageIdGroupHooks everyGroup;
-    everyGroup.groupExists = [](qint32) { return true; };
+    EveryGroup everyGroup;
     MessageIdTable table{QString()};
-    table.setHooks(everyGroup);
+    table.setGroups(everyGroup);
     StreamRead expected;
     const bool streamRead = readWithStream(bytes, expected);
     if (!table.readTableBytes(bytes)) {
@@ -108,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     const QByteArray written = table.tableBytes();
     MessageIdTable again{QString()};
-    again.setHooks(everyGroup);
+    again.setGroups(everyGroup);
     if (!again.readTableBytes(written) || again.tableBytes() != written)
         abort();
     return 0;

@@ -6,53 +6,51 @@
 #include "store/grouplist.h"
 #include "store/storeevents.h"
 
-MessageIdGroupHooks groupMessageIdHooks()
+namespace {
+
+class GroupListMessageIds final : public MessageIdGroups
 {
-    MessageIdGroupHooks hooks;
-    hooks.groupExists = [](qint32 groupId) { return findGroupById(groupId) != nullptr; };
-    hooks.groupIdGivenOut = [](qint32 groupId) { return groupId > 0 && groupId <= lastGroupId; };
-    hooks.isNewsgroup = [](qint32 groupId) {
+public:
+    bool groupExists(qint32 groupId) override { return findGroupById(groupId) != nullptr; }
+    bool groupIdGivenOut(qint32 groupId) override { return groupId > 0 && groupId <= lastGroupId; }
+    bool isNewsgroup(qint32 groupId) override
+    {
         const Group *group = findGroupById(groupId);
         return group && group->isNewsgroup();
-    };
-    hooks.lowestNumber = [](qint32 groupId) {
+    }
+    qint32 lowestNumber(qint32 groupId) override
+    {
         const Group *group = findGroupById(groupId);
         return group ? group->lowestNumber : 0;
-    };
-    hooks.highestNumber = [](qint32 groupId) {
+    }
+    qint32 highestNumber(qint32 groupId) override
+    {
         const Group *group = findGroupById(groupId);
         return group ? group->highestNumber : 0;
-    };
-    hooks.copyState = [](qint32 groupId, qint32 number) {
-        using State = MessageIdGroupHooks::CopyState;
+    }
+    CopyState copyState(qint32 groupId, qint32 number) override
+    {
         Group *group = findGroupById(groupId);
         if (!group)
-            return State::Missing;
+            return CopyState::Missing;
         const IndexRecord *own = indexRawRecord(group, number);
         if (!own)
-            return State::Missing;
+            return CopyState::Missing;
         if (own->has(IndexFlag::Removed))
-            return State::Removed;
+            return CopyState::Removed;
         const IndexRecord *live = indexRecord(group, number, true);
         if (!live)
-            return State::Missing;
-        return live->has(IndexFlag::Deleted) ? State::Deleted : State::Live;
-    };
-    hooks.isHeaderOnly = [](qint32 groupId, qint32 number) {
+            return CopyState::Missing;
+        return live->has(IndexFlag::Deleted) ? CopyState::Deleted : CopyState::Live;
+    }
+    bool isHeaderOnly(qint32 groupId, qint32 number) override
+    {
         Group *group = findGroupById(groupId);
         return group && indexIsHeaderOnly(group, number);
-    };
-    hooks.log = [](const QString &line) { storeLog(line); };
-    hooks.liveCopies = [](QList<MessageIdGroupHooks::NamedCopy> &copies) {
-        return allLiveMessageIds(copies);
-    };
-    hooks.storedMessages = [] {
-        qsizetype messages = 0;
-        for (const Group *group : std::as_const(groupList))
-            messages += qMax(0, group->messageCount);
-        return messages;
-    };
-    hooks.progress = [](const QString &text, qint64 done, qint64 total) {
+    }
+    void log(const QString &line) override { storeLog(line); }
+    void progress(const QString &text, qint64 done, qint64 total) override
+    {
         StoreEvents &store = storeEvents();
         if (total == 0) {
             emit store.progress(0, 0);
@@ -61,6 +59,21 @@ MessageIdGroupHooks groupMessageIdHooks()
         if (done == 0)
             emit store.status(text, false, true);
         emit store.progress(done, total);
-    };
-    return hooks;
+    }
+    bool liveCopies(QList<NamedCopy> &copies) override { return allLiveMessageIds(copies); }
+    qsizetype storedMessages() override
+    {
+        qsizetype messages = 0;
+        for (const Group *group : std::as_const(groupList))
+            messages += qMax(0, group->messageCount);
+        return messages;
+    }
+};
+
+} // namespace
+
+MessageIdGroups &groupListMessageIds()
+{
+    static GroupListMessageIds answers;
+    return answers;
 }

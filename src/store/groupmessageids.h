@@ -1,7 +1,7 @@
 #pragma once
 
-#include "store/messageidtable.h"
+#include "store/messageidgroups.h"
 
 // What the Message-ID table asks of the groups, answered from the group list and the
 // groups' indexes.
-MessageIdGroupHooks groupMessageIdHooks();
+MessageIdGroups &groupListMessageIds();

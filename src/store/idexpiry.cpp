@@ -10,11 +10,10 @@
 #include <QList>
 
 #include <algorithm>
-#include <memory>
 
 namespace {
 
-using CopyState = MessageIdGroupHooks::CopyState;
+using CopyState = MessageIdGroups::CopyState;
 
 // The states of one group's records, ascending by number.
 struct GroupStates
@@ -26,7 +25,7 @@ struct GroupStates
 class CopyStates
 {
 public:
-    explicit CopyStates(MessageIdGroupHooks groups) : groups(std::move(groups)) {}
+    explicit CopyStates(MessageIdGroups &groups) : groups(groups) {}
 
     CopyState stateOf(qint32 groupId, qint32 number)
     {
@@ -70,8 +69,40 @@ private:
         return result;
     }
 
-    MessageIdGroupHooks groups;
+    MessageIdGroups &groups;
     QHash<qint32, GroupStates> read;
+};
+
+// The group list's answers, each copy's state from one reading of its group.
+class StatesReadOnce final : public MessageIdGroups
+{
+public:
+    explicit StatesReadOnce(MessageIdGroups &groups) : groups(groups), states(groups) {}
+
+    bool groupExists(qint32 groupId) override { return groups.groupExists(groupId); }
+    bool groupIdGivenOut(qint32 groupId) override { return groups.groupIdGivenOut(groupId); }
+    bool isNewsgroup(qint32 groupId) override { return groups.isNewsgroup(groupId); }
+    qint32 lowestNumber(qint32 groupId) override { return groups.lowestNumber(groupId); }
+    qint32 highestNumber(qint32 groupId) override { return groups.highestNumber(groupId); }
+    CopyState copyState(qint32 groupId, qint32 number) override
+    {
+        return states.stateOf(groupId, number);
+    }
+    bool isHeaderOnly(qint32 groupId, qint32 number) override
+    {
+        return groups.isHeaderOnly(groupId, number);
+    }
+    void log(const QString &line) override { groups.log(line); }
+    void progress(const QString &text, qint64 done, qint64 total) override
+    {
+        groups.progress(text, done, total);
+    }
+    bool liveCopies(QList<NamedCopy> &copies) override { return groups.liveCopies(copies); }
+    qsizetype storedMessages() override { return groups.storedMessages(); }
+
+private:
+    MessageIdGroups &groups;
+    CopyStates states;
 };
 
 } // namespace
@@ -82,15 +113,11 @@ namespace {
 template<typename Pass>
 bool withStatesReadOnce(MessageIdTable &table, Pass pass)
 {
-    const MessageIdGroupHooks groups = groupMessageIdHooks();
-    auto states = std::make_shared<CopyStates>(groups);
-    MessageIdGroupHooks hooks = groups;
-    hooks.copyState = [states](qint32 groupId, qint32 number) {
-        return states->stateOf(groupId, number);
-    };
-    table.setHooks(hooks);
+    MessageIdGroups &groups = groupListMessageIds();
+    StatesReadOnce readOnce(groups);
+    table.setGroups(readOnce);
     const bool done = pass();
-    table.setHooks(groups);
+    table.setGroups(groups);
     return done;
 }
 

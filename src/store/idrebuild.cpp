@@ -12,7 +12,7 @@
 
 #include <QFile>
 
-bool groupLiveMessageIds(Group *group, QList<MessageIdGroupHooks::NamedCopy> &copies)
+bool groupLiveMessageIds(Group *group, QList<MessageIdGroups::NamedCopy> &copies)
 {
     group->closeOverviewFile();
     QFile file(group->filePath(QStringLiteral("Overview")));
@@ -33,25 +33,25 @@ bool groupLiveMessageIds(Group *group, QList<MessageIdGroupHooks::NamedCopy> &co
         const IndexRecord *record = n > 0 ? indexRecord(group, n, true) : nullptr;
         if (!record || record->has(IndexFlag::Deleted))
             continue;
-        copies.append(MessageIdGroupHooks::NamedCopy{messageId, group->id, n});
+        copies.append(MessageIdGroups::NamedCopy{messageId, group->id, n});
     }
     return true;
 }
 
 bool addGroupMessageIds(Group *group)
 {
-    QList<MessageIdGroupHooks::NamedCopy> copies;
+    QList<MessageIdGroups::NamedCopy> copies;
     // An Overview file that cannot be read has been reported; the group is passed over.
     if (!groupLiveMessageIds(group, copies))
         return true;
-    for (const MessageIdGroupHooks::NamedCopy &copy : std::as_const(copies)) {
+    for (const MessageIdGroups::NamedCopy &copy : std::as_const(copies)) {
         if (!messageIdTable().addMessageId(copy.messageId, copy.groupId, copy.number, true))
             return false;
     }
     return true;
 }
 
-bool allLiveMessageIds(QList<MessageIdGroupHooks::NamedCopy> &copies)
+bool allLiveMessageIds(QList<MessageIdGroups::NamedCopy> &copies)
 {
     const GroupPtrList groups = groupList;
     for (Group *group : groups)

@@ -16,7 +16,7 @@ bool addGroupMessageIds(Group *group);
 
 // The Message-ID of every live, undeleted message of the group from its Overview file;
 // false (reported) when that file cannot be read.
-bool groupLiveMessageIds(Group *group, QList<MessageIdGroupHooks::NamedCopy> &copies);
+bool groupLiveMessageIds(Group *group, QList<MessageIdGroups::NamedCopy> &copies);
 // The same for every group: the table's repair when its log is damaged. A group whose
 // Overview cannot be read is reported and passed over.
-bool allLiveMessageIds(QList<MessageIdGroupHooks::NamedCopy> &copies);
+bool allLiveMessageIds(QList<MessageIdGroups::NamedCopy> &copies);

@@ -69,21 +69,6 @@ bool isCutCharacter(QChar c)
     return c == QLatin1Char(' ') || c.unicode() < 0x20 || c.unicode() == 0x7F;
 }
 
-MessageIdGroupHooks defaultHooks()
-{
-    MessageIdGroupHooks hooks;
-    hooks.groupExists = [](qint32 groupId) { return groupId > 0; };
-    hooks.groupIdGivenOut = [](qint32 groupId) { return groupId > 0; };
-    hooks.isNewsgroup = [](qint32) { return false; };
-    hooks.lowestNumber = [](qint32) { return 0; };
-    hooks.highestNumber = [](qint32) { return INT32_MAX; };
-    hooks.copyState = [](qint32, qint32) { return MessageIdGroupHooks::CopyState::Live; };
-    hooks.isHeaderOnly = [](qint32, qint32) { return false; };
-    hooks.log = [](const QString &) {};
-    hooks.progress = [](const QString &, qint64, qint64) {};
-    return hooks;
-}
-
 } // namespace
 
 // The table file read for a load, on a worker thread or in the load itself.
@@ -152,7 +137,7 @@ QString messageIdKey(const QString &messageId)
 }
 
 MessageIdTable::MessageIdTable(const QString &directory)
-    : hooks(defaultHooks()),
+    : groupsAsked(&groupsNotYetLoaded()),
       tableFile(directory.isEmpty() ? QString() : directory + QStringLiteral("/MsgIDIndex")),
       log(directory.isEmpty() ? QString() : directory + QStringLiteral("/MsgIDs"))
 {
@@ -217,30 +202,6 @@ std::shared_ptr<MessageIdTable::FileRead> MessageIdTable::finishBackgroundRead()
     return read;
 }
 
-void MessageIdTable::setHooks(const MessageIdGroupHooks &newHooks)
-{
-    const MessageIdGroupHooks fallback = defaultHooks();
-    hooks = newHooks;
-    if (!hooks.groupExists)
-        hooks.groupExists = fallback.groupExists;
-    if (!hooks.groupIdGivenOut)
-        hooks.groupIdGivenOut = fallback.groupIdGivenOut;
-    if (!hooks.isNewsgroup)
-        hooks.isNewsgroup = fallback.isNewsgroup;
-    if (!hooks.lowestNumber)
-        hooks.lowestNumber = fallback.lowestNumber;
-    if (!hooks.highestNumber)
-        hooks.highestNumber = fallback.highestNumber;
-    if (!hooks.copyState)
-        hooks.copyState = fallback.copyState;
-    if (!hooks.isHeaderOnly)
-        hooks.isHeaderOnly = fallback.isHeaderOnly;
-    if (!hooks.log)
-        hooks.log = fallback.log;
-    if (!hooks.progress)
-        hooks.progress = fallback.progress;
-}
-
 void MessageIdTable::deferLoad(std::function<bool()> loader)
 {
     // A read begun for an earlier load may be of a file that has changed since.
@@ -273,7 +234,7 @@ bool MessageIdTable::ensureLoaded()
 
 void MessageIdTable::writeLog(const QString &line)
 {
-    hooks.log(line);
+    groupsAsked->log(line);
 }
 
 bool MessageIdTable::addMessageId(const QString &messageId, qint32 groupId, qint32 number,
@@ -338,15 +299,14 @@ bool MessageIdTable::isIdStored(const QString &messageId, bool countHeaderOnly,
     if (!lookupMessageId(messageIdKey(messageId), copies))
         return false;
     for (const StoredCopy &copy : copies) {
-        if (copy.groupId == 0 || !hooks.groupExists(copy.groupId))
+        if (copy.groupId == 0 || !groupsAsked->groupExists(copy.groupId))
             continue;
-        const auto state = hooks.copyState(copy.groupId, copy.number);
-        if (state == MessageIdGroupHooks::CopyState::Removed
-            || state == MessageIdGroupHooks::CopyState::Missing)
+        const auto state = groupsAsked->copyState(copy.groupId, copy.number);
+        if (state == MessageIdGroups::CopyState::Removed || state == MessageIdGroups::CopyState::Missing)
             continue;
-        if (newsgroupsOnly && !hooks.isNewsgroup(copy.groupId))
+        if (newsgroupsOnly && !groupsAsked->isNewsgroup(copy.groupId))
             continue;
-        if (!countHeaderOnly && hooks.isHeaderOnly(copy.groupId, copy.number))
+        if (!countHeaderOnly && groupsAsked->isHeaderOnly(copy.groupId, copy.number))
             continue;
         return true;
     }
@@ -397,7 +357,7 @@ void MessageIdTable::adoptTable(MessageIdMap &read, quint32 readCounter,
     // Copies in groups that are gone are kept under group 0.
     QSet<qint32> gone;
     for (const qint32 groupId : groups) {
-        if (!hooks.groupExists(groupId))
+        if (!groupsAsked->groupExists(groupId))
             gone.insert(groupId);
     }
     read.clearGroups(gone);
@@ -461,13 +421,13 @@ bool MessageIdTable::rebuildWhenBothFilesEmpty()
         return true;
     // A new store, or one whose files were lost: in the second case every look-up would
     // fail for good, while the groups still know their messages.
-    QList<MessageIdGroupHooks::NamedCopy> copies;
-    if (!hooks.liveCopies || !hooks.liveCopies(copies) || copies.isEmpty())
+    QList<MessageIdGroups::NamedCopy> copies;
+    if (!groupsAsked->liveCopies(copies) || copies.isEmpty())
         return true;
     writeLog(QStringLiteral("The ID files are missing or empty: rebuilding them from the groups"));
     ids.clear();
     reserveForStoredMessages();
-    for (const MessageIdGroupHooks::NamedCopy &copy : std::as_const(copies))
+    for (const MessageIdGroups::NamedCopy &copy : std::as_const(copies))
         addMessageId(copy.messageId, copy.groupId, copy.number, false);
     writeLogFromTable();
     changed = true;
@@ -548,9 +508,9 @@ bool MessageIdTable::agreesWithGroups(const MessageIdTableShape &shape) const
     if (!shape.sound())
         return false;
     for (auto it = shape.highestNumbers.cbegin(); it != shape.highestNumbers.cend(); ++it) {
-        const bool fits = hooks.groupExists(it.key())
-                              ? it.value() <= hooks.highestNumber(it.key())
-                              : hooks.groupIdGivenOut(it.key());
+        const bool fits = groupsAsked->groupExists(it.key())
+                              ? it.value() <= groupsAsked->highestNumber(it.key())
+                              : groupsAsked->groupIdGivenOut(it.key());
         if (!fits)
             return false;
     }
@@ -575,7 +535,7 @@ bool MessageIdTable::holdsLastLogLine() const
     if (!groupOk || !numberOk)
         return false;
     // Reading the table turned the refs into groups that are gone into group 0.
-    if (copy.groupId != 0 && !hooks.groupExists(copy.groupId))
+    if (copy.groupId != 0 && !groupsAsked->groupExists(copy.groupId))
         copy.groupId = 0;
     StoredCopyList copies;
     return ids.lookup(match.captured(1), copies) && copies.contains(copy);
@@ -583,7 +543,7 @@ bool MessageIdTable::holdsLastLogLine() const
 
 void MessageIdTable::reserveForStoredMessages()
 {
-    const qsizetype messages = hooks.storedMessages ? hooks.storedMessages() : 0;
+    const qsizetype messages = groupsAsked->storedMessages();
     // An identifier runs to a few dozen characters.
     constexpr qsizetype unitsPerIdentifier = 32;
     if (messages > 0)
@@ -648,9 +608,9 @@ bool MessageIdTable::readLog(bool &damaged)
             bool numberOk = false;
             const qint32 groupId = match.captured(1).toInt(&groupOk);
             const qint32 number = match.captured(2).toInt(&numberOk);
-            if (!groupOk || !numberOk || number == 0 || !hooks.groupExists(groupId))
+            if (!groupOk || !numberOk || number == 0 || !groupsAsked->groupExists(groupId))
                 continue;
-            if (hooks.copyState(groupId, number) != MessageIdGroupHooks::CopyState::Live)
+            if (groupsAsked->copyState(groupId, number) != MessageIdGroups::CopyState::Live)
                 continue;
             addMessageId(identifier, groupId, number, false);
         }
@@ -672,11 +632,11 @@ bool MessageIdTable::lostLiveCopies(const MessageIdMap &old) const
         now.clear();
         const bool present = ids.lookup(identifier, now);
         for (const StoredCopy &copy : std::as_const(held)) {
-            if (copy.groupId == 0 || copy.number == 0 || !hooks.groupExists(copy.groupId))
+            if (copy.groupId == 0 || copy.number == 0 || !groupsAsked->groupExists(copy.groupId))
                 continue;
             if (present && now.contains(copy))
                 continue;
-            if (hooks.copyState(copy.groupId, copy.number) == MessageIdGroupHooks::CopyState::Live) {
+            if (groupsAsked->copyState(copy.groupId, copy.number) == MessageIdGroups::CopyState::Live) {
                 lost = true;
                 return;
             }
@@ -687,12 +647,12 @@ bool MessageIdTable::lostLiveCopies(const MessageIdMap &old) const
 
 void MessageIdTable::rebuildFromGroups(const MessageIdMap &old)
 {
-    QList<MessageIdGroupHooks::NamedCopy> copies;
-    if (hooks.liveCopies && hooks.liveCopies(copies)) {
+    QList<MessageIdGroups::NamedCopy> copies;
+    if (groupsAsked->liveCopies(copies)) {
         writeLog(QStringLiteral("The ID file is damaged: rebuilding it from the groups"));
         ids.clear();
         reserveForStoredMessages();
-        for (const MessageIdGroupHooks::NamedCopy &copy : std::as_const(copies))
+        for (const MessageIdGroups::NamedCopy &copy : std::as_const(copies))
             addMessageId(copy.messageId, copy.groupId, copy.number, false);
     } else {
         // Nothing to ask: the log's readable lines and the live copies held before.
@@ -704,9 +664,9 @@ void MessageIdTable::rebuildFromGroups(const MessageIdMap &old)
                 continue;
             const QString identifier = old.identifierAt(slot).toString();
             for (const StoredCopy &copy : std::as_const(held)) {
-                if (copy.groupId == 0 || copy.number == 0 || !hooks.groupExists(copy.groupId)
-                    || hooks.copyState(copy.groupId, copy.number)
-                           != MessageIdGroupHooks::CopyState::Live)
+                if (copy.groupId == 0 || copy.number == 0 || !groupsAsked->groupExists(copy.groupId)
+                    || groupsAsked->copyState(copy.groupId, copy.number)
+                           != MessageIdGroups::CopyState::Live)
                     continue;
                 quint32 key = 0;
                 if (ids.findKey(identifier, &key) && key != 0 && ids.copies(key).contains(copy))
@@ -763,28 +723,27 @@ bool MessageIdTable::expireIds(bool checkDeleted)
     static const QRegularExpression linePattern(QStringLiteral(".+ \\((\\d+),(\\d+)\\)"));
     const QString status = QStringLiteral("Expiring IDs...");
     const qint64 total = log.size();
-    hooks.progress(status, 0, total);
+    groupsAsked->progress(status, 0, total);
     QByteArray kept;
     QByteArray rawLine;
     while (log.readLine(rawLine)) {
         const QRegularExpressionMatch match = linePattern.match(QString::fromUtf8(rawLine));
-        hooks.progress(status, log.position(), total);
+        groupsAsked->progress(status, log.position(), total);
         if (!match.hasMatch())
             continue;
         bool groupOk = false;
         bool numberOk = false;
         const qint32 groupId = match.captured(1).toInt(&groupOk);
         const qint32 number = match.captured(2).toInt(&numberOk);
-        if (!groupOk || !numberOk || !hooks.groupExists(groupId)
-            || number < hooks.lowestNumber(groupId))
+        if (!groupOk || !numberOk || !groupsAsked->groupExists(groupId)
+            || number < groupsAsked->lowestNumber(groupId))
             continue;
-        if (checkDeleted
-            && hooks.copyState(groupId, number) != MessageIdGroupHooks::CopyState::Live)
+        if (checkDeleted && groupsAsked->copyState(groupId, number) != MessageIdGroups::CopyState::Live)
             continue;
         kept += rawLine;
         kept += '\n';
     }
-    hooks.progress(QString(), 0, 0);
+    groupsAsked->progress(QString(), 0, 0);
     log.close();
 
     if (!writeFileSafely(log.path(), kept, privateFileMode)) {

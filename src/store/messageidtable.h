@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/messageidgroups.h"
 #include "store/messageidlog.h"
 #include "store/messageidmap.h"
 #include "store/messageref.h"
@@ -10,41 +11,6 @@
 #include <functional>
 #include <memory>
 #include <thread>
-
-// What the table asks of the groups it points into. The defaults, for as long as no group
-// list is installed, treat every positive group id as an existing mail group whose
-// messages are all live and complete.
-struct MessageIdGroupHooks
-{
-    enum class CopyState { Live, Deleted, Removed, Missing };
-
-    std::function<bool(qint32 groupId)> groupExists;
-    // Whether the id was ever given to a group: copies in a group deleted since are gone,
-    // not damaged.
-    std::function<bool(qint32 groupId)> groupIdGivenOut;
-    std::function<bool(qint32 groupId)> isNewsgroup;
-    std::function<qint32(qint32 groupId)> lowestNumber;
-    // The highest number the group has given out: a copy above it is damage.
-    std::function<qint32(qint32 groupId)> highestNumber;
-    std::function<CopyState(qint32 groupId, qint32 number)> copyState;
-    std::function<bool(qint32 groupId, qint32 number)> isHeaderOnly;
-    // A line for the global log.
-    std::function<void(const QString &line)> log;
-    // The status bar's text and progress while the log is expired; total 0 resets it.
-    std::function<void(const QString &text, qint64 done, qint64 total)> progress;
-    // Every live copy the groups' own records name: identifier, group id and number, with
-    // false when they cannot be read. Asked when the log turns out damaged. Unset: the log's
-    // readable lines and the table held before are all there is.
-    struct NamedCopy
-    {
-        QString messageId;
-        qint32 groupId = 0;
-        qint32 number = 0;
-    };
-    std::function<bool(QList<NamedCopy> &copies)> liveCopies;
-    // How many messages the groups hold: a rebuild files about one identifier for each.
-    std::function<qsizetype()> storedMessages;
-};
 
 // The identifier a Message-ID is filed under: cut at its first blank (or control
 // character, which would break the log's lines) and without its angle brackets when it
@@ -61,7 +27,9 @@ public:
     MessageIdTable(const MessageIdTable &) = delete;
     MessageIdTable &operator=(const MessageIdTable &) = delete;
 
-    void setHooks(const MessageIdGroupHooks &hooks);
+    // The groups the table asks from now on (the group list's once the store has loaded it);
+    // the caller keeps them alive for as long as they are set.
+    void setGroups(MessageIdGroups &answers) { groupsAsked = &answers; }
 
     bool loadIdIndex();
     // Puts the load off: loader runs at the first use that needs the table (storing, a
@@ -140,7 +108,8 @@ private:
     // rebuilds from the log the copies appended since.
     bool loadFailed = false;
 
-    MessageIdGroupHooks hooks;
+    // Never null: groupsNotYetLoaded() until setGroups.
+    MessageIdGroups *groupsAsked;
     QString tableFile;
     MessageIdLog log;
     quint32 counter = 0;

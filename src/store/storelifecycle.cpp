@@ -52,7 +52,7 @@ bool loadGroups()
     if (!readGroupsFile(false))
         return false;
     installOverviewLookups();
-    messageIdTable().setHooks(groupMessageIdHooks());
+    messageIdTable().setGroups(groupListMessageIds());
     // At once rather than in the put-off load, which may first run inside a store and would
     // then count the message being stored twice.
     messageIdTable().rebuildWhenBothFilesEmpty();

@@ -121,7 +121,7 @@ void TestGroupMessageIds::makeGroups()
 void TestGroupMessageIds::leftoverCrashFileRebuilds()
 {
     MessageIdTable table(tableDir->path());
-    table.setHooks(groupMessageIdHooks());
+    table.setGroups(groupListMessageIds());
     putFile(table.logPath(), logLine("live@x", folder->id, 1));
     // A table file from an earlier save that knows another id, and the leftover of a
     // start that died while reading it.
@@ -150,7 +150,7 @@ void TestGroupMessageIds::garbageTableRebuilds()
 {
     QFETCH(QByteArray, tableFile);
     MessageIdTable table(tableDir->path());
-    table.setHooks(groupMessageIdHooks());
+    table.setGroups(groupListMessageIds());
     putFile(table.logPath(), logLine("one@x", folder->id, 1) + logLine("two@x", news->id, 1));
     putFile(table.tablePath(), tableFile);
     setModified(table.logPath(), QDateTime::fromSecsSinceEpoch(fixedNow - 60));
@@ -165,7 +165,7 @@ void TestGroupMessageIds::garbageTableRebuilds()
 void TestGroupMessageIds::logNewerThanTableRebuilds()
 {
     MessageIdTable table(tableDir->path());
-    table.setHooks(groupMessageIdHooks());
+    table.setGroups(groupListMessageIds());
     QVERIFY(table.addMessageId(QStringLiteral("old@x"), folder->id, 1, true));
     QVERIFY(table.saveIdIndex(true));
     // Stores after the last save reached only the log before the process died.
@@ -177,7 +177,7 @@ void TestGroupMessageIds::logNewerThanTableRebuilds()
     setModified(table.logPath(), QDateTime::fromSecsSinceEpoch(fixedNow));
 
     MessageIdTable restarted(tableDir->path());
-    restarted.setHooks(groupMessageIdHooks());
+    restarted.setGroups(groupListMessageIds());
     QVERIFY(restarted.loadIdIndex());
     QCOMPARE(restarted.findMessagesById(QStringLiteral("old@x")), copies({{folder->id, 1}}));
     QCOMPARE(restarted.findMessagesById(QStringLiteral("after@x")), copies({{news->id, 1}}));
@@ -204,7 +204,7 @@ void TestGroupMessageIds::rebuildKeepsLiveCopiesOnly()
     QFETCH(bool, kept);
     const int groupId = which == 0 ? folder->id : which == 1 ? news->id : 999;
     MessageIdTable table(tableDir->path());
-    table.setHooks(groupMessageIdHooks());
+    table.setGroups(groupListMessageIds());
     putFile(table.logPath(), logLine("id@x", groupId, number));
     QVERIFY(table.rebuildIdIndex());
     QCOMPARE(table.findMessagesById(QStringLiteral("id@x")),
@@ -237,7 +237,7 @@ void TestGroupMessageIds::isIdStored()
     QFETCH(bool, newsgroupsOnly);
     const int groupId = which == 0 ? folder->id : which == 1 ? news->id : 999;
     MessageIdTable table(tableDir->path());
-    table.setHooks(groupMessageIdHooks());
+    table.setGroups(groupListMessageIds());
     QVERIFY(table.addMessageId(QStringLiteral("<q@x>"), groupId, number, false));
     QTEST(table.isIdStored(QStringLiteral("<q@x>"), countHeaderOnly, newsgroupsOnly), "stored");
     QVERIFY(table.isIdStored(QString(), false, true));
@@ -263,7 +263,7 @@ void TestGroupMessageIds::identifierForms()
     QFETCH(QString, stored);
     QFETCH(QString, asked);
     MessageIdTable table(tableDir->path());
-    table.setHooks(groupMessageIdHooks());
+    table.setGroups(groupListMessageIds());
     QVERIFY(table.addMessageId(stored, folder->id, 1, true));
     QTEST(!table.findMessagesById(asked).isEmpty(), "found");
     // The log line is one line whatever the id held.

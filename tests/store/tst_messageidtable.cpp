@@ -11,7 +11,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-using CopyState = MessageIdGroupHooks::CopyState;
+#include <functional>
+
+using CopyState = MessageIdGroups::CopyState;
 
 Q_DECLARE_METATYPE(StoredCopyList)
 
@@ -50,9 +52,11 @@ const QByteArray twoIdTableBytes = QByteArray::fromHex(
     "00000001" "00000002" "00000005" "0000000A" "00000006" "00000003" "00000000"
     "00000000");
 
-// A group list for the tests: state per (group, number), newsgroups, lowest numbers.
-struct FakeGroups
+// A group list for the tests: state per (group, number), newsgroups, lowest numbers. The
+// groups' own records are not known unless a test answers them.
+class FakeGroups : public MessageIdGroups
 {
+public:
     QSet<qint32> groups{3, 4, 5, 6, 7, 12};
     QSet<qint32> newsgroups;
     QMap<qint32, qint32> lowest;
@@ -62,23 +66,27 @@ struct FakeGroups
     QSet<QPair<qint32, qint32>> headerOnly;
     QStringList logLines;
 
-    MessageIdGroupHooks hooks()
+    // Asked before states, when set.
+    std::function<CopyState(qint32 id, qint32 number)> stateAnswer;
+    std::function<bool(QList<NamedCopy> &copies)> liveCopiesAnswer;
+
+    bool groupExists(qint32 id) override { return groups.contains(id); }
+    bool groupIdGivenOut(qint32 id) override { return id > 0 && id <= lastGivenOut; }
+    qint32 highestNumber(qint32 id) override { return highest.value(id, INT32_MAX); }
+    bool isNewsgroup(qint32 id) override { return newsgroups.contains(id); }
+    qint32 lowestNumber(qint32 id) override { return lowest.value(id, 0); }
+    CopyState copyState(qint32 id, qint32 number) override
     {
-        MessageIdGroupHooks h;
-        h.groupExists = [this](qint32 id) { return groups.contains(id); };
-        h.groupIdGivenOut = [this](qint32 id) { return id > 0 && id <= lastGivenOut; };
-        h.highestNumber = [this](qint32 id) { return highest.value(id, INT32_MAX); };
-        h.isNewsgroup = [this](qint32 id) { return newsgroups.contains(id); };
-        h.lowestNumber = [this](qint32 id) { return lowest.value(id, 0); };
-        h.copyState = [this](qint32 id, qint32 number) {
-            return states.value({id, number}, CopyState::Live);
-        };
-        h.isHeaderOnly = [this](qint32 id, qint32 number) {
-            return headerOnly.contains({id, number});
-        };
-        h.log = [this](const QString &line) { logLines.append(line); };
-        return h;
+        return stateAnswer ? stateAnswer(id, number) : states.value({id, number}, CopyState::Live);
     }
+    bool isHeaderOnly(qint32 id, qint32 number) override { return headerOnly.contains({id, number}); }
+    void log(const QString &line) override { logLines.append(line); }
+    void progress(const QString &, qint64, qint64) override {}
+    bool liveCopies(QList<NamedCopy> &copies) override
+    {
+        return liveCopiesAnswer && liveCopiesAnswer(copies);
+    }
+    qsizetype storedMessages() override { return 0; }
 };
 
 } // namespace
@@ -126,6 +134,8 @@ private slots:
     void expireDropsDeletedCopies();
     void isIdStored_data();
     void isIdStored();
+    void isIdStoredBeforeTheGroupsLoad_data();
+    void isIdStoredBeforeTheGroupsLoad();
     void tornLogLineStaysApart();
     void restartIdLogRemovesLog();
     void unwritableDirectoryFails();
@@ -152,7 +162,7 @@ private:
     MessageIdTable *newTable()
     {
         auto *table = new MessageIdTable(dir->path());
-        table->setHooks(groups.hooks());
+        table->setGroups(groups);
         return table;
     }
     QString path(const char *name) const { return dir->filePath(QString::fromLatin1(name)); }
@@ -736,6 +746,31 @@ void TestMessageIdTable::isIdStored()
     QVERIFY(!table->isIdStored(QStringLiteral("<b@x>"), true, false));
 }
 
+void TestMessageIdTable::isIdStoredBeforeTheGroupsLoad_data()
+{
+    QTest::addColumn<QString>("messageId");
+    QTest::addColumn<bool>("countHeaderOnly");
+    QTest::addColumn<bool>("newsgroupsOnly");
+    QTest::addColumn<bool>("stored");
+    QTest::newRow("any copy") << "<a@x>" << true << false << true;
+    QTest::newRow("complete copies only") << "<a@x>" << false << false << true;
+    QTest::newRow("newsgroups only") << "<a@x>" << true << true << false;
+    QTest::newRow("never stored") << "<b@x>" << true << false << false;
+}
+
+// A table no group list was given yet takes every positive group id for a live mail group
+// holding the whole message.
+void TestMessageIdTable::isIdStoredBeforeTheGroupsLoad()
+{
+    QFETCH(QString, messageId);
+    QFETCH(bool, countHeaderOnly);
+    QFETCH(bool, newsgroupsOnly);
+    QFETCH(bool, stored);
+    MessageIdTable table(dir->path());
+    QVERIFY(table.addMessageId(QStringLiteral("<a@x>"), 4000, 1, true));
+    QCOMPARE(table.isIdStored(messageId, countHeaderOnly, newsgroupsOnly), stored);
+}
+
 void TestMessageIdTable::tornLogLineStaysApart()
 {
     writeAll(path("MsgIDs"), "a@x (5,1)\nb@x (5,");
@@ -760,7 +795,7 @@ void TestMessageIdTable::restartIdLogRemovesLog()
 void TestMessageIdTable::unwritableDirectoryFails()
 {
     MessageIdTable table(path("no-such-directory"));
-    table.setHooks(groups.hooks());
+    table.setGroups(groups);
     QVERIFY(!table.addMessageId(QStringLiteral("<a@x>"), 5, 1, true));
     QCOMPARE(messages->texts(), QStringList{QStringLiteral("Unable to open ID file")});
     // The store that asked takes its message back; a copy kept here would point at a
@@ -858,15 +893,14 @@ void TestMessageIdTable::damagedLogAsksTheGroups()
         QVERIFY(table->saveIdIndex(true));
     }
     writeAll(path("MsgIDs"), QByteArray(40, '\0'));
-    MessageIdGroupHooks hooks = groups.hooks();
     int asked = 0;
-    hooks.liveCopies = [&asked](QList<MessageIdGroupHooks::NamedCopy> &copies) {
+    groups.liveCopiesAnswer = [&asked](QList<MessageIdGroups::NamedCopy> &copies) {
         ++asked;
         copies = {{QStringLiteral("<a@x>"), 5, 10}, {QStringLiteral("<late@x>"), 7, 4}};
         return true;
     };
     MessageIdTable table(dir->path());
-    table.setHooks(hooks);
+    table.setGroups(groups);
     QVERIFY(table.loadIdIndex());
     QCOMPARE(asked, 1);
     QCOMPARE(table.findMessagesById(QStringLiteral("a@x")), (StoredCopyList{{5, 10}}));
@@ -996,8 +1030,7 @@ void TestMessageIdTable::quitBeforeOrDuringDeferredLoadSavesNothing()
     bool savedDuringLoad = false;
     bool saveSaidDone = false;
     QByteArray tableAtSave;
-    MessageIdGroupHooks hooks = groups.hooks();
-    hooks.copyState = [&](qint32, qint32) {
+    groups.stateAnswer = [&](qint32, qint32) {
         if (duringLoad && ++asked == 2) {
             savedDuringLoad = true;
             saveSaidDone = table->saveIdIndex(true);
@@ -1005,7 +1038,6 @@ void TestMessageIdTable::quitBeforeOrDuringDeferredLoadSavesNothing()
         }
         return CopyState::Live;
     };
-    table->setHooks(hooks);
     table->deferLoad([&] { return table->loadIdIndex(); });
     if (duringLoad) {
         QVERIFY(table->ensureLoaded());

@@ -1,0 +1,7 @@
+#include "store/messageidgroups.h"
+
+GroupsNotYetLoaded &groupsNotYetLoaded()
+{
+    static GroupsNotYetLoaded answers;
+    return answers;
+}
