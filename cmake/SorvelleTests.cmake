@@ -19,6 +19,11 @@ function(sorvelle_add_tests subsystem)
     if(NOT subsystem MATCHES "^(toolkit|message|program)$")
       target_link_libraries(${target} PRIVATE sorvelle_test_storeabsent)
     endif()
+    # Likewise the toolkit's ports, answered as with nothing above the toolkit
+    # (tests/toolkit/toolkitportsabsent.cpp).
+    if(NOT subsystem STREQUAL "program")
+      target_link_libraries(${target} PRIVATE sorvelle_test_toolkitabsent)
+    endif()
     sorvelle_test_definitions(${target})
     if(pch_target)
       target_precompile_headers(${target} REUSE_FROM ${pch_target})

@@ -4,6 +4,7 @@
 #include "accounts/accountkeptsessions.h"
 #include "accounts/accountimapsession.h"
 #include "accounts/accountlist.h"
+#include "accounts/accountlookups.h"
 #include "accounts/accountnewssessions.h"
 #include "accounts/accountfetchiddialog.h"
 #include "accounts/accountsfile.h"
@@ -11,8 +12,11 @@
 #include "accounts/transferscheduling.h"
 #include "message/messageports.h"
 #include "store/threadmenu.h"
+#include "toolkit/fieldports.h"
 #include "toolkit/util/logfile.h"
 #include "toolkit/util/lifecycle.h"
+
+#include <QMenu>
 
 namespace {
 
@@ -22,7 +26,37 @@ public:
     int accountType(Account &account) override { return int(account.type()); }
 };
 
+// The account field offers every account of its type, disabled ones included.
+class FieldAccounts final : public AccountChoices
+{
+public:
+    QMenu *accountMenu(QWidget *parent, AccountType accountType, bool allowNone) override
+    {
+        QMenu *menu = ::buildAccountMenu(nullptr, accountType, allowNone, parent, true);
+        // The field reads an item without data as "None"; the accounts' menu gives it id 0.
+        for (QAction *action : menu->actions())
+            if (action->data().toInt() == 0)
+                action->setData(QVariant());
+        return menu;
+    }
+    Account *findAccount(int id) override { return id ? ::findAccount(id) : nullptr; }
+    QPixmap accountPixmap(const Account *account) override
+    {
+        return account ? account->pixmap(QSize(18, 18)) : QPixmap();
+    }
+    QString accountName(const Account *account) override
+    {
+        return account ? account->name() : QString();
+    }
+};
+
 } // namespace
+
+AccountChoices &accountsForFields()
+{
+    static FieldAccounts accounts;
+    return accounts;
+}
 
 AccountKinds &accountKindsForMessages()
 {

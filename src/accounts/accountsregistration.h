@@ -11,3 +11,7 @@ class AccountKinds;
 // The accounts' kinds as a message tells mail from news, for the program to install in the
 // messages' port.
 AccountKinds &accountKindsForMessages();
+
+class AccountChoices;
+// The account field's menu and look-ups, for the program to install in the toolkit's port.
+AccountChoices &accountsForFields();

@@ -6,7 +6,6 @@
 #include "compose/identity.h"
 #include "compose/identitynotifier.h"
 #include "compose/identitywizard.h"
-#include "toolkit/fieldhooks.h"
 #include "toolkit/fieldpixmap.h"
 #include "toolkit/identityedit.h"
 #include "toolkit/promptservice.h"
@@ -505,7 +504,7 @@ void AccountWizard::slotCreateIdentity()
     Identity *identity = IdentityWizard::createIdentity(nullptr);
     if (!identity)
         return;
-    const QString from = fieldHooks().identityFromHeader(identity);
+    const QString from = identity->fromHeader();
     if (identityEdit->findText(from) < 0)
         identityEdit->addItem(fieldPixmap(QStringLiteral("identity")), from);
     identityEdit->setIdentity(identity);

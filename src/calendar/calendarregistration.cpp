@@ -1,11 +1,13 @@
 #include "calendar/calendarregistration.h"
 
 #include "calendar/calendarfiles_p.h"
+#include "calendar/datepicker.h"
 #include "calendar/calendarnotifier_p.h"
 #include "calendar/calendarwindow_p.h"
 #include "app/appports.h"
 #include "calendar/reminders_p.h"
 #include "contacts/contactevents.h"
+#include "toolkit/fieldports.h"
 #include "toolkit/util/lifecycle.h"
 
 namespace {
@@ -16,7 +18,22 @@ public:
     void showCalendar() override { showCalendarWindow(); }
 };
 
+class FieldDates final : public DateChoices
+{
+public:
+    QDate pickDate(QWidget *parent, const QPoint &pos, const QDate &initial) override
+    {
+        return DatePicker::getDate(parent, initial, pos);
+    }
+};
+
 } // namespace
+
+DateChoices &datePickerForFields()
+{
+    static FieldDates dates;
+    return dates;
+}
 
 CalendarWindowOpener &calendarForMainWindow()
 {

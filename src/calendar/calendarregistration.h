@@ -12,3 +12,7 @@ class CalendarWindowOpener;
 // The calendar window the main window opens, for the program to install in the
 // application's port.
 CalendarWindowOpener &calendarForMainWindow();
+
+class DateChoices;
+// The date field's popup, for the program to install in the toolkit's port.
+DateChoices &datePickerForFields();

@@ -14,7 +14,7 @@
 #include "store/group.h"
 #include "store/groupindex.h"
 #include "store/storeports.h"
-#include "toolkit/fieldhooks.h"
+#include "toolkit/fieldports.h"
 #include "toolkit/util/lifecycle.h"
 
 namespace {
@@ -35,24 +35,16 @@ Identity *recordedIdentity(Group *group, int number)
     return accountIdentity(accountFor(record->accountId));
 }
 
-} // namespace
-
-QStringList IdentityFieldHooks::identityFromTexts()
+class IdentityListChoices final : public IdentityChoices
 {
-    return ::identityFromTexts(false);
-}
-
-Identity *IdentityFieldHooks::identityByFrom(const QString &from)
-{
-    return ::identityByFrom(from);
-}
-
-QString IdentityFieldHooks::identityFromHeader(const Identity *identity)
-{
-    return identity ? identity->fromHeader() : QString();
-}
-
-namespace {
+public:
+    QStringList identityFromTexts() override { return ::identityFromTexts(false); }
+    Identity *identityByFrom(const QString &from) override { return ::identityByFrom(from); }
+    QString identityFromHeader(const Identity *identity) override
+    {
+        return identity ? identity->fromHeader() : QString();
+    }
+};
 
 class IdentityListDirectory final : public IdentityDirectory
 {
@@ -115,6 +107,12 @@ public:
 
 } // namespace
 
+IdentityChoices &identitiesForFields()
+{
+    static IdentityListChoices choices;
+    return choices;
+}
+
 IdentitySignatures &identitySignaturesForFolders()
 {
     static FolderIdentitySignatures signatures;
@@ -171,16 +169,8 @@ PGPIdentities &identitiesForPGP()
     return keys;
 }
 
-void installIdentityHooks()
-{
-    // The program installs its own, which answers these and more, over this one.
-    static IdentityFieldHooks fields;
-    setFieldHooks(&fields);
-}
-
 void registerIdentities()
 {
-    installIdentityHooks();
     Lifecycle &sequence = lifecycle();
     sequence.setStartStep(StartStep::Identities, QStringLiteral("identities"),
                           [] { return loadIdentities(false); });

@@ -1,13 +1,7 @@
 #pragma once
 
-#include "toolkit/fieldhooks.h"
-
-// Puts the identities into the start-up, tick and quit sequence and answers the identity
-// questions of the messages and the field widgets. Called once before start-up.
+// Puts the identities into the start-up, tick and quit sequence. Called once before start-up.
 void registerIdentities();
-
-// The hooks alone, for tests that load identities without the sequence.
-void installIdentityHooks();
 
 class StoreIdentities;
 // The identities groups are written with, for the program to install in the store's port.
@@ -42,11 +36,6 @@ class AccountIdentities;
 // and wizard's identity choice reaches the account.
 AccountIdentities &identitiesForAccounts();
 
-// The identity questions of the field widgets; the others keep the fields' own answers.
-class IdentityFieldHooks : public FieldHooks
-{
-public:
-    QStringList identityFromTexts() override;
-    Identity *identityByFrom(const QString &from) override;
-    QString identityFromHeader(const Identity *identity) override;
-};
+class IdentityChoices;
+// The identity field's choices, for the program to install in the toolkit's port.
+IdentityChoices &identitiesForFields();

@@ -9,7 +9,7 @@
 #include "store/group.h"
 #include "store/grouplist.h"
 #include "toolkit/addressedit.h"
-#include "toolkit/fieldhooks.h"
+#include "toolkit/fieldports.h"
 #include "toolkit/hqaction.h"
 #include "toolkit/images.h"
 #include "toolkit/promptservice.h"
@@ -342,8 +342,8 @@ void SendWindow::slotSelectReplyToAddresses()
 {
     if (!fieldWidgets.replyToCombo)
         return;
-    QWidget *picker = fieldHooks().createAddressPicker(this, tr("Reply To"), fieldWidgets.replyToCombo->currentText(),
-                                                       false);
+    QWidget *picker = addressChoices()->createAddressPicker(
+        this, tr("Reply To"), fieldWidgets.replyToCombo->currentText(), false);
     if (!picker)
         return;
     // The picker lives on as a window of its own and hands its choice back once, on OK.

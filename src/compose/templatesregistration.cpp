@@ -9,6 +9,7 @@
 #include "filters/filterports.h"
 #include "folders/folderports.h"
 #include "message/message.h"
+#include "toolkit/fieldports.h"
 #include "toolkit/util/lifecycle.h"
 #include "viewer/messageedit.h"
 #include "viewer/viewerports.h"
@@ -65,7 +66,19 @@ public:
     }
 };
 
+class FieldTemplates final : public TemplateChoices
+{
+public:
+    QMenu *templatesMenu(QWidget *parent) override { return ::templatesMenu(false, nullptr, parent); }
+};
+
 } // namespace
+
+TemplateChoices &templatesForFields()
+{
+    static FieldTemplates templates;
+    return templates;
+}
 
 ListTemplates &templatesForLists()
 {

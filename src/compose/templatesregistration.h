@@ -23,3 +23,7 @@ class ListTemplates;
 // The templates the message lists' and the viewer's respond-with-template commands expand,
 // for the program to install in the folders' port.
 ListTemplates &templatesForLists();
+
+class TemplateChoices;
+// The template field's menu, for the program to install in the toolkit's port.
+TemplateChoices &templatesForFields();

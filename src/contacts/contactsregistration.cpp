@@ -3,6 +3,7 @@
 #include "app/appports.h"
 #include "compose/composeports.h"
 #include "compose/sendwindow.h"
+#include "contacts/addresspicker.h"
 #include "contacts/aliases.h"
 #include "contacts/contact.h"
 #include "contacts/contactmanager_p.h"
@@ -14,6 +15,7 @@
 #include "filters/filterports.h"
 #include "filters/mailinglist.h"
 #include "folders/folderports.h"
+#include "toolkit/fieldports.h"
 #include "toolkit/util/lifecycle.h"
 #include "viewer/viewerports.h"
 
@@ -161,4 +163,25 @@ ListContacts &contactsForLists()
 {
     static ContactNamesForLists contacts;
     return contacts;
+}
+
+namespace {
+
+class FieldAddresses final : public AddressChoices
+{
+public:
+    QString expandAliases(const QString &addresses) override { return ::expandAliases(addresses, true); }
+    QWidget *createAddressPicker(QWidget *parent, const QString &title, const QString &initial,
+                                 bool bareAddresses) override
+    {
+        return ::createAddressPicker(parent, title, initial, bareAddresses);
+    }
+};
+
+} // namespace
+
+AddressChoices &addressBookForFields()
+{
+    static FieldAddresses addresses;
+    return addresses;
 }

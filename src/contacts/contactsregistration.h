@@ -44,3 +44,7 @@ class ListContacts;
 // Contact names and contacts derived from messages, for the program to install in the
 // folders' port.
 ListContacts &contactsForLists();
+
+class AddressChoices;
+// The address fields' aliases and picker, for the program to install in the toolkit's port.
+AddressChoices &addressBookForFields();

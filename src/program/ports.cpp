@@ -24,6 +24,7 @@
 #include "store/storemessagefiling.h"
 #include "store/storeports.h"
 #include "store/storemessagegroups.h"
+#include "toolkit/fieldports.h"
 #include "transfer/imapregistration.h"
 #include "transfer/mailclientregistration.h"
 #include "transfer/nntpregistration.h"
@@ -34,6 +35,12 @@
 
 void installPorts()
 {
+    identityChoices().install(identitiesForFields());
+    templateChoices().install(templatesForFields());
+    accountChoices().install(accountsForFields());
+    addressChoices().install(addressBookForFields());
+    dateChoices().install(datePickerForFields());
+
     composeWindows().install(composeWindowsForViewer());
     spellChecking().install(spellCheckingForEditor());
     sentMailGroups().install(identitySentMailGroups());

@@ -5,13 +5,11 @@
 #include "accounts/accounttypes.h"
 #include "app/panes.h"
 #include "compose/sendwindow.h"
-#include "program/programfieldhooks.h"
 #include "program/programoptionshooks.h"
 #include "program/programurlhooks.h"
 #include "store/keptconnection.h"
 #include "store/overview.h"
 #include "store/threadmenu.h"
-#include "toolkit/fieldhooks.h"
 #include "toolkit/options/optionshooks.h"
 #include "toolkit/util/lifecycle.h"
 
@@ -75,26 +73,6 @@ void addOptionsSeams(QList<ProgramSeam> &seams)
     add("charsetName", overridesMember<I>(&P::charsetName));
     add("findGroupById", overridesMember<I>(&P::findGroupById));
     add("createGroupEdit", overridesMember<I>(&P::createGroupEdit));
-}
-
-void addFieldSeams(QList<ProgramSeam> &seams)
-{
-    const bool installed = dynamic_cast<ProgramFieldHooks *>(&fieldHooks()) != nullptr;
-    using P = ProgramFieldHooks;
-    using I = FieldHooks;
-    InterfaceSeams members(seams, QStringLiteral("FieldHooks"), installed);
-    const auto add = [&](const char *name, bool overridden) { members.add(name, overridden); };
-    add("identityFromTexts", overridesMember<I>(&P::identityFromTexts));
-    add("identityByFrom", overridesMember<I>(&P::identityByFrom));
-    add("identityFromHeader", overridesMember<I>(&P::identityFromHeader));
-    add("templatesMenu", overridesMember<I>(&P::templatesMenu));
-    add("buildAccountMenu", overridesMember<I>(&P::buildAccountMenu));
-    add("findAccount", overridesMember<I>(&P::findAccount));
-    add("accountPixmap", overridesMember<I>(&P::accountPixmap));
-    add("accountName", overridesMember<I>(&P::accountName));
-    add("expandAliases", overridesMember<I>(&P::expandAliases));
-    add("createAddressPicker", overridesMember<I>(&P::createAddressPicker));
-    add("pickDate", overridesMember<I>(&P::pickDate));
 }
 
 void addUrlSeams(QList<ProgramSeam> &seams)
@@ -168,7 +146,6 @@ QList<ProgramSeam> programSeams()
                     hasGroupListRoute(AccountOnlineIMAP)},
     };
     addOptionsSeams(seams);
-    addFieldSeams(seams);
     addUrlSeams(seams);
     addLifecycleSeams(seams);
     return seams;

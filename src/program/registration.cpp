@@ -1,7 +1,6 @@
 #include "program/registration.h"
 
 #include "program/ports.h"
-#include "program/programfieldhooks.h"
 #include "program/programoptionshooks.h"
 #include "program/programurlhooks.h"
 
@@ -44,9 +43,6 @@ void registerSubsystems(Lifecycle &hooks)
     static ProgramOptionsHooks options;
     setOptionsHooks(&options);
     registerIdentities();
-    // Over the identities' own, which answer only the identity questions.
-    static ProgramFieldHooks fields;
-    setFieldHooks(&fields);
     static ProgramUrlHooks urls;
     setUrlHooks(&urls);
     // Made before the main window, so that a signed message shown at once is verified.

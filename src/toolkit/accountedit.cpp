@@ -1,7 +1,7 @@
 #include "toolkit/accountedit.h"
 
 #include "toolkit/changebutton.h"
-#include "toolkit/fieldhooks.h"
+#include "toolkit/fieldports.h"
 #include "toolkit/fieldpixmap.h"
 #include "toolkit/promptservice.h"
 
@@ -46,8 +46,8 @@ void AccountEdit::updateText()
     QString name;
     QPixmap pixmap;
     if (chosen) {
-        name = fieldHooks().accountName(chosen);
-        pixmap = fieldHooks().accountPixmap(chosen);
+        name = accountChoices()->accountName(chosen);
+        pixmap = accountChoices()->accountPixmap(chosen);
     }
     label->setPixmap(pixmap.isNull() ? fieldPixmap(QStringLiteral("blankgroup")) : pixmap);
     line->setText(name.isEmpty() ? tr("None") : name);
@@ -55,13 +55,12 @@ void AccountEdit::updateText()
 
 void AccountEdit::slotButtonPressed()
 {
-    std::unique_ptr<QMenu> menu(fieldHooks().buildAccountMenu(this, type, allowNone));
+    std::unique_ptr<QMenu> menu(accountChoices()->accountMenu(this, type, allowNone));
     QAction *action = execPopupMenu(menu.get(), QCursor::pos());
     if (!action)
         return;
     // The "None" item carries no account id.
-    chosen = action->data().isValid() ? fieldHooks().findAccount(action->data().toInt())
-                                      : nullptr;
+    chosen = action->data().isValid() ? accountChoices()->findAccount(action->data().toInt()) : nullptr;
     updateText();
     emit accountChanged(chosen);
 }

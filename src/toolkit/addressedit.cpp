@@ -1,7 +1,7 @@
 #include "toolkit/addressedit.h"
 
 #include "toolkit/changebutton.h"
-#include "toolkit/fieldhooks.h"
+#include "toolkit/fieldports.h"
 
 #include <QHBoxLayout>
 
@@ -9,7 +9,7 @@ AddressLineEdit::AddressLineEdit(QWidget *parent) : QLineEdit(parent) {}
 
 QString AddressLineEdit::expandAddresses(bool apply)
 {
-    const QString expansion = fieldHooks().expandAliases(text());
+    const QString expansion = addressChoices()->expandAliases(text());
     if (apply) {
         setText(expansion);
         emit addressesChanged(expansion);
@@ -20,9 +20,9 @@ QString AddressLineEdit::expandAddresses(bool apply)
 void AddressLineEdit::focusOutEvent(QFocusEvent *event)
 {
     if (expandOnFocusOut)
-        setText(fieldHooks().expandAliases(text()));
+        setText(addressChoices()->expandAliases(text()));
     QLineEdit::focusOutEvent(event);
-    emit addressesChanged(fieldHooks().expandAliases(text()));
+    emit addressesChanged(addressChoices()->expandAliases(text()));
 }
 
 AddressEdit::AddressEdit(bool expandOnFocusOut, bool compact, bool bareAddresses,
@@ -65,8 +65,8 @@ void AddressEdit::setFocus()
 
 void AddressEdit::slotSelectAddresses()
 {
-    QWidget *picker = fieldHooks().createAddressPicker(this, pickerTitle,
-                                                       line->expandAddresses(false), bare);
+    QWidget *picker = addressChoices()->createAddressPicker(this, pickerTitle,
+                                                            line->expandAddresses(false), bare);
     if (!picker)
         return;
     // The picker lives on as a window of its own; the field keeps no pointer to it.

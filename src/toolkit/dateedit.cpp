@@ -1,7 +1,7 @@
 #include "toolkit/dateedit.h"
 
 #include "toolkit/changebutton.h"
-#include "toolkit/fieldhooks.h"
+#include "toolkit/fieldports.h"
 #include "toolkit/util/clock.h"
 
 #include <QCursor>
@@ -70,8 +70,7 @@ QDate DateEdit::date() const
 
 void DateEdit::slotButtonPressed()
 {
-    const QDate chosen =
-        fieldHooks().pickDate(this, QCursor::pos(), noDate ? today() : field->date());
+    const QDate chosen = dateChoices()->pickDate(this, QCursor::pos(), noDate ? today() : field->date());
     if (!chosen.isValid())
         return;
     setDate(chosen);

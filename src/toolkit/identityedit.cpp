@@ -1,6 +1,6 @@
 #include "toolkit/identityedit.h"
 
-#include "toolkit/fieldhooks.h"
+#include "toolkit/fieldports.h"
 #include "toolkit/fieldpixmap.h"
 
 #include <QFocusEvent>
@@ -12,7 +12,7 @@ IdentityEdit::IdentityEdit(bool allowNone, QWidget *parent)
     setInsertPolicy(QComboBox::NoInsert);
     if (allowNone)
         addItem(fieldPixmap(QStringLiteral("blankgroup")), tr("None"));
-    QStringList froms = fieldHooks().identityFromTexts();
+    QStringList froms = identityChoices()->identityFromTexts();
     froms.removeAll(QString());
     std::sort(froms.begin(), froms.end());
     const QPixmap pixmap = fieldPixmap(QStringLiteral("identity"));
@@ -32,7 +32,7 @@ void IdentityEdit::updateText()
 {
     QString text;
     if (chosen)
-        text = fieldHooks().identityFromHeader(chosen);
+        text = identityChoices()->identityFromHeader(chosen);
     else if (allowNone)
         text = tr("None");
     // The combo box activates the item matching its text when editing finishes with a text
@@ -46,7 +46,7 @@ void IdentityEdit::updateText()
 
 void IdentityEdit::identitySelected()
 {
-    Identity *found = fieldHooks().identityByFrom(currentText());
+    Identity *found = identityChoices()->identityByFrom(currentText());
     if (found || allowNone) {
         chosen = found;
         emit identityChanged(found);

@@ -1,7 +1,7 @@
 #include "toolkit/templateedit.h"
 
 #include "toolkit/changebutton.h"
-#include "toolkit/fieldhooks.h"
+#include "toolkit/fieldports.h"
 #include "toolkit/fieldpixmap.h"
 #include "toolkit/promptservice.h"
 
@@ -48,7 +48,7 @@ void TemplateEdit::updateText()
 
 void TemplateEdit::slotButtonPressed()
 {
-    std::unique_ptr<QMenu> menu(fieldHooks().templatesMenu(this));
+    std::unique_ptr<QMenu> menu(templateChoices()->templatesMenu(this));
     QAction *chosen = execPopupMenu(menu.get(), QCursor::pos());
     // "No templates defined" carries no name, so choosing it changes nothing.
     const QString chosenName = chosen ? chosen->data().toString() : QString();

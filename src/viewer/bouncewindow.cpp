@@ -12,7 +12,7 @@
 #include "store/group.h"
 #include "store/grouplist.h"
 #include "toolkit/addressedit.h"
-#include "toolkit/fieldhooks.h"
+#include "toolkit/fieldports.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/util/showmessage.h"
 #include "viewer/messageedit.h"
@@ -137,7 +137,7 @@ void BounceWindow::build(const QString &recipients)
     addRow(1, tr("Subject:"), subjectLine);
     fromCombo = new QComboBox(this);
     fromCombo->setEditable(true);
-    fromCombo->addItems(fieldHooks().identityFromTexts());
+    fromCombo->addItems(identityChoices()->identityFromTexts());
     fromCombo->setEditText(fromTextFor(message));
     addRow(2, tr("Resend &From:"), fromCombo);
     toEdit = new AddressEdit(tr("Resend To"), recipients, this);
@@ -176,7 +176,7 @@ QByteArray BounceWindow::resentHeaders(QString &recipients)
         inform(tr("You have not specified a resend from address"), false);
         return QByteArray();
     }
-    recipients = fieldHooks().expandAliases(toEdit->addresses(false));
+    recipients = addressChoices()->expandAliases(toEdit->addresses(false));
     if (recipients.trimmed().isEmpty()) {
         inform(tr("You have not specified any recipients"), false);
         return QByteArray();

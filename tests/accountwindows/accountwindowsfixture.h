@@ -14,6 +14,9 @@
 #include "accounts/accountlist.h"
 #include "accounts/accountports.h"
 #include "accounts/accountsregistration.h"
+#include "calendar/calendarregistration.h"
+#include "compose/templatesregistration.h"
+#include "contacts/contactsregistration.h"
 #include "accountwindows/accountwindowsregistration.h"
 #include "compose/identity.h"
 #include "compose/identityhooks.h"
@@ -23,9 +26,9 @@
 #include "folders/folderports.h"
 #include "folders/folderregistration.h"
 #include "message/messageports.h"
-#include "program/programfieldhooks.h"
 #include "store/grouplist.h"
 #include "store/storeports.h"
+#include "toolkit/fieldports.h"
 #include "toolkit/images.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/settings/configdirectory.h"
@@ -63,7 +66,7 @@ inline bool startTestProcess()
         return false;
     Config::resetToDefaults();
     installMessagePortFakes();
-    installIdentityHooks();
+    identityChoices().install(identitiesForFields());
     storeIdentities().install(identitiesForStore());
     ownIdentities().install(ownIdentitiesForMessages());
     pgpIdentities().install(identitiesForPGP());
@@ -84,8 +87,10 @@ inline bool startTestProcess()
     // The folder tree's account rows open the editor, as in the program.
     static InstalledPort<AccountEditing> editors(accountEditing(), accountEditorsForFolders());
     // The field widgets ask the program's own answers, accounts included.
-    static ProgramFieldHooks fields;
-    setFieldHooks(&fields);
+    templateChoices().install(templatesForFields());
+    accountChoices().install(accountsForFields());
+    addressChoices().install(addressBookForFields());
+    dateChoices().install(datePickerForFields());
     return ensureSpecialGroups();
 }
 

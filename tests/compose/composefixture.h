@@ -30,6 +30,7 @@
 #include "store/grouplist.h"
 #include "store/grouptypes.h"
 #include "store/storeports.h"
+#include "toolkit/fieldports.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/settings/configdirectory.h"
 #include "toolkit/util/clock.h"
@@ -91,7 +92,7 @@ inline void resetAll()
     deleteAllAccounts();
     groupfixture::resetStore();
     installMessagePortFakes();
-    installIdentityHooks();
+    identityChoices().install(identitiesForFields());
     storeIdentities().install(identitiesForStore());
     pgpIdentities().install(identitiesForPGP());
     messageIdentities().install(identitiesForMessages());

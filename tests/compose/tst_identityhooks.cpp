@@ -7,7 +7,7 @@
 #include "message/messageports.h"
 #include "message/pgpports.h"
 #include "store/storeports.h"
-#include "toolkit/fieldhooks.h"
+#include "toolkit/fieldports.h"
 #include "toolkit/util/lifecycle.h"
 
 #include <QTest>
@@ -80,12 +80,13 @@ private slots:
 
     void fieldsListFromTexts()
     {
-        QCOMPARE(fieldHooks().identityFromTexts(),
+        IdentityChoices &fields = identitiesForFields();
+        QCOMPARE(fields.identityFromTexts(),
                  (QStringList{"Jane <jane@x.org>", "Jane at work <jd@work.example>"}));
-        QCOMPARE(fieldHooks().identityByFrom(QStringLiteral("jane at work <JD@work.example>")), work);
-        QCOMPARE(fieldHooks().identityFromHeader(jane), QStringLiteral("Jane <jane@x.org>"));
-        // The other questions still reach the hooks in force before.
-        QCOMPARE(fieldHooks().expandAliases(QStringLiteral("a, b")), QStringLiteral("a, b"));
+        QCOMPARE(fields.identityByFrom(QStringLiteral("jane at work <JD@work.example>")), work);
+        QCOMPARE(fields.identityByFrom(QStringLiteral("Nobody <nobody@x.org>")), nullptr);
+        QCOMPARE(fields.identityFromHeader(jane), QStringLiteral("Jane <jane@x.org>"));
+        QCOMPARE(fields.identityFromHeader(nullptr), QString());
     }
 
     void sequenceLoadsAndSaves()

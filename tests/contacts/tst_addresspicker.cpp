@@ -1,6 +1,7 @@
 // "Select Contacts": the starting list, the rows added from the tree, what OK hands back,
 // a contact removed while the picker is open, and the compose window's Reply-To field.
 #include "contactsfixture.h"
+#include "../toolkit/toolkitportfakes.h"
 #include "scriptedprompts.h"
 
 #include "contacts/addresspicker.h"
@@ -10,7 +11,6 @@
 #include "contacts/contactsregistration.h"
 #include "compose/sendwindow.h"
 #include "filters/mailinglist.h"
-#include "toolkit/fieldhooks.h"
 #include "toolkit/hqaction.h"
 
 #include <QApplication>
@@ -33,7 +33,7 @@ QStringList shownRows(const AddressPicker &picker)
 }
 
 // The program's answer for the pickers of address fields.
-class RealPicker : public FieldHooks
+class RealPicker : public NoAddressChoices
 {
 public:
     QWidget *createAddressPicker(QWidget *parent, const QString &title, const QString &initial,
@@ -255,8 +255,8 @@ void TestAddressPicker::replyToField()
     QFETCH(QString, before);
     QFETCH(bool, confirmed);
     QFETCH(QString, after);
-    RealPicker hooks;
-    setFieldHooks(&hooks);
+    RealPicker realPicker;
+    InstalledPort<AddressChoices> installed(addressChoices(), realPicker);
     Contact *ann = person(QStringLiteral("Ann"), QStringLiteral("Smith"), QStringLiteral("ann@x"));
     auto *window = new SendWindow(ComposeMode::NewMail, nullptr, nullptr, 0, QString(), false, nullptr, QString(), QString());
     window->show();
@@ -275,7 +275,6 @@ void TestAddressPicker::replyToField()
         picker->close();
     QCOMPARE(window->headerFields().replyToCombo->currentText(), after);
     QTRY_VERIFY(!openPicker());
-    setFieldHooks(nullptr);
     delete window;
 }
 

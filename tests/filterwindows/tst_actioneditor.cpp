@@ -2,6 +2,8 @@
 // what it reads from an action as stored.
 #include "windowfixture.h"
 
+#include "../toolkit/toolkitportfakes.h"
+
 #include "filterwindows/filteractioneditor.h"
 #include "filterwindows/filteractionlist.h"
 
@@ -9,7 +11,6 @@
 #include "store/group.h"
 #include "toolkit/addressedit.h"
 #include "toolkit/colouredit.h"
-#include "toolkit/fieldhooks.h"
 #include "toolkit/fileedit.h"
 #include "toolkit/sampleedit.h"
 #include "toolkit/templateedit.h"
@@ -22,6 +23,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <optional>
 
 using namespace windowfixture;
 using enum FilterActionType;
@@ -29,17 +31,9 @@ using enum FilterActionType;
 namespace {
 
 // Aliases as the address book expands them: "team" to two people, "nobody" to nothing.
-class AliasHooks : public FieldHooks
+class AliasHooks : public NoAddressChoices
 {
 public:
-    QStringList identityFromTexts() override { return {}; }
-    Identity *identityByFrom(const QString &) override { return nullptr; }
-    QString identityFromHeader(const Identity *) override { return {}; }
-    QMenu *templatesMenu(QWidget *parent) override { return new QMenu(parent); }
-    QMenu *buildAccountMenu(QWidget *parent, AccountType, bool) override { return new QMenu(parent); }
-    Account *findAccount(int) override { return nullptr; }
-    QPixmap accountPixmap(const Account *) override { return {}; }
-    QString accountName(const Account *) override { return {}; }
     QString expandAliases(const QString &addresses) override
     {
         if (addresses == QLatin1String("team"))
@@ -48,8 +42,6 @@ public:
             return QString();
         return addresses;
     }
-    QWidget *createAddressPicker(QWidget *, const QString &, const QString &, bool) override { return nullptr; }
-    QDate pickDate(QWidget *, const QPoint &, const QDate &) override { return {}; }
 };
 
 void pressOk(QDialog *dialog)
@@ -67,7 +59,7 @@ private slots:
     void initTestCase()
     {
         startWindowProcess();
-        setFieldHooks(&aliases);
+        aliasesPort.emplace(addressChoices(), aliases);
     }
     void init() { startWindowTest(); }
     void cleanup() { endWindowTest(); }
@@ -90,6 +82,7 @@ private:
     }
 
     AliasHooks aliases;
+    std::optional<InstalledPort<AddressChoices>> aliasesPort;
 };
 
 void TestActionEditor::arguments_data()

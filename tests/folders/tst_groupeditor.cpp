@@ -15,7 +15,7 @@
 
 #include "store/grouplist.h"
 #include "store/storeports.h"
-#include "toolkit/fieldhooks.h"
+#include "toolkit/fieldports.h"
 #include "toolkit/identityedit.h"
 #include "toolkit/platform/shellopen.h"
 #include "toolkit/settings/config.h"
@@ -54,7 +54,7 @@ int fakeIdentityNumber(const Identity *identity)
     return 0;
 }
 
-class TwoIdentities : public FieldHooks
+class TwoIdentities : public IdentityChoices
 {
 public:
     QStringList identityFromTexts() override { return {"Ann <ann@example.org>", "Bob <bob@example.org>"}; }
@@ -66,14 +66,6 @@ public:
     {
         return identityFromTexts().value(fakeIdentityNumber(identity) - 1);
     }
-    QMenu *templatesMenu(QWidget *) override { return nullptr; }
-    QMenu *buildAccountMenu(QWidget *, AccountType, bool) override { return nullptr; }
-    Account *findAccount(int) override { return nullptr; }
-    QPixmap accountPixmap(const Account *) override { return QPixmap(); }
-    QString accountName(const Account *) override { return QString(); }
-    QString expandAliases(const QString &addresses) override { return addresses; }
-    QWidget *createAddressPicker(QWidget *, const QString &, const QString &, bool) override { return nullptr; }
-    QDate pickDate(QWidget *, const QPoint &, const QDate &) override { return QDate(); }
 };
 
 template<typename T>
@@ -171,6 +163,7 @@ private:
     TwoIdentities identities;
     StoreIdentityList storeIdentityList;
     std::optional<InstalledPort<StoreIdentities>> identityPort;
+    std::optional<InstalledPort<IdentityChoices>> identityChoicesPort;
 };
 
 void TestGroupEditor::initTestCase()
@@ -183,7 +176,7 @@ void TestGroupEditor::init()
 {
     identityPort.emplace(storeIdentities(), storeIdentityList);
     startTest([] { return qint64(1797336000); }, true);
-    setFieldHooks(&identities);
+    identityChoicesPort.emplace(identityChoices(), identities);
     // Identity 1 signs "Work" or "Home", "Home" by default; the other one only "Short".
     ports.signatures = {{fakeIdentity(1), {"Work", "Home"}}, {fakeIdentity(2), {"Short"}}};
     ports.defaultSignatures = {{fakeIdentity(1), QStringLiteral("Home")}};
@@ -193,7 +186,7 @@ void TestGroupEditor::init()
 
 void TestGroupEditor::cleanup()
 {
-    setFieldHooks(nullptr);
+    identityChoicesPort.reset();
     setShellLauncherForTesting({});
     endTest();
     identityPort.reset();

@@ -1,3 +1,4 @@
+#include "installedport.h"
 #include "scriptedprompts.h"
 #include "testenvironment.h"
 #include "toolkit/accountedit.h"
@@ -6,7 +7,7 @@
 #include "toolkit/colouredit.h"
 #include "toolkit/dateedit.h"
 #include "toolkit/deadlinedialog.h"
-#include "toolkit/fieldhooks.h"
+#include "toolkit/fieldports.h"
 #include "toolkit/fileedit.h"
 #include "toolkit/fontedit.h"
 #include "toolkit/identityedit.h"
@@ -49,7 +50,12 @@ signals:
     void selectionChanged(const QString &selection);
 };
 
-class HooksDouble : public FieldHooks
+// Every field port answered at once, installed for the life of the object.
+class HooksDouble : public IdentityChoices,
+                    public TemplateChoices,
+                    public AccountChoices,
+                    public AddressChoices,
+                    public DateChoices
 {
 public:
     FakeRecord alice{"Alice <alice@example.org>"};
@@ -83,7 +89,7 @@ public:
             menu->addAction(name)->setData(name);
         return menu;
     }
-    QMenu *buildAccountMenu(QWidget *parent, AccountType, bool allowNone) override
+    QMenu *accountMenu(QWidget *parent, AccountType, bool allowNone) override
     {
         auto *menu = new QMenu(parent);
         if (allowNone)
@@ -121,6 +127,13 @@ public:
         pickerInitial = initial;
         return pickedDate;
     }
+
+private:
+    InstalledPort<IdentityChoices> identitiesPort{identityChoices(), *this};
+    InstalledPort<TemplateChoices> templatesPort{templateChoices(), *this};
+    InstalledPort<AccountChoices> accountsPort{accountChoices(), *this};
+    InstalledPort<AddressChoices> addressesPort{addressChoices(), *this};
+    InstalledPort<DateChoices> datesPort{dateChoices(), *this};
 };
 
 void loseFocus(QWidget *widget)
@@ -190,7 +203,6 @@ void TestFieldWidgets::initTestCase()
 void TestFieldWidgets::init()
 {
     hooks = new HooksDouble;
-    setFieldHooks(hooks);
     prompts = new ScriptedPrompts;
 }
 
@@ -198,7 +210,6 @@ void TestFieldWidgets::cleanup()
 {
     QCOMPARE(prompts->pending(), 0);
     delete prompts;
-    setFieldHooks(nullptr);
     delete hooks;
 }
 
