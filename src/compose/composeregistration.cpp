@@ -10,6 +10,7 @@
 #include "folders/folderports.h"
 #include "message/message.h"
 #include "store/group.h"
+#include "toolkit/options/optionsevents.h"
 #include "viewer/viewerports.h"
 
 namespace {
@@ -153,6 +154,15 @@ public:
 };
 
 } // namespace
+
+void registerComposeWindows()
+{
+    // Tests may register again; the windows hear each notice once.
+    static const bool listening = QObject::connect(&optionsEvents(),
+                                                   &OptionsEvents::composeSettingsChanged,
+                                                   [] { SendWindow::applySettingsToAll(); });
+    Q_UNUSED(listening)
+}
 
 MessageComposing &composeWindowsForMainWindow()
 {

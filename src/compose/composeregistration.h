@@ -23,6 +23,10 @@
 class ComposeWindows;
 class SentMailGroups;
 
+// The compose windows follow what an Apply in the options dialog changed. Called once before
+// start-up.
+void registerComposeWindows();
+
 // A "mailto:" link or the command line's -email and -attach: a new window addressed by the
 // URL, with the named files attached.
 void composeMailTo(const QString &mailtoUrl, const QStringList &attachments);

@@ -10,6 +10,8 @@
 #include "folders/folderports.h"
 #include "message/message.h"
 #include "toolkit/fieldports.h"
+#include "toolkit/options/optionsevents.h"
+#include "toolkit/options/optionsports.h"
 #include "toolkit/util/lifecycle.h"
 #include "viewer/messageedit.h"
 #include "viewer/viewerports.h"
@@ -66,6 +68,19 @@ public:
     }
 };
 
+class CheckerLanguages final : public LanguageChoices
+{
+public:
+    QString chooseDictionaryLanguage(const QString &current) override
+    {
+        return ::chooseDictionaryLanguage(current);
+    }
+    QString dictionaryLanguageName(const QString &code) override
+    {
+        return ::dictionaryLanguageName(code);
+    }
+};
+
 class FieldTemplates final : public TemplateChoices
 {
 public:
@@ -73,6 +88,12 @@ public:
 };
 
 } // namespace
+
+LanguageChoices &spellingLanguagesForOptions()
+{
+    static CheckerLanguages languages;
+    return languages;
+}
 
 TemplateChoices &templatesForFields()
 {
@@ -106,6 +127,10 @@ SpellChecking &spellCheckingForEditor()
 
 void registerTemplatesAndSpelling()
 {
+    // Tests may register again; the words are reloaded once per change.
+    static const bool listening = QObject::connect(
+        &optionsEvents(), &OptionsEvents::dictionaryLanguageChanged, [] { reloadDictionaries(); });
+    Q_UNUSED(listening)
     lifecycle().setQuitStep(QuitStep::SpellingWords, QStringLiteral("spelling words"),
                             [] { spellDictionary.saveUserWords(); });
 }

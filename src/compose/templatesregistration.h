@@ -3,7 +3,8 @@
 // Puts the templates and the spelling checker where the rest of the program reaches them:
 // the main window's template menus and templates window, the respond-with-template
 // commands of the message lists, the viewer and the filters, the editor's spelling
-// commands, and the saving of the user's words at quit. Called once before start-up.
+// commands, the words reloaded for a new language, and the saving of the user's words at
+// quit. Called once before start-up.
 void registerTemplatesAndSpelling();
 
 class SpellChecking;
@@ -27,3 +28,7 @@ ListTemplates &templatesForLists();
 class TemplateChoices;
 // The template field's menu, for the program to install in the toolkit's port.
 TemplateChoices &templatesForFields();
+
+class LanguageChoices;
+// The options dialog's spelling languages, for the program to install in the toolkit's port.
+LanguageChoices &spellingLanguagesForOptions();

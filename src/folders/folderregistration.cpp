@@ -3,6 +3,7 @@
 #include "folders/folderports.h"
 #include "folders/foldertree.h"
 #include "folders/groupeditor.h"
+#include "folders/groupeditfield.h"
 #include "folders/grouppicker.h"
 #include "folders/historyviewer.h"
 #include "folders/subswindow.h"
@@ -15,9 +16,12 @@
 #include "app/exportdialog.h"
 #include "app/mainwindow.h"
 #include "store/group.h"
+#include "store/grouplist.h"
 #include "store/storeevents.h"
 #include "store/storeports.h"
 #include "toolkit/deadlinedialog.h"
+#include "toolkit/options/optionsevents.h"
+#include "toolkit/options/optionsports.h"
 
 namespace {
 
@@ -144,12 +148,31 @@ void listenToTheStore()
     QObject::connect(store, &StoreEvents::newsgroupsChanged, [] { SubsWindow::refreshNewsgroups(nullptr); });
 }
 
+void listenToTheOptions()
+{
+    OptionsEvents *options = &optionsEvents();
+    QObject::connect(options, &OptionsEvents::folderTreeColoursChanged,
+                     [] { FolderTree::applyColoursToAll(); });
+    QObject::connect(options, &OptionsEvents::messageListColoursChanged,
+                     [] { MessageList::applyColoursToAll(); });
+}
+
+class OptionGroups final : public GroupChoices
+{
+public:
+    Group *findGroupById(int id) override { return ::findGroupById(id); }
+    GroupField *createGroupEdit(const QList<int> &groupTypes, QWidget *parent) override
+    {
+        return new GroupEditField(groupTypes, parent);
+    }
+};
+
 } // namespace
 
 void registerFolders()
 {
     // Tests register the folders once per test function; the windows hear each notice once.
-    static const bool listening = (listenToTheStore(), true);
+    static const bool listening = (listenToTheStore(), listenToTheOptions(), true);
     Q_UNUSED(listening)
 
     QObject::disconnect(&accountEvents(), &AccountEvents::groupListFetched, &accountListener(), nullptr);
@@ -167,4 +190,10 @@ void registerFolders()
                                                            : MessageListContents::Group;
         return new MessageList(parent, {contents, inTab, window});
     });
+}
+
+GroupChoices &groupsForOptions()
+{
+    static OptionGroups groups;
+    return groups;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 // Installs the message lists and the folder tree: what they hear of the store and the
-// main window's pane factories.
+// options dialog, and the main window's pane factories.
 void registerFolders();
 // A new online IMAP account's row in every open folder tree. Apart from registerFolders, which
 // the folder windows' own tests run without it.
@@ -21,3 +21,8 @@ class ListCommandDialogs;
 // The deadline and export dialogs of the lists' and the viewer's commands, for the program to
 // install in the folders' port.
 ListCommandDialogs &dialogsForListCommands();
+
+class GroupChoices;
+// The options dialog's groups and group fields, for the program to install in the toolkit's
+// port.
+GroupChoices &groupsForOptions();

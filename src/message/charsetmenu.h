@@ -18,3 +18,7 @@ signals:
 // Fills menu (cleared first), or a new menu made with parent when menu is null, and
 // checks the item of checkedMib. Returns the filled menu.
 CharsetMenu *buildCharsetMenu(CharsetMenu *menu, int checkedMib, QWidget *parent);
+
+class CharsetChoices;
+// The options dialog's character sets, for the program to install in the toolkit's port.
+CharsetChoices &charsetsForOptions();

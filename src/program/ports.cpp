@@ -20,11 +20,13 @@
 #include "filterwindows/filterwindowsregistration.h"
 #include "folders/folderports.h"
 #include "folders/folderregistration.h"
+#include "message/charsetmenu.h"
 #include "message/pgpports.h"
 #include "store/storemessagefiling.h"
 #include "store/storeports.h"
 #include "store/storemessagegroups.h"
 #include "toolkit/fieldports.h"
+#include "toolkit/options/optionsports.h"
 #include "transfer/imapregistration.h"
 #include "transfer/mailclientregistration.h"
 #include "transfer/nntpregistration.h"
@@ -40,6 +42,9 @@ void installPorts()
     accountChoices().install(accountsForFields());
     addressChoices().install(addressBookForFields());
     dateChoices().install(datePickerForFields());
+    languageChoices().install(spellingLanguagesForOptions());
+    charsetChoices().install(charsetsForOptions());
+    groupChoices().install(groupsForOptions());
 
     composeWindows().install(composeWindowsForViewer());
     spellChecking().install(spellCheckingForEditor());

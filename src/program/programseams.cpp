@@ -5,12 +5,10 @@
 #include "accounts/accounttypes.h"
 #include "app/panes.h"
 #include "compose/sendwindow.h"
-#include "program/programoptionshooks.h"
 #include "program/programurlhooks.h"
 #include "store/keptconnection.h"
 #include "store/overview.h"
 #include "store/threadmenu.h"
-#include "toolkit/options/optionshooks.h"
 #include "toolkit/util/lifecycle.h"
 
 #include <iterator>
@@ -50,30 +48,6 @@ private:
     QString prefix;
     bool installed;
 };
-
-void addOptionsSeams(QList<ProgramSeam> &seams)
-{
-    // Only the program's own implementation counts: another one installed would hide it.
-    const bool installed = dynamic_cast<ProgramOptionsHooks *>(&optionsHooks()) != nullptr;
-    using P = ProgramOptionsHooks;
-    using I = OptionsHooks;
-    InterfaceSeams members(seams, QStringLiteral("OptionsHooks"), installed);
-    const auto add = [&](const char *name, bool overridden) { members.add(name, overridden); };
-    add("createMainWindow", overridesMember<I>(&P::createMainWindow));
-    add("updateMainWindowFonts", overridesMember<I>(&P::updateMainWindowFonts));
-    add("setTrayIconsEnabled", overridesMember<I>(&P::setTrayIconsEnabled));
-    add("msgViewerApplySettingsToAll", overridesMember<I>(&P::msgViewerApplySettingsToAll));
-    add("groupListApplyColoursToAll", overridesMember<I>(&P::groupListApplyColoursToAll));
-    add("groupViewerApplyColoursToAll", overridesMember<I>(&P::groupViewerApplyColoursToAll));
-    add("sendWindowApplySettingsToAll", overridesMember<I>(&P::sendWindowApplySettingsToAll));
-    add("chooseDictionaryLanguage", overridesMember<I>(&P::chooseDictionaryLanguage));
-    add("dictionaryLanguageName", overridesMember<I>(&P::dictionaryLanguageName));
-    add("reloadDictionaries", overridesMember<I>(&P::reloadDictionaries));
-    add("buildCharsetMenu", overridesMember<I>(&P::buildCharsetMenu));
-    add("charsetName", overridesMember<I>(&P::charsetName));
-    add("findGroupById", overridesMember<I>(&P::findGroupById));
-    add("createGroupEdit", overridesMember<I>(&P::createGroupEdit));
-}
 
 void addUrlSeams(QList<ProgramSeam> &seams)
 {
@@ -145,7 +119,6 @@ QList<ProgramSeam> programSeams()
         ProgramSeam{QStringLiteral("setGroupListRoute.OnlineIMAP"),
                     hasGroupListRoute(AccountOnlineIMAP)},
     };
-    addOptionsSeams(seams);
     addUrlSeams(seams);
     addLifecycleSeams(seams);
     return seams;

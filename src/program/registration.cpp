@@ -1,12 +1,12 @@
 #include "program/registration.h"
 
 #include "program/ports.h"
-#include "program/programoptionshooks.h"
 #include "program/programurlhooks.h"
 
 #include "accounts/accountsregistration.h"
 #include "accountwindows/accountwindowsregistration.h"
 #include "app/appaccounthooks.h"
+#include "app/appoptions.h"
 #include "app/appstorehooks.h"
 #include "app/urlregistration.h"
 #include "calendar/calendarregistration.h"
@@ -40,8 +40,8 @@ void registerSubsystems(Lifecycle &hooks)
     registerStoreMaintenance();
     installAppStoreHooks();
     registerURLLifecycle(hooks);
-    static ProgramOptionsHooks options;
-    setOptionsHooks(&options);
+    registerAppOptions();
+    registerComposeWindows();
     registerIdentities();
     static ProgramUrlHooks urls;
     setUrlHooks(&urls);

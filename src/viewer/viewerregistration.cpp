@@ -5,6 +5,7 @@
 
 #include "filters/filterports.h"
 #include "folders/folderports.h"
+#include "toolkit/options/optionsevents.h"
 
 namespace {
 
@@ -58,6 +59,11 @@ MessageBouncing &bounceWindowsForFilters()
 
 void registerViewer()
 {
+    // Tests may register again; the viewers hear each notice once.
+    static const bool listening = QObject::connect(&optionsEvents(),
+                                                   &OptionsEvents::viewerSettingsChanged,
+                                                   [] { MessageViewer::applySettingsToAll(); });
+    Q_UNUSED(listening)
     setMsgViewerFactory([](QWidget *parent, bool embedded, MainWindow *owner) -> MsgViewer * {
         return new MessageViewer(parent, embedded, owner);
     });

@@ -11,7 +11,7 @@
 //   attachmenticondrag.h    what a drag of attachment icons carries
 // The *_p.h headers beside them are the viewer's own.
 
-// Makes the message viewer the message pane of every window.
+// Makes the message viewer the message pane of every window; the viewers follow the options.
 void registerViewer();
 
 class MessageBouncing;

@@ -2,11 +2,12 @@
 #include "testenvironment.h"
 #include "testfiles.h"
 
-#include "app/appoptionshooks.h"
+#include "app/appoptions.h"
 #include "app/createmainwindow.h"
 #include "toolkit/options/configdialog.h"
 #include "toolkit/options/configmenu.h"
-#include "toolkit/options/optionshooks.h"
+#include "message/charsetmenu.h"
+#include "toolkit/options/optionsports.h"
 
 #include <QCheckBox>
 #include <QPushButton>
@@ -60,7 +61,8 @@ void TestOptionsRebuild::initTestCase()
     resetWindowState();
     installFakeStore(5);
     installFakeGroupViewers();
-    registerOptionsHooks();
+    registerAppOptions();
+    charsetChoices().install(charsetsForOptions());
 }
 
 void TestOptionsRebuild::separateMessageWindowRebuildsOnce()
@@ -100,7 +102,6 @@ void TestOptionsRebuild::cleanupTestCase()
 {
     delete ConfigDialog::openDialog();
     qDeleteAll(QList<MainWindow *>(MainWindowList));
-    setOptionsHooks(nullptr);
 }
 
 QTEST_MAIN(TestOptionsRebuild)

@@ -30,7 +30,7 @@
 #include "toolkit/hqaction.h"
 #include "toolkit/hqtabwidget.h"
 #include "toolkit/options/configdialog.h"
-#include "toolkit/options/optionshooks.h"
+#include "toolkit/options/optionsevents.h"
 #include "toolkit/promptservice.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/settings/configdirectory.h"
@@ -543,9 +543,9 @@ void TestStartUp::applyRepaintsOpenWindows()
     Config::setString(ConfigKey::ReadFont, readFont);
     Config::setInt(ConfigKey::GListColourBG, treeColour);
     Config::setInt(ConfigKey::GViewColourBG, listColour);
-    optionsHooks().msgViewerApplySettingsToAll();
-    optionsHooks().groupListApplyColoursToAll();
-    optionsHooks().groupViewerApplyColoursToAll();
+    emit optionsEvents().viewerSettingsChanged();
+    emit optionsEvents().folderTreeColoursChanged();
+    emit optionsEvents().messageListColoursChanged();
 }
 
 // Another program takes the message text and a file it can open.

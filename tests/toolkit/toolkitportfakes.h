@@ -3,6 +3,8 @@
 #include "installedport.h"
 
 #include "toolkit/fieldports.h"
+#include "toolkit/options/groupnamefield.h"
+#include "toolkit/options/optionsports.h"
 
 #include <QCoreApplication>
 #include <QMenu>
@@ -66,6 +68,33 @@ public:
     QDate pickDate(QWidget *, const QPoint &, const QDate &) override { return {}; }
 };
 
+// No spelling checker: the language stays as it was and is named by its code.
+class NoLanguageChoices : public LanguageChoices
+{
+public:
+    QString chooseDictionaryLanguage(const QString &current) override { return current; }
+    QString dictionaryLanguageName(const QString &code) override { return code; }
+};
+
+// No character sets to offer.
+class NoCharsetChoices : public CharsetChoices
+{
+public:
+    QMenu *charsetMenu(int, QWidget *) override { return nullptr; }
+    QString charsetName(int) override { return {}; }
+};
+
+// No groups; a group field is a read-only name with its button disabled.
+class NoGroupChoices : public GroupChoices
+{
+public:
+    Group *findGroupById(int) override { return nullptr; }
+    GroupField *createGroupEdit(const QList<int> &, QWidget *parent) override
+    {
+        return new GroupNameField({}, parent);
+    }
+};
+
 // Every toolkit port at once, for the life of this object.
 class FakeToolkitPorts
 {
@@ -75,6 +104,9 @@ public:
     NoAccountChoices accounts;
     NoAddressChoices addresses;
     NoDateChoices dates;
+    NoLanguageChoices languages;
+    NoCharsetChoices charsets;
+    NoGroupChoices groups;
 
 private:
     InstalledPort<IdentityChoices> identitiesPort{identityChoices(), identities};
@@ -82,4 +114,7 @@ private:
     InstalledPort<AccountChoices> accountsPort{accountChoices(), accounts};
     InstalledPort<AddressChoices> addressesPort{addressChoices(), addresses};
     InstalledPort<DateChoices> datesPort{dateChoices(), dates};
+    InstalledPort<LanguageChoices> languagesPort{languageChoices(), languages};
+    InstalledPort<CharsetChoices> charsetsPort{charsetChoices(), charsets};
+    InstalledPort<GroupChoices> groupsPort{groupChoices(), groups};
 };

@@ -2,6 +2,7 @@
 // double stands in for all of them.
 #include "configdialogfixture.h"
 #include "messagerecorder.h"
+#include "installedport.h"
 #include "scriptedprompts.h"
 
 #include "toolkit/colouredit.h"
@@ -11,7 +12,8 @@
 #include "toolkit/options/groupfield.h"
 #include "toolkit/options/groupnamefield.h"
 #include "toolkit/options/optionschecklist.h"
-#include "toolkit/options/optionshooks.h"
+#include "toolkit/options/optionsevents.h"
+#include "toolkit/options/optionsports.h"
 #include "toolkit/changebutton.h"
 #include "toolkit/savefileprompt.h"
 #include "toolkit/settings/config.h"
@@ -31,6 +33,7 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -52,7 +55,8 @@ struct FakeGroup
     int id;
 };
 
-class RecordingHooks : public OptionsHooks
+// The options ports' answers, and a record of what they and the notices were asked.
+class RecordingHooks : public LanguageChoices, public CharsetChoices, public GroupChoices
 {
 public:
     QStringList calls;
@@ -62,19 +66,13 @@ public:
     QList<FakeGroup> groups{{7}, {9}};
     bool offerCharsets = true;
 
-    void createMainWindow() override { calls << QStringLiteral("createMainWindow"); }
-    void updateMainWindowFonts() override { calls << QStringLiteral("updateMainWindowFonts"); }
-    void setTrayIconsEnabled(bool enabled) override
+    void setTrayIconsEnabled(bool enabled)
     {
         calls << QStringLiteral("setTrayIconsEnabled");
         trayStates << enabled;
         // The notifier reads the setting later; it must not have been stored yet.
         trayStoredBefore = Config::getBool(ConfigKey::UseSystemTray);
     }
-    void msgViewerApplySettingsToAll() override { calls << QStringLiteral("MsgViewer::applySettingsToAll"); }
-    void groupListApplyColoursToAll() override { calls << QStringLiteral("GroupList::applyColoursToAll"); }
-    void groupViewerApplyColoursToAll() override { calls << QStringLiteral("GroupViewer::applyColoursToAll"); }
-    void sendWindowApplySettingsToAll() override { calls << QStringLiteral("SendWindow::applySettingsToAll"); }
     QString chooseDictionaryLanguage(const QString &current) override
     {
         calls << QStringLiteral("chooseDictionaryLanguage ") + current;
@@ -84,11 +82,11 @@ public:
     {
         return code == QLatin1String("de") ? QStringLiteral("German") : QStringLiteral("English (UK)");
     }
-    void reloadDictionaries() override
+    void reloadDictionaries()
     {
         calls << QStringLiteral("reloadDictionaries ") + Config::getString(ConfigKey::DictionaryLanguage);
     }
-    QMenu *buildCharsetMenu(int checkedMib, QWidget *parent) override
+    QMenu *charsetMenu(int checkedMib, QWidget *parent) override
     {
         calls << QStringLiteral("buildCharsetMenu %1").arg(checkedMib);
         if (!offerCharsets)
@@ -118,12 +116,45 @@ public:
     GroupField *createGroupEdit(const QList<int> &groupTypes, QWidget *parent) override
     {
         if (!fakeGroupFields)
-            return OptionsHooks::createGroupEdit(groupTypes, parent);
+            return new GroupNameField({}, parent);
         return new FakeGroupField(groupTypes, parent);
     }
 
     bool trayStoredBefore = false;
     int menusDeleted = 0;
+};
+
+// The recorder in the options ports and hearing the options' notices, for the life of this
+// object.
+class InstalledRecorder
+{
+public:
+    explicit InstalledRecorder(RecordingHooks &hooks)
+        : languages(languageChoices(), hooks), charsets(charsetChoices(), hooks),
+          groups(groupChoices(), hooks)
+    {
+        OptionsEvents *events = &optionsEvents();
+        const auto record = [&](void (OptionsEvents::*notice)(), const char *call) {
+            QObject::connect(events, notice, &listener,
+                             [&hooks, call] { hooks.calls << QLatin1String(call); });
+        };
+        record(&OptionsEvents::mainWindowLayoutChanged, "createMainWindow");
+        record(&OptionsEvents::mainWindowFontsChanged, "updateMainWindowFonts");
+        record(&OptionsEvents::viewerSettingsChanged, "MsgViewer::applySettingsToAll");
+        record(&OptionsEvents::folderTreeColoursChanged, "GroupList::applyColoursToAll");
+        record(&OptionsEvents::messageListColoursChanged, "GroupViewer::applyColoursToAll");
+        record(&OptionsEvents::composeSettingsChanged, "SendWindow::applySettingsToAll");
+        QObject::connect(events, &OptionsEvents::dictionaryLanguageChanged, &listener,
+                         [&hooks] { hooks.reloadDictionaries(); });
+        QObject::connect(events, &OptionsEvents::trayIconsSwitched, &listener,
+                         [&hooks](bool enabled) { hooks.setTrayIconsEnabled(enabled); });
+    }
+
+private:
+    InstalledPort<LanguageChoices> languages;
+    InstalledPort<CharsetChoices> charsets;
+    InstalledPort<GroupChoices> groups;
+    QObject listener;
 };
 
 const QStringList everyRefresh = {
@@ -181,20 +212,21 @@ private:
     static void closeAndDelete(ConfigDialog *dialog);
 
     RecordingHooks hooks;
+    std::optional<InstalledRecorder> recorder;
 };
 
 void TestConfigDialogHooks::init()
 {
     beginDialogTest();
     hooks = RecordingHooks();
-    setOptionsHooks(&hooks);
+    recorder.emplace(hooks);
 }
 
 void TestConfigDialogHooks::cleanup()
 {
     // The dialog goes first: closing it may still call the hooks.
     delete ConfigDialog::openDialog();
-    setOptionsHooks(nullptr);
+    recorder.reset();
     endDialogTest();
 }
 

@@ -4,7 +4,7 @@
 #include "toolkit/fontedit.h"
 #include "toolkit/options/configmenu.h"
 #include "toolkit/options/groupfield.h"
-#include "toolkit/options/optionshooks.h"
+#include "toolkit/options/optionsports.h"
 #include "toolkit/promptservice.h"
 #include "toolkit/sampleedit.h"
 #include "toolkit/savefileprompt.h"
@@ -196,11 +196,11 @@ ColourEdit *ConfigDialog::newColourEdit(ConfigKey key, QWidget *parent)
 
 GroupField *ConfigDialog::newGroupField(ConfigKey key, const QList<int> &groupTypes, QWidget *parent)
 {
-    GroupField *field = optionsHooks().createGroupEdit(groupTypes, parent);
+    GroupField *field = groupChoices()->createGroupEdit(groupTypes, parent);
     field->setObjectName(QLatin1String(configKeyInfo(key).storedName));
     // A group deleted since the setting was written shows as none and is written back as 0.
     const int id = Config::getInt(key);
-    field->setGroupId(id != 0 && optionsHooks().findGroupById(id) ? id : 0);
+    field->setGroupId(id != 0 && groupChoices()->findGroupById(id) ? id : 0);
     groupFields.append({field, key});
     return field;
 }
@@ -317,22 +317,22 @@ void ConfigDialog::slotMainWindowSettingsChanged()
 
 void ConfigDialog::slotCharSetButtonPressed()
 {
-    QMenu *menu = optionsHooks().buildCharsetMenu(characterSet, this);
+    QMenu *menu = charsetChoices()->charsetMenu(characterSet, this);
     if (!menu)
         return;
     QAction *chosen = execPopupMenu(menu, QCursor::pos());
     const int mib = chosen ? chosen->data().toInt() : 0;
     if (mib > 0) {
         characterSet = mib;
-        characterSetName->setText(optionsHooks().charsetName(mib));
+        characterSetName->setText(charsetChoices()->charsetName(mib));
     }
     delete menu;
 }
 
 void ConfigDialog::slotLanguageButtonPressed()
 {
-    dictionaryLanguage = optionsHooks().chooseDictionaryLanguage(dictionaryLanguage);
-    dictionaryName->setText(optionsHooks().dictionaryLanguageName(dictionaryLanguage));
+    dictionaryLanguage = languageChoices()->chooseDictionaryLanguage(dictionaryLanguage);
+    dictionaryName->setText(languageChoices()->dictionaryLanguageName(dictionaryLanguage));
 }
 
 void ConfigDialog::slotDefaultDirClicked()

@@ -7,7 +7,7 @@
 #include "toolkit/fontedit.h"
 #include "toolkit/options/groupfield.h"
 #include "toolkit/options/optionschecklist.h"
-#include "toolkit/options/optionshooks.h"
+#include "toolkit/options/optionsevents.h"
 #include "toolkit/options/promptbits.h"
 #include "toolkit/options/worktimes.h"
 #include "toolkit/sampleedit.h"
@@ -36,13 +36,13 @@ void ConfigDialog::slotApplyButtonPressed()
 
     const bool trayWanted = OptionsCheckList::isChecked(systemTrayItem);
     if (trayWanted != Config::getBool(ConfigKey::UseSystemTray)) {
-        optionsHooks().setTrayIconsEnabled(trayWanted);
+        emit optionsEvents().trayIconsSwitched(trayWanted);
         Config::setBool(ConfigKey::UseSystemTray, trayWanted);
     }
 
     if (dictionaryLanguage != Config::getString(ConfigKey::DictionaryLanguage)) {
         Config::setString(ConfigKey::DictionaryLanguage, dictionaryLanguage);
-        optionsHooks().reloadDictionaries();
+        emit optionsEvents().dictionaryLanguageChanged();
     }
 
     Config::setInt(ConfigKey::DisabledWarnings,
@@ -97,7 +97,7 @@ void ConfigDialog::writeWorkTimes()
 
 void ConfigDialog::runRefreshes()
 {
-    OptionsHooks &hooks = optionsHooks();
+    OptionsEvents &events = optionsEvents();
     if (rebuildMainWindow) {
         // A rebuild deletes the main window with its unlocked tabs and pane state; once the
         // new layout stands, a later Apply must not do that again.
@@ -105,18 +105,18 @@ void ConfigDialog::runRefreshes()
         // The dialog may have been opened over the window being replaced; deleting that
         // window would take a child dialog with it mid-Apply.
         QPointer<ConfigDialog> self(this);
-        hooks.createMainWindow();
+        emit events.mainWindowLayoutChanged();
         if (!self)
             return;
     }
     if (refreshMainWindowFonts)
-        hooks.updateMainWindowFonts();
+        emit events.mainWindowFontsChanged();
     if (refreshMessageViewers)
-        hooks.msgViewerApplySettingsToAll();
+        emit events.viewerSettingsChanged();
     if (refreshFolderTrees)
-        hooks.groupListApplyColoursToAll();
+        emit events.folderTreeColoursChanged();
     if (refreshMessageLists)
-        hooks.groupViewerApplyColoursToAll();
+        emit events.messageListColoursChanged();
     if (refreshComposeWindows)
-        hooks.sendWindowApplySettingsToAll();
+        emit events.composeSettingsChanged();
 }

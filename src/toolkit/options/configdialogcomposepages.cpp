@@ -1,7 +1,7 @@
 #include "toolkit/options/configdialog.h"
 
 #include "toolkit/fontedit.h"
-#include "toolkit/options/optionshooks.h"
+#include "toolkit/options/optionsports.h"
 #include "toolkit/settings/config.h"
 
 #include <QButtonGroup>
@@ -44,7 +44,7 @@ void ConfigDialog::buildMessageEditorPage()
                 QString(), format);
     auto *charsetGrid = new QGridLayout;
     formatColumn->addLayout(charsetGrid);
-    characterSetName = new QLineEdit(optionsHooks().charsetName(characterSet), format);
+    characterSetName = new QLineEdit(charsetChoices()->charsetName(characterSet), format);
     characterSetName->setObjectName(QStringLiteral("CharacterSet"));
     QPushButton *charsetButton = addChoiceRow(charsetGrid, 0, new QLabel(tr("Default character set:"), format),
                                               characterSetName, tr("&Change..."), format);
@@ -100,7 +100,8 @@ void ConfigDialog::buildMessageEditorPage()
     connect(autoSave, &QCheckBox::toggled, this, &ConfigDialog::slotAutoSaveClicked);
     auto *languageGrid = new QGridLayout;
     optionsColumn->addLayout(languageGrid);
-    dictionaryName = new QLineEdit(optionsHooks().dictionaryLanguageName(dictionaryLanguage), options);
+    dictionaryName = new QLineEdit(languageChoices()->dictionaryLanguageName(dictionaryLanguage),
+                                   options);
     dictionaryName->setObjectName(QStringLiteral("DictionaryLanguage"));
     QPushButton *languageButton = addChoiceRow(languageGrid, 0,
                                                new QLabel(tr("Language to use for spell checking:"), options),
