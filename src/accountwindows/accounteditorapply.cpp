@@ -240,7 +240,7 @@ void AccountEditor::writeAccount(int newType)
     const QString password = passwordEdit->text();
     Identity *identity = identityEdit->identity();
     Account *trigger = triggerEdit->account();
-    if (!accountList.contains(trigger))
+    if (!accountStore().accounts().contains(trigger))
         trigger = nullptr;
     const QList<Group *> groups = groupEdit->groups();
     Group *group = groups.isEmpty() ? nullptr : groups.first();

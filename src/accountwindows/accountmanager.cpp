@@ -75,7 +75,7 @@ AccountManager::AccountManager(QWidget *parent)
     layout->addLayout(bottom);
 
     // The stored order, unsorted: the lists sort their rows themselves.
-    for (Account *account : std::as_const(accountList))
+    for (Account *account : std::as_const(accountStore().accounts()))
         addItem(account);
 
     connect(add, &QPushButton::clicked, this, &AccountManager::slotAddAccount);

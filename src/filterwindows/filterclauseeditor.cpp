@@ -206,7 +206,7 @@ Account *FilterClauseEditor::chosenAccount() const
 {
     // The chooser keeps a plain pointer: the account counts only while the list still has it.
     Account *chosen = accountChooser->account();
-    return chosen && accountList.contains(chosen) ? chosen : nullptr;
+    return chosen && accountStore().accounts().contains(chosen) ? chosen : nullptr;
 }
 
 int FilterClauseEditor::chosenIdentityId() const

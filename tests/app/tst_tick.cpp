@@ -100,8 +100,8 @@ void TestTick::cleanup()
     mainWindow = nullptr;
     window.reset();
     deleteAllAccounts();
-    nextAccountId = 0;
-    accountsDirty = false;
+    accountStore().setLastId(0);
+    accountStore().setDirty(false);
     clearTransferClientsForTesting();
     lifecycle().clear();
     queuedErrorTexts.clear();

@@ -126,7 +126,7 @@ QByteArray fetchArticle(quint16 port, const QString &messageId)
 
 Account *newsAccount()
 {
-    for (Account *account : accountList) {
+    for (Account *account : accountStore().accounts()) {
         if (account->type() == AccountNews)
             return account;
     }

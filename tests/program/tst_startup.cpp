@@ -111,7 +111,7 @@ Account *onlineAccount(const QString &name, quint16 port)
                                 QStringLiteral("tester"), QStringLiteral("secret"),
                                 AccountFlag::NoStartTLS, 0, 0, 0, 0, 0, 0, 0, 0, QString(),
                                 QString(), 0, 0, 0, 0);
-    accountsDirty = true;
+    accountStore().setDirty(true);
     return account;
 }
 
@@ -170,7 +170,7 @@ QStringList subscriptionOutline(SubsWindow *window)
 
 Account *accountNamed(const QString &name)
 {
-    for (Account *account : accountList)
+    for (Account *account : accountStore().accounts())
         if (account->name() == name)
             return account;
     return nullptr;
@@ -314,7 +314,7 @@ void TestStartUp::cleanupTestCase()
         windows << window;
     for (const QPointer<QWidget> &window : windows)
         delete window.data();
-    for (Account *account : accountList) {
+    for (Account *account : accountStore().accounts()) {
         delete account->keptConnection;
         account->keptConnection = nullptr;
     }

@@ -346,7 +346,7 @@ void TestConnectionSetup::userRequestWaitingForASlotStaysTheUsers()
         asked->transfer(true, true);
     }
     QCOMPARE(asked->runningTransfers, 0);
-    QCOMPARE(pendingTransfers.size(), 1);
+    QCOMPARE(transferQueue().pending().size(), 1);
     QVERIFY(transferEnded(busy, 10000));
     QVERIFY(runUntil([asked] { return !asked->errors.isEmpty() && asked->runningTransfers == 0; },
                      15000));

@@ -91,7 +91,7 @@ void TestTransferErrors::init()
 
 void TestTransferErrors::cleanup()
 {
-    for (Account *account : accountList)
+    for (Account *account : accountStore().accounts())
         account->deleteFiles(false);
     clearFetcherErrors();
     deleteAllAccounts();
