@@ -385,7 +385,7 @@ void FilterEditor::slotApplyButtonPressed()
         edited->setActions(entries);
         edited->setOpenGroups(groups);
         edited->setSchedule(schedule);
-        filtersDirty = true;
+        filterStore().setDirty(true);
     } else {
         edited = new Filter(0, name->text(), expiryValue, intervalValue, age->value(), 0, 0, 0,
                             clauses, entries, {}, flagsFromBoxes(), schedule);

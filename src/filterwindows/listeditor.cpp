@@ -174,7 +174,7 @@ void ListEditor::applyToList()
     if (routing) {
         routing->setName(edited->name());
         routing->setCriteria(criteria->criteria());
-        filtersDirty = true;
+        filterStore().setDirty(true);
     }
     if (before != after && before && after) {
         refreshGroupType(before);

@@ -300,7 +300,7 @@ void TestActions::lastUsedMovesOnEveryRun()
     Group *target = folder;
     filter->runActions(message, &target, false);
     QCOMPARE(filter->lastUsed(), currentTimeSeconds());
-    QVERIFY(filtersDirty);
+    QVERIFY(filterStore().isDirty());
 }
 
 void TestActions::occasions_data()

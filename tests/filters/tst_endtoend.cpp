@@ -161,10 +161,10 @@ void TestEndToEnd::importRoutesEveryMessage()
     const QByteArray archived = reports.readAll();
     QCOMPARE(archived.count("\nSubject: "), 2);
 
-    filtersDirty = true;
+    filterStore().setDirty(true);
     mailingListStore().setDirty(true);
-    sendersDirty = true;
-    junkDirty = true;
+    knownSenderStore().setDirty(true);
+    junkData().setDirty(true);
     QVERIFY(writeFilters());
     QVERIFY(writeMailingLists());
     QVERIFY(saveJunkData(true));
