@@ -20,8 +20,8 @@ void AppOptionsHooks::updateMainWindowFonts()
 
 void AppOptionsHooks::setTrayIconsEnabled(bool enabled)
 {
-    if (newMailNotifier)
-        newMailNotifier->setTrayIconsEnabled(enabled);
+    if (NewMail::instance())
+        NewMail::instance()->setTrayIconsEnabled(enabled);
 }
 
 QMenu *AppOptionsHooks::buildCharsetMenu(int checkedMib, QWidget *parent)
