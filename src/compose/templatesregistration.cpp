@@ -94,5 +94,5 @@ SpellChecking &spellCheckingForEditor()
 void registerTemplatesAndSpelling()
 {
     lifecycle().setQuitStep(QuitStep::SpellingWords, QStringLiteral("spelling words"),
-                            [] { spellDictionary.saveUserWords(); });
+                            [] { Spell::dictionary().saveUserWords(); });
 }
