@@ -56,11 +56,11 @@ void Account::reportFetchError(AccountFetchReason reason, const QString &detail,
     log(simplified);
     flushLog();
     if (reason == FetchServerError) {
-        queuedErrorTexts.append(message);
+        errorTextQueue().texts().append(message);
         return;
     }
     if (showAnyway || !Config::getBool(ConfigKey::SilentTransferErrors))
-        queuedErrorTexts.append(message);
+        errorTextQueue().texts().append(message);
     if (!errorRow)
         errorRow = transferStatusRows()->addAccountStatus(this, tr("Errors"));
     FetcherError error{this, ::currentDateTime(), simplified};
