@@ -1,5 +1,5 @@
 #include "accounts/account.h"
-#include "accounts/accountimapsession.h"
+#include "accounts/accountimapsession_p.h"
 
 #include "accounts/accountlist.h"
 #include "accounts/accountports.h"

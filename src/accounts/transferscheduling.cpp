@@ -2,7 +2,7 @@
 
 #include "accounts/account.h"
 #include "accounts/accountlist.h"
-#include "accounts/accountlogin.h"
+#include "accounts/accountlogin_p.h"
 #include "accounts/accountevents.h"
 #include "accounts/accountports.h"
 #include "accounts/transferclients.h"
