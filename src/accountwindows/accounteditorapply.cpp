@@ -1,6 +1,6 @@
 // The account editor's behaviour: which controls the chosen type shows, the checks of OK and
 // Apply, and the write-back into the account.
-#include "accountwindows/accounteditor.h"
+#include "accountwindows/accounteditor_p.h"
 
 #include "accounts/account.h"
 #include "accounts/accountlist.h"

@@ -3,7 +3,7 @@
 // order with which side effects.
 #include "accountwindowsfixture.h"
 
-#include "accountwindows/accounteditor.h"
+#include "accountwindows/accounteditor_p.h"
 #include "folders/foldertree.h"
 #include "folders/groupedit.h"
 #include "store/group.h"

@@ -2,9 +2,9 @@
 // with its questions and the filter guard, the context menu and the live rows.
 #include "accountwindowsfixture.h"
 
-#include "accountwindows/accounteditor.h"
-#include "accountwindows/accountlistitem.h"
-#include "accountwindows/accountmanager.h"
+#include "accountwindows/accounteditor_p.h"
+#include "accountwindows/accountlistitem_p.h"
+#include "accountwindows/accountmanager_p.h"
 #include "toolkit/orvanelistview.h"
 #include "toolkit/util/showmessage.h"
 

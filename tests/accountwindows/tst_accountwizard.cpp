@@ -2,7 +2,7 @@
 // its answers make and the offer to fetch the new account's folder or newsgroup list.
 #include "accountwindowsfixture.h"
 
-#include "accountwindows/accountwizard.h"
+#include "accountwindows/accountwizard_p.h"
 #include "compose/identitywizard.h"
 #include "toolkit/identityedit.h"
 

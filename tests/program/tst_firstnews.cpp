@@ -13,7 +13,7 @@
 
 #include "accounts/account.h"
 #include "accounts/accountlist.h"
-#include "accountwindows/accountwizard.h"
+#include "accountwindows/accountwizard_p.h"
 #include "app/mainwindow.h"
 #include "app/orvane.h"
 #include "compose/identitywizard.h"
