@@ -1,6 +1,6 @@
 #include "filters/filter.h"
 
-#include "filters/filtersfile.h"
+#include "filters/filtersfile_p.h"
 #include "filters/filterevents.h"
 #include "filters/filterports.h"
 

@@ -1,9 +1,9 @@
 #include "filters/filter.h"
-#include "filters/collapsedtext.h"
-#include "filters/filtermatchtexts.h"
+#include "filters/collapsedtext_p.h"
+#include "filters/filtermatchtexts_p.h"
 #include "filters/searchcandidates.h"
 #include "filters/searchabsence.h"
-#include "filters/summaryabsence.h"
+#include "filters/summaryabsence_p.h"
 
 #include "accounts/account.h"
 #include "accounts/accountlist.h"

@@ -1,6 +1,6 @@
 #include "filters/filter.h"
 
-#include "filters/filtermatchtexts.h"
+#include "filters/filtermatchtexts_p.h"
 #include "filters/junkdecision.h"
 #include "filters/searchcandidates.h"
 

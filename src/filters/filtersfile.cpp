@@ -1,4 +1,4 @@
-#include "filters/filtersfile.h"
+#include "filters/filtersfile_p.h"
 
 #include "toolkit/settings/configdirectory.h"
 #include "toolkit/util/escaping.h"

@@ -2,7 +2,7 @@
 #include "filterportfakes.h"
 #include "storetestsupport.h"
 
-#include "filters/filtersfile.h"
+#include "filters/filtersfile_p.h"
 #include "filters/junkfilter.h"
 #include "filters/knownsenders.h"
 #include "store/storing.h"

@@ -8,7 +8,7 @@
 
 #include "accounts/account.h"
 #include "accounts/accountsregistration.h"
-#include "filters/filtersfile.h"
+#include "filters/filtersfile_p.h"
 #include "filters/filtersregistration.h"
 #include "filters/junkfilter.h"
 #include "filters/knownsenders.h"

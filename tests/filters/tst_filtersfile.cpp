@@ -2,7 +2,7 @@
 #include "filterstestsupport.h"
 
 #include "filters/filter.h"
-#include "filters/filtersfile.h"
+#include "filters/filtersfile_p.h"
 
 #include <QTest>
 
