@@ -1,7 +1,7 @@
-#include "filterwindows/filterclauseeditor.h"
+#include "filterwindows/filterclauseeditor_p.h"
 
-#include "filterwindows/filtercriterialist.h"
-#include "filterwindows/flagedit.h"
+#include "filterwindows/filtercriterialist_p.h"
+#include "filterwindows/flagedit_p.h"
 
 #include "accounts/account.h"
 #include "accounts/accountlist.h"

@@ -1,9 +1,9 @@
-#include "filterwindows/filtereditor.h"
+#include "filterwindows/filtereditor_p.h"
 
-#include "filterwindows/filteractionlist.h"
-#include "filterwindows/filtercriterialist.h"
-#include "filterwindows/filterschedule.h"
-#include "filterwindows/modelwatch.h"
+#include "filterwindows/filteractionlist_p.h"
+#include "filterwindows/filtercriterialist_p.h"
+#include "filterwindows/filterschedule_p.h"
+#include "filterwindows/modelwatch_p.h"
 
 #include "folders/groupedit.h"
 #include "store/group.h"

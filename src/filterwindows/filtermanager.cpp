@@ -1,9 +1,9 @@
-#include "filterwindows/filtermanager.h"
+#include "filterwindows/filtermanager_p.h"
 
-#include "filterwindows/filterapplydialog.h"
-#include "filterwindows/filtereditor.h"
-#include "filterwindows/filterwizard.h"
-#include "filterwindows/removalconfirmation.h"
+#include "filterwindows/filterapplydialog_p.h"
+#include "filterwindows/filtereditor_p.h"
+#include "filterwindows/filterwizard_p.h"
+#include "filterwindows/removalconfirmation_p.h"
 
 #include "filters/filter.h"
 #include "filters/mailinglist.h"

@@ -2,8 +2,8 @@
 // what it reads from an action as stored.
 #include "windowfixture.h"
 
-#include "filterwindows/filteractioneditor.h"
-#include "filterwindows/filteractionlist.h"
+#include "filterwindows/filteractioneditor_p.h"
+#include "filterwindows/filteractionlist_p.h"
 
 #include "folders/groupedit.h"
 #include "store/group.h"

@@ -2,9 +2,9 @@
 // header or on a message's followups, each opened in the filter editor unsaved.
 #include "windowfixture.h"
 
-#include "filterwindows/filtercriterialist.h"
-#include "filterwindows/filteractionlist.h"
-#include "filterwindows/filtereditor.h"
+#include "filterwindows/filtercriterialist_p.h"
+#include "filterwindows/filteractionlist_p.h"
+#include "filterwindows/filtereditor_p.h"
 
 #include "message/message.h"
 #include "message/messageref.h"

@@ -2,8 +2,8 @@
 // new filters made once, the logging notice, and an editor whose filter goes.
 #include "windowfixture.h"
 
-#include "filterwindows/filtereditor.h"
-#include "filterwindows/filterschedule.h"
+#include "filterwindows/filtereditor_p.h"
+#include "filterwindows/filterschedule_p.h"
 
 #include "folders/groupedit.h"
 #include "store/group.h"

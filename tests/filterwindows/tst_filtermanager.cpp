@@ -2,10 +2,10 @@
 // filter over groups, and the wizard it starts.
 #include "windowfixture.h"
 
-#include "filterwindows/filterapplydialog.h"
-#include "filterwindows/filtereditor.h"
-#include "filterwindows/filtermanager.h"
-#include "filterwindows/filterwizard.h"
+#include "filterwindows/filterapplydialog_p.h"
+#include "filterwindows/filtereditor_p.h"
+#include "filterwindows/filtermanager_p.h"
+#include "filterwindows/filterwizard_p.h"
 
 #include "folders/groupedit.h"
 #include "store/group.h"

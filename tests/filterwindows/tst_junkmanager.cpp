@@ -2,9 +2,9 @@
 // and the token list, and clearing the classifier.
 #include "windowfixture.h"
 
-#include "filterwindows/junkmanager.h"
-#include "filterwindows/junkstatistics.h"
-#include "filterwindows/knownsenderprompts.h"
+#include "filterwindows/junkmanager_p.h"
+#include "filterwindows/junkstatistics_p.h"
+#include "filterwindows/knownsenderprompts_p.h"
 
 #include "message/message.h"
 #include "viewer/viewerports.h"

@@ -2,10 +2,10 @@
 // the editor's apply, the folder tree's Properties on a list's folder, and the manager.
 #include "windowfixture.h"
 
-#include "filterwindows/filtercriterialist.h"
-#include "filterwindows/listeditor.h"
-#include "filterwindows/listmanager.h"
-#include "filterwindows/listwizard.h"
+#include "filterwindows/filtercriterialist_p.h"
+#include "filterwindows/listeditor_p.h"
+#include "filterwindows/listmanager_p.h"
+#include "filterwindows/listwizard_p.h"
 
 #include "folders/groupedit.h"
 #include "folders/groupeditor.h"

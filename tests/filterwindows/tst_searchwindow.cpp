@@ -6,7 +6,7 @@
 #include "filterwindows/search.h"
 
 #include "filters/searchengine.h"
-#include "filterwindows/modelwatch.h"
+#include "filterwindows/modelwatch_p.h"
 #include "folders/groupedit.h"
 #include "folders/grouplistview.h"
 #include "folders/groupvieweritem.h"
