@@ -9,7 +9,7 @@
 #include "filterwindows/modelwatch_p.h"
 #include "folders/groupedit.h"
 #include "folders/grouplistview.h"
-#include "folders/groupvieweritem.h"
+#include "folders/groupvieweritem_p.h"
 #include "folders/messagelist.h"
 #include "message/message.h"
 #include "store/group.h"

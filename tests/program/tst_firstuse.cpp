@@ -36,7 +36,7 @@
 #include "compose/sendwindow.h"
 #include "folders/foldertree.h"
 #include "folders/grouplistview.h"
-#include "folders/groupvieweritem.h"
+#include "folders/groupvieweritem_p.h"
 #include "folders/messagelist.h"
 #include "message/message.h"
 #include "viewer/messageviewer.h"

@@ -12,7 +12,7 @@
 #include "folders/folderports.h"
 #include "folders/folderregistration.h"
 #include "folders/grouplistview.h"
-#include "folders/groupvieweritem.h"
+#include "folders/groupvieweritem_p.h"
 #include "folders/messagecolumns.h"
 #include "folders/messagelist.h"
 #include "store/group.h"
