@@ -18,9 +18,9 @@
 #include "filters/filtersregistration.h"
 #include "folders/folderregistration.h"
 #include "folders/grouplistview.h"
-#include "folders/groupvieweritem.h"
+#include "folders/groupvieweritem_p.h"
 #include "folders/messagelist.h"
-#include "folders/subswindow.h"
+#include "folders/subswindow_p.h"
 
 #include "message/messageports.h"
 #include "store/group.h"

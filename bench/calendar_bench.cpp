@@ -40,7 +40,7 @@ const char *const reminders[] = {"", "", "15 minutes", "1 hour", "1 day"};
 void seed(int n, std::mt19937 &random)
 {
     deleteAllEvents();
-    lastEventId = 0;
+    eventStore().setLastId(0);
     const QDateTime first(QDate(2010, 1, 1), QTime(0, 0));
     for (int i = 0; i < n; ++i) {
         const int kind = int(random() % 10);
@@ -198,9 +198,12 @@ int main(int argc, char *argv[])
         seed(n, random);
         Row row{};
         row.n = n;
-        row.format = bestMs(3, [] { (void)eventsFileText(lastEventId, allEvents); }) * 1000 / n;
+        row.format = bestMs(3, [] {
+            const EventStore &store = eventStore();
+            (void)eventsFileText(store.lastId(), store.events());
+        }) * 1000 / n;
         row.save = bestMs(3, [] {
-            eventsChanged = true;
+            eventStore().setDirty(true);
             saveCalendar();
         }) * 1000 / n;
         row.load = bestMs(3, [&notices] {

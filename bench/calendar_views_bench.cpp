@@ -78,7 +78,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     Config::resetToDefaults();
     seed();
-    std::printf("%lld events\n", qlonglong(allEvents.size()));
+    std::printf("%lld events\n", qlonglong(eventStore().events().size()));
 
     MonthCalendarGrid month(nullptr, 6, 6);
     month.resize(1000, 760);

@@ -226,7 +226,7 @@ int main(int argc, char **argv)
         QElapsedTimer timer;
         timer.start();
         const double processorStart = processorSeconds();
-        for (Filter *filter : FilterList(filterList))
+        for (Filter *filter : FilterList(filterStore().filters()))
             filter->applyToGroup(group, 0, 0);
         const double seconds = timer.nsecsElapsed() / 1e9;
         const double processor = processorSeconds() - processorStart;

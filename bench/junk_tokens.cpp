@@ -5,7 +5,7 @@
 //   junk_tokens [sizes=10000,100000,500000]
 #include "benchhome.h"
 
-#include "filterwindows/junkmanager.h"
+#include "filterwindows/junkmanager_p.h"
 
 #include "filters/junkfilter.h"
 #include "toolkit/images.h"

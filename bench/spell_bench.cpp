@@ -136,7 +136,7 @@ int main(int argc, char *argv[])
         return 1;
     }
     std::printf("dictionary: %s, %lld entries, loaded in %.1f ms\n", qPrintable(wordList),
-                qint64(spellDictionary.entries().size()), clock.nsecsElapsed() / 1e6);
+                qint64(Spell::dictionary().entries().size()), clock.nsecsElapsed() / 1e6);
 
     QRandomGenerator random(20261215);
     const QStringList words = plainWords(wordList);
@@ -161,7 +161,7 @@ int main(int argc, char *argv[])
     // The same text again with every word it stopped at known: the walk and look-ups
     // alone, without the suggestions of the stops.
     for (const QString &word : stopWords)
-        spellDictionary.addWord(word, SpellWordKind::Dictionary);
+        Spell::dictionary().addWord(word, SpellWordKind::Dictionary);
     QTextEdit again;
     again.setPlainText(text);
     int stopsAgain = 0;
@@ -186,10 +186,10 @@ int main(int argc, char *argv[])
         for (int i = 0; i < 100; ++i) {
             const QString word = randomLetters(length, random);
             clock.restart();
-            const QStringList fast = spellDictionary.suggestions(word, SuggestionScan::LengthWindow);
+            const QStringList fast = Spell::dictionary().suggestions(word, SuggestionScan::LengthWindow);
             windowed.push_back(clock.nsecsElapsed() / 1e6);
             clock.restart();
-            const QStringList slow = spellDictionary.suggestions(word, SuggestionScan::FullTable);
+            const QStringList slow = Spell::dictionary().suggestions(word, SuggestionScan::FullTable);
             full.push_back(clock.nsecsElapsed() / 1e6);
             equal = equal && fast == slow;
         }

@@ -16,7 +16,7 @@ namespace {
 QStringList describe()
 {
     QStringList out;
-    for (const Account *account : accountList)
+    for (const Account *account : accountStore().accounts())
         out << QStringLiteral("%1|%2|%3|%4|%5")
                    .arg(account->name())
                    .arg(account->id())
@@ -46,14 +46,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         __builtin_trap();
     file.close();
 
-    accountsDirty = true;
+    accountStore().setDirty(true);
     if (writeAccounts()) {
         const QStringList first = describe();
         if (!readAccounts(false) || describe() != first)
             __builtin_trap();
     }
     deleteAllAccounts();
-    nextAccountId = 0;
-    accountsDirty = false;
+    accountStore().setLastId(0);
+    accountStore().setDirty(false);
     return 0;
 }

@@ -35,16 +35,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         list.setAutoDelete(true);
         (void)list.size();
     }
-    for (Event *event : QList<Event *>(allEvents)) {
+    for (Event *event : QList<Event *>(eventStore().events())) {
         QDate start;
         event->occursOn(event->start().date().addDays(400), start);
         event->setReminder(event->dueTime(), event->reminder());
     }
-    const EventsFileContents again = parseEventsText(eventsFileText(lastEventId, allEvents));
-    if (!again.endSeen || again.lastId != lastEventId || again.records.size() != allEvents.size())
+    const EventStore &store = eventStore();
+    const EventsFileContents again = parseEventsText(eventsFileText(store.lastId(), store.events()));
+    if (!again.endSeen || again.lastId != store.lastId() || again.records.size() != store.events().size())
         abort();
-    for (qsizetype i = 0; i < allEvents.size(); ++i) {
-        const Event *e = allEvents.at(i);
+    for (qsizetype i = 0; i < eventStore().events().size(); ++i) {
+        const Event *e = eventStore().events().at(i);
         const EventRecord &r = again.records.at(i);
         if (r.id != e->id() || r.flags != e->flags() || r.subject != e->subject()
             || r.text != e->text() || r.location != e->location() || r.recurrence != e->recurrence()
@@ -55,6 +56,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             abort();
     }
     deleteAllEvents();
-    lastEventId = 0;
+    eventStore().setLastId(0);
     return 0;
 }

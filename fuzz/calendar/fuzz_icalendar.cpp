@@ -57,6 +57,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             abort();
     }
     qDeleteAll(events);
-    lastEventId = 0;
+    eventStore().setLastId(0);
     return 0;
 }

@@ -1,6 +1,6 @@
 // libFuzzer target: arbitrary bytes read as a Filters file; every block written back and
 // read again must give the same fields.
-#include "filters/filtersfile.h"
+#include "filters/filtersfile_p.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 // libFuzzer target: a body value (the input's first line) and a message (the rest). Where
 // the search's test of the stored bytes or of the parsed parts says the value's words are
 // absent, the filter's full matching of the body must not find the value.
-#include "filters/collapsedtext.h"
+#include "filters/collapsedtext_p.h"
 #include "filters/filter.h"
 #include "filters/searchabsence.h"
 #include "message/message.h"

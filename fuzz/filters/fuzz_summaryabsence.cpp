@@ -1,7 +1,7 @@
 // libFuzzer target: a clause value (the input's first line) and an Overview line (the
 // rest). Where the search's test of the line's bytes says a field cannot contain the value,
 // the field's decoded text must not contain it, ignoring case.
-#include "filters/summaryabsence.h"
+#include "filters/summaryabsence_p.h"
 #include "store/overview.h"
 
 #include <cstdint>

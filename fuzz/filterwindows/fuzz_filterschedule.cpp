@@ -1,6 +1,6 @@
 // libFuzzer target: arbitrary bytes read as a filter's schedule text, as the filter editor
 // opens it from the Filters file; what the page then writes must read back to itself.
-#include "filterwindows/filterschedule.h"
+#include "filterwindows/filterschedule_p.h"
 
 #include <QString>
 

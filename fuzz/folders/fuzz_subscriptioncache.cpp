@@ -1,6 +1,6 @@
 // libFuzzer target: arbitrary bytes read as a newsgroup cache, sorted, reduced, written and
 // read again; the second reading must give the same lines, one per name, in order.
-#include "folders/subscriptioncache.h"
+#include "folders/subscriptioncache_p.h"
 
 #include <QSet>
 

@@ -35,17 +35,6 @@ QString accountIconName(qint32 type)
     }
 }
 
-Account *&defaultSlotFor(qint32 type)
-{
-    static Account *none = nullptr;
-    none = nullptr;
-    if (type == AccountSMTP)
-        return defaultSmtpAccount;
-    if (type == AccountNews)
-        return defaultNewsAccount;
-    return none;
-}
-
 } // namespace
 
 QString accountTypeName(qint32 type)
@@ -97,17 +86,14 @@ Account::Account(const QString &name, qint32 type, const QString &host, qint32 p
     , refetch(refetchCount)
 {
     const bool isNew = id == 0;
-    if (isNew) {
-        accountId = nextAccountId + 1;
-        nextAccountId = accountId;
-    }
-    accountList.append(this);
-    accountsDirty = true;
+    if (isNew)
+        accountId = accountStore().takeNextId();
+    accountStore().accounts().append(this);
+    accountStore().setDirty(true);
 
     if (hasFlag(AccountFlag::Default) && (isSMTP() || isNews())) {
-        Account *&holder = defaultSlotFor(accountType);
-        if (!holder)
-            holder = this;
+        if (!accountStore().defaultOf(accountType))
+            accountStore().setDefaultOf(accountType, this);
         else
             accountFlags &= ~AccountFlag::Default;
     }
@@ -121,11 +107,11 @@ Account::~Account()
 {
     emit accountEvents().accountRemoved(this);
     emit accountDeleted(this);
-    if (defaultSmtpAccount == this)
-        defaultSmtpAccount = nullptr;
-    if (defaultNewsAccount == this)
-        defaultNewsAccount = nullptr;
-    accountList.removeAll(this);
+    if (accountStore().defaultSmtp() == this)
+        accountStore().setDefaultOf(AccountSMTP, nullptr);
+    if (accountStore().defaultNews() == this)
+        accountStore().setDefaultOf(AccountNews, nullptr);
+    accountStore().accounts().removeAll(this);
     if (viewer) {
         viewer->disconnect(this);
         viewer = nullptr;
@@ -136,7 +122,7 @@ Account::~Account()
 
 void Account::changed()
 {
-    accountsDirty = true;
+    accountStore().setDirty(true);
     emit accountUpdated(this);
 }
 
@@ -179,13 +165,13 @@ void Account::setDefaultGroup(Group *group)
 void Account::setFlag(quint32 bit, bool on)
 {
     if (bit == AccountFlag::Default && (isSMTP() || isNews())) {
-        Account *&holder = defaultSlotFor(accountType);
+        Account *holder = accountStore().defaultOf(accountType);
         if (on) {
             if (holder && holder != this)
                 holder->setFlag(AccountFlag::Default, false);
-            defaultSlotFor(accountType) = this;
+            accountStore().setDefaultOf(accountType, this);
         } else if (holder == this) {
-            holder = nullptr;
+            accountStore().setDefaultOf(accountType, nullptr);
         }
     }
     if (bit == AccountFlag::Disabled && on && runningTransfers > 0)

@@ -45,7 +45,7 @@ struct AccountNewsStatus
 };
 
 // One configured server connection: a POP3 or IMAP mailbox, a batch file of mail, a news
-// server or an outgoing SMTP server. Every account lives in the global accountList.
+// server or an outgoing SMTP server. Every account lives in the account store.
 class Account : public QObject
 {
     Q_OBJECT

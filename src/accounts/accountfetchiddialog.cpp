@@ -63,7 +63,7 @@ AccountFetchIDDialog::AccountFetchIDDialog(const QStringList &messageIds, QWidge
     connect(google, &QPushButton::clicked, this, &AccountFetchIDDialog::slotGoogle);
     layout->addWidget(buttons);
     // The list's stored order, unsorted: the last news account is the one offered.
-    for (Account *account : accountList) {
+    for (Account *account : accountStore().accounts()) {
         if (account->isNews())
             chooser->setAccount(account);
     }

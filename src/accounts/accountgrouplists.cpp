@@ -165,7 +165,7 @@ bool Account::deleteNewGroupsFile()
 
 bool deleteNewGroupsFiles(qint32 type)
 {
-    for (Account *account : AccountPtrList(accountList)) {
+    for (Account *account : AccountPtrList(accountStore().accounts())) {
         if (account->type() == type && !account->deleteNewGroupsFile())
             return false;
     }
@@ -176,7 +176,7 @@ bool groupListChangedSince(qint32 type, bool newOnly, const QDateTime &since)
 {
     if (type != AccountNews)
         return false;
-    for (Account *account : AccountPtrList(accountList)) {
+    for (Account *account : AccountPtrList(accountStore().accounts())) {
         if (!account->isNews())
             continue;
         const QFileInfo info(newOnly ? account->newNewsgroupsPath() : account->newsgroupsPath());

@@ -1,5 +1,5 @@
 #include "accounts/account.h"
-#include "accounts/accountimapsession.h"
+#include "accounts/accountimapsession_p.h"
 
 #include "accounts/accountlist.h"
 #include "accounts/accountports.h"
@@ -58,8 +58,8 @@ void Account::checkFolders()
 
 void checkImapFolders()
 {
-    for (Account *account : AccountPtrList(accountList)) {
-        if (accountList.contains(account) && account->isOnlineIMAP())
+    for (Account *account : AccountPtrList(accountStore().accounts())) {
+        if (accountStore().accounts().contains(account) && account->isOnlineIMAP())
             account->checkFolders();
     }
 }

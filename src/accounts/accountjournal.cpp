@@ -65,7 +65,7 @@ bool Account::settleFetchJournal()
         if (validity != quint32(uidValidity) || last != lastUid) {
             uidValidity = qint32(validity);
             lastUid = qint32(last);
-            accountsDirty = true;
+            accountStore().setDirty(true);
             written = writeAccounts();
         }
         break;

@@ -4,11 +4,28 @@
 
 #include <algorithm>
 
-AccountPtrList accountList;
-qint32 nextAccountId = 0;
-bool accountsDirty = false;
-Account *defaultSmtpAccount = nullptr;
-Account *defaultNewsAccount = nullptr;
+AccountStore &accountStore()
+{
+    static AccountStore store;
+    return store;
+}
+
+Account *AccountStore::defaultOf(qint32 type) const
+{
+    if (type == AccountSMTP)
+        return smtpDefault;
+    if (type == AccountNews)
+        return newsDefault;
+    return nullptr;
+}
+
+void AccountStore::setDefaultOf(qint32 type, Account *account)
+{
+    if (type == AccountSMTP)
+        smtpDefault = account;
+    else if (type == AccountNews)
+        newsDefault = account;
+}
 
 bool accountLessThan(const Account *a, const Account *b)
 {
@@ -21,7 +38,7 @@ Account *findAccount(qint32 id)
 {
     if (id == 0)
         return nullptr;
-    for (Account *account : accountList) {
+    for (Account *account : accountStore().accounts()) {
         if (account->id() == id)
             return account;
     }
@@ -30,32 +47,33 @@ Account *findAccount(qint32 id)
 
 AccountPtrList accountIterator(bool sorted)
 {
+    AccountPtrList &accounts = accountStore().accounts();
     if (sorted)
-        std::stable_sort(accountList.begin(), accountList.end(), accountLessThan);
-    return accountList;
+        std::stable_sort(accounts.begin(), accounts.end(), accountLessThan);
+    return accounts;
 }
 
 bool hasIncomingAccount()
 {
-    return std::any_of(accountList.cbegin(), accountList.cend(),
+    return std::any_of(accountStore().accounts().cbegin(), accountStore().accounts().cend(),
                        [](const Account *a) { return a->isIncomingMail(); });
 }
 
 bool hasSendAccount()
 {
-    return std::any_of(accountList.cbegin(), accountList.cend(),
+    return std::any_of(accountStore().accounts().cbegin(), accountStore().accounts().cend(),
                        [](const Account *a) { return a->isSMTP(); });
 }
 
 bool hasNewsAccount()
 {
-    return std::any_of(accountList.cbegin(), accountList.cend(),
+    return std::any_of(accountStore().accounts().cbegin(), accountStore().accounts().cend(),
                        [](const Account *a) { return a->isNews(); });
 }
 
 void abortAllTransfers()
 {
-    for (Account *account : AccountPtrList(accountList))
+    for (Account *account : AccountPtrList(accountStore().accounts()))
         account->abort();
 }
 
@@ -84,8 +102,8 @@ bool isImplicitTlsPort(qint32 type, qint32 port)
 
 void deleteAllAccounts()
 {
-    while (!accountList.isEmpty())
-        delete accountList.takeLast();
-    defaultSmtpAccount = nullptr;
-    defaultNewsAccount = nullptr;
+    while (!accountStore().accounts().isEmpty())
+        delete accountStore().accounts().takeLast();
+    accountStore().setDefaultOf(AccountSMTP, nullptr);
+    accountStore().setDefaultOf(AccountNews, nullptr);
 }

@@ -4,15 +4,39 @@
 
 class Account;
 
-// Every account, in creation and file order; sorted only when an iterator or menu asks.
 using AccountPtrList = QList<Account *>;
-extern AccountPtrList accountList;
-// The highest id handed out; the accounts file's first line.
-extern qint32 nextAccountId;
-// The accounts file must be written.
-extern bool accountsDirty;
-extern Account *defaultSmtpAccount;
-extern Account *defaultNewsAccount;
+
+// Every account, in creation and file order (sorted only when an iterator or menu asks), the
+// highest id handed out (the accounts file's first line), whether the accounts file must be
+// written, and the default SMTP and news accounts. An account joins as it is made and leaves
+// as it is deleted.
+class AccountStore
+{
+public:
+    AccountPtrList &accounts() { return list; }
+    const AccountPtrList &accounts() const { return list; }
+    qint32 lastId() const { return lastGivenId; }
+    void setLastId(qint32 id) { lastGivenId = id; }
+    qint32 takeNextId() { return ++lastGivenId; }
+    bool isDirty() const { return dirty; }
+    void setDirty(bool on) { dirty = on; }
+    Account *defaultSmtp() const { return smtpDefault; }
+    Account *defaultNews() const { return newsDefault; }
+    // The default account of a type that has one (SMTP, news); null for the other types,
+    // whose setter does nothing.
+    Account *defaultOf(qint32 type) const;
+    void setDefaultOf(qint32 type, Account *account);
+
+private:
+    AccountPtrList list;
+    qint32 lastGivenId = 0;
+    bool dirty = false;
+    Account *smtpDefault = nullptr;
+    Account *newsDefault = nullptr;
+};
+
+// The program's one set of accounts.
+AccountStore &accountStore();
 
 // Sort order of the list: type code, then name (plain case-sensitive comparison).
 bool accountLessThan(const Account *a, const Account *b);
@@ -31,5 +55,5 @@ qint32 defaultPort(qint32 type, bool ssl, bool starttlsAllowed);
 // waits for the TLS handshake.
 bool isImplicitTlsPort(qint32 type, qint32 port);
 
-// Deletes every account (their destructors run) and forgets the globals; for a reload.
+// Deletes every account (their destructors run) and forgets the defaults; for a reload.
 void deleteAllAccounts();

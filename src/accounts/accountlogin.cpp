@@ -1,4 +1,4 @@
-#include "accounts/accountlogin.h"
+#include "accounts/accountlogin_p.h"
 
 #include "accounts/account.h"
 

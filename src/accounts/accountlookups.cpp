@@ -33,9 +33,9 @@ void addAccountItem(QMenu *menu, const Account *account)
 
 Account *defaultSendAccount()
 {
-    if (defaultSmtpAccount)
-        return defaultSmtpAccount;
-    for (Account *account : accountList) {
+    if (accountStore().defaultSmtp())
+        return accountStore().defaultSmtp();
+    for (Account *account : accountStore().accounts()) {
         if (account->isSMTP())
             return account;
     }
@@ -44,7 +44,7 @@ Account *defaultSendAccount()
 
 Account *accountForIdentity(qint32 type, Identity *identity)
 {
-    for (Account *account : accountList) {
+    for (Account *account : accountStore().accounts()) {
         if (account->type() == type && identity && identityOf(account) == identity
             && !account->isDisabled())
             return account;
@@ -62,12 +62,12 @@ Account *sendingAccount(Identity *identity)
 
 Account *bestAccountForGroups(qint32 type, const QStringList &names, bool strict)
 {
-    if (accountList.isEmpty() || names.isEmpty())
+    if (accountStore().accounts().isEmpty() || names.isEmpty())
         return nullptr;
     WaitCursor busy;
     Account *best = nullptr;
     int bestCount = -1;
-    for (Account *account : accountList) {
+    for (Account *account : accountStore().accounts()) {
         if (account->type() != type || account->isDisabled())
             continue;
         const int count = account->countListedGroups(names);
@@ -101,9 +101,10 @@ Account *postingAccount(const QString &newsgroups, Identity *identity, bool stri
                 rejected = own;
         }
     }
-    if (!result && defaultNewsAccount && !defaultNewsAccount->isDisabled()
-        && defaultNewsAccount != rejected && (!strict || listsAll(defaultNewsAccount)))
-        result = defaultNewsAccount;
+    Account *defaultNews = accountStore().defaultNews();
+    if (!result && defaultNews && !defaultNews->isDisabled() && defaultNews != rejected
+        && (!strict || listsAll(defaultNews)))
+        result = defaultNews;
     if (!result)
         result = bestAccountForGroups(AccountNews, names, strict);
     return result && !result->isDisabled() ? result : nullptr;

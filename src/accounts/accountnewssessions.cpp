@@ -23,7 +23,7 @@ QHash<qint32, GroupListRoute> &groupListRoutes()
 // Step 1 of a group-list fetch: the reasons not to start one now.
 bool groupListBlocked(const Account *account, bool full)
 {
-    return account->holdCount > 0 || transfersClosing || accountsShell()->appClosing()
+    return account->holdCount > 0 || transferQueue().isClosing() || accountsShell()->appClosing()
         || (account->isDisabled() && !full) || account->errorReportDepth > 0 || !isOnline();
 }
 
@@ -52,7 +52,7 @@ bool startGroupListing(Account *account, bool full, bool checkInbox)
         return false;
     const qint64 previous = account->lastGroupList;
     account->lastGroupList = currentTimeSeconds();
-    accountsDirty = true;
+    accountStore().setDirty(true);
     account->userStartedTransfer = UserTransferRequest::active();
     if (!account->ensureLogin() || !self)
         return false;
@@ -85,14 +85,14 @@ void Account::fetchGroupList(bool full, bool checkInbox)
     if (!self)
         return;
     fullListRequested = full;
-    accountsDirty = true;
+    accountStore().setDirty(true);
 }
 
 void Account::resetGroupList(bool fetchNow)
 {
     setNewGroupDays(0);
     lastGroupList = 0;
-    accountsDirty = true;
+    accountStore().setDirty(true);
     if (fetchNow)
         fetchGroupList(true, false);
 }
@@ -100,8 +100,8 @@ void Account::resetGroupList(bool fetchNow)
 void checkNewGroups()
 {
     const qint64 now = currentTimeSeconds();
-    for (Account *account : AccountPtrList(accountList)) {
-        if (!accountList.contains(account))
+    for (Account *account : AccountPtrList(accountStore().accounts())) {
+        if (!accountStore().accounts().contains(account))
             continue;
         if (account->isDisabled() || account->runningTransfers > 0 || account->newGroupDays() == 0)
             continue;
@@ -114,18 +114,18 @@ void checkNewGroups()
         if (!self)
             continue;
         account->fullListRequested = false;
-        accountsDirty = true;
+        accountStore().setDirty(true);
     }
 }
 
 void refetchGroupLists(qint32 type)
 {
-    for (Account *account : AccountPtrList(accountList)) {
-        if (!accountList.contains(account) || account->type() != type)
+    for (Account *account : AccountPtrList(accountStore().accounts())) {
+        if (!accountStore().accounts().contains(account) || account->type() != type)
             continue;
         account->setNewGroupDays(0);
         account->lastGroupList = 0;
-        accountsDirty = true;
+        accountStore().setDirty(true);
         account->fetchGroupList(true, false);
     }
 }

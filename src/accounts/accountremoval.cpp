@@ -48,9 +48,10 @@ void Account::remove()
     QString directory = QStringLiteral("Accounts/%1").arg(id());
     if (configPath(directory, true))
         clearDirectory(directory, false);
-    pendingTransfers.removeIf([this](const PendingTransfer &p) { return p.account == this; });
+    transferQueue().pending().removeIf(
+        [this](const PendingTransfer &p) { return p.account == this; });
     delete this;
-    accountsDirty = true;
+    accountStore().setDirty(true);
     writeAccounts();
     updateTransferIndicators();
 }

@@ -214,12 +214,12 @@ bool readAccounts(bool backup)
         file.close();
 
         deleteAllAccounts();
-        accountsDirty = false;
+        accountStore().setDirty(false);
         QStringList lines = QString::fromLocal8Bit(bytes).split(QLatin1Char('\n'));
-        nextAccountId = fieldNumber(lines.value(0));
+        accountStore().setLastId(fieldNumber(lines.value(0)));
 
         QList<AccountFields> read;
-        qint32 highestId = nextAccountId;
+        qint32 highestId = accountStore().lastId();
         for (int i = 1; i < lines.size(); ++i) {
             if (lines.at(i) == QLatin1String("end")) {
                 endFound = true;
@@ -231,7 +231,7 @@ bool readAccounts(bool backup)
             highestId = qMax(highestId, read.last().id);
         }
         // An account without an id takes a new one; it must not be one a later line holds.
-        nextAccountId = highestId;
+        accountStore().setLastId(highestId);
 
         bool keyTrouble = false;
         bool anyNewId = false;
@@ -279,23 +279,23 @@ bool readAccounts(bool backup)
         mustSave = refreshBackupOnSave || anyNewId || damagedTail;
     }
 
-    if (nextAccountId == 0 && !hasIncomingAccount() && !hasSendAccount())
+    if (accountStore().lastId() == 0 && !hasIncomingAccount() && !hasSendAccount())
         offerFirstAccounts();
-    accountsDirty = mustSave;
+    accountStore().setDirty(mustSave);
     return true;
 }
 
 bool writeAccounts(bool)
 {
-    if (readingAccounts || !accountsDirty)
+    if (readingAccounts || !accountStore().isDirty())
         return true;
     QString path = accountsPath(false);
     if (!configPath(path, false))
         return false;
 
     QStringList lines;
-    lines << QString::number(nextAccountId);
-    for (Account *account : accountList) {
+    lines << QString::number(accountStore().lastId());
+    for (Account *account : accountStore().accounts()) {
         lines << accountLine(account);
         if (account->uidlsLoaded() && account->uidlsDirty)
             account->writeUidls(false);
@@ -308,7 +308,7 @@ bool writeAccounts(bool)
         showMessage(MessageWarning, "Unable to write accounts file");
         return false;
     }
-    accountsDirty = false;
+    accountStore().setDirty(false);
     if (refreshBackupOnSave) {
         QString backupPath = accountsPath(true);
         if (configPath(backupPath, false) && writeFileSafely(backupPath, bytes, ownerOnly))

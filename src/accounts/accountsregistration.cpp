@@ -2,7 +2,7 @@
 
 #include "accounts/account.h"
 #include "accounts/accountkeptsessions.h"
-#include "accounts/accountimapsession.h"
+#include "accounts/accountimapsession_p.h"
 #include "accounts/accountlist.h"
 #include "accounts/accountlookups.h"
 #include "accounts/accountnewssessions.h"

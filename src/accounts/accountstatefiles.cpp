@@ -288,7 +288,7 @@ bool Account::writeNewsStatus()
 
 void setLastArticleAllAccounts(Group *group, qint32 number)
 {
-    for (Account *account : AccountPtrList(accountList)) {
+    for (Account *account : AccountPtrList(accountStore().accounts())) {
         if (!account->isNews())
             continue;
         if (group && (account->newsStatusLoaded() || account->readNewsStatus())) {

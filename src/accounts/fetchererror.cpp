@@ -56,11 +56,11 @@ void Account::reportFetchError(AccountFetchReason reason, const QString &detail,
     log(simplified);
     flushLog();
     if (reason == FetchServerError) {
-        queuedErrorTexts.append(message);
+        errorTextQueue().texts().append(message);
         return;
     }
     if (showAnyway || !Config::getBool(ConfigKey::SilentTransferErrors))
-        queuedErrorTexts.append(message);
+        errorTextQueue().texts().append(message);
     if (!errorRow)
         errorRow = transferStatusRows()->addAccountStatus(this, tr("Errors"));
     FetcherError error{this, ::currentDateTime(), simplified};
@@ -71,7 +71,7 @@ void Account::reportFetchError(AccountFetchReason reason, const QString &detail,
 
 bool hasFetcherErrors()
 {
-    for (const Account *account : accountList) {
+    for (const Account *account : accountStore().accounts()) {
         if (!account->errors.isEmpty())
             return true;
     }
@@ -81,14 +81,14 @@ bool hasFetcherErrors()
 QList<FetcherError> allFetcherErrors()
 {
     QList<FetcherError> all;
-    for (const Account *account : accountList)
+    for (const Account *account : accountStore().accounts())
         all += account->errors;
     return all;
 }
 
 void clearFetcherErrors()
 {
-    for (Account *account : accountList) {
+    for (Account *account : accountStore().accounts()) {
         if (account->errorRow)
             transferStatusRows()->deleteStatus(account->errorRow);
         account->errorRow = nullptr;

@@ -2,7 +2,7 @@
 
 #include "accounts/account.h"
 #include "accounts/accountlist.h"
-#include "accounts/accountlogin.h"
+#include "accounts/accountlogin_p.h"
 #include "accounts/accountevents.h"
 #include "accounts/accountports.h"
 #include "accounts/transferclients.h"
@@ -23,8 +23,11 @@
 
 #include <optional>
 
-QList<PendingTransfer> pendingTransfers;
-bool transfersClosing = false;
+TransferQueue &transferQueue()
+{
+    static TransferQueue queue;
+    return queue;
+}
 
 namespace {
 int userTransferRequests = 0;
@@ -48,7 +51,7 @@ bool UserTransferRequest::active()
 TransferCounts transferCounts(bool counts)
 {
     TransferCounts result;
-    for (const Account *account : accountList) {
+    for (const Account *account : accountStore().accounts()) {
         const int c = counts ? account->runningTransfers : (account->runningTransfers > 0 ? 1 : 0);
         switch (account->type()) {
         case AccountOfflineIMAP:
@@ -92,10 +95,10 @@ bool concurrencyReached()
 
 void drainPendingTransfers()
 {
-    while (!pendingTransfers.isEmpty()) {
+    while (!transferQueue().pending().isEmpty()) {
         if (concurrencyReached())
             return;
-        const PendingTransfer next = pendingTransfers.takeFirst();
+        const PendingTransfer next = transferQueue().pending().takeFirst();
         std::optional<UserTransferRequest> byUser;
         if (next.byUser)
             byUser.emplace();
@@ -110,8 +113,8 @@ bool clientIsIdle(Fetcher *client)
 
 void transferEach(bool (*wanted)(const Account *), bool send, bool receive)
 {
-    for (Account *account : AccountPtrList(accountList)) {
-        if (accountList.contains(account) && wanted(account))
+    for (Account *account : AccountPtrList(accountStore().accounts())) {
+        if (accountStore().accounts().contains(account) && wanted(account))
             account->transfer(send, receive);
     }
 }
@@ -146,7 +149,7 @@ bool Account::askLogin()
         setPassword(dialog.password());
     if (dialog.remember()) {
         setFlag(AccountFlag::ForgetLogin, false);
-        accountsDirty = true;
+        accountStore().setDirty(true);
     }
     loggedIn = true;
     return true;
@@ -159,17 +162,17 @@ bool Account::ensureLogin()
 
 void Account::transfer(bool send, bool receive)
 {
-    if (holdCount > 0 || transfersClosing || accountsShell()->appClosing() || errorReportDepth > 0
-        || isDisabled())
+    if (holdCount > 0 || transferQueue().isClosing() || accountsShell()->appClosing()
+        || errorReportDepth > 0 || isDisabled())
         return;
     if (concurrencyReached()) {
         if (isBatch() || isOnline()) {
             const PendingTransfer request{this, send, receive, UserTransferRequest::active()};
-            const qsizetype waiting = pendingTransfers.indexOf(request);
+            const qsizetype waiting = transferQueue().pending().indexOf(request);
             if (waiting < 0)
-                pendingTransfers.append(request);
+                transferQueue().pending().append(request);
             else if (request.byUser)
-                pendingTransfers[waiting].byUser = true;
+                transferQueue().pending()[waiting].byUser = true;
         }
         return;
     }
@@ -197,7 +200,7 @@ void Account::transfer(bool send, bool receive)
     }
 
     lastTransfer = currentTimeSeconds();
-    accountsDirty = true;
+    accountStore().setDirty(true);
     groupIterator.reset();
     userStartedTransfer = UserTransferRequest::active();
 
@@ -297,7 +300,7 @@ void Account::importBatch(bool, bool receive)
     if (!receive)
         return;
     lastTransfer = currentTimeSeconds();
-    accountsDirty = true;
+    accountStore().setDirty(true);
     const QFileInfo batch(fileName());
     if (fileName().isEmpty() || !batch.exists() || batch.size() == 0)
         return;
@@ -401,8 +404,8 @@ bool Account::isAutoTransferDue(qint64 now) const
 void autoTransfer(bool forced)
 {
     const qint64 now = currentTimeSeconds();
-    for (Account *account : AccountPtrList(accountList)) {
-        if (!accountList.contains(account))
+    for (Account *account : AccountPtrList(accountStore().accounts())) {
+        if (!accountStore().accounts().contains(account))
             continue;
         if (forced || account->isAutoTransferDue(now))
             account->transfer(true, true);

@@ -34,9 +34,23 @@ public:
     static bool active();
 };
 
-extern QList<PendingTransfer> pendingTransfers;
-// Set while the main window asks whether to quit with transfers running, and while quitting.
-extern bool transfersClosing;
+// The transfers waiting for room, in request order, and whether transfers are closing: set
+// while the main window asks whether to quit with transfers running, and while quitting.
+class TransferQueue
+{
+public:
+    QList<PendingTransfer> &pending() { return waiting; }
+    const QList<PendingTransfer> &pending() const { return waiting; }
+    bool isClosing() const { return closing; }
+    void setClosing(bool on) { closing = on; }
+
+private:
+    QList<PendingTransfer> waiting;
+    bool closing = false;
+};
+
+// The program's one queue of transfers.
+TransferQueue &transferQueue();
 
 struct TransferCounts
 {

@@ -1,5 +1,5 @@
 // The account editor's window: its three tabs and what each control opens with.
-#include "accountwindows/accounteditor.h"
+#include "accountwindows/accounteditor_p.h"
 
 #include "accounts/account.h"
 #include "accounts/accountlist.h"

@@ -1,6 +1,6 @@
 // The account editor's behaviour: which controls the chosen type shows, the checks of OK and
 // Apply, and the write-back into the account.
-#include "accountwindows/accounteditor.h"
+#include "accountwindows/accounteditor_p.h"
 
 #include "accounts/account.h"
 #include "accounts/accountlist.h"
@@ -240,7 +240,7 @@ void AccountEditor::writeAccount(int newType)
     const QString password = passwordEdit->text();
     Identity *identity = identityEdit->identity();
     Account *trigger = triggerEdit->account();
-    if (!accountList.contains(trigger))
+    if (!accountStore().accounts().contains(trigger))
         trigger = nullptr;
     const QList<Group *> groups = groupEdit->groups();
     Group *group = groups.isEmpty() ? nullptr : groups.first();

@@ -1,4 +1,4 @@
-#include "accountwindows/accountlistitem.h"
+#include "accountwindows/accountlistitem_p.h"
 
 #include "accounts/account.h"
 #include "toolkit/images.h"

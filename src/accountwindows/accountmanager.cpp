@@ -1,8 +1,8 @@
-#include "accountwindows/accountmanager.h"
+#include "accountwindows/accountmanager_p.h"
 
-#include "accountwindows/accounteditor.h"
-#include "accountwindows/accountlistitem.h"
-#include "accountwindows/accountwizard.h"
+#include "accountwindows/accounteditor_p.h"
+#include "accountwindows/accountlistitem_p.h"
+#include "accountwindows/accountwizard_p.h"
 
 #include "accounts/account.h"
 #include "accounts/accountlist.h"
@@ -75,7 +75,7 @@ AccountManager::AccountManager(QWidget *parent)
     layout->addLayout(bottom);
 
     // The stored order, unsorted: the lists sort their rows themselves.
-    for (Account *account : std::as_const(accountList))
+    for (Account *account : std::as_const(accountStore().accounts()))
         addItem(account);
 
     connect(add, &QPushButton::clicked, this, &AccountManager::slotAddAccount);

@@ -1,8 +1,8 @@
 #include "accountwindows/accountwindowsregistration.h"
 
-#include "accountwindows/accounteditor.h"
-#include "accountwindows/accountmanager.h"
-#include "accountwindows/accountwizard.h"
+#include "accountwindows/accounteditor_p.h"
+#include "accountwindows/accountmanager_p.h"
+#include "accountwindows/accountwizard_p.h"
 
 #include "accounts/account.h"
 #include "accounts/accountlist.h"

@@ -1,5 +1,9 @@
 #pragma once
 
+// The account windows' face, what the other subsystems and the program include:
+//   accountwindowsregistration.h  their registration and the port answers they give
+// The *_p.h headers beside it are the account windows' own.
+
 // Puts the account windows into the program: the first-use offer and File > New > Account run
 // the wizard, Tools > Accounts opens the manager, and the transfer errors window and the
 // folder tree open the editor. Called once before start-up.

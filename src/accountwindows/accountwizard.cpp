@@ -1,5 +1,5 @@
 // The account wizard's pages, the pages it visits and the rules of its Next button.
-#include "accountwindows/accountwizard.h"
+#include "accountwindows/accountwizard_p.h"
 
 #include "accounts/account.h"
 #include "accounts/accountlist.h"

@@ -1,5 +1,5 @@
 // The account the wizard's answers make, and the offer to fetch its folder or newsgroup list.
-#include "accountwindows/accountwizard.h"
+#include "accountwindows/accountwizard_p.h"
 
 #include "accounts/account.h"
 #include "accounts/accountlist.h"

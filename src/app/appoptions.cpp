@@ -19,8 +19,8 @@ void listenToTheOptions()
     QObject::connect(options, &OptionsEvents::mainWindowLayoutChanged, [] { createMainWindow(); });
     QObject::connect(options, &OptionsEvents::mainWindowFontsChanged, [] { updateMainWindowFonts(); });
     QObject::connect(options, &OptionsEvents::trayIconsSwitched, [](bool enabled) {
-        if (newMailNotifier)
-            newMailNotifier->setTrayIconsEnabled(enabled);
+        if (NewMail::instance())
+            NewMail::instance()->setTrayIconsEnabled(enabled);
     });
 }
 

@@ -51,8 +51,8 @@ void installAppStoreHooks()
         });
         QObject::connect(store, &StoreEvents::messageArrived,
                          [](Group *group, int number, const QString &from, const QString &subject) {
-                             if (newMailNotifier)
-                                 newMailNotifier->messageArrived(group, number, from, subject);
+                             if (NewMail::instance())
+                                 NewMail::instance()->messageArrived(group, number, from, subject);
                          });
         return true;
     }();

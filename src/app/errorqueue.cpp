@@ -5,8 +5,8 @@
 
 void showQueuedErrorTexts(QWidget *parent)
 {
-    while (!queuedErrorTexts.isEmpty()) {
-        const QByteArray text = queuedErrorTexts.takeFirst().toUtf8();
+    while (!errorTextQueue().texts().isEmpty()) {
+        const QByteArray text = errorTextQueue().texts().takeFirst().toUtf8();
         // Server replies are data: never the format.
         showMessageTo(parent, MessageWarning, "%s", text.constData());
     }

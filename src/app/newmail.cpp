@@ -23,9 +23,13 @@
 #include <QSystemTrayIcon>
 #include <QVBoxLayout>
 
-QPointer<NewMail> newMailNotifier;
-
 namespace {
+
+QPointer<NewMail> &notifierSlot()
+{
+    static QPointer<NewMail> notifier;
+    return notifier;
+}
 
 int inboxUnreadCount()
 {
@@ -189,13 +193,18 @@ void NewMail::syncTrayIcons()
     }
 }
 
+NewMail *NewMail::instance()
+{
+    return notifierSlot();
+}
+
 bool createNewMailNotifier()
 {
-    newMailNotifier = new NewMail(nullptr);
+    notifierSlot() = new NewMail(nullptr);
     return true;
 }
 
 void deleteNewMailNotifier()
 {
-    delete newMailNotifier;
+    delete notifierSlot();
 }

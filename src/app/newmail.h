@@ -18,6 +18,9 @@ public:
     explicit NewMail(QWidget *parent = nullptr);
     ~NewMail() override;
 
+    // The program's notifier while it exists, else null.
+    static NewMail *instance();
+
     // An arrival the store stored in a group that notifies; from and subject as the
     // message has them.
     void messageArrived(Group *group, int number, const QString &from, const QString &subject);
@@ -51,9 +54,6 @@ private:
     bool outboxIconShown = false;
     GroupViewer *arrivals = nullptr;
 };
-
-// The program's notifier while it exists.
-extern QPointer<NewMail> newMailNotifier;
 
 // Makes the notifier, which follows the Inbox, the Outbox and the accounts' incoming
 // transfers for as long as it lives; false when it could not be made.

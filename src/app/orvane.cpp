@@ -25,8 +25,6 @@
 
 Q_LOGGING_CATEGORY(lcInstance, "sorvelle.instance", QtWarningMsg)
 
-QString applicationName;
-
 namespace {
 
 const QString applicationId = QStringLiteral("halcotrine-Orvane-Qt");
@@ -64,9 +62,8 @@ Orvane::Orvane(int &argc, char **argv)
       instance(applicationId),
       gate([this](const QString &message) { processMessage(message); })
 {
-    ::applicationName = QStringLiteral("Sorvelle");
     setApplicationName(QStringLiteral("sorvelle"));
-    setApplicationDisplayName(::applicationName);
+    setApplicationDisplayName(QStringLiteral("Sorvelle"));
     // Wayland compositors and docks match the windows to the installed "sorvelle.desktop"
     // by this name, not by guessing from the executable's.
     setDesktopFileName(QStringLiteral("sorvelle"));

@@ -9,9 +9,6 @@
 
 Q_DECLARE_LOGGING_CATEGORY(lcInstance)
 
-// The display name "Sorvelle", set when the application object is made.
-extern QString applicationName;
-
 // The application object: one instance per user, the start-up sequence, the one-second
 // tick and the quit path. The steps run from the lifecycle (toolkit/util/lifecycle.h):
 // the subsystems fill their slots before startUp, the object fills its own.

@@ -10,14 +10,11 @@
 #include <QCoreApplication>
 #include <QFile>
 
-bool urlsModified = false;
-
 namespace {
 
 QList<URL *> &entries()
 {
-    static QList<URL *> list;
-    return list;
+    return savedURLStore().urls();
 }
 
 URLListObserver *&observer()
@@ -54,7 +51,7 @@ URL::URL(const QString &url, const QString &description)
     : address(urlText(url)), text(fieldText(description))
 {
     entries().append(this);
-    urlsModified = true;
+    savedURLStore().setDirty(true);
     if (observer())
         observer()->urlAdded(this);
 }
@@ -64,14 +61,14 @@ URL::~URL()
     if (observer())
         observer()->urlRemoved(this);
     entries().removeOne(this);
-    urlsModified = true;
+    savedURLStore().setDirty(true);
 }
 
 void URL::set(const QString &url, const QString &description)
 {
     address = urlText(url);
     text = fieldText(description);
-    urlsModified = true;
+    savedURLStore().setDirty(true);
     if (observer())
         observer()->urlChanged(this);
 }
@@ -79,6 +76,12 @@ void URL::set(const QString &url, const QString &description)
 void URL::launch() const
 {
     launchURL(address, nullptr, nullptr, nullptr);
+}
+
+SavedURLStore &savedURLStore()
+{
+    static SavedURLStore store;
+    return store;
 }
 
 const QList<URL *> &urlList()
@@ -127,7 +130,7 @@ QByteArray formatURLFile(const QList<URL *> &list)
 
 bool writeURLs()
 {
-    if (!urlsModified)
+    if (!savedURLStore().isDirty())
         return true;
     QString path = QStringLiteral("URLs");
     if (!configPath(path, false))
@@ -136,7 +139,7 @@ bool writeURLs()
         warnSavedURLs("Unable to write URLs file");
         return false;
     }
-    urlsModified = false;
+    savedURLStore().setDirty(false);
     return true;
 }
 
@@ -164,7 +167,7 @@ bool readURLs(bool fromBackup)
     file.close();
 
     clearURLs();
-    urlsModified = false;
+    savedURLStore().setDirty(false);
     const URLFileContents contents = parseURLFile(bytes);
     for (const auto &entry : contents.entries)
         new URL(entry.first, entry.second);
@@ -175,7 +178,7 @@ bool readURLs(bool fromBackup)
         return readURLs(true);
     if (!endLineIsLast(bytes)) {
         reportBytesAfterEndLine(path);
-        urlsModified = true;
+        savedURLStore().setDirty(true);
     } else if (!copyFile(path, path + QStringLiteral(".backup"), false)) {
         warnSavedURLs("Unable to backup URLs file");
     }

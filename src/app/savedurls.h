@@ -30,14 +30,28 @@ private:
     QString text;
 };
 
+// The saved URLs in order, for the whole run, and whether they differ from the "URLs" file:
+// marked by every addition, edit and removal, cleared at the start of a read and after a
+// successful write.
+class SavedURLStore
+{
+public:
+    QList<URL *> &urls() { return list; }
+    const QList<URL *> &urls() const { return list; }
+    bool isDirty() const { return dirty; }
+    void setDirty(bool on) { dirty = on; }
+
+private:
+    QList<URL *> list;
+    bool dirty = false;
+};
+
+// The program's one list of saved URLs.
+SavedURLStore &savedURLStore();
 // The saved URLs in order, for the whole run.
 const QList<URL *> &urlList();
 // Destroys every entry.
 void clearURLs();
-
-// Set by every addition, edit and removal; cleared at the start of a read and after a
-// successful write.
-extern bool urlsModified;
 
 // Told of changes to the list; the URL manager while it is open.
 class URLListObserver

@@ -55,7 +55,7 @@ struct EventsFileContents
 EventsFileContents parseEventsText(QStringView text);
 QString eventsFileText(quint32 lastId, const QList<Event *> &events);
 // Replaces every stored event by the records, as a good read does, with one refresh of the
-// calendar for the lot; lastEventId ends above every id read.
+// calendar for the lot; the store's last id ends above every id read.
 void registerEventRecords(const EventsFileContents &contents);
 
 struct CategoryRecord

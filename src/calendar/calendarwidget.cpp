@@ -11,7 +11,15 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-QList<CalendarWidget *> calendarWidgets;
+namespace {
+
+QList<CalendarWidget *> &openWidgetList()
+{
+    static QList<CalendarWidget *> widgets;
+    return widgets;
+}
+
+} // namespace
 
 CalendarWidget::CalendarWidget(QWidget *parent) : QWidget(parent)
 {
@@ -37,12 +45,17 @@ CalendarWidget::CalendarWidget(QWidget *parent) : QWidget(parent)
     // grid listen for themselves).
     connect(&calendarNotifier(), &CalendarNotifier::calendarChanged, this,
             [this] { datePicker->setDate(datePicker->date()); });
-    calendarWidgets.append(this);
+    openWidgetList().append(this);
+}
+
+const QList<CalendarWidget *> &CalendarWidget::openWidgets()
+{
+    return openWidgetList();
 }
 
 CalendarWidget::~CalendarWidget()
 {
-    calendarWidgets.removeAll(this);
+    openWidgetList().removeAll(this);
     // The children would report their last selection changes to a half-destroyed widget.
     for (QObject *child : {static_cast<QObject *>(taskPad), static_cast<QObject *>(grid),
                            static_cast<QObject *>(datePicker)})

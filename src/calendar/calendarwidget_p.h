@@ -19,6 +19,9 @@ public:
     explicit CalendarWidget(QWidget *parent);
     ~CalendarWidget() override;
 
+    // Every existing calendar view.
+    static const QList<CalendarWidget *> &openWidgets();
+
     CalendarGrid *grid = nullptr;
     DatePicker *datePicker = nullptr;
     TaskPad *taskPad = nullptr;
@@ -68,6 +71,3 @@ class DayCalendarWidget : public CalendarWidget
 public:
     explicit DayCalendarWidget(QWidget *parent);
 };
-
-// Every existing calendar view.
-extern QList<CalendarWidget *> calendarWidgets;

@@ -31,10 +31,19 @@
 #include <QToolBar>
 #include <QToolButton>
 
-CalendarWindow *calendarWindow = nullptr;
-QMap<QString, QKeySequence> calendarShortcuts;
-
 namespace {
+
+CalendarWindow *&windowSlot()
+{
+    static CalendarWindow *window = nullptr;
+    return window;
+}
+
+QMap<QString, QKeySequence> &shortcutMap()
+{
+    static QMap<QString, QKeySequence> shortcuts;
+    return shortcuts;
+}
 
 QString lastImportDirectory;
 QString lastExportDirectory;
@@ -51,14 +60,14 @@ QString rangeDateText(const QDate &date)
 
 void showCalendarWindow()
 {
-    if (!calendarWindow)
-        calendarWindow = new CalendarWindow;
-    calendarWindow->show();
-    if (calendarWindow->isMinimized())
-        calendarWindow->showNormal();
-    calendarWindow->raise();
-    calendarWindow->activateWindow();
-    if (CalendarWidget *view = calendarWindow->currentView())
+    if (!windowSlot())
+        windowSlot() = new CalendarWindow;
+    windowSlot()->show();
+    if (windowSlot()->isMinimized())
+        windowSlot()->showNormal();
+    windowSlot()->raise();
+    windowSlot()->activateWindow();
+    if (CalendarWidget *view = windowSlot()->currentView())
         view->grid->goToDate(currentDateTime().date(), true);
 }
 
@@ -97,13 +106,23 @@ CalendarWindow::CalendarWindow() : hQMainWindow(nullptr)
     restoreState();
 }
 
+CalendarWindow *CalendarWindow::instance()
+{
+    return windowSlot();
+}
+
+QMap<QString, QKeySequence> &CalendarWindow::sharedShortcuts()
+{
+    return shortcutMap();
+}
+
 CalendarWindow::~CalendarWindow()
 {
     // The children go after this body, moving the focus as they do.
     disconnect(focusWatch);
     view = nullptr;
-    if (calendarWindow == this)
-        calendarWindow = nullptr;
+    if (windowSlot() == this)
+        windowSlot() = nullptr;
 }
 
 void CalendarWindow::createActions()
@@ -198,7 +217,7 @@ void CalendarWindow::createActions()
 void CalendarWindow::setShortcut(const QString &name, const QKeySequence &key)
 {
     hQMainWindow::setShortcut(name, key);
-    calendarShortcuts[name] = key;
+    shortcutMap()[name] = key;
 }
 
 void CalendarWindow::setDefaultShortcuts()
@@ -356,15 +375,15 @@ void CalendarWindow::saveState()
     Config::setRect(ConfigKey::WindowSizeCalendar, QRect(pos(), size()));
     QString path = QStringLiteral("ShortcutsCalendar");
     if (configPath(path, false))
-        saveShortcuts(path, calendarShortcuts);
+        saveShortcuts(path, shortcutMap());
 }
 
 void CalendarWindow::restoreState()
 {
     QString path = QStringLiteral("ShortcutsCalendar");
     if (configPath(path, false)) {
-        loadShortcuts(path, calendarShortcuts);
-        applyShortcuts(calendarShortcuts);
+        loadShortcuts(path, shortcutMap());
+        applyShortcuts(shortcutMap());
     }
     const QRect saved = Config::getRect(ConfigKey::WindowSizeCalendar);
     if (Config::getBool(ConfigKey::DontCorrectWindowPositions) || isOnScreen(saved)) {

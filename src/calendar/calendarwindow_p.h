@@ -25,6 +25,11 @@ public:
     CalendarWindow();
     ~CalendarWindow() override;
 
+    // The single calendar window, null when none.
+    static CalendarWindow *instance();
+    // The shortcuts of the calendar window by action name, kept for the whole run.
+    static QMap<QString, QKeySequence> &sharedShortcuts();
+
     CalendarWidget *currentView() const { return view; }
     QLabel *statusText() const { return statusLabel; }
     void setShortcut(const QString &name, const QKeySequence &key) override;
@@ -68,9 +73,5 @@ private:
     QMetaObject::Connection focusWatch;
 };
 
-// The single calendar window, null when none.
-extern CalendarWindow *calendarWindow;
-// The shortcuts of the calendar window by action name, kept for the whole run.
-extern QMap<QString, QKeySequence> calendarShortcuts;
 // Makes the window when needed, brings it to the front and goes to today.
 void showCalendarWindow();

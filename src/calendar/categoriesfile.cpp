@@ -36,20 +36,20 @@ void addDefaultCategories()
                                  QT_TRANSLATE_NOOP("EventCategory", "Personal"),
                                  QT_TRANSLATE_NOOP("EventCategory", "Work"),
                                  QT_TRANSLATE_NOOP("EventCategory", "Meeting")};
-    const bool wasChanged = categoriesChanged;
+    const bool wasChanged = eventCategoryStore().isDirty();
     for (quint32 id = 1; id <= 4; ++id) {
         if (!eventCategory(int(id)))
             new EventCategory(id, QCoreApplication::translate("EventCategory", names[id - 1]),
                               QColor(Qt::white));
     }
-    categoriesChanged = wasChanged;
+    eventCategoryStore().setDirty(wasChanged);
 }
 
 void registerCategories(const CategoriesFileContents &contents)
 {
     deleteAllCategories();
-    categoriesChanged = false;
-    lastCategoryId = contents.lastId;
+    eventCategoryStore().setDirty(false);
+    eventCategoryStore().setLastId(contents.lastId);
     for (const CategoryRecord &record : contents.records) {
         if (record.id != 0)
             new EventCategory(record.id, record.name, record.colour);
@@ -114,17 +114,19 @@ QString categoriesFileText(quint32 lastId, const QList<EventCategory *> &categor
 
 bool saveEventCategories()
 {
-    if (!categoriesChanged)
+    if (!eventCategoryStore().isDirty())
         return true;
     const QString path = categoriesPath(false);
     if (path.isEmpty())
         return false;
     QStringEncoder encoder(QStringConverter::System);
-    if (!writeFileSafely(path, encoder.encode(categoriesFileText(lastCategoryId, allCategories)))) {
+    const EventCategoryStore &store = eventCategoryStore();
+    const QString text = categoriesFileText(store.lastId(), store.categories());
+    if (!writeFileSafely(path, encoder.encode(text))) {
         showMessage(MessageWarning, "Unable to write event categories file");
         return false;
     }
-    categoriesChanged = false;
+    eventCategoryStore().setDirty(false);
     return true;
 }
 
@@ -155,7 +157,7 @@ bool loadEventCategories(bool fromBackup)
             return loadEventCategories(true);
         if (!endLineIsLast(bytes)) {
             reportBytesAfterEndLine(path);
-            categoriesChanged = true;
+            eventCategoryStore().setDirty(true);
         } else if (!copyFile(path, categoriesPath(true), false)) {
             showMessage(MessageWarning, "Unable to backup event categories file");
         }

@@ -4,9 +4,11 @@
 
 #include <QTimeZone>
 
-QList<Event *> allEvents;
-quint32 lastEventId = 0;
-bool eventsChanged = false;
+EventStore &eventStore()
+{
+    static EventStore store;
+    return store;
+}
 
 QDateTime localMoment(const QDate &date, const QTime &time)
 {
@@ -48,9 +50,9 @@ EventTime EventTime::fromWallClock(const QDate &date, const QTime &clock)
 Event::Event(quint32 id, quint32 flags) : eventId(id), eventFlags(flags)
 {
     if (eventId == 0)
-        eventId = ++lastEventId;
-    allEvents.append(this);
-    eventsChanged = true;
+        eventId = eventStore().takeNextId();
+    eventStore().events().append(this);
+    eventStore().setDirty(true);
 }
 
 Event::Event(const Event &other)
@@ -61,9 +63,9 @@ Event::Event(const Event &other)
       durationText(other.durationText), reminderText(other.reminderText),
       completed(other.completed), category(other.category), eventPriority(other.eventPriority)
 {
-    eventId = ++lastEventId;
-    allEvents.append(this);
-    eventsChanged = true;
+    eventId = eventStore().takeNextId();
+    eventStore().events().append(this);
+    eventStore().setDirty(true);
 }
 
 Event::Event(Contact *contact) : birthdayContact(contact) {}
@@ -71,8 +73,8 @@ Event::Event(Contact *contact) : birthdayContact(contact) {}
 Event::~Event()
 {
     if (eventId != 0)
-        allEvents.removeOne(this);
-    eventsChanged = true;
+        eventStore().events().removeOne(this);
+    eventStore().setDirty(true);
     emit calendarNotifier().eventDestroyed(this);
     calendarChanged();
 }
@@ -81,34 +83,34 @@ void Event::setStart(const QDateTime &moment)
 {
     if (moment != startTime.moment || moment.isValid() != startTime.moment.isValid())
         setStartField(EventTime::fromMoment(moment));
-    eventsChanged = true;
+    eventStore().setDirty(true);
 }
 
 void Event::setEnd(const QDateTime &moment)
 {
     if (moment != endTime.moment || moment.isValid() != endTime.moment.isValid())
         setEndField(EventTime::fromMoment(moment));
-    eventsChanged = true;
+    eventStore().setDirty(true);
 }
 
 void Event::setStartField(const EventTime &time)
 {
     startTime = time;
     forgetRecurrence();
-    eventsChanged = true;
+    eventStore().setDirty(true);
 }
 
 void Event::setEndField(const EventTime &time)
 {
     endTime = time;
     forgetRecurrence();
-    eventsChanged = true;
+    eventStore().setDirty(true);
 }
 
 void Event::setAlarmField(const EventTime &time)
 {
     alarmTime = time;
-    eventsChanged = true;
+    eventStore().setDirty(true);
 }
 
 void Event::setFlag(quint32 mask, bool on)
@@ -117,63 +119,63 @@ void Event::setFlag(quint32 mask, bool on)
     eventFlags = on ? (eventFlags | mask) : (eventFlags & ~mask);
     if ((before ^ eventFlags) & EventTask)
         forgetRecurrence();
-    eventsChanged = true;
+    eventStore().setDirty(true);
 }
 
 void Event::setSubject(const QString &value)
 {
     eventSubject = value;
-    eventsChanged = true;
+    eventStore().setDirty(true);
 }
 
 void Event::setText(const QString &value)
 {
     eventText = value;
-    eventsChanged = true;
+    eventStore().setDirty(true);
 }
 
 void Event::setLocation(const QString &value)
 {
     eventLocation = value;
-    eventsChanged = true;
+    eventStore().setDirty(true);
 }
 
 void Event::setRecurrence(const QString &rule)
 {
     recurrenceRule = rule;
     forgetRecurrence();
-    eventsChanged = true;
+    eventStore().setDirty(true);
 }
 
 void Event::setRecurrenceDuration(const QString &duration)
 {
     durationText = duration;
     forgetRecurrence();
-    eventsChanged = true;
+    eventStore().setDirty(true);
 }
 
 void Event::setReminderText(const QString &value)
 {
     reminderText = value;
-    eventsChanged = true;
+    eventStore().setDirty(true);
 }
 
 void Event::setPercentComplete(int value)
 {
     completed = value;
-    eventsChanged = true;
+    eventStore().setDirty(true);
 }
 
 void Event::setCategoryId(int value)
 {
     category = value;
-    eventsChanged = true;
+    eventStore().setDirty(true);
 }
 
 void Event::setPriority(int value)
 {
     eventPriority = value;
-    eventsChanged = true;
+    eventStore().setDirty(true);
 }
 
 QDate Event::referenceDate() const
@@ -209,15 +211,15 @@ void deleteAllEvents()
 {
     CalendarChangeBatch batch;
     // Taken out first, so that no destructor searches the list for itself.
-    const QList<Event *> events = std::exchange(allEvents, {});
+    const QList<Event *> events = std::exchange(eventStore().events(), {});
     for (Event *event : events)
         delete event;
-    allEvents.clear();
+    eventStore().events().clear();
 }
 
 Event *findEvent(quint32 id)
 {
-    for (Event *event : std::as_const(allEvents)) {
+    for (Event *event : std::as_const(eventStore().events())) {
         if (event->id() == id)
             return event;
     }

@@ -39,9 +39,9 @@ struct EventTime
     bool isNull() const { return moment.isNull(); }
 };
 
-// An event or task of the calendar. Stored events live in allEvents from construction to
+// An event or task of the calendar. Stored events live in the event store from construction to
 // destruction; a birthday entry of the views is an unstored event (id 0) carrying its contact.
-// Every writer marks eventsChanged; callers run calendarChanged when a change is complete.
+// Every writer marks the store dirty; callers run calendarChanged when a change is complete.
 class Event
 {
 public:
@@ -51,7 +51,7 @@ public:
     Event(const Event &other);
     // An unstored birthday entry.
     explicit Event(Contact *contact);
-    // Leaves allEvents, marks the events changed, tells whoever holds a pointer to it
+    // Leaves the event store, marks the events changed, tells whoever holds a pointer to it
     // (reminder rows, editors), then refreshes the calendar as calendarChanged does.
     ~Event();
 
@@ -160,12 +160,32 @@ private:
     mutable RecurrenceCache cache;
 };
 
-// Every stored event and task, in insertion order.
-extern QList<Event *> allEvents;
-// The highest event id issued; the first line of "Events".
-extern quint32 lastEventId;
-// The events differ from the "Events" file.
-extern bool eventsChanged;
+// Every stored event and task in insertion order, the highest event id issued (the first
+// line of "Events") and whether the events differ from that file.
+class EventStore
+{
+public:
+    QList<Event *> &events() { return list; }
+    const QList<Event *> &events() const { return list; }
+    quint32 lastId() const { return lastGivenId; }
+    void setLastId(quint32 id) { lastGivenId = id; }
+    quint32 takeNextId() { return ++lastGivenId; }
+    bool isDirty() const { return dirty; }
+    void setDirty(bool on) { dirty = on; }
+    // The earliest alarm of all stored events as checkAlarms last found it, past ones
+    // included; null when none is set.
+    QDateTime nextAlarm() const { return earliestAlarm; }
+    void setNextAlarm(const QDateTime &alarm) { earliestAlarm = alarm; }
+
+private:
+    QList<Event *> list;
+    quint32 lastGivenId = 0;
+    bool dirty = false;
+    QDateTime earliestAlarm;
+};
+
+// The program's one set of events.
+EventStore &eventStore();
 
 // Destroys every stored event with one refresh of the calendar for all of them.
 void deleteAllEvents();

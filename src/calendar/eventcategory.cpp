@@ -3,28 +3,30 @@
 #include "calendar/calendarnotifier_p.h"
 #include "calendar/eventcategorymanager_p.h"
 
-QList<EventCategory *> allCategories;
-quint32 lastCategoryId = 0;
-bool categoriesChanged = false;
+EventCategoryStore &eventCategoryStore()
+{
+    static EventCategoryStore store;
+    return store;
+}
 
 EventCategory::EventCategory(quint32 id, const QString &name, const QColor &colour)
     : categoryId(id), categoryName(name), categoryColour(colour)
 {
     const bool made = categoryId == 0;
     if (made)
-        categoryId = lastCategoryId + 1;
-    lastCategoryId = qMax(lastCategoryId, categoryId);
-    allCategories.append(this);
+        categoryId = eventCategoryStore().lastId() + 1;
+    eventCategoryStore().setLastId(qMax(eventCategoryStore().lastId(), categoryId));
+    eventCategoryStore().categories().append(this);
     if (made) {
-        categoriesChanged = true;
+        eventCategoryStore().setDirty(true);
         eventCategoryAdded(this);
     }
 }
 
 EventCategory::~EventCategory()
 {
-    allCategories.removeOne(this);
-    categoriesChanged = true;
+    eventCategoryStore().categories().removeOne(this);
+    eventCategoryStore().setDirty(true);
     emit calendarNotifier().categoryDestroyed(this);
     eventCategoryRemoved(this);
 }
@@ -32,18 +34,18 @@ EventCategory::~EventCategory()
 void EventCategory::setName(const QString &name)
 {
     categoryName = name;
-    categoriesChanged = true;
+    eventCategoryStore().setDirty(true);
 }
 
 void EventCategory::setColour(const QColor &colour)
 {
     categoryColour = colour;
-    categoriesChanged = true;
+    eventCategoryStore().setDirty(true);
 }
 
 EventCategory *eventCategory(int id)
 {
-    for (EventCategory *category : std::as_const(allCategories)) {
+    for (EventCategory *category : std::as_const(eventCategoryStore().categories())) {
         if (category->id() == quint32(id))
             return category;
     }
@@ -52,7 +54,7 @@ EventCategory *eventCategory(int id)
 
 EventCategory *eventCategory(const QString &name)
 {
-    for (EventCategory *category : std::as_const(allCategories)) {
+    for (EventCategory *category : std::as_const(eventCategoryStore().categories())) {
         if (category->name() == name)
             return category;
     }
@@ -61,7 +63,7 @@ EventCategory *eventCategory(const QString &name)
 
 void deleteAllCategories()
 {
-    const QList<EventCategory *> categories = std::exchange(allCategories, {});
+    const QList<EventCategory *> categories = std::exchange(eventCategoryStore().categories(), {});
     for (EventCategory *category : categories)
         delete category;
 }

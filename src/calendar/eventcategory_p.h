@@ -12,7 +12,7 @@ public:
     // id 0 makes a new category (the next id, marked changed, shown in every chooser and in
     // the category manager); any other id is one read from the file.
     EventCategory(quint32 id, const QString &name, const QColor &colour);
-    // Leaves allCategories, marks the categories changed and drops it from the choosers, the
+    // Leaves the category store, marks the categories changed and drops it from the choosers, the
     // category manager and any editor open on it.
     ~EventCategory();
 
@@ -32,12 +32,26 @@ private:
     QColor categoryColour;
 };
 
-// Every category in insertion order.
-extern QList<EventCategory *> allCategories;
-// The highest category id issued or read.
-extern quint32 lastCategoryId;
-// The categories differ from the "EventCategories" file.
-extern bool categoriesChanged;
+// Every category in insertion order, the highest category id issued or read and whether
+// the categories differ from the "EventCategories" file.
+class EventCategoryStore
+{
+public:
+    QList<EventCategory *> &categories() { return list; }
+    const QList<EventCategory *> &categories() const { return list; }
+    quint32 lastId() const { return lastGivenId; }
+    void setLastId(quint32 id) { lastGivenId = id; }
+    bool isDirty() const { return dirty; }
+    void setDirty(bool on) { dirty = on; }
+
+private:
+    QList<EventCategory *> list;
+    quint32 lastGivenId = 0;
+    bool dirty = false;
+};
+
+// The program's one set of categories.
+EventCategoryStore &eventCategoryStore();
 
 // The first category with that id, or with exactly that name (case-sensitive); null when none.
 EventCategory *eventCategory(int id);

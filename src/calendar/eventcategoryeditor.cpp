@@ -76,9 +76,9 @@ void EventCategoryEditor::accept()
         editedCategory->setName(name);
         editedCategory->setColour(colour);
         refreshCategoryChoosers();
-        if (eventCategoryManager) {
+        if (EventCategoryManager *manager = EventCategoryManager::instance()) {
             // The row reads its category when it paints; this also sorts it into place.
-            if (EventCategoryListItem *row = eventCategoryManager->findItem(editedCategory))
+            if (EventCategoryListItem *row = manager->findItem(editedCategory))
                 row->refresh();
         }
     } else {

@@ -16,9 +16,13 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-EventCategoryManager *eventCategoryManager = nullptr;
-
 namespace {
+
+EventCategoryManager *&managerSlot()
+{
+    static EventCategoryManager *manager = nullptr;
+    return manager;
+}
 
 } // namespace
 
@@ -82,7 +86,7 @@ EventCategoryManager::EventCategoryManager(QWidget *parent)
     layout->addWidget(new hQWindowLine(this));
     addCloseButtonRow(this, layout);
 
-    for (EventCategory *category : std::as_const(allCategories))
+    for (EventCategory *category : std::as_const(eventCategoryStore().categories()))
         addItem(category);
     removeButton->setEnabled(false);
     propertiesButton->setEnabled(false);
@@ -97,10 +101,15 @@ EventCategoryManager::EventCategoryManager(QWidget *parent)
             [this](QTreeWidgetItem *item, const QPoint &position) { slotShowMenu(item, position); });
 }
 
+EventCategoryManager *EventCategoryManager::instance()
+{
+    return managerSlot();
+}
+
 EventCategoryManager::~EventCategoryManager()
 {
-    if (eventCategoryManager == this)
-        eventCategoryManager = nullptr;
+    if (managerSlot() == this)
+        managerSlot() = nullptr;
 }
 
 void EventCategoryManager::addItem(EventCategory *category)
@@ -197,23 +206,23 @@ void EventCategoryManager::slotShowMenu(QTreeWidgetItem *item, const QPoint &pos
 
 void showEventCategoryManager(QWidget *parent)
 {
-    if (!eventCategoryManager)
-        eventCategoryManager = new EventCategoryManager(parent);
-    eventCategoryManager->show();
-    eventCategoryManager->raise();
-    eventCategoryManager->activateWindow();
+    if (!managerSlot())
+        managerSlot() = new EventCategoryManager(parent);
+    managerSlot()->show();
+    managerSlot()->raise();
+    managerSlot()->activateWindow();
 }
 
 void eventCategoryAdded(EventCategory *category)
 {
     refreshCategoryChoosers();
-    if (eventCategoryManager)
-        eventCategoryManager->addItem(category);
+    if (managerSlot())
+        managerSlot()->addItem(category);
 }
 
 void eventCategoryRemoved(EventCategory *category)
 {
     refreshCategoryChoosers();
-    if (eventCategoryManager)
-        delete eventCategoryManager->findItem(category);
+    if (managerSlot())
+        delete managerSlot()->findItem(category);
 }

@@ -35,6 +35,9 @@ public:
     explicit EventCategoryManager(QWidget *parent);
     ~EventCategoryManager() override;
 
+    // The one category manager, null while none is open.
+    static EventCategoryManager *instance();
+
     void addItem(EventCategory *category);
     EventCategoryListItem *findItem(EventCategory *category) const;
 
@@ -79,8 +82,6 @@ private:
     bool gone = false;
 };
 
-// The one category manager, null while none is open.
-extern EventCategoryManager *eventCategoryManager;
 // Makes the manager when there is none (parent: the first caller) and shows it.
 void showEventCategoryManager(QWidget *parent);
 

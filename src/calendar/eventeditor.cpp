@@ -25,7 +25,15 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-QList<EventEditor *> eventEditors;
+namespace {
+
+QList<EventEditor *> &openEditorList()
+{
+    static QList<EventEditor *> editors;
+    return editors;
+}
+
+} // namespace
 
 namespace {
 
@@ -61,7 +69,7 @@ EventEditor::EventEditor(Event *event, bool isTask, QWidget *parent)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     init();
-    eventEditors.append(this);
+    openEditorList().append(this);
 }
 
 EventEditor::EventEditor(Event *event, QWidget *parent)
@@ -81,9 +89,14 @@ EventEditor::EventEditor(bool isTask, const QDateTime &start, QWidget *parent)
     titleField->setFocus();
 }
 
+const QList<EventEditor *> &EventEditor::openEditors()
+{
+    return openEditorList();
+}
+
 EventEditor::~EventEditor()
 {
-    eventEditors.removeOne(this);
+    openEditorList().removeOne(this);
 }
 
 void EventEditor::init()
@@ -144,7 +157,7 @@ QWidget *EventEditor::createDetailsPage()
         locationChooser->setEditable(true);
         locationChooser->setInsertPolicy(QComboBox::NoInsert);
         locationChooser->addItem(QString());
-        locationChooser->addItems(recentLocations);
+        locationChooser->addItems(recentLocationStore().locations());
         auto *locationLabel = new QLabel(tr("&Location:"), details);
         locationLabel->setBuddy(locationChooser);
         detailsGrid->addWidget(locationLabel, 1, 0);
@@ -152,7 +165,7 @@ QWidget *EventEditor::createDetailsPage()
 
         categoryChooser = new QComboBox(details);
         categoryChooser->addItem(QString());
-        for (const EventCategory *category : std::as_const(allCategories))
+        for (const EventCategory *category : std::as_const(eventCategoryStore().categories()))
             categoryChooser->addItem(category->name());
         categoriesButton = new QPushButton(tr("Cate&gories..."), details);
         auto *categoryLabel = new QLabel(tr("&Category:"), details);
@@ -470,6 +483,6 @@ EventEditor *openEventEditor(Event *event, QWidget *parent)
 
 void refreshCategoryChoosers()
 {
-    for (EventEditor *editor : std::as_const(eventEditors))
+    for (EventEditor *editor : EventEditor::openEditors())
         editor->refillCategoryChooser();
 }

@@ -34,12 +34,15 @@ public:
     EventEditor(bool task, const QDateTime &start, QWidget *parent);
     ~EventEditor() override;
 
+    // Every open event editor, in the order they were made.
+    static const QList<EventEditor *> &openEditors();
+
     Event *calendarEvent() const { return editedEvent; }
     bool isTask() const { return task; }
     // The event edited was destroyed while the editor was open.
     bool eventGone() const { return gone; }
 
-    // Empties the category chooser and fills it again from allCategories, keeping the
+    // Empties the category chooser and fills it again from the category store, keeping the
     // choice shown when that category still exists, else the event's own.
     void refillCategoryChooser();
 
@@ -117,10 +120,7 @@ private:
     bool gone = false;
 };
 
-// Every open event editor, in the order they were made.
-extern QList<EventEditor *> eventEditors;
-
 // A new editor for the event, shown (the "Due Events" dialog's edit command).
 EventEditor *openEventEditor(Event *event, QWidget *parent);
-// Every open editor's category chooser filled again from allCategories.
+// Every open editor's category chooser filled again from the category store.
 void refreshCategoryChoosers();

@@ -250,7 +250,7 @@ void EventEditor::refillCategoryChooser()
     const QString shown = categoryChooser->currentText();
     categoryChooser->clear();
     categoryChooser->addItem(QString());
-    for (const EventCategory *category : std::as_const(allCategories))
+    for (const EventCategory *category : std::as_const(eventCategoryStore().categories()))
         categoryChooser->addItem(category->name());
     // The user's choice stands while its category exists; a removed one gives way to the
     // event's own category.

@@ -18,7 +18,7 @@ EventOccurrence::~EventOccurrence()
 
 EventList::EventList()
 {
-    for (Event *event : std::as_const(allEvents)) {
+    for (Event *event : std::as_const(eventStore().events())) {
         if (event->isTask())
             append(new EventOccurrence(event, event->start().date()));
     }
@@ -28,7 +28,7 @@ EventList::EventList()
 EventList::EventList(const QDate &date)
 {
     QDate occurrenceStart;
-    for (Event *event : std::as_const(allEvents)) {
+    for (Event *event : std::as_const(eventStore().events())) {
         if (!event->isTask() && event->occursOn(date, occurrenceStart))
             append(new EventOccurrence(event, occurrenceStart));
     }
@@ -86,7 +86,7 @@ void EventList::sort()
 bool hasEventsOn(const QDate &date)
 {
     QDate occurrenceStart;
-    for (const Event *event : std::as_const(allEvents)) {
+    for (const Event *event : std::as_const(eventStore().events())) {
         if (!event->isTask() && event->occursOn(date, occurrenceStart))
             return true;
     }

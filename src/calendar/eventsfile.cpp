@@ -219,12 +219,12 @@ void registerEventRecords(const EventsFileContents &contents)
 {
     CalendarChangeBatch batch;
     deleteAllEvents();
-    eventsChanged = false;
+    eventStore().setDirty(false);
     // New ids start above every id read, whatever the first line says, so that an event
     // without an id, or one made later, never takes an id that a stored one has.
-    lastEventId = contents.lastId;
+    eventStore().setLastId(contents.lastId);
     for (const EventRecord &record : contents.records)
-        lastEventId = qMax(lastEventId, record.id);
+        eventStore().setLastId(qMax(eventStore().lastId(), record.id));
     for (const EventRecord &record : contents.records) {
         auto *event = new Event(record.id, record.flags);
         EventTime end = record.end;
@@ -247,16 +247,17 @@ void registerEventRecords(const EventsFileContents &contents)
 
 bool saveEvents()
 {
-    if (!eventsChanged)
+    if (!eventStore().isDirty())
         return true;
     const QString path = eventsPath(false);
     if (path.isEmpty())
         return false;
-    if (!writeTextFileQuietly(path, eventsFileText(lastEventId, allEvents))) {
+    const EventStore &store = eventStore();
+    if (!writeTextFileQuietly(path, eventsFileText(store.lastId(), store.events()))) {
         showMessage(MessageWarning, "Unable to write events");
         return false;
     }
-    eventsChanged = false;
+    eventStore().setDirty(false);
     return true;
 }
 
@@ -289,7 +290,7 @@ bool loadEvents(bool fromBackup)
             return loadEvents(true);
         if (!endLineIsLast(bytes)) {
             reportBytesAfterEndLine(path);
-            eventsChanged = true;
+            eventStore().setDirty(true);
         } else if (!copyFile(path, eventsPath(true), false)) {
             showMessage(MessageWarning, "Unable to backup events");
         }

@@ -27,7 +27,7 @@ void importCalendarFile(const QString &path);
 void exportCalendarFile(const QString &path);
 
 // The iCalendar text of the events, and the records of a text (ids 0, categories resolved
-// against allCategories); ok is false when the text holds no calendar at all, and report
+// against the category store); ok is false when the text holds no calendar at all, and report
 // receives what was skipped or kept only in part, and why.
 QByteArray eventsToICalendar(const QList<Event *> &events);
 QList<EventRecord> eventsFromICalendar(const QByteArray &text, bool *ok = nullptr,

@@ -141,6 +141,6 @@ QByteArray eventsToICalendar(const QList<Event *> &events)
 
 void exportCalendarFile(const QString &path)
 {
-    if (!writeUserFileSafely(path, eventsToICalendar(allEvents)))
+    if (!writeUserFileSafely(path, eventsToICalendar(eventStore().events())))
         showMessage(MessageWarning, "Unable to write file");
 }

@@ -16,14 +16,14 @@ QString locationsPath()
 
 bool saveEventLocations()
 {
-    if (!locationsChanged)
+    if (!recentLocationStore().isDirty())
         return true;
     const QString path = locationsPath();
     if (path.isEmpty())
         return false;
-    if (!writeTextFile(path, recentLocations.join(QLatin1Char('\n'))))
+    if (!writeTextFile(path, recentLocationStore().locations().join(QLatin1Char('\n'))))
         return false;
-    locationsChanged = false;
+    recentLocationStore().setDirty(false);
     return true;
 }
 
@@ -32,12 +32,12 @@ bool loadEventLocations()
     const QString path = locationsPath();
     if (path.isEmpty())
         return false;
-    recentLocations.clear();
+    recentLocationStore().locations().clear();
     for (const QString &location :
          readTextFile(path).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        if (!recentLocations.contains(location))
-            recentLocations.append(location);
+        if (!recentLocationStore().locations().contains(location))
+            recentLocationStore().locations().append(location);
     }
-    locationsChanged = false;
+    recentLocationStore().setDirty(false);
     return true;
 }

@@ -1,7 +1,10 @@
 #include "calendar/recentlocations_p.h"
 
-QStringList recentLocations;
-bool locationsChanged = false;
+RecentLocationStore &recentLocationStore()
+{
+    static RecentLocationStore store;
+    return store;
+}
 
 namespace {
 
@@ -11,10 +14,10 @@ constexpr int keptLocations = 10;
 
 void addRecentLocation(const QString &location)
 {
-    if (recentLocations.contains(location))
+    if (recentLocationStore().locations().contains(location))
         return;
-    locationsChanged = true;
-    recentLocations.prepend(location);
-    if (recentLocations.size() > keptLocations)
-        recentLocations.resize(keptLocations);
+    recentLocationStore().setDirty(true);
+    recentLocationStore().locations().prepend(location);
+    if (recentLocationStore().locations().size() > keptLocations)
+        recentLocationStore().locations().resize(keptLocations);
 }

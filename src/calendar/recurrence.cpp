@@ -152,7 +152,7 @@ void Event::completeRecurringTask(bool force)
         if (duration.kind == RecurrenceDuration::Count)
             next->setRecurrenceDuration(QLatin1Char('A') + QString::number(duration.count - 1));
         setFlag(EventNextMade, true);
-        eventsChanged = true;
+        eventStore().setDirty(true);
         calendarChanged();
         return;
     }

@@ -7,8 +7,6 @@
 #include <QCoreApplication>
 #include <QRegularExpression>
 
-QDateTime nextAlarmTime;
-
 namespace {
 
 QString reminderWord(const char *text)
@@ -106,18 +104,19 @@ void Event::setReminder(const QDateTime &base, const QString &text)
 void checkAlarms(bool rescan)
 {
     if (rescan) {
-        nextAlarmTime = QDateTime();
-        for (const Event *event : std::as_const(allEvents)) {
+        EventStore &store = eventStore();
+        store.setNextAlarm(QDateTime());
+        for (const Event *event : std::as_const(store.events())) {
             const QDateTime alarm = event->alarm();
-            if (alarm.isValid() && (nextAlarmTime.isNull() || nextAlarmTime > alarm))
-                nextAlarmTime = alarm;
+            if (alarm.isValid() && (store.nextAlarm().isNull() || store.nextAlarm() > alarm))
+                store.setNextAlarm(alarm);
         }
         return;
     }
     const QDateTime now = currentDateTime();
-    if (nextAlarmTime.isNull() || nextAlarmTime > now)
+    if (eventStore().nextAlarm().isNull() || eventStore().nextAlarm() > now)
         return;
-    const QList<Event *> events = allEvents;
+    const QList<Event *> events = eventStore().events();
     for (Event *event : events) {
         const QDateTime alarm = event->alarm();
         if (!alarm.isValid() || alarm > now)

@@ -3,12 +3,9 @@
 #include <QDateTime>
 #include <QStringList>
 
-// The earliest alarm of all stored events, past ones included; null when none is set.
-extern QDateTime nextAlarmTime;
-
-// With rescan, recomputes nextAlarmTime; without, lists every event whose alarm has come in
-// the "Due Events" dialog, clears those alarms and rescans. The shell calls it without rescan
-// on every fifth tick.
+// With rescan, recomputes the event store's next alarm; without, lists every event whose
+// alarm has come in the "Due Events" dialog, clears those alarms and rescans. The shell calls
+// it without rescan on every fifth tick.
 void checkAlarms(bool rescan);
 
 // The reminder texts the editor and the "Due Events" dialog offer, in order, translated.

@@ -18,7 +18,15 @@
 #include <QPointer>
 #include <QStyledItemDelegate>
 
-QList<TaskPad *> taskPads;
+namespace {
+
+QList<TaskPad *> &openPadList()
+{
+    static QList<TaskPad *> pads;
+    return pads;
+}
+
+} // namespace
 
 namespace {
 
@@ -109,7 +117,7 @@ void TaskPadItem::stateChange(bool on)
     if (isDone() == on)
         return;
     event->setPercentComplete(on ? 100 : 0);
-    eventsChanged = true;
+    eventStore().setDirty(true);
     if (treeWidget())
         treeWidget()->viewport()->update();
     if (on)
@@ -143,11 +151,16 @@ TaskPad::TaskPad(QWidget *parent) : OrvaneListView(parent)
             if (auto *row = dynamic_cast<TaskPadItem *>(topLevelItem(i)); row && row->task() == gone)
                 delete row;
     });
-    taskPads.append(this);
+    openPadList().append(this);
     refill();
 }
 
-TaskPad::~TaskPad() { taskPads.removeAll(this); }
+TaskPad::~TaskPad() { openPadList().removeAll(this); }
+
+const QList<TaskPad *> &TaskPad::openPads()
+{
+    return openPadList();
+}
 
 void TaskPad::refill()
 {
@@ -176,7 +189,7 @@ void TaskPad::scheduleRefill()
 
 void refreshTaskPads()
 {
-    for (TaskPad *pad : std::as_const(taskPads))
+    for (TaskPad *pad : TaskPad::openPads())
         pad->scheduleRefill();
 }
 
@@ -239,7 +252,7 @@ void TaskPad::slotContextMenuRequested(QTreeWidgetItem *item, const QPoint &pos,
         openNewTask();
     else if (chosen == remove)
         deleteSelected();
-    else if (chosen == properties && task && allEvents.contains(task))
+    else if (chosen == properties && task && eventStore().events().contains(task))
         (new EventEditor(task, this))->show();
 }
 
@@ -278,6 +291,6 @@ void TaskPad::deleteSelected()
         }
     }
     for (Event *task : std::as_const(marked))
-        if (allEvents.contains(task))
+        if (eventStore().events().contains(task))
             delete task;
 }

@@ -18,6 +18,9 @@ public:
     explicit TaskPad(QWidget *parent);
     ~TaskPad() override;
 
+    // Every open task pad.
+    static const QList<TaskPad *> &openPads();
+
     // Rebuilds every row from the stored tasks.
     void refill();
     // A refill once the current event handler has returned: a change made from inside a
@@ -62,7 +65,5 @@ private:
     Event *event;
 };
 
-// Every open task pad.
-extern QList<TaskPad *> taskPads;
 // Every open task pad refills (after the current handler returns).
 void refreshTaskPads();

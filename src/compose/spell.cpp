@@ -14,7 +14,11 @@
 #include <cmath>
 #include <vector>
 
-Spell spellDictionary;
+Spell &Spell::dictionary()
+{
+    static Spell table;
+    return table;
+}
 
 namespace {
 
@@ -267,22 +271,22 @@ bool Spell::saveUserWords()
 
 void lookupWord(const QString &word, bool *known, QString *replacement)
 {
-    spellDictionary.lookup(word, known, replacement);
+    Spell::dictionary().lookup(word, known, replacement);
 }
 
 void addReplacement(const QString &word, const QString &replacement)
 {
-    spellDictionary.addReplacement(word, replacement);
+    Spell::dictionary().addReplacement(word, replacement);
 }
 
 QStringList suggestions(const QString &word)
 {
-    return spellDictionary.suggestions(word);
+    return Spell::dictionary().suggestions(word);
 }
 
 bool loadDictionaries()
 {
-    Spell &table = spellDictionary;
+    Spell &table = Spell::dictionary();
     if (table.dictionaryRead)
         return true;
     table.loadedLanguage = Config::getString(ConfigKey::DictionaryLanguage);
@@ -305,7 +309,7 @@ bool loadDictionaries()
 
 void reloadDictionaries()
 {
-    Spell &table = spellDictionary;
+    Spell &table = Spell::dictionary();
     if (!table.dictionaryRead)
         return;
     table.retryPendingSaves();

@@ -24,6 +24,9 @@ class Spell
     Q_DECLARE_TR_FUNCTIONS(Spell)
 
 public:
+    // The one word table of the program.
+    static Spell &dictionary();
+
     // The entry of the lower-cased word takes kind; a user word marks the words changed.
     void addWord(const QString &word, SpellWordKind kind);
     // addWord of every line that does not begin with "#".
@@ -80,9 +83,6 @@ private:
     bool dictionaryRead = false;
     bool wordsChanged = false;
 };
-
-// The one word table of the program.
-extern Spell spellDictionary;
 
 void lookupWord(const QString &word, bool *known, QString *replacement);
 void addReplacement(const QString &word, const QString &replacement);

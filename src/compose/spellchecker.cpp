@@ -148,9 +148,9 @@ void SpellChecker::endOfCheck()
     if (ended)
         return;
     ended = true;
-    spellDictionary.forgetIgnoredWords();
-    spellDictionary.forgetReplacements();
-    spellDictionary.saveUserWords();
+    Spell::dictionary().forgetIgnoredWords();
+    Spell::dictionary().forgetReplacements();
+    Spell::dictionary().saveUserWords();
 }
 
 void SpellChecker::start(bool fromCursor)
@@ -306,7 +306,7 @@ void SpellChecker::slotIgnore()
 {
     const QString trimmed = replacement->text().trimmed();
     if (!trimmed.isEmpty())
-        spellDictionary.ignoreWord(trimmed);
+        Spell::dictionary().ignoreWord(trimmed);
     checkNext();
 }
 
@@ -314,7 +314,7 @@ void SpellChecker::slotAdd()
 {
     const QString trimmed = replacement->text().trimmed();
     if (!trimmed.isEmpty())
-        spellDictionary.addUserWord(trimmed);
+        Spell::dictionary().addUserWord(trimmed);
     checkNext();
 }
 

@@ -132,5 +132,5 @@ void registerTemplatesAndSpelling()
         &optionsEvents(), &OptionsEvents::dictionaryLanguageChanged, [] { reloadDictionaries(); });
     Q_UNUSED(listening)
     lifecycle().setQuitStep(QuitStep::SpellingWords, QStringLiteral("spelling words"),
-                            [] { spellDictionary.saveUserWords(); });
+                            [] { Spell::dictionary().saveUserWords(); });
 }

@@ -12,9 +12,13 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 
-QList<ContactListView *> contactListViews;
-
 namespace {
+
+QList<ContactListView *> &openViewList()
+{
+    static QList<ContactListView *> views;
+    return views;
+}
 
 QString treeText(const char *text)
 {
@@ -196,12 +200,17 @@ ContactListView::ContactListView(QWidget *parent, bool pickerForm)
     }
     setSorting(0, true);
     setDropsEnabled(!picker);
-    contactListViews.append(this);
+    openViewList().append(this);
+}
+
+const QList<ContactListView *> &ContactListView::openViews()
+{
+    return openViewList();
 }
 
 ContactListView::~ContactListView()
 {
-    contactListViews.removeOne(this);
+    openViewList().removeOne(this);
     // The rows go with the tree; none of them may look its contact up on the way.
     contactRows.clear();
     listRows.clear();
@@ -374,7 +383,7 @@ void contactAdded(Contact *contact)
 {
     if (!contact)
         return;
-    for (ContactListView *view : std::as_const(contactListViews))
+    for (ContactListView *view : std::as_const(openViewList()))
         view->itemForContact(contact);
 }
 
@@ -384,7 +393,7 @@ void contactUpdated(Contact *contact)
         return;
     // Links show the contact's details too: the whole visible tree is redrawn, and every
     // row's sort key is made again when next needed.
-    for (ContactListView *view : std::as_const(contactListViews)) {
+    for (ContactListView *view : std::as_const(openViewList())) {
         view->contactsChanged();
         if (view->rowOf(contact))
             view->viewport()->update();
@@ -395,7 +404,7 @@ void contactRemoved(Contact *contact)
 {
     if (!contact)
         return;
-    for (ContactListView *view : std::as_const(contactListViews))
+    for (ContactListView *view : std::as_const(openViewList()))
         view->removeContactRow(contact);
 }
 
@@ -403,7 +412,7 @@ void contactMoved(Contact *contact, Contact *newFolder)
 {
     if (!contact)
         return;
-    for (ContactListView *view : std::as_const(contactListViews))
+    for (ContactListView *view : std::as_const(openViewList()))
         view->moveContactRow(contact, newFolder);
 }
 
@@ -411,7 +420,7 @@ void listAdded(MailingList *list)
 {
     if (!list)
         return;
-    for (ContactListView *view : std::as_const(contactListViews))
+    for (ContactListView *view : std::as_const(openViewList()))
         view->itemForList(list);
 }
 
@@ -419,7 +428,7 @@ void listUpdated(MailingList *list)
 {
     if (!list)
         return;
-    for (ContactListView *view : std::as_const(contactListViews))
+    for (ContactListView *view : std::as_const(openViewList()))
         if (ContactManagerListItem *row = view->rowOf(list))
             row->refresh();
 }
@@ -428,6 +437,6 @@ void listRemoved(MailingList *list)
 {
     if (!list)
         return;
-    for (ContactListView *view : std::as_const(contactListViews))
+    for (ContactListView *view : std::as_const(openViewList()))
         view->removeListRow(list);
 }

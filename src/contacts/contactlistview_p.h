@@ -63,7 +63,7 @@ private:
 
 // The tree of the address book: in full form (two columns, drag and drop, folders renamed in
 // place) in the address book window, in picker form (one column, the mailing lists as well,
-// no drags) in the address picker. Every live tree is in contactListViews and follows the
+// no drags) in the address picker. Every live tree is among openViews() and follows the
 // contact store and the mailing lists through contactnotifications_p.h.
 class ContactListView : public OrvaneListView
 {
@@ -72,6 +72,9 @@ class ContactListView : public OrvaneListView
 public:
     ContactListView(QWidget *parent, bool pickerForm);
     ~ContactListView() override;
+
+    // Every live address-book tree, in the order they were made.
+    static const QList<ContactListView *> &openViews();
 
     bool isPickerForm() const { return picker; }
     ContactManagerListItem *yourContactsRoot() const { return yourContacts; }
@@ -136,6 +139,3 @@ private:
 public:
     void contactsChanged() { ++sortKeyGeneration; }
 };
-
-// Every live address-book tree, in the order they were made.
-extern QList<ContactListView *> contactListViews;

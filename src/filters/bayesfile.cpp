@@ -155,7 +155,7 @@ bool finishJunkSave(bool wait)
     if (!written || *written)
         return true;
     // The state written is not on the disk: the next save writes it again.
-    junkDirty = true;
+    junkData().setDirty(true);
     showMessage(MessageWarning, "Unable to write bayesian state data");
     return false;
 }
@@ -228,18 +228,18 @@ bool loadJunkData()
             return false;
         if (source == main)
             parseBayesBytes(readBinaryFile(backup), state);
-        junkDirty = true;
+        junkData().setDirty(true);
     } else if (bytesAfter > 0) {
         // Every token was read, but the file was written over or appended to: it goes back
         // under its name, the backup stays as it was, and the next save writes it whole.
         if (!replaceFile(crash, main))
             return false;
         reportBytesAfterEndLine(main);
-        junkDirty = true;
+        junkData().setDirty(true);
     } else {
         if (!replaceFile(crash, main) || !copyFile(main, backup, false))
             return false;
-        junkDirty = false;
+        junkData().setDirty(false);
     }
     readIgnoreList();
     pruneJunkTokens();
@@ -252,7 +252,7 @@ bool saveJunkData(bool now)
         return false;
     // A save under way finishes first: two writers of one file would race for its name.
     finishJunkSave(now);
-    if (bayesSaver().running() || !junkDirty)
+    if (bayesSaver().running() || !junkData().isDirty())
         return true;
     const QString main = bayesPath("");
     if (main.isEmpty())
@@ -260,7 +260,7 @@ bool saveJunkData(bool now)
     // Arrivals train the table past its limit between two starts; the save brings it back.
     if (junkState().tokens.size() > Config::getInt(ConfigKey::BayesMaxTokens))
         pruneJunkTokensQuietly();
-    junkDirty = false;
+    junkData().setDirty(false);
     bayesSaver().start(main, snapshotOf(junkState()));
     return now ? finishJunkSave(true) : true;
 }

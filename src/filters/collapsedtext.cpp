@@ -1,4 +1,4 @@
-#include "filters/collapsedtext.h"
+#include "filters/collapsedtext_p.h"
 
 #include <QChar>
 #include <QList>

@@ -1,6 +1,6 @@
 #include "filters/filter.h"
 
-#include "filters/filtersfile.h"
+#include "filters/filtersfile_p.h"
 #include "filters/filterevents.h"
 #include "filters/filterports.h"
 
@@ -19,11 +19,11 @@
 #include <algorithm>
 #include <utility>
 
-FilterList filterList;
-int nextFilterId = 0;
-int maxFilterOrdering = 0;
-bool filtersDirty = false;
-bool filtersLoading = false;
+FilterStore &filterStore()
+{
+    static FilterStore store;
+    return store;
+}
 
 namespace {
 
@@ -75,9 +75,9 @@ Filter::Filter(int id, const QString &name, int expiry, int interval, int age, q
     if (ordering != 0) {
         while (findFilterByOrdering(ordering))
             ++ordering;
-        maxFilterOrdering = std::max(maxFilterOrdering, ordering);
+        filterStore().setMaxOrdering(std::max(filterStore().maxOrdering(), ordering));
     } else {
-        ordering = ++maxFilterOrdering;
+        ordering = filterStore().takeNextOrdering();
     }
     orderingKey = ordering;
     compileClauses();
@@ -87,17 +87,17 @@ Filter::Filter(int id, const QString &name, int expiry, int interval, int age, q
     }
     bool fresh = false;
     if (filterId == 0) {
-        filterId = ++nextFilterId;
+        filterId = filterStore().takeNextId();
         fresh = true;
     } else {
-        nextFilterId = std::max(nextFilterId, filterId);
+        filterStore().setLastId(std::max(filterStore().lastId(), filterId));
     }
     registerFilter(fresh);
 }
 
 Filter::Filter(const QString &name, const FilterClauseList &criteria, Group *target)
-    : filterId(++nextFilterId), filterName(name), clauses(criteria),
-      createdTime(currentTimeSeconds()), orderingKey(++maxFilterOrdering),
+    : filterId(filterStore().takeNextId()), filterName(name), clauses(criteria),
+      createdTime(currentTimeSeconds()), orderingKey(filterStore().takeNextOrdering()),
       flagBits(FilterFlag::MailingList | FilterFlag::ReceivingMail)
 {
     actionList.append(FilterAction{FilterActionType::MoveTo,
@@ -141,10 +141,10 @@ Filter::Filter(const SearchForm &form)
 
 void Filter::registerFilter(bool writeNow)
 {
-    filterList.append(this);
-    filtersDirty = true;
+    filterStore().filters().append(this);
+    filterStore().setDirty(true);
     // The reader writes nothing while it reads: the rest of the file would be lost.
-    if (writeNow && !filtersLoading) {
+    if (writeNow && !filterStore().isLoading()) {
         if (batchDepth > 0)
             batchWriteDue = true;
         else
@@ -156,14 +156,14 @@ void Filter::registerFilter(bool writeNow)
 Filter::~Filter()
 {
     emit filterEvents().filterRemoved(this);
-    if (filterId > 0 && filterList.removeOne(this))
-        filtersDirty = true;
+    if (filterId > 0 && filterStore().filters().removeOne(this))
+        filterStore().setDirty(true);
 }
 
 void Filter::touch()
 {
     if (filterId > 0)
-        filtersDirty = true;
+        filterStore().setDirty(true);
 }
 
 void Filter::setName(const QString &text) { filterName = text; touch(); }
@@ -240,19 +240,20 @@ FilterBatch::~FilterBatch()
 
 void sortFilterList()
 {
-    std::stable_sort(filterList.begin(), filterList.end(),
+    FilterList &filters = filterStore().filters();
+    std::stable_sort(filters.begin(), filters.end(),
                      [](const Filter *a, const Filter *b) { return a->ordering() < b->ordering(); });
 }
 
 void deleteAllFilters()
 {
-    while (!filterList.isEmpty())
-        delete filterList.first();
+    while (!filterStore().filters().isEmpty())
+        delete filterStore().filters().first();
 }
 
 Filter *findFilterByName(const QString &name)
 {
-    for (Filter *filter : std::as_const(filterList)) {
+    for (Filter *filter : std::as_const(filterStore().filters())) {
         if (filter->name() == name)
             return filter;
     }
@@ -261,7 +262,7 @@ Filter *findFilterByName(const QString &name)
 
 Filter *findFilterById(int id)
 {
-    for (Filter *filter : std::as_const(filterList)) {
+    for (Filter *filter : std::as_const(filterStore().filters())) {
         if (filter->id() == id)
             return filter;
     }
@@ -270,7 +271,7 @@ Filter *findFilterById(int id)
 
 Filter *findFilterByOrdering(int ordering)
 {
-    for (Filter *filter : std::as_const(filterList)) {
+    for (Filter *filter : std::as_const(filterStore().filters())) {
         if (filter->ordering() == ordering)
             return filter;
     }
@@ -280,7 +281,7 @@ Filter *findFilterByOrdering(int ordering)
 QStringList filterNames()
 {
     QStringList names;
-    for (const Filter *filter : std::as_const(filterList)) {
+    for (const Filter *filter : std::as_const(filterStore().filters())) {
         if (!filter->name().isEmpty())
             names.append(filter->name());
     }
@@ -377,7 +378,7 @@ qint64 filterExpiryLimit(qint64 base, int interval, int age)
 void expireFilters()
 {
     const qint64 now = currentTimeSeconds();
-    const FilterList snapshot = filterList;
+    const FilterList snapshot = filterStore().filters();
     for (Filter *filter : snapshot) {
         qint64 base = 0;
         if (filter->expiry() == FilterExpiry::WhenUnused)
@@ -393,7 +394,7 @@ void expireFilters()
             continue;
         if (now > limit) {
             delete filter;
-            filtersDirty = true;
+            filterStore().setDirty(true);
         }
     }
 }

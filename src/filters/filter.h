@@ -98,7 +98,7 @@ struct SearchForm
 
 // A user's rule: criteria deciding whether a message matches, actions run on a match, the
 // occasions it runs on, a schedule and an expiry. Registered filters (id > 0) live in
-// filterList; a filter with id -1 is its creator's alone.
+// the filter store; a filter with id -1 is its creator's alone.
 class Filter
 {
 public:
@@ -236,15 +236,38 @@ private:
     std::shared_ptr<const QList<TextClause>> textClauses;
 };
 
-// The registered filters, sorted by ordering after loading and reordering. The list does
-// not own its filters: whoever removes one deletes it, and its destructor unlists it.
 using FilterList = QList<Filter *>;
-extern FilterList filterList;
-extern int nextFilterId;
-extern int maxFilterOrdering;
-extern bool filtersDirty;
-// Set while the Filters file is read: constructors then write nothing.
-extern bool filtersLoading;
+
+// The registered filters, sorted by ordering after loading and reordering, the last id and
+// the highest ordering handed out, and whether the Filters file must be written. The list
+// does not own its filters: whoever removes one deletes it, and its destructor unlists it.
+class FilterStore
+{
+public:
+    FilterList &filters() { return list; }
+    const FilterList &filters() const { return list; }
+    int lastId() const { return lastGivenId; }
+    void setLastId(int id) { lastGivenId = id; }
+    int takeNextId() { return ++lastGivenId; }
+    int maxOrdering() const { return highestOrdering; }
+    void setMaxOrdering(int ordering) { highestOrdering = ordering; }
+    int takeNextOrdering() { return ++highestOrdering; }
+    bool isDirty() const { return dirty; }
+    void setDirty(bool on) { dirty = on; }
+    // Set while the Filters file is read: constructors then write nothing.
+    bool isLoading() const { return loading; }
+    void setLoading(bool on) { loading = on; }
+
+private:
+    FilterList list;
+    int lastGivenId = 0;
+    int highestOrdering = 0;
+    bool dirty = false;
+    bool loading = false;
+};
+
+// The program's one set of filters.
+FilterStore &filterStore();
 
 // While a batch lives, a filter created with a new id leaves the Filters file to the end of
 // the outermost batch, which writes it once for all of them.

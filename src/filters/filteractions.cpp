@@ -100,7 +100,7 @@ void Filter::runActions(Message &message, Group **target, bool keepTarget)
                 // errors are, once the transfer is over, and logged.
                 const QString text = QCoreApplication::translate("Message", "Unable to save attachment")
                     + QLatin1String("\n\n") + arg;
-                queuedErrorTexts.append(text);
+                errorTextQueue().texts().append(text);
                 globalLog(text);
             }
             break;

@@ -1,9 +1,9 @@
 #include "filters/filter.h"
-#include "filters/collapsedtext.h"
-#include "filters/filtermatchtexts.h"
+#include "filters/collapsedtext_p.h"
+#include "filters/filtermatchtexts_p.h"
 #include "filters/searchcandidates.h"
 #include "filters/searchabsence.h"
-#include "filters/summaryabsence.h"
+#include "filters/summaryabsence_p.h"
 
 #include "accounts/account.h"
 #include "accounts/accountlist.h"
@@ -554,7 +554,7 @@ bool Filter::refersToGroup(const Group *group) const
 
 Filter *findFilterForAccount(const Account *account)
 {
-    for (Filter *filter : std::as_const(filterList)) {
+    for (Filter *filter : std::as_const(filterStore().filters())) {
         if (filter->refersToAccount(account))
             return filter;
     }
@@ -563,7 +563,7 @@ Filter *findFilterForAccount(const Account *account)
 
 Filter *findFilterForIdentityId(int identityId)
 {
-    for (Filter *filter : std::as_const(filterList)) {
+    for (Filter *filter : std::as_const(filterStore().filters())) {
         if (filter->refersToIdentityId(identityId))
             return filter;
     }
@@ -572,7 +572,7 @@ Filter *findFilterForIdentityId(int identityId)
 
 Filter *findFilterForGroup(const Group *group)
 {
-    for (Filter *filter : std::as_const(filterList)) {
+    for (Filter *filter : std::as_const(filterStore().filters())) {
         if (filter->refersToGroup(group))
             return filter;
     }

@@ -1,6 +1,6 @@
 #include "filters/filter.h"
 
-#include "filters/filtermatchtexts.h"
+#include "filters/filtermatchtexts_p.h"
 #include "filters/junkdecision.h"
 #include "filters/searchcandidates.h"
 
@@ -52,7 +52,7 @@ bool applyFilters(Message &message, Group **target, bool sending, bool mail, boo
         wanted |= FilterFlag::SendingNews;
 
     FilterMatchTexts texts;
-    const FilterList filters = filterList;
+    const FilterList filters = filterStore().filters();
     for (Filter *filter : filters) {
         if (filter->hasFlag(FilterFlag::Disabled) || (filter->flags() & wanted) != wanted)
             continue;
@@ -274,7 +274,7 @@ bool Filter::applyToGroupStep(Group *group, SearchSink *results, int &done, QLis
 
 bool applyTidyFilters(Group *group, qint64 cutoff)
 {
-    const FilterList filters = filterList;
+    const FilterList filters = filterStore().filters();
     for (Filter *filter : filters) {
         if (filter->hasFlag(FilterFlag::Disabled) || !filter->hasFlag(FilterFlag::Tidy)
             || !filter->isActiveNow())
@@ -287,7 +287,7 @@ bool applyTidyFilters(Group *group, qint64 cutoff)
 
 bool applyOpenFilters(Group *group, int displayMode)
 {
-    const FilterList filters = filterList;
+    const FilterList filters = filterStore().filters();
     for (Filter *filter : filters) {
         if (filter->hasFlag(FilterFlag::Disabled) || !filter->hasFlag(FilterFlag::Open)
             || !filter->isActiveNow())

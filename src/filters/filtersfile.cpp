@@ -1,4 +1,4 @@
-#include "filters/filtersfile.h"
+#include "filters/filtersfile_p.h"
 
 #include "toolkit/settings/configdirectory.h"
 #include "toolkit/util/escaping.h"
@@ -207,16 +207,17 @@ QString filtersFileText(int nextId, const FilterList &filters)
 
 bool writeFilters()
 {
-    if (!filtersDirty)
+    if (!filterStore().isDirty())
         return true;
     const QString path = filtersPath(false);
     if (path.isEmpty())
         return false;
-    if (!writeFileSafely(path, filtersFileText(nextFilterId, filterList).toLocal8Bit())) {
+    const FilterStore &store = filterStore();
+    if (!writeFileSafely(path, filtersFileText(store.lastId(), store.filters()).toLocal8Bit())) {
         showMessage(MessageWarning, "Unable to write filters file");
         return false;
     }
-    filtersDirty = false;
+    filterStore().setDirty(false);
     return true;
 }
 
@@ -244,22 +245,22 @@ bool readFilters(bool backup)
     }
 
     deleteAllFilters();
-    nextFilterId = contents.nextId;
+    filterStore().setLastId(contents.nextId);
     bool newIds = false;
-    filtersLoading = true;
+    filterStore().setLoading(true);
     for (const FilterFileEntry &e : std::as_const(contents.entries)) {
         newIds = newIds || e.id == 0;
         new Filter(e.id, e.name, e.expiry, e.interval, e.age, e.lastUsed, e.created, e.ordering,
                    e.criteria, e.actions, e.openGroups, e.flags, e.schedule);
     }
-    filtersLoading = false;
+    filterStore().setLoading(false);
 
     if (damagedTail)
         reportBytesAfterEndLine(path);
     else if (!backup && QFile::exists(path) && !copyFile(path, filtersPath(true), false))
         showMessage(MessageWarning, "Unable to backup filters file");
     // A filter that got a new id is saved by the next write, with the rest of the file.
-    filtersDirty = newIds || damagedTail;
+    filterStore().setDirty(newIds || damagedTail);
     expireFilters();
     sortFilterList();
     return true;

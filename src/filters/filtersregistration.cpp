@@ -1,7 +1,7 @@
 #include "filters/filtersregistration.h"
 
 #include "filters/filter.h"
-#include "filters/filtersfile.h"
+#include "filters/filtersfile_p.h"
 #include "filters/junkfilter.h"
 #include "filters/mailinglist.h"
 

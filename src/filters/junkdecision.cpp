@@ -64,7 +64,7 @@ bool isJunk(Message &message, int *percent, bool count)
     if (Config::getBool(ConfigKey::BayesEnabled) && bayesJunk(message, &value)) {
         if (count) {
             ++junkState().junkByAdaptive;
-            junkDirty = true;
+            junkData().setDirty(true);
         }
         return true;
     }
@@ -87,7 +87,7 @@ bool isJunk(Message &message, int *percent, bool count)
         return false;
     if (count) {
         ++junkState().junkByBasic;
-        junkDirty = true;
+        junkData().setDirty(true);
     }
     return true;
 }

@@ -13,8 +13,6 @@
 #include <cfloat>
 #include <cmath>
 
-bool junkDirty = false;
-
 namespace {
 
 quint32 junkToday()
@@ -44,16 +42,20 @@ quint32 adjustedCount(quint32 learned, quint32 gained, quint32 lost)
 
 } // namespace
 
+JunkData &junkData()
+{
+    static JunkData data;
+    return data;
+}
+
 JunkState &junkState()
 {
-    static JunkState state;
-    return state;
+    return junkData().state();
 }
 
 QSet<QString> &junkIgnoredHeaders()
 {
-    static QSet<QString> ignored;
-    return ignored;
+    return junkData().ignoredHeaders();
 }
 
 quint32 goodMessageCount(bool adjusted)
@@ -82,7 +84,7 @@ void junkLearn(Message &message, bool junk)
     }
     if (message.group)
         message.group->setLearned(message.number, true);
-    junkDirty = true;
+    junkData().setDirty(true);
 }
 
 void junkUnlearn(Message &message, bool junk)
@@ -100,7 +102,7 @@ void junkUnlearn(Message &message, bool junk)
     }
     if (message.group)
         message.group->setLearned(message.number, false);
-    junkDirty = true;
+    junkData().setDirty(true);
 }
 
 void junkCorrect(Message &message, bool junk)
@@ -121,7 +123,7 @@ void junkCorrect(Message &message, bool junk)
             entry.junk = lessOne(entry.junk);
         }
     }
-    junkDirty = true;
+    junkData().setDirty(true);
 }
 
 int junkProbabilityOfTokens(const QStringList &tokens, bool wantList, QList<JunkTokenScore> &list,
@@ -220,7 +222,7 @@ void resetJunkData()
     const quint32 version = s.version;
     s = JunkState();
     s.version = version;
-    junkDirty = true;
+    junkData().setDirty(true);
 }
 
 void nextJunkToken(QString &token, int &good, int &junk, bool &more)
@@ -307,5 +309,5 @@ void pruneJunkTokensQuietly()
         else
             ++it;
     }
-    junkDirty = true;
+    junkData().setDirty(true);
 }

@@ -35,9 +35,26 @@ struct JunkState
     QHash<QString, JunkToken> tokens;
 };
 
+// The classifier's state, the headers its tokens leave out ("BayesIgnore") and whether
+// "Bayes" must be saved.
+class JunkData
+{
+public:
+    JunkState &state() { return classifier; }
+    QSet<QString> &ignoredHeaders() { return ignored; }
+    bool isDirty() const { return dirty; }
+    void setDirty(bool on) { dirty = on; }
+
+private:
+    JunkState classifier;
+    QSet<QString> ignored;
+    bool dirty = false;
+};
+
+// The program's one junk classifier, and its two parts.
+JunkData &junkData();
 JunkState &junkState();
 QSet<QString> &junkIgnoredHeaders();
-extern bool junkDirty;
 
 void junkLearn(Message &message, bool junk);
 void junkUnlearn(Message &message, bool junk);

@@ -11,8 +11,6 @@
 
 #include <QFile>
 
-bool sendersDirty = false;
-
 namespace {
 
 bool globMatches(const QString &pattern, qsizetype p, const QString &text, qsizetype t)
@@ -126,23 +124,27 @@ QString senderLineText(const KnownSender *entry)
 
 } // namespace
 
+KnownSenderStore &knownSenderStore()
+{
+    static KnownSenderStore store;
+    return store;
+}
+
 KnownSenderMap &knownSenders()
 {
-    static KnownSenderMap map;
-    return map;
+    return knownSenderStore().senders();
 }
 
 KnownSenderMap &ownAddresses()
 {
-    static KnownSenderMap map;
-    return map;
+    return knownSenderStore().ownAddresses();
 }
 
 KnownSender::KnownSender(const QString &address, bool ownAddress, bool accept, bool automatic)
     : senderAddress(address), own(ownAddress), accepted(accept), automaticEntry(automatic)
 {
     (own ? ownAddresses() : knownSenders()).insert(senderAddress, this);
-    sendersDirty = true;
+    knownSenderStore().setDirty(true);
     emit filterEvents().knownSenderAdded(this);
 }
 
@@ -153,7 +155,7 @@ KnownSender::~KnownSender()
     const auto it = map.find(senderAddress);
     if (it != map.end() && *it == this)
         map.erase(it);
-    sendersDirty = true;
+    knownSenderStore().setDirty(true);
 }
 
 void KnownSender::setAddress(const QString &address)
@@ -164,7 +166,7 @@ void KnownSender::setAddress(const QString &address)
         map.erase(it);
     senderAddress = address;
     map.insert(senderAddress, this);
-    sendersDirty = true;
+    knownSenderStore().setDirty(true);
 }
 
 bool senderPatternMatches(const QString &pattern, const QString &address)
@@ -267,7 +269,7 @@ bool readSenders(bool backup)
         if (!backup)
             return readSenders(true);
         deleteAllKnownSenders();
-        sendersDirty = false;
+        knownSenderStore().setDirty(false);
         return true;
     }
     QFile file(path);
@@ -283,10 +285,10 @@ bool readSenders(bool backup)
     deleteAllKnownSenders();
     for (const SenderLine &line : contents.lines)
         new KnownSender(line.address, line.ownAddress, line.accept, line.automatic);
-    sendersDirty = false;
+    knownSenderStore().setDirty(false);
     if (!backup && !endLineIsLast(bytes)) {
         reportBytesAfterEndLine(path);
-        sendersDirty = true;
+        knownSenderStore().setDirty(true);
     } else if (!backup && !copyFile(path, sendersPath(true), false)) {
         showMessage(MessageWarning, "Unable to backup senders file");
     }
@@ -295,7 +297,7 @@ bool readSenders(bool backup)
 
 bool writeSenders()
 {
-    if (!sendersDirty)
+    if (!knownSenderStore().isDirty())
         return true;
     const QString path = sendersPath(false);
     if (path.isEmpty())
@@ -304,6 +306,6 @@ bool writeSenders()
         showMessage(MessageWarning, "Unable to write senders");
         return false;
     }
-    sendersDirty = false;
+    knownSenderStore().setDirty(false);
     return true;
 }

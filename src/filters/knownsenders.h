@@ -28,9 +28,27 @@ private:
 };
 
 using KnownSenderMap = QMap<QString, KnownSender *>;
+
+// The known senders and the own addresses, each keyed by address, and whether "Senders"
+// must be written.
+class KnownSenderStore
+{
+public:
+    KnownSenderMap &senders() { return known; }
+    KnownSenderMap &ownAddresses() { return own; }
+    bool isDirty() const { return dirty; }
+    void setDirty(bool on) { dirty = on; }
+
+private:
+    KnownSenderMap known;
+    KnownSenderMap own;
+    bool dirty = false;
+};
+
+// The program's one store of senders, and its two maps.
+KnownSenderStore &knownSenderStore();
 KnownSenderMap &knownSenders();
 KnownSenderMap &ownAddresses();
-extern bool sendersDirty;
 
 bool isKnownSender(const QString &address);
 bool isRejectedSender(const QString &address);

@@ -1,4 +1,4 @@
-#include "filters/summaryabsence.h"
+#include "filters/summaryabsence_p.h"
 
 #include <cstring>
 

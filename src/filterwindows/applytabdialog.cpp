@@ -1,4 +1,4 @@
-#include "filterwindows/applytabdialog.h"
+#include "filterwindows/applytabdialog_p.h"
 
 #include <QDialogButtonBox>
 #include <QPushButton>

@@ -1,6 +1,6 @@
-#include "filterwindows/derivedfilters.h"
+#include "filterwindows/derivedfilters_p.h"
 
-#include "filterwindows/filtereditor.h"
+#include "filterwindows/filtereditor_p.h"
 
 #include "filters/filter.h"
 #include "message/addresses.h"

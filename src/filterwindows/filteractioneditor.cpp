@@ -1,6 +1,6 @@
-#include "filterwindows/filteractioneditor.h"
+#include "filterwindows/filteractioneditor_p.h"
 
-#include "filterwindows/filteractionlist.h"
+#include "filterwindows/filteractionlist_p.h"
 
 #include "folders/groupedit.h"
 #include "store/group.h"

@@ -1,6 +1,6 @@
-#include "filterwindows/filteractionlist.h"
+#include "filterwindows/filteractionlist_p.h"
 
-#include "filterwindows/filteractioneditor.h"
+#include "filterwindows/filteractioneditor_p.h"
 
 #include "toolkit/orvanelistview.h"
 

@@ -1,6 +1,6 @@
-#include "filterwindows/filterapplydialog.h"
+#include "filterwindows/filterapplydialog_p.h"
 
-#include "filterwindows/modelwatch.h"
+#include "filterwindows/modelwatch_p.h"
 
 #include "filters/filter.h"
 #include "folders/groupedit.h"

@@ -1,7 +1,7 @@
-#include "filterwindows/filterclauseeditor.h"
+#include "filterwindows/filterclauseeditor_p.h"
 
-#include "filterwindows/filtercriterialist.h"
-#include "filterwindows/flagedit.h"
+#include "filterwindows/filtercriterialist_p.h"
+#include "filterwindows/flagedit_p.h"
 
 #include "accounts/account.h"
 #include "accounts/accountlist.h"
@@ -206,7 +206,7 @@ Account *FilterClauseEditor::chosenAccount() const
 {
     // The chooser keeps a plain pointer: the account counts only while the list still has it.
     Account *chosen = accountChooser->account();
-    return chosen && accountList.contains(chosen) ? chosen : nullptr;
+    return chosen && accountStore().accounts().contains(chosen) ? chosen : nullptr;
 }
 
 int FilterClauseEditor::chosenIdentityId() const

@@ -1,6 +1,6 @@
-#include "filterwindows/filtercriterialist.h"
+#include "filterwindows/filtercriterialist_p.h"
 
-#include "filterwindows/filterclauseeditor.h"
+#include "filterwindows/filterclauseeditor_p.h"
 
 #include "toolkit/orvanelistview.h"
 

@@ -1,9 +1,9 @@
-#include "filterwindows/filtereditor.h"
+#include "filterwindows/filtereditor_p.h"
 
-#include "filterwindows/filteractionlist.h"
-#include "filterwindows/filtercriterialist.h"
-#include "filterwindows/filterschedule.h"
-#include "filterwindows/modelwatch.h"
+#include "filterwindows/filteractionlist_p.h"
+#include "filterwindows/filtercriterialist_p.h"
+#include "filterwindows/filterschedule_p.h"
+#include "filterwindows/modelwatch_p.h"
 
 #include "folders/groupedit.h"
 #include "store/group.h"
@@ -385,7 +385,7 @@ void FilterEditor::slotApplyButtonPressed()
         edited->setActions(entries);
         edited->setOpenGroups(groups);
         edited->setSchedule(schedule);
-        filtersDirty = true;
+        filterStore().setDirty(true);
     } else {
         edited = new Filter(0, name->text(), expiryValue, intervalValue, age->value(), 0, 0, 0,
                             clauses, entries, {}, flagsFromBoxes(), schedule);

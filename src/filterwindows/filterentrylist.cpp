@@ -1,6 +1,6 @@
-#include "filterwindows/filterentrylist.h"
+#include "filterwindows/filterentrylist_p.h"
 
-#include "filterwindows/removalconfirmation.h"
+#include "filterwindows/removalconfirmation_p.h"
 
 #include "toolkit/orvanelistview.h"
 

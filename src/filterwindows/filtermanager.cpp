@@ -1,9 +1,9 @@
-#include "filterwindows/filtermanager.h"
+#include "filterwindows/filtermanager_p.h"
 
-#include "filterwindows/filterapplydialog.h"
-#include "filterwindows/filtereditor.h"
-#include "filterwindows/filterwizard.h"
-#include "filterwindows/removalconfirmation.h"
+#include "filterwindows/filterapplydialog_p.h"
+#include "filterwindows/filtereditor_p.h"
+#include "filterwindows/filterwizard_p.h"
+#include "filterwindows/removalconfirmation_p.h"
 
 #include "filters/filter.h"
 #include "filters/mailinglist.h"
@@ -181,7 +181,7 @@ FilterManager::FilterManager(QWidget *parent) : QDialog(parent)
     layout->addLayout(bottom);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
 
-    for (Filter *filter : std::as_const(filterList))
+    for (Filter *filter : std::as_const(filterStore().filters()))
         addFilterRows(filter);
     for (OrvaneListView *view : lists)
         sortList(view);
@@ -295,13 +295,13 @@ void FilterManager::slotRemoveFilter()
         chosen << row->filter();
     RemovalConfirmation confirmation(SilencedConfirmation::DeleteFilter);
     for (Filter *filter : std::as_const(chosen)) {
-        if (!filterList.contains(filter) || isListRoutingFilter(filter))
+        if (!filterStore().filters().contains(filter) || isListRoutingFilter(filter))
             continue;
         const QString question =
             tr("Please confirm that you wish to remove the filter '%1'.").arg(filter->name());
         if (!confirmation.confirm(this, question))
             continue;
-        if (filterList.contains(filter))
+        if (filterStore().filters().contains(filter))
             delete filter;
     }
 }
@@ -328,7 +328,7 @@ void FilterManager::slotMoveUp()
         row->filter()->setOrdering(above->filter()->ordering());
         above->filter()->setOrdering(ordering);
         sortFilterList();
-        filtersDirty = true;
+        filterStore().setDirty(true);
     }
     sortList(view);
 }
@@ -348,7 +348,7 @@ void FilterManager::slotMoveDown()
         row->filter()->setOrdering(below->filter()->ordering());
         below->filter()->setOrdering(ordering);
         sortFilterList();
-        filtersDirty = true;
+        filterStore().setDirty(true);
     }
     sortList(view);
 }

@@ -1,4 +1,4 @@
-#include "filterwindows/filterschedule.h"
+#include "filterwindows/filterschedule_p.h"
 
 #include <QRegularExpression>
 

@@ -1,5 +1,10 @@
 #pragma once
 
+// The filter windows' face, what the other subsystems and the program include:
+//   filterwindowsregistration.h  their registration and the port answers they give
+// The *_p.h headers beside it are the filter windows' own, and the search window's
+// search.h and searchresults.h.
+
 // Fills the seams the filters, the viewer and the main window leave for the filter, junk,
 // mailing-list and search windows. Called once before start-up.
 void registerFilterWindows();

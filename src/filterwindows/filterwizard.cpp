@@ -1,9 +1,9 @@
-#include "filterwindows/filterwizard.h"
+#include "filterwindows/filterwizard_p.h"
 
-#include "filterwindows/filteractionlist.h"
-#include "filterwindows/filtercriterialist.h"
-#include "filterwindows/filtereditor.h"
-#include "filterwindows/wizardtextpage.h"
+#include "filterwindows/filteractionlist_p.h"
+#include "filterwindows/filtercriterialist_p.h"
+#include "filterwindows/filtereditor_p.h"
+#include "filterwindows/wizardtextpage_p.h"
 
 #include "filters/filter.h"
 #include "toolkit/util/appinfo.h"

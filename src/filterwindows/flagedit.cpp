@@ -1,4 +1,4 @@
-#include "filterwindows/flagedit.h"
+#include "filterwindows/flagedit_p.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

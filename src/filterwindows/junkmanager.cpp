@@ -1,9 +1,9 @@
-#include "filterwindows/junkmanager.h"
+#include "filterwindows/junkmanager_p.h"
 
-#include "filterwindows/junkstatistics.h"
-#include "filterwindows/knownsenderprompts.h"
-#include "filterwindows/modelwatch.h"
-#include "filterwindows/removalconfirmation.h"
+#include "filterwindows/junkstatistics_p.h"
+#include "filterwindows/knownsenderprompts_p.h"
+#include "filterwindows/modelwatch_p.h"
+#include "filterwindows/removalconfirmation_p.h"
 
 #include "filters/junkfilter.h"
 #include "filters/knownsenders.h"

@@ -1,4 +1,4 @@
-#include "filterwindows/junkstatistics.h"
+#include "filterwindows/junkstatistics_p.h"
 
 #include "filters/junkfilter.h"
 

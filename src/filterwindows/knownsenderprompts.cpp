@@ -1,4 +1,4 @@
-#include "filterwindows/knownsenderprompts.h"
+#include "filterwindows/knownsenderprompts_p.h"
 
 #include "filters/knownsenders.h"
 #include "message/addresses.h"

@@ -1,8 +1,8 @@
-#include "filterwindows/listeditor.h"
+#include "filterwindows/listeditor_p.h"
 
-#include "filterwindows/filtercriterialist.h"
-#include "filterwindows/listmanager.h"
-#include "filterwindows/modelwatch.h"
+#include "filterwindows/filtercriterialist_p.h"
+#include "filterwindows/listmanager_p.h"
+#include "filterwindows/modelwatch_p.h"
 
 #include "filters/mailinglist.h"
 #include "folders/groupedit.h"
@@ -174,7 +174,7 @@ void ListEditor::applyToList()
     if (routing) {
         routing->setName(edited->name());
         routing->setCriteria(criteria->criteria());
-        filtersDirty = true;
+        filterStore().setDirty(true);
     }
     if (before != after && before && after) {
         refreshGroupType(before);

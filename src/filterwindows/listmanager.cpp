@@ -1,8 +1,8 @@
-#include "filterwindows/listmanager.h"
+#include "filterwindows/listmanager_p.h"
 
-#include "filterwindows/listeditor.h"
-#include "filterwindows/listwizard.h"
-#include "filterwindows/removalconfirmation.h"
+#include "filterwindows/listeditor_p.h"
+#include "filterwindows/listwizard_p.h"
+#include "filterwindows/removalconfirmation_p.h"
 
 #include "filters/mailinglist.h"
 #include "toolkit/images.h"

@@ -1,8 +1,8 @@
-#include "filterwindows/listwizard.h"
+#include "filterwindows/listwizard_p.h"
 
-#include "filterwindows/filtercriterialist.h"
-#include "filterwindows/listeditor.h"
-#include "filterwindows/wizardtextpage.h"
+#include "filterwindows/filtercriterialist_p.h"
+#include "filterwindows/listeditor_p.h"
+#include "filterwindows/wizardtextpage_p.h"
 
 #include "filters/filter.h"
 #include "filters/mailinglist.h"

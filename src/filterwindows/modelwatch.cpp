@@ -1,4 +1,4 @@
-#include "filterwindows/modelwatch.h"
+#include "filterwindows/modelwatch_p.h"
 
 ModelWatch &ModelWatch::instance()
 {

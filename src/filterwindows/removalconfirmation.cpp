@@ -1,4 +1,4 @@
-#include "filterwindows/removalconfirmation.h"
+#include "filterwindows/removalconfirmation_p.h"
 
 #include "accounts/disableconfirmation.h"
 #include "toolkit/msgbox.h"

@@ -1,7 +1,7 @@
 #include "filterwindows/search.h"
 
-#include "filterwindows/filtermanager.h"
-#include "filterwindows/modelwatch.h"
+#include "filterwindows/filtermanager_p.h"
+#include "filterwindows/modelwatch_p.h"
 #include "filterwindows/searchresults.h"
 
 #include "app/mainwindow.h"

@@ -1,4 +1,4 @@
-#include "filterwindows/wizardtextpage.h"
+#include "filterwindows/wizardtextpage_p.h"
 
 #include <QAbstractButton>
 #include <QLabel>

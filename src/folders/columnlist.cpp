@@ -1,4 +1,4 @@
-#include "folders/columnlist.h"
+#include "folders/columnlist_p.h"
 
 #include "folders/messagecolumns.h"
 

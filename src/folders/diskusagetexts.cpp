@@ -1,4 +1,4 @@
-#include "folders/diskusagetexts.h"
+#include "folders/diskusagetexts_p.h"
 
 #include "toolkit/util/texthelpers.h"
 

@@ -6,7 +6,7 @@
 #include "folders/groupeditfield.h"
 #include "folders/grouppicker.h"
 #include "folders/historyviewer.h"
-#include "folders/subswindow.h"
+#include "folders/subswindow_p.h"
 
 #include "accounts/account.h"
 #include "accounts/accountevents.h"

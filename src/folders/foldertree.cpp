@@ -2,7 +2,7 @@
 
 #include "folders/messagedrops.h"
 #include "folders/messagelist.h"
-#include "folders/groupvieweritem.h"
+#include "folders/groupvieweritem_p.h"
 #include "folders/grouplistview.h"
 
 #include "accounts/account.h"

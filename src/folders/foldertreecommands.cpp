@@ -5,7 +5,7 @@
 #include "folders/groupeditor.h"
 #include "folders/grouppicker.h"
 #include "folders/messagelist.h"
-#include "folders/subswindow.h"
+#include "folders/subswindow_p.h"
 
 #include "accounts/account.h"
 #include "accounts/transferscheduling.h"

@@ -1,7 +1,7 @@
 #include "folders/groupeditor.h"
 
-#include "folders/columnlist.h"
-#include "folders/diskusagetexts.h"
+#include "folders/columnlist_p.h"
+#include "folders/diskusagetexts_p.h"
 #include "folders/folderports.h"
 #include "folders/groupedit.h"
 #include "folders/messagecolumns.h"

@@ -1,6 +1,6 @@
 #include "folders/groupeditor.h"
 
-#include "folders/columnlist.h"
+#include "folders/columnlist_p.h"
 #include "folders/groupedit.h"
 #include "folders/messagecolumns.h"
 

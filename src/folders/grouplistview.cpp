@@ -1,6 +1,6 @@
 #include "folders/grouplistview.h"
 
-#include "folders/groupvieweritem.h"
+#include "folders/groupvieweritem_p.h"
 #include "folders/messagedrops.h"
 #include "folders/messagelist.h"
 #include "folders/messagelistmodel.h"

@@ -1,4 +1,4 @@
-#include "folders/groupvieweritem.h"
+#include "folders/groupvieweritem_p.h"
 #include "accounts/account.h"
 #include "accounts/accountlist.h"
 #include "folders/folderports.h"

@@ -4,7 +4,7 @@
 #include "folders/groupeditor.h"
 #include "folders/grouplistview.h"
 #include "folders/grouppicker.h"
-#include "folders/groupvieweritem.h"
+#include "folders/groupvieweritem_p.h"
 #include "folders/messagecolumns.h"
 #include "folders/messagelistbuild.h"
 #include "folders/messagelistmodel.h"

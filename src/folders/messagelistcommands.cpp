@@ -3,7 +3,7 @@
 #include "accounts/disableconfirmation.h"
 #include "folders/folderports.h"
 #include "folders/grouplistview.h"
-#include "folders/groupvieweritem.h"
+#include "folders/groupvieweritem_p.h"
 #include "folders/messagelistmodel.h"
 
 #include "app/mainwindow.h"

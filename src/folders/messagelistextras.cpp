@@ -2,7 +2,7 @@
 
 #include "folders/folderports.h"
 #include "folders/grouplistview.h"
-#include "folders/groupvieweritem.h"
+#include "folders/groupvieweritem_p.h"
 
 #include "accounts/accountfetchiddialog.h"
 #include "message/addresses.h"

@@ -4,7 +4,7 @@
 #include "folders/messagelist.h"
 
 #include "folders/grouplistview.h"
-#include "folders/groupvieweritem.h"
+#include "folders/groupvieweritem_p.h"
 #include "folders/messagecolumns.h"
 #include "folders/messagelistmodel.h"
 

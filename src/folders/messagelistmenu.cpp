@@ -1,7 +1,7 @@
 #include "folders/messagelist.h"
 
 #include "folders/grouplistview.h"
-#include "folders/groupvieweritem.h"
+#include "folders/groupvieweritem_p.h"
 
 #include "app/mainwindow.h"
 #include "store/foldermenu.h"

@@ -1,6 +1,6 @@
 #include "folders/messagelistmodel.h"
 
-#include "folders/groupvieweritem.h"
+#include "folders/groupvieweritem_p.h"
 #include "folders/messagelist.h"
 
 #include <QHash>

@@ -3,7 +3,7 @@
 #include "folders/folderports.h"
 #include "folders/foldertree.h"
 #include "folders/grouplistview.h"
-#include "folders/groupvieweritem.h"
+#include "folders/groupvieweritem_p.h"
 
 #include "app/mainwindow.h"
 #include "store/group.h"

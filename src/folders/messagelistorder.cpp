@@ -2,7 +2,7 @@
 // the view would find each row's place by a search through its own rows.
 #include "folders/messagelist.h"
 
-#include "folders/groupvieweritem.h"
+#include "folders/groupvieweritem_p.h"
 #include "folders/messagelistmodel.h"
 
 #include <vector>

@@ -4,7 +4,7 @@
 // order is found on them.
 #include "folders/messagelist.h"
 
-#include "folders/groupvieweritem.h"
+#include "folders/groupvieweritem_p.h"
 #include "folders/messagecolumns.h"
 #include "folders/messagelistsort.h"
 #include "folders/rowsortvalue.h"

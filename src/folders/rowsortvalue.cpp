@@ -1,6 +1,6 @@
 #include "folders/rowsortvalue.h"
 
-#include "folders/groupvieweritem.h"
+#include "folders/groupvieweritem_p.h"
 #include "folders/messagecolumns.h"
 #include "folders/messagelist.h"
 

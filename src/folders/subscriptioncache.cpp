@@ -1,4 +1,4 @@
-#include "folders/subscriptioncache.h"
+#include "folders/subscriptioncache_p.h"
 
 #include <QHash>
 #include <QStringDecoder>

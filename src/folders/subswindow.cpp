@@ -1,9 +1,9 @@
-#include "folders/subswindow.h"
+#include "folders/subswindow_p.h"
 
 #include "accounts/account.h"
 #include "accounts/accountgrouplists.h"
 #include "accounts/accountlist.h"
-#include "folders/subscriptioncache.h"
+#include "folders/subscriptioncache_p.h"
 
 #include "store/group.h"
 #include "store/grouplist.h"

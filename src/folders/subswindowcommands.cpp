@@ -1,4 +1,4 @@
-#include "folders/subswindow.h"
+#include "folders/subswindow_p.h"
 
 #include "accounts/account.h"
 #include "accounts/accountgrouplists.h"

@@ -92,7 +92,7 @@ void IMAPFetcher::checkUidValidity()
     if (a && quint32(a->uidValidity) != serverUidValidity) {
         a->uidValidity = qint32(serverUidValidity);
         a->lastUid = 0;
-        accountsDirty = true;
+        accountStore().setDirty(true);
     }
 }
 

@@ -155,7 +155,7 @@ void IMAPOfflineFetch::nextRound()
 void IMAPOfflineFetch::finishTransfer()
 {
     // The last UID reaches the accounts file before the journal that holds it is emptied.
-    const bool stateSaved = !accountsDirty || writeAccounts();
+    const bool stateSaved = !accountStore().isDirty() || writeAccounts();
     if (batch)
         batch->finish(stateSaved);
     client.sendLogout();
@@ -204,7 +204,7 @@ bool IMAPOfflineFetch::saveAndRecordBatch()
     Account *a = client.account();
     if (a && unsavedLastUid != 0) {
         a->lastUid = qint32(unsavedLastUid);
-        accountsDirty = true;
+        accountStore().setDirty(true);
     }
     unsavedLastUid = 0;
     reachedFetchStep(FetchStep::Recorded);

@@ -570,7 +570,7 @@ void POPFetcher::uidlRefused(const QByteArray &line)
 {
     Account *a = account();
     a->setFlag(AccountFlag::NoUidl, true);
-    accountsDirty = true;
+    accountStore().setDirty(true);
     // Without UIDLs every message is new in every run: fetching is safe only when each one
     // leaves the server once stored, that is when the account deletes from the server.
     if (!a->hasFlag(AccountFlag::DeleteFromServer)) {
@@ -591,7 +591,7 @@ void POPFetcher::listRefused()
 {
     Account *a = account();
     a->setFlag(AccountFlag::NoUidl, true);
-    accountsDirty = true;
+    accountStore().setDirty(true);
     headersOnly = false;
     // The UIDLs are known, so what is fetched here is recorded; it is deleted only when the
     // account says so.
@@ -647,7 +647,7 @@ void POPFetcher::nextMessage()
         }
         a->uidValidity = qint32(mailboxSize);
         a->lastUid = 0;
-        accountsDirty = true;
+        accountStore().setDirty(true);
         fetchQueue.clear();
         deleteQueue.clear();
         sizes.clear();

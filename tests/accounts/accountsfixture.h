@@ -47,10 +47,10 @@ inline Account *makeAccount(const QString &name, qint32 type, qint32 id, quint32
 inline void resetAccounts()
 {
     deleteAllAccounts();
-    pendingTransfers.clear();
-    transfersClosing = false;
-    nextAccountId = 0;
-    accountsDirty = false;
+    transferQueue().pending().clear();
+    transferQueue().setClosing(false);
+    accountStore().setLastId(0);
+    accountStore().setDirty(false);
 }
 
 } // namespace accountsfixture

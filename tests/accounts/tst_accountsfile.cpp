@@ -111,27 +111,27 @@ void TestAccountsFile::goldenLine()
     QFETCH(QString, delimiter);
     QFETCH(QByteArray, line);
 
-    nextAccountId = 3;
+    accountStore().setLastId(3);
     auto *account = new Account(QStringLiteral("Box"), type, QStringLiteral("mail.example"), 110,
                                 user, flags & 0x40 ? QStringLiteral("pw") : QString(), flags, 0,
                                 0, 0, 0, 0, 0, 0, 0, QString(), delimiter, 0, 0, 0, 3);
-    QVERIFY(accountsDirty);
+    QVERIFY(accountStore().isDirty());
     QVERIFY(writeAccounts());
     QCOMPARE(readBytes(indexPath()), "3\n" + line + "\nend\n");
 
     // Read back and written again: the same bytes.
     QVERIFY(readAccounts(false));
-    QCOMPARE(accountList.size(), 1);
-    account = accountList.first();
+    QCOMPARE(accountStore().accounts().size(), 1);
+    account = accountStore().accounts().first();
     QCOMPARE(account->hierarchyDelimiter(), delimiter);
-    accountsDirty = true;
+    accountStore().setDirty(true);
     QVERIFY(writeAccounts());
     QCOMPARE(readBytes(indexPath()), "3\n" + line + "\nend\n");
 }
 
 void TestAccountsFile::protectedPasswordRoundTrip()
 {
-    nextAccountId = 1;
+    accountStore().setLastId(1);
     makeAccount(QStringLiteral("Box"), 2, 1, 0, QStringLiteral("h"), QStringLiteral("joe"),
                 QStringLiteral("s3cr\xe9t"));
     QVERIFY(writeAccounts());
@@ -142,17 +142,17 @@ void TestAccountsFile::protectedPasswordRoundTrip()
     QVERIFY(!bytes.contains(QByteArray("s3cr\xe9t").toBase64()));
 
     QVERIFY(readAccounts(false));
-    QCOMPARE(accountList.first()->password(), QStringLiteral("s3cr\xe9t"));
-    QVERIFY(accountList.first()->loggedIn);
+    QCOMPARE(accountStore().accounts().first()->password(), QStringLiteral("s3cr\xe9t"));
+    QVERIFY(accountStore().accounts().first()->loggedIn);
 }
 
 void TestAccountsFile::legacyPlainPasswordGoesFromBothFiles()
 {
     QVERIFY(writeBytes(indexPath(), "1\nBox\th\tjoe\thunter2\tA1\tT2\nend\n"));
     QVERIFY(readAccounts(false));
-    QCOMPARE(accountList.first()->password(), QStringLiteral("hunter2"));
+    QCOMPARE(accountStore().accounts().first()->password(), QStringLiteral("hunter2"));
     QVERIFY(readBytes(backupPath()).contains("hunter2"));
-    QVERIFY(accountsDirty);
+    QVERIFY(accountStore().isDirty());
 
     QVERIFY(writeAccounts());
     QVERIFY(!readBytes(indexPath()).contains("hunter2"));
@@ -160,8 +160,8 @@ void TestAccountsFile::legacyPlainPasswordGoesFromBothFiles()
     QVERIFY(readBytes(backupPath()).contains("{aesgcm}"));
 
     QVERIFY(readAccounts(false));
-    QCOMPARE(accountList.first()->password(), QStringLiteral("hunter2"));
-    QVERIFY(!accountsDirty);
+    QCOMPARE(accountStore().accounts().first()->password(), QStringLiteral("hunter2"));
+    QVERIFY(!accountStore().isDirty());
 }
 
 void TestAccountsFile::undecryptablePasswordKept()
@@ -169,13 +169,13 @@ void TestAccountsFile::undecryptablePasswordKept()
     const QByteArray field = "{aesgcm}" + QByteArray("not sealed with this key").toBase64();
     QVERIFY(writeBytes(indexPath(), "1\nBox\th\tjoe\t" + field + "\tA1\tT2\nend\n"));
     QVERIFY(readAccounts(false));
-    Account *account = accountList.first();
+    Account *account = accountStore().accounts().first();
     QVERIFY(!account->loggedIn);
     QVERIFY(account->password().isEmpty());
     QCOMPARE(messages->reports().size(), 1);
     QCOMPARE(messages->reports().first().level, int(MessageWarning));
 
-    accountsDirty = true;
+    accountStore().setDirty(true);
     QVERIFY(writeAccounts());
     QCOMPARE(readBytes(indexPath()).split('\n').value(1).split('\t').value(3), field);
 
@@ -183,7 +183,7 @@ void TestAccountsFile::undecryptablePasswordKept()
     account->setPassword(QStringLiteral("fresh"));
     QVERIFY(writeAccounts());
     QVERIFY(readAccounts(false));
-    QCOMPARE(accountList.first()->password(), QStringLiteral("fresh"));
+    QCOMPARE(accountStore().accounts().first()->password(), QStringLiteral("fresh"));
 }
 
 void TestAccountsFile::lineWithoutIdLeavesFileUntilSave()
@@ -192,9 +192,9 @@ void TestAccountsFile::lineWithoutIdLeavesFileUntilSave()
     QVERIFY(writeBytes(indexPath(), original));
     QVERIFY(readAccounts(false));
     QCOMPARE(readBytes(indexPath()), original);
-    QCOMPARE(accountList.size(), 3);
-    QCOMPARE(accountList.at(1)->id(), 5);
-    QVERIFY(accountsDirty);
+    QCOMPARE(accountStore().accounts().size(), 3);
+    QCOMPARE(accountStore().accounts().at(1)->id(), 5);
+    QVERIFY(accountStore().isDirty());
 
     QVERIFY(writeAccounts());
     const QList<QByteArray> lines = readBytes(indexPath()).split('\n');
@@ -210,13 +210,13 @@ void TestAccountsFile::missingEndReadsBackup()
     QVERIFY(writeBytes(indexPath(), "2\nCut\th\t\t\tA2\tT2\n"));
     QVERIFY(writeBytes(backupPath(), "2\nWhole\th\t\t\tA1\tT2\nOther\th\t\t\tA2\tT5\nend\n"));
     QVERIFY(readAccounts(false));
-    QCOMPARE(accountList.size(), 2);
-    QCOMPARE(accountList.first()->name(), QStringLiteral("Whole"));
+    QCOMPARE(accountStore().accounts().size(), 2);
+    QCOMPARE(accountStore().accounts().first()->name(), QStringLiteral("Whole"));
 
     // No accounts file at all: the backup too.
     QFile::remove(indexPath());
     QVERIFY(readAccounts(false));
-    QCOMPARE(accountList.size(), 2);
+    QCOMPARE(accountStore().accounts().size(), 2);
 }
 
 void TestAccountsFile::unreadableFileStopsStartUp()
@@ -235,9 +235,9 @@ void TestAccountsFile::twoDefaultSmtpAccounts()
     QVERIFY(writeBytes(indexPath(),
                        "2\nFirst\th\t\t\tA1\tT5\tF4\nSecond\th\t\t\tA2\tT5\tF4\nend\n"));
     QVERIFY(readAccounts(false));
-    QCOMPARE(defaultSmtpAccount, accountList.at(0));
-    QVERIFY(accountList.at(0)->hasFlag(AccountFlag::Default));
-    QVERIFY(!accountList.at(1)->hasFlag(AccountFlag::Default));
+    QCOMPARE(accountStore().defaultSmtp(), accountStore().accounts().at(0));
+    QVERIFY(accountStore().accounts().at(0)->hasFlag(AccountFlag::Default));
+    QVERIFY(!accountStore().accounts().at(1)->hasFlag(AccountFlag::Default));
 }
 
 void TestAccountsFile::defaultRoleMovesWithSetFlag()
@@ -245,21 +245,21 @@ void TestAccountsFile::defaultRoleMovesWithSetFlag()
     Account *first = makeAccount(QStringLiteral("First"), 5, 1, AccountFlag::Default);
     Account *second = makeAccount(QStringLiteral("Second"), 5, 2);
     Account *news = makeAccount(QStringLiteral("News"), 3, 3, AccountFlag::Default);
-    QCOMPARE(defaultSmtpAccount, first);
+    QCOMPARE(accountStore().defaultSmtp(), first);
     second->setFlag(AccountFlag::Default, true);
-    QCOMPARE(defaultSmtpAccount, second);
+    QCOMPARE(accountStore().defaultSmtp(), second);
     QVERIFY(!first->hasFlag(AccountFlag::Default));
-    QCOMPARE(defaultNewsAccount, news);
+    QCOMPARE(accountStore().defaultNews(), news);
     second->setFlag(AccountFlag::Default, false);
-    QCOMPARE(defaultSmtpAccount, static_cast<Account *>(nullptr));
+    QCOMPARE(accountStore().defaultSmtp(), static_cast<Account *>(nullptr));
 }
 
 void TestAccountsFile::groupListTimeAfter2038()
 {
     QVERIFY(writeBytes(indexPath(), "1\nNews\th\t\t\tA1\tT3\tG4000000000\nend\n"));
     QVERIFY(readAccounts(false));
-    QCOMPARE(accountList.first()->lastGroupList, qint64(4000000000LL));
-    accountsDirty = true;
+    QCOMPARE(accountStore().accounts().first()->lastGroupList, qint64(4000000000LL));
+    accountStore().setDirty(true);
     QVERIFY(writeAccounts());
     QVERIFY(readBytes(indexPath()).contains("\tG4000000000\t"));
 }
@@ -268,7 +268,7 @@ void TestAccountsFile::emptyFieldsKeepPositions()
 {
     QVERIFY(writeBytes(indexPath(), "1\nBox\t\tjoe\t\tA1\tT2\tP995\tX7\tR3\nend\n"));
     QVERIFY(readAccounts(false));
-    Account *account = accountList.first();
+    Account *account = accountStore().accounts().first();
     QCOMPARE(account->host(), QString());
     QCOMPARE(account->user(), QStringLiteral("joe"));
     QCOMPARE(account->password(), QString());
@@ -369,13 +369,13 @@ void TestAccountsFile::removeLeavesNoLine()
 {
     makeAccount(QStringLiteral("Keep"), 2, 1);
     Account *gone = makeAccount(QStringLiteral("Gone"), 5, 2);
-    nextAccountId = 2;
+    accountStore().setLastId(2);
     QVERIFY(writeAccounts());
     QDir().mkpath(configFile(QStringLiteral("Accounts/2")));
     gone->remove();
     QVERIFY(!readBytes(indexPath()).contains("Gone"));
     QVERIFY(!QFileInfo::exists(configFile(QStringLiteral("Accounts/2"))));
-    QCOMPARE(accountList.size(), 1);
+    QCOMPARE(accountStore().accounts().size(), 1);
 }
 
 QTEST_MAIN(TestAccountsFile)

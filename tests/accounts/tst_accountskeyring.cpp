@@ -63,12 +63,12 @@ void TestAccountsKeyring::cleanup()
 
 QByteArray TestAccountsKeyring::savedUnderKeyFile()
 {
-    nextAccountId = 1;
+    accountStore().setLastId(1);
     makeAccount(QStringLiteral("Mail"), 2, 1, 0, QStringLiteral("imap.example"), QStringLiteral("joe"),
                 QStringLiteral("s3cr\xe9t"));
     makeAccount(QStringLiteral("Out"), 5, 2, 0, QStringLiteral("smtp.example"), QStringLiteral("joe"),
                 QStringLiteral("other secret"));
-    accountsDirty = true;
+    accountStore().setDirty(true);
     if (!writeAccounts() || dataProtectionStore() != DataProtectionStore::KeyFile)
         return QByteArray();
     resetAccounts();
@@ -84,11 +84,11 @@ void TestAccountsKeyring::keyFileRunThenKeyring()
     QVERIFY2(keyring.startKeyring(), qPrintable(keyring.log()));
 
     QVERIFY(readAccounts(false));
-    QCOMPARE(accountList.size(), 2);
-    QCOMPARE(accountList.at(0)->password(), QStringLiteral("s3cr\xe9t"));
-    QCOMPARE(accountList.at(1)->password(), QStringLiteral("other secret"));
-    QVERIFY(accountList.at(0)->loggedIn);
-    QVERIFY(accountList.at(1)->loggedIn);
+    QCOMPARE(accountStore().accounts().size(), 2);
+    QCOMPARE(accountStore().accounts().at(0)->password(), QStringLiteral("s3cr\xe9t"));
+    QCOMPARE(accountStore().accounts().at(1)->password(), QStringLiteral("other secret"));
+    QVERIFY(accountStore().accounts().at(0)->loggedIn);
+    QVERIFY(accountStore().accounts().at(1)->loggedIn);
     QVERIFY(messages->reports().isEmpty());
     QCOMPARE(dataProtectionStore(), DataProtectionStore::Keyring);
     QVERIFY(!QFile::exists(dataProtectionKeyPath()));
@@ -96,24 +96,24 @@ void TestAccountsKeyring::keyFileRunThenKeyring()
     QCOMPARE(readBytes(indexPath()), saved);
 
     // Saved and read again in a later run, with the key only in the keyring.
-    accountsDirty = true;
+    accountStore().setDirty(true);
     QVERIFY(writeAccounts());
     QVERIFY(readBytes(indexPath()) != saved);
     resetAccounts();
     resetDataProtectionForTesting();
     QVERIFY(readAccounts(false));
-    QCOMPARE(accountList.at(0)->password(), QStringLiteral("s3cr\xe9t"));
-    QCOMPARE(accountList.at(1)->password(), QStringLiteral("other secret"));
+    QCOMPARE(accountStore().accounts().at(0)->password(), QStringLiteral("s3cr\xe9t"));
+    QCOMPARE(accountStore().accounts().at(1)->password(), QStringLiteral("other secret"));
     QVERIFY(!QFile::exists(dataProtectionKeyPath()));
 }
 
 void TestAccountsKeyring::lockedKeyringKeepsSealedPasswords()
 {
     QVERIFY2(keyring.startKeyring(), qPrintable(keyring.log()));
-    nextAccountId = 1;
+    accountStore().setLastId(1);
     makeAccount(QStringLiteral("Mail"), 2, 1, 0, QStringLiteral("imap.example"), QStringLiteral("joe"),
                 QStringLiteral("s3cr\xe9t"));
-    accountsDirty = true;
+    accountStore().setDirty(true);
     QVERIFY(writeAccounts());
     const QByteArray saved = readBytes(indexPath());
     resetAccounts();
@@ -123,11 +123,11 @@ void TestAccountsKeyring::lockedKeyringKeepsSealedPasswords()
     // The keyring will not give the key out: the user is told, asked for the password when
     // it is needed, and the sealed password is written back as it was.
     QVERIFY(readAccounts(false));
-    QVERIFY(!accountList.first()->loggedIn);
-    QVERIFY(accountList.first()->password().isEmpty());
+    QVERIFY(!accountStore().accounts().first()->loggedIn);
+    QVERIFY(accountStore().accounts().first()->password().isEmpty());
     QCOMPARE(messages->reports().size(), 1);
     QCOMPARE(messages->reports().first().level, int(MessageWarning));
-    accountsDirty = true;
+    accountStore().setDirty(true);
     QVERIFY(writeAccounts());
     QCOMPARE(readBytes(indexPath()).split('\n').value(1), saved.split('\n').value(1));
     QVERIFY(!QFile::exists(dataProtectionKeyPath()));

@@ -100,7 +100,7 @@ void TestFetchJournal::init()
 
 void TestFetchJournal::cleanup()
 {
-    for (Account *account : accountList)
+    for (Account *account : accountStore().accounts())
         account->deleteFiles(false);
     resetAccounts();
     indexDropAllSlotsForTesting();

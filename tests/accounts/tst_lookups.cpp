@@ -90,7 +90,7 @@ void TestLookups::init()
 
 void TestLookups::cleanup()
 {
-    for (Account *account : accountList)
+    for (Account *account : accountStore().accounts())
         account->deleteFiles(false);
     resetAccounts();
     ports.reset();

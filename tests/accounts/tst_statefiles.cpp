@@ -67,7 +67,7 @@ void TestStateFiles::init()
 
 void TestStateFiles::cleanup()
 {
-    for (Account *account : accountList)
+    for (Account *account : accountStore().accounts())
         account->deleteFiles(false);
     resetAccounts();
     deleteAllGroups();
@@ -320,14 +320,14 @@ void TestStateFiles::deleteFilesForgetsEverything()
     QVERIFY(writeBytes(pop->deleteIdsPath(), "y\n"));
     pop->log(QStringLiteral("logged"));
     QVERIFY(pop->readUidls());
-    accountsDirty = false;
+    accountStore().setDirty(false);
     pop->deleteFiles(false);
     for (const QString &path : {pop->uidlsPath(), pop->fetchIdsPath(), pop->deleteIdsPath(),
                                 pop->logPath()})
         QVERIFY2(!QFileInfo::exists(path), qPrintable(path));
     QVERIFY(!pop->uidlsLoaded());
     QVERIFY(!pop->hasFlag(AccountFlag::NoUidl));
-    QVERIFY(!accountsDirty);
+    QVERIFY(!accountStore().isDirty());
 }
 
 QTEST_MAIN(TestStateFiles)

@@ -107,10 +107,10 @@ inline void cleanSlate()
         delete window.data();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     deleteAllFilters();
-    for (Account *account : AccountPtrList(accountList))
+    for (Account *account : AccountPtrList(accountStore().accounts()))
         account->deleteFiles(false);
     deleteAllAccounts();
-    nextAccountId = 0;
+    accountStore().setLastId(0);
     while (!identities().list.isEmpty())
         delete identities().list.last();
     identities().primary = nullptr;

@@ -3,7 +3,7 @@
 // order with which side effects.
 #include "accountwindowsfixture.h"
 
-#include "accountwindows/accounteditor.h"
+#include "accountwindows/accounteditor_p.h"
 #include "folders/foldertree.h"
 #include "folders/groupedit.h"
 #include "store/group.h"
@@ -561,11 +561,11 @@ void TestAccountEditor::defaultSendAccountMoves()
 {
     Account *first = makeAccount("first", AccountSMTP, "h", AccountFlag::Default);
     Account *second = makeAccount("second", AccountSMTP, "h");
-    QCOMPARE(defaultSmtpAccount, first);
+    QCOMPARE(accountStore().defaultSmtp(), first);
     AccountEditor *editor = editorOn(second);
     editor->defaultSendBox()->setChecked(true);
     press(editor, QDialogButtonBox::Apply);
-    QCOMPARE(defaultSmtpAccount, second);
+    QCOMPARE(accountStore().defaultSmtp(), second);
     QVERIFY(!first->hasFlag(AccountFlag::Default));
     QVERIFY(second->hasFlag(AccountFlag::Default));
 }

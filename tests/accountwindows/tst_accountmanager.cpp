@@ -2,9 +2,9 @@
 // with its questions and the filter guard, the context menu and the live rows.
 #include "accountwindowsfixture.h"
 
-#include "accountwindows/accounteditor.h"
-#include "accountwindows/accountlistitem.h"
-#include "accountwindows/accountmanager.h"
+#include "accountwindows/accounteditor_p.h"
+#include "accountwindows/accountlistitem_p.h"
+#include "accountwindows/accountmanager_p.h"
 #include "toolkit/orvanelistview.h"
 #include "toolkit/util/showmessage.h"
 
@@ -35,7 +35,7 @@ QStringList rowNames(OrvaneListView *list)
 QStringList accountNames()
 {
     QStringList names;
-    for (Account *account : accountList)
+    for (Account *account : accountStore().accounts())
         names << account->name();
     return names;
 }
@@ -201,7 +201,7 @@ void TestAccountManager::removal()
         Config::setInt(ConfigKey::DisabledConfirmations, 0x20);
     for (const char *name : {"a", "b", "c", "d"})
         makeAccount(name, AccountPOP3, "h");
-    const QString directory = accountList.first()->directoryPath();
+    const QString directory = accountStore().accounts().first()->directoryPath();
     AccountManager *manager = openManager();
     selectNames(manager->incomingList(), {"a", "b", "c"});
     for (int answer : answers)
@@ -230,7 +230,7 @@ void TestAccountManager::removalStopsAtAFilterReference()
 {
     for (const char *name : {"a", "b", "c"})
         makeAccount(name, AccountPOP3, "h");
-    Account *b = accountList.at(1);
+    Account *b = accountStore().accounts().at(1);
     new Filter(0, "Keep b", 0, 0, 0, 0, 0, 0,
                {FilterClause{FilterConj::And, "Account", 1, QString::number(b->id())}}, {}, {},
                FilterFlag::ReceivingMail, QString());
@@ -258,7 +258,7 @@ void TestAccountManager::rowOfATypeChangedAccountGoesFromItsOldTab()
     selectNames(manager->incomingList(), {"a", "b", "c"});
     Config::setInt(ConfigKey::DisabledConfirmations, 0x20);
     manager->slotRemoveAccount();
-    QVERIFY(accountList.isEmpty());
+    QVERIFY(accountStore().accounts().isEmpty());
     QCOMPARE(manager->incomingList()->topLevelItemCount(), 0);
 }
 

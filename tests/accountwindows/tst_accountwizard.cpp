@@ -2,7 +2,7 @@
 // its answers make and the offer to fetch the new account's folder or newsgroup list.
 #include "accountwindowsfixture.h"
 
-#include "accountwindows/accountwizard.h"
+#include "accountwindows/accountwizard_p.h"
 #include "compose/identitywizard.h"
 #include "toolkit/identityedit.h"
 
@@ -273,7 +273,7 @@ void TestAccountWizard::accountFromTheAnswers()
     Hand hand;
     Account *account = runWizard(startType, hand, [&typed](Hand &h) { answerAll(h, typed); });
     QVERIFY(account);
-    QCOMPARE(accountList, AccountPtrList{account});
+    QCOMPARE(accountStore().accounts(), AccountPtrList{account});
     QCOMPARE(account->type(), type);
     QCOMPARE(account->name(), storedHost);
     QCOMPARE(account->host(), storedHost);
@@ -448,7 +448,7 @@ void TestAccountWizard::nextFollowsTheFields()
         states << h.nextEnabled();
     }));
     QCOMPARE(states, QList<bool>({false, true, false, true, false, false, true, false, true}));
-    QVERIFY(accountList.isEmpty());
+    QVERIFY(accountStore().accounts().isEmpty());
 }
 
 void TestAccountWizard::loginBoxGovernsItsFields()
@@ -481,9 +481,9 @@ void TestAccountWizard::loginBoxGovernsItsFields()
     });
     QCOMPARE(enabled, QList<bool>({false, false, false, false, true, true, true, true, false}));
     QCOMPARE(texts, QStringList({"", "", "", ""}));
-    QCOMPARE(accountList.size(), 1);
-    QVERIFY(accountList.first()->user().isEmpty());
-    QVERIFY(accountList.first()->password().isEmpty());
+    QCOMPARE(accountStore().accounts().size(), 1);
+    QVERIFY(accountStore().accounts().first()->user().isEmpty());
+    QVERIFY(accountStore().accounts().first()->password().isEmpty());
 }
 
 void TestAccountWizard::askForLoginDetailsEveryFetch()
@@ -554,7 +554,7 @@ void TestAccountWizard::fileButtonRemembersTheDirectory()
     QCOMPARE(dialogs.first().caption, QStringLiteral("Select File"));
     QCOMPARE(dialogs.first().filter, QStringLiteral("Text Files (*.txt);;All Files (*)"));
     QCOMPARE(dialogs.last().startPath, QStringLiteral("/some/where"));
-    QVERIFY(accountList.isEmpty());
+    QVERIFY(accountStore().accounts().isEmpty());
 }
 
 void TestAccountWizard::cancelOnEveryPageMakesNothing_data()
@@ -590,8 +590,8 @@ void TestAccountWizard::cancelOnEveryPageMakesNothing()
     });
     QVERIFY(reached);
     QVERIFY(!made);
-    QVERIFY(accountList.isEmpty());
-    QCOMPARE(nextAccountId, 0);
+    QVERIFY(accountStore().accounts().isEmpty());
+    QCOMPARE(accountStore().lastId(), 0);
 }
 
 void TestAccountWizard::passwordsAreHidden()

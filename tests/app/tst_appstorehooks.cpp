@@ -173,7 +173,7 @@ void AppStoreHooksTest::arrivalsReachTheNotifier()
     // Before the notifier is made and after it is gone, an arrival reaches nothing.
     emit storeEvents().messageArrived(nullptr, 6, QStringLiteral("Ann"), QStringLiteral("Early"));
     QVERIFY(createNewMailNotifier());
-    auto *rows = static_cast<ArrivalRows *>(newMailNotifier->arrivalList());
+    auto *rows = static_cast<ArrivalRows *>(NewMail::instance()->arrivalList());
     emit storeEvents().messageArrived(nullptr, 7, QStringLiteral("Ann"), QStringLiteral("Hello"));
     QCOMPARE(rows->rows, QStringList{QStringLiteral("7|Ann|Hello")});
     deleteNewMailNotifier();

@@ -181,7 +181,7 @@ void TestNewMail::arrivals()
     Config::setBool(ConfigKey::AnnounceNewArrivals, announce);
     markRead(alreadyRead);
     QVERIFY(createNewMailNotifier());
-    NewMail *notifier = newMailNotifier;
+    NewMail *notifier = NewMail::instance();
     notifier->setTransfersActive(true);
     for (int n = 1; n <= count; ++n)
         notifier->messageArrived(inbox, n, QStringLiteral("Ann <ann@example.org>"), QStringLiteral("Subject %1").arg(n));
@@ -203,7 +203,7 @@ void TestNewMail::arrivals()
 void TestNewMail::closingDuringATransferSilencesTheRest()
 {
     QVERIFY(createNewMailNotifier());
-    NewMail *notifier = newMailNotifier;
+    NewMail *notifier = NewMail::instance();
     notifier->setTransfersActive(true);
     notifier->messageArrived(inbox, 1, QStringLiteral("a@example.org"), QStringLiteral("one"));
     QVERIFY(notifier->isShown());
@@ -249,11 +249,11 @@ void TestNewMail::soundChoice()
     folder->arrivalSound = groupSound;
     inbox->arrivalSound = QStringLiteral("/s/another group.wav");
     QVERIFY(createNewMailNotifier());
-    newMailNotifier->messageArrived(folder, 1, QStringLiteral("Ann <ann@example.org>"), QStringLiteral("hi"));
+    NewMail::instance()->messageArrived(folder, 1, QStringLiteral("Ann <ann@example.org>"), QStringLiteral("hi"));
     QCOMPARE(played, expected);
     QCOMPARE(senders.askedFor, QStringLiteral("Ann <ann@example.org>"));
     // The pop-up comes up with no sound as well.
-    QVERIFY(newMailNotifier->isShown());
+    QVERIFY(NewMail::instance()->isShown());
 }
 
 void TestNewMail::trayIconsFollowCounts_data()
@@ -273,7 +273,7 @@ void TestNewMail::trayIconsFollowCounts()
     Config::setBool(ConfigKey::UseSystemTray, trayOn);
     setCounts(unreadCounts.first(), outboxCounts.first());
     QVERIFY(createNewMailNotifier());
-    NewMail *notifier = newMailNotifier;
+    NewMail *notifier = NewMail::instance();
     QCOMPARE(bool(notifier->unreadTrayIcon()), trayOn);
     QCOMPARE(bool(notifier->outboxTrayIcon()), trayOn);
     for (int i = 0; i < unreadCounts.size(); ++i) {
@@ -298,7 +298,7 @@ void TestNewMail::trayIconsOffAndOnAgain()
     Config::setBool(ConfigKey::UseSystemTray, true);
     setCounts(0, 1);
     QVERIFY(createNewMailNotifier());
-    NewMail *notifier = newMailNotifier;
+    NewMail *notifier = NewMail::instance();
     QPointer<QSystemTrayIcon> oldUnread = notifier->unreadTrayIcon();
     notifier->setTrayIconsEnabled(false);
     QVERIFY(!oldUnread);
@@ -317,7 +317,7 @@ void TestNewMail::trayIconsOffAndOnAgain()
 void TestNewMail::incomingTransfersReachTheNotifier()
 {
     QVERIFY(createNewMailNotifier());
-    QPointer<NewMail> notifier = newMailNotifier;
+    QPointer<NewMail> notifier = NewMail::instance();
     emit accountEvents().incomingTransfersRunning(true);
     notifier->messageArrived(inbox, 1, QStringLiteral("a@example.org"), QStringLiteral("one"));
     QVERIFY(!notifier->isChimeArmed());
@@ -334,7 +334,7 @@ void TestNewMail::incomingTransfersReachTheNotifier()
 void TestNewMail::popUpLayout()
 {
     QVERIFY(createNewMailNotifier());
-    NewMail *notifier = newMailNotifier;
+    NewMail *notifier = NewMail::instance();
     QCOMPARE(notifier->windowTitle(), QStringLiteral("New Messages - Sorvelle"));
     QCOMPARE(notifier->size(), QSize(325, 200));
     // The list is a message list in its new-mail mode.

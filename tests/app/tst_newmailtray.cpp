@@ -112,7 +112,7 @@ void TestNewMailTray::checkIcons()
     auto *outbox = new Group(QStringLiteral("Outbox"), GroupType::Outbox);
     inbox->unreadCount = 2;
     QVERIFY(createNewMailNotifier());
-    NewMail *notifier = newMailNotifier;
+    NewMail *notifier = NewMail::instance();
     // Both have a picture to show in the tray.
     QVERIFY(!notifier->unreadTrayIcon()->icon().isNull());
     QVERIFY(!notifier->outboxTrayIcon()->icon().isNull());

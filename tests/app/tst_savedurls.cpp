@@ -60,7 +60,7 @@ void TestSavedURLs::init()
 void TestSavedURLs::cleanup()
 {
     clearURLs();
-    urlsModified = false;
+    savedURLStore().setDirty(false);
     QDir(environment.defaultConfigDirectory()).removeRecursively();
 }
 
@@ -122,7 +122,7 @@ void TestSavedURLs::read()
     const bool damaged = main != "-" && main.contains("end\n") && !main.endsWith("end\n");
     QCOMPARE(recorder.texts().size(), damaged ? 1 : 0);
     // Reading makes entries, so the list is written again at the next save.
-    QCOMPARE(urlsModified, !entries.isEmpty() || !anyFile);
+    QCOMPARE(savedURLStore().isDirty(), !entries.isEmpty() || !anyFile);
 }
 
 void TestSavedURLs::unreadableFile()
@@ -156,20 +156,20 @@ void TestSavedURLs::writeGolden()
                                            "news:abc@news.example.org\t\n"
                                            "http://b.example/\tCaf\xc3\xa9 \\n\n"
                                            "end\n"));
-    QVERIFY(!urlsModified);
+    QVERIFY(!savedURLStore().isDirty());
     QVERIFY(!QFile::exists(path(QStringLiteral("URLs~"))));
 }
 
 void TestSavedURLs::writeOnlyWhenChanged()
 {
     new URL(QStringLiteral("http://a.example/"), QStringLiteral("a"));
-    urlsModified = false;
+    savedURLStore().setDirty(false);
     QVERIFY(writeURLs());
     QVERIFY(!QFile::exists(path()));
 
     // An empty list that changed is written as the bare "end" line.
     clearURLs();
-    QVERIFY(urlsModified);
+    QVERIFY(savedURLStore().isDirty());
     QVERIFY(writeURLs());
     QCOMPARE(fileBytes(path()), QByteArray("end\n"));
 }
@@ -181,7 +181,7 @@ void TestSavedURLs::unwritableFileStaysMarked()
     MessageRecorder recorder;
     QVERIFY(!writeURLs());
     QCOMPARE(recorder.texts(), QStringList("Unable to write URLs file"));
-    QVERIFY(urlsModified);
+    QVERIFY(savedURLStore().isDirty());
 
     QVERIFY(QDir(path()).removeRecursively());
     QVERIFY(writeURLs());
@@ -193,7 +193,7 @@ void TestSavedURLs::roundTrip()
     const QByteArray golden("http://a.example/\tA\nmailto:bob@x.org?subject=Hi%0A\t\nhttp://c.example/\tC c\nend\n");
     putFile(path(), golden);
     QVERIFY(readURLs(false));
-    QVERIFY(urlsModified);
+    QVERIFY(savedURLStore().isDirty());
     QVERIFY(writeURLs());
     QCOMPARE(fileBytes(path()), golden);
 }

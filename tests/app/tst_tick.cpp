@@ -88,7 +88,7 @@ void TestTick::init()
     resetWindowState();
     installFakeStore(1);
     installFakeGroupViewers();
-    queuedErrorTexts.clear();
+    errorTextQueue().texts().clear();
     Config::resetStateForTesting();
     // Never offline: a tick with a main window would abort the transfers.
     Config::setBool(ConfigKey::IgnoreOnlineStatus, true);
@@ -100,11 +100,11 @@ void TestTick::cleanup()
     mainWindow = nullptr;
     window.reset();
     deleteAllAccounts();
-    nextAccountId = 0;
-    accountsDirty = false;
+    accountStore().setLastId(0);
+    accountStore().setDirty(false);
     clearTransferClientsForTesting();
     lifecycle().clear();
-    queuedErrorTexts.clear();
+    errorTextQueue().texts().clear();
 }
 
 void TestTick::fifthTickDuties_data()
@@ -192,7 +192,7 @@ void TestTick::autoFetch()
 void TestTick::queuedTextsShowOneBoxEach()
 {
     MessageRecorder recorder;
-    queuedErrorTexts << QStringLiteral("Unable to connect to pop.example.org")
+    errorTextQueue().texts() << QStringLiteral("Unable to connect to pop.example.org")
                      << QString() << QStringLiteral("100% %s %n of it");
     int tickCount = 0;
     runHousekeepingTick(tickCount);
@@ -200,7 +200,7 @@ void TestTick::queuedTextsShowOneBoxEach()
              (QStringList{"Unable to connect to pop.example.org", "", "100% %s %n of it"}));
     for (const MessageRecorder::Report &report : recorder.reports())
         QCOMPARE(report.level, int(MessageWarning));
-    QVERIFY(queuedErrorTexts.isEmpty());
+    QVERIFY(errorTextQueue().texts().isEmpty());
 }
 
 void TestTick::textsQueuedDuringABoxFollowIt()
@@ -208,10 +208,10 @@ void TestTick::textsQueuedDuringABoxFollowIt()
     NestingPrompts prompts;
     window = buildWindow(Arrangement::GroupList);
     mainWindow = window.get();
-    queuedErrorTexts << QStringLiteral("first");
+    errorTextQueue().texts() << QStringLiteral("first");
     prompts.whileOpen = [&] {
         if (prompts.shown.size() == 1)
-            queuedErrorTexts << QStringLiteral("arrived while the first was open");
+            errorTextQueue().texts() << QStringLiteral("arrived while the first was open");
     };
     int tickCount = 0;
     runHousekeepingTick(tickCount);
@@ -229,7 +229,7 @@ void TestTick::tickDuringABoxReturnsUncounted()
         for (int i = 0; i < 7; ++i)
             runHousekeepingTick(tickCount);
     };
-    queuedErrorTexts << QStringLiteral("a box");
+    errorTextQueue().texts() << QStringLiteral("a box");
     runHousekeepingTick(tickCount);
     QCOMPARE(tickCount, 1);
     QCOMPARE(saves, 1);

@@ -214,12 +214,12 @@ void TestURLManager::editAndAdd()
     QCOMPARE(editor->descriptionEdit()->text(), QStringLiteral("Third"));
     editor->urlEdit()->setText(QStringLiteral("http://c2.example/"));
     editor->descriptionEdit()->setText(QStringLiteral("Third, edited"));
-    urlsModified = false;
+    savedURLStore().setDirty(false);
     QPointer<URLEditor> watch(editor);
     editor->accept();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!watch);
-    QVERIFY(urlsModified);
+    QVERIFY(savedURLStore().isDirty());
     QCOMPARE(rowTexts(manager).at(2), QStringLiteral("Third, edited|http://c2.example/"));
 
     manager.slotAddURL();

@@ -77,18 +77,18 @@ inline void setNow(const QDateTime &now)
 inline void forgetCalendar()
 {
     delete eventAlarm();
-    while (!eventEditors.isEmpty())
-        delete eventEditors.last();
-    delete eventCategoryManager;
+    while (!EventEditor::openEditors().isEmpty())
+        delete EventEditor::openEditors().last();
+    delete EventCategoryManager::instance();
     deleteAllEvents();
     deleteAllCategories();
-    lastEventId = 0;
-    lastCategoryId = 0;
-    eventsChanged = false;
-    categoriesChanged = false;
-    recentLocations.clear();
-    locationsChanged = false;
-    nextAlarmTime = QDateTime();
+    eventStore().setLastId(0);
+    eventCategoryStore().setLastId(0);
+    eventStore().setDirty(false);
+    eventCategoryStore().setDirty(false);
+    recentLocationStore().locations().clear();
+    recentLocationStore().setDirty(false);
+    eventStore().setNextAlarm(QDateTime());
 }
 
 // No calendar in memory or on disk, no reports, default settings, the real clock.

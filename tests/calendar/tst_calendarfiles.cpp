@@ -27,7 +27,7 @@ int saveAndDie()
     resetConfigDirectoryForTesting();
     if (!loadCalendar())
         return 2;
-    allEvents.first()->setSubject(QStringLiteral("changed"));
+    eventStore().events().first()->setSubject(QStringLiteral("changed"));
     setBeforeRenameHookForTesting([](const QString &) { std::raise(SIGKILL); });
     saveEvents();
     return 3;
@@ -46,7 +46,7 @@ const QByteArray goldenEvents =
 void makeGoldenEvents()
 {
     new EventCategory(3, QStringLiteral("Work"), QColor(Qt::white));
-    lastEventId = 7;
+    eventStore().setLastId(7);
     auto *task = new Event(5, EventAllDay | EventTask);
     task->setStartField(EventTime::fromWallClock(QDate(2010, 3, 1), QTime(9, 0)));
     task->setEndField(EventTime::fromWallClock(QDate(2010, 3, 5), QTime(17, 30)));
@@ -68,7 +68,7 @@ void makeGoldenEvents()
 QList<quint32> eventIds()
 {
     QList<quint32> ids;
-    for (const Event *event : std::as_const(allEvents))
+    for (const Event *event : std::as_const(eventStore().events()))
         ids << event->id();
     return ids;
 }
@@ -123,23 +123,23 @@ private slots:
 void TestCalendarFiles::goldenEventsFile()
 {
     makeGoldenEvents();
-    QCOMPARE(eventsFileText(lastEventId, allEvents).toUtf8(), goldenEvents);
+    QCOMPARE(eventsFileText(eventStore().lastId(), eventStore().events()).toUtf8(), goldenEvents);
     QVERIFY(saveEvents());
-    QVERIFY(!eventsChanged);
+    QVERIFY(!eventStore().isDirty());
     QCOMPARE(fileBytes(configFile(QStringLiteral("Events"))), goldenEvents);
     QVERIFY(!QFile::exists(configFile(QStringLiteral("Events~"))));
 }
 
 void TestCalendarFiles::goldenCategoriesFile()
 {
-    lastCategoryId = 9;
+    eventCategoryStore().setLastId(9);
     new EventCategory(1, QStringLiteral("Birthday"), QColor(Qt::white));
     new EventCategory(9, QStringLiteral("Tab\there"), QColor(0x12, 0x34, 0x56));
-    categoriesChanged = true;
+    eventCategoryStore().setDirty(true);
     QVERIFY(saveEventCategories());
     QCOMPARE(fileBytes(configFile(QStringLiteral("EventCategories"))),
              QByteArray("9\nI1\tLBirthday\tC4294967295\nI9\tLTab\\there\tC4279383126\nend\n"));
-    QVERIFY(!categoriesChanged);
+    QVERIFY(!eventCategoryStore().isDirty());
 }
 
 void TestCalendarFiles::roundTripIsByteExact()
@@ -148,14 +148,14 @@ void TestCalendarFiles::roundTripIsByteExact()
     putFile(configFile(QStringLiteral("Events")), goldenEvents);
     QVERIFY(loadCalendar());
     QCOMPARE(eventIds(), (QList<quint32>{5, 7}));
-    const Event *task = allEvents.first();
+    const Event *task = eventStore().events().first();
     QCOMPARE(task->subject(), QStringLiteral("Tax\treturn \\ form"));
     QCOMPARE(task->text(), QStringLiteral("line one\nline two"));
     QCOMPARE(task->alarm(), at("2010-03-04 17:30"));
     QCOMPARE(task->categoryId(), 3);
-    QCOMPARE(nextAlarmTime, at("2010-03-04 17:30"));
+    QCOMPARE(eventStore().nextAlarm(), at("2010-03-04 17:30"));
     // Loading made the events anew: the next pass writes the file again, unchanged.
-    QVERIFY(eventsChanged);
+    QVERIFY(eventStore().isDirty());
     QVERIFY(saveCalendar());
     QCOMPARE(fileBytes(configFile(QStringLiteral("Events"))), goldenEvents);
     QCOMPARE(fileBytes(configFile(QStringLiteral("Events.backup"))), goldenEvents);
@@ -164,11 +164,11 @@ void TestCalendarFiles::roundTripIsByteExact()
 void TestCalendarFiles::nothingOnDisk()
 {
     QVERIFY(loadCalendar());
-    QVERIFY(allEvents.isEmpty());
-    QVERIFY(recentLocations.isEmpty());
+    QVERIFY(eventStore().events().isEmpty());
+    QVERIFY(recentLocationStore().locations().isEmpty());
     QStringList names;
     QList<quint32> ids;
-    for (const EventCategory *category : std::as_const(allCategories)) {
+    for (const EventCategory *category : std::as_const(eventCategoryStore().categories())) {
         names << category->name();
         ids << category->id();
         QCOMPARE(category->colour(), QColor(Qt::white));
@@ -180,9 +180,9 @@ void TestCalendarFiles::nothingOnDisk()
 void TestCalendarFiles::defaultsAreNotSaved()
 {
     QVERIFY(loadCalendar());
-    QVERIFY(!categoriesChanged);
-    QVERIFY(!eventsChanged);
-    QVERIFY(!locationsChanged);
+    QVERIFY(!eventCategoryStore().isDirty());
+    QVERIFY(!eventStore().isDirty());
+    QVERIFY(!recentLocationStore().isDirty());
     QVERIFY(saveCalendar());
     for (const char *name : {"Events", "EventCategories", "EventLocations"})
         QVERIFY2(!QFile::exists(configFile(QLatin1String(name))), name);
@@ -212,7 +212,7 @@ void TestCalendarFiles::missingEndWithoutBackupKeepsWhatWasRead()
             "9\nevent 8\nstart 20100101 1000\nendevent\nevent 9\nsubject cut off");
     QVERIFY(loadCalendar());
     QCOMPARE(eventIds(), (QList<quint32>{8, 9}));
-    QCOMPARE(allEvents.last()->subject(), QStringLiteral("cut off"));
+    QCOMPARE(eventStore().events().last()->subject(), QStringLiteral("cut off"));
     QVERIFY(!QFile::exists(configFile(QStringLiteral("Events.backup"))));
 }
 
@@ -283,11 +283,11 @@ void TestCalendarFiles::failedWriteKeepsOldFileAndFlag()
     QVERIFY(!saved);
     QVERIFY(reportTexts().contains(warning.arg(configFile(file))));
     if (file == QLatin1String("Events"))
-        QVERIFY(eventsChanged);
+        QVERIFY(eventStore().isDirty());
     else if (file == QLatin1String("EventCategories"))
-        QVERIFY(categoriesChanged);
+        QVERIFY(eventCategoryStore().isDirty());
     else
-        QVERIFY(locationsChanged);
+        QVERIFY(recentLocationStore().isDirty());
     QCOMPARE(fileBytes(configFile(file)), old);
     // The fault gone, the next pass writes.
     QDir(configFile(file + QLatin1Char('~'))).removeRecursively();
@@ -349,8 +349,8 @@ void TestCalendarFiles::recordLines()
     QFETCH(int, category);
     putFile(configFile(QStringLiteral("Events")), "1\nevent 1\n" + record + "endevent\nend\n");
     QVERIFY(loadCalendar());
-    QCOMPARE(allEvents.size(), 1);
-    const Event *event = allEvents.first();
+    QCOMPARE(eventStore().events().size(), 1);
+    const Event *event = eventStore().events().first();
     QCOMPARE(event->start(), start.isEmpty() ? QDateTime() : at(start.toLatin1().constData()));
     QCOMPARE(event->end(), end.isEmpty() ? QDateTime() : at(end.toLatin1().constData()));
     QCOMPARE(event->subject(), subject);
@@ -380,7 +380,7 @@ void TestCalendarFiles::idsNeverRepeat()
     putFile(configFile(QStringLiteral("Events")), file);
     QVERIFY(loadCalendar());
     QCOMPARE(eventIds(), ids);
-    QCOMPARE(lastEventId, last);
+    QCOMPARE(eventStore().lastId(), last);
     auto *fresh = new Event(0, 0);
     QCOMPARE(fresh->id(), last + 1);
 }
@@ -412,7 +412,7 @@ void TestCalendarFiles::categoryFields()
     QCOMPARE(category->colour(), colour);
     QVERIFY(!eventCategory(QStringLiteral("NoId")));
     // Raised to the largest id read; the next new category follows it.
-    QCOMPARE(lastCategoryId, id);
+    QCOMPARE(eventCategoryStore().lastId(), id);
     auto *made = new EventCategory(0, QStringLiteral("Next"), QColor(Qt::white));
     QCOMPARE(made->id(), id + 1);
 }
@@ -424,21 +424,21 @@ void TestCalendarFiles::locations()
         twelve += "Room " + QByteArray::number(i) + "\n\n";
     putFile(configFile(QStringLiteral("EventLocations")), twelve);
     QVERIFY(loadCalendar());
-    QCOMPARE(recentLocations.size(), 12);
-    QVERIFY(!locationsChanged);
+    QCOMPARE(recentLocationStore().locations().size(), 12);
+    QVERIFY(!recentLocationStore().isDirty());
     addRecentLocation(QStringLiteral("Room 5"));
-    QCOMPARE(recentLocations.size(), 12);
-    QVERIFY(!locationsChanged);
+    QCOMPARE(recentLocationStore().locations().size(), 12);
+    QVERIFY(!recentLocationStore().isDirty());
     addRecentLocation(QStringLiteral("Garden"));
-    QCOMPARE(recentLocations.size(), 10);
-    QCOMPARE(recentLocations.first(), QStringLiteral("Garden"));
-    QCOMPARE(recentLocations.last(), QStringLiteral("Room 9"));
+    QCOMPARE(recentLocationStore().locations().size(), 10);
+    QCOMPARE(recentLocationStore().locations().first(), QStringLiteral("Garden"));
+    QCOMPARE(recentLocationStore().locations().last(), QStringLiteral("Room 9"));
     QVERIFY(saveCalendar());
     QByteArray expected = "Garden";
     for (int i = 1; i <= 9; ++i)
         expected += "\nRoom " + QByteArray::number(i);
     QCOMPARE(fileBytes(configFile(QStringLiteral("EventLocations"))), expected);
-    QVERIFY(!locationsChanged);
+    QVERIFY(!recentLocationStore().isDirty());
 }
 
 // A load replaces every event; the views hear of it once, not once per event.
@@ -452,7 +452,7 @@ void TestCalendarFiles::loadReplacesEventsWithOneNotice()
     QVERIFY(loadCalendar());
     QCOMPARE(destroyed.size(), 50);
     QCOMPARE(refreshed.size(), 1);
-    QCOMPARE(allEvents.size(), 2);
+    QCOMPARE(eventStore().events().size(), 2);
 }
 
 void TestCalendarFiles::daylightSavingGapRoundTrip()
@@ -463,7 +463,7 @@ void TestCalendarFiles::daylightSavingGapRoundTrip()
                             "recur D1\nrecurduration N\nendevent\nend\n";
     putFile(configFile(QStringLiteral("Events")), file);
     QVERIFY(loadCalendar());
-    const Event *event = allEvents.first();
+    const Event *event = eventStore().events().first();
     // Shown and compared at the moved time; the repetitions keep the wall clock.
     QCOMPARE(event->start().time(), QTime(3, 30));
     QCOMPARE(event->start().date(), QDate(2010, 3, 28));
@@ -489,7 +489,7 @@ void TestCalendarFiles::killedWhileSavingLeavesOldFile()
     // The staged file was whole; only the rename was missing.
     QVERIFY(fileBytes(configFile(QStringLiteral("Events~"))).contains("subject changed\n"));
     QVERIFY(loadCalendar());
-    QCOMPARE(allEvents.first()->subject(), QStringLiteral("Tax\treturn \\ form"));
+    QCOMPARE(eventStore().events().first()->subject(), QStringLiteral("Tax\treturn \\ form"));
     QFile::remove(configFile(QStringLiteral("Events~")));
 }
 

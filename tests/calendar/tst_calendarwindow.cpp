@@ -35,11 +35,11 @@ QString viewKind(const CalendarWindow *window)
 
 void closeWindow()
 {
-    if (calendarWindow) {
-        calendarWindow->close();
+    if (CalendarWindow::instance()) {
+        CalendarWindow::instance()->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    QVERIFY(!calendarWindow);
+    QVERIFY(!CalendarWindow::instance());
 }
 
 } // namespace
@@ -79,7 +79,7 @@ void TestCalendarWindow::initTestCase()
 void TestCalendarWindow::init()
 {
     cleanSlate();
-    calendarShortcuts.clear();
+    CalendarWindow::sharedShortcuts().clear();
     QFile::remove(configFile(QStringLiteral("ShortcutsCalendar")));
     setNow(at("2010-03-12 10:00"));
 }
@@ -110,9 +110,9 @@ void TestCalendarWindow::opensOnTheLastView()
     QFETCH(QString, view);
     Config::setString(ConfigKey::CalendarView, setting);
     showCalendarWindow();
-    QVERIFY(calendarWindow);
-    QCOMPARE(viewKind(calendarWindow), view);
-    QCOMPARE(calendarWindow->currentView()->grid->currentDate(), day("2010-03-12"));
+    QVERIFY(CalendarWindow::instance());
+    QCOMPARE(viewKind(CalendarWindow::instance()), view);
+    QCOMPARE(CalendarWindow::instance()->currentView()->grid->currentDate(), day("2010-03-12"));
 }
 
 void TestCalendarWindow::switchingKeepsTheCurrentDate_data()
@@ -134,12 +134,12 @@ void TestCalendarWindow::switchingKeepsTheCurrentDate()
     Config::setString(ConfigKey::CalendarView, QStringLiteral("W"));
     setNow(at("2010-05-20 10:00"));
     showCalendarWindow();
-    calendarWindow->currentView()->grid->goToDate(day("2010-03-12"), false);
-    calendarWindow->action(command)->trigger();
-    QCOMPARE(viewKind(calendarWindow), view);
-    QCOMPARE(calendarWindow->currentView()->grid->currentDate(), day("2010-03-12"));
+    CalendarWindow::instance()->currentView()->grid->goToDate(day("2010-03-12"), false);
+    CalendarWindow::instance()->action(command)->trigger();
+    QCOMPARE(viewKind(CalendarWindow::instance()), view);
+    QCOMPARE(CalendarWindow::instance()->currentView()->grid->currentDate(), day("2010-03-12"));
     QCOMPARE(Config::calendarView(), letter);
-    QCOMPARE(calendarWidgets.size(), 1);
+    QCOMPARE(CalendarWidget::openWidgets().size(), 1);
 }
 
 void TestCalendarWindow::statusShowsTheRange()
@@ -147,10 +147,10 @@ void TestCalendarWindow::statusShowsTheRange()
     Config::setString(ConfigKey::CalendarView, QStringLiteral("M"));
     setNow(at("2010-09-15 10:00"));
     showCalendarWindow();
-    QCOMPARE(calendarWindow->statusText()->text(), QStringLiteral("30 August 2010 - 10 October 2010"));
-    calendarWindow->action(QStringLiteral("ViewDay"))->trigger();
-    calendarWindow->currentView()->grid->goToDate(day("2010-09-16"), false);
-    QCOMPARE(calendarWindow->statusText()->text(), QStringLiteral("16 September 2010"));
+    QCOMPARE(CalendarWindow::instance()->statusText()->text(), QStringLiteral("30 August 2010 - 10 October 2010"));
+    CalendarWindow::instance()->action(QStringLiteral("ViewDay"))->trigger();
+    CalendarWindow::instance()->currentView()->grid->goToDate(day("2010-09-16"), false);
+    QCOMPARE(CalendarWindow::instance()->statusText()->text(), QStringLiteral("16 September 2010"));
 }
 
 void TestCalendarWindow::defaultShortcuts_data()
@@ -179,13 +179,13 @@ void TestCalendarWindow::defaultShortcuts()
         Config::setString(ConfigKey::DefaultKeymap, style);
     showCalendarWindow();
     const auto key = [](const char *name) {
-        return calendarWindow->action(QLatin1String(name))->shortcut().toString(QKeySequence::PortableText);
+        return CalendarWindow::instance()->action(QLatin1String(name))->shortcut().toString(QKeySequence::PortableText);
     };
     QCOMPARE(key("Delete"), deleteKey);
     QCOMPARE(key("Properties"), propertiesKey);
     QCOMPARE(key("NewTask"), newTaskKey);
     QCOMPARE(key("GoToday"), todayKey);
-    QCOMPARE(calendarShortcuts.value(QStringLiteral("Delete")).toString(QKeySequence::PortableText), deleteKey);
+    QCOMPARE(CalendarWindow::sharedShortcuts().value(QStringLiteral("Delete")).toString(QKeySequence::PortableText), deleteKey);
 }
 
 void TestCalendarWindow::shortcutFileOverrides()
@@ -193,20 +193,20 @@ void TestCalendarWindow::shortcutFileOverrides()
     QVERIFY(writeTextFile(configFile(QStringLiteral("ShortcutsCalendar")),
                           QStringLiteral("NewEvent\tCtrl+E\nDelete\t")));
     showCalendarWindow();
-    QCOMPARE(calendarWindow->action(QStringLiteral("NewEvent"))->shortcut(), QKeySequence(QStringLiteral("Ctrl+E")));
-    QVERIFY(calendarWindow->action(QStringLiteral("Delete"))->shortcut().isEmpty());
-    QCOMPARE(calendarWindow->action(QStringLiteral("GoToday"))->shortcut(), QKeySequence(QStringLiteral("Ctrl+T")));
+    QCOMPARE(CalendarWindow::instance()->action(QStringLiteral("NewEvent"))->shortcut(), QKeySequence(QStringLiteral("Ctrl+E")));
+    QVERIFY(CalendarWindow::instance()->action(QStringLiteral("Delete"))->shortcut().isEmpty());
+    QCOMPARE(CalendarWindow::instance()->action(QStringLiteral("GoToday"))->shortcut(), QKeySequence(QStringLiteral("Ctrl+T")));
     // Closing writes the map back, edited entries included.
-    calendarWindow->setShortcut(QStringLiteral("GoToday"), QKeySequence(QStringLiteral("F5")));
+    CalendarWindow::instance()->setShortcut(QStringLiteral("GoToday"), QKeySequence(QStringLiteral("F5")));
     closeWindow();
     QFile file(configFile(QStringLiteral("ShortcutsCalendar")));
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(file.readAll());
     QVERIFY(text.contains(QLatin1String("GoToday\tF5")));
     QVERIFY(text.contains(QLatin1String("NewEvent\tCtrl+E")));
-    calendarShortcuts.clear();
+    CalendarWindow::sharedShortcuts().clear();
     showCalendarWindow();
-    QCOMPARE(calendarWindow->action(QStringLiteral("GoToday"))->shortcut(), QKeySequence(QStringLiteral("F5")));
+    QCOMPARE(CalendarWindow::instance()->action(QStringLiteral("GoToday"))->shortcut(), QKeySequence(QStringLiteral("F5")));
 }
 
 void TestCalendarWindow::geometryRestoredOnlyOnScreen_data()
@@ -236,14 +236,14 @@ void TestCalendarWindow::geometryRestoredOnlyOnScreen()
 void TestCalendarWindow::closeHidesAndReopensTheSameWindow()
 {
     showCalendarWindow();
-    CalendarWindow *first = calendarWindow;
+    CalendarWindow *first = CalendarWindow::instance();
     first->currentView()->grid->goToDate(day("2011-01-05"), false);
     first->action(QStringLiteral("CloseWindow"))->trigger();
     QVERIFY(!first->isVisible());
     QVERIFY(writeTextFile(configFile(QStringLiteral("ShortcutsCalendar")),
                           QStringLiteral("NewEvent\tCtrl+E")));
     showCalendarWindow();
-    QCOMPARE(calendarWindow, first);
+    QCOMPARE(CalendarWindow::instance(), first);
     QCOMPARE(first->currentView()->grid->currentDate(), day("2010-03-12"));
     QCOMPARE(first->action(QStringLiteral("NewEvent"))->shortcut(), QKeySequence(QStringLiteral("Ctrl+N")));
     first->resize(633, 488);
@@ -264,28 +264,28 @@ void TestCalendarWindow::deleteActsOnTheFocusedPart()
     todo->setSubject(QStringLiteral("Todo"));
     Config::setString(ConfigKey::CalendarView, QStringLiteral("D"));
     showCalendarWindow();
-    QVERIFY(QTest::qWaitForWindowActive(calendarWindow));
-    CalendarWidget *view = calendarWindow->currentView();
+    QVERIFY(QTest::qWaitForWindowActive(CalendarWindow::instance()));
+    CalendarWidget *view = CalendarWindow::instance()->currentView();
     view->grid->viewport()->grab();
     const QPoint pos = view->grid->hitList().first().rect.center()
                        - QPoint(view->grid->contentsX(), view->grid->contentsY());
     QTest::mouseClick(view->grid->viewport(), Qt::LeftButton, {}, pos);
     QCOMPARE(view->grid->selectedEvent(), meeting);
-    QVERIFY(calendarWindow->action(QStringLiteral("Delete"))->isEnabled());
+    QVERIFY(CalendarWindow::instance()->action(QStringLiteral("Delete"))->isEnabled());
 
     view->taskPad->setFocus();
     QVERIFY(view->taskPad->hasFocus());
     view->taskPad->topLevelItem(0)->setSelected(true);
-    calendarWindow->action(QStringLiteral("Delete"))->trigger();
+    CalendarWindow::instance()->action(QStringLiteral("Delete"))->trigger();
     QCoreApplication::processEvents();
-    QVERIFY(!allEvents.contains(todo));
-    QVERIFY(allEvents.contains(meeting));
+    QVERIFY(!eventStore().events().contains(todo));
+    QVERIFY(eventStore().events().contains(meeting));
 
     view->grid->setFocus();
     QVERIFY(view->grid->hasFocus());
     QCOMPARE(view->grid->selectedEvent(), meeting);
-    calendarWindow->action(QStringLiteral("Delete"))->trigger();
-    QVERIFY(!allEvents.contains(meeting));
+    CalendarWindow::instance()->action(QStringLiteral("Delete"))->trigger();
+    QVERIFY(!eventStore().events().contains(meeting));
     QVERIFY(!view->grid->selectedEvent());
     QCOMPARE(prompts.unscripted(), 0);
 }
@@ -300,27 +300,27 @@ void TestCalendarWindow::importAndExport()
     showCalendarWindow();
     ScriptedPrompts prompts;
     prompts.file(PromptKind::OpenFile, ics);
-    calendarWindow->slotImport();
+    CalendarWindow::instance()->slotImport();
     QCOMPARE(prompts.last().caption, QStringLiteral("Import File"));
     // A calendar saved by another program may have no extension at all.
     QVERIFY(filterShowsFile(prompts.last().filter, QStringLiteral("in.ics")));
     QVERIFY(filterShowsFile(prompts.last().filter, QStringLiteral("calendar")));
-    QCOMPARE(allEvents.size(), 1);
-    QCOMPARE(allEvents.first()->subject(), QStringLiteral("Imported"));
+    QCOMPARE(eventStore().events().size(), 1);
+    QCOMPARE(eventStore().events().first()->subject(), QStringLiteral("Imported"));
     // What a file holds that the calendar cannot take in is told once, after the import.
     const QString damaged = configFile(QStringLiteral("damaged.ics"));
     QVERIFY(writeTextFile(damaged, QStringLiteral(
         "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nDTSTART:20240230T100000\r\nSUMMARY:Board meeting\r\n"
         "END:VEVENT\r\nEND:VCALENDAR\r\n")));
     prompts.file(PromptKind::OpenFile, damaged);
-    calendarWindow->slotImport();
-    QCOMPARE(allEvents.size(), 1);
+    CalendarWindow::instance()->slotImport();
+    QCOMPARE(eventStore().events().size(), 1);
     QCOMPARE(prompts.messages(), QStringList{"Nothing was imported from \"damaged.ics\".\n1 event "
                                              "skipped: the date 2024-02-30 does not exist (Board meeting)"});
 
     const QString out = configFile(QStringLiteral("out.ics"));
     prompts.file(PromptKind::SaveFile, out, QStringLiteral("iCalendar Files (*.ics)"));
-    calendarWindow->slotExport();
+    CalendarWindow::instance()->slotExport();
     QCOMPARE(prompts.last().caption, QStringLiteral("Export File"));
     QVERIFY(filterShowsFile(prompts.last().filter, QStringLiteral("calendar")));
     QFile file(out);
@@ -334,7 +334,7 @@ void TestCalendarWindow::viewsFollowChanges()
 {
     Config::setString(ConfigKey::CalendarView, QStringLiteral("D"));
     showCalendarWindow();
-    CalendarWidget *view = calendarWindow->currentView();
+    CalendarWidget *view = CalendarWindow::instance()->currentView();
     view->grid->viewport()->grab();
     QVERIFY(view->grid->hitList().isEmpty());
     Event *meeting = storedEvent("2010-03-12 09:00", "2010-03-12 10:00");

@@ -21,7 +21,7 @@ constexpr int removeCategoryBit = 0x100000;
 EventCategoryManager *openManager()
 {
     showEventCategoryManager(nullptr);
-    return eventCategoryManager;
+    return EventCategoryManager::instance();
 }
 
 QStringList rowNames(const EventCategoryManager *manager)
@@ -35,7 +35,7 @@ QStringList rowNames(const EventCategoryManager *manager)
 QStringList categoryNames()
 {
     QStringList names;
-    for (const EventCategory *category : std::as_const(allCategories))
+    for (const EventCategory *category : std::as_const(eventCategoryStore().categories()))
         names << category->name();
     return names;
 }
@@ -65,7 +65,7 @@ private slots:
         new EventCategory(2, QStringLiteral("Work"), QColor(Qt::blue));
         new EventCategory(3, QStringLiteral("Meeting"), QColor(Qt::green));
         new EventCategory(4, QStringLiteral("Alpha"), QColor(Qt::red));
-        categoriesChanged = false;
+        eventCategoryStore().setDirty(false);
     }
     void cleanup() { cleanSlate(); }
 
@@ -136,14 +136,14 @@ void TestCategoryWindows::editorNames()
     QTest::mouseClick(editor.okButton, Qt::LeftButton);
     QCOMPARE(editor.isVisible(), !accepted);
     QCOMPARE(prompts.messages(), message.isEmpty() ? QStringList() : QStringList{message});
-    QCOMPARE(allCategories.size(), accepted ? 5 : 4);
+    QCOMPARE(eventCategoryStore().categories().size(), accepted ? 5 : 4);
     if (accepted) {
-        EventCategory *made = allCategories.last();
+        EventCategory *made = eventCategoryStore().categories().last();
         QCOMPARE(made->name(), name);
         QCOMPARE(made->id(), 5u);
         QCOMPARE(made->colour(), QColor(0x33, 0x66, 0x99));
         QCOMPARE(editor.category(), made);
-        QVERIFY(categoriesChanged);
+        QVERIFY(eventCategoryStore().isDirty());
         QVERIFY(rowNames(manager).contains(name));
     }
 }
@@ -163,13 +163,13 @@ void TestCategoryWindows::editingExisting()
     QVERIFY(!editor.isVisible());
     QVERIFY(prompts.messages().isEmpty());
     QCOMPARE(work->colour(), QColor(Qt::yellow));
-    QVERIFY(categoriesChanged);
+    QVERIFY(eventCategoryStore().isDirty());
     // Renamed, the row sorts into its new place.
     editor.show();
     editor.nameField->setText(QStringLiteral("Aardvark"));
     QTest::mouseClick(editor.okButton, Qt::LeftButton);
     QCOMPARE(rowNames(manager).first(), QStringLiteral("Aardvark"));
-    QCOMPARE(allCategories.size(), 4);
+    QCOMPARE(eventCategoryStore().categories().size(), 4);
 }
 
 void TestCategoryWindows::newCategoryReachesManagerAndChoosers()
@@ -266,29 +266,29 @@ void TestCategoryWindows::editorOnRemovedCategory()
     editor.show();
     editor.nameField->setText(QStringLiteral("Renamed"));
     delete work;
-    categoriesChanged = false;
+    eventCategoryStore().setDirty(false);
     QTest::mouseClick(editor.okButton, Qt::LeftButton);
     QVERIFY(!editor.isVisible());
     QCOMPARE(prompts.messages(),
              QStringList{"This category has been removed; your changes to it cannot be saved."});
-    QVERIFY(!categoriesChanged);
+    QVERIFY(!eventCategoryStore().isDirty());
     QVERIFY(!eventCategory(QStringLiteral("Renamed")));
-    QCOMPARE(allCategories.size(), 3);
+    QCOMPARE(eventCategoryStore().categories().size(), 3);
 }
 
 void TestCategoryWindows::oneManager()
 {
     std::unique_ptr<EventEditor> editor(new EventEditor(nullptr, nullptr));
     QTest::mouseClick(editor->categoriesButton, Qt::LeftButton);
-    QPointer<EventCategoryManager> manager = eventCategoryManager;
+    QPointer<EventCategoryManager> manager = EventCategoryManager::instance();
     QVERIFY(manager);
     QCOMPARE(manager->parentWidget(), editor.get());
     showEventCategoryManager(nullptr);
-    QCOMPARE(eventCategoryManager, manager.data());
+    QCOMPARE(EventCategoryManager::instance(), manager.data());
     // It closes with the editor that first opened it.
     editor.reset();
     QVERIFY(!manager);
-    QVERIFY(!eventCategoryManager);
+    QVERIFY(!EventCategoryManager::instance());
 }
 
 QTEST_MAIN(TestCategoryWindows)

@@ -96,9 +96,9 @@ void TestEventEditor::freshDialog()
     QVERIFY(!editor->priorityChooser);
     QCOMPARE(editor->categoryChooser->count(), 5);
     QCOMPARE(editor->untilField->date(), day("2010-03-10"));
-    QCOMPARE(eventEditors, QList<EventEditor *>{editor.data()});
+    QCOMPARE(EventEditor::openEditors(), QList<EventEditor *>{editor.data()});
     delete editor;
-    QVERIFY(eventEditors.isEmpty());
+    QVERIFY(EventEditor::openEditors().isEmpty());
 }
 
 void TestEventEditor::ruleRoundTrip_data()
@@ -207,8 +207,8 @@ void TestEventEditor::newEventSavedAtOnce()
     editor->titleField->setText(QStringLiteral("Lunch"));
     QSignalSpy refreshed(&calendarNotifier(), &CalendarNotifier::calendarChanged);
     pressOk(editor);
-    QCOMPARE(allEvents.size(), 1);
-    const Event *event = allEvents.first();
+    QCOMPARE(eventStore().events().size(), 1);
+    const Event *event = eventStore().events().first();
     QCOMPARE(event->subject(), QStringLiteral("Lunch"));
     QCOMPARE(event->recurrence(), QString());
     QCOMPARE(event->recurrenceDuration(), QStringLiteral("N"));
@@ -223,7 +223,7 @@ void TestEventEditor::newEventSavedAtOnce()
     QPointer<EventEditor> guard(cancelled);
     QTest::mouseClick(cancelled->cancelButton, Qt::LeftButton);
     QTRY_VERIFY(!guard);
-    QCOMPARE(allEvents.size(), 1);
+    QCOMPARE(eventStore().events().size(), 1);
 }
 
 void TestEventEditor::newAllDayTask()
@@ -238,8 +238,8 @@ void TestEventEditor::newAllDayTask()
     editor->priorityChooser->setCurrentIndex(3);
     editor->completedField->setValue(25);
     pressOk(editor);
-    QCOMPARE(allEvents.size(), 1);
-    const Event *task = allEvents.first();
+    QCOMPARE(eventStore().events().size(), 1);
+    const Event *task = eventStore().events().first();
     QCOMPARE(task->flags(), quint32(EventTask | EventAllDay));
     QCOMPARE(task->end(), at("2010-03-12 00:00"));
     QCOMPARE(task->priority(), 3);
@@ -301,16 +301,16 @@ void TestEventEditor::completionMakesNextInstance()
     auto *editor = new EventEditor(task, nullptr);
     editor->completedField->setValue(50);
     pressOk(editor);
-    QCOMPARE(allEvents.size(), 2);
-    QCOMPARE(allEvents.last()->end(), at("2010-03-11 17:00"));
+    QCOMPARE(eventStore().events().size(), 2);
+    QCOMPARE(eventStore().events().last()->end(), at("2010-03-11 17:00"));
     editor = new EventEditor(task, nullptr);
     editor->completedField->setValue(100);
     pressOk(editor);
-    QCOMPARE(allEvents.size(), 3);
+    QCOMPARE(eventStore().events().size(), 3);
     // The same completion again makes nothing.
     editor = new EventEditor(task, nullptr);
     pressOk(editor);
-    QCOMPARE(allEvents.size(), 3);
+    QCOMPARE(eventStore().events().size(), 3);
 }
 
 void TestEventEditor::locations_data()
@@ -326,7 +326,7 @@ void TestEventEditor::locations()
 {
     QFETCH(QString, typed);
     QFETCH(QStringList, after);
-    recentLocations = {QStringLiteral("Hall"), QStringLiteral("Office")};
+    recentLocationStore().locations() = {QStringLiteral("Hall"), QStringLiteral("Office")};
     Event *event = storedEvent("2010-03-05 14:00", "2010-03-05 15:00");
     auto *editor = new EventEditor(event, nullptr);
     QCOMPARE(editor->locationChooser->count(), 3);
@@ -334,7 +334,7 @@ void TestEventEditor::locations()
     editor->locationChooser->setEditText(typed);
     pressOk(editor);
     QCOMPARE(event->location(), typed);
-    QCOMPARE(recentLocations, after);
+    QCOMPARE(recentLocationStore().locations(), after);
 }
 
 void TestEventEditor::categoryChoice()
@@ -380,10 +380,10 @@ void TestEventEditor::eventDestroyedMeanwhile()
     delete event;
     QVERIFY(editor->eventGone());
     QVERIFY(!editor->calendarEvent());
-    eventsChanged = false;
+    eventStore().setDirty(false);
     pressOk(editor);
-    QVERIFY(allEvents.isEmpty());
-    QVERIFY(!eventsChanged);
+    QVERIFY(eventStore().events().isEmpty());
+    QVERIFY(!eventStore().isDirty());
     QCOMPARE(reportTexts(),
              QStringList{"This event has been deleted; your changes to it cannot be saved."});
 }

@@ -38,15 +38,15 @@ private slots:
 
 void TestEventStore::newIds()
 {
-    lastEventId = 41;
+    eventStore().setLastId(41);
     auto *made = new Event(0, 0);
     QCOMPARE(made->id(), 42u);
-    QCOMPARE(lastEventId, 42u);
+    QCOMPARE(eventStore().lastId(), 42u);
     auto *read = new Event(100, 0);
     QCOMPARE(read->id(), 100u);
-    QCOMPARE(lastEventId, 42u);
-    QCOMPARE(allEvents, (QList<Event *>{made, read}));
-    QVERIFY(eventsChanged);
+    QCOMPARE(eventStore().lastId(), 42u);
+    QCOMPARE(eventStore().events(), (QList<Event *>{made, read}));
+    QVERIFY(eventStore().isDirty());
 }
 
 void TestEventStore::copyTakesNewId()
@@ -59,7 +59,7 @@ void TestEventStore::copyTakesNewId()
     original->setCategoryId(2);
     auto *copy = new Event(*original);
     QVERIFY(copy->id() != original->id());
-    QCOMPARE(copy->id(), lastEventId);
+    QCOMPARE(copy->id(), eventStore().lastId());
     QCOMPARE(copy->subject(), original->subject());
     QCOMPARE(copy->location(), original->location());
     QCOMPARE(copy->start(), original->start());
@@ -69,7 +69,7 @@ void TestEventStore::copyTakesNewId()
     QCOMPARE(copy->recurrenceDuration(), original->recurrenceDuration());
     QCOMPARE(copy->reminder(), original->reminder());
     QCOMPARE(copy->categoryId(), 2);
-    QCOMPARE(allEvents.last(), copy);
+    QCOMPARE(eventStore().events().last(), copy);
     // The copy repeats as the original does.
     QDate start;
     QVERIFY(copy->occursOn(day("2010-03-08"), start));
@@ -78,12 +78,12 @@ void TestEventStore::copyTakesNewId()
 void TestEventStore::destroyingNotifies()
 {
     Event *event = storedEvent("2010-03-01 10:00", "2010-03-01 11:00");
-    eventsChanged = false;
+    eventStore().setDirty(false);
     QSignalSpy refreshed(&calendarNotifier(), &CalendarNotifier::calendarChanged);
     QSignalSpy destroyed(&calendarNotifier(), &CalendarNotifier::eventDestroyed);
     delete event;
-    QVERIFY(allEvents.isEmpty());
-    QVERIFY(eventsChanged);
+    QVERIFY(eventStore().events().isEmpty());
+    QVERIFY(eventStore().isDirty());
     QCOMPARE(refreshed.size(), 1);
     QCOMPARE(destroyed.size(), 1);
 }
@@ -91,34 +91,34 @@ void TestEventStore::destroyingNotifies()
 void TestEventStore::birthdayEntryIsNotStored()
 {
     Event *stored = storedEvent("2010-03-01 10:00", "2010-03-01 11:00");
-    const quint32 last = lastEventId;
-    eventsChanged = false;
+    const quint32 last = eventStore().lastId();
+    eventStore().setDirty(false);
     auto *birthday = new Event(static_cast<Contact *>(nullptr));
     QCOMPARE(birthday->id(), 0u);
-    QCOMPARE(lastEventId, last);
-    QCOMPARE(allEvents, QList<Event *>{stored});
-    QVERIFY(!eventsChanged);
+    QCOMPARE(eventStore().lastId(), last);
+    QCOMPARE(eventStore().events(), QList<Event *>{stored});
+    QVERIFY(!eventStore().isDirty());
     QSignalSpy refreshed(&calendarNotifier(), &CalendarNotifier::calendarChanged);
     delete birthday;
-    QCOMPARE(allEvents, QList<Event *>{stored});
-    QVERIFY(eventsChanged);
+    QCOMPARE(eventStore().events(), QList<Event *>{stored});
+    QVERIFY(eventStore().isDirty());
     QCOMPARE(refreshed.size(), 1);
 }
 
 void TestEventStore::categoryIds()
 {
-    lastCategoryId = 4;
-    categoriesChanged = false;
+    eventCategoryStore().setLastId(4);
+    eventCategoryStore().setDirty(false);
     auto *read = new EventCategory(7, QStringLiteral("Read"), QColor(Qt::white));
-    QCOMPARE(lastCategoryId, 7u);
-    QVERIFY(!categoriesChanged);
+    QCOMPARE(eventCategoryStore().lastId(), 7u);
+    QVERIFY(!eventCategoryStore().isDirty());
     auto *low = new EventCategory(2, QStringLiteral("Low"), QColor(Qt::white));
-    QCOMPARE(lastCategoryId, 7u);
+    QCOMPARE(eventCategoryStore().lastId(), 7u);
     auto *made = new EventCategory(0, QStringLiteral("Made"), QColor(Qt::white));
     QCOMPARE(made->id(), 8u);
-    QCOMPARE(lastCategoryId, 8u);
-    QVERIFY(categoriesChanged);
-    QCOMPARE(allCategories, (QList<EventCategory *>{read, low, made}));
+    QCOMPARE(eventCategoryStore().lastId(), 8u);
+    QVERIFY(eventCategoryStore().isDirty());
+    QCOMPARE(eventCategoryStore().categories(), (QList<EventCategory *>{read, low, made}));
 }
 
 void TestEventStore::categoryLookups()
@@ -138,10 +138,10 @@ void TestEventStore::destroyedCategoryLeavesEventIds()
     auto *category = new EventCategory(5, QStringLiteral("Gone"), QColor(Qt::white));
     Event *event = storedEvent("2010-03-01 10:00", "2010-03-01 11:00");
     event->setCategoryId(5);
-    categoriesChanged = false;
+    eventCategoryStore().setDirty(false);
     QSignalSpy destroyed(&calendarNotifier(), &CalendarNotifier::categoryDestroyed);
     delete category;
-    QVERIFY(categoriesChanged);
+    QVERIFY(eventCategoryStore().isDirty());
     QCOMPARE(destroyed.size(), 1);
     QCOMPARE(event->categoryId(), 5);
     QVERIFY(!eventCategory(event->categoryId()));
@@ -151,16 +151,16 @@ void TestEventStore::recentLocations()
 {
     for (int i = 1; i <= 10; ++i)
         addRecentLocation(QStringLiteral("Room %1").arg(i));
-    QCOMPARE(::recentLocations.first(), QStringLiteral("Room 10"));
-    locationsChanged = false;
+    QCOMPARE(recentLocationStore().locations().first(), QStringLiteral("Room 10"));
+    recentLocationStore().setDirty(false);
     addRecentLocation(QStringLiteral("Room 3"));
-    QVERIFY(!locationsChanged);
-    QCOMPARE(::recentLocations.first(), QStringLiteral("Room 10"));
+    QVERIFY(!recentLocationStore().isDirty());
+    QCOMPARE(recentLocationStore().locations().first(), QStringLiteral("Room 10"));
     addRecentLocation(QStringLiteral("room 3"));
-    QVERIFY(locationsChanged);
-    QCOMPARE(::recentLocations.size(), 10);
-    QCOMPARE(::recentLocations.first(), QStringLiteral("room 3"));
-    QVERIFY(!::recentLocations.contains(QStringLiteral("Room 1")));
+    QVERIFY(recentLocationStore().isDirty());
+    QCOMPARE(recentLocationStore().locations().size(), 10);
+    QCOMPARE(recentLocationStore().locations().first(), QStringLiteral("room 3"));
+    QVERIFY(!recentLocationStore().locations().contains(QStringLiteral("Room 1")));
 }
 
 void TestEventStore::orderOfOneDate()
@@ -267,7 +267,7 @@ void TestEventStore::autoDeleteOwnsBirthdays()
         list.append(new EventOccurrence(stored, day("2010-03-01")));
     }
     QCOMPARE(destroyed.size(), 1);
-    QCOMPARE(allEvents, QList<Event *>{stored});
+    QCOMPARE(eventStore().events(), QList<Event *>{stored});
     {
         // Without auto-delete nothing goes; the owner frees the occurrences itself.
         EventList list{EmptyEventList()};
@@ -276,7 +276,7 @@ void TestEventStore::autoDeleteOwnsBirthdays()
         list.clearOccurrences();
         delete occurrence;
     }
-    QCOMPARE(allEvents, QList<Event *>{stored});
+    QCOMPARE(eventStore().events(), QList<Event *>{stored});
 }
 
 void TestEventStore::hasEventsOn()

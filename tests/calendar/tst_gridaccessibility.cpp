@@ -87,8 +87,8 @@ void TestGridAccessibility::init()
 
 void TestGridAccessibility::cleanup()
 {
-    if (calendarWindow) {
-        calendarWindow->close();
+    if (CalendarWindow::instance()) {
+        CalendarWindow::instance()->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     deleteAllContacts();
@@ -231,8 +231,8 @@ void TestGridAccessibility::focusFollowsKeyboardAndMouse()
 void TestGridAccessibility::everyButtonOfTheWindowHasAName()
 {
     showCalendarWindow();
-    QVERIFY(calendarWindow);
-    const QList<QAbstractButton *> buttons = calendarWindow->findChildren<QAbstractButton *>();
+    QVERIFY(CalendarWindow::instance());
+    const QList<QAbstractButton *> buttons = CalendarWindow::instance()->findChildren<QAbstractButton *>();
     QVERIFY(!buttons.isEmpty());
     for (QAbstractButton *button : buttons) {
         QAccessibleInterface *face = QAccessible::queryAccessibleInterface(button);

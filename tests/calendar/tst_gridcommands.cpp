@@ -163,16 +163,16 @@ void TestGridCommands::doubleClick()
         contactEditors += qobject_cast<ContactEditor *>(widget) != nullptr;
     if (opens == QLatin1String("contact")) {
         QCOMPARE(contactEditors, 1);
-        QVERIFY(eventEditors.isEmpty());
+        QVERIFY(EventEditor::openEditors().isEmpty());
         return;
     }
     QCOMPARE(contactEditors, 0);
-    QCOMPARE(eventEditors.size(), 1);
-    EventEditor *editor = eventEditors.first();
+    QCOMPARE(EventEditor::openEditors().size(), 1);
+    EventEditor *editor = EventEditor::openEditors().first();
     if (opens == QLatin1String("event")) {
         QCOMPARE(editor->calendarEvent(), s.meeting);
     } else {
-        QVERIFY(!editor->calendarEvent() || !allEvents.contains(editor->calendarEvent()) || editor->calendarEvent() != s.meeting);
+        QVERIFY(!editor->calendarEvent() || !eventStore().events().contains(editor->calendarEvent()) || editor->calendarEvent() != s.meeting);
         QVERIFY(editor->allDayBox->isChecked());
         QCOMPARE(editor->startField->dateTime(), at("2010-05-12 00:00"));
     }
@@ -204,7 +204,7 @@ void TestGridCommands::deleteConfirmation()
     QCOMPARE(s.grid->selectedEvent(), s.meeting);
     prompts.button(button, ticked);
     s.grid->deleteSelected();
-    QCOMPARE(allEvents.contains(s.meeting), !deleted);
+    QCOMPARE(eventStore().events().contains(s.meeting), !deleted);
     QCOMPARE(s.grid->selectedEvent() == nullptr, deleted);
     QCOMPARE(prompts.last().text,
              QStringLiteral("Please confirm that you wish to delete the event 'Meeting about the long budget'."));
@@ -222,7 +222,7 @@ void TestGridCommands::deleteConfirmation()
     QVERIFY(cell.isValid());
     if (ticked) {
         s.grid->deleteSelected();
-        QVERIFY(!allEvents.contains(second));
+        QVERIFY(!eventStore().events().contains(second));
     }
     QCOMPARE(prompts.unscripted(), 0);
 }

@@ -453,11 +453,11 @@ void TestGridPainting::refreshLeavesNothingToHit()
 
     QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, inMeeting);
     QVERIFY(!grid.selectedEvent());
-    const int editors = int(eventEditors.size());
+    const int editors = int(EventEditor::openEditors().size());
     QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, inMeeting);
-    QCOMPARE(int(eventEditors.size()), editors + 1);
-    QVERIFY(!eventEditors.last()->findChild<QObject *>(QStringLiteral("no-such")));
-    delete eventEditors.last();
+    QCOMPARE(int(EventEditor::openEditors().size()), editors + 1);
+    QVERIFY(!EventEditor::openEditors().last()->findChild<QObject *>(QStringLiteral("no-such")));
+    delete EventEditor::openEditors().last();
 
     prompts.menu(QString());
     QContextMenuEvent menu(QContextMenuEvent::Mouse, inMeeting, grid.viewport()->mapToGlobal(inMeeting));

@@ -34,7 +34,7 @@ QString summary(const Event *event)
 QStringList summaries()
 {
     QStringList list;
-    for (const Event *event : std::as_const(allEvents))
+    for (const Event *event : std::as_const(eventStore().events()))
         list << summary(event);
     return list;
 }
@@ -132,7 +132,7 @@ void TestICalendar::roundTrip()
 void TestICalendar::exportedProperties()
 {
     makeFixtureCalendar();
-    const QByteArray text = eventsToICalendar(allEvents);
+    const QByteArray text = eventsToICalendar(eventStore().events());
     for (const char *line : {"VERSION:2.0", "DTSTART:20100301T100000", "DTEND:20100301T113000",
                              "RRULE:FREQ=WEEKLY;COUNT=10;INTERVAL=2;BYDAY=MO,WE,FR",
                              "SUMMARY:Team\\, weekly\\; \"big\" \\\\ meeting", "LOCATION:Room 4",
@@ -189,7 +189,7 @@ void TestICalendar::yearsLibicalCannotWrite()
     storedEvent("2999-12-30 10:00", "3001-01-01 11:00");
     storedEvent("3000-12-31 00:00", "3000-12-31 00:00", EventAllDay);
     storedEvent("3000-12-30 00:00", "3000-12-30 00:00", EventAllDay)->setSubject(QStringLiteral("last day"));
-    const QByteArray text = eventsToICalendar(allEvents);
+    const QByteArray text = eventsToICalendar(eventStore().events());
     QVERIFY(!text.contains("00000000"));
     bool ok = false;
     const QList<EventRecord> records = eventsFromICalendar(text, &ok);
@@ -222,7 +222,7 @@ void TestICalendar::controlCharactersInTexts()
     Event *event = storedEvent("2010-03-01 10:00", "2010-03-01 11:00");
     event->setSubject(subject);
     event->setLocation(QStringLiteral("room"));
-    const QByteArray text = eventsToICalendar(allEvents);
+    const QByteArray text = eventsToICalendar(eventStore().events());
     for (const QByteArray &line : text.split('\n'))
         QVERIFY2(!line.startsWith("LOCATION:evil") && !line.startsWith("CATEGORIES"), line.constData());
     bool ok = false;
@@ -302,8 +302,8 @@ void TestICalendar::importedEvents()
     QCOMPARE(reportTexts(), report.isEmpty() ? QStringList() : QStringList{report});
     QCOMPARE(summaries(), QStringList{expected});
     QCOMPARE(refreshed.size(), 1);
-    QVERIFY(allEvents.first()->id() != 0);
-    QVERIFY(eventsChanged);
+    QVERIFY(eventStore().events().first()->id() != 0);
+    QVERIFY(eventStore().isDirty());
 }
 
 void TestICalendar::importedRules_data()
@@ -363,9 +363,9 @@ void TestICalendar::importedRules()
                                  + "\r\nRRULE:" + rrule.toLatin1() + "\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
     importCalendarFile(exportPath(dir));
     // A rule the calendar cannot state is dropped, and said so; the event stays.
-    QCOMPARE(allEvents.size(), 1);
-    QCOMPARE(allEvents.first()->recurrence(), rule);
-    QCOMPARE(allEvents.first()->recurrenceDuration(), duration);
+    QCOMPARE(eventStore().events().size(), 1);
+    QCOMPARE(eventStore().events().first()->recurrence(), rule);
+    QCOMPARE(eventStore().events().first()->recurrenceDuration(), duration);
     if (!rule.isEmpty()) {
         QCOMPARE(reportTexts(), QStringList());
         return;
@@ -409,7 +409,7 @@ void TestICalendar::unreadableFiles()
     putFile(exportPath(dir), content);
     importCalendarFile(exportPath(dir));
     QCOMPARE(reportTexts(), QStringList{complaint});
-    QVERIFY(allEvents.isEmpty());
+    QVERIFY(eventStore().events().isEmpty());
     importCalendarFile(dir.filePath(QStringLiteral("missing.ics")));
     QCOMPARE(reportTexts().last(), QStringLiteral("Unable to read file"));
 }

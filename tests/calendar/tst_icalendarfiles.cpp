@@ -37,7 +37,7 @@ QString entry(const Event *event)
 
 Event *eventWithSubject(const QString &subject)
 {
-    for (Event *event : std::as_const(allEvents)) {
+    for (Event *event : std::as_const(eventStore().events())) {
         if (event->subject() == subject)
             return event;
     }
@@ -211,7 +211,7 @@ void TestICalendarFiles::importedFiles()
     QFETCH(QString, report);
     importCalendarFile(fixturePath(file));
     QStringList imported;
-    for (const Event *event : std::as_const(allEvents))
+    for (const Event *event : std::as_const(eventStore().events()))
         imported << entry(event);
     QCOMPARE(imported, entries);
     QCOMPARE(reportTexts(), report.isEmpty() ? QStringList() : QStringList{report});

@@ -233,12 +233,12 @@ void TestRecurrence::nextTaskInstance()
     task->setPercentComplete(100);
     task->setCategoryId(3);
     task->setPriority(2);
-    eventsChanged = false;
+    eventStore().setDirty(false);
     QSignalSpy refreshed(&calendarNotifier(), &CalendarNotifier::calendarChanged);
 
     task->completeRecurringTask(false);
-    QCOMPARE(allEvents.size(), 2);
-    Event *next = allEvents.last();
+    QCOMPARE(eventStore().events().size(), 2);
+    Event *next = eventStore().events().last();
     QVERIFY(next->id() != task->id());
     QCOMPARE(next->end(), at("2010-03-11 15:30"));
     QCOMPARE(next->start(), at("2010-03-10 12:00"));
@@ -250,12 +250,12 @@ void TestRecurrence::nextTaskInstance()
     QCOMPARE(next->recurrence(), QStringLiteral("D1"));
     QVERIFY(!next->hasFlag(EventNextMade));
     QVERIFY(task->hasFlag(EventNextMade));
-    QVERIFY(eventsChanged);
+    QVERIFY(eventStore().isDirty());
     QCOMPARE(refreshed.size(), 1);
 
     // Ticked again without force: nothing more.
     task->completeRecurringTask(false);
-    QCOMPARE(allEvents.size(), 2);
+    QCOMPARE(eventStore().events().size(), 2);
 }
 
 void TestRecurrence::nextTaskInstanceCarriesCount_data()
@@ -280,9 +280,9 @@ void TestRecurrence::nextTaskInstanceCarriesCount()
     setNow(at("2010-03-10 12:00"));
     Event *task = storedEvent("2010-03-01 09:00", "2010-03-09 15:30", EventTask, "D1", duration);
     task->completeRecurringTask(false);
-    QCOMPARE(allEvents.size(), made ? 2 : 1);
+    QCOMPARE(eventStore().events().size(), made ? 2 : 1);
     if (made)
-        QCOMPARE(allEvents.last()->recurrenceDuration(), nextDuration);
+        QCOMPARE(eventStore().events().last()->recurrenceDuration(), nextDuration);
 }
 
 // Made with force from a task already marked, the copy carries the mark too.
@@ -291,15 +291,15 @@ void TestRecurrence::forcedInstanceCarriesMark()
     setNow(at("2010-03-10 12:00"));
     Event *task = storedEvent("2010-03-01 09:00", "2010-03-12 15:30", EventTask, "W1D1111100");
     task->completeRecurringTask(false);
-    QCOMPARE(allEvents.size(), 2);
+    QCOMPARE(eventStore().events().size(), 2);
     // Due later than today: the search starts the day after the due date, a Friday.
-    QCOMPARE(allEvents.last()->end(), at("2010-03-15 15:30"));
-    QVERIFY(!allEvents.last()->hasFlag(EventNextMade));
+    QCOMPARE(eventStore().events().last()->end(), at("2010-03-15 15:30"));
+    QVERIFY(!eventStore().events().last()->hasFlag(EventNextMade));
     task->completeRecurringTask(true);
-    QCOMPARE(allEvents.size(), 3);
-    QVERIFY(allEvents.last()->hasFlag(EventNextMade));
+    QCOMPARE(eventStore().events().size(), 3);
+    QVERIFY(eventStore().events().last()->hasFlag(EventNextMade));
     // No reminder text, no alarm.
-    QVERIFY(allEvents.last()->alarm().isNull());
+    QVERIFY(eventStore().events().last()->alarm().isNull());
 }
 
 void TestRecurrence::noMatchWithinTenYears()
@@ -307,7 +307,7 @@ void TestRecurrence::noMatchWithinTenYears()
     setNow(at("2010-03-10 12:00"));
     Event *task = storedEvent("2010-03-01 09:00", "2010-03-09 15:30", EventTask, "D4000");
     task->completeRecurringTask(true);
-    QCOMPARE(allEvents.size(), 1);
+    QCOMPARE(eventStore().events().size(), 1);
     QVERIFY(!task->hasFlag(EventNextMade));
 }
 
@@ -317,11 +317,11 @@ void TestRecurrence::untilEndsTaskInstances()
     Event *task = storedEvent("2010-03-01 09:00", "2010-03-09 15:30", EventTask, "D1",
                               QStringLiteral("A2"));
     task->completeRecurringTask(false);
-    QCOMPARE(allEvents.size(), 2);
-    Event *second = allEvents.last();
+    QCOMPARE(eventStore().events().size(), 2);
+    Event *second = eventStore().events().last();
     QCOMPARE(second->recurrenceDuration(), QStringLiteral("A1"));
     second->completeRecurringTask(false);
-    QCOMPARE(allEvents.size(), 2);
+    QCOMPARE(eventStore().events().size(), 2);
 }
 
 void TestRecurrence::relativeTimeText_data()

@@ -66,10 +66,10 @@ void TestReminders::setReminder()
     QFETCH(QString, text);
     QFETCH(QString, alarm);
     auto *event = new Event(0, 0);
-    eventsChanged = false;
+    eventStore().setDirty(false);
     event->setReminder(at(base.toLatin1().constData()), text);
     QCOMPARE(event->alarm(), at(alarm.toLatin1().constData()));
-    QVERIFY(eventsChanged);
+    QVERIFY(eventStore().isDirty());
 }
 
 void TestReminders::clearingReminder()
@@ -88,12 +88,12 @@ void TestReminders::rescanFindsEarliest()
     earlier->setReminder(earlier->start(), QStringLiteral("1 day"));
     storedEvent("2010-03-01 10:00", "2010-03-01 11:00");
     checkAlarms(true);
-    QCOMPARE(nextAlarmTime, at("2010-03-03 10:00"));
+    QCOMPARE(eventStore().nextAlarm(), at("2010-03-03 10:00"));
     delete earlier;
     // The destructor's refresh rescans.
-    QCOMPARE(nextAlarmTime, at("2010-03-05 09:55"));
+    QCOMPARE(eventStore().nextAlarm(), at("2010-03-05 09:55"));
     delete later;
-    QVERIFY(nextAlarmTime.isNull());
+    QVERIFY(eventStore().nextAlarm().isNull());
 }
 
 void TestReminders::firesWhenClockReachesIt()
@@ -108,7 +108,7 @@ void TestReminders::firesWhenClockReachesIt()
     QVERIFY(!eventAlarm());
 
     setNow(at("2010-03-05 09:45"));
-    eventsChanged = false;
+    eventStore().setDirty(false);
     checkAlarms(false);
     QVERIFY(eventAlarm());
     QCOMPARE(eventAlarm()->list->topLevelItemCount(), 1);
@@ -116,8 +116,8 @@ void TestReminders::firesWhenClockReachesIt()
     // Fired once: cleared, the text kept, the change to be saved.
     QVERIFY(event->alarm().isNull());
     QCOMPARE(event->reminder(), QStringLiteral("15 minutes"));
-    QVERIFY(eventsChanged);
-    QVERIFY(nextAlarmTime.isNull());
+    QVERIFY(eventStore().isDirty());
+    QVERIFY(eventStore().nextAlarm().isNull());
     QCOMPARE(eventAlarm()->windowTitle(), QStringLiteral("Due Events - Sorvelle"));
 }
 
@@ -187,7 +187,7 @@ void TestReminders::remindAgain()
     QCOMPARE(refreshed.size(), 1);
     QCOMPARE(event->reminder(), QStringLiteral("5 minutes"));
     QCOMPARE(event->alarm(), at(nextAlarm.toLatin1().constData()));
-    QCOMPARE(nextAlarmTime, event->alarm());
+    QCOMPARE(eventStore().nextAlarm(), event->alarm());
     QTRY_VERIFY(!eventAlarm());
 
     // A new alarm in the past fires at the next pass; one still to come when it comes.
@@ -207,12 +207,12 @@ void TestReminders::closingChangesNothing()
     EventAlarm *dialog = eventAlarm();
     dialog->remindAgainBox->setChecked(true);
     dialog->reminderChooser->setCurrentText(QStringLiteral("5 minutes"));
-    eventsChanged = false;
+    eventStore().setDirty(false);
     dialog->close();
     QTRY_VERIFY(!eventAlarm());
     QCOMPARE(event->reminder(), QStringLiteral("1 hour"));
     QVERIFY(event->alarm().isNull());
-    QVERIFY(!eventsChanged);
+    QVERIFY(!eventStore().isDirty());
 }
 
 void TestReminders::destroyedEventLeavesDialog()
@@ -246,13 +246,13 @@ void TestReminders::rowOpensEditor()
     checkAlarms(false);
     EventAlarm *dialog = eventAlarm();
     dialog->slotEditEvent(dialog->list->topLevelItem(0));
-    QCOMPARE(eventEditors.size(), 1);
-    EventEditor *editor = eventEditors.first();
+    QCOMPARE(EventEditor::openEditors().size(), 1);
+    EventEditor *editor = EventEditor::openEditors().first();
     QCOMPARE(editor->calendarEvent(), event);
     QCOMPARE(editor->parentWidget(), dialog);
     // Editors opened from the dialog close with it.
     dialog->close();
-    QTRY_VERIFY(eventEditors.isEmpty());
+    QTRY_VERIFY(EventEditor::openEditors().isEmpty());
 }
 
 void TestReminders::rowTexts()

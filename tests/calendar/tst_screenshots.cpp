@@ -43,7 +43,7 @@ private slots:
         new EventCategory(2, QStringLiteral("Personal"), QColor(0xcc, 0xee, 0xff));
         new EventCategory(3, QStringLiteral("Work"), QColor(0xff, 0xdd, 0x99));
         new EventCategory(4, QStringLiteral("Meeting"), QColor(0xbb, 0xee, 0xbb));
-        recentLocations = {QStringLiteral("Room 4"), QStringLiteral("Town hall")};
+        recentLocationStore().locations() = {QStringLiteral("Room 4"), QStringLiteral("Town hall")};
     }
 
     void eventEditor()
@@ -92,11 +92,11 @@ private slots:
     void categories()
     {
         showEventCategoryManager(nullptr);
-        eventCategoryManager->list->topLevelItem(3)->setSelected(true);
-        shoot(eventCategoryManager, QStringLiteral("calendar-categories.png"));
-        auto *editor = new EventCategoryEditor(eventCategory(3), eventCategoryManager);
+        EventCategoryManager::instance()->list->topLevelItem(3)->setSelected(true);
+        shoot(EventCategoryManager::instance(), QStringLiteral("calendar-categories.png"));
+        auto *editor = new EventCategoryEditor(eventCategory(3), EventCategoryManager::instance());
         shoot(editor, QStringLiteral("calendar-category-editor.png"));
-        eventCategoryManager->close();
+        EventCategoryManager::instance()->close();
     }
 
     // Three meetings at once, a Wednesday-Friday bar, a Friday-Monday bar, a birthday, a
@@ -131,7 +131,7 @@ private slots:
 
         Config::setString(ConfigKey::CalendarView, QStringLiteral("M"));
         showCalendarWindow();
-        CalendarWindow *window = calendarWindow;
+        CalendarWindow *window = CalendarWindow::instance();
         window->resize(1180, 860);
         window->move(20, 20);
         const struct {

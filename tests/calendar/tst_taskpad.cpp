@@ -52,7 +52,7 @@ TaskPadItem *rowOf(const TaskPad &pad, const Event *event)
 int tasksNamed(const QString &subject)
 {
     int count = 0;
-    for (Event *event : std::as_const(allEvents))
+    for (Event *event : std::as_const(eventStore().events()))
         count += event->isTask() && event->subject() == subject;
     return count;
 }

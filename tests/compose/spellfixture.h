@@ -71,7 +71,7 @@ inline bool removePath(const QString &path)
 inline void cleanSlate(bool keepDictionary = false)
 {
     Config::resetToDefaults();
-    spellDictionary.resetForTesting(keepDictionary);
+    Spell::dictionary().resetForTesting(keepDictionary);
     setInstallDirectory(process().installation->path());
     for (const QString &name : QDir(process().installation->path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot))
         QVERIFY(removePath(installed(name)));

@@ -14,7 +14,7 @@
 #include "viewer/viewerports.h"
 #include "folders/folderregistration.h"
 #include "folders/grouplistview.h"
-#include "folders/groupvieweritem.h"
+#include "folders/groupvieweritem_p.h"
 #include "folders/messagelist.h"
 #include "program/programurlhooks.h"
 #include "toolkit/addressedit.h"

@@ -20,7 +20,7 @@ void writeDictionary(const QString &code, const QByteArray &bytes)
 QMap<QString, int> tableOf()
 {
     QMap<QString, int> table;
-    const QHash<QString, SpellWordKind> &entries = spellDictionary.entries();
+    const QHash<QString, SpellWordKind> &entries = Spell::dictionary().entries();
     for (auto entry = entries.cbegin(); entry != entries.cend(); ++entry)
         table.insert(entry.key(), int(entry.value()));
     return table;
@@ -170,7 +170,7 @@ private slots:
         QCOMPARE(found, words);
         for (const QString &word : words)
             QCOMPARE(tableOf().value(word), int(SpellWordKind::Dictionary));
-        QVERIFY(!spellDictionary.userWordsChanged());
+        QVERIFY(!Spell::dictionary().userWordsChanged());
         QVERIFY(reports().isEmpty());
     }
 
@@ -220,7 +220,7 @@ private slots:
         writeDictionary(QStringLiteral("en-gb"), file);
         QVERIFY(loadDictionaries());
         QCOMPARE(suggestions(word), expected);
-        QCOMPARE(spellDictionary.suggestions(word, SuggestionScan::FullTable), expected);
+        QCOMPARE(Spell::dictionary().suggestions(word, SuggestionScan::FullTable), expected);
     }
 
     // Words over a small alphabet are near one another often, so every band edge is met.
@@ -240,7 +240,7 @@ private slots:
         QVERIFY(loadDictionaries());
         for (int i = 0; i < 80; ++i) {
             const QString word = randomWord(1 + random.bounded(20));
-            QCOMPARE(suggestions(word), spellDictionary.suggestions(word, SuggestionScan::FullTable));
+            QCOMPARE(suggestions(word), Spell::dictionary().suggestions(word, SuggestionScan::FullTable));
         }
     }
 
@@ -248,11 +248,11 @@ private slots:
     {
         writeDictionary(QStringLiteral("en-gb"), smallList);
         QVERIFY(loadDictionaries());
-        spellDictionary.ignoreWord(QStringLiteral("Cab"));
-        spellDictionary.addUserWord(QStringLiteral("Cot"));
+        Spell::dictionary().ignoreWord(QStringLiteral("Cab"));
+        Spell::dictionary().addUserWord(QStringLiteral("Cot"));
         QCOMPARE(suggestions(QStringLiteral("cat")), (QStringList{"cart", "cast", "cat", "cot", "cut"}));
         QVERIFY(known(QStringLiteral("cab")));
-        spellDictionary.forgetIgnoredWords();
+        Spell::dictionary().forgetIgnoredWords();
         QVERIFY(!known(QStringLiteral("cab")));
         QVERIFY(known(QStringLiteral("cot")));
     }
@@ -273,10 +273,10 @@ private slots:
         QFETCH(bool, changed);
         writeDictionary(QStringLiteral("en-gb"), smallList);
         QVERIFY(loadDictionaries());
-        spellDictionary.addUserWord(word);
+        Spell::dictionary().addUserWord(word);
         QCOMPARE(tableOf().value(word.toLower()), kind);
-        QCOMPARE(spellDictionary.userWordsChanged(), changed);
-        spellDictionary.ignoreWord(word);
+        QCOMPARE(Spell::dictionary().userWordsChanged(), changed);
+        Spell::dictionary().ignoreWord(word);
         QCOMPARE(tableOf().value(word.toLower()), kind);
     }
 
@@ -287,13 +287,13 @@ private slots:
         QVERIFY(loadDictionaries());
         QVERIFY(known(QStringLiteral("zorp")));
         QVERIFY(known(QStringLiteral("fnord")));
-        QVERIFY(!spellDictionary.userWordsChanged());
-        spellDictionary.addUserWord(QStringLiteral("Quux"));
-        QVERIFY(spellDictionary.saveUserWords());
+        QVERIFY(!Spell::dictionary().userWordsChanged());
+        Spell::dictionary().addUserWord(QStringLiteral("Quux"));
+        QVERIFY(Spell::dictionary().saveUserWords());
         QCOMPARE(sortedLines(configFile(QStringLiteral("UserWords.en-gb"))), (QStringList{"fnord", "quux", "zorp"}));
         QCOMPARE(fileBytes(configFile(QStringLiteral("UserWords"))), QByteArray("Zorp\n#note\nfnord\n"));
         QVERIFY(!QFile::exists(configFile(QStringLiteral("UserWords.en-gb~"))));
-        QVERIFY(!spellDictionary.userWordsChanged());
+        QVERIFY(!Spell::dictionary().userWordsChanged());
     }
 
     void ownFileWinsOverTheOldOne()
@@ -306,7 +306,7 @@ private slots:
         QVERIFY(!known(QStringLiteral("old")));
         // A user word that is also a dictionary word is the user's, read second.
         putFile(configFile(QStringLiteral("UserWords.en-gb")), "cat\n");
-        spellDictionary.resetForTesting();
+        Spell::dictionary().resetForTesting();
         QVERIFY(loadDictionaries());
         QCOMPARE(tableOf().value(QStringLiteral("cat")), int(SpellWordKind::User));
     }
@@ -315,10 +315,10 @@ private slots:
     {
         writeDictionary(QStringLiteral("en-gb"), smallList);
         QVERIFY(loadDictionaries());
-        QVERIFY(spellDictionary.saveUserWords());
+        QVERIFY(Spell::dictionary().saveUserWords());
         QVERIFY(!QFile::exists(configFile(QStringLiteral("UserWords.en-gb"))));
-        spellDictionary.addUserWord(QStringLiteral("cat"));
-        QVERIFY(spellDictionary.saveUserWords());
+        Spell::dictionary().addUserWord(QStringLiteral("cat"));
+        QVERIFY(Spell::dictionary().saveUserWords());
         QVERIFY(!QFile::exists(configFile(QStringLiteral("UserWords.en-gb"))));
     }
 
@@ -328,14 +328,14 @@ private slots:
         writeDictionary(QStringLiteral("en-us"), "color\n");
         putFile(configFile(QStringLiteral("UserWords.en-us")), "gotten\n");
         QVERIFY(loadDictionaries());
-        QCOMPARE(spellDictionary.language(), QStringLiteral("en-gb"));
-        spellDictionary.addUserWord(QStringLiteral("Whilst"));
+        QCOMPARE(Spell::dictionary().language(), QStringLiteral("en-gb"));
+        Spell::dictionary().addUserWord(QStringLiteral("Whilst"));
         Config::setString(ConfigKey::DictionaryLanguage, QStringLiteral("en-us"));
         reloadDictionaries();
         QCOMPARE(sortedLines(configFile(QStringLiteral("UserWords.en-gb"))), QStringList{"whilst"});
-        QCOMPARE(spellDictionary.language(), QStringLiteral("en-us"));
-        QVERIFY(spellDictionary.isDictionaryLoaded());
-        QVERIFY(!spellDictionary.userWordsChanged());
+        QCOMPARE(Spell::dictionary().language(), QStringLiteral("en-us"));
+        QVERIFY(Spell::dictionary().isDictionaryLoaded());
+        QVERIFY(!Spell::dictionary().userWordsChanged());
         QCOMPARE(tableOf(), (QMap<QString, int>{{"color", int(SpellWordKind::Dictionary)}, {"gotten", int(SpellWordKind::User)}}));
         QVERIFY(reports().isEmpty());
     }
@@ -344,7 +344,7 @@ private slots:
     {
         writeDictionary(QStringLiteral("en-gb"), "colour\n");
         reloadDictionaries();
-        QVERIFY(!spellDictionary.isDictionaryLoaded());
+        QVERIFY(!Spell::dictionary().isDictionaryLoaded());
         QVERIFY(tableOf().isEmpty());
     }
 
@@ -361,7 +361,7 @@ private slots:
         writeDictionary(QStringLiteral("en-us"), "color\n");
         setInstallDirectory(installDir == QLatin1String("test") ? process().installation->path() : QString());
         QVERIFY(!loadDictionaries());
-        QVERIFY(!spellDictionary.isDictionaryLoaded());
+        QVERIFY(!Spell::dictionary().isDictionaryLoaded());
         QVERIFY(reports().isEmpty());
         // The next check reads the setting again.
         Config::setString(ConfigKey::DictionaryLanguage, QStringLiteral("en-us"));
@@ -394,18 +394,18 @@ private slots:
         writeDictionary(QStringLiteral("en-gb"), "cat\n");
         putFile(configFile(QStringLiteral("UserWords.en-gb")), "zorp\n");
         QVERIFY(loadDictionaries());
-        spellDictionary.addUserWord(QStringLiteral("fnord"));
+        Spell::dictionary().addUserWord(QStringLiteral("fnord"));
         const QString blocker = configFile(QStringLiteral("UserWords.en-gb~"));
         QVERIFY(QDir().mkpath(blocker));
-        QVERIFY(!spellDictionary.saveUserWords());
+        QVERIFY(!Spell::dictionary().saveUserWords());
         QCOMPARE(reports(), QStringList{"Unable to write user dictionary"});
-        QVERIFY(spellDictionary.userWordsChanged());
+        QVERIFY(Spell::dictionary().userWordsChanged());
         QVERIFY(known(QStringLiteral("fnord")));
         QCOMPARE(fileBytes(configFile(QStringLiteral("UserWords.en-gb"))), QByteArray("zorp\n"));
         QVERIFY(QDir(blocker).removeRecursively());
-        QVERIFY(spellDictionary.saveUserWords());
+        QVERIFY(Spell::dictionary().saveUserWords());
         QCOMPARE(sortedLines(configFile(QStringLiteral("UserWords.en-gb"))), (QStringList{"fnord", "zorp"}));
-        QVERIFY(!spellDictionary.userWordsChanged());
+        QVERIFY(!Spell::dictionary().userWordsChanged());
     }
 
     void failedReloadSaveKeepsTheWords_data()
@@ -422,26 +422,26 @@ private slots:
         writeDictionary(QStringLiteral("en-us"), "color\n");
         putFile(configFile(QStringLiteral("UserWords.en-gb")), "zorp\n");
         QVERIFY(loadDictionaries());
-        spellDictionary.addUserWord(QStringLiteral("Whilst"));
+        Spell::dictionary().addUserWord(QStringLiteral("Whilst"));
         const QString blocker = configFile(QStringLiteral("UserWords.en-gb~"));
         QVERIFY(QDir().mkpath(blocker));
         Config::setString(ConfigKey::DictionaryLanguage, QStringLiteral("en-us"));
         reloadDictionaries();
         QCOMPARE(reports(), QStringList{"Unable to write user dictionary"});
-        QCOMPARE(spellDictionary.language(), QStringLiteral("en-us"));
+        QCOMPARE(Spell::dictionary().language(), QStringLiteral("en-us"));
         QVERIFY(!known(QStringLiteral("whilst")));
         if (backToTheLanguage) {
             Config::setString(ConfigKey::DictionaryLanguage, QStringLiteral("en-gb"));
             reloadDictionaries();
             QVERIFY(known(QStringLiteral("whilst")));
             QVERIFY(known(QStringLiteral("zorp")));
-            QVERIFY(spellDictionary.userWordsChanged());
+            QVERIFY(Spell::dictionary().userWordsChanged());
         }
         QVERIFY(QDir(blocker).removeRecursively());
         // A save with nothing new in the loaded language still writes what was kept.
-        QVERIFY(spellDictionary.saveUserWords());
+        QVERIFY(Spell::dictionary().saveUserWords());
         QCOMPARE(sortedLines(configFile(QStringLiteral("UserWords.en-gb"))), (QStringList{"whilst", "zorp"}));
-        spellDictionary.resetForTesting();
+        Spell::dictionary().resetForTesting();
         Config::setString(ConfigKey::DictionaryLanguage, QStringLiteral("en-gb"));
         QVERIFY(loadDictionaries());
         QVERIFY(known(QStringLiteral("whilst")));

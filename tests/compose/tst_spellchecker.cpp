@@ -42,7 +42,7 @@ QStringList shownSuggestions(SpellChecker *checker)
 
 qsizetype dictionaryWordCount()
 {
-    return spellDictionary.entries().size();
+    return Spell::dictionary().entries().size();
 }
 
 void settle()
@@ -72,7 +72,7 @@ private slots:
     void init()
     {
         // The real dictionary is read once; the tests of other dictionaries read their own.
-        cleanSlate(spellDictionary.language() == QLatin1String("en-gb") && dictionaryWordCount() > 1000);
+        cleanSlate(Spell::dictionary().language() == QLatin1String("en-gb") && dictionaryWordCount() > 1000);
         editor = std::make_unique<MessageEdit>(nullptr);
     }
 
@@ -219,8 +219,8 @@ private slots:
         QCOMPARE(editor->toPlainText(), result);
         QCOMPARE(reports(), completed ? QStringList{"Spell check complete"} : QStringList());
         // Ignored words and Replace All choices are gone with the run.
-        QVERIFY(spellDictionary.replacements().isEmpty());
-        for (auto entry = spellDictionary.entries().cbegin(); entry != spellDictionary.entries().cend(); ++entry)
+        QVERIFY(Spell::dictionary().replacements().isEmpty());
+        for (auto entry = Spell::dictionary().entries().cbegin(); entry != Spell::dictionary().entries().cend(); ++entry)
             QVERIFY(entry.value() != SpellWordKind::Ignored);
     }
 
@@ -382,7 +382,7 @@ private slots:
         button(openChecker(), QStringLiteral("A&dd"))->click();
         settle();
         QCOMPARE(reports(), (QStringList{"Unable to write user dictionary", "Spell check complete"}));
-        QVERIFY(spellDictionary.userWordsChanged());
+        QVERIFY(Spell::dictionary().userWordsChanged());
         QVERIFY(QDir(blocker).removeRecursively());
         QVERIFY(runSpellChecker(editor.get(), false));
         settle();

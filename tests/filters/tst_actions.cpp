@@ -2,7 +2,7 @@
 #include "filterportfakes.h"
 #include "storetestsupport.h"
 
-#include "filters/filtersfile.h"
+#include "filters/filtersfile_p.h"
 #include "filters/junkfilter.h"
 #include "filters/knownsenders.h"
 #include "store/storing.h"
@@ -300,7 +300,7 @@ void TestActions::lastUsedMovesOnEveryRun()
     Group *target = folder;
     filter->runActions(message, &target, false);
     QCOMPARE(filter->lastUsed(), currentTimeSeconds());
-    QVERIFY(filtersDirty);
+    QVERIFY(filterStore().isDirty());
 }
 
 void TestActions::occasions_data()

@@ -117,7 +117,7 @@ void TestBayes::init()
 {
     Config::resetToDefaults();
     junkState() = JunkState();
-    junkDirty = false;
+    junkData().setDirty(false);
     for (const char *name : {"Bayes", "Bayes.backup", "Bayes.crash", "Senders", "Senders.backup"})
         filterstest::removeFile(QString::fromLatin1(name));
 }
@@ -155,7 +155,7 @@ void TestBayes::workedValues()
     }
     QList<JunkTokenScore> list;
     QCOMPARE(junkProbabilityOfTokens(tokens, true, list, strongOnly), percent);
-    QVERIFY(!junkDirty);
+    QVERIFY(!junkData().isDirty());
 }
 
 void TestBayes::strongBoundary_data()
@@ -267,7 +267,7 @@ void TestBayes::prune()
         addToken(QStringLiteral("l%1").arg(n++), 1, 0, today - 5);
     pruneJunkTokens();
     QCOMPARE(junkState().tokens.size(), remaining);
-    QVERIFY(junkDirty);
+    QVERIFY(junkData().isDirty());
 }
 
 void TestBayes::goldenBytes()
@@ -290,7 +290,7 @@ void TestBayes::goldenBytes()
     QCOMPARE(read.junkByBasic, 6u);
 
     junkState() = state;
-    junkDirty = true;
+    junkData().setDirty(true);
     QVERIFY(saveJunkData(false));
     QVERIFY(finishJunkSave(true));
     QCOMPARE(filterstest::readBytes(QStringLiteral("Bayes")), expected);
@@ -406,7 +406,7 @@ void TestBayes::truncatedStreamKeepsBackup()
     QVERIFY(loadJunkData());
     QCOMPARE(junkState().tokens.size(), 2);
     QCOMPARE(filterstest::readBytes(QStringLiteral("Bayes.backup")), good);
-    QVERIFY(junkDirty);
+    QVERIFY(junkData().isDirty());
 }
 
 void TestBayes::leftoverCrashFileUsesBackup()
@@ -449,9 +449,9 @@ void TestBayes::periodicSaveWritesElsewhere()
     const QByteArray expected = referenceBytes(junkState());
     QThread *writer = nullptr;
     setBeforeRenameHookForTesting([&writer](const QString &) { writer = QThread::currentThread(); });
-    junkDirty = true;
+    junkData().setDirty(true);
     QVERIFY(saveJunkData(false));
-    QVERIFY(!junkDirty);
+    QVERIFY(!junkData().isDirty());
     QVERIFY(finishJunkSave(true));
     setBeforeRenameHookForTesting({});
     QVERIFY(writer);
@@ -464,11 +464,11 @@ void TestBayes::learningDuringASave()
 {
     setCounts(1, 1);
     addToken(QStringLiteral("before"), 1, 0, today);
-    junkDirty = true;
+    junkData().setDirty(true);
     QVERIFY(saveJunkData(false));
     Message message("From: a@example.org\nSubject: later\n\nafterwards\n");
     junkLearn(message, true);
-    QVERIFY(junkDirty);
+    QVERIFY(junkData().isDirty());
     QVERIFY(finishJunkSave(true));
     JunkState first;
     QVERIFY(parseBayesBytes(filterstest::readBytes(QStringLiteral("Bayes")), first));
@@ -489,15 +489,15 @@ void TestBayes::failedSaveStaysDirty()
     // A directory where the "~" file belongs: the write cannot open it.
     QVERIFY(QDir().mkpath(filterstest::configFile(QStringLiteral("Bayes~"))));
     process.messages->clear();
-    junkDirty = true;
+    junkData().setDirty(true);
     QVERIFY(saveJunkData(false));
     QVERIFY(!finishJunkSave(true));
-    QVERIFY(junkDirty);
+    QVERIFY(junkData().isDirty());
     QCOMPARE(process.messages->texts(), QStringList{"Unable to write bayesian state data"});
     QVERIFY(!QFile::exists(filterstest::configFile(QStringLiteral("Bayes"))));
     QVERIFY(QDir(filterstest::configFile(QStringLiteral("Bayes~"))).removeRecursively());
     QVERIFY(saveJunkData(true));
-    QVERIFY(!junkDirty);
+    QVERIFY(!junkData().isDirty());
     QCOMPARE(filterstest::readBytes(QStringLiteral("Bayes")), referenceBytes(junkState()));
 }
 

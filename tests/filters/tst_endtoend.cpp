@@ -8,7 +8,7 @@
 
 #include "accounts/account.h"
 #include "accounts/accountsregistration.h"
-#include "filters/filtersfile.h"
+#include "filters/filtersfile_p.h"
 #include "filters/filtersregistration.h"
 #include "filters/junkfilter.h"
 #include "filters/knownsenders.h"
@@ -161,10 +161,10 @@ void TestEndToEnd::importRoutesEveryMessage()
     const QByteArray archived = reports.readAll();
     QCOMPARE(archived.count("\nSubject: "), 2);
 
-    filtersDirty = true;
+    filterStore().setDirty(true);
     mailingListStore().setDirty(true);
-    sendersDirty = true;
-    junkDirty = true;
+    knownSenderStore().setDirty(true);
+    junkData().setDirty(true);
     QVERIFY(writeFilters());
     QVERIFY(writeMailingLists());
     QVERIFY(saveJunkData(true));

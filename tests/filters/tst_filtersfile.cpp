@@ -2,7 +2,7 @@
 #include "filterstestsupport.h"
 
 #include "filters/filter.h"
-#include "filters/filtersfile.h"
+#include "filters/filtersfile_p.h"
 
 #include <QTest>
 
@@ -108,9 +108,9 @@ void TestFiltersFile::initTestCase()
 void TestFiltersFile::init()
 {
     deleteAllFilters();
-    nextFilterId = 0;
-    maxFilterOrdering = 0;
-    filtersDirty = false;
+    filterStore().setLastId(0);
+    filterStore().setMaxOrdering(0);
+    filterStore().setDirty(false);
     filterstest::removeFile(QStringLiteral("Filters"));
     filterstest::removeFile(QStringLiteral("Filters.backup"));
     process.messages->clear();
@@ -125,8 +125,8 @@ void TestFiltersFile::everyActionRoundTrips()
 {
     filterstest::writeBytes(QStringLiteral("Filters"), everyActionFile);
     QVERIFY(readFilters(false));
-    QCOMPARE(filterList.size(), 2);
-    const Filter *first = filterList.first();
+    QCOMPARE(filterStore().filters().size(), 2);
+    const Filter *first = filterStore().filters().first();
     QCOMPARE(first->actions().size(), 25);
     QCOMPARE(first->actions().at(0).arguments, QStringList{QString()});
     QCOMPARE(first->actions().at(17).argument(), QStringLiteral("X-Tag: a\\tb"));
@@ -134,7 +134,7 @@ void TestFiltersFile::everyActionRoundTrips()
     QCOMPARE(first->criteria().at(0).value, QStringLiteral("hello world"));
     QCOMPARE(first->criteria().at(1).op, 9);
     QCOMPARE(filterstest::readBytes(QStringLiteral("Filters.backup")), QByteArray(everyActionFile));
-    filtersDirty = true;
+    filterStore().setDirty(true);
     QVERIFY(writeFilters());
     QCOMPARE(filterstest::readBytes(QStringLiteral("Filters")), QByteArray(everyActionFile));
     QVERIFY(!QFile::exists(filterstest::configFile(QStringLiteral("Filters~"))));
@@ -149,10 +149,10 @@ void TestFiltersFile::idLessBlockKeepsFileUntilSave()
                             "end\n";
     filterstest::writeBytes(QStringLiteral("Filters"), text);
     QVERIFY(readFilters(false));
-    QCOMPARE(filterList.size(), 2);
+    QCOMPARE(filterStore().filters().size(), 2);
     QCOMPARE(filterstest::readBytes(QStringLiteral("Filters")), text);
     QCOMPARE(filterstest::readBytes(QStringLiteral("Filters.backup")), text);
-    QVERIFY(filtersDirty);
+    QVERIFY(filterStore().isDirty());
     QCOMPARE(findFilterByName(QStringLiteral("New"))->id(), 6);
     QVERIFY(writeFilters());
     const QByteArray written = filterstest::readBytes(QStringLiteral("Filters"));
@@ -174,7 +174,7 @@ void TestFiltersFile::argumentsWithTabAndLineFeed()
     QVERIFY(written.contains("action AddHeader X-A: 1\\\\nX-B:\\\\t2\n"));
     QVERIFY(written.contains("action MarkRead \n"));
     QVERIFY(readFilters(false));
-    const FilterActions actions = filterList.first()->actions();
+    const FilterActions actions = filterStore().filters().first()->actions();
     QCOMPARE(actions.at(0).arguments, QStringList{QStringLiteral("X-A: 1\nX-B:\t2")});
     QCOMPARE(actions.at(1).arguments, (QStringList{QStringLiteral("a b"), QString(), QStringLiteral("c\\d")}));
     QCOMPARE(actions.at(2).arguments, QStringList{QString()});
@@ -192,7 +192,7 @@ void TestFiltersFile::missingEndReadsBackup()
     filterstest::removeFile(QStringLiteral("Filters"));
     filterstest::removeFile(QStringLiteral("Filters.backup"));
     QVERIFY(readFilters(false));
-    QVERIFY(filterList.isEmpty());
+    QVERIFY(filterStore().filters().isEmpty());
 }
 
 void TestFiltersFile::duplicateOrderingMoves()
@@ -203,7 +203,7 @@ void TestFiltersFile::duplicateOrderingMoves()
     QVERIFY(readFilters(false));
     QCOMPARE(findFilterByName(QStringLiteral("A"))->ordering(), 4);
     QCOMPARE(findFilterByName(QStringLiteral("B"))->ordering(), 5);
-    QCOMPARE(maxFilterOrdering, 5);
+    QCOMPARE(filterStore().maxOrdering(), 5);
 }
 
 void TestFiltersFile::blockWithoutEndfilterBeforeEnd()
@@ -225,7 +225,7 @@ void TestFiltersFile::clauseWithBlankInFieldOrEmptyValue()
     QVERIFY(readFilters(false));
     // The empty value is lost; the blank in the field shifts the line, whose operator then
     // names nothing, so the clause can never match.
-    const FilterClauseList read = filterList.first()->criteria();
+    const FilterClauseList read = filterStore().filters().first()->criteria();
     QCOMPARE(read.size(), 2);
     QCOMPARE(read.at(0).field, QStringLiteral("My"));
     QCOMPARE(read.at(0).op, 0);
@@ -250,24 +250,24 @@ void TestFiltersFile::timesReadUnsigned()
                             "1\nfilter 1\nname T\nlastused " + value
                                 + "\ncreated 1400000000\nendfilter\nend\n");
     QVERIFY(readFilters(false));
-    QCOMPARE(filterList.first()->lastUsed(), expected);
+    QCOMPARE(filterStore().filters().first()->lastUsed(), expected);
 }
 
 void TestFiltersFile::constructorCounters()
 {
-    nextFilterId = 3;
+    filterStore().setLastId(3);
     Filter *five = new Filter(12, QStringLiteral("a"), 0, 0, 0, 0, 0, 5, {}, {}, {}, 0, QString());
     new Filter(20, QStringLiteral("b"), 0, 0, 0, 0, 0, 6, {}, {}, {}, 0, QString());
     Filter *third = new Filter(0, QStringLiteral("c"), 0, 0, 0, 0, 0, 5, {}, {}, {}, 0, QString());
     QCOMPARE(five->id(), 12);
     QCOMPARE(third->ordering(), 7);
-    QVERIFY(maxFilterOrdering >= 7);
+    QVERIFY(filterStore().maxOrdering() >= 7);
     QCOMPARE(third->id(), 21);
-    QVERIFY(!filtersDirty);
+    QVERIFY(!filterStore().isDirty());
     QVERIFY(QFile::exists(filterstest::configFile(QStringLiteral("Filters"))));
     Filter temporary(SearchForm{});
     QCOMPARE(temporary.id(), -1);
-    QCOMPARE(filterList.size(), 3);
+    QCOMPARE(filterStore().filters().size(), 3);
 }
 
 void TestFiltersFile::batchWritesOnceAtItsEnd()
@@ -283,10 +283,10 @@ void TestFiltersFile::batchWritesOnceAtItsEnd()
         new Filter(0, QStringLiteral("c"), 0, 0, 0, 0, 0, 0, {}, {}, {}, 0, QString());
         // Neither the inner batch's end nor a creation wrote the file.
         QVERIFY(!QFile::exists(path));
-        QVERIFY(filtersDirty);
+        QVERIFY(filterStore().isDirty());
     }
     QVERIFY(QFile::exists(path));
-    QVERIFY(!filtersDirty);
+    QVERIFY(!filterStore().isDirty());
     deleteAllFilters();
     QVERIFY(readFilters(false));
     QCOMPARE(filterNames(), (QStringList{"a", "b", "c"}));
@@ -363,8 +363,8 @@ void TestFiltersFile::expiry()
                                 + QByteArray::number(base) + "\ncreated " + QByteArray::number(base)
                                 + "\nendfilter\nend\n");
     QVERIFY(readFilters(false));
-    QCOMPARE(filterList.isEmpty(), removed);
-    QCOMPARE(filtersDirty, removed);
+    QCOMPARE(filterStore().filters().isEmpty(), removed);
+    QCOMPARE(filterStore().isDirty(), removed);
 }
 
 void TestFiltersFile::searchBody_data()
@@ -403,7 +403,7 @@ void TestFiltersFile::searchFormClauses()
     // Past 2038 the seconds stay whole: cut to 32 signed bits they turned negative.
     QCOMPARE(clauses.at(4).value, QStringLiteral("3000000000"));
     QCOMPARE(clauses.at(5).value, QStringLiteral("Rf"));
-    QVERIFY(filterList.isEmpty());
+    QVERIFY(filterStore().filters().isEmpty());
 }
 
 QTEST_MAIN(TestFiltersFile)

@@ -61,9 +61,9 @@ void TestJunkDecision::init()
 {
     deleteAllKnownSenders();
     deleteAllMailingLists();
-    sendersDirty = false;
+    knownSenderStore().setDirty(false);
     junkState() = JunkState();
-    junkDirty = false;
+    junkData().setDirty(false);
     ports.emplace();
     messagePorts.emplace();
     Config::resetToDefaults();
@@ -117,17 +117,17 @@ void TestJunkDecision::automaticWhitelist()
     QVERIFY(knownSenders().isEmpty());
     addKnownSender(QStringLiteral("new@x"));
     QVERIFY(knownSenders().value(QStringLiteral("new@x"))->isAutomatic());
-    QVERIFY(sendersDirty);
+    QVERIFY(knownSenderStore().isDirty());
 }
 
 void TestJunkDecision::setAddressRefiles()
 {
     KnownSender *entry = new KnownSender(QStringLiteral("old@x"), false, true, false);
-    sendersDirty = false;
+    knownSenderStore().setDirty(false);
     entry->setAddress(QStringLiteral("new@x"));
     QVERIFY(isKnownSender(QStringLiteral("new@x")));
     QVERIFY(!isKnownSender(QStringLiteral("old@x")));
-    QVERIFY(sendersDirty);
+    QVERIFY(knownSenderStore().isDirty());
     QVERIFY(writeSenders());
     QCOMPARE(filterstest::readBytes(QStringLiteral("Senders")), QByteArray("new@x\t0\t1\t0\nend\n"));
 }
@@ -169,7 +169,7 @@ void TestJunkDecision::sendersGoldenBytes()
     QVERIFY(!isOwnAddress(QStringLiteral("evil\t1\t1@x")));
     QVERIFY(isKnownSender(QStringLiteral("back\\slash@x")));
     QCOMPARE(filterstest::readBytes(QStringLiteral("Senders.backup")), expected);
-    QVERIFY(!sendersDirty);
+    QVERIFY(!knownSenderStore().isDirty());
 }
 
 void TestJunkDecision::oldSendersBytesReadAlike()
@@ -278,7 +278,7 @@ void TestJunkDecision::verdictsCounted()
     QCOMPARE(junkState().junkByBasic, 0u);
     QVERIFY(isJunkMessage(message, true));
     QCOMPARE(junkState().junkByBasic, 1u);
-    QVERIFY(junkDirty);
+    QVERIFY(junkData().isDirty());
 }
 
 QTEST_MAIN(TestJunkDecision)

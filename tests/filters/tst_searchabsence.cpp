@@ -1,6 +1,6 @@
 // The test that rules a message out by its body words before its text is built: wherever it
 // says a word is absent, the full matching of the body clause finds nothing either.
-#include "filters/collapsedtext.h"
+#include "filters/collapsedtext_p.h"
 #include "filters/filter.h"
 #include "filters/searchabsence.h"
 #include "message/charsets.h"

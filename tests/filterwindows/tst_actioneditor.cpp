@@ -4,8 +4,8 @@
 
 #include "../toolkit/toolkitportfakes.h"
 
-#include "filterwindows/filteractioneditor.h"
-#include "filterwindows/filteractionlist.h"
+#include "filterwindows/filteractioneditor_p.h"
+#include "filterwindows/filteractionlist_p.h"
 
 #include "folders/groupedit.h"
 #include "store/group.h"

@@ -1,9 +1,9 @@
 // The clause editor: where to look, the refusals, the flags texts and what it writes back.
 #include "windowfixture.h"
 
-#include "filterwindows/filterclauseeditor.h"
-#include "filterwindows/filtercriterialist.h"
-#include "filterwindows/flagedit.h"
+#include "filterwindows/filterclauseeditor_p.h"
+#include "filterwindows/filtercriterialist_p.h"
+#include "filterwindows/flagedit_p.h"
 
 #include "accounts/account.h"
 #include "accounts/accountlist.h"

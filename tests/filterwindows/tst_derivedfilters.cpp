@@ -2,9 +2,9 @@
 // header or on a message's followups, each opened in the filter editor unsaved.
 #include "windowfixture.h"
 
-#include "filterwindows/filtercriterialist.h"
-#include "filterwindows/filteractionlist.h"
-#include "filterwindows/filtereditor.h"
+#include "filterwindows/filtercriterialist_p.h"
+#include "filterwindows/filteractionlist_p.h"
+#include "filterwindows/filtereditor_p.h"
 
 #include "message/message.h"
 #include "message/messageref.h"
@@ -135,7 +135,7 @@ void TestDerivedFilters::shared()
     QCOMPARE(editor->expiryCombo()->currentIndex(), 0);
     QCOMPARE(editor->tabWidget()->currentWidget(), editor->criteriaPage());
     // Nothing is stored until the user applies.
-    QVERIFY(filterList.isEmpty());
+    QVERIFY(filterStore().filters().isEmpty());
 }
 
 void TestDerivedFilters::nothingShared()
@@ -187,8 +187,8 @@ void TestDerivedFilters::kill()
     QCOMPARE(editor->ageSpin()->value(), 7);
     QCOMPARE(editor->intervalCombo()->currentText(), QStringLiteral("Days"));
     editor->okButton()->click();
-    QCOMPARE(filterList.size(), qsizetype(1));
-    QCOMPARE(filterList.first()->expiry(), int(FilterExpiry::WhenUnused));
+    QCOMPARE(filterStore().filters().size(), qsizetype(1));
+    QCOMPARE(filterStore().filters().first()->expiry(), int(FilterExpiry::WhenUnused));
 }
 
 void TestDerivedFilters::killDescendants()

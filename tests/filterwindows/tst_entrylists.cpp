@@ -2,10 +2,10 @@
 // removed, the removal questions with their shared silencing bit, and the buttons' states.
 #include "windowfixture.h"
 
-#include "filterwindows/filteractioneditor.h"
-#include "filterwindows/filteractionlist.h"
-#include "filterwindows/filterclauseeditor.h"
-#include "filterwindows/filtercriterialist.h"
+#include "filterwindows/filteractioneditor_p.h"
+#include "filterwindows/filteractionlist_p.h"
+#include "filterwindows/filterclauseeditor_p.h"
+#include "filterwindows/filtercriterialist_p.h"
 
 #include "toolkit/settings/config.h"
 

@@ -2,8 +2,8 @@
 // new filters made once, the logging notice, and an editor whose filter goes.
 #include "windowfixture.h"
 
-#include "filterwindows/filtereditor.h"
-#include "filterwindows/filterschedule.h"
+#include "filterwindows/filtereditor_p.h"
+#include "filterwindows/filterschedule_p.h"
 
 #include "folders/groupedit.h"
 #include "store/group.h"
@@ -233,7 +233,7 @@ void TestFilterEditor::applyTwiceMakesOneFilter()
     QVERIFY(made);
     editor.nameEdit()->setText(QStringLiteral("Kill x"));
     editor.applyButton()->click();
-    QCOMPARE(filterList, FilterList{made});
+    QCOMPARE(filterStore().filters(), FilterList{made});
     QCOMPARE(made->name(), QStringLiteral("Kill x"));
     QCOMPARE(made->expiry(), int(FilterExpiry::WhenUnused));
     QCOMPARE(made->age(), 7);
@@ -261,9 +261,9 @@ void TestFilterEditor::flagsOfANewFilter()
     for (int box : ticked)
         editor.flagBox(box)->setChecked(true);
     editor.okButton()->click();
-    QCOMPARE(filterList.size(), qsizetype(1));
-    QCOMPARE(filterList.first()->flags(), flags);
-    QCOMPARE(filterList.first()->expiry(), int(FilterExpiry::Never));
+    QCOMPARE(filterStore().filters().size(), qsizetype(1));
+    QCOMPARE(filterStore().filters().first()->flags(), flags);
+    QCOMPARE(filterStore().filters().first()->expiry(), int(FilterExpiry::Never));
 }
 
 void TestFilterEditor::loggingNoticeOnce()
@@ -308,7 +308,7 @@ void TestFilterEditor::editorClosesWhenFilterGoes()
     editor->show();
     delete filter;
     QTRY_VERIFY(!editor);
-    QVERIFY(filterList.isEmpty());
+    QVERIFY(filterStore().filters().isEmpty());
 }
 
 QTEST_MAIN(TestFilterEditor)

@@ -2,10 +2,10 @@
 // filter over groups, and the wizard it starts.
 #include "windowfixture.h"
 
-#include "filterwindows/filterapplydialog.h"
-#include "filterwindows/filtereditor.h"
-#include "filterwindows/filtermanager.h"
-#include "filterwindows/filterwizard.h"
+#include "filterwindows/filterapplydialog_p.h"
+#include "filterwindows/filtereditor_p.h"
+#include "filterwindows/filtermanager_p.h"
+#include "filterwindows/filterwizard_p.h"
 
 #include "folders/groupedit.h"
 #include "store/group.h"
@@ -159,7 +159,7 @@ void TestFilterManager::removal()
     filter(QStringLiteral("d"), FilterFlag::ReceivingMail);
     selectRows(manager->list(MailTab), {0, 1});
     manager->removeButton()->click();
-    QVERIFY(filterList.isEmpty());
+    QVERIFY(filterStore().filters().isEmpty());
     QCOMPARE(prompts->requests(PromptKind::MsgBox).size(), qsizetype(1));
 }
 
@@ -211,12 +211,12 @@ void TestFilterManager::moves()
     FilterManager *manager = openManager();
     showTab(manager, MailTab);
     selectRows(manager->list(MailTab), selected);
-    filtersDirty = false;
+    filterStore().setDirty(false);
     (button == QLatin1String("up") ? manager->moveUpButton() : manager->moveDownButton())->click();
     QCOMPARE(tabNames(manager, MailTab), order);
     // The filters' own order follows, as the Filters file will hold it.
     QCOMPARE(filterNames(), order);
-    QCOMPARE(filtersDirty, order != QStringList({"a", "b", "c", "d"}));
+    QCOMPARE(filterStore().isDirty(), order != QStringList({"a", "b", "c", "d"}));
 }
 
 void TestFilterManager::moveChangesOnlyTheCurrentTab()
@@ -319,8 +319,8 @@ void TestFilterManager::wizardFlags()
     for (int box : alsoTicked)
         wizard->box(box)->setChecked(true);
     wizard->accept();
-    QCOMPARE(filterList.size(), qsizetype(1));
-    Filter *made = filterList.first();
+    QCOMPARE(filterStore().filters().size(), qsizetype(1));
+    Filter *made = filterStore().filters().first();
     QCOMPARE(made->flags(), flags);
     QCOMPARE(made->name(), QString());
     QVERIFY(made->criteria().isEmpty());
@@ -360,7 +360,7 @@ void TestFilterManager::dialogsCloseWhenFilterGoes()
     QVERIFY(editor && dialog);
     prompts->button(1);
     manager->removeButton()->click();
-    QVERIFY(filterList.isEmpty());
+    QVERIFY(filterStore().filters().isEmpty());
     QTRY_VERIFY(!editor && !dialog);
 }
 

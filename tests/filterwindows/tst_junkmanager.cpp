@@ -2,9 +2,9 @@
 // and the token list, and clearing the classifier.
 #include "windowfixture.h"
 
-#include "filterwindows/junkmanager.h"
-#include "filterwindows/junkstatistics.h"
-#include "filterwindows/knownsenderprompts.h"
+#include "filterwindows/junkmanager_p.h"
+#include "filterwindows/junkstatistics_p.h"
+#include "filterwindows/knownsenderprompts_p.h"
 
 #include "message/message.h"
 #include "viewer/viewerports.h"
@@ -175,7 +175,7 @@ void TestJunkManager::editAddress()
 {
     KnownSender *entry = new KnownSender(QStringLiteral("old@example.org"), false, true, false);
     JunkManager *manager = openManager();
-    sendersDirty = false;
+    knownSenderStore().setDirty(false);
     prompts->text(QStringLiteral("new@example.org"));
     manager->slotEditSender(manager->manualFolder()->child(0));
     QCOMPARE(prompts->requests(PromptKind::Text).first().caption, QStringLiteral("Edit Address"));
@@ -183,14 +183,14 @@ void TestJunkManager::editAddress()
     QCOMPARE(entry->address(), QStringLiteral("new@example.org"));
     QVERIFY(isKnownSender(QStringLiteral("new@example.org")));
     QVERIFY(!isKnownSender(QStringLiteral("old@example.org")));
-    QVERIFY(sendersDirty);
+    QVERIFY(knownSenderStore().isDirty());
     QCOMPARE(childTexts(manager->manualFolder()), QStringList{"new@example.org"});
 
-    sendersDirty = false;
+    knownSenderStore().setDirty(false);
     prompts->text(QString());
     manager->slotEditSender(manager->manualFolder()->child(0));
     QCOMPARE(entry->address(), QStringLiteral("new@example.org"));
-    QVERIFY(!sendersDirty);
+    QVERIFY(!knownSenderStore().isDirty());
 }
 
 // One entry per address: the one already there gives way, so the file cannot lose either.

@@ -2,10 +2,10 @@
 // the editor's apply, the folder tree's Properties on a list's folder, and the manager.
 #include "windowfixture.h"
 
-#include "filterwindows/filtercriterialist.h"
-#include "filterwindows/listeditor.h"
-#include "filterwindows/listmanager.h"
-#include "filterwindows/listwizard.h"
+#include "filterwindows/filtercriterialist_p.h"
+#include "filterwindows/listeditor_p.h"
+#include "filterwindows/listmanager_p.h"
+#include "filterwindows/listwizard_p.h"
 
 #include "folders/groupedit.h"
 #include "folders/groupeditor.h"
@@ -143,7 +143,7 @@ void TestListWindows::derivedListIsMadeOnApply()
     QCOMPARE(folder->type, int(GroupType::MailingListFolder));
     Filter *routing = findFilterById(list->filterId());
     QVERIFY(routing);
-    QCOMPARE(filterList.size(), qsizetype(1));
+    QCOMPARE(filterStore().filters().size(), qsizetype(1));
     QCOMPARE(routing->name(), QStringLiteral("dev"));
     QCOMPARE(routing->criteria().first().field, QStringLiteral("List-Post"));
     QCOMPARE(routing->actions().first(),
@@ -364,7 +364,7 @@ void TestListWindows::removalDeletesOnlyListFolders()
     manager->removeButton()->click();
     QCOMPARE(prompts->requests(PromptKind::MsgBox).size(), qsizetype(0));
     QVERIFY(mailingListStore().lists().isEmpty());
-    QVERIFY(filterList.isEmpty());
+    QVERIFY(filterStore().filters().isEmpty());
     QVERIFY(used);
     QVERIFY(!own || isInWasteBasket(own));
 }

@@ -6,10 +6,10 @@
 #include "filterwindows/search.h"
 
 #include "filters/searchengine.h"
-#include "filterwindows/modelwatch.h"
+#include "filterwindows/modelwatch_p.h"
 #include "folders/groupedit.h"
 #include "folders/grouplistview.h"
-#include "folders/groupvieweritem.h"
+#include "folders/groupvieweritem_p.h"
 #include "folders/messagelist.h"
 #include "message/message.h"
 #include "store/group.h"
@@ -160,7 +160,7 @@ void TestSearchWindow::clausesFromForm()
         window.stateBox(i)->setCheckState(Qt::CheckState(states.at(i)));
     std::unique_ptr<Filter> filter(window.filterFromForm());
     QCOMPARE(filter->id(), -1);
-    QVERIFY(!filterList.contains(filter.get()));
+    QVERIFY(!filterStore().filters().contains(filter.get()));
     QCOMPARE(clauseTexts(filter->criteria()), clauses);
 }
 
@@ -296,7 +296,7 @@ void TestSearchWindow::storedFilterSearch()
     QVERIFY(!listed(&window).isEmpty());
     // The search lists what the filter matches; its actions are not run.
     QCOMPARE(int(indexNumbers(first).size()), before);
-    QCOMPARE(filterList.size(), qsizetype(1));
+    QCOMPARE(filterStore().filters().size(), qsizetype(1));
 }
 
 void TestSearchWindow::resultsKeptUntilCleared()

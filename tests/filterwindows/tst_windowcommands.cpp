@@ -3,9 +3,9 @@
 // and the port the program installs.
 #include "windowfixture.h"
 
-#include "filterwindows/filtermanager.h"
-#include "filterwindows/junkmanager.h"
-#include "filterwindows/listmanager.h"
+#include "filterwindows/filtermanager_p.h"
+#include "filterwindows/junkmanager_p.h"
+#include "filterwindows/listmanager_p.h"
 #include "filterwindows/search.h"
 
 #include "app/appports.h"

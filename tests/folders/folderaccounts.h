@@ -30,8 +30,8 @@ inline Account *account(int id)
 inline void removeAccounts()
 {
     deleteAllAccounts();
-    nextAccountId = 0;
-    accountsDirty = false;
+    accountStore().setLastId(0);
+    accountStore().setDirty(false);
 }
 
 } // namespace folderaccounts

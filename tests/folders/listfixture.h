@@ -10,7 +10,7 @@
 #include "testenvironment.h"
 
 #include "folders/folderregistration.h"
-#include "folders/groupvieweritem.h"
+#include "folders/groupvieweritem_p.h"
 #include "folders/grouplistview.h"
 #include "folders/messagelist.h"
 

@@ -1,6 +1,6 @@
 // The column chooser: the column and sort strings it reads and produces, driven through
 // its rows' check boxes and its buttons.
-#include "folders/columnlist.h"
+#include "folders/columnlist_p.h"
 #include "folders/messagecolumns.h"
 
 #include <QPushButton>

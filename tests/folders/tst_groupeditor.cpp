@@ -7,8 +7,8 @@
 
 #include "accounts/account.h"
 #include "accounts/accounttypes.h"
-#include "folders/columnlist.h"
-#include "folders/diskusagetexts.h"
+#include "folders/columnlist_p.h"
+#include "folders/diskusagetexts_p.h"
 #include "folders/folderregistration.h"
 #include "folders/groupedit.h"
 #include "folders/groupeditor.h"

@@ -6,7 +6,7 @@
 #include "scriptedprompts.h"
 
 #include "folders/folderregistration.h"
-#include "folders/groupvieweritem.h"
+#include "folders/groupvieweritem_p.h"
 #include "folders/grouplistview.h"
 #include "folders/messagelist.h"
 

@@ -6,7 +6,7 @@
 
 #include "folders/folderregistration.h"
 #include "folders/grouplistview.h"
-#include "folders/groupvieweritem.h"
+#include "folders/groupvieweritem_p.h"
 #include "folders/messagelist.h"
 
 #include "message/decodedsave.h"

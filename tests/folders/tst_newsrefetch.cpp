@@ -14,7 +14,7 @@
 #include "accounts/accountsregistration.h"
 #include "accounts/transferclients.h"
 #include "folders/folderregistration.h"
-#include "folders/subswindow.h"
+#include "folders/subswindow_p.h"
 #include "message/messageports.h"
 #include "store/grouplist.h"
 #include "store/storeports.h"

@@ -12,7 +12,7 @@
 #include "accounts/accountsregistration.h"
 #include "accounts/accounttypes.h"
 #include "folders/folderregistration.h"
-#include "folders/subswindow.h"
+#include "folders/subswindow_p.h"
 
 #include "message/messageports.h"
 #include "store/grouplist.h"

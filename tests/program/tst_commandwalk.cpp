@@ -12,7 +12,7 @@
 #include "app/orvane.h"
 #include "folders/foldertree.h"
 #include "folders/grouplistview.h"
-#include "folders/groupvieweritem.h"
+#include "folders/groupvieweritem_p.h"
 #include "folders/messagelist.h"
 #include "message/batchfile.h"
 #include "message/message.h"

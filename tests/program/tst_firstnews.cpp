@@ -13,15 +13,15 @@
 
 #include "accounts/account.h"
 #include "accounts/accountlist.h"
-#include "accountwindows/accountwizard.h"
+#include "accountwindows/accountwizard_p.h"
 #include "app/mainwindow.h"
 #include "app/orvane.h"
 #include "compose/identitywizard.h"
 #include "compose/sendwindow.h"
 #include "folders/grouplistview.h"
-#include "folders/groupvieweritem.h"
+#include "folders/groupvieweritem_p.h"
 #include "folders/messagelist.h"
-#include "folders/subswindow.h"
+#include "folders/subswindow_p.h"
 #include "message/message.h"
 #include "store/group.h"
 #include "store/groupindex.h"
@@ -126,7 +126,7 @@ QByteArray fetchArticle(quint16 port, const QString &messageId)
 
 Account *newsAccount()
 {
-    for (Account *account : accountList) {
+    for (Account *account : accountStore().accounts()) {
         if (account->type() == AccountNews)
             return account;
     }

@@ -25,10 +25,10 @@
 #include "testenvironment.h"
 #include "userhands.h"
 
-#include "accountwindows/accounteditor.h"
-#include "accountwindows/accountlistitem.h"
-#include "accountwindows/accountmanager.h"
-#include "accountwindows/accountwizard.h"
+#include "accountwindows/accounteditor_p.h"
+#include "accountwindows/accountlistitem_p.h"
+#include "accountwindows/accountmanager_p.h"
+#include "accountwindows/accountwizard_p.h"
 #include "accounts/account.h"
 #include "accounts/accountlist.h"
 #include "accounts/accountsfile.h"
@@ -36,7 +36,7 @@
 #include "compose/sendwindow.h"
 #include "folders/foldertree.h"
 #include "folders/grouplistview.h"
-#include "folders/groupvieweritem.h"
+#include "folders/groupvieweritem_p.h"
 #include "folders/messagelist.h"
 #include "message/message.h"
 #include "viewer/messageviewer.h"
@@ -151,7 +151,7 @@ QByteArray diagnosis(const QList<PromptRequest> &asked)
     QStringList lines;
     for (const PromptRequest &request : asked)
         lines << QStringLiteral("prompt: ") + request.text;
-    for (Account *account : accountList) {
+    for (Account *account : accountStore().accounts()) {
         for (const FetcherError &error : account->errors)
             lines << QStringLiteral("error of %1: %2").arg(account->name(), error.text);
     }
@@ -170,7 +170,7 @@ QMap<QByteArray, QByteArray> storedBy(Account *account)
 
 Account *accountOfType(int type, const QString &withPassword = QString())
 {
-    for (Account *account : accountList) {
+    for (Account *account : accountStore().accounts()) {
         if (account->type() == type && (withPassword.isEmpty() || account->password() == withPassword))
             return account;
     }
@@ -254,7 +254,7 @@ void TestFirstUse::firstStartSetsUpIdentityAndAccounts()
 {
     QCOMPARE(identities().list.size(), 1);
     QCOMPARE(identities().list.first()->email, QStringLiteral("new.user@example.net"));
-    QCOMPARE(accountList.size(), 2);
+    QCOMPARE(accountStore().accounts().size(), 2);
     Account *pop = accountOfType(AccountPOP3);
     QVERIFY(pop);
     QCOMPARE(pop->host(), QStringLiteral("127.0.0.1"));
@@ -507,7 +507,7 @@ void TestFirstUse::noPasswordInAnythingWritten()
 {
     // Whatever is still buffered goes to the files first.
     QVERIFY(writeAccounts());
-    for (Account *account : accountList)
+    for (Account *account : accountStore().accounts())
         account->closeLog();
     closeGlobalLog();
     Config::setBool(ConfigKey::EnableLogging, false);

@@ -13,10 +13,10 @@
 #include "folders/foldertree.h"
 #include "folders/grouplistview.h"
 #include "folders/grouppicker.h"
-#include "folders/groupvieweritem.h"
+#include "folders/groupvieweritem_p.h"
 #include "folders/messagecolumns.h"
 #include "folders/messagelist.h"
-#include "folders/subswindow.h"
+#include "folders/subswindow_p.h"
 #include "message/message.h"
 #include "message/messagedrag.h"
 #include "program/registration.h"
@@ -111,7 +111,7 @@ Account *onlineAccount(const QString &name, quint16 port)
                                 QStringLiteral("tester"), QStringLiteral("secret"),
                                 AccountFlag::NoStartTLS, 0, 0, 0, 0, 0, 0, 0, 0, QString(),
                                 QString(), 0, 0, 0, 0);
-    accountsDirty = true;
+    accountStore().setDirty(true);
     return account;
 }
 
@@ -170,7 +170,7 @@ QStringList subscriptionOutline(SubsWindow *window)
 
 Account *accountNamed(const QString &name)
 {
-    for (Account *account : accountList)
+    for (Account *account : accountStore().accounts())
         if (account->name() == name)
             return account;
     return nullptr;
@@ -314,7 +314,7 @@ void TestStartUp::cleanupTestCase()
         windows << window;
     for (const QPointer<QWidget> &window : windows)
         delete window.data();
-    for (Account *account : accountList) {
+    for (Account *account : accountStore().accounts()) {
         delete account->keptConnection;
         account->keptConnection = nullptr;
     }

@@ -138,7 +138,7 @@ inline bool waitFor(const std::function<bool()> &done, int timeoutMs = 60000)
 
 inline bool transfersIdle()
 {
-    for (Account *account : accountList) {
+    for (Account *account : accountStore().accounts()) {
         if (account->runningTransfers > 0)
             return false;
     }
@@ -151,7 +151,7 @@ inline bool transfersIdle()
 inline bool transfersSettled()
 {
     const qint64 now = currentTimeSeconds();
-    for (Account *account : accountList) {
+    for (Account *account : accountStore().accounts()) {
         if (account->isAutoTransferDue(now))
             return false;
     }

@@ -71,7 +71,7 @@ inline void clearStore()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     // Each test starts with fresh account files and logs.
-    for (Account *account : accountList) {
+    for (Account *account : accountStore().accounts()) {
         // A kept connection belongs to its account's lifetime, not to the test.
         delete account->keptConnection;
         account->keptConnection = nullptr;

@@ -67,7 +67,7 @@ inline bool resetStore()
 inline void clearStore()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    for (Account *account : accountList)
+    for (Account *account : accountStore().accounts())
         account->deleteFiles(false);
     deleteAllAccounts();
     deleteAllGroups();

@@ -116,13 +116,13 @@ void TestConnectionSetup::init()
     registerNntpClient();
     transferTestPorts()->addImap();
     transferTestPorts()->addNews();
-    queuedErrorTexts.clear();
+    errorTextQueue().texts().clear();
 }
 
 void TestConnectionSetup::cleanup()
 {
     LineClient::setGreetingWaitForTesting(0);
-    queuedErrorTexts.clear();
+    errorTextQueue().texts().clear();
     clearStore();
 }
 
@@ -229,7 +229,7 @@ void TestConnectionSetup::silentServerSaysWhatToChange()
     QVERIFY2(text.contains(cause), qPrintable(text));
     QVERIFY2(text.contains(advice), qPrintable(text));
     // An automatic kind of report: only listed, as the setting asks.
-    QVERIFY(queuedErrorTexts.isEmpty());
+    QVERIFY(errorTextQueue().texts().isEmpty());
 }
 
 void TestConnectionSetup::userStartedFailureShownOnce_data()
@@ -290,11 +290,11 @@ void TestConnectionSetup::userStartedFailureShownOnce()
     }
     QVERIFY(transferEnded(a, 15000));
     QCOMPARE(a->errors.size(), listed);
-    QCOMPARE(queuedErrorTexts.size(), boxes);
+    QCOMPARE(errorTextQueue().texts().size(), boxes);
     if (boxes == 0)
         return;
     // The box says what the list says, the socket's own words included.
-    const QString box = queuedErrorTexts.first();
+    const QString box = errorTextQueue().texts().first();
     QVERIFY2(box.startsWith(QStringLiteral("Unable to connect to account 'Box':\n\n")), qPrintable(box));
     QCOMPARE(box.simplified(), a->errors.first().text);
     if (server == QLatin1String("untrusted"))
@@ -302,7 +302,7 @@ void TestConnectionSetup::userStartedFailureShownOnce()
 
     // The next automatic transfer of the account, failing the same way, is only listed.
     if (byUser && silentSetting) {
-        queuedErrorTexts.clear();
+        errorTextQueue().texts().clear();
         transferfixture::ServerProcess again;
         if (server == QLatin1String("untrusted")) {
             QVERIFY2(again.startTlsServer(QStringLiteral("untrusted")), qPrintable(again.log()));
@@ -318,7 +318,7 @@ void TestConnectionSetup::userStartedFailureShownOnce()
         QVERIFY(transferEnded(a, 15000));
         QCOMPARE(a->errors.size(), 2 * listed);
         QCOMPARE(a->errors.last().text, a->errors.first().text);
-        QVERIFY2(queuedErrorTexts.isEmpty(), qPrintable(queuedErrorTexts.join(" | ")));
+        QVERIFY2(errorTextQueue().texts().isEmpty(), qPrintable(errorTextQueue().texts().join(" | ")));
     }
 }
 
@@ -346,14 +346,14 @@ void TestConnectionSetup::userRequestWaitingForASlotStaysTheUsers()
         asked->transfer(true, true);
     }
     QCOMPARE(asked->runningTransfers, 0);
-    QCOMPARE(pendingTransfers.size(), 1);
+    QCOMPARE(transferQueue().pending().size(), 1);
     QVERIFY(transferEnded(busy, 10000));
     QVERIFY(runUntil([asked] { return !asked->errors.isEmpty() && asked->runningTransfers == 0; },
                      15000));
     QCOMPARE(busy->errors.size(), 1);
-    QCOMPARE(queuedErrorTexts.size(), 1);
-    QVERIFY2(queuedErrorTexts.first().startsWith(QStringLiteral("Unable to connect to account 'Asked'")),
-             qPrintable(queuedErrorTexts.first()));
+    QCOMPARE(errorTextQueue().texts().size(), 1);
+    QVERIFY2(errorTextQueue().texts().first().startsWith(QStringLiteral("Unable to connect to account 'Asked'")),
+             qPrintable(errorTextQueue().texts().first()));
 }
 
 // Send and Receive while the account's automatic transfer is still connecting starts
@@ -373,8 +373,8 @@ void TestConnectionSetup::userAskingWhileAnAutomaticTransferConnects()
     QVERIFY(transferEnded(a, 10000));
     QCOMPARE(silent.connectionsMade(), 1);
     QCOMPARE(a->errors.size(), 1);
-    QCOMPARE(queuedErrorTexts.size(), 1);
-    QCOMPARE(queuedErrorTexts.first().simplified(), a->errors.first().text);
+    QCOMPARE(errorTextQueue().texts().size(), 1);
+    QCOMPARE(errorTextQueue().texts().first().simplified(), a->errors.first().text);
 }
 
 QTEST_MAIN(TestConnectionSetup)

@@ -90,7 +90,7 @@ void TestFetcher::initTestCase()
 
 void TestFetcher::cleanup()
 {
-    for (Account *account : accountList)
+    for (Account *account : accountStore().accounts())
         account->deleteFiles(false);
     deleteAllAccounts();
     FetcherControl::destroyInstance();

@@ -129,7 +129,7 @@ Account *childAccount()
                                 QString::fromLatin1(qgetenv("SORVELLE_FETCHKILL_USER")),
                                 QStringLiteral("secret"), flags | AccountFlag::Logging, 0, 0, 0,
                                 0, 0, 0, 0, 0, QString(), QString(), 0, 0, 0, 1);
-    accountsDirty = true;
+    accountStore().setDirty(true);
     writeAccounts();
     return account;
 }

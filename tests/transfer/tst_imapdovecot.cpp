@@ -5,7 +5,7 @@
 #include "imaptestsupport.h"
 #include "../store/storeportfakes.h"
 
-#include "accounts/accountimapsession.h"
+#include "accounts/accountimapsession_p.h"
 #include "accounts/accountlist.h"
 #include "store/grouptree.h"
 #include "store/binfile.h"

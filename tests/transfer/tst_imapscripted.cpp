@@ -7,7 +7,7 @@
 #include "transcript.h"
 #include "../store/storeportfakes.h"
 
-#include "accounts/accountlogin.h"
+#include "accounts/accountlogin_p.h"
 #include "store/filesync.h"
 #include "message/message.h"
 #include "transfer/fetchbatch.h"

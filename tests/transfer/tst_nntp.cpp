@@ -11,7 +11,7 @@
 
 #include "accounts/account.h"
 #include "accounts/accountlist.h"
-#include "accounts/accountlogin.h"
+#include "accounts/accountlogin_p.h"
 #include "accounts/accountnewssessions.h"
 #include "accounts/accountsregistration.h"
 #include "accounts/transferclients.h"

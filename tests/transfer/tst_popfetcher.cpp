@@ -10,7 +10,7 @@
 #include "store/filesync.h"
 #include "store/groupindex.h"
 #include "store/storing.h"
-#include "accounts/accountlogin.h"
+#include "accounts/accountlogin_p.h"
 #include "toolkit/platform/hostlookup.h"
 #include "transfer/fetchbatch.h"
 #include "transfer/popfetcher.h"

@@ -4,7 +4,7 @@
 
 #include "accounts/account.h"
 #include "accounts/accountlist.h"
-#include "accounts/accountlogin.h"
+#include "accounts/accountlogin_p.h"
 #include "accounts/accountevents.h"
 #include "accounts/transferclients.h"
 #include "accounts/transferscheduling.h"
@@ -160,8 +160,8 @@ void TestScheduling::cleanup()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     deleteAllAccounts();
     deleteAllGroups();
-    pendingTransfers.clear();
-    transfersClosing = false;
+    transferQueue().pending().clear();
+    transferQueue().setClosing(false);
     clearTransferClientsForTesting();
     transferTestPorts().reset();
 }
@@ -177,11 +177,11 @@ void TestScheduling::concurrencyQueue()
     QCOMPARE(busyAccountCount(), 2);
     c->transfer(true, true);
     c->transfer(true, true);
-    QCOMPARE(pendingTransfers.size(), 1);
+    QCOMPARE(transferQueue().pending().size(), 1);
     QCOMPARE(liveClients(c), 0);
     made.first()->finish();
     QCOMPARE(liveClients(c), 1);
-    QVERIFY(pendingTransfers.isEmpty());
+    QVERIFY(transferQueue().pending().isEmpty());
     QCOMPARE(busyAccountCount(), 2);
 }
 
@@ -191,7 +191,7 @@ void TestScheduling::noLimitNeverQueues()
     for (int id = 1; id <= 8; ++id)
         newAccount(QStringLiteral("A%1").arg(id), AccountPOP3, id)->transfer(true, true);
     QCOMPARE(busyAccountCount(), 8);
-    QVERIFY(pendingTransfers.isEmpty());
+    QVERIFY(transferQueue().pending().isEmpty());
 }
 
 void TestScheduling::keptConnectionCountsAsBusy()
@@ -205,7 +205,7 @@ void TestScheduling::keptConnectionCountsAsBusy()
     QCOMPARE(busyAccountCount(), 1);
     pop->transfer(true, true);
     QCOMPARE(liveClients(pop), 0);
-    QCOMPARE(pendingTransfers.size(), 1);
+    QCOMPARE(transferQueue().pending().size(), 1);
     imap->keptConnection = nullptr;
 }
 
@@ -226,7 +226,7 @@ void TestScheduling::limitReachedOffline()
     busy->transfer(true, true);
     Config::setBool(ConfigKey::Online, false);
     newAccount(QStringLiteral("Asked"), type, 2)->transfer(true, true);
-    QCOMPARE(pendingTransfers.size(), queued ? 1 : 0);
+    QCOMPARE(transferQueue().pending().size(), queued ? 1 : 0);
 }
 
 void TestScheduling::newsClientsPerConnection_data()
@@ -320,7 +320,7 @@ void TestScheduling::refusals()
     else if (why == QLatin1String("disabled"))
         a->setFlag(AccountFlag::Disabled, true);
     else if (why == QLatin1String("closing"))
-        transfersClosing = true;
+        transferQueue().setClosing(true);
     else if (why == QLatin1String("error"))
         a->errorReportDepth = 1;
     else if (why == QLatin1String("offline"))
@@ -332,7 +332,7 @@ void TestScheduling::refusals()
     QCOMPARE(made.size(), before);
     if (why != QLatin1String("running"))
         QCOMPARE(a->lastTransfer, qint64(0));
-    QVERIFY(pendingTransfers.isEmpty());
+    QVERIFY(transferQueue().pending().isEmpty());
 }
 
 void TestScheduling::unregisteredTypeIsAFailedStart()
@@ -355,7 +355,7 @@ void TestScheduling::failedStartCountsOutWithoutDraining()
     Account *b = newAccount(QStringLiteral("B"), AccountPOP3, 2);
     a->transfer(true, true);
     b->transfer(true, true);
-    QCOMPARE(pendingTransfers.size(), 1);
+    QCOMPARE(transferQueue().pending().size(), 1);
     made.first()->finish();
     QCOMPARE(liveClients(b), 1);
     startsSucceed = false;

@@ -9,7 +9,7 @@
 #include "store/fetchedmessage.h"
 #include "store/groupindex.h"
 #include "store/storing.h"
-#include "accounts/accountlogin.h"
+#include "accounts/accountlogin_p.h"
 #include "transfer/smtpsender.h"
 
 #include <QDir>

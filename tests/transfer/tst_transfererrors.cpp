@@ -85,13 +85,13 @@ void TestTransferErrors::init()
     indicator.clear();
     connect(&accountEvents(), &AccountEvents::transfersChanged, this,
             [this](int transfers) { indicator << (hasFetcherErrors() ? -1 : transfers); });
-    queuedErrorTexts.clear();
+    errorTextQueue().texts().clear();
     FetcherControl::createInstance(nullptr);
 }
 
 void TestTransferErrors::cleanup()
 {
-    for (Account *account : accountList)
+    for (Account *account : accountStore().accounts())
         account->deleteFiles(false);
     clearFetcherErrors();
     deleteAllAccounts();
@@ -153,7 +153,7 @@ void TestTransferErrors::reasons()
         QVERIFY(log.isEmpty());
     else
         QVERIFY2(log.contains(text.simplified().toUtf8() + '\n'), log.constData());
-    QCOMPARE(queuedErrorTexts, queued ? QStringList{text} : QStringList());
+    QCOMPARE(errorTextQueue().texts(), queued ? QStringList{text} : QStringList());
     QCOMPARE(account->errors.size(), listed ? 1 : 0);
     QCOMPARE(bool(account->errorRow), listed);
     QCOMPARE(FetcherErrorList::instance()->view()->topLevelItemCount(), listed ? 1 : 0);

@@ -12,7 +12,7 @@
 #include "folders/folderports.h"
 #include "folders/folderregistration.h"
 #include "folders/grouplistview.h"
-#include "folders/groupvieweritem.h"
+#include "folders/groupvieweritem_p.h"
 #include "folders/messagecolumns.h"
 #include "folders/messagelist.h"
 #include "store/group.h"
@@ -141,12 +141,12 @@ MessageList *TestOpenWindows::listFor(bool newMail)
         folderList->setGroup(folder, 3, true);
         return folderList.get();
     }
-    if (!newMailNotifier)
+    if (!NewMail::instance())
         createNewMailNotifier();
     for (int n : std::as_const(numbers))
-        newMailNotifier->messageArrived(folder, n, QStringLiteral("Ann <ann@example.org>"),
+        NewMail::instance()->messageArrived(folder, n, QStringLiteral("Ann <ann@example.org>"),
                                         QStringLiteral("Mail %1").arg(n));
-    return qobject_cast<MessageList *>(newMailNotifier->arrivalList());
+    return qobject_cast<MessageList *>(NewMail::instance()->arrivalList());
 }
 
 void TestOpenWindows::doubleClickRaisesTheOpenWindow_data()
@@ -262,8 +262,8 @@ void TestOpenWindows::newMailListDeletesARow()
     QFETCH(bool, shift);
     QFETCH(int, inWasteBasket);
     MessageList *list = listFor(true);
-    newMailNotifier->show();
-    QVERIFY(QTest::qWaitForWindowExposed(newMailNotifier));
+    NewMail::instance()->show();
+    QVERIFY(QTest::qWaitForWindowExposed(NewMail::instance()));
     list->listView()->setFocus();
     QTRY_VERIFY(list->listView()->hasFocus());
     selectOnly(list, list->findRow(folder, numbers.at(1)));
@@ -302,7 +302,7 @@ void TestOpenWindows::newMailListForgetsADeletedFolder()
     auto *other = new Group(QStringLiteral("Other"), GroupType::Folder);
     Message message(mail(9));
     const int kept = other->storeMessage(message, 0);
-    newMailNotifier->messageArrived(other, kept, QStringLiteral("Bob <bob@example.org>"),
+    NewMail::instance()->messageArrived(other, kept, QStringLiteral("Bob <bob@example.org>"),
                                     QStringLiteral("Mail 9"));
     QCOMPARE(list->listView()->topLevelItemCount(), 4);
     QVERIFY(folder->deleteGroup(false, false));

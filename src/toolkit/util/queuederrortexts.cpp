@@ -1,3 +1,7 @@
 #include "toolkit/util/queuederrortexts.h"
 
-QStringList queuedErrorTexts;
+ErrorTextQueue &errorTextQueue()
+{
+    static ErrorTextQueue queue;
+    return queue;
+}

@@ -4,4 +4,14 @@
 
 // Texts of transfer errors waiting for the one-second tick, which shows and removes them one
 // by one. The accounts and the filters append to it; nothing else removes texts.
-extern QStringList queuedErrorTexts;
+class ErrorTextQueue
+{
+public:
+    QStringList &texts() { return waiting; }
+
+private:
+    QStringList waiting;
+};
+
+// The program's one queue of error texts.
+ErrorTextQueue &errorTextQueue();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "filterwindows/applytabdialog.h"
+#include "filterwindows/applytabdialog_p.h"
 
 #include "toolkit/orvanelistviewitem.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "filterwindows/filterentrylist.h"
+#include "filterwindows/filterentrylist_p.h"
 
 #include "filters/filter.h"
 

@@ -41,6 +41,6 @@ FilterFileEntry filterFileEntry(const Filter &filter);
 QString filtersFileText(int nextId, const FilterList &filters);
 
 // The Filters file in the configuration directory: written through its "~" file when
-// filtersDirty is set; read at start-up, with the backup copy as fall-back.
+// the filter store is dirty; read at start-up, with the backup copy as fall-back.
 bool writeFilters();
 bool readFilters(bool backup);
