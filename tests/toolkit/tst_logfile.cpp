@@ -317,6 +317,13 @@ void TestLogFile::latin1LinesAsText_data()
     QTest::newRow("LF at the end of the first sixteen") << QByteArray("abcdefghijklmno\nrest of it");
     QTest::newRow("long, 8-bit and CR past the first words")
         << QByteArray("0123456789abcdef caf\xe9 and more text\r with a CR, then \x7f\x80 end");
+    // The bytes after the last whole sixteen: plain, or with one to convert among them.
+    QTest::newRow("plain tail after sixteen") << QByteArray("0123456789abcdefXYZ");
+    QTest::newRow("CR in the tail after sixteen") << QByteArray("0123456789abcdefXY\rZ");
+    QTest::newRow("8-bit byte last after thirty-two")
+        << QByteArray("0123456789abcdef0123456789abcdefXYZ\xe9");
+    QTest::newRow("LF first in the tail") << QByteArray("0123456789abcdef\nXYZ");
+    QTest::newRow("sixteen exactly") << QByteArray("0123456789abcdef");
 }
 
 // A protocol line written from its bytes is the line its text would have been.

@@ -109,6 +109,17 @@ char *latin1AsUtf8(char *to, QByteArrayView bytes)
             break;
         _mm_storeu_si128(reinterpret_cast<__m128i *>(to), block);
     }
+    // The rest of a plain line, in one test of its last sixteen bytes (overlapping those
+    // done), instead of byte by byte.
+    if (from < end && end - from < 16 && end - bytes.data() >= 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(end - 16));
+        const __m128i special =
+            _mm_or_si128(block, _mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf)));
+        if (_mm_movemask_epi8(special) == 0) {
+            std::memcpy(to, from, size_t(end - from));
+            return to + (end - from);
+        }
+    }
 #endif
     for (quint64 word = 0; end - from >= 8; from += 8, to += 8) {
         std::memcpy(&word, from, 8);
