@@ -67,7 +67,7 @@ bool Fetcher::logging() const
 void Fetcher::log(const QString &text)
 {
     if (logging())
-        account()->log(QStringLiteral("(%1) %2").arg(serialNumber).arg(text));
+        account()->log(QLatin1Char('(') + QString::number(serialNumber) + QLatin1String(") ") + text);
 }
 
 void Fetcher::logLine(bool sent, QByteArrayView line)
