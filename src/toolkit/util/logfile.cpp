@@ -257,6 +257,45 @@ void LogFile::writeLatin1(QByteArrayView prefix, QByteArrayView bytes, bool flus
     lineAdded(start, flush);
 }
 
+void LogFile::writeLatin1Lines(QByteArrayView prefix, QByteArrayView lines, bool flush)
+{
+    if (!open())
+        return;
+    const QByteArray &stamp = timeStamp();
+    // The stamp and the prefix are the same on every line: made once, copied to each.
+    QByteArray head(stamp.size() + 2 * prefix.size(), Qt::Uninitialized);
+    std::memcpy(head.data(), stamp.constData(), size_t(stamp.size()));
+    head.truncate(latin1AsUtf8(head.data() + stamp.size(), prefix) - head.constData());
+    QByteArray withoutCr;
+    const char *at = lines.data();
+    const char *const end = at + lines.size();
+    while (at < end) {
+        const auto *lf = static_cast<const char *>(std::memchr(at, '\n', size_t(end - at)));
+        // A rotation that could not open the next file drops the rest, as writeLatin1 does.
+        if (!lf || !open())
+            break;
+        // Most lines end in CR LF and hold no other CR: the line as it stands.
+        qsizetype length = lf - at;
+        while (length > 0 && at[length - 1] == '\r')
+            --length;
+        QByteArrayView line(at, length);
+        if (std::memchr(at, '\r', size_t(length))) {
+            withoutCr = line.toByteArray();
+            withoutCr.removeIf([](char c) { return c == '\r'; });
+            line = withoutCr;
+        }
+        const qsizetype start = pending.size();
+        pending.resize(start + head.size() + 2 * line.size() + 1);
+        char *to = pending.data() + start;
+        std::memcpy(to, head.constData(), size_t(head.size()));
+        to = latin1AsUtf8(to + head.size(), line);
+        *to++ = '\n';
+        pending.truncate(to - pending.constData());
+        lineAdded(start, flush);
+        at = lf + 1;
+    }
+}
+
 void LogFile::writeMasked(const QString &text, const QString &secret, bool flush)
 {
     if (secret.isEmpty()) {
