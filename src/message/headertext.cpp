@@ -91,42 +91,45 @@ QByteArray unfoldHeaders(const QByteArray &headers)
     return out;
 }
 
+// One pass over the lines: the empty line that ends the header area is noticed where a
+// line would start, not looked for over the whole text first. Every store asks for a
+// dozen headers, most of them absent, each a walk of the whole header block.
 QByteArray findHeader(const QByteArray &text, const QByteArray &name)
 {
-    qsizetype areaEnd = indexOfEmptyLine(text);
-    if (areaEnd < 0)
-        areaEnd = text.size();
-    if (areaEnd == 0)
-        return QByteArray();
-
     const char *data = text.constData();
+    const qsizetype size = text.size();
     const qsizetype nameSize = name.size();
+    // A name holding a line break names no field; the comparison below stays in one line.
+    if (size == 0 || (size >= 2 && data[0] == '\n' && data[1] == '\n') || name.contains('\n'))
+        return QByteArray();
+    const auto lineEndFrom = [data, size](qsizetype from) {
+        const void *lf = std::memchr(data + from, '\n', size_t(size - from));
+        return lf ? static_cast<const char *>(lf) - data : size;
+    };
     qsizetype lineStart = 0;
-    while (lineStart < areaEnd) {
-        if (nameSize >= areaEnd - lineStart)
+    while (lineStart < size) {
+        // No later line has more room for the name than this one.
+        if (nameSize >= size - lineStart)
             return QByteArray();
         qsizetype i = 0;
         while (i < nameSize && asciiLower(data[lineStart + i]) == asciiLower(name.at(i)))
             ++i;
         if (i == nameSize) {
             qsizetype pos = lineStart + nameSize;
-            while (pos < areaEnd && isFoldingBlank(data[pos]))
+            while (pos < size && isFoldingBlank(data[pos]))
                 ++pos;
             // Only blanks may stand between the name and its colon, so "Toto:" is
             // not a "To" header.
-            if (pos < areaEnd && data[pos] == ':') {
+            if (pos < size && data[pos] == ':') {
                 ++pos;
-                while (pos < areaEnd && isFoldingBlank(data[pos]))
+                while (pos < size && isFoldingBlank(data[pos]))
                     ++pos;
-                qsizetype lineEnd = text.indexOf('\n', pos);
-                if (lineEnd < 0 || lineEnd > areaEnd)
-                    lineEnd = areaEnd;
+                qsizetype lineEnd = lineEndFrom(pos);
                 QByteArray value(data + pos, lineEnd - pos);
-                while (lineEnd + 1 < areaEnd && isFoldingBlank(data[lineEnd + 1])) {
+                // A continuation starts with a blank, so never at the empty line.
+                while (lineEnd + 1 < size && isFoldingBlank(data[lineEnd + 1])) {
                     const qsizetype next = lineEnd + 2;
-                    qsizetype nextEnd = text.indexOf('\n', next);
-                    if (nextEnd < 0 || nextEnd > areaEnd)
-                        nextEnd = areaEnd;
+                    const qsizetype nextEnd = lineEndFrom(next);
                     value.append(' ');
                     value.append(data + next, nextEnd - next);
                     lineEnd = nextEnd;
@@ -134,14 +137,15 @@ QByteArray findHeader(const QByteArray &text, const QByteArray &name)
                 return value;
             }
         }
-        // Next line start that is not a continuation line.
+        // Next line start that is not a continuation line; every LF is passed in turn,
+        // so the first one followed by another is where the header area ends.
         qsizetype next = lineStart;
         do {
-            next = text.indexOf('\n', next);
-            if (next < 0 || next >= areaEnd)
+            next = lineEndFrom(next);
+            if (next + 1 >= size || data[next + 1] == '\n')
                 return QByteArray();
             ++next;
-        } while (next < areaEnd && isFoldingBlank(data[next]));
+        } while (isFoldingBlank(data[next]));
         lineStart = next;
     }
     return QByteArray();

@@ -52,6 +52,18 @@ bool lowerAsciiName(const QString &name, QString &out)
     return true;
 }
 
+// An ASCII text's bytes written into out, which comes back.
+const QByteArray &latin1Into(const QString &ascii, QByteArray &out)
+{
+    const qsizetype size = ascii.size();
+    out.resize(size);
+    const QChar *in = ascii.constData();
+    char *to = out.data();
+    for (qsizetype i = 0; i < size; ++i)
+        to[i] = char(in[i].unicode());
+    return out;
+}
+
 } // namespace
 
 Message::Message(const QByteArray &rawBytes, Group *group_, int number_, Account *account_)
@@ -186,7 +198,10 @@ QString Message::header(const QString &name, bool stripComments) const
     }
     auto found = headerCache.constFind(*key);
     if (found == headerCache.constEnd()) {
-        const QByteArray field = name.toLatin1();
+        // The search is case-blind: the lowered ASCII name serves as its bytes, in a kept
+        // buffer, with no new array for each header a store asks for.
+        static thread_local QByteArray asciiField;
+        const QByteArray field = key == &lowered ? latin1Into(lowered, asciiField) : name.toLatin1();
         // An address header keeps its structure through decoding, so that no encoded word
         // can stand in for an address or move one.
         found = headerCache.insert(QString(key->constData(), key->size()), isAddressHeaderName(field)

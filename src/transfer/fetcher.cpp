@@ -4,6 +4,9 @@
 #include "transfer/fetchercontrol.h"
 #include "transfer/osocket.h"
 
+#include "toolkit/settings/config.h"
+#include "toolkit/util/logfile.h"
+
 #include <algorithm>
 
 namespace {
@@ -67,7 +70,7 @@ bool Fetcher::logging() const
 void Fetcher::log(const QString &text)
 {
     if (logging())
-        account()->log(QStringLiteral("(%1) %2").arg(serialNumber).arg(text));
+        account()->log(QLatin1Char('(') + QString::number(serialNumber) + QLatin1String(") ") + text);
 }
 
 void Fetcher::logLine(bool sent, QByteArrayView line)
@@ -82,6 +85,30 @@ void Fetcher::setStatus(const QString &text, bool alsoLog)
         row->setStatusText(text);
     if (alsoLog)
         log(text);
+}
+
+void Fetcher::logLines(bool sent, QByteArrayView lines)
+{
+    Account *a = account();
+    if (!a || !a->hasFlag(AccountFlag::Logging))
+        return;
+    const QByteArray &prefix = sent ? sentPrefix : receivedPrefix;
+    // The global log takes each line as a text of its own.
+    if (Config::getBool(ConfigKey::GlobalLogIncludesFetchers)) {
+        QByteArray line;
+        for (QByteArrayView rest = lines; !rest.isEmpty();) {
+            const qsizetype lf = rest.indexOf('\n');
+            if (lf < 0)
+                break;
+            line = rest.first(lf).toByteArray();
+            line.removeIf([](char c) { return c == '\r'; });
+            a->logLatin1(prefix, line);
+            rest = rest.sliced(lf + 1);
+        }
+        return;
+    }
+    if (a->openLog())
+        a->logFile()->writeLatin1Lines(prefix, lines, false);
 }
 
 bool Fetcher::sendLine(OSocket *socket, const QByteArray &line)

@@ -42,6 +42,9 @@ public:
     // A protocol line as log writes ">>>> " (sent) or "<<<< " (received) and the line's
     // bytes as Latin-1, without making the text of every line of a message.
     void logLine(bool sent, QByteArrayView line);
+    // Each LF-ended line of lines as logLine logs it less its CRs: the lines of a literal
+    // that arrived together.
+    void logLines(bool sent, QByteArrayView lines);
     // Whether log() writes anything: callers skip building the text when not.
     bool logging() const;
     void setStatus(const QString &text, bool alsoLog);

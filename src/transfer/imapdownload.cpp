@@ -119,10 +119,10 @@ void IMAPDownload::sendMessageFetch(int count)
 
 void IMAPDownload::showFetchStatus(const IMAPFetchSlot &message)
 {
+    // Shown for every message: both numbers go in in one pass over the text.
     client.setStatus((client.headersOnly ? IMAPFetcher::tr("Fetching header %1 of %2...")
                                          : IMAPFetcher::tr("Fetching message %1 of %2..."))
-                         .arg(message.position)
-                         .arg(total),
+                         .arg(QString::number(message.position), QString::number(total)),
                      true);
 }
 

@@ -215,6 +215,8 @@ void IMAPFetcher::setIdle()
 void IMAPFetcher::resetResponse()
 {
     reader.reset();
+    if (connection())
+        connection()->setRunLength(0);
     download.forgetLiteralSize();
 }
 
@@ -331,14 +333,19 @@ void IMAPFetcher::lineReceived(const QByteArray &line)
         emitError(FetchAborted, QString(), true);
         return;
     }
+    if (connection() && connection()->deliveringRun())
+        literalRunReceived(line);
+    else
+        oneLineReceived(line);
+}
+
+void IMAPFetcher::oneLineReceived(const QByteArray &line)
+{
     // The logged form is built only for an account that logs.
     const bool logs = logging();
     QByteArrayView logged;
     const auto result = reader.addLine(line, logs ? &logged : nullptr);
-    if (connection())
-        connection()->setLineLimit(reader.literalArriving()
-                                       ? reader.literalRemaining() + IMAPResponseReader::lineLimit
-                                       : IMAPResponseReader::lineLimit);
+    limitNextLines();
     if (logs)
         logLine(false, logged);
     if (result == IMAPResponseReader::Result::TooLarge) {
@@ -364,6 +371,52 @@ void IMAPFetcher::lineReceived(const QByteArray &line)
     else if (!countAnswerResponse())
         return;
     handleResponse();
+}
+
+// A line is bounded by what the literal still holds; the lines inside a literal may come
+// together (the socket's run).
+void IMAPFetcher::limitNextLines()
+{
+    OSocket *socket = connection();
+    if (!socket)
+        return;
+    const bool literal = reader.literalArriving();
+    socket->setLineLimit(literal ? reader.literalRemaining() + IMAPResponseReader::lineLimit
+                                 : IMAPResponseReader::lineLimit);
+    socket->setRunLength(literal ? reader.literalRemaining() : 0);
+}
+
+// Lines that all lie inside the literal arriving, none of them its last: each is what it
+// would have been alone (copied into the literal, logged, counted), in one pass. Where the
+// reply's bound falls inside them they go one at a time, so that the fetch ends at the
+// same line.
+void IMAPFetcher::literalRunReceived(const QByteArray &lines)
+{
+    if (!replyHasRoom(lines.size()) || !reader.literalArriving()
+        || lines.size() >= reader.literalRemaining()) {
+        QPointer<IMAPFetcher> self(this);
+        for (qsizetype at = 0; self && !failed && at < lines.size();) {
+            const qsizetype lf = lines.indexOf('\n', at);
+            const qsizetype end = lf < 0 ? lines.size() : lf + 1;
+            oneLineReceived(lines.mid(at, end - at));
+            at = end;
+        }
+        return;
+    }
+    reader.addLine(lines, nullptr);
+    limitNextLines();
+    if (logging())
+        logLines(false, lines);
+    if (reader.literalArriving() && !inReply())
+        beginReply(IMAPResponseReader::literalLimit + IMAPResponseReader::lineLimit);
+    if (!countReplyBytes(lines.size()))
+        return;
+    if ((state == IMAPState::FetchingMessage || state == IMAPState::FetchingBody)
+        && reader.literalSize() > 0 && reader.literalArriving()) {
+        const qint64 size = reader.literalSize();
+        const qint64 done = size - qMax<qint64>(reader.literalRemaining(), 0);
+        download.showLiteralProgress(size, int(done * 100 / size));
+    }
 }
 
 // The answers to the commands in flight are bounded as one, from the last command sent,

@@ -184,6 +184,9 @@ private:
     void setIdle();
     void armTimer();
     void resetResponse();
+    void oneLineReceived(const QByteArray &line);
+    void literalRunReceived(const QByteArray &lines);
+    void limitNextLines();
     int nextTag();
     void sendCommand(const QByteArray &command, IMAPState nextState, IMAPReply onDone,
                      IMAPReply onData = {});

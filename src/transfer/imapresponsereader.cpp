@@ -1,5 +1,6 @@
 #include "transfer/imapresponsereader.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include <limits>
@@ -10,7 +11,9 @@ qint64 imapLiteralAnnouncement(const QByteArray &line, qsizetype *pos)
     if (end == 0 || line.at(end - 1) != '\n')
         return -1;
     --end;
-    while (end > 0 && QByteArray(" \t\r\n\f\v").contains(line.at(end - 1)))
+    // Asked of every line outside a literal: the blanks are tested in place, not through
+    // a string made for them on each test.
+    while (end > 0 && std::memchr(" \t\r\n\f\v", line.at(end - 1), 6))
         --end;
     if (end == 0 || line.at(end - 1) != '}')
         return -1;
@@ -83,8 +86,10 @@ IMAPResponseReader::Result IMAPResponseReader::takeAnnouncement(const QByteArray
     literalBytes += size;
     received.append(QByteArray());
     literalIndex = int(received.size());
-    text += part.left(pos);
-    text += '{' + QByteArray::number(literalIndex) + "} ";
+    text.append(part.constData(), pos);
+    char marker[16];
+    const int markerSize = std::snprintf(marker, sizeof marker, "{%d} ", literalIndex);
+    text.append(marker, markerSize);
     if (text.size() > lineLimit)
         return Result::TooLarge;
     // The literal is written in place as its lines come and cut to what it holds at its end

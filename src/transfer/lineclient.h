@@ -84,6 +84,8 @@ protected:
     bool countReplyBytes(qsizetype bytes);
     void endReply();
     bool inReply() const { return replyRunning; }
+    // Whether that many more bytes stay within the reply's bound (always, outside a reply).
+    bool replyHasRoom(qint64 bytes) const { return !replyRunning || replyBytes + bytes <= replyMaximum; }
 
     // The client's side.
     // The socket connected, or finished the TLS handshake (a TLS connection signals both).

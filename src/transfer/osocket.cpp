@@ -180,6 +180,7 @@ void OSocket::dropBuffered()
     // The read stays: a receiver may be handling one of its lines right now.
     blockPos = block.size();
     partialLine = QByteArray();
+    runLength = 0;
 }
 
 qint64 OSocket::writeBlock(const char *data, unsigned length)
@@ -298,6 +299,24 @@ bool OSocket::deliverBlockLines(const bool &destroyed, quint32 generation)
         const qsizetype start = blockPos;
         blockPos += length;
         if (partialLine.isEmpty()) {
+            // The lines after this one that also end inside the run go with it.
+            if (runLength > length && lineReceiver && !lineSignalConnected) {
+                const qsizetype window = std::min<qint64>(block.size() - start, runLength - 1);
+                const auto *last = static_cast<const char *>(
+                    memrchr(block.constData() + start, '\n', size_t(window)));
+                if (last && last + 1 - (block.constData() + start) > length) {
+                    length = last + 1 - (block.constData() + start);
+                    blockPos = start + length;
+                    const OSocketBorrowedLine run(block, start, length);
+                    inRun = true;
+                    const bool goOn = deliver(run.line(), destroyed, generation);
+                    if (!destroyed)
+                        inRun = false;
+                    if (!goOn)
+                        return false;
+                    continue;
+                }
+            }
             const OSocketBorrowedLine line(block, start, length);
             if (!deliver(line.line(), destroyed, generation))
                 return false;

@@ -76,6 +76,14 @@ public:
     // is dropped, nothing more is read, and lineTooLong is emitted once.
     void setLineLimit(qint64 bytes) { lineLimit = bytes; }
 
+    // The lines that end within this many bytes from where the stream stands now may reach
+    // the line receiver together, as one piece (the lines of a literal, which its receiver
+    // takes apart once instead of a call per line); 0 (the default) hands out every line
+    // alone. Never while lineAvailable is connected: its slots get single lines.
+    void setRunLength(qint64 bytes) { runLength = bytes; }
+    // The piece now being handed to the line receiver holds more than one line.
+    bool deliveringRun() const { return inRun; }
+
     // Takes received bytes as a read does (NUL bytes become blanks); readLine hands out
     // their lines. The fuzz target feeds it directly.
     void takeData(QByteArray data);
@@ -139,6 +147,8 @@ private:
     QSslSocket *sslSocket;
     bool encrypted;
     qint64 lineLimit = 0;
+    qint64 runLength = 0;
+    bool inRun = false;
     bool overLimit = false;
     // Inside slotReadyRead, that is inside the QSslSocket's own readyRead.
     bool delivering = false;

@@ -74,6 +74,19 @@ void TestHeaderText::find_data()
     QTest::newRow("name as long as the rest") << QByteArray("To") << QByteArray("To") << QByteArray();
     QTest::newRow("8-bit value") << QByteArray("Subject: \xe9t\xe9\n") << QByteArray("subject") << QByteArray("\xe9t\xe9");
     QTest::newRow("empty text") << QByteArray() << QByteArray("To") << QByteArray();
+    // The empty line is found on the way, wherever it stands.
+    QTest::newRow("empty line after a continuation")
+        << QByteArray("X: 1\n 2\n\nTo: b\n") << QByteArray("To") << QByteArray();
+    QTest::newRow("no continuation across the empty line")
+        << QByteArray("To: a\n\n b\n") << QByteArray("To") << QByteArray("a");
+    QTest::newRow("one LF at the start") << QByteArray("\nTo: a\n") << QByteArray("To") << QByteArray("a");
+    QTest::newRow("empty line at the very end")
+        << QByteArray("A: 1\nTo: z\n\n") << QByteArray("To") << QByteArray("z");
+    QTest::newRow("continuation then the end") << QByteArray("To: a\n ") << QByteArray("To") << QByteArray("a ");
+    QTest::newRow("name too long for the area, found in the body")
+        << QByteArray("To\n\nTo: x\n") << QByteArray("To") << QByteArray();
+    QTest::newRow("a name across lines names nothing")
+        << QByteArray("X\nTo: b\n") << QByteArray("X\nTo") << QByteArray();
 }
 
 void TestHeaderText::find()

@@ -53,6 +53,8 @@ private slots:
     void waitingLinesReachTheFile();
     void latin1LinesAsText_data();
     void latin1LinesAsText();
+    void linesOfAPieceAsEachAlone_data();
+    void linesOfAPieceAsEachAlone();
 
 private:
     QString logPath() const { return dir.filePath(QStringLiteral("Log")); }
@@ -317,6 +319,13 @@ void TestLogFile::latin1LinesAsText_data()
     QTest::newRow("LF at the end of the first sixteen") << QByteArray("abcdefghijklmno\nrest of it");
     QTest::newRow("long, 8-bit and CR past the first words")
         << QByteArray("0123456789abcdef caf\xe9 and more text\r with a CR, then \x7f\x80 end");
+    // The bytes after the last whole sixteen: plain, or with one to convert among them.
+    QTest::newRow("plain tail after sixteen") << QByteArray("0123456789abcdefXYZ");
+    QTest::newRow("CR in the tail after sixteen") << QByteArray("0123456789abcdefXY\rZ");
+    QTest::newRow("8-bit byte last after thirty-two")
+        << QByteArray("0123456789abcdef0123456789abcdefXYZ\xe9");
+    QTest::newRow("LF first in the tail") << QByteArray("0123456789abcdef\nXYZ");
+    QTest::newRow("sixteen exactly") << QByteArray("0123456789abcdef");
 }
 
 // A protocol line written from its bytes is the line its text would have been.
@@ -335,6 +344,51 @@ void TestLogFile::latin1LinesAsText()
     QCOMPARE(lines.at(1), lines.at(0));
     QCOMPARE(echo.lines.size(), 2);
     QCOMPARE(echo.lines.at(1), echo.lines.at(0));
+}
+
+// The lines of one piece are written as each would be alone, less its CRs and LF, also
+// where a line carries the log past its limit into the next generation.
+void TestLogFile::linesOfAPieceAsEachAlone_data()
+{
+    QTest::addColumn<QByteArray>("piece");
+    QTest::addColumn<quint32>("limit");
+    QTest::newRow("CR LF lines") << QByteArray("one\r\ntwo\r\n") << 0u;
+    QTest::newRow("empty lines") << QByteArray("\r\n\n\r\r\n") << 0u;
+    QTest::newRow("CR inside") << QByteArray("a\rb\r\nc\r\r\n") << 0u;
+    QTest::newRow("8-bit bytes") << QByteArray("caf\xe9\r\n\xff\x80 0123456789abcdef\r\n") << 0u;
+    QTest::newRow("bytes after the last LF are no line") << QByteArray("whole\r\npart") << 0u;
+    QTest::newRow("past the limit on the way")
+        << QByteArray("0123456789abcdef0123\r\nsecond line\r\nthird line\r\nfourth\r\n") << 60u;
+}
+
+void TestLogFile::linesOfAPieceAsEachAlone()
+{
+    QFETCH(QByteArray, piece);
+    QFETCH(quint32, limit);
+    const QString alonePath = dir.filePath(QStringLiteral("Alone"));
+    QFile::remove(alonePath);
+    QFile::remove(alonePath + QStringLiteral(".old"));
+    RecordingEcho together;
+    RecordingEcho alone;
+    {
+        LogFile log(logPath(), limit);
+        log.viewer = &together;
+        log.writeLatin1Lines("(1) <<<< ", piece, false);
+        LogFile each(alonePath, limit);
+        each.viewer = &alone;
+        for (QByteArrayView rest = piece; rest.contains('\n');) {
+            const qsizetype lf = rest.indexOf('\n');
+            QByteArray line = rest.first(lf).toByteArray();
+            line.removeIf([](char c) { return c == '\r'; });
+            each.writeLatin1("(1) <<<< ", line, false);
+            rest = rest.sliced(lf + 1);
+        }
+    }
+    QCOMPARE(fileBytesOrEmpty(logPath()), fileBytesOrEmpty(alonePath));
+    QCOMPARE(fileBytesOrEmpty(logPath() + QStringLiteral(".old")),
+             fileBytesOrEmpty(alonePath + QStringLiteral(".old")));
+    QCOMPARE(together.lines, alone.lines);
+    QVERIFY(!together.lines.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestLogFile)

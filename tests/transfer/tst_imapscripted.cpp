@@ -170,6 +170,8 @@ private slots:
     void keptConnection_data();
     void keptConnection();
     void transferLogKeepsEveryLine();
+    void literalLinesLoggedOneByOne_data();
+    void literalLinesLoggedOneByOne();
 
 private:
     std::unique_ptr<TestEnvironment> environment;
@@ -1347,6 +1349,59 @@ void TestImapScripted::transferLogKeepsEveryLine()
                              "Transfer complete"})
         expected << stamp + serial + QLatin1Char(' ') + QString::fromUtf8(line);
     QCOMPARE(logged, expected);
+}
+
+// However a literal's lines arrive (together in one read here), the log has each of them as
+// a line of its own, less its CRs, and the line that ends the literal with what follows it.
+void TestImapScripted::literalLinesLoggedOneByOne_data()
+{
+    QTest::addColumn<QByteArray>("literal");
+    QTest::addColumn<QStringList>("logged");
+    QTest::newRow("CR LF lines") << QByteArray("A: b\r\n\r\nxy\r\nlast\r\n")
+                                 << QStringList{"A: b", "", "xy", "last", ")"};
+    QTest::newRow("a CR inside a line") << QByteArray("A: b\r\n\r\nx\ry\r\nlast\r\n")
+                                        << QStringList{"A: b", "", "xy", "last", ")"};
+    QTest::newRow("LF alone ends lines") << QByteArray("A: b\n\nline\nend\n")
+                                         << QStringList{"A: b", "", "line", "end", ")"};
+    QTest::newRow("a line of CRs") << QByteArray("A: b\r\n\r\r\n\r\nz\r\n")
+                                   << QStringList{"A: b", "", "", "z", ")"};
+    QTest::newRow("literal ending inside a line")
+        << QByteArray("A: b\r\n\r\nxy") << QStringList{"A: b", "", "xy)"};
+    QTest::newRow("8-bit bytes") << QByteArray("A: b\r\n\r\n\xe9\xff\r\n")
+                                 << QStringList{"A: b", "", QString::fromUtf8("\xc3\xa9\xc3\xbf"), ")"};
+}
+
+void TestImapScripted::literalLinesLoggedOneByOne()
+{
+    QFETCH(QByteArray, literal);
+    QFETCH(QStringList, logged);
+    const QStringList script = QStringList{
+        says(greeting), "C: 0001 LOGIN \"tester\" \"secret\"", says("0001 OK logged in\r\n"),
+        "C: 0002 SELECT \"INBOX\"",
+        says("* 1 EXISTS\r\n* OK [UIDVALIDITY 7] v\r\n0002 OK [READ-WRITE] done\r\n"),
+        "C: 0003 UID FETCH 1:* (FLAGS)", says("* 1 FETCH (UID 5 FLAGS ())\r\n0003 OK done\r\n"),
+        "C: 0004 UID FETCH 5 (FLAGS BODY.PEEK[])",
+        says("* 1 FETCH (UID 5 FLAGS () BODY[] {" + QByteArray::number(literal.size()) + "}\r\n"
+             + literal + ")\r\n0004 OK done\r\n")}
+        + loggedOut();
+    transcript::Server server(script);
+    Account *account = imapAccount(AccountOfflineIMAP, 143);
+    Group *inbox = findOrCreateGroup(QStringLiteral("Inbox"), GroupType::Folder, nullptr, true);
+    const Outcome outcome = runOfflineFetch(account, inbox);
+    QVERIFY2(server.failure().isEmpty(), qPrintable(server.failure()));
+    QVERIFY(outcome.completed);
+    const QStringList lines = QString::fromUtf8(accountLog(account)).split(QLatin1Char('\n'));
+    qsizetype at = 0;
+    while (at < lines.size() && !lines.at(at).contains(QLatin1String("<<<< * 1 FETCH (UID 5 FLAGS () BODY[]")))
+        ++at;
+    QVERIFY(at < lines.size());
+    QStringList literalLines;
+    for (qsizetype i = at + 1; i < lines.size() && literalLines.size() < logged.size(); ++i) {
+        const qsizetype prefix = lines.at(i).indexOf(QLatin1String("<<<< "));
+        QVERIFY2(prefix >= 0, qPrintable(lines.at(i)));
+        literalLines << lines.at(i).mid(prefix + 5);
+    }
+    QCOMPARE(literalLines, logged);
 }
 
 QTEST_MAIN(TestImapScripted)

@@ -86,6 +86,31 @@ private:
     }
 };
 
+// A socket fed by the test as reads would feed it, its pieces recorded with whether each
+// came as a run.
+class FedSocket : public OSocket
+{
+    Q_OBJECT
+
+public:
+    FedSocket()
+        : OSocket(false, nullptr)
+    {
+        setLineReceiver<&FedSocket::onPiece>(this);
+    }
+    void feed(const QByteArray &bytes) { receive(bytes); }
+
+    QList<QByteArray> pieces;
+    QList<bool> runs;
+
+private:
+    void onPiece(const QByteArray &piece)
+    {
+        pieces << piece;
+        runs << deliveringRun();
+    }
+};
+
 bool waitFor(const std::function<bool()> &done, int ms = 10000)
 {
     return QTest::qWaitFor(done, ms);
@@ -128,6 +153,9 @@ private slots:
     void longLineOverSeveralReads();
     void lineLimit();
     void keptLinesStayIntact();
+    void linesInsideTheRunComeTogether_data();
+    void linesInsideTheRunComeTogether();
+    void noRunWhileTheSignalIsConnected();
     void implicitTls_data();
     void implicitTls();
     void injectedBeforeStartTlsIsDropped_data();
@@ -372,6 +400,51 @@ void TestOSocket::keptLinesStayIntact()
     third += "!";
     QCOMPARE(third, QByteArray("three\n!"));
     QCOMPARE(socket.readLine(), QByteArray());
+}
+
+// The lines that end inside the run length come as one piece; the line that reaches its
+// end, and every line once it is 0, come alone.
+void TestOSocket::linesInsideTheRunComeTogether_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<qint64>("runLength");
+    QTest::addColumn<QList<QByteArray>>("pieces");
+    QTest::newRow("no run") << QByteArray("a\r\nb\r\nc\r\n") << qint64(0)
+                            << QList<QByteArray>{"a\r\n", "b\r\n", "c\r\n"};
+    QTest::newRow("the last line reaches the end: alone")
+        << QByteArray("a\r\nb\r\nc\r\n") << qint64(9) << QList<QByteArray>{"a\r\nb\r\n", "c\r\n"};
+    QTest::newRow("a run past the read") << QByteArray("a\nb\nc\n") << qint64(100)
+                                         << QList<QByteArray>{"a\nb\nc\n"};
+    QTest::newRow("the first line as long as the run")
+        << QByteArray("abc\r\nd\r\n") << qint64(5) << QList<QByteArray>{"abc\r\n", "d\r\n"};
+    QTest::newRow("a run ending inside a line") << QByteArray("a\nb\ncd\n") << qint64(5)
+                                                << QList<QByteArray>{"a\nb\n", "cd\n"};
+    QTest::newRow("an unfinished line waits") << QByteArray("a\nb\npartial") << qint64(100)
+                                              << QList<QByteArray>{"a\nb\n"};
+}
+
+void TestOSocket::linesInsideTheRunComeTogether()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(qint64, runLength);
+    QFETCH(QList<QByteArray>, pieces);
+    FedSocket socket;
+    socket.setRunLength(runLength);
+    socket.feed(bytes);
+    QCOMPARE(socket.pieces, pieces);
+    for (qsizetype i = 0; i < pieces.size(); ++i)
+        QCOMPARE(socket.runs.at(i), pieces.at(i).count('\n') > 1);
+}
+
+// Slots of lineAvailable get single lines, whatever the run length says.
+void TestOSocket::noRunWhileTheSignalIsConnected()
+{
+    FedSocket socket;
+    QSignalSpy signalled(&socket, &OSocket::lineAvailable);
+    socket.setRunLength(100);
+    socket.feed(QByteArray("a\nb\nc\n"));
+    QCOMPARE(socket.pieces, (QList<QByteArray>{"a\n", "b\n", "c\n"}));
+    QCOMPARE(signalled.size(), 3);
 }
 
 void TestOSocket::implicitTls_data()

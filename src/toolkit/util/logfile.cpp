@@ -109,6 +109,17 @@ char *latin1AsUtf8(char *to, QByteArrayView bytes)
             break;
         _mm_storeu_si128(reinterpret_cast<__m128i *>(to), block);
     }
+    // The rest of a plain line, in one test of its last sixteen bytes (overlapping those
+    // done), instead of byte by byte.
+    if (from < end && end - from < 16 && end - bytes.data() >= 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(end - 16));
+        const __m128i special =
+            _mm_or_si128(block, _mm_or_si128(_mm_cmpeq_epi8(block, cr), _mm_cmpeq_epi8(block, lf)));
+        if (_mm_movemask_epi8(special) == 0) {
+            std::memcpy(to, from, size_t(end - from));
+            return to + (end - from);
+        }
+    }
 #endif
     for (quint64 word = 0; end - from >= 8; from += 8, to += 8) {
         std::memcpy(&word, from, 8);
@@ -244,6 +255,45 @@ void LogFile::writeLatin1(QByteArrayView prefix, QByteArrayView bytes, bool flus
     *to++ = '\n';
     pending.truncate(to - pending.constData());
     lineAdded(start, flush);
+}
+
+void LogFile::writeLatin1Lines(QByteArrayView prefix, QByteArrayView lines, bool flush)
+{
+    if (!open())
+        return;
+    const QByteArray &stamp = timeStamp();
+    // The stamp and the prefix are the same on every line: made once, copied to each.
+    QByteArray head(stamp.size() + 2 * prefix.size(), Qt::Uninitialized);
+    std::memcpy(head.data(), stamp.constData(), size_t(stamp.size()));
+    head.truncate(latin1AsUtf8(head.data() + stamp.size(), prefix) - head.constData());
+    QByteArray withoutCr;
+    const char *at = lines.data();
+    const char *const end = at + lines.size();
+    while (at < end) {
+        const auto *lf = static_cast<const char *>(std::memchr(at, '\n', size_t(end - at)));
+        // A rotation that could not open the next file drops the rest, as writeLatin1 does.
+        if (!lf || !open())
+            break;
+        // Most lines end in CR LF and hold no other CR: the line as it stands.
+        qsizetype length = lf - at;
+        while (length > 0 && at[length - 1] == '\r')
+            --length;
+        QByteArrayView line(at, length);
+        if (std::memchr(at, '\r', size_t(length))) {
+            withoutCr = line.toByteArray();
+            withoutCr.removeIf([](char c) { return c == '\r'; });
+            line = withoutCr;
+        }
+        const qsizetype start = pending.size();
+        pending.resize(start + head.size() + 2 * line.size() + 1);
+        char *to = pending.data() + start;
+        std::memcpy(to, head.constData(), size_t(head.size()));
+        to = latin1AsUtf8(to + head.size(), line);
+        *to++ = '\n';
+        pending.truncate(to - pending.constData());
+        lineAdded(start, flush);
+        at = lf + 1;
+    }
 }
 
 void LogFile::writeMasked(const QString &text, const QString &secret, bool flush)

@@ -48,6 +48,9 @@ public:
     // The line prefix followed by bytes read as Latin-1 (a protocol line), exactly as
     // write(prefix + QString::fromLatin1(bytes)) writes it, without making that text.
     void writeLatin1(QByteArrayView prefix, QByteArrayView bytes, bool flush);
+    // Each LF-ended line of lines, less its CRs and its LF, as writeLatin1 writes it: the
+    // lines of a literal that arrived together, taken apart in one pass.
+    void writeLatin1Lines(QByteArrayView prefix, QByteArrayView lines, bool flush);
     // The lines waiting reach the file.
     void flush();
 
