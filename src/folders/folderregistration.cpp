@@ -45,7 +45,7 @@ namespace {
 class MainWindowFolderWindows final : public FolderWindows
 {
 public:
-    Group *pickGroup(const QList<int> &groupTypes, const QString &caption, QWidget *parent) override
+    Group *pickGroup(const QList<GroupType> &groupTypes, const QString &caption, QWidget *parent) override
     {
         return GroupPicker::getGroup(groupTypes, caption, parent);
     }

@@ -29,7 +29,12 @@ void ProgramOptionsHooks::sendWindowApplySettingsToAll()
 
 GroupField *ProgramOptionsHooks::createGroupEdit(const QList<int> &groupTypes, QWidget *parent)
 {
-    return new GroupEditField(groupTypes, parent);
+    // The options pages name the types by their stored numbers.
+    QList<GroupType> types;
+    types.reserve(groupTypes.size());
+    for (const int number : groupTypes)
+        types.append(groupTypeFromNumber(number));
+    return new GroupEditField(types, parent);
 }
 
 QString ProgramOptionsHooks::chooseDictionaryLanguage(const QString &current)
