@@ -30,7 +30,7 @@ namespace {
 
 constexpr qint64 shotNow = 1797336000;
 
-Group *groupOf(const QString &name, int type, int count, int seed, Group *parent = nullptr)
+Group *groupOf(const QString &name, GroupType type, int count, int seed, Group *parent = nullptr)
 {
     auto *group = new Group(name, type, parent);
     QRandomGenerator random{quint32(seed)};

@@ -29,7 +29,7 @@
 namespace {
 
 // The types the default-group chooser offers, in the order it offers them.
-const QList<int> defaultGroupTypes = {
+const QList<GroupType> defaultGroupTypes = {
     GroupType::Folder,      GroupType::Mailbox,   GroupType::Inbox,
     GroupType::SentMail,    GroupType::SentNews,  GroupType::WasteBasket,
     GroupType::Drafts,      GroupType::JunkFolder, GroupType::MailingListFolder};

@@ -3,12 +3,6 @@
 #include <QAction>
 #include <QWidget>
 
-namespace {
-
-constexpr int outboxRawType = 17;
-
-} // namespace
-
 bool viewerIsTarget(const ActionContext &c)
 {
     if (!c.hasPane || !c.paneHasMessage)
@@ -89,7 +83,7 @@ ActionFlags computeActionFlags(const ActionContext &c)
                 f.junkScore = true;
             }
         }
-        if (c.tabSelected == 1 && c.groupRawType == outboxRawType)
+        if (c.tabSelected == 1 && c.groupRawType == GroupType::Outbox)
             f.sendAccount = true;
         if (c.tabFocus)
             g[ActionFlags::SelectAll] = true;

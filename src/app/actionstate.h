@@ -5,6 +5,8 @@
 #include <array>
 #include <functional>
 
+#include "store/grouptypes.h"
+
 class QObject;
 
 // What a main window looks like at the moment its commands are enabled: which panes it has,
@@ -37,7 +39,7 @@ struct ActionContext
     bool tabCanPaste = false;
     bool groupImap = false;
     bool groupNewsgroup = false;
-    int groupRawType = 0;
+    GroupType groupRawType = GroupType::None;
 
     // Folder tree.
     bool hasTree = false;

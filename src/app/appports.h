@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/grouptypes.h"
 #include "toolkit/util/port.h"
 
 #include <QList>
@@ -104,7 +105,7 @@ class FolderWindows
 public:
     virtual ~FolderWindows() = default;
     // One group of the types asked for, modally; null when cancelled.
-    virtual Group *pickGroup(const QList<int> &groupTypes, const QString &caption,
+    virtual Group *pickGroup(const QList<GroupType> &groupTypes, const QString &caption,
                              QWidget *parent) = 0;
     virtual void showHistory(MainWindow *window) = 0;
     virtual void showSubscriptions(QWidget *parent) = 0;

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-GroupChoiceBox::GroupChoiceBox(const QList<int> &types, QWidget *parent)
+GroupChoiceBox::GroupChoiceBox(const QList<GroupType> &types, QWidget *parent)
     : QComboBox(parent), allowedTypes(types)
 {
     reload();

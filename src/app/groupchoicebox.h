@@ -3,6 +3,8 @@
 #include <QComboBox>
 #include <QList>
 
+#include "store/grouptypes.h"
+
 class Group;
 
 // The group field of the import dialog until the folder windows bring the real one: a list
@@ -13,7 +15,7 @@ class GroupChoiceBox : public QComboBox
     Q_OBJECT
 
 public:
-    GroupChoiceBox(const QList<int> &allowedTypes, QWidget *parent);
+    GroupChoiceBox(const QList<GroupType> &allowedTypes, QWidget *parent);
 
     // Rebuilds the entries from the group list, keeping the chosen group when it still exists.
     void reload();
@@ -22,5 +24,5 @@ public:
     void setGroup(Group *group);
 
 private:
-    QList<int> allowedTypes;
+    QList<GroupType> allowedTypes;
 };

@@ -15,7 +15,7 @@
 
 namespace {
 
-const QList<int> importTargetTypes = {GroupType::Inbox,      GroupType::Mailbox,
+const QList<GroupType> importTargetTypes = {GroupType::Inbox,      GroupType::Mailbox,
                                       GroupType::SentMail,   GroupType::SentNews,
                                       GroupType::Drafts,     GroupType::Folder,
                                       GroupType::MailingListFolder, GroupType::Newsgroup};

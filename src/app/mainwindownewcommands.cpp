@@ -64,8 +64,8 @@ void MainWindow::copyOrMoveMessages(bool move)
     if (!groupTabs && !messagePane)
         return;
     // The outbox holds only what is about to be sent.
-    QList<int> types = messageGroupTypes();
-    types.removeAll(int(GroupType::Outbox));
+    QList<GroupType> types = messageGroupTypes();
+    types.removeAll(GroupType::Outbox);
     Group *target = folderWindows()->pickGroup(types, move ? tr("Move Messages") : tr("Copy Messages"), this);
     if (!target)
         return;

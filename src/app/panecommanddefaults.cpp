@@ -49,7 +49,7 @@ void GroupViewer::killDescendants() {}
 void GroupViewer::correctJunk() {}
 void GroupViewer::learnJunk(bool) {}
 void GroupViewer::showJunkScore() {}
-int GroupViewer::setSendAccount(Account *) { return 0; }
+GroupType GroupViewer::setSendAccount(Account *) { return GroupType::None; }
 bool GroupViewer::selectedMessage(Message &) const { return false; }
 
 bool MsgViewer::save() { return false; }

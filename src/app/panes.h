@@ -4,6 +4,8 @@
 #include <QList>
 #include <functional>
 
+#include "store/grouptypes.h"
+
 class Account;
 class Group;
 class MainWindow;
@@ -144,8 +146,8 @@ public:
     virtual void correctJunk();
     virtual void learnJunk(bool learn);
     virtual void showJunkScore();
-    // Acts in the outbox only; the shown group's raw type in every case (0 without one).
-    virtual int setSendAccount(Account *account);
+    // Acts in the outbox only; the shown group's raw type in every case (None without one).
+    virtual GroupType setSendAccount(Account *account);
     // The one selected message, read and parsed; false unless exactly one row is selected.
     virtual bool selectedMessage(Message &out) const;
     // --- end of message commands ---

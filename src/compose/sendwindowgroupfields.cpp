@@ -9,7 +9,7 @@ GroupEdit *makeGroupField(GroupFieldKind kind, bool mailWindow, QWidget *parent)
 {
     if (kind == GroupFieldKind::Newsgroups)
         return new GroupEdit(0, true, {GroupType::Newsgroup}, parent);
-    QList<int> types{GroupType::Folder, GroupType::Inbox, GroupType::Mailbox,
+    QList<GroupType> types{GroupType::Folder, GroupType::Inbox, GroupType::Mailbox,
                      GroupType::IMAPFolder, GroupType::IMAPInbox};
     types.append(mailWindow ? GroupType::SentMail : GroupType::SentNews);
     return new GroupEdit(1, types, parent);

@@ -225,7 +225,7 @@ Identity *SendWindow::initPreselected(const QList<Group *> &groups)
             continue;
         if (Identity *own = group->identity())
             tally.append(own);
-        const int type = group->effectiveType(false);
+        const GroupType type = group->effectiveType(false);
         if (type == GroupType::MailingListFolder) {
             MailingList *list = findMailingListForGroup(group);
             if (list && !list->address().isEmpty()) {

@@ -25,9 +25,9 @@
 
 namespace {
 
-QList<int> chooserTypes(bool withListFolders)
+QList<GroupType> chooserTypes(bool withListFolders)
 {
-    QList<int> types{GroupType::Folder,     GroupType::Mailbox,    GroupType::Inbox,
+    QList<GroupType> types{GroupType::Folder,     GroupType::Mailbox,    GroupType::Inbox,
                      GroupType::Newsgroup,  GroupType::IMAPFolder, GroupType::IMAPInbox};
     if (withListFolders)
         types << GroupType::MailingListFolder;

@@ -49,7 +49,7 @@ namespace {
 class MainWindowFolderWindows final : public FolderWindows
 {
 public:
-    Group *pickGroup(const QList<int> &groupTypes, const QString &caption, QWidget *parent) override
+    Group *pickGroup(const QList<GroupType> &groupTypes, const QString &caption, QWidget *parent) override
     {
         return GroupPicker::getGroup(groupTypes, caption, parent);
     }
@@ -163,7 +163,12 @@ public:
     Group *findGroupById(int id) override { return ::findGroupById(id); }
     GroupField *createGroupEdit(const QList<int> &groupTypes, QWidget *parent) override
     {
-        return new GroupEditField(groupTypes, parent);
+        // The options pages name the types by their stored numbers.
+        QList<GroupType> types;
+        types.reserve(groupTypes.size());
+        for (const int number : groupTypes)
+            types.append(groupTypeFromNumber(number));
+        return new GroupEditField(types, parent);
     }
 };
 

@@ -334,7 +334,7 @@ FolderTree::FolderTree(QWidget *parent, MainWindow *owner) : GroupList(parent, o
     setUp(false);
 }
 
-FolderTree::FolderTree(const QList<int> &types, const FolderPickerSettings &settings, QWidget *parent)
+FolderTree::FolderTree(const QList<GroupType> &types, const FolderPickerSettings &settings, QWidget *parent)
     : GroupList(parent, nullptr), groupTypes(types), pickerMode(true), rawNames(settings.rawNames)
 {
     setUp(settings.singleSelection);
@@ -539,7 +539,7 @@ GroupListItem *FolderTree::addGroupRow(Group *g)
         }
         root = newsRoot;
         break;
-    default:
+    case GroupType::None: case GroupType::Feed:
         break;
     }
     QTreeWidgetItem *chosen = parentRow ? parentRow : root;

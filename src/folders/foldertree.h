@@ -112,7 +112,7 @@ public:
     // The main-window tree.
     FolderTree(QWidget *parent, MainWindow *window);
     // The picker tree, restricted to the group types (empty: all).
-    FolderTree(const QList<int> &groupTypes, const FolderPickerSettings &settings, QWidget *parent);
+    FolderTree(const QList<GroupType> &groupTypes, const FolderPickerSettings &settings, QWidget *parent);
     ~FolderTree() override;
 
     static const QList<FolderTree *> &allTrees();
@@ -225,7 +225,7 @@ private:
     GroupListItem *localRoot = nullptr;
     GroupListItem *newsRoot = nullptr;
     GroupListItem *listsRoot = nullptr;
-    QList<int> groupTypes;
+    QList<GroupType> groupTypes;
     FolderListMode listMode = FolderListMode::All;
     bool pickerMode = false;
     bool rawNames = false;

@@ -257,7 +257,7 @@ void FolderTree::deleteSelected()
     }
     QList<Group *> deletable;
     for (Group *g : groups) {
-        const int type = g->effectiveType(rawNames);
+        const GroupType type = g->effectiveType(rawNames);
         if (type == GroupType::Folder || type == GroupType::IMAPFolder || type == GroupType::Mailbox)
             deletable << g;
     }

@@ -29,13 +29,13 @@ GroupEdit::GroupEdit(int mode, QWidget *parent, bool raw)
     init();
 }
 
-GroupEdit::GroupEdit(int mode, const QList<int> &types, QWidget *parent, bool raw)
+GroupEdit::GroupEdit(int mode, const QList<GroupType> &types, QWidget *parent, bool raw)
     : QWidget(parent), groupTypes(types), pickerMode(mode != 0), rawNames(raw)
 {
     init();
 }
 
-GroupEdit::GroupEdit(int mode, bool canType, const QList<int> &types, QWidget *parent, bool raw)
+GroupEdit::GroupEdit(int mode, bool canType, const QList<GroupType> &types, QWidget *parent, bool raw)
     : QWidget(parent), groupTypes(types), pickerMode(mode != 0), editable(canType), rawNames(raw)
 {
     init();
@@ -126,7 +126,7 @@ void GroupEdit::setGroupNames(const QString &names)
     QList<Group *> found;
     for (const QString &piece : pieces) {
         const QString name = piece.trimmed();
-        for (int type : std::as_const(groupTypes)) {
+        for (GroupType type : std::as_const(groupTypes)) {
             if (Group *g = findOrCreateGroup(name, type, nullptr, false)) {
                 found << g;
                 break;

@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "store/grouptypes.h"
+
 class Group;
 class QLabel;
 class QLineEdit;
@@ -23,10 +25,10 @@ public:
     // pickerMode 1: the picker returns one group ("Select Group"); 0: several.
     explicit GroupEdit(int pickerMode, QWidget *parent = nullptr, bool rawNames = false);
     // Only these group types (empty: all) are offered by the picker and matched by names.
-    GroupEdit(int pickerMode, const QList<int> &groupTypes, QWidget *parent = nullptr,
+    GroupEdit(int pickerMode, const QList<GroupType> &groupTypes, QWidget *parent = nullptr,
               bool rawNames = false);
     // editable: the names may be typed (the newsgroups field of the compose window).
-    GroupEdit(int pickerMode, bool editable, const QList<int> &groupTypes,
+    GroupEdit(int pickerMode, bool editable, const QList<GroupType> &groupTypes,
               QWidget *parent = nullptr, bool rawNames = false);
 
     // The chosen groups still alive, in their order.
@@ -61,7 +63,7 @@ private:
     QLineEdit *nameEdit = nullptr;
     QPushButton *button = nullptr;
     QList<QPointer<Group>> chosen;
-    QList<int> groupTypes;
+    QList<GroupType> groupTypes;
     bool pickerMode = true;
     bool editable = false;
     bool rawNames = false;

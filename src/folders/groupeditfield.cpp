@@ -6,7 +6,7 @@
 
 #include <QHBoxLayout>
 
-GroupEditField::GroupEditField(const QList<int> &groupTypes, QWidget *parent)
+GroupEditField::GroupEditField(const QList<GroupType> &groupTypes, QWidget *parent)
     : GroupField(parent), field(new GroupEdit(1, groupTypes, this))
 {
     auto *layout = new QHBoxLayout(this);

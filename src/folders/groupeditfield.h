@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/grouptypes.h"
 #include "toolkit/options/groupfield.h"
 
 #include <QList>
@@ -13,7 +14,7 @@ class GroupEditField : public GroupField
     Q_OBJECT
 
 public:
-    GroupEditField(const QList<int> &groupTypes, QWidget *parent);
+    GroupEditField(const QList<GroupType> &groupTypes, QWidget *parent);
 
     int groupId() const override;
     void setGroupId(int id) override;

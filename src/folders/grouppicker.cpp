@@ -166,7 +166,7 @@ void GroupPicker::slotCreateClicked()
     const bool imap = pickerOnlineImap(account);
     if (imap && (!isOnline() || pickerAccountDisabled(account)))
         return;
-    const int type = imap ? GroupType::IMAPFolder : GroupType::Folder;
+    const GroupType type = imap ? GroupType::IMAPFolder : GroupType::Folder;
     for (int n = 1; findGroup(name, type, parent); ++n)
         name = pickerText("New Folder %1").arg(n);
 
@@ -183,7 +183,7 @@ void GroupPicker::slotCreateClicked()
     list->selectWhenAdded(group, QString(), true);
 }
 
-Group *GroupPicker::getGroup(const QList<int> &groupTypes, const QString &caption, QWidget *parent)
+Group *GroupPicker::getGroup(const QList<GroupType> &groupTypes, const QString &caption, QWidget *parent)
 {
     GroupPicker picker({}, {.mode = GroupPickerMode::PickGroup, .groupTypes = groupTypes}, parent);
     picker.setWindowTitle(caption);

@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+#include "store/grouptypes.h"
+
 class Account;
 class FolderTree;
 class Group;
@@ -20,7 +22,7 @@ struct GroupPickerSettings
 {
     GroupPickerMode mode = GroupPickerMode::PickGroups;
     // The group types the tree shows, empty for all.
-    QList<int> groupTypes;
+    QList<GroupType> groupTypes;
     // The tree names the groups by their raw names.
     bool rawNames = false;
 };
@@ -40,7 +42,7 @@ public:
     // The tree's selected groups.
     void selectedGroups(QList<Group *> &groups) const;
     // One group, modally; null when cancelled or when nothing was selected.
-    static Group *getGroup(const QList<int> &groupTypes, const QString &caption,
+    static Group *getGroup(const QList<GroupType> &groupTypes, const QString &caption,
                            QWidget *parent = nullptr);
 
     FolderTree *tree() const { return list; }
@@ -66,5 +68,5 @@ private:
 
     FolderTree *list = nullptr;
     QLineEdit *nameEdit = nullptr;
-    QList<int> groupTypes;
+    QList<GroupType> groupTypes;
 };

@@ -211,7 +211,7 @@ public:
     bool markDealtWith(bool value);
     bool resetColour() override;
     // Only in the outbox; the shown group's raw type in every case.
-    int setSendAccount(Account *account) override;
+    GroupType setSendAccount(Account *account) override;
     void toggleMarkRead() override;
     void toggleMarkFlag() override;
     void markAllRead() override;

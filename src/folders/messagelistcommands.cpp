@@ -142,9 +142,9 @@ bool MessageList::resetColour()
     });
 }
 
-int MessageList::setSendAccount(Account *account)
+GroupType MessageList::setSendAccount(Account *account)
 {
-    const int type = shownGroup ? shownGroup->effectiveType(true) : 0;
+    const GroupType type = shownGroup ? shownGroup->effectiveType(true) : GroupType::None;
     if (type != GroupType::Outbox)
         return type;
     const int id = accountIdOf(account);

@@ -281,7 +281,7 @@ void MessageList::slotDisplayMessageWindow(GroupViewerItem *row)
         return;
     if (!row || row->isHeader() || !row->group())
         return;
-    const int type = row->group()->effectiveType(true);
+    const GroupType type = row->group()->effectiveType(true);
     const bool reedit = type == GroupType::Outbox || type == GroupType::Drafts
         || (pane && (type == GroupType::SentMail || type == GroupType::SentNews));
     if (reedit) {

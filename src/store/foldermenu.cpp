@@ -71,7 +71,7 @@ QMenu *buildGroupMenu(QMenu *menu, QWidget *parent)
             offered.append(group);
     }
 
-    const auto ofType = [](int type) {
+    const auto ofType = [](GroupType type) {
         return [type](const Group *group) { return group->effectiveType() == type; };
     };
     const auto displayName = [](const Group *group) { return group->name(true, false); };
@@ -88,7 +88,7 @@ QMenu *buildGroupMenu(QMenu *menu, QWidget *parent)
     addSection(
         menu, anyBefore, offered,
         [](const Group *group) {
-            const int type = group->effectiveType();
+            const GroupType type = group->effectiveType();
             return (type == GroupType::IMAPInbox || type == GroupType::IMAPFolder)
                 && group->account();
         },

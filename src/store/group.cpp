@@ -26,7 +26,7 @@ namespace {
 
 struct TypeDefaults
 {
-    int type;
+    GroupType type;
     const char *icon;
     const char *columns;
     bool setsFlags;
@@ -51,7 +51,7 @@ constexpr TypeDefaults typeTable[] = {
     {GroupType::Feed, "rss", "SD", false, 0, 14},
 };
 
-const TypeDefaults *defaultsFor(int type)
+const TypeDefaults *defaultsFor(GroupType type)
 {
     for (const TypeDefaults &entry : typeTable) {
         if (entry.type == type)
@@ -62,7 +62,7 @@ const TypeDefaults *defaultsFor(int type)
 
 struct SpecialSlot
 {
-    int type;
+    GroupType type;
     Group **pointer;
     const char *duplicateText;
 };
@@ -77,9 +77,9 @@ const SpecialSlot specialSlots[] = {
     {GroupType::JunkFolder, &junkGroup, "There is more than one group defined as a junk folder"},
 };
 
-bool typeIn(int type, std::initializer_list<int> types)
+bool typeIn(GroupType type, std::initializer_list<GroupType> types)
 {
-    for (int t : types) {
+    for (GroupType t : types) {
         if (t == type)
             return true;
     }
@@ -115,12 +115,12 @@ int unusedGroupId()
 
 } // namespace
 
-Group::Group(const QString &name, int type, Group *parent)
+Group::Group(const QString &name, GroupType type, Group *parent)
     : Group(name, type, GroupSettings{.parentId = parent ? parent->id : 0})
 {
 }
 
-Group::Group(const QString &name, int type, const GroupSettings &settings)
+Group::Group(const QString &name, GroupType type, const GroupSettings &settings)
     : id(settings.id), rawName(name), type(type), messageCount(settings.messageCount),
       unreadCount(settings.unreadCount), lowestNumber(settings.lowestNumber),
       highestNumber(settings.highestNumber), tidyDays(settings.tidyDays),
@@ -206,7 +206,7 @@ Group::~Group()
 
 void Group::applyTypeDefaults()
 {
-    const int effective = effectiveType();
+    const GroupType effective = effectiveType();
     std::optional<ConfigKey> modelKey;
     if (typeIn(effective, {GroupType::Inbox, GroupType::Mailbox, GroupType::IMAPInbox}))
         modelKey = ConfigKey::InheritMailbox;
@@ -233,7 +233,7 @@ void Group::applyTypeDefaults()
 
 void Group::copySettings(const Group *model)
 {
-    const auto folderOrMailbox = [](int t) {
+    const auto folderOrMailbox = [](GroupType t) {
         return t == GroupType::Folder || t == GroupType::Mailbox;
     };
     if (folderOrMailbox(type) && folderOrMailbox(model->type))
@@ -338,7 +338,7 @@ QString Group::sortOrder() const
     return columns().contains(letter.toUpper()) ? QString(letter) : QString();
 }
 
-int Group::effectiveType(bool rawType) const
+GroupType Group::effectiveType(bool rawType) const
 {
     if (!rawType && isMailingList())
         return GroupType::MailingListFolder;
@@ -390,7 +390,7 @@ bool Group::isReadingGroup() const
                    GroupType::IMAPFolder, GroupType::MailingListFolder, GroupType::Newsgroup});
 }
 
-bool Group::canReceiveMessages(int type)
+bool Group::canReceiveMessages(GroupType type)
 {
     return type != GroupType::Feed && defaultsFor(type) != nullptr;
 }
@@ -423,7 +423,7 @@ void Group::setNewArrivals(bool on)
         notifyUpdated(0);
 }
 
-void Group::setType(int newType)
+void Group::setType(GroupType newType)
 {
     const bool changed = type != newType;
     type = newType;

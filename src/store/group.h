@@ -69,9 +69,9 @@ class Group : public QObject, public BinOwner
 
 public:
     // A new group: a new id, the defaults of its type, its Group file written.
-    Group(const QString &name, int type, Group *parent = nullptr);
+    Group(const QString &name, GroupType type, Group *parent = nullptr);
     // The groups-file reader's constructor; id 0 behaves like the short one.
-    Group(const QString &name, int type, const GroupSettings &settings);
+    Group(const QString &name, GroupType type, const GroupSettings &settings);
     ~Group() override;
 
     // --- Names, paths, look-ups -----------------------------------------------------
@@ -87,7 +87,7 @@ public:
     QString columns() const;
     QString sortOrder() const;
 
-    int effectiveType(bool rawType = false) const;
+    GroupType effectiveType(bool rawType = false) const;
     bool isMailingList(bool byTypeOnly = false) const;
     QString icon(bool ignoreList = false) const;
     // Null when the type has no icon.
@@ -99,12 +99,12 @@ public:
     bool isMailGroup() const;
     bool canBeRenamed() const;
     bool isReadingGroup() const;
-    static bool canReceiveMessages(int type);
+    static bool canReceiveMessages(GroupType type);
 
     bool hasFlag(quint32 mask) const { return (flags & mask) != 0; }
     void setFlag(quint32 mask, bool on);
     void setNewArrivals(bool on);
-    void setType(int newType);
+    void setType(GroupType newType);
     void setParentGroup(Group *parent);
     void setTidyTarget(Group *target);
     void setHighestUid(quint32 uid);
@@ -187,7 +187,7 @@ public:
     // --- Fields, in the groups file's terms ---------------------------------------------
     int id = 0;
     QString rawName;
-    int type = 0;
+    GroupType type = GroupType::None;
     int messageCount = 0;
     int unreadCount = 0;
     int lowestNumber = 0;

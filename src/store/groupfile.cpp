@@ -25,7 +25,7 @@ QByteArray groupFileBytes(const GroupFileDetails &details)
 {
     QByteArray out = escapeGroupName(details.name).toUtf8();
     out += '\n';
-    out += QByteArray::number(details.type);
+    out += QByteArray::number(groupTypeNumber(details.type));
     out += '\n';
     out += QByteArray::number(details.accountId);
     out += '\n';
@@ -44,7 +44,7 @@ bool parseGroupFile(const QByteArray &bytes, GroupFileDetails *details)
     if (!typeOk || !accountOk)
         return false;
     details->name = unescapeGroupName(QString::fromUtf8(lines.at(0)));
-    details->type = type;
+    details->type = groupTypeFromNumber(type);
     details->accountId = account;
     return true;
 }

@@ -4,12 +4,14 @@
 #include <QString>
 #include <QtGlobal>
 
+#include "store/grouptypes.h"
+
 // A group directory's "Group" file: the escaped name, the type and the account id, one per
 // line. It names a directory whose group has gone missing from the groups file.
 struct GroupFileDetails
 {
     QString name;
-    int type = 0;
+    GroupType type = GroupType::None;
     int accountId = 0;
 };
 

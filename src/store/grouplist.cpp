@@ -28,7 +28,7 @@ Group *junkGroup = nullptr;
 
 namespace {
 
-bool typeMatches(int wanted, int actual)
+bool typeMatches(GroupType wanted, GroupType actual)
 {
     return actual == wanted
            || (wanted == GroupType::IMAPFolder && actual == GroupType::IMAPInbox);
@@ -55,7 +55,7 @@ Group *findGroupById(int id)
     return groupsById.value(id, nullptr);
 }
 
-Group *findGroup(const QString &name, int type, const Group *parent)
+Group *findGroup(const QString &name, GroupType type, const Group *parent)
 {
     for (Group *group : std::as_const(groupList)) {
         if (group->rawName == name && (!parent || group->parentId == parent->id)
@@ -65,7 +65,7 @@ Group *findGroup(const QString &name, int type, const Group *parent)
     return nullptr;
 }
 
-Group *findOrCreateGroup(const QString &name, int type, Account *account, bool create,
+Group *findOrCreateGroup(const QString &name, GroupType type, Account *account, bool create,
                          bool firstOfType)
 {
     const int wantedAccount = accountIdOf(account);
@@ -81,7 +81,7 @@ Group *findOrCreateGroup(const QString &name, int type, Account *account, bool c
     }
     if (!create)
         return nullptr;
-    int newType = type;
+    GroupType newType = type;
     if (type == GroupType::IMAPFolder && name.toLower() == QLatin1String("inbox"))
         newType = GroupType::IMAPInbox;
     return new Group(name, newType, {.account = account});
@@ -92,7 +92,7 @@ bool ensureSpecialGroups()
     static const struct
     {
         const char *name;
-        int type;
+        GroupType type;
     } specials[] = {
         {"Inbox", GroupType::Inbox},         {"Waste basket", GroupType::WasteBasket},
         {"Outbox", GroupType::Outbox},       {"Drafts", GroupType::Drafts},
@@ -108,8 +108,8 @@ bool ensureSpecialGroups()
 
 int compareGroups(const Group *a, const Group *b, bool rawType)
 {
-    const int typeA = a->effectiveType(rawType);
-    const int typeB = b->effectiveType(rawType);
+    const int typeA = groupTypeNumber(a->effectiveType(rawType));
+    const int typeB = groupTypeNumber(b->effectiveType(rawType));
     if (typeA != typeB)
         return typeA - typeB;
     return a->name(true, false).toLower().compare(b->name(true, false).toLower());

@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+#include "store/grouptypes.h"
+
 class Account;
 class Group;
 
@@ -30,8 +32,8 @@ extern Group *junkGroup;
 Group *findGroupById(int id);
 // The first group in list order with exactly this name and type (81 also matches 80) and,
 // with a parent, that parent.
-Group *findGroup(const QString &name, int type, const Group *parent = nullptr);
-Group *findOrCreateGroup(const QString &name, int type, Account *account, bool create,
+Group *findGroup(const QString &name, GroupType type, const Group *parent = nullptr);
+Group *findOrCreateGroup(const QString &name, GroupType type, Account *account, bool create,
                          bool firstOfType = false);
 // The seven special folders, made when missing; false when one cannot be had.
 bool ensureSpecialGroups();

@@ -61,7 +61,7 @@ bool takeField(GroupsFileEntry &entry, QChar tag, const QString &value)
     case 'M': entry.flaggedCount = value.toInt(&ok); break;
     case 'N': entry.messageCount = value.toInt(&ok); break;
     case 'P': entry.parentId = value.toInt(&ok); break;
-    case 'T': entry.type = value.toInt(&ok); break;
+    case 'T': entry.type = groupTypeFromNumber(value.toInt(&ok)); break;
     case 'U': entry.unreadCount = value.toInt(&ok); break;
     case 'X': entry.tidyTargetId = value.toInt(&ok); break;
     case 'C': entry.columnString = value; break;
@@ -355,7 +355,7 @@ QByteArray groupsFileLine(const GroupsFileEntry &e)
         line += value;
     };
     number('G', e.id);
-    number('T', e.type);
+    number('T', groupTypeNumber(e.type));
     number('N', e.messageCount);
     number('L', e.lowestNumber);
     number('U', e.unreadCount);

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include "store/grouptypes.h"
+
 class Group;
 
 // One group's line of the groups file "Groups/Index": the escaped name, then TAB-separated
@@ -14,7 +16,7 @@ struct GroupsFileEntry
 {
     QString name;
     int id = 0;
-    int type = 0;
+    GroupType type = GroupType::None;
     int messageCount = 0;
     int lowestNumber = 0;
     int unreadCount = 0;

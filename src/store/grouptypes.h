@@ -3,9 +3,11 @@
 #include <QList>
 #include <QtGlobal>
 
-// Type codes of a group, as stored in the groups file's "T" field.
-namespace GroupType {
-enum : int {
+// Type codes of a group, as stored in the groups file's "T" field. A file may hold a number
+// none of these name; it is kept as read.
+enum class GroupType : int {
+    // No type given: an entry not filled in, a Group file's zero.
+    None = 0,
     Inbox = 1,
     Mailbox = 2,
     Outbox = 17,
@@ -21,12 +23,23 @@ enum : int {
     Newsgroup = 97,
     Feed = 113,
 };
+
+// The type a stored number names. Every number is kept, named or not, as the groups and
+// Group files' readers always did, so a file from a newer version keeps its types.
+constexpr GroupType groupTypeFromNumber(int number)
+{
+    return static_cast<GroupType>(number);
+}
+
+constexpr int groupTypeNumber(GroupType type)
+{
+    return static_cast<int>(type);
 }
 
 // The group types that can hold copied or moved messages: every type but a feed.
-inline QList<int> messageGroupTypes()
+inline QList<GroupType> messageGroupTypes()
 {
-    using namespace GroupType;
+    using enum GroupType;
     return {Inbox,      Mailbox,    Outbox,     SentMail,          SentNews,  WasteBasket, Drafts,
             Folder,     JunkFolder, IMAPInbox,  IMAPFolder, MailingListFolder, Newsgroup};
 }

@@ -45,7 +45,7 @@ QList<int> unownedGroupDirectoryIds(const QString &groupsDirectory)
     return ids;
 }
 
-Group *addLostGroup(int id, const QString &name, int type, Account *account)
+Group *addLostGroup(int id, const QString &name, GroupType type, Account *account)
 {
     return new Group(name, type, {.id = id, .account = account});
 }
@@ -74,13 +74,13 @@ bool scanForLostGroups()
     const QList<int> ids = unownedGroupDirectoryIds(groupsDirectory);
     for (const int id : ids) {
         QString name = lostGroupsText("Untitled");
-        int type = GroupType::Folder;
+        GroupType type = GroupType::Folder;
         Account *account = nullptr;
         QFile file(groupFilePathById(id));
         GroupFileDetails details;
         if (file.open(QIODevice::ReadOnly) && parseGroupFile(file.readAll(), &details)) {
             name = details.name;
-            type = details.type == 0 ? int(GroupType::Folder) : details.type;
+            type = details.type == GroupType::None ? GroupType::Folder : details.type;
             account = accountFor(details.accountId);
         }
         file.close();

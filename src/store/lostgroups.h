@@ -21,4 +21,4 @@ QList<int> unownedGroupDirectoryIds(const QString &groupsDirectory);
 
 // Lists a lost directory's group again under its own id: every count and field 0 or empty,
 // as its index sets them when it is first loaded; no defaults, no Group file written.
-Group *addLostGroup(int id, const QString &name, int type, Account *account);
+Group *addLostGroup(int id, const QString &name, GroupType type, Account *account);

@@ -187,7 +187,7 @@ QString repairLine(const Group *group, const QString &why, const RepairFigures &
     return line;
 }
 
-bool specialFolderTaken(int type)
+bool specialFolderTaken(GroupType type)
 {
     switch (type) {
     case GroupType::Inbox:
@@ -204,9 +204,18 @@ bool specialFolderTaken(int type)
         return draftsGroup;
     case GroupType::JunkFolder:
         return junkGroup;
-    default:
+    case GroupType::None:
+    case GroupType::Mailbox:
+    case GroupType::Folder:
+    case GroupType::IMAPInbox:
+    case GroupType::IMAPFolder:
+    case GroupType::MailingListFolder:
+    case GroupType::Newsgroup:
+    case GroupType::Feed:
         return false;
     }
+    // A number no type names, read from a newer file.
+    return false;
 }
 
 // Numbered directories no group owns, with a Group file or messages in them: folders the
@@ -225,7 +234,7 @@ QStringList addUnlistedFolders(const QString &groupsDirectory, QSet<int> *added)
         if (!described && !look.index && !look.bins)
             continue;
         const QString name = described ? details.name : QStringLiteral("Untitled");
-        int type = described && details.type != 0 ? details.type : int(GroupType::Folder);
+        GroupType type = described && details.type != GroupType::None ? details.type : GroupType::Folder;
         // A special folder made afresh already stands in for this one: an empty one is not
         // missed, one with messages comes back as an ordinary folder beside it.
         if (specialFolderTaken(type)) {

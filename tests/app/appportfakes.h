@@ -72,7 +72,7 @@ public:
     void showListManager(QWidget *parent) override { called(QStringLiteral("lists"), parent); }
     void subscribeUsersList() override { calls << QStringLiteral("users list"); }
     void openSearch(Group *, QWidget *parent) override { called(QStringLiteral("search"), parent); }
-    Group *pickGroup(const QList<int> &, const QString &, QWidget *parent) override
+    Group *pickGroup(const QList<GroupType> &, const QString &, QWidget *parent) override
     {
         called(QStringLiteral("pick"), parent);
         return nullptr;

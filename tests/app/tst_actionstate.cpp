@@ -37,7 +37,10 @@ ActionContext mainWindowContext(const QString &focus, const QString &paneMessage
     c.tabCanCopy = selected > 0;
     c.groupImap = group == "imap";
     c.groupNewsgroup = group == "news";
-    c.groupRawType = group == "outbox" ? 17 : group == "news" ? 2 : group == "imap" ? 80 : 0;
+    c.groupRawType = group == "outbox" ? GroupType::Outbox
+                      : group == "news" ? GroupType::Mailbox
+                      : group == "imap" ? GroupType::IMAPInbox
+                                        : GroupType::None;
     c.hasTree = true;
     c.treeFocus = focus == "tree";
     c.treeGroupsSelected = 1;

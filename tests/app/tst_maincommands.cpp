@@ -115,7 +115,7 @@ public:
     void correctJunk() override { list(QStringLiteral("correctJunk")); }
     void learnJunk(bool learn) override { list(QStringLiteral("learnJunk ") + on(learn)); }
     void showJunkScore() override { list(QStringLiteral("showJunkScore")); }
-    int setSendAccount(Account *) override { list(QStringLiteral("setSendAccount")); return 0; }
+    GroupType setSendAccount(Account *) override { list(QStringLiteral("setSendAccount")); return GroupType::None; }
     bool selectedMessage(Message &out) const override
     {
         if (selected != 1 || oneSelected.isEmpty())
@@ -249,10 +249,10 @@ public:
         *out = Message(QByteArray("Subject: from ") + name.toUtf8() + "\r\n\r\nText\r\n");
         return true;
     }
-    Group *pickGroup(const QList<int> &types, const QString &caption, QWidget *) override
+    Group *pickGroup(const QList<GroupType> &types, const QString &caption, QWidget *) override
     {
         record(QStringLiteral("pick %1 outbox=%2 types=%3")
-                   .arg(caption, on(types.contains(17)))
+                   .arg(caption, on(types.contains(GroupType::Outbox)))
                    .arg(types.size()));
         return fakeGroup(9);
     }

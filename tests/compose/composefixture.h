@@ -123,7 +123,7 @@ inline Account *account(qint32 type, int id, int identityId = 0)
                        0, 0, 0, id);
 }
 
-inline Group *folder(const QString &name, int type = GroupType::Folder)
+inline Group *folder(const QString &name, GroupType type = GroupType::Folder)
 {
     return new Group(name, type);
 }

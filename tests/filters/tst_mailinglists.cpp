@@ -282,7 +282,7 @@ void TestMailingLists::usersList()
         QCOMPARE(list->unsubscribeAddress(), QString::fromLatin1(usersListUnsubscribeAddress));
         Group *folder = findGroupById(list->groupId());
         QVERIFY(folder);
-        QCOMPARE(folder->type, int(GroupType::MailingListFolder));
+        QCOMPARE(folder->type, GroupType::MailingListFolder);
         QCOMPARE(folder->name(false), QStringLiteral("Sorvelle Users"));
         // The list's mail is filed in its folder as it arrives; other mail is not.
         const QByteArray posting = "From: someone@example.org\nSubject: hello\nMailing-List: list "

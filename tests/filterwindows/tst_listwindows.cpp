@@ -140,7 +140,7 @@ void TestListWindows::derivedListIsMadeOnApply()
     QVERIFY(folder);
     keep(folder);
     QCOMPARE(folder->name(false), QStringLiteral("dev"));
-    QCOMPARE(folder->type, int(GroupType::MailingListFolder));
+    QCOMPARE(folder->type, GroupType::MailingListFolder);
     Filter *routing = findFilterById(list->filterId());
     QVERIFY(routing);
     QCOMPARE(filterStore().filters().size(), qsizetype(1));
@@ -206,7 +206,7 @@ void TestListWindows::wizardChoices()
         QCOMPARE(routing->criteria().size(), qsizetype(1));
     }
     // The folder keeps its own type and reports itself a list's while the list uses it.
-    QCOMPARE(developers->type, int(GroupType::Folder));
+    QCOMPARE(developers->type, GroupType::Folder);
     QCOMPARE(developers->effectiveType() == GroupType::MailingListFolder,
              choice != ListWizard::FilterIntoNewGroup);
     auto *editor = parent->findChild<ListEditor *>();

@@ -120,7 +120,7 @@ inline QString idOf(const Mail &mail)
 
 // A local folder holding the mails, as a previous run left it (nothing loaded yet).
 inline Group *folderOf(QList<Mail> mails, const QString &name = QStringLiteral("Folder"),
-                       int type = GroupType::Folder)
+                       GroupType type = GroupType::Folder)
 {
     // The index holds its records in ascending numbers.
     std::sort(mails.begin(), mails.end(),

@@ -21,7 +21,7 @@ void installAccounts()
     folderaccounts::addAccount(5, QStringLiteral("Home"), AccountOnlineIMAP, true);
 }
 
-Group *groupWith(const QString &name, int type, int messages, int unread, int flagged,
+Group *groupWith(const QString &name, GroupType type, int messages, int unread, int flagged,
                  quint32 flags = 0, Group *parent = nullptr)
 {
     auto *group = new Group(name, type, parent);
@@ -253,7 +253,7 @@ void TestFolderTree::fading()
     auto tree = mainTree();
     QCOMPARE(tree->rowOf(read)->textColour(), QColor(100, 100, 100));
     QCOMPARE(tree->rowOf(unread)->textColour(), QColor(Qt::black));
-    FolderTree picker(QList<int>{}, {.singleSelection = true}, nullptr);
+    FolderTree picker(QList<GroupType>{}, {.singleSelection = true}, nullptr);
     QCOMPARE(picker.rowOf(read)->textColour(), QColor(Qt::black));
     Config::setBool(ConfigKey::FadeRead, false);
     QCOMPARE(tree->rowOf(read)->textColour(), QColor(Qt::black));
@@ -323,7 +323,7 @@ void TestFolderTree::pickerRestrictedToLocalTypes()
     Group *deep = groupWith("Deep", GroupType::Folder, 1, 0, 0, 0, groupWith("Mid", GroupType::Folder, 1, 0, 0, 0, folder));
     Group *imap = groupWith("Archive", GroupType::IMAPFolder, 1, 0, 0);
     imap->accountId = 4;
-    FolderTree picker(QList<int>{GroupType::Folder, GroupType::Inbox}, {.singleSelection = true},
+    FolderTree picker(QList<GroupType>{GroupType::Folder, GroupType::Inbox}, {.singleSelection = true},
                       nullptr);
     QVERIFY(!picker.rowOf(imap));
     QVERIFY(!picker.rowOf(folderaccounts::account(4)));

@@ -241,7 +241,7 @@ void TestGroupEditor::severalUntouchedWritesOnlyGrouping()
     QCOMPARE(a->flags, flagsA);
     QCOMPARE(b->flags, flagsB);
     QCOMPARE(b->grouping, QStringLiteral("F"));
-    QCOMPARE(b->type, int(GroupType::Mailbox));
+    QCOMPARE(b->type, GroupType::Mailbox);
     QCOMPARE(a->tidyDays, 7);
     QCOMPARE(b->tidyDays, 0);
     QCOMPARE(b->signatureName, QStringLiteral("Work"));

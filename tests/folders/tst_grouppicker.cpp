@@ -45,7 +45,7 @@ void pickRows(FolderTree *tree, const QList<Group *> &groups, Account *account =
     }
 }
 
-QStringList folderNamesUnder(const Group *parent, int type)
+QStringList folderNamesUnder(const Group *parent, GroupType type)
 {
     QStringList names;
     for (Group *g : groupIterator(true))
@@ -305,12 +305,12 @@ void TestGroupPicker::emptyFieldShowsNone()
 void TestGroupPicker::namesChooseExistingGroups_data()
 {
     QTest::addColumn<bool>("editable");
-    QTest::addColumn<QList<int>>("types");
+    QTest::addColumn<QList<GroupType>>("types");
     QTest::addColumn<QString>("names");
     QTest::addColumn<QStringList>("chosen");
     QTest::addColumn<QString>("shown");
 
-    const QList<int> news{GroupType::Newsgroup};
+    const QList<GroupType> news{GroupType::Newsgroup};
     QTest::newRow("editable keeps the pieces") << true << news << "comp.lang.c,, alt.test ,unknown.group"
                                                << QStringList{"comp.lang.c", "alt.test"}
                                                << "comp.lang.c,  alt.test , unknown.group";
@@ -318,14 +318,14 @@ void TestGroupPicker::namesChooseExistingGroups_data()
                                                     << QStringList{"alt.test", "comp.lang.c"}
                                                     << "alt.test, comp.lang.c";
     QTest::newRow("folder types do not match newsgroups")
-        << false << QList<int>{GroupType::Folder} << "alt.test" << QStringList() << "None";
-    QTest::newRow("no types match nothing") << false << QList<int>() << "alt.test" << QStringList() << "None";
+        << false << QList<GroupType>{GroupType::Folder} << "alt.test" << QStringList() << "None";
+    QTest::newRow("no types match nothing") << false << QList<GroupType>() << "alt.test" << QStringList() << "None";
 }
 
 void TestGroupPicker::namesChooseExistingGroups()
 {
     QFETCH(bool, editable);
-    QFETCH(QList<int>, types);
+    QFETCH(QList<GroupType>, types);
     QFETCH(QString, names);
     QFETCH(QStringList, chosen);
     QFETCH(QString, shown);
@@ -347,7 +347,7 @@ void TestGroupPicker::changeButtonReplacesChoice()
 {
     auto *first = new Group(QStringLiteral("First"), GroupType::Folder);
     auto *second = new Group(QStringLiteral("Second"), GroupType::Folder);
-    GroupEdit field(0, QList<int>{GroupType::Folder});
+    GroupEdit field(0, QList<GroupType>{GroupType::Folder});
     field.setGroup(first);
     QSignalSpy changed(&field, &GroupEdit::groupsChanged);
     field.slotButtonPressed();

@@ -186,25 +186,25 @@ void TestTreeCommands::filterReferenceBlocksWholeDelete()
 
 void TestTreeCommands::filterReferenceBlocksUnsubscribe_data()
 {
-    QTest::addColumn<int>("referencedType");
+    QTest::addColumn<GroupType>("referencedType");
     QTest::addColumn<QStringList>("left");
     QTest::addColumn<QStringList>("listsLeft");
     QTest::addColumn<QStringList>("messages");
 
     // The referenced group is the second selected: nothing goes, not even the first, and
     // nobody is asked.
-    QTest::newRow("newsgroup") << int(GroupType::Newsgroup) << QStringList{"alt.first", "alt.used"}
+    QTest::newRow("newsgroup") << GroupType::Newsgroup << QStringList{"alt.first", "alt.used"}
                                << QStringList()
                                << QStringList{"Group 'alt.used' is referenced by filter 'Sort lists' and cannot be "
                                               "unsubscribed"};
     // A mailing-list folder stays when its list is left, so the filter keeps its target.
-    QTest::newRow("mailing-list folder") << int(GroupType::MailingListFolder) << QStringList{"alt.used"}
+    QTest::newRow("mailing-list folder") << GroupType::MailingListFolder << QStringList{"alt.used"}
                                          << QStringList{"alt.used"} << QStringList();
 }
 
 void TestTreeCommands::filterReferenceBlocksUnsubscribe()
 {
-    QFETCH(int, referencedType);
+    QFETCH(GroupType, referencedType);
     QFETCH(QStringList, left);
     QFETCH(QStringList, listsLeft);
     QFETCH(QStringList, messages);

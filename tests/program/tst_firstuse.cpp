@@ -468,7 +468,7 @@ void TestFirstUse::onlineImapAccountShowsItsFolders()
     if (!shown) {
         QStringList groups;
         for (Group *group : groupList)
-            groups << QStringLiteral("%1 type %2 account %3").arg(group->rawName).arg(group->type).arg(group->accountId);
+            groups << QStringLiteral("%1 type %2 account %3").arg(group->rawName).arg(groupTypeNumber(group->type)).arg(group->accountId);
         QFile folders(imap->foldersPath());
         folders.open(QIODevice::ReadOnly);
         qWarning("root %p, groups: %s\nFolders: %s\n%s", static_cast<void *>(tree->rowOf(imap)),

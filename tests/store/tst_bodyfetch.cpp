@@ -64,7 +64,7 @@ private slots:
     void replaceRewritesSummary();
 
 private:
-    Group *headerOnlyIn(int type, int accountId, int serverId);
+    Group *headerOnlyIn(GroupType type, int accountId, int serverId);
     // What the group handed to the viewer, in order.
     void listen(Group *group);
 
@@ -92,7 +92,7 @@ void TestBodyFetch::cleanup()
     endTest();
 }
 
-Group *TestBodyFetch::headerOnlyIn(int type, int accountId, int serverId)
+Group *TestBodyFetch::headerOnlyIn(GroupType type, int accountId, int serverId)
 {
     auto *group = new Group(type == GroupType::Newsgroup ? QStringLiteral("comp.lang.c")
                                                          : QStringLiteral("Work"),
@@ -112,16 +112,16 @@ void TestBodyFetch::listen(Group *group)
 
 void TestBodyFetch::fetchRoutes_data()
 {
-    QTest::addColumn<int>("type");
+    QTest::addColumn<GroupType>("type");
     QTest::addColumn<int>("accountId");
     QTest::addColumn<int>("serverId");
     QTest::addColumn<int>("link");
     QTest::addColumn<bool>("autoFetch");
     QTest::addColumn<bool>("online");
     QTest::addColumn<QString>("request"); // empty: no request goes out
-    const int folder = GroupType::Folder;
-    const int imap = GroupType::IMAPFolder;
-    const int news = GroupType::Newsgroup;
+    const GroupType folder = GroupType::Folder;
+    const GroupType imap = GroupType::IMAPFolder;
+    const GroupType news = GroupType::Newsgroup;
     QTest::newRow("pop3 by uidl") << folder << popAccount << 21 << int(Connected) << true
                                   << true << "body uidl UIDL-21";
     QTest::newRow("nntp by article") << news << newsAccount << 4711 << int(Connected) << true
@@ -146,7 +146,7 @@ void TestBodyFetch::fetchRoutes_data()
 
 void TestBodyFetch::fetchRoutes()
 {
-    QFETCH(int, type);
+    QFETCH(GroupType, type);
     QFETCH(int, accountId);
     QFETCH(int, serverId);
     QFETCH(int, link);

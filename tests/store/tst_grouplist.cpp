@@ -205,7 +205,7 @@ void TestGroupList::groupFileGolden()
     static ListAccounts accounts(3);
     installAccountAnswers(accounts);
 
-    Group *group = findOrCreateGroup(name, type, accountId ? fakeAccount(accountId) : nullptr, true);
+    Group *group = findOrCreateGroup(name, groupTypeFromNumber(type), accountId ? fakeAccount(accountId) : nullptr, true);
     QCOMPARE(fileBytes(group->filePath(QStringLiteral("Group"))), bytes);
     GroupFileDetails details;
     QVERIFY(parseGroupFile(bytes, &details));
@@ -217,7 +217,7 @@ void TestGroupList::groupFileGolden()
 void TestGroupList::imapFileGolden()
 {
     groupsLoaded = true;
-    Group *group = findOrCreateGroup(QStringLiteral("Lists/Work"), 81, nullptr, true);
+    Group *group = findOrCreateGroup(QStringLiteral("Lists/Work"), GroupType::IMAPFolder, nullptr, true);
     group->uidValidity = 1234567890u;
     group->setHighestUid(4000000000u);
     QVERIFY(groupsDirty);
@@ -229,7 +229,7 @@ void TestGroupList::imapFileGolden()
     const int id = group->id;
     indexDropAllSlotsForTesting();
     deleteAllGroups();
-    Group *again = new Group(QStringLiteral("Lists/Work"), 81, {.id = id});
+    Group *again = new Group(QStringLiteral("Lists/Work"), GroupType::IMAPFolder, {.id = id});
     QCOMPARE(again->uidValidity, 1234567890u);
     QCOMPARE(again->highestUid, 4000000000u);
 }
@@ -260,7 +260,7 @@ void TestGroupList::groupFileParse()
     if (!ok)
         return;
     QTEST(details.name, "name");
-    QTEST(details.type, "type");
+    QTEST(groupTypeNumber(details.type), "type");
     QTEST(details.accountId, "accountId");
 }
 
@@ -268,7 +268,7 @@ void TestGroupList::nameWithTabAndBackslash()
 {
     QVERIFY(readGroupsFile(false));
     const QString name = QStringLiteral("alt.odd\tname\\here");
-    Group *group = findOrCreateGroup(name, 97, nullptr, true);
+    Group *group = findOrCreateGroup(name, GroupType::Newsgroup, nullptr, true);
     const int id = group->id;
     QVERIFY(writeGroupsFile());
     const QByteArray bytes = fileBytes(groupsFilePath());
@@ -279,8 +279,8 @@ void TestGroupList::nameWithTabAndBackslash()
     Group *back = findGroupById(id);
     QVERIFY(back);
     QCOMPARE(back->rawName, name);
-    QCOMPARE(back->type, 97);
-    QCOMPARE(findGroup(name, 97), back);
+    QCOMPARE(groupTypeNumber(back->type), 97);
+    QCOMPARE(findGroup(name, GroupType::Newsgroup), back);
 }
 
 void TestGroupList::unescapeGroupName_data()
@@ -375,7 +375,7 @@ void TestGroupList::verbatimFieldsLoseLineBreaks()
     GroupsFileEntry entry;
     entry.name = QStringLiteral("N");
     entry.id = 1;
-    entry.type = 65;
+    entry.type = GroupType::Folder;
     entry.columnString = QStringLiteral("S\tF\nD");
     entry.sortString = QStringLiteral("d\r");
     const QByteArray line = groupsFileLine(entry);
@@ -473,7 +473,7 @@ void TestGroupList::damagedLineTakenFromBackup()
     QFETCH(QString, restored);
     QVERIFY(readGroupsFile(false));
     for (const char *name : {"A", "B", "C", "D", "E", "Deleted"})
-        QVERIFY(findOrCreateGroup(QString::fromLatin1(name), 65, nullptr, true));
+        QVERIFY(findOrCreateGroup(QString::fromLatin1(name), GroupType::Folder, nullptr, true));
     QVERIFY(writeGroupsFile());
     QMap<QString, int> ids;
     for (const Group *group : std::as_const(groupList))
@@ -486,7 +486,7 @@ void TestGroupList::damagedLineTakenFromBackup()
     QCOMPARE(backup, fileBytes(groupsFilePath()));
 
     // A folder deleted since the backup was taken does not come back with the damaged one.
-    Group *deleted = findGroup(QStringLiteral("Deleted"), 65);
+    Group *deleted = findGroup(QStringLiteral("Deleted"), GroupType::Folder);
     QVERIFY(deleted);
     ids.remove(QStringLiteral("Deleted"));
     QVERIFY(deleted->deleteGroup(false, true));
@@ -523,7 +523,7 @@ void TestGroupList::damagedLineTakenFromBackup()
 void TestGroupList::renameBeforeTheGroupsFileWasWritten()
 {
     QVERIFY(readGroupsFile(false));
-    Group *folder = findOrCreateGroup(QStringLiteral("Before"), 65, nullptr, true);
+    Group *folder = findOrCreateGroup(QStringLiteral("Before"), GroupType::Folder, nullptr, true);
     QVERIFY(folder);
     const int id = folder->id;
     QVERIFY(writeGroupsFile());
@@ -550,8 +550,8 @@ void TestGroupList::goodFileRefreshesBackup()
     putFile(groupsFilePath(), "20\n" + groupLine("Torn", 20, 65));
     QVERIFY(readGroupsFile(false));
     QCOMPARE(fileBytes(groupsFilePath() + QStringLiteral(".backup")), good);
-    QVERIFY(!findGroup(QStringLiteral("FromMain"), 65));
-    QVERIFY(findGroup(QStringLiteral("Torn"), 65));
+    QVERIFY(!findGroup(QStringLiteral("FromMain"), GroupType::Folder));
+    QVERIFY(findGroup(QStringLiteral("Torn"), GroupType::Folder));
     QVERIFY(groupsDirty);
 }
 
@@ -624,7 +624,7 @@ void TestGroupList::newIdsAreNeverReused()
     QVERIFY(readGroupsFile(false));
     QVERIFY(writeGroupsFile());
 
-    Group *made = findOrCreateGroup(QStringLiteral("Made"), 65, nullptr, true);
+    Group *made = findOrCreateGroup(QStringLiteral("Made"), GroupType::Folder, nullptr, true);
     QVERIFY(made);
     QCOMPARE(made->id, expectedId);
     // On the disk at once, not at the next periodic save.
@@ -666,20 +666,20 @@ void TestGroupList::duplicateSpecialGroups()
             "9\n" + groupLine("First", 8, type) + groupLine("Second", 9, type) + "end\n");
     QVERIFY(readGroupsFile(false));
     QCOMPARE(messages->texts(), QStringList{warning});
-    QCOMPARE(findGroupById(8)->type, type);
-    QCOMPARE(findGroupById(9)->type, 65);
+    QCOMPARE(groupTypeNumber(findGroupById(8)->type), type);
+    QCOMPARE(groupTypeNumber(findGroupById(9)->type), 65);
     // The special folder is the first one; no further one of that type is made.
     int ofType = 0;
     for (const Group *group : std::as_const(groupList))
-        ofType += group->type == type ? 1 : 0;
+        ofType += groupTypeNumber(group->type) == type ? 1 : 0;
     QCOMPARE(ofType, 1);
 }
 
 void TestGroupList::writeThenReadAgainIsIdentical()
 {
     QVERIFY(readGroupsFile(false));
-    Group *parent = findOrCreateGroup(QStringLiteral("Projects"), 65, nullptr, true);
-    Group *child = new Group(QStringLiteral("Sorvelle"), 2, parent);
+    Group *parent = findOrCreateGroup(QStringLiteral("Projects"), GroupType::Folder, nullptr, true);
+    Group *child = new Group(QStringLiteral("Sorvelle"), GroupType::Mailbox, parent);
     child->arrivalSound = QStringLiteral("C:\\sounds\\new mail.wav");
     child->extraText = QStringLiteral("line one\nline two\t\"quoted\"");
     child->deadlineOffset = 86400;
@@ -695,11 +695,11 @@ void TestGroupList::writeThenReadAgainIsIdentical()
     groupsDirty = true;
     QVERIFY(writeGroupsFile());
     QCOMPARE(fileBytes(groupsFilePath()), first);
-    Group *back = findGroup(QStringLiteral("Sorvelle"), 2);
+    Group *back = findGroup(QStringLiteral("Sorvelle"), GroupType::Mailbox);
     QVERIFY(back);
     QCOMPARE(back->extraText, QStringLiteral("line one\nline two\t\"quoted\""));
     QCOMPARE(back->arrivalSound, QStringLiteral("C:\\sounds\\new mail.wav"));
-    QCOMPARE(back->parentId, findGroup(QStringLiteral("Projects"), 65)->id);
+    QCOMPARE(back->parentId, findGroup(QStringLiteral("Projects"), GroupType::Folder)->id);
     QCOMPARE(back->name(true, true), QStringLiteral("Projects / Sorvelle"));
 }
 
@@ -721,12 +721,12 @@ void TestGroupList::findOrCreateImapInbox()
 {
     static ListAccounts accounts(2);
     installAccountAnswers(accounts);
-    Group *inbox = findOrCreateGroup(QStringLiteral("INBOX"), 81, fakeAccount(2), true);
-    QCOMPARE(inbox->type, 80);
+    Group *inbox = findOrCreateGroup(QStringLiteral("INBOX"), GroupType::IMAPFolder, fakeAccount(2), true);
+    QCOMPARE(inbox->type, GroupType::IMAPInbox);
     QCOMPARE(inbox->accountId, 2);
-    QCOMPARE(findOrCreateGroup(QStringLiteral("INBOX"), 81, fakeAccount(2), false), inbox);
-    QCOMPARE(findGroup(QStringLiteral("INBOX"), 81), inbox);
-    QCOMPARE(findOrCreateGroup(QStringLiteral("INBOX"), 81, fakeAccount(1), false), nullptr);
+    QCOMPARE(findOrCreateGroup(QStringLiteral("INBOX"), GroupType::IMAPFolder, fakeAccount(2), false), inbox);
+    QCOMPARE(findGroup(QStringLiteral("INBOX"), GroupType::IMAPFolder), inbox);
+    QCOMPARE(findOrCreateGroup(QStringLiteral("INBOX"), GroupType::IMAPFolder, fakeAccount(1), false), nullptr);
     QCOMPARE(inbox->name(true, false), QStringLiteral("Inbox"));
 }
 
@@ -749,7 +749,7 @@ void TestGroupList::newGroupDefaults_data()
 void TestGroupList::newGroupDefaults()
 {
     QFETCH(int, type);
-    Group *group = new Group(QStringLiteral("New"), type);
+    Group *group = new Group(QStringLiteral("New"), groupTypeFromNumber(type));
     QTEST(group->flags, "flags");
     QTEST(group->tidyDays, "tidyDays");
     QTEST(group->columns(), "columns");
@@ -758,14 +758,14 @@ void TestGroupList::newGroupDefaults()
 
 void TestGroupList::newsgroupCopiesModel()
 {
-    Group *model = new Group(QStringLiteral("model"), 97);
+    Group *model = new Group(QStringLiteral("model"), GroupType::Newsgroup);
     model->flags = GroupFlag::Threads | GroupFlag::Notify | GroupFlag::Moderated
                    | GroupFlag::NeedsRepair;
     model->tidyDays = 30;
     model->signatureName = QStringLiteral("news");
     model->grouping = QStringLiteral("t");
     Config::setInt(ConfigKey::InheritNewsgroup, model->id);
-    Group *group = new Group(QStringLiteral("comp.lang.c"), 97);
+    Group *group = new Group(QStringLiteral("comp.lang.c"), GroupType::Newsgroup);
     QCOMPARE(group->flags, quint32(GroupFlag::Threads | GroupFlag::Notify));
     QCOMPARE(group->tidyDays, 30);
     QCOMPARE(group->signatureName, QStringLiteral("news"));
@@ -773,7 +773,7 @@ void TestGroupList::newsgroupCopiesModel()
 
     // A model id naming no group leaves the defaults.
     Config::setInt(ConfigKey::InheritNewsgroup, 999);
-    Group *plain = new Group(QStringLiteral("comp.lang.d"), 97);
+    Group *plain = new Group(QStringLiteral("comp.lang.d"), GroupType::Newsgroup);
     QCOMPARE(plain->flags, 0x1u);
     QCOMPARE(plain->tidyDays, 14);
 }
@@ -781,12 +781,12 @@ void TestGroupList::newsgroupCopiesModel()
 void TestGroupList::treeOrder()
 {
     QVERIFY(readGroupsFile(false));
-    Group *zeta = new Group(QStringLiteral("zeta"), 65);
-    Group *alpha = new Group(QStringLiteral("Alpha"), 65);
-    Group *child = new Group(QStringLiteral("aaa"), 65, zeta);
-    Group *grandchild = new Group(QStringLiteral("b"), 2, child);
-    Group *mailbox = new Group(QStringLiteral("Zmail"), 2);
-    Group *news = new Group(QStringLiteral("alt.test"), 97);
+    Group *zeta = new Group(QStringLiteral("zeta"), GroupType::Folder);
+    Group *alpha = new Group(QStringLiteral("Alpha"), GroupType::Folder);
+    Group *child = new Group(QStringLiteral("aaa"), GroupType::Folder, zeta);
+    Group *grandchild = new Group(QStringLiteral("b"), GroupType::Mailbox, child);
+    Group *mailbox = new Group(QStringLiteral("Zmail"), GroupType::Mailbox);
+    Group *news = new Group(QStringLiteral("alt.test"), GroupType::Newsgroup);
     Q_UNUSED(grandchild);
     Q_UNUSED(mailbox);
     Q_UNUSED(news);
@@ -797,7 +797,7 @@ void TestGroupList::treeOrder()
     QVERIFY(compareInTree(child, zeta) > 0);
     QVERIFY(compareInTree(zeta, child) < 0);
     QVERIFY(compareInTree(alpha, child) < 0);
-    QVERIFY(isInWasteBasket(new Group(QStringLiteral("x"), 65, wasteBasketGroup)));
+    QVERIFY(isInWasteBasket(new Group(QStringLiteral("x"), GroupType::Folder, wasteBasketGroup)));
     QVERIFY(!isInWasteBasket(child));
 }
 
@@ -839,7 +839,7 @@ void TestGroupList::displayNames()
     static ListAccounts accounts(2);
     accounts.delimiter = delimiter;
     installAccountAnswers(accounts);
-    Group *group = new Group(raw, type, {.account = fakeAccount(2)});
+    Group *group = new Group(raw, groupTypeFromNumber(type), {.account = fakeAccount(2)});
     QTEST(group->name(true, false), "shown");
     QCOMPARE(group->name(false, false), raw);
 }
@@ -861,7 +861,7 @@ void TestGroupList::sortStringDefaults()
 {
     QFETCH(int, type);
     QFETCH(QString, columns);
-    Group *group = new Group(QStringLiteral("g"), type);
+    Group *group = new Group(QStringLiteral("g"), groupTypeFromNumber(type));
     group->columnString = columns;
     QTEST(group->sortOrder(), "sort");
     group->sortString = QStringLiteral("x");
@@ -872,7 +872,7 @@ void TestGroupList::setFlagRules()
 {
     QVERIFY(readGroupsFile(false));
     QVERIFY(writeGroupsFile());
-    Group *news = new Group(QStringLiteral("comp.test"), 97);
+    Group *news = new Group(QStringLiteral("comp.test"), GroupType::Newsgroup);
     QSignalSpy updates(news, &Group::groupUpdated);
     news->setFlag(GroupFlag::Moderated, false);
     QCOMPARE(news->flags & GroupFlag::StatusKnown, quint32(GroupFlag::StatusKnown));
@@ -896,7 +896,7 @@ void TestGroupList::setFlagRules()
 
 void TestGroupList::newArrivalsNotifies()
 {
-    Group *group = new Group(QStringLiteral("g"), 65);
+    Group *group = new Group(QStringLiteral("g"), GroupType::Folder);
     QList<int> refreshed;
     installNoAccounts();
     QObject listening;
@@ -929,7 +929,7 @@ void TestGroupList::lifecycleRegistration()
     QVERIFY(!groupsDirty);
     QCOMPARE(fileBytes(groupsFilePath()), freshGroupsFile);
     // A new group is on the disk at once, before anything can be stored in it.
-    new Group(QStringLiteral("Later"), 65);
+    new Group(QStringLiteral("Later"), GroupType::Folder);
     QVERIFY(fileBytes(groupsFilePath()).contains("\nLater\tG8\tT65\t"));
     inboxGroup->setNewArrivals(true);
     QVERIFY(groupsDirty);

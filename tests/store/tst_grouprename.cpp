@@ -96,7 +96,7 @@ private slots:
     void accountGroupsDeleted();
 
 private:
-    Group *newGroup(const QString &name, int type, int accountNumber = 0);
+    Group *newGroup(const QString &name, GroupType type, int accountNumber = 0);
 
     std::unique_ptr<RecordingConnection> connection;
     RenameAccounts renameAccounts;
@@ -121,7 +121,7 @@ void TestGroupRename::cleanup()
     connection.reset();
 }
 
-Group *TestGroupRename::newGroup(const QString &name, int type, int accountNumber)
+Group *TestGroupRename::newGroup(const QString &name, GroupType type, int accountNumber)
 {
     auto *group = new Group(name, type, {.account = account(accountNumber)});
     return keep(group);
@@ -129,15 +129,15 @@ Group *TestGroupRename::newGroup(const QString &name, int type, int accountNumbe
 
 void TestGroupRename::renameToTakenNameRefused_data()
 {
-    QTest::addColumn<int>("otherType");
+    QTest::addColumn<GroupType>("otherType");
     QTest::addColumn<bool>("renamed");
-    QTest::newRow("folder of the same name") << int(GroupType::Folder) << false;
-    QTest::newRow("mailbox of the same name") << int(GroupType::Mailbox) << true;
+    QTest::newRow("folder of the same name") << GroupType::Folder << false;
+    QTest::newRow("mailbox of the same name") << GroupType::Mailbox << true;
 }
 
 void TestGroupRename::renameToTakenNameRefused()
 {
-    QFETCH(int, otherType);
+    QFETCH(GroupType, otherType);
     QFETCH(bool, renamed);
     Group *taken = newGroup(QStringLiteral("Projects"), otherType);
     Group *group = newGroup(QStringLiteral("Plans"), GroupType::Folder);

@@ -86,7 +86,7 @@ private slots:
     void folderMovedToWasteBasketNotOffered();
 
 private:
-    Group *newGroup(const QString &name, int type, int accountNumber = 0, Group *parent = nullptr);
+    Group *newGroup(const QString &name, GroupType type, int accountNumber = 0, Group *parent = nullptr);
 
     QStringList fetches;
     NamedAccounts namedAccounts;
@@ -110,7 +110,7 @@ void TestMenus::cleanup()
     setMessageFetchRequest({});
 }
 
-Group *TestMenus::newGroup(const QString &name, int type, int accountNumber, Group *parent)
+Group *TestMenus::newGroup(const QString &name, GroupType type, int accountNumber, Group *parent)
 {
     auto *group = new Group(name, type,
                             {.account = account(accountNumber), .parentId = parent ? parent->id : 0});

@@ -568,7 +568,7 @@ void TestRepair::lostGroups()
     QCOMPARE(int(groupList.size()), groupsBefore + (button == 1 ? 1 : 0));
     if (button == 1) {
         QCOMPARE(added->rawName, offeredName);
-        QCOMPARE(added->type, type);
+        QCOMPARE(groupTypeNumber(added->type), type);
         QCOMPARE(added->accountId, accountId);
         QCOMPARE(added->messageCount, 0);
         QVERIFY(lastGroupId >= 57);

@@ -193,14 +193,14 @@ private slots:
     void saveSyncsEachFileOnce();
 
 private:
-    Group *newGroup(const QString &name, int type);
+    Group *newGroup(const QString &name, GroupType type);
 
     Recorded record;
     qint64 now = fixedNow;
     QMetaObject::Connection statuses;
 };
 
-Group *TestStoring::newGroup(const QString &name, int type)
+Group *TestStoring::newGroup(const QString &name, GroupType type)
 {
     return keep(new Group(name, type));
 }
@@ -875,30 +875,30 @@ void TestStoring::headerOnlyReplacement_data()
 {
     QTest::addColumn<int>("copyAccount");
     QTest::addColumn<int>("copyServerId");
-    QTest::addColumn<int>("copyType");
+    QTest::addColumn<GroupType>("copyType");
     QTest::addColumn<bool>("staleRef");
     QTest::addColumn<int>("fetchAccount");
     QTest::addColumn<int>("fetchServerId");
     QTest::addColumn<bool>("replaced");
-    QTest::newRow("same account and server id") << 1 << 500 << int(GroupType::Inbox) << false << 1 << 500 << true;
-    QTest::newRow("other account") << 2 << 500 << int(GroupType::Inbox) << false << 1 << 500 << false;
-    QTest::newRow("other server id") << 1 << 501 << int(GroupType::Inbox) << false << 1 << 500 << false;
-    QTest::newRow("no server id") << 1 << 0 << int(GroupType::Inbox) << false << 1 << 0 << false;
-    QTest::newRow("stale table ref") << 1 << 500 << int(GroupType::Inbox) << true << 1 << 500 << false;
-    QTest::newRow("IMAP copy stays") << 1 << 500 << int(GroupType::IMAPFolder) << false << 1 << 500 << false;
+    QTest::newRow("same account and server id") << 1 << 500 << GroupType::Inbox << false << 1 << 500 << true;
+    QTest::newRow("other account") << 2 << 500 << GroupType::Inbox << false << 1 << 500 << false;
+    QTest::newRow("other server id") << 1 << 501 << GroupType::Inbox << false << 1 << 500 << false;
+    QTest::newRow("no server id") << 1 << 0 << GroupType::Inbox << false << 1 << 0 << false;
+    QTest::newRow("stale table ref") << 1 << 500 << GroupType::Inbox << true << 1 << 500 << false;
+    QTest::newRow("IMAP copy stays") << 1 << 500 << GroupType::IMAPFolder << false << 1 << 500 << false;
 }
 
 void TestStoring::headerOnlyReplacement()
 {
     QFETCH(int, copyAccount);
     QFETCH(int, copyServerId);
-    QFETCH(int, copyType);
+    QFETCH(GroupType, copyType);
     QFETCH(bool, staleRef);
     QFETCH(int, fetchAccount);
     QFETCH(int, fetchServerId);
     QFETCH(bool, replaced);
     const QByteArray id = "<full" + QByteArray(QTest::currentDataTag()).toHex() + "@x>";
-    const int groupType = copyType == GroupType::Inbox ? GroupType::Folder : copyType;
+    const GroupType groupType = copyType == GroupType::Inbox ? GroupType::Folder : copyType;
     Group *local = newGroup(QStringLiteral("Holding"), groupType);
     const QByteArray headers = mail(staleRef ? "<other@x>" : id, "Big", QByteArray());
     const int copy = local->storeMessageData(headers, true, account(copyAccount), copyServerId, 0,
