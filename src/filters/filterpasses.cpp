@@ -219,9 +219,9 @@ bool Filter::applyToGroupStep(Group *group, SearchSink *results, int &done, QLis
     if (done == 0 && numbers.isEmpty()) {
         if (!group)
             return false;
-        // A search of a group no slot holds reads its Index where the file lies; one the
-        // summaries decide reads the group's Overview lines through its slot all the same.
-        if (state && results && !byLine)
+        // A search of a group no slot holds reads its Index and Overview lines where the
+        // files lie.
+        if (state && results)
             state->indexView = IndexFileView::open(group);
         numbers = group->messageNumbers(nullptr);
         // A logging filter writes its lines for every message it tests.

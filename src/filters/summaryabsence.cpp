@@ -69,11 +69,18 @@ void SummaryWordAbsence::addWord(int position, const QString &value)
 
 bool SummaryWordAbsence::absentFromLine(QByteArrayView line) const
 {
-    // A line without a TAB is an older writer's, with its separators escaped.
-    if (!line.contains('\t'))
+    // A line without a TAB is an older writer's, with its separators escaped. The fields
+    // are counted on from that first TAB, which ends the number.
+    if (line.isEmpty())
         return false;
+    const void *tab = std::memchr(line.data(), '\t', size_t(line.size()));
+    if (!tab)
+        return false;
+    const QByteArrayView afterNumber(static_cast<const char *>(tab) + 1, line.data() + line.size());
     for (const Word &word : words) {
-        if (plainWithout(lineField(line, word.position), word.lower))
+        const QByteArrayView field = word.position >= 2 ? lineField(afterNumber, word.position - 1)
+                                                        : lineField(line, word.position);
+        if (plainWithout(field, word.lower))
             return true;
     }
     return false;

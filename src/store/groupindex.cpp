@@ -12,6 +12,7 @@
 #include "store/messageidtable.h"
 #include "store/overview.h"
 #include "store/overviewfile.h"
+#include "store/overviewlines.h"
 #include "store/storeevents.h"
 #include "store/storeports.h"
 
@@ -136,7 +137,8 @@ struct OverviewFileImage
 
 namespace {
 
-std::shared_ptr<const OverviewFileImage> readOverviewImage(const QString &path)
+// populate maps every page at once, for a reader about to walk the whole file.
+std::shared_ptr<const OverviewFileImage> readOverviewImage(const QString &path, bool populate = false)
 {
     auto image = std::make_shared<OverviewFileImage>();
     QFile file(path);
@@ -144,7 +146,8 @@ std::shared_ptr<const OverviewFileImage> readOverviewImage(const QString &path)
         return image;
     const qint64 size = file.size();
     if (size > 0) {
-        void *mapped = ::mmap(nullptr, size_t(size), PROT_READ, MAP_SHARED, file.handle(), 0);
+        void *mapped = ::mmap(nullptr, size_t(size), PROT_READ, MAP_SHARED | (populate ? MAP_POPULATE : 0),
+                              file.handle(), 0);
         if (mapped != MAP_FAILED) {
             image->mapped = static_cast<const char *>(mapped);
             image->mappedSize = qsizetype(size);
@@ -157,13 +160,11 @@ std::shared_ptr<const OverviewFileImage> readOverviewImage(const QString &path)
 
 // The file's lines as splitOverviewText splits them, found by the number they start with;
 // of a number on several lines the last one counts.
-void readOverviewPlaces(GroupIndex &slot, const QString &path)
+template <typename Places>
+void collectOverviewPlaces(QByteArrayView bytes, Places &places, qsizetype expectedLines)
 {
-    slot.overviewBytes = readOverviewImage(path);
-    const QByteArrayView bytes = slot.overviewBytes->bytes();
-    QList<OverviewLinePlace> &places = slot.overviewPlaces;
     // About one line a record: counting the LFs first would walk the bytes twice.
-    places.reserve(slot.records.size());
+    places.reserve(expectedLines);
     bool ascending = true;
     qsizetype start = 0;
     while (start < bytes.size()) {
@@ -173,8 +174,8 @@ void readOverviewPlaces(GroupIndex &slot, const QString &path)
         const qsizetype end = lf ? static_cast<const char *>(lf) - bytes.data() : bytes.size();
         if (end > start) {
             const int number = overviewLineNumber(bytes.sliced(start, end - start));
-            ascending = ascending && (places.isEmpty() || places.constLast().number < number);
-            places.append({number, start, end - start});
+            ascending = ascending && (places.empty() || places.back().number < number);
+            places.push_back({number, start, end - start});
         }
         start = end + 1;
     }
@@ -184,12 +185,20 @@ void readOverviewPlaces(GroupIndex &slot, const QString &path)
     std::stable_sort(places.begin(), places.end(),
                      [](const OverviewLinePlace &a, const OverviewLinePlace &b) { return a.number < b.number; });
     qsizetype kept = 0;
-    for (qsizetype i = 0; i < places.size(); ++i) {
-        if (i + 1 < places.size() && places.at(i + 1).number == places.at(i).number)
+    const qsizetype count = qsizetype(places.size());
+    for (qsizetype i = 0; i < count; ++i) {
+        if (i + 1 < count && places[i + 1].number == places[i].number)
             continue;
-        places[kept++] = places.at(i);
+        places[kept++] = places[i];
     }
     places.resize(kept);
+}
+
+void readOverviewPlaces(std::shared_ptr<const OverviewFileImage> &image, QList<OverviewLinePlace> &places,
+                        const QString &path, qsizetype expectedLines)
+{
+    image = readOverviewImage(path);
+    collectOverviewPlaces(image->bytes(), places, expectedLines);
 }
 
 // fsync of a file by path: the data another handle appended reaches the disk too.
@@ -942,38 +951,62 @@ const QList<OverviewLinePlace> &overviewPlacesOf(GroupIndex &slot, Group *group,
         forgetOverviewLines(slot);
     if (!slot.overviewLinesRead) {
         slot.overviewLinesRead = true;
-        readOverviewPlaces(slot, overviewPath(group));
+        readOverviewPlaces(slot.overviewBytes, slot.overviewPlaces, overviewPath(group), slot.records.size());
     }
     return slot.overviewPlaces;
 }
 
-QByteArrayView overviewLineIn(const GroupIndex &slot, int number)
+QByteArrayView overviewLineIn(const OverviewFileImage *image, std::span<const OverviewLinePlace> places, int number)
 {
-    const QList<OverviewLinePlace> &places = slot.overviewPlaces;
-    if (places.isEmpty())
+    if (!image || places.empty())
         return {};
     // Most groups number their lines without gaps: the place sits number minus the first
     // number in.
-    const qint64 guess = qint64(number) - places.constFirst().number;
+    const qint64 guess = qint64(number) - places.front().number;
     qsizetype pos = -1;
-    if (guess >= 0 && guess < places.size() && places.at(guess).number == number) {
-        pos = guess;
+    if (guess >= 0 && guess < qint64(places.size()) && places[size_t(guess)].number == number) {
+        pos = qsizetype(guess);
     } else {
-        const auto it = std::lower_bound(places.cbegin(), places.cend(), number,
+        const auto it = std::lower_bound(places.begin(), places.end(), number,
                                          [](const OverviewLinePlace &p, int n) { return p.number < n; });
-        if (it != places.cend() && it->number == number)
-            pos = it - places.cbegin();
+        if (it != places.end() && it->number == number)
+            pos = it - places.begin();
     }
     if (pos < 0)
         return {};
-    const OverviewLinePlace &place = places.at(pos);
-    return slot.overviewBytes->bytes().sliced(place.start, place.length);
+    const OverviewLinePlace &place = places[size_t(pos)];
+    return image->bytes().sliced(place.start, place.length);
+}
+
+QByteArrayView overviewLineIn(const GroupIndex &slot, int number)
+{
+    return overviewLineIn(slot.overviewBytes.get(),
+                          std::span<const OverviewLinePlace>(slot.overviewPlaces.constData(),
+                                                             size_t(slot.overviewPlaces.size())),
+                          number);
 }
 
 } // namespace
 
+OverviewLines readGroupOverviewLines(const Group *group, qsizetype expectedLines)
+{
+    // Read for a pass over the whole file: its pages and the places' are mapped at once
+    // instead of a fault a page.
+    OverviewLines lines;
+    lines.bytes = readOverviewImage(overviewPath(group), true);
+    collectOverviewPlaces(lines.bytes->bytes(), lines.places, expectedLines);
+    return lines;
+}
+
+QByteArrayView overviewLineOf(const OverviewLines &lines, int number)
+{
+    return overviewLineIn(lines.bytes.get(), std::span<const OverviewLinePlace>(lines.places), number);
+}
+
 QByteArrayView indexOverviewLineBytes(Group *group, int number, bool reload)
 {
+    if (const IndexFileView *view = lentView(group))
+        return overviewLineOf(view->overviewLines(reload), number);
     GroupIndex *slot = indexFor(group);
     if (!slot)
         return {};
@@ -984,6 +1017,14 @@ QByteArrayView indexOverviewLineBytes(Group *group, int number, bool reload)
 void indexVisitOverviewLines(Group *group, QList<int>::const_iterator from, QList<int>::const_iterator to,
                              bool reload, const std::function<bool(int number, QByteArrayView line)> &visit)
 {
+    if (const IndexFileView *view = lentView(group)) {
+        const OverviewLines &lines = view->overviewLines(reload);
+        for (auto it = from; it != to; ++it) {
+            if (!visit(*it, overviewLineOf(lines, *it)))
+                return;
+        }
+        return;
+    }
     GroupIndex *slot = indexFor(group);
     if (slot)
         overviewPlacesOf(*slot, group, reload);

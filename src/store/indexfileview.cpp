@@ -167,6 +167,32 @@ bool IndexFileView::fileUnchanged() const
     struct stat info{};
     if (::stat(QFile::encodeName(path).constData(), &info) != 0)
         return false;
-    return info.st_size == size && quint64(info.st_dev) == device && quint64(info.st_ino) == inode
-           && viewModifiedNanoseconds(info) == modifiedNanoseconds;
+    if (info.st_size != size || quint64(info.st_dev) != device || quint64(info.st_ino) != inode
+        || viewModifiedNanoseconds(info) != modifiedNanoseconds)
+        return false;
+    return !lines || stampOf(group->filePath(QStringLiteral("Overview"))) == overviewStamp;
+}
+
+IndexFileView::FileStamp IndexFileView::stampOf(const QString &path)
+{
+    FileStamp stamp;
+    struct stat info{};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return stamp;
+    stamp.present = true;
+    stamp.size = info.st_size;
+    stamp.device = info.st_dev;
+    stamp.inode = info.st_ino;
+    stamp.modifiedNanoseconds = viewModifiedNanoseconds(info);
+    return stamp;
+}
+
+const OverviewLines &IndexFileView::overviewLines(bool reload) const
+{
+    if (!lines || reload) {
+        // Stamped before the read: a change while it reads shows at the next step.
+        overviewStamp = stampOf(group->filePath(QStringLiteral("Overview")));
+        lines = readGroupOverviewLines(group, qsizetype(all.size()));
+    }
+    return *lines;
 }

@@ -6,8 +6,10 @@
 #include "filters/searchengine.h"
 
 #include "message/message.h"
+#include "store/groupindex.h"
 #include "store/overview.h"
 #include "store/overviewfile.h"
+#include "store/textindex.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/util/globallog.h"
 #include "toolkit/util/logfile.h"
@@ -685,8 +687,23 @@ void TestSearch::summarySearchFindsWhatWholeSummariesHold()
     for (const QString &summary : std::as_const(sink.summaries))
         found << int(numbers.indexOf(summary.section(QLatin1Char('|'), 0, 0).toInt()));
     QCOMPARE(found, expected);
-    if (openInList)
+    if (openInList) {
         group->close();
+        return;
+    }
+
+    // The group closed: its Index and Overview lines are read where the files lie, no slot
+    // is loaded, and the summaries handed on are the same. The text index's work on the
+    // stored messages is settled first: it reads their records through a slot.
+    settleTextIndexing();
+    indexDropAllSlotsForTesting();
+    SummarySink closedSink;
+    SearchEngine closedEngine(&closedSink);
+    QSignalSpy closedFinished(&closedEngine, &SearchEngine::finished);
+    QVERIFY(closedEngine.start({group}, makeFilter(), true));
+    QVERIFY(closedFinished.wait(5000));
+    QVERIFY(!indexHeld(group));
+    QCOMPARE(closedSink.summaries, sink.summaries);
 }
 
 QTEST_MAIN(TestSearch)

@@ -9,6 +9,7 @@
 #include "store/groupindex.h"
 #include "store/indexfile.h"
 #include "store/indexfileview.h"
+#include "store/overview.h"
 
 #include <QFile>
 #include <QTest>
@@ -92,6 +93,9 @@ private slots:
     void madeOnlyWhereALoadMendsNothing();
     void readsAnswerAsTheSlot();
     void aWriteTakesOverFromTheView();
+    void overviewLinesReadAsTheSlot_data();
+    void overviewLinesReadAsTheSlot();
+    void aReplacedOverviewRetiresTheView();
 
 private:
     std::unique_ptr<TestEnvironment> environment;
@@ -255,6 +259,72 @@ void TestIndexFileView::aWriteTakesOverFromTheView()
     indexDropAllSlotsForTesting();
     QVERIFY(indexIsRead(group, 9));
     QVERIFY(indexHeld(group));
+}
+
+void TestIndexFileView::overviewLinesReadAsTheSlot_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    const QString a = overviewLine(2, QStringLiteral("first"), QStringLiteral("a@x"));
+    const QString b = overviewLine(9, QStringLiteral("second"), QStringLiteral("b@x"));
+    const QString again = overviewLine(2, QStringLiteral("first again"), QStringLiteral("a@x"));
+    QTest::newRow("in order") << QStringList{a, b};
+    QTest::newRow("out of order") << QStringList{b, a};
+    QTest::newRow("a number twice, the last counts") << QStringList{a, b, again};
+    QTest::newRow("a line without a number") << QStringList{QStringLiteral("x\tbroken"), a, b};
+    QTest::newRow("a record without a line") << QStringList{b};
+    QTest::newRow("no lines") << QStringList{};
+}
+
+void TestIndexFileView::overviewLinesReadAsTheSlot()
+{
+    QFETCH(QStringList, lines);
+    Group *group = storedFolder(threeRecords());
+    setListed(group, {2, 1, 1, 2, 9});
+    const QString path = group->filePath(QStringLiteral("Overview"));
+    if (lines.isEmpty())
+        QVERIFY(QFile::remove(path));
+    else
+        putFile(path, overviewFileBytes(lines));
+    const auto readAll = [group] {
+        QStringList read;
+        QList<int> numbers{0, 2, 5, 9, 10};
+        QStringList visited;
+        indexVisitOverviewLines(group, numbers.cbegin(), numbers.cend(), false, [&visited](int, QByteArrayView line) {
+            visited << QString::fromUtf8(line);
+            return true;
+        });
+        for (int n : numbers) {
+            read << indexOverviewLine(group, n, false);
+            const std::unique_ptr<Overview> summary(group->overview(n, false));
+            read << (summary ? summary->subject : QStringLiteral("-"));
+        }
+        return read + visited;
+    };
+    std::unique_ptr<IndexFileView> view = IndexFileView::open(group);
+    QVERIFY(view);
+    const QStringList viewed = readAll();
+    QVERIFY(!indexHeld(group));
+    QVERIFY(view->fileUnchanged());
+    view.reset();
+    const QStringList loaded = readAll();
+    QVERIFY(indexHeld(group));
+    QCOMPARE(viewed, loaded);
+    QCOMPARE(viewed.contains(QStringLiteral("second")), !lines.isEmpty());
+}
+
+void TestIndexFileView::aReplacedOverviewRetiresTheView()
+{
+    Group *group = storedFolder(threeRecords());
+    setListed(group, {2, 1, 1, 2, 9});
+    std::unique_ptr<IndexFileView> view = IndexFileView::open(group);
+    QVERIFY(view);
+    QCOMPARE(indexOverviewLine(group, 9, false), linesFor({9}).constFirst());
+    QVERIFY(view->fileUnchanged());
+    const QString path = group->filePath(QStringLiteral("Overview"));
+    putFile(path + QStringLiteral("~"), overviewFileBytes(linesFor({2, 9})));
+    QVERIFY(QFile::remove(path));
+    QVERIFY(QFile::rename(path + QStringLiteral("~"), path));
+    QVERIFY(!view->fileUnchanged());
 }
 
 QTEST_GUILESS_MAIN(TestIndexFileView)

@@ -1,0 +1,48 @@
+// Blocks of an array taken from the heap below the threshold and mapped above it: the
+// elements survive each growth across it, and every block goes back the way it came.
+#include "toolkit/platform/populatedallocator.h"
+
+#include <QTest>
+
+#include <vector>
+
+class TestPopulatedAllocator : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void growsAcrossTheThreshold_data();
+    void growsAcrossTheThreshold();
+};
+
+void TestPopulatedAllocator::growsAcrossTheThreshold_data()
+{
+    QTest::addColumn<int>("reserved");
+    QTest::addColumn<int>("count");
+    constexpr int atThreshold = int(PopulatedAllocator<int>::populatedFromBytes / sizeof(int));
+    QTest::newRow("small, grown one at a time") << 0 << 1000;
+    QTest::newRow("grown from the heap into a mapping") << 16 << atThreshold * 3;
+    QTest::newRow("reserved just below, then past") << atThreshold - 1 << atThreshold + 1;
+    QTest::newRow("reserved at the threshold") << atThreshold << atThreshold;
+    QTest::newRow("mapped from the start, grown") << atThreshold * 2 << atThreshold * 5;
+}
+
+void TestPopulatedAllocator::growsAcrossTheThreshold()
+{
+    QFETCH(int, reserved);
+    QFETCH(int, count);
+    std::vector<int, PopulatedAllocator<int>> values;
+    values.reserve(size_t(reserved));
+    for (int i = 0; i < count; ++i)
+        values.push_back(i * 7);
+    QCOMPARE(int(values.size()), count);
+    for (int i = 0; i < count; i += 997)
+        QCOMPARE(values[size_t(i)], i * 7);
+    QCOMPARE(values.back(), (count - 1) * 7);
+    values.resize(size_t(count / 2));
+    values.shrink_to_fit();
+    QCOMPARE(values.back(), (count / 2 - 1) * 7);
+}
+
+QTEST_APPLESS_MAIN(TestPopulatedAllocator)
+#include "tst_populatedallocator.moc"
