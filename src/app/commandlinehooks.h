@@ -16,7 +16,7 @@ public:
     virtual void launchURLWithAttachments(const QString &url, const QStringList &attachments);
 };
 
-// The hooks in charge: the ones installed last, else the do-nothing defaults.
+// The hooks in charge: the ones installed last, else the defaults (the launcher).
 CommandLineHooks &commandLineHooks();
 // Installs hooks (the caller keeps ownership) and returns the ones replaced (null for the
 // defaults); pass that back to restore them.

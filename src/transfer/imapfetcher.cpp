@@ -353,17 +353,8 @@ void IMAPFetcher::oneLineReceived(const QByteArray &line)
                   tr("The server sent a response that is too large"), true);
         return;
     }
-    // Outside an answer (nothing in flight), a response with literals is bounded alone.
-    if (reader.literalArriving() && !inReply())
-        beginReply(IMAPResponseReader::literalLimit + IMAPResponseReader::lineLimit);
-    if (!countReplyBytes(line.size()))
+    if (!countLiteralBytes(line.size()))
         return;
-    if ((state == IMAPState::FetchingMessage || state == IMAPState::FetchingBody)
-        && reader.literalSize() > 0 && reader.literalArriving()) {
-        const qint64 size = reader.literalSize();
-        const qint64 done = size - qMax<qint64>(reader.literalRemaining(), 0);
-        download.showLiteralProgress(size, int(done * 100 / size));
-    }
     if (result != IMAPResponseReader::Result::Complete)
         return;
     if (inFlight.empty())
@@ -407,16 +398,25 @@ void IMAPFetcher::literalRunReceived(const QByteArray &lines)
     limitNextLines();
     if (logging())
         logLines(false, lines);
+    countLiteralBytes(lines.size());
+}
+
+// Counts bytes just read against the reply's bound (false: the fetch has failed on it) and
+// shows how far the literal arriving has come.
+bool IMAPFetcher::countLiteralBytes(qsizetype bytes)
+{
+    // Outside an answer (nothing in flight), a response with literals is bounded alone.
     if (reader.literalArriving() && !inReply())
         beginReply(IMAPResponseReader::literalLimit + IMAPResponseReader::lineLimit);
-    if (!countReplyBytes(lines.size()))
-        return;
+    if (!countReplyBytes(bytes))
+        return false;
     if ((state == IMAPState::FetchingMessage || state == IMAPState::FetchingBody)
         && reader.literalSize() > 0 && reader.literalArriving()) {
         const qint64 size = reader.literalSize();
         const qint64 done = size - qMax<qint64>(reader.literalRemaining(), 0);
         download.showLiteralProgress(size, int(done * 100 / size));
     }
+    return true;
 }
 
 // The answers to the commands in flight are bounded as one, from the last command sent,

@@ -186,6 +186,7 @@ private:
     void resetResponse();
     void oneLineReceived(const QByteArray &line);
     void literalRunReceived(const QByteArray &lines);
+    bool countLiteralBytes(qsizetype bytes);
     void limitNextLines();
     int nextTag();
     void sendCommand(const QByteArray &command, IMAPState nextState, IMAPReply onDone,
