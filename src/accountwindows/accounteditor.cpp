@@ -270,7 +270,7 @@ QWidget *AccountEditor::buildAdvancedTab()
     hierarchyRow = addRow(grid, tr("L&imit folder listing to hierarchy:"), prefixEdit);
     triggerEdit = new AccountEdit(AccountNone, true, nullptr);
     addRow(grid, tr("Transfers &also trigger:"), triggerEdit);
-    groupEdit = new GroupEdit(1, defaultGroupTypes, nullptr);
+    groupEdit = new GroupEdit(GroupPickerMode::PickGroup, defaultGroupTypes, nullptr);
     groupRow = addRow(grid, tr("Default &group to store incoming mail:"), groupEdit);
     refetchCount = new QSpinBox;
     refetchCount->setRange(0, 1000);

@@ -116,13 +116,13 @@ QWidget *IdentityEditor::buildDetailsTab()
     auto *folders = new QGroupBox(tr("Folders"));
     auto *folderGrid = new QGridLayout(folders);
     folderGrid->setSpacing(6);
-    sentMailFolder = new GroupEdit(1, {GroupType::Folder, GroupType::Inbox, GroupType::Mailbox,
-                                       GroupType::IMAPFolder, GroupType::IMAPInbox,
-                                       GroupType::SentMail});
+    sentMailFolder = new GroupEdit(GroupPickerMode::PickGroup,
+                                   {GroupType::Folder, GroupType::Inbox, GroupType::Mailbox,
+                                    GroupType::IMAPFolder, GroupType::IMAPInbox, GroupType::SentMail});
     sentMailFolder->setGroup(edited->sentMailGroup());
-    sentNewsFolder = new GroupEdit(1, {GroupType::Folder, GroupType::Inbox, GroupType::Mailbox,
-                                       GroupType::IMAPFolder, GroupType::IMAPInbox,
-                                       GroupType::SentNews});
+    sentNewsFolder = new GroupEdit(GroupPickerMode::PickGroup,
+                                   {GroupType::Folder, GroupType::Inbox, GroupType::Mailbox,
+                                    GroupType::IMAPFolder, GroupType::IMAPInbox, GroupType::SentNews});
     sentNewsFolder->setGroup(edited->sentNewsGroup());
     addRow(folderGrid, 0, tr("Default sent &mail folder:"), sentMailFolder);
     addRow(folderGrid, 1, tr("Default sent news &folder:"), sentNewsFolder);

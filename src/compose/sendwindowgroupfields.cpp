@@ -8,11 +8,11 @@
 GroupEdit *makeGroupField(GroupFieldKind kind, bool mailWindow, QWidget *parent)
 {
     if (kind == GroupFieldKind::Newsgroups)
-        return new GroupEdit(0, true, {GroupType::Newsgroup}, parent);
+        return new GroupEdit(GroupPickerMode::PickGroups, true, {GroupType::Newsgroup}, parent);
     QList<GroupType> types{GroupType::Folder, GroupType::Inbox, GroupType::Mailbox,
                      GroupType::IMAPFolder, GroupType::IMAPInbox};
     types.append(mailWindow ? GroupType::SentMail : GroupType::SentNews);
-    return new GroupEdit(1, types, parent);
+    return new GroupEdit(GroupPickerMode::PickGroup, types, parent);
 }
 
 QWidget *groupFieldWidget(GroupEdit *field) { return field; }

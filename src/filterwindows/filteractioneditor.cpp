@@ -78,7 +78,7 @@ FilterActionEditor::FilterActionEditor(FilterActionListItem *editedRow, QWidget 
     score = new QSpinBox(stack);
     score->setRange(-1000000, 1000000);
     score->setSingleStep(1);
-    group = new GroupEdit(1,
+    group = new GroupEdit(GroupPickerMode::PickGroup,
                           {GroupType::Folder, GroupType::Mailbox, GroupType::Inbox, GroupType::SentMail,
                            GroupType::SentNews, GroupType::WasteBasket, GroupType::Drafts,
                            GroupType::JunkFolder, GroupType::MailingListFolder},

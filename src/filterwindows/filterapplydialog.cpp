@@ -30,7 +30,7 @@ FilterApplyDialog::FilterApplyDialog(Filter *filter, QWidget *parent)
     nameLabel->setBuddy(name);
     grid->addWidget(nameLabel, 0, 0);
     grid->addWidget(name, 0, 1);
-    groups = new GroupEdit(0, QList<GroupType>(), this);
+    groups = new GroupEdit(GroupPickerMode::PickGroups, QList<GroupType>(), this);
     auto *groupLabel = new QLabel(tr("On &groups:"), this);
     groupLabel->setBuddy(groups);
     grid->addWidget(groupLabel, 1, 0);

@@ -107,7 +107,7 @@ FilterClauseEditor::FilterClauseEditor(FilterClauseListItem *editedRow, QWidget 
     auto *valueBox = new QGroupBox(tr("Value to Match"), this);
     auto *valueLayout = new QVBoxLayout(valueBox);
     stack = new QStackedWidget(valueBox);
-    groupChooser = new GroupEdit(1, QList<GroupType>(), stack);
+    groupChooser = new GroupEdit(GroupPickerMode::PickGroup, QList<GroupType>(), stack);
     accountChooser = new AccountEdit(true, stack);
     identityChooser = new IdentityEdit(true, stack);
     flagChooser = new FlagEdit(stack);

@@ -148,7 +148,7 @@ QWidget *FilterEditor::buildDetailsPage()
         flagBoxes[i] = new QCheckBox(tr(flagRows[i].label), page);
     for (int i = ReceivingMailBox; i <= TidyingGroupsBox; ++i)
         whenGrid->addWidget(flagBoxes[i], i / 3, i % 3);
-    openGroups = new GroupEdit(0, QList<GroupType>(), when);
+    openGroups = new GroupEdit(GroupPickerMode::PickGroups, QList<GroupType>(), when);
     whenGrid->addWidget(buddyLabel(tr("When Opening Grou&ps:"), openGroups), 2, 0);
     whenGrid->addWidget(openGroups, 2, 1, 1, 2);
     layout->addWidget(when);

@@ -70,7 +70,7 @@ ListEditor::ListEditor(MailingList *list, QWidget *parent) : ApplyTabDialog(pare
 
     auto *groupBox = new QGroupBox(tr("Group"), details);
     auto *groupRow = new QHBoxLayout(groupBox);
-    group = new GroupEdit(1, chooserTypes(edited && !listGroup), groupBox);
+    group = new GroupEdit(GroupPickerMode::PickGroup, chooserTypes(edited && !listGroup), groupBox);
     groupProperties = new QPushButton(tr("Group Properties..."), groupBox);
     groupProperties->setAutoDefault(false);
     groupRow->addWidget(group, 1);

@@ -68,7 +68,7 @@ ListWizard::ListWizard(QWidget *parent) : QWizard(parent), editorParent(parent)
 
     groupPage = new WizardTextPage(tr("Identify List Group"),
                                    tr("Which group contains the list messages?"));
-    group = new GroupEdit(1,
+    group = new GroupEdit(GroupPickerMode::PickGroup,
                           {GroupType::Folder, GroupType::Mailbox, GroupType::Inbox, GroupType::Newsgroup,
                            GroupType::IMAPFolder, GroupType::IMAPInbox},
                           groupPage);

@@ -82,7 +82,7 @@ QGroupBox *Search::whereBox(Group *group)
 {
     auto *where = new QGroupBox(tr("Where To Look"), this);
     auto *whereRow = new QHBoxLayout(where);
-    groups = new GroupEdit(0, QList<GroupType>(), where);
+    groups = new GroupEdit(GroupPickerMode::PickGroups, QList<GroupType>(), where);
     auto *groupsLabel = new QLabel(tr("Search &groups:"), where);
     groupsLabel->setBuddy(groups);
     whereRow->addWidget(groupsLabel);

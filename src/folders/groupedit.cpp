@@ -23,20 +23,22 @@ constexpr int groupEditIconSize = 18;
 
 } // namespace
 
-GroupEdit::GroupEdit(int mode, QWidget *parent, bool raw)
-    : QWidget(parent), pickerMode(mode != 0), rawNames(raw)
+GroupEdit::GroupEdit(GroupPickerMode mode, QWidget *parent, bool raw)
+    : QWidget(parent), pickerMode(mode != GroupPickerMode::PickGroups), rawNames(raw)
 {
     init();
 }
 
-GroupEdit::GroupEdit(int mode, const QList<GroupType> &types, QWidget *parent, bool raw)
-    : QWidget(parent), groupTypes(types), pickerMode(mode != 0), rawNames(raw)
+GroupEdit::GroupEdit(GroupPickerMode mode, const QList<GroupType> &types, QWidget *parent, bool raw)
+    : QWidget(parent), groupTypes(types), pickerMode(mode != GroupPickerMode::PickGroups), rawNames(raw)
 {
     init();
 }
 
-GroupEdit::GroupEdit(int mode, bool canType, const QList<GroupType> &types, QWidget *parent, bool raw)
-    : QWidget(parent), groupTypes(types), pickerMode(mode != 0), editable(canType), rawNames(raw)
+GroupEdit::GroupEdit(GroupPickerMode mode, bool canType, const QList<GroupType> &types, QWidget *parent,
+                     bool raw)
+    : QWidget(parent), groupTypes(types), pickerMode(mode != GroupPickerMode::PickGroups),
+      editable(canType), rawNames(raw)
 {
     init();
 }

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "folders/grouppicker.h"
 #include "store/grouptypes.h"
 
 class Group;
@@ -22,13 +23,13 @@ class GroupEdit : public QWidget
     Q_OBJECT
 
 public:
-    // pickerMode 1: the picker returns one group ("Select Group"); 0: several.
-    explicit GroupEdit(int pickerMode, QWidget *parent = nullptr, bool rawNames = false);
+    // PickGroup: the picker returns one group ("Select Group"); PickGroups: several.
+    explicit GroupEdit(GroupPickerMode pickerMode, QWidget *parent = nullptr, bool rawNames = false);
     // Only these group types (empty: all) are offered by the picker and matched by names.
-    GroupEdit(int pickerMode, const QList<GroupType> &groupTypes, QWidget *parent = nullptr,
+    GroupEdit(GroupPickerMode pickerMode, const QList<GroupType> &groupTypes, QWidget *parent = nullptr,
               bool rawNames = false);
     // editable: the names may be typed (the newsgroups field of the compose window).
-    GroupEdit(int pickerMode, bool editable, const QList<GroupType> &groupTypes,
+    GroupEdit(GroupPickerMode pickerMode, bool editable, const QList<GroupType> &groupTypes,
               QWidget *parent = nullptr, bool rawNames = false);
 
     // The chosen groups still alive, in their order.

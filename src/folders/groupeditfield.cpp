@@ -7,7 +7,7 @@
 #include <QHBoxLayout>
 
 GroupEditField::GroupEditField(const QList<GroupType> &groupTypes, QWidget *parent)
-    : GroupField(parent), field(new GroupEdit(1, groupTypes, this))
+    : GroupField(parent), field(new GroupEdit(GroupPickerMode::PickGroup, groupTypes, this))
 {
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

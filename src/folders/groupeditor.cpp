@@ -301,7 +301,7 @@ QWidget *GroupEditor::buildTidyPage()
     exclusive->addButton(tidyMove);
     actionLayout->addWidget(tidyDelete);
     actionLayout->addWidget(tidyMove);
-    tidyTarget = new GroupEdit(1, actions);
+    tidyTarget = new GroupEdit(GroupPickerMode::PickGroup, actions);
     actionLayout->addWidget(tidyTarget);
     Group *target = first->tidyTargetId ? findGroupById(first->tidyTargetId) : nullptr;
     (target ? tidyMove : tidyDelete)->setChecked(true);

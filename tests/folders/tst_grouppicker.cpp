@@ -293,7 +293,7 @@ void TestGroupPicker::geometrySurvivesClose()
 
 void TestGroupPicker::emptyFieldShowsNone()
 {
-    GroupEdit field(1);
+    GroupEdit field(GroupPickerMode::PickGroup);
     QCOMPARE(field.lineEdit()->text(), QStringLiteral("None"));
     QVERIFY(field.lineEdit()->isReadOnly());
     QVERIFY(field.iconLabel());
@@ -333,7 +333,7 @@ void TestGroupPicker::namesChooseExistingGroups()
     new Group(QStringLiteral("alt.test"), GroupType::Newsgroup);
     const int before = int(groupIterator(false).size());
 
-    GroupEdit field(0, editable, types, nullptr, true);
+    GroupEdit field(GroupPickerMode::PickGroups, editable, types, nullptr, true);
     field.setGroupNames(names);
     QStringList got;
     for (Group *g : field.groups())
@@ -347,7 +347,7 @@ void TestGroupPicker::changeButtonReplacesChoice()
 {
     auto *first = new Group(QStringLiteral("First"), GroupType::Folder);
     auto *second = new Group(QStringLiteral("Second"), GroupType::Folder);
-    GroupEdit field(0, QList<GroupType>{GroupType::Folder});
+    GroupEdit field(GroupPickerMode::PickGroups, QList<GroupType>{GroupType::Folder});
     field.setGroup(first);
     QSignalSpy changed(&field, &GroupEdit::groupsChanged);
     field.slotButtonPressed();
@@ -372,7 +372,7 @@ void TestGroupPicker::deletedGroupLeavesField()
 {
     auto *kept = new Group(QStringLiteral("Kept"), GroupType::Folder);
     auto *doomed = new Group(QStringLiteral("Doomed"), GroupType::Folder);
-    GroupEdit field(0);
+    GroupEdit field(GroupPickerMode::PickGroups);
     field.slotGroupsChanged({doomed, kept});
     QCOMPARE(field.lineEdit()->text(), QStringLiteral("Doomed, Kept"));
     QVERIFY(doomed->deleteGroup(false, true));
@@ -397,7 +397,7 @@ void TestGroupPicker::screenshot()
     QVERIFY(QTest::qWaitForWindowExposed(&picker));
     QTest::qWait(200);
     QVERIFY(picker.grab().save(directory + QStringLiteral("/grouppicker.png")));
-    GroupEdit field(0);
+    GroupEdit field(GroupPickerMode::PickGroups);
     field.setGroupList({archive, inboxGroup});
     field.updateDisplay();
     field.resize(360, field.sizeHint().height());
