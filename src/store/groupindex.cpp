@@ -6,6 +6,7 @@
 #include "store/group.h"
 #include "store/grouplist.h"
 #include "store/groupopening.h"
+#include "store/indexfigures.h"
 #include "store/indexfile.h"
 #include "store/indexfileview.h"
 #include "store/interruptedstore.h"
@@ -355,35 +356,12 @@ bool loadSlot(GroupIndex &slot, Group *group, int arrivingNumber)
         return true;
     }
 
-    int count = 0;
-    int unread = 0;
-    int flagged = 0;
-    for (const IndexRecord &record : std::as_const(slot.records)) {
-        if (record.has(IndexFlag::Removed))
-            continue;
-        ++count;
-        if (!record.has(IndexFlag::Read))
-            ++unread;
-        if (record.has(IndexFlag::Flagged))
-            ++flagged;
-    }
-    if (group->messageCount != count || group->unreadCount != unread
-        || group->flaggedCount != flagged) {
-        group->messageCount = count;
-        group->unreadCount = unread;
-        group->flaggedCount = flagged;
-        groupsDirty = true;
-    }
+    IndexFigures figures;
+    for (const IndexRecord &record : std::as_const(slot.records))
+        figures.add(record);
     const int first = slot.records.isEmpty() ? 0 : slot.records.first().number;
     const int last = slot.records.isEmpty() ? 0 : slot.records.last().number;
-    if (group->lowestNumber != first) {
-        group->lowestNumber = first;
-        groupsDirty = true;
-    }
-    if (last > group->highestNumber) {
-        group->highestNumber = last;
-        groupsDirty = true;
-    }
+    figures.applyTo(group, first, last);
 
     // Once a run, before this run stores anything into the group or repairs it.
     if (!group->interruptedStoreChecked && arrivingNumber == 0) {

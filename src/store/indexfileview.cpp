@@ -4,6 +4,7 @@
 #include "store/group.h"
 #include "store/groupindex.h"
 #include "store/grouplist.h"
+#include "store/indexfigures.h"
 #include "store/overview.h"
 #include "store/overviewfile.h"
 
@@ -38,9 +39,7 @@ qint64 viewModifiedNanoseconds(const struct stat &info)
 bool slotLoadWouldMend(Group *group, std::span<const IndexRecord> records)
 {
     qint32 previous = 0;
-    int count = 0;
-    int unread = 0;
-    int flagged = 0;
+    IndexFigures figures;
     std::array<qint64, binCount> ends{};
     for (const IndexRecord &record : records) {
         if (record.number <= previous)
@@ -49,13 +48,7 @@ bool slotLoadWouldMend(Group *group, std::span<const IndexRecord> records)
         if (record.bin >= 0 && record.bin < binCount)
             ends[size_t(record.bin)] = qMax(ends[size_t(record.bin)], qint64(record.offset) + binEntryHeaderSize
                                                                           + qMax(record.storedLength, 0));
-        if (record.has(IndexFlag::Removed))
-            continue;
-        ++count;
-        if (!record.has(IndexFlag::Read))
-            ++unread;
-        if (record.has(IndexFlag::Flagged))
-            ++flagged;
+        figures.add(record);
     }
     if (!group->interruptedStoreChecked) {
         for (int bin = 0; bin < binCount; ++bin) {
@@ -71,21 +64,7 @@ bool slotLoadWouldMend(Group *group, std::span<const IndexRecord> records)
     if (overviewLast > last)
         return true;
 
-    if (group->messageCount != count || group->unreadCount != unread || group->flaggedCount != flagged) {
-        group->messageCount = count;
-        group->unreadCount = unread;
-        group->flaggedCount = flagged;
-        groupsDirty = true;
-    }
-    const int first = records.empty() ? 0 : records.front().number;
-    if (group->lowestNumber != first) {
-        group->lowestNumber = first;
-        groupsDirty = true;
-    }
-    if (last > group->highestNumber) {
-        group->highestNumber = last;
-        groupsDirty = true;
-    }
+    figures.applyTo(group, records.empty() ? 0 : records.front().number, last);
     // The first load of this run would have found nothing left by a store cut short.
     group->interruptedStoreChecked = true;
     return false;
