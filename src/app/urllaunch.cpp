@@ -1,9 +1,12 @@
 #include "app/urllaunch.h"
 
+#include "app/mainwindow.h"
+#include "app/openmessagefile.h"
 #include "app/savedurls.h"
-#include "app/urlhooks.h"
+#include "app/urlports.h"
 #include "app/urls.h"
 #include "toolkit/msgbox.h"
+#include "toolkit/platform/shellopen.h"
 #include "toolkit/promptservice.h"
 #include "toolkit/util/showmessage.h"
 
@@ -57,7 +60,7 @@ void offerMessage(const QString &messageId, QWidget *parent, MsgViewer *viewer)
         return;
     if (chosen == view) {
         if (viewer)
-            urlHooks().viewMessageById(viewer, messageId);
+            messageIdViewing()->viewMessageById(viewer, messageId);
     } else if (chosen == google) {
         launchURL(googleMessageURL(messageId), parent);
     } else if (chosen == defer) {
@@ -73,20 +76,21 @@ bool launchURLWithAttachments(const QString &url, const QStringList &attachments
     const QString target = cleanURL(url);
     const bool shift = event && event->modifiers().testFlag(Qt::ShiftModifier);
     if (!parent)
-        parent = urlHooks().mainWidget();
+        parent = mainWindow.data();
 
     if (startsWithScheme(target, "file:")) {
         const QString path = QUrl(target).toLocalFile();
+        // The message window belongs to nobody, so the parent is not needed.
         if (isMessageFile(path))
-            urlHooks().openMessageFile(path, parent);
+            openMessageFile(path);
         return true;
     }
 
     const bool orvane = startsWithScheme(target, "orvane:");
     if (startsWithScheme(target, "mailto:") || (orvane && !shift)) {
         // Escapes stay in: the mail-to reader splits the URL before it decodes the pieces.
-        urlHooks().composeMailTo(QStringLiteral("mailto:") + withoutSlashes(target.mid(7)),
-                                 attachments, parent);
+        mailToComposing()->composeMailTo(QStringLiteral("mailto:") + withoutSlashes(target.mid(7)),
+                                         attachments);
         return true;
     }
 
@@ -110,7 +114,8 @@ bool launchURLWithAttachments(const QString &url, const QStringList &attachments
         && !MsgBox::confirm(parent, urlLaunchText("Open '%1' with an external program?").arg(target),
                             urlLaunchText("&Open"), urlLaunchText("&Don't Open"), 2))
         return true;
-    if (!urlHooks().openExternal(external)) {
+    // The platform layer hands the opener one argument, never a command line.
+    if (!shellOpen(external.toString(QUrl::FullyEncoded))) {
         const QString text = urlLaunchText("Unable to find an application to handle this URL.\n\n") + target;
         showMessageTo(parent, MessageWarning, "%s", text.toUtf8().constData());
         return false;
@@ -131,8 +136,8 @@ bool launchGoogleMessageURL(const QString &messageId, QWidget *parent, MsgViewer
 
 bool deferURL(const QString &url, QWidget *parent)
 {
-    const QString description = urlHooks().askText(
-        parent, urlLaunchText("Save '%1'").arg(cleanURL(url)), urlLaunchText("Description"));
+    const QString description = promptText(parent, urlLaunchText("Save '%1'").arg(cleanURL(url)),
+                                           urlLaunchText("Description"), QString());
     new URL(url, description);
     return true;
 }

@@ -1,6 +1,7 @@
 #include "compose/composeregistration.h"
 
 #include "app/appports.h"
+#include "app/urlports.h"
 #include "compose/identity.h"
 #include "compose/identitylookups.h"
 #include "compose/identitymanager_p.h"
@@ -136,6 +137,16 @@ public:
     }
 };
 
+// "mailto:" links and the command line's -email and -attach.
+class UrlComposeWindows final : public MailToComposing
+{
+public:
+    void composeMailTo(const QString &mailtoUrl, const QStringList &attachments) override
+    {
+        ::composeMailTo(mailtoUrl, attachments);
+    }
+};
+
 class ListComposeWindows final : public ListComposing
 {
 public:
@@ -184,6 +195,12 @@ void composeMailTo(const QString &mailtoUrl, const QStringList &attachments)
     for (const QString &path : attachments)
         window->attachFile(path);
     present(window);
+}
+
+MailToComposing &composeWindowsForUrls()
+{
+    static UrlComposeWindows windows;
+    return windows;
 }
 
 ComposeWindows &composeWindowsForViewer()

@@ -31,6 +31,11 @@ void registerComposeWindows();
 // URL, with the named files attached.
 void composeMailTo(const QString &mailtoUrl, const QStringList &attachments);
 
+class MailToComposing;
+// The same windows for the URL launcher, for the program to install in the application's
+// port.
+MailToComposing &composeWindowsForUrls();
+
 // The viewer's compose windows and the identities' sent-mail groups, for the program to
 // install in the viewer's ports.
 ComposeWindows &composeWindowsForViewer();

@@ -6,6 +6,7 @@
 #include "accountwindows/accountwindowsregistration.h"
 #include "app/appaccounthooks.h"
 #include "app/appports.h"
+#include "app/urlports.h"
 #include "app/urlregistration.h"
 #include "calendar/calendarregistration.h"
 #include "compose/composeports.h"
@@ -69,6 +70,8 @@ void installPorts()
     filterWindows().install(filterWindowsForMainWindow());
     folderWindows().install(folderWindowsForMainWindow());
     contactSounds().install(contactSoundsForNewMail());
+    mailToComposing().install(composeWindowsForUrls());
+    messageIdViewing().install(viewersForUrls());
     listComposing().install(composeWindowsForLists());
     listTemplates().install(templatesForLists());
     filterCommands().install(filterWindowsForFolders());

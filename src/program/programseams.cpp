@@ -5,62 +5,14 @@
 #include "accounts/accounttypes.h"
 #include "app/panes.h"
 #include "compose/sendwindow.h"
-#include "program/programurlhooks.h"
 #include "store/keptconnection.h"
 #include "store/overview.h"
 #include "store/threadmenu.h"
 #include "toolkit/util/lifecycle.h"
 
 #include <iterator>
-#include <type_traits>
 
 namespace {
-
-// Whether Implementation overrides the virtual member of Interface that member points to:
-// taken by its own class, a member it does not override names the interface as its class.
-template <class Interface, class Class, class Result, class... Arguments>
-constexpr bool overridesMember(Result (Class::*)(Arguments...))
-{
-    return !std::is_same_v<Class, Interface>;
-}
-template <class Interface, class Class, class Result, class... Arguments>
-constexpr bool overridesMember(Result (Class::*)(Arguments...) const)
-{
-    return !std::is_same_v<Class, Interface>;
-}
-
-// Each member of an interface the program installs as "Interface.member", filled when the
-// program's own implementation is the one installed and overrides it.
-class InterfaceSeams
-{
-public:
-    InterfaceSeams(QList<ProgramSeam> &seams, const QString &interfaceName, bool installed)
-        : seams(seams), prefix(interfaceName + QLatin1Char('.')), installed(installed)
-    {
-    }
-    void add(const char *member, bool overridden)
-    {
-        seams.append({prefix + QLatin1String(member), installed && overridden});
-    }
-
-private:
-    QList<ProgramSeam> &seams;
-    QString prefix;
-    bool installed;
-};
-
-void addUrlSeams(QList<ProgramSeam> &seams)
-{
-    const bool installed = dynamic_cast<ProgramUrlHooks *>(&urlHooks()) != nullptr;
-    using P = ProgramUrlHooks;
-    using I = UrlHooks;
-    InterfaceSeams members(seams, QStringLiteral("UrlHooks"), installed);
-    const auto add = [&](const char *name, bool overridden) { members.add(name, overridden); };
-    // The desktop's opener, the input box and the main window are answers of the shell's
-    // own; these two reach above it.
-    add("composeMailTo", overridesMember<I>(&P::composeMailTo));
-    add("viewMessageById", overridesMember<I>(&P::viewMessageById));
-}
 
 const char *const startStepNames[] = {
     "PluginPath", "SingleInstance", "ForegroundLock", "ConfigDirectories", "Settings",
@@ -119,7 +71,6 @@ QList<ProgramSeam> programSeams()
         ProgramSeam{QStringLiteral("setGroupListRoute.OnlineIMAP"),
                     hasGroupListRoute(AccountOnlineIMAP)},
     };
-    addUrlSeams(seams);
     addLifecycleSeams(seams);
     return seams;
 }

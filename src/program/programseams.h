@@ -4,8 +4,7 @@
 #include <QString>
 
 // A seam a lower layer declares for a higher one that is not a port, as the program's
-// registration left it: a member of an interface the program installs (filled when its own
-// implementation overrides it), a single installer, a start-up, tick or quit slot.
+// registration left it: a single installer, a start-up, tick or quit slot.
 struct ProgramSeam
 {
     QString name;

@@ -1,7 +1,6 @@
 #include "program/registration.h"
 
 #include "program/ports.h"
-#include "program/programurlhooks.h"
 
 #include "accounts/accountsregistration.h"
 #include "accountwindows/accountwindowsregistration.h"
@@ -43,8 +42,6 @@ void registerSubsystems(Lifecycle &hooks)
     registerAppOptions();
     registerComposeWindows();
     registerIdentities();
-    static ProgramUrlHooks urls;
-    setUrlHooks(&urls);
     // Made before the main window, so that a signed message shown at once is verified.
     hooks.setStartStep(StartStep::Pgp, QStringLiteral("PGP"), [] {
         createPGP();

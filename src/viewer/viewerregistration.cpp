@@ -3,6 +3,7 @@
 #include "viewer/bouncewindow_p.h"
 #include "viewer/messageviewer.h"
 
+#include "app/urlports.h"
 #include "filters/filterports.h"
 #include "folders/folderports.h"
 #include "toolkit/options/optionsevents.h"
@@ -43,7 +44,25 @@ public:
     }
 };
 
+// A clicked Message-ID shows in the viewer it was clicked in; another pane (a test's
+// stand-in) has nothing to show it with.
+class MessageIdViewers final : public MessageIdViewing
+{
+public:
+    void viewMessageById(MsgViewer *viewer, const QString &messageId) override
+    {
+        if (auto *shown = qobject_cast<MessageViewer *>(viewer))
+            shown->viewMessageById(messageId);
+    }
+};
+
 } // namespace
+
+MessageIdViewing &viewersForUrls()
+{
+    static MessageIdViewers viewers;
+    return viewers;
+}
 
 ViewerWindows &viewerWindowsForLists()
 {

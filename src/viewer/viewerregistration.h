@@ -22,3 +22,8 @@ class ViewerWindows;
 // The stand-alone message windows and the bounce window the message lists reach, for the
 // program to install in the folders' port.
 ViewerWindows &viewerWindowsForLists();
+
+class MessageIdViewing;
+// The viewer a clicked Message-ID shows in, for the program to install in the application's
+// port.
+MessageIdViewing &viewersForUrls();

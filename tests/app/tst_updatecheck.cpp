@@ -4,8 +4,8 @@
 
 #include "app/updateanswer.h"
 #include "app/updatecheck.h"
-#include "app/urlhooks.h"
 #include "toolkit/platform/extratrust.h"
+#include "toolkit/platform/shellopen.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/util/appinfo.h"
 
@@ -15,23 +15,6 @@
 
 // The update check against a scripted HTTPS server on 127.0.0.1 that a throw-away CA vouches
 // for; the program trusts that CA through its extra-CA hook only.
-namespace {
-
-// The pages the launcher hands to the desktop.
-class LaunchedPages : public UrlHooks
-{
-public:
-    bool openExternal(const QUrl &url) override
-    {
-        pages << url.toString(QUrl::FullyEncoded);
-        return true;
-    }
-
-    QStringList pages;
-};
-
-} // namespace
-
 class TestUpdateCheck : public QObject
 {
     Q_OBJECT
@@ -51,8 +34,8 @@ private slots:
 private:
     TestEnvironment *environment = nullptr;
     HttpsFixture *https = nullptr;
-    LaunchedPages launched;
-    UrlHooks *previousUrlHooks = nullptr;
+    // The pages the launcher hands to the desktop.
+    QStringList launchedPages;
 };
 
 void TestUpdateCheck::initTestCase()
@@ -77,14 +60,17 @@ void TestUpdateCheck::init()
     Config::setBool(ConfigKey::IgnoreOnlineStatus, true);
     Config::setBool(ConfigKey::Online, true);
     Config::setString(ConfigKey::LastKnownVersion, QStringLiteral("0.00"));
-    launched.pages.clear();
-    previousUrlHooks = setUrlHooks(&launched);
+    launchedPages.clear();
+    setShellLauncherForTesting([this](const QString &, const QStringList &arguments) {
+        launchedPages << arguments;
+        return true;
+    });
 }
 
 void TestUpdateCheck::cleanup()
 {
     https->stop();
-    setUrlHooks(previousUrlHooks);
+    setShellLauncherForTesting(ShellLauncher());
     qunsetenv("SORVELLE_UPDATE_URL");
 }
 
@@ -225,7 +211,7 @@ void TestUpdateCheck::check()
         QCOMPARE(offers.first().defaultButton, 1);
     }
     QCOMPARE(prompts.unscripted(), 0);
-    QCOMPARE(launched.pages, opened.isEmpty() ? QStringList() : QStringList{opened});
+    QCOMPARE(launchedPages, opened.isEmpty() ? QStringList() : QStringList{opened});
     QCOMPARE(Config::getString(ConfigKey::LastKnownVersion), lastKnownAfter);
     if (server == Good)
         QCOMPARE(https->requestedPaths(), QStringList{"/update/versions.phtml?product=orvane"});

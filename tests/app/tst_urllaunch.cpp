@@ -1,42 +1,76 @@
+#include "app/mainwindow.h"
+#include "app/panes.h"
 #include "app/savedurls.h"
-#include "app/urlhooks.h"
 #include "app/urllaunch.h"
+#include "app/urlports.h"
+#include "message/message.h"
+#include "toolkit/platform/shellopen.h"
 
+#include "installedport.h"
 #include "scriptedprompts.h"
+#include "testenvironment.h"
 
+#include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QMouseEvent>
+#include <QTemporaryDir>
 #include <QUrl>
 #include <QtTest>
 
 namespace {
 
-// Records what the launcher asks of the windows above the shell.
-class RecordingHooks : public UrlHooks
+// Records what the launcher asks beyond itself, in order: the windows above the shell, the
+// desktop's opener, the description asked for, and the message files opened (each file's
+// X-Path header names it, read back from the window's pane).
+class RecordingUrlEnds : public MailToComposing, public MessageIdViewing
 {
 public:
-    void composeMailTo(const QString &url, const QStringList &attachments, QWidget *) override
+    void composeMailTo(const QString &url, const QStringList &attachments) override
     {
         calls << QStringLiteral("compose ") + url + (attachments.isEmpty() ? QString() : QStringLiteral(" + ") + attachments.join(QLatin1Char(',')));
     }
-    void openMessageFile(const QString &path, QWidget *) override { calls << QStringLiteral("file ") + path; }
     void viewMessageById(MsgViewer *viewer, const QString &id) override
     {
         calls << QStringLiteral("view ") + id + (viewer ? QString() : QStringLiteral(" without viewer"));
-    }
-    bool openExternal(const QUrl &url) override
-    {
-        calls << QStringLiteral("open ") + url.toString();
-        return openSucceeds;
-    }
-    QString askText(QWidget *, const QString &caption, const QString &label) override
-    {
-        calls << QStringLiteral("ask ") + caption + QStringLiteral(" / ") + label;
-        return answer;
     }
 
     QStringList calls;
     bool openSucceeds = true;
     QString answer;
+};
+
+RecordingUrlEnds &urlEnds()
+{
+    static RecordingUrlEnds ends;
+    return ends;
+}
+
+// The description box answered from urlEnds().answer; every other prompt as scripted.
+class RecordingPrompts : public ScriptedPrompts
+{
+public:
+    PromptAnswer answer(const PromptRequest &request) override
+    {
+        if (request.kind != PromptKind::Text)
+            return ScriptedPrompts::answer(request);
+        urlEnds().calls << QStringLiteral("ask ") + request.caption + QStringLiteral(" / ") + request.text;
+        PromptAnswer typed;
+        typed.accepted = true;
+        typed.text = urlEnds().answer;
+        return typed;
+    }
+};
+
+// The pane of a message window opened on a file.
+class RecordingPane : public MsgViewer
+{
+public:
+    using MsgViewer::MsgViewer;
+    void showMessage(const Message &message) override
+    {
+        urlEnds().calls << QStringLiteral("file ") + message.header(QStringLiteral("X-Path"));
+    }
 };
 
 // A viewer pointer the launcher only passes on; nothing ever dereferences it.
@@ -57,6 +91,8 @@ class TestURLLaunch : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
+    void cleanupTestCase();
     void init();
     void cleanup();
     void dispatch_data();
@@ -65,21 +101,50 @@ private slots:
     void deferredDescriptionCleaned();
 
 private:
-    RecordingHooks hooks;
-    UrlHooks *previous = nullptr;
+    TestEnvironment environment;
+    RecordingUrlEnds &hooks = urlEnds();
+    InstalledPort<MailToComposing> composing{mailToComposing(), hooks};
+    InstalledPort<MessageIdViewing> viewing{messageIdViewing(), hooks};
+    // Message files under their names in the rows, with "<dir>" standing for this directory.
+    QTemporaryDir files;
 };
+
+void TestURLLaunch::initTestCase()
+{
+    setMsgViewerFactory([](QWidget *parent, bool embedded, MainWindow *owner) -> MsgViewer * {
+        return new RecordingPane(parent, embedded, owner);
+    });
+    for (const char *name : {"saved.EML", "article.nws", "notes.txt"}) {
+        const QString path = files.filePath(QLatin1String(name));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("X-Path: " + path.toUtf8() + "\n\nText\n");
+    }
+    setShellLauncherForTesting([](const QString &, const QStringList &arguments) {
+        urlEnds().calls << QStringLiteral("open ") + arguments.join(QLatin1Char(' '));
+        return urlEnds().openSucceeds;
+    });
+}
+
+void TestURLLaunch::cleanupTestCase()
+{
+    setShellLauncherForTesting(ShellLauncher());
+    setMsgViewerFactory({});
+}
 
 void TestURLLaunch::init()
 {
     hooks.calls.clear();
     hooks.openSucceeds = true;
     hooks.answer.clear();
-    previous = setUrlHooks(&hooks);
 }
 
 void TestURLLaunch::cleanup()
 {
-    setUrlHooks(previous);
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (qobject_cast<MainWindow *>(window))
+            window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     clearURLs();
 }
 
@@ -124,11 +189,11 @@ void TestURLLaunch::dispatch_data()
         << QStringList("view abc@news.example.org") << "";
     QTest::newRow("news menu closed") << "news:abc@news.example.org" << false << true << "" << -1
                                       << QStringList() << "";
-    QTest::newRow("message file") << "file:///tmp/mail/saved.EML" << false << false << none << -1
-                                  << QStringList("file /tmp/mail/saved.EML") << "";
-    QTest::newRow("news file") << "file:///tmp/mail/article.nws" << false << false << none << -1
-                               << QStringList("file /tmp/mail/article.nws") << "";
-    QTest::newRow("other file left alone") << "file:///tmp/mail/notes.txt" << false << false << none << -1
+    QTest::newRow("message file") << "file://<dir>/saved.EML" << false << false << none << -1
+                                  << QStringList("file <dir>/saved.EML") << "";
+    QTest::newRow("news file") << "file://<dir>/article.nws" << false << false << none << -1
+                               << QStringList("file <dir>/article.nws") << "";
+    QTest::newRow("other file left alone") << "file://<dir>/notes.txt" << false << false << none << -1
                                            << QStringList() << "";
     QTest::newRow("web link opens") << "http://example.org/a" << false << false << none << -1
                                     << QStringList("open http://example.org/a") << "";
@@ -159,8 +224,12 @@ void TestURLLaunch::dispatch()
     QFETCH(int, promptAnswer);
     QFETCH(QStringList, calls);
     QFETCH(QString, saved);
+    const QString dir = QStringLiteral("<dir>");
+    url.replace(dir, files.path());
+    for (QString &call : calls)
+        call.replace(dir, files.path());
 
-    ScriptedPrompts prompts;
+    RecordingPrompts prompts;
     if (menuChoice != QLatin1String("-"))
         prompts.menu(menuChoice);
     if (promptAnswer >= 0)
@@ -192,7 +261,7 @@ void TestURLLaunch::dispatch()
 
 void TestURLLaunch::unhandledURLReported()
 {
-    ScriptedPrompts prompts;
+    RecordingPrompts prompts;
     hooks.openSucceeds = false;
     QVERIFY(!launchURL(QStringLiteral("http://example.org/%s%d%n"), nullptr));
     QCOMPARE(prompts.messages(),
@@ -202,6 +271,7 @@ void TestURLLaunch::unhandledURLReported()
 
 void TestURLLaunch::deferredDescriptionCleaned()
 {
+    RecordingPrompts prompts;
     hooks.answer = QStringLiteral("two\tfields\r\nand a line");
     QVERIFY(deferURL(QStringLiteral("http://example.org/a\n b"), nullptr));
     hooks.answer.clear();

@@ -1,12 +1,12 @@
 #include "app/savedurls.h"
 #include "app/urleditor.h"
-#include "app/urlhooks.h"
 #include "app/urllaunch.h"
 #include "app/urlmanager.h"
 
 #include "scriptedprompts.h"
 #include "testenvironment.h"
 #include "toolkit/orvanelistview.h"
+#include "toolkit/platform/shellopen.h"
 #include "toolkit/settings/config.h"
 
 #include <QLineEdit>
@@ -16,18 +16,6 @@
 #include <QtTest>
 
 namespace {
-
-class RecordingHooks : public UrlHooks
-{
-public:
-    bool openExternal(const QUrl &url) override
-    {
-        opened << url.toString();
-        return true;
-    }
-    QString askText(QWidget *, const QString &, const QString &) override { return QStringLiteral("deferred"); }
-    QStringList opened;
-};
 
 QStringList rowTexts(const URLManager &manager)
 {
@@ -75,15 +63,18 @@ private slots:
 
 private:
     TestEnvironment environment;
-    RecordingHooks hooks;
-    UrlHooks *previous = nullptr;
+    // What the launcher handed to the desktop.
+    QStringList opened;
 };
 
 void TestURLManager::init()
 {
     Config::resetStateForTesting();
-    hooks.opened.clear();
-    previous = setUrlHooks(&hooks);
+    opened.clear();
+    setShellLauncherForTesting([this](const QString &, const QStringList &arguments) {
+        opened << arguments;
+        return true;
+    });
     new URL(QStringLiteral("http://a.example/"), QStringLiteral("First"));
     new URL(QStringLiteral("http://b.example/"), QString());
     new URL(QStringLiteral("http://c.example/"), QStringLiteral("Third"));
@@ -94,7 +85,7 @@ void TestURLManager::cleanup()
 {
     delete urlManager();
     clearURLs();
-    setUrlHooks(previous);
+    setShellLauncherForTesting(ShellLauncher());
 }
 
 void TestURLManager::rowsFollowTheList()
@@ -107,6 +98,8 @@ void TestURLManager::rowsFollowTheList()
                                              "Third|http://c.example/", "Fourth|http://d.example/"}));
 
     // A URL deferred while the manager is open shows up at once.
+    ScriptedPrompts prompts;
+    prompts.text(QStringLiteral("deferred"));
     QVERIFY(deferURL(QStringLiteral("http://e.example/"), nullptr));
     QCOMPARE(rowTexts(manager).last(), QStringLiteral("deferred|http://e.example/"));
 
@@ -260,7 +253,7 @@ void TestURLManager::launchesInListOrder()
     URLManager manager(nullptr);
     selectRows(manager, {3, 0});
     manager.slotLaunchURL();
-    QCOMPARE(hooks.opened, QStringList({"http://a.example/", "http://d.example/"}));
+    QCOMPARE(opened, QStringList({"http://a.example/", "http://d.example/"}));
 }
 
 void TestURLManager::oneManager()

@@ -8,6 +8,7 @@
 #include "accounts/transferclients.h"
 #include "app/commandline.h"
 #include "app/singleinstance.h"
+#include "app/urlports.h"
 #include "app/urlregistration.h"
 #include "compose/composeregistration.h"
 #include "store/storeports.h"
@@ -16,7 +17,6 @@
 #include "folders/grouplistview.h"
 #include "folders/groupvieweritem_p.h"
 #include "folders/messagelist.h"
-#include "program/programurlhooks.h"
 #include "toolkit/addressedit.h"
 #include "toolkit/platform/extratrust.h"
 #include "toolkit/util/lifecycle.h"
@@ -161,8 +161,8 @@ private slots:
         // nothing.
         static FakeFolderPorts folderPorts;
         listComposing().install(composeWindowsForLists());
-        static ProgramUrlHooks urls;
-        setUrlHooks(&urls);
+        mailToComposing().install(composeWindowsForUrls());
+        messageIdViewing().install(viewersForUrls());
     }
 
     void cleanupTestCase()

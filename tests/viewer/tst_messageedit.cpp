@@ -1,7 +1,7 @@
 #include "../folders/folderportfakes.h"
-#include "app/urlhooks.h"
 #include "message/message.h"
 #include "scriptedprompts.h"
+#include "toolkit/platform/shellopen.h"
 #include "toolkit/settings/config.h"
 #include "viewer/messageedit.h"
 
@@ -12,22 +12,6 @@
 #include <QTextCursor>
 #include <QTextTable>
 #include <QUrl>
-
-namespace {
-
-// Records what the launcher would hand to the desktop.
-class RecordingUrlHooks : public UrlHooks
-{
-public:
-    bool openExternal(const QUrl &url) override
-    {
-        opened << url.toString();
-        return true;
-    }
-    QStringList opened;
-};
-
-} // namespace
 
 class TestMessageEdit : public QObject
 {
@@ -67,21 +51,23 @@ private:
         QTest::mouseRelease(edit.viewport(), Qt::LeftButton, modifiers, point);
     }
 
-    RecordingUrlHooks *hooks = nullptr;
-    UrlHooks *previousHooks = nullptr;
+    // What the launcher handed to the desktop.
+    QStringList opened;
 
 private slots:
     void init()
     {
         Config::resetToDefaults();
-        hooks = new RecordingUrlHooks;
-        previousHooks = setUrlHooks(hooks);
+        opened.clear();
+        setShellLauncherForTesting([this](const QString &, const QStringList &arguments) {
+            opened << arguments;
+            return true;
+        });
     }
 
     void cleanup()
     {
-        setUrlHooks(previousHooks);
-        delete hooks;
+        setShellLauncherForTesting(ShellLauncher());
     }
 
     void rot13_data()
@@ -358,9 +344,9 @@ private slots:
             QVERIFY(text.contains(QStringLiteral("<li>bank.example</ul>")));
             QVERIFY(text.contains(QStringLiteral("<li>evil.example</ul>")));
         }
-        QCOMPARE(!hooks->opened.isEmpty(), launched);
+        QCOMPARE(!opened.isEmpty(), launched);
         if (launched)
-            QVERIFY(hooks->opened.first().startsWith(QStringLiteral("http://")));
+            QVERIFY(opened.first().startsWith(QStringLiteral("http://")));
         QCOMPARE(bool(Config::getInt(ConfigKey::DisabledConfirmations) & 0x20000), ticked);
     }
 
@@ -375,7 +361,7 @@ private slots:
         edit.setHtml(QStringLiteral("<a href=\"http://evil.example/\">http://bank.example/</a>"));
         click(edit, pointAt(edit, 3));
         QVERIFY(prompts.requests().isEmpty());
-        QCOMPARE(hooks->opened, QStringList{QStringLiteral("http://evil.example/")});
+        QCOMPARE(opened, QStringList{QStringLiteral("http://evil.example/")});
     }
 
     void editableNeedsCtrl()
@@ -386,9 +372,9 @@ private slots:
         edit.show();
         edit.setPlainText(QStringLiteral("http://a.example/x"));
         click(edit, pointAt(edit, 3));
-        QVERIFY(hooks->opened.isEmpty());
+        QVERIFY(opened.isEmpty());
         click(edit, pointAt(edit, 3), Qt::ControlModifier);
-        QCOMPARE(hooks->opened, QStringList{QStringLiteral("http://a.example/x")});
+        QCOMPARE(opened, QStringList{QStringLiteral("http://a.example/x")});
     }
 
     void arrowKeysWhileReadOnly()

@@ -8,7 +8,7 @@
 #include "viewertestrun.h"
 
 #include "app/mainwindow.h"
-#include "app/urlhooks.h"
+#include "app/urlports.h"
 #include "app/urls.h"
 #include "filters/junkfilter.h"
 #include "filters/knownsenders.h"
@@ -116,12 +116,12 @@ QStringList derivedFrom(const FakeFolderPorts &ports)
     return made;
 }
 
-// The shell's URL ends, recorded as "compose <url>" and "view <id>".
-class RecordingUrlHooks : public UrlHooks
+// The URL launcher's ends above the shell, recorded as "compose <url>" and "view <id>".
+class RecordingUrlEnds : public MailToComposing, public MessageIdViewing
 {
 public:
     QStringList calls;
-    void composeMailTo(const QString &url, const QStringList &, QWidget *) override
+    void composeMailTo(const QString &url, const QStringList &) override
     {
         calls << QStringLiteral("compose ") + url;
     }
@@ -140,7 +140,9 @@ class TestViewerMenus : public QObject
 private:
     std::unique_ptr<TestEnvironment> environment;
     std::unique_ptr<MessageRecorder> recorder;
-    RecordingUrlHooks urls;
+    RecordingUrlEnds urls;
+    InstalledPort<MailToComposing> mailToInstalled{mailToComposing(), urls};
+    InstalledPort<MessageIdViewing> viewingInstalled{messageIdViewing(), urls};
     Group *folder = nullptr;
     QStringList calls;
     RecordingComposeWindows compose;
@@ -219,7 +221,6 @@ private slots:
     {
         startViewerTestRun(environment, recorder);
         registerViewer();
-        setUrlHooks(&urls);
         setShellLauncherForTesting([this](const QString &program, const QStringList &arguments) {
             calls << (QStringList{program} + arguments).join(u' ');
             return true;
@@ -228,7 +229,6 @@ private slots:
 
     void cleanupTestCase()
     {
-        setUrlHooks(nullptr);
         setShellLauncherForTesting(ShellLauncher());
     }
 
