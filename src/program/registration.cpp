@@ -19,7 +19,7 @@
 #include "compose/composeregistration.h"
 #include "compose/identityhooks.h"
 #include "compose/templatesregistration.h"
-#include "message/pgp.h"
+#include "message/pgpregistration.h"
 #include "store/grouplist.h"
 #include "store/storemaintenance.h"
 #include "toolkit/util/lifecycle.h"
@@ -42,11 +42,7 @@ void registerSubsystems(Lifecycle &hooks)
     registerAppOptions();
     registerComposeWindows();
     registerIdentities();
-    // Made before the main window, so that a signed message shown at once is verified.
-    hooks.setStartStep(StartStep::Pgp, QStringLiteral("PGP"), [] {
-        createPGP();
-        return true;
-    });
+    registerPGPLifecycle(hooks);
     registerFolders();
     registerFolderAccountRows();
     registerViewer();
