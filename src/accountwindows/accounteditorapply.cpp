@@ -167,7 +167,7 @@ void AccountEditor::slotViewLog()
 {
     if (!edited)
         return;
-    edited->viewLog(mainWindow.data());
+    edited->viewLog(mainWindows().main());
 }
 
 bool AccountEditor::checkInput()

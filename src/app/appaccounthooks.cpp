@@ -12,8 +12,8 @@ namespace {
 class MainWindowShell final : public AccountsShell
 {
 public:
-    QWidget *mainWindow() override { return ::mainWindow.data(); }
-    bool appClosing() override { return ::appClosing; }
+    QWidget *mainWindow() override { return mainWindows().main(); }
+    bool appClosing() override { return mainWindows().isClosing(); }
 };
 
 } // namespace
@@ -29,7 +29,7 @@ void installAppAccountHooks()
     static QObject listener;
     QObject::disconnect(&accountEvents(), nullptr, &listener, nullptr);
     QObject::connect(&accountEvents(), &AccountEvents::transfersChanged, &listener, [](int transfers) {
-        if (mainWindow)
-            mainWindow->updateOnlineIndicator(transfers);
+        if (mainWindows().main())
+            mainWindows().main()->updateOnlineIndicator(transfers);
     });
 }

@@ -7,7 +7,7 @@
 
 void updateMainWindowFonts()
 {
-    for (MainWindow *window : MainWindowList)
+    for (MainWindow *window : mainWindows().all())
         window->applyAppFont();
 }
 

@@ -36,18 +36,18 @@ void installAppStoreHooks()
         QObject::connect(store, &StoreEvents::logLine, [](const QString &line) { globalLog(line); });
         QObject::connect(store, &StoreEvents::status,
                          [](const QString &text, bool permanent, bool temporary) {
-                             if (mainWindow)
-                                 mainWindow->setStatus(text, temporary, permanent);
+                             if (mainWindows().main())
+                                 mainWindows().main()->setStatus(text, temporary, permanent);
                          });
         QObject::connect(store, &StoreEvents::progress, [](qint64 done, qint64 total) {
-            if (!mainWindow)
+            if (!mainWindows().main())
                 return;
             if (total <= 0) {
-                mainWindow->resetProgress();
+                mainWindows().main()->resetProgress();
                 return;
             }
-            mainWindow->setProgressTotal(progressUnits(total, total));
-            mainWindow->setProgress(progressUnits(done, total));
+            mainWindows().main()->setProgressTotal(progressUnits(total, total));
+            mainWindows().main()->setProgress(progressUnits(done, total));
         });
         QObject::connect(store, &StoreEvents::messageArrived,
                          [](Group *group, int number, const QString &from, const QString &subject) {
@@ -62,16 +62,16 @@ void installAppStoreHooks()
     MessageEvents &messages = messageEvents();
     QObject::connect(&messages, &MessageEvents::progressStarted, [](qint64 total) {
         progressTotal() = total;
-        if (mainWindow)
-            mainWindow->setProgressTotal(progressUnits(total, total));
+        if (mainWindows().main())
+            mainWindows().main()->setProgressTotal(progressUnits(total, total));
     });
     // The bar was set up with the total the store gave last; steps are scaled the same way.
     QObject::connect(&messages, &MessageEvents::progressMade, [](qint64 done) {
-        if (mainWindow)
-            mainWindow->setProgress(progressUnits(done, progressTotal()));
+        if (mainWindows().main())
+            mainWindows().main()->setProgress(progressUnits(done, progressTotal()));
     });
     QObject::connect(&messages, &MessageEvents::progressEnded, [] {
-        if (mainWindow)
-            mainWindow->resetProgress();
+        if (mainWindows().main())
+            mainWindows().main()->resetProgress();
     });
 }

@@ -7,18 +7,18 @@
 void createMainWindow()
 {
     // Deleted rather than closed: the window being replaced neither asks nor saves.
-    delete mainWindow.data();
-    mainWindow = new MainWindow();
-    mainWindow->show();
+    delete mainWindows().main();
+    mainWindows().setMain(new MainWindow());
+    mainWindows().main()->show();
 
     const QLinkedList<int> tabIds = Config::getIntList(ConfigKey::GroupTabs);
     const bool separate = Config::getBool(ConfigKey::SeparateWindows);
     if (!tabIds.isEmpty() && !separate) {
         for (int id : tabIds)
             if (Group *group = findGroupById(id))
-                mainWindow->openGroupTab(group, 0, true);
+                mainWindows().main()->openGroupTab(group, 0, true);
         if (Group *first = findGroupById(tabIds.first()))
-            mainWindow->findGroupTab(first);
+            mainWindows().main()->findGroupTab(first);
     } else if (Config::getBool(ConfigKey::AutoDisplayInbox)) {
         Group *group = findGroupById(Config::getInt(ConfigKey::AutoOpenGroup));
         if (!group)
@@ -27,16 +27,16 @@ void createMainWindow()
             if (separate)
                 (new MainWindow(group, 0, nullptr, 0))->show();
             else
-                mainWindow->showGroup(group, 0);
+                mainWindows().main()->showGroup(group, 0);
         }
     }
-    mainWindow->updateActions();
+    mainWindows().main()->updateActions();
 }
 
 void refreshStatusAndOnlineState()
 {
-    if (!mainWindow)
+    if (!mainWindows().main())
         return;
-    mainWindow->setStatus(QString(), false, false);
-    mainWindow->refreshOnlineState(false);
+    mainWindows().main()->setStatus(QString(), false, false);
+    mainWindows().main()->refreshOnlineState(false);
 }

@@ -15,13 +15,6 @@
 #include <QStatusBar>
 #include <QTabBar>
 
-QPointer<MainWindow> mainWindow;
-QPointer<MainWindow> lastGroupWindow;
-QPointer<MainWindow> lastMessageWindow;
-bool appClosing = false;
-QMap<QString, QKeySequence> mainShortcuts;
-QList<MainWindow *> MainWindowList;
-
 MainWindow::MainWindow(Group *group, int message, GroupViewer *source, int displayMode)
     : hQMainWindow(nullptr)
 {
@@ -69,11 +62,11 @@ MainWindow::~MainWindow()
     groupTabs = nullptr;
     messagePane = nullptr;
     delete takeCentralWidget();
-    MainWindowList.removeAll(this);
-    if (lastGroupWindow == this)
-        lastGroupWindow = nullptr;
-    if (lastMessageWindow == this)
-        lastMessageWindow = nullptr;
+    mainWindows().remove(this);
+    if (mainWindows().lastGroupWindow() == this)
+        mainWindows().setLastGroupWindow(nullptr);
+    if (mainWindows().lastMessageWindow() == this)
+        mainWindows().setLastMessageWindow(nullptr);
 }
 
 void MainWindow::build(WindowLayout layout)
@@ -99,27 +92,27 @@ void MainWindow::build(WindowLayout layout)
 
 void MainWindow::buildMessageView()
 {
-    if (Config::getBool(ConfigKey::AutoCloseWindows) && lastMessageWindow) {
+    if (Config::getBool(ConfigKey::AutoCloseWindows) && mainWindows().lastMessageWindow()) {
         // Deleted, not closed: the replaced window saves nothing.
-        delete lastMessageWindow.data();
-        lastMessageWindow = nullptr;
+        delete mainWindows().lastMessageWindow();
+        mainWindows().setLastMessageWindow(nullptr);
     }
     messagePane = createMsgViewer(this, false, this);
     setCentralWidget(messagePane);
     messagePane->setFocus();
-    lastMessageWindow = this;
+    mainWindows().setLastMessageWindow(this);
 }
 
 void MainWindow::buildGroupView()
 {
-    if (Config::getBool(ConfigKey::AutoCloseWindows) && lastGroupWindow) {
-        delete lastGroupWindow.data();
-        lastGroupWindow = nullptr;
+    if (Config::getBool(ConfigKey::AutoCloseWindows) && mainWindows().lastGroupWindow()) {
+        delete mainWindows().lastGroupWindow();
+        mainWindows().setLastGroupWindow(nullptr);
     }
     groupTabs = new hQTabWidget(this);
     setCentralWidget(groupTabs);
     groupTabs->setFocus();
-    lastGroupWindow = this;
+    mainWindows().setLastGroupWindow(this);
 }
 
 void MainWindow::buildGroupList()
@@ -198,7 +191,7 @@ void MainWindow::initWindow()
     if (has(PaneNeed::TabsOrPane))
         connect(QApplication::clipboard(), &QClipboard::dataChanged, this,
                 &MainWindow::updateActions);
-    MainWindowList.append(this);
+    mainWindows().add(this);
 }
 
 std::optional<WindowLayout> MainWindow::layout() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/actionstate.h"
+#include "app/mainwindows.h"
 #include "app/statusbartext.h"
 #include "toolkit/hqmainwindow.h"
 #include "toolkit/shortcuteditor.h"
@@ -473,16 +474,3 @@ public slots:
     void slotViewCalendar();
     // --- end of calendar command ---
 };
-
-// The program's main window; null once it is gone.
-extern QPointer<MainWindow> mainWindow;
-// The separate group and message windows opened last.
-extern QPointer<MainWindow> lastGroupWindow;
-extern QPointer<MainWindow> lastMessageWindow;
-// Set while the user is asked about running transfers and left set when the user exits;
-// no transfer starts while it is set.
-extern bool appClosing;
-// The keys of every main window, by action name as passed: what "ShortcutsMain" holds.
-extern QMap<QString, QKeySequence> mainShortcuts;
-// Every open main window.
-extern QList<MainWindow *> MainWindowList;

@@ -31,12 +31,12 @@ void MainWindow::closeEvent(QCloseEvent *event)
         }
         if (Fetcher::busyCount() > 0) {
             // Set before asking, so no account starts a transfer while the user decides.
-            appClosing = true;
+            mainWindows().setClosing(true);
             if (!MsgBox::confirm(this,
                                  tr("There are transfers currently in progress.\nPlease confirm "
                                     "that you wish to abort\nthese transfers."),
                                  tr("Abort Transfers and &Exit"), tr("&Don't Exit"), 2)) {
-                appClosing = false;
+                mainWindows().setClosing(false);
                 event->ignore();
                 return;
             }
@@ -57,7 +57,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
         setAttribute(Qt::WA_DeleteOnClose, false);
         deleteAfterPassEvents(this);
     }
-    if (mainWindow == this)
+    if (mainWindows().main() == this)
         QCoreApplication::quit();
 }
 

@@ -34,7 +34,7 @@ void MainWindow::setDefaultShortcuts()
 void MainWindow::setShortcut(const QString &name, const QKeySequence &key)
 {
     hQMainWindow::setShortcut(name, key);
-    mainShortcuts.insert(name, key);
+    mainWindows().shortcuts().insert(name, key);
     updateBuiltInKeys();
 }
 
@@ -64,9 +64,9 @@ void MainWindow::applyShortcutFile()
     const QString path = shortcutFilePath();
     if (path.isEmpty())
         return;
-    loadShortcuts(path, mainShortcuts);
-    // setShortcut writes into mainShortcuts while the map is being applied.
-    const QMap<QString, QKeySequence> loaded = mainShortcuts;
+    loadShortcuts(path, mainWindows().shortcuts());
+    // setShortcut writes into the shared keys while the map is being applied.
+    const QMap<QString, QKeySequence> loaded = mainWindows().shortcuts();
     applyShortcuts(loaded);
 }
 
@@ -74,7 +74,7 @@ void MainWindow::writeShortcutFile()
 {
     const QString path = shortcutFilePath();
     if (!path.isEmpty())
-        saveShortcuts(path, mainShortcuts);
+        saveShortcuts(path, mainWindows().shortcuts());
 }
 
 // Keys chosen in the editor are written at once: a main window opened later re-installs

@@ -43,8 +43,8 @@ int outboxMessageCount()
 
 void showMainWindowNormally()
 {
-    if (mainWindow)
-        mainWindow->showNormal();
+    if (mainWindows().main())
+        mainWindows().main()->showNormal();
 }
 
 } // namespace

@@ -52,7 +52,7 @@ void saveSettingsAtQuit()
 bool createMainWindowStep()
 {
     createMainWindow();
-    return !mainWindow.isNull();
+    return mainWindows().main() != nullptr;
 }
 
 } // namespace

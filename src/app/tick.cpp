@@ -24,7 +24,7 @@ void runHousekeepingTick(int &tickCount)
         return;
     running = true;
 
-    showQueuedErrorTexts(mainWindow.data());
+    showQueuedErrorTexts(mainWindows().main());
     lifecycle().runTick(tickCount);
     if (Config::getBool(ConfigKey::AutoFetch))
         autoTransfer(false);

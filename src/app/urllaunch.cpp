@@ -76,7 +76,7 @@ bool launchURLWithAttachments(const QString &url, const QStringList &attachments
     const QString target = cleanURL(url);
     const bool shift = event && event->modifiers().testFlag(Qt::ShiftModifier);
     if (!parent)
-        parent = mainWindow.data();
+        parent = mainWindows().main();
 
     if (startsWithScheme(target, "file:")) {
         const QString path = QUrl(target).toLocalFile();

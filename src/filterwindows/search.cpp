@@ -285,8 +285,8 @@ void Search::slotFilterEnabled(bool on)
 
 void Search::slotFilters()
 {
-    if (mainWindow)
-        mainWindow->slotToolsFilters();
+    if (mainWindows().main())
+        mainWindows().main()->slotToolsFilters();
     else
         FilterManager::open(this);
 }

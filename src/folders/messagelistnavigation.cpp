@@ -238,9 +238,9 @@ void MessageList::selectMessage(Group *g, int number)
 
 MessageList *MessageList::nextGroup(bool unreadOnly, bool skipCurrent)
 {
-    if (isVirtual() || !mainWindow || !window)
+    if (isVirtual() || !mainWindows().main() || !window)
         return nullptr;
-    auto *tree = dynamic_cast<FolderTree *>(mainWindow->folderTree());
+    auto *tree = dynamic_cast<FolderTree *>(mainWindows().main()->folderTree());
     if (!tree)
         return nullptr;
     Group *next = tree->nextGroup(shownGroup, unreadOnly, skipCurrent);

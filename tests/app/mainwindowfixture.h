@@ -64,10 +64,10 @@ inline FakeAppPorts &windowPorts()
 inline void resetWindowState()
 {
     Config::resetToDefaults();
-    mainShortcuts.clear();
+    mainWindows().shortcuts().clear();
     windowPorts().reset();
     lifecycle().clear();
-    appClosing = false;
+    mainWindows().setClosing(false);
     QString path = QStringLiteral("ShortcutsMain");
     if (configPath(path, false))
         QFile::remove(path);

@@ -62,7 +62,7 @@ private slots:
     }
     void cleanup()
     {
-        mainWindow = nullptr;
+        mainWindows().setMain(nullptr);
         installNoAccounts();
         setGlobalLogEcho(nullptr);
     }
@@ -121,7 +121,7 @@ void AppStoreHooksTest::statusTextsReachTheWindow()
     QFETCH(QString, label);
     QFETCH(QString, barMessage);
     auto window = buildWindow(Arrangement::Main);
-    mainWindow = window.get();
+    mainWindows().setMain(window.get());
     emit storeEvents().status(QStringLiteral("Storing message 3"), permanent, temporary);
     QCOMPARE(window->statusLabel()->text(), label);
     QCOMPARE(window->statusBar()->currentMessage(), barMessage);
@@ -151,7 +151,7 @@ void AppStoreHooksTest::progress()
     QFETCH(qint64, total);
     QFETCH(int, percent);
     auto window = buildWindow(Arrangement::Main);
-    mainWindow = window.get();
+    mainWindows().setMain(window.get());
     QProgressBar *bar = window->progressIndicator();
     QVERIFY(bar);
     emit storeEvents().progress(done, total);

@@ -252,7 +252,7 @@ MainWindow *TestFileCommands::newWindow(WindowLayout layout)
 QList<MainWindow *> TestFileCommands::windowsOpenedSince(const QList<MainWindow *> &before) const
 {
     QList<MainWindow *> opened;
-    for (MainWindow *window : std::as_const(MainWindowList))
+    for (MainWindow *window : std::as_const(mainWindows().all()))
         if (!before.contains(window))
             opened << window;
     return opened;
@@ -346,7 +346,7 @@ void TestFileCommands::lineEndsOpenAlike()
 {
     QFETCH(QByteArray, bytes);
     const QString path = writeFile(QStringLiteral("message.eml"), bytes);
-    const QList<MainWindow *> before = MainWindowList;
+    const QList<MainWindow *> before = mainWindows().all();
 
     openMessageFile(path);
 
@@ -379,7 +379,7 @@ void TestFileCommands::unreadableFileOpensNothing()
 {
     QFETCH(QString, name);
     QVERIFY(QDir().mkpath(files->filePath(QStringLiteral("folder.eml"))));
-    const QList<MainWindow *> before = MainWindowList;
+    const QList<MainWindow *> before = mainWindows().all();
 
     openMessageFile(files->filePath(name));
 
@@ -393,7 +393,7 @@ void TestFileCommands::unreadableFileOpensNothing()
 void TestFileCommands::cancelledOpenDoesNothing()
 {
     MainWindow *window = newWindow(WindowLayout::GroupList);
-    const QList<MainWindow *> before = MainWindowList;
+    const QList<MainWindow *> before = mainWindows().all();
     prompts->cancel(PromptKind::OpenFile);
     window->slotFileOpen();
     QVERIFY(windowsOpenedSince(before).isEmpty());
@@ -403,7 +403,7 @@ void TestFileCommands::cancelledOpenDoesNothing()
 void TestFileCommands::fileUrlOpensMessageWindow()
 {
     const QString path = writeFile(QStringLiteral("linked.nws"), "Newsgroups: a.b\r\n\r\nText\r\n");
-    const QList<MainWindow *> before = MainWindowList;
+    const QList<MainWindow *> before = mainWindows().all();
 
     QVERIFY(launchURL(QUrl::fromLocalFile(path).toString()));
 

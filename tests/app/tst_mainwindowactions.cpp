@@ -122,7 +122,7 @@ void MainWindowActionsTest::init()
 void MainWindowActionsTest::cleanup()
 {
     window.reset();
-    const QList<MainWindow *> others = MainWindowList;
+    const QList<MainWindow *> others = mainWindows().all();
     qDeleteAll(others);
     resetWindowState();
     resetStore();

@@ -44,7 +44,7 @@ public:
 
     PromptAnswer answer(const PromptRequest &request) override
     {
-        Shown shown{request.text, request.buttons, request.defaultButton, appClosing, {}, {}, {}};
+        Shown shown{request.text, request.buttons, request.defaultButton, mainWindows().isClosing(), {}, {}, {}};
         PromptAnswer result;
         if (request.kind == PromptKind::Menu && request.menu) {
             const QString wanted = menuChoices.isEmpty() ? QString() : menuChoices.dequeue();
@@ -81,7 +81,7 @@ const QString transferText = QStringLiteral(
 
 void deleteAllWindows()
 {
-    const QList<MainWindow *> windows = MainWindowList;
+    const QList<MainWindow *> windows = mainWindows().all();
     qDeleteAll(windows);
 }
 
@@ -197,7 +197,7 @@ void TestMainWindowClose::closeQuestions()
         QCOMPARE(shown.closingWhileAsked, shown.text == transferText);
     }
     QCOMPARE(texts, asked);
-    QCOMPARE(appClosing, closingAfter);
+    QCOMPARE(mainWindows().isClosing(), closingAfter);
     // Refused: nothing saved. Accepted: the geometry and the shortcut file are written.
     QCOMPARE(Config::getString(ConfigKey::WindowSizeGroupList) != QLatin1String("untouched"), closed);
     QCOMPARE(QFile::exists(shortcutFile()), closed);
@@ -247,12 +247,12 @@ void TestMainWindowClose::registeredCloseChecks()
 
 void TestMainWindowClose::shellMakesMainWindow()
 {
-    QCOMPARE(mainWindow.data(), nullptr);
+    QCOMPARE(mainWindows().main(), nullptr);
     createMainWindow();
-    QWidget *made = mainWindow.data();
+    QWidget *made = mainWindows().main();
     QVERIFY(made);
     QVERIFY(made->isVisible());
-    QVERIFY(mainWindow->action(QStringLiteral("CheckUpdates"))->isEnabled());
+    QVERIFY(mainWindows().main()->action(QStringLiteral("CheckUpdates"))->isEnabled());
 }
 
 void TestMainWindowClose::separateWindowsAskNothing_data()
@@ -271,7 +271,7 @@ void TestMainWindowClose::separateWindowsAskNothing()
     auto *window = buildWindow(arrangement).release();
     QVERIFY(window->close());
     QVERIFY(prompts.asked.isEmpty());
-    QVERIFY(!appClosing);
+    QVERIFY(!mainWindows().isClosing());
     QVERIFY(QFile::exists(shortcutFile()));
 }
 
@@ -388,13 +388,13 @@ void TestMainWindowClose::doubleClickOpensGroupWindow()
     window->tabWidget()->tabBar()->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
     QTest::mouseDClick(window->tabWidget()->tabBar(), Qt::LeftButton, {}, tabCentre(window, 0));
-    QCOMPARE(MainWindowList.size(), withGroup ? 2 : 1);
+    QCOMPARE(mainWindows().all().size(), withGroup ? 2 : 1);
     if (withGroup) {
-        MainWindow *opened = MainWindowList.last();
+        MainWindow *opened = mainWindows().all().last();
         QCOMPARE(opened->layout(), std::optional<WindowLayout>(WindowLayout::GroupView));
         QCOMPARE(opened->currentTab()->group(), fakeGroup(3));
         QVERIFY(opened->isVisible());
-        QCOMPARE(lastGroupWindow.data(), opened);
+        QCOMPARE(mainWindows().lastGroupWindow(), opened);
     }
 }
 
@@ -493,14 +493,14 @@ void TestMainWindowClose::autoCloseReplacesLastGroupWindow()
     QPointer<MainWindow> first = new MainWindow(fakeGroup(2), 0, nullptr, 0);
     QPointer<MainWindow> second = new MainWindow(fakeGroup(3), 0, nullptr, 0);
     QVERIFY(first.isNull());
-    QCOMPARE(lastGroupWindow.data(), second.data());
+    QCOMPARE(mainWindows().lastGroupWindow(), second.data());
     // Deleted, not closed: the replaced window saved nothing.
     QCOMPARE(Config::getString(ConfigKey::WindowSizeGroupViewer), QStringLiteral("untouched"));
 
     Config::setBool(ConfigKey::AutoCloseWindows, false);
     QPointer<MainWindow> third = new MainWindow(fakeGroup(4), 0, nullptr, 0);
     QVERIFY(!second.isNull());
-    QCOMPARE(lastGroupWindow.data(), third.data());
+    QCOMPARE(mainWindows().lastGroupWindow(), third.data());
 }
 
 void TestMainWindowClose::createMainWindowReopens_data()
@@ -543,17 +543,17 @@ void TestMainWindowClose::createMainWindowReopens()
     Config::setBool(ConfigKey::AutoDisplayInbox, displayInbox);
     Config::setInt(ConfigKey::AutoOpenGroup, autoOpen);
     createMainWindow();
-    QVERIFY(mainWindow);
-    QVERIFY(mainWindow->isVisible());
-    QCOMPARE(MainWindowList.size(), windows);
+    QVERIFY(mainWindows().main());
+    QVERIFY(mainWindows().main()->isVisible());
+    QCOMPARE(mainWindows().all().size(), windows);
     if (separate) {
-        QCOMPARE(mainWindow->layout(), std::optional<WindowLayout>(WindowLayout::GroupList));
-        MainWindow *groupWindow = MainWindowList.last();
+        QCOMPARE(mainWindows().main()->layout(), std::optional<WindowLayout>(WindowLayout::GroupList));
+        MainWindow *groupWindow = mainWindows().all().last();
         QCOMPARE(groupWindow->layout(), std::optional<WindowLayout>(WindowLayout::GroupView));
         QCOMPARE(groupWindow->currentTab()->group(), fakeGroup(1));
         return;
     }
-    hQTabWidget *tabWidget = mainWindow->tabWidget();
+    hQTabWidget *tabWidget = mainWindows().main()->tabWidget();
     QStringList labels;
     for (int i = 0; i < tabWidget->count(); ++i) {
         labels << tabWidget->tabText(i);
@@ -568,11 +568,11 @@ void TestMainWindowClose::createMainWindowReplacesOld()
 {
     Config::setString(ConfigKey::WindowSizeMain, QStringLiteral("untouched"));
     createMainWindow();
-    QPointer<MainWindow> first = mainWindow;
+    QPointer<MainWindow> first = mainWindows().main();
     createMainWindow();
     QVERIFY(first.isNull());
-    QVERIFY(mainWindow);
-    QCOMPARE(MainWindowList.size(), 1);
+    QVERIFY(mainWindows().main());
+    QCOMPARE(mainWindows().all().size(), 1);
     QCOMPARE(Config::getString(ConfigKey::WindowSizeMain), QStringLiteral("untouched"));
 }
 

@@ -254,7 +254,7 @@ void TestMainWindowKeys::keymapsPerLayout()
     for (hQAction *each : window->findChildren<hQAction *>())
         QVERIFY2(each->shortcut() == expected.value(each->objectName()),
                  qPrintable(each->objectName() + QLatin1Char(' ') + each->shortcut().toString()));
-    QCOMPARE(mainShortcuts, expected);
+    QCOMPARE(mainWindows().shortcuts(), expected);
 }
 
 void TestMainWindowKeys::keymapChoice_data()
@@ -279,7 +279,7 @@ void TestMainWindowKeys::keymapChoice()
     auto window = buildWindow(Arrangement::Main);
     QCOMPARE(window->action(QStringLiteral("Reply"))->shortcut(), tableKey(replyKey));
     if (replyKey.isEmpty()) {
-        QVERIFY(mainShortcuts.isEmpty());
+        QVERIFY(mainWindows().shortcuts().isEmpty());
         for (hQAction *each : window->findChildren<hQAction *>())
             QVERIFY2(each->shortcut().isEmpty(), qPrintable(each->objectName()));
     }
@@ -378,7 +378,7 @@ void TestMainWindowKeys::editorKeysSurviveAnotherWindow()
 
     auto second = buildWindow(Arrangement::MessageView);
     QCOMPARE(second->action(QStringLiteral("Save"))->shortcut().toString(), QStringLiteral("Ctrl+Alt+S"));
-    QCOMPARE(mainShortcuts.value(QStringLiteral("Save")).toString(), QStringLiteral("Ctrl+Alt+S"));
+    QCOMPARE(mainWindows().shortcuts().value(QStringLiteral("Save")).toString(), QStringLiteral("Ctrl+Alt+S"));
     second->close();
     second.release();
     QVERIFY(fileBytes(shortcutFile()).split('\n').contains("Save\tCtrl+Alt+S"));

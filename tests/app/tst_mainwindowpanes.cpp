@@ -104,7 +104,7 @@ void TestMainWindowPanes::init()
 
 void TestMainWindowPanes::cleanup()
 {
-    const QList<MainWindow *> windows = MainWindowList;
+    const QList<MainWindow *> windows = mainWindows().all();
     qDeleteAll(windows);
 }
 
@@ -187,12 +187,12 @@ void TestMainWindowPanes::windowListAndLastWindows()
     auto main = buildWindow(Arrangement::Main);
     auto message = buildWindow(Arrangement::MessageView);
     auto group = buildWindow(Arrangement::GroupView);
-    QCOMPARE(MainWindowList, (QList<MainWindow *>{main.get(), message.get(), group.get()}));
-    QCOMPARE(lastMessageWindow.data(), message.get());
-    QCOMPARE(lastGroupWindow.data(), group.get());
+    QCOMPARE(mainWindows().all(), (QList<MainWindow *>{main.get(), message.get(), group.get()}));
+    QCOMPARE(mainWindows().lastMessageWindow(), message.get());
+    QCOMPARE(mainWindows().lastGroupWindow(), group.get());
     message.reset();
-    QVERIFY(lastMessageWindow.isNull());
-    QCOMPARE(MainWindowList, (QList<MainWindow *>{main.get(), group.get()}));
+    QVERIFY(!mainWindows().lastMessageWindow());
+    QCOMPARE(mainWindows().all(), (QList<MainWindow *>{main.get(), group.get()}));
 }
 
 void TestMainWindowPanes::messageWindowOpensMessage()
@@ -208,7 +208,7 @@ void TestMainWindowPanes::messageWindowOpensMessage()
     QCOMPARE(recorded.followed, QList<GroupViewer *>{list});
     QCOMPARE(window->layout(), std::optional<WindowLayout>(WindowLayout::MessageView));
     QVERIFY(!window->isVisible());
-    QCOMPARE(lastMessageWindow.data(), window.get());
+    QCOMPARE(mainWindows().lastMessageWindow(), window.get());
 }
 
 void TestMainWindowPanes::windowFromMessageFile()
@@ -220,7 +220,7 @@ void TestMainWindowPanes::windowFromMessageFile()
     auto window = std::make_unique<MainWindow>(message);
     QCOMPARE(recorded.shownMessages, QList<QByteArray>{message.rawData()});
     QCOMPARE(window->layout(), std::optional<WindowLayout>(WindowLayout::MessageView));
-    QVERIFY(lastMessageWindow.isNull());
+    QVERIFY(!mainWindows().lastMessageWindow());
     QVERIFY(window->windowTitle().isEmpty());
 }
 

@@ -146,8 +146,8 @@ void MainWindowStatusTest::init()
 
 void MainWindowStatusTest::cleanup()
 {
-    mainWindow = nullptr;
-    const QList<MainWindow *> windows = MainWindowList;
+    mainWindows().setMain(nullptr);
+    const QList<MainWindow *> windows = mainWindows().all();
     qDeleteAll(windows);
     setClockForTesting({});
     setConnectionStateBackendForTesting(nullptr);
@@ -171,7 +171,7 @@ std::unique_ptr<MainWindow> MainWindowStatusTest::build(Arrangement arrangement)
 {
     auto window = buildWindow(arrangement);
     // The tick reaches the program's main window only.
-    mainWindow = window.get();
+    mainWindows().setMain(window.get());
     return window;
 }
 
@@ -593,7 +593,7 @@ void MainWindowStatusTest::indicatorRoutes()
     QTest::mouseDClick(button, Qt::LeftButton,
                        shift ? Qt::KeyboardModifiers(Qt::ShiftModifier) : Qt::KeyboardModifiers());
 
-    QList<MainWindow *> others = MainWindowList;
+    QList<MainWindow *> others = mainWindows().all();
     others.removeAll(window.get());
     if (separate) {
         QCOMPARE(others.size(), 1);

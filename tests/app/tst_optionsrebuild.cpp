@@ -68,7 +68,7 @@ void TestOptionsRebuild::initTestCase()
 void TestOptionsRebuild::separateMessageWindowRebuildsOnce()
 {
     createMainWindow();
-    QPointer<MainWindow> first = mainWindow.data();
+    QPointer<MainWindow> first = mainWindows().main();
     QVERIFY(first);
     QVERIFY(first->messageViewer());
 
@@ -83,7 +83,7 @@ void TestOptionsRebuild::separateMessageWindowRebuildsOnce()
 
     // The old window is gone (deleted later), the new one has no message pane.
     QTRY_VERIFY(first.isNull());
-    QPointer<MainWindow> second = mainWindow.data();
+    QPointer<MainWindow> second = mainWindows().main();
     QVERIFY(second);
     QCOMPARE(second->messageViewer(), nullptr);
     QVERIFY(Config::write(true));
@@ -94,14 +94,14 @@ void TestOptionsRebuild::separateMessageWindowRebuildsOnce()
     QTest::qWait(0);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!second.isNull());
-    QCOMPARE(mainWindow.data(), second.data());
+    QCOMPARE(mainWindows().main(), second.data());
     dialog->cancelButton()->click();
 }
 
 void TestOptionsRebuild::cleanupTestCase()
 {
     delete ConfigDialog::openDialog();
-    qDeleteAll(QList<MainWindow *>(MainWindowList));
+    qDeleteAll(QList<MainWindow *>(mainWindows().all()));
 }
 
 QTEST_MAIN(TestOptionsRebuild)

@@ -97,7 +97,7 @@ void TestTick::init()
 
 void TestTick::cleanup()
 {
-    mainWindow = nullptr;
+    mainWindows().setMain(nullptr);
     window.reset();
     deleteAllAccounts();
     accountStore().setLastId(0);
@@ -207,7 +207,7 @@ void TestTick::textsQueuedDuringABoxFollowIt()
 {
     NestingPrompts prompts;
     window = buildWindow(Arrangement::GroupList);
-    mainWindow = window.get();
+    mainWindows().setMain(window.get());
     errorTextQueue().texts() << QStringLiteral("first");
     prompts.whileOpen = [&] {
         if (prompts.shown.size() == 1)
@@ -265,7 +265,7 @@ void TestTick::statusRefreshNeedsAMainWindow()
     now += 6;
     runHousekeepingTick(tickCount);
     QCOMPARE(window->statusLabel()->text(), QStringLiteral("Report"));
-    mainWindow = window.get();
+    mainWindows().setMain(window.get());
     runHousekeepingTick(tickCount);
     QCOMPARE(window->statusLabel()->text(), QStringLiteral("Ready"));
     QCOMPARE(tickCount, 3);

@@ -143,7 +143,7 @@ void TestCommandWalk::initTestCase()
     QVERIFY2(inn->start(), qPrintable(inn->log()));
     registerSubsystems(lifecycle());
     QVERIFY(app.startUp(QString()));
-    QVERIFY(mainWindow);
+    QVERIFY(mainWindows().main());
     QVERIFY(inboxGroup && outboxGroup);
     // A news account with one subscribed group holding an article.
     auto *news = new Account(QStringLiteral("News"), AccountNews, QStringLiteral("127.0.0.1"),
@@ -163,15 +163,15 @@ void TestCommandWalk::initTestCase()
     QVERIFY(outboxGroup->storeMessage(queued, 0) > 0);
     prompts.asked.clear();
 
-    mainWindow->show();
-    mainWindow->activateWindow();
-    list = qobject_cast<MessageList *>(mainWindow->showGroup(inboxGroup, 0));
+    mainWindows().main()->show();
+    mainWindows().main()->activateWindow();
+    list = qobject_cast<MessageList *>(mainWindows().main()->showGroup(inboxGroup, 0));
     QVERIFY(list);
     // In the sliced walk the window's own showing of a folder goes through the sliced open.
     QCOMPARE(list->isWaitingForRows(), qEnvironmentVariableIsSet("SORVELLE_WALK_SLICED_OPENS"));
     QTRY_COMPARE(list->listView()->topLevelItemCount(), 3);
     restoreScene();
-    QVERIFY(mainWindow->messageViewer()->hasMessage());
+    QVERIFY(mainWindows().main()->messageViewer()->hasMessage());
     QCOMPARE(list->selectedCount(), 2);
 }
 
@@ -179,10 +179,10 @@ void TestCommandWalk::initTestCase()
 // first message in the pane. (Next Unread, say, goes on into the newsgroup.)
 void TestCommandWalk::restoreScene()
 {
-    if (!mainWindow)
+    if (!mainWindows().main())
         return;
-    if (mainWindow->currentTab() != list.data())
-        list = qobject_cast<MessageList *>(mainWindow->showGroup(inboxGroup, 0));
+    if (mainWindows().main()->currentTab() != list.data())
+        list = qobject_cast<MessageList *>(mainWindows().main()->showGroup(inboxGroup, 0));
     if (!list)
         return;
     waitForRows(list);
@@ -202,7 +202,7 @@ void TestCommandWalk::restoreScene()
         first = list->findRow(inboxGroup, numbers.at(0));
         second = list->findRow(inboxGroup, numbers.at(1));
     }
-    MsgViewer *pane = mainWindow->messageViewer();
+    MsgViewer *pane = mainWindows().main()->messageViewer();
     if (pane && first && (!pane->hasMessage() || pane->messageNumber() != numbers.at(0)))
         pane->openMessage(inboxGroup, numbers.at(0), false, list, false, true, true);
     if (first && second && list->selectedCount() != 2) {
@@ -212,9 +212,9 @@ void TestCommandWalk::restoreScene()
     }
     // Nothing selected in the tree: a command that selects a folder there leaves no
     // selection for the next.
-    if (auto *tree = qobject_cast<FolderTree *>(mainWindow->folderTree()))
+    if (auto *tree = qobject_cast<FolderTree *>(mainWindows().main()->folderTree()))
         tree->view()->clearSelection();
-    QApplication::setActiveWindow(mainWindow);
+    QApplication::setActiveWindow(mainWindows().main());
     rows->setFocus();
 }
 
@@ -222,7 +222,7 @@ void TestCommandWalk::cleanupTestCase()
 {
     setShellLauncherForTesting({});
     // The main window first: its menus go with it.
-    delete mainWindow.data();
+    delete mainWindows().main();
     QList<QPointer<QWidget>> windows;
     for (QWidget *window : QApplication::topLevelWidgets())
         if (!qobject_cast<QMenu *>(window))
@@ -239,14 +239,14 @@ void TestCommandWalk::cleanupTestCase()
 // dialog: the batch import reads the same messages back.
 void TestCommandWalk::exportFromTheTreeReadsBack()
 {
-    auto *tree = qobject_cast<FolderTree *>(mainWindow->folderTree());
+    auto *tree = qobject_cast<FolderTree *>(mainWindows().main()->folderTree());
     QVERIFY(tree);
     GroupListItem *row = tree->rowOf(inboxGroup);
     QVERIFY(row);
     tree->view()->clearSelection();
     tree->view()->setCurrentItem(row);
     row->setSelected(true);
-    QApplication::setActiveWindow(mainWindow);
+    QApplication::setActiveWindow(mainWindows().main());
     tree->view()->setFocus();
     QVERIFY(QTest::qWaitFor([tree] { return tree->hasFocusInside(); }, 5000));
 
@@ -275,7 +275,7 @@ void TestCommandWalk::exportFromTheTreeReadsBack()
             dialog->reject();
     });
     hand.start();
-    mainWindow->action(QStringLiteral("ExportBatch"))->trigger();
+    mainWindows().main()->action(QStringLiteral("ExportBatch"))->trigger();
     hand.stop();
     prompts.savePath.clear();
     QCOMPARE(dialogs, QStringList{QStringLiteral("ExportDialog")});
@@ -310,7 +310,7 @@ void TestCommandWalk::folderShownByTheWindowShowsItsFirstScreen()
         QVERIFY(folder->storeMessage(message, 0) > 0);
     }
     QVERIFY(folder->flush(true));
-    auto *shown = qobject_cast<MessageList *>(mainWindow->showGroup(folder, 0));
+    auto *shown = qobject_cast<MessageList *>(mainWindows().main()->showGroup(folder, 0));
     QVERIFY(shown);
     if (qEnvironmentVariableIsSet("SORVELLE_WALK_SLICED_OPENS")) {
         QVERIFY(shown->isWaitingForRows());
@@ -332,7 +332,7 @@ void TestCommandWalk::everyEnabledCommandOnce()
     const QStringList skipped = {QStringLiteral("Exit"), QStringLiteral("Close"),
                                  QStringLiteral("CheckUpdates")};
     QList<QPair<QString, QPointer<QAction>>> commands;
-    for (QAction *top : mainWindow->menuBar()->actions())
+    for (QAction *top : mainWindows().main()->menuBar()->actions())
         if (QMenu *menu = top->menu()) {
             QMetaObject::invokeMethod(menu, "aboutToShow");
             collect(menu, top->text().remove(QLatin1Char('&')), commands);
@@ -444,7 +444,7 @@ void TestCommandWalk::everyEnabledCommandOnce()
         if (!item || skipped.contains(item->objectName()))
             continue;
         restoreScene();
-        mainWindow->updateActions();
+        mainWindows().main()->updateActions();
         if (!item->isEnabled())
             continue;
         QSet<QWidget *> before;
@@ -478,7 +478,7 @@ void TestCommandWalk::everyEnabledCommandOnce()
         if (!changesInbox.contains(name))
             QVERIFY2(inboxGroup->messageCount == inboxBefore, qPrintable(name));
         walked << name;
-        QVERIFY(mainWindow);
+        QVERIFY(mainWindows().main());
     }
     escape.stop();
     QVERIFY2(report.isEmpty(), qPrintable(report.join(QLatin1Char('\n'))));

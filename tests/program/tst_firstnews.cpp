@@ -216,9 +216,9 @@ void TestFirstNews::initTestCase()
     auto *app = static_cast<Orvane *>(QCoreApplication::instance());
     QVERIFY(app->startUp(Orvane::ownMessage({})));
     started = true;
-    QVERIFY(mainWindow);
+    QVERIFY(mainWindows().main());
     QCOMPARE(hands->waiting(), 0);
-    QVERIFY(QTest::qWaitForWindowExposed(mainWindow));
+    QVERIFY(QTest::qWaitForWindowExposed(mainWindows().main()));
     screenshot(QStringLiteral("1-started"));
 }
 
@@ -251,7 +251,7 @@ void TestFirstNews::newNewsAccountFetchesTheGroupList()
         wizard->button(QWizard::FinishButton)->click();
         return true;
     });
-    mainWindow->action(QStringLiteral("CreateAccount"))->trigger();
+    mainWindows().main()->action(QStringLiteral("CreateAccount"))->trigger();
     QCOMPARE(hands->waiting(), 0);
     Account *news = newsAccount();
     QVERIFY(news);
@@ -261,7 +261,7 @@ void TestFirstNews::newNewsAccountFetchesTheGroupList()
     QVERIFY2(prompts->unexpected.isEmpty(), qPrintable(prompts->unexpected.join('\n')));
 
     // The subscription window lists what the server carries once the list has come.
-    mainWindow->action(QStringLiteral("NewsgroupSubscription"))->trigger();
+    mainWindows().main()->action(QStringLiteral("NewsgroupSubscription"))->trigger();
     SubsWindow *subs = SubsWindow::newsWindow();
     QVERIFY(subs);
     QVERIFY(QTest::qWaitForWindowExposed(subs));
@@ -302,14 +302,14 @@ void TestFirstNews::subscribingAndTransferBringTheArticles()
     QTest::keyClick(subs, Qt::Key_Escape);
     QVERIFY(waitFor([] { return !SubsWindow::newsWindow() || !SubsWindow::newsWindow()->isVisible(); }, 10000));
 
-    mainWindow->action(QStringLiteral("TransferAll"))->trigger();
+    mainWindows().main()->action(QStringLiteral("TransferAll"))->trigger();
     QVERIFY2(waitFor([this] { return indexNumbers(group).size() == 3 && transfersIdle(); }),
              qPrintable(prompts->askedTexts().join('\n')));
     QList<QByteArray> subjects = subjectsIn(group);
     std::sort(subjects.begin(), subjects.end());
     QCOMPARE(subjects, QList<QByteArray>({"news 1", "news 2", "news 3"}));
 
-    auto *list = qobject_cast<MessageList *>(mainWindow->showGroup(group, 3));
+    auto *list = qobject_cast<MessageList *>(mainWindows().main()->showGroup(group, 3));
     QVERIFY(list);
     int second = 0;
     for (int number : indexNumbers(group))
@@ -320,9 +320,9 @@ void TestFirstNews::subscribingAndTransferBringTheArticles()
     list->listView()->scrollToItem(line);
     QTest::mouseClick(list->listView()->viewport(), Qt::LeftButton, {},
                       list->listView()->visualItemRect(line).center());
-    QVERIFY(waitFor([] { return mainWindow->messageViewer()->hasMessage(); }, 10000));
-    QCOMPARE(mainWindow->messageViewer()->group(), group);
-    QCOMPARE(mainWindow->messageViewer()->messageNumber(), second);
+    QVERIFY(waitFor([] { return mainWindows().main()->messageViewer()->hasMessage(); }, 10000));
+    QCOMPARE(mainWindows().main()->messageViewer()->group(), group);
+    QCOMPARE(mainWindows().main()->messageViewer()->messageNumber(), second);
     screenshot(QStringLiteral("5-article-read"));
     QVERIFY2(prompts->unexpected.isEmpty(), qPrintable(prompts->unexpected.join('\n')));
 }
@@ -334,11 +334,11 @@ void TestFirstNews::followupFromThePaneReachesTheServer()
     QVERIFY(group);
     Account *news = newsAccount();
     QVERIFY(news);
-    auto *pane = dynamic_cast<MessageViewer *>(mainWindow->messageViewer());
+    auto *pane = dynamic_cast<MessageViewer *>(mainWindows().main()->messageViewer());
     QVERIFY(pane && pane->hasMessage());
     pane->setFocus();
     const qsizetype windowsBefore = SendWindow::openWindows().size();
-    mainWindow->action(QStringLiteral("Followup"))->trigger();
+    mainWindows().main()->action(QStringLiteral("Followup"))->trigger();
     QCOMPARE(SendWindow::openWindows().size(), windowsBefore + 1);
     SendWindow *compose = SendWindow::openWindows().last();
     QVERIFY(QTest::qWaitForWindowExposed(compose));
@@ -357,13 +357,13 @@ void TestFirstNews::followupFromThePaneReachesTheServer()
     for (int number : indexNumbers(outboxGroup))
         id = headerOf(outboxGroup->messageData(number, true), "Message-ID");
     if (!indexNumbers(outboxGroup).isEmpty())
-        mainWindow->action(QStringLiteral("TransferAll"))->trigger();
+        mainWindows().main()->action(QStringLiteral("TransferAll"))->trigger();
     QVERIFY2(waitFor([] { return indexNumbers(outboxGroup).isEmpty() && transfersIdle(); }),
              qPrintable(prompts->askedTexts().join('\n')));
     QVERIFY(news->errors.isEmpty());
 
     // The next transfer brings it back into the group.
-    mainWindow->action(QStringLiteral("TransferAll"))->trigger();
+    mainWindows().main()->action(QStringLiteral("TransferAll"))->trigger();
     QVERIFY2(waitFor([this] { return indexNumbers(group).size() == 4 && transfersIdle(); }),
              qPrintable(prompts->askedTexts().join('\n')));
     QByteArray back;
@@ -392,7 +392,7 @@ void TestFirstNews::followupFromThePaneReachesTheServer()
     QVERIFY(served.contains("A followup from the pane.\r\n"));
     QVERIFY(served.contains("> Article 2"));
 
-    auto *list = qobject_cast<MessageList *>(mainWindow->showGroup(group, 3));
+    auto *list = qobject_cast<MessageList *>(mainWindows().main()->showGroup(group, 3));
     QVERIFY(list);
     screenshot(QStringLiteral("7-followup-back"));
     QVERIFY2(prompts->unexpected.isEmpty(), qPrintable(prompts->unexpected.join('\n')));
@@ -404,9 +404,9 @@ void TestFirstNews::followupFromThePaneReachesTheServer()
 void TestFirstNews::tabKeptAndQuitFromTheFileMenu()
 {
     QVERIFY(group && followupNumber > 0);
-    hQTabWidget *tabs = mainWindow->tabWidget();
+    hQTabWidget *tabs = mainWindows().main()->tabWidget();
     QVERIFY(tabs);
-    const int index = tabs->indexOf(mainWindow->findGroupTab(group));
+    const int index = tabs->indexOf(mainWindows().main()->findGroupTab(group));
     QVERIFY(index >= 0);
     prompts->realMenus = true;
     chooseInNextPopup(QStringLiteral("&Save Tabs"));
@@ -415,11 +415,11 @@ void TestFirstNews::tabKeptAndQuitFromTheFileMenu()
     QCOMPARE(Config::getIntList(ConfigKey::GroupTabs), QLinkedList<int>{group->id});
 
     QVERIFY(waitFor(transfersSettled));
-    const std::optional<int> code = quitFromTheFileMenu(mainWindow);
+    const std::optional<int> code = quitFromTheFileMenu(mainWindows().main());
     QVERIFY2(code, qPrintable(QStringLiteral("File > Exit did not end the program; asked: ")
                               + prompts->askedTexts().join(QStringLiteral(" | "))));
     QCOMPARE(*code, 0);
-    QVERIFY(!mainWindow || !mainWindow->isVisible());
+    QVERIFY(!mainWindows().main() || !mainWindows().main()->isVisible());
     QVERIFY2(prompts->unexpected.isEmpty(), qPrintable(prompts->unexpected.join('\n')));
     groupIndexPath = group->filePath(QStringLiteral("Index"));
     const std::optional<IndexRecord> record = storedIndexRecord(groupIndexPath, followupNumber);

@@ -236,7 +236,7 @@ void TestFirstUse::initTestCase()
     auto *app = static_cast<Orvane *>(QCoreApplication::instance());
     QVERIFY(app->startUp(Orvane::ownMessage({})));
     started = true;
-    QVERIFY(mainWindow);
+    QVERIFY(mainWindows().main());
     QCOMPARE(hands->waiting(), 0);
     // What the secrets check reads: every transfer written to the global log too.
     Config::setBool(ConfigKey::EnableLogging, true);
@@ -280,7 +280,7 @@ void TestFirstUse::newPop3AccountFetchesAtOnce()
 {
     Account *pop = accountOfType(AccountPOP3);
     QVERIFY(pop);
-    mainWindow->action(QStringLiteral("TransferAll"))->trigger();
+    mainWindows().main()->action(QStringLiteral("TransferAll"))->trigger();
     QVERIFY2(waitFor([pop] { return inboxGroup->messageNumbers(pop).size() == 3 && transfersIdle(); }),
              diagnosis(prompts->asked).constData());
     const QMap<QByteArray, QByteArray> stored = storedBy(pop);
@@ -297,13 +297,13 @@ void TestFirstUse::wrongPasswordIsCorrectedFromTransferErrors()
     hands->add(accountWizardHand("receiving", AccountPOP3,
                                  QStringLiteral("127.0.0.1:%1").arg(dovecot->pop3sPort), user,
                                  wrongPassword));
-    mainWindow->action(QStringLiteral("CreateAccount"))->trigger();
+    mainWindows().main()->action(QStringLiteral("CreateAccount"))->trigger();
     QCOMPARE(hands->waiting(), 0);
     Account *wrong = accountOfType(AccountPOP3, wrongPassword);
     QVERIFY(wrong);
 
     // Its protocol lines logged, as a user chasing a failure would ask for.
-    mainWindow->action(QStringLiteral("Accounts"))->trigger();
+    mainWindows().main()->action(QStringLiteral("Accounts"))->trigger();
     AccountManager *manager = AccountManager::instance();
     QVERIFY(manager);
     manager->incomingList()->clearSelection();
@@ -319,12 +319,12 @@ void TestFirstUse::wrongPasswordIsCorrectedFromTransferErrors()
     QVERIFY(wrong->hasFlag(AccountFlag::Logging));
     manager->close();
 
-    mainWindow->slotTransferAccountSelected(wrong->id());
+    mainWindows().main()->slotTransferAccountSelected(wrong->id());
     QVERIFY2(waitFor([wrong] { return !wrong->errors.isEmpty() && transfersIdle(); }),
              diagnosis(prompts->asked).constData());
     QCOMPARE(dovecot->inbox(user).size(), 1);
 
-    FetcherErrorList::open(mainWindow);
+    FetcherErrorList::open(mainWindows().main());
     FetcherErrorList *errors = FetcherErrorList::instance();
     QVERIFY(errors);
     QTreeWidgetItem *row = nullptr;
@@ -352,7 +352,7 @@ void TestFirstUse::wrongPasswordIsCorrectedFromTransferErrors()
     editor->close();
     errors->close();
 
-    mainWindow->slotTransferAccountSelected(wrong->id());
+    mainWindows().main()->slotTransferAccountSelected(wrong->id());
     QVERIFY2(waitFor([wrong] { return inboxGroup->messageNumbers(wrong).size() == 1 && transfersIdle(); }),
              diagnosis(prompts->asked).constData());
     QCOMPARE(storedBy(wrong).value("welcome 4"), sample(4));
@@ -371,7 +371,7 @@ void TestFirstUse::smtpAccountDeliversTheOutbox()
                  "To: friend@example.org\nSubject: hello from the wizard\n"
                  "Message-ID: <sent.1@example.net>\n\nIt works.\n";
     QVERIFY(storeFetchedMessage(queued));
-    mainWindow->action(QStringLiteral("SendAll"))->trigger();
+    mainWindows().main()->action(QStringLiteral("SendAll"))->trigger();
     QVERIFY2(waitFor([] { return !smtp->received().isEmpty() && transfersIdle(); }),
              diagnosis(prompts->asked).constData());
     const SmtpServer::Received got = smtp->received().first();
@@ -396,18 +396,18 @@ void TestFirstUse::replyFromTheToolbarReachesTheServer()
             original = number;
     QVERIFY(original > 0);
 
-    auto *list = qobject_cast<MessageList *>(mainWindow->showGroup(inboxGroup, 3));
+    auto *list = qobject_cast<MessageList *>(mainWindows().main()->showGroup(inboxGroup, 3));
     QVERIFY(list);
     GroupViewerItem *row = list->findRow(inboxGroup, original);
     QVERIFY(row);
     list->listView()->scrollToItem(row);
     QTest::mouseClick(list->listView()->viewport(), Qt::LeftButton, {},
                       list->listView()->visualItemRect(row).center());
-    QVERIFY(waitFor([] { return mainWindow->messageViewer()->hasMessage(); }, 10000));
-    QCOMPARE(mainWindow->messageViewer()->messageNumber(), original);
+    QVERIFY(waitFor([] { return mainWindows().main()->messageViewer()->hasMessage(); }, 10000));
+    QCOMPARE(mainWindows().main()->messageViewer()->messageNumber(), original);
     screenshot(QStringLiteral("2-inbox-read"));
 
-    QToolButton *reply = mainWindow->replyToolButton();
+    QToolButton *reply = mainWindows().main()->replyToolButton();
     QVERIFY(reply);
     const qsizetype windowsBefore = SendWindow::openWindows().size();
     reply->click();
@@ -427,7 +427,7 @@ void TestFirstUse::replyFromTheToolbarReachesTheServer()
 
     // Sent at once or queued: Send All drains whatever waits.
     if (!outboxGroup->messageNumbers(send).isEmpty())
-        mainWindow->action(QStringLiteral("SendAll"))->trigger();
+        mainWindows().main()->action(QStringLiteral("SendAll"))->trigger();
     QVERIFY2(waitFor([before] { return smtp->received().size() > before && transfersIdle(); }),
              diagnosis(prompts->asked).constData());
     const SmtpServer::Received got = smtp->received().last();
@@ -454,12 +454,12 @@ void TestFirstUse::onlineImapAccountShowsItsFolders()
     hands->add(accountWizardHand("receiving", AccountOnlineIMAP,
                                  QStringLiteral("127.0.0.1:%1").arg(dovecot->imapPort), user,
                                  password));
-    mainWindow->action(QStringLiteral("CreateAccount"))->trigger();
+    mainWindows().main()->action(QStringLiteral("CreateAccount"))->trigger();
     QCOMPARE(hands->waiting(), 0);
     Account *imap = accountOfType(AccountOnlineIMAP);
     QVERIFY(imap);
     QCOMPARE(imap->flags(), quint32(0x0103));
-    auto *tree = qobject_cast<FolderTree *>(mainWindow->folderTree());
+    auto *tree = qobject_cast<FolderTree *>(mainWindows().main()->folderTree());
     QVERIFY(tree);
     const bool shown = waitFor([tree, imap] {
         GroupListItem *root = tree->rowOf(imap);
@@ -491,11 +491,11 @@ void TestFirstUse::quittingFromTheFileMenuSavesAndEnds()
 {
     QVERIFY(repliedNumber > 0);
     QVERIFY(waitFor(transfersSettled));
-    const std::optional<int> code = quitFromTheFileMenu(mainWindow);
+    const std::optional<int> code = quitFromTheFileMenu(mainWindows().main());
     QVERIFY2(code, qPrintable(QStringLiteral("File > Exit did not end the program; asked: ")
                               + prompts->askedTexts().join(QStringLiteral(" | "))));
     QCOMPARE(*code, 0);
-    QVERIFY(!mainWindow || !mainWindow->isVisible());
+    QVERIFY(!mainWindows().main() || !mainWindows().main()->isVisible());
     QVERIFY2(prompts->unexpected.isEmpty(), qPrintable(prompts->unexpected.join('\n')));
     const std::optional<IndexRecord> record = storedIndexRecord(inboxIndexPath, repliedNumber);
     QVERIFY(record);

@@ -123,7 +123,7 @@ int prepare(int argc, char **argv)
     ClosingPrompts prompts;
     setPromptService(&prompts);
     registerSubsystems(lifecycle());
-    if (!app.startUp(QString()) || !mainWindow || !inboxGroup)
+    if (!app.startUp(QString()) || !mainWindows().main() || !inboxGroup)
         return 2;
     QFile signatureFile(QString::fromLocal8Bit(argv[4]));
     if (!signatureFile.open(QIODevice::ReadOnly))
@@ -137,12 +137,12 @@ int prepare(int argc, char **argv)
     onlineAccount(QStringLiteral("Slashed"), quint16(QByteArray(argv[3]).toInt()));
 
     // The tab menu's "Save Tabs" keeps the tabs for the next start.
-    mainWindow->showGroup(projects, 0);
-    mainWindow->openGroupTab(inboxGroup, 0, true);
+    mainWindows().main()->showGroup(projects, 0);
+    mainWindows().main()->openGroupTab(inboxGroup, 0, true);
     prompts.menuChoice = QStringLiteral("&Save Tabs");
-    QTabBar *bar = mainWindow->tabWidget()->tabBar();
+    QTabBar *bar = mainWindows().main()->tabWidget()->tabBar();
     QTest::mouseClick(bar, Qt::RightButton, {}, bar->tabRect(bar->count() - 1).center());
-    QTimer::singleShot(0, mainWindow.data(), [] { mainWindow->close(); });
+    QTimer::singleShot(0, mainWindows().main(), [] { mainWindows().main()->close(); });
     return app.exec();
 }
 
@@ -186,13 +186,13 @@ Group *groupNamed(const QString &name)
 
 FolderTree *mainTree()
 {
-    return mainWindow ? qobject_cast<FolderTree *>(mainWindow->folderTree()) : nullptr;
+    return mainWindows().main() ? qobject_cast<FolderTree *>(mainWindows().main()->folderTree()) : nullptr;
 }
 
 QStringList tabTexts()
 {
     QStringList texts;
-    hQTabWidget *tabs = mainWindow ? mainWindow->tabWidget() : nullptr;
+    hQTabWidget *tabs = mainWindows().main() ? mainWindows().main()->tabWidget() : nullptr;
     for (int i = 0; tabs && i < tabs->count(); ++i)
         texts << tabs->tabText(i);
     return texts;
@@ -303,7 +303,7 @@ void TestStartUp::initTestCase()
     prompts = std::make_unique<ScriptedPrompts>();
     registerSubsystems(lifecycle());
     QVERIFY(app.startUp(QString()));
-    QVERIFY(mainWindow);
+    QVERIFY(mainWindows().main());
 }
 
 void TestStartUp::cleanupTestCase()
@@ -356,17 +356,17 @@ void TestStartUp::groupsComeBack()
         Group *open = autoOpen.isEmpty() ? nullptr : groupNamed(autoOpen);
         Config::setInt(ConfigKey::AutoOpenGroup, open ? open->id : 0);
         createMainWindow();
-        QVERIFY(mainWindow);
+        QVERIFY(mainWindows().main());
     }
     QCOMPARE(tabTexts(), shown);
-    hQTabWidget *tabs_ = mainWindow->tabWidget();
+    hQTabWidget *tabs_ = mainWindows().main()->tabWidget();
     QCOMPARE(tabs_->tabText(tabs_->currentIndex()), current);
 }
 
 // VerifySigs is on: the message shown is checked at once, with the driver start-up made.
 void TestStartUp::signedMessageShowsVerified()
 {
-    auto *viewer = qobject_cast<MessageViewer *>(mainWindow->messageViewer());
+    auto *viewer = qobject_cast<MessageViewer *>(mainWindows().main()->messageViewer());
     QVERIFY(viewer);
     QVERIFY(inboxGroup);
     const QList<int> numbers = inboxGroup->messageNumbers(nullptr);
@@ -399,7 +399,7 @@ void TestStartUp::onlineFoldersNest()
     QVERIFY(folders);
     QCOMPARE(accountOutline(folders, online), QStringList{tree.first()});
 
-    SubsWindow *window = SubsWindow::showSubscriptions(online, mainWindow);
+    SubsWindow *window = SubsWindow::showSubscriptions(online, mainWindows().main());
     QVERIFY(window);
     window->refetchButton()->click();
     QTRY_VERIFY_WITH_TIMEOUT(window->allView()->topLevelItemCount() > 1, 20000);
@@ -409,7 +409,7 @@ void TestStartUp::onlineFoldersNest()
     window->slotSubscribe();
 
     QTRY_COMPARE(accountOutline(folders, online), tree);
-    GroupPicker picker({}, {}, mainWindow);
+    GroupPicker picker({}, {}, mainWindows().main());
     QCOMPARE(accountOutline(picker.tree(), online), tree);
     QStringList listed = tree.mid(1);
     for (QString &line : listed)
@@ -437,7 +437,7 @@ void TestStartUp::folderMadeOnServerAppearsAfterRefresh()
     Account *online = accountNamed(account);
     QVERIFY(online);
     makeServerFolder(account == QLatin1String("Dotted") ? *dotted : *slashed, diskName);
-    SubsWindow *window = SubsWindow::showSubscriptions(online, mainWindow);
+    SubsWindow *window = SubsWindow::showSubscriptions(online, mainWindows().main());
     QVERIFY(window);
     window->refetchButton()->click();
     SubsWindowItem *entry = nullptr;
@@ -509,8 +509,8 @@ void TestStartUp::accountFieldOffersTheAccounts()
 // The options dialog's Apply reaches the viewer, the message list and the tree already open.
 void TestStartUp::applyRepaintsOpenWindows()
 {
-    auto *viewer = qobject_cast<MessageViewer *>(mainWindow->messageViewer());
-    auto *list = qobject_cast<MessageList *>(mainWindow->currentTab());
+    auto *viewer = qobject_cast<MessageViewer *>(mainWindows().main()->messageViewer());
+    auto *list = qobject_cast<MessageList *>(mainWindows().main()->currentTab());
     FolderTree *tree = mainTree();
     QVERIFY(viewer && list && tree);
     QVERIFY(viewer->openMessage(inboxGroup, inboxGroup->messageNumbers(nullptr).first(), false,
@@ -519,7 +519,7 @@ void TestStartUp::applyRepaintsOpenWindows()
     const QString readFont = Config::getString(ConfigKey::ReadFont);
     const int treeColour = Config::getInt(ConfigKey::GListColourBG);
     const int listColour = Config::getInt(ConfigKey::GViewColourBG);
-    ConfigDialog::showDialog(mainWindow);
+    ConfigDialog::showDialog(mainWindows().main());
     ConfigDialog *dialog = ConfigDialog::openDialog();
     QVERIFY(dialog);
     // Each field set and its change told, as the user's choice in it does.
@@ -601,7 +601,7 @@ void TestStartUp::listColumns()
     Message message(raw);
     const int number = projects->storeMessage(message, 0);
     QVERIFY(number > 0);
-    auto *list = qobject_cast<MessageList *>(mainWindow->showGroup(projects, 3));
+    auto *list = qobject_cast<MessageList *>(mainWindows().main()->showGroup(projects, 3));
     QVERIFY(list);
     list->setColumns(QStringLiteral("SDFJ"));
     GroupViewerItem *row = nullptr;
@@ -622,18 +622,18 @@ void TestStartUp::listColumns()
 void TestStartUp::screenReaderNames()
 {
     QSet<QString> named;
-    for (QWidget *widget : mainWindow->findChildren<QWidget *>())
+    for (QWidget *widget : mainWindows().main()->findChildren<QWidget *>())
         if (!widget->accessibleName().isEmpty())
             named.insert(widget->accessibleName());
     for (const char *pane : {"Message body", "Message list", "Folder tree"})
         QVERIFY2(named.contains(QLatin1String(pane)), pane);
-    mainWindow->action(QStringLiteral("Calendar"))->trigger();
+    mainWindows().main()->action(QStringLiteral("Calendar"))->trigger();
     QWidget *calendar = nullptr;
     for (QWidget *window : QApplication::topLevelWidgets())
         if (window->inherits("CalendarWindow") && window->isVisible())
             calendar = window;
     QVERIFY(calendar);
-    for (QWidget *window : {static_cast<QWidget *>(mainWindow), calendar}) {
+    for (QWidget *window : {static_cast<QWidget *>(mainWindows().main()), calendar}) {
         for (QAbstractButton *button : window->findChildren<QAbstractButton *>()) {
             QAccessibleInterface *face = QAccessible::queryAccessibleInterface(button);
             QVERIFY2(face && !face->text(QAccessible::Name).trimmed().isEmpty(),
@@ -660,17 +660,17 @@ void TestStartUp::screenshots()
     if (directory.isEmpty())
         QSKIP("screenshots are taken under Xvfb with SORVELLE_SCREENSHOT_DIR set");
     QVERIFY(QDir().mkpath(directory));
-    mainWindow->resize(1200, 800);
-    mainWindow->show();
-    auto *list = qobject_cast<MessageList *>(mainWindow->showGroup(inboxGroup, 3));
+    mainWindows().main()->resize(1200, 800);
+    mainWindows().main()->show();
+    auto *list = qobject_cast<MessageList *>(mainWindows().main()->showGroup(inboxGroup, 3));
     QVERIFY(list);
-    auto *viewer = qobject_cast<MessageViewer *>(mainWindow->messageViewer());
+    auto *viewer = qobject_cast<MessageViewer *>(mainWindows().main()->messageViewer());
     QVERIFY(viewer->openMessage(inboxGroup, inboxGroup->messageNumbers(nullptr).first(), false,
                                 list, false, true, true));
     QTRY_COMPARE(viewer->header->pgpState, 2);
     QTest::qWait(300);
-    QVERIFY(mainWindow->grab().save(directory + QStringLiteral("/startup-main.png")));
-    GroupPicker picker({}, {}, mainWindow);
+    QVERIFY(mainWindows().main()->grab().save(directory + QStringLiteral("/startup-main.png")));
+    GroupPicker picker({}, {}, mainWindows().main());
     picker.resize(400, 500);
     picker.show();
     QTest::qWait(300);

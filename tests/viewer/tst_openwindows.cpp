@@ -288,11 +288,11 @@ void TestOpenWindows::newMailListMenu()
     QVERIFY(texts.contains(QStringLiteral("O&pen Group")));
     QVERIFY(texts.contains(QStringLiteral("&Delete")));
     // "Open Group" opens a window on the row's group.
-    QTRY_VERIFY(std::any_of(MainWindowList.cbegin(), MainWindowList.cend(), [this](MainWindow *window) {
+    QTRY_VERIFY(std::any_of(mainWindows().all().cbegin(), mainWindows().all().cend(), [this](MainWindow *window) {
         GroupViewer *tab = window->currentTab();
         return tab && tab->group() == folder;
     }));
-    qDeleteAll(QList<MainWindow *>(MainWindowList));
+    qDeleteAll(QList<MainWindow *>(mainWindows().all()));
 }
 
 // The rows name their group: a group deleted takes its rows out of the list.
