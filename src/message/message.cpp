@@ -4,6 +4,7 @@
 #include "message/addressheaders_p.h"
 #include "message/addressreader_p.h"
 #include "message/headerend_p.h"
+#include "message/headerindex_p.h"
 #include "message/headertext.h"
 #include "message/headerwords.h"
 #include "message/messageports.h"
@@ -11,6 +12,8 @@
 #include "toolkit/util/escaping.h"
 
 #include <QRegularExpression>
+
+#include <cstring>
 
 namespace {
 
@@ -64,6 +67,35 @@ const QByteArray &latin1Into(const QString &ascii, QByteArray &out)
     return out;
 }
 
+// unfoldHeaders of a header block. Most blocks hold no folded line (an LF with a blank
+// after it), and unfolding gives those back as they are: a memchr for each line finds that
+// without the byte-by-byte pass that tracks quotes.
+QByteArray unfoldedHeaderBlock(const QByteArray &block)
+{
+    const char *data = block.constData();
+    const char *end = data + block.size();
+    for (const char *at = data; at < end;) {
+        const void *lf = std::memchr(at, '\n', size_t(end - at));
+        if (!lf)
+            return block;
+        const char *found = static_cast<const char *>(lf);
+        if (found + 1 < end && (found[1] == ' ' || found[1] == '\t'))
+            return unfoldHeaders(block);
+        at = found + 1;
+    }
+    return block;
+}
+
+// What a header absent from the block reads as, decoded as a present one is; the name's
+// kind is asked only if the two decodings of nothing differ.
+const QString &absentHeaderValue(QByteArrayView field)
+{
+    static const QString address = decodeAddressHeader(QByteArray()).trimmed();
+    static const QString text = decodeEncodedWords(QByteArray()).trimmed();
+    static const bool alike = address == text && address.isNull() == text.isNull();
+    return alike || !isAddressHeaderName(field) ? text : address;
+}
+
 } // namespace
 
 Message::Message(const QByteArray &rawBytes, Group *group_, int number_, Account *account_)
@@ -95,7 +127,7 @@ Message::Message(const Message &other)
       hasAttachments(other.hasAttachments), flagged(other.flagged), junk(other.junk),
       headerOnly(other.headerOnly), composed(other.composed), raw(other.raw),
       content(other.content), headerBlock(other.headerBlock), bodyOffset(other.bodyOffset),
-      headerCache(other.headerCache)
+      headerCache(other.headerCache), headerIndex(other.headerIndex)
 {
     if (other.mime)
         mime = new MIMEStructure(*other.mime);
@@ -129,6 +161,7 @@ Message &Message::operator=(const Message &other)
     headerBlock = other.headerBlock;
     bodyOffset = other.bodyOffset;
     headerCache = other.headerCache;
+    headerIndex = other.headerIndex;
     return *this;
 }
 
@@ -160,20 +193,21 @@ void Message::splitHeaderBlock()
     // Every change of the content comes here (added headers, an unwrapped PGP message): a
     // header read before must not answer for the new block.
     headerCache.clear();
+    headerIndex.reset();
     // A header without its blank line ends where the MIME parser ends it, so that no body
     // text is read as header and no header line as body.
     const qsizetype early = headerEndWithoutBlankLine(content);
     if (early >= 0) {
-        headerBlock = unfoldHeaders(content.left(early));
+        headerBlock = unfoldedHeaderBlock(content.left(early));
         bodyOffset = int(early);
         return;
     }
     const qsizetype end = indexOfEmptyLine(content);
     if (end >= 0) {
-        headerBlock = unfoldHeaders(content.left(end + 1));
+        headerBlock = unfoldedHeaderBlock(content.left(end + 1));
         bodyOffset = int(end + 2);
     } else {
-        headerBlock = unfoldHeaders(content);
+        headerBlock = unfoldedHeaderBlock(content);
         bodyOffset = -1;
     }
 }
@@ -202,17 +236,35 @@ QString Message::header(const QString &name, bool stripComments) const
         // buffer, with no new array for each header a store asks for.
         static thread_local QByteArray asciiField;
         const QByteArray field = key == &lowered ? latin1Into(lowered, asciiField) : name.toLatin1();
+        QByteArray value;
+        if (key == &lowered && HeaderIndex::answersFor(field)) {
+            // Most names a message is asked for are absent: the index tells so at once, so
+            // an absent one takes no room in the cache.
+            if (!fieldIndex().find(field, value)) {
+                const QString &absent = absentHeaderValue(field);
+                return stripComments ? withoutComments(absent) : absent;
+            }
+        } else {
+            value = findHeader(headerBlock, field);
+        }
         // An address header keeps its structure through decoding, so that no encoded word
         // can stand in for an address or move one.
-        found = headerCache.insert(QString(key->constData(), key->size()), isAddressHeaderName(field)
-                                            ? decodeAddressHeader(rawHeaderValue(headerBlock, field, false)).trimmed()
-                                            : headerValue(headerBlock, field, false));
+        found = headerCache.insert(QString(key->constData(), key->size()),
+                                   isAddressHeaderName(field) ? decodeAddressHeader(value).trimmed()
+                                                              : decodeEncodedWords(value).trimmed());
     }
     if (!stripComments)
         return *found;
     // Each comment on its own: a span from the first "(" to the last ")" would take the
     // address between two comments with it.
     return withoutComments(*found);
+}
+
+const HeaderIndex &Message::fieldIndex() const
+{
+    if (!headerIndex)
+        headerIndex = std::make_shared<const HeaderIndex>(headerBlock);
+    return *headerIndex;
 }
 
 QByteArray Message::rawHeader(const QString &name, bool stripComments) const
@@ -288,14 +340,15 @@ QString Message::overviewLine(int number_) const
     static const QRegularExpression messageIdSpan(QStringLiteral("(<.+>)"));
     QString refs = removeQuotes(references());
     const QString replyTo_ = removeQuotes(inReplyTo());
-    // Most messages have no In-Reply-To: no span without a "<" to start it.
-    const QRegularExpressionMatch match = replyTo_.contains(QLatin1Char('<'))
-                                              ? messageIdSpan.match(replyTo_)
-                                              : QRegularExpressionMatch();
-    if (match.hasMatch() && !refs.contains(match.captured(1))) {
-        if (!refs.isEmpty())
-            refs += QLatin1Char(' ');
-        refs += match.captured(1);
+    // Most messages have no In-Reply-To: no span without a "<" to start it, and no match
+    // object (an allocation even when empty) to make and drop.
+    if (replyTo_.contains(QLatin1Char('<'))) {
+        const QRegularExpressionMatch match = messageIdSpan.match(replyTo_);
+        if (match.hasMatch() && !refs.contains(match.captured(1))) {
+            if (!refs.isEmpty())
+                refs += QLatin1Char(' ');
+            refs += match.captured(1);
+        }
     }
     // Every store builds this line: its fields go into one string of the right size, not
     // through a new string for each "+".

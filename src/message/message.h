@@ -25,8 +25,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 class Account;
 class Group;
+class HeaderIndex;
 class Identity;
 class MIMEStructure;
 class QWidget;
@@ -189,13 +192,17 @@ private:
     void splitHeaderBlock();
     bool unsignedPartsShown() const;
     QString firstHeader(std::initializer_list<const char *> names) const;
+    const HeaderIndex &fieldIndex() const;
 
     QByteArray raw;
     QByteArray content;
     QByteArray headerBlock;
     int bodyOffset = -1;
     MIMEStructure *mime = nullptr;
-    // Decoded values by lower-cased name; implicitly shared between copies. Never
-    // cleared, so values read before PGP unwrapping or addHeaders stay as first read.
+    // Decoded values by lower-cased name; implicitly shared between copies. Cleared
+    // with the index whenever the content changes (PGP unwrapping, addHeaders).
     mutable QMap<QString, QString> headerCache;
+    // The fields of headerBlock, made at the first look-up the cache cannot answer and
+    // shared between copies.
+    mutable std::shared_ptr<const HeaderIndex> headerIndex;
 };

@@ -1,5 +1,7 @@
 #include "transfer/imaptokens.h"
 
+#include <QVarLengthArray>
+
 namespace {
 
 class IMAPTokenizer
@@ -16,8 +18,26 @@ public:
         this->end = end;
     }
 
-    // Tokens until the end of the text (depth 0) or the ")" that closes the list.
+    // Tokens until the end of the text (depth 0) or the ")" that closes the list. They are
+    // gathered first and moved into tokens at once, into room for all of them: appended
+    // one by one, the list of a FETCH response's items grew, moving them, three or four
+    // times.
     bool readSequence(QList<IMAPToken> *tokens, int depth)
+    {
+        QVarLengthArray<IMAPToken, 8> read;
+        const bool complete = readSequenceInto(read, depth);
+        if (!read.isEmpty()) {
+            tokens->reserve(tokens->size() + read.size());
+            for (IMAPToken &token : read)
+                tokens->append(std::move(token));
+        }
+        return complete;
+    }
+
+    qsizetype pos = 0;
+
+private:
+    bool readSequenceInto(QVarLengthArray<IMAPToken, 8> &tokens, int depth)
     {
         bool first = true;
         bool afterLiteral = false;
@@ -37,15 +57,12 @@ public:
             if (!readToken(&token, depth))
                 return false;
             afterLiteral = token.kind == IMAPToken::Literal;
-            tokens->append(std::move(token));
+            tokens.append(std::move(token));
             first = false;
         }
         return depth == 0;
     }
 
-    qsizetype pos = 0;
-
-private:
     bool readToken(IMAPToken *token, int depth)
     {
         const char c = text.at(pos);
