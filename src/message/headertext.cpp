@@ -4,11 +4,36 @@
 
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 bool isFoldingBlank(char c)
 {
     return c == ' ' || c == '\t';
+}
+
+// The first backslash, quote or LF from from on, else end: unfolding copies everything
+// between them as it stands, sixteen bytes at a time where it can.
+const char *nextUnfoldingByte(const char *from, const char *end)
+{
+#ifdef __SSE2__
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; end - from >= 16; from += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from));
+        const __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(block, backslash),
+                                          _mm_or_si128(_mm_cmpeq_epi8(block, quote), _mm_cmpeq_epi8(block, lf)));
+        if (const int mask = _mm_movemask_epi8(hits))
+            return from + __builtin_ctz(unsigned(mask));
+    }
+#endif
+    while (from < end && *from != '\\' && *from != '"' && *from != '\n')
+        ++from;
+    return from;
 }
 
 char asciiLower(char c)
@@ -56,36 +81,39 @@ QByteArray unfoldHeaders(const QByteArray &headers)
     // Unfolding never grows the text: written straight into a buffer of the input's size.
     QByteArray out(headers.size(), Qt::Uninitialized);
     char *o = out.data();
-    const char *data = headers.constData();
-    bool escaped = false;
+    const char *p = headers.constData();
+    const char *const end = p + headers.size();
     bool quoted = false;
-    const qsizetype size = headers.size();
-    for (qsizetype i = 0; i < size; ++i) {
-        const char c = data[i];
-        if (escaped) {
-            escaped = false;
-            *o++ = c;
-            continue;
-        }
+    while (p < end) {
+        const char *const special = nextUnfoldingByte(p, end);
+        std::memcpy(o, p, size_t(special - p));
+        o += special - p;
+        p = special;
+        if (p == end)
+            break;
+        const char c = *p++;
+        *o = c;
         if (c == '\\') {
-            escaped = true;
+            // The escaped byte is copied as it stands, whatever it is.
+            ++o;
+            if (p < end)
+                *o++ = *p++;
         } else if (c == '"') {
+            ++o;
             quoted = !quoted;
-        } else if (c == '\n') {
-            if (i + 1 < size && isFoldingBlank(data[i + 1])) {
-                ++i;
-                if (!quoted)
-                    *o++ = ' ';
-                continue;
-            }
+        } else if (p < end && isFoldingBlank(*p)) {
+            ++p;
+            if (!quoted)
+                *o++ = ' ';
+        } else {
+            ++o;
             // A quoted string never spans header fields: an unbalanced quote in one
             // header must not change how every later header unfolds.
             quoted = false;
         }
-        *o++ = c;
     }
     // Nothing folded: the input as it stands, without a second copy.
-    if (o - out.constData() == size)
+    if (o - out.constData() == headers.size())
         return headers;
     out.truncate(o - out.constData());
     return out;

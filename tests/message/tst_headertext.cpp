@@ -36,6 +36,21 @@ void TestHeaderText::unfold_data()
     QTest::newRow("8-bit bytes pass") << QByteArray("Subject: caf\xe9\n \xff\n") << QByteArray("Subject: caf\xe9 \xff\n");
     QTest::newRow("final LF then blank") << QByteArray("A: 1\n ") << QByteArray("A: 1 ");
     QTest::newRow("empty") << QByteArray() << QByteArray();
+    // Plain runs are skipped sixteen bytes at a time: the bytes that matter on either side
+    // of a block's edge.
+    const QByteArray fifteen(15, 'x');
+    QTest::newRow("fold at a block's last byte")
+        << QByteArray(fifteen + "\n b") << QByteArray(fifteen + " b");
+    QTest::newRow("fold just past a block")
+        << QByteArray(fifteen + "x\n b") << QByteArray(fifteen + "x b");
+    QTest::newRow("escape at a block's end, escaped LF in the next")
+        << QByteArray(fifteen + "\\\n b") << QByteArray(fifteen + "\\\n b");
+    QTest::newRow("quote opened in one block, fold in a later one")
+        << QByteArray("From: \"" + QByteArray(40, 'n') + "\n " + "m\" <a@b.c>\n")
+        << QByteArray("From: \"" + QByteArray(40, 'n') + "m\" <a@b.c>\n");
+    QTest::newRow("backslash as the last byte") << QByteArray("A: 1\n b\\") << QByteArray("A: 1 b\\");
+    QTest::newRow("long plain text, no fold")
+        << QByteArray("Subject: " + QByteArray(100, 'p') + "\n") << QByteArray("Subject: " + QByteArray(100, 'p') + "\n");
 }
 
 void TestHeaderText::unfold()
