@@ -298,7 +298,7 @@ void listCommands(int messages)
     auto list = std::make_unique<MessageList>(nullptr);
     list->resize(900, 700);
     list->show();
-    list->setGroup(group, 3, true);
+    list->setGroup(group, ListDisplayMode::EveryMessage, true);
     QApplication::processEvents();
 
     struct Command

@@ -22,7 +22,7 @@ bool appClosing = false;
 QMap<QString, QKeySequence> mainShortcuts;
 QList<MainWindow *> MainWindowList;
 
-MainWindow::MainWindow(Group *group, int message, GroupViewer *source, int displayMode)
+MainWindow::MainWindow(Group *group, int message, GroupViewer *source, ListDisplayMode displayMode)
     : hQMainWindow(nullptr)
 {
     setWindowTitle(appName());

@@ -336,7 +336,7 @@ void TestMainCommands::init()
     // The junk marks are in the menus only with the server flags supported.
     Config::setBool(ConfigKey::SupportIMAPJunkFlags, true);
     window = std::make_unique<MainWindow>(WindowLayout::Main);
-    window->showGroup(fakeGroup(3), 0);
+    window->showGroup(fakeGroup(3), ListDisplayMode::GroupDefault);
     QVERIFY(tab());
     QVERIFY(pane());
     QVERIFY(tree());
@@ -355,7 +355,7 @@ void TestMainCommands::setScene(const Scene &s)
 {
     RecordingList *list = tab();
     if (s.emptyTab)
-        list->setGroup(nullptr, 0, true);
+        list->setGroup(nullptr, ListDisplayMode::GroupDefault, true);
     list->focused = s.focus == Focus::Tab;
     list->selected = s.tabSelected;
     list->copyable = s.tabCanCopy;
@@ -736,7 +736,7 @@ void TestMainCommands::threadingButtonSetsTheTabsThreading()
     window.reset();
     Config::setString(ConfigKey::ToolbarMainMain, QStringLiteral("T"));
     window = std::make_unique<MainWindow>(WindowLayout::Main);
-    window->showGroup(fakeGroup(3), 0);
+    window->showGroup(fakeGroup(3), ListDisplayMode::GroupDefault);
     QToolButton *button = window->threadingToolButton();
     QVERIFY(button);
     calls().clear();

@@ -242,7 +242,7 @@ private slots:
                                           "Message-ID: <lunch@example.net>\n\nAt noon?\n");
         if (way == QLatin1String("list")) {
             MessageList list(nullptr);
-            QVERIFY(list.setGroup(letters, 3, true));
+            QVERIFY(list.setGroup(letters, ListDisplayMode::EveryMessage, true));
             GroupViewerItem *row = list.findRow(letters, number);
             QVERIFY(row);
             prompts->menu(QStringLiteral("&Reply by Mail"));

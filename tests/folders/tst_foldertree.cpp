@@ -202,7 +202,7 @@ void TestFolderTree::lastUnreadReadRemovesRow()
     auto tree = mainTree();
     QVERIFY(tree->rowOf(alone) && tree->rowOf(parent) && tree->rowOf(child) && tree->rowOf(shownOne));
     MessageList list(nullptr);
-    list.setGroup(shownOne, 3, true);
+    list.setGroup(shownOne, ListDisplayMode::EveryMessage, true);
 
     for (Group *g : {alone, parent, shownOne}) {
         g->unreadCount = 0;

@@ -165,7 +165,7 @@ void TestCommandWalk::initTestCase()
 
     mainWindow->show();
     mainWindow->activateWindow();
-    list = qobject_cast<MessageList *>(mainWindow->showGroup(inboxGroup, 0));
+    list = qobject_cast<MessageList *>(mainWindow->showGroup(inboxGroup, ListDisplayMode::GroupDefault));
     QVERIFY(list);
     // In the sliced walk the window's own showing of a folder goes through the sliced open.
     QCOMPARE(list->isWaitingForRows(), qEnvironmentVariableIsSet("SORVELLE_WALK_SLICED_OPENS"));
@@ -182,7 +182,8 @@ void TestCommandWalk::restoreScene()
     if (!mainWindow)
         return;
     if (mainWindow->currentTab() != list.data())
-        list = qobject_cast<MessageList *>(mainWindow->showGroup(inboxGroup, 0));
+        list = qobject_cast<MessageList *>(
+            mainWindow->showGroup(inboxGroup, ListDisplayMode::GroupDefault));
     if (!list)
         return;
     waitForRows(list);
@@ -197,7 +198,7 @@ void TestCommandWalk::restoreScene()
     GroupViewerItem *second = list->findRow(inboxGroup, numbers.at(1));
     // Showing unread messages only hides what the pane has read: every message again.
     if (!first || !second) {
-        list->setGroup(inboxGroup, 3, true);
+        list->setGroup(inboxGroup, ListDisplayMode::EveryMessage, true);
         waitForRows(list);
         first = list->findRow(inboxGroup, numbers.at(0));
         second = list->findRow(inboxGroup, numbers.at(1));
@@ -310,7 +311,8 @@ void TestCommandWalk::folderShownByTheWindowShowsItsFirstScreen()
         QVERIFY(folder->storeMessage(message, 0) > 0);
     }
     QVERIFY(folder->flush(true));
-    auto *shown = qobject_cast<MessageList *>(mainWindow->showGroup(folder, 0));
+    auto *shown = qobject_cast<MessageList *>(
+        mainWindow->showGroup(folder, ListDisplayMode::GroupDefault));
     QVERIFY(shown);
     if (qEnvironmentVariableIsSet("SORVELLE_WALK_SLICED_OPENS")) {
         QVERIFY(shown->isWaitingForRows());

@@ -396,7 +396,8 @@ void TestFirstUse::replyFromTheToolbarReachesTheServer()
             original = number;
     QVERIFY(original > 0);
 
-    auto *list = qobject_cast<MessageList *>(mainWindow->showGroup(inboxGroup, 3));
+    auto *list = qobject_cast<MessageList *>(
+        mainWindow->showGroup(inboxGroup, ListDisplayMode::EveryMessage));
     QVERIFY(list);
     GroupViewerItem *row = list->findRow(inboxGroup, original);
     QVERIFY(row);

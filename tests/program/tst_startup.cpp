@@ -137,8 +137,8 @@ int prepare(int argc, char **argv)
     onlineAccount(QStringLiteral("Slashed"), quint16(QByteArray(argv[3]).toInt()));
 
     // The tab menu's "Save Tabs" keeps the tabs for the next start.
-    mainWindow->showGroup(projects, 0);
-    mainWindow->openGroupTab(inboxGroup, 0, true);
+    mainWindow->showGroup(projects, ListDisplayMode::GroupDefault);
+    mainWindow->openGroupTab(inboxGroup, ListDisplayMode::GroupDefault, true);
     prompts.menuChoice = QStringLiteral("&Save Tabs");
     QTabBar *bar = mainWindow->tabWidget()->tabBar();
     QTest::mouseClick(bar, Qt::RightButton, {}, bar->tabRect(bar->count() - 1).center());
@@ -601,7 +601,8 @@ void TestStartUp::listColumns()
     Message message(raw);
     const int number = projects->storeMessage(message, 0);
     QVERIFY(number > 0);
-    auto *list = qobject_cast<MessageList *>(mainWindow->showGroup(projects, 3));
+    auto *list = qobject_cast<MessageList *>(
+        mainWindow->showGroup(projects, ListDisplayMode::EveryMessage));
     QVERIFY(list);
     list->setColumns(QStringLiteral("SDFJ"));
     GroupViewerItem *row = nullptr;
@@ -662,7 +663,8 @@ void TestStartUp::screenshots()
     QVERIFY(QDir().mkpath(directory));
     mainWindow->resize(1200, 800);
     mainWindow->show();
-    auto *list = qobject_cast<MessageList *>(mainWindow->showGroup(inboxGroup, 3));
+    auto *list = qobject_cast<MessageList *>(
+        mainWindow->showGroup(inboxGroup, ListDisplayMode::EveryMessage));
     QVERIFY(list);
     auto *viewer = qobject_cast<MessageViewer *>(mainWindow->messageViewer());
     QVERIFY(viewer->openMessage(inboxGroup, inboxGroup->messageNumbers(nullptr).first(), false,
