@@ -115,9 +115,9 @@ QList<ProgramSeam> programSeams()
         ProgramSeam{QStringLiteral("setKeptSessionRoute.Nntp"),
                     hasKeptSessionRoute(KeptSession::Nntp)},
         ProgramSeam{QStringLiteral("setGroupListRoute.OfflineIMAP"),
-                    hasGroupListRoute(AccountOfflineIMAP)},
+                    hasGroupListRoute(AccountType::OfflineIMAP)},
         ProgramSeam{QStringLiteral("setGroupListRoute.OnlineIMAP"),
-                    hasGroupListRoute(AccountOnlineIMAP)},
+                    hasGroupListRoute(AccountType::OnlineIMAP)},
     };
     addUrlSeams(seams);
     addLifecycleSeams(seams);

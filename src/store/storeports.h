@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/listdisplaymode.h"
+#include "toolkit/accounttype.h"
 #include "toolkit/util/port.h"
 
 #include <QString>
@@ -27,8 +28,8 @@ public:
     virtual Account *accountById(int id) = 0;
     // 0 for none.
     virtual int accountId(const Account *account) = 0;
-    // The account's type number as the accounts file holds it.
-    virtual int accountType(const Account *account) = 0;
+    // None for a null account.
+    virtual AccountType accountType(const Account *account) = 0;
     virtual bool accountDisabled(const Account *account) = 0;
     virtual bool accountOnlineImap(const Account *account) = 0;
     // The IMAP hierarchy delimiter; empty when unknown.

@@ -695,13 +695,13 @@ void TestMainCommands::sendAccountMenu()
     QFETCH(QByteArray, message);
     QFETCH(QString, menuText);
     // Made with ids, so nothing is written for them.
-    const auto sender = [](const QString &name, qint32 type, qint32 id) {
+    const auto sender = [](const QString &name, AccountType type, qint32 id) {
         return std::make_unique<Account>(name, type, QStringLiteral("h"), 0, QString(), QString(),
                                          0, 0, 0, 0, 0, 0, 0, 0, 0, QString(), QString(), 0, 0, 0,
                                          id);
     };
-    const auto mail = sender(QStringLiteral("Mail out"), AccountSMTP, 41);
-    const auto news = sender(QStringLiteral("News server"), AccountNews, 42);
+    const auto mail = sender(QStringLiteral("Mail out"), AccountType::SMTP, 41);
+    const auto news = sender(QStringLiteral("News server"), AccountType::News, 42);
     setScene(scene(Focus::Tab, false, selected));
     tab()->oneSelected = message;
     auto *submenu = window->findChild<QMenu *>(QStringLiteral("SendAccountMenu"));

@@ -17,8 +17,8 @@ namespace {
 void installAccounts()
 {
     storeAccounts().install(accountsForStore());
-    folderaccounts::addAccount(4, QStringLiteral("Work"), AccountOnlineIMAP);
-    folderaccounts::addAccount(5, QStringLiteral("Home"), AccountOnlineIMAP, true);
+    folderaccounts::addAccount(4, QStringLiteral("Work"), AccountType::OnlineIMAP);
+    folderaccounts::addAccount(5, QStringLiteral("Home"), AccountType::OnlineIMAP, true);
 }
 
 Group *groupWith(const QString &name, GroupType type, int messages, int unread, int flagged,

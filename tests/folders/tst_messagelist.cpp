@@ -502,7 +502,7 @@ void TestMessageList::accountsByName()
 {
     struct Accounts
     {
-        Accounts() { folderaccounts::addAccount(4, QStringLiteral("Work"), AccountPOP3); }
+        Accounts() { folderaccounts::addAccount(4, QStringLiteral("Work"), AccountType::POP3); }
         ~Accounts() { folderaccounts::removeAccounts(); }
     } accounts;
     Mail work = mail(1, "From work");

@@ -33,7 +33,7 @@ public:
 class StandInAccounts final : public FakeAccountKinds
 {
 public:
-    int accountType(Account &account) override { return account.type; }
+    AccountType accountType(Account &account) override { return accountTypeFromNumber(account.type); }
 };
 
 } // namespace

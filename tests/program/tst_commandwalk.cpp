@@ -146,7 +146,7 @@ void TestCommandWalk::initTestCase()
     QVERIFY(mainWindow);
     QVERIFY(inboxGroup && outboxGroup);
     // A news account with one subscribed group holding an article.
-    auto *news = new Account(QStringLiteral("News"), AccountNews, QStringLiteral("127.0.0.1"),
+    auto *news = new Account(QStringLiteral("News"), AccountType::News, QStringLiteral("127.0.0.1"),
                              inn->port(), QString(), QString(), 0, 0, 0, 1, 0, 0, 0, 0, 0,
                              QString(), QString(), 0, 0, 0, 0);
     auto *newsgroup = new Group(QStringLiteral("test.walk"), GroupType::Newsgroup);

@@ -127,7 +127,7 @@ QByteArray fetchArticle(quint16 port, const QString &messageId)
 Account *newsAccount()
 {
     for (Account *account : accountStore().accounts()) {
-        if (account->type() == AccountNews)
+        if (account->type() == AccountType::News)
             return account;
     }
     return nullptr;

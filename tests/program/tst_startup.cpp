@@ -107,7 +107,7 @@ public:
 
 Account *onlineAccount(const QString &name, quint16 port)
 {
-    auto *account = new Account(name, AccountOnlineIMAP, QStringLiteral("127.0.0.1"), port,
+    auto *account = new Account(name, AccountType::OnlineIMAP, QStringLiteral("127.0.0.1"), port,
                                 QStringLiteral("tester"), QStringLiteral("secret"),
                                 AccountFlag::NoStartTLS, 0, 0, 0, 0, 0, 0, 0, 0, QString(),
                                 QString(), 0, 0, 0, 0);
@@ -480,11 +480,11 @@ void TestStartUp::accountFieldOffersTheAccounts_data()
     QTest::addColumn<AccountType>("type");
     QTest::addColumn<QStringList>("offered");
     QTest::addColumn<QString>("chosen");
-    QTest::newRow("all accounts") << AccountNone << QStringList{"None", "Dotted", "Slashed"}
+    QTest::newRow("all accounts") << AccountType::None << QStringList{"None", "Dotted", "Slashed"}
                                   << "Slashed";
-    QTest::newRow("online IMAP") << AccountOnlineIMAP << QStringList{"None", "Dotted", "Slashed"}
+    QTest::newRow("online IMAP") << AccountType::OnlineIMAP << QStringList{"None", "Dotted", "Slashed"}
                                  << "Dotted";
-    QTest::newRow("no account of the type") << AccountSMTP << QStringList{"None"} << "None";
+    QTest::newRow("no account of the type") << AccountType::SMTP << QStringList{"None"} << "None";
 }
 
 // The account field's menu lists the accounts; the choice shows by name.

@@ -14,7 +14,7 @@ class NoAccounts : public StoreAccounts
 public:
     Account *accountById(int) override { return nullptr; }
     int accountId(const Account *) override { return 0; }
-    int accountType(const Account *) override { return 0; }
+    AccountType accountType(const Account *) override { return AccountType::None; }
     bool accountDisabled(const Account *) override { return false; }
     bool accountOnlineImap(const Account *) override { return false; }
     QString accountDelimiter(const Account *) override { return {}; }

@@ -471,7 +471,7 @@ private slots:
         QVERIFY(n > 0);
         folder->open(nullptr, ListDisplayMode::EveryMessage);
         Account *news = newsAccount
-            ? new Account(QStringLiteral("News"), AccountNews, QStringLiteral("news.example"), 119,
+            ? new Account(QStringLiteral("News"), AccountType::News, QStringLiteral("news.example"), 119,
                           QString(), QString(), 0, 0, 0, 0, 0, 0, 0, 0, 0, QString(), QString(),
                           0, 0, 0, 7)
             : nullptr;
@@ -693,7 +693,7 @@ private slots:
         QFETCH(bool, handled);
         QFETCH(int, modeAfter);
         Config::setInt(ConfigKey::SendReadReceipts, mode);
-        new Account(QStringLiteral("Out"), AccountSMTP, QStringLiteral("smtp.example"), 25,
+        new Account(QStringLiteral("Out"), AccountType::SMTP, QStringLiteral("smtp.example"), 25,
                     QString(), QString(), 0, 0, 0, 0, 0, 0, 0, 0, 0, QString(), QString(), 0, 0, 0, 7);
         Group *outbox = new Group(QStringLiteral("Outbox"), GroupType::Outbox);
         outboxGroup = outbox;
@@ -729,7 +729,7 @@ private slots:
 
     void ownReceiptAddressNeverPrompts()
     {
-        new Account(QStringLiteral("Out"), AccountSMTP, QStringLiteral("smtp.example"), 25,
+        new Account(QStringLiteral("Out"), AccountType::SMTP, QStringLiteral("smtp.example"), 25,
                     QString(), QString(), 0, 0, 0, 0, 0, 0, 0, 0, 0, QString(), QString(), 0, 0, 0, 7);
         outboxGroup = new Group(QStringLiteral("Outbox"), GroupType::Outbox);
         static int standIn = 0;
