@@ -248,7 +248,7 @@ double fill(const Generated &data, const QString &columns, const QString &sort,
     list->show();
     QElapsedTimer timer;
     timer.start();
-    list->setGroup(group, 3, true);
+    list->setGroup(group, ListDisplayMode::EveryMessage, true);
     const double time = seconds(timer);
     if (keep) {
         *keep = std::move(list);
@@ -364,7 +364,7 @@ int openInFreshProcess(TimedApplication &app, int count, int id, bool threads)
         watch.clock.start();
         watch.processorStart = threadSeconds();
         watch.lastTurn = 0;
-        list.setGroup(group, 3, true);
+        list.setGroup(group, ListDisplayMode::EveryMessage, true);
         ticker.start();
     });
     app.timing = true;

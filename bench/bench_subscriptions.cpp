@@ -173,7 +173,7 @@ QList<Account *> newsAccountsWith(const QList<QStringList> &lists)
 {
     QList<Account *> accounts;
     for (qsizetype i = 0; i < lists.size(); ++i) {
-        auto *account = new Account(QStringLiteral("News %1").arg(i + 1), AccountNews,
+        auto *account = new Account(QStringLiteral("News %1").arg(i + 1), AccountType::News,
                                     QStringLiteral("127.0.0.1"), 0, QString(), QString(), 0, 0,
                                     0, 0, 0, 0, 0, 0, 0, QString(), QString(), 0, 0, 0, 0);
         QFile file(account->newsgroupsPath());
@@ -298,7 +298,7 @@ void listCommands(int messages)
     auto list = std::make_unique<MessageList>(nullptr);
     list->resize(900, 700);
     list->show();
-    list->setGroup(group, 3, true);
+    list->setGroup(group, ListDisplayMode::EveryMessage, true);
     QApplication::processEvents();
 
     struct Command

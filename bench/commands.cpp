@@ -99,7 +99,7 @@ void measure(int count)
     MainWindow window(WindowLayout::Main);
     window.resize(1200, 900);
     window.show();
-    auto *list = qobject_cast<MessageList *>(window.showGroup(group, 3));
+    auto *list = qobject_cast<MessageList *>(window.showGroup(group, ListDisplayMode::EveryMessage));
     if (!list)
         return;
     QApplication::setActiveWindow(&window);

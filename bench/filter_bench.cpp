@@ -227,7 +227,7 @@ int main(int argc, char **argv)
         timer.start();
         const double processorStart = processorSeconds();
         for (Filter *filter : FilterList(filterStore().filters()))
-            filter->applyToGroup(group, 0, 0);
+            filter->applyToGroup(group, 0, ListDisplayMode::GroupDefault);
         const double seconds = timer.nsecsElapsed() / 1e9;
         const double processor = processorSeconds() - processorStart;
         std::printf("applyToGroup, 10 filters over %d messages: %.2f s, %.1f us per message and filter "

@@ -137,7 +137,7 @@ Rate sorvelleRun(DovecotServer &server, int count, bool flush)
     Config::setBool(ConfigKey::FlushMail, flush);
     QDir(configDirectory() + QStringLiteral("/Groups")).removeRecursively();
     createConfigDirectories();
-    auto *account = new Account(QStringLiteral("Bench"), AccountOfflineIMAP,
+    auto *account = new Account(QStringLiteral("Bench"), AccountType::OfflineIMAP,
                                 QStringLiteral("localhost"), server.imapPort,
                                 QStringLiteral("tester"), QStringLiteral("secret"),
                                 AccountFlag::UseTLS | benchLogFlag(), 0, 0, 0, 0, 0, 0, 0, 0, QString(), QString(),
@@ -183,7 +183,7 @@ Rate sorvelleOnlineRun(DovecotServer &server, int count)
 {
     QDir(configDirectory() + QStringLiteral("/Groups")).removeRecursively();
     createConfigDirectories();
-    auto *account = new Account(QStringLiteral("Bench"), AccountOnlineIMAP,
+    auto *account = new Account(QStringLiteral("Bench"), AccountType::OnlineIMAP,
                                 QStringLiteral("localhost"), server.imapPort,
                                 QStringLiteral("tester"), QStringLiteral("secret"),
                                 AccountFlag::UseTLS | benchLogFlag(), 0, 0, 0, 0, 0, 0, 0, 0,

@@ -47,7 +47,7 @@ void parseAndDecode(const QByteArray &raw)
     for (const MIMEPart &part : structure.parts) {
         if (isMultipartKind(part.kind))
             continue;
-        if ((part.kind & 0xF00) == 0x100)
+        if (isTextKind(part.kind))
             sink += MIMEStructure::partText(content, part, false).size();
         else
             sink += MIMEStructure::decodePart(content, part, false, false).size();
@@ -64,7 +64,7 @@ void formerParseAndDecode(const QByteArray &raw)
     const MIMEStructure &structure = *message.mimeStructure();
     const QByteArray &content = message.contentBytes();
     for (const MIMEPart &part : structure.parts) {
-        if ((part.kind & 0xF00) == 0x100)
+        if (isTextKind(part.kind))
             sink += MIMEStructure::partText(content, part, false).size();
         else
             sink += MIMEStructure::decodePart(content, part, false, false).size();

@@ -67,9 +67,9 @@ Account *benchAccount(quint16 port)
     // window and news client, nothing above the transfers.
     transferTestPorts().emplace();
     transferTestPorts()->addNews();
-    auto *account = new Account(QStringLiteral("Bench"), AccountNews, QStringLiteral("127.0.0.1"), port,
-                                QString(), QString(), benchLogFlag(), 0, 0, 0, 0, 0, 0, 0, 0, QString(), QString(), 0,
-                                0, 0, 0);
+    auto *account = new Account(QStringLiteral("Bench"), AccountType::News, QStringLiteral("127.0.0.1"),
+                                port, QString(), QString(), benchLogFlag(), 0, 0, 0, 0, 0, 0, 0, 0,
+                                QString(), QString(), 0, 0, 0, 0);
     new Group(benchGroup, GroupType::Newsgroup);
     saveGroups(true);
     return account;

@@ -87,7 +87,7 @@ PopRate sorvelleRun(quint16 port, bool tls, bool flush)
     Config::setBool(ConfigKey::FlushMail, flush);
     QDir(configDirectory() + QStringLiteral("/Groups")).removeRecursively();
     createConfigDirectories();
-    auto *account = new Account(QStringLiteral("Bench"), AccountPOP3, QStringLiteral("localhost"),
+    auto *account = new Account(QStringLiteral("Bench"), AccountType::POP3, QStringLiteral("localhost"),
                                 port, QStringLiteral("tester"), QStringLiteral("secret"),
                                 (tls ? quint32(AccountFlag::UseTLS) : 0u) | benchLogFlag(), 0, 0, 0, 0, 0, 0, 0, 0,
                                 QString(), QString(), 0, 0, 0, 1);

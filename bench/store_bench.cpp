@@ -222,7 +222,7 @@ int openChild(bool save)
     timer.restart();
     const double cpuBefore = cpuMs();
     const Usage before = usageNow();
-    if (!group->open(nullptr, 0))
+    if (!group->open(nullptr, ListDisplayMode::GroupDefault))
         return 4;
     // A large group opens in slices from the event loop; the open ends when they have run.
     group->settleOpening();

@@ -125,11 +125,11 @@ int main(int argc, char *argv[])
     };
     if (tree)
         tree->view()->expandAll();
-    window.showGroup(threaded, 3);
+    window.showGroup(threaded, ListDisplayMode::EveryMessage);
     if (auto *list = qobject_cast<MessageList *>(window.currentTab()))
         list->listView()->expandAll();
     shoot("folders-threaded.png");
-    window.showGroup(grouped, 3);
+    window.showGroup(grouped, ListDisplayMode::EveryMessage);
     shoot("folders-grouped.png");
 
     for (int n = 1; n <= 8; ++n)

@@ -20,7 +20,7 @@ QStringList describe()
         out << QStringLiteral("%1|%2|%3|%4|%5")
                    .arg(account->name())
                    .arg(account->id())
-                   .arg(account->type())
+                   .arg(accountTypeNumber(account->type()))
                    .arg(account->flags())
                    .arg(account->hierarchyDelimiter());
     return out;

@@ -21,7 +21,7 @@ void put(const QString &path, const QByteArray &bytes)
 // The three accounts the files belong to, made once for the run: every file an input reads
 // it writes first, and every read replaces the state the last input left, so nothing of
 // one input reaches the next.
-Account *makeAccount(const QString &name, int type, qint32 id)
+Account *makeAccount(const QString &name, AccountType type, qint32 id)
 {
     return new Account(name, type, QString(), 0, QString(), QString(), 0, 0, 0, 0, 0, 0, 0, 0, 0,
                        QString(), QString(), 0, 0, 0, id);
@@ -33,9 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     fuzzhome::enter();
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
-    static Account *const pop = makeAccount(QStringLiteral("Pop"), AccountPOP3, 1);
-    static Account *const news = makeAccount(QStringLiteral("News"), AccountNews, 2);
-    static Account *const imap = makeAccount(QStringLiteral("Imap"), AccountOnlineIMAP, 3);
+    static Account *const pop = makeAccount(QStringLiteral("Pop"), AccountType::POP3, 1);
+    static Account *const news = makeAccount(QStringLiteral("News"), AccountType::News, 2);
+    static Account *const imap = makeAccount(QStringLiteral("Imap"), AccountType::OnlineIMAP, 3);
     put(pop->uidlsPath(), bytes);
     if (pop->readUidls()) {
         const QList<QByteArray> words = bytes.split(' ');

@@ -18,46 +18,48 @@
 namespace {
 
 // The group type whose icon an account of this type shows; empty for the others.
-QString accountIconName(qint32 type)
+QString accountIconName(AccountType type)
 {
     switch (type) {
-    case AccountOfflineIMAP:
-    case AccountPOP3:
-    case AccountOnlineIMAP:
-    case AccountBatch:
+    case AccountType::OfflineIMAP:
+    case AccountType::POP3:
+    case AccountType::OnlineIMAP:
+    case AccountType::Batch:
         return QStringLiteral("mbox");
-    case AccountNews:
+    case AccountType::News:
         return QStringLiteral("newsgroup");
-    case AccountSMTP:
+    case AccountType::SMTP:
         return QStringLiteral("outbox");
-    default:
-        return QString();
+    case AccountType::None:
+        break;
     }
+    return QString();
 }
 
 } // namespace
 
-QString accountTypeName(qint32 type)
+QString accountTypeName(AccountType type)
 {
     switch (type) {
-    case AccountOfflineIMAP:
+    case AccountType::OfflineIMAP:
         return Account::tr("Mail (Offline IMAP)");
-    case AccountPOP3:
+    case AccountType::POP3:
         return Account::tr("Mail (POP3)");
-    case AccountNews:
+    case AccountType::News:
         return Account::tr("News (NNTP)");
-    case AccountOnlineIMAP:
+    case AccountType::OnlineIMAP:
         return Account::tr("Mail (Online IMAP)");
-    case AccountSMTP:
+    case AccountType::SMTP:
         return Account::tr("Outgoing mail (SMTP)");
-    case AccountBatch:
+    case AccountType::Batch:
         return Account::tr("Mail (Batch File)");
-    default:
-        return Account::tr("None");
+    case AccountType::None:
+        break;
     }
+    return Account::tr("None");
 }
 
-Account::Account(const QString &name, qint32 type, const QString &host, qint32 port,
+Account::Account(const QString &name, AccountType type, const QString &host, qint32 port,
                  const QString &user, const QString &password, quint32 flags,
                  qint32 autoTransferSeconds, qint32 lastUid, qint32 connections,
                  quint32 lastGroupListLow, quint32 lastGroupListHigh, qint32 newGroupDays,
@@ -108,9 +110,9 @@ Account::~Account()
     emit accountEvents().accountRemoved(this);
     emit accountDeleted(this);
     if (accountStore().defaultSmtp() == this)
-        accountStore().setDefaultOf(AccountSMTP, nullptr);
+        accountStore().setDefaultOf(AccountType::SMTP, nullptr);
     if (accountStore().defaultNews() == this)
-        accountStore().setDefaultOf(AccountNews, nullptr);
+        accountStore().setDefaultOf(AccountType::News, nullptr);
     accountStore().accounts().removeAll(this);
     if (viewer) {
         viewer->disconnect(this);
@@ -127,7 +129,7 @@ void Account::changed()
 }
 
 void Account::setName(const QString &text) { accountName = text; changed(); }
-void Account::setType(qint32 code) { accountType = code; changed(); }
+void Account::setType(AccountType code) { accountType = code; changed(); }
 void Account::setHost(const QString &text) { accountHost = text; changed(); }
 void Account::setUser(const QString &text) { accountUser = text; changed(); }
 void Account::setPassword(const QString &text)
@@ -188,15 +190,15 @@ void Account::setFlag(quint32 bit, bool on)
 
 bool Account::isMail() const
 {
-    return accountType == AccountOfflineIMAP || accountType == AccountPOP3
-        || accountType == AccountOnlineIMAP || accountType == AccountSMTP
-        || accountType == AccountBatch;
+    return accountType == AccountType::OfflineIMAP || accountType == AccountType::POP3
+        || accountType == AccountType::OnlineIMAP || accountType == AccountType::SMTP
+        || accountType == AccountType::Batch;
 }
 
 bool Account::isIncomingMail() const
 {
-    return accountType == AccountOfflineIMAP || accountType == AccountPOP3
-        || accountType == AccountOnlineIMAP || accountType == AccountBatch;
+    return accountType == AccountType::OfflineIMAP || accountType == AccountType::POP3
+        || accountType == AccountType::OnlineIMAP || accountType == AccountType::Batch;
 }
 
 bool Account::headersOnly() const
@@ -207,7 +209,8 @@ bool Account::headersOnly() const
 
 bool Account::needsGroupList() const
 {
-    return (accountType == AccountNews || accountType == AccountOnlineIMAP) && lastGroupList == 0;
+    return (accountType == AccountType::News || accountType == AccountType::OnlineIMAP)
+           && lastGroupList == 0;
 }
 
 QString Account::hostName() const { return isBatch() ? QString() : accountHost; }
@@ -232,22 +235,25 @@ QPixmap Account::pixmap(const QSize &size) const
 Group *Account::targetGroup() const
 {
     switch (accountType) {
-    case AccountOfflineIMAP:
-    case AccountPOP3:
-    case AccountBatch:
+    case AccountType::OfflineIMAP:
+    case AccountType::POP3:
+    case AccountType::Batch:
         if (Group *group = findGroupById(receivingGroupId))
             return group;
         return inboxGroup;
-    case AccountOnlineIMAP:
+    case AccountType::OnlineIMAP:
         for (Group *group : groupList) {
             if (group->type == GroupType::IMAPInbox && group->accountId == accountId
                 && group->rawName == QLatin1String("INBOX"))
                 return group;
         }
         return nullptr;
-    default:
-        return nullptr;
+    case AccountType::None:
+    case AccountType::News:
+    case AccountType::SMTP:
+        break;
     }
+    return nullptr;
 }
 
 void Account::suspendTransfers(bool hold)

@@ -53,7 +53,7 @@ class Account : public QObject
 public:
     // Arguments in the order of the accounts file reader; id 0 makes a new account, which
     // takes the next id and writes the accounts file at once.
-    Account(const QString &name, qint32 type, const QString &host, qint32 port,
+    Account(const QString &name, AccountType type, const QString &host, qint32 port,
             const QString &user, const QString &password, quint32 flags,
             qint32 autoTransferSeconds, qint32 lastUid, qint32 connections,
             quint32 lastGroupListLow, quint32 lastGroupListHigh, qint32 newGroupDays,
@@ -64,7 +64,7 @@ public:
 
     // --- Stored fields ---------------------------------------------------------------
     QString name() const { return accountName; }
-    qint32 type() const { return accountType; }
+    AccountType type() const { return accountType; }
     QString host() const { return accountHost; }
     QString user() const { return accountUser; }
     QString password() const { return accountPassword; }
@@ -83,7 +83,7 @@ public:
     QString hierarchyDelimiter() const { return delimiter; }
 
     void setName(const QString &text);
-    void setType(qint32 code);
+    void setType(AccountType code);
     void setHost(const QString &text);
     void setUser(const QString &text);
     void setPassword(const QString &text);
@@ -101,11 +101,11 @@ public:
 
     // --- Predicates ----------------------------------------------------------------
     bool isMail() const;
-    bool isNews() const { return accountType == AccountNews; }
+    bool isNews() const { return accountType == AccountType::News; }
     bool isIncomingMail() const;
-    bool isOnlineIMAP() const { return accountType == AccountOnlineIMAP; }
-    bool isSMTP() const { return accountType == AccountSMTP; }
-    bool isBatch() const { return accountType == AccountBatch; }
+    bool isOnlineIMAP() const { return accountType == AccountType::OnlineIMAP; }
+    bool isSMTP() const { return accountType == AccountType::SMTP; }
+    bool isBatch() const { return accountType == AccountType::Batch; }
     bool isDisabled() const { return hasFlag(AccountFlag::Disabled); }
     bool headersOnly() const;
     qint32 connectionLimit() const { return connectionCount == 0 ? 1 : connectionCount; }
@@ -314,7 +314,7 @@ private:
     QString accountHost;
     QString accountUser;
     QString accountPassword;
-    qint32 accountType = 0;
+    AccountType accountType = AccountType::None;
     qint32 accountPort = 0;
     qint32 autoSeconds = 0;
     qint32 groupDays = 0;
@@ -333,4 +333,4 @@ private:
     std::unique_ptr<FetchJournal> journal;
 };
 
-QString accountTypeName(qint32 type);
+QString accountTypeName(AccountType type);

@@ -32,7 +32,7 @@ void setFetchIdRunnerForTesting(std::function<int(AccountFetchIDDialog &dialog)>
 AccountFetchIDDialog::AccountFetchIDDialog(const QStringList &messageIds, QWidget *parent)
     : QDialog(parent, Qt::WindowTitleHint | Qt::WindowSystemMenuHint)
     , ids(new QLineEdit(this))
-    , chooser(new AccountEdit(AccountNews, false, this))
+    , chooser(new AccountEdit(AccountType::News, false, this))
     , messageIds(messageIds)
 {
     setWindowTitle(tr("Request Message Fetch"));

@@ -59,7 +59,7 @@ bool appendListFile(const QString &path, QStringList &list, bool wholeLines)
 
 QString listFileOf(const Account *account)
 {
-    if (account->type() == AccountOfflineIMAP || account->isOnlineIMAP())
+    if (account->type() == AccountType::OfflineIMAP || account->isOnlineIMAP())
         return account->foldersPath();
     if (account->isNews())
         return account->newsgroupsPath();
@@ -80,7 +80,7 @@ bool Account::readGroupList(QStringList &list, bool wholeLines, bool newOnly)
 {
     if (newOnly)
         return isNews() ? appendListFile(newNewsgroupsPath(), list, wholeLines) : true;
-    if (type() == AccountOfflineIMAP || isOnlineIMAP())
+    if (type() == AccountType::OfflineIMAP || isOnlineIMAP())
         return appendListFile(foldersPath(), list, wholeLines);
     if (isNews()) {
         return appendListFile(newsgroupsPath(), list, wholeLines)
@@ -163,7 +163,7 @@ bool Account::deleteNewGroupsFile()
     return true;
 }
 
-bool deleteNewGroupsFiles(qint32 type)
+bool deleteNewGroupsFiles(AccountType type)
 {
     for (Account *account : AccountPtrList(accountStore().accounts())) {
         if (account->type() == type && !account->deleteNewGroupsFile())
@@ -172,9 +172,9 @@ bool deleteNewGroupsFiles(qint32 type)
     return true;
 }
 
-bool groupListChangedSince(qint32 type, bool newOnly, const QDateTime &since)
+bool groupListChangedSince(AccountType type, bool newOnly, const QDateTime &since)
 {
-    if (type != AccountNews)
+    if (type != AccountType::News)
         return false;
     for (Account *account : AccountPtrList(accountStore().accounts())) {
         if (!account->isNews())

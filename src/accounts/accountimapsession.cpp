@@ -14,7 +14,7 @@ Fetcher *Account::imapSession(Group *group, bool select, bool reselect)
 {
     if (!isOnline() || isDisabled() || (group && group->hasFlag(GroupFlag::NeedsRepair)))
         return nullptr;
-    if (type() != AccountOfflineIMAP && !isOnlineIMAP())
+    if (type() != AccountType::OfflineIMAP && !isOnlineIMAP())
         return nullptr;
     const auto makeSession = [](Account *account) { return imapClients()->makeSession(account); };
     if (!keptConnection && (!ensureLogin() || !makeKeptConnection(makeSession)))

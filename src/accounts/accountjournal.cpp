@@ -42,7 +42,7 @@ bool Account::settleFetchJournal()
 
     bool written = true;
     switch (type()) {
-    case AccountOfflineIMAP: {
+    case AccountType::OfflineIMAP: {
         // The UIDs of the last UIDVALIDITY the journal names: a run that found a new one
         // and was killed before the accounts file held it counts its UIDs in that one.
         QList<QPair<quint32, qint64>> uids;
@@ -70,7 +70,7 @@ bool Account::settleFetchJournal()
         }
         break;
     }
-    case AccountPOP3: {
+    case AccountType::POP3: {
         // The UIDLs file as it stands, with the saved messages' entries it lacks.
         QByteArray text;
         QFile file(uidlsPath());
@@ -106,7 +106,7 @@ bool Account::settleFetchJournal()
         forgetUidlsById();
         break;
     }
-    case AccountNews:
+    case AccountType::News:
         for (const FetchJournal::Fetched &message : settled.fetched) {
             quint32 groupId = 0;
             qint64 article = 0;
@@ -115,7 +115,10 @@ bool Account::settleFetchJournal()
         }
         written = writeNewsStatus();
         break;
-    default:
+    case AccountType::None:
+    case AccountType::OnlineIMAP:
+    case AccountType::SMTP:
+    case AccountType::Batch:
         break;
     }
     return written && fetched.clear();

@@ -10,20 +10,20 @@ AccountStore &accountStore()
     return store;
 }
 
-Account *AccountStore::defaultOf(qint32 type) const
+Account *AccountStore::defaultOf(AccountType type) const
 {
-    if (type == AccountSMTP)
+    if (type == AccountType::SMTP)
         return smtpDefault;
-    if (type == AccountNews)
+    if (type == AccountType::News)
         return newsDefault;
     return nullptr;
 }
 
-void AccountStore::setDefaultOf(qint32 type, Account *account)
+void AccountStore::setDefaultOf(AccountType type, Account *account)
 {
-    if (type == AccountSMTP)
+    if (type == AccountType::SMTP)
         smtpDefault = account;
-    else if (type == AccountNews)
+    else if (type == AccountType::News)
         newsDefault = account;
 }
 
@@ -77,25 +77,27 @@ void abortAllTransfers()
         account->abort();
 }
 
-qint32 defaultPort(qint32 type, bool ssl, bool starttlsAllowed)
+qint32 defaultPort(AccountType type, bool ssl, bool starttlsAllowed)
 {
     const bool implicitTls = ssl && !starttlsAllowed;
     switch (type) {
-    case AccountPOP3:
+    case AccountType::POP3:
         return ssl ? 995 : 110;
-    case AccountNews:
+    case AccountType::News:
         return implicitTls ? 563 : 119;
-    case AccountSMTP:
+    case AccountType::SMTP:
         return implicitTls ? 465 : 25;
-    case AccountOfflineIMAP:
-    case AccountOnlineIMAP:
+    case AccountType::OfflineIMAP:
+    case AccountType::OnlineIMAP:
         return implicitTls ? 993 : 143;
-    default:
-        return 0;
+    case AccountType::None:
+    case AccountType::Batch:
+        break;
     }
+    return 0;
 }
 
-bool isImplicitTlsPort(qint32 type, qint32 port)
+bool isImplicitTlsPort(AccountType type, qint32 port)
 {
     return port != 0 && port == defaultPort(type, true, false);
 }
@@ -104,6 +106,6 @@ void deleteAllAccounts()
 {
     while (!accountStore().accounts().isEmpty())
         delete accountStore().accounts().takeLast();
-    accountStore().setDefaultOf(AccountSMTP, nullptr);
-    accountStore().setDefaultOf(AccountNews, nullptr);
+    accountStore().setDefaultOf(AccountType::SMTP, nullptr);
+    accountStore().setDefaultOf(AccountType::News, nullptr);
 }

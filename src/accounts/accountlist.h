@@ -1,5 +1,7 @@
 #pragma once
 
+#include "toolkit/accounttype.h"
+
 #include <QList>
 
 class Account;
@@ -24,8 +26,8 @@ public:
     Account *defaultNews() const { return newsDefault; }
     // The default account of a type that has one (SMTP, news); null for the other types,
     // whose setter does nothing.
-    Account *defaultOf(qint32 type) const;
-    void setDefaultOf(qint32 type, Account *account);
+    Account *defaultOf(AccountType type) const;
+    void setDefaultOf(AccountType type, Account *account);
 
 private:
     AccountPtrList list;
@@ -49,11 +51,11 @@ bool hasNewsAccount();
 void abortAllTransfers();
 
 // The usual port of a server type; 0 for types without one.
-qint32 defaultPort(qint32 type, bool ssl, bool starttlsAllowed);
+qint32 defaultPort(AccountType type, bool ssl, bool starttlsAllowed);
 // The port a server of the type listens on with TLS from the first byte (993, 995, 563,
 // 465): a client that waits for a plain greeting there waits for ever, since the server
 // waits for the TLS handshake.
-bool isImplicitTlsPort(qint32 type, qint32 port);
+bool isImplicitTlsPort(AccountType type, qint32 port);
 
 // Deletes every account (their destructors run) and forgets the defaults; for a reload.
 void deleteAllAccounts();

@@ -42,7 +42,7 @@ Account *defaultSendAccount()
     return nullptr;
 }
 
-Account *accountForIdentity(qint32 type, Identity *identity)
+Account *accountForIdentity(AccountType type, Identity *identity)
 {
     for (Account *account : accountStore().accounts()) {
         if (account->type() == type && identity && identityOf(account) == identity
@@ -54,13 +54,13 @@ Account *accountForIdentity(qint32 type, Identity *identity)
 
 Account *sendingAccount(Identity *identity)
 {
-    Account *account = identity ? accountForIdentity(AccountSMTP, identity) : nullptr;
+    Account *account = identity ? accountForIdentity(AccountType::SMTP, identity) : nullptr;
     if (!account)
         account = defaultSendAccount();
     return account && !account->isDisabled() ? account : nullptr;
 }
 
-Account *bestAccountForGroups(qint32 type, const QStringList &names, bool strict)
+Account *bestAccountForGroups(AccountType type, const QStringList &names, bool strict)
 {
     if (accountStore().accounts().isEmpty() || names.isEmpty())
         return nullptr;
@@ -94,7 +94,7 @@ Account *postingAccount(const QString &newsgroups, Identity *identity, bool stri
     Account *rejected = nullptr;
     Account *result = nullptr;
     if (identity) {
-        if (Account *own = accountForIdentity(AccountNews, identity)) {
+        if (Account *own = accountForIdentity(AccountType::News, identity)) {
             if (!strict || listsAll(own))
                 result = own;
             else
@@ -106,18 +106,19 @@ Account *postingAccount(const QString &newsgroups, Identity *identity, bool stri
         && (!strict || listsAll(defaultNews)))
         result = defaultNews;
     if (!result)
-        result = bestAccountForGroups(AccountNews, names, strict);
+        result = bestAccountForGroups(AccountType::News, names, strict);
     return result && !result->isDisabled() ? result : nullptr;
 }
 
-QMenu *buildAccountMenu(QMenu *menu, qint32 type, bool withNone, QWidget *parent,
+QMenu *buildAccountMenu(QMenu *menu, AccountType type, bool withNone, QWidget *parent,
                         bool includeDisabled)
 {
     menu = clearedOrNew(menu, parent);
     if (withNone)
         menu->addAction(Account::tr("None"))->setData(0);
     for (Account *account : accountIterator(true)) {
-        if ((type == 0 || account->type() == type) && (includeDisabled || !account->isDisabled()))
+        if ((type == AccountType::None || account->type() == type)
+            && (includeDisabled || !account->isDisabled()))
             addAccountItem(menu, account);
     }
     return menu;

@@ -58,7 +58,8 @@ bool startGroupListing(Account *account, bool full, bool checkInbox)
         return false;
     if (account->isNews()) {
         listNewsgroups(account, previous, full);
-    } else if (const GroupListRoute route = groupListRoutes().value(account->type())) {
+    } else if (const GroupListRoute route = groupListRoutes().value(
+                   accountTypeNumber(account->type()))) {
         route(account, previous, full, checkInbox);
     }
     return self;
@@ -66,14 +67,14 @@ bool startGroupListing(Account *account, bool full, bool checkInbox)
 
 } // namespace
 
-void setGroupListRoute(qint32 type, GroupListRoute route)
+void setGroupListRoute(AccountType type, GroupListRoute route)
 {
-    groupListRoutes().insert(type, std::move(route));
+    groupListRoutes().insert(accountTypeNumber(type), std::move(route));
 }
 
-bool hasGroupListRoute(qint32 type)
+bool hasGroupListRoute(AccountType type)
 {
-    return bool(groupListRoutes().value(type));
+    return bool(groupListRoutes().value(accountTypeNumber(type)));
 }
 
 void Account::fetchGroupList(bool full, bool checkInbox)
@@ -118,7 +119,7 @@ void checkNewGroups()
     }
 }
 
-void refetchGroupLists(qint32 type)
+void refetchGroupLists(AccountType type)
 {
     for (Account *account : AccountPtrList(accountStore().accounts())) {
         if (!accountStore().accounts().contains(account) || account->type() != type)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "toolkit/accounttype.h"
 #include "toolkit/util/port.h"
 
 #include <QString>
@@ -61,7 +62,7 @@ class AccountCreation
 public:
     virtual ~AccountCreation() = default;
     // Runs the wizard for an account of the type; the account made, or null.
-    virtual Account *runAccountWizard(qint32 type, QWidget *parent) = 0;
+    virtual Account *runAccountWizard(AccountType type, QWidget *parent) = 0;
 };
 Port<AccountCreation> &accountCreation();
 

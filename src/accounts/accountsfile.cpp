@@ -69,7 +69,7 @@ QString accountLine(const Account *account)
         fields << QLatin1Char(letter) + value;
     };
     tag('A', QString::number(account->id()));
-    tag('T', QString::number(account->type()));
+    tag('T', QString::number(accountTypeNumber(account->type())));
     tag('P', QString::number(account->port()));
     tag('L', QString::number(account->lastUid));
     tag('F', QString::number(account->flags()));
@@ -146,7 +146,7 @@ void offerFirstAccounts()
                                    Account::tr("You have not set up any incoming mail accounts.\n"
                                                "Would you like to set one up now?"),
                                    QStringLiteral("&Yes"), QStringLiteral("&No"), 1)) {
-            accountCreation()->runAccountWizard(AccountPOP3, nullptr);
+            accountCreation()->runAccountWizard(AccountType::POP3, nullptr);
         } else {
             incomingSettled = true;
         }
@@ -156,7 +156,7 @@ void offerFirstAccounts()
                                    Account::tr("You have not set up any outgoing mail accounts.\n"
                                                "Would you like to set one up now?"),
                                    QStringLiteral("&Yes"), QStringLiteral("&No"), 1)) {
-            accountCreation()->runAccountWizard(AccountSMTP, nullptr);
+            accountCreation()->runAccountWizard(AccountType::SMTP, nullptr);
         } else {
             outgoingSettled = true;
         }
@@ -240,11 +240,10 @@ bool readAccounts(bool backup)
             QString password;
             bool plain = false;
             const bool opened = passwordFromField(f.passwordField, password, &plain);
-            auto *account = new Account(f.name, f.type, f.host, f.port, f.user, password,
-                                        f.flags, f.autoSeconds, f.lastUid, f.connections,
-                                        f.lastGroupList, 0, f.groupDays, f.identityId,
-                                        f.uidValidity, f.prefixes, f.delimiter, f.triggerId,
-                                        f.groupId, f.refetch, f.id);
+            auto *account = new Account(
+                f.name, accountTypeFromNumber(f.type), f.host, f.port, f.user, password, f.flags,
+                f.autoSeconds, f.lastUid, f.connections, f.lastGroupList, 0, f.groupDays, f.identityId,
+                f.uidValidity, f.prefixes, f.delimiter, f.triggerId, f.groupId, f.refetch, f.id);
             if (!opened) {
                 keyTrouble = true;
                 account->undecryptedPasswordField = f.passwordField;

@@ -11,7 +11,10 @@ class AccountListForStore final : public StoreAccounts
 public:
     Account *accountById(int id) override { return findAccount(id); }
     int accountId(const Account *account) override { return account ? account->id() : 0; }
-    int accountType(const Account *account) override { return account ? account->type() : 0; }
+    AccountType accountType(const Account *account) override
+    {
+        return account ? account->type() : AccountType::None;
+    }
     bool accountDisabled(const Account *account) override
     {
         return account && account->isDisabled();

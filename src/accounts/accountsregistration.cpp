@@ -23,7 +23,7 @@ namespace {
 class AccountTypes final : public AccountKinds
 {
 public:
-    int accountType(Account &account) override { return int(account.type()); }
+    AccountType accountType(Account &account) override { return account.type(); }
 };
 
 // The account field offers every account of its type, disabled ones included.

@@ -12,14 +12,14 @@ QHash<qint32, TransferClientFactory> &clientFactories()
 
 } // namespace
 
-void registerTransferClient(qint32 accountType, TransferClientFactory factory)
+void registerTransferClient(AccountType accountType, TransferClientFactory factory)
 {
-    clientFactories().insert(accountType, std::move(factory));
+    clientFactories().insert(accountTypeNumber(accountType), std::move(factory));
 }
 
-TransferClientFactory transferClientFactory(qint32 accountType)
+TransferClientFactory transferClientFactory(AccountType accountType)
 {
-    return clientFactories().value(accountType);
+    return clientFactories().value(accountTypeNumber(accountType));
 }
 
 void clearTransferClientsForTesting()

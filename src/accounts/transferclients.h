@@ -1,5 +1,7 @@
 #pragma once
 
+#include "toolkit/accounttype.h"
+
 #include <QtGlobal>
 #include <functional>
 
@@ -25,6 +27,6 @@ using TransferClientFactory =
 
 // Each protocol client registers the factory of its account types at start-up. A type
 // without one makes a transfer whose start failed.
-void registerTransferClient(qint32 accountType, TransferClientFactory factory);
-TransferClientFactory transferClientFactory(qint32 accountType);
+void registerTransferClient(AccountType accountType, TransferClientFactory factory);
+TransferClientFactory transferClientFactory(AccountType accountType);
 void clearTransferClientsForTesting();

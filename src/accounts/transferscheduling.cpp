@@ -54,18 +54,19 @@ TransferCounts transferCounts(bool counts)
     for (const Account *account : accountStore().accounts()) {
         const int c = counts ? account->runningTransfers : (account->runningTransfers > 0 ? 1 : 0);
         switch (account->type()) {
-        case AccountOfflineIMAP:
-        case AccountPOP3:
-        case AccountBatch:
+        case AccountType::OfflineIMAP:
+        case AccountType::POP3:
+        case AccountType::Batch:
             result.incoming += c;
             break;
-        case AccountSMTP:
+        case AccountType::SMTP:
             result.smtp += c;
             break;
-        case AccountNews:
+        case AccountType::News:
             result.news += c;
             break;
-        default:
+        case AccountType::None:
+        case AccountType::OnlineIMAP:
             break;
         }
         result.total += c;
@@ -187,11 +188,11 @@ void Account::transfer(bool send, bool receive)
         // transfer, a list refresh): its outcome is the answer the user waits for.
         if (UserTransferRequest::active())
             userStartedTransfer = true;
-        if (type() == AccountPOP3 || type() == AccountNews) {
+        if (type() == AccountType::POP3 || type() == AccountType::News) {
             if (!clientIsIdle(keptConnection))
                 return;
             transferClientControl()->quit(keptConnection);
-        } else if (type() == AccountOnlineIMAP) {
+        } else if (type() == AccountType::OnlineIMAP) {
             if (!keptConnection || runningTransfers != 1)
                 return;
         } else {
@@ -211,8 +212,8 @@ void Account::transfer(bool send, bool receive)
         return;
     // What a run killed part way left unsaved must be settled before anything is fetched
     // again, or it would be stored a second time.
-    const bool fetches = receive && (type() == AccountPOP3 || type() == AccountOfflineIMAP
-                                     || type() == AccountNews);
+    const bool fetches = receive && (type() == AccountType::POP3 || type() == AccountType::OfflineIMAP
+                                     || type() == AccountType::News);
     if (fetches && !settleFetchJournal())
         return;
 
@@ -230,11 +231,11 @@ void Account::transfer(bool send, bool receive)
     };
 
     switch (type()) {
-    case AccountOfflineIMAP:
-    case AccountPOP3:
+    case AccountType::OfflineIMAP:
+    case AccountType::POP3:
         startClient(TransferClientRequest{targetGroup(), nullptr, false});
         break;
-    case AccountNews: {
+    case AccountType::News: {
         groupSnapshot();
         const int clients = receive ? connectionLimit() : 1;
         for (int i = 0; i < clients && self; ++i)
@@ -242,17 +243,19 @@ void Account::transfer(bool send, bool receive)
                                               receive});
         break;
     }
-    case AccountOnlineIMAP:
+    case AccountType::OnlineIMAP:
         groupSnapshot();
         startClient(TransferClientRequest{});
         break;
-    case AccountSMTP:
+    case AccountType::SMTP:
         startClient(TransferClientRequest{nullptr, outboxGroup, false});
         break;
-    default:
+    case AccountType::None:
+    case AccountType::Batch:
         return;
     }
-    if (!self)
+    // A type no name covers (a newer accounts file's) starts nothing, as None and Batch.
+    if (!self || !isKnownAccountType(type()))
         return;
     if (Account *next = findAccount(triggerId()))
         next->transfer(true, true);

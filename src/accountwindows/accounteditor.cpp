@@ -154,16 +154,16 @@ QWidget *AccountEditor::buildAccountTab()
     auto *typeGroup = new QGroupBox(tr("Account Type"), page);
     auto *typeBox = new QVBoxLayout(typeGroup);
     typeButtons = new QButtonGroup(this);
-    const QList<QPair<int, QString>> types = {
-        {AccountPOP3, tr("Mail, using &POP3 offline")},
-        {AccountOfflineIMAP, tr("Mail, using IMAP &offline")},
-        {AccountOnlineIMAP, tr("Mail, using &IMAP online")},
-        {AccountNews, tr("Ne&ws, using NNTP offline")},
-        {AccountSMTP, tr("Outgoing mail, using &SMTP")},
-        {AccountBatch, tr("Mail, from a &batch file")}};
+    const QList<QPair<AccountType, QString>> types = {
+        {AccountType::POP3, tr("Mail, using &POP3 offline")},
+        {AccountType::OfflineIMAP, tr("Mail, using IMAP &offline")},
+        {AccountType::OnlineIMAP, tr("Mail, using &IMAP online")},
+        {AccountType::News, tr("Ne&ws, using NNTP offline")},
+        {AccountType::SMTP, tr("Outgoing mail, using &SMTP")},
+        {AccountType::Batch, tr("Mail, from a &batch file")}};
     for (const auto &[code, text] : types) {
         auto *button = new QRadioButton(text, typeGroup);
-        typeButtons->addButton(button, code);
+        typeButtons->addButton(button, accountTypeNumber(code));
         typeBox->addWidget(button);
     }
     box->addWidget(typeGroup);
@@ -268,7 +268,7 @@ QWidget *AccountEditor::buildAdvancedTab()
     newGroupsRow = addRow(grid, tr("Check for &new groups every:"), newGroupDays, tr("days"));
     prefixEdit = new QLineEdit;
     hierarchyRow = addRow(grid, tr("L&imit folder listing to hierarchy:"), prefixEdit);
-    triggerEdit = new AccountEdit(AccountNone, true, nullptr);
+    triggerEdit = new AccountEdit(AccountType::None, true, nullptr);
     addRow(grid, tr("Transfers &also trigger:"), triggerEdit);
     groupEdit = new GroupEdit(GroupPickerMode::PickGroup, defaultGroupTypes, nullptr);
     groupRow = addRow(grid, tr("Default &group to store incoming mail:"), groupEdit);
@@ -294,7 +294,7 @@ void AccountEditor::readAccount()
     if (!a)
         return;
     nameEdit->setText(a->name());
-    if (QAbstractButton *button = typeButtons->button(a->type()))
+    if (QAbstractButton *button = typeButtons->button(accountTypeNumber(a->type())))
         button->setChecked(true);
     identityEdit->setIdentity(identityById(a->identityId()));
 
@@ -327,9 +327,9 @@ void AccountEditor::readAccount()
     refetchCount->setValue(a->refetchCount());
 }
 
-QRadioButton *AccountEditor::typeButton(int type) const
+QRadioButton *AccountEditor::typeButton(AccountType type) const
 {
-    return qobject_cast<QRadioButton *>(typeButtons->button(type));
+    return qobject_cast<QRadioButton *>(typeButtons->button(accountTypeNumber(type)));
 }
 
 QList<QWidget *> AccountEditor::rowWidgets(const QString &row) const

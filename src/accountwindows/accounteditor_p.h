@@ -34,7 +34,7 @@ public:
     static AccountEditor *open(Account *account, QWidget *parent);
 
     // What the apply step would write: the type of the checked button, 0 when none is.
-    int chosenType() const;
+    AccountType chosenType() const;
     Account *account() const { return edited; }
     // Whether the last OK or Apply was refused (nothing written, window open).
     bool applyRefused() const { return refused; }
@@ -49,7 +49,7 @@ public:
     QLineEdit *confirmField() const { return confirmEdit; }
     QLineEdit *fileField() const { return fileEdit; }
     QLineEdit *prefixField() const { return prefixEdit; }
-    QRadioButton *typeButton(int type) const;
+    QRadioButton *typeButton(AccountType type) const;
     QCheckBox *sslBox() const { return sslCheck; }
     QCheckBox *startTlsBox() const { return startTlsCheck; }
     QCheckBox *needLoginBox() const { return needLoginCheck; }
@@ -100,8 +100,8 @@ private:
     bool implicitTlsChosen() const;
     void followTypedPort();
     bool checkInput();
-    void askAboutTransferState(int newType);
-    void writeAccount(int newType);
+    void askAboutTransferState(AccountType newType);
+    void writeAccount(AccountType newType);
     void slotButtonClicked(QAbstractButton *button);
     void watchTrigger(Account *account);
 

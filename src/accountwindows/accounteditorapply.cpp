@@ -37,9 +37,9 @@ QString &editorFileDirectory()
     return directory;
 }
 
-bool oneOf(int type, std::initializer_list<int> types)
+bool oneOf(AccountType type, std::initializer_list<AccountType> types)
 {
-    for (int t : types)
+    for (AccountType t : types)
         if (t == type)
             return true;
     return false;
@@ -53,14 +53,14 @@ void showRow(const QList<QWidget *> &row, bool shown)
 
 } // namespace
 
-int AccountEditor::chosenType() const
+AccountType AccountEditor::chosenType() const
 {
-    for (int type : {AccountSMTP, AccountOnlineIMAP, AccountOfflineIMAP, AccountNews, AccountPOP3,
-                     AccountBatch}) {
-        if (typeButtons->button(type)->isChecked())
+    for (AccountType type : {AccountType::SMTP, AccountType::OnlineIMAP, AccountType::OfflineIMAP,
+                             AccountType::News, AccountType::POP3, AccountType::Batch}) {
+        if (typeButtons->button(accountTypeNumber(type))->isChecked())
             return type;
     }
-    return AccountNone;
+    return AccountType::None;
 }
 
 void AccountEditor::slotButtonClicked(QAbstractButton *button)
@@ -85,9 +85,9 @@ void AccountEditor::slotButtonClicked(QAbstractButton *button)
 
 void AccountEditor::slotTypeChanged()
 {
-    const int type = chosenType();
+    const AccountType type = chosenType();
     const qint32 port = defaultPort(type, sslCheck->isChecked(), startTlsCheck->isChecked());
-    portEdit->setText(type == AccountBatch || port == 0 ? QString() : QString::number(port));
+    portEdit->setText(type == AccountType::Batch || port == 0 ? QString() : QString::number(port));
     slotUpdateOptions();
 }
 
@@ -106,28 +106,28 @@ void AccountEditor::followTypedPort()
 
 void AccountEditor::slotUpdateOptions()
 {
-    const int t = chosenType();
-    const bool server = oneOf(t, {AccountPOP3, AccountOfflineIMAP, AccountOnlineIMAP, AccountNews,
-                                  AccountSMTP});
+    const AccountType t = chosenType();
+    const bool server = oneOf(t, {AccountType::POP3, AccountType::OfflineIMAP, AccountType::OnlineIMAP,
+                                  AccountType::News, AccountType::SMTP});
     serverDetails->setVisible(server);
-    startTlsCheck->setVisible(oneOf(t, {AccountOfflineIMAP, AccountOnlineIMAP, AccountNews,
-                                        AccountSMTP}));
+    startTlsCheck->setVisible(oneOf(
+        t, {AccountType::OfflineIMAP, AccountType::OnlineIMAP, AccountType::News, AccountType::SMTP}));
     startTlsCheck->setEnabled(sslCheck->isChecked());
     loginDetails->setVisible(server);
-    secureLoginCheck->setVisible(t == AccountPOP3);
-    fileDetails->setVisible(t == AccountBatch);
+    secureLoginCheck->setVisible(t == AccountType::POP3);
+    fileDetails->setVisible(t == AccountType::Batch);
     const bool noUidl = edited && edited->hasFlag(AccountFlag::NoUidl);
-    leaveOnServerCheck->setVisible(oneOf(t, {AccountPOP3, AccountOfflineIMAP}) && !noUidl);
-    headersOnlyCheck->setVisible(oneOf(t, {AccountPOP3, AccountOfflineIMAP, AccountOnlineIMAP,
-                                           AccountNews}));
-    defaultSendCheck->setVisible(oneOf(t, {AccountNews, AccountSMTP}));
+    leaveOnServerCheck->setVisible(oneOf(t, {AccountType::POP3, AccountType::OfflineIMAP}) && !noUidl);
+    headersOnlyCheck->setVisible(oneOf(
+        t, {AccountType::POP3, AccountType::OfflineIMAP, AccountType::OnlineIMAP, AccountType::News}));
+    defaultSendCheck->setVisible(oneOf(t, {AccountType::News, AccountType::SMTP}));
     loggingCheck->setVisible(server);
-    junkCheck->setVisible(oneOf(t, {AccountPOP3, AccountOfflineIMAP, AccountBatch}));
-    showRow(connectionsRow, t == AccountNews);
-    showRow(newGroupsRow, oneOf(t, {AccountOnlineIMAP, AccountNews}));
-    showRow(hierarchyRow, t == AccountOnlineIMAP);
-    showRow(groupRow, oneOf(t, {AccountPOP3, AccountOfflineIMAP}));
-    showRow(refetchRow, t == AccountNews);
+    junkCheck->setVisible(oneOf(t, {AccountType::POP3, AccountType::OfflineIMAP, AccountType::Batch}));
+    showRow(connectionsRow, t == AccountType::News);
+    showRow(newGroupsRow, oneOf(t, {AccountType::OnlineIMAP, AccountType::News}));
+    showRow(hierarchyRow, t == AccountType::OnlineIMAP);
+    showRow(groupRow, oneOf(t, {AccountType::POP3, AccountType::OfflineIMAP}));
+    showRow(refetchRow, t == AccountType::News);
 }
 
 void AccountEditor::slotNeedLoginToggled(bool on)
@@ -172,15 +172,15 @@ void AccountEditor::slotViewLog()
 
 bool AccountEditor::checkInput()
 {
-    const int type = chosenType();
+    const AccountType type = chosenType();
     const char *refusal = nullptr;
-    if (type == AccountNone)
+    if (type == AccountType::None)
         refusal = "You have not selected an account type";
     else if (passwordEdit->text() != confirmEdit->text())
         refusal = "The passwords you have entered do not match";
-    else if (type != AccountBatch && hostEdit->text().isEmpty())
+    else if (type != AccountType::Batch && hostEdit->text().isEmpty())
         refusal = "You have not entered a host name";
-    else if (type == AccountBatch && fileEdit->text().isEmpty())
+    else if (type == AccountType::Batch && fileEdit->text().isEmpty())
         refusal = "You have not entered a file name";
     if (!refusal)
         return true;
@@ -193,18 +193,18 @@ void AccountEditor::slotApplyButtonPressed()
     refused = true;
     if (!edited || !checkInput())
         return;
-    const int newType = chosenType();
+    const AccountType newType = chosenType();
     askAboutTransferState(newType);
     writeAccount(newType);
     refused = false;
 }
 
 // What the account has recorded about fetched messages is tied to its server and type.
-void AccountEditor::askAboutTransferState(int newType)
+void AccountEditor::askAboutTransferState(AccountType newType)
 {
-    const int oldType = edited->type();
+    const AccountType oldType = edited->type();
     const bool changed = hostEdit->text() != edited->hostName() || newType != oldType;
-    if (!changed || !oneOf(oldType, {AccountPOP3, AccountNews, AccountOnlineIMAP}))
+    if (!changed || !oneOf(oldType, {AccountType::POP3, AccountType::News, AccountType::OnlineIMAP}))
         return;
     const QString text =
         tr("You have changed the host name and/or account type.  The information\n"
@@ -216,11 +216,11 @@ void AccountEditor::askAboutTransferState(int newType)
         return;
     if (remove)
         edited->deleteFiles(false);
-    if (oldType == AccountOnlineIMAP && newType != AccountOnlineIMAP)
+    if (oldType == AccountType::OnlineIMAP && newType != AccountType::OnlineIMAP)
         deleteAccountGroups(edited);
 }
 
-void AccountEditor::writeAccount(int newType)
+void AccountEditor::writeAccount(AccountType newType)
 {
     // Each setter tells the account's watchers at once, and a watcher may end the account;
     // every step looks again.
@@ -232,7 +232,7 @@ void AccountEditor::writeAccount(int newType)
         write([bit, on](Account *a) { a->setFlag(bit, on); });
     };
 
-    const bool batch = newType == AccountBatch;
+    const bool batch = newType == AccountType::Batch;
     QString name = nameEdit->text();
     if (name.isEmpty())
         name = batch ? fileEdit->text() : hostEdit->text();

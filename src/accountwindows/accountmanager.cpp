@@ -194,7 +194,7 @@ void AccountManager::slotSelectionChanged()
 
 void AccountManager::slotAddAccount()
 {
-    AccountWizard::createAccount(AccountPOP3, this);
+    AccountWizard::createAccount(AccountType::POP3, this);
 }
 
 void AccountManager::slotEditAccount()

@@ -19,7 +19,7 @@ namespace {
 class WizardAccountCreation final : public AccountCreation
 {
 public:
-    Account *runAccountWizard(qint32 type, QWidget *parent) override
+    Account *runAccountWizard(AccountType type, QWidget *parent) override
     {
         return AccountWizard::createAccount(type, parent);
     }

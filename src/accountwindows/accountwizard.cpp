@@ -59,19 +59,22 @@ QLineEdit *wizardPasswordLine()
     return edit;
 }
 
-QString exampleHostFor(int type)
+QString exampleHostFor(AccountType type)
 {
     switch (type) {
-    case AccountOfflineIMAP:
-    case AccountOnlineIMAP:
+    case AccountType::OfflineIMAP:
+    case AccountType::OnlineIMAP:
         return QStringLiteral("imap.example.com");
-    case AccountNews:
+    case AccountType::News:
         return QStringLiteral("news.example.com");
-    case AccountSMTP:
+    case AccountType::SMTP:
         return QStringLiteral("smtp.example.com");
-    default:
-        return QStringLiteral("pop.example.com");
+    case AccountType::None:
+    case AccountType::POP3:
+    case AccountType::Batch:
+        break;
     }
+    return QStringLiteral("pop.example.com");
 }
 
 } // namespace
@@ -81,7 +84,7 @@ AccountWizardPage::AccountWizardPage(const QString &title)
     setTitle(title);
 }
 
-AccountWizard::AccountWizard(int startType, QWidget *parent)
+AccountWizard::AccountWizard(AccountType startType, QWidget *parent)
     : QWizard(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                           | Qt::WindowCloseButtonHint)
     , port(defaultPort(startType, false, true))
@@ -96,11 +99,11 @@ AccountWizard::AccountWizard(int startType, QWidget *parent)
         setPage(id, pages[id]);
     setStartId(IntroductionPage);
 
-    const bool receiving = startType == AccountPOP3 || startType == AccountOfflineIMAP
-        || startType == AccountOnlineIMAP || startType == AccountBatch;
+    const bool receiving = startType == AccountType::POP3 || startType == AccountType::OfflineIMAP
+        || startType == AccountType::OnlineIMAP || startType == AccountType::Batch;
     receivingRadio->setChecked(receiving);
-    smtpRadio->setChecked(startType == AccountSMTP);
-    newsRadio->setChecked(startType == AccountNews);
+    smtpRadio->setChecked(startType == AccountType::SMTP);
+    newsRadio->setChecked(startType == AccountType::News);
     if (QRadioButton *kind = incomingButton(startType))
         kind->setChecked(true);
 
@@ -342,43 +345,48 @@ void AccountWizard::buildFinishPage()
     pages[FinishPage]->setFinalPage(true);
 }
 
-QRadioButton *AccountWizard::incomingButton(int kind) const
+QRadioButton *AccountWizard::incomingButton(AccountType kind) const
 {
     switch (kind) {
-    case AccountPOP3: return pop3Radio;
-    case AccountOnlineIMAP: return onlineImapRadio;
-    case AccountOfflineIMAP: return offlineImapRadio;
-    case AccountBatch: return batchRadio;
-    default: return nullptr;
+    case AccountType::POP3: return pop3Radio;
+    case AccountType::OnlineIMAP: return onlineImapRadio;
+    case AccountType::OfflineIMAP: return offlineImapRadio;
+    case AccountType::Batch: return batchRadio;
+    case AccountType::None:
+    case AccountType::News:
+    case AccountType::SMTP:
+        break;
     }
+    return nullptr;
 }
 
-int AccountWizard::accountType() const
+AccountType AccountWizard::accountType() const
 {
     if (receivingRadio->isChecked()) {
-        for (int kind : {AccountPOP3, AccountOfflineIMAP, AccountOnlineIMAP, AccountBatch}) {
+        for (AccountType kind : {AccountType::POP3, AccountType::OfflineIMAP, AccountType::OnlineIMAP,
+                                 AccountType::Batch}) {
             if (incomingButton(kind)->isChecked()) {
                 type = kind;
                 break;
             }
         }
     } else if (newsRadio->isChecked()) {
-        type = AccountNews;
+        type = AccountType::News;
     } else if (smtpRadio->isChecked()) {
-        type = AccountSMTP;
+        type = AccountType::SMTP;
     }
     return type;
 }
 
 bool AccountWizard::appropriate(int page) const
 {
-    const int kind = accountType();
+    const AccountType kind = accountType();
     switch (page) {
     case IncomingTypePage: return receivingRadio->isChecked();
-    case FileNamePage: return kind == AccountBatch;
+    case FileNamePage: return kind == AccountType::Batch;
     case ServerNamePage:
-    case LoginDetailsPage: return kind != AccountBatch;
-    case FolderLocationPage: return kind == AccountOnlineIMAP;
+    case LoginDetailsPage: return kind != AccountType::Batch;
+    case FolderLocationPage: return kind == AccountType::OnlineIMAP;
     default: return true;
     }
 }
@@ -404,9 +412,9 @@ void AccountWizard::showPage(int id)
         exampleHost->setText(tr("For example: ") + exampleHostFor(accountType()));
     if (id != FinishPage)
         return;
-    const int kind = accountType();
+    const AccountType kind = accountType();
     port = defaultPort(kind, sslCheck->isChecked(), true);
-    if (kind == AccountBatch) {
+    if (kind == AccountType::Batch) {
         hostCaption->setText(tr("File name:"));
         finishHost = fileEdit->text();
     } else {
@@ -424,7 +432,7 @@ void AccountWizard::showPage(int id)
     summary[0]->setText(accountTypeName(kind));
     summary[1]->setText(finishHost);
     // The user name only: a password is never shown.
-    summary[2]->setText(kind == AccountBatch ? tr("Not applicable") : userEdit->text());
+    summary[2]->setText(kind == AccountType::Batch ? tr("Not applicable") : userEdit->text());
     Identity *identity = identityEdit->identity();
     summary[3]->setText(identity ? identity->fromHeader() : QString());
 }

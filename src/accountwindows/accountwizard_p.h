@@ -1,5 +1,7 @@
 #pragma once
 
+#include "toolkit/accounttype.h"
+
 #include <QWizard>
 #include <QWizardPage>
 
@@ -48,13 +50,13 @@ public:
         PageCount
     };
 
-    AccountWizard(int startType, QWidget *parent);
+    AccountWizard(AccountType startType, QWidget *parent);
 
     // Runs the wizard modally and makes the account; null when it was cancelled.
-    static Account *createAccount(int startType, QWidget *parent);
+    static Account *createAccount(AccountType startType, QWidget *parent);
 
     // The account type the answers give now.
-    int accountType() const;
+    AccountType accountType() const;
     // Whether the page is visited for the answers given now.
     bool appropriate(int page) const;
     int nextId() const override;
@@ -66,8 +68,8 @@ public:
     QRadioButton *receivingButton() const { return receivingRadio; }
     QRadioButton *sendingButton() const { return smtpRadio; }
     QRadioButton *newsButton() const { return newsRadio; }
-    // The incoming kind's button by account type (2, 4, 1 or 6).
-    QRadioButton *incomingButton(int type) const;
+    // The incoming kind's button by account type (POP3, online or offline IMAP, batch).
+    QRadioButton *incomingButton(AccountType type) const;
     QLineEdit *hostField() const { return hostEdit; }
     QCheckBox *sslBox() const { return sslCheck; }
     QLineEdit *fileField() const { return fileEdit; }
@@ -133,7 +135,7 @@ private:
     QLabel *exampleHost = nullptr;
     int port = 0;
     // The type last worked out; it stays while the answers name no type.
-    mutable int type = 0;
+    mutable AccountType type = AccountType::None;
     QString finishHost;
     IdentityEdit *identityEdit = nullptr;
     QLabel *summary[4] = {};

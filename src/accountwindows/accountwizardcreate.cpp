@@ -13,7 +13,7 @@
 #include <QLineEdit>
 #include <QPointer>
 
-Account *AccountWizard::createAccount(int startType, QWidget *parent)
+Account *AccountWizard::createAccount(AccountType startType, QWidget *parent)
 {
     QPointer<AccountWizard> wizard = new AccountWizard(startType, parent);
     const bool finished = wizard->exec() == QDialog::Accepted;
@@ -47,11 +47,11 @@ Account *AccountWizard::createAccount(int startType, QWidget *parent)
 
 Account *AccountWizard::makeAccount()
 {
-    const int kind = accountType();
+    const AccountType kind = accountType();
     const bool ssl = sslCheck->isChecked();
     quint32 flags = AccountFlag::DeleteFromServer;
     qint32 autoSeconds = 0;
-    if (kind == AccountOnlineIMAP) {
+    if (kind == AccountType::OnlineIMAP) {
         flags |= AccountFlag::HeadersOnly;
         autoSeconds = 60;
     }

@@ -16,7 +16,7 @@ void createMainWindow()
     if (!tabIds.isEmpty() && !separate) {
         for (int id : tabIds)
             if (Group *group = findGroupById(id))
-                mainWindows().main()->openGroupTab(group, 0, true);
+                mainWindows().main()->openGroupTab(group, ListDisplayMode::GroupDefault, true);
         if (Group *first = findGroupById(tabIds.first()))
             mainWindows().main()->findGroupTab(first);
     } else if (Config::getBool(ConfigKey::AutoDisplayInbox)) {
@@ -25,9 +25,9 @@ void createMainWindow()
             group = inboxGroup;
         if (group) {
             if (separate)
-                (new MainWindow(group, 0, nullptr, 0))->show();
+                (new MainWindow(group, 0, nullptr, ListDisplayMode::GroupDefault))->show();
             else
-                mainWindows().main()->showGroup(group, 0);
+                mainWindows().main()->showGroup(group, ListDisplayMode::GroupDefault);
         }
     }
     mainWindows().main()->updateActions();

@@ -15,7 +15,7 @@
 #include <QStatusBar>
 #include <QTabBar>
 
-MainWindow::MainWindow(Group *group, int message, GroupViewer *source, int displayMode)
+MainWindow::MainWindow(Group *group, int message, GroupViewer *source, ListDisplayMode displayMode)
     : hQMainWindow(nullptr)
 {
     setWindowTitle(appName());

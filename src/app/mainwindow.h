@@ -3,6 +3,7 @@
 #include "app/actionstate.h"
 #include "app/mainwindows.h"
 #include "app/statusbartext.h"
+#include "store/listdisplaymode.h"
 #include "toolkit/hqmainwindow.h"
 #include "toolkit/shortcuteditor.h"
 
@@ -68,7 +69,7 @@ public:
     // and a message number other than 0: a message window that opens that message. A group
     // and message 0: a group window showing the group with the display mode.
     explicit MainWindow(Group *group = nullptr, int message = 0, GroupViewer *source = nullptr,
-                        int displayMode = 0);
+                        ListDisplayMode displayMode = ListDisplayMode::GroupDefault);
     // A message window on a message that belongs to no group; the caller shows it.
     explicit MainWindow(const Message &message);
     // A window of the layout with nothing opened in it. The Main layout follows
@@ -111,8 +112,8 @@ public:
     // Group tabs.
     GroupViewer *findGroupTab(Group *group);
     GroupViewer *unlockedGroupTab() const;
-    GroupViewer *openGroupTab(Group *group, int displayMode, bool locked);
-    GroupViewer *showGroup(Group *group, int displayMode);
+    GroupViewer *openGroupTab(Group *group, ListDisplayMode displayMode, bool locked);
+    GroupViewer *showGroup(Group *group, ListDisplayMode displayMode);
     void updateGroupTab(GroupViewer *tab, Group *group);
     GroupViewer *currentTab() const;
 

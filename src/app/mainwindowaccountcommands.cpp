@@ -9,5 +9,5 @@ void MainWindow::slotToolsAccounts() { accountWindows()->showAccountManager(this
 
 void MainWindow::slotToolsNewAccount()
 {
-    accountCreation()->runAccountWizard(AccountPOP3, this);
+    accountCreation()->runAccountWizard(AccountType::POP3, this);
 }

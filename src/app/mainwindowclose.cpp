@@ -94,7 +94,7 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
         if (mouse->button() != Qt::LeftButton)
             return false;
         if (Group *group = page->group()) {
-            auto *window = new MainWindow(group, 0, nullptr, 0);
+            auto *window = new MainWindow(group, 0, nullptr, ListDisplayMode::GroupDefault);
             window->show();
         }
         return true;

@@ -778,5 +778,5 @@ void MainWindow::slotAboutToShowTransferLogMenu()
 void MainWindow::slotAboutToShowTransferAccountMenu()
 {
     transferAccountMenu->clear();
-    buildAccountMenu(transferAccountMenu, 0, false, nullptr, false);
+    buildAccountMenu(transferAccountMenu, AccountType::None, false, nullptr, false);
 }

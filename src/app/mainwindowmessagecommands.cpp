@@ -244,7 +244,7 @@ void MainWindow::slotAboutToShowSendAccountMenu()
     if (!tab || !tab->selectedMessage(message))
         return;
     sendAccountMenu->clear();
-    buildAccountMenu(sendAccountMenu, message.isNews() ? AccountNews : AccountSMTP, false,
+    buildAccountMenu(sendAccountMenu, message.isNews() ? AccountType::News : AccountType::SMTP, false,
                      nullptr, false);
 }
 

@@ -59,9 +59,9 @@ void MainWindow::createStatusBar()
             outboxButton, unreadButton, this, groupTabs != nullptr,
             [this](Group *group, IndicatorRoute route) {
                 if (route == IndicatorRoute::SeparateWindow)
-                    (new MainWindow(group, 0, nullptr, 0))->show();
+                    (new MainWindow(group, 0, nullptr, ListDisplayMode::GroupDefault))->show();
                 else
-                    showGroup(group, 0);
+                    showGroup(group, ListDisplayMode::GroupDefault);
             });
         countIndicators->watchGroups();
     } else {

@@ -38,7 +38,7 @@ GroupViewer *MainWindow::unlockedGroupTab() const
     return nullptr;
 }
 
-GroupViewer *MainWindow::openGroupTab(Group *group, int displayMode, bool locked)
+GroupViewer *MainWindow::openGroupTab(Group *group, ListDisplayMode displayMode, bool locked)
 {
     if (!groupTabs)
         return nullptr;
@@ -61,7 +61,7 @@ GroupViewer *MainWindow::openGroupTab(Group *group, int displayMode, bool locked
     return page;
 }
 
-GroupViewer *MainWindow::showGroup(Group *group, int displayMode)
+GroupViewer *MainWindow::showGroup(Group *group, ListDisplayMode displayMode)
 {
     if (!groupTabs)
         return nullptr;
@@ -119,7 +119,7 @@ void MainWindow::closeGroupTab(GroupViewer *tab)
         // window without a message pane keeps an empty tab instead of vanishing unsaved
         // while the program runs on without a window.
         if (messagePane || groupList)
-            tab->setGroup(nullptr, 0, false);
+            tab->setGroup(nullptr, ListDisplayMode::GroupDefault, false);
         else
             deleteLater();
         updateActions();

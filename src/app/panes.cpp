@@ -61,7 +61,7 @@ GroupViewer::GroupViewer(QWidget *parent, bool, bool inTabFlag, MainWindow *owne
 }
 
 Group *GroupViewer::group() const { return nullptr; }
-bool GroupViewer::setGroup(Group *, int, bool) { return false; }
+bool GroupViewer::setGroup(Group *, ListDisplayMode, bool) { return false; }
 int GroupViewer::selectedCount() const { return 0; }
 void GroupViewer::updateStatus(Group *) {}
 void GroupViewer::addMessage(Overview *summary)

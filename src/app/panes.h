@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "store/grouptypes.h"
+#include "store/listdisplaymode.h"
 
 class Account;
 class Group;
@@ -83,9 +84,9 @@ public:
 
     // The group shown, null for an empty list.
     virtual Group *group() const;
-    // Shows the group; displayMode 0 is the group's default view, 3 every message. False
-    // when nothing changed.
-    virtual bool setGroup(Group *group, int displayMode, bool force);
+    // Shows the group in the display mode; forced, the mode is taken as asked. False when
+    // nothing changed.
+    virtual bool setGroup(Group *group, ListDisplayMode displayMode, bool force);
     virtual int selectedCount() const;
     // Puts the list's counts into the window's resting status text.
     virtual void updateStatus(Group *group);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/listdisplaymode.h"
+
 #include <QByteArrayView>
 #include <QList>
 #include <QRegularExpression>
@@ -158,9 +160,9 @@ public:
     bool considerWith(Message &message, Overview *summary, FilterMatchTexts &texts) const;
     // state, when given, is the search's own for the group, kept from step to step: its
     // reader, and the messages the group's text index left to test.
-    bool applyToMessages(Group *group, SearchSink *results, qint64 cutoff, int displayMode,
+    bool applyToMessages(Group *group, SearchSink *results, qint64 cutoff, ListDisplayMode displayMode,
                          QList<int> &numbers, SearchGroupState *state = nullptr);
-    bool applyToGroup(Group *group, qint64 cutoff, int displayMode);
+    bool applyToGroup(Group *group, qint64 cutoff, ListDisplayMode displayMode);
     // state, when given, is the search's own for the group, kept from step to step: its
     // reader, and the messages the group's text index leaves to test.
     bool applyToGroupStep(Group *group, SearchSink *results, int &done, QList<int> &numbers,
@@ -341,4 +343,4 @@ bool applyFilters(Message &message, Group **target, bool sending, bool mail, boo
                   bool *junkAllowed);
 bool filterMessage(Message &message, Group **target, bool sending, bool mail, bool news);
 bool applyTidyFilters(Group *group, qint64 cutoff);
-bool applyOpenFilters(Group *group, int displayMode);
+bool applyOpenFilters(Group *group, ListDisplayMode displayMode);

@@ -81,8 +81,8 @@ bool filterMessage(Message &message, Group **target, bool sending, bool mail, bo
     return applyFilters(message, target, sending, mail, news, &junkAllowed);
 }
 
-bool Filter::applyToMessages(Group *group, SearchSink *results, qint64 cutoff, int displayMode,
-                             QList<int> &numbers, SearchGroupState *state)
+bool Filter::applyToMessages(Group *group, SearchSink *results, qint64 cutoff,
+                             ListDisplayMode displayMode, QList<int> &numbers, SearchGroupState *state)
 {
     StoredMessageReader ownReader;
     StoredMessageReader &bins = state ? state->reader : ownReader;
@@ -92,8 +92,8 @@ bool Filter::applyToMessages(Group *group, SearchSink *results, qint64 cutoff, i
     const auto closeFiles = qScopeGuard([&bins] { bins.closeFiles(); });
     // A search whose body words can rule messages out reads a few messages at once (a
     // step's five), so that two threads expand and test them.
-    const bool readingAhead = results && cutoff == 0 && displayMode == 0 && bodyAbsence
-                              && !isDecidableFromSummary() && !hasFlag(FilterFlag::Log);
+    const bool readingAhead = results && cutoff == 0 && displayMode == ListDisplayMode::GroupDefault
+                              && bodyAbsence && !isDecidableFromSummary() && !hasFlag(FilterFlag::Log);
     // The message a search tests when its clauses read only summary texts: none of them
     // looks at it, so no message is made and no record looked up for each one.
     Message textsOnly;
@@ -123,7 +123,8 @@ bool Filter::applyToMessages(Group *group, SearchSink *results, qint64 cutoff, i
             if (qint64(indexStoredTime(group, number)) > cutoff)
                 continue;
         }
-        if (displayMode == 1 && indexIsRead(group, number) && !indexIsFlagged(group, number))
+        if (displayMode == ListDisplayMode::UnreadOrFlagged && indexIsRead(group, number)
+            && !indexIsFlagged(group, number))
             continue;
 
         // A search the summaries decide rules most messages out from their Overview line's
@@ -204,7 +205,7 @@ bool Filter::applyToMessages(Group *group, SearchSink *results, qint64 cutoff, i
     return true;
 }
 
-bool Filter::applyToGroup(Group *group, qint64 cutoff, int displayMode)
+bool Filter::applyToGroup(Group *group, qint64 cutoff, ListDisplayMode displayMode)
 {
     if (!group)
         return false;
@@ -269,7 +270,7 @@ bool Filter::applyToGroupStep(Group *group, SearchSink *results, int &done, QLis
     }
     numbers.remove(0, taken);
     done += int(taken);
-    return applyToMessages(group, results, 0, 0, batch, state);
+    return applyToMessages(group, results, 0, ListDisplayMode::GroupDefault, batch, state);
 }
 
 bool applyTidyFilters(Group *group, qint64 cutoff)
@@ -279,13 +280,13 @@ bool applyTidyFilters(Group *group, qint64 cutoff)
         if (filter->hasFlag(FilterFlag::Disabled) || !filter->hasFlag(FilterFlag::Tidy)
             || !filter->isActiveNow())
             continue;
-        if (!filter->applyToGroup(group, cutoff, 0))
+        if (!filter->applyToGroup(group, cutoff, ListDisplayMode::GroupDefault))
             return false;
     }
     return true;
 }
 
-bool applyOpenFilters(Group *group, int displayMode)
+bool applyOpenFilters(Group *group, ListDisplayMode displayMode)
 {
     const FilterList filters = filterStore().filters();
     for (Filter *filter : filters) {

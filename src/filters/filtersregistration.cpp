@@ -37,7 +37,7 @@ public:
 class FiltersForStore final : public MessageFiltering
 {
 public:
-    bool applyOpenFilters(Group *group, int displayMode) override
+    bool applyOpenFilters(Group *group, ListDisplayMode displayMode) override
     {
         return ::applyOpenFilters(group, displayMode);
     }

@@ -63,7 +63,7 @@ void FilterApplyDialog::accept()
         // A run's actions may remove the filter (an expiry) or the later groups.
         if (!used || !groups->groups().contains(group))
             continue;
-        if (!used->applyToGroup(group, 0, 0))
+        if (!used->applyToGroup(group, 0, ListDisplayMode::GroupDefault))
             return;
     }
     QDialog::accept();

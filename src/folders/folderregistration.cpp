@@ -95,7 +95,7 @@ public:
     {
         return qobject_cast<MessageList *>(viewer) != nullptr;
     }
-    void fillFromSummaries(GroupViewer *viewer, Group *, int mode) override
+    void fillFromSummaries(GroupViewer *viewer, Group *, ListDisplayMode mode) override
     {
         if (auto *list = qobject_cast<MessageList *>(viewer))
             list->fillFromSummaries(mode);

@@ -228,7 +228,7 @@ void FolderTreeView::keyPressEvent(QKeyEvent *event)
     if (event->key() == Qt::Key_Space) {
         auto *first = static_cast<GroupListItem *>(selectedItem(false));
         if (Group *next = tree->nextGroup(first ? first->group() : nullptr, true, false))
-            tree->openGroup(next, 1, false, true, false);
+            tree->openGroup(next, ListDisplayMode::UnreadOrFlagged, false, true, false);
         event->accept();
         return;
     }
@@ -800,7 +800,8 @@ bool FolderTree::canOpen(QTreeWidgetItem *item) const
     return row && row->group() && !row->group()->hasFlag(GroupFlag::NewSubscription);
 }
 
-void FolderTree::openGroup(Group *g, int displayMode, bool newWindow, bool focus, bool newTab)
+void FolderTree::openGroup(Group *g, ListDisplayMode displayMode, bool newWindow, bool focus,
+                           bool newTab)
 {
     MessageList *list = viewer();
     QWidget *used = nullptr;
@@ -842,9 +843,9 @@ void FolderTree::slotDisplayGroup(QTreeWidgetItem *item)
         return;
     GroupViewer *target = list->isLocked() ? window->unlockedGroupTab() : list;
     if (target)
-        target->setGroup(g, 1, false);
+        target->setGroup(g, ListDisplayMode::UnreadOrFlagged, false);
     else
-        window->openGroupTab(g, 1, false);
+        window->openGroupTab(g, ListDisplayMode::UnreadOrFlagged, false);
 }
 
 void FolderTree::slotMiddleClicked(QTreeWidgetItem *item)
@@ -854,7 +855,7 @@ void FolderTree::slotMiddleClicked(QTreeWidgetItem *item)
     Group *g = static_cast<GroupListItem *>(item)->group();
     GroupViewer *tab = window->findGroupTab(g);
     if (!tab)
-        tab = window->openGroupTab(g, 1, false);
+        tab = window->openGroupTab(g, ListDisplayMode::UnreadOrFlagged, false);
     if (tab)
         tab->setFocus();
 }
@@ -864,7 +865,8 @@ void FolderTree::slotDisplayGroupWindow(QTreeWidgetItem *item)
     if (viewer() && Config::getBool(ConfigKey::IgnoreDoubleClicks))
         return;
     if (item && canOpen(item))
-        openGroup(static_cast<GroupListItem *>(item)->group(), 1, true, false, false);
+        openGroup(static_cast<GroupListItem *>(item)->group(), ListDisplayMode::UnreadOrFlagged, true,
+                  false, false);
 }
 
 void FolderTree::slotReturnPressed(QTreeWidgetItem *item)
@@ -872,7 +874,8 @@ void FolderTree::slotReturnPressed(QTreeWidgetItem *item)
     if (viewer())
         slotDisplayGroup(item);
     else if (item && canOpen(item))
-        openGroup(static_cast<GroupListItem *>(item)->group(), 1, true, false, false);
+        openGroup(static_cast<GroupListItem *>(item)->group(), ListDisplayMode::UnreadOrFlagged, true,
+                  false, false);
 }
 
 void FolderTree::slotSelectionChanged()

@@ -141,7 +141,7 @@ public:
     void fill();
     void toggleListMode() override;
     Group *nextGroup(Group *current, bool unreadOnly, bool skipCurrent);
-    void openGroup(Group *group, int displayMode, bool newWindow, bool focus, bool newTab);
+    void openGroup(Group *group, ListDisplayMode displayMode, bool newWindow, bool focus, bool newTab);
     void selectGroups(const QList<Group *> &groups);
     void selectWhenAdded(Group *group, const QString &name, bool rename);
     void applyColours();

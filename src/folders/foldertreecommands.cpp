@@ -417,7 +417,7 @@ void FolderTree::slotShowMenu(QTreeWidgetItem *item, const QPoint &globalPositio
         return;
     if (chosen == asWindow || chosen == asTab) {
         for (Group *g : selectedGroupList())
-            openGroup(g, 1, chosen == asWindow, false, chosen == asTab);
+            openGroup(g, ListDisplayMode::UnreadOrFlagged, chosen == asWindow, false, chosen == asTab);
     } else if (chosen == search) {
         filterCommands()->openSearch(clickedGroup, this);
     } else if (chosen == create) {

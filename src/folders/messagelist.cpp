@@ -252,7 +252,7 @@ void MessageList::releaseGroup(Group *group)
     group->close(this);
 }
 
-bool MessageList::setGroup(Group *g, int mode, bool force)
+bool MessageList::setGroup(Group *g, ListDisplayMode mode, bool force)
 {
     if (!force && g == shownGroup)
         return true;
@@ -291,11 +291,12 @@ bool MessageList::setGroup(Group *g, int mode, bool force)
         if (force) {
             displayMode = mode;
         } else if (g->hasFlag(GroupFlag::ShowReadAndUnread)) {
-            displayMode = 3;
+            displayMode = ListDisplayMode::EveryMessage;
         } else {
-            displayMode = mode == 0 ? 1 : mode;
-            if (displayMode == 1 && g->unreadCount == 0 && g->flaggedCount == 0)
-                displayMode = 3;
+            displayMode = mode == ListDisplayMode::GroupDefault ? ListDisplayMode::UnreadOrFlagged : mode;
+            if (displayMode == ListDisplayMode::UnreadOrFlagged && g->unreadCount == 0
+                && g->flaggedCount == 0)
+                displayMode = ListDisplayMode::EveryMessage;
         }
         connectGroup(g);
         bool opened = openShownGroup();
@@ -776,11 +777,12 @@ void MessageList::setThreaded(bool on)
 
 void MessageList::toggleGroupMode()
 {
-    int mode;
-    if (displayMode == 1 || displayMode == 2)
-        mode = 3;
-    else if (displayMode == 3)
-        mode = 1;
+    ListDisplayMode mode;
+    if (displayMode == ListDisplayMode::UnreadOrFlagged
+        || displayMode == ListDisplayMode::EveryMessageForNow)
+        mode = ListDisplayMode::EveryMessage;
+    else if (displayMode == ListDisplayMode::EveryMessage)
+        mode = ListDisplayMode::UnreadOrFlagged;
     else
         return;
     setGroup(shownGroup, mode, true);

@@ -61,7 +61,7 @@ public:
 
     // --- The pane interface ---
     Group *group() const override { return shownGroup; }
-    bool setGroup(Group *group, int displayMode, bool force) override;
+    bool setGroup(Group *group, ListDisplayMode displayMode, bool force) override;
     int selectedCount() const override;
     void updateStatus(Group *group) override;
     void addMessage(Overview *message) override { addMessage(message, true); }
@@ -86,7 +86,7 @@ public:
     // Fills the list from the shown group's summary table, in the display mode: at once, or
     // from the event loop while the list waits for a group opening in slices. The store's
     // fills of a list come here.
-    void fillFromSummaries(int mode);
+    void fillFromSummaries(ListDisplayMode mode);
     // The table entries a slice of the making of a fill's rows takes at most; 0 restores the
     // default.
     static void setBuildBudgetForTesting(int entries);
@@ -285,7 +285,7 @@ public:
     bool isHistory() const { return historyList; }
     bool isThreaded() const { return threaded; }
     int groupingMode() const { return grouping; }
-    int mode() const { return displayMode; }
+    ListDisplayMode mode() const { return displayMode; }
     bool isExpanded() const { return expanded; }
     int listedCount() const { return messageCount; }
     int listedUnread() const { return unreadCount; }
@@ -502,7 +502,7 @@ private:
     // Counts the rows joining and leaving a fill.
     quint64 fillChanges = 0;
     MessageListModel *model = nullptr;
-    int displayMode = 0;
+    ListDisplayMode displayMode = ListDisplayMode::GroupDefault;
     int grouping = 0;
     QHash<QString, Row> headersByCaption;
     QHash<int, Row> headersByKey;

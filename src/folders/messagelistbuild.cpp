@@ -99,7 +99,7 @@ bool entryKeyLess(const EntryKey &a, const EntryKey &b)
 
 } // namespace
 
-void MessageList::fillFromSummaries(int mode)
+void MessageList::fillFromSummaries(ListDisplayMode mode)
 {
     cancelBuild();
     Group *g = shownGroup;

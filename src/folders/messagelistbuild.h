@@ -1,6 +1,7 @@
 #pragma once
 
 #include "folders/messagerows.h"
+#include "store/listdisplaymode.h"
 #include "store/summarythreading.h"
 
 #include <QList>
@@ -39,7 +40,7 @@ struct FillBuild
     SummaryTable *table = nullptr;
     qsizetype count = 0;
     qsizetype position = 0;
-    int mode = 0;
+    ListDisplayMode mode = ListDisplayMode::GroupDefault;
     bool hideDeleted = false;
     bool threaded = false;
     bool subjectNewThread = false;

@@ -116,7 +116,7 @@ void MessageList::finishFill(bool sortedBeforeShowing)
         window->updateGroupingActions(grouping, threaded);
         if (hQAction *toggle = window->action(QStringLiteral("ToggleAllMessages"))) {
             const QSignalBlocker blocker(toggle);
-            toggle->setChecked(displayMode == 3);
+            toggle->setChecked(displayMode == ListDisplayMode::EveryMessage);
         }
     }
     updateStatus(shownGroup);

@@ -246,7 +246,7 @@ MessageList *MessageList::nextGroup(bool unreadOnly, bool skipCurrent)
     Group *next = tree->nextGroup(shownGroup, unreadOnly, skipCurrent);
     if (!next)
         return nullptr;
-    return dynamic_cast<MessageList *>(window->showGroup(next, 0));
+    return dynamic_cast<MessageList *>(window->showGroup(next, ListDisplayMode::GroupDefault));
 }
 
 // --- Opening ---------------------------------------------------------------------------------

@@ -362,7 +362,8 @@ bool SubsWindow::loadCache(const QString &file, bool newOnly, QStringList &lines
     if (!configPath(path, false))
         return false;
     const QFileInfo info(path);
-    if (info.exists() && info.size() > 0 && !groupListChangedSince(AccountNews, newOnly, info.lastModified())) {
+    if (info.exists() && info.size() > 0
+        && !groupListChangedSince(AccountType::News, newOnly, info.lastModified())) {
         QFile cache(path);
         if (!cache.open(QIODevice::ReadOnly)) {
             showMessageTo(this, MessageWarning, "%s",

@@ -223,7 +223,7 @@ void SubsWindow::slotCatchup()
                       subsCommandText("Unable to delete new groups file").toUtf8().constData());
         return;
     }
-    deleteNewGroupsFiles(AccountNews);
+    deleteNewGroupsFiles(AccountType::News);
     newLines.clear();
     foldedNew.clear();
     if (newList)
@@ -245,7 +245,7 @@ void SubsWindow::slotReset()
     if (account)
         account->resetGroupList(true);
     else
-        refetchGroupLists(AccountNews);
+        refetchGroupLists(AccountType::News);
     setEnabled(false);
 }
 

@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr int AccountTypeNews = 3;
 constexpr int GroupTypeNews = 97;
 
 bool isMailGroupType(int type)
@@ -314,7 +313,7 @@ QList<Group *> Message::groups() const
 bool Message::isNews() const
 {
     if (account)
-        return accountKinds()->accountType(*account) == AccountTypeNews;
+        return accountKinds()->accountType(*account) == AccountType::News;
     if (group) {
         const int type = messageGroups()->groupType(*group);
         if (type == GroupTypeNews)

@@ -35,6 +35,7 @@ class MIMEStructure;
 class QWidget;
 struct MIMEBlock;
 struct MIMEPart;
+enum class MIMEKind : int;
 
 // One e-mail message or news article, passed around by value. Raw text carries LF line
 // ends only: the constructor drops every CR.
@@ -143,7 +144,7 @@ public:
     int partCount() const;
     bool isSinglePart() const;
     bool getPart(int n, MIMEPart &part, MIMEBlock &block, bool &isMimePart) const;
-    int partKind(int n) const;
+    MIMEKind partKind(int n) const;
     QString partName(int n) const;
     QString partContentType(int n, bool asDeclared = false) const;
     QString partCharset(int n) const;

@@ -44,9 +44,9 @@ bool Message::getPart(int n, MIMEPart &part, MIMEBlock &block, bool &isMimePart)
     return false;
 }
 
-int Message::partKind(int n) const
+MIMEKind Message::partKind(int n) const
 {
-    return n >= 1 && n <= mimePartCount(mime) ? mime->part(n).kind : 0;
+    return n >= 1 && n <= mimePartCount(mime) ? mime->part(n).kind : MIMEKind::None;
 }
 
 QString Message::partName(int n) const
@@ -129,7 +129,7 @@ QString Message::partText(int n, bool preferPlain, bool htmlToText) const
         return QString();
     const MIMEPart part = mime->part(n);
     QString text = MIMEStructure::partText(content, part, true);
-    if (part.kind == MIMEKindHTML && htmlToText)
+    if (part.kind == MIMEKind::HTML && htmlToText)
         text = richTextToPlainText(text);
     return text;
 }
@@ -145,22 +145,22 @@ int Message::displayPart(bool preferPlain) const
 {
     const int parts = mimePartCount(mime);
     // A signature vouches for one of the forms alone: that one is shown under its state.
-    if (mime && mime->kind == MIMEKindAlternative && pgpGood && pgpSignedPart > 0
+    if (mime && mime->kind == MIMEKind::Alternative && pgpGood && pgpSignedPart > 0
         && pgpSignedPart <= parts) {
-        const int kind = mime->part(pgpSignedPart).kind;
-        if (kind == MIMEKindPlainText || kind == MIMEKindHTML)
+        const MIMEKind kind = mime->part(pgpSignedPart).kind;
+        if (kind == MIMEKind::PlainText || kind == MIMEKind::HTML)
             return pgpSignedPart;
     }
-    if (mime && mime->kind == MIMEKindAlternative) {
-        const int wanted = preferPlain ? MIMEKindPlainText : MIMEKindHTML;
+    if (mime && mime->kind == MIMEKind::Alternative) {
+        const MIMEKind wanted = preferPlain ? MIMEKind::PlainText : MIMEKind::HTML;
         for (int n = 1; n <= parts; ++n)
             if (mime->part(n).kind == wanted)
                 return n;
     }
     for (int n = 1; n <= parts; ++n) {
-        const int kind = mime->part(n).kind;
-        if (kind == MIMEKindPlainText || kind == MIMEKindHTML || kind == MIMEKindOtherText
-            || kind == MIMEKindImage)
+        const MIMEKind kind = mime->part(n).kind;
+        if (kind == MIMEKind::PlainText || kind == MIMEKind::HTML || kind == MIMEKind::OtherText
+            || kind == MIMEKind::Image)
             return n;
     }
     return 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "toolkit/accounttype.h"
 #include "toolkit/util/port.h"
 
 #include <QByteArray>
@@ -36,8 +37,7 @@ class AccountKinds
 {
 public:
     virtual ~AccountKinds() = default;
-    // An AccountType code.
-    virtual int accountType(Account &account) = 0;
+    virtual AccountType accountType(Account &account) = 0;
 };
 Port<AccountKinds> &accountKinds();
 

@@ -37,51 +37,51 @@ bool isType(const QString &type, QLatin1String major)
                              && type.at(major.size()) == QLatin1Char('/'));
 }
 
-int kindOfType(const QString &type, const MIMEContentType &contentType)
+MIMEKind kindOfType(const QString &type, const MIMEContentType &contentType)
 {
     if (isType(type, QLatin1String("text"))) {
         if (type.endsWith(QLatin1String("/html")))
-            return MIMEKindHTML;
+            return MIMEKind::HTML;
         if (type == QLatin1String("text") || type.endsWith(QLatin1String("/plain")))
-            return MIMEKindPlainText;
+            return MIMEKind::PlainText;
         if (type.endsWith(QLatin1String("/x-vcard"))
             || (type.endsWith(QLatin1String("/directory"))
                 && contentType.parameter(QStringLiteral("profile")).compare(QLatin1String("vcard"),
                                                                              Qt::CaseInsensitive)
                        == 0))
-            return MIMEKindVCard;
-        return MIMEKindOtherText;
+            return MIMEKind::VCard;
+        return MIMEKind::OtherText;
     }
     if (type.startsWith(QLatin1String("application/"))) {
         if (type.endsWith(QLatin1String("/pgp-encrypted")))
-            return MIMEKindPGPEncrypted;
+            return MIMEKind::PGPEncrypted;
         if (type.endsWith(QLatin1String("/pgp-signature")))
-            return MIMEKindPGPSignature;
-        return MIMEKindApplication;
+            return MIMEKind::PGPSignature;
+        return MIMEKind::Application;
     }
     if (type.startsWith(QLatin1String("image/")))
-        return MIMEKindImage;
+        return MIMEKind::Image;
     if (isType(type, QLatin1String("multipart"))) {
         if (type.endsWith(QLatin1String("/digest")))
-            return MIMEKindDigest;
+            return MIMEKind::Digest;
         if (type.endsWith(QLatin1String("/alternative")))
-            return MIMEKindAlternative;
+            return MIMEKind::Alternative;
         if (type.endsWith(QLatin1String("/encrypted")))
-            return MIMEKindEncrypted;
+            return MIMEKind::Encrypted;
         if (type.endsWith(QLatin1String("/signed")))
-            return MIMEKindSigned;
-        return MIMEKindMixed;
+            return MIMEKind::Signed;
+        return MIMEKind::Mixed;
     }
     if (isType(type, QLatin1String("message"))) {
         if (type == QLatin1String("message") || type.endsWith(QLatin1String("/rfc822"))
             || type.endsWith(QLatin1String("/delivery-status")))
-            return MIMEKindMessage;
+            return MIMEKind::Message;
         if (type.endsWith(QLatin1String("/partial")))
-            return MIMEKindPartial;
+            return MIMEKind::Partial;
         if (type.endsWith(QLatin1String("/news")))
-            return MIMEKindNews;
+            return MIMEKind::News;
     }
-    return MIMEKindApplication;
+    return MIMEKind::Application;
 }
 
 bool startsWithNoCase(QByteArrayView line, QByteArrayView prefix)
@@ -134,14 +134,14 @@ void setTextCharset(MIMEPart &part)
     if (part.charset.isEmpty() || part.charset.compare(QLatin1String("us-ascii"), Qt::CaseInsensitive) == 0)
         part.charset = QStringLiteral("iso-8859-1");
     else if (!hasCharsetCodec(part.charset))
-        part.kind = MIMEKindOtherText;
+        part.kind = MIMEKind::OtherText;
 }
 
 // A multipart that never split shows its bytes as the text they are.
 void readAsPlainText(MIMEPart &part)
 {
     part.contentType.type = QStringLiteral("text/plain");
-    part.kind = MIMEKindPlainText;
+    part.kind = MIMEKind::PlainText;
     setTextCharset(part);
 }
 
@@ -199,7 +199,7 @@ void MIMEStructure::setContentType(const QString &value, MIMEPart &part, QList<Q
     part.kind = kindOfType(type, part.contentType);
     if (isMultipartKind(part.kind)) {
         const QByteArray boundary = part.contentType.parameter(QStringLiteral("boundary")).toLatin1();
-        if (!boundary.isEmpty() && kind != MIMEKindSigned && boundaries.size() < maxMIMEBoundaries)
+        if (!boundary.isEmpty() && kind != MIMEKind::Signed && boundaries.size() < maxMIMEBoundaries)
             boundaries.prepend(boundary);
     } else if (isType(type, QLatin1String("text"))) {
         setTextCharset(part);
@@ -263,7 +263,7 @@ private:
     PendingBlock yBlock;
     QList<QByteArray> boundaries;
     // The kind of the multipart that declared each boundary, in the same order.
-    QList<int> boundaryKinds;
+    QList<MIMEKind> boundaryKinds;
 };
 
 void MIMEScan::run()
@@ -317,7 +317,7 @@ QByteArrayView MIMEScan::lineAt(int start, int &next) const
 void MIMEScan::storeCurrent(bool whateverKind, const QByteArray &matched)
 {
     if (whateverKind || !isMultipartKind(current.kind)
-        || (mime.kind == MIMEKindSigned && current.kind != MIMEKindSigned)
+        || (mime.kind == MIMEKind::Signed && current.kind != MIMEKind::Signed)
         || current.contentType.parameter(QStringLiteral("boundary")).toLatin1() != matched) {
         if (currentSplits && isMultipartKind(current.kind))
             readAsPlainText(current);
@@ -359,8 +359,9 @@ int MIMEScan::readHeaderLine(QByteArrayView line, int lineStart, int next)
     if (colon > 0)
         readContentField(header.left(colon).toLower(), header.mid(colon + 1));
     // A message holding a multipart/alternative anywhere reads as one, unless signed.
-    if (mime.kind != 0 && mime.kind != MIMEKindSigned && current.kind == MIMEKindAlternative)
-        mime.kind = MIMEKindAlternative;
+    if (mime.kind != MIMEKind::None && mime.kind != MIMEKind::Signed
+        && current.kind == MIMEKind::Alternative)
+        mime.kind = MIMEKind::Alternative;
     return offset;
 }
 
@@ -374,7 +375,7 @@ void MIMEScan::readContentField(const QByteArray &name, const QByteArray &rawVal
             mime.setContentType(decodeEncodedWords(removeMIMEComments(rawValue)), current, boundaries);
             if (boundaries.size() > declared)
                 boundaryKinds.prepend(current.kind);
-            currentSplits = isMultipartKind(current.kind) && mime.kind != MIMEKindSigned;
+            currentSplits = isMultipartKind(current.kind) && mime.kind != MIMEKind::Signed;
         }
         contentTypeSeen = true;
     } else if (name == "content-disposition") {
@@ -471,7 +472,7 @@ void MIMEScan::readBoundaryLine(QByteArrayView line, int lineStart, int lineEnd)
                                            : matchBoundary(line, boundaries, &matched, &matchedIndex);
     if (match == BoundaryNone)
         return;
-    if (mime.kind == 0)
+    if (mime.kind == MIMEKind::None)
         mime.kind = current.kind;
     // A block left open by its part would otherwise take in the bytes of the next.
     uuBlock.open = false;
@@ -496,8 +497,8 @@ void MIMEScan::readBoundaryLine(QByteArrayView line, int lineStart, int lineEnd)
     }
     current = MIMEPart();
     // Each part of a digest is a message unless its header says otherwise.
-    if (boundaryKinds.first() == MIMEKindDigest) {
-        current.kind = MIMEKindMessage;
+    if (boundaryKinds.first() == MIMEKind::Digest) {
+        current.kind = MIMEKind::Message;
         current.contentType.type = QStringLiteral("message/rfc822");
     }
     contentTypeSeen = false;
@@ -516,13 +517,13 @@ void MIMEScan::finish()
         current.bodyLength = qMax(0, size - current.bodyOffset);
         if (currentSplits && isMultipartKind(current.kind))
             readAsPlainText(current);
-        if (mime.kind == 0)
+        if (mime.kind == MIMEKind::None)
             mime.kind = current.kind;
         storeCurrent(true, QByteArray());
     }
-    if (mime.kind == MIMEKindSigned)
+    if (mime.kind == MIMEKind::Signed)
         mime.isSigned = true;
-    else if (mime.kind == MIMEKindEncrypted)
+    else if (mime.kind == MIMEKind::Encrypted)
         mime.isEncrypted = true;
 }
 
@@ -531,6 +532,6 @@ void MIMEScan::finish()
 void MIMEStructure::parse(const QByteArray &content)
 {
     parsedContent = content;
-    kind = 0;
+    kind = MIMEKind::None;
     MIMEScan(*this, content).run();
 }

@@ -43,7 +43,7 @@ void MIMEPart::clear()
 {
     *this = MIMEPart();
     encoding = 0;
-    kind = 0;
+    kind = MIMEKind::None;
 }
 
 MIMEPart MIMEStructure::part(int n) const

@@ -7,23 +7,25 @@
 #include <QString>
 
 // Kind of a MIME part or of a whole message; the high byte is the major type.
-enum MIMEKind {
-    MIMEKindPlainText = 0x101,
-    MIMEKindHTML = 0x102,
-    MIMEKindVCard = 0x103,
-    MIMEKindOtherText = 0x104,
-    MIMEKindApplication = 0x202,
-    MIMEKindPGPEncrypted = 0x203,
-    MIMEKindPGPSignature = 0x204,
-    MIMEKindImage = 0x300,
-    MIMEKindDigest = 0x601,
-    MIMEKindMixed = 0x602,
-    MIMEKindAlternative = 0x603,
-    MIMEKindEncrypted = 0x604,
-    MIMEKindSigned = 0x605,
-    MIMEKindMessage = 0x701,
-    MIMEKindPartial = 0x702,
-    MIMEKindNews = 0x703,
+enum class MIMEKind : int {
+    // A cleared part, a structure nothing was parsed into, a part number out of range.
+    None = 0,
+    PlainText = 0x101,
+    HTML = 0x102,
+    VCard = 0x103,
+    OtherText = 0x104,
+    Application = 0x202,
+    PGPEncrypted = 0x203,
+    PGPSignature = 0x204,
+    Image = 0x300,
+    Digest = 0x601,
+    Mixed = 0x602,
+    Alternative = 0x603,
+    Encrypted = 0x604,
+    Signed = 0x605,
+    Message = 0x701,
+    Partial = 0x702,
+    News = 0x703,
 };
 
 // The major type a kind belongs to, the high byte of its number; None for a cleared part.
@@ -36,12 +38,42 @@ enum class MIMEFamily : int {
     Message = 7,
 };
 
-inline MIMEFamily mimeFamily(int kind)
+constexpr MIMEFamily mimeFamily(MIMEKind kind)
 {
-    return MIMEFamily((kind >> 8) & 0xF);
+    switch (kind) {
+    case MIMEKind::None:
+        return MIMEFamily::None;
+    case MIMEKind::PlainText:
+    case MIMEKind::HTML:
+    case MIMEKind::VCard:
+    case MIMEKind::OtherText:
+        return MIMEFamily::Text;
+    case MIMEKind::Application:
+    case MIMEKind::PGPEncrypted:
+    case MIMEKind::PGPSignature:
+        return MIMEFamily::Application;
+    case MIMEKind::Image:
+        return MIMEFamily::Image;
+    case MIMEKind::Digest:
+    case MIMEKind::Mixed:
+    case MIMEKind::Alternative:
+    case MIMEKind::Encrypted:
+    case MIMEKind::Signed:
+        return MIMEFamily::Multipart;
+    case MIMEKind::Message:
+    case MIMEKind::Partial:
+    case MIMEKind::News:
+        return MIMEFamily::Message;
+    }
+    return MIMEFamily::None;
 }
 
-inline bool isMultipartKind(int kind)
+constexpr bool isTextKind(MIMEKind kind)
+{
+    return mimeFamily(kind) == MIMEFamily::Text;
+}
+
+constexpr bool isMultipartKind(MIMEKind kind)
 {
     return mimeFamily(kind) == MIMEFamily::Multipart;
 }
@@ -59,7 +91,7 @@ struct MIMEPart
     QString contentId;
     QString contentLocation;
     int encoding = 2;
-    int kind = MIMEKindPlainText;
+    MIMEKind kind = MIMEKind::PlainText;
     int headerOffset = 0;
     int bodyOffset = 0;
     int bodyLength = 0;
@@ -103,7 +135,7 @@ public:
 
     QList<MIMEPart> parts;
     QList<MIMEBlock> blocks;
-    int kind = 0;
+    MIMEKind kind = MIMEKind::None;
     bool isSigned = false;
     bool isEncrypted = false;
     // The content last parsed (shared, not copied), for holders of the structure alone:

@@ -17,12 +17,11 @@ namespace {
 // would gain a CR.
 bool convertsLineEnds(const MIMEPart &part, const QString &fileName)
 {
-    if (part.kind == MIMEKindMessage || part.kind == MIMEKindNews)
+    if (part.kind == MIMEKind::Message || part.kind == MIMEKind::News)
         return true;
     if (part.encoding == EncodingBase64)
         return false;
-    const bool textKind = part.kind >= MIMEKindPlainText && part.kind <= MIMEKindOtherText;
-    return textKind || fileName.endsWith(QLatin1String(".txt"));
+    return isTextKind(part.kind) || fileName.endsWith(QLatin1String(".txt"));
 }
 
 // An attachment's name comes from the sender: it must name a file inside the directory,
@@ -70,7 +69,7 @@ bool Message::saveAttachments(const QString &directory) const
         if (!getPart(n, part, block, isMimePart))
             continue;
         const QString declared = isMimePart ? part.name : block.name;
-        if (isMimePart && part.kind == MIMEKindPlainText && declared.isEmpty())
+        if (isMimePart && part.kind == MIMEKind::PlainText && declared.isEmpty())
             continue;
         QString name = attachmentFileName(declared);
         if (fileExtension(name).isEmpty())

@@ -146,12 +146,12 @@ bool Message::unwrapPGP()
     const MIMEStructure &structure = *mime;
 
     if (structure.isSigned
-        && (structure.kind == MIMEKindSigned || holdsClearSignedBlock(content, structure))) {
+        && (structure.kind == MIMEKind::Signed || holdsClearSignedBlock(content, structure))) {
         pgpSeen = true;
         pgpVerified = false;
         pgpGood = false;
         PGP *driver = Config::getBool(ConfigKey::VerifySigs) ? availableDriver() : nullptr;
-        if (structure.kind == MIMEKindSigned && structure.parts.size() == 2) {
+        if (structure.kind == MIMEKind::Signed && structure.parts.size() == 2) {
             const MIMEPart signedPart = structure.part(1);
             const QByteArray signedData = MIMEStructure::decodePart(content, signedPart, true, true);
             const QByteArray signature = MIMEStructure::decodePart(content, structure.part(2), false, false);
@@ -163,7 +163,7 @@ bool Message::unwrapPGP()
             setContent(outerHeadersWithoutContent(content, bodyOffset) + '\n' + signedData);
             return parseMIME(true, true);
         }
-        if (structure.kind != MIMEKindSigned) {
+        if (structure.kind != MIMEKind::Signed) {
             if (structure.parts.isEmpty())
                 return true;
             const MIMEPart first = structure.part(1);
@@ -194,11 +194,11 @@ bool Message::unwrapPGP()
     const QString keyAddress = identityFacts(keyUser).address;
 
     QByteArray data;
-    const bool multipart = structure.kind == MIMEKindEncrypted;
+    const bool multipart = structure.kind == MIMEKind::Encrypted;
     if (multipart) {
         int encrypted = 0;
         for (int n = 1; n <= structure.parts.size() && !encrypted; ++n)
-            if (structure.part(n).kind == MIMEKindApplication)
+            if (structure.part(n).kind == MIMEKind::Application)
                 encrypted = n;
         if (!encrypted)
             return true;
@@ -247,12 +247,12 @@ bool Message::verifySignature(QWidget *parent)
     structure.parse(raw);
     PGP *driver = availableDriver();
     if (!structure.isSigned || !driver
-        || (structure.kind != MIMEKindSigned && !holdsClearSignedBlock(raw, structure)))
+        || (structure.kind != MIMEKind::Signed && !holdsClearSignedBlock(raw, structure)))
         return true;
     pgpSeen = true;
     pgpVerified = false;
     pgpGood = false;
-    if (structure.kind == MIMEKindSigned) {
+    if (structure.kind == MIMEKind::Signed) {
         const QByteArray signedData = MIMEStructure::decodePart(raw, structure.part(1), true, true);
         const QByteArray signature = MIMEStructure::decodePart(raw, structure.part(2), false, false);
         if (structure.parts.size() < 2 || signedData.isEmpty() || signature.isEmpty())

@@ -25,9 +25,10 @@ bool isAsciiAlnum(char16_t c)
 
 // Kinds whose decoded text filters and the junk filter read: the text kinds and the
 // message kinds. Images and other binary kinds would only feed noise into the tokens.
-bool isTextKind(int kind)
+bool holdsReadText(MIMEKind kind)
 {
-    return (kind >= 0x101 && kind <= 0x104) || (kind >= 0x701 && kind <= 0x703);
+    const MIMEFamily family = mimeFamily(kind);
+    return family == MIMEFamily::Text || family == MIMEFamily::Message;
 }
 
 // The words of a text pass through here by the million when the junk filter trains, so a
@@ -121,9 +122,9 @@ bool isHeaderNameForTokens(QStringView name)
 
 } // namespace
 
-bool isSearchedTextKind(int kind)
+bool isSearchedTextKind(MIMEKind kind)
 {
-    return isTextKind(kind);
+    return holdsReadText(kind);
 }
 
 void tokenizeText(const QString &text, const QString &prefix, QStringList &list, QSet<QString> &seen)
@@ -149,7 +150,7 @@ bool Message::searchTexts(QByteArray &headers, QByteArray &partHeaders, QString 
     for (int part = 1; part <= count; ++part) {
         if (count > 1)
             partHeaders.append(MIMEStructure::partHeaders(parsed, mime->part(part)));
-        if (isTextKind(mime->part(part).kind)) {
+        if (holdsReadText(mime->part(part).kind)) {
             text += MIMEStructure::partText(parsed, mime->part(part), true);
             text += QLatin1Char('\n');
         }
@@ -256,7 +257,7 @@ QStringList Message::junkTokens(const QSet<QString> &ignored, int limit)
         joined.truncate(nul);
     reader.lines(QString::fromLatin1(joined));
     for (int part = 1; part <= count && !sink.full(); ++part) {
-        if (isTextKind(mime->part(part).kind))
+        if (holdsReadText(mime->part(part).kind))
             reader.lines(MIMEStructure::partText(parsed, mime->part(part), true));
     }
     return list;

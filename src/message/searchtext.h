@@ -1,5 +1,7 @@
 #pragma once
 
+#include "message/mimestructure.h"
+
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -9,4 +11,4 @@
 void tokenizeText(const QString &text, const QString &prefix, QStringList &list, QSet<QString> &seen);
 
 // Whether the body text that filters and the junk filter read takes in a part of this kind.
-bool isSearchedTextKind(int kind);
+bool isSearchedTextKind(MIMEKind kind);

@@ -71,7 +71,7 @@ QString fileNamePart(const QString &path)
 
 } // namespace
 
-void transferEncodingCode(const QString &name, int &encoding, int &kind)
+void transferEncodingCode(const QString &name, int &encoding, MIMEKind &kind)
 {
     if (name == QLatin1String("7bit")) {
         encoding = Encoding7Bit;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "message/mimestructure.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -17,11 +19,11 @@ enum MIMEEncoding {
 };
 
 // The part kind an "x-uuencode" or unknown transfer encoding gives (other application data).
-inline constexpr int transferEncodingOtherKind = 0x202;
+inline constexpr MIMEKind transferEncodingOtherKind = MIMEKind::Application;
 
 // Sets encoding (and, for "x-uuencode" and unknown names, kind) from a header value that
 // is already decoded, lower-cased and trimmed.
-void transferEncodingCode(const QString &name, int &encoding, int &kind);
+void transferEncodingCode(const QString &name, int &encoding, MIMEKind &kind);
 
 // The same for any part record with `encoding` and `kind` fields.
 template<class Part>

@@ -67,9 +67,9 @@ QList<ProgramSeam> programSeams()
         ProgramSeam{QStringLiteral("setKeptSessionRoute.Nntp"),
                     hasKeptSessionRoute(KeptSession::Nntp)},
         ProgramSeam{QStringLiteral("setGroupListRoute.OfflineIMAP"),
-                    hasGroupListRoute(AccountOfflineIMAP)},
+                    hasGroupListRoute(AccountType::OfflineIMAP)},
         ProgramSeam{QStringLiteral("setGroupListRoute.OnlineIMAP"),
-                    hasGroupListRoute(AccountOnlineIMAP)},
+                    hasGroupListRoute(AccountType::OnlineIMAP)},
     };
     addLifecycleSeams(seams);
     return seams;

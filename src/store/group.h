@@ -3,6 +3,7 @@
 #include "store/binfile.h"
 #include "store/grouptypes.h"
 #include "store/indexrecord.h"
+#include "store/listdisplaymode.h"
 #include "store/overview.h"
 #include "store/overviewfile.h"
 #include "store/summaryviews.h"
@@ -157,7 +158,7 @@ public:
     // and handed to the list. A large group opens in slices from the event loop: this then
     // returns at once, the list gets its summaries later (or, should the files prove
     // damaged, the store's viewerOpenFailed), and isOpening() holds meanwhile.
-    bool open(GroupViewer *viewer, int mode);
+    bool open(GroupViewer *viewer, ListDisplayMode mode);
     // One list fewer shows the group; the list given no longer waits for a sliced open.
     void close(GroupViewer *viewer = nullptr);
     bool isOpening() const { return opening != nullptr; }
@@ -165,10 +166,10 @@ public:
     void settleOpening();
     // A list's first screen while a sliced open runs (GroupOpening): false and null when
     // none can be had now.
-    bool forEachFirstScreenMessage(int mode,
+    bool forEachFirstScreenMessage(ListDisplayMode mode,
                                    const std::function<void(int number, const IndexRecord &record)> &each) const;
     Overview *firstScreenSummary(int number) const;
-    void fillViewer(GroupViewer *viewer, int mode);
+    void fillViewer(GroupViewer *viewer, ListDisplayMode mode);
     bool addOverview(const QString &line, bool notify, GroupViewer *viewer = nullptr,
                      Overview *existing = nullptr);
     Overview *overview(int number, bool truncate);

@@ -62,7 +62,7 @@ bool GroupOpening::slicedFor(qint64 overviewBytes)
     return overviewBytes >= slicedFromBytes;
 }
 
-void GroupOpening::addViewer(GroupViewer *viewer, int mode)
+void GroupOpening::addViewer(GroupViewer *viewer, ListDisplayMode mode)
 {
     viewers.append({viewer, mode, -1, false});
 }
@@ -228,7 +228,7 @@ bool GroupOpening::canGiveFirstScreen() const
 }
 
 bool GroupOpening::forEachFirstScreenMessage(
-    int mode, const std::function<void(int number, const IndexRecord &record)> &each) const
+    ListDisplayMode mode, const std::function<void(int number, const IndexRecord &record)> &each) const
 {
     if (!canGiveFirstScreen())
         return false;
@@ -410,7 +410,7 @@ bool GroupOpening::fill(qsizetype limit)
         SummaryTable &table = *group->summaries;
         const std::vector<SummaryTable::Index> &order = table.threadOrder();
         GroupViewer *viewer = viewers.first().viewer;
-        const int mode = viewers.first().mode;
+        const ListDisplayMode mode = viewers.first().mode;
         qsizetype handed = viewers.first().handed;
         while (handed < fillCount && budget != 0) {
             const SummaryTable::Index entry = order.at(size_t(handed++));

@@ -36,7 +36,7 @@ public:
     ~GroupOpening() override;
 
     // A list to fill with the summaries once they are complete, in the display mode given.
-    void addViewer(GroupViewer *viewer, int mode);
+    void addViewer(GroupViewer *viewer, ListDisplayMode mode);
     // Forgets a list (it shows another group, or goes); true when it was waiting.
     bool dropViewer(GroupViewer *viewer);
 
@@ -62,7 +62,7 @@ public:
     // the Overview was read are not among them). False (what was handed counts for nothing)
     // and null when the open cannot tell yet: the group links to other groups' messages,
     // duplicates are hidden (only every subject tells which), or the bytes are gone.
-    bool forEachFirstScreenMessage(int mode,
+    bool forEachFirstScreenMessage(ListDisplayMode mode,
                                    const std::function<void(int number, const IndexRecord &record)> &each) const;
     Overview *firstScreenSummary(int number) const;
 
@@ -94,7 +94,7 @@ private:
     struct Waiting
     {
         GroupViewer *viewer = nullptr;
-        int mode = 0;
+        ListDisplayMode mode = ListDisplayMode::GroupDefault;
         // The summaries of the thread order handed to it so far; -1 before its fill.
         qsizetype handed = -1;
         // Told that its first screen can be had.

@@ -28,7 +28,7 @@ void Group::clearOverviewCache()
     summaries.reset();
 }
 
-bool Group::open(GroupViewer *viewer, int mode)
+bool Group::open(GroupViewer *viewer, ListDisplayMode mode)
 {
     if (!isImap() && !messageFiltering()->applyOpenFilters(this, mode))
         return false;
@@ -95,7 +95,7 @@ void Group::settleOpening()
 }
 
 bool Group::forEachFirstScreenMessage(
-    int mode, const std::function<void(int number, const IndexRecord &record)> &each) const
+    ListDisplayMode mode, const std::function<void(int number, const IndexRecord &record)> &each) const
 {
     return opening && opening->forEachFirstScreenMessage(mode, each);
 }
@@ -122,7 +122,7 @@ void Group::close(GroupViewer *viewer)
     }
 }
 
-void Group::fillViewer(GroupViewer *viewer, int mode)
+void Group::fillViewer(GroupViewer *viewer, ListDisplayMode mode)
 {
     // A list that waited for a sliced open and asks for its summaries now has them from
     // here, not from the opening as well.

@@ -20,33 +20,33 @@
 
 namespace {
 
-// Account type codes of the accounts file.
-constexpr int pop3Account = 2;
-constexpr int nntpAccount = 3;
-constexpr int imapAccount = 1;
-constexpr int onlineImapAccount = 4;
-
 bool queueBodyRequest(Group *group, const IndexRecord &record)
 {
     Account *owner = accountFor(record.accountId);
     if (!owner || storeAccounts()->accountDisabled(owner))
         return false;
-    const int type = storeAccounts()->accountType(owner);
-    if (type == pop3Account) {
+    switch (storeAccounts()->accountType(owner)) {
+    case AccountType::POP3: {
         const QString uidl = storeAccounts()->accountUidl(owner, record.serverId);
         if (uidl.isEmpty())
             return false;
         KeptConnection *connection = keptConnection(owner, group, KeptSession::Pop);
         return connection && connection->fetchMessage(group, record.number, uidl);
     }
-    if (type == nntpAccount) {
+    case AccountType::News: {
         KeptConnection *connection = keptConnection(owner, group, KeptSession::Nntp);
         return connection && connection->fetchArticle(group, record.serverId, record.number);
     }
-    if (type == imapAccount || type == onlineImapAccount) {
+    case AccountType::OfflineIMAP:
+    case AccountType::OnlineIMAP: {
         KeptConnection *connection = keptConnection(owner, group, KeptSession::Imap);
         return connection
             && connection->fetchBody(group, quint32(record.serverId), record.number);
+    }
+    case AccountType::None:
+    case AccountType::SMTP:
+    case AccountType::Batch:
+        break;
     }
     return false;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/listdisplaymode.h"
+#include "toolkit/accounttype.h"
 #include "toolkit/util/port.h"
 
 #include <QString>
@@ -26,8 +28,8 @@ public:
     virtual Account *accountById(int id) = 0;
     // 0 for none.
     virtual int accountId(const Account *account) = 0;
-    // The account's type number as the accounts file holds it.
-    virtual int accountType(const Account *account) = 0;
+    // None for a null account.
+    virtual AccountType accountType(const Account *account) = 0;
     virtual bool accountDisabled(const Account *account) = 0;
     virtual bool accountOnlineImap(const Account *account) = 0;
     // The IMAP hierarchy delimiter; empty when unknown.
@@ -86,9 +88,9 @@ class MessageFiltering
 {
 public:
     virtual ~MessageFiltering() = default;
-    // The opening filters with the message list's display mode (1: unread or flagged only);
+    // The opening filters with the message list's display mode;
     // false refuses the open.
-    virtual bool applyOpenFilters(Group *group, int displayMode) = 0;
+    virtual bool applyOpenFilters(Group *group, ListDisplayMode displayMode) = 0;
     // The tidy filters of a group with TidyFilters over the messages stored before cutoff
     // (seconds since 1970); false ends the group's tidy.
     virtual bool applyTidyFilters(Group *group, qint64 cutoff) = 0;
@@ -135,7 +137,7 @@ public:
     // Whether the list makes its rows from the group's summary table itself; one that does
     // is filled whole by fillFromSummaries, never handed summaries one by one.
     virtual bool fillsFromSummaries(GroupViewer *viewer) = 0;
-    virtual void fillFromSummaries(GroupViewer *viewer, Group *group, int mode) = 0;
+    virtual void fillFromSummaries(GroupViewer *viewer, Group *group, ListDisplayMode mode) = 0;
     // Hands a summary to one list; null ends a batch.
     virtual void addMessage(GroupViewer *viewer, Overview *overview) = 0;
 };

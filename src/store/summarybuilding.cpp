@@ -39,11 +39,12 @@ Overview *summaryFromRecord(Group *group, int number, const IndexRecord &record,
     return summaryFromRecord(group, summaryRecordOf(number, record), texts, references);
 }
 
-bool listShows(const IndexRecord &record, int mode, bool hideDeleted)
+bool listShows(const IndexRecord &record, ListDisplayMode mode, bool hideDeleted)
 {
     if (hideDeleted && record.has(IndexFlag::Deleted))
         return false;
-    return mode != 1 || !record.has(IndexFlag::Read) || record.has(IndexFlag::Flagged);
+    return mode != ListDisplayMode::UnreadOrFlagged || !record.has(IndexFlag::Read)
+           || record.has(IndexFlag::Flagged);
 }
 
 ThreadParents threadParentsOf(Group *group)

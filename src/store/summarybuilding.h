@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/listdisplaymode.h"
 #include "store/overview.h"
 #include "store/summarytable.h"
 #include "store/threading.h"
@@ -27,9 +28,9 @@ Overview *summaryFromRecord(Group *group, int number, const IndexRecord &record,
 Overview *summaryFromRecord(Group *group, const SummaryRecord &record, const OverviewTexts &texts,
                             const QString &references);
 
-// Whether a message list in the display mode (1: unread or flagged only) shows the message
+// Whether a message list in the display mode shows the message
 // of this record; with hideDeleted a deleted one is left out.
-bool listShows(const IndexRecord &record, int mode, bool hideDeleted);
+bool listShows(const IndexRecord &record, ListDisplayMode mode, bool hideDeleted);
 
 // The stored thread parents of the group's index records.
 ThreadParents threadParentsOf(Group *group);

@@ -14,7 +14,7 @@
 #include <memory>
 
 AccountEdit::AccountEdit(bool allowNone, QWidget *parent)
-    : AccountEdit(AccountNone, allowNone, parent)
+    : AccountEdit(AccountType::None, allowNone, parent)
 {
 }
 

@@ -46,7 +46,7 @@ class AccountChoices
 {
 public:
     virtual ~AccountChoices() = default;
-    // A new menu of the accounts of that type (AccountNone: all), disabled ones included,
+    // A new menu of the accounts of that type (AccountType::None: all), disabled ones included,
     // each action carrying the account id as data; with allowNone an item "None" without
     // data first.
     virtual QMenu *accountMenu(QWidget *parent, AccountType accountType, bool allowNone) = 0;

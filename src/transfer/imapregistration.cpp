@@ -29,7 +29,7 @@ IMAPFetcher *makeImapClient(Account *account, Group *group, bool groupList)
 bool startImapTransfer(Account *account, const TransferClientRequest &request)
 {
     IMAPFetcher *client = makeImapClient(
-        account, account->type() == AccountOfflineIMAP ? request.target : nullptr, false);
+        account, account->type() == AccountType::OfflineIMAP ? request.target : nullptr, false);
     if (!client->fetch()) {
         client->deleteLater();
         return false;
@@ -86,8 +86,8 @@ ImapClients &imapClientsForAccounts()
 
 void registerImapClients()
 {
-    registerTransferClient(AccountOfflineIMAP, startImapTransfer);
-    registerTransferClient(AccountOnlineIMAP, startImapTransfer);
+    registerTransferClient(AccountType::OfflineIMAP, startImapTransfer);
+    registerTransferClient(AccountType::OnlineIMAP, startImapTransfer);
 
     setKeptSessionRoute(KeptSession::Imap, [](Account *account, Group *group) -> KeptConnection * {
         if (!account)
@@ -95,7 +95,7 @@ void registerImapClients()
         return qobject_cast<IMAPFetcher *>(account->imapSession(group, false, false));
     });
     // The folder listing of both IMAP kinds is their step of a group-list fetch.
-    for (const qint32 type : {qint32(AccountOfflineIMAP), qint32(AccountOnlineIMAP)})
+    for (const AccountType type : {AccountType::OfflineIMAP, AccountType::OnlineIMAP})
         setGroupListRoute(type, [](Account *account, qint64, bool, bool checkInbox) {
             account->fetchImapFolderList(checkInbox);
         });

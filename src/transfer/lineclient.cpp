@@ -281,7 +281,7 @@ QString LineClient::silentServerText() const
     // POP3 has no STARTTLS here: its SSL/TLS box alone means TLS from the start. A click on
     // either box puts the usual port in the field, hence the word about the port.
     const QString change =
-        a->type() == AccountPOP3
+        a->type() == AccountType::POP3
             ? tr("In the account's properties (Server tab), tick \"Encrypt communication with "
                  "this server (SSL/TLS)\", then check the port.")
             : tr("In the account's properties (Server tab), tick \"Encrypt communication with "

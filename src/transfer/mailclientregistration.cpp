@@ -70,11 +70,11 @@ PopClients &popClientsForAccounts()
 
 void registerMailClients()
 {
-    registerTransferClient(AccountPOP3, startPopTransfer);
-    registerTransferClient(AccountSMTP, startSmtpTransfer);
+    registerTransferClient(AccountType::POP3, startPopTransfer);
+    registerTransferClient(AccountType::SMTP, startSmtpTransfer);
 
     setKeptSessionRoute(KeptSession::Pop, [](Account *account, Group *) -> KeptConnection * {
-        if (!account || account->type() != AccountPOP3)
+        if (!account || account->type() != AccountType::POP3)
             return nullptr;
         return dynamic_cast<POPFetcher *>(account->popSession());
     });

@@ -47,16 +47,17 @@ NewsClients &newsClientsForAccounts()
 
 void registerNntpClient()
 {
-    registerTransferClient(AccountNews, [](Account *account, const TransferClientRequest &request) {
-        auto *client = new NNTPFetcher(account, request.outbox, request.fetchAfterPosting);
-        QObject::connect(client, &NNTPFetcher::fetchComplete, account, &Account::slotFetchComplete);
-        QObject::connect(client, &NNTPFetcher::fetchError, account, &Account::slotFetchError);
-        if (client->fetch())
-            return true;
-        QObject::disconnect(client, nullptr, account, nullptr);
-        client->deleteLater();
-        return false;
-    });
+    registerTransferClient(
+        AccountType::News, [](Account *account, const TransferClientRequest &request) {
+            auto *client = new NNTPFetcher(account, request.outbox, request.fetchAfterPosting);
+            QObject::connect(client, &NNTPFetcher::fetchComplete, account, &Account::slotFetchComplete);
+            QObject::connect(client, &NNTPFetcher::fetchError, account, &Account::slotFetchError);
+            if (client->fetch())
+                return true;
+            QObject::disconnect(client, nullptr, account, nullptr);
+            client->deleteLater();
+            return false;
+        });
 
     setKeptSessionRoute(KeptSession::Nntp, [](Account *account, Group *) -> KeptConnection * {
         return qobject_cast<NNTPFetcher *>(account->nntpSession());

@@ -41,40 +41,70 @@ MessageHighlighter::MessageHighlighter(QTextEdit *editor)
 
 namespace {
 
-ConfigKey highlightColourKey(int kind)
+ConfigKey highlightColourKey(MessageHighlighter::Kind kind)
 {
-    static const ConfigKey keys[] = {ConfigKey::ReadColourFG, ConfigKey::ReadColourQ1,
-                                     ConfigKey::ReadColourQ2, ConfigKey::ReadColourQ3,
-                                     ConfigKey::ReadColourQ4, ConfigKey::ReadColourSig,
-                                     ConfigKey::ReadColourURL};
-    return keys[kind < 0 || kind > MessageHighlighter::URL ? 0 : kind];
+    using Kind = MessageHighlighter::Kind;
+    switch (kind) {
+    case Kind::Unquoted:
+        return ConfigKey::ReadColourFG;
+    case Kind::Quote1:
+        return ConfigKey::ReadColourQ1;
+    case Kind::Quote2:
+        return ConfigKey::ReadColourQ2;
+    case Kind::Quote3:
+        return ConfigKey::ReadColourQ3;
+    case Kind::Quote4:
+        return ConfigKey::ReadColourQ4;
+    case Kind::Signature:
+        return ConfigKey::ReadColourSig;
+    case Kind::URL:
+        return ConfigKey::ReadColourURL;
+    }
+    return ConfigKey::ReadColourFG;
+}
+
+// A line's kind by its quote depth (quoteLevel gives 0 to 4).
+MessageHighlighter::Kind quoteKind(int level)
+{
+    using Kind = MessageHighlighter::Kind;
+    switch (level) {
+    case 1:
+        return Kind::Quote1;
+    case 2:
+        return Kind::Quote2;
+    case 3:
+        return Kind::Quote3;
+    case 4:
+        return Kind::Quote4;
+    default:
+        return Kind::Unquoted;
+    }
 }
 
 } // namespace
 
-QColor MessageHighlighter::kindColour(int kind)
+QColor MessageHighlighter::kindColour(Kind kind)
 {
     return QColor(QRgb(0xff000000u | quint32(Config::getInt(highlightColourKey(kind)) & 0xffffff)));
 }
 
 // Each line asks for its format: the setting is read every time (it may change between
 // passes), the format made only when it did.
-const QTextCharFormat &MessageHighlighter::cachedFormat(int kind)
+const QTextCharFormat &MessageHighlighter::cachedFormat(Kind kind)
 {
-    if (kind < 0 || kind > URL)
-        kind = Unquoted;
+    const int slot = int(kind);
     const int setting = Config::getInt(highlightColourKey(kind)) & 0xffffff;
-    if (cachedSettings[kind] != setting) {
-        cachedSettings[kind] = setting;
+    if (cachedSettings[slot] != setting) {
+        cachedSettings[slot] = setting;
         QTextCharFormat format;
-        if (kind == URL) {
+        if (kind == Kind::URL) {
             format.setFontUnderline(true);
             format.setAnchor(true);
         }
         format.setForeground(QColor(QRgb(0xff000000u | quint32(setting))));
-        cachedFormats[kind] = format;
+        cachedFormats[slot] = format;
     }
-    return cachedFormats[kind];
+    return cachedFormats[slot];
 }
 
 void MessageHighlighter::highlightBlock(const QString &text)
@@ -82,12 +112,12 @@ void MessageHighlighter::highlightBlock(const QString &text)
     if (!enabled)
         return;
     int state = previousBlockState();
-    int kind;
+    Kind kind;
     if (text == QLatin1String("-- ")) {
         state = signatureState;
-        kind = Signature;
+        kind = Kind::Signature;
     } else {
-        kind = state == signatureState ? int(Signature) : quoteLevel(text, 0);
+        kind = state == signatureState ? Kind::Signature : quoteKind(quoteLevel(text, 0));
     }
     setFormat(0, int(text.size()), cachedFormat(kind));
 
@@ -138,7 +168,7 @@ void MessageHighlighter::highlightBlock(const QString &text)
         }
         if (length <= 0)
             continue;
-        QTextCharFormat link = cachedFormat(URL);
+        QTextCharFormat link = cachedFormat(Kind::URL);
         link.setAnchorHref(text.mid(i, length));
         setFormat(i, length, link);
         i += length - 1;

@@ -13,22 +13,23 @@ class MessageHighlighter : public QSyntaxHighlighter
     Q_OBJECT
 
 public:
-    enum Kind { Unquoted, Quote1, Quote2, Quote3, Quote4, Signature, URL };
+    enum class Kind { Unquoted, Quote1, Quote2, Quote3, Quote4, Signature, URL };
 
     explicit MessageHighlighter(QTextEdit *editor);
 
     bool enabled = true;
 
     // The colour of a kind from its "ReadColour..." setting.
-    static QColor kindColour(int kind);
+    static QColor kindColour(Kind kind);
 
 protected:
     void highlightBlock(const QString &text) override;
 
 private:
     // The format of a kind, its colour from the setting as it is now.
-    const QTextCharFormat &cachedFormat(int kind);
+    const QTextCharFormat &cachedFormat(Kind kind);
 
-    int cachedSettings[URL + 1] = {-1, -1, -1, -1, -1, -1, -1};
-    QTextCharFormat cachedFormats[URL + 1];
+    static constexpr int kindCount = int(Kind::URL) + 1;
+    int cachedSettings[kindCount] = {-1, -1, -1, -1, -1, -1, -1};
+    QTextCharFormat cachedFormats[kindCount];
 };

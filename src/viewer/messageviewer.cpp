@@ -626,7 +626,7 @@ void MessageViewer::nextThread(bool skip)
     userNavigated = true;
     Group *g = originGroup ? originGroup : shownGroup;
     int n = originGroup ? originNumber : number;
-    if (list->nextThread(g, n, skip || list->mode() == 1, skip))
+    if (list->nextThread(g, n, skip || list->mode() == ListDisplayMode::UnreadOrFlagged, skip))
         goTo(g, n);
     else if (!isEmbedded() && window)
         window->deleteLater();

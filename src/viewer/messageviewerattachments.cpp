@@ -70,10 +70,10 @@ void MessageViewer::fillAttachments()
     const MIMEStructure *mime = message.mimeStructure();
     const int parts = mime ? int(mime->parts.size()) : 0;
     const int blocks = mime ? int(mime->blocks.size()) : 0;
-    const bool messageLike = (mime && mime->kind == MIMEKindAlternative) || message.isSinglePart();
+    const bool messageLike = (mime && mime->kind == MIMEKind::Alternative) || message.isSinglePart();
     for (int j = 1; j <= parts; ++j) {
         const MIMEPart part = mime->part(j);
-        if (part.kind == MIMEKindPlainText && part.name.isEmpty())
+        if (part.kind == MIMEKind::PlainText && part.name.isEmpty())
             continue;
         QString label;
         if (!part.name.isEmpty())
@@ -102,16 +102,16 @@ void MessageViewer::slotRunAttachment(QListWidgetItem *item)
 
 bool MessageViewer::openAttachment(int part, bool allowInline)
 {
-    const int kind = message.partKind(part);
+    const MIMEKind kind = message.partKind(part);
     const QString name = message.partName(part);
-    if (kind == MIMEKindVCard || name.toLower().endsWith(QLatin1String(".vcf"))) {
+    if (kind == MIMEKind::VCard || name.toLower().endsWith(QLatin1String(".vcf"))) {
         // The address book opens the card.
         const QString text = message.partUnicodeText(part);
         if (!text.isEmpty())
             addressBook()->openVCard(text, this);
         return true;
     }
-    if (kind == MIMEKindMessage || kind == MIMEKindNews) {
+    if (kind == MIMEKind::Message || kind == MIMEKind::News) {
         const QByteArray data = message.partData(part);
         if (data.isNull())
             return false;
@@ -120,7 +120,8 @@ bool MessageViewer::openAttachment(int part, bool allowInline)
         standalone->show();
         return true;
     }
-    if (allowInline && (kind == MIMEKindPlainText || kind == MIMEKindHTML || kind == MIMEKindImage)) {
+    if (allowInline
+        && (kind == MIMEKind::PlainText || kind == MIMEKind::HTML || kind == MIMEKind::Image)) {
         displayBody(part, false);
         return true;
     }
@@ -217,7 +218,7 @@ void MessageViewer::slotPartsMenuClicked()
     if (!mime)
         return;
     const int parts = int(mime->parts.size());
-    const bool messageLike = mime->kind == MIMEKindAlternative || message.isSinglePart();
+    const bool messageLike = mime->kind == MIMEKind::Alternative || message.isSinglePart();
     QMenu menu(this);
     for (int j = 1; j <= parts; ++j) {
         const MIMEPart part = mime->part(j);

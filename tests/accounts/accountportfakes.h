@@ -33,7 +33,7 @@ public:
 
     // The wizard's runs by account type; with wizardMakesAccount each makes an account
     // named "Made" of its type.
-    QList<qint32> wizardRuns;
+    QList<AccountType> wizardRuns;
     bool wizardMakesAccount = false;
     // The news group listings asked for, each started when listingsStart holds.
     QList<GroupListing> listings;
@@ -68,7 +68,7 @@ public:
     QWidget *mainWindow() override { return nullptr; }
     bool appClosing() override { return false; }
 
-    Account *runAccountWizard(qint32 type, QWidget *) override
+    Account *runAccountWizard(AccountType type, QWidget *) override
     {
         wizardRuns << type;
         if (!wizardMakesAccount)

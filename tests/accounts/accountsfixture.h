@@ -35,7 +35,7 @@ inline bool writeBytes(const QString &path, const QByteArray &bytes)
 }
 
 // An account as the file reader makes it (an id given, so nothing is written).
-inline Account *makeAccount(const QString &name, qint32 type, qint32 id, quint32 flags = 0,
+inline Account *makeAccount(const QString &name, AccountType type, qint32 id, quint32 flags = 0,
                             const QString &host = QStringLiteral("mail.example"),
                             const QString &user = QString(),
                             const QString &password = QString())

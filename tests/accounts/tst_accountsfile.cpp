@@ -112,9 +112,10 @@ void TestAccountsFile::goldenLine()
     QFETCH(QByteArray, line);
 
     accountStore().setLastId(3);
-    auto *account = new Account(QStringLiteral("Box"), type, QStringLiteral("mail.example"), 110,
-                                user, flags & 0x40 ? QStringLiteral("pw") : QString(), flags, 0,
-                                0, 0, 0, 0, 0, 0, 0, QString(), delimiter, 0, 0, 0, 3);
+    auto *account = new Account(QStringLiteral("Box"), accountTypeFromNumber(type),
+                                QStringLiteral("mail.example"), 110, user,
+                                flags & 0x40 ? QStringLiteral("pw") : QString(), flags, 0, 0, 0, 0, 0, 0,
+                                0, 0, QString(), delimiter, 0, 0, 0, 3);
     QVERIFY(accountStore().isDirty());
     QVERIFY(writeAccounts());
     QCOMPARE(readBytes(indexPath()), "3\n" + line + "\nend\n");
@@ -132,8 +133,8 @@ void TestAccountsFile::goldenLine()
 void TestAccountsFile::protectedPasswordRoundTrip()
 {
     accountStore().setLastId(1);
-    makeAccount(QStringLiteral("Box"), 2, 1, 0, QStringLiteral("h"), QStringLiteral("joe"),
-                QStringLiteral("s3cr\xe9t"));
+    makeAccount(QStringLiteral("Box"), AccountType::POP3, 1, 0, QStringLiteral("h"),
+                QStringLiteral("joe"), QStringLiteral("s3cr\xe9t"));
     QVERIFY(writeAccounts());
     const QByteArray bytes = readBytes(indexPath());
     const QList<QByteArray> fields = bytes.split('\n').value(1).split('\t');
@@ -242,9 +243,9 @@ void TestAccountsFile::twoDefaultSmtpAccounts()
 
 void TestAccountsFile::defaultRoleMovesWithSetFlag()
 {
-    Account *first = makeAccount(QStringLiteral("First"), 5, 1, AccountFlag::Default);
-    Account *second = makeAccount(QStringLiteral("Second"), 5, 2);
-    Account *news = makeAccount(QStringLiteral("News"), 3, 3, AccountFlag::Default);
+    Account *first = makeAccount(QStringLiteral("First"), AccountType::SMTP, 1, AccountFlag::Default);
+    Account *second = makeAccount(QStringLiteral("Second"), AccountType::SMTP, 2);
+    Account *news = makeAccount(QStringLiteral("News"), AccountType::News, 3, AccountFlag::Default);
     QCOMPARE(accountStore().defaultSmtp(), first);
     second->setFlag(AccountFlag::Default, true);
     QCOMPARE(accountStore().defaultSmtp(), second);
@@ -278,7 +279,7 @@ void TestAccountsFile::emptyFieldsKeepPositions()
 
 void TestAccountsFile::filesAreOwnerOnly()
 {
-    makeAccount(QStringLiteral("Box"), 2, 1);
+    makeAccount(QStringLiteral("Box"), AccountType::POP3, 1);
     QVERIFY(writeAccounts());
     QVERIFY(readAccounts(false));
     const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
@@ -293,17 +294,18 @@ void TestAccountsFile::filesAreOwnerOnly()
 void TestAccountsFile::firstUseOffersWizard_data()
 {
     QTest::addColumn<QList<int>>("answers");
-    QTest::addColumn<QList<int>>("wizardTypes");
+    QTest::addColumn<QList<AccountType>>("wizardTypes");
 
-    QTest::newRow("both declined") << QList<int>{2, 2} << QList<int>{};
-    QTest::newRow("incoming made, outgoing declined") << QList<int>{1, 2} << QList<int>{2};
-    QTest::newRow("both made") << QList<int>{1, 1} << QList<int>{2, 5};
+    using enum AccountType;
+    QTest::newRow("both declined") << QList<int>{2, 2} << QList<AccountType>{};
+    QTest::newRow("incoming made, outgoing declined") << QList<int>{1, 2} << QList<AccountType>{POP3};
+    QTest::newRow("both made") << QList<int>{1, 1} << QList<AccountType>{POP3, SMTP};
 }
 
 void TestAccountsFile::firstUseOffersWizard()
 {
     QFETCH(QList<int>, answers);
-    QFETCH(QList<int>, wizardTypes);
+    QFETCH(QList<AccountType>, wizardTypes);
 
     ScriptedPrompts prompts;
     for (int answer : answers)
@@ -349,12 +351,12 @@ void TestAccountsFile::defaultPortTable()
     QFETCH(bool, ssl);
     QFETCH(bool, starttls);
     QFETCH(int, port);
-    QCOMPARE(defaultPort(type, ssl, starttls), port);
+    QCOMPARE(defaultPort(accountTypeFromNumber(type), ssl, starttls), port);
 }
 
 void TestAccountsFile::disablingAbortsRunningTransfer()
 {
-    Account *account = makeAccount(QStringLiteral("Box"), 2, 1);
+    Account *account = makeAccount(QStringLiteral("Box"), AccountType::POP3, 1);
     QSignalSpy aborts(account, &Account::abortFetch);
     account->setFlag(AccountFlag::Disabled, true);
     QCOMPARE(aborts.size(), 0);
@@ -367,8 +369,8 @@ void TestAccountsFile::disablingAbortsRunningTransfer()
 
 void TestAccountsFile::removeLeavesNoLine()
 {
-    makeAccount(QStringLiteral("Keep"), 2, 1);
-    Account *gone = makeAccount(QStringLiteral("Gone"), 5, 2);
+    makeAccount(QStringLiteral("Keep"), AccountType::POP3, 1);
+    Account *gone = makeAccount(QStringLiteral("Gone"), AccountType::SMTP, 2);
     accountStore().setLastId(2);
     QVERIFY(writeAccounts());
     QDir().mkpath(configFile(QStringLiteral("Accounts/2")));

@@ -64,10 +64,10 @@ void TestAccountsKeyring::cleanup()
 QByteArray TestAccountsKeyring::savedUnderKeyFile()
 {
     accountStore().setLastId(1);
-    makeAccount(QStringLiteral("Mail"), 2, 1, 0, QStringLiteral("imap.example"), QStringLiteral("joe"),
-                QStringLiteral("s3cr\xe9t"));
-    makeAccount(QStringLiteral("Out"), 5, 2, 0, QStringLiteral("smtp.example"), QStringLiteral("joe"),
-                QStringLiteral("other secret"));
+    makeAccount(QStringLiteral("Mail"), AccountType::POP3, 1, 0, QStringLiteral("imap.example"),
+                QStringLiteral("joe"), QStringLiteral("s3cr\xe9t"));
+    makeAccount(QStringLiteral("Out"), AccountType::SMTP, 2, 0, QStringLiteral("smtp.example"),
+                QStringLiteral("joe"), QStringLiteral("other secret"));
     accountStore().setDirty(true);
     if (!writeAccounts() || dataProtectionStore() != DataProtectionStore::KeyFile)
         return QByteArray();
@@ -111,8 +111,8 @@ void TestAccountsKeyring::lockedKeyringKeepsSealedPasswords()
 {
     QVERIFY2(keyring.startKeyring(), qPrintable(keyring.log()));
     accountStore().setLastId(1);
-    makeAccount(QStringLiteral("Mail"), 2, 1, 0, QStringLiteral("imap.example"), QStringLiteral("joe"),
-                QStringLiteral("s3cr\xe9t"));
+    makeAccount(QStringLiteral("Mail"), AccountType::POP3, 1, 0, QStringLiteral("imap.example"),
+                QStringLiteral("joe"), QStringLiteral("s3cr\xe9t"));
     accountStore().setDirty(true);
     QVERIFY(writeAccounts());
     const QByteArray saved = readBytes(indexPath());

@@ -94,7 +94,7 @@ void TestFetchJournal::init()
     Config::resetToDefaults();
     resetAccounts();
     messages->clear();
-    pop = makeAccount(QStringLiteral("Pop"), AccountPOP3, 1);
+    pop = makeAccount(QStringLiteral("Pop"), AccountType::POP3, 1);
     inbox = findOrCreateGroup(QStringLiteral("Inbox"), GroupType::Folder, nullptr, true);
 }
 
@@ -245,43 +245,43 @@ void TestFetchJournal::powerCutLeavesTheIndexToTell()
 
 void TestFetchJournal::settlingWritesTheRecords_data()
 {
-    QTest::addColumn<qint32>("type");
+    QTest::addColumn<AccountType>("type");
     QTest::addColumn<QByteArray>("journal");
     QTest::addColumn<QByteArray>("before");
     QTest::addColumn<QByteArray>("after");
     QTest::newRow("POP3: the saved UIDLs join the file")
-        << qint32(AccountPOP3) << QByteArray("H 1 gone\nS 1 0 0 0 0 9 new\nC 1\n")
+        << AccountType::POP3 << QByteArray("H 1 gone\nS 1 0 0 0 0 9 new\nC 1\n")
         << QByteArray("7\n3 old\n") << QByteArray("9\n3 old\n9 new\n");
     QTest::newRow("POP3: one the file has stays once")
-        << qint32(AccountPOP3) << QByteArray("S 1 0 0 0 0 3 old\nC 1\n")
+        << AccountType::POP3 << QByteArray("S 1 0 0 0 0 3 old\nC 1\n")
         << QByteArray("7\n3 old\n") << QByteArray("7\n3 old\n");
     QTest::newRow("IMAP: the last UID")
-        << qint32(AccountOfflineIMAP) << QByteArray("H 1 5:40\nS 1 0 0 0 0 41 5:41\nC 1\n")
+        << AccountType::OfflineIMAP << QByteArray("H 1 5:40\nS 1 0 0 0 0 41 5:41\nC 1\n")
         << QByteArray() << QByteArray("5:41");
     QTest::newRow("IMAP: one below the recorded one changes nothing")
-        << qint32(AccountOfflineIMAP) << QByteArray("S 1 0 0 0 0 20 5:20\nC 1\n")
+        << AccountType::OfflineIMAP << QByteArray("S 1 0 0 0 0 20 5:20\nC 1\n")
         << QByteArray() << QByteArray("5:30");
     // A run that found a new UIDVALIDITY, killed before the accounts file held it.
     QTest::newRow("IMAP: the UIDs of the last UIDVALIDITY named")
-        << qint32(AccountOfflineIMAP)
+        << AccountType::OfflineIMAP
         << QByteArray("S 1 0 0 0 0 41 5:41\nS 1 0 0 0 0 3 6:3\nS 1 0 0 0 0 2 6:2\nC 1\n")
         << QByteArray() << QByteArray("6:3");
 }
 
 void TestFetchJournal::settlingWritesTheRecords()
 {
-    QFETCH(qint32, type);
+    QFETCH(AccountType, type);
     QFETCH(QByteArray, journal);
     QFETCH(QByteArray, before);
     QFETCH(QByteArray, after);
     Account *account = makeAccount(QStringLiteral("Mail"), type, 9);
     account->uidValidity = 5;
     account->lastUid = 30;
-    if (type == AccountPOP3)
+    if (type == AccountType::POP3)
         QVERIFY(writeBytes(account->uidlsPath(), before));
     QVERIFY(writeBytes(account->fetchJournalPath(), journal));
     QVERIFY(account->settleFetchJournal());
-    if (type == AccountPOP3)
+    if (type == AccountType::POP3)
         QCOMPARE(readBytes(account->uidlsPath()), after);
     else
         QCOMPARE(QByteArray::number(account->uidValidity) + ':'

@@ -96,7 +96,7 @@ void TestGroupListFetch::periodicCheck()
     QFETCH(bool, disabled);
     QFETCH(int, running);
     QFETCH(bool, listed);
-    Account *account = makeAccount(QStringLiteral("News"), AccountNews, 1,
+    Account *account = makeAccount(QStringLiteral("News"), AccountType::News, 1,
                                    disabled ? AccountFlag::Disabled : 0);
     account->setNewGroupDays(days);
     account->lastGroupList = now - age;
@@ -115,7 +115,7 @@ void TestGroupListFetch::periodicCheck()
 
 void TestGroupListFetch::firstCompleteThenNewSinceFirstRequest()
 {
-    Account *account = makeAccount(QStringLiteral("News"), AccountNews, 1);
+    Account *account = makeAccount(QStringLiteral("News"), AccountType::News, 1);
     account->setNewGroupDays(1);
     checkNewGroups();
     QCOMPARE(ports->listings.size(), 1);
@@ -132,7 +132,7 @@ void TestGroupListFetch::firstCompleteThenNewSinceFirstRequest()
 
 void TestGroupListFetch::disabledListedOnlyWhenAskedForAll()
 {
-    Account *account = makeAccount(QStringLiteral("News"), AccountNews, 1, AccountFlag::Disabled);
+    Account *account = makeAccount(QStringLiteral("News"), AccountType::News, 1, AccountFlag::Disabled);
     account->fetchGroupList(false, false);
     QCOMPARE(ports->listings.size(), 0);
     account->fetchGroupList(true, false);
@@ -142,13 +142,13 @@ void TestGroupListFetch::disabledListedOnlyWhenAskedForAll()
 
 void TestGroupListFetch::refetchResetsEveryNewsAccount()
 {
-    Account *a = makeAccount(QStringLiteral("A"), AccountNews, 1);
-    Account *b = makeAccount(QStringLiteral("B"), AccountNews, 2);
-    makeAccount(QStringLiteral("Mail"), AccountPOP3, 3);
+    Account *a = makeAccount(QStringLiteral("A"), AccountType::News, 1);
+    Account *b = makeAccount(QStringLiteral("B"), AccountType::News, 2);
+    makeAccount(QStringLiteral("Mail"), AccountType::POP3, 3);
     a->setNewGroupDays(3);
     a->lastGroupList = now - 10;
     b->setNewGroupDays(5);
-    refetchGroupLists(AccountNews);
+    refetchGroupLists(AccountType::News);
     QCOMPARE(ports->listings.size(), 2);
     for (const FakeAccountPorts::GroupListing &listing : std::as_const(ports->listings)) {
         QCOMPARE(listing.since, qint64(0));
@@ -160,7 +160,7 @@ void TestGroupListFetch::refetchResetsEveryNewsAccount()
 void TestGroupListFetch::failedStartCountsOut()
 {
     ports->listingsStart = false;
-    Account *account = makeAccount(QStringLiteral("News"), AccountNews, 1);
+    Account *account = makeAccount(QStringLiteral("News"), AccountType::News, 1);
     account->fetchGroupList(true, false);
     QCOMPARE(ports->listings.size(), 1);
     QCOMPARE(account->runningTransfers, 0);
@@ -171,7 +171,7 @@ void TestGroupListFetch::failedStartCountsOut()
 void TestGroupListFetch::offlineGivesNoSession()
 {
     Config::setBool(ConfigKey::Online, false);
-    Account *account = makeAccount(QStringLiteral("News"), AccountNews, 1);
+    Account *account = makeAccount(QStringLiteral("News"), AccountType::News, 1);
     QVERIFY(!account->nntpSession());
     account->fetchGroupList(true, false);
     QCOMPARE(ports->newsSessionsMade, 0);
@@ -180,7 +180,7 @@ void TestGroupListFetch::offlineGivesNoSession()
 
 void TestGroupListFetch::sessionMadeOnceAndRouted()
 {
-    Account *account = makeAccount(QStringLiteral("News"), AccountNews, 1);
+    Account *account = makeAccount(QStringLiteral("News"), AccountType::News, 1);
     // Any object stands for the client: the accounts only keep and count it.
     auto *stand = reinterpret_cast<Fetcher *>(new char[1]);
     ports->newsSession = stand;

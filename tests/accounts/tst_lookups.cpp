@@ -24,7 +24,7 @@ Identity *identity(int id)
     return reinterpret_cast<Identity *>(&storage[id]);
 }
 
-Account *withIdentity(const QString &name, qint32 type, qint32 id, qint32 identityId,
+Account *withIdentity(const QString &name, AccountType type, qint32 id, qint32 identityId,
                       quint32 flags = 0)
 {
     return new Account(name, type, QStringLiteral("h"), 0, QString(), QString(), flags, 0, 0, 0,
@@ -100,15 +100,15 @@ void TestLookups::cleanup()
 void TestLookups::sendingAccount()
 {
     Account *disabledDefault =
-        withIdentity(QStringLiteral("Default"), AccountSMTP, 1, 0,
+        withIdentity(QStringLiteral("Default"), AccountType::SMTP, 1, 0,
                      AccountFlag::Default | AccountFlag::Disabled);
     QCOMPARE(defaultSendAccount(), disabledDefault);
     QCOMPARE(::sendingAccount(nullptr), static_cast<Account *>(nullptr));
-    Account *own = withIdentity(QStringLiteral("Own"), AccountSMTP, 2, 1);
+    Account *own = withIdentity(QStringLiteral("Own"), AccountType::SMTP, 2, 1);
     QCOMPARE(::sendingAccount(identity(1)), own);
     QCOMPARE(::sendingAccount(identity(2)), static_cast<Account *>(nullptr));
     own->setFlag(AccountFlag::Disabled, true);
-    QCOMPARE(accountForIdentity(AccountSMTP, identity(1)), static_cast<Account *>(nullptr));
+    QCOMPARE(accountForIdentity(AccountType::SMTP, identity(1)), static_cast<Account *>(nullptr));
 }
 
 void TestLookups::postingAccount_data()
@@ -135,9 +135,10 @@ void TestLookups::postingAccount()
     QFETCH(QString, newsgroups);
     QFETCH(QString, chosen);
 
-    Account *def = withIdentity(QStringLiteral("Default"), AccountNews, 1, 0, AccountFlag::Default);
-    Account *both = withIdentity(QStringLiteral("Both"), AccountNews, 2, 0);
-    Account *own = withIdentity(QStringLiteral("Own"), AccountNews, 3, 1,
+    Account *def = withIdentity(QStringLiteral("Default"), AccountType::News, 1, 0,
+                                AccountFlag::Default);
+    Account *both = withIdentity(QStringLiteral("Both"), AccountType::News, 2, 0);
+    Account *own = withIdentity(QStringLiteral("Own"), AccountType::News, 3, 1,
                                 ownDisabled ? quint32(AccountFlag::Disabled) : 0u);
     listGroups(def, "alt.a\n");
     listGroups(both, "alt.a Group A\nalt.b\n");
@@ -158,13 +159,14 @@ void TestLookups::accountMenu()
 {
     QFETCH(bool, includeDisabled);
     QFETCH(QStringList, items);
-    withIdentity(QStringLiteral("Zulu"), AccountSMTP, 1, 0);
-    withIdentity(QStringLiteral("Mail"), AccountPOP3, 2, 0);
-    withIdentity(QStringLiteral("Alpha"), AccountSMTP, 3, 0);
-    withIdentity(QStringLiteral("Off"), AccountSMTP, 4, 0, AccountFlag::Disabled);
-    std::unique_ptr<QMenu> menu(buildAccountMenu(nullptr, AccountSMTP, true, nullptr, includeDisabled));
+    withIdentity(QStringLiteral("Zulu"), AccountType::SMTP, 1, 0);
+    withIdentity(QStringLiteral("Mail"), AccountType::POP3, 2, 0);
+    withIdentity(QStringLiteral("Alpha"), AccountType::SMTP, 3, 0);
+    withIdentity(QStringLiteral("Off"), AccountType::SMTP, 4, 0, AccountFlag::Disabled);
+    std::unique_ptr<QMenu> menu(
+        buildAccountMenu(nullptr, AccountType::SMTP, true, nullptr, includeDisabled));
     QCOMPARE(menuTexts(menu.get()), items);
-    buildAccountMenu(menu.get(), 0, false, nullptr, false);
+    buildAccountMenu(menu.get(), AccountType::None, false, nullptr, false);
     QCOMPARE(menu->actions().size(), 3);
 }
 
@@ -172,18 +174,18 @@ void TestLookups::logMenu()
 {
     std::unique_ptr<QMenu> menu(buildLogMenu(nullptr, nullptr));
     QCOMPARE(menuTexts(menu.get()), QStringList{"No logs available=0"});
-    withIdentity(QStringLiteral("Quiet"), AccountPOP3, 1, 0);
-    withIdentity(QStringLiteral("Logged"), AccountSMTP, 2, 0, AccountFlag::Logging);
+    withIdentity(QStringLiteral("Quiet"), AccountType::POP3, 1, 0);
+    withIdentity(QStringLiteral("Logged"), AccountType::SMTP, 2, 0, AccountFlag::Logging);
     buildLogMenu(menu.get(), nullptr);
     QCOMPARE(menuTexts(menu.get()), QStringList{"Logged=2"});
 }
 
 void TestLookups::fetchDialogStartsOnLastNewsAccount()
 {
-    withIdentity(QStringLiteral("First"), AccountNews, 1, 0);
-    withIdentity(QStringLiteral("Mail"), AccountPOP3, 2, 0);
-    Account *later = withIdentity(QStringLiteral("Later"), AccountNews, 3, 0);
-    withIdentity(QStringLiteral("Mail 2"), AccountPOP3, 4, 0);
+    withIdentity(QStringLiteral("First"), AccountType::News, 1, 0);
+    withIdentity(QStringLiteral("Mail"), AccountType::POP3, 2, 0);
+    Account *later = withIdentity(QStringLiteral("Later"), AccountType::News, 3, 0);
+    withIdentity(QStringLiteral("Mail 2"), AccountType::POP3, 4, 0);
     const QStringList ids = {"<a@x>", "<b@x>", "<c@x>"};
     AccountFetchIDDialog dialog(ids, nullptr);
     QCOMPARE(dialog.idField()->text(), QStringLiteral("<a@x>, <b@x>, <c@x>"));
@@ -216,7 +218,8 @@ void TestLookups::requestMessageFetches()
     QFETCH(QStringList, reports);
     QFETCH(QByteArray, fetchIds);
 
-    Account *news = newsAccount ? withIdentity(QStringLiteral("News"), AccountNews, 1, 0) : nullptr;
+    Account *news = newsAccount ? withIdentity(QStringLiteral("News"), AccountType::News, 1, 0)
+                                : nullptr;
     setFetchIdRunnerForTesting([fetch](AccountFetchIDDialog &) {
         return fetch ? int(QDialog::Accepted) : int(QDialog::Rejected);
     });

@@ -60,9 +60,9 @@ void TestStateFiles::init()
     Config::resetToDefaults();
     resetAccounts();
     messages->clear();
-    pop = makeAccount(QStringLiteral("Pop"), AccountPOP3, 1, AccountFlag::Logging);
-    news = makeAccount(QStringLiteral("News"), AccountNews, 2, AccountFlag::Logging);
-    imap = makeAccount(QStringLiteral("Imap"), AccountOnlineIMAP, 3);
+    pop = makeAccount(QStringLiteral("Pop"), AccountType::POP3, 1, AccountFlag::Logging);
+    news = makeAccount(QStringLiteral("News"), AccountType::News, 2, AccountFlag::Logging);
+    imap = makeAccount(QStringLiteral("Imap"), AccountType::OnlineIMAP, 3);
 }
 
 void TestStateFiles::cleanup()
@@ -179,7 +179,7 @@ void TestStateFiles::newsStatusDropsDeletedGroups()
 
 void TestStateFiles::allAccountsStartAt()
 {
-    Account *second = makeAccount(QStringLiteral("News 2"), AccountNews, 4);
+    Account *second = makeAccount(QStringLiteral("News 2"), AccountType::News, 4);
     auto *group = new Group(QStringLiteral("alt.test"), GroupType::Newsgroup);
     QVERIFY(news->setLastArticle(group, 500, false));
     setLastArticleAllAccounts(group, -11);
@@ -207,34 +207,34 @@ void TestStateFiles::repeatedFetchIds()
 
 void TestStateFiles::groupListNames_data()
 {
-    QTest::addColumn<int>("type");
+    QTest::addColumn<AccountType>("type");
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<bool>("wholeLines");
     QTest::addColumn<QStringList>("names");
 
     QTest::newRow("quoted folder with blank and escaped quote")
-        << int(AccountOnlineIMAP) << QByteArray("\"My \\\"Box\\\"\" y\n\"INBOX\" ?\n") << false
+        << AccountType::OnlineIMAP << QByteArray("\"My \\\"Box\\\"\" y\n\"INBOX\" ?\n") << false
         << QStringList{"My \"Box\"", "INBOX"};
     QTest::newRow("folder without closing quote")
-        << int(AccountOnlineIMAP) << QByteArray("\"Open end y\n") << false
+        << AccountType::OnlineIMAP << QByteArray("\"Open end y\n") << false
         << QStringList{"Open end y"};
     QTest::newRow("newsgroups with blank and TAB descriptions")
-        << int(AccountNews) << QByteArray("alt.one Group one\nalt.two\tGroup two\nalt.three\n\n")
+        << AccountType::News << QByteArray("alt.one Group one\nalt.two\tGroup two\nalt.three\n\n")
         << false << QStringList{"alt.one", "alt.two", "alt.three"};
     QTest::newRow("whole lines unescaped")
-        << int(AccountNews) << QByteArray("alt.one Say \\\"hi\\\"\n") << true
+        << AccountType::News << QByteArray("alt.one Say \\\"hi\\\"\n") << true
         << QStringList{"alt.one Say \"hi\""};
 }
 
 void TestStateFiles::groupListNames()
 {
-    QFETCH(int, type);
+    QFETCH(AccountType, type);
     QFETCH(QByteArray, file);
     QFETCH(bool, wholeLines);
     QFETCH(QStringList, names);
 
-    Account *account = type == AccountNews ? news : imap;
-    QVERIFY(writeBytes(type == AccountNews ? account->newsgroupsPath() : account->foldersPath(),
+    Account *account = type == AccountType::News ? news : imap;
+    QVERIFY(writeBytes(type == AccountType::News ? account->newsgroupsPath() : account->foldersPath(),
                        file));
     QStringList list;
     QVERIFY(account->readGroupList(list, wholeLines, false));

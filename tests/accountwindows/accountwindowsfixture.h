@@ -120,7 +120,7 @@ inline void cleanSlate()
 }
 
 // An account with the fields that matter to the windows; id 0 takes the next id.
-inline Account *makeAccount(const QString &name, qint32 type, const QString &host = QString(),
+inline Account *makeAccount(const QString &name, AccountType type, const QString &host = QString(),
                             quint32 flags = 0, qint32 port = 0, const QString &user = QString(),
                             const QString &password = QString(), qint32 id = 0)
 {

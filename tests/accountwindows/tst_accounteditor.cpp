@@ -30,6 +30,9 @@ using namespace accountwindowstest;
 
 namespace {
 
+const QList<AccountType> everyType = {AccountType::OfflineIMAP, AccountType::POP3, AccountType::News,
+                                       AccountType::OnlineIMAP, AccountType::SMTP,  AccountType::Batch};
+
 // Shown once its tab is: no widget between it and its tab page is hidden.
 bool shownOnItsTab(const QWidget *widget, const AccountEditor *editor)
 {
@@ -101,7 +104,7 @@ struct Snapshot
     explicit Snapshot(const Account *a)
     {
         values = {{"name", a->name()},
-                  {"type", QString::number(a->type())},
+                  {"type", QString::number(accountTypeNumber(a->type()))},
                   {"user", a->user()},
                   {"password", a->password()},
                   {"identity", QString::number(a->identityId())},
@@ -191,20 +194,20 @@ void TestAccountEditor::cleanup()
 
 void TestAccountEditor::controlsFollowTheType_data()
 {
-    QTest::addColumn<int>("type");
+    QTest::addColumn<AccountType>("type");
     QTest::addColumn<bool>("byClick");
     QTest::addColumn<QStringList>("shown");
-    const QList<QPair<int, QStringList>> table = {
-        {AccountPOP3, {"server", "login", "securelogin", "leave", "headers", "logging", "junk",
+    const QList<QPair<AccountType, QStringList>> table = {
+        {AccountType::POP3, {"server", "login", "securelogin", "leave", "headers", "logging", "junk",
                        "group"}},
-        {AccountOfflineIMAP, {"server", "starttls", "login", "leave", "headers", "logging",
+        {AccountType::OfflineIMAP, {"server", "starttls", "login", "leave", "headers", "logging",
                               "junk", "group"}},
-        {AccountOnlineIMAP, {"server", "starttls", "login", "headers", "logging", "newgroups",
+        {AccountType::OnlineIMAP, {"server", "starttls", "login", "headers", "logging", "newgroups",
                              "hierarchy"}},
-        {AccountNews, {"server", "starttls", "login", "headers", "defaultsend", "logging",
+        {AccountType::News, {"server", "starttls", "login", "headers", "defaultsend", "logging",
                        "connections", "newgroups", "refetch"}},
-        {AccountSMTP, {"server", "starttls", "login", "defaultsend", "logging"}},
-        {AccountBatch, {"file", "junk"}},
+        {AccountType::SMTP, {"server", "starttls", "login", "defaultsend", "logging"}},
+        {AccountType::Batch, {"file", "junk"}},
     };
     for (const auto &[type, shown] : table) {
         QStringList sorted = shown;
@@ -216,11 +219,13 @@ void TestAccountEditor::controlsFollowTheType_data()
 
 void TestAccountEditor::controlsFollowTheType()
 {
-    QFETCH(int, type);
+    QFETCH(AccountType, type);
     QFETCH(bool, byClick);
     QFETCH(QStringList, shown);
     // Opened on an account of another type, the click alone changes what is shown.
-    const int openType = byClick ? (type == AccountBatch ? AccountPOP3 : AccountBatch) : type;
+    const AccountType openType = byClick ? (type == AccountType::Batch ? AccountType::POP3
+                                                                       : AccountType::Batch)
+                                         : type;
     AccountEditor *editor = editorOn(makeAccount("a", openType, "h"));
     if (byClick)
         editor->typeButton(type)->click();
@@ -233,15 +238,15 @@ void TestAccountEditor::controlsFollowTheType()
                             static_cast<QWidget *>(editor->triggerChooser()),
                             static_cast<QWidget *>(editor->viewLogButton())})
         QVERIFY(shownOnItsTab(always, editor));
-    for (int t = AccountOfflineIMAP; t <= AccountBatch; ++t)
+    for (AccountType t : everyType)
         QVERIFY(shownOnItsTab(editor->typeButton(t), editor));
 }
 
 void TestAccountEditor::opensWithTheAccountsValues()
 {
     Identity *identity = makeIdentity("Ann", "ann@example.org");
-    Account *trigger = makeAccount("other", AccountSMTP, "smtp");
-    Account *a = new Account("Mine", AccountPOP3, "pop.example", 1995, "ann", "pw",
+    Account *trigger = makeAccount("other", AccountType::SMTP, "smtp");
+    Account *a = new Account("Mine", AccountType::POP3, "pop.example", 1995, "ann", "pw",
                              AccountFlag::UseTLS | AccountFlag::NoStartTLS
                                  | AccountFlag::SecureLogin | AccountFlag::Logging
                                  | AccountFlag::HeadersOnly,
@@ -250,7 +255,7 @@ void TestAccountEditor::opensWithTheAccountsValues()
     AccountEditor *editor = editorOn(a);
     QCOMPARE(editor->windowTitle(), QStringLiteral("Account Properties"));
     QCOMPARE(editor->nameField()->text(), QStringLiteral("Mine"));
-    QVERIFY(editor->typeButton(AccountPOP3)->isChecked());
+    QVERIFY(editor->typeButton(AccountType::POP3)->isChecked());
     QCOMPARE(editor->identityChooser()->identity(), identity);
     QCOMPARE(editor->hostField()->text(), QStringLiteral("pop.example"));
     QCOMPARE(editor->portField()->text(), QStringLiteral("1995"));
@@ -280,17 +285,17 @@ void TestAccountEditor::opensWithTheAccountsValues()
 
 void TestAccountEditor::defaultPorts_data()
 {
-    QTest::addColumn<int>("type");
+    QTest::addColumn<AccountType>("type");
     QTest::addColumn<bool>("ssl");
     QTest::addColumn<bool>("startTls");
     QTest::addColumn<QString>("port");
-    const QList<std::tuple<int, QString, QString, QString>> table = {
-        {AccountPOP3, "110", "995", "995"},
-        {AccountOfflineIMAP, "143", "143", "993"},
-        {AccountOnlineIMAP, "143", "143", "993"},
-        {AccountNews, "119", "119", "563"},
-        {AccountSMTP, "25", "25", "465"},
-        {AccountBatch, "", "", ""},
+    const QList<std::tuple<AccountType, QString, QString, QString>> table = {
+        {AccountType::POP3, "110", "995", "995"},
+        {AccountType::OfflineIMAP, "143", "143", "993"},
+        {AccountType::OnlineIMAP, "143", "143", "993"},
+        {AccountType::News, "119", "119", "563"},
+        {AccountType::SMTP, "25", "25", "465"},
+        {AccountType::Batch, "", "", ""},
     };
     for (const auto &[type, plain, negotiated, immediate] : table) {
         const QByteArray name = accountTypeName(type).toUtf8();
@@ -304,11 +309,11 @@ void TestAccountEditor::defaultPorts_data()
 
 void TestAccountEditor::defaultPorts()
 {
-    QFETCH(int, type);
+    QFETCH(AccountType, type);
     QFETCH(bool, ssl);
     QFETCH(bool, startTls);
     QFETCH(QString, port);
-    AccountEditor *editor = editorOn(makeAccount("a", AccountPOP3, "h", 0, 7777));
+    AccountEditor *editor = editorOn(makeAccount("a", AccountType::POP3, "h", 0, 7777));
     QCOMPARE(editor->portField()->text(), QStringLiteral("7777"));
     // A type click replaces a hand-typed port...
     editor->portField()->setText("1234");
@@ -332,21 +337,21 @@ void TestAccountEditor::defaultPorts()
 
 void TestAccountEditor::implicitTlsPorts_data()
 {
-    QTest::addColumn<int>("type");
+    QTest::addColumn<AccountType>("type");
     QTest::addColumn<bool>("ssl");
     QTest::addColumn<QString>("port");
     QTest::addColumn<bool>("startTls"); // the box once the port is typed
     QTest::addColumn<int>("flags");     // the encryption bits written
     const int tls = AccountFlag::UseTLS, fromStart = AccountFlag::UseTLS | AccountFlag::NoStartTLS;
-    QTest::newRow("offline IMAP 993") << int(AccountOfflineIMAP) << true << "993" << false << fromStart;
-    QTest::newRow("online IMAP 993") << int(AccountOnlineIMAP) << true << "993" << false << fromStart;
-    QTest::newRow("POP3 995") << int(AccountPOP3) << true << "995" << false << fromStart;
-    QTest::newRow("news 563") << int(AccountNews) << true << "563" << false << fromStart;
-    QTest::newRow("SMTP 465") << int(AccountSMTP) << true << "465" << false << fromStart;
-    QTest::newRow("offline IMAP 143") << int(AccountOfflineIMAP) << true << "143" << true << tls;
-    QTest::newRow("SMTP 587") << int(AccountSMTP) << true << "587" << true << tls;
-    QTest::newRow("news 993") << int(AccountNews) << true << "993" << true << tls;
-    QTest::newRow("offline IMAP 993 without SSL/TLS") << int(AccountOfflineIMAP) << false << "993"
+    QTest::newRow("offline IMAP 993") << AccountType::OfflineIMAP << true << "993" << false << fromStart;
+    QTest::newRow("online IMAP 993") << AccountType::OnlineIMAP << true << "993" << false << fromStart;
+    QTest::newRow("POP3 995") << AccountType::POP3 << true << "995" << false << fromStart;
+    QTest::newRow("news 563") << AccountType::News << true << "563" << false << fromStart;
+    QTest::newRow("SMTP 465") << AccountType::SMTP << true << "465" << false << fromStart;
+    QTest::newRow("offline IMAP 143") << AccountType::OfflineIMAP << true << "143" << true << tls;
+    QTest::newRow("SMTP 587") << AccountType::SMTP << true << "587" << true << tls;
+    QTest::newRow("news 993") << AccountType::News << true << "993" << true << tls;
+    QTest::newRow("offline IMAP 993 without SSL/TLS") << AccountType::OfflineIMAP << false << "993"
                                                       << true << 0;
 }
 
@@ -354,7 +359,7 @@ void TestAccountEditor::implicitTlsPorts_data()
 // start: STARTTLS would wait for a greeting such a server never sends.
 void TestAccountEditor::implicitTlsPorts()
 {
-    QFETCH(int, type);
+    QFETCH(AccountType, type);
     QFETCH(bool, ssl);
     QFETCH(QString, port);
     QFETCH(bool, startTls);
@@ -376,7 +381,7 @@ void TestAccountEditor::implicitTlsPorts()
 // writes what the connection has to be; asking for STARTTLS again gives its port back.
 void TestAccountEditor::storedImplicitTlsPortOpensWithoutStartTls()
 {
-    Account *a = makeAccount("a", AccountOfflineIMAP, "h", AccountFlag::UseTLS, 993);
+    Account *a = makeAccount("a", AccountType::OfflineIMAP, "h", AccountFlag::UseTLS, 993);
     AccountEditor *editor = editorOn(a);
     QVERIFY(editor->sslBox()->isChecked());
     QVERIFY(!editor->startTlsBox()->isChecked());
@@ -412,9 +417,9 @@ void TestAccountEditor::refusedInputWritesNothingAndKeepsTheWindow()
     QFETCH(QString, fault);
     QFETCH(bool, ok);
     QFETCH(QString, message);
-    const int type = fault == "no type" ? AccountNone
-                   : fault == "no file" ? AccountBatch
-                                        : AccountPOP3;
+    const AccountType type = fault == "no type" ? AccountType::None
+                   : fault == "no file" ? AccountType::Batch
+                                        : AccountType::POP3;
     Account *account = makeAccount("before", type, fault == "no file" ? "" : "h", 0, 110, "u", "p");
     QPointer<AccountEditor> editor = editorOn(account);
     int updates = 0;
@@ -439,31 +444,31 @@ void TestAccountEditor::refusedInputWritesNothingAndKeepsTheWindow()
 
 void TestAccountEditor::fetchedMessageRecords_data()
 {
-    QTest::addColumn<int>("oldType");
+    QTest::addColumn<AccountType>("oldType");
     QTest::addColumn<QString>("change"); // "name", "host" or a type number
     QTest::addColumn<int>("answer");     // 0: no question expected
     QTest::addColumn<bool>("recordsKept");
     QTest::addColumn<bool>("groupsKept");
-    QTest::newRow("POP3 name only") << int(AccountPOP3) << "name" << 0 << true << true;
-    QTest::newRow("POP3 host, yes") << int(AccountPOP3) << "host" << 1 << false << true;
-    QTest::newRow("POP3 host, no") << int(AccountPOP3) << "host" << 2 << true << true;
-    QTest::newRow("POP3 to news, yes") << int(AccountPOP3) << "3" << 1 << false << true;
-    QTest::newRow("news host, no") << int(AccountNews) << "host" << 2 << true << true;
-    QTest::newRow("news to SMTP, yes") << int(AccountNews) << "5" << 1 << false << true;
-    QTest::newRow("offline IMAP host") << int(AccountOfflineIMAP) << "host" << 0 << true << true;
-    QTest::newRow("offline IMAP to POP3") << int(AccountOfflineIMAP) << "2" << 0 << true << true;
-    QTest::newRow("online IMAP host, yes") << int(AccountOnlineIMAP) << "host" << 1 << false
+    QTest::newRow("POP3 name only") << AccountType::POP3 << "name" << 0 << true << true;
+    QTest::newRow("POP3 host, yes") << AccountType::POP3 << "host" << 1 << false << true;
+    QTest::newRow("POP3 host, no") << AccountType::POP3 << "host" << 2 << true << true;
+    QTest::newRow("POP3 to news, yes") << AccountType::POP3 << "3" << 1 << false << true;
+    QTest::newRow("news host, no") << AccountType::News << "host" << 2 << true << true;
+    QTest::newRow("news to SMTP, yes") << AccountType::News << "5" << 1 << false << true;
+    QTest::newRow("offline IMAP host") << AccountType::OfflineIMAP << "host" << 0 << true << true;
+    QTest::newRow("offline IMAP to POP3") << AccountType::OfflineIMAP << "2" << 0 << true << true;
+    QTest::newRow("online IMAP host, yes") << AccountType::OnlineIMAP << "host" << 1 << false
                                            << true;
-    QTest::newRow("online IMAP to offline, no") << int(AccountOnlineIMAP) << "1" << 2 << true
+    QTest::newRow("online IMAP to offline, no") << AccountType::OnlineIMAP << "1" << 2 << true
                                                 << false;
-    QTest::newRow("online IMAP to offline, yes") << int(AccountOnlineIMAP) << "1" << 1 << false
+    QTest::newRow("online IMAP to offline, yes") << AccountType::OnlineIMAP << "1" << 1 << false
                                                  << false;
-    QTest::newRow("SMTP host") << int(AccountSMTP) << "host" << 0 << true << true;
+    QTest::newRow("SMTP host") << AccountType::SMTP << "host" << 0 << true << true;
 }
 
 void TestAccountEditor::fetchedMessageRecords()
 {
-    QFETCH(int, oldType);
+    QFETCH(AccountType, oldType);
     QFETCH(QString, change);
     QFETCH(int, answer);
     QFETCH(bool, recordsKept);
@@ -482,7 +487,7 @@ void TestAccountEditor::fetchedMessageRecords()
     else if (change == "host")
         editor->hostField()->setText("new.example");
     else
-        editor->typeButton(change.toInt())->click();
+        editor->typeButton(accountTypeFromNumber(change.toInt()))->click();
     if (answer)
         prompts->button(answer);
     press(editor, QDialogButtonBox::Apply);
@@ -507,12 +512,12 @@ void TestAccountEditor::fetchedMessageRecords()
 void TestAccountEditor::writesBackInOrder()
 {
     Identity *identity = makeIdentity("Ann", "ann@example.org");
-    makeAccount("Trigger", AccountSMTP, "smtp");
-    Account *account = makeAccount("old", AccountPOP3, "old.example", 0, 110, "u1", "p1");
+    makeAccount("Trigger", AccountType::SMTP, "smtp");
+    Account *account = makeAccount("old", AccountType::POP3, "old.example", 0, 110, "u1", "p1");
     AccountEditor *editor = editorOn(account);
 
     editor->nameField()->setText("new");
-    editor->typeButton(AccountNews)->click();
+    editor->typeButton(AccountType::News)->click();
     editor->userField()->setText("u2");
     editor->passwordField()->setText("p2");
     editor->confirmField()->setText("p2");
@@ -559,8 +564,8 @@ void TestAccountEditor::writesBackInOrder()
 
 void TestAccountEditor::defaultSendAccountMoves()
 {
-    Account *first = makeAccount("first", AccountSMTP, "h", AccountFlag::Default);
-    Account *second = makeAccount("second", AccountSMTP, "h");
+    Account *first = makeAccount("first", AccountType::SMTP, "h", AccountFlag::Default);
+    Account *second = makeAccount("second", AccountType::SMTP, "h");
     QCOMPARE(accountStore().defaultSmtp(), first);
     AccountEditor *editor = editorOn(second);
     editor->defaultSendBox()->setChecked(true);
@@ -572,7 +577,7 @@ void TestAccountEditor::defaultSendAccountMoves()
 
 void TestAccountEditor::disablingStopsARunningTransfer()
 {
-    Account *account = makeAccount("a", AccountPOP3, "h");
+    Account *account = makeAccount("a", AccountType::POP3, "h");
     account->runningTransfers = 1;
     int aborts = 0;
     connect(account, &Account::abortFetch, [&aborts] { ++aborts; });
@@ -586,7 +591,7 @@ void TestAccountEditor::disablingStopsARunningTransfer()
 
 void TestAccountEditor::loggingOffClosesTheLog()
 {
-    Account *account = makeAccount("a", AccountPOP3, "h", AccountFlag::Logging);
+    Account *account = makeAccount("a", AccountType::POP3, "h", AccountFlag::Logging);
     account->log("a line");
     QVERIFY(account->logFile() && account->logFile()->isOpen());
     AccountEditor *editor = editorOn(account);
@@ -616,7 +621,7 @@ void TestAccountEditor::automaticTransfer()
     QFETCH(int, shown);
     QFETCH(bool, spinEnabled);
     QFETCH(int, written);
-    Account *account = makeAccount("a", AccountPOP3, "h");
+    Account *account = makeAccount("a", AccountType::POP3, "h");
     account->setAutoTransferSeconds(stored);
     AccountEditor *editor = editorOn(account);
     QCOMPARE(editor->autoTransferSpin()->value(), shown);
@@ -629,15 +634,15 @@ void TestAccountEditor::automaticTransfer()
 
 void TestAccountEditor::emptyNameTakesHostOrFile_data()
 {
-    QTest::addColumn<int>("type");
+    QTest::addColumn<AccountType>("type");
     QTest::addColumn<QString>("name");
-    QTest::newRow("server") << int(AccountPOP3) << "pop.example";
-    QTest::newRow("batch file") << int(AccountBatch) << "/tmp/batch";
+    QTest::newRow("server") << AccountType::POP3 << "pop.example";
+    QTest::newRow("batch file") << AccountType::Batch << "/tmp/batch";
 }
 
 void TestAccountEditor::emptyNameTakesHostOrFile()
 {
-    QFETCH(int, type);
+    QFETCH(AccountType, type);
     QFETCH(QString, name);
     Account *account = makeAccount("named", type, name);
     AccountEditor *editor = editorOn(account);
@@ -650,7 +655,7 @@ void TestAccountEditor::emptyNameTakesHostOrFile()
 void TestAccountEditor::accountWithoutLogin()
 {
     // The stored password of an account without a user name does not survive OK.
-    Account *account = makeAccount("a", AccountPOP3, "h", 0, 110, QString(), "stale");
+    Account *account = makeAccount("a", AccountType::POP3, "h", 0, 110, QString(), "stale");
     AccountEditor *editor = editorOn(account);
     QVERIFY(!editor->needLoginBox()->isChecked());
     for (QLineEdit *field : {editor->userField(), editor->passwordField(), editor->confirmField()}) {
@@ -663,7 +668,8 @@ void TestAccountEditor::accountWithoutLogin()
     QVERIFY(account->password().isEmpty());
 
     // Switching it off again empties what was typed, "encrypt login details" aside.
-    Account *other = makeAccount("b", AccountPOP3, "h", AccountFlag::ForgetLogin | AccountFlag::SecureLogin);
+    Account *other = makeAccount("b", AccountType::POP3, "h",
+                                 AccountFlag::ForgetLogin | AccountFlag::SecureLogin);
     editor = editorOn(other);
     QVERIFY(editor->needLoginBox()->isChecked());
     editor->userField()->setText("typed");
@@ -675,7 +681,7 @@ void TestAccountEditor::accountWithoutLogin()
 
 void TestAccountEditor::leaveOnServerComesBackWhenRecordsGo()
 {
-    Account *account = makeAccount("a", AccountPOP3, "h", AccountFlag::NoUidl);
+    Account *account = makeAccount("a", AccountType::POP3, "h", AccountFlag::NoUidl);
     AccountEditor *editor = editorOn(account);
     QVERIFY(!shownOnItsTab(editor->leaveOnServerBox(), editor));
     editor->hostField()->setText("other");
@@ -689,8 +695,8 @@ void TestAccountEditor::leaveOnServerComesBackWhenRecordsGo()
 void TestAccountEditor::goneObjectsAreNeitherReadNorWritten()
 {
     Identity *identity = makeIdentity("Ann", "ann@example.org");
-    Account *trigger = makeAccount("Trigger", AccountSMTP, "smtp");
-    Account *account = makeAccount("a", AccountPOP3, "h");
+    Account *trigger = makeAccount("Trigger", AccountType::SMTP, "smtp");
+    Account *account = makeAccount("a", AccountType::POP3, "h");
     Group *group = findOrCreateGroup("Kept", GroupType::Folder, nullptr, true);
     QVERIFY(group);
     AccountEditor *editor = editorOn(account);
@@ -715,7 +721,7 @@ void TestAccountEditor::goneObjectsAreNeitherReadNorWritten()
 
 void TestAccountEditor::fileButtonRemembersTheDirectory()
 {
-    Account *account = makeAccount("a", AccountBatch, "/old/batch");
+    Account *account = makeAccount("a", AccountType::Batch, "/old/batch");
     AccountEditor *editor = editorOn(account);
     QCOMPARE(editor->fileField()->text(), QStringLiteral("/old/batch"));
     prompts->file(PromptKind::OpenFile, "/some/where/batchfile");
@@ -733,7 +739,7 @@ void TestAccountEditor::fileButtonRemembersTheDirectory()
 
 void TestAccountEditor::openedFromTransferErrorsAndFolderTree()
 {
-    Account *account = makeAccount("a", AccountOnlineIMAP, "h");
+    Account *account = makeAccount("a", AccountType::OnlineIMAP, "h");
     FetcherErrorList::open(nullptr);
     FetcherErrorList *errors = FetcherErrorList::instance();
     QVERIFY(errors);
@@ -755,7 +761,7 @@ void TestAccountEditor::openedFromTransferErrorsAndFolderTree()
     // The folder tree: a new online IMAP account gets its row at once; "&Online" switches the
     // account off and on, "&Properties..." opens its editor.
     FolderTree tree(nullptr, nullptr);
-    Account *later = makeAccount("later", AccountOnlineIMAP, "h");
+    Account *later = makeAccount("later", AccountType::OnlineIMAP, "h");
     QVERIFY(tree.rowOf(account));
     QVERIFY(tree.rowOf(later));
     GroupListItem *root = tree.rowOf(account);
@@ -774,7 +780,7 @@ void TestAccountEditor::openedFromTransferErrorsAndFolderTree()
 
 void TestAccountEditor::passwordsAreHidden()
 {
-    for (int type = AccountOfflineIMAP; type <= AccountBatch; ++type) {
+    for (AccountType type : everyType) {
         AccountEditor *editor = editorOn(makeAccount("a", type, "h", 0, 0, "u", "secret"));
         for (QLineEdit *field : editor->findChildren<QLineEdit *>()) {
             const bool secret = field == editor->passwordField() || field == editor->confirmField();
@@ -796,11 +802,11 @@ void TestAccountEditor::screenshots()
     if (directory.isEmpty())
         QSKIP("screenshots are taken by scripts/screenshots.sh");
     makeIdentity("Ann Example", "ann@example.org");
-    const QList<std::tuple<QString, int, QString>> accounts = {
-        {"pop3", AccountPOP3, "pop.example.com"},
-        {"imap", AccountOnlineIMAP, "imap.example.com"},
-        {"news", AccountNews, "news.example.com"},
-        {"batch", AccountBatch, "/home/ann/batches/incoming"}};
+    const QList<std::tuple<QString, AccountType, QString>> accounts = {
+        {"pop3", AccountType::POP3, "pop.example.com"},
+        {"imap", AccountType::OnlineIMAP, "imap.example.com"},
+        {"news", AccountType::News, "news.example.com"},
+        {"batch", AccountType::Batch, "/home/ann/batches/incoming"}};
     for (const auto &[name, type, host] : accounts) {
         Account *account = makeAccount(name + " account", type, host, AccountFlag::UseTLS,
                                        defaultPort(type, true, true), "ann", "secret");

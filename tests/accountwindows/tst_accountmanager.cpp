@@ -114,13 +114,13 @@ void TestAccountManager::cleanup()
 
 void TestAccountManager::accountsLandOnTheirTab()
 {
-    makeAccount("pop", AccountPOP3, "h");
-    makeAccount("offline", AccountOfflineIMAP, "h");
-    makeAccount("online", AccountOnlineIMAP, "h");
-    makeAccount("batch", AccountBatch, "/tmp/batch");
-    makeAccount("smtp", AccountSMTP, "h");
-    makeAccount("news", AccountNews, "h");
-    makeAccount("none", AccountNone, "h");
+    makeAccount("pop", AccountType::POP3, "h");
+    makeAccount("offline", AccountType::OfflineIMAP, "h");
+    makeAccount("online", AccountType::OnlineIMAP, "h");
+    makeAccount("batch", AccountType::Batch, "/tmp/batch");
+    makeAccount("smtp", AccountType::SMTP, "h");
+    makeAccount("news", AccountType::News, "h");
+    makeAccount("none", AccountType::None, "h");
     AccountManager *manager = openManager();
     QCOMPARE(manager->tabs()->count(), 3);
     QCOMPARE(manager->tabs()->tabText(0), QStringLiteral("Incoming mail"));
@@ -155,10 +155,10 @@ void TestAccountManager::buttonsFollowTheCurrentTab()
     QFETCH(QStringList, selected);
     QFETCH(bool, removeEnabled);
     QFETCH(bool, propertiesEnabled);
-    makeAccount("a", AccountPOP3, "h");
-    makeAccount("b", AccountPOP3, "h");
-    makeAccount("s", AccountSMTP, "h");
-    makeAccount("n", AccountNews, "h");
+    makeAccount("a", AccountType::POP3, "h");
+    makeAccount("b", AccountType::POP3, "h");
+    makeAccount("s", AccountType::SMTP, "h");
+    makeAccount("n", AccountType::News, "h");
     AccountManager *manager = openManager();
     QVERIFY(!manager->removeButton()->isEnabled());
     QVERIFY(!manager->propertiesButton()->isEnabled());
@@ -200,7 +200,7 @@ void TestAccountManager::removal()
     if (silencedBefore)
         Config::setInt(ConfigKey::DisabledConfirmations, 0x20);
     for (const char *name : {"a", "b", "c", "d"})
-        makeAccount(name, AccountPOP3, "h");
+        makeAccount(name, AccountType::POP3, "h");
     const QString directory = accountStore().accounts().first()->directoryPath();
     AccountManager *manager = openManager();
     selectNames(manager->incomingList(), {"a", "b", "c"});
@@ -229,7 +229,7 @@ void TestAccountManager::removal()
 void TestAccountManager::removalStopsAtAFilterReference()
 {
     for (const char *name : {"a", "b", "c"})
-        makeAccount(name, AccountPOP3, "h");
+        makeAccount(name, AccountType::POP3, "h");
     Account *b = accountStore().accounts().at(1);
     new Filter(0, "Keep b", 0, 0, 0, 0, 0, 0,
                {FilterClause{FilterConj::And, "Account", 1, QString::number(b->id())}}, {}, {},
@@ -246,11 +246,11 @@ void TestAccountManager::removalStopsAtAFilterReference()
 
 void TestAccountManager::rowOfATypeChangedAccountGoesFromItsOldTab()
 {
-    makeAccount("a", AccountPOP3, "h");
-    Account *b = makeAccount("b", AccountPOP3, "h");
-    makeAccount("c", AccountPOP3, "h");
+    makeAccount("a", AccountType::POP3, "h");
+    Account *b = makeAccount("b", AccountType::POP3, "h");
+    makeAccount("c", AccountType::POP3, "h");
     AccountManager *manager = openManager();
-    b->setType(AccountSMTP);
+    b->setType(AccountType::SMTP);
     // Repainted in place, not moved.
     QCOMPARE(rowNamed(manager->incomingList(), "b")->text(1),
              QStringLiteral("Outgoing mail (SMTP)"));
@@ -265,7 +265,7 @@ void TestAccountManager::rowOfATypeChangedAccountGoesFromItsOldTab()
 void TestAccountManager::menuOnAnUnselectedRowActsOnItAlone()
 {
     for (const char *name : {"a", "b", "c"})
-        makeAccount(name, AccountPOP3, "h");
+        makeAccount(name, AccountType::POP3, "h");
     AccountManager *manager = openManager();
     selectNames(manager->incomingList(), {"a", "b"});
     prompts->menu("&Remove");
@@ -278,7 +278,7 @@ void TestAccountManager::menuOnAnUnselectedRowActsOnItAlone()
 
 void TestAccountManager::enabledEntrySwitchesTheAccountAndItsSlash()
 {
-    Account *account = makeAccount("a", AccountPOP3, "h");
+    Account *account = makeAccount("a", AccountType::POP3, "h");
     AccountManager *manager = openManager();
     QTreeWidgetItem *row = rowNamed(manager->incomingList(), "a");
     const QImage plain = rowImage(row);
@@ -302,8 +302,8 @@ void TestAccountManager::enabledEntrySwitchesTheAccountAndItsSlash()
 void TestAccountManager::rowsComeAndGoWithAccounts()
 {
     AccountManager *manager = openManager();
-    Account *news = makeAccount("fresh news", AccountNews, "h");
-    makeAccount("fresh smtp", AccountSMTP, "h");
+    Account *news = makeAccount("fresh news", AccountType::News, "h");
+    makeAccount("fresh smtp", AccountType::SMTP, "h");
     QCOMPARE(rowNames(manager->newsList()), QStringList{"fresh news"});
     QCOMPARE(rowNames(manager->outgoingList()), QStringList{"fresh smtp"});
     news->setName("renamed");
@@ -318,7 +318,7 @@ void TestAccountManager::rowsComeAndGoWithAccounts()
 
 void TestAccountManager::oneWindowAtATime()
 {
-    makeAccount("a", AccountPOP3, "h");
+    makeAccount("a", AccountType::POP3, "h");
     AccountManager *first = openManager();
     QCOMPARE(openManager(), first);
     QPointer<AccountManager> closed = first;
@@ -327,16 +327,16 @@ void TestAccountManager::oneWindowAtATime()
     QVERIFY(!closed);
     QVERIFY(!AccountManager::instance());
     // A fresh window is built from the list as it is now.
-    makeAccount("b", AccountPOP3, "h");
+    makeAccount("b", AccountType::POP3, "h");
     AccountManager *second = openManager();
     QCOMPARE(rowNames(second->incomingList()), QStringList({"a", "b"}));
 }
 
 void TestAccountManager::propertiesOpensAnEditorPerSelectedRow()
 {
-    makeAccount("a", AccountPOP3, "h");
-    makeAccount("b", AccountPOP3, "h");
-    makeAccount("c", AccountPOP3, "h");
+    makeAccount("a", AccountType::POP3, "h");
+    makeAccount("b", AccountType::POP3, "h");
+    makeAccount("c", AccountType::POP3, "h");
     AccountManager *manager = openManager();
     selectNames(manager->incomingList(), {"a", "c"});
     manager->slotEditAccount();
@@ -357,12 +357,12 @@ void TestAccountManager::screenshots()
     const QString directory = qEnvironmentVariable("SORVELLE_SCREENSHOT_DIR");
     if (directory.isEmpty())
         QSKIP("screenshots are taken by scripts/screenshots.sh");
-    makeAccount("Home mail", AccountPOP3, "pop.example.com");
-    makeAccount("Work (switched off)", AccountOfflineIMAP, "imap.example.com",
+    makeAccount("Home mail", AccountType::POP3, "pop.example.com");
+    makeAccount("Work (switched off)", AccountType::OfflineIMAP, "imap.example.com",
                 AccountFlag::Disabled);
-    makeAccount("Archive", AccountOnlineIMAP, "imap.example.org");
-    makeAccount("Scanned batches", AccountBatch, "/home/user/batch");
-    makeAccount("Outgoing", AccountSMTP, "smtp.example.com");
+    makeAccount("Archive", AccountType::OnlineIMAP, "imap.example.org");
+    makeAccount("Scanned batches", AccountType::Batch, "/home/user/batch");
+    makeAccount("Outgoing", AccountType::SMTP, "smtp.example.com");
     AccountManager *manager = openManager();
     selectNames(manager->incomingList(), {"Home mail"});
     QVERIFY(QTest::qWaitForWindowExposed(manager));

@@ -65,7 +65,7 @@ struct Hand
 struct Typed
 {
     QString kind;        // "receiving", "sending" or "news"
-    int incoming = 0;    // the incoming kind's type, 0 for none
+    AccountType incoming = AccountType::None; // the incoming kind's type
     QString host;        // host field, or file field for a batch file
     bool ssl = false;
     QString user;
@@ -116,7 +116,7 @@ void answerAll(Hand &hand, const Typed &typed)
 }
 
 // Runs the wizard, the hand answering it; a hand that did not end it cancels it.
-Account *runWizard(int startType, Hand &hand, const std::function<void(Hand &)> &drive)
+Account *runWizard(AccountType startType, Hand &hand, const std::function<void(Hand &)> &drive)
 {
     whenModal<AccountWizard>([&hand, drive](AccountWizard *w) {
         hand.wizard = w;
@@ -183,17 +183,17 @@ void TestAccountWizard::cleanup()
 
 void TestAccountWizard::accountFromTheAnswers_data()
 {
-    QTest::addColumn<int>("startType");
+    QTest::addColumn<AccountType>("startType");
     QTest::addColumn<QString>("kind");
-    QTest::addColumn<int>("incoming");
+    QTest::addColumn<AccountType>("incoming");
     QTest::addColumn<QString>("host");
     QTest::addColumn<bool>("ssl");
-    QTest::addColumn<int>("type");
+    QTest::addColumn<AccountType>("type");
     QTest::addColumn<QString>("storedHost");
     QTest::addColumn<int>("port");
     QTest::addColumn<int>("flags");
     QTest::addColumn<int>("autoSeconds");
-    const int pop = AccountPOP3, smtp = AccountSMTP;
+    const AccountType pop = AccountType::POP3, smtp = AccountType::SMTP;
     QTest::newRow("POP3, port after the host, SSL/TLS")
         << pop << "receiving" << pop << "mail.example.com:1110" << true << pop
         << "mail.example.com" << 1110 << 0x0101 << 0;
@@ -207,68 +207,68 @@ void TestAccountWizard::accountFromTheAnswers_data()
                                            << true << pop << "mail.example.com" << 995 << 0x0901
                                            << 0;
     QTest::newRow("offline IMAP port 993 SSL/TLS")
-        << pop << "receiving" << int(AccountOfflineIMAP) << "imap.example.org:993" << true
-        << int(AccountOfflineIMAP) << "imap.example.org" << 993 << 0x0901 << 0;
+        << pop << "receiving" << AccountType::OfflineIMAP << "imap.example.org:993" << true
+        << AccountType::OfflineIMAP << "imap.example.org" << 993 << 0x0901 << 0;
     QTest::newRow("online IMAP port 993 SSL/TLS")
-        << pop << "receiving" << int(AccountOnlineIMAP) << "imap.example.org:993" << true
-        << int(AccountOnlineIMAP) << "imap.example.org" << 993 << 0x0903 << 60;
+        << pop << "receiving" << AccountType::OnlineIMAP << "imap.example.org:993" << true
+        << AccountType::OnlineIMAP << "imap.example.org" << 993 << 0x0903 << 60;
     QTest::newRow("offline IMAP port 993 without SSL/TLS")
-        << pop << "receiving" << int(AccountOfflineIMAP) << "imap.example.org:993" << false
-        << int(AccountOfflineIMAP) << "imap.example.org" << 993 << 0x0001 << 0;
+        << pop << "receiving" << AccountType::OfflineIMAP << "imap.example.org:993" << false
+        << AccountType::OfflineIMAP << "imap.example.org" << 993 << 0x0001 << 0;
     QTest::newRow("offline IMAP port 143 SSL/TLS")
-        << pop << "receiving" << int(AccountOfflineIMAP) << "imap.example.org:143" << true
-        << int(AccountOfflineIMAP) << "imap.example.org" << 143 << 0x0101 << 0;
-    QTest::newRow("news port 563 SSL/TLS") << pop << "news" << 0 << "news.example.com:563" << true
-                                           << int(AccountNews) << "news.example.com" << 563
-                                           << 0x0901 << 0;
-    QTest::newRow("news port 993 SSL/TLS") << pop << "news" << 0 << "news.example.com:993" << true
-                                           << int(AccountNews) << "news.example.com" << 993
-                                           << 0x0101 << 0;
+        << pop << "receiving" << AccountType::OfflineIMAP << "imap.example.org:143" << true
+        << AccountType::OfflineIMAP << "imap.example.org" << 143 << 0x0101 << 0;
+    QTest::newRow("news port 563 SSL/TLS")
+        << pop << "news" << AccountType::None << "news.example.com:563" << true << AccountType::News
+        << "news.example.com" << 563 << 0x0901 << 0;
+    QTest::newRow("news port 993 SSL/TLS")
+        << pop << "news" << AccountType::None << "news.example.com:993" << true << AccountType::News
+        << "news.example.com" << 993 << 0x0101 << 0;
     QTest::newRow("offline IMAP SSL/TLS without port")
-        << pop << "receiving" << int(AccountOfflineIMAP) << "imap.example.com" << true
-        << int(AccountOfflineIMAP) << "imap.example.com" << 143 << 0x0101 << 0;
-    QTest::newRow("online IMAP") << pop << "receiving" << int(AccountOnlineIMAP)
-                                 << "imap.example.com" << false << int(AccountOnlineIMAP)
+        << pop << "receiving" << AccountType::OfflineIMAP << "imap.example.com" << true
+        << AccountType::OfflineIMAP << "imap.example.com" << 143 << 0x0101 << 0;
+    QTest::newRow("online IMAP") << pop << "receiving" << AccountType::OnlineIMAP
+                                 << "imap.example.com" << false << AccountType::OnlineIMAP
                                  << "imap.example.com" << 143 << 0x0003 << 60;
-    QTest::newRow("news SSL/TLS without port") << pop << "news" << 0 << "news.example.com" << true
-                                               << int(AccountNews) << "news.example.com" << 119
-                                               << 0x0101 << 0;
-    QTest::newRow("SMTP port 465 SSL/TLS") << smtp << "sending" << 0 << "smtp.example.com:465"
-                                           << true << smtp << "smtp.example.com" << 465 << 0x0901
-                                           << 0;
-    QTest::newRow("SMTP port 587 SSL/TLS") << smtp << "sending" << 0 << "smtp.example.com:587"
-                                           << true << smtp << "smtp.example.com" << 587 << 0x0101
-                                           << 0;
-    QTest::newRow("SMTP SSL/TLS without port") << smtp << "sending" << 0 << "smtp.example.com"
-                                               << true << smtp << "smtp.example.com" << 25
-                                               << 0x0101 << 0;
-    QTest::newRow("SMTP port 465 without SSL/TLS") << smtp << "sending" << 0 << "smtp.example.com:465"
-                                                   << false << smtp << "smtp.example.com" << 465
-                                                   << 0x0001 << 0;
+    QTest::newRow("news SSL/TLS without port")
+        << pop << "news" << AccountType::None << "news.example.com" << true << AccountType::News
+        << "news.example.com" << 119 << 0x0101 << 0;
+    QTest::newRow("SMTP port 465 SSL/TLS")
+        << smtp << "sending" << AccountType::None << "smtp.example.com:465" << true << smtp
+        << "smtp.example.com" << 465 << 0x0901 << 0;
+    QTest::newRow("SMTP port 587 SSL/TLS")
+        << smtp << "sending" << AccountType::None << "smtp.example.com:587" << true << smtp
+        << "smtp.example.com" << 587 << 0x0101 << 0;
+    QTest::newRow("SMTP SSL/TLS without port")
+        << smtp << "sending" << AccountType::None << "smtp.example.com" << true << smtp
+        << "smtp.example.com" << 25 << 0x0101 << 0;
+    QTest::newRow("SMTP port 465 without SSL/TLS")
+        << smtp << "sending" << AccountType::None << "smtp.example.com:465" << false << smtp
+        << "smtp.example.com" << 465 << 0x0001 << 0;
     QTest::newRow("port that is no number") << pop << "receiving" << pop << "mail.example.com:pop"
                                             << false << pop << "mail.example.com" << 0 << 0x0001
                                             << 0;
     QTest::newRow("receiving chosen, no kind, started as SMTP")
-        << smtp << "receiving" << 0 << "smtp.example.com" << false << smtp << "smtp.example.com"
-        << 25 << 0x0001 << 0;
-    QTest::newRow("batch file") << pop << "receiving" << int(AccountBatch) << "/var/mail/batch"
-                                << false << int(AccountBatch) << "/var/mail/batch" << 0 << 0x0001
+        << smtp << "receiving" << AccountType::None << "smtp.example.com" << false << smtp
+        << "smtp.example.com" << 25 << 0x0001 << 0;
+    QTest::newRow("batch file") << pop << "receiving" << AccountType::Batch << "/var/mail/batch"
+                                << false << AccountType::Batch << "/var/mail/batch" << 0 << 0x0001
                                 << 0;
 }
 
 void TestAccountWizard::accountFromTheAnswers()
 {
-    QFETCH(int, startType);
+    QFETCH(AccountType, startType);
     QFETCH(QString, kind);
-    QFETCH(int, incoming);
+    QFETCH(AccountType, incoming);
     QFETCH(QString, host);
     QFETCH(bool, ssl);
-    QFETCH(int, type);
+    QFETCH(AccountType, type);
     QFETCH(QString, storedHost);
     QFETCH(int, port);
     QFETCH(int, flags);
     QFETCH(int, autoSeconds);
-    const bool batch = type == AccountBatch;
+    const bool batch = type == AccountType::Batch;
     Typed typed{kind, incoming, host, ssl, batch ? QString() : "ann", batch ? QString() : "pw"};
     Hand hand;
     Account *account = runWizard(startType, hand, [&typed](Hand &h) { answerAll(h, typed); });
@@ -305,27 +305,27 @@ void TestAccountWizard::accountFromTheAnswers()
 
 void TestAccountWizard::groupListOffer_data()
 {
-    QTest::addColumn<int>("incoming"); // 0: news
+    QTest::addColumn<AccountType>("incoming"); // None: news
     QTest::addColumn<bool>("online");
     QTest::addColumn<int>("answer");
     QTest::addColumn<QString>("question");
     QTest::addColumn<bool>("fetched");
     const QString folders = "Would you like to fetch a list of folders from the account you have just added?";
     const QString groups = "Would you like to fetch a list of newsgroups from the account you have just added?";
-    QTest::newRow("news offline") << 0 << false << 0 << "" << false;
-    QTest::newRow("news online, yes") << 0 << true << 1 << groups << true;
-    QTest::newRow("news online, no") << 0 << true << 2 << groups << false;
-    QTest::newRow("online IMAP offline") << int(AccountOnlineIMAP) << false << 0 << "" << false;
-    QTest::newRow("online IMAP online, yes") << int(AccountOnlineIMAP) << true << 1 << folders
+    QTest::newRow("news offline") << AccountType::None << false << 0 << "" << false;
+    QTest::newRow("news online, yes") << AccountType::None << true << 1 << groups << true;
+    QTest::newRow("news online, no") << AccountType::None << true << 2 << groups << false;
+    QTest::newRow("online IMAP offline") << AccountType::OnlineIMAP << false << 0 << "" << false;
+    QTest::newRow("online IMAP online, yes") << AccountType::OnlineIMAP << true << 1 << folders
                                              << true;
-    QTest::newRow("online IMAP online, no") << int(AccountOnlineIMAP) << true << 2 << folders
+    QTest::newRow("online IMAP online, no") << AccountType::OnlineIMAP << true << 2 << folders
                                             << false;
-    QTest::newRow("POP3 online") << int(AccountPOP3) << true << 0 << "" << false;
+    QTest::newRow("POP3 online") << AccountType::POP3 << true << 0 << "" << false;
 }
 
 void TestAccountWizard::groupListOffer()
 {
-    QFETCH(int, incoming);
+    QFETCH(AccountType, incoming);
     QFETCH(bool, online);
     QFETCH(int, answer);
     QFETCH(QString, question);
@@ -333,10 +333,14 @@ void TestAccountWizard::groupListOffer()
     Config::setBool(ConfigKey::Online, online);
     if (answer)
         prompts->button(answer);
-    Typed typed{incoming ? "receiving" : "news", incoming, "server.example", false, QString(),
+    Typed typed{incoming != AccountType::None ? "receiving" : "news",
+                incoming,
+                "server.example",
+                false,
+                QString(),
                 QString()};
     Hand hand;
-    Account *account = runWizard(AccountPOP3, hand, [&typed](Hand &h) { answerAll(h, typed); });
+    Account *account = runWizard(AccountType::POP3, hand, [&typed](Hand &h) { answerAll(h, typed); });
     QVERIFY(account);
     const QList<PromptRequest> asked = prompts->requests(PromptKind::MsgBox);
     QCOMPARE(asked.size(), answer ? 1 : 0);
@@ -352,29 +356,29 @@ void TestAccountWizard::groupListOffer()
 
 void TestAccountWizard::pagesVisited_data()
 {
-    QTest::addColumn<int>("startType");
+    QTest::addColumn<AccountType>("startType");
     QTest::addColumn<QString>("kind");
-    QTest::addColumn<int>("incoming");
+    QTest::addColumn<AccountType>("incoming");
     QTest::addColumn<QList<int>>("pages");
     using W = AccountWizard;
-    QTest::newRow("POP3") << int(AccountPOP3) << "receiving" << int(AccountPOP3)
+    QTest::newRow("POP3") << AccountType::POP3 << "receiving" << AccountType::POP3
                           << QList<int>{W::IntroductionPage, W::AccountTypePage, W::IncomingTypePage,
                                         W::ServerNamePage, W::LoginDetailsPage,
                                         W::DefaultIdentityPage, W::FinishPage};
-    QTest::newRow("online IMAP") << int(AccountPOP3) << "receiving" << int(AccountOnlineIMAP)
+    QTest::newRow("online IMAP") << AccountType::POP3 << "receiving" << AccountType::OnlineIMAP
                                  << QList<int>{W::IntroductionPage, W::AccountTypePage,
                                                W::IncomingTypePage, W::ServerNamePage,
                                                W::LoginDetailsPage, W::FolderLocationPage,
                                                W::DefaultIdentityPage, W::FinishPage};
-    QTest::newRow("batch file") << int(AccountPOP3) << "receiving" << int(AccountBatch)
+    QTest::newRow("batch file") << AccountType::POP3 << "receiving" << AccountType::Batch
                                 << QList<int>{W::IntroductionPage, W::AccountTypePage,
                                               W::IncomingTypePage, W::FileNamePage,
                                               W::DefaultIdentityPage, W::FinishPage};
-    QTest::newRow("SMTP") << int(AccountSMTP) << "sending" << 0
+    QTest::newRow("SMTP") << AccountType::SMTP << "sending" << AccountType::None
                           << QList<int>{W::IntroductionPage, W::AccountTypePage, W::ServerNamePage,
                                         W::LoginDetailsPage, W::DefaultIdentityPage,
                                         W::FinishPage};
-    QTest::newRow("news") << int(AccountPOP3) << "news" << 0
+    QTest::newRow("news") << AccountType::POP3 << "news" << AccountType::None
                           << QList<int>{W::IntroductionPage, W::AccountTypePage, W::ServerNamePage,
                                         W::LoginDetailsPage, W::DefaultIdentityPage,
                                         W::FinishPage};
@@ -382,11 +386,11 @@ void TestAccountWizard::pagesVisited_data()
 
 void TestAccountWizard::pagesVisited()
 {
-    QFETCH(int, startType);
+    QFETCH(AccountType, startType);
     QFETCH(QString, kind);
-    QFETCH(int, incoming);
+    QFETCH(AccountType, incoming);
     QFETCH(QList<int>, pages);
-    Typed typed{kind, incoming, incoming == AccountBatch ? "/tmp/batch" : "server.example", false,
+    Typed typed{kind, incoming, incoming == AccountType::Batch ? "/tmp/batch" : "server.example", false,
                 QString(), QString()};
     Hand hand;
     QVERIFY(runWizard(startType, hand, [&typed](Hand &h) { answerAll(h, typed); }));
@@ -396,9 +400,9 @@ void TestAccountWizard::pagesVisited()
 void TestAccountWizard::batchThenSmtp()
 {
     Hand hand;
-    Account *account = runWizard(AccountPOP3, hand, [](Hand &h) {
+    Account *account = runWizard(AccountType::POP3, hand, [](Hand &h) {
         h.nextTo(AccountWizard::IncomingTypePage);
-        h.wizard->incomingButton(AccountBatch)->click();
+        h.wizard->incomingButton(AccountType::Batch)->click();
         h.next();
         h.back();
         h.back();
@@ -409,7 +413,7 @@ void TestAccountWizard::batchThenSmtp()
         h.finish();
     });
     QVERIFY(account);
-    QCOMPARE(account->type(), int(AccountSMTP));
+    QCOMPARE(account->type(), AccountType::SMTP);
     using W = AccountWizard;
     QCOMPARE(hand.visited, QList<int>({W::IntroductionPage, W::AccountTypePage,
                                        W::IncomingTypePage, W::FileNamePage, W::IncomingTypePage,
@@ -421,7 +425,7 @@ void TestAccountWizard::nextFollowsTheFields()
 {
     QList<bool> states;
     Hand hand;
-    QVERIFY(!runWizard(AccountPOP3, hand, [&states](Hand &h) {
+    QVERIFY(!runWizard(AccountType::POP3, hand, [&states](Hand &h) {
         h.nextTo(AccountWizard::ServerNamePage);
         states << h.nextEnabled();
         QTest::keyClicks(h.wizard->hostField(), "h");
@@ -441,7 +445,7 @@ void TestAccountWizard::nextFollowsTheFields()
         // Back to the start, on to a batch file.
         h.back();
         h.back();
-        h.wizard->incomingButton(AccountBatch)->click();
+        h.wizard->incomingButton(AccountType::Batch)->click();
         h.next();
         states << h.nextEnabled();
         h.wizard->fileField()->setText("/tmp/batch");
@@ -456,7 +460,7 @@ void TestAccountWizard::loginBoxGovernsItsFields()
     QList<bool> enabled;
     QStringList texts;
     Hand hand;
-    runWizard(AccountPOP3, hand, [&](Hand &h) {
+    runWizard(AccountType::POP3, hand, [&](Hand &h) {
         AccountWizard *w = h.wizard;
         h.nextTo(AccountWizard::ServerNamePage);
         w->hostField()->setText("h");
@@ -488,9 +492,9 @@ void TestAccountWizard::loginBoxGovernsItsFields()
 
 void TestAccountWizard::askForLoginDetailsEveryFetch()
 {
-    Typed typed{"receiving", AccountPOP3, "mail.example.com", false, "ann", "secret", true};
+    Typed typed{"receiving", AccountType::POP3, "mail.example.com", false, "ann", "secret", true};
     Hand hand;
-    Account *account = runWizard(AccountPOP3, hand, [&typed](Hand &h) { answerAll(h, typed); });
+    Account *account = runWizard(AccountType::POP3, hand, [&typed](Hand &h) { answerAll(h, typed); });
     QVERIFY(account);
     QVERIFY(account->hasFlag(AccountFlag::ForgetLogin));
     // This run uses what was typed; the file keeps neither user name nor password.
@@ -514,7 +518,7 @@ void TestAccountWizard::newIdentityIsChosen()
     });
     QString chooserStart, finishIdentity;
     Hand hand;
-    Account *account = runWizard(AccountPOP3, hand, [&](Hand &h) {
+    Account *account = runWizard(AccountType::POP3, hand, [&](Hand &h) {
         h.nextTo(AccountWizard::ServerNamePage);
         h.wizard->hostField()->setText("mail.example.com");
         h.nextTo(AccountWizard::DefaultIdentityPage);
@@ -538,9 +542,9 @@ void TestAccountWizard::fileButtonRemembersTheDirectory()
     QString field;
     bool nextAfterChoice = false;
     Hand hand;
-    runWizard(AccountPOP3, hand, [&](Hand &h) {
+    runWizard(AccountType::POP3, hand, [&](Hand &h) {
         h.nextTo(AccountWizard::IncomingTypePage);
-        h.wizard->incomingButton(AccountBatch)->click();
+        h.wizard->incomingButton(AccountType::Batch)->click();
         h.next();
         h.wizard->fileChangeButton()->click();
         field = h.wizard->fileField()->text();
@@ -559,14 +563,14 @@ void TestAccountWizard::fileButtonRemembersTheDirectory()
 
 void TestAccountWizard::cancelOnEveryPageMakesNothing_data()
 {
-    QTest::addColumn<int>("incoming");
+    QTest::addColumn<AccountType>("incoming");
     QTest::addColumn<int>("page");
-    const QList<QPair<int, QList<int>>> paths = {
-        {AccountOnlineIMAP, {AccountWizard::IntroductionPage, AccountWizard::AccountTypePage,
+    const QList<QPair<AccountType, QList<int>>> paths = {
+        {AccountType::OnlineIMAP, {AccountWizard::IntroductionPage, AccountWizard::AccountTypePage,
                              AccountWizard::IncomingTypePage, AccountWizard::ServerNamePage,
                              AccountWizard::LoginDetailsPage, AccountWizard::FolderLocationPage,
                              AccountWizard::DefaultIdentityPage, AccountWizard::FinishPage}},
-        {AccountBatch, {AccountWizard::FileNamePage}}};
+        {AccountType::Batch, {AccountWizard::FileNamePage}}};
     for (const auto &[incoming, pages] : paths) {
         for (int page : pages)
             QTest::addRow("%s, page %d", qPrintable(accountTypeName(incoming)), page)
@@ -576,11 +580,11 @@ void TestAccountWizard::cancelOnEveryPageMakesNothing_data()
 
 void TestAccountWizard::cancelOnEveryPageMakesNothing()
 {
-    QFETCH(int, incoming);
+    QFETCH(AccountType, incoming);
     QFETCH(int, page);
     bool reached = false;
     Hand hand;
-    Account *made = runWizard(AccountPOP3, hand, [&](Hand &h) {
+    Account *made = runWizard(AccountType::POP3, hand, [&](Hand &h) {
         AccountWizard *w = h.wizard;
         w->incomingButton(incoming)->setChecked(true);
         w->hostField()->setText("h");
@@ -596,7 +600,7 @@ void TestAccountWizard::cancelOnEveryPageMakesNothing()
 
 void TestAccountWizard::passwordsAreHidden()
 {
-    AccountWizard wizard(AccountPOP3, nullptr);
+    AccountWizard wizard(AccountType::POP3, nullptr);
     for (QLineEdit *field : wizard.findChildren<QLineEdit *>()) {
         const bool secret = field == wizard.passwordField() || field == wizard.confirmField();
         QCOMPARE(field->echoMode() == QLineEdit::Password, secret);
@@ -618,13 +622,13 @@ void TestAccountWizard::screenshots()
             saved << name;
     };
     Hand hand;
-    runWizard(AccountPOP3, hand, [&](Hand &h) {
+    runWizard(AccountType::POP3, hand, [&](Hand &h) {
         AccountWizard *w = h.wizard;
         (void)QTest::qWaitForWindowExposed(w);
         shoot(w);
         h.next();
         shoot(w);
-        w->incomingButton(AccountOnlineIMAP)->click();
+        w->incomingButton(AccountType::OnlineIMAP)->click();
         h.next();
         shoot(w);
         h.next();
@@ -650,7 +654,7 @@ void TestAccountWizard::screenshots()
         h.back();
         h.back();
         h.back();
-        w->incomingButton(AccountBatch)->click();
+        w->incomingButton(AccountType::Batch)->click();
         h.next();
         w->fileField()->setText("/home/ann/batches/incoming");
         shoot(w);

@@ -27,6 +27,7 @@
 #include <QToolButton>
 #include <QWidgetAction>
 #include <memory>
+#include <optional>
 
 // The five pane arrangements: the four layouts, with Main once with and once without the
 // message pane.
@@ -184,7 +185,7 @@ public:
     }
 
     Group *group() const override { return shown; }
-    bool setGroup(Group *group, int displayMode, bool force) override
+    bool setGroup(Group *group, ListDisplayMode displayMode, bool force) override
     {
         if (group == shown && !force)
             return false;
@@ -202,7 +203,7 @@ public:
     bool canPaste() const override { return pastable; }
 
     Group *shown = nullptr;
-    int lastDisplayMode = -1;
+    std::optional<ListDisplayMode> lastDisplayMode;
     // What the action state reads, set by the test.
     int selected = 0;
     bool focused = false;

@@ -554,7 +554,7 @@ void TestFileCommands::exportGoesToTheTarget()
     if (auto *tree = static_cast<RecordingTree *>(window->folderTree()))
         tree->focused = treeFocus;
     if (window->tabWidget()) {
-        window->openGroupTab(inboxGroup, 0, false);
+        window->openGroupTab(inboxGroup, ListDisplayMode::GroupDefault, false);
         auto *list = static_cast<RecordingList *>(window->currentTab());
         QVERIFY(list);
         list->selected = listSelected;

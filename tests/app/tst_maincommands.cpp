@@ -336,7 +336,7 @@ void TestMainCommands::init()
     // The junk marks are in the menus only with the server flags supported.
     Config::setBool(ConfigKey::SupportIMAPJunkFlags, true);
     window = std::make_unique<MainWindow>(WindowLayout::Main);
-    window->showGroup(fakeGroup(3), 0);
+    window->showGroup(fakeGroup(3), ListDisplayMode::GroupDefault);
     QVERIFY(tab());
     QVERIFY(pane());
     QVERIFY(tree());
@@ -355,7 +355,7 @@ void TestMainCommands::setScene(const Scene &s)
 {
     RecordingList *list = tab();
     if (s.emptyTab)
-        list->setGroup(nullptr, 0, true);
+        list->setGroup(nullptr, ListDisplayMode::GroupDefault, true);
     list->focused = s.focus == Focus::Tab;
     list->selected = s.tabSelected;
     list->copyable = s.tabCanCopy;
@@ -695,13 +695,13 @@ void TestMainCommands::sendAccountMenu()
     QFETCH(QByteArray, message);
     QFETCH(QString, menuText);
     // Made with ids, so nothing is written for them.
-    const auto sender = [](const QString &name, qint32 type, qint32 id) {
+    const auto sender = [](const QString &name, AccountType type, qint32 id) {
         return std::make_unique<Account>(name, type, QStringLiteral("h"), 0, QString(), QString(),
                                          0, 0, 0, 0, 0, 0, 0, 0, 0, QString(), QString(), 0, 0, 0,
                                          id);
     };
-    const auto mail = sender(QStringLiteral("Mail out"), AccountSMTP, 41);
-    const auto news = sender(QStringLiteral("News server"), AccountNews, 42);
+    const auto mail = sender(QStringLiteral("Mail out"), AccountType::SMTP, 41);
+    const auto news = sender(QStringLiteral("News server"), AccountType::News, 42);
     setScene(scene(Focus::Tab, false, selected));
     tab()->oneSelected = message;
     auto *submenu = window->findChild<QMenu *>(QStringLiteral("SendAccountMenu"));
@@ -736,7 +736,7 @@ void TestMainCommands::threadingButtonSetsTheTabsThreading()
     window.reset();
     Config::setString(ConfigKey::ToolbarMainMain, QStringLiteral("T"));
     window = std::make_unique<MainWindow>(WindowLayout::Main);
-    window->showGroup(fakeGroup(3), 0);
+    window->showGroup(fakeGroup(3), ListDisplayMode::GroupDefault);
     QToolButton *button = window->threadingToolButton();
     QVERIFY(button);
     calls().clear();

@@ -197,7 +197,7 @@ void MainWindowActionsTest::statesFromThePanes()
 
     Group *shown = makeGroup(kind);
     Group *folder = kind == Kind::Folder ? shown : makeGroup(Kind::Folder);
-    window->showGroup(shown, 0);
+    window->showGroup(shown, ListDisplayMode::GroupDefault);
     tab()->selected = selected;
     tab()->focused = focus == Focus::Tab;
     pane()->focused = focus == Focus::Pane;
@@ -235,7 +235,7 @@ void MainWindowActionsTest::builtCommandsFollowTheStates()
     QVERIFY(!catchup->isEnabled());
 
     Group *newsgroup = makeGroup(Kind::Newsgroup);
-    window->showGroup(newsgroup, 0);
+    window->showGroup(newsgroup, ListDisplayMode::GroupDefault);
     pane()->holdsMessage = true;
     pane()->focused = true;
     pane()->cuttable = true;
@@ -269,7 +269,7 @@ void MainWindowActionsTest::commandsNotBuiltStayDisabled()
     markUnread->setProperty("slot", QByteArray("slotNotBuilt()"));
     markUnread->setEnabled(false);
     Group *folder = makeGroup(Kind::Folder);
-    window->showGroup(folder, 0);
+    window->showGroup(folder, ListDisplayMode::GroupDefault);
     tab()->selected = 1;
     tab()->focused = true;
     window->updateActions();
@@ -313,7 +313,7 @@ void MainWindowActionsTest::cachedGroupWrittenOnlyOnChange()
     markRead->setEnabled(false);
     markChanges.clear();
     Group *folder = makeGroup(Kind::Folder);
-    window->showGroup(folder, 0);
+    window->showGroup(folder, ListDisplayMode::GroupDefault);
     tab()->selected = 2;
     window->updateActions();
     window->updateActions();
@@ -335,7 +335,7 @@ void MainWindowActionsTest::submenuEntriesFollowTheirGroup()
     QVERIFY(!respondMenu->menuAction()->isEnabled());
 
     Group *folder = makeGroup(Kind::Folder);
-    window->showGroup(folder, 0);
+    window->showGroup(folder, ListDisplayMode::GroupDefault);
     tab()->selected = 1;
     window->updateActions();
     QVERIFY(junkMenu->menuAction()->isEnabled());
@@ -344,7 +344,7 @@ void MainWindowActionsTest::submenuEntriesFollowTheirGroup()
     QVERIFY(respondMenu->menuAction()->isEnabled());
 
     Group *imap = makeGroup(Kind::Imap);
-    window->showGroup(imap, 0);
+    window->showGroup(imap, ListDisplayMode::GroupDefault);
     window->updateActions();
     QVERIFY(!junkMenu->menuAction()->isEnabled());
     QVERIFY(columnsMenu->menuAction()->isEnabled());
@@ -357,7 +357,7 @@ void MainWindowActionsTest::noGroupingNeverSwitched()
     const bool before = noGrouping->isEnabled();
     QSignalSpy changes(noGrouping, &QAction::changed);
     window->updateActions();
-    window->showGroup(makeGroup(Kind::Folder), 0);
+    window->showGroup(makeGroup(Kind::Folder), ListDisplayMode::GroupDefault);
     window->updateActions();
     QCOMPARE(noGrouping->isEnabled(), before);
     QCOMPARE(changes.count(), 0);
@@ -367,8 +367,9 @@ void MainWindowActionsTest::tabChangeRecomputes()
 {
     Group *folder = makeGroup(Kind::Folder);
     Group *outbox = makeGroup(Kind::Outbox);
-    window->openGroupTab(folder, 0, false);
-    auto *outboxTab = static_cast<FakeGroupViewer *>(window->openGroupTab(outbox, 0, false));
+    window->openGroupTab(folder, ListDisplayMode::GroupDefault, false);
+    auto *outboxTab = static_cast<FakeGroupViewer *>(
+        window->openGroupTab(outbox, ListDisplayMode::GroupDefault, false));
     outboxTab->selected = 1;
     auto *folderTab = static_cast<FakeGroupViewer *>(window->findGroupTab(folder));
     window->updateActions();
@@ -389,8 +390,9 @@ void MainWindowActionsTest::closingATabRecomputes()
 {
     Group *folder = makeGroup(Kind::Folder);
     Group *outbox = makeGroup(Kind::Outbox);
-    window->openGroupTab(folder, 0, false);
-    auto *outboxTab = static_cast<FakeGroupViewer *>(window->openGroupTab(outbox, 0, false));
+    window->openGroupTab(folder, ListDisplayMode::GroupDefault, false);
+    auto *outboxTab = static_cast<FakeGroupViewer *>(
+        window->openGroupTab(outbox, ListDisplayMode::GroupDefault, false));
     outboxTab->selected = 1;
     window->tabWidget()->setCurrentWidget(outboxTab);
     window->updateActions();

@@ -278,7 +278,7 @@ void TestMainWindowClose::separateWindowsAskNothing()
 void TestMainWindowClose::tabMenuOnLockedTab()
 {
     auto window = buildWindow(Arrangement::Main);
-    window->openGroupTab(fakeGroup(2), 0, true);
+    window->openGroupTab(fakeGroup(2), ListDisplayMode::GroupDefault, true);
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     RecordingPrompts prompts;
@@ -317,8 +317,8 @@ void TestMainWindowClose::tabMenuChoices()
 
     Config::setString(ConfigKey::GroupTabs, QStringLiteral("keep"));
     auto window = buildWindow(Arrangement::Main);
-    window->openGroupTab(fakeGroup(2), 0, false);
-    GroupViewer *second = window->openGroupTab(fakeGroup(3), 0, locked);
+    window->openGroupTab(fakeGroup(2), ListDisplayMode::GroupDefault, false);
+    GroupViewer *second = window->openGroupTab(fakeGroup(3), ListDisplayMode::GroupDefault, locked);
     QCOMPARE(window->tabWidget()->count(), 2);
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
@@ -337,8 +337,8 @@ void TestMainWindowClose::tabMenuChoices()
 void TestMainWindowClose::saveTabsStoresShownGroups()
 {
     auto window = buildWindow(Arrangement::Main);
-    window->openGroupTab(fakeGroup(4), 0, false);
-    window->openGroupTab(fakeGroup(2), 0, false);
+    window->openGroupTab(fakeGroup(4), ListDisplayMode::GroupDefault, false);
+    window->openGroupTab(fakeGroup(2), ListDisplayMode::GroupDefault, false);
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     RecordingPrompts prompts;
@@ -362,8 +362,8 @@ void TestMainWindowClose::middleClickClosesUnlockedTab()
     QFETCH(bool, locked);
     QFETCH(int, tabsAfter);
     auto window = buildWindow(Arrangement::GroupView);
-    window->openGroupTab(fakeGroup(2), 0, false);
-    window->openGroupTab(fakeGroup(3), 0, locked);
+    window->openGroupTab(fakeGroup(2), ListDisplayMode::GroupDefault, false);
+    window->openGroupTab(fakeGroup(3), ListDisplayMode::GroupDefault, locked);
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     QTest::mouseClick(window->tabWidget()->tabBar(), Qt::MiddleButton, {}, tabCentre(window.get(), 1));
@@ -382,7 +382,7 @@ void TestMainWindowClose::doubleClickOpensGroupWindow()
     QFETCH(bool, withGroup);
     auto *window = buildWindow(Arrangement::Main).release();
     if (withGroup)
-        window->openGroupTab(fakeGroup(3), 0, false);
+        window->openGroupTab(fakeGroup(3), ListDisplayMode::GroupDefault, false);
     window->show();
     // An empty first tab hides the tab bar; show it to reach the tab.
     window->tabWidget()->tabBar()->show();
@@ -425,10 +425,10 @@ void TestMainWindowClose::showGroupPicksTab()
     QFETCH(int, current);
 
     auto window = buildWindow(Arrangement::Main);
-    window->openGroupTab(fakeGroup(2), 0, firstLocked);
-    window->openGroupTab(fakeGroup(3), 0, secondLocked);
+    window->openGroupTab(fakeGroup(2), ListDisplayMode::GroupDefault, firstLocked);
+    window->openGroupTab(fakeGroup(3), ListDisplayMode::GroupDefault, secondLocked);
     QCOMPARE(window->tabWidget()->currentIndex(), 1);
-    GroupViewer *tab = window->showGroup(fakeGroup(shown), 0);
+    GroupViewer *tab = window->showGroup(fakeGroup(shown), ListDisplayMode::GroupDefault);
     QStringList got;
     for (int i = 0; i < window->tabWidget()->count(); ++i)
         got << window->tabWidget()->tabText(i);
@@ -452,11 +452,11 @@ void TestMainWindowClose::showGroupPicksTab()
 
 void TestMainWindowClose::lastTabOfGroupWindowClosesIt()
 {
-    auto *window = new MainWindow(fakeGroup(2), 0, nullptr, 3);
+    auto *window = new MainWindow(fakeGroup(2), 0, nullptr, ListDisplayMode::EveryMessage);
     QPointer<MainWindow> guard(window);
     auto *page = static_cast<FakeGroupViewer *>(window->currentTab());
     QCOMPARE(page->shown, fakeGroup(2));
-    QCOMPARE(page->lastDisplayMode, 3);
+    QCOMPARE(page->lastDisplayMode, std::optional(ListDisplayMode::EveryMessage));
     QVERIFY(window->isVisible());
     window->closeGroupTab();
     QTRY_VERIFY(guard.isNull());
@@ -475,7 +475,7 @@ void TestMainWindowClose::lastTabOfMainWindowEmptied()
     QFETCH(Arrangement, arrangement);
     auto *window = buildWindow(arrangement).release();
     QPointer<MainWindow> guard(window);
-    window->showGroup(fakeGroup(2), 0);
+    window->showGroup(fakeGroup(2), ListDisplayMode::GroupDefault);
     QCOMPARE(window->tabWidget()->tabText(0), QStringLiteral("Group 2"));
     QVERIFY(!window->tabWidget()->tabBar()->isHidden());
     window->closeGroupTab();
@@ -490,15 +490,16 @@ void TestMainWindowClose::autoCloseReplacesLastGroupWindow()
 {
     Config::setBool(ConfigKey::AutoCloseWindows, true);
     Config::setString(ConfigKey::WindowSizeGroupViewer, QStringLiteral("untouched"));
-    QPointer<MainWindow> first = new MainWindow(fakeGroup(2), 0, nullptr, 0);
-    QPointer<MainWindow> second = new MainWindow(fakeGroup(3), 0, nullptr, 0);
+    QPointer<MainWindow> first = new MainWindow(fakeGroup(2), 0, nullptr, ListDisplayMode::GroupDefault);
+    QPointer<MainWindow> second = new MainWindow(fakeGroup(3), 0, nullptr,
+                                                 ListDisplayMode::GroupDefault);
     QVERIFY(first.isNull());
     QCOMPARE(mainWindows().lastGroupWindow(), second.data());
     // Deleted, not closed: the replaced window saved nothing.
     QCOMPARE(Config::getString(ConfigKey::WindowSizeGroupViewer), QStringLiteral("untouched"));
 
     Config::setBool(ConfigKey::AutoCloseWindows, false);
-    QPointer<MainWindow> third = new MainWindow(fakeGroup(4), 0, nullptr, 0);
+    QPointer<MainWindow> third = new MainWindow(fakeGroup(4), 0, nullptr, ListDisplayMode::GroupDefault);
     QVERIFY(!second.isNull());
     QCOMPARE(mainWindows().lastGroupWindow(), third.data());
 }

@@ -202,7 +202,7 @@ void TestMainWindowPanes::messageWindowOpensMessage()
     });
     auto source = buildWindow(Arrangement::GroupView);
     GroupViewer *list = source->currentTab();
-    auto window = std::make_unique<MainWindow>(fakeGroup(2), 17, list, 0);
+    auto window = std::make_unique<MainWindow>(fakeGroup(2), 17, list, ListDisplayMode::GroupDefault);
     QCOMPARE(recorded.embedded, QList<bool>{false});
     QCOMPARE(recorded.opened, QList<int>{17});
     QCOMPARE(recorded.followed, QList<GroupViewer *>{list});
@@ -246,7 +246,7 @@ void TestMainWindowPanes::screenshots()
     for (const auto &layout : layouts) {
         auto window = buildWindow(layout.arrangement);
         if (layout.arrangement == Arrangement::GroupView || layout.arrangement == Arrangement::Main)
-            window->openGroupTab(fakeGroup(1), 0, false);
+            window->openGroupTab(fakeGroup(1), ListDisplayMode::GroupDefault, false);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
         QTest::qWait(500);

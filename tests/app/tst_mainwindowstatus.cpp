@@ -41,7 +41,7 @@ class TransferRecord
 {
 public:
     TransferRecord()
-        : account(new Account(QStringLiteral("Box"), AccountPOP3, QStringLiteral("mail.example"),
+        : account(new Account(QStringLiteral("Box"), AccountType::POP3, QStringLiteral("mail.example"),
                               110, QString(), QString(), 0, 0, 0, 0, 0, 0, 0, 0, 0, QString(),
                               QString(), 0, 0, 0, 1))
     {

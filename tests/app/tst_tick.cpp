@@ -167,13 +167,13 @@ void TestTick::autoFetch()
     Config::setBool(ConfigKey::AutoFetch, autoFetch);
     FakeAccountPorts accountPorts;
     QStringList started;
-    registerTransferClient(AccountSMTP, [&](Account *account, const TransferClientRequest &) {
+    registerTransferClient(AccountType::SMTP, [&](Account *account, const TransferClientRequest &) {
         started << account->name();
         return false;
     });
     // Due at every tick, each a minute after the last; the other one only when forced.
     auto account = [](const QString &name, qint32 autoSeconds, qint32 id) {
-        new Account(name, AccountSMTP, QStringLiteral("127.0.0.1"), 25, QString(), QString(), 0,
+        new Account(name, AccountType::SMTP, QStringLiteral("127.0.0.1"), 25, QString(), QString(), 0,
                     autoSeconds, 0, 0, 0, 0, 0, 0, 0, QString(), QString(), 0, 0, 0, id);
     };
     account(QStringLiteral("every minute"), 60, 1);

@@ -116,7 +116,7 @@ inline Identity *identity(const QString &name, const QString &email, int id, qui
                         QString(), id);
 }
 
-inline Account *account(qint32 type, int id, int identityId = 0)
+inline Account *account(AccountType type, int id, int identityId = 0)
 {
     return new Account(QStringLiteral("Account %1").arg(id), type, QStringLiteral("127.0.0.1"), 25,
                        QString(), QString(), 0, 0, 0, 1, 0, 0, 0, identityId, 0, QString(), QString(),

@@ -42,8 +42,8 @@ private slots:
     {
         resetAll();
         identity(QStringLiteral("Me"), QStringLiteral("me@example.org"), 1, IdentityFlag::Primary);
-        account(AccountSMTP, 1, 1);
-        account(AccountNews, 2, 1);
+        account(AccountType::SMTP, 1, 1);
+        account(AccountType::News, 2, 1);
         folder(QStringLiteral("alt.test"), GroupType::Newsgroup);
         Config::setBool(ConfigKey::RequireAllNewsgroups, false);
         prompts = std::make_unique<ScriptedPrompts>();

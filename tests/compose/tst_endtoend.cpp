@@ -196,13 +196,13 @@ private slots:
         ports->addNews();
         ports->addIdentities(identitiesForAccounts());
         identity(QStringLiteral("Tester"), QStringLiteral("tester@example.test"), 1, IdentityFlag::Primary);
-        mailAccount = new Account(QStringLiteral("Out"), AccountSMTP, QStringLiteral("127.0.0.1"),
+        mailAccount = new Account(QStringLiteral("Out"), AccountType::SMTP, QStringLiteral("127.0.0.1"),
                                   smtp->startTlsPort, QStringLiteral("tester"), QStringLiteral("secret"),
                                   AccountFlag::Logging | AccountFlag::UseTLS, 0, 0, 0, 0, 0, 0, 1, 0, QString(), QString(), 0, 0, 0, 1);
-        newsAccount = new Account(QStringLiteral("News"), AccountNews, QStringLiteral("127.0.0.1"), inn->port(),
-                                  InnServer::user(), InnServer::password(),
-                                  AccountFlag::Logging | AccountFlag::UseTLS, 0, 0, 1, 0, 0,
-                                  0, 1, 0, QString(), QString(), 0, 0, 0, 2);
+        newsAccount = new Account(QStringLiteral("News"), AccountType::News, QStringLiteral("127.0.0.1"),
+                                  inn->port(), InnServer::user(), InnServer::password(),
+                                  AccountFlag::Logging | AccountFlag::UseTLS, 0, 0, 1, 0, 0, 0, 1, 0,
+                                  QString(), QString(), 0, 0, 0, 2);
         Config::setBool(ConfigKey::RequireAllNewsgroups, false);
         letters = folder(QStringLiteral("Letters"));
         newsgroup = folder(QStringLiteral("test.sorvelle"), GroupType::Newsgroup);
@@ -242,7 +242,7 @@ private slots:
                                           "Message-ID: <lunch@example.net>\n\nAt noon?\n");
         if (way == QLatin1String("list")) {
             MessageList list(nullptr);
-            QVERIFY(list.setGroup(letters, 3, true));
+            QVERIFY(list.setGroup(letters, ListDisplayMode::EveryMessage, true));
             GroupViewerItem *row = list.findRow(letters, number);
             QVERIFY(row);
             prompts->menu(QStringLiteral("&Reply by Mail"));

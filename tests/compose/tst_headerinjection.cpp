@@ -31,8 +31,8 @@ private slots:
     {
         resetAll();
         identity(QStringLiteral("Me"), QStringLiteral("me@example.org"), 1, IdentityFlag::Primary);
-        account(AccountSMTP, 1, 1);
-        account(AccountNews, 2, 1);
+        account(AccountType::SMTP, 1, 1);
+        account(AccountType::News, 2, 1);
         folder(QStringLiteral("alt.test"), GroupType::Newsgroup);
         Config::setInt(ConfigKey::DisabledWarnings, -1);
         Config::setBool(ConfigKey::RequireAllNewsgroups, false);

@@ -53,7 +53,7 @@ private slots:
     {
         resetAll();
         identity(QStringLiteral("Me"), QStringLiteral("me@example.org"), 1, IdentityFlag::Primary);
-        account(AccountSMTP, 1, 1);
+        account(AccountType::SMTP, 1, 1);
         letters = folder(QStringLiteral("Letters"));
         stored = store(letters, original);
     }

@@ -182,8 +182,8 @@ private slots:
     {
         resetAll();
         me = identity(QStringLiteral("Me"), QStringLiteral("me@example.org"), 1, IdentityFlag::Primary);
-        smtp = account(AccountSMTP, 1, 1);
-        nntp = account(AccountNews, 2, 1);
+        smtp = account(AccountType::SMTP, 1, 1);
+        nntp = account(AccountType::News, 2, 1);
         folder(QStringLiteral("alt.test"), GroupType::Newsgroup);
         unscripted = std::make_unique<ScriptedPrompts>();
     }

@@ -216,7 +216,7 @@ private slots:
     void respondWithTemplateQueuesNoExtraRecipient()
     {
         QFETCH(bool, throughFilter);
-        account(AccountSMTP, 1, 1);
+        account(AccountType::SMTP, 1, 1);
         putFile(templatesDirectory() + QStringLiteral("/Answer"), answerTemplate);
         ScriptedPrompts prompts;
         Message source(hostile);

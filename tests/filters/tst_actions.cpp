@@ -419,7 +419,7 @@ void TestActions::storedGroupPass()
                              {action(FilterActionType::MarkRead), action(FilterActionType::SetTo, "5"),
                               action(FilterActionType::MoveTo, QString::number(second->id))},
                              FilterFlag::Open);
-    QVERIFY(move->applyToGroup(folder, 0, 0));
+    QVERIFY(move->applyToGroup(folder, 0, ListDisplayMode::GroupDefault));
     QCOMPARE(folder->messageNumbers(nullptr), QList<int>{other} << gone);
     const QList<int> moved = second->messageNumbers(nullptr);
     QCOMPARE(moved.size(), 1);
@@ -428,7 +428,7 @@ void TestActions::storedGroupPass()
     Q_UNUSED(offer);
 
     Filter *remove = addFilter({clause("Subject", 1, "delete")}, {action(FilterActionType::Delete)}, 0);
-    QVERIFY(remove->applyToGroup(folder, 0, 0));
+    QVERIFY(remove->applyToGroup(folder, 0, ListDisplayMode::GroupDefault));
     QCOMPARE(folder->messageNumbers(nullptr), QList<int>{other});
 }
 
@@ -464,7 +464,7 @@ void TestActions::openPassDisplayMode()
     addFilter({}, {action(FilterActionType::SetTo, "7")}, FilterFlag::Open);
     other->setOpenGroups({second});
     addFilter({}, {action(FilterActionType::SetTo, "8")}, FilterFlag::Open | FilterFlag::Disabled);
-    QVERIFY(applyOpenFilters(folder, 1));
+    QVERIFY(applyOpenFilters(folder, ListDisplayMode::UnreadOrFlagged));
     QCOMPARE(indexScore(folder, read), 0);
     QCOMPARE(indexScore(folder, readFlagged), 7);
     QCOMPARE(indexScore(folder, unread), 7);

@@ -105,8 +105,9 @@ void TestEndToEnd::importRoutesEveryMessage()
     Config::setBool(ConfigKey::BayesEnabled, true);
     Config::setInt(ConfigKey::BayesThreshold, 50);
     Config::setInt(ConfigKey::BayesRequiredMessages, 2);
-    Account *account = new Account(QStringLiteral("Batch"), AccountBatch, dir.filePath("in.mbox"), 0, QString(),
-                                   QString(), 0, 0, 0, 0, 0, 0, 0, 0, 0, QString(), QString(), 0, 0, 0, 9);
+    Account *account = new Account(QStringLiteral("Batch"), AccountType::Batch, dir.filePath("in.mbox"),
+                                   0, QString(), QString(), 0, 0, 0, 0, 0, 0, 0, 0, 0, QString(),
+                                   QString(), 0, 0, 0, 9);
     Group *listFolder = keep(new Group(QStringLiteral("Dev list"), GroupType::MailingListFolder));
     Group *bills = keep(new Group(QStringLiteral("Bills"), GroupType::Folder));
     const QString archive = dir.filePath("reports.mbox");

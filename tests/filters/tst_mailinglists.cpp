@@ -214,7 +214,7 @@ void TestMailingLists::requestsNeedAComposeWindow()
     QFETCH(bool, canCompose);
     QFETCH(bool, result);
     QFETCH(QStringList, told);
-    new Account(QStringLiteral("Out"), AccountSMTP, QStringLiteral("127.0.0.1"), 25, QString(),
+    new Account(QStringLiteral("Out"), AccountType::SMTP, QStringLiteral("127.0.0.1"), 25, QString(),
                 QString(), 0, 0, 0, 0, 0, 0, 0, 0, 0, QString(), QString(), 0, 0, 0, 0);
     const QStringList &composed = ports->mailTo;
     if (canCompose)
@@ -261,7 +261,7 @@ void TestMailingLists::usersList()
     QFETCH(bool, alreadySetUp);
     QFETCH(QStringList, told);
     if (sendAccount)
-        new Account(QStringLiteral("Out"), AccountSMTP, QStringLiteral("127.0.0.1"), 25, QString(),
+        new Account(QStringLiteral("Out"), AccountType::SMTP, QStringLiteral("127.0.0.1"), 25, QString(),
                     QString(), 0, 0, 0, 0, 0, 0, 0, 0, 0, QString(), QString(), 0, 0, 0, 0);
     const QStringList &composed = ports->mailTo;
     ports->canCompose = true;

@@ -55,7 +55,7 @@ const qint64 sampleDate = 1292303728;
 void TestMatching::initTestCase()
 {
     startProcess();
-    account = new Account(QStringLiteral("Mail"), AccountPOP3, QStringLiteral("localhost"), 110,
+    account = new Account(QStringLiteral("Mail"), AccountType::POP3, QStringLiteral("localhost"), 110,
                           QString(), QString(), 0, 0, 0, 0, 0, 0, 0, 0, 0, QString(), QString(), 0,
                           0, 0, 5);
     QCOMPARE(account->id(), 5);

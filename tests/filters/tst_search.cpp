@@ -145,7 +145,7 @@ void TestSearch::summaryDecidedSearchReadsNoBodies()
     QVERIFY(filter.isDecidableFromSummary());
     RecordingSink sink;
     QList<int> numbers = group->messageNumbers(nullptr);
-    QVERIFY(filter.applyToMessages(group, &sink, 0, 0, numbers));
+    QVERIFY(filter.applyToMessages(group, &sink, 0, ListDisplayMode::GroupDefault, numbers));
     QCOMPARE(sink.matches.size(), 1);
     QCOMPARE(sink.summaries, 1);
 }
@@ -218,7 +218,7 @@ void TestSearch::failedAdditionStops()
     RecordingSink sink;
     sink.failAfter = 2;
     QList<int> numbers = group->messageNumbers(nullptr);
-    QVERIFY(!filter.applyToMessages(group, &sink, 0, 0, numbers));
+    QVERIFY(!filter.applyToMessages(group, &sink, 0, ListDisplayMode::GroupDefault, numbers));
     QCOMPARE(sink.matches.size(), 2);
 }
 
@@ -259,7 +259,7 @@ void TestSearch::datesPast2038()
     QCOMPARE(filter.isDecidableFromSummary(), fromSummary);
     RecordingSink sink;
     QList<int> numbers = group->messageNumbers(nullptr);
-    QVERIFY(filter.applyToMessages(group, &sink, 0, 0, numbers));
+    QVERIFY(filter.applyToMessages(group, &sink, 0, ListDisplayMode::GroupDefault, numbers));
     QStringList found;
     for (const auto &match : std::as_const(sink.matches)) {
         std::unique_ptr<Overview> summary(group->overview(match.second, false));
@@ -632,7 +632,7 @@ void TestSearch::summarySearchFindsWhatWholeSummariesHold()
         Config::setBool(ConfigKey::StripRe, true);
         lists.emplace(mailingListFolders(), tagged);
         static char viewer;
-        QVERIFY(group->open(reinterpret_cast<GroupViewer *>(&viewer), 0));
+        QVERIFY(group->open(reinterpret_cast<GroupViewer *>(&viewer), ListDisplayMode::GroupDefault));
         QCOMPARE(group->overviews.byNumber.value(lineOf(7))->subject, QStringLiteral("invoice 7"));
         if (damage == QLatin1String("stored")) {
             // Stored after a summary was asked for (the lines read), with the handle of its

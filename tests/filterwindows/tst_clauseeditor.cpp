@@ -205,9 +205,9 @@ void TestClauseEditor::groupGoneIsRefused()
 // The account chooser keeps a plain pointer; an account removed meanwhile counts as none.
 void TestClauseEditor::accountGoneIsRefused()
 {
-    auto *account = new Account(QStringLiteral("Work"), AccountPOP3, QStringLiteral("127.0.0.1"), 110,
-                                QString(), QString(), 0, 0, 0, 0, 0, 0, 0, 0, 0, QString(), QString(),
-                                0, 0, 0, 0);
+    auto *account = new Account(QStringLiteral("Work"), AccountType::POP3, QStringLiteral("127.0.0.1"),
+                                110, QString(), QString(), 0, 0, 0, 0, 0, 0, 0, 0, 0, QString(),
+                                QString(), 0, 0, 0, 0);
     const FilterClause stored{FilterConj::And, QStringLiteral("Account"), 3, QString::number(account->id())};
     FilterCriteriaList list({stored}, nullptr);
     FilterClauseEditor *editor = editRow(list);

@@ -14,7 +14,7 @@
 namespace folderaccounts {
 
 // An account as the accounts file reader makes it: with its id given, nothing is written.
-inline Account *addAccount(int id, const QString &name, qint32 type, bool disabled = false,
+inline Account *addAccount(int id, const QString &name, AccountType type, bool disabled = false,
                            const QString &delimiter = QStringLiteral("/"))
 {
     return new Account(name, type, QStringLiteral("127.0.0.1"), 0, QString(), QString(),

@@ -17,8 +17,8 @@ namespace {
 void installAccounts()
 {
     storeAccounts().install(accountsForStore());
-    folderaccounts::addAccount(4, QStringLiteral("Work"), AccountOnlineIMAP);
-    folderaccounts::addAccount(5, QStringLiteral("Home"), AccountOnlineIMAP, true);
+    folderaccounts::addAccount(4, QStringLiteral("Work"), AccountType::OnlineIMAP);
+    folderaccounts::addAccount(5, QStringLiteral("Home"), AccountType::OnlineIMAP, true);
 }
 
 Group *groupWith(const QString &name, GroupType type, int messages, int unread, int flagged,
@@ -202,7 +202,7 @@ void TestFolderTree::lastUnreadReadRemovesRow()
     auto tree = mainTree();
     QVERIFY(tree->rowOf(alone) && tree->rowOf(parent) && tree->rowOf(child) && tree->rowOf(shownOne));
     MessageList list(nullptr);
-    list.setGroup(shownOne, 3, true);
+    list.setGroup(shownOne, ListDisplayMode::EveryMessage, true);
 
     for (Group *g : {alone, parent, shownOne}) {
         g->unreadCount = 0;

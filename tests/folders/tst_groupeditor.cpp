@@ -411,8 +411,8 @@ void TestGroupEditor::articleReset()
     auto *news = new Group("comp.lang.c", GroupType::Newsgroup);
     // A news account of its own, whose record of the group the reset writes.
     const std::unique_ptr<Account> account(
-        new Account(QStringLiteral("News"), AccountNews, QStringLiteral("127.0.0.1"), 119, QString(),
-                    QString(), 0, 0, 0, 1, 0, 0, 0, 0, 0, QString(), QString(), 0, 0, 0, 9));
+        new Account(QStringLiteral("News"), AccountType::News, QStringLiteral("127.0.0.1"), 119,
+                    QString(), QString(), 0, 0, 0, 1, 0, 0, 0, 0, 0, QString(), QString(), 0, 0, 0, 9));
     QFile::remove(account->newsStatusPath());
     qint32 last = 0;
     GroupEditor editor(news);

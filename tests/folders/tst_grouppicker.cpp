@@ -106,8 +106,9 @@ void TestGroupPicker::initTestCase()
 void TestGroupPicker::init()
 {
     startTest([] { return qint64(1797336000); }, accountsForStore(), &connectedAccounts, true);
-    folderaccounts::addAccount(imapAccount, QStringLiteral("Work"), AccountOnlineIMAP);
-    folderaccounts::addAccount(disabledImapAccount, QStringLiteral("Home"), AccountOnlineIMAP, true);
+    folderaccounts::addAccount(imapAccount, QStringLiteral("Work"), AccountType::OnlineIMAP);
+    folderaccounts::addAccount(disabledImapAccount, QStringLiteral("Home"), AccountType::OnlineIMAP,
+                               true);
     // As in a running program: groups made from now on reach every tree.
     groupsLoaded = true;
     setOnline(true);

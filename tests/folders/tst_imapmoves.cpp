@@ -54,7 +54,7 @@ std::unique_ptr<MessageList> listOf(Group *group)
     group->columnString = "SFR";
     group->sortString.clear();
     auto list = std::make_unique<MessageList>(nullptr);
-    list->setGroup(group, 3, true);
+    list->setGroup(group, ListDisplayMode::EveryMessage, true);
     return list;
 }
 
@@ -244,7 +244,7 @@ void TestImapMoves::moveIntoImapFolder()
 {
     QFETCH(bool, fromImap);
     QVERIFY(startServer(fromImap ? 2 : 0));
-    Account *account = imapAccount(AccountOnlineIMAP, server->imapPort);
+    Account *account = imapAccount(AccountType::OnlineIMAP, server->imapPort);
     Group *inbox = findOrCreateGroup(QStringLiteral("INBOX"), GroupType::IMAPFolder, account, true);
     Group *work = findOrCreateGroup(QStringLiteral("Work"), GroupType::IMAPFolder, account, true);
     IMAPFetcher *client = keptConnection(account, inbox);
@@ -301,7 +301,7 @@ void TestImapMoves::serverKilledMidMove()
     QFETCH(bool, reachesServer);
     QVERIFY(startServer(fromImap ? 1 : 0));
     CuttingProxy proxy(server->imapPort, command, reachesServer);
-    Account *account = imapAccount(AccountOnlineIMAP, proxy.port());
+    Account *account = imapAccount(AccountType::OnlineIMAP, proxy.port());
     Group *inbox = findOrCreateGroup(QStringLiteral("INBOX"), GroupType::IMAPFolder, account, true);
     Group *work = findOrCreateGroup(QStringLiteral("Work"), GroupType::IMAPFolder, account, true);
     IMAPFetcher *client = keptConnection(account, inbox);

@@ -108,7 +108,7 @@ void TestLargeFill::sortedAsTheViewSorts()
     group->grouping = grouping;
     group->setFlag(GroupFlag::Threads, threads);
     MessageList list(nullptr);
-    QVERIFY(list.setGroup(group, 3, true));
+    QVERIFY(list.setGroup(group, ListDisplayMode::EveryMessage, true));
     GroupListView *view = list.listView();
     const QStringList filled = outline(view);
     QCOMPARE(filled.size() >= 300, true);
@@ -145,7 +145,7 @@ void TestLargeFill::headerClicksSortAsTheViewSorts()
     group->grouping = grouping;
     group->setFlag(GroupFlag::Threads, threads);
     MessageList list(nullptr);
-    QVERIFY(list.setGroup(group, 3, true));
+    QVERIFY(list.setGroup(group, ListDisplayMode::EveryMessage, true));
     GroupListView *view = list.listView();
     list.selectRow(list.findRow(group, 150));
     for (int column : std::as_const(clicks)) {
@@ -175,7 +175,7 @@ void TestLargeFill::threadThousandsDeep()
     group->sortString = QStringLiteral("r");
     group->setFlag(GroupFlag::Threads, true);
     auto list = std::make_unique<MessageList>(nullptr);
-    QVERIFY(list->setGroup(group, 3, true));
+    QVERIFY(list->setGroup(group, ListDisplayMode::EveryMessage, true));
     GroupListView *view = list->listView();
     QCOMPARE(view->topLevelItemCount(), 1);
     list->headerClicked(2);
@@ -188,8 +188,8 @@ void TestLargeFill::threadThousandsDeep()
     QCOMPARE(levels, depth);
     QCOMPARE(row->number(), depth);
     // The rows go with the folder shown no more, then with the list.
-    QVERIFY(list->setGroup(folderOf(manyMails(3)), 3, true));
-    QVERIFY(list->setGroup(group, 3, true));
+    QVERIFY(list->setGroup(folderOf(manyMails(3)), ListDisplayMode::EveryMessage, true));
+    QVERIFY(list->setGroup(group, ListDisplayMode::EveryMessage, true));
     list.reset();
 }
 

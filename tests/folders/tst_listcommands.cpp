@@ -41,7 +41,7 @@ std::unique_ptr<MessageList> listOf(Group *group)
     group->columnString = "SFR";
     group->sortString.clear();
     auto list = std::make_unique<MessageList>(nullptr);
-    list->setGroup(group, 3, true);
+    list->setGroup(group, ListDisplayMode::EveryMessage, true);
     return list;
 }
 

@@ -48,7 +48,7 @@ Shown show(const QList<Mail> &mails, const QString &sort, bool threads,
     shown.list = std::make_unique<MessageList>(nullptr);
     shown.tester = std::make_unique<QAbstractItemModelTester>(
         shown.list->rowModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
-    shown.list->setGroup(shown.group, 3, true);
+    shown.list->setGroup(shown.group, ListDisplayMode::EveryMessage, true);
     return shown;
 }
 
@@ -368,7 +368,7 @@ void TestListModel::modelAnswersThroughChanges()
     list->refresh();
     // What the store holds: the arrivals were never stored.
     QCOMPARE(list->listedCount(), 5);
-    list->setGroup(nullptr, 3, true);
+    list->setGroup(nullptr, ListDisplayMode::EveryMessage, true);
     QCOMPARE(list->rowModel()->rowCount(), 0);
 }
 

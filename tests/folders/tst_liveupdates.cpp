@@ -34,7 +34,7 @@ std::unique_ptr<MessageList> listOf(Group *group, const QString &sort = QString(
     group->grouping = grouping;
     group->setFlag(GroupFlag::Threads, threads);
     auto list = std::make_unique<MessageList>(nullptr);
-    list->setGroup(group, 3, true);
+    list->setGroup(group, ListDisplayMode::EveryMessage, true);
     return list;
 }
 

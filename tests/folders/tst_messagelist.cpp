@@ -33,7 +33,7 @@ Shown show(const QList<Mail> &mails, const QString &columns = QStringLiteral("SF
     shown.group->grouping = grouping;
     shown.group->setFlag(GroupFlag::Threads, threads);
     shown.list = std::make_unique<MessageList>(nullptr);
-    shown.list->setGroup(shown.group, 3, true);
+    shown.list->setGroup(shown.group, ListDisplayMode::EveryMessage, true);
     return shown;
 }
 
@@ -318,25 +318,31 @@ void TestMessageList::displayMode_data()
 {
     QTest::addColumn<quint32>("groupFlags");
     QTest::addColumn<bool>("unreadMessage");
-    QTest::addColumn<int>("asked");
+    QTest::addColumn<ListDisplayMode>("asked");
     QTest::addColumn<bool>("force");
-    QTest::addColumn<int>("mode");
+    QTest::addColumn<ListDisplayMode>("mode");
     QTest::addColumn<int>("listed");
-    QTest::newRow("0 becomes 1") << 0u << true << 0 << false << 1 << 1;
-    QTest::newRow("1 without unread becomes 3") << 0u << false << 1 << false << 3 << 2;
-    QTest::newRow("show read and unread") << quint32(GroupFlag::ShowReadAndUnread) << true << 1 << false << 3 << 2;
-    QTest::newRow("forced 0 kept") << 0u << true << 0 << true << 0 << 2;
-    QTest::newRow("forced 2 kept") << 0u << true << 2 << true << 2 << 2;
-    QTest::newRow("forced 1 kept") << 0u << true << 1 << true << 1 << 1;
+    using enum ListDisplayMode;
+    QTest::newRow("default becomes unread or flagged")
+        << 0u << true << GroupDefault << false << UnreadOrFlagged << 1;
+    QTest::newRow("unread or flagged without unread becomes every message")
+        << 0u << false << UnreadOrFlagged << false << EveryMessage << 2;
+    QTest::newRow("show read and unread") << quint32(GroupFlag::ShowReadAndUnread) << true
+                                          << UnreadOrFlagged << false << EveryMessage << 2;
+    QTest::newRow("forced default kept") << 0u << true << GroupDefault << true << GroupDefault << 2;
+    QTest::newRow("forced every message for now kept")
+        << 0u << true << EveryMessageForNow << true << EveryMessageForNow << 2;
+    QTest::newRow("forced unread or flagged kept")
+        << 0u << true << UnreadOrFlagged << true << UnreadOrFlagged << 1;
 }
 
 void TestMessageList::displayMode()
 {
     QFETCH(quint32, groupFlags);
     QFETCH(bool, unreadMessage);
-    QFETCH(int, asked);
+    QFETCH(ListDisplayMode, asked);
     QFETCH(bool, force);
-    QFETCH(int, mode);
+    QFETCH(ListDisplayMode, mode);
     QFETCH(int, listed);
     QList<Mail> mails{mail(1, "Read", QString(), readFlag),
                       mail(2, "Other", QString(), unreadMessage ? IndexFlag::Stored : readFlag)};
@@ -352,9 +358,9 @@ void TestMessageList::sameGroupAgainChangesNothing()
 {
     Group *group = folderOf({mail(1, "A"), mail(2, "B", QString(), readFlag)});
     MessageList list(nullptr);
-    QVERIFY(list.setGroup(group, 3, true));
-    QVERIFY(list.setGroup(group, 1, false));
-    QCOMPARE(list.mode(), 3);
+    QVERIFY(list.setGroup(group, ListDisplayMode::EveryMessage, true));
+    QVERIFY(list.setGroup(group, ListDisplayMode::UnreadOrFlagged, false));
+    QCOMPARE(list.mode(), ListDisplayMode::EveryMessage);
     QCOMPARE(list.listedCount(), 2);
     QCOMPARE(group->openCount, 1);
 }
@@ -496,7 +502,7 @@ void TestMessageList::accountsByName()
 {
     struct Accounts
     {
-        Accounts() { folderaccounts::addAccount(4, QStringLiteral("Work"), AccountPOP3); }
+        Accounts() { folderaccounts::addAccount(4, QStringLiteral("Work"), AccountType::POP3); }
         ~Accounts() { folderaccounts::removeAccounts(); }
     } accounts;
     Mail work = mail(1, "From work");

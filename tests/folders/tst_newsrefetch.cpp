@@ -108,7 +108,7 @@ void TestNewsRefetch::cleanupTestCase()
 
 void TestNewsRefetch::refetchShowsTheServersGroups()
 {
-    auto *account = new Account(QStringLiteral("News"), AccountNews, QStringLiteral("localhost"),
+    auto *account = new Account(QStringLiteral("News"), AccountType::News, QStringLiteral("localhost"),
                                 inn->port(), QString(), QString(), AccountFlag::Logging, 0, 0, 0,
                                 0, 0, 0, 0, 0, QString(), QString(), 0, 0, 0, 0);
     SubsWindow *window = SubsWindow::showSubscriptions(nullptr, nullptr);

@@ -115,7 +115,7 @@ struct Case
 {
     QString sort;
     bool threads = true;
-    int mode = 3;
+    ListDisplayMode mode = ListDisplayMode::EveryMessage;
     bool hideDeleted = false;
     bool subjectNewThread = false;
     bool expanded = false;
@@ -169,7 +169,8 @@ QStringList referenceOutline(const QList<Mail> &mails, const Case &c)
     };
     for (const Overview *summary : order) {
         const quint32 f = flags.value(summary->number);
-        if (c.mode == 1 && (f & IndexFlag::Read) && !(f & IndexFlag::Flagged))
+        if (c.mode == ListDisplayMode::UnreadOrFlagged && (f & IndexFlag::Read)
+            && !(f & IndexFlag::Flagged))
             continue;
         ReferenceRow *parent = nullptr;
         if (c.threads) {
@@ -290,12 +291,13 @@ void TestReferenceRows::headOfTheListIsTheReference_data()
 {
     QTest::addColumn<Case>("c");
     QTest::addColumn<bool>("sliced");
+    using enum ListDisplayMode;
     const QList<std::pair<const char *, Case>> cases{
         {"threaded, newest first", Case{"r"}},
-        {"threaded, oldest first, threads open", Case{"R", true, 3, false, false, true}},
-        {"threaded, unread or flagged only", Case{"r", true, 1}},
-        {"threaded, deleted hidden", Case{"r", true, 3, true}},
-        {"threaded, a new subject starts a thread", Case{"r", true, 3, false, true}},
+        {"threaded, oldest first, threads open", Case{"R", true, EveryMessage, false, false, true}},
+        {"threaded, unread or flagged only", Case{"r", true, UnreadOrFlagged}},
+        {"threaded, deleted hidden", Case{"r", true, EveryMessage, true}},
+        {"threaded, a new subject starts a thread", Case{"r", true, EveryMessage, false, true}},
         {"threaded, sent then number", Case{"dm"}},
         {"threaded, by subject", Case{"S"}},
         {"threaded, the store's order", Case{""}},
@@ -341,7 +343,7 @@ void TestReferenceRows::headOfTheListIsTheReference()
     if (!firstScreen.isEmpty())
         QCOMPARE(firstScreen, listOutline(list.get(), int(firstScreen.size()), topOnly));
     // The second open finds the parents the first one stored in the index.
-    list->setGroup(nullptr, 3, true);
+    list->setGroup(nullptr, ListDisplayMode::EveryMessage, true);
     QVERIFY(list->setGroup(group, c.mode, true));
     waited.restart();
     while ((group->isOpening() || list->isWaitingForRows()) && waited.elapsed() < 60000)

@@ -184,17 +184,18 @@ void TestSlicedOpen::endsWithTheRowsOfAWholeOpen_data()
     QTest::addColumn<QString>("sort");
     QTest::addColumn<bool>("threads");
     QTest::addColumn<QString>("grouping");
-    QTest::addColumn<int>("mode");
+    QTest::addColumn<ListDisplayMode>("mode");
     // Whether the list shows its rows while the store still opens the group: flat, by date or
     // number alone, the first screen is every row of these small folders.
     QTest::addColumn<bool>("firstScreen");
-    QTest::newRow("flat by subject") << "s" << false << "" << 3 << false;
-    QTest::newRow("flat by date, newest first") << "R" << false << "" << 3 << true;
-    QTest::newRow("threaded") << "r" << true << "" << 3 << false;
-    QTest::newRow("grouped by sender") << "r" << false << "F" << 3 << false;
-    QTest::newRow("unread only") << "r" << false << "" << 1 << true;
-    QTest::newRow("flat by sent date") << "d" << false << "" << 3 << true;
-    QTest::newRow("flat by sender") << "f" << false << "" << 3 << false;
+    using enum ListDisplayMode;
+    QTest::newRow("flat by subject") << "s" << false << "" << EveryMessage << false;
+    QTest::newRow("flat by date, newest first") << "R" << false << "" << EveryMessage << true;
+    QTest::newRow("threaded") << "r" << true << "" << EveryMessage << false;
+    QTest::newRow("grouped by sender") << "r" << false << "F" << EveryMessage << false;
+    QTest::newRow("unread only") << "r" << false << "" << UnreadOrFlagged << true;
+    QTest::newRow("flat by sent date") << "d" << false << "" << EveryMessage << true;
+    QTest::newRow("flat by sender") << "f" << false << "" << EveryMessage << false;
 }
 
 void TestSlicedOpen::endsWithTheRowsOfAWholeOpen()
@@ -202,7 +203,7 @@ void TestSlicedOpen::endsWithTheRowsOfAWholeOpen()
     QFETCH(QString, sort);
     QFETCH(bool, threads);
     QFETCH(QString, grouping);
-    QFETCH(int, mode);
+    QFETCH(ListDisplayMode, mode);
     QFETCH(bool, firstScreen);
 
     slicedOpens(false);
@@ -235,7 +236,7 @@ void TestSlicedOpen::messageStoredMeanwhileIsShownOnce()
         const QString when = point.name();
         Group *group = folderShownAs(QStringLiteral("Arrival %1").arg(when), "r", true);
         auto list = newList();
-        QVERIFY(list->setGroup(group, 3, true));
+        QVERIFY(list->setGroup(group, ListDisplayMode::EveryMessage, true));
         advance(group, list.get(), point);
         const int stored = group->storeMessageData(
             "Message-ID: <10@test>\r\nSubject: Re: Gamma\r\nReferences: <6@test>\r\n\r\nbody\r\n",
@@ -258,7 +259,7 @@ void TestSlicedOpen::messageDeletedMeanwhileIsGone()
         const QString when = point.name();
         Group *group = folderShownAs(QStringLiteral("Deletion %1").arg(when), "r", false);
         auto list = newList();
-        QVERIFY(list->setGroup(group, 3, true));
+        QVERIFY(list->setGroup(group, ListDisplayMode::EveryMessage, true));
         advance(group, list.get(), point);
         QVERIFY(group->deleteMessage(3, false));
         settle(group, list.get());
@@ -274,7 +275,7 @@ void TestSlicedOpen::groupClearedMeanwhileShowsLaterArrivals()
         const QString when = point.name();
         Group *group = folderShownAs(QStringLiteral("Cleared %1").arg(when), "r", false);
         auto list = newList();
-        QVERIFY(list->setGroup(group, 3, true));
+        QVERIFY(list->setGroup(group, ListDisplayMode::EveryMessage, true));
         advance(group, list.get(), point);
         QVERIFY(group->clear(false));
         settle(group, list.get());
@@ -296,7 +297,7 @@ void TestSlicedOpen::groupDeletedMeanwhileLeavesListEmpty()
         const QString when = point.name();
         QPointer<Group> group = folderShownAs(QStringLiteral("Deleted %1").arg(when), "r", true);
         auto list = newList();
-        QVERIFY(list->setGroup(group, 3, true));
+        QVERIFY(list->setGroup(group, ListDisplayMode::EveryMessage, true));
         advance(group, list.get(), point);
         QVERIFY(group->deleteGroup(false, true));
         QElapsedTimer waited;
@@ -315,7 +316,7 @@ void TestSlicedOpen::listGoneMidOpenLeavesGroupClosed()
         const QString when = point.name();
         Group *group = folderShownAs(QStringLiteral("Gone %1").arg(when), "r", true);
         auto list = newList();
-        QVERIFY(list->setGroup(group, 3, true));
+        QVERIFY(list->setGroup(group, ListDisplayMode::EveryMessage, true));
         advance(group, list.get(), point);
         list.reset();
         settle(group);
@@ -337,9 +338,9 @@ void TestSlicedOpen::otherGroupChosenMidOpen()
         second->sortString = QStringLiteral("r");
         slicedOpens(true);
         auto list = newList();
-        QVERIFY(list->setGroup(first, 3, true));
+        QVERIFY(list->setGroup(first, ListDisplayMode::EveryMessage, true));
         advance(first, list.get(), point);
-        QVERIFY(list->setGroup(second, 3, true));
+        QVERIFY(list->setGroup(second, ListDisplayMode::EveryMessage, true));
         settle(first);
         settle(second, list.get());
         QVERIFY2(outline(list->listView()) == (QStringList{"21", "20"}),
@@ -347,7 +348,7 @@ void TestSlicedOpen::otherGroupChosenMidOpen()
         QCOMPARE(first->openCount, 0);
         QVERIFY(!first->isOpening());
         // Back to the first: it opens again and shows all of it.
-        QVERIFY(list->setGroup(first, 3, true));
+        QVERIFY(list->setGroup(first, ListDisplayMode::EveryMessage, true));
         settle(first, list.get());
         QCOMPARE(outline(list->listView()).size(), 9);
         QCOMPARE(first->openCount, 1);
@@ -359,7 +360,7 @@ void TestSlicedOpen::regroupedMidOpenShowsEachRowOnce()
     slicedOpens(false);
     Group *whole = folderShownAs(QStringLiteral("Whole"), "r", true);
     auto wholeList = newList();
-    QVERIFY(wholeList->setGroup(whole, 3, true));
+    QVERIFY(wholeList->setGroup(whole, ListDisplayMode::EveryMessage, true));
     const QStringList expected = outline(wholeList->listView());
 
     slicedOpens(true);
@@ -367,7 +368,7 @@ void TestSlicedOpen::regroupedMidOpenShowsEachRowOnce()
         const QString when = point.name();
         Group *group = folderShownAs(QStringLiteral("Regrouped %1").arg(when), "r", false);
         auto list = newList();
-        QVERIFY(list->setGroup(group, 3, true));
+        QVERIFY(list->setGroup(group, ListDisplayMode::EveryMessage, true));
         advance(group, list.get(), point);
         list->setThreaded(true);
         settle(group, list.get());
@@ -388,7 +389,7 @@ void TestSlicedOpen::headerClickedMidOpenSortsByTheClick()
         const QString when = point.name();
         Group *group = folderShownAs(QStringLiteral("Clicked %1").arg(when), "r", true);
         auto list = newList();
-        QVERIFY(list->setGroup(group, 3, true));
+        QVERIFY(list->setGroup(group, ListDisplayMode::EveryMessage, true));
         advance(group, list.get(), point);
         // By subject, the first column. Clicked while the store opens, the group's own order
         // still comes at the end of the fill; clicked while the list sorts, the click's order
@@ -430,7 +431,7 @@ void TestSlicedOpen::damagedGroupIsRepairedAndShown()
     putFile(overviewPath, lines.join('\n') + '\n');
 
     auto list = newList();
-    QVERIFY(list->setGroup(group, 3, true));
+    QVERIFY(list->setGroup(group, ListDisplayMode::EveryMessage, true));
     QVERIFY(group->isOpening());
     settle(group, list.get());
     // The repair opens the group again, in slices too.
@@ -449,30 +450,32 @@ void TestSlicedOpen::damagedGroupIsRepairedAndShown()
 void TestSlicedOpen::firstScreenIsTheHeadOfTheFill_data()
 {
     QTest::addColumn<QString>("sort");
-    QTest::addColumn<int>("mode");
+    QTest::addColumn<ListDisplayMode>("mode");
     QTest::addColumn<bool>("hideDeleted");
     QTest::addColumn<bool>("promoteFlagged");
     QTest::addColumn<bool>("shown");
-    QTest::newRow("newest first") << "r" << 3 << false << true << true;
-    QTest::newRow("oldest first") << "R" << 3 << false << true << true;
-    QTest::newRow("by number, highest first") << "m" << 3 << false << true << true;
-    QTest::newRow("by number") << "M" << 3 << false << true << true;
-    QTest::newRow("unread or flagged only") << "r" << 1 << false << true << true;
-    QTest::newRow("deleted hidden") << "r" << 3 << true << true << true;
-    QTest::newRow("flagged not promoted") << "R" << 3 << false << false << true;
-    QTest::newRow("sent, newest first") << "d" << 3 << false << true << true;
-    QTest::newRow("largest first") << "z" << 3 << false << true << true;
-    QTest::newRow("smallest first, unread or flagged") << "Z" << 1 << false << true << true;
-    QTest::newRow("received, then subject") << "rs" << 3 << false << true << true;
+    using enum ListDisplayMode;
+    QTest::newRow("newest first") << "r" << EveryMessage << false << true << true;
+    QTest::newRow("oldest first") << "R" << EveryMessage << false << true << true;
+    QTest::newRow("by number, highest first") << "m" << EveryMessage << false << true << true;
+    QTest::newRow("by number") << "M" << EveryMessage << false << true << true;
+    QTest::newRow("unread or flagged only") << "r" << UnreadOrFlagged << false << true << true;
+    QTest::newRow("deleted hidden") << "r" << EveryMessage << true << true << true;
+    QTest::newRow("flagged not promoted") << "R" << EveryMessage << false << false << true;
+    QTest::newRow("sent, newest first") << "d" << EveryMessage << false << true << true;
+    QTest::newRow("largest first") << "z" << EveryMessage << false << true << true;
+    QTest::newRow("smallest first, unread or flagged")
+        << "Z" << UnreadOrFlagged << false << true << true;
+    QTest::newRow("received, then subject") << "rs" << EveryMessage << false << true << true;
     // Equal sent dates go by subject here, which only the summaries tell.
-    QTest::newRow("sent, then subject") << "ds" << 3 << false << true << false;
-    QTest::newRow("by subject") << "s" << 3 << false << true << false;
+    QTest::newRow("sent, then subject") << "ds" << EveryMessage << false << true << false;
+    QTest::newRow("by subject") << "s" << EveryMessage << false << true << false;
 }
 
 void TestSlicedOpen::firstScreenIsTheHeadOfTheFill()
 {
     QFETCH(QString, sort);
-    QFETCH(int, mode);
+    QFETCH(ListDisplayMode, mode);
     QFETCH(bool, hideDeleted);
     QFETCH(bool, promoteFlagged);
     QFETCH(bool, shown);
@@ -502,7 +505,7 @@ void TestSlicedOpen::firstScreenSelectionStaysWithItsMessage()
 {
     Group *group = shownAs(folderOf(manyMails(), QStringLiteral("Selected")), QStringLiteral("r"));
     auto list = newList();
-    QVERIFY(list->setGroup(group, 3, true));
+    QVERIFY(list->setGroup(group, ListDisplayMode::EveryMessage, true));
     const QStringList first = firstRowsShown(group, list.get());
     QVERIFY(first.size() > 3);
     GroupViewerItem *chosen = list->listView()->topLevelItem(2);
@@ -525,11 +528,11 @@ void TestSlicedOpen::listJoiningTheOpenShowsTheFirstScreenToo()
     // Highest number first: a message stored now would head the list.
     Group *group = shownAs(folderOf(manyMails(), QStringLiteral("Joined")), QStringLiteral("m"));
     auto first = newList();
-    QVERIFY(first->setGroup(group, 3, true));
+    QVERIFY(first->setGroup(group, ListDisplayMode::EveryMessage, true));
     const QStringList rows = firstRowsShown(group, first.get());
     QVERIFY(!rows.isEmpty());
     auto second = newList();
-    QVERIFY(second->setGroup(group, 3, true));
+    QVERIFY(second->setGroup(group, ListDisplayMode::EveryMessage, true));
     QVERIFY(group->isOpening());
     // A message stored meanwhile comes with the fill, not on the first screen.
     const int stored = group->storeMessageData("Message-ID: <arrived@test>\r\nSubject: Late\r\n\r\nbody\r\n",

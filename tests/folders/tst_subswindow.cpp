@@ -76,7 +76,7 @@ void writeLines(const QString &path, const QStringList &lines)
         file.write(line.toLocal8Bit() + '\n');
 }
 
-Account *makeAccount(const QString &name, qint32 type, const QString &delimiter = QString())
+Account *makeAccount(const QString &name, AccountType type, const QString &delimiter = QString())
 {
     return new Account(name, type, QStringLiteral("127.0.0.1"), 0, QString(), QString(), 0, 0, 0,
                        0, 0, 0, 0, 0, 0, QString(), delimiter, 0, 0, 0, 0);
@@ -164,7 +164,7 @@ void TestSubsWindow::init()
     QFile::remove(configDirectory() + "/NewNewsgroups");
     listsChanged = false;
     addNewsAccounts();
-    imapAccount = makeAccount(QStringLiteral("Work mail"), AccountOnlineIMAP, QStringLiteral("/"));
+    imapAccount = makeAccount(QStringLiteral("Work mail"), AccountType::OnlineIMAP, QStringLiteral("/"));
     writeLines(imapAccount->foldersPath(), {"Lists", "INBOX", "Archive", "Lists/Qt"});
 }
 
@@ -180,8 +180,8 @@ void TestSubsWindow::cleanup()
 
 void TestSubsWindow::addNewsAccounts()
 {
-    newsAccounts = {makeAccount(QStringLiteral("News one"), AccountNews),
-                    makeAccount(QStringLiteral("News two"), AccountNews)};
+    newsAccounts = {makeAccount(QStringLiteral("News one"), AccountType::News),
+                    makeAccount(QStringLiteral("News two"), AccountType::News)};
     setLists({{"comp.lang.c The C language", "alt.test"}, {"alt.test Testing only"}}, {{"alt.new"}, {}});
 }
 

@@ -110,7 +110,7 @@ void TestTreeCommands::init()
 {
     startTest([] { return qint64(1797336000); }, accountsForStore(), &connectedAccounts, true);
     // The IMAP folders sit under the root of their account.
-    folderaccounts::addAccount(imapAccount, QStringLiteral("Work"), AccountOnlineIMAP);
+    folderaccounts::addAccount(imapAccount, QStringLiteral("Work"), AccountType::OnlineIMAP);
     registerFolders();
     listRows().install(messageListsForStore());
     ports.emplace();
@@ -406,7 +406,8 @@ void TestTreeCommands::createFolder()
     QFETCH(bool, online);
     QFETCH(QStringList, calls);
     QFETCH(QString, made);
-    folderaccounts::addAccount(disabledImapAccount, QStringLiteral("Home"), AccountOnlineIMAP, true);
+    folderaccounts::addAccount(disabledImapAccount, QStringLiteral("Home"), AccountType::OnlineIMAP,
+                               true);
     groupsLoaded = true;
     setOnline(online);
     connection.createAccountId = account ? account : int(imapAccount);

@@ -34,7 +34,7 @@ public:
     {
     }
 
-    int accountType(Account &) override { return 0; }
+    AccountType accountType(Account &) override { return AccountType::None; }
 
 private:
     InstalledPort<AccountKinds> installed;

@@ -33,7 +33,7 @@ public:
 class StandInAccounts final : public FakeAccountKinds
 {
 public:
-    int accountType(Account &account) override { return account.type; }
+    AccountType accountType(Account &account) override { return accountTypeFromNumber(account.type); }
 };
 
 } // namespace
@@ -431,12 +431,12 @@ void TestMessage::copiesOwnTheirStructure()
     QVERIFY(assigned.mimeStructure() && assigned.mimeStructure() != copy.mimeStructure());
     assigned = Message("B: 2\n\n");
     QVERIFY(!assigned.mimeStructure());
-    QCOMPARE(message.mimeStructure()->part(1).kind, int(MIMEKindPlainText));
+    QCOMPARE(message.mimeStructure()->part(1).kind, MIMEKind::PlainText);
     message.addHeaders("Content-Type: text/html\n");
     // An existing structure is rebuilt from the new headers.
     QVERIFY(message.mimeStructure());
-    QCOMPARE(message.mimeStructure()->part(1).kind, int(MIMEKindHTML));
-    QCOMPARE(copy.mimeStructure()->part(1).kind, int(MIMEKindPlainText));
+    QCOMPARE(message.mimeStructure()->part(1).kind, MIMEKind::HTML);
+    QCOMPARE(copy.mimeStructure()->part(1).kind, MIMEKind::PlainText);
 }
 
 // Header readings are cached, and the cache follows every change of the content: the PGP

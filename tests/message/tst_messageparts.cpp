@@ -76,7 +76,7 @@ void TestMessageParts::unparsed()
     Message message(mixed);
     QCOMPARE(message.partCount(), 0);
     QVERIFY(message.isSinglePart());
-    QCOMPARE(message.partKind(1), 0);
+    QCOMPARE(message.partKind(1), MIMEKind::None);
     QVERIFY(message.partData(1).isNull());
     QCOMPARE(message.displayPart(true), 0);
     QCOMPARE(message.partForContentId(QStringLiteral("img1@example.org")), 0);
@@ -87,10 +87,10 @@ void TestMessageParts::accessors()
     const Message message = parsed(mixed);
     QCOMPARE(message.partCount(), 6); // five parts and one uuencoded block
     QVERIFY(!message.isSinglePart());
-    QCOMPARE(message.partKind(1), int(MIMEKindPlainText));
-    QCOMPARE(message.partKind(2), int(MIMEKindImage));
-    QCOMPARE(message.partKind(6), 0);
-    QCOMPARE(message.partKind(0), 0);
+    QCOMPARE(message.partKind(1), MIMEKind::PlainText);
+    QCOMPARE(message.partKind(2), MIMEKind::Image);
+    QCOMPARE(message.partKind(6), MIMEKind::None);
+    QCOMPARE(message.partKind(0), MIMEKind::None);
     QCOMPARE(message.partName(2), QStringLiteral("pic.png"));
     QCOMPARE(message.partName(6), QStringLiteral("block.bin"));
     QCOMPARE(message.partName(7), QString());

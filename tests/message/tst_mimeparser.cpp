@@ -17,7 +17,7 @@ QStringList describeParts(const MIMEStructure &structure)
 {
     QStringList out;
     for (const MIMEPart &part : structure.parts)
-        out << QString::number(part.kind, 16) + QLatin1Char(' ') + part.contentType.type;
+        out << QString::number(int(part.kind), 16) + QLatin1Char(' ') + part.contentType.type;
     return out;
 }
 
@@ -376,7 +376,7 @@ void TestMIMEParser::structure()
     structure.parse(content);
     QCOMPARE(describeParts(structure), parts);
     QCOMPARE(decodedBodies(structure, content), bodies);
-    QCOMPARE(QString::number(structure.kind, 16), QString::number(kind, 16));
+    QCOMPARE(QString::number(int(structure.kind), 16), QString::number(kind, 16));
     QCOMPARE(structure.isSigned, isSigned);
     QCOMPARE(structure.isEncrypted, isEncrypted);
     checkWithinContent(structure, content);
@@ -529,7 +529,7 @@ void TestMIMEParser::partFields()
     QCOMPARE(structure.parts.size(), 1);
     const MIMEPart part = structure.part(1);
     QCOMPARE(part.contentType.type, type);
-    QCOMPARE(QString::number(part.kind, 16), QString::number(kind, 16));
+    QCOMPARE(QString::number(int(part.kind), 16), QString::number(kind, 16));
     QCOMPARE(part.encoding, encoding);
     QCOMPARE(part.charset, charset);
     QCOMPARE(part.name, name);
@@ -739,7 +739,7 @@ void TestMIMEParser::partHeaders()
 void TestMIMEParser::clearedPart()
 {
     MIMEPart part;
-    QCOMPARE(part.kind, 0x101);
+    QCOMPARE(part.kind, MIMEKind::PlainText);
     QCOMPARE(part.encoding, 2);
     part.name = QStringLiteral("n");
     part.contentType.parameters.insert(QStringLiteral("a"), QStringLiteral("b"));
@@ -748,7 +748,7 @@ void TestMIMEParser::clearedPart()
     part.clear();
     QVERIFY(part.name.isEmpty());
     QVERIFY(part.contentType.parameters.isEmpty());
-    QCOMPARE(part.kind, 0);
+    QCOMPARE(part.kind, MIMEKind::None);
     QCOMPARE(part.encoding, 0);
     QCOMPARE(part.bodyLength, 0);
     QVERIFY(!part.hasInlineData);

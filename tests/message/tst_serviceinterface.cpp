@@ -180,7 +180,7 @@ void TestServiceInterface::mimeRecords()
     part.contentType.type = QStringLiteral("text/plain");
     part.contentType.parameters.insert(QStringLiteral("charset"), QStringLiteral("utf-8"));
     part.encoding = EncodingBase64;
-    part.kind = MIMEKindPlainText;
+    part.kind = MIMEKind::PlainText;
     part.headerOffset = part.bodyOffset = part.bodyLength = 0;
     MIMEBlock block;
     block.name = QStringLiteral("x");
@@ -189,13 +189,13 @@ void TestServiceInterface::mimeRecords()
     QCOMPARE(part.contentType.parameter(QStringLiteral("CHARSET")), QStringLiteral("utf-8"));
 
     // The kinds the windows test for, by the codes they store.
-    QCOMPARE(int(MIMEKindPlainText), 0x101);
-    QCOMPARE(int(MIMEKindHTML), 0x102);
-    QCOMPARE(int(MIMEKindVCard), 0x103);
-    QCOMPARE(int(MIMEKindImage), 0x300);
-    QCOMPARE(int(MIMEKindAlternative), 0x603);
-    QCOMPARE(int(MIMEKindMessage), 0x701);
-    QCOMPARE(int(MIMEKindNews), 0x703);
+    QCOMPARE(int(MIMEKind::PlainText), 0x101);
+    QCOMPARE(int(MIMEKind::HTML), 0x102);
+    QCOMPARE(int(MIMEKind::VCard), 0x103);
+    QCOMPARE(int(MIMEKind::Image), 0x300);
+    QCOMPARE(int(MIMEKind::Alternative), 0x603);
+    QCOMPARE(int(MIMEKind::Message), 0x701);
+    QCOMPARE(int(MIMEKind::News), 0x703);
 }
 
 void TestServiceInterface::headerValueByTextName_data()

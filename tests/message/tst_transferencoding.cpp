@@ -378,26 +378,27 @@ void TestTransferEncoding::encodingNames_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("encoding");
-    QTest::addColumn<int>("kind");
+    QTest::addColumn<MIMEKind>("kind");
 
-    QTest::newRow("7bit") << QStringLiteral("7bit") << 1 << 0x101;
-    QTest::newRow("8bit") << QStringLiteral("8bit") << 2 << 0x101;
-    QTest::newRow("binary") << QStringLiteral("binary") << 3 << 0x101;
-    QTest::newRow("quoted-printable") << QStringLiteral("quoted-printable") << 4 << 0x101;
-    QTest::newRow("base64") << QStringLiteral("base64") << 5 << 0x101;
-    QTest::newRow("x-uuencode") << QStringLiteral("x-uuencode") << 6 << 0x202;
-    QTest::newRow("unknown") << QStringLiteral("x-gzip") << 1 << 0x202;
+    using enum MIMEKind;
+    QTest::newRow("7bit") << QStringLiteral("7bit") << 1 << PlainText;
+    QTest::newRow("8bit") << QStringLiteral("8bit") << 2 << PlainText;
+    QTest::newRow("binary") << QStringLiteral("binary") << 3 << PlainText;
+    QTest::newRow("quoted-printable") << QStringLiteral("quoted-printable") << 4 << PlainText;
+    QTest::newRow("base64") << QStringLiteral("base64") << 5 << PlainText;
+    QTest::newRow("x-uuencode") << QStringLiteral("x-uuencode") << 6 << Application;
+    QTest::newRow("unknown") << QStringLiteral("x-gzip") << 1 << Application;
 }
 
 void TestTransferEncoding::encodingNames()
 {
     QFETCH(QString, name);
     QFETCH(int, encoding);
-    QFETCH(int, kind);
+    QFETCH(MIMEKind, kind);
     struct Part
     {
         int encoding = 2;
-        int kind = 0x101;
+        MIMEKind kind = MIMEKind::PlainText;
     } part;
     transferEncodingCode(name, part);
     QCOMPARE(part.encoding, encoding);

@@ -146,7 +146,7 @@ void TestCommandWalk::initTestCase()
     QVERIFY(mainWindows().main());
     QVERIFY(inboxGroup && outboxGroup);
     // A news account with one subscribed group holding an article.
-    auto *news = new Account(QStringLiteral("News"), AccountNews, QStringLiteral("127.0.0.1"),
+    auto *news = new Account(QStringLiteral("News"), AccountType::News, QStringLiteral("127.0.0.1"),
                              inn->port(), QString(), QString(), 0, 0, 0, 1, 0, 0, 0, 0, 0,
                              QString(), QString(), 0, 0, 0, 0);
     auto *newsgroup = new Group(QStringLiteral("test.walk"), GroupType::Newsgroup);
@@ -165,7 +165,7 @@ void TestCommandWalk::initTestCase()
 
     mainWindows().main()->show();
     mainWindows().main()->activateWindow();
-    list = qobject_cast<MessageList *>(mainWindows().main()->showGroup(inboxGroup, 0));
+    list = qobject_cast<MessageList *>(mainWindows().main()->showGroup(inboxGroup, ListDisplayMode::GroupDefault));
     QVERIFY(list);
     // In the sliced walk the window's own showing of a folder goes through the sliced open.
     QCOMPARE(list->isWaitingForRows(), qEnvironmentVariableIsSet("SORVELLE_WALK_SLICED_OPENS"));
@@ -182,7 +182,8 @@ void TestCommandWalk::restoreScene()
     if (!mainWindows().main())
         return;
     if (mainWindows().main()->currentTab() != list.data())
-        list = qobject_cast<MessageList *>(mainWindows().main()->showGroup(inboxGroup, 0));
+        list = qobject_cast<MessageList *>(
+            mainWindows().main()->showGroup(inboxGroup, ListDisplayMode::GroupDefault));
     if (!list)
         return;
     waitForRows(list);
@@ -197,7 +198,7 @@ void TestCommandWalk::restoreScene()
     GroupViewerItem *second = list->findRow(inboxGroup, numbers.at(1));
     // Showing unread messages only hides what the pane has read: every message again.
     if (!first || !second) {
-        list->setGroup(inboxGroup, 3, true);
+        list->setGroup(inboxGroup, ListDisplayMode::EveryMessage, true);
         waitForRows(list);
         first = list->findRow(inboxGroup, numbers.at(0));
         second = list->findRow(inboxGroup, numbers.at(1));
@@ -310,7 +311,8 @@ void TestCommandWalk::folderShownByTheWindowShowsItsFirstScreen()
         QVERIFY(folder->storeMessage(message, 0) > 0);
     }
     QVERIFY(folder->flush(true));
-    auto *shown = qobject_cast<MessageList *>(mainWindows().main()->showGroup(folder, 0));
+    auto *shown = qobject_cast<MessageList *>(
+        mainWindows().main()->showGroup(folder, ListDisplayMode::GroupDefault));
     QVERIFY(shown);
     if (qEnvironmentVariableIsSet("SORVELLE_WALK_SLICED_OPENS")) {
         QVERIFY(shown->isWaitingForRows());

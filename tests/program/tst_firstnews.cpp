@@ -127,7 +127,7 @@ QByteArray fetchArticle(quint16 port, const QString &messageId)
 Account *newsAccount()
 {
     for (Account *account : accountStore().accounts()) {
-        if (account->type() == AccountNews)
+        if (account->type() == AccountType::News)
             return account;
     }
     return nullptr;
@@ -309,7 +309,8 @@ void TestFirstNews::subscribingAndTransferBringTheArticles()
     std::sort(subjects.begin(), subjects.end());
     QCOMPARE(subjects, QList<QByteArray>({"news 1", "news 2", "news 3"}));
 
-    auto *list = qobject_cast<MessageList *>(mainWindows().main()->showGroup(group, 3));
+    auto *list = qobject_cast<MessageList *>(
+        mainWindows().main()->showGroup(group, ListDisplayMode::EveryMessage));
     QVERIFY(list);
     int second = 0;
     for (int number : indexNumbers(group))
@@ -392,7 +393,8 @@ void TestFirstNews::followupFromThePaneReachesTheServer()
     QVERIFY(served.contains("A followup from the pane.\r\n"));
     QVERIFY(served.contains("> Article 2"));
 
-    auto *list = qobject_cast<MessageList *>(mainWindows().main()->showGroup(group, 3));
+    auto *list = qobject_cast<MessageList *>(
+        mainWindows().main()->showGroup(group, ListDisplayMode::EveryMessage));
     QVERIFY(list);
     screenshot(QStringLiteral("7-followup-back"));
     QVERIFY2(prompts->unexpected.isEmpty(), qPrintable(prompts->unexpected.join('\n')));

@@ -100,7 +100,7 @@ void screenshot(const QString &step)
 
 // The account wizard as a new user fills it in: the kind of account, then the host with its
 // port, SSL/TLS, the login, and Finish.
-std::function<bool(QWidget *)> accountWizardHand(const QString &kind, int incoming,
+std::function<bool(QWidget *)> accountWizardHand(const QString &kind, AccountType incoming,
                                                  const QString &host, const QString &login,
                                                  const QString &secret)
 {
@@ -127,7 +127,8 @@ std::function<bool(QWidget *)> accountWizardHand(const QString &kind, int incomi
         QTest::keyClicks(wizard->confirmField(), secret);
         while (wizard->currentId() != AccountWizard::FinishPage && clickNext(wizard)) {
         }
-        screenshot(QStringLiteral("wizard-") + kind + QLatin1Char('-') + QString::number(incoming));
+        screenshot(QStringLiteral("wizard-") + kind + QLatin1Char('-')
+                   + QString::number(accountTypeNumber(incoming)));
         wizard->button(QWizard::FinishButton)->click();
         return true;
     };
@@ -168,7 +169,7 @@ QMap<QByteArray, QByteArray> storedBy(Account *account)
     return stored;
 }
 
-Account *accountOfType(int type, const QString &withPassword = QString())
+Account *accountOfType(AccountType type, const QString &withPassword = QString())
 {
     for (Account *account : accountStore().accounts()) {
         if (account->type() == type && (withPassword.isEmpty() || account->password() == withPassword))
@@ -225,10 +226,10 @@ void TestFirstUse::initTestCase()
     hands = std::make_unique<ModalHands>();
     hands->add(identityWizardHand(QStringLiteral("New User"), QStringLiteral("new.user@example.net"),
                                   [] { screenshot(QStringLiteral("1-identity")); }));
-    hands->add(accountWizardHand("receiving", AccountPOP3,
+    hands->add(accountWizardHand("receiving", AccountType::POP3,
                                  QStringLiteral("127.0.0.1:%1").arg(dovecot->pop3sPort), user,
                                  password));
-    hands->add(accountWizardHand("sending", 0,
+    hands->add(accountWizardHand("sending", AccountType::None,
                                  QStringLiteral("127.0.0.1:%1").arg(smtp->startTlsPort), smtpUser,
                                  smtpPassword));
 
@@ -255,12 +256,12 @@ void TestFirstUse::firstStartSetsUpIdentityAndAccounts()
     QCOMPARE(identities().list.size(), 1);
     QCOMPARE(identities().list.first()->email, QStringLiteral("new.user@example.net"));
     QCOMPARE(accountStore().accounts().size(), 2);
-    Account *pop = accountOfType(AccountPOP3);
+    Account *pop = accountOfType(AccountType::POP3);
     QVERIFY(pop);
     QCOMPARE(pop->host(), QStringLiteral("127.0.0.1"));
     QCOMPARE(pop->port(), int(dovecot->pop3sPort));
     QCOMPARE(pop->flags(), quint32(AccountFlag::DeleteFromServer | AccountFlag::UseTLS));
-    Account *send = accountOfType(AccountSMTP);
+    Account *send = accountOfType(AccountType::SMTP);
     QVERIFY(send);
     QCOMPARE(send->port(), int(smtp->startTlsPort));
     QCOMPARE(send->flags(), quint32(AccountFlag::DeleteFromServer | AccountFlag::UseTLS));
@@ -278,7 +279,7 @@ void TestFirstUse::firstStartSetsUpIdentityAndAccounts()
 
 void TestFirstUse::newPop3AccountFetchesAtOnce()
 {
-    Account *pop = accountOfType(AccountPOP3);
+    Account *pop = accountOfType(AccountType::POP3);
     QVERIFY(pop);
     mainWindows().main()->action(QStringLiteral("TransferAll"))->trigger();
     QVERIFY2(waitFor([pop] { return inboxGroup->messageNumbers(pop).size() == 3 && transfersIdle(); }),
@@ -294,12 +295,12 @@ void TestFirstUse::newPop3AccountFetchesAtOnce()
 void TestFirstUse::wrongPasswordIsCorrectedFromTransferErrors()
 {
     dovecot->deliver(user, crlf(sample(4)));
-    hands->add(accountWizardHand("receiving", AccountPOP3,
+    hands->add(accountWizardHand("receiving", AccountType::POP3,
                                  QStringLiteral("127.0.0.1:%1").arg(dovecot->pop3sPort), user,
                                  wrongPassword));
     mainWindows().main()->action(QStringLiteral("CreateAccount"))->trigger();
     QCOMPARE(hands->waiting(), 0);
-    Account *wrong = accountOfType(AccountPOP3, wrongPassword);
+    Account *wrong = accountOfType(AccountType::POP3, wrongPassword);
     QVERIFY(wrong);
 
     // Its protocol lines logged, as a user chasing a failure would ask for.
@@ -362,7 +363,7 @@ void TestFirstUse::wrongPasswordIsCorrectedFromTransferErrors()
 
 void TestFirstUse::smtpAccountDeliversTheOutbox()
 {
-    Account *send = accountOfType(AccountSMTP);
+    Account *send = accountOfType(AccountType::SMTP);
     QVERIFY(send);
     FetchedMessage queued;
     queued.target = outboxGroup;
@@ -386,8 +387,8 @@ void TestFirstUse::smtpAccountDeliversTheOutbox()
 // reply button, types a line above the quote and sends it.
 void TestFirstUse::replyFromTheToolbarReachesTheServer()
 {
-    Account *send = accountOfType(AccountSMTP);
-    Account *pop = accountOfType(AccountPOP3);
+    Account *send = accountOfType(AccountType::SMTP);
+    Account *pop = accountOfType(AccountType::POP3);
     QVERIFY(send && pop);
     const qsizetype before = smtp->received().size();
     int original = 0;
@@ -396,7 +397,8 @@ void TestFirstUse::replyFromTheToolbarReachesTheServer()
             original = number;
     QVERIFY(original > 0);
 
-    auto *list = qobject_cast<MessageList *>(mainWindows().main()->showGroup(inboxGroup, 3));
+    auto *list = qobject_cast<MessageList *>(
+        mainWindows().main()->showGroup(inboxGroup, ListDisplayMode::EveryMessage));
     QVERIFY(list);
     GroupViewerItem *row = list->findRow(inboxGroup, original);
     QVERIFY(row);
@@ -451,12 +453,12 @@ void TestFirstUse::replyFromTheToolbarReachesTheServer()
 
 void TestFirstUse::onlineImapAccountShowsItsFolders()
 {
-    hands->add(accountWizardHand("receiving", AccountOnlineIMAP,
+    hands->add(accountWizardHand("receiving", AccountType::OnlineIMAP,
                                  QStringLiteral("127.0.0.1:%1").arg(dovecot->imapPort), user,
                                  password));
     mainWindows().main()->action(QStringLiteral("CreateAccount"))->trigger();
     QCOMPARE(hands->waiting(), 0);
-    Account *imap = accountOfType(AccountOnlineIMAP);
+    Account *imap = accountOfType(AccountType::OnlineIMAP);
     QVERIFY(imap);
     QCOMPARE(imap->flags(), quint32(0x0103));
     auto *tree = qobject_cast<FolderTree *>(mainWindows().main()->folderTree());

@@ -107,7 +107,7 @@ public:
 
 Account *onlineAccount(const QString &name, quint16 port)
 {
-    auto *account = new Account(name, AccountOnlineIMAP, QStringLiteral("127.0.0.1"), port,
+    auto *account = new Account(name, AccountType::OnlineIMAP, QStringLiteral("127.0.0.1"), port,
                                 QStringLiteral("tester"), QStringLiteral("secret"),
                                 AccountFlag::NoStartTLS, 0, 0, 0, 0, 0, 0, 0, 0, QString(),
                                 QString(), 0, 0, 0, 0);
@@ -137,8 +137,8 @@ int prepare(int argc, char **argv)
     onlineAccount(QStringLiteral("Slashed"), quint16(QByteArray(argv[3]).toInt()));
 
     // The tab menu's "Save Tabs" keeps the tabs for the next start.
-    mainWindows().main()->showGroup(projects, 0);
-    mainWindows().main()->openGroupTab(inboxGroup, 0, true);
+    mainWindows().main()->showGroup(projects, ListDisplayMode::GroupDefault);
+    mainWindows().main()->openGroupTab(inboxGroup, ListDisplayMode::GroupDefault, true);
     prompts.menuChoice = QStringLiteral("&Save Tabs");
     QTabBar *bar = mainWindows().main()->tabWidget()->tabBar();
     QTest::mouseClick(bar, Qt::RightButton, {}, bar->tabRect(bar->count() - 1).center());
@@ -480,11 +480,11 @@ void TestStartUp::accountFieldOffersTheAccounts_data()
     QTest::addColumn<AccountType>("type");
     QTest::addColumn<QStringList>("offered");
     QTest::addColumn<QString>("chosen");
-    QTest::newRow("all accounts") << AccountNone << QStringList{"None", "Dotted", "Slashed"}
+    QTest::newRow("all accounts") << AccountType::None << QStringList{"None", "Dotted", "Slashed"}
                                   << "Slashed";
-    QTest::newRow("online IMAP") << AccountOnlineIMAP << QStringList{"None", "Dotted", "Slashed"}
+    QTest::newRow("online IMAP") << AccountType::OnlineIMAP << QStringList{"None", "Dotted", "Slashed"}
                                  << "Dotted";
-    QTest::newRow("no account of the type") << AccountSMTP << QStringList{"None"} << "None";
+    QTest::newRow("no account of the type") << AccountType::SMTP << QStringList{"None"} << "None";
 }
 
 // The account field's menu lists the accounts; the choice shows by name.
@@ -601,7 +601,8 @@ void TestStartUp::listColumns()
     Message message(raw);
     const int number = projects->storeMessage(message, 0);
     QVERIFY(number > 0);
-    auto *list = qobject_cast<MessageList *>(mainWindows().main()->showGroup(projects, 3));
+    auto *list = qobject_cast<MessageList *>(
+        mainWindows().main()->showGroup(projects, ListDisplayMode::EveryMessage));
     QVERIFY(list);
     list->setColumns(QStringLiteral("SDFJ"));
     GroupViewerItem *row = nullptr;
@@ -662,7 +663,8 @@ void TestStartUp::screenshots()
     QVERIFY(QDir().mkpath(directory));
     mainWindows().main()->resize(1200, 800);
     mainWindows().main()->show();
-    auto *list = qobject_cast<MessageList *>(mainWindows().main()->showGroup(inboxGroup, 3));
+    auto *list = qobject_cast<MessageList *>(
+        mainWindows().main()->showGroup(inboxGroup, ListDisplayMode::EveryMessage));
     QVERIFY(list);
     auto *viewer = qobject_cast<MessageViewer *>(mainWindows().main()->messageViewer());
     QVERIFY(viewer->openMessage(inboxGroup, inboxGroup->messageNumbers(nullptr).first(), false,

@@ -195,19 +195,19 @@ public:
     {
         return storefixture::accountNumber(a) == disabledImapAccount;
     }
-    int accountType(const Account *a) override
+    AccountType accountType(const Account *a) override
     {
         switch (storefixture::accountNumber(a)) {
         case popAccount:
-            return 2;
+            return AccountType::POP3;
         case newsAccount:
-            return 3;
+            return AccountType::News;
         case imapAccount:
         case disabledImapAccount:
         case otherImapAccount:
-            return 4;
+            return AccountType::OnlineIMAP;
         default:
-            return 0;
+            return AccountType::None;
         }
     }
     KeptConnection *keptConnection(Account *, Group *, KeptSession) override

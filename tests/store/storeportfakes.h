@@ -14,7 +14,7 @@ class NoAccounts : public StoreAccounts
 public:
     Account *accountById(int) override { return nullptr; }
     int accountId(const Account *) override { return 0; }
-    int accountType(const Account *) override { return 0; }
+    AccountType accountType(const Account *) override { return AccountType::None; }
     bool accountDisabled(const Account *) override { return false; }
     bool accountOnlineImap(const Account *) override { return false; }
     QString accountDelimiter(const Account *) override { return {}; }
@@ -50,7 +50,7 @@ public:
 class NoFilters : public MessageFiltering
 {
 public:
-    bool applyOpenFilters(Group *, int) override { return true; }
+    bool applyOpenFilters(Group *, ListDisplayMode) override { return true; }
     bool applyTidyFilters(Group *, qint64) override { return true; }
     bool applyFilters(Message &, Group **, bool, bool, bool, bool *) override { return true; }
     bool filterMessage(Message &, Group **, bool, bool, bool) override { return true; }
@@ -78,7 +78,7 @@ private:
 class RefusingFilters final : public MessageFiltering
 {
 public:
-    bool applyOpenFilters(Group *, int) override { return false; }
+    bool applyOpenFilters(Group *, ListDisplayMode) override { return false; }
     bool applyTidyFilters(Group *, qint64) override { return false; }
     bool applyFilters(Message &, Group **, bool, bool, bool, bool *) override { return false; }
     bool filterMessage(Message &, Group **, bool, bool, bool) override { return false; }
@@ -107,7 +107,7 @@ class NoMessageLists : public ListRows
 {
 public:
     bool fillsFromSummaries(GroupViewer *) override { return false; }
-    void fillFromSummaries(GroupViewer *, Group *, int) override {}
+    void fillFromSummaries(GroupViewer *, Group *, ListDisplayMode) override {}
     // A summary made for the list alone is the list's to free.
     void addMessage(GroupViewer *, Overview *overview) override
     {

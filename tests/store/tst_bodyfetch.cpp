@@ -296,7 +296,7 @@ void TestBodyFetch::replaceRewritesSummary()
     QVERIFY(number > 0);
     if (opened) {
         static char viewer;
-        QVERIFY(group->open(reinterpret_cast<GroupViewer *>(&viewer), 0));
+        QVERIFY(group->open(reinterpret_cast<GroupViewer *>(&viewer), ListDisplayMode::GroupDefault));
     }
     QByteArray edited = fullMessage;
     edited.replace("Subject: Minutes", "Subject: Agenda");

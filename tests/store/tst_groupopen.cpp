@@ -117,7 +117,7 @@ void settle(Group *group)
 }
 
 // Group::open, and in the sliced run its end: false when the open failed either way.
-bool openGroup(Group *group, GroupViewer *viewer, int mode)
+bool openGroup(Group *group, GroupViewer *viewer, ListDisplayMode mode)
 {
     const qsizetype failuresBefore = failedOpens.count(group);
     if (!group->open(viewer, mode))
@@ -271,7 +271,7 @@ void TestGroupOpen::threading()
     QFETCH(QList<Line>, lines);
     QFETCH(QList<int>, storedParents);
     Group *group = groupOf(lines, 0, storedParents);
-    QVERIFY(openGroup(group, someViewer(), 0));
+    QVERIFY(openGroup(group, someViewer(), ListDisplayMode::GroupDefault));
     QTEST(threadShape(group), "shape");
     QCOMPARE(group->threadOrder.size(), lines.size());
     QCOMPARE(shown->numbers.size(), lines.size());
@@ -296,7 +296,7 @@ void TestGroupOpen::subjectLength()
     QFETCH(bool, dots);
     const QString subject(length, QLatin1Char('s'));
     Group *group = groupOf({{1, subject, "<a@x>", "", 0}});
-    QVERIFY(openGroup(group, someViewer(), 0));
+    QVERIFY(openGroup(group, someViewer(), ListDisplayMode::GroupDefault));
     const QString cached = group->threadOrder.first()->subject;
     QCOMPARE(cached.size(), shownLength);
     QCOMPARE(cached.endsWith(QLatin1String("...")), dots);
@@ -325,7 +325,7 @@ void TestGroupOpen::hideDuplicates()
                            IndexFlag::Flagged);
     QVERIFY(indexFor(group));
     QCOMPARE(group->unreadCount, 3);
-    QVERIFY(openGroup(group, someViewer(), 0));
+    QVERIFY(openGroup(group, someViewer(), ListDisplayMode::GroupDefault));
     QList<int> cached = group->overviews.byNumber.keys();
     QTEST(cached, "cached");
     QFETCH(bool, secondRead);
@@ -344,7 +344,7 @@ void TestGroupOpen::removedLineIsPassedOver()
     QVERIFY(indexFor(group));
     group->flags &= ~quint32(GroupFlag::NeedsRepair);
     // ...but opening passes over lines without a live record.
-    QVERIFY(openGroup(group, someViewer(), 0));
+    QVERIFY(openGroup(group, someViewer(), ListDisplayMode::GroupDefault));
     QCOMPARE(threadShape(group), QStringList{"2"});
     QVERIFY(!group->hasFlag(GroupFlag::NeedsRepair));
 }
@@ -371,7 +371,7 @@ void TestGroupOpen::damagedFilesMarkRepair()
         lines << overviewLine(n, QStringLiteral("S%1").arg(n), QStringLiteral("<%1@x>").arg(n));
     Group *group = folderWith(records, lines);
     groupsLoaded = true;
-    QVERIFY(!openGroup(group, someViewer(), 0));
+    QVERIFY(!openGroup(group, someViewer(), ListDisplayMode::GroupDefault));
     QVERIFY(group->hasFlag(GroupFlag::NeedsRepair));
     QCOMPARE(group->openCount, 0);
     QVERIFY(!group->cacheBuilt);
@@ -386,7 +386,7 @@ void TestGroupOpen::hideDeletedCountsButHides()
     Group *group = folderWith(records, {overviewLine(1, "a", "<1@x>"), overviewLine(2, "b", "<2@x>"),
                                         overviewLine(3, "c", "<3@x>")});
     group->flags |= GroupFlag::HideDeleted;
-    QVERIFY(openGroup(group, someViewer(), 0));
+    QVERIFY(openGroup(group, someViewer(), ListDisplayMode::GroupDefault));
     QCOMPARE(group->overviews.byNumber.keys(), (QList<int>{1, 3}));
     QCOMPARE(shown->numbers, (QList<int>{1, 3}));
 }
@@ -397,19 +397,19 @@ void TestGroupOpen::unreadOnlyMode()
                                record(3, IndexFlag::Stored | IndexFlag::Read | IndexFlag::Flagged)};
     Group *group = folderWith(records, {overviewLine(1, "a", "<1@x>"), overviewLine(2, "b", "<2@x>"),
                                         overviewLine(3, "c", "<3@x>")});
-    QVERIFY(openGroup(group, someViewer(), 1));
+    QVERIFY(openGroup(group, someViewer(), ListDisplayMode::UnreadOrFlagged));
     QCOMPARE(shown->numbers, (QList<int>{2, 3}));
     shown->numbers.clear();
-    QVERIFY(openGroup(group, someViewer(), 0));
+    QVERIFY(openGroup(group, someViewer(), ListDisplayMode::GroupDefault));
     QCOMPARE(shown->numbers, (QList<int>{1, 2, 3}));
 }
 
 void TestGroupOpen::secondOpenSharesCache()
 {
     Group *group = groupOf({{1, "a", "<1@x>", "", 0}, {2, "b", "<2@x>", "", 1}});
-    QVERIFY(openGroup(group, someViewer(), 0));
+    QVERIFY(openGroup(group, someViewer(), ListDisplayMode::GroupDefault));
     Overview *first = group->threadOrder.first();
-    QVERIFY(openGroup(group, someViewer(), 0));
+    QVERIFY(openGroup(group, someViewer(), ListDisplayMode::GroupDefault));
     QCOMPARE(group->openCount, 2);
     QCOMPARE(group->threadOrder.first(), first);
     QCOMPARE(shown->batches, 2);
@@ -430,14 +430,14 @@ void TestGroupOpen::reopenLeavesIndexClean()
                             {2, "Re: Hello", "<b@x>", "<a@x>", 5},
                             {3, "Other", "<c@x>", "", 9}};
     Group *fresh = groupOf(lines, 0, {}, QStringLiteral("Fresh"));
-    QVERIFY(openGroup(fresh, someViewer(), 0));
+    QVERIFY(openGroup(fresh, someViewer(), ListDisplayMode::GroupDefault));
     QVERIFY(indexFor(fresh)->dirty);
     QCOMPARE(indexParent(fresh, 1), -1);
     QCOMPARE(indexParent(fresh, 2), 1);
     QCOMPARE(indexParent(fresh, 3), -1);
 
     Group *threaded = groupOf(lines, 0, {-1, 1, -1}, QStringLiteral("Threaded"));
-    QVERIFY(openGroup(threaded, someViewer(), 0));
+    QVERIFY(openGroup(threaded, someViewer(), ListDisplayMode::GroupDefault));
     QVERIFY(!indexFor(threaded)->dirty);
     QCOMPARE(threadShape(threaded), QStringList({"1", "2>1", "3"}));
 }
@@ -445,7 +445,7 @@ void TestGroupOpen::reopenLeavesIndexClean()
 void TestGroupOpen::storedWhileOpenJoinsThread()
 {
     Group *group = groupOf({{1, "Topic", "<t@x>", "", 0}});
-    QVERIFY(openGroup(group, someViewer(), 0));
+    QVERIFY(openGroup(group, someViewer(), ListDisplayMode::GroupDefault));
     QSignalSpy added(group, qOverload<Group *, Overview *>(&Group::messageAdded));
     QVERIFY(indexAppend(group, record(2)));
     QVERIFY(group->addOverview(overviewLine(2, "Re: Topic", "<r@x>", "<t@x>"), true));
@@ -459,7 +459,7 @@ void TestGroupOpen::openClearsNewArrivals()
 {
     Group *group = groupOf({{1, "a", "<1@x>", "", 0}});
     group->setNewArrivals(true);
-    QVERIFY(openGroup(group, someViewer(), 0));
+    QVERIFY(openGroup(group, someViewer(), ListDisplayMode::GroupDefault));
     QVERIFY(!group->hasFlag(GroupFlag::NewArrivals));
 }
 
@@ -467,7 +467,7 @@ void TestGroupOpen::stripRe()
 {
     Config::setBool(ConfigKey::StripRe, true);
     Group *group = groupOf({{1, "Re: RE: re:Topic Re:", "<1@x>", "", 0}, {2, "rE: x", "<2@x>", "", 1}});
-    QVERIFY(openGroup(group, someViewer(), 0));
+    QVERIFY(openGroup(group, someViewer(), ListDisplayMode::GroupDefault));
     QCOMPARE(group->overviews.byNumber.value(1)->subject, QStringLiteral("Topic "));
     QCOMPARE(group->overviews.byNumber.value(2)->subject, QStringLiteral("x"));
 }
@@ -490,7 +490,7 @@ void TestGroupOpen::openFiltersCanRefuse()
     RefusingFilters refusing;
     InstalledPort<MessageFiltering> filters(messageFiltering(), refusing);
     Group *group = groupOf({{1, "a", "<1@x>", "", 0}});
-    QVERIFY(!openGroup(group, someViewer(), 0));
+    QVERIFY(!openGroup(group, someViewer(), ListDisplayMode::GroupDefault));
     QCOMPARE(group->openCount, 0);
     QVERIFY(!group->hasFlag(GroupFlag::NeedsRepair));
 }
@@ -500,7 +500,7 @@ void TestGroupOpen::lineWithoutTabIsUnescapedFirst()
     Group *group = folderWith({record(1)}, {});
     putFile(group->filePath(QStringLiteral("Overview")),
             "1\\tWhole line escaped\\tann@example.org\\t<w@x>\\t\\t\\tbob\\t\\t\n");
-    QVERIFY(openGroup(group, someViewer(), 0));
+    QVERIFY(openGroup(group, someViewer(), ListDisplayMode::GroupDefault));
     QCOMPARE(group->threadOrder.size(), 1);
     QCOMPARE(group->threadOrder.first()->subject, QStringLiteral("Whole line escaped"));
     QCOMPARE(group->threadOrder.first()->messageId, QStringLiteral("<w@x>"));
@@ -514,7 +514,7 @@ void TestGroupOpen::recordLookupGivesScore()
     r.score = 42;
     r.colour = 0xFF0000;
     Group *group = folderWith({r}, {overviewLine(1, "s", "<s@x>")});
-    QVERIFY(openGroup(group, someViewer(), 0));
+    QVERIFY(openGroup(group, someViewer(), ListDisplayMode::GroupDefault));
     QCOMPARE(group->threadOrder.first()->score(), 42);
     QCOMPARE(group->threadOrder.first()->colour(), 0xFF0000);
 }
@@ -570,7 +570,7 @@ void TestGroupOpen::storedWhileOpeningIsTakenOnce()
         QSignalSpy added(group, qOverload<Group *, Overview *>(&Group::messageAdded));
         shown->numbers.clear();
         failedOpens.clear();
-        QVERIFY(group->open(someViewer(), 0));
+        QVERIFY(group->open(someViewer(), ListDisplayMode::GroupDefault));
         for (int i = 0; i < turns && group->isOpening(); ++i)
             QCoreApplication::processEvents();
         const int stored = group->storeMessageData(
@@ -597,7 +597,7 @@ void TestGroupOpen::removedWhileOpening()
     for (int turns = 0; turns < 40; ++turns) {
         Group *group = groupOf(numberedLines(6), 0, {}, QStringLiteral("Removal %1").arg(turns));
         failedOpens.clear();
-        QVERIFY(group->open(someViewer(), 0));
+        QVERIFY(group->open(someViewer(), ListDisplayMode::GroupDefault));
         for (int i = 0; i < turns && group->isOpening(); ++i)
             QCoreApplication::processEvents();
         QVERIFY(group->deleteMessage(3, false));
@@ -618,7 +618,7 @@ void TestGroupOpen::closedAtEveryPoint()
     for (int turns = 0; turns < 40; ++turns) {
         Group *group = groupOf(numberedLines(5), 0, {}, QStringLiteral("Closed %1").arg(turns));
         shown->batches = 0;
-        QVERIFY(group->open(someViewer(), 0));
+        QVERIFY(group->open(someViewer(), ListDisplayMode::GroupDefault));
         const bool finishedFirst = [&] {
             for (int i = 0; i < turns && group->isOpening(); ++i)
                 QCoreApplication::processEvents();
@@ -640,10 +640,10 @@ void TestGroupOpen::secondListWaitsForOpening()
     if (!slicedRun)
         QSKIP("only an open in slices has lists waiting for it");
     Group *group = groupOf(numberedLines(4));
-    QVERIFY(group->open(someViewer(), 0));
+    QVERIFY(group->open(someViewer(), ListDisplayMode::GroupDefault));
     QCoreApplication::processEvents();
     QVERIFY(group->isOpening());
-    QVERIFY(group->open(otherViewer(), 0));
+    QVERIFY(group->open(otherViewer(), ListDisplayMode::GroupDefault));
     QCOMPARE(group->openCount, 2);
     settle(group);
     QCOMPARE(shown->batches, 2);
@@ -659,7 +659,7 @@ void TestGroupOpen::wholeGroupWorkFinishesOpening()
     if (!slicedRun)
         QSKIP("only an open in slices can be under way");
     Group *group = groupOf(numberedLines(4));
-    QVERIFY(group->open(someViewer(), 0));
+    QVERIFY(group->open(someViewer(), ListDisplayMode::GroupDefault));
     QCoreApplication::processEvents();
     QVERIFY(group->isOpening());
     QVERIFY(group->compact());
@@ -674,7 +674,7 @@ void TestGroupOpen::indexLoadedMeanwhileKeepsChanges()
         QSKIP("only an open in slices reads the Index between turns");
     Group *group = groupOf(numberedLines(40));
     QVERIFY(!indexHeld(group));
-    QVERIFY(group->open(someViewer(), 0));
+    QVERIFY(group->open(someViewer(), ListDisplayMode::GroupDefault));
     QCoreApplication::processEvents();
     QVERIFY(group->isOpening());
     QVERIFY(!indexHeld(group));
@@ -693,7 +693,7 @@ void TestGroupOpen::indexWrittenAndGivenUpMeanwhileKeepsChanges()
     if (!slicedRun)
         QSKIP("only an open in slices reads the Index between turns");
     Group *group = storedNumberedFolder(40);
-    QVERIFY(group->open(someViewer(), 0));
+    QVERIFY(group->open(someViewer(), ListDisplayMode::GroupDefault));
     QCoreApplication::processEvents();
     QVERIFY(group->isOpening());
     QVERIFY(!indexHeld(group));
@@ -744,10 +744,10 @@ void TestGroupOpen::fillAskedWhileOpeningHandsOnce()
         QSKIP("only an open in slices has lists waiting for it");
     // A list refilled (its grouping changed, say) while it waits for the open.
     Group *group = groupOf(numberedLines(4));
-    QVERIFY(group->open(someViewer(), 0));
+    QVERIFY(group->open(someViewer(), ListDisplayMode::GroupDefault));
     QCoreApplication::processEvents();
     QVERIFY(group->isOpening());
-    group->fillViewer(someViewer(), 0);
+    group->fillViewer(someViewer(), ListDisplayMode::GroupDefault);
     QVERIFY(!group->isOpening());
     settle(group);
     QCOMPARE(shown->batches, 1);
@@ -775,7 +775,7 @@ void TestGroupOpen::helpersMakeWhatOneThreadMakes()
 
     GroupOpening::setSlicingForTesting(-1, 0);
     Group *whole = groupOf(lines, 0, {}, QStringLiteral("Whole"));
-    QVERIFY(openGroup(whole, someViewer(), 0));
+    QVERIFY(openGroup(whole, someViewer(), ListDisplayMode::GroupDefault));
     const QStringList shape = threadShape(whole);
     const QList<int> filled = std::exchange(shown->numbers, {});
     QStringList subjects;
@@ -785,7 +785,7 @@ void TestGroupOpen::helpersMakeWhatOneThreadMakes()
     GroupOpening::setSlicingForTesting(0, 40);
     SummaryParser::setHelpersForTesting(3);
     Group *helped = groupOf(lines, 0, {}, QStringLiteral("Helped"));
-    QVERIFY(openGroup(helped, someViewer(), 0));
+    QVERIFY(openGroup(helped, someViewer(), ListDisplayMode::GroupDefault));
     QCOMPARE(threadShape(helped), shape);
     QCOMPARE(shown->numbers, filled);
     QStringList helpedSubjects;
@@ -798,7 +798,7 @@ void TestGroupOpen::helpersMakeWhatOneThreadMakes()
     // Given up while the helpers are at work, at every point.
     for (int turns = 0; turns < 12; ++turns) {
         Group *left = groupOf(lines, 0, {}, QStringLiteral("Left %1").arg(turns));
-        QVERIFY(left->open(someViewer(), 0));
+        QVERIFY(left->open(someViewer(), ListDisplayMode::GroupDefault));
         for (int i = 0; i < turns && left->isOpening(); ++i)
             QCoreApplication::processEvents();
         left->close(someViewer());

@@ -309,7 +309,7 @@ void TestStoreRoundTrip::everythingReadsBack()
         }
 
         // Threads: each reply hangs under the nearest message it names that the group holds.
-        QVERIFY(group->open(nullptr, 0));
+        QVERIFY(group->open(nullptr, ListDisplayMode::GroupDefault));
         QCOMPARE(group->threadOrder.size(), held.size());
         for (qsizetype n = 0; n < held.size(); ++n) {
             const Planned &p = *held[n];

@@ -429,7 +429,7 @@ void TestFieldWidgets::accountEdit()
     QFETCH(QString, choice);
     QFETCH(QString, shown);
     QFETCH(int, emitted);
-    AccountEdit edit(AccountNews, allowNone, nullptr);
+    AccountEdit edit(AccountType::News, allowNone, nullptr);
     QCOMPARE(edit.lineEdit()->text(), QStringLiteral("None"));
     edit.setAccount(asAccount(&hooks->work));
     QCOMPARE(edit.lineEdit()->text(), QStringLiteral("Work"));

@@ -85,7 +85,7 @@ inline void clearStore()
     transferTestPorts().reset();
 }
 
-inline Account *imapAccount(qint32 type, quint16 port, quint32 flags = 0,
+inline Account *imapAccount(AccountType type, quint16 port, quint32 flags = 0,
                             const QString &user = QStringLiteral("tester"),
                             const QString &password = QStringLiteral("secret"), int id = 1)
 {

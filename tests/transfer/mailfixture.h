@@ -76,7 +76,7 @@ inline void clearStore()
     transferTestPorts().reset();
 }
 
-inline Account *mailAccount(qint32 type, quint16 port, quint32 flags,
+inline Account *mailAccount(AccountType type, quint16 port, quint32 flags,
                             const QString &user = QStringLiteral("tester"),
                             const QString &password = QStringLiteral("secret"), qint32 id = 1)
 {

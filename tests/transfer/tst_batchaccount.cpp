@@ -142,7 +142,7 @@ QString TestBatchAccount::writeBatch(const QByteArray &bytes)
 Account *TestBatchAccount::newBatchAccount(const QString &fileName)
 {
     // A batch account keeps its file name where the others keep their host.
-    return new Account(QStringLiteral("Batch"), AccountBatch, fileName, 0, QString(), QString(),
+    return new Account(QStringLiteral("Batch"), AccountType::Batch, fileName, 0, QString(), QString(),
                        0, 0, 0, 0, 0, 0, 0, 0, 0, QString(), QString(), 0, inbox->id, 0, 1);
 }
 

@@ -29,7 +29,7 @@ const QString startTlsAdvice = QStringLiteral(
 const QString pop3Advice =
     QStringLiteral("tick \"Encrypt communication with this server (SSL/TLS)\", then check the port.");
 
-Account *account(qint32 type, quint16 port, quint32 flags, qint32 connections = 1,
+Account *account(AccountType type, quint16 port, quint32 flags, qint32 connections = 1,
                  qint32 autoSeconds = 0)
 {
     return new Account(QStringLiteral("Box"), type, QStringLiteral("localhost"), port,
@@ -128,12 +128,12 @@ void TestConnectionSetup::cleanup()
 
 void TestConnectionSetup::dovecotListeners_data()
 {
-    QTest::addColumn<int>("type");
+    QTest::addColumn<AccountType>("type");
     QTest::addColumn<QString>("listener");
     QTest::addColumn<quint32>("flags");
     QTest::addColumn<QString>("advice"); // empty: the transfer completes
     const quint32 tls = AccountFlag::UseTLS, fromStart = tls | AccountFlag::NoStartTLS;
-    const int imap = AccountOfflineIMAP, pop = AccountPOP3;
+    const AccountType imap = AccountType::OfflineIMAP, pop = AccountType::POP3;
     QTest::newRow("IMAP STARTTLS, plain listener") << imap << "imap" << tls << QString();
     QTest::newRow("IMAP TLS from the start, TLS listener") << imap << "imaps" << fromStart
                                                            << QString();
@@ -148,7 +148,7 @@ void TestConnectionSetup::dovecotListeners_data()
 // first byte never greets a plain client, and the transfer says so within seconds.
 void TestConnectionSetup::dovecotListeners()
 {
-    QFETCH(int, type);
+    QFETCH(AccountType, type);
     QFETCH(QString, listener);
     QFETCH(quint32, flags);
     QFETCH(QString, advice);
@@ -177,12 +177,12 @@ void TestConnectionSetup::dovecotListeners()
     QVERIFY2(text.contains(QStringLiteral("It may expect TLS from the start of the connection.")),
              qPrintable(text));
     QVERIFY2(text.contains(advice), qPrintable(text));
-    QVERIFY2(type == AccountPOP3 || !text.contains(pop3Advice), qPrintable(text));
+    QVERIFY2(type == AccountType::POP3 || !text.contains(pop3Advice), qPrintable(text));
 }
 
 void TestConnectionSetup::silentServerSaysWhatToChange_data()
 {
-    QTest::addColumn<int>("type");
+    QTest::addColumn<AccountType>("type");
     QTest::addColumn<int>("port");
     QTest::addColumn<quint32>("flags");
     QTest::addColumn<QString>("cause");
@@ -190,17 +190,17 @@ void TestConnectionSetup::silentServerSaysWhatToChange_data()
     const QString known = QStringLiteral("That port expects TLS from the start of the connection.");
     const QString maybe = QStringLiteral("It may expect TLS from the start of the connection.");
     const quint32 tls = AccountFlag::UseTLS;
-    QTest::newRow("IMAP STARTTLS on 993") << int(AccountOfflineIMAP) << 993 << tls << known
+    QTest::newRow("IMAP STARTTLS on 993") << AccountType::OfflineIMAP << 993 << tls << known
                                           << startTlsAdvice;
-    QTest::newRow("online IMAP plain on 993") << int(AccountOnlineIMAP) << 993 << quint32(0)
+    QTest::newRow("online IMAP plain on 993") << AccountType::OnlineIMAP << 993 << quint32(0)
                                               << known << startTlsAdvice;
-    QTest::newRow("POP3 plain on 995") << int(AccountPOP3) << 995 << quint32(0) << known
+    QTest::newRow("POP3 plain on 995") << AccountType::POP3 << 995 << quint32(0) << known
                                        << pop3Advice;
-    QTest::newRow("news STARTTLS on 563") << int(AccountNews) << 563 << tls << known
+    QTest::newRow("news STARTTLS on 563") << AccountType::News << 563 << tls << known
                                           << startTlsAdvice;
-    QTest::newRow("SMTP STARTTLS on 465") << int(AccountSMTP) << 465 << tls << known
+    QTest::newRow("SMTP STARTTLS on 465") << AccountType::SMTP << 465 << tls << known
                                           << startTlsAdvice;
-    QTest::newRow("SMTP plain on 2525") << int(AccountSMTP) << 2525 << quint32(0) << maybe
+    QTest::newRow("SMTP plain on 2525") << AccountType::SMTP << 2525 << quint32(0) << maybe
                                         << startTlsAdvice;
 }
 
@@ -208,7 +208,7 @@ void TestConnectionSetup::silentServerSaysWhatToChange_data()
 // the boxes to change, and comes after the greeting wait.
 void TestConnectionSetup::silentServerSaysWhatToChange()
 {
-    QFETCH(int, type);
+    QFETCH(AccountType, type);
     QFETCH(int, port);
     QFETCH(quint32, flags);
     QFETCH(QString, cause);
@@ -216,7 +216,7 @@ void TestConnectionSetup::silentServerSaysWhatToChange()
     LineClient::setGreetingWaitForTesting(300);
     transcript::Server server(QStringList{"wait"});
     Account *a = account(type, quint16(port), flags);
-    if (type == AccountSMTP)
+    if (type == AccountType::SMTP)
         QVERIFY(queueMail(a));
     a->transfer(true, true);
     QVERIFY(transferEnded(a, 10000));
@@ -235,13 +235,13 @@ void TestConnectionSetup::silentServerSaysWhatToChange()
 void TestConnectionSetup::userStartedFailureShownOnce_data()
 {
     QTest::addColumn<QString>("server"); // "untrusted", "silent", "refused"
-    QTest::addColumn<int>("type");
+    QTest::addColumn<AccountType>("type");
     QTest::addColumn<int>("connections");
     QTest::addColumn<bool>("byUser");
     QTest::addColumn<bool>("silentSetting");
     QTest::addColumn<int>("boxes");
     QTest::addColumn<int>("listed");
-    const int pop = AccountPOP3, news = AccountNews;
+    const AccountType pop = AccountType::POP3, news = AccountType::News;
     QTest::newRow("certificate, by hand") << "untrusted" << pop << 1 << true << true << 1 << 1;
     QTest::newRow("certificate, automatic") << "untrusted" << pop << 1 << false << true << 0 << 1;
     QTest::newRow("certificate, automatic, errors not silenced")
@@ -259,7 +259,7 @@ void TestConnectionSetup::userStartedFailureShownOnce_data()
 void TestConnectionSetup::userStartedFailureShownOnce()
 {
     QFETCH(QString, server);
-    QFETCH(int, type);
+    QFETCH(AccountType, type);
     QFETCH(int, connections);
     QFETCH(bool, byUser);
     QFETCH(bool, silentSetting);
@@ -334,8 +334,8 @@ void TestConnectionSetup::userRequestWaitingForASlotStaysTheUsers()
     QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
     transferfixture::ServerProcess tlsServer;
     QVERIFY2(tlsServer.startTlsServer(QStringLiteral("untrusted")), qPrintable(tlsServer.log()));
-    Account *busy = account(AccountPOP3, silent.serverPort(), 0, 1, 60);
-    Account *asked = new Account(QStringLiteral("Asked"), AccountPOP3, QStringLiteral("localhost"),
+    Account *busy = account(AccountType::POP3, silent.serverPort(), 0, 1, 60);
+    Account *asked = new Account(QStringLiteral("Asked"), AccountType::POP3, QStringLiteral("localhost"),
                                  tlsServer.port, QStringLiteral("tester"), QStringLiteral("secret"),
                                  AccountFlag::UseTLS | AccountFlag::NoStartTLS, 0, 0, 1, 0, 0, 0,
                                  0, 0, QString(), QString(), 0, 0, 0, 2);
@@ -362,7 +362,7 @@ void TestConnectionSetup::userAskingWhileAnAutomaticTransferConnects()
 {
     LineClient::setGreetingWaitForTesting(300);
     transcript::Server silent(QStringList{"wait"});
-    Account *a = account(AccountOfflineIMAP, 10993, AccountFlag::UseTLS, 1, 60);
+    Account *a = account(AccountType::OfflineIMAP, 10993, AccountFlag::UseTLS, 1, 60);
     autoTransfer(false);
     QCOMPARE(a->runningTransfers, 1);
     {

@@ -48,7 +48,7 @@ QByteArray accountLog(Account *account)
 
 Account *loggingAccount(quint32 flags = 0)
 {
-    return new Account(QStringLiteral("Box"), AccountPOP3, QStringLiteral("h"), 110,
+    return new Account(QStringLiteral("Box"), AccountType::POP3, QStringLiteral("h"), 110,
                        QStringLiteral("joe"), QStringLiteral("Pa55word"),
                        AccountFlag::Logging | flags, 0, 0, 0, 0, 0, 0, 0, 0, QString(),
                        QString(), 0, 0, 0, 1);

@@ -123,12 +123,11 @@ Account *childAccount()
     const quint32 flags = qEnvironmentVariableIntValue("SORVELLE_FETCHKILL_DELETE")
                               ? quint32(AccountFlag::DeleteFromServer)
                               : 0u;
-    auto *account = new Account(QStringLiteral("Box"), imap ? AccountOfflineIMAP : AccountPOP3,
-                                QStringLiteral("127.0.0.1"),
-                                quint16(qEnvironmentVariableIntValue("SORVELLE_FETCHKILL_PORT")),
-                                QString::fromLatin1(qgetenv("SORVELLE_FETCHKILL_USER")),
-                                QStringLiteral("secret"), flags | AccountFlag::Logging, 0, 0, 0,
-                                0, 0, 0, 0, 0, QString(), QString(), 0, 0, 0, 1);
+    auto *account = new Account(
+        QStringLiteral("Box"), imap ? AccountType::OfflineIMAP : AccountType::POP3,
+        QStringLiteral("127.0.0.1"), quint16(qEnvironmentVariableIntValue("SORVELLE_FETCHKILL_PORT")),
+        QString::fromLatin1(qgetenv("SORVELLE_FETCHKILL_USER")), QStringLiteral("secret"),
+        flags | AccountFlag::Logging, 0, 0, 0, 0, 0, 0, 0, 0, QString(), QString(), 0, 0, 0, 1);
     accountStore().setDirty(true);
     writeAccounts();
     return account;

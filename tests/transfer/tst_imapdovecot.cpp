@@ -125,7 +125,7 @@ void TestImapDovecot::offlineBatches()
         seeded << seededMessage(i);
         server->deliver(QStringLiteral("tester"), seeded.last());
     }
-    Account *account = imapAccount(AccountOfflineIMAP, server->imapPort,
+    Account *account = imapAccount(AccountType::OfflineIMAP, server->imapPort,
                                    deleteFromServer ? quint32(AccountFlag::DeleteFromServer) : 0u);
     Group *inbox = localInbox();
     const Outcome outcome = runOfflineFetch(account, inbox);
@@ -219,7 +219,7 @@ void TestImapDovecot::pipelinedFetchesMatchOneAtATime()
         seeded << seededMessage(i, i % 11 == 0 ? 1500 : (i % 5) + 1);
         server->deliver(QStringLiteral("tester"), seeded.last());
     }
-    Account *account = imapAccount(AccountOfflineIMAP, server->imapPort,
+    Account *account = imapAccount(AccountType::OfflineIMAP, server->imapPort,
                                    deleteFromServer ? quint32(AccountFlag::DeleteFromServer) : 0u);
     Group *inbox = localInbox();
     const Outcome outcome = runOfflineFetch(account, inbox);
@@ -253,7 +253,7 @@ void TestImapDovecot::deleteFromServer()
     for (int i = 1; i <= 3; ++i)
         server->deliver(QStringLiteral("tester"), seededMessage(i));
     Account *account = imapAccount(
-        AccountOfflineIMAP, server->imapPort,
+        AccountType::OfflineIMAP, server->imapPort,
         AccountFlag::DeleteFromServer | (headersOnly ? quint32(AccountFlag::HeadersOnly) : 0u));
     Group *inbox = localInbox();
     const Outcome outcome = runOfflineFetch(account, inbox);
@@ -271,7 +271,8 @@ void TestImapDovecot::storeFailureKeepsMessageOnServer()
     QVERIFY(server);
     for (int i = 1; i <= 5; ++i)
         server->deliver(QStringLiteral("tester"), seededMessage(i));
-    Account *account = imapAccount(AccountOfflineIMAP, server->imapPort, AccountFlag::DeleteFromServer);
+    Account *account = imapAccount(AccountType::OfflineIMAP, server->imapPort,
+                                   AccountFlag::DeleteFromServer);
     Group *inbox = localInbox();
     // After two stores the day changes to one whose bin path is a directory: the third
     // store fails (for root too).
@@ -319,7 +320,8 @@ void TestImapDovecot::failedFlushKeepsMessageOnServer()
         seeded << seededMessage(i);
         server->deliver(QStringLiteral("tester"), seeded.last());
     }
-    Account *account = imapAccount(AccountOfflineIMAP, server->imapPort, AccountFlag::DeleteFromServer);
+    Account *account = imapAccount(AccountType::OfflineIMAP, server->imapPort,
+                                   AccountFlag::DeleteFromServer);
     Group *inbox = localInbox();
     Group *target = filed ? findOrCreateGroup(QStringLiteral("Filed"), GroupType::Folder, nullptr, true)
                           : inbox;
@@ -394,8 +396,9 @@ void TestImapDovecot::connectionKinds()
     DovecotServer *server = own ? own.get() : freshServer();
     QVERIFY(server);
     server->deliver(QStringLiteral("tester"), seededMessage(1));
-    Account *account = imapAccount(AccountOfflineIMAP, implicitTls ? server->imapsPort : server->imapPort,
-                                   flags, QStringLiteral("tester"), password);
+    Account *account = imapAccount(AccountType::OfflineIMAP,
+                                   implicitTls ? server->imapsPort : server->imapPort, flags,
+                                   QStringLiteral("tester"), password);
     Group *inbox = localInbox();
     const Outcome outcome = runOfflineFetch(account, inbox);
     QVERIFY2(outcome.completed, qPrintable(outcome.errors.value(0).second + server->log()));
@@ -431,7 +434,7 @@ void TestImapDovecot::loginRefusals()
     server.addUser(QStringLiteral("tester"), QStringLiteral("secret"));
     QVERIFY(server.failLoginsOf(QStringLiteral("busy")));
     QVERIFY2(server.start(), qPrintable(server.log()));
-    Account *account = imapAccount(AccountOfflineIMAP, server.imapPort, 0, user, password);
+    Account *account = imapAccount(AccountType::OfflineIMAP, server.imapPort, 0, user, password);
     account->loggedIn = true;
     const Outcome outcome = runOfflineFetch(account, localInbox());
     QCOMPARE(outcome.errors.size(), 1);
@@ -448,7 +451,7 @@ void TestImapDovecot::uidValidityChangeRefetches()
     QVERIFY(server);
     for (int i = 1; i <= 2; ++i)
         server->deliver(QStringLiteral("tester"), seededMessage(i));
-    Account *account = imapAccount(AccountOfflineIMAP, server->imapPort);
+    Account *account = imapAccount(AccountType::OfflineIMAP, server->imapPort);
     Group *inbox = localInbox();
     QVERIFY(runOfflineFetch(account, inbox).completed);
     QCOMPARE(inbox->messageCount, 2);
@@ -497,7 +500,7 @@ void TestImapDovecot::folderListing()
                 QVERIFY(raw.ok("SUBSCRIBE " + name));
         }
     }
-    Account *account = imapAccount(AccountOnlineIMAP, server->imapPort);
+    Account *account = imapAccount(AccountType::OnlineIMAP, server->imapPort);
     account->fetchGroupList(true, true);
     QVERIFY(account->groupListRunning);
     QVERIFY(waitFor([&] { return !account->groupListRunning; }));
@@ -538,7 +541,7 @@ void TestImapDovecot::onlineTransferAndUidValidity()
     const auto appendTo = [&](const QByteArray &folder) { return raw.append(folder, "\\Seen", one); };
     QVERIFY(raw.ok("CREATE Work"));
     QVERIFY(appendTo("Work"));
-    Account *account = imapAccount(AccountOnlineIMAP, server->imapPort);
+    Account *account = imapAccount(AccountType::OnlineIMAP, server->imapPort);
     Group *inbox = findOrCreateGroup(QStringLiteral("INBOX"), GroupType::IMAPFolder, account, true);
     Group *work = findOrCreateGroup(QStringLiteral("Work"), GroupType::IMAPFolder, account, true);
     account->transfer(false, true);
@@ -568,7 +571,7 @@ void TestImapDovecot::keptConnectionFlags()
     QVERIFY(server);
     server->deliver(QStringLiteral("tester"), seededMessage(1));
     server->deliver(QStringLiteral("tester"), seededMessage(2));
-    Account *account = imapAccount(AccountOnlineIMAP, server->imapPort);
+    Account *account = imapAccount(AccountType::OnlineIMAP, server->imapPort);
     Group *inbox = findOrCreateGroup(QStringLiteral("INBOX"), GroupType::IMAPFolder, account, true);
     QVERIFY(inbox);
     IMAPFetcher *client = keptConnection(account, inbox);
@@ -612,7 +615,7 @@ void TestImapDovecot::keptConnectionCopyAppendExpunge()
         QVERIFY(raw.open(server->imapPort));
         QVERIFY(raw.ok("CREATE Work"));
     }
-    Account *account = imapAccount(AccountOnlineIMAP, server->imapPort);
+    Account *account = imapAccount(AccountType::OnlineIMAP, server->imapPort);
     Group *inbox = findOrCreateGroup(QStringLiteral("INBOX"), GroupType::IMAPFolder, account, true);
     Group *work = findOrCreateGroup(QStringLiteral("Work"), GroupType::IMAPFolder, account, true);
     IMAPFetcher *client = keptConnection(account, inbox);
@@ -665,7 +668,7 @@ void TestImapDovecot::keptConnectionFolders()
         QVERIFY(raw.ok("CREATE Work.Old"));
         QVERIFY(raw.ok("CREATE Gone"));
     }
-    Account *account = imapAccount(AccountOnlineIMAP, server->imapPort);
+    Account *account = imapAccount(AccountType::OnlineIMAP, server->imapPort);
     account->setHierarchyDelimiter(QStringLiteral("."));
     Group *work = findOrCreateGroup(QStringLiteral("Work"), GroupType::IMAPFolder, account, true);
     Group *old = findOrCreateGroup(QStringLiteral("Work.Old"), GroupType::IMAPFolder, account, true);
@@ -711,7 +714,7 @@ void TestImapDovecot::firstWorkOfKeptConnection()
     QFETCH(bool, startUpCheck);
     DovecotServer *server = freshServer();
     QVERIFY(server);
-    Account *account = imapAccount(AccountOnlineIMAP, server->imapPort);
+    Account *account = imapAccount(AccountType::OnlineIMAP, server->imapPort);
     QVERIFY(findOrCreateGroup(QStringLiteral("INBOX"), GroupType::IMAPFolder, account, true));
     QPointer<Group> lost = findOrCreateGroup(QStringLiteral("Lost"), GroupType::IMAPFolder, account, true);
     QVERIFY(!account->keptConnection);
@@ -744,7 +747,7 @@ void TestImapDovecot::deleteSelectedParentFolder()
         QVERIFY(raw.ok("CREATE Work.Old"));
         QVERIFY(raw.append("Work", "", seededMessage(1)));
     }
-    Account *account = imapAccount(AccountOnlineIMAP, server->imapPort);
+    Account *account = imapAccount(AccountType::OnlineIMAP, server->imapPort);
     account->setHierarchyDelimiter(QStringLiteral("."));
     QPointer<Group> work = findOrCreateGroup(QStringLiteral("Work"), GroupType::IMAPFolder, account, true);
     QPointer<Group> old = findOrCreateGroup(QStringLiteral("Work.Old"), GroupType::IMAPFolder, account, true);
@@ -784,7 +787,7 @@ void TestImapDovecot::appendDraft()
     const int number = drafts->storeMessageData(draft, false, nullptr, 0, 0, false, false, true, 0, 0, false);
     setClockForTesting({});
     QVERIFY(number > 0);
-    Account *account = imapAccount(AccountOnlineIMAP, server->imapPort);
+    Account *account = imapAccount(AccountType::OnlineIMAP, server->imapPort);
     Group *remote = findOrCreateGroup(QStringLiteral("Drafts"), GroupType::IMAPFolder, account, true);
     IMAPFetcher *client = keptConnection(account, remote);
     QVERIFY(client);
@@ -819,7 +822,7 @@ void TestImapDovecot::clientsWaitOnOneFolder()
         for (int i = 1; i <= count; ++i)
             QVERIFY(raw.append("Work", "", seededMessage(i, 200)));
     }
-    Account *account = imapAccount(AccountOnlineIMAP, server->imapPort);
+    Account *account = imapAccount(AccountType::OnlineIMAP, server->imapPort);
     Group *inbox = findOrCreateGroup(QStringLiteral("INBOX"), GroupType::IMAPFolder, account, true);
     Group *work = findOrCreateGroup(QStringLiteral("Work"), GroupType::IMAPFolder, account, true);
     IMAPFetcher *client = keptConnection(account, inbox);
@@ -863,7 +866,7 @@ void TestImapDovecot::offlineBodyFromInbox()
     DovecotServer *server = freshServer();
     QVERIFY(server);
     server->deliver(QStringLiteral("tester"), seededMessage(1, 40));
-    Account *account = imapAccount(AccountOfflineIMAP, server->imapPort, AccountFlag::HeadersOnly);
+    Account *account = imapAccount(AccountType::OfflineIMAP, server->imapPort, AccountFlag::HeadersOnly);
     Group *inbox = localInbox();
     QVERIFY(runOfflineFetch(account, inbox).completed);
     QCOMPARE(inbox->messageCount, 1);

@@ -234,7 +234,7 @@ void TestImapScripted::offlineFetches()
     QFETCH(bool, more);
     QFETCH(QString, box);
     transcript::Server server(transcript);
-    Account *account = imapAccount(AccountOfflineIMAP, 143);
+    Account *account = imapAccount(AccountType::OfflineIMAP, 143);
     Group *inbox = findOrCreateGroup(QStringLiteral("Inbox"), GroupType::Folder, nullptr, true);
     const Outcome outcome = runOfflineFetch(account, inbox);
     QVERIFY2(server.failure().isEmpty(), qPrintable(server.failure()));
@@ -306,7 +306,7 @@ void TestImapScripted::connectionFailures()
     QFETCH(int, reason);
     QFETCH(QString, box);
     transcript::Server server(transcript);
-    Account *account = imapAccount(AccountOfflineIMAP, 143, flags);
+    Account *account = imapAccount(AccountType::OfflineIMAP, 143, flags);
     Group *inbox = findOrCreateGroup(QStringLiteral("Inbox"), GroupType::Folder, nullptr, true);
     const Outcome outcome = runOfflineFetch(account, inbox);
     QVERIFY2(server.failure().isEmpty(), qPrintable(server.failure()));
@@ -327,7 +327,7 @@ void TestImapScripted::certificateForAnotherName()
 {
     transferfixture::ServerProcess server;
     QVERIFY2(server.startTlsServer(QStringLiteral("wrongname")), qPrintable(server.log()));
-    Account *account = imapAccount(AccountOfflineIMAP, server.port,
+    Account *account = imapAccount(AccountType::OfflineIMAP, server.port,
                                    AccountFlag::UseTLS | AccountFlag::NoStartTLS);
     Group *inbox = findOrCreateGroup(QStringLiteral("Inbox"), GroupType::Folder, nullptr, true);
     const Outcome outcome = runOfflineFetch(account, inbox);
@@ -414,7 +414,7 @@ void TestImapScripted::logins()
     QFETCH(int, reason);
     QFETCH(QString, text);
     transcript::Server server(transcript);
-    Account *account = imapAccount(AccountOnlineIMAP, 143, flags);
+    Account *account = imapAccount(AccountType::OnlineIMAP, 143, flags);
     QVERIFY(QDir().mkpath(account->directoryPath()));
     auto *client = new IMAPFetcher(account, nullptr);
     Outcome outcome;
@@ -459,7 +459,7 @@ void TestImapScripted::nextTransferAfterRefusedLogin()
           "C: 0003 UID FETCH 1:* (FLAGS)", "S: 0003 OK", "C: 0004 LOGOUT", "S: * BYE",
           "S: 0004 OK", "close"}});
     QVERIFY(ensureSpecialGroups());
-    Account *account = imapAccount(AccountOfflineIMAP, 143);
+    Account *account = imapAccount(AccountType::OfflineIMAP, 143);
     int prompts = 0;
     setLoginRunnerForTesting([&prompts](AccountLogin &dialog) {
         ++prompts;
@@ -533,7 +533,7 @@ void TestImapScripted::endlessAnswers()
     IMAPFetcher::setAnswerAllowanceForTesting(answerAllowance);
     const auto restore = qScopeGuard([] { IMAPFetcher::setAnswerAllowanceForTesting(0); });
     transcript::Server server(transcript);
-    Account *account = imapAccount(AccountOfflineIMAP, 143, AccountFlag::DeleteFromServer);
+    Account *account = imapAccount(AccountType::OfflineIMAP, 143, AccountFlag::DeleteFromServer);
     account->uidValidity = 7;
     account->lastUid = reason == 0 ? answerAllowance + 1000 : 0;
     Group *inbox = findOrCreateGroup(QStringLiteral("Inbox"), GroupType::Folder, nullptr, true);
@@ -587,7 +587,7 @@ void TestImapScripted::onlineTransferEnds()
     QFETCH(bool, withFolder);
     IMAPFetcher::setTimeoutsForTesting(3000, 300);
     transcript::Server server(transcript);
-    Account *account = imapAccount(AccountOnlineIMAP, 143);
+    Account *account = imapAccount(AccountType::OnlineIMAP, 143);
     Group *inbox = findOrCreateGroup(QStringLiteral("INBOX"), GroupType::IMAPFolder, account, true);
     auto *client = new IMAPFetcher(account, withFolder ? inbox : nullptr);
     Outcome outcome;
@@ -680,7 +680,7 @@ void TestImapScripted::pipelinedFetches()
     QFETCH(QList<int>, storedUids);
     QFETCH(bool, more);
     transcript::Server server(transcript);
-    Account *account = imapAccount(AccountOfflineIMAP, 143, flags);
+    Account *account = imapAccount(AccountType::OfflineIMAP, 143, flags);
     Group *inbox = findOrCreateGroup(QStringLiteral("Inbox"), GroupType::Folder, nullptr, true);
     const Outcome outcome = runOfflineFetch(account, inbox);
     QVERIFY2(server.failure().isEmpty(), qPrintable(server.failure()));
@@ -787,7 +787,7 @@ void TestImapScripted::newUidsListed()
     QFETCH(bool, more);
     QFETCH(QString, progress);
     transcript::Server server(transcript);
-    Account *account = imapAccount(AccountOfflineIMAP, 143);
+    Account *account = imapAccount(AccountType::OfflineIMAP, 143);
     account->lastUid = lastUid;
     account->uidValidity = uidValidity;
     Group *inbox = findOrCreateGroup(QStringLiteral("Inbox"), GroupType::Folder, nullptr, true);
@@ -862,7 +862,7 @@ void TestImapScripted::nextRoundListsOnlyNewUids()
     forgotten(QStringLiteral("51:61"), 11);
     transcript << loggedOut(tag);
     transcript::Server server(transcript);
-    Account *account = imapAccount(AccountOfflineIMAP, 143,
+    Account *account = imapAccount(AccountType::OfflineIMAP, 143,
                                    deleteFromServer ? quint32(AccountFlag::DeleteFromServer) : 0u);
     Group *inbox = findOrCreateGroup(QStringLiteral("Inbox"), GroupType::Folder, nullptr, true);
     const Outcome outcome = runOfflineFetch(account, inbox);
@@ -900,7 +900,7 @@ void TestImapScripted::copiesOnDiskBeforeExpunge()
                      : QStringList{"C: 0005 UID STORE 4,6,9 +FLAGS (\\\\Deleted)", "S: 0005 OK",
                                    "C: 0006 EXPUNGE", "S: 0006 OK", "C: 0007 LOGOUT", "S: * BYE",
                                    "S: 0007 OK", "close"}));
-    Account *account = imapAccount(AccountOfflineIMAP, 143, AccountFlag::DeleteFromServer);
+    Account *account = imapAccount(AccountType::OfflineIMAP, 143, AccountFlag::DeleteFromServer);
     Group *inbox = findOrCreateGroup(QStringLiteral("Inbox"), GroupType::Folder, nullptr, true);
     bool syncedBeforeExpunge = false;
     setSyncHookForTesting([&](const QFile &file) {
@@ -929,7 +929,7 @@ void TestImapScripted::roundEndedByAnExpungeIsSaved()
 {
     Config::setBool(ConfigKey::FlushMail, false);
     QVERIFY(ensureSpecialGroups());
-    Account *account = imapAccount(AccountOfflineIMAP, 143);
+    Account *account = imapAccount(AccountType::OfflineIMAP, 143);
     Group *inbox = account->targetGroup();
     QVERIFY(inbox);
     bool synced = false;
@@ -967,7 +967,7 @@ void TestImapScripted::leftoversMarkedByTheNextRun()
         "S: 0004 OK", fetchedAlone(6), "S: 0005 OK", "C: 0006 UID STORE 6 +FLAGS (\\\\Deleted)",
         "S: 0006 OK", "C: 0007 EXPUNGE", "S: 0007 OK", "C: 0008 LOGOUT", "S: * BYE", "S: 0008 OK",
         "close"});
-    Account *account = imapAccount(AccountOfflineIMAP, 143, AccountFlag::DeleteFromServer);
+    Account *account = imapAccount(AccountType::OfflineIMAP, 143, AccountFlag::DeleteFromServer);
     account->uidValidity = 7;
     account->lastUid = 4;
     Group *inbox = findOrCreateGroup(QStringLiteral("Inbox"), GroupType::Folder, nullptr, true);
@@ -1015,7 +1015,7 @@ void TestImapScripted::fetchSetFailures()
     QFETCH(QList<int>, storedUids);
     QFETCH(int, reason);
     transcript::Server server(transcript);
-    Account *account = imapAccount(AccountOfflineIMAP, 143, AccountFlag::DeleteFromServer);
+    Account *account = imapAccount(AccountType::OfflineIMAP, 143, AccountFlag::DeleteFromServer);
     Group *inbox = findOrCreateGroup(QStringLiteral("Inbox"), GroupType::Folder, nullptr, true);
     const Outcome outcome = runOfflineFetch(account, inbox);
     QVERIFY2(server.failure().isEmpty(), qPrintable(server.failure()));
@@ -1051,7 +1051,7 @@ void TestImapScripted::nothingStoredBehindAFailedMessage()
                               + QStringList{says(fetchedBytes(4) + fetchedBytes(9) + fetchedBytes(6)
                                                  + tagged(4, "OK done\r\n").toLatin1()),
                                             "wait"});
-    Account *account = imapAccount(AccountOfflineIMAP, 143);
+    Account *account = imapAccount(AccountType::OfflineIMAP, 143);
     Group *inbox = findOrCreateGroup(QStringLiteral("Inbox"), GroupType::Folder, nullptr, true);
     int stores = 0;
     connect(inbox, qOverload<Group *, int>(&Group::messageAdded), this, [&] { ++stores; });
@@ -1111,7 +1111,7 @@ void TestImapScripted::folderLists()
         "C: 0002 LIST \"\" \"\"", says(delimiterLine + "0002 OK\r\n"),
         "C: 0003 LSUB \"\" \"*\"", says("0003 OK\r\n"), "C: 0004 LIST \"\" \"*\"",
         says(listing + "0004 OK\r\n"), "C: 0005 LOGOUT", says("* BYE\r\n0005 OK\r\n"), "close"});
-    Account *account = imapAccount(AccountOnlineIMAP, 143);
+    Account *account = imapAccount(AccountType::OnlineIMAP, 143);
     account->setHierarchyDelimiter(QStringLiteral("?"));
     account->fetchGroupList(true, false);
     QVERIFY(waitFor([&] { return !account->groupListRunning; }));
@@ -1139,7 +1139,7 @@ void TestImapScripted::failedFolderListLeavesNothingBeside()
                                           "C: 0003 LSUB \"\" \"*\"", says("0003 OK\r\n"),
                                           "C: 0004 LIST \"\" \"*\""}
                               + ending);
-    Account *account = imapAccount(AccountOnlineIMAP, 143);
+    Account *account = imapAccount(AccountType::OnlineIMAP, 143);
     const QString path = account->foldersPath();
     QVERIFY(writeTextFileQuietly(path, QStringLiteral("\"INBOX\" n\n\"Kept\" n\n")));
     account->fetchGroupList(true, false);
@@ -1168,7 +1168,7 @@ void TestImapScripted::pollFallsBackWhenSearchIsRefused()
         says("0006 NO no search here\r\n"), "C: 0007 FETCH 1:2 UID",
         says("* 1 FETCH (UID 1)\r\n* 2 FETCH (UID 2)\r\n0007 OK\r\n"),
         "C: 0008 UID FETCH 2 (FLAGS BODY.PEEK[])", says(literalReply("0008", 2, second)), "wait"});
-    Account *account = imapAccount(AccountOnlineIMAP, 143);
+    Account *account = imapAccount(AccountType::OnlineIMAP, 143);
     Group *inbox = findOrCreateGroup(QStringLiteral("INBOX"), GroupType::IMAPFolder, account, true);
     auto *client = qobject_cast<IMAPFetcher *>(account->imapSession(inbox, true, false));
     QVERIFY(client);
@@ -1187,7 +1187,7 @@ void TestImapScripted::literalLoginIsMasked()
         says(greeting), "C: 0001 LOGIN {4}", says("+ go on\r\n"), "C: jo\"e {6}",
         says("+ go on\r\n"), "C: p\\\\a\"ss", says("0001 OK in\r\n"), "C: 0002 LIST \"\" \"\"",
         says("0002 NO no\r\n"), "wait"});
-    Account *account = imapAccount(AccountOnlineIMAP, 143, 0, QStringLiteral("jo\"e"),
+    Account *account = imapAccount(AccountType::OnlineIMAP, 143, 0, QStringLiteral("jo\"e"),
                                    QStringLiteral("p\\a\"ss"));
     account->fetchGroupList(true, false);
     QVERIFY(waitFor([&] { return !account->groupListRunning; }));
@@ -1209,7 +1209,7 @@ void TestImapScripted::offlineBodyConnectionLogsOutWhenIdle()
         says("* 1 FETCH (UID 5 BODY[] {" + QByteArray::number(body.size()) + "}\r\n" + body
              + ")\r\n0004 OK\r\n"),
         "C: 0005 LOGOUT", says("* BYE\r\n0005 OK\r\n"), "close"});
-    Account *account = imapAccount(AccountOfflineIMAP, 143);
+    Account *account = imapAccount(AccountType::OfflineIMAP, 143);
     // The local folder's name is not the server's: the UIDs belong to INBOX.
     Group *local = findOrCreateGroup(QStringLiteral("Filtered"), GroupType::Folder, nullptr, true);
     auto *client = new IMAPFetcher(account, nullptr);
@@ -1228,7 +1228,7 @@ void TestImapScripted::offlineBodyConnectionLogsOutWhenIdle()
 
 void TestImapScripted::noSessionForGroupNeedingRepair()
 {
-    Account *account = imapAccount(AccountOnlineIMAP, 9);
+    Account *account = imapAccount(AccountType::OnlineIMAP, 9);
     Group *folder = findOrCreateGroup(QStringLiteral("Work"), GroupType::IMAPFolder, account, true);
     folder->setFlag(GroupFlag::NeedsRepair, true);
     QVERIFY(!account->imapSession(folder, false, false));
@@ -1259,7 +1259,7 @@ void TestImapScripted::keptConnection()
     transcript::Server server(QStringList{says(greeting), "C: 0001 LOGIN \"tester\" \"secret\"",
                                           says("0001 OK in\r\n")}
                               + tail);
-    Account *account = imapAccount(AccountOnlineIMAP, 143);
+    Account *account = imapAccount(AccountType::OnlineIMAP, 143);
     auto *client = qobject_cast<IMAPFetcher *>(account->imapSession(nullptr, true, false));
     QVERIFY(client);
     Outcome outcome;
@@ -1299,7 +1299,7 @@ void TestImapScripted::transferLogKeepsEveryLine()
              + QByteArray::number(second.size()) + "}\r\n" + second + ")\r\n0004 OK done\r\n")}
         + loggedOut();
     transcript::Server server(script);
-    Account *account = imapAccount(AccountOfflineIMAP, 143);
+    Account *account = imapAccount(AccountType::OfflineIMAP, 143);
     Group *inbox = findOrCreateGroup(QStringLiteral("Inbox"), GroupType::Folder, nullptr, true);
     const Outcome outcome = runOfflineFetch(account, inbox);
     QVERIFY2(server.failure().isEmpty(), qPrintable(server.failure()));
@@ -1385,7 +1385,7 @@ void TestImapScripted::literalLinesLoggedOneByOne()
              + literal + ")\r\n0004 OK done\r\n")}
         + loggedOut();
     transcript::Server server(script);
-    Account *account = imapAccount(AccountOfflineIMAP, 143);
+    Account *account = imapAccount(AccountType::OfflineIMAP, 143);
     Group *inbox = findOrCreateGroup(QStringLiteral("Inbox"), GroupType::Folder, nullptr, true);
     const Outcome outcome = runOfflineFetch(account, inbox);
     QVERIFY2(server.failure().isEmpty(), qPrintable(server.failure()));

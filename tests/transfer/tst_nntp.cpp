@@ -250,9 +250,9 @@ void TestNntp::cleanup()
 
 Account *TestNntp::newsAccount(quint16 port, const QString &user, const QString &password, quint32 flags)
 {
-    auto *account = new Account(QStringLiteral("News"), AccountNews, QStringLiteral("localhost"), port, user,
-                                password, flags | AccountFlag::Logging, 0, 0, 0, 0, 0, 0, 0, 0, QString(),
-                                QString(), 0, 0, 0, 0);
+    auto *account = new Account(QStringLiteral("News"), AccountType::News, QStringLiteral("localhost"),
+                                port, user, password, flags | AccountFlag::Logging, 0, 0, 0, 0, 0, 0, 0,
+                                0, QString(), QString(), 0, 0, 0, 0);
     return account;
 }
 
@@ -304,7 +304,7 @@ void TestNntp::fullListThenNewGroups()
     QVERIFY(names.contains(QStringLiteral("fresh.bare")));
 
     // A complete list holds them and drops the new-groups file.
-    refetchGroupLists(AccountNews);
+    refetchGroupLists(AccountType::News);
     QVERIFY2(waitIdle(account), qPrintable(errorList()));
     QVERIFY(!QFile::exists(account->newNewsgroupsPath()));
     QVERIFY(fileBytes(account->newsgroupsPath()).contains("fresh.bare\n"));

@@ -247,7 +247,7 @@ void TestPopFetcher::wholeMessagesByteExact()
         seeded.insert("<" + QByteArray::number(n) + ".pop@example.org>", message);
         QVERIFY(!server->deliver("tester", crlf(message)).isEmpty());
     }
-    Account *account = mailAccount(AccountPOP3, tls ? server->pop3sPort : server->pop3Port,
+    Account *account = mailAccount(AccountType::POP3, tls ? server->pop3sPort : server->pop3Port,
                                    tls ? quint32(AccountFlag::UseTLS) : 0u);
 
     {
@@ -282,7 +282,7 @@ void TestPopFetcher::deleteFromServerEmptiesMailbox()
     QVERIFY(server);
     for (int n = 1; n <= 20; ++n)
         server->deliver("tester", crlf(popSample(n)));
-    Account *account = mailAccount(AccountPOP3, server->pop3Port, AccountFlag::DeleteFromServer);
+    Account *account = mailAccount(AccountType::POP3, server->pop3Port, AccountFlag::DeleteFromServer);
     POPFetcher client(account, inboxGroup);
     QVERIFY(runClient(client).complete);
     QCOMPARE(inboxGroup->messageNumbers(account).size(), 20);
@@ -327,7 +327,7 @@ void TestPopFetcher::failedFlushLeavesMessageOnServer()
         failNext = false;
         return false;
     });
-    Account *account = mailAccount(AccountPOP3, server->pop3Port, AccountFlag::DeleteFromServer);
+    Account *account = mailAccount(AccountType::POP3, server->pop3Port, AccountFlag::DeleteFromServer);
     {
         POPFetcher client(account, inboxGroup);
         QCOMPARE(runClient(client).fatalReason(), int(FetchMessageNotStored));
@@ -393,8 +393,8 @@ void TestPopFetcher::aheadAndDirectStoreTheSameEntries()
         QVERIFY(!server->deliver("tester", crlf(message)).isEmpty());
 
     Group *direct = findOrCreateGroup(QStringLiteral("Direct"), GroupType::Folder, nullptr, true);
-    Account *leaving = mailAccount(AccountPOP3, server->pop3Port, 0, "tester", "secret", 1);
-    Account *deleting = mailAccount(AccountPOP3, server->pop3Port, AccountFlag::DeleteFromServer,
+    Account *leaving = mailAccount(AccountType::POP3, server->pop3Port, 0, "tester", "secret", 1);
+    Account *deleting = mailAccount(AccountType::POP3, server->pop3Port, AccountFlag::DeleteFromServer,
                                     "tester", "secret", 2);
     {
         POPFetcher client(leaving, inboxGroup);
@@ -428,7 +428,7 @@ void TestPopFetcher::headersThenBodiesOnDemand()
         seeded << popSample(n);
         server->deliver("tester", crlf(seeded.last()));
     }
-    Account *account = mailAccount(AccountPOP3, server->pop3Port,
+    Account *account = mailAccount(AccountType::POP3, server->pop3Port,
                                    AccountFlag::HeadersOnly | AccountFlag::DeleteFromServer);
     {
         POPFetcher client(account, inboxGroup);
@@ -483,7 +483,7 @@ void TestPopFetcher::apopAgainstDovecot()
     DovecotServer *server = freshDovecot();
     QVERIFY(server);
     server->deliver("tester", crlf(popSample(1)));
-    Account *account = mailAccount(AccountPOP3, tls ? server->pop3sPort : server->pop3Port,
+    Account *account = mailAccount(AccountType::POP3, tls ? server->pop3sPort : server->pop3Port,
                                    AccountFlag::SecureLogin | (tls ? AccountFlag::UseTLS : 0u));
     POPFetcher client(account, inboxGroup);
     QVERIFY2(runClient(client).complete, accountLog(account).constData());
@@ -498,7 +498,7 @@ void TestPopFetcher::wrongPassword()
     DovecotServer *server = freshDovecot();
     QVERIFY(server);
     server->deliver("tester", crlf(popSample(1)));
-    Account *account = mailAccount(AccountPOP3, server->pop3sPort, AccountFlag::UseTLS,
+    Account *account = mailAccount(AccountType::POP3, server->pop3sPort, AccountFlag::UseTLS,
                                    "tester", "wrong-password");
     POPFetcher client(account, inboxGroup);
     const ClientReport report = runClient(client);
@@ -531,7 +531,7 @@ void TestPopFetcher::loginRefusalsAgainstDovecot()
     auto server = ownDovecot();
     QVERIFY(server->failLoginsOf(QStringLiteral("busy")));
     QVERIFY2(server->start(), qPrintable(server->log()));
-    Account *account = mailAccount(AccountPOP3, server->pop3Port, 0, user, password);
+    Account *account = mailAccount(AccountType::POP3, server->pop3Port, 0, user, password);
     account->loggedIn = true;
     account->transfer(false, true);
     QVERIFY(runUntil([&] { return account->runningTransfers == 0; }, 20000));
@@ -576,7 +576,7 @@ void TestPopFetcher::internationalHostName()
     resolver.known = "xn--bcher-kva.example";
     setHostResolverForTesting(&resolver);
     clearHostCacheForTesting();
-    Account *account = mailAccount(AccountPOP3, server.port, AccountFlag::UseTLS);
+    Account *account = mailAccount(AccountType::POP3, server.port, AccountFlag::UseTLS);
     account->setHost(host);
     POPFetcher client(account, inboxGroup);
     // s_server passes on what it reads from its input once the handshake is done.
@@ -811,7 +811,7 @@ void TestPopFetcher::dialogues()
     Config::setInt(ConfigKey::POPTimeout, 2);
     LineClient::setReplyLimitForTesting(256 * 1024);
     transcript::Server server(script);
-    Account *account = mailAccount(AccountPOP3, 110, flags, user, password);
+    Account *account = mailAccount(AccountType::POP3, 110, flags, user, password);
     account->uidValidity = 4242;
     POPFetcher client(account, inboxGroup);
     QElapsedTimer clock;
@@ -892,7 +892,7 @@ void TestPopFetcher::nextTransferAfterRefusedLogin()
     QFETCH(QStringList, accepted);
     QFETCH(bool, asksAgain);
     transcript::Server server({refused, accepted});
-    Account *account = mailAccount(AccountPOP3, 110, flags);
+    Account *account = mailAccount(AccountType::POP3, 110, flags);
     int prompts = 0;
     setLoginRunnerForTesting([&prompts](AccountLogin &dialog) {
         ++prompts;
@@ -926,7 +926,7 @@ void TestPopFetcher::noUidlMarkGoesWhenUidlWorks()
                       "S: ", "S: one", "S: .", "C: QUIT", "S: +OK", "close"};
     transcript::Server server(script);
     // An earlier run found no UIDL; leave on server is set.
-    Account *account = mailAccount(AccountPOP3, 110, AccountFlag::NoUidl);
+    Account *account = mailAccount(AccountType::POP3, 110, AccountFlag::NoUidl);
     POPFetcher client(account, inboxGroup);
     QVERIFY(runClient(client, 15000).complete);
     QVERIFY(!account->hasFlag(AccountFlag::NoUidl));
@@ -959,7 +959,7 @@ void TestPopFetcher::unstoredMessageStaysUnseen()
     QFETCH(QStringList, script);
     QFETCH(quint32, flags);
     transcript::Server server(script);
-    Account *account = mailAccount(AccountPOP3, 110, flags);
+    Account *account = mailAccount(AccountType::POP3, 110, flags);
     // The target cannot store: its directory is a file.
     Group *target = inboxGroup;
     target->flush(true);
@@ -988,7 +988,7 @@ void TestPopFetcher::abortWhileTheMessageBeforeWaits()
     const QStringList listing = popLogin()
         + QStringList{"C: STAT", "S: +OK 2 100", "C: UIDL", "S: +OK", "S: 1 large", "S: 2 small",
                       "S: .", "C: LIST", "S: +OK", "S: 1 10", "S: 2 20", "S: ."};
-    Account *account = mailAccount(AccountPOP3, 110, 0);
+    Account *account = mailAccount(AccountType::POP3, 110, 0);
     {
         transcript::Server first(listing + QStringList{"C: RETR 1", "S: +OK"} + large
                                  + QStringList{"S: .", "C: RETR 2", "wait"});
@@ -1027,7 +1027,7 @@ void TestPopFetcher::abortWhileTheMessageBeforeWaits()
 
 void TestPopFetcher::popSessionOnlyWhenFree()
 {
-    Account *account = mailAccount(AccountPOP3, 1, 0);
+    Account *account = mailAccount(AccountType::POP3, 1, 0);
     Config::setBool(ConfigKey::Online, false);
     QVERIFY(!account->popSession());
     Config::setBool(ConfigKey::Online, true);
@@ -1078,7 +1078,7 @@ void TestPopFetcher::requestFallsBackToStoredCopy()
     QFETCH(bool, replaced);
     QFETCH(bool, deleted);
     transcript::Server server(script);
-    Account *account = mailAccount(AccountPOP3, 110, flags);
+    Account *account = mailAccount(AccountType::POP3, 110, flags);
     QVERIFY(account->readUidls());
     const qint32 id = account->addUidl("u1");
     account->uidlsDirty = true;
@@ -1133,7 +1133,7 @@ void TestPopFetcher::transferLogKeepsEveryLine()
                       "S: Subject: one", "S: ", "S: body\\r", "S: .", "C: QUIT", "S: +OK bye",
                       "close"};
     transcript::Server server(script);
-    Account *account = mailAccount(AccountPOP3, 110, 0);
+    Account *account = mailAccount(AccountType::POP3, 110, 0);
     POPFetcher client(account, inboxGroup);
     const ClientReport report = runClient(client, 15000);
     QVERIFY2(server.failure().isEmpty(), qPrintable(server.failure()));
@@ -1252,7 +1252,7 @@ void TestPopFetcher::pipelinedDialogue()
     rows << "C: QUIT" << "S: +OK" << "close";
     dialogue << ">>>> QUIT" << "<<<< +OK" << "Idle" << "Transfer complete";
     transcript::Server server(rows);
-    Account *account = mailAccount(AccountPOP3, 110, flags);
+    Account *account = mailAccount(AccountType::POP3, 110, flags);
     POPFetcher client(account, inboxGroup);
     ClientReport report;
     connect(&client, &POPFetcher::fetchComplete, [&report](Fetcher *, bool) { report.complete = true; });

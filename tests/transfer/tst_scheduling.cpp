@@ -72,7 +72,7 @@ bool makeScriptedClient(Account *account, const TransferClientRequest &request)
     return true;
 }
 
-Account *newAccount(const QString &name, qint32 type, qint32 id, quint32 flags = 0,
+Account *newAccount(const QString &name, AccountType type, qint32 id, quint32 flags = 0,
                     qint32 autoSeconds = 0, qint32 connections = 0, qint32 trigger = 0,
                     const QString &host = QStringLiteral("h"))
 {
@@ -144,7 +144,8 @@ void TestScheduling::init()
     Config::setBool(ConfigKey::Online, true);
     installTransferHooks();
     transferTestPorts().emplace();
-    for (qint32 type : {1, 2, 3, 4, 5})
+    for (AccountType type : {AccountType::OfflineIMAP, AccountType::POP3, AccountType::News,
+                             AccountType::OnlineIMAP, AccountType::SMTP})
         registerTransferClient(type, makeScriptedClient);
     startsSucceed = true;
     made.clear();
@@ -169,9 +170,9 @@ void TestScheduling::cleanup()
 void TestScheduling::concurrencyQueue()
 {
     Config::setInt(ConfigKey::FetchConcurrency, 2);
-    Account *a = newAccount(QStringLiteral("A"), AccountPOP3, 1);
-    Account *b = newAccount(QStringLiteral("B"), AccountPOP3, 2);
-    Account *c = newAccount(QStringLiteral("C"), AccountPOP3, 3);
+    Account *a = newAccount(QStringLiteral("A"), AccountType::POP3, 1);
+    Account *b = newAccount(QStringLiteral("B"), AccountType::POP3, 2);
+    Account *c = newAccount(QStringLiteral("C"), AccountType::POP3, 3);
     a->transfer(true, true);
     b->transfer(true, true);
     QCOMPARE(busyAccountCount(), 2);
@@ -189,7 +190,7 @@ void TestScheduling::noLimitNeverQueues()
 {
     Config::setInt(ConfigKey::FetchConcurrency, 0);
     for (int id = 1; id <= 8; ++id)
-        newAccount(QStringLiteral("A%1").arg(id), AccountPOP3, id)->transfer(true, true);
+        newAccount(QStringLiteral("A%1").arg(id), AccountType::POP3, id)->transfer(true, true);
     QCOMPARE(busyAccountCount(), 8);
     QVERIFY(transferQueue().pending().isEmpty());
 }
@@ -197,8 +198,8 @@ void TestScheduling::noLimitNeverQueues()
 void TestScheduling::keptConnectionCountsAsBusy()
 {
     Config::setInt(ConfigKey::FetchConcurrency, 1);
-    Account *imap = newAccount(QStringLiteral("Imap"), AccountOnlineIMAP, 1);
-    Account *pop = newAccount(QStringLiteral("Pop"), AccountPOP3, 2);
+    Account *imap = newAccount(QStringLiteral("Imap"), AccountType::OnlineIMAP, 1);
+    Account *pop = newAccount(QStringLiteral("Pop"), AccountType::POP3, 2);
     imap->transferStarted();
     ScriptedClient kept(imap, {});
     imap->keptConnection = &kept;
@@ -211,18 +212,18 @@ void TestScheduling::keptConnectionCountsAsBusy()
 
 void TestScheduling::limitReachedOffline_data()
 {
-    QTest::addColumn<int>("type");
+    QTest::addColumn<AccountType>("type");
     QTest::addColumn<bool>("queued");
-    QTest::newRow("POP3 dropped") << int(AccountPOP3) << false;
-    QTest::newRow("batch file queued") << int(AccountBatch) << true;
+    QTest::newRow("POP3 dropped") << AccountType::POP3 << false;
+    QTest::newRow("batch file queued") << AccountType::Batch << true;
 }
 
 void TestScheduling::limitReachedOffline()
 {
-    QFETCH(int, type);
+    QFETCH(AccountType, type);
     QFETCH(bool, queued);
     Config::setInt(ConfigKey::FetchConcurrency, 1);
-    Account *busy = newAccount(QStringLiteral("Busy"), AccountPOP3, 1);
+    Account *busy = newAccount(QStringLiteral("Busy"), AccountType::POP3, 1);
     busy->transfer(true, true);
     Config::setBool(ConfigKey::Online, false);
     newAccount(QStringLiteral("Asked"), type, 2)->transfer(true, true);
@@ -245,7 +246,7 @@ void TestScheduling::newsClientsPerConnection()
     QFETCH(bool, receive);
     QFETCH(int, clients);
     QVERIFY(ensureSpecialGroups());
-    Account *news = newAccount(QStringLiteral("News"), AccountNews, 1, 0, 0, 3);
+    Account *news = newAccount(QStringLiteral("News"), AccountType::News, 1, 0, 0, 3);
     news->transfer(send, receive);
     QCOMPARE(made.size(), clients);
     QCOMPARE(news->runningTransfers, clients);
@@ -257,7 +258,7 @@ void TestScheduling::newsClientsPerConnection()
 
 void TestScheduling::idleKeptPopConnectionQuits()
 {
-    Account *pop = newAccount(QStringLiteral("Pop"), AccountPOP3, 1);
+    Account *pop = newAccount(QStringLiteral("Pop"), AccountType::POP3, 1);
     pop->transferStarted();
     ScriptedClient kept(pop, {});
     pop->keptConnection = &kept;
@@ -273,8 +274,8 @@ void TestScheduling::idleKeptPopConnectionQuits()
 
 void TestScheduling::triggerCycleRunsOnce()
 {
-    Account *a = newAccount(QStringLiteral("A"), AccountPOP3, 1, 0, 0, 0, 2);
-    Account *b = newAccount(QStringLiteral("B"), AccountSMTP, 2, 0, 0, 0, 1);
+    Account *a = newAccount(QStringLiteral("A"), AccountType::POP3, 1, 0, 0, 0, 2);
+    Account *b = newAccount(QStringLiteral("B"), AccountType::SMTP, 2, 0, 0, 0, 1);
     a->transfer(true, true);
     QCOMPARE(liveClients(a), 1);
     QCOMPARE(liveClients(b), 1);
@@ -283,8 +284,8 @@ void TestScheduling::triggerCycleRunsOnce()
 
 void TestScheduling::autoTransferInterval()
 {
-    Account *a = newAccount(QStringLiteral("A"), AccountPOP3, 1, 0, 60);
-    newAccount(QStringLiteral("Never"), AccountPOP3, 2, 0, 0);
+    Account *a = newAccount(QStringLiteral("A"), AccountType::POP3, 1, 0, 60);
+    newAccount(QStringLiteral("Never"), AccountType::POP3, 2, 0, 0);
     autoTransfer(false);
     QCOMPARE(made.size(), 1);
     made.last()->finish();
@@ -314,7 +315,7 @@ void TestScheduling::refusals_data()
 void TestScheduling::refusals()
 {
     QFETCH(QString, why);
-    Account *a = newAccount(QStringLiteral("A"), AccountPOP3, 1);
+    Account *a = newAccount(QStringLiteral("A"), AccountType::POP3, 1);
     if (why == QLatin1String("held"))
         a->suspendTransfers(true);
     else if (why == QLatin1String("disabled"))
@@ -342,7 +343,7 @@ void TestScheduling::unregisteredTypeIsAFailedStart()
     QObject listener;
     QObject::connect(&accountEvents(), &AccountEvents::transfersChanged, &listener,
                      [&indicator](int n) { indicator << n; });
-    Account *a = newAccount(QStringLiteral("A"), AccountPOP3, 1);
+    Account *a = newAccount(QStringLiteral("A"), AccountType::POP3, 1);
     a->transfer(true, true);
     QCOMPARE(indicator, (QList<int>{1, 0}));
     QCOMPARE(a->runningTransfers, 0);
@@ -351,15 +352,15 @@ void TestScheduling::unregisteredTypeIsAFailedStart()
 void TestScheduling::failedStartCountsOutWithoutDraining()
 {
     Config::setInt(ConfigKey::FetchConcurrency, 1);
-    Account *a = newAccount(QStringLiteral("A"), AccountPOP3, 1);
-    Account *b = newAccount(QStringLiteral("B"), AccountPOP3, 2);
+    Account *a = newAccount(QStringLiteral("A"), AccountType::POP3, 1);
+    Account *b = newAccount(QStringLiteral("B"), AccountType::POP3, 2);
     a->transfer(true, true);
     b->transfer(true, true);
     QCOMPARE(transferQueue().pending().size(), 1);
     made.first()->finish();
     QCOMPARE(liveClients(b), 1);
     startsSucceed = false;
-    Account *c = newAccount(QStringLiteral("C"), AccountPOP3, 3);
+    Account *c = newAccount(QStringLiteral("C"), AccountType::POP3, 3);
     Config::setInt(ConfigKey::FetchConcurrency, 0);
     c->transfer(true, true);
     QCOMPARE(c->runningTransfers, 0);
@@ -367,7 +368,7 @@ void TestScheduling::failedStartCountsOutWithoutDraining()
 
 void TestScheduling::fatalErrorWithMoreEndsThere()
 {
-    Account *a = newAccount(QStringLiteral("A"), AccountOfflineIMAP, 1);
+    Account *a = newAccount(QStringLiteral("A"), AccountType::OfflineIMAP, 1);
     a->transfer(true, true);
     made.first()->failFatally(FetchTimedOut, true);
     QCOMPARE(made.size(), 1);
@@ -406,10 +407,10 @@ void TestScheduling::loginPrompt()
     QFETCH(QString, userAfter);
     QFETCH(QString, passwordAfter);
 
-    Account *a = new Account(QStringLiteral("A"), AccountPOP3, QStringLiteral("h"), 110,
+    Account *a = new Account(QStringLiteral("A"), AccountType::POP3, QStringLiteral("h"), 110,
                              QStringLiteral("joe"), QString(), AccountFlag::ForgetLogin, 0, 0, 0,
                              0, 0, 0, 0, 0, QString(), QString(), 2, 0, 0, 1);
-    newAccount(QStringLiteral("Triggered"), AccountSMTP, 2);
+    newAccount(QStringLiteral("Triggered"), AccountType::SMTP, 2);
     QVERIFY(!a->loggedIn);
     int prompts = 0;
     setLoginRunnerForTesting([&](AccountLogin &dialog) -> int {
@@ -444,7 +445,7 @@ void TestScheduling::loginPrompt()
 
 void TestScheduling::openPromptHoldsAccount()
 {
-    Account *a = new Account(QStringLiteral("A"), AccountPOP3, QStringLiteral("h"), 110,
+    Account *a = new Account(QStringLiteral("A"), AccountType::POP3, QStringLiteral("h"), 110,
                              QStringLiteral("joe"), QString(), AccountFlag::ForgetLogin, 0, 0, 0,
                              0, 0, 0, 0, 0, QString(), QString(), 0, 0, 0, 1);
     int nested = -1;
@@ -464,7 +465,7 @@ void TestScheduling::openPromptHoldsAccount()
 
 void TestScheduling::groupsDeletedDuringTransferArePassedOver()
 {
-    Account *news = newAccount(QStringLiteral("News"), AccountNews, 1);
+    Account *news = newAccount(QStringLiteral("News"), AccountType::News, 1);
     auto *first = new Group(QStringLiteral("alt.first"), GroupType::Newsgroup);
     auto *gone = new Group(QStringLiteral("alt.gone"), GroupType::Newsgroup);
     auto *stopped = new Group(QStringLiteral("alt.stopped"), GroupType::Newsgroup);
@@ -486,7 +487,7 @@ void TestScheduling::emptyBatchFileStaysPut()
     QFile file(batch);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.close();
-    Account *a = newAccount(QStringLiteral("Batch"), AccountBatch, 1, 0, 0, 0, 0, batch);
+    Account *a = newAccount(QStringLiteral("Batch"), AccountType::Batch, 1, 0, 0, 0, 0, batch);
     a->transfer(true, true);
     QVERIFY(QFile::exists(batch));
     QCOMPARE(a->lastTransfer, now);

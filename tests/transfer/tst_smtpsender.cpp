@@ -196,7 +196,7 @@ private:
 
 void TestSmtpSender::emptyOutboxCompletesWithoutConnecting()
 {
-    Account *account = mailAccount(AccountSMTP, 1, 0);
+    Account *account = mailAccount(AccountType::SMTP, 1, 0);
     SMTPSender sender(account, outboxGroup);
     const ClientReport report = runSender(sender, 1000);
     QVERIFY(report.complete);
@@ -223,8 +223,9 @@ void TestSmtpSender::outboxArrivesIntact()
     SmtpServer *server = freshSmtp("tester", password, mechanism);
     QVERIFY(server);
     const quint32 flags = AccountFlag::UseTLS | (implicitTls ? AccountFlag::NoStartTLS : 0u);
-    Account *account = mailAccount(AccountSMTP, implicitTls ? server->tlsPort : server->startTlsPort,
-                                   flags, "tester", password);
+    Account *account = mailAccount(AccountType::SMTP,
+                                   implicitTls ? server->tlsPort : server->startTlsPort, flags, "tester",
+                                   password);
     QMap<QByteArray, OutgoingMessage> expected;
     for (int n = 1; n <= count; ++n) {
         const OutgoingMessage m = outgoing(n);
@@ -259,7 +260,7 @@ void TestSmtpSender::wrongPasswordKeepsOutbox()
 {
     SmtpServer *server = freshSmtp("tester", "right");
     QVERIFY(server);
-    Account *account = mailAccount(AccountSMTP, server->startTlsPort, AccountFlag::UseTLS,
+    Account *account = mailAccount(AccountType::SMTP, server->startTlsPort, AccountFlag::UseTLS,
                                    "tester", "wrong-one");
     QVERIFY(queueInOutbox(account, simpleMessage));
     SMTPSender sender(account, outboxGroup);
@@ -276,7 +277,7 @@ void TestSmtpSender::unreadableMessageCountsAsFailed()
 {
     SmtpServer *server = freshSmtp("tester", "secret");
     QVERIFY(server);
-    Account *account = mailAccount(AccountSMTP, server->startTlsPort, 0, QString(), QString());
+    Account *account = mailAccount(AccountType::SMTP, server->startTlsPort, 0, QString(), QString());
     QVERIFY(queueInOutbox(account, simpleMessage));
     QVERIFY(queueInOutbox(account, outgoing(3).raw));
     const QList<int> numbers = outboxGroup->messageNumbers(account);
@@ -297,7 +298,7 @@ void TestSmtpSender::unfiledMessageIsHeldNotResent()
     Config::setBool(ConfigKey::KeepSentMail, true);
     SmtpServer *server = freshSmtp("tester", "secret");
     QVERIFY(server);
-    Account *account = mailAccount(AccountSMTP, server->startTlsPort, 0, QString(), QString());
+    Account *account = mailAccount(AccountType::SMTP, server->startTlsPort, 0, QString(), QString());
     QVERIFY(queueInOutbox(account, simpleMessage));
     const int number = outboxGroup->messageNumbers(account).first();
     // "Sent mail" cannot take the message: its directory is a file.
@@ -545,7 +546,7 @@ void TestSmtpSender::dialogues()
     if (shortTimeouts)
         SMTPSender::setTimeoutsForTesting([](int ms) { return ms / 200; });
     transcript::Server server(script);
-    Account *account = mailAccount(AccountSMTP, 25, flags, "tester", "secret");
+    Account *account = mailAccount(AccountType::SMTP, 25, flags, "tester", "secret");
     QVERIFY(queueInOutbox(account, message));
     SMTPSender sender(account, outboxGroup);
     const ClientReport report = runSender(sender, 15000);
@@ -570,7 +571,7 @@ void TestSmtpSender::injectedStartTlsSaysWhatHappened()
 {
     transcript::Server server(ehlo({"STARTTLS"})
                               + QStringList{"C: STARTTLS", "S: 220 go\\r\\n250 AUTH PLAIN", "wait"});
-    Account *account = mailAccount(AccountSMTP, 25, AccountFlag::UseTLS, "tester", "secret");
+    Account *account = mailAccount(AccountType::SMTP, 25, AccountFlag::UseTLS, "tester", "secret");
     QVERIFY(queueInOutbox(account, simpleMessage));
     SMTPSender sender(account, outboxGroup);
     const ClientReport report = runSender(sender, 15000);
@@ -589,7 +590,7 @@ void TestSmtpSender::refusedLoginAsksAgain()
          ehlo({"AUTH PLAIN"})
              + QStringList{"C: AUTH PLAIN " + QString::fromLatin1(right), "S: 235 ok"}
              + sendOne});
-    Account *account = mailAccount(AccountSMTP, 25, 0, "tester", "secret");
+    Account *account = mailAccount(AccountType::SMTP, 25, 0, "tester", "secret");
     QVERIFY(queueInOutbox(account, simpleMessage));
     int prompts = 0;
     setLoginRunnerForTesting([&prompts](AccountLogin &dialog) {
@@ -622,7 +623,7 @@ void TestSmtpSender::refusedRecipientOverTwoLines()
                       "C: RSET", "S: 250 ok"}
         + sendOne;
     transcript::Server server(script);
-    Account *account = mailAccount(AccountSMTP, 25, 0, QString(), QString());
+    Account *account = mailAccount(AccountType::SMTP, 25, 0, QString(), QString());
     // Two messages alike: whichever goes first is refused.
     QVERIFY(queueInOutbox(account, simpleMessage));
     QVERIFY(queueInOutbox(account, simpleMessage));
@@ -670,7 +671,7 @@ void TestSmtpSender::envelopeSender()
     QFETCH(QString, mailFrom);
     SmtpServer *server = freshSmtp("tester", "secret");
     QVERIFY(server);
-    Account *account = mailAccount(AccountSMTP, server->startTlsPort, 0, QString(), QString());
+    Account *account = mailAccount(AccountType::SMTP, server->startTlsPort, 0, QString(), QString());
     QVERIFY(queueInOutbox(account, headers + "\nbody\n"));
     SMTPSender sender(account, outboxGroup);
     const ClientReport report = runSender(sender, 20000);
@@ -723,7 +724,7 @@ void TestSmtpSender::internationalAddresses()
     QFETCH(bool, saysSmtpUtf8);
     SmtpServer *server = freshSmtp("tester", "secret", {}, smtpUtf8);
     QVERIFY(server);
-    Account *account = mailAccount(AccountSMTP, server->startTlsPort, 0, QString(), QString());
+    Account *account = mailAccount(AccountType::SMTP, server->startTlsPort, 0, QString(), QString());
     const QByteArray international = headers + "Subject: international\n\nbody\n";
     QVERIFY(queueInOutbox(account, international));
     QVERIFY(queueInOutbox(account, simpleMessage));

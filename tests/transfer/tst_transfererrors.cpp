@@ -28,7 +28,7 @@ namespace {
 
 Account *newAccount(const QString &name, qint32 id)
 {
-    return new Account(name, AccountPOP3, QStringLiteral("h"), 110, QString(), QString(),
+    return new Account(name, AccountType::POP3, QStringLiteral("h"), 110, QString(), QString(),
                        AccountFlag::Logging, 0, 0, 0, 0, 0, 0, 0, 0, QString(), QString(), 0, 0,
                        0, id);
 }

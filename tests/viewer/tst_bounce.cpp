@@ -92,7 +92,7 @@ private slots:
         Config::resetToDefaults();
         Config::setBool(ConfigKey::AutoSend, false);
         deleteAllAccounts();
-        new Account(QStringLiteral("Out"), AccountSMTP, QStringLiteral("smtp.example"), 25,
+        new Account(QStringLiteral("Out"), AccountType::SMTP, QStringLiteral("smtp.example"), 25,
                     QString(), QString(), 0, 0, 0, 0, 0, 0, 0, 0, 0, QString(), QString(), 0, 0,
                     0, 7);
         outbox = new Group(QStringLiteral("Outbox"), GroupType::Outbox);

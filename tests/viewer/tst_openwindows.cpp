@@ -138,7 +138,7 @@ MessageList *TestOpenWindows::listFor(bool newMail)
         folder->columnString = QStringLiteral("SFR");
         folder->sortString = QStringLiteral("R");
         folderList = std::make_unique<MessageList>(nullptr);
-        folderList->setGroup(folder, 3, true);
+        folderList->setGroup(folder, ListDisplayMode::EveryMessage, true);
         return folderList.get();
     }
     if (!NewMail::instance())

@@ -10,6 +10,8 @@
 #include <QTextBlock>
 #include <QTextLayout>
 
+using Kind = MessageHighlighter::Kind;
+
 class TestQuoteLevel : public QObject
 {
     Q_OBJECT
@@ -90,10 +92,10 @@ private slots:
         MessageEdit edit;
         edit.setPlainText(QStringLiteral("plain\n> quoted\n-- \n> after sig\nmore"));
         QTextBlock block = edit.document()->begin();
-        const QColor sig = MessageHighlighter::kindColour(MessageHighlighter::Signature);
-        QCOMPARE(blockColour(block), MessageHighlighter::kindColour(0));
+        const QColor sig = MessageHighlighter::kindColour(Kind::Signature);
+        QCOMPARE(blockColour(block), MessageHighlighter::kindColour(Kind::Unquoted));
         block = block.next();
-        QCOMPARE(blockColour(block), MessageHighlighter::kindColour(1));
+        QCOMPARE(blockColour(block), MessageHighlighter::kindColour(Kind::Quote1));
         for (block = block.next(); block.isValid(); block = block.next())
             QCOMPARE(blockColour(block), sig);
     }
@@ -103,14 +105,14 @@ private slots:
         MessageEdit edit;
         edit.setPlainText(QStringLiteral("--\n--  \n> x"));
         QTextBlock block = edit.document()->begin();
-        QCOMPARE(blockColour(block), MessageHighlighter::kindColour(0));
-        QCOMPARE(blockColour(block.next().next()), MessageHighlighter::kindColour(1));
+        QCOMPARE(blockColour(block), MessageHighlighter::kindColour(Kind::Unquoted));
+        QCOMPARE(blockColour(block.next().next()), MessageHighlighter::kindColour(Kind::Quote1));
     }
 
     void highlighterColoursFromSettings()
     {
         Config::setInt(ConfigKey::ReadColourQ2, 0x123456);
-        QCOMPARE(MessageHighlighter::kindColour(2), QColor(QStringLiteral("#123456")));
+        QCOMPARE(MessageHighlighter::kindColour(Kind::Quote2), QColor(QStringLiteral("#123456")));
     }
 
     void highlighterLinks_data()
@@ -177,7 +179,7 @@ private slots:
                 QCOMPARE(range.format.anchorHref(), href);
                 QCOMPARE(range.start, start);
                 QCOMPARE(range.length, int(href.size()));
-                QCOMPARE(range.format.foreground().color(), MessageHighlighter::kindColour(6));
+                QCOMPARE(range.format.foreground().color(), MessageHighlighter::kindColour(Kind::URL));
                 found = true;
             }
         }

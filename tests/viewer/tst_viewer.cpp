@@ -116,7 +116,7 @@ private:
         Group *group = target ? target : folder;
         const int number = group->storeMessage(message, 0);
         // Opened as a list showing it opens it, so that a replaced message renews its summary.
-        group->open(nullptr, 3);
+        group->open(nullptr, ListDisplayMode::EveryMessage);
         return number;
     }
 
@@ -469,9 +469,9 @@ private slots:
         const int n = folder->storeMessageData(raw, headerOnly, nullptr, 0, 0, false, false,
                                                false, 0, 0, false);
         QVERIFY(n > 0);
-        folder->open(nullptr, 3);
+        folder->open(nullptr, ListDisplayMode::EveryMessage);
         Account *news = newsAccount
-            ? new Account(QStringLiteral("News"), AccountNews, QStringLiteral("news.example"), 119,
+            ? new Account(QStringLiteral("News"), AccountType::News, QStringLiteral("news.example"), 119,
                           QString(), QString(), 0, 0, 0, 0, 0, 0, 0, 0, 0, QString(), QString(),
                           0, 0, 0, 7)
             : nullptr;
@@ -693,7 +693,7 @@ private slots:
         QFETCH(bool, handled);
         QFETCH(int, modeAfter);
         Config::setInt(ConfigKey::SendReadReceipts, mode);
-        new Account(QStringLiteral("Out"), AccountSMTP, QStringLiteral("smtp.example"), 25,
+        new Account(QStringLiteral("Out"), AccountType::SMTP, QStringLiteral("smtp.example"), 25,
                     QString(), QString(), 0, 0, 0, 0, 0, 0, 0, 0, 0, QString(), QString(), 0, 0, 0, 7);
         Group *outbox = new Group(QStringLiteral("Outbox"), GroupType::Outbox);
         outboxGroup = outbox;
@@ -729,7 +729,7 @@ private slots:
 
     void ownReceiptAddressNeverPrompts()
     {
-        new Account(QStringLiteral("Out"), AccountSMTP, QStringLiteral("smtp.example"), 25,
+        new Account(QStringLiteral("Out"), AccountType::SMTP, QStringLiteral("smtp.example"), 25,
                     QString(), QString(), 0, 0, 0, 0, 0, 0, 0, 0, 0, QString(), QString(), 0, 0, 0, 7);
         outboxGroup = new Group(QStringLiteral("Outbox"), GroupType::Outbox);
         static int standIn = 0;

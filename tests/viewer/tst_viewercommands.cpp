@@ -39,7 +39,7 @@ private:
     {
         Message message(raw);
         const int number = folder->storeMessage(message, 0);
-        folder->open(nullptr, 3);
+        folder->open(nullptr, ListDisplayMode::EveryMessage);
         return number;
     }
 

@@ -159,7 +159,7 @@ private:
         Message message(raw);
         const int number = group->storeMessage(message, 0);
         if (open)
-            group->open(nullptr, 3);
+            group->open(nullptr, ListDisplayMode::EveryMessage);
         return number;
     }
 

@@ -127,7 +127,7 @@ void TestViewerPalette::htmlFollowsTheReadingColours()
     Config::setInt(ConfigKey::ReadColourFG, foreground);
     Message message(plainHtml);
     const int number = folder->storeMessage(message, 0);
-    folder->open(nullptr, 3);
+    folder->open(nullptr, ListDisplayMode::EveryMessage);
 
     MessageViewer viewer(nullptr, true, nullptr);
     viewer.resize(520, 360);
