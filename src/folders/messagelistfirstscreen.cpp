@@ -1,6 +1,8 @@
 // The first screen of a large group: while the store opens it in slices (seconds at a million
-// messages), the rows that will head the list are found from the index alone and shown, so
-// that the window shows the folder at once. The fill's rows replace them when it ends.
+// messages), the rows that will head the list are found from the index alone (a threaded
+// list's heads from the store's look at the thread links before any summary is made) and
+// shown, so that the window shows the folder at once. The fill's rows replace them when it
+// ends.
 #include "folders/messagelist.h"
 
 #include "folders/grouplistview.h"
@@ -9,12 +11,15 @@
 #include "folders/messagelistmodel.h"
 
 #include "store/group.h"
+#include "store/groupopening.h"
 #include "store/indexrecord.h"
 #include "store/overview.h"
+#include "toolkit/settings/config.h"
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QScopedValueRollback>
+#include <QSet>
 
 #include <algorithm>
 #include <array>
@@ -39,7 +44,11 @@ struct Placed
 void MessageList::showFirstScreen(Group *group)
 {
     using namespace MessageColumnKind;
-    if (group != shownGroup || !awaitingOpen || build || isVirtual() || threaded
+    // Threads opened by default show replies, and a new subject starting a thread needs
+    // every reply's subject: neither is known before the summaries are made.
+    if (threaded && (expanded || Config::getBool(ConfigKey::SubjectNewThread)))
+        return;
+    if (group != shownGroup || !awaitingOpen || build || isVirtual()
         || grouping != MessageGrouping::None || model->topLevelCount() > 0
         || rows.childCount(MessageRows::fillRoot) > 0 || listColumnCount() == 0)
         return;
@@ -58,6 +67,15 @@ void MessageList::showFirstScreen(Group *group)
     const QList<int> numbers = firstScreenNumbers(group, kind);
     if (numbers.isEmpty())
         return;
+    // Which of a threaded list's heads have replies under them.
+    QSet<int> withReplies;
+    if (threaded) {
+        const QSet<int> shown(numbers.cbegin(), numbers.cend());
+        forEachFirstScreenThread(group, displayMode, [&](int number, const IndexRecord &, bool replies) {
+            if (replies && shown.contains(number))
+                withReplies.insert(number);
+        });
+    }
     std::vector<Row> made;
     made.reserve(size_t(numbers.size()));
     {
@@ -71,6 +89,8 @@ void MessageList::showFirstScreen(Group *group)
                 return;
             }
             made.push_back(makeMessageRow(summary, ownSlotFor(summary)));
+            if (withReplies.contains(number))
+                rows.set(made.back(), MessageRows::Expandable, true);
         }
     }
     model->install(made);
@@ -92,7 +112,7 @@ QList<int> MessageList::firstScreenNumbers(Group *group, int kind) const
     // The rows kept so far, the last of them on top.
     std::vector<Placed> kept;
     kept.reserve(wanted + 1);
-    const bool known = group->forEachFirstScreenMessage(displayMode, [&](int number, const IndexRecord &record) {
+    const auto consider = [&](int number, const IndexRecord &record) {
         Placed placed;
         placed.number = number;
         placed.key[0] = record.has(IndexFlag::Flagged) ? flaggedValue : 0;
@@ -114,7 +134,13 @@ QList<int> MessageList::firstScreenNumbers(Group *group, int kind) const
             std::pop_heap(kept.begin(), kept.end(), before);
             kept.pop_back();
         }
-    });
+    };
+    // A threaded list's top rows are the heads of its threads, ordered by their own keys.
+    const bool known = threaded ? forEachFirstScreenThread(group, displayMode,
+                                                           [&](int number, const IndexRecord &record, bool) {
+                                                               consider(number, record);
+                                                           })
+                                : group->forEachFirstScreenMessage(displayMode, consider);
     if (!known)
         return {};
     std::sort_heap(kept.begin(), kept.end(), before);

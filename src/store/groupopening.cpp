@@ -2,6 +2,7 @@
 
 #include "store/group.h"
 #include "store/groupindex.h"
+#include "store/groupopeningheads.h"
 #include "store/indexfile.h"
 #include "store/storeevents.h"
 #include "store/storeports.h"
@@ -128,6 +129,7 @@ const char *GroupOpening::stageName(Stage stage)
 void GroupOpening::abandon()
 {
     timer.stop();
+    threadHeads.reset();
     stage = Stage::Failed;
     viewers.clear();
     onFinished = nullptr;
@@ -205,9 +207,25 @@ bool GroupOpening::loadOverview()
     return true;
 }
 
+void GroupOpening::startThreadHeads()
+{
+    if (!sliced || runningToEnd || !group->hasFlag(GroupFlag::Threads) || !canGiveFirstScreen())
+        return;
+    // A list of unread messages hands a hidden message's replies up: its heads are not the
+    // group's.
+    bool wanted = false;
+    for (const Waiting &waiting : std::as_const(viewers))
+        wanted = wanted || waiting.mode != 1;
+    if (wanted)
+        threadHeads = std::make_unique<ThreadHeadsFinder>(group, file->bytes(), numbersUpTo, summaries->rules);
+}
+
 void GroupOpening::offerFirstScreen()
 {
     if (!sliced || runningToEnd || !file || installed)
+        return;
+    // A threaded list's first screen waits for its heads.
+    if (threadHeads && !threadHeads->done())
         return;
     // A list may give the group up while it takes its first screen, and a list that joins
     // the open later is told at the next slice.
@@ -248,6 +266,27 @@ bool GroupOpening::forEachFirstScreenMessage(
             each(record.number, record);
     }
     return true;
+}
+
+bool GroupOpening::forEachFirstScreenThread(
+    int mode, const std::function<void(int number, const IndexRecord &record, bool hasReplies)> &each) const
+{
+    if (!canGiveFirstScreen() || mode == 1 || !threadHeads || !threadHeads->found())
+        return false;
+    for (const ThreadHeadsFinder::Head &head : threadHeads->heads()) {
+        // A message removed since the heads were found is not among them; its replies come
+        // with the fill.
+        const IndexRecord *record = indexRawRecord(group, head.number);
+        if (record && !record->has(IndexFlag::Removed))
+            each(head.number, *record, head.hasReplies);
+    }
+    return true;
+}
+
+bool forEachFirstScreenThread(const Group *group, int mode,
+                              const std::function<void(int number, const IndexRecord &record, bool hasReplies)> &each)
+{
+    return group->opening && group->opening->forEachFirstScreenThread(mode, each);
 }
 
 Overview *GroupOpening::firstScreenSummary(int number) const
@@ -323,6 +362,7 @@ bool GroupOpening::makeSummaries(qsizetype limit)
         return false;
     reportProgress(0, 0);
     parser.reset();
+    threadHeads.reset();
     file.reset();
     return true;
 }
@@ -444,6 +484,7 @@ bool GroupOpening::advance(qsizetype limit)
     case Stage::LoadOverview:
         if (!loadOverview())
             return false;
+        startThreadHeads();
         offerFirstScreen();
         return true;
     case Stage::Scan:
@@ -513,8 +554,19 @@ void GroupOpening::runInSlices()
 
 void GroupOpening::slice()
 {
-    offerFirstScreen();
     sliceClock.start();
+    // The heads come first, the slices of the rest wait: finding them costs a fraction of
+    // making the summaries, and shows the list.
+    if (threadHeads && !threadHeads->done()) {
+        timer.setInterval(0);
+        timer.setObjectName(QStringLiteral("opening: thread heads"));
+        if (threadHeads->step(sliceClock, sliceMilliseconds)) {
+            timer.setObjectName(QString::fromLatin1(stageName(stage)));
+            offerFirstScreen();
+        }
+        return;
+    }
+    offerFirstScreen();
     const qsizetype limit = testLinesPerSlice > 0 ? testLinesPerSlice : openingChunk;
     bool waiting = false;
     do {

@@ -17,6 +17,7 @@ class GroupViewer;
 struct IndexRecord;
 class IndexFileReader;
 class SummaryParser;
+class ThreadHeadsFinder;
 
 // What opening a group does, in steps: the Index read, the scan of the Overview lines and the
 // check of them against the index, the summary table, threading (parents, loops, the
@@ -65,6 +66,11 @@ public:
     bool forEachFirstScreenMessage(int mode,
                                    const std::function<void(int number, const IndexRecord &record)> &each) const;
     Overview *firstScreenSummary(int number) const;
+    // The same for a threaded list: the messages that head its threads, each with whether
+    // replies go under it, as the open's threading will find them. False when the bytes
+    // could not tell (see ThreadHeadsFinder), or the list shows only some of the messages.
+    bool forEachFirstScreenThread(
+        int mode, const std::function<void(int number, const IndexRecord &record, bool hasReplies)> &each) const;
 
     // The lines that sliced opens take in a slice at most, and the Overview file size from
     // which an open is sliced (0: every open); negative values restore the defaults.
@@ -117,6 +123,8 @@ private:
     void next();
     void slice();
     void takeAppendedLines();
+    // A threaded group's heads are looked for before its first screen is offered.
+    void startThreadHeads();
     // Tells each list not yet told, while the Overview's bytes are held.
     void offerFirstScreen();
     // The bytes are held, the summaries not yet handed over, and no duplicates are hidden.
@@ -143,6 +151,7 @@ private:
     // Beside the scan's shown lines, what each summary takes of its index record.
     QList<SummaryRecord> shownRecords;
     std::unique_ptr<SummaryParser> parser;
+    std::unique_ptr<ThreadHeadsFinder> threadHeads;
     qsizetype made = 0;
     // The highest number given out when the Overview file was read: records above it are of
     // messages stored while the open ran.
@@ -153,3 +162,7 @@ private:
     qsizetype position = 0;
     qsizetype fillCount = 0;
 };
+
+// GroupOpening::forEachFirstScreenThread of the group's open; false when it is not opening.
+bool forEachFirstScreenThread(const Group *group, int mode,
+                              const std::function<void(int number, const IndexRecord &record, bool hasReplies)> &each);

@@ -306,16 +306,71 @@ bool threadOrderBefore(SummaryTable &table, Index a, Index b)
     return pathA[k] < pathB[k];
 }
 
+struct SubjectRunRoot
+{
+    Index entry;
+    quint32 keyClass;
+    bool reply;
+};
+
+namespace {
+
+// For each root, the position of its run's first root in the display order: no "re:" first,
+// then the earlier sent date, then the lower entry. Equal texts are one run; where the
+// locale collates, so are texts it holds equal.
+template<typename SentDateAt>
+std::vector<quint32> runHeads(const RunKeyTable &keys, const std::vector<SubjectRunRoot> &roots, SentDateAt sentDateAt)
+{
+    const size_t classCount = keys.keys.size();
+    std::vector<quint32> runOf(classCount);
+    std::iota(runOf.begin(), runOf.end(), 0);
+    if (QLocale().language() != QLocale::C && classCount > 1) {
+        const QCollator collator;
+        std::vector<QString> texts;
+        std::vector<QCollatorSortKey> sortKeys;
+        texts.reserve(classCount);
+        sortKeys.reserve(classCount);
+        for (size_t k = 0; k < classCount; ++k) {
+            texts.push_back(QString::fromUtf8(keys.keyAt(quint32(k))));
+            sortKeys.push_back(collator.sortKey(texts.back()));
+        }
+        std::vector<quint32> sorted(classCount);
+        std::iota(sorted.begin(), sorted.end(), 0);
+        std::stable_sort(sorted.begin(), sorted.end(), [&sortKeys](quint32 a, quint32 b) {
+            return sortKeys[a].compare(sortKeys[b]) < 0;
+        });
+        for (size_t k = 1; k < classCount; ++k) {
+            const quint32 start = runOf[sorted[k - 1]];
+            if (QString::localeAwareCompare(texts[start], texts[sorted[k]]) == 0)
+                runOf[sorted[k]] = start;
+        }
+    }
+    constexpr quint32 noRoot = ~quint32(0);
+    std::vector<quint32> first(classCount, noRoot);
+    const auto before = [&roots, &sentDateAt](quint32 a, quint32 b) {
+        if (roots[a].reply != roots[b].reply)
+            return !roots[a].reply;
+        if (sentDateAt(a) != sentDateAt(b))
+            return sentDateAt(a) < sentDateAt(b);
+        return roots[a].entry < roots[b].entry;
+    };
+    for (quint32 i = 0; i < quint32(roots.size()); ++i) {
+        quint32 &head = first[runOf[roots[i].keyClass]];
+        if (head == noRoot || before(i, head))
+            head = i;
+    }
+    std::vector<quint32> heads(roots.size());
+    for (size_t i = 0; i < roots.size(); ++i)
+        heads[i] = first[runOf[roots[i].keyClass]];
+    return heads;
+}
+
+} // namespace
+
 struct SubjectRuns::Classes
 {
     RunKeyTable keys;
-    struct Root
-    {
-        Index entry;
-        quint32 keyClass;
-        bool reply;
-    };
-    std::vector<Root> roots;
+    std::vector<SubjectRunRoot> roots;
 };
 
 SubjectRuns::SubjectRuns(SummaryTable &summaries)
@@ -345,56 +400,46 @@ bool SubjectRuns::keyRoots(qsizetype maxEntries)
 void SubjectRuns::link()
 {
     keyRoots(-1);
-    RunKeyTable &keys = classes->keys;
-    const size_t classCount = keys.keys.size();
-    // Equal texts are one run; where the locale collates, so are texts it holds equal.
-    std::vector<quint32> runOf(classCount);
-    std::iota(runOf.begin(), runOf.end(), 0);
-    if (QLocale().language() != QLocale::C && classCount > 1) {
-        const QCollator collator;
-        std::vector<QString> texts;
-        std::vector<QCollatorSortKey> sortKeys;
-        texts.reserve(classCount);
-        sortKeys.reserve(classCount);
-        for (size_t k = 0; k < classCount; ++k) {
-            texts.push_back(QString::fromUtf8(keys.keyAt(quint32(k))));
-            sortKeys.push_back(collator.sortKey(texts.back()));
-        }
-        std::vector<quint32> sorted(classCount);
-        std::iota(sorted.begin(), sorted.end(), 0);
-        std::stable_sort(sorted.begin(), sorted.end(), [&sortKeys](quint32 a, quint32 b) {
-            return sortKeys[a].compare(sortKeys[b]) < 0;
-        });
-        for (size_t k = 1; k < classCount; ++k) {
-            const quint32 start = runOf[sorted[k - 1]];
-            if (QString::localeAwareCompare(texts[start], texts[sorted[k]]) == 0)
-                runOf[sorted[k]] = start;
-        }
-    }
-    // The first root of each run in the display order: no "re:" first, then the earlier
-    // sent date, then (the sort being stable over ascending numbers) the lower number.
-    std::vector<Index> first(classCount, noEntry);
-    const auto before = [this](const Classes::Root &a, Index b, bool bReply) {
-        if (a.reply != bReply)
-            return !a.reply;
-        if (table.sentDate(a.entry) != table.sentDate(b))
-            return table.sentDate(a.entry) < table.sentDate(b);
-        return a.entry < b;
-    };
-    std::vector<bool> firstReply(classCount, false);
-    for (const Classes::Root &root : classes->roots) {
-        const quint32 run = runOf[root.keyClass];
-        if (first[run] == noEntry || before(root, first[run], firstReply[run])) {
-            first[run] = root.entry;
-            firstReply[run] = root.reply;
-        }
-    }
-    for (const Classes::Root &root : classes->roots) {
-        const Index start = first[runOf[root.keyClass]];
-        if (start != root.entry)
-            table.setParent(root.entry, start, true);
+    const std::vector<SubjectRunRoot> &roots = classes->roots;
+    const std::vector<quint32> heads =
+        runHeads(classes->keys, roots, [this, &roots](quint32 i) { return table.sentDate(roots[i].entry); });
+    for (size_t i = 0; i < roots.size(); ++i) {
+        if (heads[i] != i)
+            table.setParent(roots[i].entry, roots[heads[i]].entry, true);
     }
     classes.reset();
+}
+
+struct RootRuns::Classes
+{
+    RunKeyTable keys;
+    std::vector<SubjectRunRoot> roots;
+    std::vector<quint32> sentDates;
+    QByteArray buffer;
+};
+
+RootRuns::RootRuns() : classes(std::make_unique<Classes>())
+{
+}
+
+RootRuns::~RootRuns() = default;
+
+void RootRuns::add(quint32 id, QByteArrayView subject, quint32 sentDate)
+{
+    bool reply = false;
+    const QByteArrayView key = subjectRunKey(subject, &reply, classes->buffer);
+    classes->roots.push_back({Index(id), classes->keys.classOf(key), reply});
+    classes->sentDates.push_back(sentDate);
+}
+
+std::vector<quint32> RootRuns::heads() const
+{
+    const std::vector<SubjectRunRoot> &roots = classes->roots;
+    const std::vector<quint32> &sent = classes->sentDates;
+    std::vector<quint32> heads = runHeads(classes->keys, roots, [&sent](quint32 i) { return sent[i]; });
+    for (quint32 &head : heads)
+        head = roots[head].entry;
+    return heads;
 }
 
 // --- The display order, made on first use ---------------------------------------------------
