@@ -12,6 +12,7 @@
 #include "toolkit/platform/hugepages.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QScopedValueRollback>
 
 #include <thread>
@@ -130,6 +131,7 @@ void GroupOpening::abandon()
 {
     timer.stop();
     threadHeads.reset();
+    earlyFile.reset();
     stage = Stage::Failed;
     viewers.clear();
     onFinished = nullptr;
@@ -144,7 +146,11 @@ void GroupOpening::fail()
 bool GroupOpening::readIndex(qsizetype limit)
 {
     if (!indexReader) {
-        if (indexHeld(group)) {
+        const bool held = indexHeld(group);
+        // A threaded list's heads are sought beside the read, from the Index file while no
+        // slot holds the records yet.
+        startThreadHeads(held ? QString() : group->filePath(QStringLiteral("Index")));
+        if (held) {
             if (indexFor(group))
                 return true;
             fail();
@@ -174,18 +180,52 @@ bool GroupOpening::readIndex(qsizetype limit)
     return true;
 }
 
-bool GroupOpening::loadOverview()
+namespace {
+
+// The number of the last line of file bytes, 0 when there is none.
+int lastLineNumberOf(QByteArrayView bytes)
+{
+    qsizetype end = bytes.size();
+    while (end > 0 && bytes.at(end - 1) == '\n')
+        --end;
+    const qsizetype start = bytes.first(end).lastIndexOf('\n') + 1;
+    return qMax(0, overviewLineNumber(bytes.sliced(start, end - start)));
+}
+
+} // namespace
+
+bool GroupOpening::mapOverview()
 {
     group->closeOverviewFile();
-    file = std::make_unique<OverviewFileBytes>();
-    // The file's bytes stay whole for the open: lines and fields are views into them, and
-    // only the texts a summary keeps are decoded.
-    if (!file->load(group->filePath(QStringLiteral("Overview")))) {
+    const QFileInfo info(group->filePath(QStringLiteral("Overview")));
+    // The bytes the heads' search mapped are the open's when the file is as it was then.
+    if (earlyFile && info.size() == earlyFileSize && info.lastModified() == earlyFileModified)
+        file = std::move(earlyFile);
+    else
+        file = mappedOverview();
+    if (!file) {
         fail();
         return false;
     }
     overviewBytes = file->bytes().size();
     numbersUpTo = group->highestNumber;
+    return true;
+}
+
+std::unique_ptr<OverviewFileBytes> GroupOpening::mappedOverview()
+{
+    auto bytes = std::make_unique<OverviewFileBytes>();
+    // The file's bytes stay whole for the open: lines and fields are views into them, and
+    // only the texts a summary keeps are decoded.
+    if (!bytes->load(group->filePath(QStringLiteral("Overview"))))
+        return nullptr;
+    return bytes;
+}
+
+bool GroupOpening::loadOverview()
+{
+    if (!file && !mapOverview())
+        return false;
     const bool hideDeleted = group->hasFlag(GroupFlag::HideDeleted);
     // A record a shown line, mostly: tens of megabytes at a million, reserved untouched.
     if (GroupIndex *slot = indexFor(group)) {
@@ -207,22 +247,35 @@ bool GroupOpening::loadOverview()
     return true;
 }
 
-void GroupOpening::startThreadHeads()
+void GroupOpening::startThreadHeads(const QString &indexPath)
 {
-    if (!sliced || runningToEnd || !group->hasFlag(GroupFlag::Threads) || !canGiveFirstScreen())
+    if (!sliced || runningToEnd || !group->hasFlag(GroupFlag::Threads)
+        || summaries->rules.hideDuplicates)
         return;
     // A list of unread messages hands a hidden message's replies up: its heads are not the
     // group's.
     bool wanted = false;
     for (const Waiting &waiting : std::as_const(viewers))
         wanted = wanted || waiting.mode != 1;
-    if (wanted)
-        threadHeads = std::make_unique<ThreadHeadsFinder>(group, file->bytes(), numbersUpTo, summaries->rules);
+    if (!wanted)
+        return;
+    // The search maps the Overview before the Index is read: the highest number the group
+    // knows may not be its files' yet, and the bytes' last line bounds what they hold.
+    group->closeOverviewFile();
+    const QFileInfo info(group->filePath(QStringLiteral("Overview")));
+    earlyFileSize = info.size();
+    earlyFileModified = info.lastModified();
+    earlyFile = mappedOverview();
+    if (earlyFile)
+        threadHeads = std::make_unique<ThreadHeadsFinder>(group, earlyFile->bytes(),
+                                                          lastLineNumberOf(earlyFile->bytes()),
+                                                          summaries->rules, indexPath);
 }
 
 void GroupOpening::offerFirstScreen()
 {
-    if (!sliced || runningToEnd || !file || installed)
+    // Before the records are read, the lists would ask for every one at once.
+    if (!sliced || runningToEnd || !file || stage <= Stage::ReadIndex || installed)
         return;
     // A threaded list's first screen waits for its heads.
     if (threadHeads && !threadHeads->done())
@@ -242,7 +295,8 @@ void GroupOpening::offerFirstScreen()
 
 bool GroupOpening::canGiveFirstScreen() const
 {
-    return file && !installed && !summaries->rules.hideDuplicates && stage != Stage::Failed;
+    return file && stage > Stage::ReadIndex && !installed && !summaries->rules.hideDuplicates
+           && stage != Stage::Failed;
 }
 
 bool GroupOpening::forEachFirstScreenMessage(
@@ -323,8 +377,19 @@ bool GroupOpening::scan(qsizetype limit)
         return false;
     }
     reportProgress(0, scanned.lineCount);
-    // Every column and the Message-ID table sized once, from the lines shown.
-    summaries->table->reserve(scanned.shownLines.size());
+    return true;
+}
+
+// Each a step of its own: at a million messages either takes tens of milliseconds (the
+// table's first touch of its Message-ID slots, the helpers' start).
+bool GroupOpening::prepareSummaries()
+{
+    if (!tableReserved) {
+        // Every column and the Message-ID table sized once, from the lines shown.
+        summaries->table->reserve(scanned.shownLines.size());
+        tableReserved = true;
+        return false;
+    }
     // The list prefix comes off before the reply prefixes, and only through its hook on
     // this thread; without it the helpers take the reply prefixes off.
     const SummaryRules &rules = summaries->rules;
@@ -338,6 +403,8 @@ bool GroupOpening::scan(qsizetype limit)
 
 bool GroupOpening::makeSummaries(qsizetype limit)
 {
+    if (!parser && !prepareSummaries())
+        return false;
     const SummaryRules &rules = summaries->rules;
     SummaryTable &table = *summaries->table;
     const int total = scanned.lineCount;
@@ -362,7 +429,22 @@ bool GroupOpening::makeSummaries(qsizetype limit)
         return false;
     reportProgress(0, 0);
     parser.reset();
+    return true;
+}
+
+bool GroupOpening::headsAwaited() const
+{
+    return threadHeads && !threadHeads->done() && !runningToEnd;
+}
+
+bool GroupOpening::releaseBytes()
+{
+    // A search of the heads still under way shows its first screen before the bytes go: the
+    // summaries came first only in a small group, where the wait is short.
+    if (headsAwaited())
+        return false;
     threadHeads.reset();
+    earlyFile.reset();
     file.reset();
     return true;
 }
@@ -484,7 +566,6 @@ bool GroupOpening::advance(qsizetype limit)
     case Stage::LoadOverview:
         if (!loadOverview())
             return false;
-        startThreadHeads();
         offerFirstScreen();
         return true;
     case Stage::Scan:
@@ -492,7 +573,7 @@ bool GroupOpening::advance(qsizetype limit)
     case Stage::Summaries:
         return makeSummaries(limit);
     case Stage::Parents:
-        return findParents(limit);
+        return ((!file && !earlyFile) || releaseBytes()) && findParents(limit);
     case Stage::Loops:
         return breakLoops(limit);
     case Stage::RootKeys:
@@ -555,27 +636,21 @@ void GroupOpening::runInSlices()
 void GroupOpening::slice()
 {
     sliceClock.start();
-    // The heads come first, the slices of the rest wait: finding them costs a fraction of
-    // making the summaries, and shows the list.
-    if (threadHeads && !threadHeads->done()) {
-        timer.setInterval(0);
-        timer.setObjectName(QStringLiteral("opening: thread heads"));
-        if (threadHeads->step(sliceClock, sliceMilliseconds)) {
-            timer.setObjectName(QString::fromLatin1(stageName(stage)));
-            offerFirstScreen();
-        }
-        return;
-    }
+    // The heads' search runs on a helper beside the open's other steps, which do not wait for
+    // it (the records of a slot held already are read here, a slice at a time).
+    if (threadHeads && !threadHeads->done())
+        threadHeads->step(sliceClock, sliceMilliseconds);
     offerFirstScreen();
     const qsizetype limit = testLinesPerSlice > 0 ? testLinesPerSlice : openingChunk;
     bool waiting = false;
     do {
         if (advance(limit))
             next();
-        waiting = parser && parser->waitsForHelper();
+        waiting = (parser && parser->waitsForHelper()) || (stage == Stage::Parents && headsAwaited());
     } while (testLinesPerSlice == 0 && !waiting && stage != Stage::Done
              && stage != Stage::Failed && sliceClock.elapsed() < sliceMilliseconds);
-    // Waiting for a helper's chunk: a millisecond's rest leaves the helper the processor.
+    // Waiting for a helper's chunk or the heads: a millisecond's rest leaves the helper the
+    // processor.
     timer.setInterval(waiting ? 1 : 0);
     if (stage == Stage::Done || stage == Stage::Failed)
         complete();

@@ -4,6 +4,7 @@
 #include "store/summarybuilding.h"
 #include "store/threading.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QList>
 #include <QObject>
@@ -111,9 +112,18 @@ private:
     // One stage's work up to the limit; true when the stage is done.
     bool advance(qsizetype limit);
     bool readIndex(qsizetype limit);
+    // The Overview's bytes held for the open, and the highest number they may hold.
+    bool mapOverview();
+    std::unique_ptr<OverviewFileBytes> mappedOverview();
     bool loadOverview();
     bool scan(qsizetype limit);
+    // The table sized and the parser started, in two steps; true once both are done.
+    bool prepareSummaries();
     bool makeSummaries(qsizetype limit);
+    // The Overview's bytes and the heads' search go once the summaries are made; false while
+    // the search still runs.
+    bool releaseBytes();
+    bool headsAwaited() const;
     bool findParents(qsizetype limit);
     bool breakLoops(qsizetype limit);
     void install();
@@ -123,8 +133,9 @@ private:
     void next();
     void slice();
     void takeAppendedLines();
-    // A threaded group's heads are looked for before its first screen is offered.
-    void startThreadHeads();
+    // A threaded group's heads are looked for before its first screen is offered; from the
+    // Index file given, or from the slot.
+    void startThreadHeads(const QString &indexPath);
     // Tells each list not yet told, while the Overview's bytes are held.
     void offerFirstScreen();
     // The bytes are held, the summaries not yet handed over, and no duplicates are hidden.
@@ -145,11 +156,17 @@ private:
     // The group's Index writes when the reader started.
     quint64 indexWritesAtRead = 0;
     std::unique_ptr<OverviewFileBytes> file;
+    // The bytes a threaded list's heads are sought in, mapped before the Index is read, and
+    // the file as they were mapped; the open's own once it finds the file unchanged.
+    std::unique_ptr<OverviewFileBytes> earlyFile;
+    qint64 earlyFileSize = -1;
+    QDateTime earlyFileModified;
     qint64 overviewBytes = 0;
     std::unique_ptr<OverviewScanner> scanner;
     OverviewScan scanned;
     // Beside the scan's shown lines, what each summary takes of its index record.
     QList<SummaryRecord> shownRecords;
+    bool tableReserved = false;
     std::unique_ptr<SummaryParser> parser;
     std::unique_ptr<ThreadHeadsFinder> threadHeads;
     qsizetype made = 0;

@@ -2,16 +2,36 @@
 
 #include "store/group.h"
 #include "store/groupindex.h"
+#include "store/groupopeningblocks.h"
 #include "store/indexrecord.h"
 #include "store/overview.h"
 #include "store/summarythreading.h"
 #include "store/summarytexts.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QHashFunctions>
 #include <QVarLengthArray>
 
+#include <array>
+#include <atomic>
+#include <cstring>
+#include <thread>
+
 namespace {
+
+namespace L = IndexRecordLayout;
+
+// The search's arrays, one entry a number.
+template <typename T>
+using Column = std::vector<T, SearchBlockAllocator<T>>;
+
+// Gives the array's memory back (assigning {} would keep it).
+template <typename T>
+void release(T &column)
+{
+    T().swap(column);
+}
 
 constexpr qint32 noParent = -1;
 constexpr qint32 unknownParent = 0;
@@ -39,7 +59,10 @@ struct HeadsLineFields
 class HeadsHeldIds
 {
 public:
-    HeadsHeldIds(QByteArrayView bytes, const std::vector<HeadsLineFields> &fields) : bytes(bytes), fields(fields) {}
+    HeadsHeldIds(QByteArrayView bytes, const Column<HeadsLineFields> &fields)
+        : bytes(bytes), fields(fields)
+    {
+    }
 
     void reserve(size_t count)
     {
@@ -57,6 +80,8 @@ public:
         const quint32 hash = hashOf(key);
         buckets[bucketFor(key, hash)] = {number, hash};
     }
+
+    void release() { Column<Bucket>().swap(buckets); }
 
     qint32 find(QByteArrayView key) const
     {
@@ -76,7 +101,10 @@ private:
         quint32 hash = 0;
     };
 
-    quint32 hashOf(QByteArrayView key) const { return quint32(qHashBits(key.data(), size_t(key.size()), seed)); }
+    quint32 hashOf(QByteArrayView key) const
+    {
+        return quint32(qHashBits(key.data(), size_t(key.size()), seed));
+    }
 
     size_t bucketFor(QByteArrayView key, quint32 hash) const
     {
@@ -88,8 +116,8 @@ private:
     }
 
     QByteArrayView bytes;
-    const std::vector<HeadsLineFields> &fields;
-    std::vector<Bucket> buckets;
+    const Column<HeadsLineFields> &fields;
+    Column<Bucket> buckets;
     size_t seed = QHashSeed::globalSeed();
 };
 
@@ -97,7 +125,7 @@ namespace {
 
 // The parent the stored numbers give (threadEntry's climb): a held message, noParent, or
 // unknownParent where the references decide.
-qint32 storedParentOf(qint32 number, const std::vector<qint32> &stored, const std::vector<quint8> &held)
+qint32 storedParentOf(qint32 number, const Column<qint32> &stored, const Column<quint8> &held)
 {
     QVarLengthArray<qint32, 16> climbed;
     for (qint32 n = stored[size_t(number)]; n != unknownParent;) {
@@ -147,35 +175,68 @@ qint32 referencedParentOf(qint32 number, QByteArrayView references, const HeadsH
 
 struct ThreadHeadsFinder::Work
 {
-    enum class Phase { Records, Lines, Ids, Parents, Loops, Keys, Replies, Done, Failed };
+    enum class Phase { Records, Lines, Parents, Ids, References, Loops, Keys, Replies, Done, Failed };
 
     Group *group;
     QByteArrayView bytes;
     int numbersUpTo;
     SummaryRules rules;
+    bool hideDeleted = false;
     Phase phase = Phase::Records;
     size_t position = 0;
+    // Past the index records the search reads only the file bytes and its own arrays: it
+    // runs on a helper while the window's thread goes on with the open. The list prefix's
+    // hook runs on the window's thread alone, so with it the roots' subjects come back here.
+    std::thread helper;
+    std::atomic<bool> helperRunning{false};
+    std::atomic<bool> cancelled{false};
+    // The Index file itself, read on the helper, when no slot held the group's records at the
+    // start: the open's own read of it goes on meanwhile.
+    QFile indexFile;
+    bool recordsFromFile = false;
 
-    std::vector<qint32> stored;
+    Column<qint32> stored;
     // 1 held, 2 held and its line found.
-    std::vector<quint8> held;
-    std::vector<quint32> sentDates;
+    Column<quint8> held;
+    Column<quint32> sentDates;
     size_t heldCount = 0;
     int lastLineNumber = 0;
-    std::vector<HeadsLineFields> fields;
+    Column<HeadsLineFields> fields;
+    // Made only when a stored parent number leaves a reply's parent open.
     HeadsHeldIds ids{bytes, fields};
-    std::vector<qint32> parents;
-    std::vector<qint32> marks;
+    size_t parentsOpen = 0;
+    size_t rootCount = 0;
+    Column<qint32> parents;
+    Column<qint32> marks;
     std::vector<qint32> roots;
     std::unique_ptr<RootRuns> runs = std::make_unique<RootRuns>();
     std::vector<quint32> runHeads;
-    std::vector<quint8> replies;
+    Column<quint8> replies;
     std::vector<Head> heads;
 
-    Work(Group *g, QByteArrayView b, int upTo, const SummaryRules &r)
-        : group(g), bytes(b), numbersUpTo(upTo), rules(r)
+    Work(Group *g, QByteArrayView b, int upTo, const SummaryRules &r, const QString &indexPath)
+        : group(g), bytes(b), numbersUpTo(upTo), rules(r),
+          hideDeleted(g->hasFlag(GroupFlag::HideDeleted)), indexFile(indexPath),
+          recordsFromFile(!indexPath.isEmpty())
     {
     }
+    ~Work()
+    {
+        cancelled.store(true, std::memory_order_relaxed);
+        if (helper.joinable())
+            helper.join();
+    }
+
+    bool finished() const { return phase == Phase::Done || phase == Phase::Failed; }
+    // The phases a helper may run: the rest of the search, or up to the roots' subjects.
+    bool helperMayRun() const
+    {
+        return (phase > Phase::Records || recordsFromFile) && !finished()
+               && (phase != Phase::Keys || !rules.stripListPrefix);
+    }
+    // One piece of the current phase, up to the item given.
+    void advance(size_t until);
+    void runOnHelper();
 
     size_t span() const { return size_t(numbersUpTo) + 1; }
     void next(Phase to)
@@ -190,26 +251,56 @@ struct ThreadHeadsFinder::Work
     }
 
     // Each phase works through a number of items; false when it gave up the whole search.
+    void startRecords();
+    bool takeRecord(const IndexRecord &record);
+    void endRecords();
     bool readRecords(size_t until);
+    bool readRecordFile(size_t until);
     bool readLines(size_t until);
-    bool hashIds(size_t until);
     bool findParents(size_t until);
+    bool hashIds(size_t until);
+    bool findReferencedParents(size_t until);
     bool findLoops(size_t until);
     bool keyRoots(size_t until);
     bool markReplies(size_t until);
 };
+
+void ThreadHeadsFinder::Work::startRecords()
+{
+    stored.assign(span(), unknownParent);
+    held.assign(span(), quint8(0));
+    sentDates.assign(span(), quint32(0));
+}
+
+bool ThreadHeadsFinder::Work::takeRecord(const IndexRecord &record)
+{
+    // A link's record lies in another group's index, read there as it is needed.
+    if (record.has(IndexFlag::Link))
+        return fail();
+    if (record.number <= 0)
+        return true;
+    stored[size_t(record.number)] = record.parent;
+    if (record.has(IndexFlag::Removed) || (hideDeleted && record.has(IndexFlag::Deleted)))
+        return true;
+    held[size_t(record.number)] = 1;
+    sentDates[size_t(record.number)] = record.sentDate;
+    ++heldCount;
+    return true;
+}
+
+void ThreadHeadsFinder::Work::endRecords()
+{
+    fields.assign(span(), HeadsLineFields());
+    next(Phase::Lines);
+}
 
 bool ThreadHeadsFinder::Work::readRecords(size_t until)
 {
     GroupIndex *slot = indexFor(group);
     if (!slot)
         return fail();
-    if (position == 0) {
-        stored.assign(span(), unknownParent);
-        held.assign(span(), 0);
-        sentDates.assign(span(), 0);
-    }
-    const bool hideDeleted = group->hasFlag(GroupFlag::HideDeleted);
+    if (position == 0)
+        startRecords();
     const size_t end = qMin(until, size_t(slot->records.size()));
     for (; position < end; ++position) {
         const IndexRecord &record = slot->records.at(qsizetype(position));
@@ -217,63 +308,134 @@ bool ThreadHeadsFinder::Work::readRecords(size_t until)
             position = size_t(slot->records.size());
             break;
         }
-        // A link's record lies in another group's index, read there as it is needed.
-        if (record.has(IndexFlag::Link))
-            return fail();
-        if (record.number <= 0)
-            continue;
-        stored[size_t(record.number)] = record.parent;
-        if (record.has(IndexFlag::Removed) || (hideDeleted && record.has(IndexFlag::Deleted)))
-            continue;
-        held[size_t(record.number)] = 1;
-        sentDates[size_t(record.number)] = record.sentDate;
-        ++heldCount;
+        if (!takeRecord(record))
+            return false;
     }
-    if (position == size_t(slot->records.size())) {
-        fields.resize(span());
-        next(Phase::Lines);
+    if (position == size_t(slot->records.size()))
+        endRecords();
+    return true;
+}
+
+bool ThreadHeadsFinder::Work::readRecordFile(size_t until)
+{
+    if (position == 0) {
+        if (!indexFile.open(QIODevice::ReadOnly) || indexFile.size() % L::Size != 0)
+            return fail();
+        startRecords();
+    }
+    const size_t count = size_t(indexFile.size() / L::Size);
+    const size_t end = qMin(until, count);
+    // The file read a block at a time, as the open's reader reads it, into a block reused.
+    std::array<uchar, L::Size * 256> block;
+    while (position < end) {
+        const size_t take = qMin(end - position, block.size() / L::Size);
+        const qint64 bytes = qint64(take * L::Size);
+        if (indexFile.read(reinterpret_cast<char *>(block.data()), bytes) != bytes)
+            return fail();
+        for (size_t i = 0; i < take; ++i) {
+            const IndexRecord record = IndexRecord::deserialise(block.data() + i * L::Size);
+            if (record.number > numbersUpTo) {
+                position = count;
+                break;
+            }
+            if (!takeRecord(record))
+                return false;
+        }
+        if (position < count)
+            position += take;
+    }
+    if (position == count) {
+        indexFile.close();
+        endRecords();
     }
     return true;
 }
 
 bool ThreadHeadsFinder::Work::readLines(size_t until)
 {
-    const auto spanOf = [this](QByteArrayView field) {
-        return HeadsSpan{quint32(field.data() - bytes.data()), quint32(field.size())};
+    const char *const base = bytes.data();
+    const qsizetype size = bytes.size();
+    const auto spanOf = [base](const char *from, const char *to) {
+        return HeadsSpan{quint32(from - base), quint32(to - from)};
     };
-    qsizetype at = qsizetype(position == 0 ? 0 : position);
+    qsizetype at = qsizetype(position);
     // The position is a byte offset: the lines looked at are counted apart.
     const size_t stop = until - position;
-    for (size_t looked = 0; at < bytes.size() && looked < stop; ++looked) {
-        qsizetype end = bytes.indexOf('\n', at);
-        if (end < 0)
-            end = bytes.size();
-        const QByteArrayView line = bytes.sliced(at, end - at);
-        at = end + 1;
-        const int number = overviewLineNumber(line);
+    for (size_t looked = 0; at < size && looked < stop; ++looked) {
+        const char *const start = base + at;
+        const char *newline = static_cast<const char *>(std::memchr(start, '\n', size_t(size - at)));
+        const char *const end = newline ? newline : base + size;
+        at = (end - base) + 1;
+        const int number = overviewLineNumber(QByteArrayView(start, end));
         if (number <= 0 || number > numbersUpTo || held[size_t(number)] != 1)
             continue;
+        // The fields up to the references: number, subject, sender, Message-ID, references.
+        const char *tabs[5];
+        int found = 0;
+        for (const char *from = start; found < 5;) {
+            const char *tab = static_cast<const char *>(std::memchr(from, '\t', size_t(end - from)));
+            if (!tab)
+                break;
+            tabs[found++] = tab;
+            from = tab + 1;
+        }
         // Lines out of order, or an older writer's escaped ones: the summaries read them.
-        if (number < lastLineNumber || !line.contains('\t'))
+        if (number < lastLineNumber || found == 0)
             return fail();
         lastLineNumber = number;
-        QByteArrayView split[overviewLineFieldCount];
-        const int count = splitOverviewLineFields(line, split);
-        if ((count >= 4 && split[3].contains('\\')) || (count >= 5 && split[4].contains('\\')))
-            return fail();
+        const auto fieldEnd = [&](int k) { return k < found ? tabs[k] : end; };
         HeadsLineFields &f = fields[size_t(number)];
-        if (count >= 2)
-            f.subject = spanOf(split[1]);
-        if (count >= 4)
-            f.id = spanOf(split[3]);
-        if (count >= 5)
-            f.references = spanOf(split[4]);
+        f.subject = spanOf(tabs[0] + 1, fieldEnd(1));
+        if (found >= 3)
+            f.id = spanOf(tabs[2] + 1, fieldEnd(3));
+        if (found >= 4)
+            f.references = spanOf(tabs[3] + 1, fieldEnd(4));
+        if (std::memchr(base + f.id.start, '\\', f.id.length)
+            || std::memchr(base + f.references.start, '\\', f.references.length))
+            return fail();
         held[size_t(number)] = 2;
     }
     // The position is the byte the next line starts at.
     position = size_t(at);
-    if (at < bytes.size())
+    if (at < size)
         return true;
+    parents.assign(span(), noParent);
+    next(Phase::Parents);
+    return true;
+}
+
+// The parents the stored numbers give; the references decide the rest, once every held id
+// is hashed.
+bool ThreadHeadsFinder::Work::findParents(size_t until)
+{
+    QByteArray kept;
+    const size_t end = qMin(until, span());
+    for (position = qMax<size_t>(position, 1); position < end; ++position) {
+        if (!held[position])
+            continue;
+        // A held message without a line: the open finds the group damaged.
+        if (held[position] == 1)
+            return fail();
+        const qint32 number = qint32(position);
+        const HeadsSpan &r = fields[position].references;
+        if (r.length == 0)
+            continue;
+        const QByteArrayView references = referencesWithoutOwn(bytes.sliced(r.start, r.length),
+                                                               ids.idOf(number), kept);
+        if (references.isEmpty())
+            continue;
+        parents[position] = storedParentOf(number, stored, held);
+        if (parents[position] == unknownParent)
+            ++parentsOpen;
+    }
+    if (position < span())
+        return true;
+    release(stored);
+    if (parentsOpen == 0) {
+        marks.assign(span(), qint32(0));
+        next(Phase::Loops);
+        return true;
+    }
     ids.reserve(heldCount);
     next(Phase::Ids);
     return true;
@@ -283,41 +445,30 @@ bool ThreadHeadsFinder::Work::hashIds(size_t until)
 {
     const size_t end = qMin(until, span());
     for (position = qMax<size_t>(position, 1); position < end; ++position) {
-        // A held message without a line: the open finds the group damaged.
-        if (held[position] == 1)
-            return fail();
         if (held[position])
             ids.insert(qint32(position));
     }
-    if (position == span()) {
-        parents.assign(span(), noParent);
-        next(Phase::Parents);
-    }
+    if (position == span())
+        next(Phase::References);
     return true;
 }
 
-bool ThreadHeadsFinder::Work::findParents(size_t until)
+bool ThreadHeadsFinder::Work::findReferencedParents(size_t until)
 {
     QByteArray kept;
     const size_t end = qMin(until, span());
     for (position = qMax<size_t>(position, 1); position < end; ++position) {
-        if (!held[position])
+        if (!held[position] || parents[position] != unknownParent)
             continue;
         const qint32 number = qint32(position);
         const HeadsSpan &r = fields[position].references;
-        const QByteArrayView references =
-            referencesWithoutOwn(bytes.sliced(r.start, r.length), ids.idOf(number), kept);
-        qint32 parent = noParent;
-        if (!references.isEmpty()) {
-            parent = storedParentOf(number, stored, held);
-            if (parent == unknownParent)
-                parent = referencedParentOf(number, references, ids);
-        }
-        parents[position] = parent;
+        const QByteArrayView references = referencesWithoutOwn(bytes.sliced(r.start, r.length),
+                                                               ids.idOf(number), kept);
+        parents[position] = referencedParentOf(number, references, ids);
     }
     if (position == span()) {
-        stored = {};
-        marks.assign(span(), 0);
+        ids.release();
+        marks.assign(span(), qint32(0));
         next(Phase::Loops);
     }
     return true;
@@ -329,6 +480,8 @@ bool ThreadHeadsFinder::Work::findLoops(size_t until)
     const size_t end = qMin(until, span());
     for (position = qMax<size_t>(position, 1); position < end; ++position) {
         const qint32 start = qint32(position);
+        if (held[position] && parents[position] == noParent)
+            ++rootCount;
         if (marks[position] != 0)
             continue;
         marks[position] = start;
@@ -341,7 +494,8 @@ bool ThreadHeadsFinder::Work::findLoops(size_t until)
         }
     }
     if (position == span()) {
-        marks = {};
+        release(marks);
+        runs->reserve(rootCount);
         next(Phase::Keys);
     }
     return true;
@@ -370,11 +524,11 @@ bool ThreadHeadsFinder::Work::keyRoots(size_t until)
         buffer.clear();
     }
     if (position == span()) {
-        fields = {};
-        sentDates = {};
+        release(fields);
+        release(sentDates);
         runHeads = runs->heads();
         runs.reset();
-        replies.assign(span(), 0);
+        replies.assign(span(), quint8(0));
         next(Phase::Replies);
     }
     return true;
@@ -397,18 +551,18 @@ bool ThreadHeadsFinder::Work::markReplies(size_t until)
         if (runHeads[i] == quint32(roots[i]))
             heads.push_back({roots[i], replies[size_t(roots[i])] != 0});
     }
-    held = {};
-    parents = {};
-    roots = {};
-    runHeads = {};
-    replies = {};
+    release(held);
+    release(parents);
+    release(roots);
+    release(runHeads);
+    release(replies);
     next(Phase::Done);
     return true;
 }
 
 ThreadHeadsFinder::ThreadHeadsFinder(Group *group, QByteArrayView overviewBytes, int numbersUpTo,
-                                     const SummaryRules &rules)
-    : work(std::make_unique<Work>(group, overviewBytes, numbersUpTo, rules))
+                                     const SummaryRules &rules, const QString &indexPath)
+    : work(std::make_unique<Work>(group, overviewBytes, numbersUpTo, rules, indexPath))
 {
     if (numbersUpTo <= 0 || overviewBytes.size() >= qsizetype(0xFFFFFFFF))
         work->fail();
@@ -416,31 +570,75 @@ ThreadHeadsFinder::ThreadHeadsFinder(Group *group, QByteArrayView overviewBytes,
 
 ThreadHeadsFinder::~ThreadHeadsFinder() = default;
 
+void ThreadHeadsFinder::Work::advance(size_t until)
+{
+    switch (phase) {
+    case Phase::Records:
+        recordsFromFile ? readRecordFile(until) : readRecords(until);
+        break;
+    case Phase::Lines:
+        readLines(until);
+        break;
+    case Phase::Parents:
+        findParents(until);
+        break;
+    case Phase::Ids:
+        hashIds(until);
+        break;
+    case Phase::References:
+        findReferencedParents(until);
+        break;
+    case Phase::Loops:
+        findLoops(until);
+        break;
+    case Phase::Keys:
+        keyRoots(until);
+        break;
+    case Phase::Replies:
+        markReplies(until);
+        break;
+    case Phase::Done:
+    case Phase::Failed:
+        break;
+    }
+}
+
+void ThreadHeadsFinder::Work::runOnHelper()
+{
+    helperRunning.store(true, std::memory_order_relaxed);
+    helper = std::thread([this] {
+        while (helperMayRun() && !cancelled.load(std::memory_order_relaxed))
+            advance(position + itemsPerLook);
+        helperRunning.store(false, std::memory_order_release);
+    });
+}
+
 bool ThreadHeadsFinder::step(const QElapsedTimer &clock, qint64 untilMilliseconds)
 {
     Work &w = *work;
-    while (!done()) {
+    if (w.helper.joinable()) {
+        if (w.helperRunning.load(std::memory_order_acquire) && untilMilliseconds >= 0)
+            return false;
+        w.helper.join();
+    }
+    while (!w.finished()) {
+        if (untilMilliseconds >= 0 && w.helperMayRun()) {
+            w.runOnHelper();
+            return false;
+        }
         if (untilMilliseconds >= 0 && clock.elapsed() >= untilMilliseconds)
             return false;
-        const size_t until = untilMilliseconds < 0 ? ~size_t(0) / 2 : w.position + itemsPerLook;
-        switch (w.phase) {
-        case Work::Phase::Records: w.readRecords(until); break;
-        case Work::Phase::Lines: w.readLines(until); break;
-        case Work::Phase::Ids: w.hashIds(until); break;
-        case Work::Phase::Parents: w.findParents(until); break;
-        case Work::Phase::Loops: w.findLoops(until); break;
-        case Work::Phase::Keys: w.keyRoots(until); break;
-        case Work::Phase::Replies: w.markReplies(until); break;
-        case Work::Phase::Done:
-        case Work::Phase::Failed: break;
-        }
+        w.advance(untilMilliseconds < 0 ? ~size_t(0) / 2 : w.position + itemsPerLook);
     }
     return true;
 }
 
 bool ThreadHeadsFinder::done() const
 {
-    return work->phase == Work::Phase::Done || work->phase == Work::Phase::Failed;
+    // The phase is the helper's while it runs.
+    if (work->helperRunning.load(std::memory_order_acquire))
+        return false;
+    return work->finished();
 }
 
 bool ThreadHeadsFinder::found() const

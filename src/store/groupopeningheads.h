@@ -3,6 +3,7 @@
 #include "store/summarybuilding.h"
 
 #include <QByteArrayView>
+#include <QString>
 
 #include <memory>
 #include <vector>
@@ -26,13 +27,18 @@ public:
         bool hasReplies = false;
     };
 
-    ThreadHeadsFinder(Group *group, QByteArrayView overviewBytes, int numbersUpTo, const SummaryRules &rules);
+    // With an Index file's path the records come from the file, read on a helper thread
+    // (no slot holds them yet); without, from the group's slot on the caller's thread.
+    ThreadHeadsFinder(Group *group, QByteArrayView overviewBytes, int numbersUpTo,
+                      const SummaryRules &rules, const QString &indexPath = QString());
     ~ThreadHeadsFinder();
     ThreadHeadsFinder(const ThreadHeadsFinder &) = delete;
     ThreadHeadsFinder &operator=(const ThreadHeadsFinder &) = delete;
 
-    // Works until the clock passes the milliseconds given (all of it when negative); true
-    // once done, with heads found or given up.
+    // Works until the clock passes the milliseconds given (all of it when negative, on the
+    // caller's thread); true once done, with heads found or given up. The part that needs
+    // only the bytes (and the Index file) runs on a helper thread, which this starts and
+    // returns at once; the caller asks again, in later turns, until done.
     bool step(const QElapsedTimer &clock, qint64 untilMilliseconds);
     bool done() const;
     bool found() const;

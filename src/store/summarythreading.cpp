@@ -43,7 +43,8 @@ private:
     QSet<int> many;
 };
 
-// The roots' run keys as one array of bytes, each distinct key once, with its class.
+// The roots' run keys as one array of bytes, each distinct key once, with its class. A slot
+// keeps its key's hash: a probe past another key, and a growth, read no key's bytes.
 struct RunKeyTable
 {
     std::vector<char> bytes;
@@ -53,7 +54,13 @@ struct RunKeyTable
         quint32 length = 0;
     };
     std::vector<Key> keys;
-    std::vector<quint32> buckets{std::vector<quint32>(1024, 0)};
+    struct Slot
+    {
+        // The class plus one; 0 for an empty slot.
+        quint32 key = 0;
+        quint32 hash = 0;
+    };
+    std::vector<Slot> buckets{std::vector<Slot>(1024)};
     size_t seed = QHashSeed::globalSeed();
 
     QByteArrayView keyAt(quint32 k) const
@@ -61,33 +68,45 @@ struct RunKeyTable
         return QByteArrayView(bytes.data() + keys[k].start, keys[k].length);
     }
 
+    // Room for so many classes without growing.
+    void reserve(size_t classes)
+    {
+        size_t size = buckets.size();
+        while (size < classes * 2)
+            size *= 2;
+        if (size > buckets.size())
+            rehash(size);
+        keys.reserve(classes);
+    }
+
     quint32 classOf(QByteArrayView key)
     {
         if ((keys.size() + 1) * 2 > buckets.size())
-            grow();
+            rehash(buckets.size() * 2);
         const size_t mask = buckets.size() - 1;
-        size_t at = qHashBits(key.data(), size_t(key.size()), seed) & mask;
-        for (; buckets[at] != 0; at = (at + 1) & mask) {
-            if (keyAt(buckets[at] - 1) == key)
-                return buckets[at] - 1;
+        const quint32 hash = quint32(qHashBits(key.data(), size_t(key.size()), seed));
+        size_t at = hash & mask;
+        for (; buckets[at].key != 0; at = (at + 1) & mask) {
+            if (buckets[at].hash == hash && keyAt(buckets[at].key - 1) == key)
+                return buckets[at].key - 1;
         }
         const quint32 k = quint32(keys.size());
         keys.push_back({quint32(bytes.size()), quint32(key.size())});
         bytes.insert(bytes.end(), key.begin(), key.end());
-        buckets[at] = k + 1;
+        buckets[at] = {k + 1, hash};
         return k;
     }
 
-    void grow()
+    void rehash(size_t size)
     {
-        std::vector<quint32> old = std::exchange(buckets, std::vector<quint32>(buckets.size() * 2, 0));
+        std::vector<Slot> old = std::exchange(buckets, {});
+        assignWithHugePages(buckets, size, Slot());
         const size_t mask = buckets.size() - 1;
-        for (quint32 slot : old) {
-            if (slot == 0)
+        for (const Slot &slot : old) {
+            if (slot.key == 0)
                 continue;
-            const QByteArrayView key = keyAt(slot - 1);
-            size_t at = qHashBits(key.data(), size_t(key.size()), seed) & mask;
-            while (buckets[at] != 0)
+            size_t at = slot.hash & mask;
+            while (buckets[at].key != 0)
                 at = (at + 1) & mask;
             buckets[at] = slot;
         }
@@ -423,6 +442,13 @@ RootRuns::RootRuns() : classes(std::make_unique<Classes>())
 }
 
 RootRuns::~RootRuns() = default;
+
+void RootRuns::reserve(size_t roots)
+{
+    classes->keys.reserve(roots);
+    classes->roots.reserve(roots);
+    classes->sentDates.reserve(roots);
+}
 
 void RootRuns::add(quint32 id, QByteArrayView subject, quint32 sentDate)
 {

@@ -67,6 +67,8 @@ public:
     RootRuns(const RootRuns &) = delete;
     RootRuns &operator=(const RootRuns &) = delete;
 
+    // Room for so many roots, added without growing.
+    void reserve(size_t roots);
     void add(quint32 id, QByteArrayView subject, quint32 sentDate);
     // For each root in the order added, the id of the first root of its run.
     std::vector<quint32> heads() const;
