@@ -37,6 +37,8 @@ struct Placed
     // Promoted flag, the key and its second, the group's own tie-break (the number).
     std::array<qint64, 4> key{};
     int number = 0;
+    // A thread's head with replies under it.
+    bool replies = false;
 };
 
 } // namespace
@@ -64,18 +66,11 @@ void MessageList::showFirstScreen(Group *group)
     if (!total && ((kind != Sent && kind != Size) || sortKeys[1] != 0))
         return;
     noteSort(column, ascending);
-    const QList<int> numbers = firstScreenNumbers(group, kind);
-    if (numbers.isEmpty())
-        return;
     // Which of a threaded list's heads have replies under them.
     QSet<int> withReplies;
-    if (threaded) {
-        const QSet<int> shown(numbers.cbegin(), numbers.cend());
-        forEachFirstScreenThread(group, displayMode, [&](int number, const IndexRecord &, bool replies) {
-            if (replies && shown.contains(number))
-                withReplies.insert(number);
-        });
-    }
+    const QList<int> numbers = firstScreenNumbers(group, kind, &withReplies);
+    if (numbers.isEmpty())
+        return;
     std::vector<Row> made;
     made.reserve(size_t(numbers.size()));
     {
@@ -97,7 +92,7 @@ void MessageList::showFirstScreen(Group *group)
     list->header()->setSortIndicator(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
 }
 
-QList<int> MessageList::firstScreenNumbers(Group *group, int kind) const
+QList<int> MessageList::firstScreenNumbers(Group *group, int kind, QSet<int> *withReplies) const
 {
     const int rowHeight = qMax(1, list->fontMetrics().height());
     const size_t wanted = size_t(qMax(leastFirstScreenRows, 3 * list->viewport()->height() / rowHeight));
@@ -112,9 +107,10 @@ QList<int> MessageList::firstScreenNumbers(Group *group, int kind) const
     // The rows kept so far, the last of them on top.
     std::vector<Placed> kept;
     kept.reserve(wanted + 1);
-    const auto consider = [&](int number, const IndexRecord &record) {
+    const auto consider = [&](int number, const IndexRecord &record, bool replies) {
         Placed placed;
         placed.number = number;
+        placed.replies = replies;
         placed.key[0] = record.has(IndexFlag::Flagged) ? flaggedValue : 0;
         switch (kind) {
         case Received:
@@ -136,18 +132,21 @@ QList<int> MessageList::firstScreenNumbers(Group *group, int kind) const
         }
     };
     // A threaded list's top rows are the heads of its threads, ordered by their own keys.
-    const bool known = threaded ? forEachFirstScreenThread(group, displayMode,
-                                                           [&](int number, const IndexRecord &record, bool) {
-                                                               consider(number, record);
-                                                           })
-                                : group->forEachFirstScreenMessage(displayMode, consider);
+    const bool known = threaded ? forEachFirstScreenThread(group, displayMode, consider)
+                                : group->forEachFirstScreenMessage(
+                                      displayMode, [&](int number, const IndexRecord &record) {
+                                          consider(number, record, false);
+                                      });
     if (!known)
         return {};
     std::sort_heap(kept.begin(), kept.end(), before);
     QList<int> numbers;
     numbers.reserve(qsizetype(kept.size()));
-    for (const Placed &placed : kept)
+    for (const Placed &placed : kept) {
         numbers.append(placed.number);
+        if (placed.replies)
+            withReplies->insert(placed.number);
+    }
     return numbers;
 }
 

@@ -272,25 +272,28 @@ void GroupOpening::startThreadHeads(const QString &indexPath)
                                                           summaries->rules, indexPath);
 }
 
-void GroupOpening::offerFirstScreen()
+bool GroupOpening::offerFirstScreen()
 {
     // Before the records are read, the lists would ask for every one at once.
     if (!sliced || runningToEnd || !file || stage <= Stage::ReadIndex || installed)
-        return;
+        return false;
     // A threaded list's first screen waits for its heads.
     if (threadHeads && !threadHeads->done())
-        return;
+        return false;
     // A list may give the group up while it takes its first screen, and a list that joins
     // the open later is told at the next slice.
+    bool offered = false;
     for (qsizetype i = 0; i < viewers.size() && stage != Stage::Failed;) {
         if (std::exchange(viewers[i].offered, true)) {
             ++i;
             continue;
         }
         emit storeEvents().viewerFirstScreen(viewers.at(i).viewer, group);
+        offered = true;
         // The list of lists may have changed under the call: from the start again.
         i = 0;
     }
+    return offered;
 }
 
 bool GroupOpening::canGiveFirstScreen() const
@@ -638,20 +641,28 @@ void GroupOpening::slice()
     sliceClock.start();
     // The heads' search runs on a helper beside the open's other steps, which do not wait for
     // it (the records of a slot held already are read here, a slice at a time).
-    if (threadHeads && !threadHeads->done())
+    const bool headsAwaitedHere = threadHeads && !threadHeads->done();
+    if (headsAwaitedHere)
         threadHeads->step(sliceClock, sliceMilliseconds);
-    offerFirstScreen();
+    // A list that took its first screen paints it before the open goes on.
+    if (offerFirstScreen()) {
+        timer.setInterval(0);
+        return;
+    }
     const qsizetype limit = testLinesPerSlice > 0 ? testLinesPerSlice : openingChunk;
     bool waiting = false;
+    bool headsFound = false;
     do {
         if (advance(limit))
             next();
         waiting = (parser && parser->waitsForHelper()) || (stage == Stage::Parents && headsAwaited());
-    } while (testLinesPerSlice == 0 && !waiting && stage != Stage::Done
+        // Heads found meanwhile are offered at the start of the next slice.
+        headsFound = headsAwaitedHere && threadHeads && threadHeads->done();
+    } while (testLinesPerSlice == 0 && !waiting && !headsFound && stage != Stage::Done
              && stage != Stage::Failed && sliceClock.elapsed() < sliceMilliseconds);
     // Waiting for a helper's chunk or the heads: a millisecond's rest leaves the helper the
     // processor.
-    timer.setInterval(waiting ? 1 : 0);
+    timer.setInterval(waiting && !headsFound ? 1 : 0);
     if (stage == Stage::Done || stage == Stage::Failed)
         complete();
 }

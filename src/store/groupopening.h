@@ -136,8 +136,8 @@ private:
     // A threaded group's heads are looked for before its first screen is offered; from the
     // Index file given, or from the slot.
     void startThreadHeads(const QString &indexPath);
-    // Tells each list not yet told, while the Overview's bytes are held.
-    void offerFirstScreen();
+    // Tells each list not yet told, while the Overview's bytes are held; true when one was.
+    bool offerFirstScreen();
     // The bytes are held, the summaries not yet handed over, and no duplicates are hidden.
     bool canGiveFirstScreen() const;
     void reportProgress(int done, int total);
