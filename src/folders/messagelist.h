@@ -345,8 +345,9 @@ private:
     // The group's sort order as the list's sort keys, with the column and direction it
     // names; false when it has none.
     bool readGroupSort(int *column, bool *ascending);
-    // The numbers that head the list in the sort noted, read from the index alone.
-    QList<int> firstScreenNumbers(Group *group, int kind) const;
+    // The numbers that head the list in the sort noted, read from the index alone; those of
+    // a threaded list's heads with replies under them also go into withReplies.
+    QList<int> firstScreenNumbers(Group *group, int kind, QSet<int> *withReplies) const;
     // The first screen's rows go, the fill's take their place; the current and selected
     // messages stay so.
     void replaceFirstScreen(const std::vector<Row> &topRows);

@@ -1,6 +1,8 @@
 // The first screen of a large group: while the store opens it in slices (seconds at a million
-// messages), the rows that will head the list are found from the index alone and shown, so
-// that the window shows the folder at once. The fill's rows replace them when it ends.
+// messages), the rows that will head the list are found from the index alone (a threaded
+// list's heads from the store's look at the thread links before any summary is made) and
+// shown, so that the window shows the folder at once. The fill's rows replace them when it
+// ends.
 #include "folders/messagelist.h"
 
 #include "folders/grouplistview.h"
@@ -9,12 +11,15 @@
 #include "folders/messagelistmodel.h"
 
 #include "store/group.h"
+#include "store/groupopening.h"
 #include "store/indexrecord.h"
 #include "store/overview.h"
+#include "toolkit/settings/config.h"
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QScopedValueRollback>
+#include <QSet>
 
 #include <algorithm>
 #include <array>
@@ -32,6 +37,8 @@ struct Placed
     // Promoted flag, the key and its second, the group's own tie-break (the number).
     std::array<qint64, 4> key{};
     int number = 0;
+    // A thread's head with replies under it.
+    bool replies = false;
 };
 
 } // namespace
@@ -39,7 +46,11 @@ struct Placed
 void MessageList::showFirstScreen(Group *group)
 {
     using namespace MessageColumnKind;
-    if (group != shownGroup || !awaitingOpen || build || isVirtual() || threaded
+    // Threads opened by default show replies, and a new subject starting a thread needs
+    // every reply's subject: neither is known before the summaries are made.
+    if (threaded && (expanded || Config::getBool(ConfigKey::SubjectNewThread)))
+        return;
+    if (group != shownGroup || !awaitingOpen || build || isVirtual()
         || grouping != MessageGrouping::None || model->topLevelCount() > 0
         || rows.childCount(MessageRows::fillRoot) > 0 || listColumnCount() == 0)
         return;
@@ -55,7 +66,9 @@ void MessageList::showFirstScreen(Group *group)
     if (!total && ((kind != Sent && kind != Size) || sortKeys[1] != 0))
         return;
     noteSort(column, ascending);
-    const QList<int> numbers = firstScreenNumbers(group, kind);
+    // Which of a threaded list's heads have replies under them.
+    QSet<int> withReplies;
+    const QList<int> numbers = firstScreenNumbers(group, kind, &withReplies);
     if (numbers.isEmpty())
         return;
     std::vector<Row> made;
@@ -71,13 +84,15 @@ void MessageList::showFirstScreen(Group *group)
                 return;
             }
             made.push_back(makeMessageRow(summary, ownSlotFor(summary)));
+            if (withReplies.contains(number))
+                rows.set(made.back(), MessageRows::Expandable, true);
         }
     }
     model->install(made);
     list->header()->setSortIndicator(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
 }
 
-QList<int> MessageList::firstScreenNumbers(Group *group, int kind) const
+QList<int> MessageList::firstScreenNumbers(Group *group, int kind, QSet<int> *withReplies) const
 {
     const int rowHeight = qMax(1, list->fontMetrics().height());
     const size_t wanted = size_t(qMax(leastFirstScreenRows, 3 * list->viewport()->height() / rowHeight));
@@ -92,9 +107,10 @@ QList<int> MessageList::firstScreenNumbers(Group *group, int kind) const
     // The rows kept so far, the last of them on top.
     std::vector<Placed> kept;
     kept.reserve(wanted + 1);
-    const bool known = group->forEachFirstScreenMessage(displayMode, [&](int number, const IndexRecord &record) {
+    const auto consider = [&](int number, const IndexRecord &record, bool replies) {
         Placed placed;
         placed.number = number;
+        placed.replies = replies;
         placed.key[0] = record.has(IndexFlag::Flagged) ? flaggedValue : 0;
         switch (kind) {
         case Received:
@@ -114,14 +130,23 @@ QList<int> MessageList::firstScreenNumbers(Group *group, int kind) const
             std::pop_heap(kept.begin(), kept.end(), before);
             kept.pop_back();
         }
-    });
+    };
+    // A threaded list's top rows are the heads of its threads, ordered by their own keys.
+    const bool known = threaded ? forEachFirstScreenThread(group, displayMode, consider)
+                                : group->forEachFirstScreenMessage(
+                                      displayMode, [&](int number, const IndexRecord &record) {
+                                          consider(number, record, false);
+                                      });
     if (!known)
         return {};
     std::sort_heap(kept.begin(), kept.end(), before);
     QList<int> numbers;
     numbers.reserve(qsizetype(kept.size()));
-    for (const Placed &placed : kept)
+    for (const Placed &placed : kept) {
         numbers.append(placed.number);
+        if (placed.replies)
+            withReplies->insert(placed.number);
+    }
     return numbers;
 }
 

@@ -2,6 +2,7 @@
 
 #include "store/group.h"
 #include "store/groupindex.h"
+#include "store/groupopeningheads.h"
 #include "store/indexfile.h"
 #include "store/storeevents.h"
 #include "store/storeports.h"
@@ -11,6 +12,7 @@
 #include "toolkit/platform/hugepages.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QScopedValueRollback>
 
 #include <thread>
@@ -128,6 +130,8 @@ const char *GroupOpening::stageName(Stage stage)
 void GroupOpening::abandon()
 {
     timer.stop();
+    threadHeads.reset();
+    earlyFile.reset();
     stage = Stage::Failed;
     viewers.clear();
     onFinished = nullptr;
@@ -142,7 +146,11 @@ void GroupOpening::fail()
 bool GroupOpening::readIndex(qsizetype limit)
 {
     if (!indexReader) {
-        if (indexHeld(group)) {
+        const bool held = indexHeld(group);
+        // A threaded list's heads are sought beside the read, from the Index file while no
+        // slot holds the records yet.
+        startThreadHeads(held ? QString() : group->filePath(QStringLiteral("Index")));
+        if (held) {
             if (indexFor(group))
                 return true;
             fail();
@@ -172,18 +180,52 @@ bool GroupOpening::readIndex(qsizetype limit)
     return true;
 }
 
-bool GroupOpening::loadOverview()
+namespace {
+
+// The number of the last line of file bytes, 0 when there is none.
+int lastLineNumberOf(QByteArrayView bytes)
+{
+    qsizetype end = bytes.size();
+    while (end > 0 && bytes.at(end - 1) == '\n')
+        --end;
+    const qsizetype start = bytes.first(end).lastIndexOf('\n') + 1;
+    return qMax(0, overviewLineNumber(bytes.sliced(start, end - start)));
+}
+
+} // namespace
+
+bool GroupOpening::mapOverview()
 {
     group->closeOverviewFile();
-    file = std::make_unique<OverviewFileBytes>();
-    // The file's bytes stay whole for the open: lines and fields are views into them, and
-    // only the texts a summary keeps are decoded.
-    if (!file->load(group->filePath(QStringLiteral("Overview")))) {
+    const QFileInfo info(group->filePath(QStringLiteral("Overview")));
+    // The bytes the heads' search mapped are the open's when the file is as it was then.
+    if (earlyFile && info.size() == earlyFileSize && info.lastModified() == earlyFileModified)
+        file = std::move(earlyFile);
+    else
+        file = mappedOverview();
+    if (!file) {
         fail();
         return false;
     }
     overviewBytes = file->bytes().size();
     numbersUpTo = group->highestNumber;
+    return true;
+}
+
+std::unique_ptr<OverviewFileBytes> GroupOpening::mappedOverview()
+{
+    auto bytes = std::make_unique<OverviewFileBytes>();
+    // The file's bytes stay whole for the open: lines and fields are views into them, and
+    // only the texts a summary keeps are decoded.
+    if (!bytes->load(group->filePath(QStringLiteral("Overview"))))
+        return nullptr;
+    return bytes;
+}
+
+bool GroupOpening::loadOverview()
+{
+    if (!file && !mapOverview())
+        return false;
     const bool hideDeleted = group->hasFlag(GroupFlag::HideDeleted);
     // A record a shown line, mostly: tens of megabytes at a million, reserved untouched.
     if (GroupIndex *slot = indexFor(group)) {
@@ -205,26 +247,59 @@ bool GroupOpening::loadOverview()
     return true;
 }
 
-void GroupOpening::offerFirstScreen()
+void GroupOpening::startThreadHeads(const QString &indexPath)
 {
-    if (!sliced || runningToEnd || !file || installed)
+    if (!sliced || runningToEnd || !group->hasFlag(GroupFlag::Threads)
+        || summaries->rules.hideDuplicates)
         return;
+    // A list of unread messages hands a hidden message's replies up: its heads are not the
+    // group's.
+    bool wanted = false;
+    for (const Waiting &waiting : std::as_const(viewers))
+        wanted = wanted || waiting.mode != ListDisplayMode::UnreadOrFlagged;
+    if (!wanted)
+        return;
+    // The search maps the Overview before the Index is read: the highest number the group
+    // knows may not be its files' yet, and the bytes' last line bounds what they hold.
+    group->closeOverviewFile();
+    const QFileInfo info(group->filePath(QStringLiteral("Overview")));
+    earlyFileSize = info.size();
+    earlyFileModified = info.lastModified();
+    earlyFile = mappedOverview();
+    if (earlyFile)
+        threadHeads = std::make_unique<ThreadHeadsFinder>(group, earlyFile->bytes(),
+                                                          lastLineNumberOf(earlyFile->bytes()),
+                                                          summaries->rules, indexPath);
+}
+
+bool GroupOpening::offerFirstScreen()
+{
+    // Before the records are read, the lists would ask for every one at once.
+    if (!sliced || runningToEnd || !file || stage <= Stage::ReadIndex || installed)
+        return false;
+    // A threaded list's first screen waits for its heads.
+    if (threadHeads && !threadHeads->done())
+        return false;
     // A list may give the group up while it takes its first screen, and a list that joins
     // the open later is told at the next slice.
+    bool offered = false;
     for (qsizetype i = 0; i < viewers.size() && stage != Stage::Failed;) {
         if (std::exchange(viewers[i].offered, true)) {
             ++i;
             continue;
         }
         emit storeEvents().viewerFirstScreen(viewers.at(i).viewer, group);
+        offered = true;
         // The list of lists may have changed under the call: from the start again.
         i = 0;
     }
+    return offered;
 }
 
 bool GroupOpening::canGiveFirstScreen() const
 {
-    return file && !installed && !summaries->rules.hideDuplicates && stage != Stage::Failed;
+    return file && stage > Stage::ReadIndex && !installed && !summaries->rules.hideDuplicates
+           && stage != Stage::Failed;
 }
 
 bool GroupOpening::forEachFirstScreenMessage(
@@ -248,6 +323,28 @@ bool GroupOpening::forEachFirstScreenMessage(
             each(record.number, record);
     }
     return true;
+}
+
+bool GroupOpening::forEachFirstScreenThread(
+    ListDisplayMode mode, const std::function<void(int number, const IndexRecord &record, bool hasReplies)> &each) const
+{
+    if (!canGiveFirstScreen() || mode == ListDisplayMode::UnreadOrFlagged || !threadHeads
+        || !threadHeads->found())
+        return false;
+    for (const ThreadHeadsFinder::Head &head : threadHeads->heads()) {
+        // A message removed since the heads were found is not among them; its replies come
+        // with the fill.
+        const IndexRecord *record = indexRawRecord(group, head.number);
+        if (record && !record->has(IndexFlag::Removed))
+            each(head.number, *record, head.hasReplies);
+    }
+    return true;
+}
+
+bool forEachFirstScreenThread(const Group *group, ListDisplayMode mode,
+                              const std::function<void(int number, const IndexRecord &record, bool hasReplies)> &each)
+{
+    return group->opening && group->opening->forEachFirstScreenThread(mode, each);
 }
 
 Overview *GroupOpening::firstScreenSummary(int number) const
@@ -284,8 +381,19 @@ bool GroupOpening::scan(qsizetype limit)
         return false;
     }
     reportProgress(0, scanned.lineCount);
-    // Every column and the Message-ID table sized once, from the lines shown.
-    summaries->table->reserve(scanned.shownLines.size());
+    return true;
+}
+
+// Each a step of its own: at a million messages either takes tens of milliseconds (the
+// table's first touch of its Message-ID slots, the helpers' start).
+bool GroupOpening::prepareSummaries()
+{
+    if (!tableReserved) {
+        // Every column and the Message-ID table sized once, from the lines shown.
+        summaries->table->reserve(scanned.shownLines.size());
+        tableReserved = true;
+        return false;
+    }
     // The list prefix comes off before the reply prefixes, and only through its hook on
     // this thread; without it the helpers take the reply prefixes off.
     const SummaryRules &rules = summaries->rules;
@@ -299,6 +407,8 @@ bool GroupOpening::scan(qsizetype limit)
 
 bool GroupOpening::makeSummaries(qsizetype limit)
 {
+    if (!parser && !prepareSummaries())
+        return false;
     const SummaryRules &rules = summaries->rules;
     SummaryTable &table = *summaries->table;
     const int total = scanned.lineCount;
@@ -323,6 +433,22 @@ bool GroupOpening::makeSummaries(qsizetype limit)
         return false;
     reportProgress(0, 0);
     parser.reset();
+    return true;
+}
+
+bool GroupOpening::headsAwaited() const
+{
+    return threadHeads && !threadHeads->done() && !runningToEnd;
+}
+
+bool GroupOpening::releaseBytes()
+{
+    // A search of the heads still under way shows its first screen before the bytes go: the
+    // summaries came first only in a small group, where the wait is short.
+    if (headsAwaited())
+        return false;
+    threadHeads.reset();
+    earlyFile.reset();
     file.reset();
     return true;
 }
@@ -451,7 +577,7 @@ bool GroupOpening::advance(qsizetype limit)
     case Stage::Summaries:
         return makeSummaries(limit);
     case Stage::Parents:
-        return findParents(limit);
+        return ((!file && !earlyFile) || releaseBytes()) && findParents(limit);
     case Stage::Loops:
         return breakLoops(limit);
     case Stage::RootKeys:
@@ -513,18 +639,31 @@ void GroupOpening::runInSlices()
 
 void GroupOpening::slice()
 {
-    offerFirstScreen();
     sliceClock.start();
+    // The heads' search runs on a helper beside the open's other steps, which do not wait for
+    // it (the records of a slot held already are read here, a slice at a time).
+    const bool headsAwaitedHere = threadHeads && !threadHeads->done();
+    if (headsAwaitedHere)
+        threadHeads->step(sliceClock, sliceMilliseconds);
+    // A list that took its first screen paints it before the open goes on.
+    if (offerFirstScreen()) {
+        timer.setInterval(0);
+        return;
+    }
     const qsizetype limit = testLinesPerSlice > 0 ? testLinesPerSlice : openingChunk;
     bool waiting = false;
+    bool headsFound = false;
     do {
         if (advance(limit))
             next();
-        waiting = parser && parser->waitsForHelper();
-    } while (testLinesPerSlice == 0 && !waiting && stage != Stage::Done
+        waiting = (parser && parser->waitsForHelper()) || (stage == Stage::Parents && headsAwaited());
+        // Heads found meanwhile are offered at the start of the next slice.
+        headsFound = headsAwaitedHere && threadHeads && threadHeads->done();
+    } while (testLinesPerSlice == 0 && !waiting && !headsFound && stage != Stage::Done
              && stage != Stage::Failed && sliceClock.elapsed() < sliceMilliseconds);
-    // Waiting for a helper's chunk: a millisecond's rest leaves the helper the processor.
-    timer.setInterval(waiting ? 1 : 0);
+    // Waiting for a helper's chunk or the heads: a millisecond's rest leaves the helper the
+    // processor.
+    timer.setInterval(waiting && !headsFound ? 1 : 0);
     if (stage == Stage::Done || stage == Stage::Failed)
         complete();
 }

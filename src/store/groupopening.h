@@ -4,6 +4,7 @@
 #include "store/summarybuilding.h"
 #include "store/threading.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QList>
 #include <QObject>
@@ -17,6 +18,7 @@ class GroupViewer;
 struct IndexRecord;
 class IndexFileReader;
 class SummaryParser;
+class ThreadHeadsFinder;
 
 // What opening a group does, in steps: the Index read, the scan of the Overview lines and the
 // check of them against the index, the summary table, threading (parents, loops, the
@@ -65,6 +67,11 @@ public:
     bool forEachFirstScreenMessage(ListDisplayMode mode,
                                    const std::function<void(int number, const IndexRecord &record)> &each) const;
     Overview *firstScreenSummary(int number) const;
+    // The same for a threaded list: the messages that head its threads, each with whether
+    // replies go under it, as the open's threading will find them. False when the bytes
+    // could not tell (see ThreadHeadsFinder), or the list shows only some of the messages.
+    bool forEachFirstScreenThread(
+        ListDisplayMode mode, const std::function<void(int number, const IndexRecord &record, bool hasReplies)> &each) const;
 
     // The lines that sliced opens take in a slice at most, and the Overview file size from
     // which an open is sliced (0: every open); negative values restore the defaults.
@@ -105,9 +112,18 @@ private:
     // One stage's work up to the limit; true when the stage is done.
     bool advance(qsizetype limit);
     bool readIndex(qsizetype limit);
+    // The Overview's bytes held for the open, and the highest number they may hold.
+    bool mapOverview();
+    std::unique_ptr<OverviewFileBytes> mappedOverview();
     bool loadOverview();
     bool scan(qsizetype limit);
+    // The table sized and the parser started, in two steps; true once both are done.
+    bool prepareSummaries();
     bool makeSummaries(qsizetype limit);
+    // The Overview's bytes and the heads' search go once the summaries are made; false while
+    // the search still runs.
+    bool releaseBytes();
+    bool headsAwaited() const;
     bool findParents(qsizetype limit);
     bool breakLoops(qsizetype limit);
     void install();
@@ -117,8 +133,11 @@ private:
     void next();
     void slice();
     void takeAppendedLines();
-    // Tells each list not yet told, while the Overview's bytes are held.
-    void offerFirstScreen();
+    // A threaded group's heads are looked for before its first screen is offered; from the
+    // Index file given, or from the slot.
+    void startThreadHeads(const QString &indexPath);
+    // Tells each list not yet told, while the Overview's bytes are held; true when one was.
+    bool offerFirstScreen();
     // The bytes are held, the summaries not yet handed over, and no duplicates are hidden.
     bool canGiveFirstScreen() const;
     void reportProgress(int done, int total);
@@ -137,12 +156,19 @@ private:
     // The group's Index writes when the reader started.
     quint64 indexWritesAtRead = 0;
     std::unique_ptr<OverviewFileBytes> file;
+    // The bytes a threaded list's heads are sought in, mapped before the Index is read, and
+    // the file as they were mapped; the open's own once it finds the file unchanged.
+    std::unique_ptr<OverviewFileBytes> earlyFile;
+    qint64 earlyFileSize = -1;
+    QDateTime earlyFileModified;
     qint64 overviewBytes = 0;
     std::unique_ptr<OverviewScanner> scanner;
     OverviewScan scanned;
     // Beside the scan's shown lines, what each summary takes of its index record.
     QList<SummaryRecord> shownRecords;
+    bool tableReserved = false;
     std::unique_ptr<SummaryParser> parser;
+    std::unique_ptr<ThreadHeadsFinder> threadHeads;
     qsizetype made = 0;
     // The highest number given out when the Overview file was read: records above it are of
     // messages stored while the open ran.
@@ -153,3 +179,7 @@ private:
     qsizetype position = 0;
     qsizetype fillCount = 0;
 };
+
+// GroupOpening::forEachFirstScreenThread of the group's open; false when it is not opening.
+bool forEachFirstScreenThread(const Group *group, ListDisplayMode mode,
+                              const std::function<void(int number, const IndexRecord &record, bool hasReplies)> &each);

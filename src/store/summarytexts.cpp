@@ -115,6 +115,12 @@ SummaryTextBytes summaryTextsOf(const OverviewTexts &texts, SummaryTextBuffer &b
     return bytes;
 }
 
+QByteArrayView summarySubjectOfField(QByteArrayView field, bool stripRe, SummaryTextBuffer &buffer)
+{
+    const QByteArrayView subject = shownField(field, true, buffer);
+    return stripRe && !subject.isEmpty() ? strippedSubject(subject, buffer) : subject;
+}
+
 SummaryTextBytes summaryTextsOfLine(QByteArrayView line, bool stripRe, SummaryTextBuffer &buffer)
 {
     if (!line.contains('\t')) {
@@ -133,9 +139,8 @@ SummaryTextBytes summaryTextsOfLine(QByteArrayView line, bool stripRe, SummaryTe
         return position <= count ? shownField(fields[position - 1], truncate, buffer) : QByteArrayView();
     };
     SummaryTextBytes texts;
-    texts.subject = field(2, true);
-    if (stripRe && !texts.subject.isEmpty())
-        texts.subject = strippedSubject(texts.subject, buffer);
+    if (count >= 2)
+        texts.subject = summarySubjectOfField(fields[1], stripRe, buffer);
     texts.from = field(3, true);
     texts.messageId = field(4, false);
     texts.references = referencesWithoutOwnIdBytes(field(5, false), texts.messageId, buffer);

@@ -26,6 +26,9 @@ private:
 // line; the others are made in the buffer. Pure, so helper threads can run it.
 SummaryTextBytes summaryTextsOfLine(QByteArrayView line, bool stripRe, SummaryTextBuffer &buffer);
 
+// The subject alone of summaryTextsOfLine, from its field of a line with tabs.
+QByteArrayView summarySubjectOfField(QByteArrayView field, bool stripRe, SummaryTextBuffer &buffer);
+
 // Texts already decoded as a cache keeps them, as UTF-8 in the buffer.
 SummaryTextBytes summaryTextsOf(const OverviewTexts &texts, SummaryTextBuffer &buffer);
 

@@ -43,7 +43,8 @@ private:
     QSet<int> many;
 };
 
-// The roots' run keys as one array of bytes, each distinct key once, with its class.
+// The roots' run keys as one array of bytes, each distinct key once, with its class. A slot
+// keeps its key's hash: a probe past another key, and a growth, read no key's bytes.
 struct RunKeyTable
 {
     std::vector<char> bytes;
@@ -53,7 +54,13 @@ struct RunKeyTable
         quint32 length = 0;
     };
     std::vector<Key> keys;
-    std::vector<quint32> buckets{std::vector<quint32>(1024, 0)};
+    struct Slot
+    {
+        // The class plus one; 0 for an empty slot.
+        quint32 key = 0;
+        quint32 hash = 0;
+    };
+    std::vector<Slot> buckets{std::vector<Slot>(1024)};
     size_t seed = QHashSeed::globalSeed();
 
     QByteArrayView keyAt(quint32 k) const
@@ -61,33 +68,45 @@ struct RunKeyTable
         return QByteArrayView(bytes.data() + keys[k].start, keys[k].length);
     }
 
+    // Room for so many classes without growing.
+    void reserve(size_t classes)
+    {
+        size_t size = buckets.size();
+        while (size < classes * 2)
+            size *= 2;
+        if (size > buckets.size())
+            rehash(size);
+        keys.reserve(classes);
+    }
+
     quint32 classOf(QByteArrayView key)
     {
         if ((keys.size() + 1) * 2 > buckets.size())
-            grow();
+            rehash(buckets.size() * 2);
         const size_t mask = buckets.size() - 1;
-        size_t at = qHashBits(key.data(), size_t(key.size()), seed) & mask;
-        for (; buckets[at] != 0; at = (at + 1) & mask) {
-            if (keyAt(buckets[at] - 1) == key)
-                return buckets[at] - 1;
+        const quint32 hash = quint32(qHashBits(key.data(), size_t(key.size()), seed));
+        size_t at = hash & mask;
+        for (; buckets[at].key != 0; at = (at + 1) & mask) {
+            if (buckets[at].hash == hash && keyAt(buckets[at].key - 1) == key)
+                return buckets[at].key - 1;
         }
         const quint32 k = quint32(keys.size());
         keys.push_back({quint32(bytes.size()), quint32(key.size())});
         bytes.insert(bytes.end(), key.begin(), key.end());
-        buckets[at] = k + 1;
+        buckets[at] = {k + 1, hash};
         return k;
     }
 
-    void grow()
+    void rehash(size_t size)
     {
-        std::vector<quint32> old = std::exchange(buckets, std::vector<quint32>(buckets.size() * 2, 0));
+        std::vector<Slot> old = std::exchange(buckets, {});
+        assignWithHugePages(buckets, size, Slot());
         const size_t mask = buckets.size() - 1;
-        for (quint32 slot : old) {
-            if (slot == 0)
+        for (const Slot &slot : old) {
+            if (slot.key == 0)
                 continue;
-            const QByteArrayView key = keyAt(slot - 1);
-            size_t at = qHashBits(key.data(), size_t(key.size()), seed) & mask;
-            while (buckets[at] != 0)
+            size_t at = slot.hash & mask;
+            while (buckets[at].key != 0)
                 at = (at + 1) & mask;
             buckets[at] = slot;
         }
@@ -306,16 +325,71 @@ bool threadOrderBefore(SummaryTable &table, Index a, Index b)
     return pathA[k] < pathB[k];
 }
 
+struct SubjectRunRoot
+{
+    Index entry;
+    quint32 keyClass;
+    bool reply;
+};
+
+namespace {
+
+// For each root, the position of its run's first root in the display order: no "re:" first,
+// then the earlier sent date, then the lower entry. Equal texts are one run; where the
+// locale collates, so are texts it holds equal.
+template<typename SentDateAt>
+std::vector<quint32> runHeads(const RunKeyTable &keys, const std::vector<SubjectRunRoot> &roots, SentDateAt sentDateAt)
+{
+    const size_t classCount = keys.keys.size();
+    std::vector<quint32> runOf(classCount);
+    std::iota(runOf.begin(), runOf.end(), 0);
+    if (QLocale().language() != QLocale::C && classCount > 1) {
+        const QCollator collator;
+        std::vector<QString> texts;
+        std::vector<QCollatorSortKey> sortKeys;
+        texts.reserve(classCount);
+        sortKeys.reserve(classCount);
+        for (size_t k = 0; k < classCount; ++k) {
+            texts.push_back(QString::fromUtf8(keys.keyAt(quint32(k))));
+            sortKeys.push_back(collator.sortKey(texts.back()));
+        }
+        std::vector<quint32> sorted(classCount);
+        std::iota(sorted.begin(), sorted.end(), 0);
+        std::stable_sort(sorted.begin(), sorted.end(), [&sortKeys](quint32 a, quint32 b) {
+            return sortKeys[a].compare(sortKeys[b]) < 0;
+        });
+        for (size_t k = 1; k < classCount; ++k) {
+            const quint32 start = runOf[sorted[k - 1]];
+            if (QString::localeAwareCompare(texts[start], texts[sorted[k]]) == 0)
+                runOf[sorted[k]] = start;
+        }
+    }
+    constexpr quint32 noRoot = ~quint32(0);
+    std::vector<quint32> first(classCount, noRoot);
+    const auto before = [&roots, &sentDateAt](quint32 a, quint32 b) {
+        if (roots[a].reply != roots[b].reply)
+            return !roots[a].reply;
+        if (sentDateAt(a) != sentDateAt(b))
+            return sentDateAt(a) < sentDateAt(b);
+        return roots[a].entry < roots[b].entry;
+    };
+    for (quint32 i = 0; i < quint32(roots.size()); ++i) {
+        quint32 &head = first[runOf[roots[i].keyClass]];
+        if (head == noRoot || before(i, head))
+            head = i;
+    }
+    std::vector<quint32> heads(roots.size());
+    for (size_t i = 0; i < roots.size(); ++i)
+        heads[i] = first[runOf[roots[i].keyClass]];
+    return heads;
+}
+
+} // namespace
+
 struct SubjectRuns::Classes
 {
     RunKeyTable keys;
-    struct Root
-    {
-        Index entry;
-        quint32 keyClass;
-        bool reply;
-    };
-    std::vector<Root> roots;
+    std::vector<SubjectRunRoot> roots;
 };
 
 SubjectRuns::SubjectRuns(SummaryTable &summaries)
@@ -345,56 +419,53 @@ bool SubjectRuns::keyRoots(qsizetype maxEntries)
 void SubjectRuns::link()
 {
     keyRoots(-1);
-    RunKeyTable &keys = classes->keys;
-    const size_t classCount = keys.keys.size();
-    // Equal texts are one run; where the locale collates, so are texts it holds equal.
-    std::vector<quint32> runOf(classCount);
-    std::iota(runOf.begin(), runOf.end(), 0);
-    if (QLocale().language() != QLocale::C && classCount > 1) {
-        const QCollator collator;
-        std::vector<QString> texts;
-        std::vector<QCollatorSortKey> sortKeys;
-        texts.reserve(classCount);
-        sortKeys.reserve(classCount);
-        for (size_t k = 0; k < classCount; ++k) {
-            texts.push_back(QString::fromUtf8(keys.keyAt(quint32(k))));
-            sortKeys.push_back(collator.sortKey(texts.back()));
-        }
-        std::vector<quint32> sorted(classCount);
-        std::iota(sorted.begin(), sorted.end(), 0);
-        std::stable_sort(sorted.begin(), sorted.end(), [&sortKeys](quint32 a, quint32 b) {
-            return sortKeys[a].compare(sortKeys[b]) < 0;
-        });
-        for (size_t k = 1; k < classCount; ++k) {
-            const quint32 start = runOf[sorted[k - 1]];
-            if (QString::localeAwareCompare(texts[start], texts[sorted[k]]) == 0)
-                runOf[sorted[k]] = start;
-        }
-    }
-    // The first root of each run in the display order: no "re:" first, then the earlier
-    // sent date, then (the sort being stable over ascending numbers) the lower number.
-    std::vector<Index> first(classCount, noEntry);
-    const auto before = [this](const Classes::Root &a, Index b, bool bReply) {
-        if (a.reply != bReply)
-            return !a.reply;
-        if (table.sentDate(a.entry) != table.sentDate(b))
-            return table.sentDate(a.entry) < table.sentDate(b);
-        return a.entry < b;
-    };
-    std::vector<bool> firstReply(classCount, false);
-    for (const Classes::Root &root : classes->roots) {
-        const quint32 run = runOf[root.keyClass];
-        if (first[run] == noEntry || before(root, first[run], firstReply[run])) {
-            first[run] = root.entry;
-            firstReply[run] = root.reply;
-        }
-    }
-    for (const Classes::Root &root : classes->roots) {
-        const Index start = first[runOf[root.keyClass]];
-        if (start != root.entry)
-            table.setParent(root.entry, start, true);
+    const std::vector<SubjectRunRoot> &roots = classes->roots;
+    const std::vector<quint32> heads =
+        runHeads(classes->keys, roots, [this, &roots](quint32 i) { return table.sentDate(roots[i].entry); });
+    for (size_t i = 0; i < roots.size(); ++i) {
+        if (heads[i] != i)
+            table.setParent(roots[i].entry, roots[heads[i]].entry, true);
     }
     classes.reset();
+}
+
+struct RootRuns::Classes
+{
+    RunKeyTable keys;
+    std::vector<SubjectRunRoot> roots;
+    std::vector<quint32> sentDates;
+    QByteArray buffer;
+};
+
+RootRuns::RootRuns() : classes(std::make_unique<Classes>())
+{
+}
+
+RootRuns::~RootRuns() = default;
+
+void RootRuns::reserve(size_t roots)
+{
+    classes->keys.reserve(roots);
+    classes->roots.reserve(roots);
+    classes->sentDates.reserve(roots);
+}
+
+void RootRuns::add(quint32 id, QByteArrayView subject, quint32 sentDate)
+{
+    bool reply = false;
+    const QByteArrayView key = subjectRunKey(subject, &reply, classes->buffer);
+    classes->roots.push_back({Index(id), classes->keys.classOf(key), reply});
+    classes->sentDates.push_back(sentDate);
+}
+
+std::vector<quint32> RootRuns::heads() const
+{
+    const std::vector<SubjectRunRoot> &roots = classes->roots;
+    const std::vector<quint32> &sent = classes->sentDates;
+    std::vector<quint32> heads = runHeads(classes->keys, roots, [&sent](quint32 i) { return sent[i]; });
+    for (quint32 &head : heads)
+        head = roots[head].entry;
+    return heads;
 }
 
 // --- The display order, made on first use ---------------------------------------------------

@@ -57,6 +57,27 @@ private:
     qsizetype keyed = 0;
 };
 
+// The subject runs of roots known by id alone, handed in the order of their entries: for a
+// view of the thread heads before any summary is made.
+class RootRuns
+{
+public:
+    RootRuns();
+    ~RootRuns();
+    RootRuns(const RootRuns &) = delete;
+    RootRuns &operator=(const RootRuns &) = delete;
+
+    // Room for so many roots, added without growing.
+    void reserve(size_t roots);
+    void add(quint32 id, QByteArrayView subject, quint32 sentDate);
+    // For each root in the order added, the id of the first root of its run.
+    std::vector<quint32> heads() const;
+
+private:
+    struct Classes;
+    std::unique_ptr<Classes> classes;
+};
+
 // The subject key a root sorts and runs by, from the subject's bytes: the text as
 // sameThreadSubject compares it (simplified, lower case, one leading "re:" off) and whether
 // a "re:" came off. It is also compareSubjects' normal form of the subject. Made in the

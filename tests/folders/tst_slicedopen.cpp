@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QTest>
 
+#include "store/groupindex.h"
 #include "store/groupopening.h"
 
 using namespace listfixture;
@@ -154,6 +155,8 @@ private slots:
     void firstScreenIsTheHeadOfTheFill();
     void firstScreenSelectionStaysWithItsMessage();
     void listJoiningTheOpenShowsTheFirstScreenToo();
+    void threadedFirstScreenIsTheHeadsOfTheFill_data();
+    void threadedFirstScreenIsTheHeadsOfTheFill();
 
 private:
     std::unique_ptr<TestEnvironment> environment;
@@ -186,12 +189,13 @@ void TestSlicedOpen::endsWithTheRowsOfAWholeOpen_data()
     QTest::addColumn<QString>("grouping");
     QTest::addColumn<ListDisplayMode>("mode");
     // Whether the list shows its rows while the store still opens the group: flat, by date or
-    // number alone, the first screen is every row of these small folders.
+    // number alone, the first screen is every row of these small folders; threaded, every
+    // thread's head.
     QTest::addColumn<bool>("firstScreen");
     using enum ListDisplayMode;
     QTest::newRow("flat by subject") << "s" << false << "" << EveryMessage << false;
     QTest::newRow("flat by date, newest first") << "R" << false << "" << EveryMessage << true;
-    QTest::newRow("threaded") << "r" << true << "" << EveryMessage << false;
+    QTest::newRow("threaded") << "r" << true << "" << EveryMessage << true;
     QTest::newRow("grouped by sender") << "r" << false << "F" << EveryMessage << false;
     QTest::newRow("unread only") << "r" << false << "" << UnreadOrFlagged << true;
     QTest::newRow("flat by sent date") << "d" << false << "" << EveryMessage << true;
@@ -224,7 +228,11 @@ void TestSlicedOpen::endsWithTheRowsOfAWholeOpen()
         QCoreApplication::processEvents();
     // The store's part is over; the list's sort of the rows takes turns of its own.
     QVERIFY(list->isWaitingForRows());
-    QCOMPARE(outline(list->listView()), firstScreen ? expected : QStringList());
+    // A threaded list's first screen is the heads of its threads, their replies still to come.
+    if (threads && firstScreen)
+        QCOMPARE(outline(list->listView()), topLevel(wholeList->listView()));
+    else
+        QCOMPARE(outline(list->listView()), firstScreen ? expected : QStringList());
     settle(sliced, list.get());
     QCOMPARE(outline(list->listView()), expected);
     QCOMPARE(list->group(), sliced);
@@ -544,6 +552,142 @@ void TestSlicedOpen::listJoiningTheOpenShowsTheFirstScreenToo()
     settle(group, second.get());
     QCOMPARE(outline(second->listView()), outline(first->listView()));
     QVERIFY(outline(second->listView()).contains(QString::number(stored)));
+}
+
+// A mail sent (and received) so many minutes after the first ones.
+Mail mailAt(int number, const QString &subject, const QString &references, int minutes,
+            quint32 flags = IndexFlag::Stored)
+{
+    Mail m = mail(number, subject, references, flags);
+    m.received = noon + minutes * 60;
+    m.sent = m.received;
+    return m;
+}
+
+using StoredParents = QList<QPair<int, int>>;
+Q_DECLARE_METATYPE(QList<Mail>)
+
+void TestSlicedOpen::threadedFirstScreenIsTheHeadsOfTheFill_data()
+{
+    QTest::addColumn<QList<Mail>>("mails");
+    // Parent numbers the index holds from an earlier threading (-1: none).
+    QTest::addColumn<StoredParents>("stored");
+    QTest::addColumn<bool>("hideDeleted");
+    QTest::addColumn<bool>("shown");
+    // The stored parents written to the Index file and its slot let go before the open: the
+    // heads' search reads the file itself, beside the open's read of it.
+    QTest::addColumn<bool>("written");
+    // A mailing list's folder: its subjects lose the list's prefix on the window's thread.
+    QTest::addColumn<bool>("mailingList");
+    // Subjects of their own: only the links put a reply under its parent.
+    const QList<Mail> replies{mail(1, "Alpha"), mail(2, "Aside", ref(1)), mail(3, "Further", ref(2)),
+                              mail(4, "Beta"), mail(5, "Gamma"), mail(6, "Detail", ref(5))};
+    QTest::newRow("replies by their references")
+        << replies << StoredParents() << false << true << false << false;
+    QTest::newRow("replies by stored parents")
+        << replies << StoredParents{{1, -1}, {2, 1}, {3, 2}, {4, -1}, {5, -1}, {6, 5}} << false << true
+        << false << false;
+    // The stored number wins over the references, and "none" stored keeps a reply on top.
+    QTest::newRow("stored parents before references")
+        << replies << StoredParents{{2, 4}, {6, -1}} << false << true << false << false;
+    QTest::newRow("stored parent gone, references decide")
+        << QList<Mail>{mail(1, "Alpha"), mail(3, "Aside", ref(1)), mail(4, "Beta")}
+        << StoredParents{{3, 2}} << false << true << false << false;
+    QTest::newRow("parent arriving after its children")
+        << QList<Mail>{mail(1, "First answer", ref(4)), mail(2, "Second answer", ref(1)),
+                       mail(3, "Other"), mail(4, "Late")}
+        << StoredParents() << false << true << false << false;
+    QTest::newRow("nearest held reference")
+        << QList<Mail>{mail(1, "Root"), mail(2, "Answer", "<1@test> <absent@test>"),
+                       mail(3, "Solo", "<absent@test>")}
+        << StoredParents() << false << true << false << false;
+    QTest::newRow("references naming only itself")
+        << QList<Mail>{mail(1, "Self", ref(1)), mail(2, "Self too", ref(2) + QLatin1Char(' ') + ref(2))}
+        << StoredParents{{1, 2}} << false << true << false << false;
+    const QList<Mail> deletedParents{mail(1, "Root"), mail(2, "Middle", ref(1), IndexFlag::Stored | IndexFlag::Deleted),
+                                     mail(3, "Leaf", ref(1) + QLatin1Char(' ') + ref(2)),
+                                     mail(4, "Gone", QString(), IndexFlag::Stored | IndexFlag::Deleted),
+                                     mail(5, "Orphan", ref(4)), mail(6, "Beta")};
+    QTest::newRow("deleted parents hidden")
+        << deletedParents << StoredParents() << true << true << false << false;
+    QTest::newRow("deleted parents hidden, stored numbers climb past them")
+        << deletedParents << StoredParents{{2, 1}, {3, 2}, {4, -1}, {5, 4}} << true << true << false
+        << false;
+    QTest::newRow("deleted parents shown")
+        << deletedParents << StoredParents() << false << true << false << false;
+    // Roots of one subject go under the first of them: no "Re:" first, then the earliest.
+    QTest::newRow("roots of one subject")
+        << QList<Mail>{mailAt(1, "Topic", QString(), 5), mailAt(2, "Re: topic", QString(), 1),
+                       mailAt(3, "  TOPIC ", QString(), 9), mailAt(4, "Re: Other", QString(), 2),
+                       mailAt(5, "Re: Other", QString(), 2), mailAt(6, "Topic", QString(), 9)}
+        << StoredParents() << false << true << false << false;
+    // A loop of stored numbers is broken by the open's threading alone.
+    QTest::newRow("stored parents in a loop")
+        << QList<Mail>{mail(1, "Ring", ref(2)), mail(2, "Rung", ref(1)), mail(3, "Plain")}
+        << StoredParents{{1, 2}, {2, 1}} << false << false << false << false;
+    QTest::newRow("replies by stored parents, written out")
+        << replies << StoredParents{{1, -1}, {2, 1}, {3, 2}, {4, -1}, {5, -1}, {6, 5}} << false << true
+        << true << false;
+    QTest::newRow("stored parents before references, written out")
+        << replies << StoredParents{{2, 4}, {6, -1}} << false << true << true << false;
+    QTest::newRow("deleted parents hidden, stored numbers climb past them, written out")
+        << deletedParents << StoredParents{{2, 1}, {3, 2}, {4, -1}, {5, 4}} << true << true << true
+        << false;
+    QTest::newRow("stored parents in a loop, written out")
+        << QList<Mail>{mail(1, "Ring", ref(2)), mail(2, "Rung", ref(1)), mail(3, "Plain")}
+        << StoredParents{{1, 2}, {2, 1}} << false << false << true << false;
+    QTest::newRow("a mailing list's roots of one subject")
+        << QList<Mail>{mailAt(1, "[dev] Topic", QString(), 5),
+                       mailAt(2, "Re: [dev] topic", QString(), 1), mailAt(3, "Other", QString(), 3),
+                       mailAt(4, "Re: Other", QString(), 2), mailAt(5, "Reply", ref(3), 4)}
+        << StoredParents() << false << true << false << true;
+}
+
+void TestSlicedOpen::threadedFirstScreenIsTheHeadsOfTheFill()
+{
+    QFETCH(QList<Mail>, mails);
+    QFETCH(StoredParents, stored);
+    QFETCH(bool, hideDeleted);
+    QFETCH(bool, shown);
+    QFETCH(bool, written);
+    QFETCH(bool, mailingList);
+    Group *group = shownAs(folderOf(mails, QStringLiteral("Threads"),
+                                    mailingList ? GroupType::MailingListFolder : GroupType::Folder),
+                           QStringLiteral("R"), true);
+    group->setFlag(GroupFlag::HideDeleted, hideDeleted);
+    for (const auto &[number, parent] : std::as_const(stored))
+        indexSetParent(group, number, parent);
+    if (written) {
+        QVERIFY(flushIndex(group, true));
+        indexForget(group);
+        QVERIFY(!indexHeld(group));
+    }
+    auto list = newList();
+    list->resize(600, 400);
+    QVERIFY(list->setGroup(group, ListDisplayMode::EveryMessage, true));
+    QStringList first;
+    QStringList firstExpandable;
+    // Whether the rows came before the summaries were made.
+    bool early = false;
+    while (group->isOpening() && first.isEmpty()) {
+        QCoreApplication::processEvents();
+        first = topLevel(list->listView());
+        early = !group->summaries;
+        for (int i = 0; i < list->listView()->topLevelItemCount(); ++i)
+            if (list->listView()->topLevelItem(i)->isExpandable())
+                firstExpandable << first.at(i);
+    }
+    settle(group, list.get());
+    const QStringList heads = topLevel(list->listView());
+    QStringList expandable;
+    for (int i = 0; i < list->listView()->topLevelItemCount(); ++i)
+        if (list->listView()->topLevelItem(i)->isExpandable())
+            expandable << heads.at(i);
+    QCOMPARE(early, shown);
+    if (!shown)
+        return;
+    QCOMPARE(first, heads);
+    QCOMPARE(firstExpandable, expandable);
 }
 
 QTEST_MAIN(TestSlicedOpen)
