@@ -90,8 +90,9 @@ bool Filter::applyToMessages(Group *group, SearchSink *results, qint64 cutoff, i
     // The bins stay open for this pass only: between two steps of a search anything may
     // have been stored, compacted or repaired.
     const auto closeFiles = qScopeGuard([&bins] { bins.closeFiles(); });
-    // A search whose body words can rule messages out reads a few messages at once (a
-    // step's five), so that two threads expand and test them.
+    // A search whose body words can rule messages out reads a step's few messages first,
+    // each entry in one read, and tests their bytes unless the text index found the words'
+    // grams in all of them.
     const bool readingAhead = results && cutoff == 0 && displayMode == 0 && bodyAbsence
                               && !isDecidableFromSummary() && !hasFlag(FilterFlag::Log);
     // The message a search tests when its clauses read only summary texts: none of them

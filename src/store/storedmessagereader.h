@@ -44,10 +44,11 @@ public:
         bool ruledOut = false;
         QByteArray message;
     };
-    // The messages of numbers, in order, read as read() reads them; the reading, expanding
-    // and test are shared between this thread and a helper, each taking the next message
-    // left. A message not read (a damaged or unusual entry) is left for read(), which
-    // reads it carefully.
+    // The messages of numbers, in order, read as read() reads them, each entry in one read
+    // and expanded, and test asked of each. A message not read (a damaged or unusual
+    // entry) is left for read(), which reads it carefully. All on this thread: a step's
+    // few messages were done before a helper thread woken for them got a processor, and
+    // the wake and the wait for its message cost more than it took over.
     std::vector<AheadMessage> readAhead(Group *group, const QList<int> &numbers,
                                         const std::function<bool(const QByteArray &)> &test);
 
