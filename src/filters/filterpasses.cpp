@@ -87,9 +87,15 @@ bool Filter::applyToMessages(Group *group, SearchSink *results, qint64 cutoff, i
     StoredMessageReader ownReader;
     StoredMessageReader &bins = state ? state->reader : ownReader;
     const SearchCandidates *candidates = state ? state->candidates.get() : nullptr;
-    // The bins stay open for this pass only: between two steps of a search anything may
-    // have been stored, compacted or repaired.
-    const auto closeFiles = qScopeGuard([&bins] { bins.closeFiles(); });
+    // Between two steps of a search anything may have been stored, compacted or repaired:
+    // a search's reader keeps its bins from one step to the next and checks them here;
+    // any other pass keeps them for itself alone.
+    if (state)
+        bins.refreshFiles();
+    const auto closeFiles = qScopeGuard([&bins, state] {
+        if (!state)
+            bins.closeFiles();
+    });
     // A search whose body words can rule messages out reads a step's few messages first,
     // each entry in one read, and tests their bytes unless the text index found the words'
     // grams in all of them.

@@ -9,6 +9,7 @@
 
 #include <QFile>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 Group *messageHolder(Group *group, int number)
@@ -31,6 +32,19 @@ StoredMessageReader::~StoredMessageReader() = default;
 void StoredMessageReader::closeFiles()
 {
     bins.clear();
+}
+
+void StoredMessageReader::refreshFiles()
+{
+    std::erase_if(bins, [](OpenBin &open) {
+        struct stat info{};
+        if (!open.holder || ::stat(QFile::encodeName(open.file->fileName()).constData(), &info) != 0
+            || quint64(info.st_dev) != open.device || quint64(info.st_ino) != open.inode
+            || open.inode == 0)
+            return true;
+        open.size = qint64(info.st_size);
+        return false;
+    });
 }
 
 QString StoredMessageReader::directoryOf(Group *holder)
@@ -75,8 +89,12 @@ StoredMessageReader::Entry StoredMessageReader::findEntry(Group *group, int numb
                 showMessage(MessageWarning, "Unable to open message bin file");
             return {};
         }
-        const qint64 size = file->size();
-        bins.push_back({holder, record.bin, std::move(file), size});
+        struct stat info{};
+        const bool known = ::fstat(file->handle(), &info) == 0;
+        const qint64 size = known ? qint64(info.st_size) : file->size();
+        // Unknown, the file counts as another at the next refresh.
+        bins.push_back({holder, record.bin, std::move(file), size, known ? quint64(info.st_dev) : 0,
+                        known ? quint64(info.st_ino) : 0});
         open = &bins.back();
     }
     failed = false;
