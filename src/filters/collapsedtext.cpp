@@ -3,6 +3,12 @@
 #include <QChar>
 #include <QList>
 
+#include <bit>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Case folding as QString's case-insensitive comparison does it: one code point at a time,
@@ -74,32 +80,49 @@ CollapsedTextFinder::CollapsedTextFinder(QStringView needle)
 
 bool CollapsedTextFinder::containsFromAsciiStart(QStringView text) const
 {
-    // The places where the first unit can match are found by the library's vectorised
-    // scan for a character, once for each case of it; only those are compared whole.
     const qsizetype size = folded.size();
     const qsizetype last = text.size() - size;
-    const QChar lower = folded.at(0);
-    const QChar upper = lower.toUpper();
-    qsizetype nextLower = text.indexOf(lower);
-    qsizetype nextUpper = upper == lower ? -1 : text.indexOf(upper);
+    if (last < 0)
+        return false;
+    const char16_t lower = folded.at(0).unicode();
+    const char16_t upper = QChar(lower).toUpper().unicode();
+    const char16_t second = size > 1 ? folded.at(1).unicode() : 0;
+    const char16_t *const units = text.utf16();
     const QStringView needle(folded);
-    while (nextLower >= 0 || nextUpper >= 0) {
-        const bool takeLower = nextUpper < 0 || (nextLower >= 0 && nextLower < nextUpper);
-        const qsizetype at = takeLower ? nextLower : nextUpper;
-        if (at > last)
-            return false;
-        // Most places differ at the next unit already: an ASCII unit folds to its lower
-        // case, so one unlike the needle's folded unit there ends the place without the
-        // full comparison.
-        const char16_t next = size > 1 ? text.at(at + 1).unicode() : 0;
+    // Most places differ at the next unit already: an ASCII unit folds to its lower case,
+    // so one unlike the needle's folded unit there ends the place without the full
+    // comparison.
+    const auto matchesAt = [&](qsizetype at) {
+        const char16_t next = size > 1 ? units[at + 1] : 0;
         const bool differs = next != 0 && next < 0x80
-                             && (next >= u'A' && next <= u'Z' ? char16_t(next + 32) : next) != needle.at(1).unicode();
-        if (!differs && text.sliced(at, size).compare(needle, Qt::CaseInsensitive) == 0)
+                             && (next >= u'A' && next <= u'Z' ? char16_t(next + 32) : next) != second;
+        return !differs && text.sliced(at, size).compare(needle, Qt::CaseInsensitive) == 0;
+    };
+    qsizetype i = 0;
+#ifdef __SSE2__
+    // The places where the first unit can match, eight units at a time, both of its cases
+    // in one pass: a common letter starts a place every few dozen units, and a search for
+    // each case from each place cost more than the text's length.
+    const __m128i lowerUnits = _mm_set1_epi16(short(lower));
+    const __m128i upperUnits = _mm_set1_epi16(short(upper));
+    for (; i <= last && text.size() - i >= 8; i += 8) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(units + i));
+        // Two mask bits a unit; the low one of each names it.
+        unsigned places = unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(block, lowerUnits),
+                                                                  _mm_cmpeq_epi16(block, upperUnits))))
+                          & 0x5555u;
+        for (; places != 0; places &= places - 1) {
+            const qsizetype at = i + std::countr_zero(places) / 2;
+            if (at > last)
+                return false;
+            if (matchesAt(at))
+                return true;
+        }
+    }
+#endif
+    for (; i <= last; ++i) {
+        if ((units[i] == lower || units[i] == upper) && matchesAt(i))
             return true;
-        if (takeLower)
-            nextLower = text.indexOf(lower, at + 1);
-        else
-            nextUpper = text.indexOf(upper, at + 1);
     }
     return false;
 }

@@ -87,11 +87,18 @@ bool Filter::applyToMessages(Group *group, SearchSink *results, qint64 cutoff,
     StoredMessageReader ownReader;
     StoredMessageReader &bins = state ? state->reader : ownReader;
     const SearchCandidates *candidates = state ? state->candidates.get() : nullptr;
-    // The bins stay open for this pass only: between two steps of a search anything may
-    // have been stored, compacted or repaired.
-    const auto closeFiles = qScopeGuard([&bins] { bins.closeFiles(); });
-    // A search whose body words can rule messages out reads a few messages at once (a
-    // step's five), so that two threads expand and test them.
+    // Between two steps of a search anything may have been stored, compacted or repaired:
+    // a search's reader keeps its bins from one step to the next and checks them here;
+    // any other pass keeps them for itself alone.
+    if (state)
+        bins.refreshFiles();
+    const auto closeFiles = qScopeGuard([&bins, state] {
+        if (!state)
+            bins.closeFiles();
+    });
+    // A search whose body words can rule messages out reads a step's few messages first,
+    // each entry in one read, and tests their bytes unless the text index found the words'
+    // grams in all of them.
     const bool readingAhead = results && cutoff == 0 && displayMode == ListDisplayMode::GroupDefault
                               && bodyAbsence && !isDecidableFromSummary() && !hasFlag(FilterFlag::Log);
     // The message a search tests when its clauses read only summary texts: none of them

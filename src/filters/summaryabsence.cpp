@@ -1,6 +1,11 @@
 #include "filters/summaryabsence_p.h"
 
+#include <bit>
 #include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -26,29 +31,62 @@ QByteArrayView lineField(QByteArrayView line, int position)
     return QByteArrayView(start, tab ? static_cast<const char *>(tab) : end);
 }
 
-// Whether field is plain text without lower in it, ignoring ASCII case: one pass that
-// compares where the first letter matches.
-bool plainWithout(QByteArrayView field, const QByteArray &lower)
+// Whether field is plain text without lower in it, ignoring ASCII case. readable is how
+// many bytes from the field's start may be read (the rest of its line): sixteen at a time
+// where there are, a search calls this for every line of a group.
+bool plainWithout(QByteArrayView field, qsizetype readable, const QByteArray &lower)
 {
+    const char *const bytes = field.data();
     const qsizetype size = field.size();
     const qsizetype length = lower.size();
     const char first = lower.at(0);
-    bool found = false;
-    for (qsizetype i = 0; i < size; ++i) {
-        const char c = field[i];
+    // The value is lowered: its first byte and the upper-case letter that lowers to it.
+    const char firstUpper = first >= 'a' && first <= 'z' ? char(first - 'a' + 'A') : first;
+    // The value cannot start further in and still fit.
+    const qsizetype lastStart = size - length;
+    const auto matchesAt = [bytes, length, &lower](qsizetype at) {
+        qsizetype j = 1;
+        while (j < length && asciiLower(bytes[at + j]) == lower.at(j))
+            ++j;
+        return j == length;
+    };
+    qsizetype i = 0;
+#ifdef __SSE2__
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i lowerFirst = _mm_set1_epi8(first);
+    const __m128i upperFirst = _mm_set1_epi8(firstUpper);
+    while (i < size && readable - i >= 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + i));
+        // Bits of the places in the field: the last block may reach into the next fields.
+        const unsigned inField = size - i >= 16 ? 0xFFFFu : (1u << unsigned(size - i)) - 1;
         // An 8-bit byte may start a character that folds to an ASCII letter (the Kelvin
         // sign), and a backslash starts an escape the decoded text does not hold as it
         // stands.
+        const unsigned unplain = unsigned(
+            _mm_movemask_epi8(_mm_or_si128(block, _mm_cmpeq_epi8(block, backslash))));
+        if ((unplain & inField) != 0)
+            return false;
+        unsigned starts = unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, lowerFirst),
+                                                                  _mm_cmpeq_epi8(block, upperFirst))))
+                          & inField;
+        for (; starts != 0; starts &= starts - 1) {
+            const qsizetype at = i + std::countr_zero(starts);
+            if (at > lastStart)
+                break;
+            if (matchesAt(at))
+                return false;
+        }
+        i += 16;
+    }
+#endif
+    for (; i < size; ++i) {
+        const char c = bytes[i];
         if (uchar(c) >= 0x80 || c == '\\')
             return false;
-        if (found || asciiLower(c) != first || size - i < length)
-            continue;
-        qsizetype j = 1;
-        while (j < length && asciiLower(field[i + j]) == lower.at(j))
-            ++j;
-        found = j == length;
+        if ((c == first || c == firstUpper) && i <= lastStart && matchesAt(i))
+            return false;
     }
-    return !found;
+    return true;
 }
 
 } // namespace
@@ -80,7 +118,8 @@ bool SummaryWordAbsence::absentFromLine(QByteArrayView line) const
     for (const Word &word : words) {
         const QByteArrayView field = word.position >= 2 ? lineField(afterNumber, word.position - 1)
                                                         : lineField(line, word.position);
-        if (plainWithout(field, word.lower))
+        const qsizetype readable = field.isEmpty() ? 0 : line.data() + line.size() - field.data();
+        if (plainWithout(field, readable, word.lower))
             return true;
     }
     return false;

@@ -9,12 +9,7 @@
 
 #include <QFile>
 
-#include <atomic>
-#include <deque>
-#include <thread>
-#include <condition_variable>
-#include <mutex>
-
+#include <sys/stat.h>
 #include <unistd.h>
 
 Group *messageHolder(Group *group, int number)
@@ -37,6 +32,19 @@ StoredMessageReader::~StoredMessageReader() = default;
 void StoredMessageReader::closeFiles()
 {
     bins.clear();
+}
+
+void StoredMessageReader::refreshFiles()
+{
+    std::erase_if(bins, [](OpenBin &open) {
+        struct stat info{};
+        if (!open.holder || ::stat(QFile::encodeName(open.file->fileName()).constData(), &info) != 0
+            || quint64(info.st_dev) != open.device || quint64(info.st_ino) != open.inode
+            || open.inode == 0)
+            return true;
+        open.size = qint64(info.st_size);
+        return false;
+    });
 }
 
 QString StoredMessageReader::directoryOf(Group *holder)
@@ -81,8 +89,12 @@ StoredMessageReader::Entry StoredMessageReader::findEntry(Group *group, int numb
                 showMessage(MessageWarning, "Unable to open message bin file");
             return {};
         }
-        const qint64 size = file->size();
-        bins.push_back({holder, record.bin, std::move(file), size});
+        struct stat info{};
+        const bool known = ::fstat(file->handle(), &info) == 0;
+        const qint64 size = known ? qint64(info.st_size) : file->size();
+        // Unknown, the file counts as another at the next refresh.
+        bins.push_back({holder, record.bin, std::move(file), size, known ? quint64(info.st_dev) : 0,
+                        known ? quint64(info.st_ino) : 0});
         open = &bins.back();
     }
     failed = false;
@@ -125,113 +137,22 @@ QByteArray StoredMessageReader::read(Group *group, int number, bool quiet)
     return readFromBin(*lastHolder, *lastFile, lastOffset, lastNumber, quiet, lastSize);
 }
 
-namespace {
-
-// One kept thread that helps with a search's steps. It sleeps on its condition variable
-// between pieces of work: a step never waits for it to wake (the step's own thread takes
-// whatever the helper has not started), so keeping it awake would only burn a processor.
-class AheadHelper
-{
-public:
-    static AheadHelper &instance()
-    {
-        // Never destroyed: the thread lives as long as the process.
-        static AheadHelper *helper = new AheadHelper;
-        return *helper;
-    }
-
-    void post(std::function<void()> job)
-    {
-        {
-            const std::lock_guard<std::mutex> lock(mutex);
-            jobs.push_back(std::move(job));
-        }
-        wake.notify_one();
-    }
-
-private:
-    AheadHelper()
-    {
-        std::thread([this] { loop(); }).detach();
-    }
-
-    void loop()
-    {
-        for (;;) {
-            std::function<void()> job;
-            {
-                std::unique_lock<std::mutex> lock(mutex);
-                wake.wait(lock, [this] { return !jobs.empty(); });
-                job = std::move(jobs.front());
-                jobs.pop_front();
-            }
-            job();
-        }
-    }
-
-    std::mutex mutex;
-    std::condition_variable wake;
-    std::deque<std::function<void()>> jobs;
-};
-
-} // namespace
-
 std::vector<StoredMessageReader::AheadMessage>
 StoredMessageReader::readAhead(Group *group, const QList<int> &numbers,
                                const std::function<bool(const QByteArray &)> &test)
 {
-    // Shared with the pool thread, which may start only after this call is over: it then
-    // finds nothing left to take and touches nothing else.
-    struct Work
-    {
-        std::vector<AheadMessage> out;
-        std::vector<Entry> entries;
-        const std::function<bool(const QByteArray &)> *test = nullptr;
-        std::atomic<size_t> next{0};
-        std::mutex mutex;
-        std::condition_variable allDone;
-        size_t finished = 0;
-
-        // Takes messages until none is left: only the bins' open handles are read (at their
-        // own offsets, each taken message before this call returns) and bytes in memory.
-        void run()
-        {
-            const size_t count = entries.size();
-            for (size_t i = next.fetch_add(1); i < count; i = next.fetch_add(1)) {
-                try {
-                    QByteArray message = entries[i].message();
-                    if (!message.isEmpty()) {
-                        out[i].read = true;
-                        if (*test && (*test)(message))
-                            out[i].ruledOut = true;
-                        else
-                            out[i].message = std::move(message);
-                    }
-                } catch (...) {
-                    // Left unread: read() reads it afterwards.
-                    out[i] = AheadMessage();
-                }
-                const std::lock_guard<std::mutex> lock(mutex);
-                if (++finished == count)
-                    allDone.notify_all();
-            }
-        }
-    };
-    const size_t count = size_t(numbers.size());
-    auto work = std::make_shared<Work>();
-    work->out.resize(count);
-    work->entries.resize(count);
-    work->test = &test;
-    for (size_t i = 0; i < count; ++i) {
+    std::vector<AheadMessage> out(size_t(numbers.size()));
+    for (size_t i = 0; i < out.size(); ++i) {
         bool failed = false;
-        work->entries[i] = findEntry(group, numbers.at(qsizetype(i)), true, failed);
+        const Entry entry = findEntry(group, numbers.at(qsizetype(i)), true, failed);
+        QByteArray message = entry.message();
+        if (message.isEmpty())
+            continue;
+        out[i].read = true;
+        if (test && test(message))
+            out[i].ruledOut = true;
+        else
+            out[i].message = std::move(message);
     }
-    // The second thread helps when it gets a processor in time; this one does not wait
-    // for it to start, only for a message it has taken.
-    if (count > 1)
-        AheadHelper::instance().post([work] { work->run(); });
-    work->run();
-    std::unique_lock<std::mutex> lock(work->mutex);
-    work->allDone.wait(lock, [&work, count] { return work->finished == count; });
-    return std::move(work->out);
+    return out;
 }

@@ -35,6 +35,11 @@ public:
     QByteArray read(Group *group, int number, bool quiet);
     // The next read opens its bin afresh; the directories stay known.
     void closeFiles();
+    // Between two passes of a search: a kept bin whose path now names another file (a
+    // compaction replaced it, a repair removed it) is closed, the others keep their handle
+    // and take their size afresh, so that what a pass reads next is what opening them again
+    // would read, for one system call a bin instead of four.
+    void refreshFiles();
 
     // A message of readAhead: read when its entry was read and expanded whole, and then
     // either its bytes or ruledOut (test said so, the bytes dropped).
@@ -44,10 +49,11 @@ public:
         bool ruledOut = false;
         QByteArray message;
     };
-    // The messages of numbers, in order, read as read() reads them; the reading, expanding
-    // and test are shared between this thread and a helper, each taking the next message
-    // left. A message not read (a damaged or unusual entry) is left for read(), which
-    // reads it carefully.
+    // The messages of numbers, in order, read as read() reads them, each entry in one read
+    // and expanded, and test asked of each. A message not read (a damaged or unusual
+    // entry) is left for read(), which reads it carefully. All on this thread: a step's
+    // few messages were done before a helper thread woken for them got a processor, and
+    // the wake and the wait for its message cost more than it took over.
     std::vector<AheadMessage> readAhead(Group *group, const QList<int> &numbers,
                                         const std::function<bool(const QByteArray &)> &test);
 
@@ -58,6 +64,9 @@ private:
         int bin = 0;
         std::unique_ptr<QFile> file;
         qint64 size = 0;
+        // The file the handle reads, as its path named it at the open.
+        quint64 device = 0;
+        quint64 inode = 0;
     };
     struct KnownDirectory
     {

@@ -44,6 +44,8 @@ private slots:
     void stagedMessagesKeepTheScanAnswer();
     void deletedGroupsDirectoryStaysGone_data();
     void deletedGroupsDirectoryStaysGone();
+    void changesBetweenStepsKeepTheScanAnswer_data();
+    void changesBetweenStepsKeepTheScanAnswer();
 };
 
 namespace {
@@ -542,6 +544,81 @@ void TestSearchIndex::stagedMessagesKeepTheScanAnswer()
     for (const int number : group->messageNumbers(nullptr))
         QVERIFY2(snapshot->knows(group, number), qPrintable(QString::number(number)));
     QCOMPARE(search(group, *filter), scan(group, *filter));
+}
+
+void TestSearchIndex::changesBetweenStepsKeepTheScanAnswer_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("indexed");
+    for (const bool indexed : {true, false}) {
+        const char *suffix = indexed ? "" : ", the scan";
+        for (const char *change : {"compacted", "stored", "compacted twice"})
+            QTest::newRow(qPrintable(QString::fromLatin1(change) + QLatin1String(suffix)))
+                << change << indexed;
+    }
+}
+
+// The bins a search reads are changed while it is under way, between two of its steps (a
+// compaction moves every message to a new file, a store grows the bin): its rows are still
+// those of a search of the messages as they are, in the same order.
+void TestSearchIndex::changesBetweenStepsKeepTheScanAnswer()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, indexed);
+    Config::setBool(ConfigKey::UseWasteBasket, false);
+    Group *group = fillGroup(keep(new Group(QStringLiteral("Between"), GroupType::Folder)));
+    settleTextIndexing();
+    // Gaps for the compaction to close: the messages after them move.
+    const QList<int> numbers = group->messageNumbers(nullptr);
+    QVERIFY(group->deleteMessage(numbers.at(1), false));
+    QVERIFY(group->deleteMessage(numbers.at(8), false));
+    QVERIFY(group->flush(true));
+    const std::unique_ptr<Filter> filter = makeFilter(QStringLiteral("body"), QStringLiteral("package"));
+    const QStringList expected = scan(group, *filter);
+    QVERIFY(expected.size() > 10);
+
+    const QString aside = group->directory() + QStringLiteral("/aside");
+    const QStringList files = textIndexFiles(group);
+    if (!indexed) {
+        QDir().mkpath(aside);
+        for (const QString &path : files)
+            QFile::rename(path, aside + QLatin1Char('/') + QFileInfo(path).fileName());
+    }
+    const bool was = textIndexingEnabled();
+    setTextIndexingEnabled(indexed);
+    RowSink sink;
+    SearchGroupState state;
+    int done = 0;
+    QList<int> pending;
+    QVERIFY(filter->applyToGroupStep(group, &sink, done, pending, &state));
+    int steps = 0;
+    while (!pending.isEmpty()) {
+        QVERIFY(filter->applyToGroupStep(group, &sink, done, pending, &state));
+        ++steps;
+        if (steps == 1 || (steps == 2 && change == QLatin1String("compacted twice"))) {
+            QVERIFY(!sink.rows.isEmpty() && !pending.isEmpty());
+            if (change == QLatin1String("stored")) {
+                storeOn(group, 0, fillerMessage(900));
+            } else {
+                QVERIFY(group->flush(true));
+                QVERIFY(group->compact());
+                if (steps == 1 && change == QLatin1String("compacted twice"))
+                    QVERIFY(group->deleteMessage(numbers.at(20), false));
+            }
+        }
+    }
+    setTextIndexingEnabled(was);
+    if (!indexed) {
+        for (const QString &path : files)
+            QFile::rename(aside + QLatin1Char('/') + QFileInfo(path).fileName(), path);
+        QDir(aside).removeRecursively();
+    }
+    QStringList wanted = expected;
+    // A message deleted while the search is under way is not found once it is gone.
+    const QString gone = QString::number(numbers.at(20)) + QLatin1Char('|');
+    if (change == QLatin1String("compacted twice"))
+        wanted.removeIf([&gone](const QString &row) { return row.startsWith(gone); });
+    QCOMPARE(sink.rows, wanted);
 }
 
 void TestSearchIndex::deletedGroupsDirectoryStaysGone_data()

@@ -78,6 +78,20 @@ QString unreadableBecause(const QByteArray &compressed, const QByteArray &messag
     return {};
 }
 
+// The stored form with its length prefix set to length.
+QByteArray withLength(QByteArray stored, quint32 length)
+{
+    qToBigEndian(length, stored.data());
+    return stored;
+}
+
+// One byte of the zlib stream changed, past its two header bytes.
+QByteArray withByteFlipped(QByteArray stored, qsizetype at)
+{
+    stored[4 + 2 + at] = char(stored[4 + 2 + at] ^ 0x55);
+    return stored;
+}
+
 } // namespace
 
 class CompressionTest : public QObject
@@ -93,7 +107,46 @@ private slots:
     void madeAheadOnlyForEqualBytes();
     void aheadAnswersEveryMessageInTurn_data();
     void aheadAnswersEveryMessageInTurn();
+    void readsAsQUncompress_data();
+    void readsAsQUncompress();
 };
+
+void CompressionTest::readsAsQUncompress_data()
+{
+    QTest::addColumn<QByteArray>("stored");
+    const QByteArray text = mailText(2500);
+    const QByteArray ours = compressMessage(text);
+    const QByteArray zlibs = qCompress(text);
+    QTest::newRow("nothing") << QByteArray();
+    QTest::newRow("three bytes") << QByteArray("\0\0\1", 3);
+    QTest::newRow("the empty body") << QByteArray(4, '\0');
+    QTest::newRow("the empty body, ours") << compressMessage(QByteArray());
+    QTest::newRow("one byte") << compressMessage("x");
+    QTest::newRow("mail text 2.5k") << ours;
+    QTest::newRow("mail text 2.5k, zlib's") << zlibs;
+    QTest::newRow("random 1M") << compressMessage(randomBytes(1 << 20, 9));
+    QTest::newRow("words 1M, zlib's") << qCompress(wordText(1 << 20, 10));
+    QTest::newRow("a byte of the stream changed") << withByteFlipped(ours, ours.size() / 2 - 6);
+    QTest::newRow("the checksum changed") << withByteFlipped(ours, ours.size() - 4 - 2 - 1);
+    QTest::newRow("length one more") << withLength(ours, quint32(text.size() + 1));
+    QTest::newRow("length one less") << withLength(ours, quint32(text.size() - 1));
+    QTest::newRow("length zero") << withLength(ours, 0);
+    QTest::newRow("length past the int range") << withLength(ours, 0xFFFFFFFFu);
+    QTest::newRow("cut short by a byte") << ours.left(ours.size() - 1);
+    QTest::newRow("cut in half") << ours.left(ours.size() / 2);
+    QTest::newRow("the length alone") << ours.left(4);
+    QTest::newRow("bytes after the stream") << ours + "trailing";
+}
+
+// A stored body reads as qUncompress reads it, damage and wrong prefixes included.
+void CompressionTest::readsAsQUncompress()
+{
+    QFETCH(QByteArray, stored);
+    const QByteArray expected = qUncompress(stored);
+    const QByteArray read = uncompressMessage(stored);
+    QCOMPARE(read.size(), expected.size());
+    QVERIFY(read == expected);
+}
 
 void CompressionTest::readableAsQCompressOutput_data()
 {

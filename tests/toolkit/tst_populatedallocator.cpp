@@ -25,6 +25,11 @@ void TestPopulatedAllocator::growsAcrossTheThreshold_data()
     QTest::newRow("reserved just below, then past") << atThreshold - 1 << atThreshold + 1;
     QTest::newRow("reserved at the threshold") << atThreshold << atThreshold;
     QTest::newRow("mapped from the start, grown") << atThreshold * 2 << atThreshold * 5;
+    // Past a huge page's size the block is cut out of a larger mapping: a length that is no
+    // whole number of pages must still come back whole.
+    constexpr int atHugePage = int(PopulatedAllocator<int>::hugePageBytes / sizeof(int));
+    QTest::newRow("a huge page and a few more") << atHugePage + 3 << atHugePage + 3;
+    QTest::newRow("just below a huge page, grown past") << atHugePage - 1 << atHugePage * 3 + 1;
 }
 
 void TestPopulatedAllocator::growsAcrossTheThreshold()
