@@ -63,18 +63,17 @@ const TypeDefaults *defaultsFor(GroupType type)
 struct SpecialSlot
 {
     GroupType type;
-    Group **pointer;
     const char *duplicateText;
 };
 
 const SpecialSlot specialSlots[] = {
-    {GroupType::Inbox, &inboxGroup, "There is more than one group defined as an inbox"},
-    {GroupType::Outbox, &outboxGroup, "There is more than one group defined as an outbox"},
-    {GroupType::SentMail, &sentMailGroup, "There is more than one group defined as a sent mail folder"},
-    {GroupType::SentNews, &sentNewsGroup, "There is more than one group defined as a sent news folder"},
-    {GroupType::WasteBasket, &wasteBasketGroup, "There is more than one group defined as an waste basket"},
-    {GroupType::Drafts, &draftsGroup, "There is more than one group defined as a drafts folder"},
-    {GroupType::JunkFolder, &junkGroup, "There is more than one group defined as a junk folder"},
+    {GroupType::Inbox, "There is more than one group defined as an inbox"},
+    {GroupType::Outbox, "There is more than one group defined as an outbox"},
+    {GroupType::SentMail, "There is more than one group defined as a sent mail folder"},
+    {GroupType::SentNews, "There is more than one group defined as a sent news folder"},
+    {GroupType::WasteBasket, "There is more than one group defined as an waste basket"},
+    {GroupType::Drafts, "There is more than one group defined as a drafts folder"},
+    {GroupType::JunkFolder, "There is more than one group defined as a junk folder"},
 };
 
 bool typeIn(GroupType type, std::initializer_list<GroupType> types)
@@ -138,11 +137,11 @@ void Group::initialise(bool isNew, Account *account, Identity *identity)
     for (const SpecialSlot &slot : specialSlots) {
         if (slot.type != type)
             continue;
-        if (*slot.pointer) {
+        if (groupStore().special(slot.type)) {
             showMessage(MessageWarning, "%s", slot.duplicateText);
             type = GroupType::Folder;
         } else {
-            *slot.pointer = this;
+            groupStore().setSpecial(slot.type, this);
         }
         break;
     }
@@ -172,8 +171,7 @@ void Group::initialise(bool isNew, Account *account, Identity *identity)
         emit storeEvents().newsgroupsChanged();
     }
 
-    groupList.append(this);
-    groupsById.insert(id, this);
+    groupStore().add(this);
 
     // A group made while the program runs is in the groups file before anything is stored
     // in it, or a crash before the next periodic save would forget it with its messages.
@@ -190,15 +188,13 @@ Group::~Group()
 {
     opening.reset();
     for (const SpecialSlot &slot : specialSlots) {
-        if (*slot.pointer == this)
-            *slot.pointer = nullptr;
+        if (groupStore().special(slot.type) == this)
+            groupStore().setSpecial(slot.type, nullptr);
     }
     indexForget(this);
     // No background work may write into the directory once the group is gone.
     textIndexGroupGone(this);
-    groupList.removeAll(this);
-    if (groupsById.value(id) == this)
-        groupsById.remove(id);
+    groupStore().remove(this);
     markGroupsDirty();
     pendingCopies.clear();
     clearOverviewCache();

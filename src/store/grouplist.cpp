@@ -12,19 +12,120 @@
 
 #include <algorithm>
 
-GroupPtrList groupList;
-QHash<int, Group *> groupsById;
-int lastGroupId = 0;
-bool groupsLoaded = false;
-bool groupsDirty = false;
+GroupStore &groupStore()
+{
+    static GroupStore store;
+    return store;
+}
 
-Group *inboxGroup = nullptr;
-Group *outboxGroup = nullptr;
-Group *wasteBasketGroup = nullptr;
-Group *draftsGroup = nullptr;
-Group *sentMailGroup = nullptr;
-Group *sentNewsGroup = nullptr;
-Group *junkGroup = nullptr;
+void GroupStore::add(Group *group)
+{
+    list.append(group);
+    ids.insert(group->id, group);
+}
+
+void GroupStore::remove(Group *group)
+{
+    list.removeAll(group);
+    if (ids.value(group->id) == group)
+        ids.remove(group->id);
+}
+
+Group *GroupStore::special(GroupType type) const
+{
+    switch (type) {
+    case GroupType::Inbox:
+        return inboxFolder;
+    case GroupType::Outbox:
+        return outboxFolder;
+    case GroupType::WasteBasket:
+        return wasteBasketFolder;
+    case GroupType::Drafts:
+        return draftsFolder;
+    case GroupType::SentMail:
+        return sentMailFolder;
+    case GroupType::SentNews:
+        return sentNewsFolder;
+    case GroupType::JunkFolder:
+        return junkFolder;
+    case GroupType::None:
+    case GroupType::Mailbox:
+    case GroupType::Folder:
+    case GroupType::IMAPInbox:
+    case GroupType::IMAPFolder:
+    case GroupType::MailingListFolder:
+    case GroupType::Newsgroup:
+    case GroupType::Feed:
+        return nullptr;
+    }
+    return nullptr;
+}
+
+void GroupStore::setSpecial(GroupType type, Group *group)
+{
+    switch (type) {
+    case GroupType::Inbox:
+        inboxFolder = group;
+        return;
+    case GroupType::Outbox:
+        outboxFolder = group;
+        return;
+    case GroupType::WasteBasket:
+        wasteBasketFolder = group;
+        return;
+    case GroupType::Drafts:
+        draftsFolder = group;
+        return;
+    case GroupType::SentMail:
+        sentMailFolder = group;
+        return;
+    case GroupType::SentNews:
+        sentNewsFolder = group;
+        return;
+    case GroupType::JunkFolder:
+        junkFolder = group;
+        return;
+    case GroupType::None:
+    case GroupType::Mailbox:
+    case GroupType::Folder:
+    case GroupType::IMAPInbox:
+    case GroupType::IMAPFolder:
+    case GroupType::MailingListFolder:
+    case GroupType::Newsgroup:
+    case GroupType::Feed:
+        return;
+    }
+}
+
+// BEGIN old spellings: removed with the call sites that still use them.
+struct GroupStoreOldSpellings
+{
+    static GroupPtrList &groupList() { return groupStore().list; }
+    static QHash<int, Group *> &groupsById() { return groupStore().ids; }
+    static int &lastGroupId() { return groupStore().lastGivenId; }
+    static bool &groupsLoaded() { return groupStore().loaded; }
+    static bool &groupsDirty() { return groupStore().dirty; }
+    static Group *&inboxGroup() { return groupStore().inboxFolder; }
+    static Group *&outboxGroup() { return groupStore().outboxFolder; }
+    static Group *&wasteBasketGroup() { return groupStore().wasteBasketFolder; }
+    static Group *&draftsGroup() { return groupStore().draftsFolder; }
+    static Group *&sentMailGroup() { return groupStore().sentMailFolder; }
+    static Group *&sentNewsGroup() { return groupStore().sentNewsFolder; }
+    static Group *&junkGroup() { return groupStore().junkFolder; }
+};
+GroupPtrList &groupList = GroupStoreOldSpellings::groupList();
+QHash<int, Group *> &groupsById = GroupStoreOldSpellings::groupsById();
+int &lastGroupId = GroupStoreOldSpellings::lastGroupId();
+bool &groupsLoaded = GroupStoreOldSpellings::groupsLoaded();
+bool &groupsDirty = GroupStoreOldSpellings::groupsDirty();
+Group *&inboxGroup = GroupStoreOldSpellings::inboxGroup();
+Group *&outboxGroup = GroupStoreOldSpellings::outboxGroup();
+Group *&wasteBasketGroup = GroupStoreOldSpellings::wasteBasketGroup();
+Group *&draftsGroup = GroupStoreOldSpellings::draftsGroup();
+Group *&sentMailGroup = GroupStoreOldSpellings::sentMailGroup();
+Group *&sentNewsGroup = GroupStoreOldSpellings::sentNewsGroup();
+Group *&junkGroup = GroupStoreOldSpellings::junkGroup();
+// END old spellings
 
 namespace {
 
@@ -52,12 +153,12 @@ QList<const Group *> chainOf(const Group *group)
 
 Group *findGroupById(int id)
 {
-    return groupsById.value(id, nullptr);
+    return groupStore().byId(id);
 }
 
 Group *findGroup(const QString &name, GroupType type, const Group *parent)
 {
-    for (Group *group : std::as_const(groupList)) {
+    for (Group *group : std::as_const(groupStore().groups())) {
         if (group->rawName == name && (!parent || group->parentId == parent->id)
             && typeMatches(type, group->type))
             return group;
@@ -69,7 +170,7 @@ Group *findOrCreateGroup(const QString &name, GroupType type, Account *account, 
                          bool firstOfType)
 {
     const int wantedAccount = accountIdOf(account);
-    for (Group *group : std::as_const(groupList)) {
+    for (Group *group : std::as_const(groupStore().groups())) {
         if (firstOfType) {
             if (group->type == type)
                 return group;
@@ -143,7 +244,8 @@ int compareInTree(const Group *a, const Group *b)
 
 void sortGroupList()
 {
-    std::stable_sort(groupList.begin(), groupList.end(),
+    GroupPtrList &groups = groupStore().groups();
+    std::stable_sort(groups.begin(), groups.end(),
                      [](const Group *a, const Group *b) { return compareInTree(a, b) < 0; });
 }
 
@@ -151,7 +253,7 @@ GroupPtrList groupIterator(bool sorted)
 {
     if (sorted)
         sortGroupList();
-    return groupList;
+    return groupStore().groups();
 }
 
 bool isInWasteBasket(const Group *group)
@@ -167,7 +269,8 @@ bool isInWasteBasket(const Group *group)
 
 void deleteAllGroups()
 {
-    while (!groupList.isEmpty())
-        delete groupList.last();
-    groupsById.clear();
+    GroupStore &store = groupStore();
+    while (!store.groups().isEmpty())
+        delete store.groups().last();
+    store.clearIds();
 }

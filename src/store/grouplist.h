@@ -9,25 +9,87 @@
 class Account;
 class Group;
 
-// Every group, in folder-tree order once sorted. A group appends itself when constructed
-// and removes itself when destroyed.
 using GroupPtrList = QList<Group *>;
-extern GroupPtrList groupList;
-extern QHash<int, Group *> groupsById;
-// The highest id given out; the first line of the groups file.
-extern int lastGroupId;
-// The groups file has been read; groups made before that tell no window and dirty nothing.
-extern bool groupsLoaded;
-// The groups file must be written.
-extern bool groupsDirty;
 
-extern Group *inboxGroup;
-extern Group *outboxGroup;
-extern Group *wasteBasketGroup;
-extern Group *draftsGroup;
-extern Group *sentMailGroup;
-extern Group *sentNewsGroup;
-extern Group *junkGroup;
+// Every group, in folder-tree order once sorted, and its id table; the highest id given out
+// (the first line of the groups file); whether the groups file has been read (groups made
+// before that tell no window and dirty nothing) and must be written; and the seven special
+// folders. A group joins as it is constructed and leaves as it is destroyed.
+class GroupStore
+{
+public:
+    GroupPtrList &groups() { return list; }
+    const GroupPtrList &groups() const { return list; }
+    Group *byId(int id) const { return ids.value(id, nullptr); }
+    // Appends the group and files it under its id, over any group that had the id.
+    void add(Group *group);
+    // Unlists the group; its id is forgotten only while it still names this group.
+    void remove(Group *group);
+    // Empties the id table; for a reload, after every group is gone.
+    void clearIds() { ids.clear(); }
+
+    int lastId() const { return lastGivenId; }
+    void setLastId(int id) { lastGivenId = id; }
+    bool isLoaded() const { return loaded; }
+    void setLoaded(bool on) { loaded = on; }
+    bool isDirty() const { return dirty; }
+    void setDirty(bool on) { dirty = on; }
+
+    Group *inbox() const { return inboxFolder; }
+    Group *outbox() const { return outboxFolder; }
+    Group *wasteBasket() const { return wasteBasketFolder; }
+    Group *drafts() const { return draftsFolder; }
+    Group *sentMail() const { return sentMailFolder; }
+    Group *sentNews() const { return sentNewsFolder; }
+    Group *junk() const { return junkFolder; }
+    void setInbox(Group *group) { inboxFolder = group; }
+    void setOutbox(Group *group) { outboxFolder = group; }
+    void setWasteBasket(Group *group) { wasteBasketFolder = group; }
+    void setDrafts(Group *group) { draftsFolder = group; }
+    void setSentMail(Group *group) { sentMailFolder = group; }
+    void setSentNews(Group *group) { sentNewsFolder = group; }
+    void setJunk(Group *group) { junkFolder = group; }
+    // The special folder of a type by its type: null for the types that have none, whose
+    // setter does nothing.
+    Group *special(GroupType type) const;
+    void setSpecial(GroupType type, Group *group);
+
+private:
+    GroupPtrList list;
+    QHash<int, Group *> ids;
+    int lastGivenId = 0;
+    bool loaded = false;
+    bool dirty = false;
+    Group *inboxFolder = nullptr;
+    Group *outboxFolder = nullptr;
+    Group *wasteBasketFolder = nullptr;
+    Group *draftsFolder = nullptr;
+    Group *sentMailFolder = nullptr;
+    Group *sentNewsFolder = nullptr;
+    Group *junkFolder = nullptr;
+
+    // BEGIN old spellings: removed with the call sites that still use them.
+    friend struct GroupStoreOldSpellings;
+    // END old spellings
+};
+
+// The program's one set of groups.
+GroupStore &groupStore();
+
+// BEGIN old spellings: removed with the call sites that still use them.
+extern GroupPtrList &groupList;
+extern QHash<int, Group *> &groupsById;
+extern int &lastGroupId;
+extern bool &groupsLoaded;
+extern bool &groupsDirty;
+extern Group *&inboxGroup;
+extern Group *&outboxGroup;
+extern Group *&wasteBasketGroup;
+extern Group *&draftsGroup;
+extern Group *&sentMailGroup;
+extern Group *&sentNewsGroup;
+extern Group *&junkGroup;
+// END old spellings
 
 Group *findGroupById(int id);
 // The first group in list order with exactly this name and type (81 also matches 80) and,

@@ -66,7 +66,7 @@ int mergeGroupsFileContents(GroupsFileContents &contents, const GroupsFileConten
 GroupsFileEntry groupsFileEntry(const Group &group);
 
 QString groupsFilePath();
-// Reads the groups file (or its ".backup" copy) into groupList; both missing gives the
+// Reads the groups file (or its ".backup" copy) into the group store; both missing gives the
 // special groups of a fresh configuration. A file without its "end" line keeps the groups
 // it names and gains those only its backup names.
 bool readGroupsFile(bool fromBackup);
