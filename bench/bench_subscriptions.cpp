@@ -349,7 +349,7 @@ int main(int argc, char *argv[])
     setClockForTesting([] { return benchNow; });
     // What a message asks of the subsystems above it, answered as the program answers.
     installBenchPorts();
-    groupsLoaded = true;
+    groupStore().setLoaded(true);
     ensureSpecialGroups();
     registerFolders();
     listRows().install(messageListsForStore());

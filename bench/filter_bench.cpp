@@ -151,7 +151,7 @@ double arrivalsSeconds(const QList<QByteArray> &incoming)
     const double start = processorSeconds();
     for (const QByteArray &raw : incoming) {
         Message message(raw);
-        Group *where = inboxGroup;
+        Group *where = groupStore().inbox();
         applyFilters(message, &where, false, true, false, nullptr);
     }
     return processorSeconds() - start;
@@ -242,7 +242,7 @@ int main(int argc, char **argv)
     timer.start();
     for (const QByteArray &raw : std::as_const(incoming)) {
         Message message(raw);
-        Group *where = inboxGroup;
+        Group *where = groupStore().inbox();
         applyFilters(message, &where, false, true, false, nullptr);
     }
     const double seconds = timer.nsecsElapsed() / 1e9;

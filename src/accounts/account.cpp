@@ -240,9 +240,9 @@ Group *Account::targetGroup() const
     case AccountType::Batch:
         if (Group *group = findGroupById(receivingGroupId))
             return group;
-        return inboxGroup;
+        return groupStore().inbox();
     case AccountType::OnlineIMAP:
-        for (Group *group : groupList) {
+        for (Group *group : groupStore().groups()) {
             if (group->type == GroupType::IMAPInbox && group->accountId == accountId
                 && group->rawName == QLatin1String("INBOX"))
                 return group;

@@ -43,7 +43,7 @@ void Account::checkFolders()
         return;
     Fetcher *session = nullptr;
     bool asked = false;
-    for (Group *group : GroupPtrList(groupList)) {
+    for (Group *group : GroupPtrList(groupStore().groups())) {
         if (!group->isImap() || group->account() != this)
             continue;
         if (!asked) {

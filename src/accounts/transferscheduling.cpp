@@ -225,7 +225,7 @@ void Account::transfer(bool send, bool receive)
     };
     auto groupSnapshot = [this] {
         groupIterator = std::make_unique<QList<QPointer<Group>>>();
-        for (Group *group : groupList)
+        for (Group *group : groupStore().groups())
             groupIterator->append(QPointer<Group>(group));
         groupIteratorPosition = 0;
     };
@@ -239,7 +239,7 @@ void Account::transfer(bool send, bool receive)
         groupSnapshot();
         const int clients = receive ? connectionLimit() : 1;
         for (int i = 0; i < clients && self; ++i)
-            startClient(TransferClientRequest{nullptr, i == 0 && send ? outboxGroup : nullptr,
+            startClient(TransferClientRequest{nullptr, i == 0 && send ? groupStore().outbox() : nullptr,
                                               receive});
         break;
     }
@@ -248,7 +248,7 @@ void Account::transfer(bool send, bool receive)
         startClient(TransferClientRequest{});
         break;
     case AccountType::SMTP:
-        startClient(TransferClientRequest{nullptr, outboxGroup, false});
+        startClient(TransferClientRequest{nullptr, groupStore().outbox(), false});
         break;
     case AccountType::None:
     case AccountType::Batch:

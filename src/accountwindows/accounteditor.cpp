@@ -322,7 +322,7 @@ void AccountEditor::readAccount()
     newGroupDays->setValue(a->newGroupDays());
     prefixEdit->setText(a->folderPrefixes());
     triggerEdit->setAccount(findAccount(a->triggerId()));
-    groupEdit->setGroup(groupsById.value(a->defaultGroupId()));
+    groupEdit->setGroup(groupStore().byId(a->defaultGroupId()));
     groupEdit->updateDisplay();
     refetchCount->setValue(a->refetchCount());
 }

@@ -22,7 +22,7 @@ void createMainWindow()
     } else if (Config::getBool(ConfigKey::AutoDisplayInbox)) {
         Group *group = findGroupById(Config::getInt(ConfigKey::AutoOpenGroup));
         if (!group)
-            group = inboxGroup;
+            group = groupStore().inbox();
         if (group) {
             if (separate)
                 (new MainWindow(group, 0, nullptr, ListDisplayMode::GroupDefault))->show();

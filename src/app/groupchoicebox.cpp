@@ -17,7 +17,7 @@ void GroupChoiceBox::reload()
     clear();
     addItem(QString(), 0);
     GroupPtrList groups;
-    for (Group *group : groupList)
+    for (Group *group : groupStore().groups())
         if (allowedTypes.contains(group->type))
             groups.append(group);
     std::stable_sort(groups.begin(), groups.end(),

@@ -34,7 +34,7 @@ ImportDialog::ImportDialog(QWidget *parent)
     auto *destinationColumn = new QVBoxLayout(destination);
     groupButton = new QRadioButton(tr("I want to import messages to a specific &group"), destination);
     groupEdit = new GroupChoiceBox(importTargetTypes, destination);
-    groupEdit->setGroup(inboxGroup);
+    groupEdit->setGroup(groupStore().inbox());
     debatchButton = new QRadioButton(tr("I want the file to be &debatched into newsgroups as appropriate"),
                                      destination);
     auto *choice = new QButtonGroup(this);

@@ -11,14 +11,14 @@
 
 void MainWindow::slotEmptyWasteBasket()
 {
-    if (!wasteBasketGroup)
+    if (!groupStore().wasteBasket())
         return;
     // Cannot be silenced: what goes is gone for good.
     if (!MsgBox::confirm(this, tr("Please confirm that you want to\nempty the waste basket."),
                          tr("&Empty Waste Basket"), tr("Cancel"), 2))
         return;
     // Deleting the waste basket empties it and keeps the group.
-    wasteBasketGroup->deleteGroup(false, false);
+    groupStore().wasteBasket()->deleteGroup(false, false);
 }
 
 // Forced: the user asks for it on a day the daily tidy may already have run.

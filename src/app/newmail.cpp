@@ -33,12 +33,12 @@ QPointer<NewMail> &notifierSlot()
 
 int inboxUnreadCount()
 {
-    return inboxGroup ? inboxGroup->unreadCount : 0;
+    return groupStore().inbox() ? groupStore().inbox()->unreadCount : 0;
 }
 
 int outboxMessageCount()
 {
-    return outboxGroup ? outboxGroup->messageCount : 0;
+    return groupStore().outbox() ? groupStore().outbox()->messageCount : 0;
 }
 
 void showMainWindowNormally()
@@ -78,7 +78,7 @@ NewMail::NewMail(QWidget *parent)
     setWindowTitle(tr("New Messages - %1").arg(appName()));
     setFixedSize(325, 200);
 
-    for (Group *group : {inboxGroup, outboxGroup})
+    for (Group *group : {groupStore().inbox(), groupStore().outbox()})
         if (group)
             connect(group, &Group::groupUpdated, this, &NewMail::slotGroupUpdated);
     connect(&accountEvents(), &AccountEvents::incomingTransfersRunning, this,

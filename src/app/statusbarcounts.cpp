@@ -29,7 +29,7 @@ Group *unreadIndicatorGroup()
 {
     if (Group *named = findGroupById(Config::getInt(ConfigKey::AutoOpenGroup)))
         return named;
-    return inboxGroup;
+    return groupStore().inbox();
 }
 
 GroupCountIndicators::GroupCountIndicators(IconTextButton *outbox, IconTextButton *unread,
@@ -51,7 +51,7 @@ GroupCountIndicators::GroupCountIndicators(IconTextButton *outbox, IconTextButto
 
 void GroupCountIndicators::watchGroups()
 {
-    for (Group *group : {inboxGroup, outboxGroup}) {
+    for (Group *group : {groupStore().inbox(), groupStore().outbox()}) {
         if (!group)
             continue;
         connect(group, &Group::groupUpdated, this, &GroupCountIndicators::slotGroupUpdated);
@@ -63,7 +63,7 @@ void GroupCountIndicators::slotGroupUpdated(Group *group, int)
 {
     if (!group)
         return;
-    if (group == inboxGroup && unread) {
+    if (group == groupStore().inbox() && unread) {
         const int count = group->unreadCount;
         unread->pixmapLabel()->setEnabled(count > 0);
         unread->textLabel()->setText(count > 0 ? withCount(tr("Inbox (%d)"), count) : tr("Inbox"));
@@ -72,7 +72,7 @@ void GroupCountIndicators::slotGroupUpdated(Group *group, int)
                                             : builtinPixmap(QStringLiteral("orvaneicon"));
             window->setWindowIcon(icon ? QIcon(*icon) : QIcon());
         }
-    } else if (group == outboxGroup && outbox) {
+    } else if (group == groupStore().outbox() && outbox) {
         const int count = group->messageCount;
         outbox->pixmapLabel()->setEnabled(count > 0);
         outbox->textLabel()->setText(count > 0 ? withCount(tr("Outbox (%d)"), count)
@@ -82,8 +82,8 @@ void GroupCountIndicators::slotGroupUpdated(Group *group, int)
 
 void GroupCountIndicators::slotQueueDoubleClicked(bool shift)
 {
-    if (open && outboxGroup)
-        open(outboxGroup, indicatorRoute(shift, hasTabs));
+    if (open && groupStore().outbox())
+        open(groupStore().outbox(), indicatorRoute(shift, hasTabs));
 }
 
 void GroupCountIndicators::slotUnreadDoubleClicked(bool shift)

@@ -13,7 +13,7 @@ ComposeDrafts::ComposeDrafts(SendWindow &window) : window(window) {}
 
 void ComposeDrafts::save(bool autosave)
 {
-    if (!draftsGroup) {
+    if (!groupStore().drafts()) {
         if (!autosave)
             showMessageTo(&window, 2, "%s",
                           SendWindow::tr("Unable to locate drafts folder").toLocal8Bit().constData());
@@ -24,11 +24,11 @@ void ComposeDrafts::save(bool autosave)
     if (bytes.isEmpty())
         return;
     Message draft(bytes);
-    const int number = draftsGroup->storeMessage(draft, 0);
+    const int number = groupStore().drafts()->storeMessage(draft, 0);
     if (number <= 0)
         return;
     if (draftNumber != 0)
-        draftsGroup->deleteMessage(draftNumber, false, false, true);
+        groupStore().drafts()->deleteMessage(draftNumber, false, false, true);
     draftNumber = number;
     if (!autosave)
         window.setModified(false);
@@ -76,14 +76,14 @@ void ComposeDrafts::stopAutoSave()
 
 void ComposeDrafts::discardUnlessKept()
 {
-    if (!keepDraft && draftNumber != 0 && draftsGroup)
-        draftsGroup->deleteMessage(draftNumber, false, false, false);
+    if (!keepDraft && draftNumber != 0 && groupStore().drafts())
+        groupStore().drafts()->deleteMessage(draftNumber, false, false, false);
 }
 
 void ComposeDrafts::removeSent()
 {
-    if (draftNumber != 0 && draftsGroup)
-        draftsGroup->deleteMessage(draftNumber, false, false, false);
+    if (draftNumber != 0 && groupStore().drafts())
+        groupStore().drafts()->deleteMessage(draftNumber, false, false, false);
     draftNumber = 0;
     keepDraft = true;
 }

@@ -113,9 +113,9 @@ void SendWindow::settleSendOptions(const QList<Group *> *groups)
 
     if (!recipientFields.fileInGroup) {
         if (isMail() && Config::getBool(ConfigKey::KeepSentMail))
-            recipientFields.fileInGroup = sentMailGroup;
+            recipientFields.fileInGroup = groupStore().sentMail();
         else if (isNews() && Config::getBool(ConfigKey::KeepSentNews))
-            recipientFields.fileInGroup = sentNewsGroup;
+            recipientFields.fileInGroup = groupStore().sentNews();
     }
 
     encodingGuard = false;

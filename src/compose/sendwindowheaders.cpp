@@ -192,9 +192,9 @@ Group *SendWindow::defaultSentGroup(Identity *forIdentity) const
     if (sent)
         return sent;
     if (isMail() && Config::getBool(ConfigKey::KeepSentMail))
-        return sentMailGroup;
+        return groupStore().sentMail();
     if (isNews() && Config::getBool(ConfigKey::KeepSentNews))
-        return sentNewsGroup;
+        return groupStore().sentNews();
     return nullptr;
 }
 

@@ -87,7 +87,7 @@ void SendWindow::slotSend()
 
     if (!sendAtOnce && !checkBeforeSending())
         return stop();
-    if (!outboxGroup) {
+    if (!groupStore().outbox()) {
         if (!sendAtOnce)
             warn(this, tr("Unable to locate outbox"));
         return stop();
@@ -136,7 +136,7 @@ bool SendWindow::queueAllCopies(const QByteArray &checkingCopy, const QString &b
                                 Account *mailAccount, Account *newsAccount)
 {
     Message filed(checkingCopy);
-    filed.group = outboxGroup;
+    filed.group = groupStore().outbox();
     filed.account = isNews() ? newsAccount : mailAccount;
     filed.read = Config::getBool(ConfigKey::MarkReadOnSendFile);
 
@@ -179,14 +179,14 @@ bool SendWindow::queueAllCopies(const QByteArray &checkingCopy, const QString &b
     }
 
     // The outgoing filters see the filed copy; a target they choose is not used.
-    Group *filterTarget = outboxGroup;
+    Group *filterTarget = groupStore().outbox();
     if (!messageFiltering()->filterMessage(filed, &filterTarget, true, false, false))
         return false;
 
     QList<QPair<Group *, int>> stored;
     for (const OutgoingCopy &copy : std::as_const(copies)) {
         QPair<Group *, int> where(nullptr, 0);
-        if (!storeOutgoing(copy.bytes, outboxGroup, copy.account, &where)) {
+        if (!storeOutgoing(copy.bytes, groupStore().outbox(), copy.account, &where)) {
             removeStored(stored);
             return false;
         }

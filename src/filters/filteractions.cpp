@@ -44,7 +44,7 @@ void Filter::runActions(Message &message, Group **target, bool keepTarget)
         switch (action.type) {
         case FilterActionType::Junk:
             if (!keepTarget)
-                *target = wasteBasketGroup;
+                *target = groupStore().wasteBasket();
             break;
         case FilterActionType::Delete:
             if (!keepTarget)

@@ -68,7 +68,7 @@ bool applyFilters(Message &message, Group **target, bool sending, bool mail, boo
 
     if (allowed && isJunkMessage(message, true)) {
         message.group = *target;
-        *target = junkGroup;
+        *target = groupStore().junk();
         if (Config::getBool(ConfigKey::MarkJunkAsRead))
             message.read = true;
     }

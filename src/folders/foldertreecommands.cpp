@@ -122,7 +122,7 @@ Group *createTargetGroup(Account *account)
                 return g;
         return nullptr;
     }
-    return inboxGroup;
+    return groupStore().inbox();
 }
 
 } // namespace

@@ -59,7 +59,7 @@ void GroupEditor::applyToGroup(Group *g)
     const int position = grouping->currentIndex();
     g->setFlag(GroupFlag::Threads, position == 1);
     g->grouping = position == 1 ? QString() : letterForGrouping(position);
-    groupsDirty = true;
+    groupStore().setDirty(true);
     // 4. The identity.
     Identity *chosen = identity->identity();
     if (!several || chosen)

@@ -1008,7 +1008,7 @@ void MessageList::saveColumnSettings()
         return;
     for (Group *target : chosen)
         storeColumnSettings(target);
-    groupsDirty = true;
+    groupStore().setDirty(true);
 }
 
 void MessageList::resetColumnSettings()
@@ -1022,7 +1022,7 @@ void MessageList::resetColumnSettings()
         target->columnString.clear();
         target->sortString.clear();
     }
-    groupsDirty = true;
+    groupStore().setDirty(true);
     for (Group *target : chosen)
         emit target->groupColumnsChanged(target);
 }

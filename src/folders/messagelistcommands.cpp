@@ -235,7 +235,7 @@ void MessageList::deleteMessages(bool del, bool useWasteBasket)
             Group *g = ref.group;
             if (!g)
                 continue;
-            if (!del && g == wasteBasketGroup) {
+            if (!del && g == groupStore().wasteBasket()) {
                 if (Group *origin = indexOriginalGroup(g, ref.number))
                     g->copyMessage(ref.number, origin, true);
             } else if (del && g != shown) {

@@ -54,7 +54,7 @@ void MessageList::correctJunk()
         if (bytes.isEmpty())
             continue;
         Message message(bytes, g, ref.number);
-        const bool inJunk = g == junkGroup;
+        const bool inJunk = g == groupStore().junk();
         if (Config::getBool(ConfigKey::BayesEnabled))
             groupFilters()->junkCorrect(message, !inJunk);
         g->setLocked(ref.number, false);
@@ -62,9 +62,9 @@ void MessageList::correctJunk()
         if (inJunk) {
             destination = indexOriginalGroup(g, ref.number);
             if (!destination)
-                destination = inboxGroup;
+                destination = groupStore().inbox();
         } else {
-            destination = junkGroup;
+            destination = groupStore().junk();
         }
         if (destination && destination != g)
             g->copyMessage(ref.number, destination, true);
@@ -80,7 +80,7 @@ void MessageList::learnJunk(bool learn)
         if (!junkCommandApplies(ref))
             continue;
         Message message(ref.group->messageData(ref.number), ref.group, ref.number);
-        const bool junk = ref.group == junkGroup;
+        const bool junk = ref.group == groupStore().junk();
         if (learn)
             filter.learn(message, junk);
         else

@@ -53,7 +53,7 @@ void setRepairMark(Group *group, bool on)
         group->flags |= GroupFlag::NeedsRepair;
     else
         group->flags &= ~quint32(GroupFlag::NeedsRepair);
-    groupsDirty = true;
+    groupStore().setDirty(true);
     writeGroupsFile();
 }
 

@@ -66,7 +66,7 @@ QMenu *buildGroupMenu(QMenu *menu, QWidget *parent)
         menu = new QMenu(parent);
 
     GroupPtrList offered;
-    for (Group *group : std::as_const(groupList)) {
+    for (Group *group : std::as_const(groupStore().groups())) {
         if (group->type != GroupType::WasteBasket && !isInWasteBasket(group))
             offered.append(group);
     }

@@ -87,7 +87,7 @@ bool typeIn(GroupType type, std::initializer_list<GroupType> types)
 
 void markGroupsDirty()
 {
-    groupsDirty = true;
+    groupStore().setDirty(true);
 }
 
 // A new id lies above every id in use and every group directory on the disk: a directory
@@ -95,7 +95,7 @@ void markGroupsDirty()
 // Message-ID table still points into it.
 int unusedGroupId()
 {
-    int highest = lastGroupId;
+    int highest = groupStore().lastId();
     QString groups = QStringLiteral("Groups");
     if (configPath(groups, false)) {
         const QStringList names = QDir(groups).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
@@ -148,8 +148,8 @@ void Group::initialise(bool isNew, Account *account, Identity *identity)
 
     if (isNew)
         id = unusedGroupId();
-    if (id > lastGroupId)
-        lastGroupId = id;
+    if (id > groupStore().lastId())
+        groupStore().setLastId(id);
 
     accountId = accountIdOf(account);
     identityId = identity ? storeIdentities()->identityId(identity) : 0;
@@ -165,7 +165,7 @@ void Group::initialise(bool isNew, Account *account, Identity *identity)
     if (isImap())
         readImapFile();
 
-    if (groupsLoaded) {
+    if (groupStore().isLoaded()) {
         markGroupsDirty();
         emit storeEvents().groupAdded(this);
         emit storeEvents().newsgroupsChanged();
@@ -177,7 +177,7 @@ void Group::initialise(bool isNew, Account *account, Identity *identity)
     // in it, or a crash before the next periodic save would forget it with its messages.
     // (The special groups a load adds go out with the load's first save, or with their own
     // first store.)
-    if (isNew && groupsLoaded) {
+    if (isNew && groupStore().isLoaded()) {
         unlisted = true;
         if (!groupsFileBeingRead())
             writeGroupsFile();

@@ -147,7 +147,7 @@ bool Group::clear(bool removeFiles)
     flaggedCount = 0;
     highestNumber = 0;
     lowestNumber = 0;
-    groupsDirty = true;
+    groupStore().setDirty(true);
     cacheBuilt = true;
     notifyUpdated(0);
     if (hasFlag(GroupFlag::NeedsRepair)) {
@@ -175,8 +175,8 @@ bool Group::deleteGroup(bool useWasteBasket, bool localOnly)
             KeptConnection *connection = keptConnection(account(), this, KeptSession::Imap);
             return connection && connection->deleteFolder(this, rawName);
         }
-        if (this != wasteBasketGroup && useWasteBasket && wasteBasketGroup) {
-            setParentGroup(wasteBasketGroup);
+        if (this != groupStore().wasteBasket() && useWasteBasket && groupStore().wasteBasket()) {
+            setParentGroup(groupStore().wasteBasket());
             if (Config::getBool(ConfigKey::MarkWasteAsRead)) {
                 for (const int number : indexNumbers(this)) {
                     setRead(number, true, false);
@@ -188,7 +188,7 @@ bool Group::deleteGroup(bool useWasteBasket, bool localOnly)
     }
 
     QList<QPointer<Group>> children;
-    for (Group *candidate : std::as_const(groupList)) {
+    for (Group *candidate : std::as_const(groupStore().groups())) {
         if (candidate != this && candidate->parentId == id)
             children.append(candidate);
     }
@@ -197,7 +197,7 @@ bool Group::deleteGroup(bool useWasteBasket, bool localOnly)
             continue;
         if (child->isImap()) {
             child->parentId = 0;
-            groupsDirty = true;
+            groupStore().setDirty(true);
             emit child->groupReparented(child, nullptr);
         } else if (!child->deleteGroup(false, localOnly)) {
             return false;
@@ -205,7 +205,7 @@ bool Group::deleteGroup(bool useWasteBasket, bool localOnly)
     }
 
     // The waste basket stays a group, so it keeps its directory and Group file.
-    if (this == wasteBasketGroup)
+    if (this == groupStore().wasteBasket())
         return clear(false);
 
     // The files go aside first, then the group leaves the groups file, then the files go:
@@ -219,10 +219,10 @@ bool Group::deleteGroup(bool useWasteBasket, bool localOnly)
     const QString aside = asideDirectoryPath(directoryNow);
     if (!moveDirectoryAside(directoryNow, aside))
         return false;
-    groupList.removeAll(this);
-    groupsDirty = true;
+    groupStore().groups().removeAll(this);
+    groupStore().setDirty(true);
     if (!writeGroupsFile()) {
-        groupList.append(this);
+        groupStore().groups().append(this);
         sortGroupList();
         replaceFile(aside, directoryNow);
         return false;

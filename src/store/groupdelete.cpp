@@ -17,12 +17,13 @@ bool Group::deleteMessage(int number, bool useWasteBasket, bool localOnly, bool 
         || (isNewsgroup() && !Config::getBool(ConfigKey::UseWasteBasketForNews)))
         useWasteBasket = false;
 
-    if (!isImap() && useWasteBasket && wasteBasketGroup && wasteBasketGroup != this) {
+    if (!isImap() && useWasteBasket && groupStore().wasteBasket()
+        && groupStore().wasteBasket() != this) {
         if (Config::getBool(ConfigKey::MarkWasteAsRead)) {
             setRead(number, true);
             setFlagged(number, false);
         }
-        Group *waste = wasteBasketGroup;
+        Group *waste = groupStore().wasteBasket();
         const int copied = copyMessage(number, waste, true);
         if (copied == 0)
             return false;

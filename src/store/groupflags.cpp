@@ -51,7 +51,7 @@ bool Group::setRead(int number, bool read, bool localOnly)
     if (!indexSetRead(this, number, read, isImap() && !localOnly))
         return false;
     unreadCount += read ? -1 : 1;
-    groupsDirty = true;
+    groupStore().setDirty(true);
     notifyUpdated(number);
     return true;
 }
@@ -83,7 +83,7 @@ bool Group::setFlagged(int number, bool flagged, bool localOnly)
     if (!indexSetFlagged(this, number, flagged, isImap() && !localOnly))
         return false;
     flaggedCount += flagged ? 1 : -1;
-    groupsDirty = true;
+    groupStore().setDirty(true);
     notifyUpdated(number);
     return true;
 }
@@ -147,7 +147,7 @@ bool Group::setLocked(int number, bool locked)
         return true;
     const bool heldUnread = record->has(IndexFlag::LockedUnread);
     // Bin 0 is never tidied or compacted by day; the outbox's messages leave soon anyway.
-    if (locked && this != outboxGroup && record->bin != 0 && !moveToBin(number, 0))
+    if (locked && this != groupStore().outbox() && record->bin != 0 && !moveToBin(number, 0))
         return false;
     if (!locked && heldUnread) {
         if (!indexSetLockedUnread(this, number, false) || !setRead(number, true, false))
@@ -173,7 +173,7 @@ bool Group::lockUnread(int number)
     if (!indexSetLockedUnread(this, number, true))
         return false;
     if (!wasLocked) {
-        if (this != outboxGroup && bin != 0 && !moveToBin(number, 0))
+        if (this != groupStore().outbox() && bin != 0 && !moveToBin(number, 0))
             return false;
         if (!indexSetLocked(this, number, true))
             return false;
@@ -202,7 +202,7 @@ bool Group::markAllRead(bool alsoUnflag)
                 if (!indexSetRead(this, number, true, isImap()))
                     return false;
                 --unreadCount;
-                groupsDirty = true;
+                groupStore().setDirty(true);
                 notifyUpdated(number);
             }
         }
@@ -234,7 +234,7 @@ void Group::setCounts(int total, int unread, int flagged)
     update(flaggedCount, flagged);
     if (!changed)
         return;
-    groupsDirty = true;
+    groupStore().setDirty(true);
     notifyUpdated(0);
 }
 

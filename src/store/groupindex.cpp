@@ -381,7 +381,7 @@ bool loadSlot(GroupIndex &slot, Group *group, int arrivingNumber)
     // Message-ID points at.
     if (overviewLast > group->highestNumber) {
         group->highestNumber = overviewLast;
-        groupsDirty = true;
+        groupStore().setDirty(true);
     }
     return true;
 }
@@ -768,7 +768,7 @@ bool indexRemove(Group *group, int number)
             }
         }
         group->lowestNumber = lowest;
-        groupsDirty = true;
+        groupStore().setDirty(true);
     }
     return true;
 }
@@ -1138,7 +1138,7 @@ bool indexRenumber(Group *group, const QList<bool> &named)
         if (pair.record.number < 1) {
             pair.record.number = ++group->highestNumber;
             pair.record.flags |= IndexFlag::Dirty;
-            groupsDirty = true;
+            groupStore().setDirty(true);
         }
         pairs.append(pair);
     }
@@ -1149,7 +1149,7 @@ bool indexRenumber(Group *group, const QList<bool> &named)
     const auto renumber = [group](Pair &pair) {
         pair.record.number = ++group->highestNumber;
         pair.record.flags |= IndexFlag::Dirty;
-        groupsDirty = true;
+        groupStore().setDirty(true);
     };
     bool changed = false;
     for (qsizetype first = 0; first < pairs.size();) {

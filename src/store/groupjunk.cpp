@@ -16,7 +16,7 @@ int Group::junkProbability(int number)
     // A message the classifier learned from would score against its own tokens; it is taken
     // out for the score and learned again after.
     const bool learned = indexIsLearned(this, number);
-    const bool junk = this == junkGroup;
+    const bool junk = this == groupStore().junk();
     if (learned)
         filter.unlearn(message, junk);
     const int probability = filter.probability(message);

@@ -97,36 +97,6 @@ void GroupStore::setSpecial(GroupType type, Group *group)
     }
 }
 
-// BEGIN old spellings: removed with the call sites that still use them.
-struct GroupStoreOldSpellings
-{
-    static GroupPtrList &groupList() { return groupStore().list; }
-    static QHash<int, Group *> &groupsById() { return groupStore().ids; }
-    static int &lastGroupId() { return groupStore().lastGivenId; }
-    static bool &groupsLoaded() { return groupStore().loaded; }
-    static bool &groupsDirty() { return groupStore().dirty; }
-    static Group *&inboxGroup() { return groupStore().inboxFolder; }
-    static Group *&outboxGroup() { return groupStore().outboxFolder; }
-    static Group *&wasteBasketGroup() { return groupStore().wasteBasketFolder; }
-    static Group *&draftsGroup() { return groupStore().draftsFolder; }
-    static Group *&sentMailGroup() { return groupStore().sentMailFolder; }
-    static Group *&sentNewsGroup() { return groupStore().sentNewsFolder; }
-    static Group *&junkGroup() { return groupStore().junkFolder; }
-};
-GroupPtrList &groupList = GroupStoreOldSpellings::groupList();
-QHash<int, Group *> &groupsById = GroupStoreOldSpellings::groupsById();
-int &lastGroupId = GroupStoreOldSpellings::lastGroupId();
-bool &groupsLoaded = GroupStoreOldSpellings::groupsLoaded();
-bool &groupsDirty = GroupStoreOldSpellings::groupsDirty();
-Group *&inboxGroup = GroupStoreOldSpellings::inboxGroup();
-Group *&outboxGroup = GroupStoreOldSpellings::outboxGroup();
-Group *&wasteBasketGroup = GroupStoreOldSpellings::wasteBasketGroup();
-Group *&draftsGroup = GroupStoreOldSpellings::draftsGroup();
-Group *&sentMailGroup = GroupStoreOldSpellings::sentMailGroup();
-Group *&sentNewsGroup = GroupStoreOldSpellings::sentNewsGroup();
-Group *&junkGroup = GroupStoreOldSpellings::junkGroup();
-// END old spellings
-
 namespace {
 
 bool typeMatches(GroupType wanted, GroupType actual)

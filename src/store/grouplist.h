@@ -67,29 +67,10 @@ private:
     Group *sentMailFolder = nullptr;
     Group *sentNewsFolder = nullptr;
     Group *junkFolder = nullptr;
-
-    // BEGIN old spellings: removed with the call sites that still use them.
-    friend struct GroupStoreOldSpellings;
-    // END old spellings
 };
 
 // The program's one set of groups.
 GroupStore &groupStore();
-
-// BEGIN old spellings: removed with the call sites that still use them.
-extern GroupPtrList &groupList;
-extern QHash<int, Group *> &groupsById;
-extern int &lastGroupId;
-extern bool &groupsLoaded;
-extern bool &groupsDirty;
-extern Group *&inboxGroup;
-extern Group *&outboxGroup;
-extern Group *&wasteBasketGroup;
-extern Group *&draftsGroup;
-extern Group *&sentMailGroup;
-extern Group *&sentNewsGroup;
-extern Group *&junkGroup;
-// END old spellings
 
 Group *findGroupById(int id);
 // The first group in list order with exactly this name and type (81 also matches 80) and,

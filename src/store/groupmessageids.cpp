@@ -12,7 +12,10 @@ class GroupListMessageIds final : public MessageIdGroups
 {
 public:
     bool groupExists(qint32 groupId) override { return findGroupById(groupId) != nullptr; }
-    bool groupIdGivenOut(qint32 groupId) override { return groupId > 0 && groupId <= lastGroupId; }
+    bool groupIdGivenOut(qint32 groupId) override
+    {
+        return groupId > 0 && groupId <= groupStore().lastId();
+    }
     bool isNewsgroup(qint32 groupId) override
     {
         const Group *group = findGroupById(groupId);
@@ -64,7 +67,7 @@ public:
     qsizetype storedMessages() override
     {
         qsizetype messages = 0;
-        for (const Group *group : std::as_const(groupList))
+        for (const Group *group : std::as_const(groupStore().groups()))
             messages += qMax(0, group->messageCount);
         return messages;
     }

@@ -24,6 +24,6 @@ void Group::messageRemoved(const IndexRecord *record)
         --unreadCount;
     if (record->has(IndexFlag::Flagged))
         --flaggedCount;
-    groupsDirty = true;
+    groupStore().setDirty(true);
     notifyUpdated(0);
 }

@@ -114,7 +114,7 @@ void Group::slotMessageFetched(Group *group, int number, QByteArray &raw)
     }
     for (const PendingCopy &copy : std::as_const(waiting)) {
         // The target may have been deleted while the body was on its way.
-        if (groupList.contains(copy.target))
+        if (groupStore().groups().contains(copy.target))
             copyMessage(number, copy.target, copy.move);
     }
     emit messageFetched(this, number, message);

@@ -33,7 +33,7 @@ bool Group::rename(const QString &newName, bool local, bool renameChildren)
     if (renameChildren && !delimiter.isEmpty()) {
         const QString oldPrefix = oldName + delimiter;
         QList<QPointer<Group>> children;
-        for (Group *candidate : std::as_const(groupList)) {
+        for (Group *candidate : std::as_const(groupStore().groups())) {
             if (candidate != this && candidate->accountId == accountId
                 && candidate->rawName.startsWith(oldPrefix))
                 children.append(candidate);
@@ -49,7 +49,7 @@ bool Group::rename(const QString &newName, bool local, bool renameChildren)
     notifyUpdated(0);
     if (!writeGroupFile())
         return false;
-    groupsDirty = true;
+    groupStore().setDirty(true);
     return true;
 }
 
@@ -59,13 +59,13 @@ void Group::setUidValidity(quint32 value)
     settleOpening();
     uidValidity = value;
     highestUid = 0;
-    groupsDirty = true;
+    groupStore().setDirty(true);
     clear(false);
 }
 
 void reparentIMAPGroups(bool notify)
 {
-    const GroupPtrList groups = groupList;
+    const GroupPtrList groups = groupStore().groups();
     for (Group *group : groups) {
         if (!group->isImap())
             continue;
@@ -86,7 +86,7 @@ void reparentIMAPGroups(bool notify)
         if (group->parentId == newParentId)
             continue;
         group->parentId = newParentId;
-        groupsDirty = true;
+        groupStore().setDirty(true);
         if (notify)
             emit group->groupReparented(group, parent);
     }
@@ -99,7 +99,7 @@ void deleteAccountGroups(Account *account)
     if (!account || id == 0)
         return;
     QList<QPointer<Group>> groups;
-    for (Group *group : std::as_const(groupList)) {
+    for (Group *group : std::as_const(groupStore().groups())) {
         if (group->accountId == id)
             groups.append(group);
     }

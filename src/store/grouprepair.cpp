@@ -78,7 +78,7 @@ bool rebuildFromBins(Group *group, bool undelete, RepairOutcome *outcome)
     group->flaggedCount = flagged;
     if (last > group->highestNumber)
         group->highestNumber = last;
-    groupsDirty = true;
+    groupStore().setDirty(true);
 
     if (check.hasIndex()) {
         outcome->lost = check.lost;
@@ -97,7 +97,7 @@ void discardImapCache(Group *group, Account *account)
     accountTransfers()->abortTransfers(account);
     group->uidValidity = 0;
     group->highestUid = 0;
-    groupsDirty = true;
+    groupStore().setDirty(true);
     group->clear(false);
     group->writeImapFile();
 
@@ -184,7 +184,7 @@ bool repairDamagedGroups()
     running = true;
 
     QList<QPointer<Group>> groups;
-    for (Group *group : std::as_const(groupList))
+    for (Group *group : std::as_const(groupStore().groups()))
         groups.append(group);
     bool result = true;
     for (const QPointer<Group> &group : std::as_const(groups)) {

@@ -448,8 +448,8 @@ bool readGroupsFile(bool fromBackup)
     if (!file.exists()) {
         if (!fromBackup)
             return readGroupsFile(true);
-        groupsLoaded = true;
-        lastGroupId = qMax(lastGroupId, highestDirectoryId());
+        groupStore().setLoaded(true);
+        groupStore().setLastId(qMax(groupStore().lastId(), highestDirectoryId()));
         return finishGroupsLoad();
     }
     if (!file.open(QIODevice::ReadOnly)) {
@@ -460,16 +460,16 @@ bool readGroupsFile(bool fromBackup)
     file.close();
 
     deleteAllGroups();
-    groupsLoaded = false;
-    groupsDirty = false;
+    groupStore().setLoaded(false);
+    groupStore().setDirty(false);
 
     GroupsFileContents contents = parseGroupsFile(bytes);
     GroupsFileCheck check;
     if (!fromBackup)
         check.run(contents, backupPath);
-    lastGroupId = qMax(contents.lastGroupId, highestDirectoryId());
+    groupStore().setLastId(qMax(contents.lastGroupId, highestDirectoryId()));
     for (const GroupsFileEntry &entry : std::as_const(contents.entries))
-        lastGroupId = qMax(lastGroupId, entry.id);
+        groupStore().setLastId(qMax(groupStore().lastId(), entry.id));
     for (const GroupsFileEntry &entry : std::as_const(contents.entries)) {
         if (!findGroupById(entry.id))
             makeGroup(entry);
@@ -485,25 +485,25 @@ bool readGroupsFile(bool fromBackup)
              && !writeFileSafely(backupPath, bytes))
         showMessage(MessageWarning, "Unable to backup groups file");
 
-    groupsLoaded = true;
+    groupStore().setLoaded(true);
     // A mended list goes back to the disk whole at the next save; the backup keeps what it
     // had until a later start reads a whole file.
-    groupsDirty = check.mended() || !contents.damaged.isEmpty() || damagedTail;
-    lastReadWhole = !fromBackup && contents.endMark && !groupsDirty;
+    groupStore().setDirty(check.mended() || !contents.damaged.isEmpty() || damagedTail);
+    lastReadWhole = !fromBackup && contents.endMark && !groupStore().isDirty();
     return finishGroupsLoad();
 }
 
 bool writeGroupsFile()
 {
-    if (!groupsLoaded || !groupsDirty)
+    if (!groupStore().isLoaded() || !groupStore().isDirty())
         return true;
     GroupsFileContents contents;
-    contents.lastGroupId = lastGroupId;
-    for (const Group *group : std::as_const(groupList))
+    contents.lastGroupId = groupStore().lastId();
+    for (const Group *group : std::as_const(groupStore().groups()))
         contents.entries.append(groupsFileEntry(*group));
     // The IMAP files first: the groups file is the last store file a save writes, and the
     // next start takes a group file written after it as a sign of a kill or of damage.
-    for (Group *group : std::as_const(groupList)) {
+    for (Group *group : std::as_const(groupStore().groups())) {
         if (group->isImap())
             group->writeImapFile();
     }
@@ -511,8 +511,8 @@ bool writeGroupsFile()
         showMessage(MessageWarning, "Unable to write groups file");
         return false;
     }
-    for (Group *group : std::as_const(groupList))
+    for (Group *group : std::as_const(groupStore().groups()))
         group->unlisted = false;
-    groupsDirty = false;
+    groupStore().setDirty(false);
     return true;
 }

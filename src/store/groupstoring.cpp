@@ -122,7 +122,7 @@ int Group::storeMessage(Message &message, int number)
     if (!indexFor(this))
         return 0;
     if (unlisted) {
-        groupsDirty = true;
+        groupStore().setDirty(true);
         if (!writeGroupsFile())
             return 0;
     }
@@ -181,7 +181,7 @@ int Group::storeMessage(Message &message, int number)
     if (message.flagged)
         ++flaggedCount;
 
-    groupsDirty = true;
+    groupStore().setDirty(true);
     storeStatus(QCoreApplication::translate("Group", "Stored %1:%2")
                     .arg(name(true, false), QString::number(messageCount)));
 

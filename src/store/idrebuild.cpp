@@ -53,7 +53,7 @@ bool addGroupMessageIds(Group *group)
 
 bool allLiveMessageIds(QList<MessageIdGroups::NamedCopy> &copies)
 {
-    const GroupPtrList groups = groupList;
+    const GroupPtrList groups = groupStore().groups();
     for (Group *group : groups)
         groupLiveMessageIds(group, copies);
     return true;
@@ -64,7 +64,7 @@ bool rebuildIdDatabase()
     WaitCursor busy;
     if (!messageIdTable().restartIdLog())
         return false;
-    const GroupPtrList groups = groupList;
+    const GroupPtrList groups = groupStore().groups();
     for (Group *group : groups) {
         if (!addGroupMessageIds(group))
             return false;

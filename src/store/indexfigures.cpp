@@ -10,14 +10,14 @@ void IndexFigures::applyTo(Group *group, int first, int last) const
         group->messageCount = count;
         group->unreadCount = unread;
         group->flaggedCount = flagged;
-        groupsDirty = true;
+        groupStore().setDirty(true);
     }
     if (group->lowestNumber != first) {
         group->lowestNumber = first;
-        groupsDirty = true;
+        groupStore().setDirty(true);
     }
     if (last > group->highestNumber) {
         group->highestNumber = last;
-        groupsDirty = true;
+        groupStore().setDirty(true);
     }
 }

@@ -197,7 +197,7 @@ void settleInterruptedStore(Group *group, const QList<IndexRecord> &records)
         if (numbered(entry) && entry.record.number > group->highestNumber
             && entry.record.number <= plausible) {
             group->highestNumber = entry.record.number;
-            groupsDirty = true;
+            groupStore().setDirty(true);
         }
     }
 

@@ -191,19 +191,19 @@ bool specialFolderTaken(GroupType type)
 {
     switch (type) {
     case GroupType::Inbox:
-        return inboxGroup;
+        return groupStore().inbox();
     case GroupType::Outbox:
-        return outboxGroup;
+        return groupStore().outbox();
     case GroupType::SentMail:
-        return sentMailGroup;
+        return groupStore().sentMail();
     case GroupType::SentNews:
-        return sentNewsGroup;
+        return groupStore().sentNews();
     case GroupType::WasteBasket:
-        return wasteBasketGroup;
+        return groupStore().wasteBasket();
     case GroupType::Drafts:
-        return draftsGroup;
+        return groupStore().drafts();
     case GroupType::JunkFolder:
-        return junkGroup;
+        return groupStore().junk();
     case GroupType::None:
     case GroupType::Mailbox:
     case GroupType::Folder:
@@ -285,7 +285,7 @@ bool checkStoreFilesAtStart(qint64 groupsFileTime)
         report << QStringLiteral("Folders the group list no longer named were found and added "
                                  "back: %1")
                       .arg(found.join(QStringLiteral(", ")));
-        groupsDirty = true;
+        groupStore().setDirty(true);
     }
 
     // Without the groups file as the last save wrote it, nothing tells which files changed
@@ -294,7 +294,7 @@ bool checkStoreFilesAtStart(qint64 groupsFileTime)
     QList<QPointer<Group>> damaged;
     QHash<const Group *, QString> reasons;
     QHash<const Group *, int> countsBefore;
-    for (Group *group : GroupPtrList(groupList)) {
+    for (Group *group : GroupPtrList(groupStore().groups())) {
         if (added.contains(group->id)) {
             damaged.append(group);
             reasons.insert(group, QStringLiteral("it was not in the group list"));

@@ -22,7 +22,7 @@ constexpr int messageIdLoadDelayMs = 50;
 quint64 indexWritesSoFar()
 {
     quint64 writes = 0;
-    for (const Group *group : std::as_const(groupList))
+    for (const Group *group : std::as_const(groupStore().groups()))
         writes += group->indexWrites;
     return writes;
 }
@@ -66,7 +66,7 @@ bool loadGroups()
 
 bool saveGroups(bool force)
 {
-    const GroupPtrList groups = groupList;
+    const GroupPtrList groups = groupStore().groups();
     for (Group *group : groups) {
         if (!group->flush(force))
             return false;
@@ -76,8 +76,8 @@ bool saveGroups(bool force)
     // a sign of a kill or of damage, and checks that group.
     const quint64 indexWrites = indexWritesSoFar();
     if (force && indexWrites != indexWritesListed)
-        groupsDirty = true;
-    const bool listing = groupsLoaded && groupsDirty;
+        groupStore().setDirty(true);
+    const bool listing = groupStore().isLoaded() && groupStore().isDirty();
     if (!writeGroupsFile())
         return false;
     if (listing)

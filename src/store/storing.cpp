@@ -55,7 +55,7 @@ bool isLiveHeaderOnly(Group *group, int number)
 
 Group *existingNewsgroup(const QString &name)
 {
-    for (Group *group : std::as_const(groupList)) {
+    for (Group *group : std::as_const(groupStore().groups())) {
         if (group->type == GroupType::Newsgroup && group->rawName == name)
             return group;
     }
@@ -157,7 +157,7 @@ bool storeFetchedMessage(const FetchedMessage &fetched, StoredMessage *stored)
         stored->group = target;
         stored->number = number;
     }
-    const bool toJunk = junkGroup && target == junkGroup;
+    const bool toJunk = groupStore().junk() && target == groupStore().junk();
     if (toJunk && number > 0)
         indexSetOriginalGroup(target, number, firstTarget);
     if (junkAllowed)

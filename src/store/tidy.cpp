@@ -39,7 +39,8 @@ bool Group::tidy()
         return true;
     WaitCursor busy;
     const bool inWasteBasket = isInWasteBasket(this);
-    const int age = inWasteBasket && wasteBasketGroup ? wasteBasketGroup->tidyDays : tidyDays;
+    const int age = inWasteBasket && groupStore().wasteBasket() ? groupStore().wasteBasket()->tidyDays
+                                                                : tidyDays;
     if (age != 0) {
         storeStatus(tidyText("Tidying %1...").arg(rawName));
         // The start, in UTC, of the day age days before today.
@@ -76,7 +77,7 @@ bool tidyAllGroups(bool force)
     // Windows may act on groups while events are processed between two tidies; a group
     // deleted meanwhile is passed over.
     QList<QPointer<Group>> groups;
-    for (Group *group : std::as_const(groupList))
+    for (Group *group : std::as_const(groupStore().groups()))
         groups.append(group);
     QStringList failed;
     for (const QPointer<Group> &group : std::as_const(groups)) {
@@ -85,7 +86,7 @@ bool tidyAllGroups(bool force)
             failed.append(group->name(true, true));
     }
     bool result = failed.isEmpty();
-    if (wasteBasketGroup && !deleteEmptyGroups(wasteBasketGroup, true))
+    if (groupStore().wasteBasket() && !deleteEmptyGroups(groupStore().wasteBasket(), true))
         result = false;
     if (!expireStoredIds(messageIdTable(), true))
         result = false;
@@ -104,7 +105,7 @@ bool deleteEmptyGroups(Group *group, bool isRoot)
     if (!group)
         return true;
     QList<QPointer<Group>> children;
-    for (Group *candidate : std::as_const(groupList)) {
+    for (Group *candidate : std::as_const(groupStore().groups())) {
         if (candidate != group && candidate->parentId == group->id)
             children.append(candidate);
     }

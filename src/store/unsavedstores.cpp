@@ -142,7 +142,7 @@ int takeBackUnsavedStores(Group *group, qint32 accountId, const QList<UnsavedSto
     // Whatever else this run stores into the group must not take a number an entry carries.
     if (highest > group->highestNumber) {
         group->highestNumber = highest;
-        groupsDirty = true;
+        groupStore().setDirty(true);
     }
     if (byBin.isEmpty())
         return 0;

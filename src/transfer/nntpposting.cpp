@@ -91,7 +91,7 @@ void NNTPFetcher::onPostReply(const QByteArray &line, int code)
         return; // the server answers only after the closing "."
     postData.clear();
     if (code == 240) {
-        Group *sent = sentNewsGroup;
+        Group *sent = groupStore().sentNews();
         if (outbox) {
             if (Config::getBool(ConfigKey::KeepSentNews) && sent
                 && !indexNoSentCopy(outbox, requestNumber))

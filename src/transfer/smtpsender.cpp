@@ -687,8 +687,8 @@ void SMTPSender::fileMessage()
     QPointer<SMTPSender> self(this);
     bool filed = false;
     if (Config::getBool(ConfigKey::KeepSentMail) && !indexNoSentCopy(outbox, number)
-        && sentMailGroup) {
-        filed = outbox->copyMessage(number, sentMailGroup, true) != 0;
+        && groupStore().sentMail()) {
+        filed = outbox->copyMessage(number, groupStore().sentMail(), true) != 0;
     } else {
         filed = outbox->deleteMessage(number, false);
     }

@@ -196,9 +196,9 @@ bool BounceWindow::queue(const QByteArray &headers, const QByteArray &raw, Accou
     Message copy(headers + stripQueueHeaders(raw));
     copy.read = Config::getBool(ConfigKey::MarkReadOnSend);
     copy.account = account;
-    copy.group = outboxGroup;
+    copy.group = groupStore().outbox();
     copy.composed = !Config::getBool(ConfigKey::KeepBouncedMail);
-    return outboxGroup->storeMessage(copy, 0) != 0;
+    return groupStore().outbox()->storeMessage(copy, 0) != 0;
 }
 
 void BounceWindow::slotSend()
@@ -215,7 +215,7 @@ void BounceWindow::slotSend()
         inform(tr("There is no suitable account set up for sending this message"), true);
         return;
     }
-    if (!outboxGroup) {
+    if (!groupStore().outbox()) {
         inform(tr("Unable to locate outbox"), true);
         return;
     }

@@ -364,8 +364,8 @@ void MessageViewer::markCrossPostsRead()
 void MessageViewer::sendReadReceipt()
 {
     Account *account = defaultSendAccount();
-    if (!account || !outboxGroup || shownGroup->isMailingList(false) || shownGroup->isNewsgroup()
-        || indexReceiptHandled(shownGroup, number))
+    if (!account || !groupStore().outbox() || shownGroup->isMailingList(false)
+        || shownGroup->isNewsgroup() || indexReceiptHandled(shownGroup, number))
         return;
     const QString receiptTo = message.receiptAddress();
     if (receiptTo.isEmpty())
@@ -409,15 +409,15 @@ void MessageViewer::sendReadReceipt()
         if (identity)
             sentGroup = sentMailGroups()->identitySentMailGroup(identity);
         if (!sentGroup)
-            sentGroup = ::sentMailGroup;
+            sentGroup = groupStore().sentMail();
     }
     Message queued(receipt);
     queued.account = account;
     queued.composed = true;
     queued.read = Config::getBool(ConfigKey::MarkReadOnSend);
-    queued.group = outboxGroup;
+    queued.group = groupStore().outbox();
     // The outbox first: a sent-mail copy of a receipt that never left would be a lie.
-    if (!outboxGroup->storeMessage(queued, 0))
+    if (!groupStore().outbox()->storeMessage(queued, 0))
         return;
     if (sentGroup) {
         Message copy(receipt);

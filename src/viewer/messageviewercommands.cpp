@@ -190,7 +190,7 @@ void MessageViewer::cancelMessage()
             return;
     }
     Account *account = postingAccount(newsgroups, identity, true);
-    if (!outboxGroup) {
+    if (!groupStore().outbox()) {
         showMessageTo(this, MessageWarning, "%s", tr("Unable to find outbox").toUtf8().constData());
         return;
     }
@@ -204,7 +204,9 @@ void MessageViewer::cancelMessage()
     const QByteArray data = message.createCancel();
     if (data.isEmpty())
         return;
-    if (outboxGroup->storeMessageData(data, false, account, 0, 0, false, false, false, 0, 0, false) > 0
+    if (groupStore().outbox()->storeMessageData(data, false, account, 0, 0, false, false, false, 0, 0,
+                                                false)
+            > 0
         && Config::getBool(ConfigKey::AutoSend))
         account->transfer(true, true);
 }
@@ -215,7 +217,7 @@ void MessageViewer::deleteMessage(bool del, bool useWasteBasket)
         return;
     Group *group = shownGroup;
     const int n = number;
-    if (!del && group == wasteBasketGroup) {
+    if (!del && group == groupStore().wasteBasket()) {
         if (Group *original = indexOriginalGroup(group, n)) {
             group->copyMessage(n, original, true);
             return;

@@ -90,7 +90,7 @@ void MessageViewer::trainJunk(bool learn)
 {
     if (!hasStoredMessage() || shownGroup->isImap() || shownGroup->isNewsgroup())
         return;
-    const bool junk = shownGroup == junkGroup;
+    const bool junk = shownGroup == groupStore().junk();
     if (learn)
         junkLearn(message, junk);
     else

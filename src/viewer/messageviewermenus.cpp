@@ -176,10 +176,10 @@ void MessageViewer::correctJunk()
 {
     if (!shownGroup || !number || shownGroup->isImap() || shownGroup->isNewsgroup())
         return;
-    const bool toJunk = shownGroup != junkGroup;
-    Group *target = toJunk ? junkGroup : indexOriginalGroup(shownGroup, number);
+    const bool toJunk = shownGroup != groupStore().junk();
+    Group *target = toJunk ? groupStore().junk() : indexOriginalGroup(shownGroup, number);
     if (!toJunk && !target)
-        target = inboxGroup;
+        target = groupStore().inbox();
     if (!target || target == shownGroup)
         return;
     if (Config::getBool(ConfigKey::BayesEnabled))

@@ -247,11 +247,10 @@ void TestAccountEditor::opensWithTheAccountsValues()
     Identity *identity = makeIdentity("Ann", "ann@example.org");
     Account *trigger = makeAccount("other", AccountType::SMTP, "smtp");
     Account *a = new Account("Mine", AccountType::POP3, "pop.example", 1995, "ann", "pw",
-                             AccountFlag::UseTLS | AccountFlag::NoStartTLS
-                                 | AccountFlag::SecureLogin | AccountFlag::Logging
-                                 | AccountFlag::HeadersOnly,
-                             120, 0, 0, 0, 0, 3, identity->id(), 0, "INBOX", QString(),
-                             trigger->id(), inboxGroup->id, 9, 0);
+                             AccountFlag::UseTLS | AccountFlag::NoStartTLS | AccountFlag::SecureLogin
+                                 | AccountFlag::Logging | AccountFlag::HeadersOnly,
+                             120, 0, 0, 0, 0, 3, identity->id(), 0, "INBOX", QString(), trigger->id(),
+                             groupStore().inbox()->id, 9, 0);
     AccountEditor *editor = editorOn(a);
     QCOMPARE(editor->windowTitle(), QStringLiteral("Account Properties"));
     QCOMPARE(editor->nameField()->text(), QStringLiteral("Mine"));
@@ -276,7 +275,7 @@ void TestAccountEditor::opensWithTheAccountsValues()
     QCOMPARE(editor->newGroupDaysSpin()->value(), 3);
     QCOMPARE(editor->prefixField()->text(), QStringLiteral("INBOX"));
     QCOMPARE(editor->triggerChooser()->account(), trigger);
-    QCOMPARE(editor->groupChooser()->groups(), QList<Group *>{inboxGroup});
+    QCOMPARE(editor->groupChooser()->groups(), QList<Group *>{groupStore().inbox()});
     QCOMPARE(editor->refetchSpin()->value(), 9);
     QCOMPARE(editor->fileField()->text(), QString());
     // Only what the OK and Apply buttons say they do: nothing was written by opening.
@@ -525,7 +524,7 @@ void TestAccountEditor::writesBackInOrder()
     editor->identityChooser()->setIdentity(identity);
     prompts->menu("Trigger");
     editor->triggerChooser()->slotButtonPressed();
-    editor->groupChooser()->setGroup(inboxGroup);
+    editor->groupChooser()->setGroup(groupStore().inbox());
     editor->hostField()->setText("new.example");
     editor->portField()->setText("1119");
     editor->autoTransferBox()->click();

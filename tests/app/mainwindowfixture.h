@@ -170,7 +170,7 @@ inline void installFakeStore(int maxId)
     }
     for (int id = 1; id <= maxId; ++id)
         fakeGroup(id);
-    inboxGroup = fakeGroup(1);
+    groupStore().setInbox(fakeGroup(1));
 }
 
 // A message list that shows the group it is given and reports its tab, as the real list

@@ -459,7 +459,7 @@ void TestFileCommands::importPassesTheDialogChoices()
         // Debatched messages go by their own Newsgroups header, not to the inbox the group
         // field still shows.
         QCOMPARE(message.news, debatch);
-        QCOMPARE(message.target, debatch ? nullptr : inboxGroup);
+        QCOMPARE(message.target, debatch ? nullptr : groupStore().inbox());
         QCOMPARE(message.mailFilters, mailFilters);
         QCOMPARE(message.newsFilters, newsFilters);
     }
@@ -554,7 +554,7 @@ void TestFileCommands::exportGoesToTheTarget()
     if (auto *tree = static_cast<RecordingTree *>(window->folderTree()))
         tree->focused = treeFocus;
     if (window->tabWidget()) {
-        window->openGroupTab(inboxGroup, ListDisplayMode::GroupDefault, false);
+        window->openGroupTab(groupStore().inbox(), ListDisplayMode::GroupDefault, false);
         auto *list = static_cast<RecordingList *>(window->currentTab());
         QVERIFY(list);
         list->selected = listSelected;

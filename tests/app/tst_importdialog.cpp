@@ -71,7 +71,7 @@ void TestImportDialog::startsOnTheInboxWithoutFilters()
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Import Messages"));
     QVERIFY(buttonNamed(&dialog, specificGroup)->isChecked());
     QVERIFY(dialog.groupField()->isEnabled());
-    QCOMPARE(dialog.targetGroup(), inboxGroup);
+    QCOMPARE(dialog.targetGroup(), groupStore().inbox());
     QVERIFY(!dialog.applyMailFilters());
     QVERIFY(!dialog.applyNewsFilters());
 }
@@ -82,11 +82,11 @@ void TestImportDialog::debatchGreysTheFieldAndGivesNoTarget()
     buttonNamed(&dialog, debatch)->click();
     QVERIFY(!dialog.groupField()->isEnabled());
     // The field still shows the inbox, but the messages go to their newsgroups.
-    QCOMPARE(dialog.groupField()->group(), inboxGroup);
+    QCOMPARE(dialog.groupField()->group(), groupStore().inbox());
     QCOMPARE(dialog.targetGroup(), nullptr);
     buttonNamed(&dialog, specificGroup)->click();
     QVERIFY(dialog.groupField()->isEnabled());
-    QCOMPARE(dialog.targetGroup(), inboxGroup);
+    QCOMPARE(dialog.targetGroup(), groupStore().inbox());
 }
 
 void TestImportDialog::onlyImportTargetsAreOffered()
@@ -95,13 +95,14 @@ void TestImportDialog::onlyImportTargetsAreOffered()
     QStringList offered;
     for (int i = 0; i < dialog.groupField()->count(); ++i)
         offered << dialog.groupField()->itemText(i);
-    for (const QString &name : {QStringLiteral("Work"), QStringLiteral("comp.lang.c"),
-                                inboxGroup->name(true, true), draftsGroup->name(true, true),
-                                sentMailGroup->name(true, true), sentNewsGroup->name(true, true)})
+    for (const QString &name :
+         {QStringLiteral("Work"), QStringLiteral("comp.lang.c"), groupStore().inbox()->name(true, true),
+          groupStore().drafts()->name(true, true), groupStore().sentMail()->name(true, true),
+          groupStore().sentNews()->name(true, true)})
         QVERIFY2(offered.contains(name), qPrintable(name));
-    for (Group *refused : {outboxGroup, wasteBasketGroup, junkGroup})
+    for (Group *refused : {groupStore().outbox(), groupStore().wasteBasket(), groupStore().junk()})
         QVERIFY2(!offered.contains(refused->name(true, true)), qPrintable(refused->name(true, true)));
-    dialog.groupField()->setGroup(outboxGroup);
+    dialog.groupField()->setGroup(groupStore().outbox());
     QCOMPARE(dialog.targetGroup(), nullptr);
 }
 

@@ -163,8 +163,8 @@ void MainWindowStatusTest::makeStore()
     inbox = new Group(QStringLiteral("Inbox"), GroupType::Inbox);
     outbox = new Group(QStringLiteral("Outbox"), GroupType::Outbox);
     folder = new Group(QStringLiteral("Lists"), GroupType::Folder);
-    QCOMPARE(inboxGroup, inbox);
-    QCOMPARE(outboxGroup, outbox);
+    QCOMPARE(groupStore().inbox(), inbox);
+    QCOMPARE(groupStore().outbox(), outbox);
 }
 
 std::unique_ptr<MainWindow> MainWindowStatusTest::build(Arrangement arrangement)

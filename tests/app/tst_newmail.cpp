@@ -145,8 +145,8 @@ void TestNewMail::init()
     inbox = new Group(QStringLiteral("Inbox"), GroupType::Inbox);
     outbox = new Group(QStringLiteral("Outbox"), GroupType::Outbox);
     folder = new Group(QStringLiteral("Lists"), GroupType::Folder);
-    QCOMPARE(inboxGroup, inbox);
-    QCOMPARE(outboxGroup, outbox);
+    QCOMPARE(groupStore().inbox(), inbox);
+    QCOMPARE(groupStore().outbox(), outbox);
 }
 
 void TestNewMail::cleanup()

@@ -302,8 +302,8 @@ void OnlineIndicatorTest::countsFollowTheGroups()
     resetStore();
     Group *inbox = new Group(QStringLiteral("Inbox"), GroupType::Inbox);
     Group *outbox = new Group(QStringLiteral("Outbox"), GroupType::Outbox);
-    QCOMPARE(inboxGroup, inbox);
-    QCOMPARE(outboxGroup, outbox);
+    QCOMPARE(groupStore().inbox(), inbox);
+    QCOMPARE(groupStore().outbox(), outbox);
     inbox->setCounts(5, 0, 0);
     outbox->setCounts(3, 0, 0);
 

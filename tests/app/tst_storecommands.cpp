@@ -118,7 +118,7 @@ void TestStoreCommands::initTestCase()
     installMessagePortFakes();
     messageGroups().install(storeForMessages());
     QVERIFY(loadGroups());
-    QVERIFY(wasteBasketGroup);
+    QVERIFY(groupStore().wasteBasket());
 }
 
 void TestStoreCommands::init()
@@ -139,8 +139,8 @@ void TestStoreCommands::cleanup()
     prompts.reset();
     files.reset();
     deleteGroups(made);
-    if (wasteBasketGroup)
-        wasteBasketGroup->clear(false);
+    if (groupStore().wasteBasket())
+        groupStore().wasteBasket()->clear(false);
     installNoAccounts();
     resetWindowState();
     setClockForTesting({});
@@ -184,7 +184,7 @@ void TestStoreCommands::emptyWasteBasket()
 {
     QFETCH(int, answer);
     QFETCH(bool, emptied);
-    Group *basket = wasteBasketGroup;
+    Group *basket = groupStore().wasteBasket();
     const int loose = store(basket, "<loose@x>");
     Group *folder = newFolder(QStringLiteral("Thrown away"), basket);
     store(folder, "<inside@x>");
@@ -204,7 +204,7 @@ void TestStoreCommands::emptyWasteBasket()
     QCOMPARE(asked[0].parent, static_cast<QWidget *>(window.get()));
 
     // The waste basket itself stays a group with its files either way.
-    QCOMPARE(wasteBasketGroup, basket);
+    QCOMPARE(groupStore().wasteBasket(), basket);
     QVERIFY(QFileInfo::exists(basket->filePath(QStringLiteral("Group"))));
     QCOMPARE(basket->hasMessage(loose), !emptied);
     QCOMPARE(basket->messageCount, emptied ? 0 : 1);
@@ -215,10 +215,10 @@ void TestStoreCommands::emptyWasteBasket()
 void TestStoreCommands::noWasteBasketAsksNothing()
 {
     window = std::make_unique<MainWindow>(WindowLayout::Main);
-    Group *basket = wasteBasketGroup;
-    wasteBasketGroup = nullptr;
+    Group *basket = groupStore().wasteBasket();
+    groupStore().setWasteBasket(nullptr);
     window->slotEmptyWasteBasket();
-    wasteBasketGroup = basket;
+    groupStore().setWasteBasket(basket);
     QVERIFY(prompts->requests().isEmpty());
 }
 

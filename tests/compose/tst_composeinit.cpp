@@ -362,8 +362,8 @@ private slots:
                                                               : "To: bob@example.net\nBcc: b2@example.net\n")
                                             + "Subject: Draft\nX-Orvane-Encrypt: no\n" + signHeader,
                                             "Draft body\n");
-            const int number = store(draftsGroup, raw);
-            SendWindow *w = window(16, nullptr, draftsGroup, number);
+            const int number = store(groupStore().drafts(), raw);
+            SendWindow *w = window(16, nullptr, groupStore().drafts(), number);
             QCOMPARE(int(w->mode()), news ? 15 : 13);
             QVERIFY(w->drafts().keeps());
             QCOMPARE(w->drafts().number(), number);
@@ -382,8 +382,9 @@ private slots:
 
     void reeditOutsideDraftsOwnsNoDraft()
     {
-        const int number = store(outboxGroup, mailFrom("From: me@example.org\nTo: b@example.net\n"));
-        SendWindow *w = window(16, nullptr, outboxGroup, number);
+        const int number = store(groupStore().outbox(),
+                                 mailFrom("From: me@example.org\nTo: b@example.net\n"));
+        SendWindow *w = window(16, nullptr, groupStore().outbox(), number);
         QCOMPARE(int(w->mode()), 13);
         QVERIFY(!w->drafts().keeps());
         QCOMPARE(w->drafts().number(), 0);

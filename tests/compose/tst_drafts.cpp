@@ -86,17 +86,17 @@ private slots:
             const int before = w->drafts().number();
             QVERIFY(QTest::qWaitFor([&] { return w->drafts().number() != before; }, 5000));
         }
-        const QList<QByteArray> drafts = messagesOf(draftsGroup);
+        const QList<QByteArray> drafts = messagesOf(groupStore().drafts());
         QCOMPARE(drafts.size(), qsizetype(1));
-        QCOMPARE(numbersOf(draftsGroup), QList<int>{w->drafts().number()});
+        QCOMPARE(numbersOf(groupStore().drafts()), QList<int>{w->drafts().number()});
         QVERIFY(drafts.first().endsWith("Half a thought\n"));
         QVERIFY(prompts->requests().isEmpty());
         QVERIFY(w->hasUnsavedChanges());
         // Closing still asks; resuming keeps everything.
         QVERIFY(!closeWith(w, 2));
-        QCOMPARE(messagesOf(draftsGroup).size(), qsizetype(1));
+        QCOMPARE(messagesOf(groupStore().drafts()).size(), qsizetype(1));
         QVERIFY(closeWith(w, 1));
-        QVERIFY(messagesOf(draftsGroup).isEmpty());
+        QVERIFY(messagesOf(groupStore().drafts()).isEmpty());
     }
 
     void savedDraftOutlivesTheWindow()
@@ -106,10 +106,11 @@ private slots:
         w->slotDefer();
         QVERIFY(w->drafts().keeps());
         QVERIFY(!w->hasUnsavedChanges());
-        QCOMPARE(messagesOf(draftsGroup).size(), qsizetype(1));
+        QCOMPARE(messagesOf(groupStore().drafts()).size(), qsizetype(1));
         QVERIFY(closeWith(w, 0));
-        QCOMPARE(messagesOf(draftsGroup).size(), qsizetype(1));
-        QCOMPARE(headerValue(messagesOf(draftsGroup).first(), QStringLiteral("Subject")), QStringLiteral("Later"));
+        QCOMPARE(messagesOf(groupStore().drafts()).size(), qsizetype(1));
+        QCOMPARE(headerValue(messagesOf(groupStore().drafts()).first(), QStringLiteral("Subject")),
+                 QStringLiteral("Later"));
     }
 
     void intervalSetToZeroStopsTheTimer()
@@ -118,7 +119,7 @@ private slots:
         SendWindow *w = typed();
         Config::setInt(ConfigKey::SendAutoSaveInterval, 0);
         w->slotTimeout();
-        QCOMPARE(messagesOf(draftsGroup).size(), qsizetype(1));
+        QCOMPARE(messagesOf(groupStore().drafts()).size(), qsizetype(1));
         QVERIFY(!w->drafts().autoSaveTimer()->isActive());
     }
 
@@ -135,10 +136,10 @@ private slots:
         QFETCH(bool, autosave);
         QFETCH(QStringList, reports);
         SendWindow *w = typed();
-        Group *drafts = draftsGroup;
-        draftsGroup = nullptr;
+        Group *drafts = groupStore().drafts();
+        groupStore().setDrafts(nullptr);
         w->saveDraft(autosave);
-        draftsGroup = drafts;
+        groupStore().setDrafts(drafts);
         QCOMPARE(prompts->messages(), reports);
         QVERIFY(w->hasUnsavedChanges());
         QCOMPARE(w->drafts().number(), 0);
@@ -152,7 +153,7 @@ private slots:
         w->slotTimeout();
         QVERIFY(prompts->requests().isEmpty());
         QCOMPARE(w->options().charsetMib, 4);
-        QCOMPARE(messagesOf(draftsGroup).size(), qsizetype(1));
+        QCOMPARE(messagesOf(groupStore().drafts()).size(), qsizetype(1));
     }
 
     // The line goes into each sent copy once, however often the draft was saved and opened.
@@ -167,25 +168,27 @@ private slots:
         w->slotDefer();
         QVERIFY(closeWith(w, 0));
         for (int round = 0; round < 2; ++round) {
-            SendWindow *again = window(16, nullptr, draftsGroup, numbersOf(draftsGroup).value(0));
+            SendWindow *again = window(16, nullptr, groupStore().drafts(),
+                                       numbersOf(groupStore().drafts()).value(0));
             QCOMPARE(int(again->mode()), 15);
             again->bodyEditor()->insertPlainText(QStringLiteral("more "));
             again->slotDefer();
             again->slotDefer();
             QVERIFY(closeWith(again, 0));
-            QCOMPARE(messagesOf(draftsGroup).size(), qsizetype(1));
-            QVERIFY(!messagesOf(draftsGroup).first().contains("[Posted and mailed]"));
+            QCOMPARE(messagesOf(groupStore().drafts()).size(), qsizetype(1));
+            QVERIFY(!messagesOf(groupStore().drafts()).first().contains("[Posted and mailed]"));
         }
-        SendWindow *last = window(16, nullptr, draftsGroup, numbersOf(draftsGroup).value(0));
+        SendWindow *last = window(16, nullptr, groupStore().drafts(),
+                                  numbersOf(groupStore().drafts()).value(0));
         QPointer<SendWindow> guard(last);
         last->slotSend();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(guard.isNull());
-        const QList<QByteArray> copies = messagesOf(outboxGroup);
+        const QList<QByteArray> copies = messagesOf(groupStore().outbox());
         QCOMPARE(copies.size(), qsizetype(2));
         for (const QByteArray &copy : copies)
             QCOMPARE(copy.count("[Posted and mailed]"), qsizetype(1));
-        QVERIFY(messagesOf(draftsGroup).isEmpty());
+        QVERIFY(messagesOf(groupStore().drafts()).isEmpty());
     }
 };
 

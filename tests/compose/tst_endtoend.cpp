@@ -296,11 +296,11 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(SendWindow::openWindows().isEmpty());
 
-        const QList<QByteArray> queued = messagesOf(outboxGroup);
+        const QList<QByteArray> queued = messagesOf(groupStore().outbox());
         QCOMPARE(queued.size(), qsizetype(1));
         QVERIFY(queued.first().contains("\nBcc: dora@example.com\n"));
         QVERIFY(transfer(mailAccount));
-        QVERIFY(messagesOf(outboxGroup).isEmpty());
+        QVERIFY(messagesOf(groupStore().outbox()).isEmpty());
 
         const QList<SmtpServer::Received> received = smtp->received().mid(before);
         QCOMPARE(received.size(), qsizetype(1));
@@ -313,7 +313,7 @@ private slots:
         QVERIFY(!got.data.toLower().contains("bcc"));
         QVERIFY(!got.data.toLower().contains("x-orvane-rcpt-to"));
         // The filed copy; the queued one asked for none.
-        QCOMPARE(messagesOf(sentMailGroup).size(), qsizetype(1));
+        QCOMPARE(messagesOf(groupStore().sentMail()).size(), qsizetype(1));
     }
 
     void postingWithAMailCopy()
@@ -329,13 +329,13 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(SendWindow::openWindows().isEmpty());
 
-        const QList<QByteArray> queued = messagesOf(outboxGroup);
+        const QList<QByteArray> queued = messagesOf(groupStore().outbox());
         QCOMPARE(queued.size(), qsizetype(2));
         const QByteArray article = queued.at(0);
         const QByteArray mail = queued.at(1);
         QVERIFY(transfer(newsAccount));
         QVERIFY(transfer(mailAccount));
-        QVERIFY(messagesOf(outboxGroup).isEmpty());
+        QVERIFY(messagesOf(groupStore().outbox()).isEmpty());
 
         // The mail copy at the SMTP server.
         const QList<SmtpServer::Received> received = smtp->received().mid(before);

@@ -98,10 +98,10 @@ private slots:
         QVERIFY(guard.isNull());
         QVERIFY(prompts.requests().isEmpty());
 
-        QList<QByteArray> copies = messagesOf(outboxGroup);
+        QList<QByteArray> copies = messagesOf(groupStore().outbox());
         QCOMPARE(copies.size(), qsizetype(1));
         const bool news = !headerValue(copies.first(), QStringLiteral("Newsgroups")).isEmpty();
-        copies += messagesOf(news ? sentNewsGroup : sentMailGroup);
+        copies += messagesOf(news ? groupStore().sentNews() : groupStore().sentMail());
         QCOMPARE(copies.size(), qsizetype(2));
         for (const QByteArray &copy : copies) {
             QVERIFY(!headerNames(copy).contains(QStringLiteral("Bcc"), Qt::CaseInsensitive));

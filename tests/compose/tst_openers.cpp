@@ -107,8 +107,10 @@ private slots:
 
     void reeditOpensTheStoredMessage()
     {
-        const int draft = store(draftsGroup, "From: Me <me@example.org>\nTo: b@example.net\nSubject: Unfinished\n\nDraft\n");
-        composeWindowsForLists().reeditMessage(draftsGroup, draft);
+        const int draft = store(
+            groupStore().drafts(),
+            "From: Me <me@example.org>\nTo: b@example.net\nSubject: Unfinished\n\nDraft\n");
+        composeWindowsForLists().reeditMessage(groupStore().drafts(), draft);
         SendWindow *w = only();
         QVERIFY(w && w->isVisible());
         QCOMPARE(int(w->mode()), 13);
@@ -186,7 +188,7 @@ private slots:
         turn.exec();
         QVERIFY(SendWindow::openWindows().isEmpty());
         QVERIFY(prompts.requests().isEmpty());
-        const QList<QByteArray> queued = messagesOf(outboxGroup);
+        const QList<QByteArray> queued = messagesOf(groupStore().outbox());
         QCOMPARE(queued.size(), qsizetype(1));
         QCOMPARE(headerValue(queued.first(), QStringLiteral("X-ORVANE-RCPT-TO")), QStringLiteral("archive@example.com"));
     }

@@ -213,7 +213,7 @@ private slots:
         QFETCH(QList<int>, sizes);
         Config::setInt(ConfigKey::MaxSMTPRecipients, limit);
         QVERIFY(sent(compose(1, addresses(count))));
-        const QList<QByteArray> copies = messagesOf(outboxGroup);
+        const QList<QByteArray> copies = messagesOf(groupStore().outbox());
         QStringList all;
         QList<int> got;
         for (const QString &batch : queueRecipients(copies)) {
@@ -222,16 +222,16 @@ private slots:
         }
         QCOMPARE(got, sizes);
         QCOMPARE(all, splitAddresses(addresses(count)));
-        const QList<QByteArray> filed = messagesOf(sentMailGroup);
+        const QList<QByteArray> filed = messagesOf(groupStore().sentMail());
         QCOMPARE(filed.size(), qsizetype(1));
         QVERIFY(!filed.first().contains("X-ORVANE-RCPT-TO"));
         const QString id = headerValue(filed.first(), QStringLiteral("Message-ID"));
         QVERIFY(!id.isEmpty());
         for (const QByteArray &copy : copies)
             QCOMPARE(headerValue(copy, QStringLiteral("Message-ID")), id);
-        for (int number : numbersOf(outboxGroup)) {
-            QVERIFY(indexNoSentCopy(outboxGroup, number));
-            QCOMPARE(indexAccountId(outboxGroup, number), smtp->id());
+        for (int number : numbersOf(groupStore().outbox())) {
+            QVERIFY(indexNoSentCopy(groupStore().outbox(), number));
+            QCOMPARE(indexAccountId(groupStore().outbox(), number), smtp->id());
         }
     }
 
@@ -251,8 +251,10 @@ private slots:
         Config::setBool(ConfigKey::MarkReadOnSendFile, markFiled);
         Config::setBool(ConfigKey::MarkReadOnSend, markQueued);
         QVERIFY(sent(compose(1, QStringLiteral("bob@example.net"))));
-        QCOMPARE(indexIsRead(sentMailGroup, numbersOf(sentMailGroup).value(0)), markFiled);
-        QCOMPARE(indexIsRead(outboxGroup, numbersOf(outboxGroup).value(0)), markQueued);
+        QCOMPARE(indexIsRead(groupStore().sentMail(), numbersOf(groupStore().sentMail()).value(0)),
+                 markFiled);
+        QCOMPARE(indexIsRead(groupStore().outbox(), numbersOf(groupStore().outbox()).value(0)),
+                 markQueued);
     }
 
     void newsWithMailCopy()
@@ -266,7 +268,7 @@ private slots:
         w->loadHeaderFields();
         w->bodyEditor()->setPlainText(QStringLiteral("Hello\n"));
         QVERIFY(sent(w));
-        const QList<QByteArray> copies = messagesOf(outboxGroup);
+        const QList<QByteArray> copies = messagesOf(groupStore().outbox());
         QCOMPARE(copies.size(), qsizetype(2));
         const QByteArray article = copies.at(0);
         const QByteArray mail = copies.at(1);
@@ -274,20 +276,22 @@ private slots:
         QCOMPARE(headerValue(article, QStringLiteral("Path")), QStringLiteral("not-for-mail"));
         QCOMPARE(headerValue(article, QStringLiteral("Posted-And-Mailed")), QStringLiteral("yes"));
         QVERIFY(!headerValue(article, QStringLiteral("Lines")).isEmpty());
-        QCOMPARE(indexAccountId(outboxGroup, numbersOf(outboxGroup).at(0)), nntp->id());
+        QCOMPARE(indexAccountId(groupStore().outbox(), numbersOf(groupStore().outbox()).at(0)),
+                 nntp->id());
         QCOMPARE(headerValue(mail, QStringLiteral("X-ORVANE-RCPT-TO")),
                  QStringLiteral("carl@example.com,dora@example.com"));
         QCOMPARE(headerValue(mail, QStringLiteral("Newsgroups")), QStringLiteral("alt.test"));
         QVERIFY(headerValue(mail, QStringLiteral("Path")).isEmpty());
         QVERIFY(headerValue(mail, QStringLiteral("Lines")).isEmpty());
-        QCOMPARE(indexAccountId(outboxGroup, numbersOf(outboxGroup).at(1)), smtp->id());
+        QCOMPARE(indexAccountId(groupStore().outbox(), numbersOf(groupStore().outbox()).at(1)),
+                 smtp->id());
         for (const QByteArray &copy : copies) {
             const QByteArray body = copy.mid(copy.indexOf("\n\n") + 2);
             QVERIFY(body.startsWith("[Posted and mailed]\n\nHello\n"));
             QCOMPARE(body.count("[Posted and mailed]"), qsizetype(1));
         }
         QCOMPARE(headerValue(mail, QStringLiteral("Message-ID")), headerValue(article, QStringLiteral("Message-ID")));
-        QCOMPARE(messagesOf(sentNewsGroup).size(), qsizetype(1));
+        QCOMPARE(messagesOf(groupStore().sentNews()).size(), qsizetype(1));
     }
 
     void encryptedBccCopies()
@@ -301,11 +305,12 @@ private slots:
         ScriptedPrompts prompts;
         QVERIFY(sent(w));
         QVERIFY(prompts.messages().isEmpty());
-        const QList<QByteArray> copies = messagesOf(outboxGroup);
+        const QList<QByteArray> copies = messagesOf(groupStore().outbox());
         QCOMPARE(queueRecipients(copies),
                  (QStringList{"bob@example.org", "carol@example.org", "dave@example.org"}));
         QSet<QString> ids;
-        const QString filedId = headerValue(messagesOf(sentMailGroup).value(0), QStringLiteral("Message-ID"));
+        const QString filedId = headerValue(messagesOf(groupStore().sentMail()).value(0),
+                                            QStringLiteral("Message-ID"));
         for (const QByteArray &copy : copies) {
             const QString reader = headerValue(copy, QStringLiteral("X-ORVANE-RCPT-TO"));
             QVERIFY(!copy.contains("Hello"));
@@ -339,11 +344,11 @@ private slots:
         w->options().charsetMib = cause == QLatin1String("charset") ? 4 : 106;
         std::optional<StoppingFilters> stopping;
         std::optional<InstalledPort<MessageFiltering>> filters;
-        Group *outbox = outboxGroup;
+        Group *outbox = groupStore().outbox();
         Group *broken = nullptr;
         ScriptedPrompts prompts;
         if (cause == QLatin1String("outbox"))
-            outboxGroup = nullptr;
+            groupStore().setOutbox(nullptr);
         if (cause == QLatin1String("account"))
             delete smtp;
         if (cause == QLatin1String("file"))
@@ -358,7 +363,7 @@ private slots:
         QPointer<SendWindow> guard(w);
         w->slotSend();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        outboxGroup = outbox;
+        groupStore().setOutbox(outbox);
         QVERIFY(guard);
         QVERIFY(SendWindow::openWindows().contains(w));
         // A group that cannot store reports that itself; the window adds only its own line.
@@ -367,8 +372,8 @@ private slots:
             QCOMPARE(reports.value(reports.size() - 1), warning);
         else if (!broken)
             QVERIFY(reports.isEmpty());
-        QVERIFY(messagesOf(outboxGroup).isEmpty());
-        QVERIFY(messagesOf(sentMailGroup).isEmpty());
+        QVERIFY(messagesOf(groupStore().outbox()).isEmpty());
+        QVERIFY(messagesOf(groupStore().sentMail()).isEmpty());
         QVERIFY(w->bodyEditor()->toPlainText().startsWith(QLatin1String("Price")));
         QCOMPARE(prompts.pending(), 0);
     }
@@ -392,7 +397,7 @@ private slots:
         prompts.button(answer);
         QVERIFY(sent(w));
         QCOMPARE(prompts.requests(PromptKind::MsgBox).size(), 1);
-        const QList<QByteArray> copies = messagesOf(outboxGroup);
+        const QList<QByteArray> copies = messagesOf(groupStore().outbox());
         QCOMPARE(copies.size(), qsizetype(3));
         for (const QByteArray &copy : copies)
             QCOMPARE(copy.contains("charset=iso-8859-1"), !changed);
@@ -429,12 +434,14 @@ private slots:
 
     void draftGoesWithTheSend()
     {
-        const int number = store(draftsGroup, "From: Me <me@example.org>\nTo: bob@example.net\nSubject: Later\n\nDraft\n");
-        SendWindow *w = window(16, nullptr, draftsGroup, number);
+        const int number = store(
+            groupStore().drafts(),
+            "From: Me <me@example.org>\nTo: bob@example.net\nSubject: Later\n\nDraft\n");
+        SendWindow *w = window(16, nullptr, groupStore().drafts(), number);
         QCOMPARE(w->drafts().number(), number);
         QVERIFY(sent(w));
-        QVERIFY(messagesOf(draftsGroup).isEmpty());
-        QCOMPARE(messagesOf(outboxGroup).size(), qsizetype(1));
+        QVERIFY(messagesOf(groupStore().drafts()).isEmpty());
+        QCOMPARE(messagesOf(groupStore().outbox()).size(), qsizetype(1));
     }
 
     // A re-edited draft or queued message is replaced by the send, and only that message:
@@ -459,14 +466,14 @@ private slots:
         QFETCH(QString, meanwhile);
         QFETCH(bool, sends);
         QFETCH(bool, sourceKept);
-        Group *source = queued ? outboxGroup : draftsGroup;
+        Group *source = queued ? groupStore().outbox() : groupStore().drafts();
         const QByteArray original("From: Me <me@example.org>\nTo: bob@example.net\nSubject: Later\n"
                                   "Message-ID: <queued@example.org>\nX-ORVANE-RCPT-TO: bob@example.net\n\nFirst go\n");
         const QByteArray other("From: Me <me@example.org>\nTo: carol@example.net\nSubject: Other\n"
                                "Message-ID: <other@example.org>\nX-ORVANE-RCPT-TO: carol@example.net\n\nOther\n");
         const int number = store(source, original);
         QCOMPARE(number, 1);
-        store(outboxGroup, other);
+        store(groupStore().outbox(), other);
         SendWindow *w = window(16, nullptr, source, number);
         w->bodyEditor()->setPlainText(QStringLiteral("Second go\n"));
         RefusingFilters refusing;
@@ -474,17 +481,17 @@ private slots:
         if (meanwhile == QLatin1String("stop"))
             filters.emplace(messageFiltering(), refusing);
         if (meanwhile == QLatin1String("sent"))
-            QVERIFY(outboxGroup->deleteMessage(number, false, false, true));
+            QVERIFY(groupStore().outbox()->deleteMessage(number, false, false, true));
         if (meanwhile == QLatin1String("renumbered")) {
             // The Outbox emptied numbers from 1 again: the other message takes the number.
-            QVERIFY(outboxGroup->clear(false));
-            QCOMPARE(store(outboxGroup, other), number);
+            QVERIFY(groupStore().outbox()->clear(false));
+            QCOMPARE(store(groupStore().outbox(), other), number);
         }
         QCOMPARE(sent(w), sends);
 
         const QList<QByteArray> left = messagesOf(source);
         QCOMPARE(left.contains(original), sourceKept);
-        const QList<QByteArray> outbox = messagesOf(outboxGroup);
+        const QList<QByteArray> outbox = messagesOf(groupStore().outbox());
         QCOMPARE(outbox.count(other), qsizetype(1));
         qsizetype successors = 0;
         for (const QByteArray &copy : outbox)
@@ -511,9 +518,9 @@ private slots:
         Config::setInt(ConfigKey::SendAutoSaveInterval, 60);
         if (!withAccount)
             delete smtp;
-        Group *outbox = outboxGroup;
+        Group *outbox = groupStore().outbox();
         if (!withOutbox)
-            outboxGroup = nullptr;
+            groupStore().setOutbox(nullptr);
         ScriptedPrompts prompts;
         const Message source("From: Ann <ann@example.net>\nSubject: Offer\n\nBuy now\n");
         auto *w = new SendWindow(ComposeMode::Forward, &source, nullptr, 0, QString(), true, nullptr, QString(),
@@ -524,18 +531,19 @@ private slots:
         QEventLoop turn;
         QTimer::singleShot(0, &turn, &QEventLoop::quit);
         turn.exec();
-        outboxGroup = outbox;
+        groupStore().setOutbox(outbox);
         QVERIFY(guard.isNull());
         QVERIFY(SendWindow::openWindows().isEmpty());
         QVERIFY(prompts.requests().isEmpty());
-        const QList<QByteArray> copies = messagesOf(outboxGroup);
+        const QList<QByteArray> copies = messagesOf(groupStore().outbox());
         QCOMPARE(copies.size(), qsizetype(queued));
         if (queued) {
             QCOMPARE(queueRecipients(copies), QStringList(QStringLiteral("archive@example.com")));
             QCOMPARE(headerValue(copies.first(), QStringLiteral("Subject")), QStringLiteral("Fw: Offer"));
-            QCOMPARE(indexAccountId(outboxGroup, numbersOf(outboxGroup).first()), withAccount ? 1 : 0);
+            QCOMPARE(indexAccountId(groupStore().outbox(), numbersOf(groupStore().outbox()).first()),
+                     withAccount ? 1 : 0);
         }
-        QVERIFY(messagesOf(draftsGroup).isEmpty());
+        QVERIFY(messagesOf(groupStore().drafts()).isEmpty());
     }
 
     void addressesRemembered_data()

@@ -223,7 +223,7 @@ private slots:
         if (throughFilter) {
             Filter filter(-1, QString(), 0, 0, 0, 0, 0, 0, {},
                           {FilterAction{FilterActionType::Reply, {QStringLiteral("Answer")}}}, {}, 0, QString());
-            Group *target = inboxGroup;
+            Group *target = groupStore().inbox();
             filter.runActions(source, &target, false);
         } else {
             Message expanded;
@@ -233,7 +233,7 @@ private slots:
         turnEventLoop();
         QVERIFY(SendWindow::openWindows().isEmpty());
         QVERIFY(prompts.requests().isEmpty());
-        const QList<QByteArray> queued = messagesOf(outboxGroup);
+        const QList<QByteArray> queued = messagesOf(groupStore().outbox());
         QCOMPARE(queued.size(), qsizetype(1));
         const QByteArray &copy = queued.first();
         QCOMPARE(headerValue(copy, QStringLiteral("X-ORVANE-RCPT-TO")), QStringLiteral("reply@x.test"));

@@ -73,7 +73,7 @@ QByteArray arriving(const QByteArray &extra = {}, const QByteArray &body = "Hell
 void TestActions::initTestCase()
 {
     startProcess();
-    QVERIFY(wasteBasketGroup && junkGroup);
+    QVERIFY(groupStore().wasteBasket() && groupStore().junk());
 }
 
 void TestActions::init()
@@ -158,8 +158,11 @@ void TestActions::targets()
     Message message(arriving());
     Group *target = folder;
     filter.runActions(message, &target, keepTarget);
-    const QString got = target == nullptr ? "none" : target == wasteBasketGroup ? "waste"
-                        : target == second ? "second" : target == folder ? "folder" : "other";
+    const QString got = target == nullptr                      ? "none"
+                        : target == groupStore().wasteBasket() ? "waste"
+                        : target == second                     ? "second"
+                        : target == folder                     ? "folder"
+                                                               : "other";
     QCOMPARE(got, expected);
 }
 
@@ -363,7 +366,7 @@ void TestActions::chainingAndJunkPermission()
     QVERIFY(applyFilters(message, &target, false, true, false, &junkAllowed));
     QCOMPARE(message.score, score);
     QCOMPARE(junkAllowed, toJunk);
-    QCOMPARE(target == junkGroup, toJunk);
+    QCOMPARE(target == groupStore().junk(), toJunk);
     if (toJunk)
         QCOMPARE(message.group, folder);
 }
@@ -401,7 +404,7 @@ void TestActions::junkStepIgnoresDelete()
     Group *target = folder;
     bool junkAllowed = false;
     applyFilters(spam, &target, false, true, false, &junkAllowed);
-    QCOMPARE(target, junkGroup);
+    QCOMPARE(target, groupStore().junk());
     QCOMPARE(spam.group, nullptr);
 
     Message list(arriving("X-Loop: list@example.org\n"));

@@ -143,15 +143,15 @@ void TestEndToEnd::importRoutesEveryMessage()
     file.write(mbox);
     file.close();
 
-    QVERIFY(importBatchFile(file.fileName(), inboxGroup, true, false, account));
+    QVERIFY(importBatchFile(file.fileName(), groupStore().inbox(), true, false, account));
 
     QCOMPARE(subjectsIn(listFolder), (QStringList{"List post 1", "List post 2"}));
     QCOMPARE(subjectsIn(bills), QStringList{"Your invoice"});
-    QCOMPARE(subjectsIn(junkGroup), (QStringList{"Casino report", "Winner again"}));
-    QVERIFY(subjectsIn(inboxGroup).contains(QStringLiteral("Cheap pills")));
-    QVERIFY(subjectsIn(inboxGroup).contains(QStringLiteral("Weekly report")));
-    for (int number : junkGroup->messageNumbers(nullptr))
-        QCOMPARE(indexOriginalGroup(junkGroup, number), inboxGroup);
+    QCOMPARE(subjectsIn(groupStore().junk()), (QStringList{"Casino report", "Winner again"}));
+    QVERIFY(subjectsIn(groupStore().inbox()).contains(QStringLiteral("Cheap pills")));
+    QVERIFY(subjectsIn(groupStore().inbox()).contains(QStringLiteral("Weekly report")));
+    for (int number : groupStore().junk()->messageNumbers(nullptr))
+        QCOMPARE(indexOriginalGroup(groupStore().junk(), number), groupStore().inbox());
     // Learned: the three with junk allowed and not junk (known sender, the good report),
     // and the two judged junk; list mail, the invoice are filed by filters without it.
     QCOMPARE(junkState().junkLearned, 3u + 2u);

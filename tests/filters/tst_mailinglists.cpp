@@ -288,13 +288,13 @@ void TestMailingLists::usersList()
         const QByteArray posting = "From: someone@example.org\nSubject: hello\nMailing-List: list "
             + QByteArray(usersListAddress) + "; contact owner\n\nHi\n";
         Message fromList(posting);
-        Group *target = inboxGroup;
+        Group *target = groupStore().inbox();
         QVERIFY(applyFilters(fromList, &target, false, true, false, nullptr));
         QCOMPARE(target, folder);
         Message other(QByteArray("From: someone@example.org\nSubject: hello\n\nHi\n"));
-        target = inboxGroup;
+        target = groupStore().inbox();
         QVERIFY(applyFilters(other, &target, false, true, false, nullptr));
-        QCOMPARE(target, inboxGroup);
+        QCOMPARE(target, groupStore().inbox());
         deleteMailingList(list);
     }
 }

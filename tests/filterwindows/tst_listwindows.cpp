@@ -176,7 +176,7 @@ void TestListWindows::wizardChoices()
     QFETCH(bool, filter);
     Group *developers = keep(new Group(QStringLiteral("Developers"), GroupType::Folder));
     Group *existingList = folderExists ? keep(new Group(QStringLiteral("dev"), GroupType::MailingListFolder)) : nullptr;
-    const qsizetype groupsBefore = groupList.size();
+    const qsizetype groupsBefore = groupStore().groups().size();
     QPointer<ListWizard> wizard = new ListWizard(parent);
     wizard->show();
     wizard->choiceButton(choice)->setChecked(true);
@@ -193,7 +193,7 @@ void TestListWindows::wizardChoices()
     QVERIFY(folder);
     if (newFolder)
         keep(folder);
-    QCOMPARE(groupList.size(), groupsBefore + (newFolder ? 1 : 0));
+    QCOMPARE(groupStore().groups().size(), groupsBefore + (newFolder ? 1 : 0));
     if (choice == ListWizard::FilterIntoNewGroup)
         QCOMPARE(folder, existingList ? existingList : folder);
     else

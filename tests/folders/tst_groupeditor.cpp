@@ -509,11 +509,11 @@ void TestGroupEditor::groupingPositions()
     auto *combo = editor.pages()->widget(0)->findChild<QComboBox *>();
     QCOMPARE(combo->currentIndex(), position);
     combo->setCurrentIndex(chosen);
-    groupsDirty = false;
+    groupStore().setDirty(false);
     applyForm(editor);
     QCOMPARE(g->grouping, letterAfter);
     QCOMPARE(g->hasFlag(GroupFlag::Threads), threadsAfter);
-    QVERIFY(groupsDirty);
+    QVERIFY(groupStore().isDirty());
 }
 
 void TestGroupEditor::deletedGroupClosesWindow()

@@ -110,7 +110,7 @@ void TestGroupPicker::init()
     folderaccounts::addAccount(disabledImapAccount, QStringLiteral("Home"), AccountType::OnlineIMAP,
                                true);
     // As in a running program: groups made from now on reach every tree.
-    groupsLoaded = true;
+    groupStore().setLoaded(true);
     setOnline(true);
     registerFolders();
     listRows().install(messageListsForStore());
@@ -399,7 +399,7 @@ void TestGroupPicker::screenshot()
     QTest::qWait(200);
     QVERIFY(picker.grab().save(directory + QStringLiteral("/grouppicker.png")));
     GroupEdit field(GroupPickerMode::PickGroups);
-    field.setGroupList({archive, inboxGroup});
+    field.setGroupList({archive, groupStore().inbox()});
     field.updateDisplay();
     field.resize(360, field.sizeHint().height());
     field.show();

@@ -202,7 +202,7 @@ void TestListCommands::deleteLocalAndImap()
     QCOMPARE(connection.calls, calls);
     QCOMPARE(group->hasMessage(2), kept);
     QVERIFY(group->hasMessage(1) && group->hasMessage(3));
-    QCOMPARE(wasteBasketGroup->messageCount, inWasteBasket);
+    QCOMPARE(groupStore().wasteBasket()->messageCount, inWasteBasket);
     // The row below the deleted one is selected.
     QCOMPARE(list->firstSelectedRow(), list->findRow(group, 3));
     QCOMPARE(list->selectedCount(), 1);
@@ -212,16 +212,16 @@ void TestListCommands::undeleteReturnsToOrigin()
 {
     auto *work = filled(new Group("Work", GroupType::Folder), 1);
     QVERIFY(work->deleteMessage(1, true));
-    QCOMPARE(wasteBasketGroup->messageCount, 1);
-    const int fromWork = wasteBasketGroup->highestNumber;
+    QCOMPARE(groupStore().wasteBasket()->messageCount, 1);
+    const int fromWork = groupStore().wasteBasket()->highestNumber;
     // A message without a recorded origin.
-    const int orphan = store(wasteBasketGroup, "<orphan@x>");
-    auto list = listOf(wasteBasketGroup);
-    select(list.get(), wasteBasketGroup, {fromWork, orphan});
+    const int orphan = store(groupStore().wasteBasket(), "<orphan@x>");
+    auto list = listOf(groupStore().wasteBasket());
+    select(list.get(), groupStore().wasteBasket(), {fromWork, orphan});
     list->deleteMessages(false, true);
     QCOMPARE(work->messageCount, 1);
-    QVERIFY(!wasteBasketGroup->hasMessage(fromWork));
-    QVERIFY(wasteBasketGroup->hasMessage(orphan));
+    QVERIFY(!groupStore().wasteBasket()->hasMessage(fromWork));
+    QVERIFY(groupStore().wasteBasket()->hasMessage(orphan));
 }
 
 void TestListCommands::deleteInSearchResults()
@@ -236,7 +236,7 @@ void TestListCommands::deleteInSearchResults()
     QVERIFY(!a->hasMessage(1));
     QVERIFY(!b->hasMessage(2));
     QVERIFY(a->hasMessage(2) && b->hasMessage(1));
-    QCOMPARE(wasteBasketGroup->messageCount, 2);
+    QCOMPARE(groupStore().wasteBasket()->messageCount, 2);
     QCOMPARE(list->listedCount(), 1);
 }
 

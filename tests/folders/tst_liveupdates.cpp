@@ -232,17 +232,17 @@ void TestLiveUpdates::flaggedPromotedLiveAsAfterARestart()
     // The next start: the store written as the program writes it at quit, read back, and
     // the folder shown afresh.
     list.reset();
-    groupsLoaded = true;
-    groupsDirty = true;
+    groupStore().setLoaded(true);
+    groupStore().setDirty(true);
     QVERIFY(saveGroups(true));
     indexDropAllSlotsForTesting();
     deleteAllGroups();
-    groupsLoaded = false;
+    groupStore().setLoaded(false);
     installMessagePortFakes();
     messageGroups().install(storeForMessages());
     QVERIFY(loadGroups());
     Group *again = nullptr;
-    for (Group *each : std::as_const(groupList))
+    for (Group *each : std::as_const(groupStore().groups()))
         if (each->name(false, false) == QLatin1String("Folder"))
             again = each;
     QVERIFY(again);

@@ -156,7 +156,7 @@ void TestSubsWindow::init()
     installAccountsForStore();
     accountKinds().install(accountKindsForMessages());
     accountPorts.emplace();
-    groupsLoaded = true;
+    groupStore().setLoaded(true);
     setOnline(true);
     registerFolders();
     listRows().install(messageListsForStore());

@@ -160,7 +160,7 @@ void TestTreeCommands::deleteAnswers()
     // Deleted through the waste basket: the folder moves into it.
     QStringList left;
     for (Group *g : groups)
-        if (g->parentId != wasteBasketGroup->id)
+        if (g->parentId != groupStore().wasteBasket()->id)
             left << g->name(true, false);
     QCOMPARE(left, kept);
     QCOMPARE(int(prompts.requests(PromptKind::MsgBox).size()), asked);
@@ -236,13 +236,13 @@ void TestTreeCommands::onlyFoldersAreAsked()
 {
     auto *folder = new Group("Projects", GroupType::Folder);
     tree = std::make_unique<FolderTree>(nullptr, nullptr);
-    select(tree.get(), {inboxGroup, folder});
+    select(tree.get(), {groupStore().inbox(), folder});
     ScriptedPrompts prompts;
     prompts.button(1);
     tree->deleteSelected();
     QCOMPARE(promptTexts(prompts), QStringList{"Please confirm that you wish to delete the folder 'Projects'."});
-    QCOMPARE(folder->parentId, wasteBasketGroup->id);
-    QCOMPARE(inboxGroup->parentId, 0);
+    QCOMPARE(folder->parentId, groupStore().wasteBasket()->id);
+    QCOMPARE(groupStore().inbox()->parentId, 0);
 }
 
 void TestTreeCommands::markReadTickedNoSilencesRest()
@@ -408,7 +408,7 @@ void TestTreeCommands::createFolder()
     QFETCH(QString, made);
     folderaccounts::addAccount(disabledImapAccount, QStringLiteral("Home"), AccountType::OnlineIMAP,
                                true);
-    groupsLoaded = true;
+    groupStore().setLoaded(true);
     setOnline(online);
     connection.createAccountId = account ? account : int(imapAccount);
     auto *archive = new Group("Archive", GroupType::Folder);
@@ -429,12 +429,12 @@ void TestTreeCommands::createFolder()
         picker->tree()->rowOf(folderaccounts::account(account))->setSelected(true);
     picker->folderNameEdit()->setText("Reports");
     connection.calls.clear();
-    const int before = int(groupList.size());
+    const int before = int(groupStore().groups().size());
     picker->slotOKClicked();
     QCOMPARE(connection.calls, calls);
     connection.answerAll();
     setOnline(true);
-    QCOMPARE(int(groupList.size()), before + (made.isEmpty() ? 0 : 1));
+    QCOMPARE(int(groupStore().groups().size()), before + (made.isEmpty() ? 0 : 1));
     if (made.isEmpty())
         return;
     const bool imap = !calls.isEmpty();
@@ -544,7 +544,7 @@ void TestTreeCommands::renameAndDeleteFromWindowCommands()
     QVERIFY(action);
     QMetaObject::invokeMethod(&window, command == "RenameFolder" ? "slotRenameFolder" : "slotDeleteFolder");
     QCOMPARE(archive->name(true, false), nameAfter);
-    QCOMPARE(archive->parentId == wasteBasketGroup->id, inWasteAfter);
+    QCOMPARE(archive->parentId == groupStore().wasteBasket()->id, inWasteAfter);
 }
 
 QTEST_MAIN(TestTreeCommands)

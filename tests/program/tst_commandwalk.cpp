@@ -144,7 +144,7 @@ void TestCommandWalk::initTestCase()
     registerSubsystems(lifecycle());
     QVERIFY(app.startUp(QString()));
     QVERIFY(mainWindows().main());
-    QVERIFY(inboxGroup && outboxGroup);
+    QVERIFY(groupStore().inbox() && groupStore().outbox());
     // A news account with one subscribed group holding an article.
     auto *news = new Account(QStringLiteral("News"), AccountType::News, QStringLiteral("127.0.0.1"),
                              inn->port(), QString(), QString(), 0, 0, 0, 1, 0, 0, 0, 0, 0,
@@ -156,16 +156,17 @@ void TestCommandWalk::initTestCase()
     QVERIFY(newsgroup->storeMessage(article, 0) > 0);
     for (int n = 1; n <= 3; ++n) {
         Message message(mail(n));
-        numbers << inboxGroup->storeMessage(message, 0);
+        numbers << groupStore().inbox()->storeMessage(message, 0);
         QVERIFY(numbers.last() > 0);
     }
     Message queued(mail(4));
-    QVERIFY(outboxGroup->storeMessage(queued, 0) > 0);
+    QVERIFY(groupStore().outbox()->storeMessage(queued, 0) > 0);
     prompts.asked.clear();
 
     mainWindows().main()->show();
     mainWindows().main()->activateWindow();
-    list = qobject_cast<MessageList *>(mainWindows().main()->showGroup(inboxGroup, ListDisplayMode::GroupDefault));
+    list = qobject_cast<MessageList *>(
+        mainWindows().main()->showGroup(groupStore().inbox(), ListDisplayMode::GroupDefault));
     QVERIFY(list);
     // In the sliced walk the window's own showing of a folder goes through the sliced open.
     QCOMPARE(list->isWaitingForRows(), qEnvironmentVariableIsSet("SORVELLE_WALK_SLICED_OPENS"));
@@ -183,7 +184,7 @@ void TestCommandWalk::restoreScene()
         return;
     if (mainWindows().main()->currentTab() != list.data())
         list = qobject_cast<MessageList *>(
-            mainWindows().main()->showGroup(inboxGroup, ListDisplayMode::GroupDefault));
+            mainWindows().main()->showGroup(groupStore().inbox(), ListDisplayMode::GroupDefault));
     if (!list)
         return;
     waitForRows(list);
@@ -194,18 +195,18 @@ void TestCommandWalk::restoreScene()
         list->setGrouping(0);
     }
     GroupListView *rows = list->listView();
-    GroupViewerItem *first = list->findRow(inboxGroup, numbers.at(0));
-    GroupViewerItem *second = list->findRow(inboxGroup, numbers.at(1));
+    GroupViewerItem *first = list->findRow(groupStore().inbox(), numbers.at(0));
+    GroupViewerItem *second = list->findRow(groupStore().inbox(), numbers.at(1));
     // Showing unread messages only hides what the pane has read: every message again.
     if (!first || !second) {
-        list->setGroup(inboxGroup, ListDisplayMode::EveryMessage, true);
+        list->setGroup(groupStore().inbox(), ListDisplayMode::EveryMessage, true);
         waitForRows(list);
-        first = list->findRow(inboxGroup, numbers.at(0));
-        second = list->findRow(inboxGroup, numbers.at(1));
+        first = list->findRow(groupStore().inbox(), numbers.at(0));
+        second = list->findRow(groupStore().inbox(), numbers.at(1));
     }
     MsgViewer *pane = mainWindows().main()->messageViewer();
     if (pane && first && (!pane->hasMessage() || pane->messageNumber() != numbers.at(0)))
-        pane->openMessage(inboxGroup, numbers.at(0), false, list, false, true, true);
+        pane->openMessage(groupStore().inbox(), numbers.at(0), false, list, false, true, true);
     if (first && second && list->selectedCount() != 2) {
         rows->clearSelection();
         first->setSelected(true);
@@ -242,7 +243,7 @@ void TestCommandWalk::exportFromTheTreeReadsBack()
 {
     auto *tree = qobject_cast<FolderTree *>(mainWindows().main()->folderTree());
     QVERIFY(tree);
-    GroupListItem *row = tree->rowOf(inboxGroup);
+    GroupListItem *row = tree->rowOf(groupStore().inbox());
     QVERIFY(row);
     tree->view()->clearSelection();
     tree->view()->setCurrentItem(row);
@@ -292,8 +293,8 @@ void TestCommandWalk::exportFromTheTreeReadsBack()
     // Byte for byte, in the inbox's order.
     QList<QByteArray> exported;
     QList<QByteArray> imported;
-    for (int number : indexNumbers(inboxGroup))
-        exported << inboxGroup->messageData(number, true);
+    for (int number : indexNumbers(groupStore().inbox()))
+        exported << groupStore().inbox()->messageData(number, true);
     for (int number : indexNumbers(back))
         imported << back->messageData(number, true);
     QCOMPARE(exported.size(), qsizetype(3));
@@ -455,7 +456,7 @@ void TestCommandWalk::everyEnabledCommandOnce()
                 before.insert(window);
         modals.clear();
         prompts.asked.clear();
-        const int inboxBefore = inboxGroup->messageCount;
+        const int inboxBefore = groupStore().inbox()->messageCount;
         item->trigger();
         QTest::qWait(30);
         QStringList opened;
@@ -478,7 +479,7 @@ void TestCommandWalk::everyEnabledCommandOnce()
             report << QStringLiteral("%1: %2 (expected: %3)").arg(name, seen, expected.value(name));
         // A command cancelled, or one that only shows, leaves the inbox as it was.
         if (!changesInbox.contains(name))
-            QVERIFY2(inboxGroup->messageCount == inboxBefore, qPrintable(name));
+            QVERIFY2(groupStore().inbox()->messageCount == inboxBefore, qPrintable(name));
         walked << name;
         QVERIFY(mainWindows().main());
     }

@@ -135,7 +135,7 @@ Account *newsAccount()
 
 Group *groupNamed(const QString &name)
 {
-    for (Group *group : groupList) {
+    for (Group *group : groupStore().groups()) {
         if (group->rawName == name)
             return group;
     }
@@ -355,11 +355,11 @@ void TestFirstNews::followupFromThePaneReachesTheServer()
 
     // The queued article's Message-ID, before the transfer takes it.
     QString id;
-    for (int number : indexNumbers(outboxGroup))
-        id = headerOf(outboxGroup->messageData(number, true), "Message-ID");
-    if (!indexNumbers(outboxGroup).isEmpty())
+    for (int number : indexNumbers(groupStore().outbox()))
+        id = headerOf(groupStore().outbox()->messageData(number, true), "Message-ID");
+    if (!indexNumbers(groupStore().outbox()).isEmpty())
         mainWindows().main()->action(QStringLiteral("TransferAll"))->trigger();
-    QVERIFY2(waitFor([] { return indexNumbers(outboxGroup).isEmpty() && transfersIdle(); }),
+    QVERIFY2(waitFor([] { return indexNumbers(groupStore().outbox()).isEmpty() && transfersIdle(); }),
              qPrintable(prompts->askedTexts().join('\n')));
     QVERIFY(news->errors.isEmpty());
 
@@ -383,8 +383,8 @@ void TestFirstNews::followupFromThePaneReachesTheServer()
     QCOMPARE(headerOf(back, "Message-ID"), id);
 
     // A copy in "Sent news".
-    QVERIFY(sentNewsGroup);
-    QVERIFY(subjectsIn(sentNewsGroup).contains("Re: news 2"));
+    QVERIFY(groupStore().sentNews());
+    QVERIFY(subjectsIn(groupStore().sentNews()).contains("Re: news 2"));
 
     const QByteArray served = fetchArticle(inn->port(), id);
     QVERIFY2(!served.isEmpty(), qPrintable(inn->log()));

@@ -162,8 +162,8 @@ QByteArray diagnosis(const QList<PromptRequest> &asked)
 QMap<QByteArray, QByteArray> storedBy(Account *account)
 {
     QMap<QByteArray, QByteArray> stored;
-    for (int number : inboxGroup->messageNumbers(account)) {
-        const QByteArray raw = inboxGroup->messageData(number, true);
+    for (int number : groupStore().inbox()->messageNumbers(account)) {
+        const QByteArray raw = groupStore().inbox()->messageData(number, true);
         stored.insert(raw.mid(raw.indexOf("Subject: ") + 9).split('\n').first(), raw);
     }
     return stored;
@@ -282,7 +282,9 @@ void TestFirstUse::newPop3AccountFetchesAtOnce()
     Account *pop = accountOfType(AccountType::POP3);
     QVERIFY(pop);
     mainWindows().main()->action(QStringLiteral("TransferAll"))->trigger();
-    QVERIFY2(waitFor([pop] { return inboxGroup->messageNumbers(pop).size() == 3 && transfersIdle(); }),
+    QVERIFY2(waitFor([pop] {
+                 return groupStore().inbox()->messageNumbers(pop).size() == 3 && transfersIdle();
+             }),
              diagnosis(prompts->asked).constData());
     const QMap<QByteArray, QByteArray> stored = storedBy(pop);
     for (int n = 1; n <= 3; ++n)
@@ -354,7 +356,9 @@ void TestFirstUse::wrongPasswordIsCorrectedFromTransferErrors()
     errors->close();
 
     mainWindows().main()->slotTransferAccountSelected(wrong->id());
-    QVERIFY2(waitFor([wrong] { return inboxGroup->messageNumbers(wrong).size() == 1 && transfersIdle(); }),
+    QVERIFY2(waitFor([wrong] {
+                 return groupStore().inbox()->messageNumbers(wrong).size() == 1 && transfersIdle();
+             }),
              diagnosis(prompts->asked).constData());
     QCOMPARE(storedBy(wrong).value("welcome 4"), sample(4));
     QVERIFY(dovecot->inbox(user).isEmpty());
@@ -366,7 +370,7 @@ void TestFirstUse::smtpAccountDeliversTheOutbox()
     Account *send = accountOfType(AccountType::SMTP);
     QVERIFY(send);
     FetchedMessage queued;
-    queued.target = outboxGroup;
+    queued.target = groupStore().outbox();
     queued.account = send;
     queued.raw = "X-ORVANE-RCPT-TO: <friend@example.org>\nFrom: New User <new.user@example.net>\n"
                  "To: friend@example.org\nSubject: hello from the wizard\n"
@@ -380,7 +384,7 @@ void TestFirstUse::smtpAccountDeliversTheOutbox()
     QCOMPARE(got.authUser, smtpUser);
     QCOMPARE(got.rcptTos, QStringList{"friend@example.org"});
     QVERIFY(got.data.contains("Subject: hello from the wizard\r\n"));
-    QVERIFY(outboxGroup->messageNumbers(send).isEmpty());
+    QVERIFY(groupStore().outbox()->messageNumbers(send).isEmpty());
 }
 
 // The user opens the inbox, reads a message in the pane, answers it from the toolbar's
@@ -392,15 +396,15 @@ void TestFirstUse::replyFromTheToolbarReachesTheServer()
     QVERIFY(send && pop);
     const qsizetype before = smtp->received().size();
     int original = 0;
-    for (int number : inboxGroup->messageNumbers(pop))
-        if (Message(inboxGroup->messageData(number)).subject() == QLatin1String("welcome 1"))
+    for (int number : groupStore().inbox()->messageNumbers(pop))
+        if (Message(groupStore().inbox()->messageData(number)).subject() == QLatin1String("welcome 1"))
             original = number;
     QVERIFY(original > 0);
 
     auto *list = qobject_cast<MessageList *>(
-        mainWindows().main()->showGroup(inboxGroup, ListDisplayMode::EveryMessage));
+        mainWindows().main()->showGroup(groupStore().inbox(), ListDisplayMode::EveryMessage));
     QVERIFY(list);
-    GroupViewerItem *row = list->findRow(inboxGroup, original);
+    GroupViewerItem *row = list->findRow(groupStore().inbox(), original);
     QVERIFY(row);
     list->listView()->scrollToItem(row);
     QTest::mouseClick(list->listView()->viewport(), Qt::LeftButton, {},
@@ -428,7 +432,7 @@ void TestFirstUse::replyFromTheToolbarReachesTheServer()
     compose->action(QStringLiteral("SendMail"))->trigger();
 
     // Sent at once or queued: Send All drains whatever waits.
-    if (!outboxGroup->messageNumbers(send).isEmpty())
+    if (!groupStore().outbox()->messageNumbers(send).isEmpty())
         mainWindows().main()->action(QStringLiteral("SendAll"))->trigger();
     QVERIFY2(waitFor([before] { return smtp->received().size() > before && transfersIdle(); }),
              diagnosis(prompts->asked).constData());
@@ -438,15 +442,17 @@ void TestFirstUse::replyFromTheToolbarReachesTheServer()
     QVERIFY(got.data.contains("Subject: Re: welcome 1\r\n"));
     QVERIFY(got.data.contains("Thanks, it arrived."));
     QVERIFY(got.data.contains("> .a line with a leading dot"));
-    QVERIFY(outboxGroup->messageNumbers(send).isEmpty());
+    QVERIFY(groupStore().outbox()->messageNumbers(send).isEmpty());
     bool copied = false;
-    for (int number : indexNumbers(sentMailGroup))
-        copied = copied || Message(sentMailGroup->messageData(number)).subject() == QLatin1String("Re: welcome 1");
+    for (int number : indexNumbers(groupStore().sentMail()))
+        copied = copied
+                 || Message(groupStore().sentMail()->messageData(number)).subject()
+                        == QLatin1String("Re: welcome 1");
     QVERIFY(copied);
     // The original now carries the replied mark.
-    QVERIFY(indexIsReplied(inboxGroup, original));
+    QVERIFY(indexIsReplied(groupStore().inbox(), original));
     repliedNumber = original;
-    inboxIndexPath = inboxGroup->filePath(QStringLiteral("Index"));
+    inboxIndexPath = groupStore().inbox()->filePath(QStringLiteral("Index"));
     screenshot(QStringLiteral("4-replied"));
     QVERIFY2(prompts->unexpected.isEmpty(), qPrintable(prompts->unexpected.join('\n')));
 }
@@ -469,7 +475,7 @@ void TestFirstUse::onlineImapAccountShowsItsFolders()
     });
     if (!shown) {
         QStringList groups;
-        for (Group *group : groupList)
+        for (Group *group : groupStore().groups())
             groups << QStringLiteral("%1 type %2 account %3").arg(group->rawName).arg(groupTypeNumber(group->type)).arg(group->accountId);
         QFile folders(imap->foldersPath());
         folders.open(QIODevice::ReadOnly);

@@ -123,7 +123,7 @@ int prepare(int argc, char **argv)
     ClosingPrompts prompts;
     setPromptService(&prompts);
     registerSubsystems(lifecycle());
-    if (!app.startUp(QString()) || !mainWindows().main() || !inboxGroup)
+    if (!app.startUp(QString()) || !mainWindows().main() || !groupStore().inbox())
         return 2;
     QFile signatureFile(QString::fromLocal8Bit(argv[4]));
     if (!signatureFile.open(QIODevice::ReadOnly))
@@ -131,14 +131,14 @@ int prepare(int argc, char **argv)
     Message signedMail(signedMessage(signatureFile.readAll()));
     Message agenda(plainMessage);
     auto *projects = new Group(QStringLiteral("Projects"), GroupType::Folder);
-    if (!inboxGroup->storeMessage(signedMail, 0) || !projects->storeMessage(agenda, 0))
+    if (!groupStore().inbox()->storeMessage(signedMail, 0) || !projects->storeMessage(agenda, 0))
         return 4;
     onlineAccount(QStringLiteral("Dotted"), quint16(QByteArray(argv[2]).toInt()));
     onlineAccount(QStringLiteral("Slashed"), quint16(QByteArray(argv[3]).toInt()));
 
     // The tab menu's "Save Tabs" keeps the tabs for the next start.
     mainWindows().main()->showGroup(projects, ListDisplayMode::GroupDefault);
-    mainWindows().main()->openGroupTab(inboxGroup, ListDisplayMode::GroupDefault, true);
+    mainWindows().main()->openGroupTab(groupStore().inbox(), ListDisplayMode::GroupDefault, true);
     prompts.menuChoice = QStringLiteral("&Save Tabs");
     QTabBar *bar = mainWindows().main()->tabWidget()->tabBar();
     QTest::mouseClick(bar, Qt::RightButton, {}, bar->tabRect(bar->count() - 1).center());
@@ -178,7 +178,7 @@ Account *accountNamed(const QString &name)
 
 Group *groupNamed(const QString &name)
 {
-    for (Group *group : groupList)
+    for (Group *group : groupStore().groups())
         if (group->name(false, false) == name)
             return group;
     return nullptr;
@@ -368,10 +368,11 @@ void TestStartUp::signedMessageShowsVerified()
 {
     auto *viewer = qobject_cast<MessageViewer *>(mainWindows().main()->messageViewer());
     QVERIFY(viewer);
-    QVERIFY(inboxGroup);
-    const QList<int> numbers = inboxGroup->messageNumbers(nullptr);
+    QVERIFY(groupStore().inbox());
+    const QList<int> numbers = groupStore().inbox()->messageNumbers(nullptr);
     QVERIFY(!numbers.isEmpty());
-    QVERIFY(viewer->openMessage(inboxGroup, numbers.first(), false, nullptr, false, true, true));
+    QVERIFY(
+        viewer->openMessage(groupStore().inbox(), numbers.first(), false, nullptr, false, true, true));
     QTRY_COMPARE(viewer->header->pgpState, 2);
 }
 
@@ -513,8 +514,9 @@ void TestStartUp::applyRepaintsOpenWindows()
     auto *list = qobject_cast<MessageList *>(mainWindows().main()->currentTab());
     FolderTree *tree = mainTree();
     QVERIFY(viewer && list && tree);
-    QVERIFY(viewer->openMessage(inboxGroup, inboxGroup->messageNumbers(nullptr).first(), false,
-                                nullptr, false, true, false));
+    QVERIFY(viewer->openMessage(groupStore().inbox(),
+                                groupStore().inbox()->messageNumbers(nullptr).first(), false, nullptr,
+                                false, true, false));
 
     const QString readFont = Config::getString(ConfigKey::ReadFont);
     const int treeColour = Config::getInt(ConfigKey::GListColourBG);
@@ -664,11 +666,12 @@ void TestStartUp::screenshots()
     mainWindows().main()->resize(1200, 800);
     mainWindows().main()->show();
     auto *list = qobject_cast<MessageList *>(
-        mainWindows().main()->showGroup(inboxGroup, ListDisplayMode::EveryMessage));
+        mainWindows().main()->showGroup(groupStore().inbox(), ListDisplayMode::EveryMessage));
     QVERIFY(list);
     auto *viewer = qobject_cast<MessageViewer *>(mainWindows().main()->messageViewer());
-    QVERIFY(viewer->openMessage(inboxGroup, inboxGroup->messageNumbers(nullptr).first(), false,
-                                list, false, true, true));
+    QVERIFY(viewer->openMessage(groupStore().inbox(),
+                                groupStore().inbox()->messageNumbers(nullptr).first(), false, list,
+                                false, true, true));
     QTRY_COMPARE(viewer->header->pgpState, 2);
     QTest::qWait(300);
     QVERIFY(mainWindows().main()->grab().save(directory + QStringLiteral("/startup-main.png")));

@@ -28,9 +28,9 @@ inline void resetStore()
 {
     indexDropAllSlotsForTesting();
     deleteAllGroups();
-    lastGroupId = 0;
-    groupsLoaded = false;
-    groupsDirty = false;
+    groupStore().setLastId(0);
+    groupStore().setLoaded(false);
+    groupStore().setDirty(false);
     installNoAccounts();
     QDir(configDirectory() + QStringLiteral("/Groups")).removeRecursively();
     createConfigDirectories();

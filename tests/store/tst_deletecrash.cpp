@@ -56,14 +56,14 @@ bool prepareChild()
 // The folder, or the waste basket holding the same messages.
 Group *target(bool wasteBasket)
 {
-    return wasteBasket ? wasteBasketGroup : findGroup(doomedName, GroupType::Folder);
+    return wasteBasket ? groupStore().wasteBasket() : findGroup(doomedName, GroupType::Folder);
 }
 
 int runSetup(bool wasteBasket)
 {
     if (!prepareChild())
         return 2;
-    Group *group = wasteBasket ? wasteBasketGroup : new Group(doomedName, GroupType::Folder);
+    Group *group = wasteBasket ? groupStore().wasteBasket() : new Group(doomedName, GroupType::Folder);
     for (int i = 1; i <= storedCount; ++i) {
         if (storeOn(group, i <= storedCount / 2 ? 1 : 0, generated(i)) != i)
             return 3;

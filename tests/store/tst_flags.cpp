@@ -250,11 +250,11 @@ void TestFlags::setCounts()
     group->messageCount = 10;
     group->unreadCount = 4;
     group->flaggedCount = 2;
-    groupsDirty = false;
+    groupStore().setDirty(false);
     QSignalSpy notices(group, &Group::groupUpdated);
     group->setCounts(total, unread, flagged);
     QCOMPARE((QList<int>{group->messageCount, group->unreadCount, group->flaggedCount}), after);
-    QTEST(groupsDirty, "notice");
+    QTEST(groupStore().isDirty(), "notice");
     QTEST(notices.size() == 1, "notice");
 }
 

@@ -45,7 +45,7 @@ private:
 void TestGroupClear::initTestCase()
 {
     startProcess();
-    QVERIFY(wasteBasketGroup);
+    QVERIFY(groupStore().wasteBasket());
 }
 
 void TestGroupClear::init()
@@ -56,7 +56,7 @@ void TestGroupClear::init()
 void TestGroupClear::cleanup()
 {
     endTest();
-    wasteBasketGroup->clear(false);
+    groupStore().wasteBasket()->clear(false);
 }
 
 Group *TestGroupClear::newFolder(const QString &name, Group *parent)
@@ -85,12 +85,12 @@ void TestGroupClear::nextNumberAfterClearIsOne()
 
 void TestGroupClear::emptiedWasteBasketForgetsOldIds()
 {
-    Group *basket = wasteBasketGroup;
+    Group *basket = groupStore().wasteBasket();
     QVERIFY(basket->clear(false));
     storeOn(basket, 0, mail("<old1@x>", "Old one"));
     storeOn(basket, 0, mail("<old2@x>", "Old two"));
     QVERIFY(basket->deleteGroup(true, false));
-    QVERIFY(wasteBasketGroup == basket);
+    QVERIFY(groupStore().wasteBasket() == basket);
     QCOMPARE(storeOn(basket, 0, mail("<new1@x>", "New one")), 1);
     QCOMPARE(storeOn(basket, 0, mail("<new2@x>", "New two")), 2);
 
@@ -111,13 +111,13 @@ void TestGroupClear::emptiedWasteBasketForgetsOldIds()
 
 void TestGroupClear::deletingWasteBasketKeepsIt()
 {
-    QPointer<Group> inside = newFolder(QStringLiteral("Inside"), wasteBasketGroup);
+    QPointer<Group> inside = newFolder(QStringLiteral("Inside"), groupStore().wasteBasket());
     storeOn(inside, 0, mail("<in@x>", "In"));
-    storeOn(wasteBasketGroup, 0, mail("<wb@x>", "Basket"));
-    Group *basket = wasteBasketGroup;
+    storeOn(groupStore().wasteBasket(), 0, mail("<wb@x>", "Basket"));
+    Group *basket = groupStore().wasteBasket();
     QVERIFY(basket->deleteGroup(true, false));
     QVERIFY(!inside);
-    QCOMPARE(wasteBasketGroup, basket);
+    QCOMPARE(groupStore().wasteBasket(), basket);
     QCOMPARE(basket->messageCount, 0);
     QVERIFY(QFileInfo::exists(basket->filePath(QStringLiteral("Group"))));
 }
@@ -138,7 +138,7 @@ void TestGroupClear::folderWithChildrenGoesUnderWasteBasket()
     Group *child = newFolder(QStringLiteral("Child"), folder);
     const int n = storeOn(folder, 0, mail("<p@x>", "P"), false, true);
     QVERIFY(folder->deleteGroup(true, false));
-    QCOMPARE(folder->parentId, wasteBasketGroup->id);
+    QCOMPARE(folder->parentId, groupStore().wasteBasket()->id);
     QCOMPARE(child->parentId, folder->id);
     QVERIFY(isInWasteBasket(child));
     QCOMPARE(indexIsRead(folder, n), markRead);
@@ -187,7 +187,7 @@ void TestGroupClear::imapDeleteWaitsForServer()
     folder->accountId = keptfixture::imapAccount;
     folder->uidValidity = 77;
     storeOn(folder, 0, mail("<imapdel@x>", "On the server"));
-    groupsDirty = true;
+    groupStore().setDirty(true);
     QVERIFY(writeGroupsFile());
     const QString directory = folder->directory();
     QVERIFY(QFileInfo::exists(folder->filePath(QStringLiteral("IMAP"))));

@@ -45,7 +45,7 @@ QByteArray groupLine(const QByteArray &name, int id, int type, const QByteArray 
 QStringList names()
 {
     QStringList out;
-    for (const Group *group : std::as_const(groupList))
+    for (const Group *group : std::as_const(groupStore().groups()))
         out << group->rawName;
     return out;
 }
@@ -168,15 +168,18 @@ void TestGroupList::cleanup()
 void TestGroupList::firstStartWritesSpecialGroups()
 {
     QVERIFY(readGroupsFile(false));
-    QVERIFY(groupsLoaded);
-    QVERIFY(groupsDirty);
+    QVERIFY(groupStore().isLoaded());
+    QVERIFY(groupStore().isDirty());
     QVERIFY(writeGroupsFile());
     QCOMPARE(fileBytes(groupsFilePath()), freshGroupsFile);
-    QVERIFY(!groupsDirty);
-    QVERIFY(inboxGroup && outboxGroup && sentMailGroup && sentNewsGroup && wasteBasketGroup
-            && draftsGroup && junkGroup);
-    QCOMPARE(fileBytes(inboxGroup->filePath(QStringLiteral("Group"))), QByteArray("Inbox\n1\n0\n"));
-    QCOMPARE(fileBytes(junkGroup->filePath(QStringLiteral("Group"))), QByteArray("Junk\n74\n0\n"));
+    QVERIFY(!groupStore().isDirty());
+    QVERIFY(groupStore().inbox() && groupStore().outbox() && groupStore().sentMail()
+            && groupStore().sentNews() && groupStore().wasteBasket() && groupStore().drafts()
+            && groupStore().junk());
+    QCOMPARE(fileBytes(groupStore().inbox()->filePath(QStringLiteral("Group"))),
+             QByteArray("Inbox\n1\n0\n"));
+    QCOMPARE(fileBytes(groupStore().junk()->filePath(QStringLiteral("Group"))),
+             QByteArray("Junk\n74\n0\n"));
     QVERIFY(messages->texts().isEmpty());
 }
 
@@ -216,11 +219,11 @@ void TestGroupList::groupFileGolden()
 
 void TestGroupList::imapFileGolden()
 {
-    groupsLoaded = true;
+    groupStore().setLoaded(true);
     Group *group = findOrCreateGroup(QStringLiteral("Lists/Work"), GroupType::IMAPFolder, nullptr, true);
     group->uidValidity = 1234567890u;
     group->setHighestUid(4000000000u);
-    QVERIFY(groupsDirty);
+    QVERIFY(groupStore().isDirty());
     QVERIFY(writeGroupsFile());
     QCOMPARE(fileBytes(group->filePath(QStringLiteral("IMAP"))),
              QByteArray("1234567890\n4000000000\n"));
@@ -476,7 +479,7 @@ void TestGroupList::damagedLineTakenFromBackup()
         QVERIFY(findOrCreateGroup(QString::fromLatin1(name), GroupType::Folder, nullptr, true));
     QVERIFY(writeGroupsFile());
     QMap<QString, int> ids;
-    for (const Group *group : std::as_const(groupList))
+    for (const Group *group : std::as_const(groupStore().groups()))
         ids.insert(group->rawName, group->id);
     QCOMPARE(ids.value("A"), 8);
     QCOMPARE(ids.value("E"), 12);
@@ -501,7 +504,7 @@ void TestGroupList::damagedLineTakenFromBackup()
     QVERIFY(readGroupsFile(false));
 
     QMap<QString, int> after;
-    for (const Group *group : std::as_const(groupList))
+    for (const Group *group : std::as_const(groupStore().groups()))
         after.insert(group->rawName, group->id);
     QCOMPARE(after, ids);
     QCOMPARE(fileBytes(groupsFilePath() + QStringLiteral(".backup")), backup);
@@ -509,11 +512,11 @@ void TestGroupList::damagedLineTakenFromBackup()
              QStringList{QStringLiteral("The groups file was damaged.\nRestored from its backup: ")
                          + restored});
     // The next save writes the file whole again.
-    QVERIFY(groupsDirty);
+    QVERIFY(groupStore().isDirty());
     QVERIFY(writeGroupsFile());
     QVERIFY(readGroupsFile(false));
     after.clear();
-    for (const Group *group : std::as_const(groupList))
+    for (const Group *group : std::as_const(groupStore().groups()))
         after.insert(group->rawName, group->id);
     QCOMPARE(after, ids);
 }
@@ -535,7 +538,7 @@ void TestGroupList::renameBeforeTheGroupsFileWasWritten()
     QVERIFY(readGroupsFile(false));
     QCOMPARE(findGroupById(id)->rawName, QStringLiteral("After"));
     QVERIFY(messages->texts().isEmpty());
-    QVERIFY(groupsDirty);
+    QVERIFY(groupStore().isDirty());
 }
 
 void TestGroupList::goodFileRefreshesBackup()
@@ -552,7 +555,7 @@ void TestGroupList::goodFileRefreshesBackup()
     QCOMPARE(fileBytes(groupsFilePath() + QStringLiteral(".backup")), good);
     QVERIFY(!findGroup(QStringLiteral("FromMain"), GroupType::Folder));
     QVERIFY(findGroup(QStringLiteral("Torn"), GroupType::Folder));
-    QVERIFY(groupsDirty);
+    QVERIFY(groupStore().isDirty());
 }
 
 void TestGroupList::currentBackupLeftAlone_data()
@@ -670,7 +673,7 @@ void TestGroupList::duplicateSpecialGroups()
     QCOMPARE(groupTypeNumber(findGroupById(9)->type), 65);
     // The special folder is the first one; no further one of that type is made.
     int ofType = 0;
-    for (const Group *group : std::as_const(groupList))
+    for (const Group *group : std::as_const(groupStore().groups()))
         ofType += groupTypeNumber(group->type) == type ? 1 : 0;
     QCOMPARE(ofType, 1);
 }
@@ -686,13 +689,13 @@ void TestGroupList::writeThenReadAgainIsIdentical()
     child->columnString = QStringLiteral("SFRD");
     child->setFlag(GroupFlag::Notify, true);
     // New groups join the end of the list until it is sorted again.
-    QCOMPARE(groupList.last(), child);
+    QCOMPARE(groupStore().groups().last(), child);
     sortGroupList();
     QVERIFY(writeGroupsFile());
     const QByteArray first = fileBytes(groupsFilePath());
 
     QVERIFY(readGroupsFile(false));
-    groupsDirty = true;
+    groupStore().setDirty(true);
     QVERIFY(writeGroupsFile());
     QCOMPARE(fileBytes(groupsFilePath()), first);
     Group *back = findGroup(QStringLiteral("Sorvelle"), GroupType::Mailbox);
@@ -706,15 +709,15 @@ void TestGroupList::writeThenReadAgainIsIdentical()
 void TestGroupList::failedWriteStaysDirty()
 {
     QVERIFY(readGroupsFile(false));
-    QVERIFY(groupsDirty);
+    QVERIFY(groupStore().isDirty());
     // A directory where the "~" file must go makes the write fail.
     QVERIFY(QDir().mkpath(groupsFilePath() + QStringLiteral("~")));
     QVERIFY(!writeGroupsFile());
-    QVERIFY(groupsDirty);
+    QVERIFY(groupStore().isDirty());
     QCOMPARE(messages->texts(), QStringList{QStringLiteral("Unable to write groups file")});
     QDir(groupsFilePath() + QStringLiteral("~")).removeRecursively();
     QVERIFY(writeGroupsFile());
-    QVERIFY(!groupsDirty);
+    QVERIFY(!groupStore().isDirty());
 }
 
 void TestGroupList::findOrCreateImapInbox()
@@ -797,7 +800,8 @@ void TestGroupList::treeOrder()
     QVERIFY(compareInTree(child, zeta) > 0);
     QVERIFY(compareInTree(zeta, child) < 0);
     QVERIFY(compareInTree(alpha, child) < 0);
-    QVERIFY(isInWasteBasket(new Group(QStringLiteral("x"), GroupType::Folder, wasteBasketGroup)));
+    QVERIFY(
+        isInWasteBasket(new Group(QStringLiteral("x"), GroupType::Folder, groupStore().wasteBasket())));
     QVERIFY(!isInWasteBasket(child));
 }
 
@@ -882,7 +886,7 @@ void TestGroupList::setFlagRules()
 
     // NeedsRepair reaches the groups file at once.
     news->setFlag(GroupFlag::NeedsRepair, true);
-    QVERIFY(!groupsDirty);
+    QVERIFY(!groupStore().isDirty());
     const GroupsFileContents contents = parseGroupsFile(fileBytes(groupsFilePath()));
     bool found = false;
     for (const GroupsFileEntry &entry : contents.entries) {
@@ -903,10 +907,10 @@ void TestGroupList::newArrivalsNotifies()
     QObject::connect(&storeEvents(), &StoreEvents::messageUpdated, &listening,
                      [&refreshed](Group *, int number) { refreshed << number; });
     QSignalSpy updates(group, &Group::groupUpdated);
-    groupsDirty = false;
+    groupStore().setDirty(false);
     group->setNewArrivals(true);
     QVERIFY(group->hasFlag(GroupFlag::NewArrivals));
-    QVERIFY(groupsDirty);
+    QVERIFY(groupStore().isDirty());
     group->setNewArrivals(true);
     group->setNewArrivals(false);
     QCOMPARE(updates.size(), 2);
@@ -920,23 +924,23 @@ void TestGroupList::lifecycleRegistration()
     registerStoreLifecycle();
     QVERIFY(sequence.hasStartStep(StartStep::GroupsAndMessageIds));
     QVERIFY(sequence.runStartUp());
-    QVERIFY(inboxGroup);
-    QVERIFY(groupsDirty);
+    QVERIFY(groupStore().inbox());
+    QVERIFY(groupStore().isDirty());
     QVERIFY(sequence.hasTickStep(TickStep::Groups));
     QVERIFY(sequence.hasQuitStep(QuitStep::Groups));
     // The first tick saves.
     sequence.runTick(0);
-    QVERIFY(!groupsDirty);
+    QVERIFY(!groupStore().isDirty());
     QCOMPARE(fileBytes(groupsFilePath()), freshGroupsFile);
     // A new group is on the disk at once, before anything can be stored in it.
     new Group(QStringLiteral("Later"), GroupType::Folder);
     QVERIFY(fileBytes(groupsFilePath()).contains("\nLater\tG8\tT65\t"));
-    inboxGroup->setNewArrivals(true);
-    QVERIFY(groupsDirty);
+    groupStore().inbox()->setNewArrivals(true);
+    QVERIFY(groupStore().isDirty());
     sequence.runTick(1);
-    QVERIFY(groupsDirty);
+    QVERIFY(groupStore().isDirty());
     sequence.runQuit();
-    QVERIFY(!groupsDirty);
+    QVERIFY(!groupStore().isDirty());
     QVERIFY(fileBytes(groupsFilePath()).contains("\nInbox\tG1\tT1\t"));
     sequence.clear();
 }

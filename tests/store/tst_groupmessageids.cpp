@@ -275,11 +275,13 @@ void TestGroupMessageIds::loadGroupsInstallsHooks()
 {
     resetStore();
     QVERIFY(loadGroups());
-    QVERIFY(inboxGroup);
-    putFile(inboxGroup->filePath(QStringLiteral("Index")),
+    QVERIFY(groupStore().inbox());
+    putFile(groupStore().inbox()->filePath(QStringLiteral("Index")),
             indexFileBytes({record(1, IndexFlag::Stored | IndexFlag::Removed), record(2)}));
-    QVERIFY(messageIdTable().addMessageId(QStringLiteral("<in1@x>"), inboxGroup->id, 1, false));
-    QVERIFY(messageIdTable().addMessageId(QStringLiteral("<in2@x>"), inboxGroup->id, 2, false));
+    QVERIFY(
+        messageIdTable().addMessageId(QStringLiteral("<in1@x>"), groupStore().inbox()->id, 1, false));
+    QVERIFY(
+        messageIdTable().addMessageId(QStringLiteral("<in2@x>"), groupStore().inbox()->id, 2, false));
     // The table asks the groups: the removed message is not stored any more.
     QVERIFY(!messageIdTable().isIdStored(QStringLiteral("<in1@x>"), true, false));
     QVERIFY(messageIdTable().isIdStored(QStringLiteral("<in2@x>"), true, false));

@@ -120,10 +120,10 @@ void TestGroupMessages::deletedLowestMovesUp()
                                overviewLine(8, "c", "<8@x>")});
     QVERIFY(indexFor(group));
     QCOMPARE(group->lowestNumber, 3);
-    groupsDirty = false;
+    groupStore().setDirty(false);
     QVERIFY(group->deleteMessage(3, false));
     QCOMPARE(group->lowestNumber, 5);
-    QVERIFY(groupsDirty);
+    QVERIFY(groupStore().isDirty());
     QVERIFY(group->deleteMessage(8, false));
     QCOMPARE(group->lowestNumber, 5);
     QVERIFY(group->deleteMessage(5, false));

@@ -215,7 +215,7 @@ void TestGroupOpen::init()
 
 void TestGroupOpen::cleanup()
 {
-    for (Group *group : std::as_const(groupList)) {
+    for (Group *group : std::as_const(groupStore().groups())) {
         while (group->openCount > 0)
             group->close();
     }
@@ -370,7 +370,7 @@ void TestGroupOpen::damagedFilesMarkRepair()
     for (int n : lineNumbers)
         lines << overviewLine(n, QStringLiteral("S%1").arg(n), QStringLiteral("<%1@x>").arg(n));
     Group *group = folderWith(records, lines);
-    groupsLoaded = true;
+    groupStore().setLoaded(true);
     QVERIFY(!openGroup(group, someViewer(), ListDisplayMode::GroupDefault));
     QVERIFY(group->hasFlag(GroupFlag::NeedsRepair));
     QCOMPARE(group->openCount, 0);

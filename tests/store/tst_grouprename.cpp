@@ -152,11 +152,11 @@ void TestGroupRename::renameToTakenNameRefused()
 void TestGroupRename::localRenameWritesGroupFile()
 {
     Group *group = newGroup(QStringLiteral("Old name"), GroupType::Folder);
-    groupsDirty = false;
+    groupStore().setDirty(false);
     QSignalSpy updated(group, &Group::groupUpdated);
     QVERIFY(group->rename(QStringLiteral("New\tname"), false, false));
     QCOMPARE(group->rawName, QStringLiteral("New\tname"));
-    QVERIFY(groupsDirty);
+    QVERIFY(groupStore().isDirty());
     QCOMPARE(updated.size(), 1);
     QCOMPARE(updated.at(0).at(1).toInt(), 0);
     // The Group file's first line is the escaped name, so a TAB cannot split the line.
@@ -251,20 +251,20 @@ void TestGroupRename::reparentFromNames()
     // A stale parent from the groups file is replaced or dropped.
     group->parentId = local->id;
     QSignalSpy reparented(group, &Group::groupReparented);
-    groupsDirty = false;
+    groupStore().setDirty(false);
     reparentIMAPGroups(true);
     const Group *expected = expectedParent == QLatin1String("Lists") ? lists
         : expectedParent == QLatin1String("INBOX")                   ? inbox
                                                                      : nullptr;
     QCOMPARE(group->parentId, expected ? expected->id : 0);
-    QVERIFY(groupsDirty);
+    QVERIFY(groupStore().isDirty());
     QCOMPARE(reparented.size(), 1);
     QCOMPARE(reparented.at(0).at(1).value<Group *>(), expected);
 
     // Run again, nothing changes and nothing is told.
-    groupsDirty = false;
+    groupStore().setDirty(false);
     reparentIMAPGroups(true);
-    QVERIFY(!groupsDirty);
+    QVERIFY(!groupStore().isDirty());
     QCOMPARE(reparented.size(), 1);
 }
 

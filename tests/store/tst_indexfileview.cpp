@@ -166,7 +166,7 @@ void TestIndexFileView::madeOnlyWhereALoadMendsNothing()
     }
     const Listed before = listed(group);
     const bool interruptedBefore = group->interruptedStoreChecked;
-    groupsDirty = false;
+    groupStore().setDirty(false);
     std::unique_ptr<IndexFileView> view = IndexFileView::open(group);
     QCOMPARE(bool(view), viewed);
     QCOMPARE(indexHeld(group), state == QLatin1String("held"));
@@ -174,20 +174,20 @@ void TestIndexFileView::madeOnlyWhereALoadMendsNothing()
         // The slot's load is left to do what it does.
         QCOMPARE(listed(group), before);
         QCOMPARE(group->interruptedStoreChecked, interruptedBefore);
-        QVERIFY(!groupsDirty);
+        QVERIFY(!groupStore().isDirty());
         return;
     }
     QCOMPARE(view->records().size(), size_t(records.size()));
     QVERIFY(group->interruptedStoreChecked);
     // What the view recorded in the group is what a load records.
     const Listed recorded = listed(group);
-    const bool dirtied = groupsDirty;
+    const bool dirtied = groupStore().isDirty();
     view.reset();
     setListed(group, before);
-    groupsDirty = false;
+    groupStore().setDirty(false);
     QVERIFY(indexFor(group));
     QCOMPARE(recorded, listed(group));
-    QCOMPARE(dirtied, groupsDirty);
+    QCOMPARE(dirtied, groupStore().isDirty());
     QCOMPARE(recorded, truth);
 }
 

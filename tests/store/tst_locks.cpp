@@ -69,7 +69,7 @@ void TestLocks::lockMovesIntoBinZero()
 {
     QFETCH(bool, outbox);
     QFETCH(bool, unreadLock);
-    Group *group = outbox ? outboxGroup : new Group(QStringLiteral("Work"), GroupType::Folder);
+    Group *group = outbox ? groupStore().outbox() : new Group(QStringLiteral("Work"), GroupType::Folder);
     QVERIFY(group);
     // Something already in bin 0, so the moved entry must land behind it.
     const int earlier = store(group, "<0@x>");

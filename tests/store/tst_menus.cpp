@@ -297,7 +297,7 @@ void TestMenus::folderMenuSections()
     Group *mailbox = newGroup(QStringLiteral("Box"), GroupType::Mailbox);
     Group *imapInbox = newGroup(QStringLiteral("INBOX"), GroupType::IMAPInbox, 3);
     newGroup(QStringLiteral("Orphan"), GroupType::IMAPFolder, 0);
-    newGroup(QStringLiteral("Discarded"), GroupType::Folder, 0, wasteBasketGroup);
+    newGroup(QStringLiteral("Discarded"), GroupType::Folder, 0, groupStore().wasteBasket());
 
     std::unique_ptr<QMenu> menu(buildGroupMenu(nullptr, nullptr));
     QCOMPARE(shape(menu.get()),
@@ -310,7 +310,7 @@ void TestMenus::folderMenuSections()
         int position;
         const Group *group;
     } rows[] = {
-        {menu.get(), 0, inboxGroup},
+        {menu.get(), 0, groupStore().inbox()},
         {menu.get(), 2, mailbox},
         {menu.get(), 4, folder},
         {menu.get(), 6, imapFolder},
@@ -340,7 +340,7 @@ void TestMenus::folderMovedToWasteBasketNotOffered()
     std::unique_ptr<QMenu> after(buildGroupMenu(nullptr, nullptr));
     QVERIFY(!itemOf(after.get(), folder->id));
     QVERIFY(!itemOf(after.get(), child->id));
-    QVERIFY(!itemOf(after.get(), wasteBasketGroup->id));
+    QVERIFY(!itemOf(after.get(), groupStore().wasteBasket()->id));
     QCOMPARE(shape(after.get()), QStringList{"Inbox"});
 }
 

@@ -548,7 +548,7 @@ void TestRepair::lostGroups()
     if (!groupFile.isEmpty())
         putFile(lost + QStringLiteral("/Group"), groupFile);
     putFile(lost + QStringLiteral("/Bin15"), "kept");
-    const int groupsBefore = int(groupList.size());
+    const int groupsBefore = int(groupStore().groups().size());
 
     ScriptedPrompts prompts;
     prompts.button(button);
@@ -565,13 +565,13 @@ void TestRepair::lostGroups()
         made.append(added);
     QCOMPARE(added != nullptr, button == 1);
     QCOMPARE(QDir(lost).exists(), button != 3);
-    QCOMPARE(int(groupList.size()), groupsBefore + (button == 1 ? 1 : 0));
+    QCOMPARE(int(groupStore().groups().size()), groupsBefore + (button == 1 ? 1 : 0));
     if (button == 1) {
         QCOMPARE(added->rawName, offeredName);
         QCOMPARE(groupTypeNumber(added->type), type);
         QCOMPARE(added->accountId, accountId);
         QCOMPARE(added->messageCount, 0);
-        QVERIFY(lastGroupId >= 57);
+        QVERIFY(groupStore().lastId() >= 57);
         // No Group file is written for it.
         QCOMPARE(fileBytesOrEmpty(lost + QStringLiteral("/Group")), groupFile);
         QCOMPARE(fileBytes(lost + QStringLiteral("/Bin15")), QByteArray("kept"));

@@ -55,7 +55,7 @@ public:
         if (sending || !filterMail || filterNews)
             return false;
         message.score = 40;
-        *target = junkGroup;
+        *target = groupStore().junk();
         *junkAllowed = true;
         return true;
     }
@@ -208,7 +208,7 @@ Group *TestStoring::newGroup(const QString &name, GroupType type)
 void TestStoring::initTestCase()
 {
     startProcess();
-    QVERIFY(junkGroup && inboxGroup && wasteBasketGroup);
+    QVERIFY(groupStore().junk() && groupStore().inbox() && groupStore().wasteBasket());
 }
 
 void TestStoring::init()
@@ -798,9 +798,9 @@ void TestStoring::articleAlreadyStoredIsNotStoredAgain()
 
     // A copy in Sent news is not a stored article: the fetched one is filed.
     const QByteArray posted = mail("<posted@news>", "Posted", "b\n", "Newsgroups: alt.again\n");
-    QVERIFY(sentNewsGroup);
-    const int sent = sentNewsGroup->storeMessageData(posted, false, nullptr, 0, 0, true, false,
-                                                     false, 0, 0, false);
+    QVERIFY(groupStore().sentNews());
+    const int sent = groupStore().sentNews()->storeMessageData(posted, false, nullptr, 0, 0, true, false,
+                                                               false, 0, 0, false);
     QVERIFY(sent > 0);
     QVERIFY(storeNewsArticle(posted, false, nullptr, 2, false, false, false));
     QCOMPARE(a->messageCount, 2);
@@ -980,7 +980,7 @@ void TestStoring::filtersChooseTheTarget()
     std::optional<InstalledPort<MessageFiltering>> filters(std::in_place, messageFiltering(), junkChoosing);
     RecordedJunkFilter junkFilter;
     InstalledPort<JunkLearning> learning(junkLearning(), junkFilter);
-    const int before = junkGroup->highestNumber;
+    const int before = groupStore().junk()->highestNumber;
     FetchedMessage fetched;
     fetched.target = first;
     fetched.raw = mail("<spam@x>", "Spam");
@@ -988,9 +988,9 @@ void TestStoring::filtersChooseTheTarget()
     QVERIFY(storeFetchedMessage(fetched));
     QCOMPARE(first->messageCount, 0);
     const int number = before + 1;
-    QCOMPARE(junkGroup->highestNumber, number);
-    QCOMPARE(indexOriginalGroup(junkGroup, number), first);
-    QCOMPARE(indexScore(junkGroup, number), 40);
+    QCOMPARE(groupStore().junk()->highestNumber, number);
+    QCOMPARE(indexOriginalGroup(groupStore().junk(), number), first);
+    QCOMPARE(indexScore(groupStore().junk(), number), 40);
     QCOMPARE(record.learned, QList<bool>{true});
 
     // Filters that dispose of the message leave nothing stored and report success.

@@ -85,13 +85,13 @@ private:
 void TestTidy::initTestCase()
 {
     startProcess();
-    QVERIFY(wasteBasketGroup);
+    QVERIFY(groupStore().wasteBasket());
 }
 
 void TestTidy::init()
 {
     startTest();
-    wasteBasketGroup->tidyDays = 3;
+    groupStore().wasteBasket()->tidyDays = 3;
 }
 
 void TestTidy::cleanup()
@@ -158,7 +158,7 @@ void TestTidy::age()
 void TestTidy::folderInWasteBasket()
 {
     Group *target = newFolder(QStringLiteral("Target"), 0);
-    Group *folder = newFolder(QStringLiteral("Binned"), 30, wasteBasketGroup);
+    Group *folder = newFolder(QStringLiteral("Binned"), 30, groupStore().wasteBasket());
     folder->setFlag(GroupFlag::TidyFilters, true);
     folder->setTidyTarget(target);
     CountedTidyFilters counted;
@@ -304,7 +304,7 @@ void TestTidy::failingGroupDoesNotStopTheRest()
     InstalledPort<MessageFiltering> filters(messageFiltering(), failingFilters);
     const int kept = storeOn(failing, 10, mail("<kept@x>", "Kept"));
     const int gone = storeOn(later, 10, mail("<gone@x>", "Gone"));
-    QVERIFY(groupList.indexOf(failing) < groupList.indexOf(later));
+    QVERIFY(groupStore().groups().indexOf(failing) < groupStore().groups().indexOf(later));
     messages->clear();
 
     QVERIFY(!tidyAllGroups(true));
@@ -319,9 +319,9 @@ void TestTidy::failingGroupDoesNotStopTheRest()
 
 void TestTidy::emptyFoldersInWasteBasketGo()
 {
-    QPointer<Group> empty = newFolder(QStringLiteral("Empty"), 0, wasteBasketGroup);
+    QPointer<Group> empty = newFolder(QStringLiteral("Empty"), 0, groupStore().wasteBasket());
     QPointer<Group> below = newFolder(QStringLiteral("Below"), 0, empty);
-    QPointer<Group> full = newFolder(QStringLiteral("Full"), 0, wasteBasketGroup);
+    QPointer<Group> full = newFolder(QStringLiteral("Full"), 0, groupStore().wasteBasket());
     QPointer<Group> outside = newFolder(QStringLiteral("Outside"), 0);
     storeOn(full, 0, mail("<full@x>", "Full"));
     const QString emptyDirectory = empty->directory();
@@ -331,7 +331,7 @@ void TestTidy::emptyFoldersInWasteBasketGo()
     QVERIFY(!below);
     QVERIFY(full);
     QVERIFY(outside);
-    QVERIFY(wasteBasketGroup);
+    QVERIFY(groupStore().wasteBasket());
     QVERIFY(!QFileInfo::exists(emptyDirectory));
 }
 

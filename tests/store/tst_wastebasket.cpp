@@ -49,7 +49,7 @@ void TestWasteBasket::initTestCase()
 void TestWasteBasket::init()
 {
     startTest([] { return fixedNow; }, true);
-    QVERIFY(wasteBasketGroup);
+    QVERIFY(groupStore().wasteBasket());
 }
 
 void TestWasteBasket::cleanup()
@@ -104,34 +104,34 @@ void TestWasteBasket::deleteRoutes()
     const int number = store(group, "<1@x>", false, true);
     QVERIFY(number > 0);
     const QByteArray bytes = storefixture::storedBytes(group, number);
-    const int wasteBefore = wasteBasketGroup->messageCount;
+    const int wasteBefore = groupStore().wasteBasket()->messageCount;
 
     QVERIFY(group->deleteMessage(number, useWasteBasket));
     QVERIFY(!group->hasMessage(number));
     QCOMPARE(group->messageCount, 0);
     QCOMPARE(group->unreadCount, 0);
     QCOMPARE(group->flaggedCount, 0);
-    QCOMPARE(wasteBasketGroup->messageCount, wasteBefore + (intoWaste ? 1 : 0));
+    QCOMPARE(groupStore().wasteBasket()->messageCount, wasteBefore + (intoWaste ? 1 : 0));
     if (!intoWaste)
         return;
-    const int binned = wasteBasketGroup->highestNumber;
-    QCOMPARE(storefixture::storedBytes(wasteBasketGroup, binned), bytes);
-    QCOMPARE(indexOriginalGroup(wasteBasketGroup, binned), group);
-    const IndexRecord record = storefixture::recordOf(wasteBasketGroup, binned);
+    const int binned = groupStore().wasteBasket()->highestNumber;
+    QCOMPARE(storefixture::storedBytes(groupStore().wasteBasket(), binned), bytes);
+    QCOMPARE(indexOriginalGroup(groupStore().wasteBasket(), binned), group);
+    const IndexRecord record = storefixture::recordOf(groupStore().wasteBasket(), binned);
     QCOMPARE(record.has(IndexFlag::Read), markRead);
     QCOMPARE(record.has(IndexFlag::Flagged), !markRead);
-    QCOMPARE(wasteBasketGroup->unreadCount, markRead ? 0 : 1);
-    QCOMPARE(wasteBasketGroup->flaggedCount, markRead ? 0 : 1);
+    QCOMPARE(groupStore().wasteBasket()->unreadCount, markRead ? 0 : 1);
+    QCOMPARE(groupStore().wasteBasket()->flaggedCount, markRead ? 0 : 1);
 }
 
 void TestWasteBasket::deleteInsideWasteBasket()
 {
     Config::setBool(ConfigKey::UseWasteBasket, true);
-    const int number = store(wasteBasketGroup, "<1@x>");
-    const int count = wasteBasketGroup->messageCount;
-    QVERIFY(wasteBasketGroup->deleteMessage(number, true));
-    QVERIFY(!wasteBasketGroup->hasMessage(number));
-    QCOMPARE(wasteBasketGroup->messageCount, count - 1);
+    const int number = store(groupStore().wasteBasket(), "<1@x>");
+    const int count = groupStore().wasteBasket()->messageCount;
+    QVERIFY(groupStore().wasteBasket()->deleteMessage(number, true));
+    QVERIFY(!groupStore().wasteBasket()->hasMessage(number));
+    QCOMPARE(groupStore().wasteBasket()->messageCount, count - 1);
 }
 
 void TestWasteBasket::lockedMessageStays()
@@ -140,11 +140,11 @@ void TestWasteBasket::lockedMessageStays()
     auto *group = new Group(QStringLiteral("Work"), GroupType::Folder);
     const int number = store(group, "<1@x>");
     QVERIFY(group->setLocked(number, true));
-    const int wasteBefore = wasteBasketGroup->messageCount;
+    const int wasteBefore = groupStore().wasteBasket()->messageCount;
     QVERIFY(!group->deleteMessage(number, true));
     QVERIFY(!group->deleteMessage(number, false));
     QVERIFY(group->hasMessage(number));
-    QCOMPARE(wasteBasketGroup->messageCount, wasteBefore);
+    QCOMPARE(groupStore().wasteBasket()->messageCount, wasteBefore);
 }
 
 void TestWasteBasket::checkUnlockedText()
@@ -179,7 +179,7 @@ void TestWasteBasket::imapDeleteMarksOnly()
     Config::setBool(ConfigKey::UseWasteBasket, true);
     Group *group = imapFolder(QStringLiteral("INBOX"), imapAccount);
     const int number = store(group, "<1@x>", false, false, 77);
-    const int wasteBefore = wasteBasketGroup->messageCount;
+    const int wasteBefore = groupStore().wasteBasket()->messageCount;
     QVERIFY(group->deleteMessage(number, true));
     QCOMPARE(connection.calls,
              QStringList{QStringLiteral("deleted %1 uid 77 on").arg(number)});
@@ -188,7 +188,7 @@ void TestWasteBasket::imapDeleteMarksOnly()
     QVERIFY(storefixture::recordOf(group, number).has(IndexFlag::Deleted));
     QVERIFY(group->hasMessage(number));
     QCOMPARE(group->messageCount, 1);
-    QCOMPARE(wasteBasketGroup->messageCount, wasteBefore);
+    QCOMPARE(groupStore().wasteBasket()->messageCount, wasteBefore);
 
     // The local form, as the client uses once the server has expunged it.
     QVERIFY(group->deleteMessage(number, true, true));
@@ -208,12 +208,12 @@ void TestWasteBasket::expungeLocal()
     const int kept = store(group, "<1@x>");
     const int marked = store(group, "<2@x>");
     QVERIFY(group->setDeleted(marked, true));
-    const int wasteBefore = wasteBasketGroup->messageCount;
+    const int wasteBefore = groupStore().wasteBasket()->messageCount;
     QVERIFY(group->expunge(true));
     QVERIFY(group->hasMessage(kept));
     QVERIFY(!group->hasMessage(marked));
     QCOMPARE(group->messageCount, 1);
-    QCOMPARE(wasteBasketGroup->messageCount, wasteBefore + 1);
+    QCOMPARE(groupStore().wasteBasket()->messageCount, wasteBefore + 1);
 }
 
 void TestWasteBasket::expungeImap()

@@ -42,7 +42,7 @@ Account *account(AccountType type, quint16 port, quint32 flags, qint32 connectio
 bool queueMail(Account *sender)
 {
     FetchedMessage queued;
-    queued.target = outboxGroup;
+    queued.target = groupStore().outbox();
     queued.account = sender;
     queued.raw = "X-ORVANE-RCPT-TO: <friend@example.org>\nFrom: tester@example.org\n"
                  "To: friend@example.org\nSubject: queued\nMessage-ID: <q.1@example.org>\n\nHi\n";
@@ -157,14 +157,14 @@ void TestConnectionSetup::dovecotListeners()
                                           {"pop3", dovecot->pop3Port},
                                           {"pop3s", dovecot->pop3sPort}};
     Account *a = account(type, ports.value(listener), flags);
-    const qsizetype before = inboxGroup->messageNumbers(a).size();
+    const qsizetype before = groupStore().inbox()->messageNumbers(a).size();
     QElapsedTimer clock;
     clock.start();
     a->transfer(true, true);
     QVERIFY(transferEnded(a, 30000));
     if (advice.isEmpty()) {
         QVERIFY2(a->errors.isEmpty(), qPrintable(errorTexts(a)));
-        QCOMPARE(inboxGroup->messageNumbers(a).size(), before + 1);
+        QCOMPARE(groupStore().inbox()->messageNumbers(a).size(), before + 1);
         return;
     }
     QVERIFY2(clock.elapsed() < LineClient::greetingWaitMs + 5000,

@@ -139,14 +139,14 @@ QList<QByteArray> savedIds()
 {
     QList<QByteArray> ids;
     QList<IndexRecord> records;
-    readIndexFile(inboxGroup->filePath(QStringLiteral("Index")), &records);
+    readIndexFile(groupStore().inbox()->filePath(QStringLiteral("Index")), &records);
     for (const IndexRecord &record : std::as_const(records)) {
         if (record.has(IndexFlag::Removed))
             continue;
-        QFile bin(inboxGroup->binPath(record.bin));
+        QFile bin(groupStore().inbox()->binPath(record.bin));
         if (!bin.open(QIODevice::ReadOnly))
             continue;
-        ids << messageIdOf(readFromBin(*inboxGroup, bin, record.offset, record.number, true));
+        ids << messageIdOf(readFromBin(*groupStore().inbox(), bin, record.offset, record.number, true));
     }
     return ids;
 }
@@ -179,12 +179,12 @@ int runFetchChild()
     say("errors " + QByteArray::number(account->errors.size()));
     saveGroups(true);
     writeAccounts();
-    for (const int number : indexNumbers(inboxGroup))
-        say("stored " + messageIdOf(inboxGroup->messageData(number, true)));
-    if (!inboxGroup->repair(true, false))
+    for (const int number : indexNumbers(groupStore().inbox()))
+        say("stored " + messageIdOf(groupStore().inbox()->messageData(number, true)));
+    if (!groupStore().inbox()->repair(true, false))
         say("repairfailed");
-    for (const int number : indexNumbers(inboxGroup))
-        say("repaired " + messageIdOf(inboxGroup->messageData(number, true)));
+    for (const int number : indexNumbers(groupStore().inbox()))
+        say("repaired " + messageIdOf(groupStore().inbox()->messageData(number, true)));
     say("done");
     return 0;
 }

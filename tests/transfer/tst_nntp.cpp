@@ -392,40 +392,41 @@ void TestNntp::headersOnlyThenBodyOnDemand()
 void TestNntp::posting()
 {
     Account *account = newsAccount(inn->port(), InnServer::user(), InnServer::password());
-    QVERIFY(outboxGroup && sentNewsGroup);
+    QVERIFY(groupStore().outbox() && groupStore().sentNews());
     Config::setBool(ConfigKey::KeepSentNews, true);
     const auto queue = [&](const QByteArray &id, const QByteArray &groups) {
         const QByteArray raw = "From: Tester <tester@example.test>\nNewsgroups: " + groups
             + "\nSubject: Posted " + id + "\nMessage-ID: " + id + "\n\nPosted body\n";
-        return outboxGroup->storeMessageData(raw, false, account, 0, 0, true, false, false, 0, 0, false);
+        return groupStore().outbox()->storeMessageData(raw, false, account, 0, 0, true, false, false, 0,
+                                                       0, false);
     };
     const int kept = queue("<post1@sorvelle.test>", "test.post");
     const int gone = queue("<post2@sorvelle.test>", "test.post");
     const int refused = queue("<post3@sorvelle.test>", "no.such.group");
     QVERIFY(kept > 0 && gone > 0 && refused > 0);
-    QVERIFY(outboxGroup->messageData(kept, true).size() > 0);
+    QVERIFY(groupStore().outbox()->messageData(kept, true).size() > 0);
     // One of them asks for no sent copy.
-    const IndexRecord *found = indexRecord(outboxGroup, gone, true);
+    const IndexRecord *found = indexRecord(groupStore().outbox(), gone, true);
     QVERIFY(found);
     IndexRecord record = *found;
     record.flags |= IndexFlag::NoSentCopy;
-    QVERIFY(indexReplaceRecord(outboxGroup, record));
-    QVERIFY(indexNoSentCopy(outboxGroup, gone));
-    QVERIFY(!indexNoSentCopy(outboxGroup, kept));
-    const int sentBefore = liveNumbers(sentNewsGroup).size();
+    QVERIFY(indexReplaceRecord(groupStore().outbox(), record));
+    QVERIFY(indexNoSentCopy(groupStore().outbox(), gone));
+    QVERIFY(!indexNoSentCopy(groupStore().outbox(), kept));
+    const int sentBefore = liveNumbers(groupStore().sentNews()).size();
     Group *post = subscribe(QStringLiteral("test.post"));
     runTransfer(account, true, true);
     // The refused article stays and is reported with reason 8.
     QVERIFY2(hasReason(FetchPostRejected), qPrintable(errorList()));
-    QCOMPARE(liveNumbers(outboxGroup).size() >= 1, true);
-    QVERIFY(outboxGroup->messageData(refused, true).contains("post3"));
-    QCOMPARE(liveNumbers(sentNewsGroup).size(), sentBefore + 1);
+    QCOMPARE(liveNumbers(groupStore().outbox()).size() >= 1, true);
+    QVERIFY(groupStore().outbox()->messageData(refused, true).contains("post3"));
+    QCOMPARE(liveNumbers(groupStore().sentNews()).size(), sentBefore + 1);
     // The next transfer brings both posted articles into the group.
     account->setLastArticle(post, 0, true);
     runTransfer(account, false, true);
     QVERIFY(messageIdTable().isIdStored(QStringLiteral("<post1@sorvelle.test>"), false, true));
     QVERIFY(messageIdTable().isIdStored(QStringLiteral("<post2@sorvelle.test>"), false, true));
-    outboxGroup->deleteMessage(refused, false);
+    groupStore().outbox()->deleteMessage(refused, false);
 }
 
 void TestNntp::postingWithoutLogin()
@@ -433,13 +434,14 @@ void TestNntp::postingWithoutLogin()
     Account *account = newsAccount(inn->port(), QString(), QString());
     const QByteArray raw = "From: Tester <tester@example.test>\nNewsgroups: test.post\nSubject: "
                            "Anon\nMessage-ID: <anon@sorvelle.test>\n\nBody\n";
-    const int number = outboxGroup->storeMessageData(raw, false, account, 0, 0, true, false, false, 0, 0, false);
+    const int number = groupStore().outbox()->storeMessageData(raw, false, account, 0, 0, true, false,
+                                                               false, 0, 0, false);
     QVERIFY(number > 0);
     runTransfer(account, true, false);
     QVERIFY2(hasReason(FetchUnexpectedResponse), qPrintable(errorList()));
     QVERIFY(seenErrors.first().text.startsWith(QStringLiteral("480")));
-    QVERIFY(!indexIsDeleted(outboxGroup, number, false));
-    outboxGroup->deleteMessage(number, false);
+    QVERIFY(!indexIsDeleted(groupStore().outbox(), number, false));
+    groupStore().outbox()->deleteMessage(number, false);
 }
 
 void TestNntp::crossPost()
@@ -617,16 +619,17 @@ void TestNntp::scripted()
     for (int i = 0; i < posts; ++i) {
         const QByteArray raw = "From: t@example.test\nNewsgroups: s.one\nSubject: P\nMessage-ID: <p"
             + QByteArray::number(i) + "@x>\n\nBody\n";
-        queued << outboxGroup->storeMessageData(raw, false, account, 0, 0, true, false, false, 0, 0, false);
+        queued << groupStore().outbox()->storeMessageData(raw, false, account, 0, 0, true, false, false,
+                                                          0, 0, false);
     }
     runTransfer(account, true, true);
     NNTPFetcher::setArticleLimitForTesting(0);
     LineClient::setReplyLimitForTesting(0);
     int left = 0;
     for (int number : std::as_const(queued)) {
-        if (!indexIsDeleted(outboxGroup, number, false)) {
+        if (!indexIsDeleted(groupStore().outbox(), number, false)) {
             ++left;
-            outboxGroup->deleteMessage(number, false);
+            groupStore().outbox()->deleteMessage(number, false);
         }
     }
     QCOMPARE(left, postsLeft);

@@ -71,8 +71,8 @@ ClientReport runClient(POPFetcher &client, int timeoutMs = 240000)
 QMap<QByteArray, QByteArray> storedByMessageId(Account *account)
 {
     QMap<QByteArray, QByteArray> stored;
-    for (int number : inboxGroup->messageNumbers(account)) {
-        const QByteArray raw = inboxGroup->messageData(number, true);
+    for (int number : groupStore().inbox()->messageNumbers(account)) {
+        const QByteArray raw = groupStore().inbox()->messageData(number, true);
         const qsizetype at = raw.indexOf("Message-ID: ");
         stored.insert(raw.mid(at + 12, raw.indexOf('\n', at) - at - 12), raw);
     }
@@ -251,7 +251,7 @@ void TestPopFetcher::wholeMessagesByteExact()
                                    tls ? quint32(AccountFlag::UseTLS) : 0u);
 
     {
-        POPFetcher client(account, inboxGroup);
+        POPFetcher client(account, groupStore().inbox());
         const ClientReport report = runClient(client);
         QVERIFY2(report.complete, qPrintable(server->log() + accountLog(account).right(2000)));
     }
@@ -265,10 +265,10 @@ void TestPopFetcher::wholeMessagesByteExact()
     account->closeLog();
     QFile::remove(account->logPath());
     {
-        POPFetcher client(account, inboxGroup);
+        POPFetcher client(account, groupStore().inbox());
         QVERIFY(runClient(client).complete);
     }
-    QCOMPARE(inboxGroup->messageNumbers(account).size(), 1000);
+    QCOMPARE(groupStore().inbox()->messageNumbers(account).size(), 1000);
     const QByteArray log = accountLog(account);
     QVERIFY(log.contains(">>>> UIDL"));
     QVERIFY2(!log.contains(">>>> RETR") && !log.contains(">>>> DELE"), log.constData());
@@ -283,9 +283,9 @@ void TestPopFetcher::deleteFromServerEmptiesMailbox()
     for (int n = 1; n <= 20; ++n)
         server->deliver("tester", crlf(popSample(n)));
     Account *account = mailAccount(AccountType::POP3, server->pop3Port, AccountFlag::DeleteFromServer);
-    POPFetcher client(account, inboxGroup);
+    POPFetcher client(account, groupStore().inbox());
     QVERIFY(runClient(client).complete);
-    QCOMPARE(inboxGroup->messageNumbers(account).size(), 20);
+    QCOMPARE(groupStore().inbox()->messageNumbers(account).size(), 20);
     QVERIFY(server->inbox("tester").isEmpty());
 }
 
@@ -311,7 +311,7 @@ void TestPopFetcher::failedFlushLeavesMessageOnServer()
     for (int n = 1; n <= 3; ++n)
         server->deliver("tester", crlf(popSample(n)));
     Group *target = filed ? findOrCreateGroup(QStringLiteral("Filed"), GroupType::Folder, nullptr, true)
-                          : inboxGroup;
+                          : groupStore().inbox();
     // The filter that files every message into the other folder, for this test only.
     FilingFilters filing(target);
     std::optional<InstalledPort<MessageFiltering>> filter;
@@ -329,7 +329,7 @@ void TestPopFetcher::failedFlushLeavesMessageOnServer()
     });
     Account *account = mailAccount(AccountType::POP3, server->pop3Port, AccountFlag::DeleteFromServer);
     {
-        POPFetcher client(account, inboxGroup);
+        POPFetcher client(account, groupStore().inbox());
         QCOMPARE(runClient(client).fatalReason(), int(FetchMessageNotStored));
     }
     setSyncHookForTesting({});
@@ -346,7 +346,7 @@ void TestPopFetcher::failedFlushLeavesMessageOnServer()
     QVERIFY(onServer(2));
 
     {
-        POPFetcher client(account, inboxGroup);
+        POPFetcher client(account, groupStore().inbox());
         QVERIFY(runClient(client).complete);
     }
     QVERIFY(!onServer(2));
@@ -361,7 +361,7 @@ void TestPopFetcher::failedFlushLeavesMessageOnServer()
     QCOMPARE(held, (QStringList{"Message-ID: <1.pop@example.org>", "Message-ID: <2.pop@example.org>",
                                 "Message-ID: <3.pop@example.org>"}));
     if (filed)
-        QCOMPARE(inboxGroup->messageCount, 0);
+        QCOMPARE(groupStore().inbox()->messageCount, 0);
 }
 
 void TestPopFetcher::aheadAndDirectStoreTheSameEntries_data()
@@ -397,7 +397,7 @@ void TestPopFetcher::aheadAndDirectStoreTheSameEntries()
     Account *deleting = mailAccount(AccountType::POP3, server->pop3Port, AccountFlag::DeleteFromServer,
                                     "tester", "secret", 2);
     {
-        POPFetcher client(leaving, inboxGroup);
+        POPFetcher client(leaving, groupStore().inbox());
         QVERIFY(runClient(client).complete);
     }
     {
@@ -405,7 +405,7 @@ void TestPopFetcher::aheadAndDirectStoreTheSameEntries()
         QVERIFY(runClient(client).complete);
     }
     QVERIFY(server->inbox("tester").isEmpty());
-    const QMap<QByteArray, QByteArray> ahead = entriesByMessageId(inboxGroup, leaving);
+    const QMap<QByteArray, QByteArray> ahead = entriesByMessageId(groupStore().inbox(), leaving);
     const QMap<QByteArray, QByteArray> here = entriesByMessageId(direct, deleting);
     QCOMPARE(ahead.size(), mailbox.size() + 1);
     QCOMPARE(ahead.keys(), here.keys());
@@ -431,36 +431,37 @@ void TestPopFetcher::headersThenBodiesOnDemand()
     Account *account = mailAccount(AccountType::POP3, server->pop3Port,
                                    AccountFlag::HeadersOnly | AccountFlag::DeleteFromServer);
     {
-        POPFetcher client(account, inboxGroup);
+        POPFetcher client(account, groupStore().inbox());
         QVERIFY(runClient(client).complete);
     }
     // Headers only: nothing leaves the server in a transfer, whatever 0x0001 says.
     QCOMPARE(server->inbox("tester").size(), 5);
     QMap<QByteArray, int> numberById;
-    for (int number : inboxGroup->messageNumbers(account)) {
-        QVERIFY(indexIsHeaderOnly(inboxGroup, number));
-        const QByteArray raw = inboxGroup->messageData(number, true);
+    for (int number : groupStore().inbox()->messageNumbers(account)) {
+        QVERIFY(indexIsHeaderOnly(groupStore().inbox(), number));
+        const QByteArray raw = groupStore().inbox()->messageData(number, true);
         numberById.insert(raw.mid(raw.indexOf("Message-ID: ") + 12).split('\n').first(), number);
     }
     QCOMPARE(numberById.size(), 5);
-    QCOMPARE(inboxGroup->messageData(numberById.first(), true), headerBlock(seeded.first()));
+    QCOMPARE(groupStore().inbox()->messageData(numberById.first(), true), headerBlock(seeded.first()));
 
     // Three bodies through the kept connection.
     QList<int> asked;
     for (int n : {2, 4, 5})
         asked << numberById.value("<" + QByteArray::number(n) + ".pop@example.org>");
     for (int number : asked)
-        QVERIFY(inboxGroup->fetchMessage(number));
+        QVERIFY(groupStore().inbox()->fetchMessage(number));
     QVERIFY(account->keptConnection);
     QVERIFY(runUntil([&] {
         for (int number : asked) {
-            if (indexIsHeaderOnly(inboxGroup, number))
+            if (indexIsHeaderOnly(groupStore().inbox(), number))
                 return false;
         }
         return account->keptConnection && account->keptConnection->isIdle();
     }, 20000));
     for (int i = 0; i < 3; ++i)
-        QCOMPARE(inboxGroup->messageData(asked.at(i), true), seeded.at(QList<int>{1, 3, 4}.at(i)));
+        QCOMPARE(groupStore().inbox()->messageData(asked.at(i), true),
+                 seeded.at(QList<int>{1, 3, 4}.at(i)));
     Fetcher *kept = account->keptConnection;
     kept->quit();
     QVERIFY(runUntil([&] { return account->keptConnection == nullptr; }, 10000));
@@ -485,12 +486,12 @@ void TestPopFetcher::apopAgainstDovecot()
     server->deliver("tester", crlf(popSample(1)));
     Account *account = mailAccount(AccountType::POP3, tls ? server->pop3sPort : server->pop3Port,
                                    AccountFlag::SecureLogin | (tls ? AccountFlag::UseTLS : 0u));
-    POPFetcher client(account, inboxGroup);
+    POPFetcher client(account, groupStore().inbox());
     QVERIFY2(runClient(client).complete, accountLog(account).constData());
     const QByteArray log = accountLog(account);
     QVERIFY2(log.contains(">>>> APOP tester ********************************"), log.constData());
     QVERIFY(!log.contains("USER") && !log.contains("PASS"));
-    QCOMPARE(inboxGroup->messageNumbers(account).size(), 1);
+    QCOMPARE(groupStore().inbox()->messageNumbers(account).size(), 1);
 }
 
 void TestPopFetcher::wrongPassword()
@@ -500,12 +501,12 @@ void TestPopFetcher::wrongPassword()
     server->deliver("tester", crlf(popSample(1)));
     Account *account = mailAccount(AccountType::POP3, server->pop3sPort, AccountFlag::UseTLS,
                                    "tester", "wrong-password");
-    POPFetcher client(account, inboxGroup);
+    POPFetcher client(account, groupStore().inbox());
     const ClientReport report = runClient(client);
     QCOMPARE(report.fatalReason(), int(FetchLoginFailed));
     QVERIFY(report.errors.last().text.startsWith("-ERR"));
     QVERIFY(!accountLog(account).contains("wrong-password"));
-    QVERIFY(inboxGroup->messageNumbers(account).isEmpty());
+    QVERIFY(groupStore().inbox()->messageNumbers(account).isEmpty());
 }
 
 // dovecot says [SYS/TEMP] when its password database cannot answer and [AUTH] to a wrong
@@ -578,7 +579,7 @@ void TestPopFetcher::internationalHostName()
     clearHostCacheForTesting();
     Account *account = mailAccount(AccountType::POP3, server.port, AccountFlag::UseTLS);
     account->setHost(host);
-    POPFetcher client(account, inboxGroup);
+    POPFetcher client(account, groupStore().inbox());
     // s_server passes on what it reads from its input once the handshake is done.
     QTimer greeting;
     QObject::connect(&greeting, &QTimer::timeout, [&] { server.send("-ERR go away\n"); });
@@ -813,7 +814,7 @@ void TestPopFetcher::dialogues()
     transcript::Server server(script);
     Account *account = mailAccount(AccountType::POP3, 110, flags, user, password);
     account->uidValidity = 4242;
-    POPFetcher client(account, inboxGroup);
+    POPFetcher client(account, groupStore().inbox());
     QElapsedTimer clock;
     clock.start();
     const ClientReport report = runClient(client, 15000);
@@ -825,7 +826,7 @@ void TestPopFetcher::dialogues()
     QVERIFY2(report.ended(), qPrintable(accountLog(account)));
     QCOMPARE(report.fatalReason(), reason);
     QCOMPARE(report.complete, reason == 0);
-    QCOMPARE(inboxGroup->messageNumbers(account).size(), stored);
+    QCOMPARE(groupStore().inbox()->messageNumbers(account).size(), stored);
     const QByteArray received = server.received();
     QVERIFY2(server.failure().isEmpty(), qPrintable(server.failure() + "\n" + received));
     for (const QByteArray &line : sent)
@@ -927,7 +928,7 @@ void TestPopFetcher::noUidlMarkGoesWhenUidlWorks()
     transcript::Server server(script);
     // An earlier run found no UIDL; leave on server is set.
     Account *account = mailAccount(AccountType::POP3, 110, AccountFlag::NoUidl);
-    POPFetcher client(account, inboxGroup);
+    POPFetcher client(account, groupStore().inbox());
     QVERIFY(runClient(client, 15000).complete);
     QVERIFY(!account->hasFlag(AccountFlag::NoUidl));
     QVERIFY(!server.received().contains("DELE"));
@@ -961,7 +962,7 @@ void TestPopFetcher::unstoredMessageStaysUnseen()
     transcript::Server server(script);
     Account *account = mailAccount(AccountType::POP3, 110, flags);
     // The target cannot store: its directory is a file.
-    Group *target = inboxGroup;
+    Group *target = groupStore().inbox();
     target->flush(true);
     const QString directory = target->directory();
     QVERIFY(QDir(directory).removeRecursively());
@@ -992,7 +993,7 @@ void TestPopFetcher::abortWhileTheMessageBeforeWaits()
     {
         transcript::Server first(listing + QStringList{"C: RETR 1", "S: +OK"} + large
                                  + QStringList{"S: .", "C: RETR 2", "wait"});
-        POPFetcher client(account, inboxGroup);
+        POPFetcher client(account, groupStore().inbox());
         ClientReport report;
         connect(&client, &POPFetcher::fetchError,
                 [&report](Fetcher *, AccountFetchReason r, const QString &text, bool f) {
@@ -1004,7 +1005,7 @@ void TestPopFetcher::abortWhileTheMessageBeforeWaits()
         client.abortFetch();
         QCOMPARE(report.fatalReason(), int(FetchAborted));
     }
-    QCOMPARE(inboxGroup->messageNumbers(account).size(), 1);
+    QCOMPARE(groupStore().inbox()->messageNumbers(account).size(), 1);
     // Written when the transfer stopped: what it stored stays seen.
     QVERIFY(account->readUidls());
     QVERIFY(account->seenUidl("large"));
@@ -1016,11 +1017,11 @@ void TestPopFetcher::abortWhileTheMessageBeforeWaits()
                                             "S: ", "S: small", "S: .", "C: QUIT", "S: +OK",
                                             "close"});
     {
-        POPFetcher client(account, inboxGroup);
+        POPFetcher client(account, groupStore().inbox());
         QVERIFY(runClient(client, 15000).complete);
     }
     QVERIFY2(second.failure().isEmpty(), qPrintable(second.failure()));
-    QCOMPARE(inboxGroup->messageNumbers(account).size(), 2);
+    QCOMPARE(groupStore().inbox()->messageNumbers(account).size(), 2);
     const QMap<QByteArray, QByteArray> stored = storedByMessageId(account);
     QCOMPARE(stored.keys(), (QList<QByteArray>{"<large@x>", "<small@x>"}));
 }
@@ -1084,23 +1085,23 @@ void TestPopFetcher::requestFallsBackToStoredCopy()
     account->uidlsDirty = true;
     QVERIFY(account->writeUidls(true));
     FetchedMessage fetched;
-    fetched.target = inboxGroup;
+    fetched.target = groupStore().inbox();
     fetched.raw = "Message-ID: <r@x>\nSubject: s\n\n";
     fetched.headerOnly = true;
     fetched.account = account;
     fetched.serverId = id;
     QVERIFY(storeFetchedMessage(fetched));
-    const int number = inboxGroup->messageNumbers(account).first();
+    const int number = groupStore().inbox()->messageNumbers(account).first();
     messages->clear();
 
-    QSignalSpy shown(inboxGroup, &Group::messageFetched);
+    QSignalSpy shown(groupStore().inbox(), &Group::messageFetched);
     POPFetcher client(account, nullptr);
     ClientReport report;
     connect(&client, &POPFetcher::fetchError,
             [&report](Fetcher *, AccountFetchReason r, const QString &text, bool f) {
                 report.errors.append({int(r), text, f});
             });
-    client.fetchMessage(inboxGroup, number, "u1");
+    client.fetchMessage(groupStore().inbox(), number, "u1");
     QVERIFY(runUntil([&] {
         return !report.errors.isEmpty() || (client.isIdle() && server.received().contains("\n"));
     }, 10000));
@@ -1113,7 +1114,7 @@ void TestPopFetcher::requestFallsBackToStoredCopy()
         // The group shows what it has: the header block.
         QCOMPARE(shown.size(), 1);
     }
-    QCOMPARE(!indexIsHeaderOnly(inboxGroup, number), replaced);
+    QCOMPARE(!indexIsHeaderOnly(groupStore().inbox(), number), replaced);
     QCOMPARE(server.received().contains("DELE"), deleted);
 }
 
@@ -1134,7 +1135,7 @@ void TestPopFetcher::transferLogKeepsEveryLine()
                       "close"};
     transcript::Server server(script);
     Account *account = mailAccount(AccountType::POP3, 110, 0);
-    POPFetcher client(account, inboxGroup);
+    POPFetcher client(account, groupStore().inbox());
     const ClientReport report = runClient(client, 15000);
     QVERIFY2(server.failure().isEmpty(), qPrintable(server.failure()));
     QVERIFY(report.complete);
@@ -1253,7 +1254,7 @@ void TestPopFetcher::pipelinedDialogue()
     dialogue << ">>>> QUIT" << "<<<< +OK" << "Idle" << "Transfer complete";
     transcript::Server server(rows);
     Account *account = mailAccount(AccountType::POP3, 110, flags);
-    POPFetcher client(account, inboxGroup);
+    POPFetcher client(account, groupStore().inbox());
     ClientReport report;
     connect(&client, &POPFetcher::fetchComplete, [&report](Fetcher *, bool) { report.complete = true; });
     connect(&client, &POPFetcher::fetchError,

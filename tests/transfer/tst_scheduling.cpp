@@ -251,7 +251,7 @@ void TestScheduling::newsClientsPerConnection()
     QCOMPARE(made.size(), clients);
     QCOMPARE(news->runningTransfers, clients);
     for (int i = 0; i < made.size(); ++i) {
-        QCOMPARE(made.at(i)->request.outbox, i == 0 && send ? outboxGroup : nullptr);
+        QCOMPARE(made.at(i)->request.outbox, i == 0 && send ? groupStore().outbox() : nullptr);
         QCOMPARE(made.at(i)->request.fetchAfterPosting, receive);
     }
 }

@@ -95,7 +95,7 @@ QByteArray onTheWire(const OutgoingMessage &m)
 bool queueInOutbox(Account *account, const QByteArray &raw)
 {
     FetchedMessage fetched;
-    fetched.target = outboxGroup;
+    fetched.target = groupStore().outbox();
     fetched.raw = raw;
     fetched.account = account;
     return storeFetchedMessage(fetched);
@@ -197,7 +197,7 @@ private:
 void TestSmtpSender::emptyOutboxCompletesWithoutConnecting()
 {
     Account *account = mailAccount(AccountType::SMTP, 1, 0);
-    SMTPSender sender(account, outboxGroup);
+    SMTPSender sender(account, groupStore().outbox());
     const ClientReport report = runSender(sender, 1000);
     QVERIFY(report.complete);
     QVERIFY(report.errors.isEmpty());
@@ -232,7 +232,7 @@ void TestSmtpSender::outboxArrivesIntact()
         expected.insert(m.subject, m);
         QVERIFY(queueInOutbox(account, m.raw));
     }
-    SMTPSender sender(account, outboxGroup);
+    SMTPSender sender(account, groupStore().outbox());
     const ClientReport report = runSender(sender);
     QVERIFY2(report.complete, qPrintable(accountLog(account).right(3000) + server->log()));
 
@@ -249,8 +249,8 @@ void TestSmtpSender::outboxArrivesIntact()
         QVERIFY(message.tls);
         QCOMPARE(message.data, onTheWire(m));
     }
-    QVERIFY(outboxGroup->messageNumbers(account).isEmpty());
-    QCOMPARE(sentMailGroup->messageNumbers(account).size(), count);
+    QVERIFY(groupStore().outbox()->messageNumbers(account).isEmpty());
+    QCOMPARE(groupStore().sentMail()->messageNumbers(account).size(), count);
     const QByteArray log = accountLog(account);
     for (const QByteArray &secret : secretForms("tester", password))
         QVERIFY2(!log.contains(secret), secret.constData());
@@ -263,10 +263,10 @@ void TestSmtpSender::wrongPasswordKeepsOutbox()
     Account *account = mailAccount(AccountType::SMTP, server->startTlsPort, AccountFlag::UseTLS,
                                    "tester", "wrong-one");
     QVERIFY(queueInOutbox(account, simpleMessage));
-    SMTPSender sender(account, outboxGroup);
+    SMTPSender sender(account, groupStore().outbox());
     const ClientReport report = runSender(sender, 20000);
     QCOMPARE(report.fatalReason(), int(FetchLoginFailed));
-    QCOMPARE(outboxGroup->messageNumbers(account).size(), 1);
+    QCOMPARE(groupStore().outbox()->messageNumbers(account).size(), 1);
     QVERIFY(server->received().isEmpty());
     const QByteArray log = accountLog(account);
     for (const QByteArray &secret : secretForms("tester", "wrong-one"))
@@ -280,17 +280,17 @@ void TestSmtpSender::unreadableMessageCountsAsFailed()
     Account *account = mailAccount(AccountType::SMTP, server->startTlsPort, 0, QString(), QString());
     QVERIFY(queueInOutbox(account, simpleMessage));
     QVERIFY(queueInOutbox(account, outgoing(3).raw));
-    const QList<int> numbers = outboxGroup->messageNumbers(account);
+    const QList<int> numbers = groupStore().outbox()->messageNumbers(account);
     QCOMPARE(numbers.size(), 2);
     // The second message's bytes are gone from its bin file.
-    const IndexRecord second = *indexRecord(outboxGroup, numbers.last(), false);
-    outboxGroup->flush(true);
-    QVERIFY(QFile::resize(outboxGroup->binPath(second.bin), second.offset));
-    SMTPSender sender(account, outboxGroup);
+    const IndexRecord second = *indexRecord(groupStore().outbox(), numbers.last(), false);
+    groupStore().outbox()->flush(true);
+    QVERIFY(QFile::resize(groupStore().outbox()->binPath(second.bin), second.offset));
+    SMTPSender sender(account, groupStore().outbox());
     const ClientReport report = runSender(sender, 20000);
     QCOMPARE(report.fatalReason(), int(FetchCompletedWithErrors));
     QCOMPARE(server->received().size(), 1);
-    QCOMPARE(outboxGroup->messageNumbers(account), QList<int>{numbers.last()});
+    QCOMPARE(groupStore().outbox()->messageNumbers(account), QList<int>{numbers.last()});
 }
 
 void TestSmtpSender::unfiledMessageIsHeldNotResent()
@@ -300,26 +300,26 @@ void TestSmtpSender::unfiledMessageIsHeldNotResent()
     QVERIFY(server);
     Account *account = mailAccount(AccountType::SMTP, server->startTlsPort, 0, QString(), QString());
     QVERIFY(queueInOutbox(account, simpleMessage));
-    const int number = outboxGroup->messageNumbers(account).first();
+    const int number = groupStore().outbox()->messageNumbers(account).first();
     // "Sent mail" cannot take the message: its directory is a file.
-    sentMailGroup->flush(true);
-    const QString directory = sentMailGroup->directory();
+    groupStore().sentMail()->flush(true);
+    const QString directory = groupStore().sentMail()->directory();
     QVERIFY(QDir(directory).removeRecursively());
     QFile blocker(directory);
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     {
-        SMTPSender sender(account, outboxGroup);
+        SMTPSender sender(account, groupStore().outbox());
         const ClientReport report = runSender(sender, 20000);
         QCOMPARE(report.fatalReason(), int(FetchCompletedWithErrors));
     }
     QCOMPARE(server->received().size(), 1);
     // Still in the outbox, locked (which takes it out of the live, unlocked numbers).
-    QVERIFY(!indexIsDeleted(outboxGroup, number, false));
-    QVERIFY(indexIsLocked(outboxGroup, number));
-    QCOMPARE(outboxGroup->messageData(number, true), simpleMessage);
+    QVERIFY(!indexIsDeleted(groupStore().outbox(), number, false));
+    QVERIFY(indexIsLocked(groupStore().outbox(), number));
+    QCOMPARE(groupStore().outbox()->messageData(number, true), simpleMessage);
     {
-        SMTPSender sender(account, outboxGroup);
+        SMTPSender sender(account, groupStore().outbox());
         QVERIFY(runSender(sender, 20000).complete);
     }
     QCOMPARE(server->received().size(), 1);
@@ -548,12 +548,12 @@ void TestSmtpSender::dialogues()
     transcript::Server server(script);
     Account *account = mailAccount(AccountType::SMTP, 25, flags, "tester", "secret");
     QVERIFY(queueInOutbox(account, message));
-    SMTPSender sender(account, outboxGroup);
+    SMTPSender sender(account, groupStore().outbox());
     const ClientReport report = runSender(sender, 15000);
     QVERIFY2(report.ended(), qPrintable(accountLog(account)));
     QCOMPARE(report.fatalReason(), reason);
     QCOMPARE(report.complete, reason == 0);
-    QCOMPARE(outboxGroup->messageNumbers(account).size(), left);
+    QCOMPARE(groupStore().outbox()->messageNumbers(account).size(), left);
     // The client gave up long before a flood could fill its memory.
     QVERIFY2(server.flooded() < 4 * 1024 * 1024, QByteArray::number(server.flooded()).constData());
     const QByteArray received = server.received();
@@ -573,7 +573,7 @@ void TestSmtpSender::injectedStartTlsSaysWhatHappened()
                               + QStringList{"C: STARTTLS", "S: 220 go\\r\\n250 AUTH PLAIN", "wait"});
     Account *account = mailAccount(AccountType::SMTP, 25, AccountFlag::UseTLS, "tester", "secret");
     QVERIFY(queueInOutbox(account, simpleMessage));
-    SMTPSender sender(account, outboxGroup);
+    SMTPSender sender(account, groupStore().outbox());
     const ClientReport report = runSender(sender, 15000);
     QCOMPARE(report.fatalReason(), int(FetchUnexpectedResponse));
     QCOMPARE(report.errors.last().text, QStringLiteral("The server sent data before the TLS handshake"));
@@ -608,7 +608,7 @@ void TestSmtpSender::refusedLoginAsksAgain()
     QCOMPARE(prompts, 1);
     QVERIFY2(server.failure().isEmpty(), qPrintable(server.failure()));
     QVERIFY(server.finished());
-    QVERIFY(outboxGroup->messageNumbers(account).isEmpty());
+    QVERIFY(groupStore().outbox()->messageNumbers(account).isEmpty());
 }
 
 // A refused recipient answered over two lines, as large providers answer: one RSET, and the
@@ -627,7 +627,7 @@ void TestSmtpSender::refusedRecipientOverTwoLines()
     // Two messages alike: whichever goes first is refused.
     QVERIFY(queueInOutbox(account, simpleMessage));
     QVERIFY(queueInOutbox(account, simpleMessage));
-    SMTPSender sender(account, outboxGroup);
+    SMTPSender sender(account, groupStore().outbox());
     const ClientReport report = runSender(sender, 15000);
     QVERIFY2(server.failure().isEmpty(), qPrintable(server.failure() + "\n" + server.received()));
     QVERIFY(server.finished());
@@ -635,7 +635,7 @@ void TestSmtpSender::refusedRecipientOverTwoLines()
     QCOMPARE(report.errors.last().text,
              QStringLiteral("550-5.1.1 The email account that you tried to reach does not exist.\n"
                             "550 5.1.1 Please try double-checking the recipient's address.\n"));
-    QCOMPARE(outboxGroup->messageNumbers(account).size(), 1);
+    QCOMPARE(groupStore().outbox()->messageNumbers(account).size(), 1);
 }
 
 // The envelope sender: the queue header, else the resent sender, else Sender, else From; the
@@ -673,7 +673,7 @@ void TestSmtpSender::envelopeSender()
     QVERIFY(server);
     Account *account = mailAccount(AccountType::SMTP, server->startTlsPort, 0, QString(), QString());
     QVERIFY(queueInOutbox(account, headers + "\nbody\n"));
-    SMTPSender sender(account, outboxGroup);
+    SMTPSender sender(account, groupStore().outbox());
     const ClientReport report = runSender(sender, 20000);
     QVERIFY2(report.complete, qPrintable(accountLog(account)));
     const QList<SmtpServer::Received> received = server->received();
@@ -728,7 +728,7 @@ void TestSmtpSender::internationalAddresses()
     const QByteArray international = headers + "Subject: international\n\nbody\n";
     QVERIFY(queueInOutbox(account, international));
     QVERIFY(queueInOutbox(account, simpleMessage));
-    SMTPSender sender(account, outboxGroup);
+    SMTPSender sender(account, groupStore().outbox());
     const ClientReport report = runSender(sender, 20000);
     QVERIFY2(report.ended(), qPrintable(accountLog(account)));
     const QList<SmtpServer::Received> received = server->received();
@@ -744,9 +744,9 @@ void TestSmtpSender::internationalAddresses()
         QCOMPARE(report.fatalReason(), int(FetchCompletedWithErrors));
         QVERIFY2(report.errors.last().text.contains(rcptTos.first()),
                  qPrintable(report.errors.last().text));
-        const QList<int> left = outboxGroup->messageNumbers(account);
+        const QList<int> left = groupStore().outbox()->messageNumbers(account);
         QCOMPARE(left.size(), 1);
-        QCOMPARE(outboxGroup->messageData(left.first(), true), international);
+        QCOMPARE(groupStore().outbox()->messageData(left.first(), true), international);
         // Nothing of it went to the server, not even its envelope.
         QVERIFY(!accountLog(account).contains("\xc3\xbc"));
         return;

@@ -96,13 +96,13 @@ private slots:
                     QString(), QString(), 0, 0, 0, 0, 0, 0, 0, 0, 0, QString(), QString(), 0, 0,
                     0, 7);
         outbox = new Group(QStringLiteral("Outbox"), GroupType::Outbox);
-        outboxGroup = outbox;
+        groupStore().setOutbox(outbox);
         folder = new Group(QStringLiteral("Folder"), GroupType::Folder);
     }
 
     void cleanup()
     {
-        outboxGroup = nullptr;
+        groupStore().setOutbox(nullptr);
         deleteAllAccounts();
         groupfixture::resetStore();
     }
@@ -216,7 +216,7 @@ private slots:
         if (!account)
             deleteAllAccounts();
         if (!outbox)
-            outboxGroup = nullptr;
+            groupStore().setOutbox(nullptr);
         ScriptedPrompts prompts;
         auto *window = new BounceWindow(Message(original), nullptr);
         QPointer<BounceWindow> guard(window);
@@ -227,7 +227,7 @@ private slots:
         QCOMPARE(prompts.messages(), QStringList{report});
         QTest::qWait(10);
         QVERIFY(guard); // the window stays open
-        outboxGroup = this->outbox;
+        groupStore().setOutbox(this->outbox);
         QVERIFY(outboxTexts().isEmpty());
         delete window;
     }

@@ -270,7 +270,7 @@ void TestOpenWindows::newMailListDeletesARow()
     QTest::keyClick(list->listView(), Qt::Key_Delete, shift ? Qt::ShiftModifier : Qt::NoModifier);
     QVERIFY(!folder->hasMessage(numbers.at(1)));
     QVERIFY(folder->hasMessage(numbers.at(0)) && folder->hasMessage(numbers.at(2)));
-    QCOMPARE(wasteBasketGroup->messageCount, inWasteBasket);
+    QCOMPARE(groupStore().wasteBasket()->messageCount, inWasteBasket);
     QVERIFY(!list->findRow(folder, numbers.at(1)));
     QCOMPARE(list->listView()->topLevelItemCount(), 2);
     // The row below the deleted one is selected.

@@ -161,7 +161,7 @@ private slots:
 
     void cleanup()
     {
-        outboxGroup = nullptr;
+        groupStore().setOutbox(nullptr);
         deleteAllAccounts();
         groupfixture::resetStore();
     }
@@ -696,7 +696,7 @@ private slots:
         new Account(QStringLiteral("Out"), AccountType::SMTP, QStringLiteral("smtp.example"), 25,
                     QString(), QString(), 0, 0, 0, 0, 0, 0, 0, 0, 0, QString(), QString(), 0, 0, 0, 7);
         Group *outbox = new Group(QStringLiteral("Outbox"), GroupType::Outbox);
-        outboxGroup = outbox;
+        groupStore().setOutbox(outbox);
         static int identityStandIn = 0;
         class Me final : public FakeMessageIdentities
         {
@@ -731,7 +731,7 @@ private slots:
     {
         new Account(QStringLiteral("Out"), AccountType::SMTP, QStringLiteral("smtp.example"), 25,
                     QString(), QString(), 0, 0, 0, 0, 0, 0, 0, 0, 0, QString(), QString(), 0, 0, 0, 7);
-        outboxGroup = new Group(QStringLiteral("Outbox"), GroupType::Outbox);
+        groupStore().setOutbox(new Group(QStringLiteral("Outbox"), GroupType::Outbox));
         static int standIn = 0;
         class Jane final : public FakeMessageIdentities
         {

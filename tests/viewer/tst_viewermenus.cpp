@@ -251,8 +251,8 @@ private slots:
         deleteAllKnownSenders();
         resetJunkData();
         installNoAccounts();
-        junkGroup = nullptr;
-        inboxGroup = nullptr;
+        groupStore().setJunk(nullptr);
+        groupStore().setInbox(nullptr);
         groupfixture::resetStore();
     }
 
@@ -438,22 +438,22 @@ private slots:
         QFETCH(QString, to);
         QFETCH(QStringList, trained);
         Config::setBool(ConfigKey::BayesEnabled, bayes);
-        inboxGroup = new Group(QStringLiteral("Inbox"), GroupType::Folder);
+        groupStore().setInbox(new Group(QStringLiteral("Inbox"), GroupType::Folder));
         if (from != QLatin1String("Folder, no junk"))
-            junkGroup = new Group(QStringLiteral("Junk"), GroupType::Folder);
+            groupStore().setJunk(new Group(QStringLiteral("Junk"), GroupType::Folder));
         Group *shown = folder;
         if (from == QLatin1String("Junk"))
-            shown = junkGroup;
+            shown = groupStore().junk();
         else if (from == QLatin1String("IMAP"))
             shown = new Group(QStringLiteral("Remote"), GroupType::IMAPFolder);
         int n = store(storedMail, shown);
         if (from == QLatin1String("moved")) {
-            QVERIFY(folder->copyMessage(n, junkGroup, true));
-            shown = junkGroup;
-            n = junkGroup->highestNumber;
-            QVERIFY(junkGroup->setOriginalGroup(n, folder));
+            QVERIFY(folder->copyMessage(n, groupStore().junk(), true));
+            shown = groupStore().junk();
+            n = groupStore().junk()->highestNumber;
+            QVERIFY(groupStore().junk()->setOriginalGroup(n, folder));
         }
-        const QList<Group *> groups{folder, inboxGroup, junkGroup, shown};
+        const QList<Group *> groups{folder, groupStore().inbox(), groupStore().junk(), shown};
         MessageViewer viewer(nullptr, true, nullptr);
         QVERIFY(viewer.openMessage(shown, n, false, nullptr, false, true, false));
         viewer.correctJunk();
@@ -609,10 +609,11 @@ private slots:
         QFETCH(bool, learn);
         QFETCH(QStringList, trained);
         resetJunkData();
-        junkGroup = new Group(QStringLiteral("Junk"), GroupType::Folder);
-        Group *group = in == QLatin1String("Junk") ? junkGroup
-            : in == QLatin1String("News")          ? new Group(QStringLiteral("comp.a"), GroupType::Newsgroup)
-                                                   : folder;
+        groupStore().setJunk(new Group(QStringLiteral("Junk"), GroupType::Folder));
+        Group *group = in == QLatin1String("Junk") ? groupStore().junk()
+                       : in == QLatin1String("News")
+                           ? new Group(QStringLiteral("comp.a"), GroupType::Newsgroup)
+                           : folder;
         MessageViewer viewer(nullptr, true, nullptr);
         QVERIFY(viewer.openMessage(group, store(storedMail, group), false, nullptr, false, true, false));
         // Only a message the filter learned can be taken back out of it.
