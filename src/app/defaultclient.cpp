@@ -126,7 +126,7 @@ bool registerDefaultClient()
 
 bool defaultClientStartStep()
 {
-    if (configBesideExecutable)
+    if (configLocation().isBesideExecutable())
         return true;
     if (registerDefaultClient())
         return true;

@@ -102,7 +102,7 @@ void TestDefaultClient::init()
     QDir(systemDataDir(environment) + QStringLiteral("/applications")).removeRecursively();
     QDir().mkpath(systemDataDir(environment) + QStringLiteral("/applications"));
     Config::resetToDefaults();
-    configBesideExecutable = false;
+    configLocation().setBesideExecutable(false);
 }
 
 void TestDefaultClient::seedHandler(const QString &state, const QStringList &types, QByteArray &mimeApps)
@@ -437,7 +437,7 @@ void TestDefaultClient::unwritableDesktopEntryFails()
 
 void TestDefaultClient::portableConfigurationLeavesRegistryAlone()
 {
-    configBesideExecutable = true;
+    configLocation().setBesideExecutable(true);
     Config::setBool(ConfigKey::AskDefaultNewsClient, true);
     ScriptedPrompts prompts;
     MessageRecorder recorder;
@@ -446,7 +446,7 @@ void TestDefaultClient::portableConfigurationLeavesRegistryAlone()
     QVERIFY(recorder.reports().isEmpty());
     QVERIFY(!QFile::exists(environment.registryFile()));
     QVERIFY(!QFile::exists(mimeAppsList(environment)));
-    configBesideExecutable = false;
+    configLocation().setBesideExecutable(false);
 }
 
 QTEST_MAIN(TestDefaultClient)

@@ -105,7 +105,7 @@ void TestConfigDirectory::sourcesInOrder()
                            : expected == QLatin1String("roaming") ? roamingDir()
                                                                    : localDir();
     QCOMPARE(chosen, wanted);
-    QCOMPARE(configBesideExecutable, expectBeside);
+    QCOMPARE(configLocation().isBesideExecutable(), expectBeside);
     QVERIFY(messages.texts().isEmpty());
     if (expected == QLatin1String("local"))
         QVERIFY(!QFileInfo::exists(localDir()));
@@ -131,7 +131,7 @@ void TestConfigDirectory::registryValueForms()
     QFETCH(QString, expected);
     setConfigDir(value);
     QCOMPARE(configDirectory(), expected);
-    QVERIFY(!configBesideExecutable);
+    QVERIFY(!configLocation().isBesideExecutable());
 }
 
 void TestConfigDirectory::resolvedOncePerRun()

@@ -15,8 +15,16 @@
 #include <bitset>
 
 namespace Config {
-ConfigValue values[configKeyCount];
+
+SettingsStore SettingsStore::instance;
+
+void SettingsStore::clear()
+{
+    for (ConfigValue &slot : values)
+        slot = ConfigValue();
 }
+
+} // namespace Config
 
 namespace {
 
@@ -32,7 +40,7 @@ constexpr qint64 writeInterval = 5;
 
 ConfigValue &valueOf(ConfigKey key)
 {
-    return Config::values[static_cast<int>(key)];
+    return Config::settingsStore().value(key);
 }
 
 ConfigKey keyAt(int index)
@@ -67,7 +75,7 @@ qint32 leadingDecimal(const char *text)
 
 void takeValue(int index, QStringView value)
 {
-    ConfigValue &slot = Config::values[index];
+    ConfigValue &slot = Config::settingsStore().at(index);
     switch (configKeyInfo(keyAt(index)).type) {
     case ConfigType::Text:
         slot.text = value.toString();
@@ -192,7 +200,7 @@ void reportDamage(const QString &how, const std::bitset<configKeyCount> &default
 
 QString valueText(int index)
 {
-    const ConfigValue &slot = Config::values[index];
+    const ConfigValue &slot = Config::settingsStore().at(index);
     switch (configKeyInfo(keyAt(index)).type) {
     case ConfigType::Text:
         return slot.text;
@@ -309,7 +317,7 @@ void resetToDefaults()
 {
     for (int i = 0; i < configKeyCount; ++i) {
         const ConfigKeyInfo &info = configKeyInfo(keyAt(i));
-        ConfigValue &slot = values[i];
+        ConfigValue &slot = settingsStore().at(i);
         switch (info.type) {
         case ConfigType::Text:
             slot.text = QString::fromLatin1(info.defaultValue);
@@ -457,8 +465,7 @@ QString filePath()
 
 void resetStateForTesting()
 {
-    for (ConfigValue &slot : values)
-        slot = ConfigValue();
+    settingsStore().clear();
     dirty = false;
     lastWriteAttempt = 0;
     fileOnDisk.clear();

@@ -20,12 +20,29 @@ struct ConfigValue
 // a value by key at the moment they need it and keep no copy.
 namespace Config {
 
-// Parallel to the key table; defined in config.cpp. The integer and flag getters are
-// inline reads because settings are read inside painting and per-line protocol handling.
-extern ConfigValue values[configKeyCount];
+// Every setting's current value, parallel to the key table.
+class SettingsStore
+{
+public:
+    ConfigValue &value(ConfigKey key) { return values[static_cast<int>(key)]; }
+    const ConfigValue &value(ConfigKey key) const { return values[static_cast<int>(key)]; }
+    ConfigValue &at(int index) { return values[index]; }
+    // Every value zero, empty or false.
+    void clear();
 
-inline qint32 getInt(ConfigKey key) { return values[static_cast<int>(key)].integer; }
-inline bool getBool(ConfigKey key) { return values[static_cast<int>(key)].flag; }
+private:
+    ConfigValue values[configKeyCount];
+    // A member, not a function's static: the getters below are inline reads because
+    // settings are read inside painting and per-line protocol handling.
+    static SettingsStore instance;
+    friend SettingsStore &settingsStore();
+};
+
+// The program's one set of settings.
+inline SettingsStore &settingsStore() { return SettingsStore::instance; }
+
+inline qint32 getInt(ConfigKey key) { return settingsStore().value(key).integer; }
+inline bool getBool(ConfigKey key) { return settingsStore().value(key).flag; }
 QString getString(ConfigKey key);
 
 // Setters always mark the store dirty; flush writes "Config" at once (forced).

@@ -12,15 +12,13 @@
 
 #include <sys/stat.h>
 
-bool configBesideExecutable = false;
+ConfigLocation &configLocation()
+{
+    static ConfigLocation location;
+    return location;
+}
 
 namespace {
-
-QString &cachedDirectory()
-{
-    static QString directory;
-    return directory;
-}
 
 QString &testExecutablePath()
 {
@@ -61,7 +59,7 @@ QString resolveConfigDirectory()
         const int slash = executable.lastIndexOf(QLatin1Char('/'));
         const QString directory = slash >= 0 ? executable.left(slash) : executable;
         if (QFileInfo::exists(directory + QStringLiteral("/Config"))) {
-            configBesideExecutable = true;
+            configLocation().setBesideExecutable(true);
             return directory;
         }
     }
@@ -85,9 +83,10 @@ QString resolveConfigDirectory()
 
 QString configDirectory()
 {
-    if (cachedDirectory().isEmpty())
-        cachedDirectory() = resolveConfigDirectory();
-    return cachedDirectory();
+    ConfigLocation &location = configLocation();
+    if (location.directory().isEmpty())
+        location.setDirectory(resolveConfigDirectory());
+    return location.directory();
 }
 
 bool configPath(QString &name, bool isDirectory)
@@ -133,7 +132,7 @@ bool createConfigDirectories()
     // A directory left open to others by an earlier version is closed, unless it is the
     // installation's own.
     const QString directory = configDirectory();
-    if (!configBesideExecutable && tightenPrivateDirectory(directory)) {
+    if (!configLocation().isBesideExecutable() && tightenPrivateDirectory(directory)) {
         directoryWasTightened() = true;
         qWarning("The configuration directory %s was open to other users; it is now for its owner alone",
                  QFile::encodeName(directory).constData());
@@ -172,6 +171,5 @@ void setExecutablePathForTesting(const QString &path)
 
 void resetConfigDirectoryForTesting()
 {
-    cachedDirectory().clear();
-    configBesideExecutable = false;
+    configLocation() = ConfigLocation();
 }

@@ -2,9 +2,24 @@
 
 #include <QString>
 
-// Set when the configuration directory in use is the one beside the executable (a portable
-// installation); start-up then does not offer to become the default mail and news client.
-extern bool configBesideExecutable;
+// The configuration directory as resolved for the run: the directory (empty until resolved)
+// and whether it is the one beside the executable (a portable installation; start-up then
+// does not offer to become the default mail and news client).
+class ConfigLocation
+{
+public:
+    const QString &directory() const { return resolved; }
+    void setDirectory(const QString &directory) { resolved = directory; }
+    bool isBesideExecutable() const { return besideExecutable; }
+    void setBesideExecutable(bool on) { besideExecutable = on; }
+
+private:
+    QString resolved;
+    bool besideExecutable = false;
+};
+
+// The program's one configuration directory.
+ConfigLocation &configLocation();
 
 // The configuration directory without a trailing "/", resolved on the first call and kept
 // for the run; empty when it cannot be determined (a later call tries again).
