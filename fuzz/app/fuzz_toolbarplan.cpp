@@ -2,7 +2,7 @@
 // settings. Build with -fsanitize=fuzzer against sorvelle_app. What comes out must be a
 // toolbar a user could have made: only placeable codes, each plain action once, and
 // separators only between two items, never two in a row.
-#include "app/toolbarplan.h"
+#include "app/toolbarplan_p.h"
 
 #include <QByteArray>
 #include <QList>

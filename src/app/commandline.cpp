@@ -1,6 +1,6 @@
 #include "app/commandline.h"
 
-#include "app/commandlinehooks.h"
+#include "app/commandlinehooks_p.h"
 
 #include "toolkit/util/escaping.h"
 #include "toolkit/util/pathhelpers.h"

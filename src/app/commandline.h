@@ -24,5 +24,5 @@ struct CommandLineRequest
 CommandLineRequest parseCommandLine(const QString &message);
 
 // Parses message and hands a request that is not empty to the launcher hook
-// (app/commandlinehooks.h); returns what was parsed.
+// (app/commandlinehooks_p.h); returns what was parsed.
 CommandLineRequest dispatchCommandLine(const QString &message);

@@ -1,4 +1,4 @@
-#include "app/commandlinehooks.h"
+#include "app/commandlinehooks_p.h"
 
 #include "app/urllaunch.h"
 

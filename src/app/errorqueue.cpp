@@ -1,4 +1,4 @@
-#include "app/errorqueue.h"
+#include "app/errorqueue_p.h"
 
 #include "toolkit/util/queuederrortexts.h"
 #include "toolkit/util/showmessage.h"

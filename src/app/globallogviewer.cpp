@@ -1,4 +1,4 @@
-#include "app/globallogviewer.h"
+#include "app/globallogviewer_p.h"
 
 #include "toolkit/logviewer.h"
 #include "toolkit/settings/configdirectory.h"

@@ -1,4 +1,4 @@
-#include "app/groupchoicebox.h"
+#include "app/groupchoicebox_p.h"
 
 #include "store/group.h"
 #include "store/grouplist.h"

@@ -1,6 +1,6 @@
-#include "app/importdialog.h"
+#include "app/importdialog_p.h"
 
-#include "app/groupchoicebox.h"
+#include "app/groupchoicebox_p.h"
 #include "store/grouplist.h"
 #include "store/grouptypes.h"
 #include "toolkit/dialogbuttonrow.h"

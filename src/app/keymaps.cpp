@@ -1,4 +1,4 @@
-#include "app/keymaps.h"
+#include "app/keymaps_p.h"
 
 #include <QCoreApplication>
 

@@ -1,8 +1,8 @@
 #include "app/mainwindow.h"
 
-#include "app/globallogviewer.h"
+#include "app/globallogviewer_p.h"
 #include "app/orvaneinfo.h"
-#include "app/urlmanager.h"
+#include "app/urlmanager_p.h"
 #include "message/keyringwindow.h"
 #include "toolkit/options/configdialog.h"
 

@@ -1,8 +1,8 @@
 // The File menu's commands that bring messages in from files and write them out.
 #include "app/mainwindow.h"
 
-#include "app/importdialog.h"
-#include "app/openmessagefile.h"
+#include "app/importdialog_p.h"
+#include "app/openmessagefile_p.h"
 #include "app/panes.h"
 #include "message/batchfile.h"
 #include "toolkit/promptservice.h"

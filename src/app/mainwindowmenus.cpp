@@ -3,7 +3,7 @@
 #include "accounts/accountlookups.h"
 #include "app/appports.h"
 #include "app/mainwindowevents.h"
-#include "app/updatecheck.h"
+#include "app/updatecheck_p.h"
 #include "toolkit/hqaction.h"
 #include "toolkit/hqpopupmenu.h"
 #include "toolkit/images.h"

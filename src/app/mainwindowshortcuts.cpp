@@ -1,6 +1,6 @@
 #include "app/mainwindow.h"
 
-#include "app/keymaps.h"
+#include "app/keymaps_p.h"
 #include "toolkit/hqaction.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/settings/configdirectory.h"

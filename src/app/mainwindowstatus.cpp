@@ -2,9 +2,9 @@
 
 #include "accounts/accountlist.h"
 #include "accounts/fetchererror.h"
-#include "app/onlineindicator.h"
-#include "app/statusbarcounts.h"
-#include "app/statusbariconbutton.h"
+#include "app/onlineindicator_p.h"
+#include "app/statusbarcounts_p.h"
+#include "app/statusbariconbutton_p.h"
 #include "toolkit/hqaction.h"
 #include "toolkit/images.h"
 #include "toolkit/util/onlinestate.h"

@@ -1,6 +1,6 @@
 #include "app/mainwindow.h"
 
-#include "app/toolbarplan.h"
+#include "app/toolbarplan_p.h"
 
 #include "toolkit/hqaction.h"
 #include "toolkit/images.h"

@@ -1,6 +1,6 @@
-#include "app/onlineindicator.h"
+#include "app/onlineindicator_p.h"
 
-#include "app/statusbariconbutton.h"
+#include "app/statusbariconbutton_p.h"
 #include "toolkit/images.h"
 #include "toolkit/promptservice.h"
 #include "toolkit/util/onlinestate.h"

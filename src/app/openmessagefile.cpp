@@ -1,4 +1,4 @@
-#include "app/openmessagefile.h"
+#include "app/openmessagefile_p.h"
 
 #include "app/mainwindow.h"
 #include "message/message.h"

@@ -1,5 +1,29 @@
 #pragma once
 
+// The app's face, what the other subsystems and the program include:
+//   orvane.h              the application object: start-up, the tick, quit
+//   singleinstance.h      one instance per user, the command line passed on
+//   instancemessagegate.h second-instance messages held until start-up is done
+//   commandline.h         what a passed-on command line asks for
+//   terminationsignal.h   SIGTERM, SIGINT and SIGHUP served as a quit
+//   appports.h            the ports the layers above fill (compose, windows, sounds ...)
+//   appaccounthooks.h     the accounts and transfers tied to the main window
+//   appstorehooks.h       the store's log lines, status and arrivals routed
+//   appoptions.h          the main window following an options Apply
+//   createmainwindow.h    a main window made in the chosen layout
+//   mainwindow.h          the main window (with actionstate.h and statusbartext.h)
+//   mainwindowevents.h    the main window's notices (a menu built, about to close)
+//   panes.h               the three panes as the window sees them, their factories
+//   newmail.h             the new-mail notifier: chime, pop-up, tray icons
+//   exportdialog.h        the batch form an export is written in
+//   orvaneinfo.h          the about box
+//   mailtomessage.h       the header lines and body of a "mailto:" URL
+//   urls.h                URLs, addresses and Message-IDs found in text
+//   urllaunch.h           a clicked or given URL acted on
+//   urlhooks.h            what the URL launcher reaches above the shell
+//   urlregistration.h     the saved URLs' load and saves, the web archive port
+// The *_p.h headers beside them are the app's own.
+
 #include "app/instancemessagegate.h"
 #include "app/singleinstance.h"
 

@@ -1,4 +1,4 @@
-#include "app/savedurls.h"
+#include "app/savedurls_p.h"
 
 #include "app/urllaunch.h"
 #include "app/urls.h"

@@ -1,6 +1,6 @@
-#include "app/statusbarcounts.h"
+#include "app/statusbarcounts_p.h"
 
-#include "app/statusbariconbutton.h"
+#include "app/statusbariconbutton_p.h"
 #include "store/group.h"
 #include "store/grouplist.h"
 #include "toolkit/images.h"

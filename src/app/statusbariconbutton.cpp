@@ -1,4 +1,4 @@
-#include "app/statusbariconbutton.h"
+#include "app/statusbariconbutton_p.h"
 
 #include <QContextMenuEvent>
 #include <QHBoxLayout>

@@ -1,8 +1,8 @@
-#include "app/tick.h"
+#include "app/tick_p.h"
 
 #include "accounts/transferscheduling.h"
 #include "app/createmainwindow.h"
-#include "app/errorqueue.h"
+#include "app/errorqueue_p.h"
 #include "app/mainwindow.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/util/lifecycle.h"

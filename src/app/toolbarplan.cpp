@@ -1,4 +1,4 @@
-#include "app/toolbarplan.h"
+#include "app/toolbarplan_p.h"
 
 QList<ToolbarLayoutEntry> toolbarPlan(const QString &layoutText,
                                       const std::function<bool(char code)> &canPlace)

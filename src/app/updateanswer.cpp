@@ -1,4 +1,4 @@
-#include "app/updateanswer.h"
+#include "app/updateanswer_p.h"
 
 #include <QStringList>
 

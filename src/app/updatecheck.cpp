@@ -1,6 +1,6 @@
-#include "app/updatecheck.h"
+#include "app/updatecheck_p.h"
 
-#include "app/updateanswer.h"
+#include "app/updateanswer_p.h"
 #include "app/urllaunch.h"
 #include "toolkit/msgbox.h"
 #include "toolkit/settings/config.h"

@@ -1,6 +1,6 @@
-#include "app/urleditor.h"
+#include "app/urleditor_p.h"
 
-#include "app/savedurls.h"
+#include "app/savedurls_p.h"
 #include "toolkit/dialogbuttonrow.h"
 #include "toolkit/hqwindowline.h"
 

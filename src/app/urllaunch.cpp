@@ -1,8 +1,8 @@
 #include "app/urllaunch.h"
 
 #include "app/mainwindow.h"
-#include "app/openmessagefile.h"
-#include "app/savedurls.h"
+#include "app/openmessagefile_p.h"
+#include "app/savedurls_p.h"
 #include "app/urlports.h"
 #include "app/urls.h"
 #include "toolkit/msgbox.h"

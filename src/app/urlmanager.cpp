@@ -1,7 +1,7 @@
-#include "app/urlmanager.h"
+#include "app/urlmanager_p.h"
 
 #include "accounts/disableconfirmation.h"
-#include "app/urleditor.h"
+#include "app/urleditor_p.h"
 #include "toolkit/dialogbuttonrow.h"
 #include "toolkit/hqwindowline.h"
 #include "toolkit/images.h"

@@ -1,7 +1,7 @@
 #include "app/urlregistration.h"
 
 #include "accounts/accountports.h"
-#include "app/savedurls.h"
+#include "app/savedurls_p.h"
 #include "app/urllaunch.h"
 #include "app/urls.h"
 #include "toolkit/util/lifecycle.h"

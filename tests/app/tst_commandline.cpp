@@ -1,5 +1,5 @@
 #include "app/commandline.h"
-#include "app/commandlinehooks.h"
+#include "app/commandlinehooks_p.h"
 #include "app/orvane.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "app/defaultclient.h"
+#include "app/defaultclient_p.h"
 
-#include "app/desktopentry.h"
+#include "app/desktopentry_p.h"
 #include "messagerecorder.h"
 #include "scriptedprompts.h"
 #include "testenvironment.h"

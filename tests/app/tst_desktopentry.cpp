@@ -1,4 +1,4 @@
-#include "app/desktopentry.h"
+#include "app/desktopentry_p.h"
 
 #include <QTest>
 

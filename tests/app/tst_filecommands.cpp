@@ -7,8 +7,8 @@
 #include "testfiles.h"
 #include "../message/messagefileportfakes.h"
 
-#include "app/importdialog.h"
-#include "app/openmessagefile.h"
+#include "app/importdialog_p.h"
+#include "app/openmessagefile_p.h"
 #include "app/urllaunch.h"
 #include "message/messagefileports.h"
 #include "store/grouplist.h"

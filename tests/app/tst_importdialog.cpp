@@ -1,5 +1,5 @@
-#include "app/groupchoicebox.h"
-#include "app/importdialog.h"
+#include "app/groupchoicebox_p.h"
+#include "app/importdialog_p.h"
 
 #include "messagerecorder.h"
 #include "testenvironment.h"

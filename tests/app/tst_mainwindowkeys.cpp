@@ -2,7 +2,7 @@
 #include "testfiles.h"
 #include "testenvironment.h"
 
-#include "app/keymaps.h"
+#include "app/keymaps_p.h"
 #include "toolkit/hqtabwidget.h"
 #include "toolkit/shortcuteditor.h"
 

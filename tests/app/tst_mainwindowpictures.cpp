@@ -1,7 +1,7 @@
 #include "mainwindowfixture.h"
 #include "testenvironment.h"
 
-#include "app/statusbariconbutton.h"
+#include "app/statusbariconbutton_p.h"
 #include "toolkit/images.h"
 
 #include <QLabel>

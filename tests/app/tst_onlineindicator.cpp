@@ -1,7 +1,7 @@
 #include "connectiondouble.h"
-#include "app/onlineindicator.h"
-#include "app/statusbarcounts.h"
-#include "app/statusbariconbutton.h"
+#include "app/onlineindicator_p.h"
+#include "app/statusbarcounts_p.h"
+#include "app/statusbariconbutton_p.h"
 
 #include "../store/groupfixture.h"
 #include "scriptedprompts.h"

@@ -6,7 +6,7 @@
 #include "accounts/accountlist.h"
 #include "accounts/accounttypes.h"
 #include "accounts/transferclients.h"
-#include "app/tick.h"
+#include "app/tick_p.h"
 #include "toolkit/util/clock.h"
 #include "toolkit/promptservice.h"
 #include "toolkit/settings/config.h"

@@ -2,8 +2,8 @@
 #include "scriptedprompts.h"
 #include "testenvironment.h"
 
-#include "app/updateanswer.h"
-#include "app/updatecheck.h"
+#include "app/updateanswer_p.h"
+#include "app/updatecheck_p.h"
 #include "toolkit/platform/extratrust.h"
 #include "toolkit/platform/shellopen.h"
 #include "toolkit/settings/config.h"

@@ -1,6 +1,6 @@
 #include "app/mainwindow.h"
 #include "app/panes.h"
-#include "app/savedurls.h"
+#include "app/savedurls_p.h"
 #include "app/urllaunch.h"
 #include "app/urlports.h"
 #include "message/message.h"

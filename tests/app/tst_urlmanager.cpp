@@ -1,7 +1,7 @@
-#include "app/savedurls.h"
-#include "app/urleditor.h"
+#include "app/savedurls_p.h"
+#include "app/urleditor_p.h"
 #include "app/urllaunch.h"
-#include "app/urlmanager.h"
+#include "app/urlmanager_p.h"
 
 #include "scriptedprompts.h"
 #include "testenvironment.h"

@@ -3,7 +3,7 @@
 // A desktop of the test's own for xdg-mime and xdg-open: only the temporary XDG directories
 // of the TestEnvironment, the generic (no desktop-specific) code paths, no $BROWSER.
 
-#include "app/desktopentry.h"
+#include "app/desktopentry_p.h"
 #include "testenvironment.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/savedurls.h"
+#include "app/savedurls_p.h"
 #include "toolkit/orvanelistviewitem.h"
 
 #include <QDialog>
