@@ -1,5 +1,5 @@
 // Reads arbitrary bytes as a registry file; what it writes back must read back the same.
-#include "toolkit/platform/registryfile.h"
+#include "toolkit/platform/registryfile_p.h"
 
 #include <cstddef>
 #include <cstdint>

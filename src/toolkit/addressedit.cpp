@@ -1,6 +1,6 @@
 #include "toolkit/addressedit.h"
 
-#include "toolkit/changebutton.h"
+#include "toolkit/changebutton_p.h"
 #include "toolkit/fieldports.h"
 
 #include <QHBoxLayout>

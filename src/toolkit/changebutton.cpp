@@ -1,4 +1,4 @@
-#include "toolkit/changebutton.h"
+#include "toolkit/changebutton_p.h"
 
 ChangeButton::ChangeButton(bool compact, QWidget *parent) : QPushButton(parent)
 {

@@ -1,4 +1,4 @@
-#include "toolkit/hqlineedit.h"
+#include "toolkit/hqlineedit_p.h"
 
 hQLineEdit::hQLineEdit(bool readOnly, QWidget *parent) : QLineEdit(parent)
 {

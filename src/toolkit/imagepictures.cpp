@@ -1,7 +1,7 @@
-#include "toolkit/imagepictures.h"
+#include "toolkit/imagepictures_p.h"
 
-#include "toolkit/svgiconengine.h"
-#include "toolkit/symboliciconengine.h"
+#include "toolkit/svgiconengine_p.h"
+#include "toolkit/symboliciconengine_p.h"
 
 #include <QFile>
 #include <QIconEngine>

@@ -1,9 +1,9 @@
 #include "toolkit/images.h"
 
-#include "toolkit/imagepictures.h"
-#include "toolkit/platform/icontheme.h"
+#include "toolkit/imagepictures_p.h"
+#include "toolkit/platform/icontheme_p.h"
 #include "toolkit/platform/systemfolders.h"
-#include "toolkit/svgiconengine.h"
+#include "toolkit/svgiconengine_p.h"
 
 #include <QFileInfo>
 #include <QImage>

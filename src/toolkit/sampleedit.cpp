@@ -1,6 +1,6 @@
 #include "toolkit/sampleedit.h"
 
-#include "toolkit/changebutton.h"
+#include "toolkit/changebutton_p.h"
 #include "toolkit/promptservice.h"
 #include "toolkit/savefileprompt.h"
 

@@ -1,9 +1,9 @@
 #include "toolkit/shortcuteditor.h"
 
-#include "toolkit/hqlineedit.h"
+#include "toolkit/hqlineedit_p.h"
 #include "toolkit/hqwindowline.h"
 #include "toolkit/shortcutfile.h"
-#include "toolkit/shortcutlineedit.h"
+#include "toolkit/shortcutlineedit_p.h"
 
 #include <QAction>
 #include <QCheckBox>

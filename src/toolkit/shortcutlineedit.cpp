@@ -1,4 +1,4 @@
-#include "toolkit/shortcutlineedit.h"
+#include "toolkit/shortcutlineedit_p.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -1,4 +1,4 @@
-#include "toolkit/svgiconengine.h"
+#include "toolkit/svgiconengine_p.h"
 
 #include <QFile>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "toolkit/symboliciconengine.h"
+#include "toolkit/symboliciconengine_p.h"
 
 #include <QGuiApplication>
 #include <QPainter>

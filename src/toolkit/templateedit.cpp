@@ -1,6 +1,6 @@
 #include "toolkit/templateedit.h"
 
-#include "toolkit/changebutton.h"
+#include "toolkit/changebutton_p.h"
 #include "toolkit/fieldports.h"
 #include "toolkit/fieldpixmap.h"
 #include "toolkit/promptservice.h"

@@ -6,7 +6,7 @@
 #include "testfiles.h"
 
 #include "toolkit/options/configdialog.h"
-#include "toolkit/options/optionschecklist.h"
+#include "toolkit/options/optionschecklist_p.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/settings/configdirectory.h"
 #include "toolkit/util/clock.h"

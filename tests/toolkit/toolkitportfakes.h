@@ -3,7 +3,7 @@
 #include "installedport.h"
 
 #include "toolkit/fieldports.h"
-#include "toolkit/options/groupnamefield.h"
+#include "toolkit/options/groupnamefield_p.h"
 #include "toolkit/options/optionsports.h"
 
 #include <QCoreApplication>

@@ -7,7 +7,7 @@
 #include "toolkit/dateedit.h"
 #include "toolkit/fontedit.h"
 #include "toolkit/options/configdialog.h"
-#include "toolkit/options/optionschecklist.h"
+#include "toolkit/options/optionschecklist_p.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/settings/configdirectory.h"
 #include "toolkit/util/clock.h"

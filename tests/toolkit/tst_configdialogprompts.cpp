@@ -4,7 +4,7 @@
 #include "testenvironment.h"
 
 #include "toolkit/options/configdialog.h"
-#include "toolkit/options/optionschecklist.h"
+#include "toolkit/options/optionschecklist_p.h"
 #include "toolkit/options/silencedconfirmation.h"
 #include "toolkit/savefileprompt.h"
 #include "toolkit/settings/config.h"

@@ -3,7 +3,7 @@
 #include "testenvironment.h"
 #include "toolkit/accountedit.h"
 #include "toolkit/addressedit.h"
-#include "toolkit/changebutton.h"
+#include "toolkit/changebutton_p.h"
 #include "toolkit/colouredit.h"
 #include "toolkit/dateedit.h"
 #include "toolkit/deadlinedialog.h"

@@ -3,7 +3,7 @@
 // one, and the key file when nobody on the bus offers the service. Runs without a bus, where the key
 // file is used as before, are toolkit.dataprotection's.
 #include "toolkit/platform/dataprotection.h"
-#include "toolkit/platform/secretservice.h"
+#include "toolkit/platform/secretservice_p.h"
 
 #include "keyringserver.h"
 #include "testenvironment.h"

@@ -1,8 +1,8 @@
 #include "toolkit/hqaction.h"
-#include "toolkit/hqlineedit.h"
+#include "toolkit/hqlineedit_p.h"
 #include "toolkit/hqmainwindow.h"
 #include "toolkit/shortcuteditor.h"
-#include "toolkit/shortcutlineedit.h"
+#include "toolkit/shortcutlineedit_p.h"
 
 #include "scriptedprompts.h"
 #include "testenvironment.h"

@@ -1,4 +1,4 @@
-#include "toolkit/platform/md5hex.h"
+#include "toolkit/platform/md5hex_p.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "toolkit/util/shufflelist.h"
+#include "toolkit/util/shufflelist_p.h"
 
 #include <QSet>
 #include <QTest>

@@ -1,6 +1,6 @@
 #include "scriptedprompts.h"
 #include "toolkit/hqbuttongroupbox.h"
-#include "toolkit/hqlineedit.h"
+#include "toolkit/hqlineedit_p.h"
 #include "toolkit/hqtabwidget.h"
 #include "toolkit/hqwindowline.h"
 #include "toolkit/waitcursor.h"

@@ -1,7 +1,7 @@
 #include "toolkit/options/configdialog.h"
 
-#include "toolkit/options/optionschecklist.h"
-#include "toolkit/options/promptbits.h"
+#include "toolkit/options/optionschecklist_p.h"
+#include "toolkit/options/promptbits_p.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/util/appinfo.h"
 

@@ -1,6 +1,6 @@
 #include "toolkit/options/configdialog.h"
 
-#include "toolkit/options/optionschecklist.h"
+#include "toolkit/options/optionschecklist_p.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/util/appinfo.h"
 

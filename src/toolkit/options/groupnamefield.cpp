@@ -1,6 +1,6 @@
-#include "toolkit/options/groupnamefield.h"
+#include "toolkit/options/groupnamefield_p.h"
 
-#include "toolkit/changebutton.h"
+#include "toolkit/changebutton_p.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>

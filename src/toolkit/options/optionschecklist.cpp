@@ -1,4 +1,4 @@
-#include "toolkit/options/optionschecklist.h"
+#include "toolkit/options/optionschecklist_p.h"
 
 #include <QHeaderView>
 

@@ -1,4 +1,4 @@
-#include "toolkit/options/promptbits.h"
+#include "toolkit/options/promptbits_p.h"
 
 #include "toolkit/options/silencedconfirmation.h"
 #include "toolkit/options/silencedwarning.h"

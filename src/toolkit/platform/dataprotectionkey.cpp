@@ -1,7 +1,7 @@
 #include "toolkit/platform/dataprotection.h"
 
 #include "toolkit/platform/dataprotectionkey_p.h"
-#include "toolkit/platform/secretservice.h"
+#include "toolkit/platform/secretservice_p.h"
 #include "toolkit/util/globallog.h"
 #include "toolkit/util/safewrite.h"
 

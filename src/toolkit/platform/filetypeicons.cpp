@@ -1,6 +1,6 @@
 #include "toolkit/platform/filetypeicons.h"
 
-#include "toolkit/platform/icontheme.h"
+#include "toolkit/platform/icontheme_p.h"
 
 #include <QApplication>
 #include <QFileIconProvider>

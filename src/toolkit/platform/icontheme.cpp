@@ -1,4 +1,4 @@
-#include "toolkit/platform/icontheme.h"
+#include "toolkit/platform/icontheme_p.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "toolkit/platform/namedmutex.h"
+#include "toolkit/platform/namedmutex_p.h"
 
 NamedMutexHandle createNamedMutex(const QString &)
 {

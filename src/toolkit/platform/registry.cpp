@@ -1,6 +1,6 @@
 #include "toolkit/platform/registry.h"
 
-#include "toolkit/platform/registryfile.h"
+#include "toolkit/platform/registryfile_p.h"
 #include "toolkit/util/safewrite.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "toolkit/platform/registryfile.h"
+#include "toolkit/platform/registryfile_p.h"
 
 #include <QStringList>
 

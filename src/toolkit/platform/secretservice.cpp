@@ -2,7 +2,7 @@
 // a macro (this file is left out of the unity batches for the same reason).
 #include <libsecret/secret.h>
 
-#include "toolkit/platform/secretservice.h"
+#include "toolkit/platform/secretservice_p.h"
 
 namespace {
 

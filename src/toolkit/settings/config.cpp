@@ -1,7 +1,7 @@
 #include "toolkit/settings/config.h"
 
 #include "toolkit/settings/configdirectory.h"
-#include "toolkit/settings/configlimits.h"
+#include "toolkit/settings/configlimits_p.h"
 #include "toolkit/util/clock.h"
 #include "toolkit/util/safewrite.h"
 #include "toolkit/util/showmessage.h"

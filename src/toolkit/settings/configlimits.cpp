@@ -1,4 +1,4 @@
-#include "toolkit/settings/configlimits.h"
+#include "toolkit/settings/configlimits_p.h"
 
 #include <QString>
 
