@@ -19,7 +19,7 @@
 #include "store/groupindex.h"
 #include "store/grouplist.h"
 #include "store/messageidtable.h"
-#include "store/startupcheck.h"
+#include "store/startupcheck_p.h"
 #include "store/storeevents.h"
 #include "store/storeports.h"
 #include "store/storemessagegroups.h"

@@ -1,7 +1,7 @@
 // libFuzzer target: the entry scan of the repair and the compaction over arbitrary bin
 // bytes, walked the way both walk it (behind a sound body, else one byte past the magic).
 #include "store/binfile.h"
-#include "store/binscan.h"
+#include "store/binscan_p.h"
 
 #include <QBuffer>
 

@@ -1,6 +1,6 @@
 // libFuzzer target: any bytes as a group directory's "Group" file and as its "IMAP" file.
 // Parsing never fails; what parses writes back to bytes that parse to the same values.
-#include "store/groupfile.h"
+#include "store/groupfile_p.h"
 
 #include <cstdint>
 #include <cstdlib>

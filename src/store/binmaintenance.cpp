@@ -1,7 +1,7 @@
 #include "store/binmaintenance.h"
 
 #include "store/binfile.h"
-#include "store/binscan.h"
+#include "store/binscan_p.h"
 #include "store/filesync.h"
 #include "store/group.h"
 #include "store/groupindex.h"

@@ -1,4 +1,4 @@
-#include "store/binscan.h"
+#include "store/binscan_p.h"
 
 #include "store/binfile.h"
 

@@ -1,6 +1,6 @@
 #include "store/group.h"
 
-#include "store/groupfile.h"
+#include "store/groupfile_p.h"
 #include "store/groupindex.h"
 #include "store/grouplist.h"
 #include "store/groupopening.h"

@@ -1,7 +1,7 @@
 // Emptying a group of every message and file, and deleting a group.
 #include "store/group.h"
 
-#include "store/groupdeletion.h"
+#include "store/groupdeletion_p.h"
 #include "store/groupindex.h"
 #include "store/grouplist.h"
 #include "store/groupsfile.h"

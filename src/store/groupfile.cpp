@@ -1,6 +1,6 @@
-#include "store/groupfile.h"
+#include "store/groupfile_p.h"
 
-#include "store/groupnames.h"
+#include "store/groupnames_p.h"
 
 #include <QList>
 

@@ -1,5 +1,52 @@
 #pragma once
 
+// The store's face, what the other subsystems and the program include:
+//   grouplist.h           the group store, look-ups, tree order, load, save, lifecycle
+//   group.h               one group: its settings, messages, files
+//   grouptypes.h          a group's type codes and flag bits
+//   groupsfile.h          "Groups/Index" read and written
+//   grouptree.h           IMAP groups placed under their parents
+//   groupopening.h        a group opened in steps, for the message lists
+//   groupindex.h          the index cache: records, Overview lines, summaries
+//   grouprepair.h         the housekeeping repairs
+//   indexrecord.h         the 80-byte index record and its flag bits
+//   indexfile.h           a group's "Index" file
+//   indexfileview.h       an Index file read where it lies (with overviewlines.h)
+//   overviewfile.h        a group's "Overview" file
+//   overview.h            a stored message's summary, summaries in thread order
+//   overviewfields.h      the parts of a summary a test reads
+//   summarybuilding.h     the settings that shape a cached summary
+//   summarytable.h        the summaries of a group as a table (with textarena.h)
+//   summarythreading.h    a summary table threaded (with threading.h, summaryviews.h)
+//   binfile.h             the bin files and their entries
+//   binmaintenance.h      a bin file compacted or checked whole
+//   messagecompression.h  a stored body's compressed form
+//   storedmessagereader.h a message's bytes read from its bin
+//   storing.h             a fetched message filed, where it went
+//   fetchedmessage.h      one message handed to the store by a fetch
+//   storewatcher.h        the messages the store is about to write, told to a test
+//   unsavedstores.h       what a fetch wrote and did not save
+//   filesync.h            bytes on the disk before the next step
+//   messageidtable.h      the Message-ID table (with messageidmap.h, messageidlog.h,
+//                         messageidgroups.h)
+//   messageref.h          one stored copy named across groups
+//   idrebuild.h           the Message-ID table rebuilt from the groups
+//   textindex.h           a group's text index (with textgrams.h, textsegment.h)
+//   batchexport.h         a batch file of messages written
+//   foldermenu.h          the folder menu of the copy and move commands
+//   threadmenu.h          the popup of a message's thread
+//   keptconnection.h      an account's kept connection, the store's requests on it
+//   lostgroups.h          directories no group owns, offered back
+//   tidy.h                the daily tidy
+//   storemaintenance.h    the housekeeping tick's repair and tidy slots
+//   heaprelease.h         freed heap given back after a large piece of work
+//   storeports.h          the ports the layers above fill (accounts, filters, lists ...)
+//   storeevents.h         the store's notices
+//   storemessagefiling.h  the messages' filing port answered
+//   storemessagegroups.h  the messages' groups port answered
+// The *_p.h headers beside them are the store's own, and indextidy.h, summaryparsing.h and
+// summarytexts.h.
+
 #include <QHash>
 #include <QList>
 #include <QString>

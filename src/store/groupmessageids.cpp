@@ -1,4 +1,4 @@
-#include "store/groupmessageids.h"
+#include "store/groupmessageids_p.h"
 
 #include "store/group.h"
 #include "store/groupindex.h"

@@ -1,4 +1,4 @@
-#include "store/groupnames.h"
+#include "store/groupnames_p.h"
 
 #include "toolkit/util/escaping.h"
 

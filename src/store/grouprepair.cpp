@@ -9,7 +9,7 @@
 #include "store/groupsfile.h"
 #include "store/idrebuild.h"
 #include "store/messageidtable.h"
-#include "store/repaircheck.h"
+#include "store/repaircheck_p.h"
 #include "store/storeevents.h"
 #include "store/storeports.h"
 #include "store/textindex.h"

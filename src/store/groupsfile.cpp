@@ -1,9 +1,9 @@
 #include "store/groupsfile.h"
 
 #include "store/group.h"
-#include "store/groupfile.h"
+#include "store/groupfile_p.h"
 #include "store/grouplist.h"
-#include "store/groupnames.h"
+#include "store/groupnames_p.h"
 #include "store/storeevents.h"
 #include "store/storeports.h"
 

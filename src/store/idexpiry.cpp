@@ -1,9 +1,9 @@
-#include "store/idexpiry.h"
+#include "store/idexpiry_p.h"
 
 #include "store/group.h"
 #include "store/groupindex.h"
 #include "store/grouplist.h"
-#include "store/groupmessageids.h"
+#include "store/groupmessageids_p.h"
 #include "store/messageidtable.h"
 
 #include <QHash>

@@ -1,4 +1,4 @@
-#include "store/indexfigures.h"
+#include "store/indexfigures_p.h"
 
 #include "store/group.h"
 #include "store/grouplist.h"

@@ -4,7 +4,7 @@
 #include "store/group.h"
 #include "store/groupindex.h"
 #include "store/grouplist.h"
-#include "store/indexfigures.h"
+#include "store/indexfigures_p.h"
 #include "store/overview.h"
 #include "store/overviewfile.h"
 

@@ -2,7 +2,7 @@
 #include "store/lostgroups.h"
 
 #include "store/group.h"
-#include "store/groupfile.h"
+#include "store/groupfile_p.h"
 #include "store/grouplist.h"
 #include "store/storeports.h"
 

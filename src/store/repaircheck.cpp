@@ -1,4 +1,4 @@
-#include "store/repaircheck.h"
+#include "store/repaircheck_p.h"
 
 #include "store/binfile.h"
 #include "store/group.h"

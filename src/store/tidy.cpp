@@ -4,7 +4,7 @@
 
 #include "store/group.h"
 #include "store/grouplist.h"
-#include "store/idexpiry.h"
+#include "store/idexpiry_p.h"
 #include "store/indextidy.h"
 #include "store/messageidtable.h"
 #include "store/storeports.h"

@@ -3,7 +3,7 @@
 #include "groupfixture.h"
 
 #include "store/binfile.h"
-#include "store/binscan.h"
+#include "store/binscan_p.h"
 
 #include <QBuffer>
 #include <QTest>

@@ -10,7 +10,7 @@
 #include "testenvironment.h"
 
 #include "store/grouplist.h"
-#include "store/startupcheck.h"
+#include "store/startupcheck_p.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/util/showmessage.h"
 

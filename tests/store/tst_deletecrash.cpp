@@ -7,9 +7,9 @@
 #include "maintenancefixture.h"
 #include "testenvironment.h"
 
-#include "store/groupdeletion.h"
+#include "store/groupdeletion_p.h"
 #include "store/grouplist.h"
-#include "store/startupcheck.h"
+#include "store/startupcheck_p.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/util/showmessage.h"
 

@@ -8,7 +8,7 @@
 
 #include "store/grouplist.h"
 #include "store/groupsfile.h"
-#include "store/startupcheck.h"
+#include "store/startupcheck_p.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/settings/configdirectory.h"
 

@@ -4,8 +4,8 @@
 #include "testenvironment.h"
 #include "testfiles.h"
 
-#include "store/groupfile.h"
-#include "store/groupnames.h"
+#include "store/groupfile_p.h"
+#include "store/groupnames_p.h"
 #include "store/groupsfile.h"
 #include "store/storeevents.h"
 #include "toolkit/util/lifecycle.h"

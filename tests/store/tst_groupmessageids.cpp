@@ -4,7 +4,7 @@
 #include "testenvironment.h"
 #include "testfiles.h"
 
-#include "store/groupmessageids.h"
+#include "store/groupmessageids_p.h"
 #include "store/messageidtable.h"
 #include "toolkit/util/clock.h"
 
