@@ -9,7 +9,7 @@
 // directory; the client trusts the test CA through SORVELLE_EXTRA_CA_FILE.
 
 #include "toolkit/platform/extratrust.h"
-#include "transfer/osocket.h"
+#include "transfer/osocket_p.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -27,7 +27,7 @@
 #include "toolkit/settings/config.h"
 #include "toolkit/settings/configdirectory.h"
 #include "transfer/mailclientregistration.h"
-#include "transfer/popfetcher.h"
+#include "transfer/popfetcher_p.h"
 #include "transfer/transferregistration.h"
 
 #include <QApplication>

@@ -3,8 +3,8 @@
 // an envelope address; what each accepts must come from the line itself, and nothing derived
 // from it may carry a line break.
 #include "message/crammd5.h"
-#include "transfer/mailreplies.h"
-#include "transfer/smtpaddress.h"
+#include "transfer/mailreplies_p.h"
+#include "transfer/smtpaddress_p.h"
 
 #include <QList>
 

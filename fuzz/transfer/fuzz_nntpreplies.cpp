@@ -1,6 +1,6 @@
 // libFuzzer target: every line of the input read as a reply code, a GROUP reply, an XHDR line
 // and a list line; what each accepts must hold no character a command could not carry.
-#include "transfer/nntpparsing.h"
+#include "transfer/nntpparsing_p.h"
 
 #include <QList>
 

@@ -1,7 +1,7 @@
 // libFuzzer target: arbitrary bytes arrive in reads split at every 0xff byte; every line
 // handed out ends with its LF, and the lines and the unfinished rest are exactly the bytes
 // received (NUL bytes as blanks).
-#include "transfer/osocket.h"
+#include "transfer/osocket_p.h"
 
 #include <cstddef>
 #include <cstdint>

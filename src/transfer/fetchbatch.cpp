@@ -1,4 +1,4 @@
-#include "transfer/fetchbatch.h"
+#include "transfer/fetchbatch_p.h"
 
 #include "accounts/account.h"
 #include "accounts/fetchjournal.h"

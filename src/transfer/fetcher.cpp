@@ -2,7 +2,7 @@
 
 #include "accounts/account.h"
 #include "transfer/fetchercontrol.h"
-#include "transfer/osocket.h"
+#include "transfer/osocket_p.h"
 
 #include "toolkit/settings/config.h"
 #include "toolkit/util/logfile.h"

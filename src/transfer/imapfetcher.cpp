@@ -4,7 +4,7 @@
 #include "transfer/imapfetcher.h"
 
 #include "transfer/imaptext.h"
-#include "transfer/osocket.h"
+#include "transfer/osocket_p.h"
 
 #include "accounts/account.h"
 #include "store/groupindex.h"

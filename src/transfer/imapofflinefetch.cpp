@@ -1,7 +1,7 @@
 // The offline fetch of an IMAP account's INBOX: its batch and its rounds.
 #include "transfer/imapofflinefetch.h"
 
-#include "transfer/fetchbatch.h"
+#include "transfer/fetchbatch_p.h"
 #include "transfer/imapfetcher.h"
 #include "transfer/imaptext.h"
 

@@ -4,7 +4,7 @@
 #include "accounts/accountlist.h"
 #include "toolkit/platform/hostlookup.h"
 #include "toolkit/util/clock.h"
-#include "transfer/osocket.h"
+#include "transfer/osocket_p.h"
 
 #include <QPointer>
 #include <QTimer>

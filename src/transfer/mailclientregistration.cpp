@@ -5,8 +5,8 @@
 #include "accounts/accountports.h"
 #include "accounts/transferclients.h"
 #include "store/keptconnection.h"
-#include "transfer/popfetcher.h"
-#include "transfer/smtpsender.h"
+#include "transfer/popfetcher_p.h"
+#include "transfer/smtpsender_p.h"
 
 #include <QPointer>
 

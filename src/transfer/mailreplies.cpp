@@ -1,4 +1,4 @@
-#include "transfer/mailreplies.h"
+#include "transfer/mailreplies_p.h"
 
 #include <QList>
 #include <QString>

@@ -6,11 +6,11 @@
 #include "store/grouplist.h"
 #include "store/messageidtable.h"
 #include "store/storing.h"
-#include "transfer/fetchbatch.h"
+#include "transfer/fetchbatch_p.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/util/showmessage.h"
-#include "transfer/nntpparsing.h"
-#include "transfer/osocket.h"
+#include "transfer/nntpparsing_p.h"
+#include "transfer/osocket_p.h"
 
 #include <QFile>
 #include <QSslSocket>

@@ -6,7 +6,7 @@
 #include "toolkit/util/safewrite.h"
 #include "toolkit/util/showmessage.h"
 #include "toolkit/util/texthelpers.h"
-#include "transfer/nntpparsing.h"
+#include "transfer/nntpparsing_p.h"
 
 #include <QDateTime>
 #include <QFile>

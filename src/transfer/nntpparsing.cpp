@@ -1,4 +1,4 @@
-#include "transfer/nntpparsing.h"
+#include "transfer/nntpparsing_p.h"
 
 #include <QList>
 

@@ -7,7 +7,7 @@
 #include "store/grouplist.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/util/texthelpers.h"
-#include "transfer/osocket.h"
+#include "transfer/osocket_p.h"
 
 #include <QRandomGenerator>
 

@@ -1,4 +1,4 @@
-#include "transfer/osocket.h"
+#include "transfer/osocket_p.h"
 
 #include "toolkit/platform/hugepages.h"
 #include "toolkit/platform/tcpquickack.h"

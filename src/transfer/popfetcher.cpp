@@ -1,4 +1,4 @@
-#include "transfer/popfetcher.h"
+#include "transfer/popfetcher_p.h"
 
 #include "accounts/account.h"
 #include "accounts/accountlist.h"
@@ -9,11 +9,11 @@
 #include "store/messagecompression.h"
 #include "store/storing.h"
 #include "message/message.h"
-#include "transfer/fetchbatch.h"
+#include "transfer/fetchbatch_p.h"
 #include "toolkit/settings/config.h"
 #include "toolkit/util/texthelpers.h"
-#include "transfer/mailreplies.h"
-#include "transfer/osocket.h"
+#include "transfer/mailreplies_p.h"
+#include "transfer/osocket_p.h"
 
 #include <QCryptographicHash>
 

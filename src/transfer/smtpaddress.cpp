@@ -1,4 +1,4 @@
-#include "transfer/smtpaddress.h"
+#include "transfer/smtpaddress_p.h"
 
 #include "toolkit/platform/hostlookup.h"
 

@@ -1,4 +1,4 @@
-#include "transfer/smtpsender.h"
+#include "transfer/smtpsender_p.h"
 
 #include "accounts/account.h"
 #include "message/addresses.h"
@@ -12,9 +12,9 @@
 #include "toolkit/settings/config.h"
 #include "toolkit/util/onlinestate.h"
 #include "toolkit/util/texthelpers.h"
-#include "transfer/mailreplies.h"
-#include "transfer/osocket.h"
-#include "transfer/smtpaddress.h"
+#include "transfer/mailreplies_p.h"
+#include "transfer/osocket_p.h"
+#include "transfer/smtpaddress_p.h"
 
 #include <QHostAddress>
 

@@ -24,7 +24,7 @@
 // The n-th connection any client makes plays the n-th transcript; a connection beyond them
 // is refused.
 #include "transfer/lineclient.h"
-#include "transfer/osocket.h"
+#include "transfer/osocket_p.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>

@@ -7,7 +7,7 @@
 #include "toolkit/settings/configdirectory.h"
 #include "transfer/fetcher.h"
 #include "transfer/fetchercontrol.h"
-#include "transfer/osocket.h"
+#include "transfer/osocket_p.h"
 
 #include <QPushButton>
 #include <QSslSocket>

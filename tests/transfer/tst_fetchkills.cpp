@@ -27,7 +27,7 @@
 #include "toolkit/settings/config.h"
 #include "toolkit/settings/configdirectory.h"
 #include "toolkit/util/showmessage.h"
-#include "transfer/fetchbatch.h"
+#include "transfer/fetchbatch_p.h"
 #include "transfer/imapregistration.h"
 #include "transfer/mailclientregistration.h"
 #include "transfer/transferregistration.h"

@@ -12,7 +12,7 @@
 #include "store/filesync.h"
 #include "store/storing.h"
 #include "toolkit/util/clock.h"
-#include "transfer/fetchbatch.h"
+#include "transfer/fetchbatch_p.h"
 #include "toolkit/util/textfiles.h"
 
 #include <QDir>

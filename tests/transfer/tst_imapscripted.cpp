@@ -10,7 +10,7 @@
 #include "accounts/accountlogin_p.h"
 #include "store/filesync.h"
 #include "message/message.h"
-#include "transfer/fetchbatch.h"
+#include "transfer/fetchbatch_p.h"
 #include "toolkit/util/clock.h"
 #include "toolkit/util/textfiles.h"
 

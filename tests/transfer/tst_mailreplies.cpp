@@ -1,8 +1,8 @@
 // What the POP3 and SMTP clients read from a server's line and how they write an envelope
 // address: the response codes of a refused POP3 login (RFC 2449, RFC 3206) and the wire form
 // of international addresses (IDNA domains, RFC 6531 local parts).
-#include "transfer/mailreplies.h"
-#include "transfer/smtpaddress.h"
+#include "transfer/mailreplies_p.h"
+#include "transfer/smtpaddress_p.h"
 
 #include <QTest>
 

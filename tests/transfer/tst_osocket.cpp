@@ -1,7 +1,7 @@
 #include "serverprocess.h"
 
 #include "toolkit/platform/extratrust.h"
-#include "transfer/osocket.h"
+#include "transfer/osocket_p.h"
 
 #include <QPointer>
 #include <QSignalSpy>

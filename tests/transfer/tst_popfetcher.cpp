@@ -12,8 +12,8 @@
 #include "store/storing.h"
 #include "accounts/accountlogin_p.h"
 #include "toolkit/platform/hostlookup.h"
-#include "transfer/fetchbatch.h"
-#include "transfer/popfetcher.h"
+#include "transfer/fetchbatch_p.h"
+#include "transfer/popfetcher_p.h"
 #include "toolkit/util/clock.h"
 
 #include <QDir>

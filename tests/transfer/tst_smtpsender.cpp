@@ -10,7 +10,7 @@
 #include "store/groupindex.h"
 #include "store/storing.h"
 #include "accounts/accountlogin_p.h"
-#include "transfer/smtpsender.h"
+#include "transfer/smtpsender_p.h"
 
 #include <QDir>
 #include <QRandomGenerator>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "transfer/lineclient.h"
-#include "transfer/mailreplies.h"
+#include "transfer/mailreplies_p.h"
 
 #include <QByteArray>
 #include <QList>
