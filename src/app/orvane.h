@@ -13,6 +13,7 @@
 //   createmainwindow.h    a main window made in the chosen layout
 //   mainwindow.h          the main window (with actionstate.h and statusbartext.h)
 //   mainwindowevents.h    the main window's notices (a menu built, about to close)
+//   mainwindows.h         the open main windows, the last used, the shared keys, closing
 //   panes.h               the three panes as the window sees them, their factories
 //   newmail.h             the new-mail notifier: chime, pop-up, tray icons
 //   exportdialog.h        the batch form an export is written in
@@ -20,7 +21,7 @@
 //   mailtomessage.h       the header lines and body of a "mailto:" URL
 //   urls.h                URLs, addresses and Message-IDs found in text
 //   urllaunch.h           a clicked or given URL acted on
-//   urlhooks.h            what the URL launcher reaches above the shell
+//   urlports.h            what the URL launcher asks of compose and the viewer
 //   urlregistration.h     the saved URLs' load and saves, the web archive port
 // The *_p.h headers beside them are the app's own.
 

@@ -7,6 +7,7 @@
 //   groupsfile.h          "Groups/Index" read and written
 //   grouptree.h           IMAP groups placed under their parents
 //   groupopening.h        a group opened in steps, for the message lists
+//   listdisplaymode.h     which of a group's messages a list shows
 //   groupindex.h          the index cache: records, Overview lines, summaries
 //   grouprepair.h         the housekeeping repairs
 //   indexrecord.h         the 80-byte index record and its flag bits

@@ -2,7 +2,7 @@
 
 #include "store/group.h"
 #include "store/groupindex.h"
-#include "store/groupopeningheads.h"
+#include "store/groupopeningheads_p.h"
 #include "store/indexfile.h"
 #include "store/storeevents.h"
 #include "store/storeports.h"

@@ -1,8 +1,8 @@
-#include "store/groupopeningheads.h"
+#include "store/groupopeningheads_p.h"
 
 #include "store/group.h"
 #include "store/groupindex.h"
-#include "store/groupopeningblocks.h"
+#include "store/groupopeningblocks_p.h"
 #include "store/indexrecord.h"
 #include "store/overview.h"
 #include "store/summarythreading.h"
