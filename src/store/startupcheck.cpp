@@ -189,33 +189,7 @@ QString repairLine(const Group *group, const QString &why, const RepairFigures &
 
 bool specialFolderTaken(GroupType type)
 {
-    switch (type) {
-    case GroupType::Inbox:
-        return groupStore().inbox();
-    case GroupType::Outbox:
-        return groupStore().outbox();
-    case GroupType::SentMail:
-        return groupStore().sentMail();
-    case GroupType::SentNews:
-        return groupStore().sentNews();
-    case GroupType::WasteBasket:
-        return groupStore().wasteBasket();
-    case GroupType::Drafts:
-        return groupStore().drafts();
-    case GroupType::JunkFolder:
-        return groupStore().junk();
-    case GroupType::None:
-    case GroupType::Mailbox:
-    case GroupType::Folder:
-    case GroupType::IMAPInbox:
-    case GroupType::IMAPFolder:
-    case GroupType::MailingListFolder:
-    case GroupType::Newsgroup:
-    case GroupType::Feed:
-        return false;
-    }
-    // A number no type names, read from a newer file.
-    return false;
+    return groupStore().special(type) != nullptr;
 }
 
 // Numbered directories no group owns, with a Group file or messages in them: folders the
