@@ -21,6 +21,25 @@
 #include <memory>
 #include <optional>
 
+namespace {
+
+// Where a stored message lives and the states its index record holds, as the clauses and
+// the actions read them.
+void takeStoredStates(Message &message, Group *group, int number)
+{
+    message.group = group;
+    message.number = number;
+    message.setGroups({group});
+    message.read = indexIsRead(group, number);
+    message.replied = indexIsReplied(group, number);
+    message.hasAttachments = indexHasAttachments(group, number);
+    message.flagged = indexIsFlagged(group, number);
+    message.colour = indexColour(group, number);
+    message.score = indexScore(group, number);
+    message.account = group->messageAccount(number);
+}
+
+} // namespace
 
 bool applyFilters(Message &message, Group **target, bool sending, bool mail, bool news,
                   bool *junkAllowed)
@@ -165,18 +184,8 @@ bool Filter::applyToMessages(Group *group, SearchSink *results, qint64 cutoff,
                 continue;
         }
         Message &message = own ? *own : textsOnly;
-        if (own) {
-            message.group = group;
-            message.number = number;
-            message.setGroups({group});
-            message.read = indexIsRead(group, number);
-            message.replied = indexIsReplied(group, number);
-            message.hasAttachments = indexHasAttachments(group, number);
-            message.flagged = indexIsFlagged(group, number);
-            message.colour = indexColour(group, number);
-            message.score = indexScore(group, number);
-            message.account = group->messageAccount(number);
-        }
+        if (own)
+            takeStoredStates(message, group, number);
 
         if (!consider(message, compared ? &*compared : nullptr))
             continue;
