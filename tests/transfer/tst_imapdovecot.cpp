@@ -16,6 +16,7 @@
 #include "toolkit/util/textfiles.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QSignalSpy>
 
@@ -814,7 +815,9 @@ void TestImapDovecot::clientsWaitOnOneFolder()
 {
     DovecotServer *server = freshServer();
     QVERIFY(server);
-    const int count = 40;
+    // Enough messages for several sets of UIDs, so that the transfer holds Work across
+    // several round trips rather than one read of the socket.
+    const int count = 300;
     {
         RawImap raw;
         QVERIFY(raw.open(server->imapPort));
@@ -829,11 +832,15 @@ void TestImapDovecot::clientsWaitOnOneFolder()
     QVERIFY(client);
     // The account's transfer holds Work while it fetches it.
     account->transfer(false, true);
+    // One pass of the event loop between looks: a wait that serves events for a while at a
+    // time can see the transfer start and end in one go.
     QPointer<IMAPFetcher> holder;
-    QVERIFY(waitFor([&] {
-        holder = IMAPFetcher::fetcherUsingGroup(work, client);
-        return holder && work->messageCount >= 1;
-    }));
+    QElapsedTimer clock;
+    clock.start();
+    while (!(holder = IMAPFetcher::fetcherUsingGroup(work, client)) || work->messageCount < 1) {
+        QVERIFY2(clock.elapsed() < 60000, accountLog(account).right(3000).constData());
+        QCoreApplication::processEvents();
+    }
     QSignalSpy left(holder.data(), &IMAPFetcher::leftGroup);
     // Both the kept connection's command and its body request wait for the holder to leave.
     QVERIFY(work->setRead(1, true));
